@@ -1,0 +1,55 @@
+# Every folder of src/ is one static library whose sources are found by globbing, so
+# adding a file never needs a build-file edit. Files named main.cpp are program entries
+# and stay out of the libraries.
+function(nw_module name)
+  cmake_parse_arguments(M "RECURSE" "" "DIRS;DEPS" ${ARGN})
+  set(sources)
+  foreach(dir IN LISTS M_DIRS)
+    if(M_RECURSE)
+      file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/src/${dir}/*.h ${CMAKE_SOURCE_DIR}/src/${dir}/*.qrc)
+    else()
+      file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/src/${dir}/*.h ${CMAKE_SOURCE_DIR}/src/${dir}/*.qrc)
+    endif()
+    list(APPEND sources ${found})
+  endforeach()
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  set(cpp ${sources})
+  list(FILTER cpp INCLUDE REGEX "\\.cpp$")
+  if(cpp)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${M_DEPS})
+  else()
+    add_library(${name} INTERFACE ${sources})
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${M_DEPS})
+  endif()
+endfunction()
+
+# One test executable per *Test.cpp file, so a file being edited never blocks the
+# others. Files in the folder's support/ are compiled into each of them. Every case is registered with ctest; Qt runs offscreen.
+function(nw_tests dir)
+  cmake_parse_arguments(T "OWN_MAIN" "" "DEPS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+  string(REPLACE "/" "_" prefix "${dir}")
+  foreach(t IN LISTS tests)
+    get_filename_component(stem ${t} NAME_WE)
+    set(target test_${prefix}_${stem})
+    add_executable(${target} ${t} ${support})
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(${target} PRIVATE ${T_DEPS} nw_testsupport GTest::gmock GTest::gtest)
+    if(NOT T_OWN_MAIN)
+      # A folder whose tests need a QApplication passes OWN_MAIN and keeps a main in support/.
+      target_link_libraries(${target} PRIVATE GTest::gmock_main)
+    endif()
+    target_compile_definitions(${target} PRIVATE
+      NW_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      NW_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/../shared/fixtures"
+      NW_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      TEST_PREFIX "${dir}/"
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+  endforeach()
+endfunction()
