@@ -1,0 +1,31 @@
+#include "engine/ModulationConfiguration.h"
+
+#include <utility>
+
+namespace nw {
+
+const std::optional<ModulationSlot>& ModulationConfiguration::slot(ModulationTarget target) const {
+    switch (target) {
+    case ModulationTarget::positionX: return positionX;
+    case ModulationTarget::positionY: return positionY;
+    case ModulationTarget::positionXY: return positionXY;
+    case ModulationTarget::pressure: return pressure;
+    case ModulationTarget::tilt: return tilt;
+    case ModulationTarget::rotation: break;
+    }
+    return rotation;
+}
+
+std::optional<ModulationSlot>& ModulationConfiguration::slot(ModulationTarget target) {
+    return const_cast<std::optional<ModulationSlot>&>(std::as_const(*this).slot(target));
+}
+
+bool ModulationConfiguration::hasEnabledSlot() const {
+    for (ModulationTarget target : allModulationTargets) {
+        const auto& s = slot(target);
+        if (s && s->enabled) return true;
+    }
+    return false;
+}
+
+}  // namespace nw
