@@ -29,3 +29,22 @@ bool ModulationConfiguration::hasEnabledSlot() const {
 }
 
 }  // namespace nw
+
+namespace nw {
+
+platform::JsonValue ModulationConfiguration::toJson() const {
+    platform::JsonValue j = platform::JsonValue::object();
+    for (ModulationTarget target : allModulationTargets)
+        if (const auto& s = slot(target)) j[std::string(rawValue(target))] = s->toJson();
+    return j;
+}
+
+ModulationConfiguration ModulationConfiguration::fromJson(const platform::JsonDecoder& d) {
+    d.requireObject();
+    ModulationConfiguration c;
+    for (ModulationTarget target : allModulationTargets)
+        if (auto member = d.optional(rawValue(target))) c.slot(target) = ModulationSlot::fromJson(*member);
+    return c;
+}
+
+}  // namespace nw

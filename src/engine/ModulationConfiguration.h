@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "engine/ModulationSlot.h"
+#include "platform/Json.h"
 
 namespace nw {
 
@@ -13,6 +14,10 @@ struct ModulationConfiguration {
     std::optional<ModulationSlot> pressure;
     std::optional<ModulationSlot> tilt;
     std::optional<ModulationSlot> rotation;
+
+    // One key per target, written only when present; missing or null reads as absent.
+    platform::JsonValue toJson() const;
+    static ModulationConfiguration fromJson(const platform::JsonDecoder& d);
 
     friend bool operator==(const ModulationConfiguration&, const ModulationConfiguration&) = default;
 

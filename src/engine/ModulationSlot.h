@@ -1,6 +1,7 @@
 #pragma once
 // One modulation: a noise or grain signal of some depth combined with one pen quantity.
 #include "engine/ModulationKinds.h"
+#include "platform/Json.h"
 
 namespace nw {
 
@@ -9,6 +10,10 @@ struct ModulationSlot {
     ModulationMode mode = ModulationMode::add;
     double amount = 0;  // depth 0...1; the chain clamps it when it uses it
     bool enabled = false;
+
+    // JSON object with exactly the field names as keys.
+    platform::JsonValue toJson() const;
+    static ModulationSlot fromJson(const platform::JsonDecoder& d);
 
     friend bool operator==(const ModulationSlot&, const ModulationSlot&) = default;
 };

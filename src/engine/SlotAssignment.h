@@ -1,6 +1,7 @@
 #pragma once
 // One smoothing slot: which algorithm it runs, how strong, and whether it is switched on.
 #include "engine/FilterAlgorithmID.h"
+#include "platform/Json.h"
 
 namespace nw {
 
@@ -10,6 +11,10 @@ struct SlotAssignment {
     bool enabled = false;
 
     // Field by field; a NaN strength never compares equal.
+    // JSON object with exactly the field names as keys.
+    platform::JsonValue toJson() const;
+    static SlotAssignment fromJson(const platform::JsonDecoder& d);
+
     friend bool operator==(const SlotAssignment&, const SlotAssignment&) = default;
 };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/SlotAssignment.h"
+#include "platform/Json.h"
 
 namespace nw {
 
@@ -13,6 +14,11 @@ struct SmoothingSlotConfiguration {
     std::optional<SlotAssignment> pressureSlot;
     std::optional<SlotAssignment> tiltSlot;
     std::optional<SlotAssignment> rotationSlot;
+
+    // "positionSlots" is always written; the optional slots only when present. On reading a
+    // missing or null optional slot is absent, and one bad slot fails the whole record.
+    platform::JsonValue toJson() const;
+    static SmoothingSlotConfiguration fromJson(const platform::JsonDecoder& d);
 
     friend bool operator==(const SmoothingSlotConfiguration&, const SmoothingSlotConfiguration&) = default;
 };
