@@ -1,0 +1,683 @@
+#include "platform/PropertyList.h"
+
+#include <plist/plist.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <memory>
+
+namespace nw::platform {
+
+const char* plistKindName(PlistKind kind) {
+    switch (kind) {
+    case PlistKind::Boolean: return "boolean";
+    case PlistKind::Integer: return "integer";
+    case PlistKind::Real: return "real";
+    case PlistKind::String: return "string";
+    case PlistKind::Data: return "data";
+    case PlistKind::Date: return "date";
+    case PlistKind::Array: return "array";
+    case PlistKind::Dictionary: return "dictionary";
+    case PlistKind::Uid: return "uid";
+    }
+    return "unknown";
+}
+
+// ---- PlistDate ----
+
+PlistDate PlistDate::fromSystemTime(std::chrono::system_clock::time_point time) {
+    using namespace std::chrono;
+    const auto us = duration_cast<microseconds>(time.time_since_epoch()).count();
+    return fromUnixSeconds(static_cast<double>(us) / 1e6);
+}
+
+std::chrono::system_clock::time_point PlistDate::toSystemTime() const {
+    using namespace std::chrono;
+    const double us = std::llround(unixSeconds() * 1e6);
+    return system_clock::time_point(duration_cast<system_clock::duration>(microseconds(static_cast<std::int64_t>(us))));
+}
+
+// ---- PlistDictionary ----
+
+PlistDictionary::PlistDictionary() = default;
+PlistDictionary::PlistDictionary(std::initializer_list<Entry> entries) {
+    for (const auto& e : entries) set(e.first, e.second);
+}
+PlistDictionary::PlistDictionary(const PlistDictionary&) = default;
+PlistDictionary::PlistDictionary(PlistDictionary&&) noexcept = default;
+PlistDictionary& PlistDictionary::operator=(const PlistDictionary&) = default;
+PlistDictionary& PlistDictionary::operator=(PlistDictionary&&) noexcept = default;
+PlistDictionary::~PlistDictionary() = default;
+
+const PropertyList* PlistDictionary::find(std::string_view key) const {
+    for (const auto& e : entries_)
+        if (e.first == key) return &e.second;
+    return nullptr;
+}
+
+PropertyList* PlistDictionary::find(std::string_view key) {
+    for (auto& e : entries_)
+        if (e.first == key) return &e.second;
+    return nullptr;
+}
+
+void PlistDictionary::set(std::string key, PropertyList value) {
+    if (auto* existing = find(key)) {
+        *existing = std::move(value);
+        return;
+    }
+    entries_.emplace_back(std::move(key), std::move(value));
+}
+
+PropertyList& PlistDictionary::operator[](std::string_view key) {
+    if (auto* existing = find(key)) return *existing;
+    entries_.emplace_back(std::string(key), PropertyList());
+    return entries_.back().second;
+}
+
+bool PlistDictionary::erase(std::string_view key) {
+    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == key; });
+    if (it == entries_.end()) return false;
+    entries_.erase(it);
+    return true;
+}
+
+std::vector<std::string> PlistDictionary::keys() const {
+    std::vector<std::string> out;
+    out.reserve(entries_.size());
+    for (const auto& e : entries_) out.push_back(e.first);
+    return out;
+}
+
+bool operator==(const PlistDictionary& a, const PlistDictionary& b) {
+    if (a.size() != b.size()) return false;
+    for (const auto& e : a) {
+        const PropertyList* other = b.find(e.first);
+        if (!other || !(*other == e.second)) return false;
+    }
+    return true;
+}
+
+// ---- PropertyList ----
+
+PropertyList::PropertyList() : v_(PlistDictionary{}) {}
+PropertyList::PropertyList(const PropertyList&) = default;
+PropertyList::PropertyList(PropertyList&&) noexcept = default;
+PropertyList& PropertyList::operator=(const PropertyList&) = default;
+PropertyList& PropertyList::operator=(PropertyList&&) noexcept = default;
+PropertyList::~PropertyList() = default;
+PropertyList::PropertyList(PlistArray a) : v_(std::move(a)) {}
+PropertyList::PropertyList(PlistDictionary d) : v_(std::move(d)) {}
+
+PropertyList PropertyList::unsignedInteger(std::uint64_t u) {
+    const bool big = u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    return PropertyList(PlistInteger{static_cast<std::int64_t>(u), big});
+}
+
+bool PropertyList::asBool(bool fallback) const {
+    const bool* b = std::get_if<bool>(&v_);
+    return b ? *b : fallback;
+}
+
+std::int64_t PropertyList::asInt(std::int64_t fallback) const {
+    const auto* i = std::get_if<PlistInteger>(&v_);
+    return i ? i->value : fallback;
+}
+
+std::uint64_t PropertyList::asUInt(std::uint64_t fallback) const {
+    const auto* i = std::get_if<PlistInteger>(&v_);
+    return i ? static_cast<std::uint64_t>(i->value) : fallback;
+}
+
+double PropertyList::asDouble(double fallback) const {
+    const double* d = std::get_if<double>(&v_);
+    return d ? *d : fallback;
+}
+
+const std::string& PropertyList::asString() const {
+    static const std::string empty;
+    const auto* s = std::get_if<std::string>(&v_);
+    return s ? *s : empty;
+}
+
+const PlistData& PropertyList::asData() const {
+    static const PlistData empty;
+    const auto* d = std::get_if<PlistData>(&v_);
+    return d ? *d : empty;
+}
+
+PlistDate PropertyList::asDate(PlistDate fallback) const {
+    const auto* d = std::get_if<PlistDate>(&v_);
+    return d ? *d : fallback;
+}
+
+const PlistArray& PropertyList::asArray() const {
+    static const PlistArray empty;
+    const auto* a = std::get_if<PlistArray>(&v_);
+    return a ? *a : empty;
+}
+
+const PlistDictionary& PropertyList::asDictionary() const {
+    static const PlistDictionary empty;
+    const auto* d = std::get_if<PlistDictionary>(&v_);
+    return d ? *d : empty;
+}
+
+std::uint64_t PropertyList::asUid(std::uint64_t fallback) const {
+    const auto* u = std::get_if<PlistUid>(&v_);
+    return u ? u->value : fallback;
+}
+
+std::optional<double> PropertyList::numberValue() const {
+    if (const auto* i = std::get_if<PlistInteger>(&v_))
+        return i->isUnsigned ? static_cast<double>(static_cast<std::uint64_t>(i->value)) : static_cast<double>(i->value);
+    if (const auto* d = std::get_if<double>(&v_)) return *d;
+    return std::nullopt;
+}
+
+PlistArray& PropertyList::mutableArray() {
+    if (!isArray()) v_ = PlistArray{};
+    return std::get<PlistArray>(v_);
+}
+
+PlistDictionary& PropertyList::mutableDictionary() {
+    if (!isDictionary()) v_ = PlistDictionary{};
+    return std::get<PlistDictionary>(v_);
+}
+
+const PropertyList* PropertyList::get(std::string_view key) const {
+    const auto* d = std::get_if<PlistDictionary>(&v_);
+    return d ? d->find(key) : nullptr;
+}
+
+PropertyList* PropertyList::get(std::string_view key) {
+    auto* d = std::get_if<PlistDictionary>(&v_);
+    return d ? d->find(key) : nullptr;
+}
+
+const PropertyList* PropertyList::at(std::size_t index) const {
+    const auto* a = std::get_if<PlistArray>(&v_);
+    return (a && index < a->size()) ? &(*a)[index] : nullptr;
+}
+
+void PropertyList::append(PropertyList value) { mutableArray().push_back(std::move(value)); }
+
+std::size_t PropertyList::size() const {
+    if (const auto* a = std::get_if<PlistArray>(&v_)) return a->size();
+    if (const auto* d = std::get_if<PlistDictionary>(&v_)) return d->size();
+    return 0;
+}
+
+bool operator==(const PropertyList& a, const PropertyList& b) {
+    if (a.kind() != b.kind()) return false;
+    return a.v_ == b.v_;
+}
+
+// ---- Conversion to and from libplist ----
+
+namespace {
+
+struct PlistDeleter {
+    void operator()(void* p) const {
+        if (p) plist_free(static_cast<plist_t>(p));
+    }
+};
+using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+
+// libplist keeps dates as whole seconds plus microseconds since the reference date, and splits
+// the stored double by truncation with a non-negative microsecond part.
+PlistDate dateFromParts(std::int32_t sec, std::int32_t usec) {
+    const double frac = static_cast<double>(std::abs(usec)) / 1e6;
+    return PlistDate{sec < 0 ? static_cast<double>(sec) - frac : static_cast<double>(sec) + frac};
+}
+
+void dateToParts(PlistDate date, std::int32_t& sec, std::int32_t& usec) {
+    double s = date.secondsSinceReference;
+    if (!std::isfinite(s)) s = 0;
+    constexpr double lo = std::numeric_limits<std::int32_t>::min();
+    constexpr double hi = std::numeric_limits<std::int32_t>::max();
+    s = std::clamp(s, lo, hi);
+    double whole = std::floor(s);
+    long long micro = std::llround((s - whole) * 1e6);
+    if (micro >= 1000000) {
+        whole += 1;
+        micro -= 1000000;
+    }
+    sec = static_cast<std::int32_t>(std::clamp(whole, lo, hi));
+    usec = static_cast<std::int32_t>(micro);
+}
+
+plist_t toNode(const PropertyList& value) {
+    switch (value.kind()) {
+    case PlistKind::Boolean: return plist_new_bool(value.asBool() ? 1 : 0);
+    case PlistKind::Integer: return plist_new_uint(value.asUInt());
+    case PlistKind::Real: return plist_new_real(value.asDouble());
+    case PlistKind::String: return plist_new_string(value.asString().c_str());
+    case PlistKind::Data: {
+        const auto& d = value.asData();
+        return plist_new_data(reinterpret_cast<const char*>(d.data()), d.size());
+    }
+    case PlistKind::Date: {
+        std::int32_t sec = 0, usec = 0;
+        dateToParts(value.asDate(), sec, usec);
+        return plist_new_date(sec, usec);
+    }
+    case PlistKind::Array: {
+        plist_t a = plist_new_array();
+        for (const auto& item : value.asArray()) plist_array_append_item(a, toNode(item));
+        return a;
+    }
+    case PlistKind::Dictionary: {
+        plist_t d = plist_new_dict();
+        for (const auto& [key, item] : value.asDictionary()) plist_dict_set_item(d, key.c_str(), toNode(item));
+        return d;
+    }
+    case PlistKind::Uid: return plist_new_uid(value.asUid());
+    }
+    return plist_new_dict();
+}
+
+struct FromNode {
+    bool xml = false;
+    std::string error;
+
+    std::optional<PropertyList> convert(plist_t node, int depth) {
+        if (depth > PropertyList::kMaxDepth) {
+            error = "nesting deeper than " + std::to_string(PropertyList::kMaxDepth) + " levels";
+            return std::nullopt;
+        }
+        switch (plist_get_node_type(node)) {
+        case PLIST_BOOLEAN: {
+            std::uint8_t b = 0;
+            plist_get_bool_val(node, &b);
+            return PropertyList(b != 0);
+        }
+        case PLIST_UINT: {
+            std::uint64_t u = 0;
+            plist_get_uint_val(node, &u);
+            return PropertyList(PlistInteger{static_cast<std::int64_t>(u), false});
+        }
+        case PLIST_REAL: {
+            double d = 0;
+            plist_get_real_val(node, &d);
+            return PropertyList(d);
+        }
+        case PLIST_STRING:
+        case PLIST_KEY: {
+            std::uint64_t len = 0;
+            const char* p = plist_get_string_ptr(node, &len);
+            return PropertyList(std::string(p ? p : "", p ? len : 0));
+        }
+        case PLIST_DATA: {
+            std::uint64_t len = 0;
+            const char* p = plist_get_data_ptr(node, &len);
+            PlistData bytes;
+            if (p && len) bytes.assign(reinterpret_cast<const std::uint8_t*>(p), reinterpret_cast<const std::uint8_t*>(p) + len);
+            return PropertyList(std::move(bytes));
+        }
+        case PLIST_DATE: {
+            std::int32_t sec = 0, usec = 0;
+            plist_get_date_val(node, &sec, &usec);
+            return PropertyList(dateFromParts(sec, usec));
+        }
+        case PLIST_UID: {
+            std::uint64_t u = 0;
+            plist_get_uid_val(node, &u);
+            return PropertyList(PlistUid{u});
+        }
+        case PLIST_ARRAY: {
+            PlistArray out;
+            const std::uint32_t n = plist_array_get_size(node);
+            out.reserve(n);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                plist_t item = plist_array_get_item(node, i);
+                if (!item) {
+                    error = "missing array element";
+                    return std::nullopt;
+                }
+                auto v = convert(item, depth + 1);
+                if (!v) return std::nullopt;
+                out.push_back(std::move(*v));
+            }
+            return PropertyList(std::move(out));
+        }
+        case PLIST_DICT: return convertDict(node, depth);
+        default: break;
+        }
+        error = "unsupported value type";
+        return std::nullopt;
+    }
+
+    std::optional<PropertyList> convertDict(plist_t node, int depth) {
+        PlistDictionary out;
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        if (!it) return PropertyList(std::move(out));
+        for (;;) {
+            char* key = nullptr;
+            plist_t item = nullptr;
+            plist_dict_next_item(node, it, &key, &item);
+            if (!item) {
+                std::free(key);
+                break;
+            }
+            std::string k = key ? key : "";
+            std::free(key);
+            auto v = convert(item, depth + 1);
+            if (!v) {
+                std::free(it);
+                return std::nullopt;
+            }
+            out.set(std::move(k), std::move(*v));
+        }
+        std::free(it);
+        // XML keyed archives write an object reference as <dict><key>CF$UID</key><integer>.
+        if (xml && out.size() == 1) {
+            const PropertyList* uid = out.find("CF$UID");
+            if (uid && uid->isInteger() && uid->asInt() >= 0) return PropertyList(PlistUid{uid->asUInt()});
+        }
+        return PropertyList(std::move(out));
+    }
+};
+
+// Nesting depth of an XML document, counted from container tags. libplist's XML reader recurses
+// per level, so overly deep input is refused before it gets there.
+bool xmlNestingWithin(std::string_view text, int limit) {
+    int depth = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '<') continue;
+        const std::string_view rest = text.substr(i + 1);
+        const bool closing = !rest.empty() && rest[0] == '/';
+        const std::string_view name = closing ? rest.substr(1) : rest;
+        const bool container = name.starts_with("array") || name.starts_with("dict");
+        if (!container) continue;
+        const std::size_t gt = rest.find('>');
+        const bool selfClosing = gt != std::string_view::npos && gt > 0 && rest[gt - 1] == '/';
+        if (closing) {
+            --depth;
+        } else if (!selfClosing && ++depth > limit) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Nesting depth of a binary property list, found from its trailer and offset table without
+// recursion. libplist's binary reader recurses per level, so overly deep input is refused before
+// it gets there. Returns false only when the structure is readable and too deep; anything the
+// scan cannot make sense of is left to libplist to reject.
+bool binaryNestingWithin(std::span<const std::uint8_t> b, int limit) {
+    if (b.size() < 8 + 32) return true;
+    const std::uint8_t* t = b.data() + b.size() - 32;
+    const unsigned offsetSize = t[6];
+    const unsigned refSize = t[7];
+    auto be = [](const std::uint8_t* p, unsigned n) {
+        std::uint64_t v = 0;
+        for (unsigned i = 0; i < n; ++i) v = (v << 8) | p[i];
+        return v;
+    };
+    const std::uint64_t count = be(t + 8, 8);
+    const std::uint64_t top = be(t + 16, 8);
+    const std::uint64_t table = be(t + 24, 8);
+    if (offsetSize == 0 || offsetSize > 8 || refSize == 0 || refSize > 8) return true;
+    if (count == 0 || top >= count || table >= b.size() || count > (b.size() - table) / offsetSize) return true;
+    const std::size_t end = b.size() - 32;
+    auto offsetOf = [&](std::uint64_t index) -> std::uint64_t { return be(b.data() + table + index * offsetSize, offsetSize); };
+    // Children of a container object, or an empty list for scalars / unreadable objects.
+    auto children = [&](std::uint64_t index, std::vector<std::uint64_t>& out) {
+        out.clear();
+        const std::uint64_t off = offsetOf(index);
+        if (off >= end) return;
+        const std::uint8_t marker = b[off];
+        const unsigned type = marker >> 4;
+        if (type != 0xA && type != 0xC && type != 0xD) return;
+        std::uint64_t n = marker & 0x0F;
+        std::uint64_t pos = off + 1;
+        if (n == 0x0F) {
+            if (pos >= end || (b[pos] >> 4) != 0x1) return;
+            const unsigned len = 1u << (b[pos] & 0x0F);
+            if (len > 8 || pos + 1 + len > end) return;
+            n = be(b.data() + pos + 1, len);
+            pos += 1 + len;
+        }
+        const std::uint64_t refs = (type == 0xD) ? n * 2 : n;
+        if (refs > (end - pos) / refSize) return;
+        for (std::uint64_t i = 0; i < refs; ++i) {
+            const std::uint64_t r = be(b.data() + pos + i * refSize, refSize);
+            if (r < count) out.push_back(r);
+        }
+    };
+    // Longest path by depth-first search with memoised heights; a reference back onto the current
+    // path (a cycle) is left for libplist to reject.
+    std::vector<int> height(count, -1);  // -1 unknown, -2 on the current path
+    struct Frame {
+        std::uint64_t index;
+        std::vector<std::uint64_t> kids;
+        std::size_t next = 0;
+        int best = 0;
+    };
+    std::vector<Frame> stack;
+    stack.push_back({top, {}, 0, 0});
+    children(top, stack.back().kids);
+    height[top] = -2;
+    while (!stack.empty()) {
+        if (static_cast<int>(stack.size()) > limit + 1) return false;
+        Frame& f = stack.back();
+        if (f.next < f.kids.size()) {
+            const std::uint64_t k = f.kids[f.next++];
+            if (height[k] == -2) continue;
+            if (height[k] >= 0) {
+                f.best = std::max(f.best, height[k] + 1);
+                continue;
+            }
+            height[k] = -2;
+            Frame child{k, {}, 0, 0};
+            children(k, child.kids);
+            stack.push_back(std::move(child));
+            continue;
+        }
+        const int h = f.best;
+        height[f.index] = h;
+        stack.pop_back();
+        if (!stack.empty()) stack.back().best = std::max(stack.back().best, h + 1);
+        if (h > limit) return false;
+    }
+    return true;
+}
+
+std::string formatDouble(double d) {
+    if (std::isnan(d)) return "nan";
+    if (std::isinf(d)) return d > 0 ? "inf" : "-inf";
+    char buf[40];
+    for (int precision = 1; precision <= 17; ++precision) {
+        std::snprintf(buf, sizeof buf, "%.*g", precision, d);
+        if (std::strtod(buf, nullptr) == d) break;
+    }
+    return buf;
+}
+
+std::string isoDate(PlistDate date) {
+    const double unix = std::floor(date.unixSeconds());
+    const std::time_t t = static_cast<std::time_t>(unix);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[40];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
+}
+
+bool needsQuotes(const std::string& s) {
+    if (s.empty()) return true;
+    for (unsigned char c : s)
+        if (!(std::isalnum(c) || c == '_' || c == '.' || c == '-' || c == '/' || c == '$' || c == ':')) return true;
+    return false;
+}
+
+std::string quoted(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        default: out += c;
+        }
+    }
+    return out + "\"";
+}
+
+void describeInto(const PropertyList& v, std::string& out, int indent) {
+    const std::string pad(static_cast<std::size_t>(indent) * 4, ' ');
+    const std::string inner(static_cast<std::size_t>(indent + 1) * 4, ' ');
+    switch (v.kind()) {
+    case PlistKind::Boolean: out += v.asBool() ? "1" : "0"; break;
+    case PlistKind::Integer:
+        out += v.isUnsignedInteger() ? std::to_string(v.asUInt()) : std::to_string(v.asInt());
+        break;
+    case PlistKind::Real: out += formatDouble(v.asDouble()); break;
+    case PlistKind::String: out += needsQuotes(v.asString()) ? quoted(v.asString()) : v.asString(); break;
+    case PlistKind::Data: {
+        static const char* hex = "0123456789abcdef";
+        out += "{length = " + std::to_string(v.asData().size()) + ", bytes = 0x";
+        for (std::uint8_t byte : v.asData()) {
+            out += hex[byte >> 4];
+            out += hex[byte & 0xF];
+        }
+        out += "}";
+        break;
+    }
+    case PlistKind::Date: out += quoted(isoDate(v.asDate())); break;
+    case PlistKind::Uid: out += "<CFKeyedArchiverUID>{value = " + std::to_string(v.asUid()) + "}"; break;
+    case PlistKind::Array: {
+        if (v.asArray().empty()) {
+            out += "(\n" + pad + ")";
+            break;
+        }
+        out += "(\n";
+        bool first = true;
+        for (const auto& item : v.asArray()) {
+            if (!first) out += ",\n";
+            first = false;
+            out += inner;
+            describeInto(item, out, indent + 1);
+        }
+        out += "\n" + pad + ")";
+        break;
+    }
+    case PlistKind::Dictionary: {
+        out += "{\n";
+        for (const auto& [key, item] : v.asDictionary()) {
+            out += inner + (needsQuotes(key) ? quoted(key) : key) + " = ";
+            describeInto(item, out, indent + 1);
+            out += ";\n";
+        }
+        out += pad + "}";
+        break;
+    }
+    }
+}
+
+}  // namespace
+
+std::optional<PlistFormat> PropertyList::detectFormat(std::span<const std::uint8_t> bytes) {
+    static constexpr std::string_view magic = "bplist00";
+    if (bytes.size() >= magic.size() && std::memcmp(bytes.data(), magic.data(), magic.size()) == 0) return PlistFormat::Binary;
+    std::size_t i = 0;
+    if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) i = 3;
+    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) ++i;
+    if (i < bytes.size() && bytes[i] == '<') return PlistFormat::Xml;
+    return std::nullopt;
+}
+
+PropertyList::ReadResult PropertyList::fromBytes(std::string_view bytes, std::size_t maxBytes) {
+    return fromBytes(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), maxBytes);
+}
+
+PropertyList::ReadResult PropertyList::fromBytes(std::span<const std::uint8_t> bytes, std::size_t maxBytes) {
+    ReadResult result;
+    if (bytes.empty()) {
+        result.error = "empty input";
+        return result;
+    }
+    const std::size_t cap = std::min<std::size_t>(maxBytes, std::numeric_limits<std::uint32_t>::max());
+    if (bytes.size() > cap) {
+        result.error = "input of " + std::to_string(bytes.size()) + " bytes exceeds the limit of " + std::to_string(cap) + " bytes";
+        return result;
+    }
+    const auto format = detectFormat(bytes);
+    if (!format) {
+        result.error = "not a property list (neither binary nor XML)";
+        return result;
+    }
+    result.format = *format;
+    const char* p = reinterpret_cast<const char*>(bytes.data());
+    const auto n = static_cast<std::uint32_t>(bytes.size());
+    const bool deepOk = *format == PlistFormat::Binary ? binaryNestingWithin(bytes, kMaxDepth)
+                                                       : xmlNestingWithin(std::string_view(p, n), kMaxDepth);
+    if (!deepOk) {
+        result.error = "nesting deeper than " + std::to_string(kMaxDepth) + " levels";
+        return result;
+    }
+    plist_t raw = nullptr;
+    if (*format == PlistFormat::Binary)
+        plist_from_bin(p, n, &raw);
+    else
+        plist_from_xml(p, n, &raw);
+    PlistPtr root(raw);
+    if (!root) {
+        result.error = *format == PlistFormat::Binary ? "malformed binary property list" : "malformed XML property list";
+        return result;
+    }
+    FromNode conv;
+    conv.xml = *format == PlistFormat::Xml;
+    result.value = conv.convert(root.get(), 0);
+    if (!result.value) result.error = conv.error;
+    return result;
+}
+
+std::vector<std::uint8_t> PropertyList::toBinary() const {
+    PlistPtr root(toNode(*this));
+    char* out = nullptr;
+    std::uint32_t len = 0;
+    plist_to_bin(root.get(), &out, &len);
+    std::vector<std::uint8_t> bytes;
+    if (out) {
+        bytes.assign(reinterpret_cast<std::uint8_t*>(out), reinterpret_cast<std::uint8_t*>(out) + len);
+        plist_to_bin_free(out);
+    }
+    return bytes;
+}
+
+std::string PropertyList::toXml() const {
+    PlistPtr root(toNode(*this));
+    char* out = nullptr;
+    std::uint32_t len = 0;
+    plist_to_xml(root.get(), &out, &len);
+    std::string text;
+    if (out) {
+        text.assign(out, len);
+        plist_to_xml_free(out);
+    }
+    return text;
+}
+
+std::vector<std::uint8_t> PropertyList::serialize(PlistFormat format) const {
+    if (format == PlistFormat::Binary) return toBinary();
+    const std::string xml = toXml();
+    return std::vector<std::uint8_t>(xml.begin(), xml.end());
+}
+
+std::string PropertyList::describe() const {
+    std::string out;
+    describeInto(*this, out, 0);
+    return out;
+}
+
+}  // namespace nw::platform
