@@ -11,6 +11,7 @@
 #include <ctime>
 #include <limits>
 #include <memory>
+#include <ostream>
 
 namespace nw::platform {
 
@@ -679,5 +680,7 @@ std::string PropertyList::describe() const {
     describeInto(*this, out, 0);
     return out;
 }
+
+void PrintTo(const PropertyList& value, std::ostream* os) { *os << value.describe(); }
 
 }  // namespace nw::platform

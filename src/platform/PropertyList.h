@@ -12,10 +12,13 @@
 //
 // Reading accepts binary ("bplist00") and XML property lists, detected from the first bytes, and
 // never throws: a failure is an error value that says why. Writing produces either form.
+// Files keep dates to the microsecond (XML to the whole second); an integer's unsigned mark is not
+// kept in files, whose integers are signed 64-bit.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <iosfwd>
 #include <optional>
 #include <span>
 #include <string>
@@ -220,6 +223,9 @@ private:
                                  PlistDictionary, PlistUid>;
     Storage v_;
 };
+
+// For test failure messages.
+void PrintTo(const PropertyList& value, std::ostream* os);
 
 // The outcome of reading a property list: the value, or why there is none.
 struct PlistReadResult {
