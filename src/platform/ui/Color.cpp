@@ -1,0 +1,145 @@
+#include "platform/ui/Color.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+#include "platform/ui/GraphicsContext.h"
+
+namespace nw::platform {
+
+struct Color::Pair {
+  Color light;
+  Color dark;
+};
+
+namespace {
+std::atomic<bool> gDark{false};
+
+std::mutex& namedMutex() {
+  static std::mutex m;
+  return m;
+}
+std::map<std::string, Color>& namedTable() {
+  static std::map<std::string, Color> t;
+  return t;
+}
+}  // namespace
+
+Color Color::calibratedRGB(double r, double g, double b, double a) { return Color(ColorSpace::calibratedRGB, r, g, b, a); }
+Color Color::sRGB(double r, double g, double b, double a) { return Color(ColorSpace::sRGB, r, g, b, a); }
+Color Color::deviceRGB(double r, double g, double b, double a) { return Color(ColorSpace::deviceRGB, r, g, b, a); }
+Color Color::gray(double white, double a) { return Color(ColorSpace::genericGray, white, white, white, a); }
+Color Color::patternPlaceholder() { return Color(ColorSpace::pattern, 0, 0, 0, 1); }
+
+Color Color::dynamic(const Color& light, const Color& dark, std::string name) {
+  Color c = light.resolved();
+  c.dynamic_ = true;
+  c.name_ = std::move(name);
+  c.pair_ = std::make_shared<const Pair>(Pair{light.resolved(), dark.resolved()});
+  return c;
+}
+
+Color Color::clear() { return gray(0, 0); }
+Color Color::black() { return gray(0, 1); }
+Color Color::white() { return gray(1, 1); }
+Color Color::red() { return sRGB(1, 0, 0, 1); }
+Color Color::systemBlue() {
+  return dynamic(sRGB(0.0, 0.478, 1.0), sRGB(0.039, 0.518, 1.0), "systemBlue");
+}
+Color Color::systemGray() { return dynamic(sRGB(0.557, 0.557, 0.576), sRGB(0.557, 0.557, 0.576), "systemGray"); }
+Color Color::labelColor() { return dynamic(gray(0, 0.85), gray(1, 0.85), "labelColor"); }
+Color Color::secondaryLabelColor() { return dynamic(gray(0, 0.5), gray(1, 0.55), "secondaryLabelColor"); }
+Color Color::tertiaryLabelColor() { return dynamic(gray(0, 0.26), gray(1, 0.25), "tertiaryLabelColor"); }
+Color Color::separatorColor() { return dynamic(gray(0, 0.1), gray(1, 0.1), "separatorColor"); }
+Color Color::windowBackgroundColor() {
+  return dynamic(sRGB(0.925, 0.925, 0.925), sRGB(0.196, 0.196, 0.196), "windowBackgroundColor");
+}
+Color Color::controlAccentColor() { return systemBlue(); }
+
+std::optional<Color> Color::named(const std::string& name) {
+  {
+    std::lock_guard<std::mutex> lock(namedMutex());
+    auto it = namedTable().find(name);
+    if (it != namedTable().end()) return it->second;
+  }
+  static const std::map<std::string, Color (*)()> standard = {
+      {"clear", &Color::clear},
+      {"black", &Color::black},
+      {"white", &Color::white},
+      {"systemRed", &Color::red},
+      {"systemBlue", &Color::systemBlue},
+      {"systemGray", &Color::systemGray},
+      {"labelColor", &Color::labelColor},
+      {"secondaryLabelColor", &Color::secondaryLabelColor},
+      {"tertiaryLabelColor", &Color::tertiaryLabelColor},
+      {"separatorColor", &Color::separatorColor},
+      {"windowBackgroundColor", &Color::windowBackgroundColor},
+      {"controlAccentColor", &Color::controlAccentColor},
+  };
+  auto it = standard.find(name);
+  if (it == standard.end()) return std::nullopt;
+  return it->second();
+}
+
+void Color::registerNamed(const std::string& name, const Color& light, const Color& dark) {
+  std::lock_guard<std::mutex> lock(namedMutex());
+  namedTable().insert_or_assign(name, dynamic(light, dark, name));
+}
+
+Color Color::resolved() const {
+  if (!dynamic_ || !pair_) return *this;
+  return gDark.load() ? pair_->dark : pair_->light;
+}
+
+Color Color::withAlphaComponent(double alpha) const {
+  Color c = resolved();
+  c.a_ = alpha;
+  return c;
+}
+
+std::optional<Color> Color::usingColorSpace(ColorSpace target) const {
+  Color c = resolved();
+  if (c.space_ == ColorSpace::pattern || target == ColorSpace::pattern) return std::nullopt;
+  if (target == ColorSpace::genericGray && c.space_ != ColorSpace::genericGray) {
+    // Rec. 709 luma, the usual RGB-to-grey rule.
+    double w = 0.2126 * c.r_ + 0.7152 * c.g_ + 0.0722 * c.b_;
+    return Color(ColorSpace::genericGray, w, w, w, c.a_);
+  }
+  c.space_ = target;
+  return c;
+}
+
+QColor Color::toQColor() const {
+  Color c = resolved();
+  auto clamp = [](double v) { return v < 0 ? 0.0 : (v > 1 ? 1.0 : v); };
+  return QColor::fromRgbF(float(clamp(c.r_)), float(clamp(c.g_)), float(clamp(c.b_)), float(clamp(c.a_)));
+}
+
+void Color::set() const {
+  if (auto* ctx = GraphicsContext::current()) {
+    ctx->setFillColor(*this);
+    ctx->setStrokeColor(*this);
+  }
+}
+void Color::setFill() const {
+  if (auto* ctx = GraphicsContext::current()) ctx->setFillColor(*this);
+}
+void Color::setStroke() const {
+  if (auto* ctx = GraphicsContext::current()) ctx->setStrokeColor(*this);
+}
+
+bool Color::operator==(const Color& o) const {
+  if (dynamic_ != o.dynamic_) return false;
+  if (dynamic_) {
+    return name_ == o.name_ && pair_ && o.pair_ &&
+           pair_->light.space_ == o.pair_->light.space_ && pair_->dark.space_ == o.pair_->dark.space_ &&
+           pair_->light == o.pair_->light && pair_->dark == o.pair_->dark;
+  }
+  return space_ == o.space_ && r_ == o.r_ && g_ == o.g_ && b_ == o.b_ && a_ == o.a_;
+}
+
+bool Color::isDarkAppearance() { return gDark.load(); }
+void Color::setDarkAppearance(bool dark) { gDark.store(dark); }
+
+}  // namespace nw::platform

@@ -1,0 +1,156 @@
+#include "platform/ui/Font.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QTextOption>
+#include <cmath>
+
+#include "platform/ui/TextRendering.h"
+
+namespace nw::platform {
+
+namespace {
+QFont::Weight qtWeight(FontWeight w) {
+  switch (w) {
+    case FontWeight::ultraLight: return QFont::ExtraLight;
+    case FontWeight::thin: return QFont::Thin;
+    case FontWeight::light: return QFont::Light;
+    case FontWeight::regular: return QFont::Normal;
+    case FontWeight::medium: return QFont::Medium;
+    case FontWeight::semibold: return QFont::DemiBold;
+    case FontWeight::bold: return QFont::Bold;
+    case FontWeight::heavy: return QFont::ExtraBold;
+    case FontWeight::black: return QFont::Black;
+  }
+  return QFont::Normal;
+}
+
+bool isDigit(QChar c) { return c >= QChar('0') && c <= QChar('9'); }
+
+double digitCell(const QFontMetricsF& fm) {
+  double w = 0;
+  for (char c = '0'; c <= '9'; ++c) w = std::max(w, fm.horizontalAdvance(QChar(c)));
+  return w;
+}
+
+Qt::Alignment horizontal(TextAlignment a) {
+  switch (a) {
+    case TextAlignment::center: return Qt::AlignHCenter;
+    case TextAlignment::right: return Qt::AlignRight;
+    default: return Qt::AlignLeft;
+  }
+}
+}  // namespace
+
+QFont Font::toQFont() const {
+  QFont f = qGuiApp ? QFontDatabase::systemFont(monospaced ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont)
+                    : QFont();
+  if (monospaced) f.setStyleHint(QFont::Monospace);
+  // One point is one device-independent pixel on this platform.
+  f.setPixelSize(std::max(1, int(std::lround(pointSize))));
+  f.setWeight(qtWeight(weight));
+  return f;
+}
+
+double Font::lineHeight() const { return QFontMetricsF(toQFont()).lineSpacing(); }
+double Font::ascender() const { return QFontMetricsF(toQFont()).ascent(); }
+double Font::descender() const { return -QFontMetricsF(toQFont()).descent(); }
+
+Size measureText(const std::string& text, const Font& font) {
+  QFontMetricsF fm(font.toQFont());
+  QStringList lines = QString::fromStdString(text).split('\n');
+  double w = 0;
+  for (const QString& line : lines) w = std::max(w, textrendering::lineWidth(line.toStdString(), font));
+  return {std::ceil(w), std::ceil(fm.lineSpacing() * lines.size())};
+}
+
+Size measureText(const std::string& text, const TextAttributes& attributes, double width) {
+  if (attributes.overflow != TextOverflow::wrap) {
+    Size s = measureText(text, attributes.font);
+    return {std::min(s.width, width), s.height};
+  }
+  QFontMetricsF fm(attributes.font.toQFont());
+  QRectF r = fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+                             QString::fromStdString(text));
+  return {std::ceil(r.width()), std::ceil(r.height())};
+}
+
+std::string truncateTail(const std::string& text, const Font& font, double width) {
+  QFontMetricsF fm(font.toQFont());
+  if (textrendering::lineWidth(text, font) <= width) return text;
+  return fm.elidedText(QString::fromStdString(text), Qt::ElideRight, width).toStdString();
+}
+
+namespace textrendering {
+
+double lineWidth(const std::string& text, const Font& font) {
+  QFontMetricsF fm(font.toQFont());
+  QString s = QString::fromStdString(text);
+  if (!font.monospacedDigits) return fm.horizontalAdvance(s);
+  double cell = digitCell(fm), w = 0;
+  QString run;
+  for (QChar c : s) {
+    if (isDigit(c)) {
+      w += fm.horizontalAdvance(run) + cell;
+      run.clear();
+    } else {
+      run += c;
+    }
+  }
+  return w + fm.horizontalAdvance(run);
+}
+
+void draw(QPainter& painter, const std::string& text, const QRectF& box, const TextAttributes& attributes) {
+  QFont qf = attributes.font.toQFont();
+  QFontMetricsF fm(qf);
+  painter.save();
+  painter.setFont(qf);
+  painter.setPen(attributes.color.toQColor());
+  painter.setClipRect(box, Qt::IntersectClip);
+  QString s = QString::fromStdString(text);
+  Qt::Alignment h = horizontal(attributes.alignment);
+
+  if (attributes.overflow == TextOverflow::wrap) {
+    painter.drawText(box, int(h | Qt::AlignTop | Qt::TextWordWrap), s);
+    painter.restore();
+    return;
+  }
+  double y = box.top();
+  for (QString line : s.split('\n')) {
+    std::string lineText = line.toStdString();
+    if (attributes.overflow == TextOverflow::truncateTail) lineText = truncateTail(lineText, attributes.font, box.width());
+    line = QString::fromStdString(lineText);
+    double w = lineWidth(lineText, attributes.font);
+    double x = box.left();
+    if (h == Qt::AlignHCenter) x += (box.width() - w) / 2;
+    else if (h == Qt::AlignRight) x += box.width() - w;
+    double baseline = y + fm.ascent();
+    if (!attributes.font.monospacedDigits) {
+      painter.drawText(QPointF(x, baseline), line);
+    } else {
+      double cell = digitCell(fm);
+      QString run;
+      auto flush = [&] {
+        painter.drawText(QPointF(x, baseline), run);
+        x += fm.horizontalAdvance(run);
+        run.clear();
+      };
+      for (QChar c : line) {
+        if (isDigit(c)) {
+          flush();
+          painter.drawText(QPointF(x + (cell - fm.horizontalAdvance(c)) / 2, baseline), QString(c));
+          x += cell;
+        } else {
+          run += c;
+        }
+      }
+      flush();
+    }
+    y += fm.lineSpacing();
+  }
+  painter.restore();
+}
+
+}  // namespace textrendering
+}  // namespace nw::platform

@@ -1,0 +1,161 @@
+#include "platform/ui/Image.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <cmath>
+
+#include "platform/Log.h"
+#include "platform/ui/GraphicsContext.h"
+
+// The icons are compiled into this static library; registering them here keeps the linker from
+// dropping them.
+static void initIconResources() { Q_INIT_RESOURCE(icons); }
+
+namespace nw::platform {
+
+struct Image::Data {
+  QImage bitmap;
+  std::shared_ptr<QSvgRenderer> svg;
+  std::function<void(GraphicsContext&)> handler;
+  bool handlerFlipped = false;
+  std::string symbolName;
+};
+
+namespace {
+QString symbolPath(const std::string& name) {
+  static bool once = [] {
+    initIconResources();
+    return true;
+  }();
+  (void)once;
+  return QStringLiteral(":/nw/icons/") + QString::fromStdString(name) + QStringLiteral(".svg");
+}
+
+// Stroke weight of the icons follows the font weight: the SVGs are drawn with a regular weight
+// and heavier weights are emulated by drawing the icon slightly widened.
+double weightSpread(FontWeight w) {
+  switch (w) {
+    case FontWeight::semibold: return 0.35;
+    case FontWeight::bold: return 0.55;
+    case FontWeight::heavy:
+    case FontWeight::black: return 0.75;
+    default: return 0.0;
+  }
+}
+}  // namespace
+
+Image::Image(QImage bitmap, Size size) {
+  auto d = std::make_shared<Data>();
+  if (size.width <= 0 || size.height <= 0) size = Size(bitmap.width(), bitmap.height());
+  d->bitmap = std::move(bitmap);
+  d_ = std::move(d);
+  size_ = size;
+}
+
+Image Image::drawn(Size size, bool flipped, const std::function<void(GraphicsContext&)>& handler) {
+  Image img;
+  auto d = std::make_shared<Data>();
+  d->handler = handler;
+  d->handlerFlipped = flipped;
+  img.d_ = std::move(d);
+  img.size_ = size;
+  return img;
+}
+
+std::optional<Image> Image::fromFile(const std::string& path) {
+  QString p = QString::fromStdString(path);
+  if (p.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+    auto svg = std::make_shared<QSvgRenderer>(p);
+    if (!svg->isValid()) {
+      Log::error("[UI] cannot read image " + path);
+      return std::nullopt;
+    }
+    Image img;
+    auto d = std::make_shared<Data>();
+    d->svg = svg;
+    img.d_ = std::move(d);
+    QSizeF ds = svg->defaultSize();
+    img.size_ = Size(ds.width(), ds.height());
+    return img;
+  }
+  QImage bitmap(p);
+  if (bitmap.isNull()) {
+    Log::error("[UI] cannot read image " + path);
+    return std::nullopt;
+  }
+  return Image(bitmap);
+}
+
+bool Image::hasSystemSymbol(const std::string& name) { return QFile::exists(symbolPath(name)); }
+
+std::optional<Image> Image::systemSymbol(const std::string& name, double pointSize, FontWeight weight) {
+  QString path = symbolPath(name);
+  if (!QFile::exists(path)) {
+    Log::error("[UI] no icon for symbol " + name);
+    return std::nullopt;
+  }
+  auto svg = std::make_shared<QSvgRenderer>(path);
+  if (!svg->isValid()) return std::nullopt;
+  Image img;
+  auto d = std::make_shared<Data>();
+  d->svg = svg;
+  d->symbolName = name;
+  (void)weight;
+  img.d_ = std::move(d);
+  // The symbol keeps its own proportions; its height follows the font size.
+  QSizeF ds = svg->defaultSize();
+  double h = pointSize * 1.1;
+  double w = ds.height() > 0 ? h * ds.width() / ds.height() : h;
+  img.size_ = Size(w, h);
+  img.isTemplate_ = true;
+  img.weightSpread_ = weightSpread(weight);
+  return img;
+}
+
+const std::string& Image::symbolName() const {
+  static const std::string empty;
+  return d_ ? d_->symbolName : empty;
+}
+
+QImage Image::render(QSize px, std::optional<Color> tint) const {
+  QImage out(px.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+  out.fill(Qt::transparent);
+  if (!d_) return out;
+  {
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    QRectF target(0, 0, out.width(), out.height());
+    if (d_->svg) {
+      if (weightSpread_ > 0) {
+        // Heavier weights: the icon drawn a few times, shifted by a fraction of a pixel.
+        double s = weightSpread_ * out.height() / 24.0;
+        for (double dx : {-s, 0.0, s})
+          for (double dy : {-s, 0.0, s}) d_->svg->render(&p, target.translated(dx, dy));
+      } else {
+        d_->svg->render(&p, target);
+      }
+    } else if (d_->handler) {
+      p.scale(out.width() / std::max(size_.width, 1e-9), out.height() / std::max(size_.height, 1e-9));
+      GraphicsContext ctx(p, size_.height, d_->handlerFlipped);
+      d_->handler(ctx);
+    } else {
+      p.drawImage(target, d_->bitmap);
+    }
+    if (isTemplate_ && tint) {
+      p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+      p.fillRect(target, tint->toQColor());
+    } else if (isTemplate_) {
+      p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+      p.fillRect(target, Qt::black);
+    }
+  }
+  return out;
+}
+
+void Image::drawInRect(const Rect& rect, double fraction, std::optional<Color> tint) const {
+  if (auto* ctx = GraphicsContext::current()) ctx->drawImage(*this, rect, fraction, tint);
+}
+
+}  // namespace nw::platform

@@ -1,0 +1,296 @@
+#include "platform/ui/Screen.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <mutex>
+
+#include "platform/ui/QtBridge.h"
+
+namespace nw::platform {
+
+struct Screen::Data {
+  QPointer<QScreen> qt;  // real screens
+  FakeScreen fake;       // fake screens
+  bool isFake = false;
+  std::uint32_t number = 0;  // real screens: assigned once per name
+};
+
+namespace detail {
+// Frame of the key window, for the main-screen rule (provided by Window.cpp).
+std::optional<Rect> keyWindowFrame();
+}  // namespace detail
+
+namespace {
+
+struct ScreenState {
+  bool fakeActive = false;
+  std::vector<std::shared_ptr<Screen>> fakeScreens;
+  std::optional<std::size_t> fakeMain;
+  // Real screens, kept so that a QScreen keeps one Screen object (and one number).
+  std::map<QScreen*, std::shared_ptr<Screen>> real;
+  std::map<std::string, std::uint32_t> numbersByName;
+  std::uint32_t nextNumber = 1;
+  bool qtConnected = false;
+  std::map<int, std::function<void()>> observers;
+  int nextToken = 1;
+};
+
+ScreenState& state() {
+  static ScreenState s;
+  return s;
+}
+
+void notifyChanged() {
+  auto observers = state().observers;  // handlers may add or remove observers
+  for (auto& [token, fn] : observers) {
+    if (state().observers.count(token)) fn();
+  }
+}
+
+void connectQt();
+
+std::shared_ptr<Screen> realScreenFor(QScreen* qs) {
+  auto& st = state();
+  auto it = st.real.find(qs);
+  if (it != st.real.end()) return it->second;
+  auto d = std::make_shared<Screen::Data>();
+  d->qt = qs;
+  std::string name = qs->name().toStdString();
+  auto n = st.numbersByName.find(name);
+  if (n == st.numbersByName.end()) n = st.numbersByName.emplace(name, st.nextNumber++).first;
+  d->number = n->second;
+  auto screen = std::make_shared<Screen>(d);
+  st.real.emplace(qs, screen);
+  return screen;
+}
+
+void watchQtScreen(QScreen* qs) {
+  QObject::connect(qs, &QScreen::geometryChanged, qs, [] { notifyChanged(); });
+  QObject::connect(qs, &QScreen::availableGeometryChanged, qs, [] { notifyChanged(); });
+}
+
+void connectQt() {
+  auto& st = state();
+  if (st.qtConnected || !qGuiApp) return;
+  st.qtConnected = true;
+  for (QScreen* qs : QGuiApplication::screens()) watchQtScreen(qs);
+  QObject::connect(qGuiApp, &QGuiApplication::screenAdded, qGuiApp, [](QScreen* qs) {
+    watchQtScreen(qs);
+    if (!state().fakeActive) notifyChanged();
+  });
+  QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, qGuiApp, [](QScreen* qs) {
+    state().real.erase(qs);
+    if (!state().fakeActive) notifyChanged();
+  });
+  QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, qGuiApp, [](QScreen*) {
+    if (!state().fakeActive) notifyChanged();
+  });
+}
+
+std::vector<QScreen*> orderedQtScreens() {
+  std::vector<QScreen*> out;
+  if (!qGuiApp) return out;
+  connectQt();
+  QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary) out.push_back(primary);
+  for (QScreen* qs : QGuiApplication::screens())
+    if (qs != primary) out.push_back(qs);
+  return out;
+}
+
+// Qt global position of the primary screen's top-left corner and the primary height.
+struct Origin {
+  double x = 0, y = 0, height = 0;
+};
+Origin qtOrigin() {
+  auto& st = state();
+  if (st.fakeActive) {
+    return {0, 0, st.fakeScreens.empty() ? 0.0 : st.fakeScreens.front()->frame().height()};
+  }
+  auto list = orderedQtScreens();
+  if (list.empty()) return {};
+  QRect g = list.front()->geometry();
+  return {double(g.x()), double(g.y()), double(g.height())};
+}
+
+}  // namespace
+
+// ---- qtbridge ---------------------------------------------------------------------------
+
+namespace qtbridge {
+QPointF qtGlobalFromScreen(Point p) {
+  Origin o = qtOrigin();
+  return {p.x + o.x, o.y + o.height - p.y};
+}
+Point screenFromQtGlobal(QPointF p) {
+  Origin o = qtOrigin();
+  return {p.x() - o.x, o.y + o.height - p.y()};
+}
+QRectF qtGlobalFromScreen(const Rect& r) {
+  Rect s = r.standardized();
+  Origin o = qtOrigin();
+  return {s.origin.x + o.x, o.y + o.height - (s.origin.y + s.size.height), s.size.width, s.size.height};
+}
+Rect screenFromQtGlobal(const QRectF& r) {
+  Origin o = qtOrigin();
+  return {r.x() - o.x, o.y + o.height - (r.y() + r.height()), r.width(), r.height()};
+}
+}  // namespace qtbridge
+
+// ---- Screen -----------------------------------------------------------------------------
+
+std::vector<std::shared_ptr<Screen>> Screen::screens() {
+  auto& st = state();
+  if (st.fakeActive) return st.fakeScreens;
+  std::vector<std::shared_ptr<Screen>> out;
+  for (QScreen* qs : orderedQtScreens()) out.push_back(realScreenFor(qs));
+  return out;
+}
+
+std::shared_ptr<Screen> Screen::mainScreen() {
+  auto list = screens();
+  if (list.empty()) return nullptr;
+  auto& st = state();
+  if (st.fakeActive && st.fakeMain && *st.fakeMain < list.size()) return list[*st.fakeMain];
+  if (auto key = detail::keyWindowFrame()) {
+    std::shared_ptr<Screen> best;
+    double bestArea = 0;
+    for (auto& s : list) {
+      Rect i = s->frame().intersection(*key);
+      double area = i.isNull() ? 0 : i.width() * i.height();
+      if (area > bestArea) {
+        bestArea = area;
+        best = s;
+      }
+    }
+    if (best) return best;
+  }
+  return list.front();
+}
+
+std::uint32_t Screen::mainDisplayNumber() {
+  auto list = screens();
+  if (list.empty()) return 0;
+  return list.front()->displayNumber().value_or(0);
+}
+
+Rect Screen::displayBounds(std::uint32_t displayNumber) {
+  for (auto& s : screens()) {
+    if (s->displayNumber() == displayNumber) return displayRectFromScreen(s->frame());
+  }
+  return Rect::zero();
+}
+
+Rect Screen::frame() const {
+  if (d_->isFake) return d_->fake.frame;
+  if (!d_->qt) return Rect::zero();
+  return qtbridge::screenFromQtGlobal(QRectF(d_->qt->geometry()));
+}
+
+Rect Screen::visibleFrame() const {
+  if (d_->isFake) return d_->fake.visibleFrame;
+  if (!d_->qt) return Rect::zero();
+  return qtbridge::screenFromQtGlobal(QRectF(d_->qt->availableGeometry()));
+}
+
+DeviceDescription Screen::deviceDescription() const {
+  DeviceDescription dd;
+  Rect f = frame();
+  double scale = backingScaleFactor();
+  if (d_->isFake) {
+    if (d_->fake.displayNumber) dd["NSScreenNumber"] = std::int64_t(*d_->fake.displayNumber);
+  } else {
+    dd["NSScreenNumber"] = std::int64_t(d_->number);
+  }
+  dd["NSDeviceSize"] = Size{f.width(), f.height()};
+  dd["NSDeviceResolution"] = Size{72.0 * scale, 72.0 * scale};
+  return dd;
+}
+
+std::optional<std::uint32_t> Screen::displayNumber() const {
+  auto dd = deviceDescription();
+  auto it = dd.find("NSScreenNumber");
+  if (it == dd.end()) return std::nullopt;
+  const auto* n = std::get_if<std::int64_t>(&it->second);
+  if (!n || *n < 0 || *n > std::int64_t(UINT32_MAX)) return std::nullopt;
+  return std::uint32_t(*n);
+}
+
+std::string Screen::localizedName() const {
+  if (d_->isFake) return d_->fake.name;
+  if (!d_->qt) return {};
+  QString model = d_->qt->model();
+  return (model.isEmpty() ? d_->qt->name() : model).toStdString();
+}
+
+double Screen::backingScaleFactor() const {
+  if (d_->isFake) return d_->fake.scale;
+  return d_->qt ? d_->qt->devicePixelRatio() : 1.0;
+}
+
+QScreen* Screen::qtScreen() const { return d_->isFake ? nullptr : d_->qt.data(); }
+
+double Screen::primaryHeight() { return qtOrigin().height; }
+
+Point Screen::displayPointFromScreen(Point p) { return {p.x, primaryHeight() - p.y}; }
+Point Screen::screenPointFromDisplay(Point p) { return {p.x, primaryHeight() - p.y}; }
+Rect Screen::displayRectFromScreen(const Rect& r) {
+  Rect s = r.standardized();
+  return {s.origin.x, primaryHeight() - s.maxY(), s.size.width, s.size.height};
+}
+Rect Screen::screenRectFromDisplay(const Rect& r) { return displayRectFromScreen(r); }
+
+int Screen::addParametersObserver(std::function<void()> handler) {
+  connectQt();
+  int token = state().nextToken++;
+  state().observers.emplace(token, std::move(handler));
+  return token;
+}
+
+void Screen::removeParametersObserver(int token) { state().observers.erase(token); }
+
+// ---- FakeScreens ------------------------------------------------------------------------
+
+void FakeScreens::install(std::vector<FakeScreen> screens) {
+  auto& st = state();
+  st.fakeActive = true;
+  st.fakeMain.reset();
+  // Keep the objects of screens whose number stays, so that holders see the new geometry.
+  std::vector<std::shared_ptr<Screen>> next;
+  for (auto& f : screens) {
+    std::shared_ptr<Screen> reuse;
+    for (auto& old : st.fakeScreens) {
+      if (old->displayNumber() && old->displayNumber() == f.displayNumber) reuse = old;
+    }
+    auto d = std::make_shared<Screen::Data>();
+    d->isFake = true;
+    d->fake = f;
+    if (reuse) reuse->d_ = d;
+    next.push_back(reuse ? reuse : std::make_shared<Screen>(d));
+  }
+  st.fakeScreens = std::move(next);
+  notifyChanged();
+}
+
+std::vector<FakeScreen> FakeScreens::standardPair() {
+  return {
+      FakeScreen{Rect{0, 0, 1440, 900}, Rect{0, 70, 1440, 805}, 1u, "Built-in Display", 2.0},
+      FakeScreen{Rect{1440, 0, 1920, 1080}, Rect{1440, 0, 1920, 1055}, 2u, "External Display", 1.0},
+  };
+}
+
+void FakeScreens::setMainIndex(std::optional<std::size_t> index) { state().fakeMain = index; }
+
+void FakeScreens::uninstall() {
+  auto& st = state();
+  if (!st.fakeActive) return;
+  st.fakeActive = false;
+  st.fakeScreens.clear();
+  st.fakeMain.reset();
+  notifyChanged();
+}
+
+bool FakeScreens::active() { return state().fakeActive; }
+
+}  // namespace nw::platform

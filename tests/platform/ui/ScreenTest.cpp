@@ -1,0 +1,85 @@
+#include "platform/ui/Screen.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/QtBridge.h"
+
+namespace nw::platform {
+namespace {
+
+class ScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override { FakeScreens::install(FakeScreens::standardPair()); }
+  void TearDown() override { FakeScreens::uninstall(); }
+};
+
+TEST_F(ScreenTest, FakePairHasFramesVisibleFramesNumbersAndNames) {
+  auto list = Screen::screens();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0]->frame(), Rect(0, 0, 1440, 900));
+  // 25 pt menu bar on top, 70 pt dock at the bottom.
+  EXPECT_EQ(list[0]->visibleFrame(), Rect(0, 70, 1440, 805));
+  EXPECT_EQ(list[1]->frame(), Rect(1440, 0, 1920, 1080));
+  EXPECT_EQ(list[0]->displayNumber(), 1u);
+  EXPECT_EQ(list[1]->displayNumber(), 2u);
+  EXPECT_EQ(std::get<std::int64_t>(list[1]->deviceDescription().at("NSScreenNumber")), 2);
+  EXPECT_EQ(list[1]->localizedName(), "External Display");
+  EXPECT_EQ(Screen::mainScreen(), list[0]);
+  EXPECT_EQ(Screen::mainDisplayNumber(), 1u);
+}
+
+TEST_F(ScreenTest, DisplayBoundsAreInGlobalDisplayCoordinates) {
+  // The primary is 900 high: the second screen (y 0..1080 going up) starts 180 above its top.
+  EXPECT_EQ(Screen::displayBounds(1), Rect(0, 0, 1440, 900));
+  EXPECT_EQ(Screen::displayBounds(2), Rect(1440, -180, 1920, 1080));
+  EXPECT_EQ(Screen::displayBounds(99), Rect::zero());
+}
+
+TEST_F(ScreenTest, APointOnTheSecondScreenConvertsBothWays) {
+  Point onSecond{2000, 100};  // screen coordinates, y up
+  Point display = Screen::displayPointFromScreen(onSecond);
+  EXPECT_EQ(display, Point(2000, 800));
+  EXPECT_EQ(Screen::screenPointFromDisplay(display), onSecond);
+  // Qt's global coordinates coincide with display coordinates for fake screens.
+  QPointF qt = qtbridge::qtGlobalFromScreen(onSecond);
+  EXPECT_EQ(qt, QPointF(2000, 800));
+  EXPECT_EQ(qtbridge::screenFromQtGlobal(qt), onSecond);
+  Rect r{1500, 1000, 100, 50};
+  EXPECT_EQ(Screen::displayRectFromScreen(r), Rect(1500, -150, 100, 50));
+  EXPECT_EQ(Screen::screenRectFromDisplay(Screen::displayRectFromScreen(r)), r);
+  EXPECT_EQ(qtbridge::screenFromQtGlobal(qtbridge::qtGlobalFromScreen(r)), r);
+}
+
+TEST_F(ScreenTest, ChangesNotifyObserversAndKeepScreenObjects) {
+  auto second = Screen::screens()[1];
+  int calls = 0;
+  int token = Screen::addParametersObserver([&] { ++calls; });
+  auto moved = FakeScreens::standardPair();
+  moved[1].frame = Rect(-1920, 0, 1920, 1080);
+  FakeScreens::install(moved);
+  EXPECT_EQ(calls, 1);
+  // A holder of the screen sees its new frame.
+  EXPECT_EQ(second->frame(), Rect(-1920, 0, 1920, 1080));
+  Screen::removeParametersObserver(token);
+  FakeScreens::install(FakeScreens::standardPair());
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ScreenTest, ScreenWithoutNumberHasNoDisplayNumber) {
+  auto screens = FakeScreens::standardPair();
+  screens[1].displayNumber.reset();
+  FakeScreens::install(screens);
+  EXPECT_FALSE(Screen::screens()[1]->displayNumber().has_value());
+  EXPECT_EQ(Screen::screens()[1]->deviceDescription().count("NSScreenNumber"), 0u);
+}
+
+TEST(RealScreens, OffscreenPlatformGivesAPrimaryScreenWithANumber) {
+  auto list = Screen::screens();
+  ASSERT_FALSE(list.empty());
+  EXPECT_TRUE(list[0]->displayNumber().has_value());
+  EXPECT_EQ(list[0]->frame().origin, Point(0, 0));
+  EXPECT_GT(Screen::primaryHeight(), 0);
+}
+
+}  // namespace
+}  // namespace nw::platform
