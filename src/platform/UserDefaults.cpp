@@ -1,0 +1,726 @@
+#include "platform/UserDefaults.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "platform/DispatchQueue.h"
+#include "platform/Log.h"
+
+namespace nw::platform {
+
+namespace {
+
+constexpr const char* kGlobalFileStem = ".GlobalPreferences";
+
+std::string errnoText(int err) { return std::strerror(err); }
+
+// Identity of a file as last seen, to tell whether someone else wrote it since.
+struct FileStamp {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    std::int64_t mtimeNs = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+FileStamp stampOf(const std::string& path) {
+    FileStamp s;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return s;
+    s.exists = true;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = st.st_size;
+    s.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return s;
+}
+
+using ValueMap = std::map<std::string, PropertyList, std::less<>>;
+
+struct LoadOutcome {
+    ValueMap values;
+    FileStamp stamp;
+    bool blocked = false;  // an unreadable file is still in place: never save over it
+};
+
+std::string timestampSuffix() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+    return buf;
+}
+
+// Moves an unreadable file out of the way without replacing anything. Returns the new path.
+std::optional<std::string> keepAside(const std::string& path) {
+    const std::string base = path + ".corrupt-" + timestampSuffix();
+    for (int n = 1; n < 1000; ++n) {
+        const std::string target = n == 1 ? base : base + "-" + std::to_string(n);
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
+        if (errno != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// Reads the whole file. nullopt with `err` = 0 when it does not exist.
+std::optional<std::string> readFile(const std::string& path, int& err, std::string& why) {
+    err = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT) {
+            err = errno;
+            why = errnoText(err);
+        }
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        err = EINVAL;
+        why = "not a regular file";
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > UserDefaults::kMaxFileBytes) {
+        err = EFBIG;
+        why = "file of " + std::to_string(st.st_size) + " bytes is larger than the limit";
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            why = errnoText(err);
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        bytes.append(buf, static_cast<std::size_t>(n));
+        if (bytes.size() > UserDefaults::kMaxFileBytes) {
+            err = EFBIG;
+            why = "file is larger than the limit";
+            ::close(fd);
+            return std::nullopt;
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
+LoadOutcome loadDomainFile(const std::string& domain, const std::string& path) {
+    LoadOutcome out;
+    if (path.empty()) return out;
+    int err = 0;
+    std::string why;
+    out.stamp = stampOf(path);
+    const auto bytes = readFile(path, err, why);
+    if (!bytes && err == 0) {
+        out.stamp = FileStamp{};
+        return out;
+    }
+    if (bytes) {
+        auto parsed = PropertyList::fromBytes(*bytes, UserDefaults::kMaxFileBytes);
+        if (parsed && parsed->isDictionary()) {
+            for (const auto& [key, value] : parsed->asDictionary()) out.values.insert_or_assign(key, value);
+            return out;
+        }
+        why = parsed ? std::string("the top level is a ") + parsed->kindName() + ", not a dictionary" : parsed.error;
+    }
+    const auto aside = keepAside(path);
+    if (aside) {
+        Log::error("[UserDefaults] Could not read domain " + domain + " from " + path + ": " + why + "; kept it as " +
+                   *aside + " and starting with an empty domain");
+        out.stamp = stampOf(path);
+    } else {
+        Log::error("[UserDefaults] Could not read domain " + domain + " from " + path + ": " + why +
+                   "; could not move it aside (" + errnoText(errno) +
+                   "), starting with an empty domain that will not be saved over it");
+        out.blocked = true;
+    }
+    return out;
+}
+
+bool makeDirectories(const std::string& dir) {
+    std::string partial;
+    std::size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = dir.find('/', pos + 1);
+        partial = dir.substr(0, pos);
+        if (partial.empty()) continue;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st {};
+    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Temporary file in the same folder, fsync, rename over the target, fsync the folder.
+bool writeAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& why) {
+    const auto slash = path.rfind('/');
+    const std::string dir = path.substr(0, slash);
+    if (!makeDirectories(dir)) {
+        why = "cannot create " + dir + ": " + errnoText(errno);
+        return false;
+    }
+    std::string tmp = dir + "/." + path.substr(slash + 1) + ".XXXXXX";
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        why = "cannot create a temporary file in " + dir + ": " + errnoText(errno);
+        return false;
+    }
+    const bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    const int writeErr = errno;
+    if (::close(fd) != 0 || !ok) {
+        why = "cannot write " + tmp + ": " + errnoText(ok ? errno : writeErr);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        why = "cannot rename " + tmp + " to " + path + ": " + errnoText(errno);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+// ---- The platform's lenient conversions ----
+
+const char* skipBlanks(const char* p) {
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+    return p;
+}
+
+bool stringTruth(const std::string& s) {
+    const char* p = skipBlanks(s.c_str());
+    if (*p == 'Y' || *p == 'y' || *p == 'T' || *p == 't') return true;
+    if (*p == '+' || *p == '-') ++p;
+    while (*p == '0') ++p;
+    return *p >= '1' && *p <= '9';
+}
+
+std::int64_t stringInteger(const std::string& s) {
+    const char* p = skipBlanks(s.c_str());
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(p, &end, 10);
+    if (end == p) return 0;
+    return static_cast<std::int64_t>(v);  // strtoll saturates on overflow
+}
+
+double stringDouble(const std::string& s) {
+    const char* p = skipBlanks(s.c_str());
+    char* end = nullptr;
+    const double v = std::strtod(p, &end);
+    return end == p ? 0.0 : v;
+}
+
+std::int64_t truncatedInteger(double d) {
+    if (std::isnan(d)) return 0;
+    constexpr double lo = static_cast<double>(std::numeric_limits<std::int64_t>::min());
+    constexpr double hi = static_cast<double>(std::numeric_limits<std::int64_t>::max());
+    if (d <= lo) return std::numeric_limits<std::int64_t>::min();
+    if (d >= hi) return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(d);
+}
+
+}  // namespace
+
+// ---- Domain state ----
+
+struct UserDefaults::Impl {
+    bool persistent = true;
+    std::string path;  // empty for memory-only domains
+
+    mutable std::mutex mutex;  // guards everything below except ioMutex
+    ValueMap values;
+    std::set<std::string, std::less<>> dirty;  // keys changed (set or removed) since the last save
+    FileStamp stamp;                           // the file as last read or written
+    bool blocked = false;
+    bool flushScheduled = false;
+    std::uint64_t generation = 0;  // bumped by resetForTesting so stale scheduled saves do nothing
+    std::vector<std::pair<std::uint64_t, std::shared_ptr<ChangeHandler>>> observers;
+    std::uint64_t nextObserverId = 1;
+
+    std::mutex ioMutex;  // one save or reload at a time; never held by readers
+};
+
+struct UserDefaults::Registry {
+    std::mutex mutex;
+    std::map<std::string, std::unique_ptr<UserDefaults>, std::less<>> domains;
+    FlushScheduler scheduler;
+};
+
+UserDefaults::Registry& UserDefaults::registry() {
+    static Registry r;
+    return r;
+}
+
+UserDefaults::UserDefaults(std::string name, bool persistent) : name_(std::move(name)), impl_(std::make_unique<Impl>()) {
+    impl_->persistent = persistent;
+}
+
+UserDefaults::~UserDefaults() = default;
+
+bool UserDefaults::isValidDomainName(std::string_view name) {
+    if (name.empty() || name.size() > 200 || name.front() == '.') return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+               c == '-' || c == '+';
+    });
+}
+
+std::string UserDefaults::preferencesDirectory() {
+    std::string base;
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::string(home && home[0] ? home : "/tmp") + "/.config";
+    }
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    return base + "/nibwise/Preferences";
+}
+
+std::string UserDefaults::domainFilePath(std::string_view name) {
+    if (name == kGlobalDomain) return preferencesDirectory() + "/" + kGlobalFileStem + ".plist";
+    if (!isValidDomainName(name)) return {};
+    return preferencesDirectory() + "/" + std::string(name) + ".plist";
+}
+
+std::string UserDefaults::filePath() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->path;
+}
+
+UserDefaults& UserDefaults::lookup(std::string_view name) {
+    Registry& r = registry();
+    // Unsaved changes are saved at exit. The registry and the log exist before the hook is
+    // registered, so they outlive it.
+    static std::once_flag exitHook;
+    std::call_once(exitHook, [] {
+        Log::debug("[UserDefaults] Preferences folder: " + preferencesDirectory());
+        std::atexit([] { UserDefaults::synchronizeAll(); });
+    });
+    std::lock_guard lock(r.mutex);
+    if (auto it = r.domains.find(name); it != r.domains.end()) return *it->second;
+
+    const bool persistent = name == kGlobalDomain || isValidDomainName(name);
+    auto defaults = std::unique_ptr<UserDefaults>(new UserDefaults(std::string(name), persistent));
+    if (persistent) {
+        Impl& d = *defaults->impl_;
+        d.path = domainFilePath(name);
+        LoadOutcome loaded = loadDomainFile(defaults->name_, d.path);
+        d.values = std::move(loaded.values);
+        d.stamp = loaded.stamp;
+        d.blocked = loaded.blocked;
+    } else {
+        Log::error("[UserDefaults] \"" + std::string(name) + "\" is not a valid domain name; its values are kept in memory only");
+    }
+    UserDefaults& ref = *defaults;
+    r.domains.emplace(std::string(name), std::move(defaults));
+    return ref;
+}
+
+UserDefaults& UserDefaults::standard() { return lookup(kStandardDomain); }
+UserDefaults& UserDefaults::global() { return lookup(kGlobalDomain); }
+UserDefaults& UserDefaults::domain(std::string_view name) { return lookup(name); }
+
+std::vector<std::string> UserDefaults::persistentDomainNames() {
+    std::vector<std::string> names;
+    const std::string dir = preferencesDirectory();
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return names;
+    static constexpr std::string_view suffix = ".plist";
+    while (const dirent* e = ::readdir(d)) {
+        std::string_view file(e->d_name);
+        if (file.size() <= suffix.size() || !file.ends_with(suffix)) continue;
+        file.remove_suffix(suffix.size());
+        if (isValidDomainName(file)) names.emplace_back(file);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool UserDefaults::removePersistentDomain(std::string_view name) {
+    if (name != kGlobalDomain && !isValidDomainName(name)) return false;
+    UserDefaults& defaults = domain(name);
+    Impl& d = *defaults.impl_;
+    std::vector<std::string> removed;
+    bool ok = true;
+    {
+        std::lock_guard io(d.ioMutex);
+        std::lock_guard lock(d.mutex);
+        for (const auto& [key, value] : d.values) removed.push_back(key);
+        d.values.clear();
+        d.dirty.clear();
+        if (!d.blocked && ::unlink(d.path.c_str()) != 0 && errno != ENOENT) {
+            Log::error("[UserDefaults] Could not remove " + d.path + ": " + errnoText(errno));
+            ok = false;
+        }
+        d.stamp = stampOf(d.path);
+    }
+    if (!removed.empty()) defaults.notify(removed);
+    return ok;
+}
+
+bool UserDefaults::synchronizeAll() {
+    std::vector<UserDefaults*> all;
+    {
+        Registry& r = registry();
+        std::lock_guard lock(r.mutex);
+        for (auto& [name, defaults] : r.domains) all.push_back(defaults.get());
+    }
+    bool ok = true;
+    for (UserDefaults* d : all) {
+        bool pending;
+        {
+            std::lock_guard lock(d->impl_->mutex);
+            pending = !d->impl_->dirty.empty();
+        }
+        if (pending && !d->synchronize()) ok = false;
+    }
+    return ok;
+}
+
+void UserDefaults::setFlushScheduler(FlushScheduler scheduler) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.scheduler = std::move(scheduler);
+}
+
+void UserDefaults::resetForTesting() {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    for (auto& [name, defaults] : r.domains) {
+        Impl& d = *defaults->impl_;
+        std::lock_guard io(d.ioMutex);
+        std::lock_guard dl(d.mutex);
+        d.values.clear();
+        d.dirty.clear();
+        d.flushScheduled = false;
+        d.blocked = false;
+        d.stamp = FileStamp{};
+        ++d.generation;
+        if (!d.persistent) continue;
+        d.path = domainFilePath(name);
+        LoadOutcome loaded = loadDomainFile(name, d.path);
+        d.values = std::move(loaded.values);
+        d.stamp = loaded.stamp;
+        d.blocked = loaded.blocked;
+    }
+}
+
+// ---- Reading ----
+
+const PropertyList* UserDefaults::findLocked(std::string_view key) const {
+    auto it = impl_->values.find(key);
+    return it == impl_->values.end() ? nullptr : &it->second;
+}
+
+std::optional<PropertyList> UserDefaults::objectForKey(std::string_view key) const {
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (const PropertyList* v = findLocked(key)) return *v;
+    }
+    if (name_ != kGlobalDomain) return global().objectForKey(key);
+    return std::nullopt;
+}
+
+bool UserDefaults::contains(std::string_view key) const {
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (findLocked(key)) return true;
+    }
+    return name_ != kGlobalDomain && global().contains(key);
+}
+
+bool UserDefaults::boolForKey(std::string_view key) const {
+    const auto v = objectForKey(key);
+    if (!v) return false;
+    switch (v->kind()) {
+    case PlistKind::Boolean: return v->asBool();
+    case PlistKind::Integer: return v->asInt() != 0;
+    case PlistKind::Real: return v->asDouble() != 0.0;
+    case PlistKind::String: return stringTruth(v->asString());
+    default: return false;
+    }
+}
+
+std::int64_t UserDefaults::integerForKey(std::string_view key) const {
+    const auto v = objectForKey(key);
+    if (!v) return 0;
+    switch (v->kind()) {
+    case PlistKind::Boolean: return v->asBool() ? 1 : 0;
+    case PlistKind::Integer: return v->asInt();
+    case PlistKind::Real: return truncatedInteger(v->asDouble());
+    case PlistKind::String: return stringInteger(v->asString());
+    default: return 0;
+    }
+}
+
+double UserDefaults::doubleForKey(std::string_view key) const {
+    const auto v = objectForKey(key);
+    if (!v) return 0.0;
+    switch (v->kind()) {
+    case PlistKind::Boolean: return v->asBool() ? 1.0 : 0.0;
+    case PlistKind::Integer:
+    case PlistKind::Real: return *v->numberValue();
+    case PlistKind::String: return stringDouble(v->asString());
+    default: return 0.0;
+    }
+}
+
+std::optional<std::string> UserDefaults::stringForKey(std::string_view key) const {
+    const auto v = objectForKey(key);
+    if (!v) return std::nullopt;
+    switch (v->kind()) {
+    case PlistKind::String: return v->asString();
+    case PlistKind::Boolean:
+    case PlistKind::Integer:
+    case PlistKind::Real: return v->describe();
+    default: return std::nullopt;
+    }
+}
+
+std::optional<std::vector<std::string>> UserDefaults::stringArrayForKey(std::string_view key) const {
+    const auto v = objectForKey(key);
+    if (!v || !v->isArray()) return std::nullopt;
+    std::vector<std::string> out;
+    for (const auto& item : v->asArray()) {
+        if (!item.isString()) return std::nullopt;
+        out.push_back(item.asString());
+    }
+    return out;
+}
+
+std::optional<PlistData> UserDefaults::dataForKey(std::string_view key) const {
+    const auto v = objectForKey(key);
+    if (!v || !v->isData()) return std::nullopt;
+    return v->asData();
+}
+
+std::optional<PlistDate> UserDefaults::dateForKey(std::string_view key) const {
+    const auto v = objectForKey(key);
+    if (!v || !v->isDate()) return std::nullopt;
+    return v->asDate();
+}
+
+std::optional<PlistArray> UserDefaults::arrayForKey(std::string_view key) const {
+    const auto v = objectForKey(key);
+    if (!v || !v->isArray()) return std::nullopt;
+    return v->asArray();
+}
+
+std::optional<PlistDictionary> UserDefaults::dictionaryForKey(std::string_view key) const {
+    const auto v = objectForKey(key);
+    if (!v || !v->isDictionary()) return std::nullopt;
+    return v->asDictionary();
+}
+
+PropertyList UserDefaults::dictionaryRepresentation() const {
+    PlistDictionary out;
+    std::lock_guard lock(impl_->mutex);
+    for (const auto& [key, value] : impl_->values) out.set(key, value);
+    return PropertyList(std::move(out));
+}
+
+// ---- Writing ----
+
+void UserDefaults::set(std::string_view key, PropertyList value) {
+    {
+        std::lock_guard lock(impl_->mutex);
+        auto it = impl_->values.find(key);
+        if (it != impl_->values.end()) {
+            if (it->second == value) return;
+            it->second = std::move(value);
+        } else {
+            impl_->values.emplace(std::string(key), std::move(value));
+        }
+        if (impl_->persistent) impl_->dirty.emplace(key);
+    }
+    scheduleFlush();
+    notify({std::string(key)});
+}
+
+void UserDefaults::setStringArray(std::string_view key, const std::vector<std::string>& values) {
+    PlistArray a;
+    a.reserve(values.size());
+    for (const auto& s : values) a.emplace_back(s);
+    set(key, PropertyList(std::move(a)));
+}
+
+void UserDefaults::removeObjectForKey(std::string_view key) {
+    {
+        std::lock_guard lock(impl_->mutex);
+        auto it = impl_->values.find(key);
+        if (it == impl_->values.end()) return;
+        impl_->values.erase(it);
+        if (impl_->persistent) impl_->dirty.emplace(key);
+    }
+    scheduleFlush();
+    notify({std::string(key)});
+}
+
+void UserDefaults::scheduleFlush() {
+    std::uint64_t generation;
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (!impl_->persistent || impl_->flushScheduled) return;
+        impl_->flushScheduled = true;
+        generation = impl_->generation;
+    }
+    FlushScheduler scheduler;
+    {
+        Registry& r = registry();
+        std::lock_guard lock(r.mutex);
+        scheduler = r.scheduler;
+    }
+    // Domains live as long as the process, so the work may refer to this one directly.
+    auto work = [this, generation] {
+        {
+            std::lock_guard lock(impl_->mutex);
+            if (impl_->generation != generation) return;
+            impl_->flushScheduled = false;
+        }
+        synchronize();
+    };
+    if (scheduler)
+        scheduler(kFlushDelaySeconds, std::move(work));
+    else
+        MainQueue::asyncAfter(kFlushDelaySeconds, std::move(work));
+}
+
+bool UserDefaults::synchronize() {
+    Impl& d = *impl_;
+    if (!d.persistent) return true;
+    std::lock_guard io(d.ioMutex);
+
+    std::set<std::string, std::less<>> saving;
+    FileStamp known;
+    std::string path;
+    bool blocked;
+    {
+        std::lock_guard lock(d.mutex);
+        saving.swap(d.dirty);
+        known = d.stamp;
+        path = d.path;
+        blocked = d.blocked;
+    }
+
+    // Take in what another process saved since we last read or wrote the file.
+    std::vector<std::string> external;
+    if (!blocked && stampOf(path) != known) {
+        LoadOutcome disk = loadDomainFile(name_, path);
+        std::lock_guard lock(d.mutex);
+        ValueMap merged = std::move(disk.values);
+        for (const auto* keys : {&saving, &d.dirty}) {
+            for (const auto& key : *keys) {
+                auto mine = d.values.find(key);
+                if (mine == d.values.end())
+                    merged.erase(key);
+                else
+                    merged.insert_or_assign(key, mine->second);
+            }
+        }
+        for (const auto& [key, value] : merged) {
+            auto old = d.values.find(key);
+            if (old == d.values.end() || !(old->second == value)) external.push_back(key);
+        }
+        for (const auto& [key, value] : d.values)
+            if (!merged.count(key)) external.push_back(key);
+        d.values = std::move(merged);
+        d.stamp = disk.stamp;
+        d.blocked = blocked = disk.blocked;
+    }
+
+    bool ok = true;
+    if (!saving.empty()) {
+        std::vector<std::uint8_t> bytes;
+        {
+            std::lock_guard lock(d.mutex);
+            PlistDictionary snapshot;
+            for (const auto& [key, value] : d.values) snapshot.set(key, value);
+            bytes = PropertyList(std::move(snapshot)).toBinary();
+        }
+        std::string why;
+        if (blocked) {
+            why = "the unreadable file could not be moved aside";
+            ok = false;
+        } else {
+            ok = writeAtomically(path, bytes, why);
+        }
+        std::lock_guard lock(d.mutex);
+        if (ok) {
+            d.stamp = stampOf(path);
+        } else {
+            d.dirty.insert(saving.begin(), saving.end());
+            Log::error("[UserDefaults] Could not save domain " + name_ + " to " + path + ": " + why);
+        }
+    }
+    if (!external.empty()) notify(external);
+    return ok;
+}
+
+// ---- Observation ----
+
+UserDefaults::ObserverToken UserDefaults::addObserver(ChangeHandler handler) {
+    std::lock_guard lock(impl_->mutex);
+    const std::uint64_t id = impl_->nextObserverId++;
+    impl_->observers.emplace_back(id, std::make_shared<ChangeHandler>(std::move(handler)));
+    return ObserverToken{id};
+}
+
+void UserDefaults::removeObserver(ObserverToken token) {
+    std::lock_guard lock(impl_->mutex);
+    auto& obs = impl_->observers;
+    obs.erase(std::remove_if(obs.begin(), obs.end(), [&](const auto& o) { return o.first == token.id; }), obs.end());
+}
+
+void UserDefaults::notify(const std::vector<std::string>& keys) {
+    std::vector<std::shared_ptr<ChangeHandler>> handlers;
+    {
+        std::lock_guard lock(impl_->mutex);
+        for (const auto& o : impl_->observers) handlers.push_back(o.second);
+    }
+    for (const auto& h : handlers) (*h)(*this, keys);
+}
+
+}  // namespace nw::platform

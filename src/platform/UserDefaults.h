@@ -1,0 +1,143 @@
+#pragma once
+// User defaults: named domains of property-list values, one binary property-list file per domain
+// at $XDG_CONFIG_HOME/nibwise/Preferences/<domain>.plist ($HOME/.config when XDG_CONFIG_HOME is
+// unset). `standard()` is the program's own domain; `global()` holds system-wide keys such as
+// "AppleInterfaceStyle" and is consulted by every other domain for keys it lacks.
+//
+// Reads come from memory and are safe from any thread (the HID thread reads the developer
+// switches). Writes change memory at once; the file is written later, coalesced: a change
+// schedules one save through the flush scheduler (the main queue), synchronize() saves at once,
+// and whatever is unsaved is saved when the process exits normally. Saving is atomic (temporary
+// file in the same folder, fsync, rename) and merges: when the file changed on disk since it was
+// read (another process, the nwdefaults tool), the keys this process changed are applied on top of
+// the file's current contents, and the other keys are taken from the file.
+//
+// A file that cannot be read or parsed is logged, renamed to "<domain>.plist.corrupt-<time>" and
+// the domain starts empty; when it cannot be moved aside the domain is never saved over it.
+//
+// Kinds stay apart: a stored Boolean, integer and real read back as what they are through
+// objectForKey(); the typed getters convert the way the platform's defaults do (below).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/PropertyList.h"
+
+namespace nw::platform {
+
+class UserDefaults {
+public:
+    static constexpr const char* kStandardDomain = "com.quorvale.NibwiseV4";
+    static constexpr const char* kGlobalDomain = "NSGlobalDomain";
+    // Name of the change notification posted to the in-process notification centre (object: the
+    // UserDefaults, user info "keys": the changed keys).
+    static constexpr const char* kDidChangeNotification = "UserDefaultsDidChangeNotification";
+    // Delay between the first unsaved change and the coalesced save.
+    static constexpr double kFlushDelaySeconds = 0.5;
+    // Larger files are treated as unreadable.
+    static constexpr std::size_t kMaxFileBytes = 64u * 1024u * 1024u;
+
+    static UserDefaults& standard();
+    static UserDefaults& global();
+    // Any domain by name. A name that is not a plain file name (see isValidDomainName) gives a
+    // domain that lives in memory only, with an error in the log.
+    static UserDefaults& domain(std::string_view name);
+
+    // Letters, digits and ". _ - +", 1 to 200 characters, not starting with a dot.
+    static bool isValidDomainName(std::string_view name);
+    // The folder of the domain files for the current environment.
+    static std::string preferencesDirectory();
+    // The file of a domain in that folder (the global domain's is ".GlobalPreferences.plist");
+    // empty for an invalid name.
+    static std::string domainFilePath(std::string_view name);
+    // Domains with a file in the preferences folder, sorted (the global domain not included).
+    static std::vector<std::string> persistentDomainNames();
+    // Removes every key of the domain and its file.
+    static bool removePersistentDomain(std::string_view name);
+    // Saves every domain with unsaved changes. True when all saves succeeded.
+    static bool synchronizeAll();
+
+    // Runs `work` after `delaySeconds` on the main loop; the default uses the main queue.
+    using FlushScheduler = std::function<void(double delaySeconds, std::function<void()> work)>;
+    // Replaces the scheduler of coalesced saves (an empty function restores the default).
+    static void setFlushScheduler(FlushScheduler scheduler);
+
+    // Tests: every cached domain forgets unsaved changes and scheduled saves, then reloads from
+    // the folder of the current environment (tests point XDG_CONFIG_HOME at a temporary folder
+    // first). Domains stay valid objects, observers stay registered.
+    static void resetForTesting();
+
+    const std::string& name() const { return name_; }
+    // The domain's file; empty for a memory-only domain.
+    std::string filePath() const;
+
+    // ---- Reading (this domain, then the global domain) ----
+    std::optional<PropertyList> objectForKey(std::string_view key) const;
+    bool contains(std::string_view key) const;
+    // Boolean as stored; a number is true when non-zero; a string is true when it starts with
+    // "Y", "y", "T", "t" or a non-zero digit (after blanks, sign and leading zeros); otherwise false.
+    bool boolForKey(std::string_view key) const;
+    // Integer as stored; a real truncated toward zero; a Boolean as 0 or 1; a string's leading
+    // integer; otherwise 0.
+    std::int64_t integerForKey(std::string_view key) const;
+    // Real or integer as a double; a Boolean as 0 or 1; a string's leading number; otherwise 0.
+    double doubleForKey(std::string_view key) const;
+    float floatForKey(std::string_view key) const { return static_cast<float>(doubleForKey(key)); }
+    // A string; a number or Boolean as its text ("1", "0.5"); nothing for other kinds.
+    std::optional<std::string> stringForKey(std::string_view key) const;
+    // An array whose elements are all strings; nothing otherwise.
+    std::optional<std::vector<std::string>> stringArrayForKey(std::string_view key) const;
+    std::optional<PlistData> dataForKey(std::string_view key) const;
+    std::optional<PlistDate> dateForKey(std::string_view key) const;
+    std::optional<PlistArray> arrayForKey(std::string_view key) const;
+    std::optional<PlistDictionary> dictionaryForKey(std::string_view key) const;
+    // This domain's own keys and values (without the global domain), keys sorted.
+    PropertyList dictionaryRepresentation() const;
+
+    // ---- Writing ----
+    // Stores the value; storing a value equal to the stored one changes nothing.
+    void set(std::string_view key, PropertyList value);
+    void setBool(std::string_view key, bool value) { set(key, PropertyList(value)); }
+    void setInteger(std::string_view key, std::int64_t value) { set(key, PropertyList(value)); }
+    void setDouble(std::string_view key, double value) { set(key, PropertyList(value)); }
+    void setString(std::string_view key, std::string_view value) { set(key, PropertyList(value)); }
+    void setStringArray(std::string_view key, const std::vector<std::string>& values);
+    void removeObjectForKey(std::string_view key);
+    // Saves unsaved changes now and takes in changes another process saved to the file. True
+    // when the domain's file is up to date (always true for a memory-only domain).
+    bool synchronize();
+
+    // ---- Change observation ----
+    // Called on the thread that made the change (or on the thread that ran synchronize() for
+    // changes read from the file), after the change, with no lock held, with the changed keys.
+    using ChangeHandler = std::function<void(UserDefaults& defaults, const std::vector<std::string>& keys)>;
+    struct ObserverToken {
+        std::uint64_t id = 0;
+        explicit operator bool() const { return id != 0; }
+    };
+    ObserverToken addObserver(ChangeHandler handler);
+    void removeObserver(ObserverToken token);
+
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
+
+private:
+    struct Impl;
+    struct Registry;
+    explicit UserDefaults(std::string name, bool persistent);
+    static Registry& registry();
+    static UserDefaults& lookup(std::string_view name);
+    const PropertyList* findLocked(std::string_view key) const;  // caller holds the lock
+    void notify(const std::vector<std::string>& keys);
+    void scheduleFlush();
+
+    std::string name_;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace nw::platform

@@ -1,0 +1,346 @@
+#include "platform/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "platform/Log.h"
+#include "support/TempDefaults.h"
+
+using namespace nw::platform;
+using nw::test::TempDefaults;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> filesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Collects coalesced saves instead of handing them to the main queue.
+struct CapturedScheduler {
+    std::vector<std::function<void()>> work;
+    std::vector<double> delays;
+    CapturedScheduler() {
+        UserDefaults::setFlushScheduler([this](double delay, std::function<void()> w) {
+            delays.push_back(delay);
+            work.push_back(std::move(w));
+        });
+    }
+    ~CapturedScheduler() { UserDefaults::setFlushScheduler({}); }
+    void runAll() {
+        auto pending = std::move(work);
+        work.clear();
+        for (auto& w : pending) w();
+    }
+};
+
+class UserDefaultsTest : public ::testing::Test {
+protected:
+    CapturedScheduler scheduler;
+    TempDefaults temp;
+};
+
+}  // namespace
+
+TEST_F(UserDefaultsTest, KindsStayApartThroughTheFile) {
+    auto& d = UserDefaults::standard();
+    EXPECT_EQ(d.name(), "com.quorvale.NibwiseV4");
+    d.setBool("b", true);
+    d.setInteger("i", 1);
+    d.setDouble("r", 1.0);
+    d.setString("s", "1");
+    d.set("data", PlistData{1, 2, 3});
+    d.set("date", PlistDate{1000.5});
+    d.setStringArray("list", {"a", "b"});
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_EQ(readAll(temp.domainFile(UserDefaults::kStandardDomain)).substr(0, 8), "bplist00");
+
+    UserDefaults::resetForTesting();  // read back from the file
+    EXPECT_EQ(d.objectForKey("b"), PropertyList(true));
+    EXPECT_EQ(d.objectForKey("i"), PropertyList(1));
+    EXPECT_EQ(d.objectForKey("r"), PropertyList(1.0));
+    EXPECT_EQ(d.objectForKey("s"), PropertyList("1"));
+    EXPECT_EQ(d.dataForKey("data"), (PlistData{1, 2, 3}));
+    EXPECT_EQ(d.dateForKey("date")->secondsSinceReference, 1000.5);
+    EXPECT_EQ(d.stringArrayForKey("list"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(d.dictionaryRepresentation().size(), 7u);
+}
+
+TEST_F(UserDefaultsTest, TypedGettersConvertLikeThePlatform) {
+    auto& d = UserDefaults::standard();
+    struct Case {
+        PropertyList stored;
+        bool asBool;
+        std::int64_t asInteger;
+        double asDouble;
+        std::optional<std::string> asString;
+    };
+    const Case cases[] = {
+        {PropertyList(true), true, 1, 1.0, "1"},
+        {PropertyList(false), false, 0, 0.0, "0"},
+        {PropertyList(7), true, 7, 7.0, "7"},
+        {PropertyList(0), false, 0, 0.0, "0"},
+        {PropertyList(2.9), true, 2, 2.9, "2.9"},
+        {PropertyList(-2.9), true, -2, -2.9, "-2.9"},
+        {PropertyList(0.25), true, 0, 0.25, "0.25"},
+        {PropertyList("YES"), true, 0, 0.0, "YES"},
+        {PropertyList("true"), true, 0, 0.0, "true"},
+        {PropertyList("no"), false, 0, 0.0, "no"},
+        {PropertyList(" 42abc"), true, 42, 42.0, " 42abc"},
+        {PropertyList("-0012"), true, -12, -12.0, "-0012"},
+        {PropertyList("000"), false, 0, 0.0, "000"},
+        {PropertyList("2.5"), true, 2, 2.5, "2.5"},
+        {PropertyList(PlistData{1}), false, 0, 0.0, std::nullopt},
+        {PropertyList(PlistArray{PropertyList(1)}), false, 0, 0.0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.describe());
+        d.set("k", c.stored);
+        EXPECT_EQ(d.boolForKey("k"), c.asBool);
+        EXPECT_EQ(d.integerForKey("k"), c.asInteger);
+        EXPECT_EQ(d.doubleForKey("k"), c.asDouble);
+        EXPECT_EQ(d.stringForKey("k"), c.asString);
+    }
+    // Absent keys stay absent.
+    EXPECT_FALSE(d.contains("missing"));
+    EXPECT_FALSE(d.boolForKey("missing"));
+    EXPECT_EQ(d.integerForKey("missing"), 0);
+    EXPECT_EQ(d.objectForKey("missing"), std::nullopt);
+    EXPECT_EQ(d.arrayForKey("k")->size(), 1u);
+    EXPECT_EQ(d.stringArrayForKey("k"), std::nullopt);  // not all strings
+    EXPECT_EQ(d.dictionaryForKey("k"), std::nullopt);
+}
+
+TEST_F(UserDefaultsTest, UnreadableFileIsKeptAsideAndTheDomainStartsEmpty) {
+    const std::string domain = "com.example.corrupt";
+    PropertyList good;
+    good["keep"] = 5;
+    const auto bin = good.toBinary();
+    const std::string valid(bin.begin(), bin.end());
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"truncated", valid.substr(0, valid.size() - 10)},
+        {"empty", ""},
+        {"garbage", "not a property list"},
+        {"array at the top", [] {
+             auto b = PropertyList(PlistArray{PropertyList(1)}).toBinary();
+             return std::string(b.begin(), b.end());
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        temp.writeDomainFile(domain, c.bytes);  // reloads the cached domains
+        auto& d = UserDefaults::domain(domain);
+        EXPECT_EQ(d.dictionaryRepresentation().size(), 0u);
+        EXPECT_TRUE(log.contains("[UserDefaults] Could not read domain com.example.corrupt"));
+
+        // The bad file is still there, byte for byte, under a new name.
+        const std::string dir = UserDefaults::preferencesDirectory();
+        std::string aside;
+        for (const auto& f : filesIn(dir))
+            if (f.starts_with(domain + ".plist.corrupt-")) aside = dir + "/" + f;
+        ASSERT_FALSE(aside.empty());
+        EXPECT_EQ(readAll(aside), c.bytes);
+        EXPECT_TRUE(log.contains(aside));
+
+        // The domain works normally afterwards and never writes over the kept file.
+        d.setInteger("fresh", 1);
+        ASSERT_TRUE(d.synchronize());
+        EXPECT_EQ(readAll(aside), c.bytes);
+        fs::remove(aside);
+    }
+}
+
+TEST_F(UserDefaultsTest, SavesAtomicallyAndReportsFailure) {
+    auto& d = UserDefaults::standard();
+    const std::string file = temp.domainFile(UserDefaults::kStandardDomain);
+    d.setInteger("a", 1);
+    ASSERT_TRUE(d.synchronize());
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    EXPECT_EQ(before.st_mode & 0777, 0600u);
+
+    d.setInteger("a", 2);
+    ASSERT_TRUE(d.synchronize());
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino) << "the file must be replaced by a rename, not rewritten in place";
+    EXPECT_EQ(filesIn(UserDefaults::preferencesDirectory()), std::vector<std::string>{"com.quorvale.NibwiseV4.plist"});
+
+    // A save that cannot happen says so, keeps the change in memory and succeeds later.
+    auto& other = UserDefaults::domain("com.example.blocked");
+    const std::string dir = UserDefaults::preferencesDirectory();
+    fs::rename(dir, dir + ".moved");
+    std::ofstream(dir) << "a file where the folder should be";
+    other.setBool("x", true);
+    {
+        LogCapture log;
+        EXPECT_FALSE(other.synchronize());
+        EXPECT_TRUE(log.contains("[UserDefaults] Could not save domain com.example.blocked"));
+    }
+    EXPECT_TRUE(other.boolForKey("x"));
+    fs::remove(dir);
+    fs::rename(dir + ".moved", dir);
+    EXPECT_TRUE(other.synchronize());
+    UserDefaults::resetForTesting();
+    EXPECT_TRUE(UserDefaults::domain("com.example.blocked").boolForKey("x"));
+}
+
+TEST_F(UserDefaultsTest, WritesAreCoalescedIntoOneSave) {
+    auto& d = UserDefaults::standard();
+    const std::string file = temp.domainFile(UserDefaults::kStandardDomain);
+    for (int i = 0; i < 110; ++i) d.setInteger("key" + std::to_string(i), i);
+    ASSERT_EQ(scheduler.work.size(), 1u);
+    EXPECT_EQ(scheduler.delays[0], UserDefaults::kFlushDelaySeconds);
+    EXPECT_FALSE(fs::exists(file));
+    scheduler.runAll();
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(PropertyList::fromBytes(readAll(file))->size(), 110u);
+
+    // Storing equal values changes nothing and schedules nothing.
+    for (int i = 0; i < 110; ++i) d.setInteger("key" + std::to_string(i), i);
+    EXPECT_TRUE(scheduler.work.empty());
+    d.removeObjectForKey("key0");
+    EXPECT_EQ(scheduler.work.size(), 1u);
+
+    // Unsaved changes are saved by synchronizeAll (what runs at exit).
+    EXPECT_TRUE(UserDefaults::synchronizeAll());
+    EXPECT_EQ(PropertyList::fromBytes(readAll(file))->size(), 109u);
+    // A save scheduled before a test reset does nothing afterwards.
+    d.setInteger("late", 1);
+    UserDefaults::resetForTesting();
+    scheduler.runAll();
+    EXPECT_FALSE(d.contains("late"));
+}
+
+TEST_F(UserDefaultsTest, SavingMergesWhatAnotherProcessWrote) {
+    auto& d = UserDefaults::standard();
+    d.setInteger("mine", 1);
+    d.setInteger("shared", 1);
+    ASSERT_TRUE(d.synchronize());
+
+    // Another process rewrites the file: changes "shared" and adds "theirs".
+    PropertyList disk;
+    disk["mine"] = 1;
+    disk["shared"] = 2;
+    disk["theirs"] = true;
+    const auto bytes = disk.toBinary();
+    const std::string file = temp.domainFile(UserDefaults::kStandardDomain);
+    std::ofstream(file + ".new", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    fs::rename(file + ".new", file);
+
+    std::vector<std::string> seen;
+    auto token = d.addObserver([&](UserDefaults&, const std::vector<std::string>& keys) { seen.insert(seen.end(), keys.begin(), keys.end()); });
+    d.setInteger("mine", 3);  // ours wins for keys we changed
+    seen.clear();
+    ASSERT_TRUE(d.synchronize());
+    d.removeObserver(token);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"shared", "theirs"}));
+    EXPECT_EQ(d.integerForKey("mine"), 3);
+    EXPECT_EQ(d.integerForKey("shared"), 2);
+    EXPECT_EQ(d.objectForKey("theirs"), PropertyList(true));
+    const auto saved = PropertyList::fromBytes(readAll(file));
+    EXPECT_EQ(saved->get("mine")->asInt(), 3);
+    EXPECT_TRUE(saved->get("theirs")->isBool());
+}
+
+TEST_F(UserDefaultsTest, ObserversHearRealChangesUntilRemoved) {
+    auto& d = UserDefaults::standard();
+    std::vector<std::string> seen;  // key and the value the observer reads back
+    auto token = d.addObserver([&](UserDefaults& from, const std::vector<std::string>& keys) {
+        EXPECT_EQ(&from, &d);
+        for (const auto& key : keys) {
+            const auto now = from.objectForKey(key);
+            seen.push_back(key + "=" + (now ? now->kindName() : "absent"));
+        }
+    });
+    d.setInteger("k", 1);
+    d.setInteger("k", 1);  // same value: no notification
+    d.setDouble("k", 1.0);  // another kind is a change
+    d.removeObjectForKey("k");
+    d.removeObjectForKey("k");  // already gone
+    EXPECT_EQ(seen, (std::vector<std::string>{"k=integer", "k=real", "k=absent"}));
+    d.removeObserver(token);
+    d.setInteger("k", 2);
+    EXPECT_EQ(seen.size(), 3u);
+}
+
+TEST_F(UserDefaultsTest, GlobalDomainAndOtherDomainsByName) {
+    UserDefaults::global().setString("AppleInterfaceStyle", "Dark");
+    auto& standard = UserDefaults::standard();
+    EXPECT_EQ(standard.stringForKey("AppleInterfaceStyle"), "Dark");
+    EXPECT_FALSE(standard.dictionaryRepresentation().contains("AppleInterfaceStyle"));
+    ASSERT_TRUE(UserDefaults::global().synchronize());
+    EXPECT_TRUE(fs::exists(temp.domainFile(UserDefaults::kGlobalDomain)));
+
+    // The previous version's domain, written by someone else, is read by name.
+    PropertyList old;
+    old["gridOpacity"] = 0.5;
+    const auto bytes = old.toBinary();
+    temp.writeDomainFile("com.quorvale.Nibwise3", std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(UserDefaults::domain("com.quorvale.Nibwise3").doubleForKey("gridOpacity"), 0.5);
+    EXPECT_EQ(UserDefaults::persistentDomainNames(), (std::vector<std::string>{"com.quorvale.Nibwise3"}));
+
+    ASSERT_TRUE(UserDefaults::removePersistentDomain("com.quorvale.Nibwise3"));
+    EXPECT_FALSE(fs::exists(temp.domainFile("com.quorvale.Nibwise3")));
+    EXPECT_FALSE(UserDefaults::domain("com.quorvale.Nibwise3").contains("gridOpacity"));
+}
+
+TEST_F(UserDefaultsTest, DomainNamesThatAreNotPlainFileNamesStayInMemory) {
+    for (const char* name : {"../escape", "a/b", ".hidden", "", "with space"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(UserDefaults::isValidDomainName(name));
+        LogCapture log;
+        auto& d = UserDefaults::domain(name);
+        d.setBool("k", true);
+        EXPECT_TRUE(d.boolForKey("k"));
+        EXPECT_TRUE(d.synchronize());
+        EXPECT_TRUE(d.filePath().empty());
+    }
+    EXPECT_FALSE(fs::exists(temp.configHome() + "/nibwise/escape.plist"));
+    EXPECT_TRUE(UserDefaults::isValidDomainName("com.quorvale.NibwiseV4"));
+}
+
+TEST_F(UserDefaultsTest, ReadsFromAnotherThreadSeeWholeValues) {
+    auto& d = UserDefaults::standard();
+    d.setBool("COREHID_PROXY", false);
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            const auto v = d.objectForKey("COREHID_PROXY");
+            if (v && !v->isBool()) ++bad;
+            const auto s = d.stringForKey("name");
+            if (s && *s != "short" && *s != std::string(200, 'x')) ++bad;
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        d.setBool("COREHID_PROXY", i % 2 == 0);
+        d.setString("name", i % 2 ? "short" : std::string(200, 'x'));
+        if (i % 3 == 0) d.removeObjectForKey("COREHID_PROXY");
+        if (i % 500 == 0) d.synchronize();
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(bad.load(), 0);
+}
