@@ -1,0 +1,109 @@
+#include "platform/input/KeyCodes.h"
+
+
+
+namespace nw::platform {
+namespace {
+
+struct KeyInfo {
+    std::uint16_t code;
+    const char* name;
+    std::uint32_t keysym;
+};
+
+// Letters and digits use the unshifted X11 symbols (the lower-case letter, the digit).
+constexpr KeyInfo kKeys[] = {
+    {0, "A", 'a'},       {1, "S", 's'},       {2, "D", 'd'},        {3, "F", 'f'},
+    {4, "H", 'h'},       {5, "G", 'g'},       {6, "Z", 'z'},        {7, "X", 'x'},
+    {8, "C", 'c'},       {9, "V", 'v'},       {11, "B", 'b'},       {12, "Q", 'q'},
+    {13, "W", 'w'},      {14, "E", 'e'},      {15, "R", 'r'},       {16, "Y", 'y'},
+    {17, "T", 't'},      {18, "1", '1'},      {19, "2", '2'},       {20, "3", '3'},
+    {21, "4", '4'},      {22, "6", '6'},      {23, "5", '5'},       {24, "=", '='},
+    {25, "9", '9'},      {26, "7", '7'},      {27, "-", '-'},       {28, "8", '8'},
+    {29, "0", '0'},      {30, "]", ']'},      {31, "O", 'o'},       {32, "U", 'u'},
+    {33, "[", '['},      {34, "I", 'i'},      {35, "P", 'p'},       {36, "\u21A9", 0xff0d},
+    {37, "L", 'l'},      {38, "J", 'j'},      {39, "'", '\''},      {40, "K", 'k'},
+    {41, ";", ';'},      {42, "\\", '\\'},    {43, ",", ','},       {44, "/", '/'},
+    {45, "N", 'n'},      {46, "M", 'm'},      {47, ".", '.'},       {48, "\u21E5", 0xff09},
+    {49, "Space", ' '},  {50, "`", '`'},      {51, "\u232B", 0xff08}, {53, "\u238B", 0xff1b},
+    {65, "Keypad .", 0xffae}, {67, "Keypad *", 0xffaa}, {69, "Keypad +", 0xffab}, {75, "Keypad /", 0xffaf},
+    {76, "Keypad \u2324", 0xff8d}, {78, "Keypad -", 0xffad}, {81, "Keypad =", 0xffbd}, {82, "Keypad 0", 0xffb0},
+    {83, "Keypad 1", 0xffb1}, {84, "Keypad 2", 0xffb2}, {85, "Keypad 3", 0xffb3}, {86, "Keypad 4", 0xffb4},
+    {87, "Keypad 5", 0xffb5}, {88, "Keypad 6", 0xffb6}, {89, "Keypad 7", 0xffb7}, {91, "Keypad 8", 0xffb8},
+    {92, "Keypad 9", 0xffb9}, {96, "F5", 0xffc2}, {97, "F6", 0xffc3},  {98, "F7", 0xffc4},
+    {99, "F3", 0xffc0},  {100, "F8", 0xffc5}, {101, "F9", 0xffc6},  {103, "F11", 0xffc8},
+    {105, "F13", 0xffca}, {106, "F16", 0xffcd}, {107, "F14", 0xffcb}, {109, "F10", 0xffc7},
+    {111, "F12", 0xffc9}, {113, "F15", 0xffcc}, {114, "Help", 0xff6a}, {115, "\u2196", 0xff50},
+    {116, "\u21DE", 0xff55}, {117, "\u2326", 0xffff}, {118, "F4", 0xffc1}, {119, "\u2198", 0xff57},
+    {120, "F2", 0xffbf}, {121, "\u21DF", 0xff56}, {122, "F1", 0xffbe}, {123, "\u2190", 0xff51},
+    {124, "\u2192", 0xff53}, {125, "\u2193", 0xff54}, {126, "\u2191", 0xff52}, {64, "F17", 0xffce},
+    {79, "F18", 0xffcf}, {80, "F19", 0xffd0}, {90, "F20", 0xffd1}, {71, "Keypad Clear", 0xff0b},
+};
+
+const KeyInfo* find(std::uint16_t code) {
+    for (const auto& k : kKeys)
+        if (k.code == code) return &k;
+    return nullptr;
+}
+
+// Side-specific flag bits of the platform's modifier flags.
+constexpr EventFlags kLeftControl = 0x1, kLeftShift = 0x2, kRightShift = 0x4, kLeftCommand = 0x8,
+                     kRightCommand = 0x10, kLeftOption = 0x20, kRightOption = 0x40, kRightControl = 0x2000;
+constexpr EventFlags kSideBits = kLeftControl | kLeftShift | kRightShift | kLeftCommand | kRightCommand |
+                                 kLeftOption | kRightOption | kRightControl;
+
+}  // namespace
+
+bool isModifierKey(std::uint16_t keyCode) { return keyCode >= KeyCode::RightCommand && keyCode <= KeyCode::Function; }
+
+bool modifierKeyIsDown(std::uint16_t keyCode, EventFlags flags) {
+    EventFlags side = 0;
+    EventFlags own = 0;
+    switch (keyCode) {
+        case KeyCode::Shift: side = kLeftShift, own = EventFlag::Shift; break;
+        case KeyCode::RightShift: side = kRightShift, own = EventFlag::Shift; break;
+        case KeyCode::Control: side = kLeftControl, own = EventFlag::Control; break;
+        case KeyCode::RightControl: side = kRightControl, own = EventFlag::Control; break;
+        case KeyCode::Option: side = kLeftOption, own = EventFlag::Option; break;
+        case KeyCode::RightOption: side = kRightOption, own = EventFlag::Option; break;
+        case KeyCode::Command: side = kLeftCommand, own = EventFlag::Command; break;
+        case KeyCode::RightCommand: side = kRightCommand, own = EventFlag::Command; break;
+        case KeyCode::CapsLock: return (flags & EventFlag::AlphaShift) != 0;
+        case KeyCode::Function: return (flags & EventFlag::Function) != 0;
+        default: return false;
+    }
+    if (flags & kSideBits) return (flags & side) != 0;
+    return (flags & own) != 0;
+}
+
+std::string keyName(std::uint16_t keyCode) {
+    if (const KeyInfo* k = find(keyCode)) return k->name;
+    return "Key " + std::to_string(keyCode);
+}
+
+std::string modifierSymbols(EventFlags flags) {
+    std::string s;
+    if (flags & EventFlag::Control) s += "\u2303";
+    if (flags & EventFlag::Option) s += "\u2325";
+    if (flags & EventFlag::Shift) s += "\u21E7";
+    if (flags & EventFlag::Command) s += "\u2318";
+    return s;
+}
+
+std::uint32_t x11KeySym(std::uint16_t keyCode) {
+    const KeyInfo* k = find(keyCode);
+    return k ? k->keysym : 0;
+}
+
+bool keyCodeForX11KeySym(std::uint32_t keysym, std::uint16_t& keyCode) {
+    if (keysym >= 'A' && keysym <= 'Z') keysym += 'a' - 'A';
+    for (const auto& k : kKeys) {
+        if (k.keysym == keysym) {
+            keyCode = k.code;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace nw::platform

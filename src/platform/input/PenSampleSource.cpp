@@ -1,0 +1,107 @@
+#include "platform/input/PenSampleSource.h"
+
+#include <cmath>
+#include <map>
+
+namespace nw::platform {
+
+bool ScriptedPenSource::next(PenSample& sample) {
+    if (position_ >= samples_.size()) return false;
+    sample = samples_[position_++];
+    return true;
+}
+
+std::vector<PenSample> ScriptedPenSource::stroke(Point from, Point to, std::size_t count) {
+    if (count < 2) count = 2;
+    std::vector<PenSample> out;
+    out.reserve(count + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double f = static_cast<double>(i) / static_cast<double>(count - 1);
+        PenSample s;
+        s.location = {from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f};
+        s.pressure = 0.2 + 0.6 * f;
+        s.tiltX = 0.25;
+        s.tiltY = -0.25;
+        s.rotation = 90.0 * f;
+        s.touching = i + 1 < count;  // the last sample lifts the tip
+        out.push_back(s);
+    }
+    PenSample leave = out.back();
+    leave.inProximity = false;
+    leave.pressure = 0;
+    out.push_back(leave);
+    return out;
+}
+
+SyntheticPenPattern::SyntheticPenPattern(Shape shape, Point center, double size, std::size_t samplesPerStroke)
+    : shape_(shape), center_(center), size_(size), perStroke_(samplesPerStroke < 2 ? 2 : samplesPerStroke) {}
+
+bool SyntheticPenPattern::shapeFromName(std::string_view name, Shape& shape) {
+    if (name == "circle") shape = Shape::Circle;
+    else if (name == "line") shape = Shape::Line;
+    else return false;
+    return true;
+}
+
+bool SyntheticPenPattern::next(PenSample& sample) {
+    // One cycle: hover, perStroke_ samples on the surface, lift, leave.
+    const std::size_t cycle = perStroke_ + 3;
+    const std::size_t k = index_;
+    const double strokeTurn = static_cast<double>(stroke_ % 8) * (M_PI / 4.0);
+    const std::size_t along = k == 0 ? 0 : (k <= perStroke_ ? k - 1 : perStroke_ - 1);
+    const double f = static_cast<double>(along) / static_cast<double>(perStroke_ - 1);
+
+    sample = PenSample{};
+    if (shape_ == Shape::Circle) {
+        const double a = strokeTurn + f * 2.0 * M_PI;
+        sample.location = {center_.x + std::cos(a) * size_ / 2.0, center_.y + std::sin(a) * size_ / 2.0};
+    } else {
+        const double row = static_cast<double>(stroke_ % 5) * size_ / 10.0;
+        sample.location = {center_.x - size_ / 2.0 + f * size_, center_.y - size_ / 4.0 + row};
+    }
+    sample.touching = k >= 1 && k <= perStroke_;
+    sample.inProximity = k + 1 < cycle;
+    sample.pressure = sample.touching ? 0.5 + 0.4 * std::sin(f * M_PI) : 0.0;
+    sample.tiltX = 0.3 * std::cos(f * 2.0 * M_PI);
+    sample.tiltY = 0.3 * std::sin(f * 2.0 * M_PI);
+    sample.rotation = std::fmod(f * 360.0, 360.0);
+
+    if (++index_ == cycle) {
+        index_ = 0;
+        ++stroke_;
+    }
+    return true;
+}
+
+namespace {
+std::map<std::string, PenSampleSourceFactory, std::less<>>& factories() {
+    static std::map<std::string, PenSampleSourceFactory, std::less<>> map;
+    return map;
+}
+}  // namespace
+
+void registerPenSampleSourceFactory(std::string kind, PenSampleSourceFactory factory) {
+    factories()[std::move(kind)] = std::move(factory);
+}
+
+std::unique_ptr<PenSampleSource> makePenSampleSource(std::string_view kind, std::string_view argument,
+                                                     std::string& error) {
+    if (kind == "pattern") {
+        SyntheticPenPattern::Shape shape;
+        if (!SyntheticPenPattern::shapeFromName(argument, shape)) {
+            error = "unknown pattern \"" + std::string(argument) + "\" (circle, line)";
+            return nullptr;
+        }
+        return std::make_unique<SyntheticPenPattern>(shape, Point{800, 500}, 400);
+    }
+    auto it = factories().find(kind);
+    if (it == factories().end()) {
+        error = "unknown pen sample source \"" + std::string(kind) + "\"";
+        return nullptr;
+    }
+    auto source = it->second(argument, error);
+    if (!source && error.empty()) error = "pen sample source \"" + std::string(kind) + "\" could not be opened";
+    return source;
+}
+
+}  // namespace nw::platform

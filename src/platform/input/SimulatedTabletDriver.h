@@ -1,0 +1,67 @@
+#pragma once
+// A simulated tablet and its driver: reads pen samples from a source at the tablet's report
+// rate and posts the events the driver would post for them (TabletEventSynthesizer) into the
+// event system at the HID level, stamped with the platform clock.
+//
+// start() runs it on a repeating main-loop timer (one sample per report; a sample whose delay is
+// longer than a report interval waits for as many reports as it takes); step() and post() do
+// the same by hand, which is how tests and benchmarks drive it. With a manual clock installed
+// the timer fires only when the clock is advanced.
+#include <cstdint>
+#include <memory>
+
+#include "platform/input/PenSampleSource.h"
+#include "platform/input/TabletEventSynthesizer.h"
+
+namespace nw::platform {
+
+class EventSystem;
+class Timer;
+
+class SimulatedTabletDriver {
+public:
+    explicit SimulatedTabletDriver(EventSystem* system = nullptr);
+    ~SimulatedTabletDriver();
+    SimulatedTabletDriver(const SimulatedTabletDriver&) = delete;
+    SimulatedTabletDriver& operator=(const SimulatedTabletDriver&) = delete;
+
+    void attach(EventSystem* system) { system_ = system; }
+    EventSystem* system() const { return system_; }
+
+    void setSource(std::unique_ptr<PenSampleSource> source);
+    PenSampleSource* source() const { return source_.get(); }
+    // Reports per second (default 200); values outside 1 ... 2000 are clamped.
+    void setReportRate(double hz);
+    double reportRate() const { return rate_; }
+    void setIdentity(const TabletIdentity& identity) { synthesizer_.setIdentity(identity); }
+    const TabletIdentity& identity() const { return synthesizer_.identity(); }
+
+    // Posts the next sample's events on every report; stops by itself at the end of the source.
+    void start();
+    void stop();
+    bool isRunning() const { return timer_ != nullptr; }
+
+    // Takes the next sample from the source and posts it now; false at the end of the source.
+    bool step();
+    // Posts the events for this sample now.
+    void post(const PenSample& sample);
+
+    std::uint64_t samplesPosted() const { return samplesPosted_; }
+    const TabletEventSynthesizer& synthesizer() const { return synthesizer_; }
+
+private:
+    void tick();
+
+    EventSystem* system_;
+    std::unique_ptr<PenSampleSource> source_;
+    TabletEventSynthesizer synthesizer_;
+    TabletEventSynthesizer::Events events_;
+    double rate_ = 200.0;
+    std::shared_ptr<Timer> timer_;
+    PenSample pending_;
+    bool hasPending_ = false;
+    std::uint64_t lastPostNanos_ = 0;
+    std::uint64_t samplesPosted_ = 0;
+};
+
+}  // namespace nw::platform

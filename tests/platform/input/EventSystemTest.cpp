@@ -1,0 +1,295 @@
+#include "platform/input/EventSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/input/KeyCodes.h"
+#include "platform/input/support/SimulatedInputFixture.h"
+
+using namespace nw::platform;
+
+namespace {
+
+using EventSystemTest = nw::platform::testing::SimulatedInputFixture;
+using nw::platform::testing::kPenMask;
+
+TEST_F(EventSystemTest, PostedFromTheCallbackGoesDownstreamAheadOfTheReturnedEvent) {
+    std::vector<EventType> seenByFirst;
+    std::vector<Event> seenBySecond;
+    auto first = system.createTap(TapLocation::HID, TapPlacement::HeadInsert, TapOptions::Default, kPenMask,
+                                  [&](EventTapProxy proxy, EventType type, Event& e) -> Event* {
+                                      seenByFirst.push_back(type);
+                                      if (type == EventType::LeftMouseDragged) {
+                                          proxy.post(mouse(EventType::LeftMouseDown, {1, 1}));
+                                          e.setLocation({500, 600});
+                                      }
+                                      return &e;
+                                  });
+    auto second = system.createTap(TapLocation::Session, TapPlacement::HeadInsert, TapOptions::Default, kPenMask,
+                                   [&](EventTapProxy, EventType, Event& e) -> Event* {
+                                       seenBySecond.push_back(e);
+                                       return &e;
+                                   });
+    ASSERT_TRUE(first && second);
+
+    system.post(mouse(EventType::LeftMouseDragged, {10, 20}));
+
+    // The posted down reaches the application first, then the rewritten drag.
+    ASSERT_EQ(receivedTypes(), (std::vector{EventType::LeftMouseDown, EventType::LeftMouseDragged}));
+    EXPECT_EQ(sim->received()[1].location(), Point(500, 600));
+    // The posting tap never saw its own event; the tap downstream saw both, in the same order.
+    EXPECT_EQ(seenByFirst, std::vector{EventType::LeftMouseDragged});
+    ASSERT_EQ(seenBySecond.size(), 2u);
+    EXPECT_EQ(seenBySecond[0].type(), EventType::LeftMouseDown);
+    EXPECT_EQ(seenBySecond[1].location(), Point(500, 600));
+    // Posted events are stamped when posted.
+    EXPECT_EQ(sim->received()[0].timestamp(), system.now());
+}
+
+TEST_F(EventSystemTest, ProxyPostsOutsideTheCallbackSkipTheTapAndEverythingBeforeIt) {
+    int headCalls = 0, ownCalls = 0, tailCalls = 0;
+    auto count = [](int& n) {
+        return [&n](EventTapProxy, EventType, Event& e) -> Event* {
+            ++n;
+            return &e;
+        };
+    };
+    auto head = system.createTap(TapLocation::HID, TapPlacement::HeadInsert, TapOptions::Default, kPenMask, count(headCalls));
+    auto own = system.createTap(TapLocation::HID, TapPlacement::TailAppend, TapOptions::Default, kPenMask, count(ownCalls));
+    auto tail = system.createTap(TapLocation::Session, TapPlacement::TailAppend, TapOptions::Default, kPenMask, count(tailCalls));
+
+    EventTapProxy proxy = own->proxy();
+    proxy.post(mouse(EventType::LeftMouseUp, {3, 4}));  // e.g. from a replay timer
+
+    EXPECT_EQ(headCalls, 0);
+    EXPECT_EQ(ownCalls, 0);
+    EXPECT_EQ(tailCalls, 1);
+    ASSERT_EQ(receivedTypes(), std::vector{EventType::LeftMouseUp});
+
+    // Once the tap is gone its proxy posts nothing.
+    own.reset();
+    proxy.post(mouse(EventType::LeftMouseUp, {3, 4}));
+    EXPECT_EQ(sim->received().size(), 1u);
+}
+
+TEST_F(EventSystemTest, TapsRunByLocationThenPlacement) {
+    std::vector<int> order;
+    auto tap = [&](int id) {
+        return [&order, id](EventTapProxy, EventType, Event& e) -> Event* {
+            order.push_back(id);
+            return &e;
+        };
+    };
+    auto a = system.createTap(TapLocation::Session, TapPlacement::TailAppend, TapOptions::Default, kPenMask, tap(3));
+    auto b = system.createTap(TapLocation::HID, TapPlacement::TailAppend, TapOptions::Default, kPenMask, tap(2));
+    auto c = system.createTap(TapLocation::HID, TapPlacement::HeadInsert, TapOptions::Default, kPenMask, tap(1));
+    auto d = system.createTap(TapLocation::AnnotatedSession, TapPlacement::HeadInsert, TapOptions::Default, kPenMask, tap(4));
+    auto keys = system.createTap(TapLocation::HID, TapPlacement::HeadInsert, TapOptions::Default,
+                                 eventMaskBit(EventType::KeyDown), tap(99));
+
+    system.post(mouse(EventType::MouseMoved, {0, 0}));
+    EXPECT_EQ(order, (std::vector{1, 2, 3, 4}));
+
+    // Posting at the session level skips the HID taps.
+    order.clear();
+    system.post(mouse(EventType::MouseMoved, {0, 0}), TapLocation::Session);
+    EXPECT_EQ(order, (std::vector{3, 4}));
+}
+
+TEST_F(EventSystemTest, SwallowedEventsStopAndListenOnlyTapsCannotChangeAnything) {
+    bool laterTapCalled = false;
+    auto listener = system.createTap(TapLocation::HID, TapPlacement::HeadInsert, TapOptions::ListenOnly, kPenMask,
+                                     [](EventTapProxy, EventType, Event& e) -> Event* {
+                                         e.setLocation({-1, -1});  // cannot stick
+                                         return nullptr;           // cannot swallow
+                                     });
+    auto swallowDrags = system.createTap(TapLocation::HID, TapPlacement::TailAppend, TapOptions::Default, kPenMask,
+                                         [](EventTapProxy, EventType type, Event& e) -> Event* {
+                                             return type == EventType::LeftMouseDragged ? nullptr : &e;
+                                         });
+    auto later = system.createTap(TapLocation::Session, TapPlacement::HeadInsert, TapOptions::Default, kPenMask,
+                                  [&](EventTapProxy, EventType type, Event& e) -> Event* {
+                                      if (type == EventType::LeftMouseDragged) laterTapCalled = true;
+                                      return &e;
+                                  });
+
+    system.post(mouse(EventType::LeftMouseDown, {7, 8}));
+    system.post(mouse(EventType::LeftMouseDragged, {9, 9}));
+    EXPECT_FALSE(laterTapCalled);
+    ASSERT_EQ(receivedTypes(), std::vector{EventType::LeftMouseDown});
+    EXPECT_EQ(sim->received()[0].location(), Point(7, 8));
+}
+
+TEST_F(EventSystemTest, ACallbackMayReturnAnotherEventInPlaceOfItsOwn) {
+    Event replacement = mouse(EventType::MouseMoved, {42, 43});
+    auto tap = system.createTap(TapLocation::HID, TapPlacement::HeadInsert, TapOptions::Default, kPenMask,
+                                [&](EventTapProxy, EventType, Event&) -> Event* { return &replacement; });
+    system.post(mouse(EventType::LeftMouseDown, {1, 1}));
+    ASSERT_EQ(sim->received().size(), 1u);
+    EXPECT_EQ(sim->received()[0].type(), EventType::MouseMoved);
+    EXPECT_EQ(sim->received()[0].location(), Point(42, 43));
+}
+
+TEST_F(EventSystemTest, AnOverrunningTapIsDisabledPassesEventsUntouchedAndGetsItsNotice) {
+    std::vector<EventType> calls;
+    bool reenableOnNotice = false;
+    std::shared_ptr<EventTap> tap;
+    tap = system.createTap(TapLocation::HID, TapPlacement::HeadInsert, TapOptions::Default, kPenMask,
+                           [&](EventTapProxy, EventType type, Event& e) -> Event* {
+                               calls.push_back(type);
+                               if (isTapDisabledNotice(type)) {
+                                   if (reenableOnNotice) tap->setEnabled(true);
+                                   return &e;
+                               }
+                               if (calls.size() == 1) clock.advance(system.tapTimeout() / 1e9 + 0.5);
+                               e.setLocation({999, 999});
+                               return nullptr;  // would swallow
+                           });
+
+    system.post(mouse(EventType::LeftMouseDown, {1, 1}));  // overruns
+    EXPECT_FALSE(tap->isEnabled());
+    ASSERT_EQ(sim->received().size(), 1u) << "the overrunning callback's answer does not count";
+
+    system.post(mouse(EventType::LeftMouseDragged, {2, 2}));  // carries the notice
+    system.post(mouse(EventType::LeftMouseUp, {3, 3}));
+    EXPECT_EQ(calls, (std::vector{EventType::LeftMouseDown, EventType::TapDisabledByTimeout}));
+    ASSERT_EQ(sim->received().size(), 3u);
+    EXPECT_EQ(sim->received()[1].location(), Point(2, 2));
+    EXPECT_EQ(sim->received()[2].location(), Point(3, 3));
+    for (const auto& e : sim->received()) EXPECT_FALSE(isTapDisabledNotice(e.type()));
+
+    // A callback that enables its tap again from the notice also handles the event that carried it.
+    tap->disableByUserInput();
+    reenableOnNotice = true;
+    calls.clear();
+    sim->clearReceived();
+    system.post(mouse(EventType::LeftMouseDragged, {4, 4}));
+    EXPECT_EQ(calls, (std::vector{EventType::TapDisabledByUserInput, EventType::LeftMouseDragged}));
+    EXPECT_TRUE(tap->isEnabled());
+    EXPECT_TRUE(sim->received().empty());  // swallowed by the enabled tap
+}
+
+TEST_F(EventSystemTest, ATapDisabledByTheProgramGetsNoNotice) {
+    int calls = 0;
+    auto tap = system.createTap(TapLocation::HID, TapPlacement::HeadInsert, TapOptions::Default, kPenMask,
+                                [&](EventTapProxy, EventType, Event&) -> Event* {
+                                    ++calls;
+                                    return nullptr;
+                                });
+    tap->setEnabled(false);
+    system.post(mouse(EventType::LeftMouseDown, {1, 1}));
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(sim->received().size(), 1u);
+    tap->setEnabled(true);
+    system.post(mouse(EventType::LeftMouseUp, {1, 1}));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(sim->received().size(), 1u);
+}
+
+TEST_F(EventSystemTest, TapsCanBeRemovedAndCreatedFromInsideACallback) {
+    std::shared_ptr<EventTap> self, added;
+    int addedCalls = 0;
+    self = system.createTap(TapLocation::HID, TapPlacement::HeadInsert, TapOptions::Default, kPenMask,
+                            [&](EventTapProxy proxy, EventType, Event& e) -> Event* {
+                                added = system.createTap(TapLocation::HID, TapPlacement::TailAppend,
+                                                         TapOptions::Default, kPenMask,
+                                                         [&](EventTapProxy, EventType, Event& ev) -> Event* {
+                                                             ++addedCalls;
+                                                             return &ev;
+                                                         });
+                                proxy.post(mouse(EventType::MouseMoved, {5, 5}));
+                                self.reset();  // the running callback stays valid
+                                return &e;
+                            });
+    system.post(mouse(EventType::LeftMouseDown, {1, 1}));
+    EXPECT_EQ(receivedTypes(), (std::vector{EventType::MouseMoved, EventType::LeftMouseDown}));
+    EXPECT_EQ(addedCalls, 0) << "a tap made during delivery joins with the next event";
+    system.post(mouse(EventType::LeftMouseUp, {1, 1}));
+    EXPECT_EQ(addedCalls, 1);
+}
+
+TEST_F(EventSystemTest, TapsCannotBeCreatedWithoutPermission) {
+    system.setTapsPermitted(false);
+    EXPECT_EQ(system.createTap(TapLocation::HID, TapPlacement::HeadInsert, TapOptions::Default, kPenMask,
+                               [](EventTapProxy, EventType, Event& e) { return &e; }),
+              nullptr);
+    system.setTapsPermitted(true);
+    EXPECT_NE(system.createTap(TapLocation::HID, TapPlacement::HeadInsert, TapOptions::Default, kPenMask,
+                               [](EventTapProxy, EventType, Event& e) { return &e; }),
+              nullptr);
+}
+
+TEST_F(EventSystemTest, GlobalMonitorsWatchOtherApplicationsLocalMonitorsEditThisProgramsEvents) {
+    std::vector<EventType> global;
+    std::vector<Event> program;
+    system.setProgramTargetTest([](const Event& e) { return e.location().x < 0; });  // our window: x < 0
+    system.setProgramHandler([&](const Event& e) { program.push_back(e); });
+    MonitorToken g = system.addGlobalMonitor(eventMaskBit(EventType::MouseMoved) | eventMaskBit(EventType::KeyDown),
+                                             [&](const Event& e) { global.push_back(e.type()); });
+    MonitorToken l = system.addLocalMonitor(eventMaskBit(EventType::LeftMouseDown) | eventMaskBit(EventType::MouseMoved),
+                                            [](Event& e) -> Event* {
+                                                if (e.type() == EventType::LeftMouseDown) return nullptr;  // drop
+                                                e.setLocation({-50, 0});
+                                                return &e;
+                                            });
+
+    system.post(mouse(EventType::MouseMoved, {10, 10}));   // other application
+    system.post(mouse(EventType::LeftMouseDown, {20, 20}));  // other application, not in the global mask
+    system.post(Event::keyEvent(KeyCode::Space, true));
+    system.post(mouse(EventType::MouseMoved, {-5, 5}));    // this program: edited
+    system.post(mouse(EventType::LeftMouseDown, {-5, 5}));  // this program: dropped
+
+    EXPECT_EQ(global, (std::vector{EventType::MouseMoved, EventType::KeyDown}));
+    EXPECT_EQ(receivedTypes(), (std::vector{EventType::MouseMoved, EventType::LeftMouseDown, EventType::KeyDown}));
+    ASSERT_EQ(program.size(), 1u);
+    EXPECT_EQ(program[0].location(), Point(-50, 0));
+
+    system.removeMonitor(g);
+    system.removeMonitor(l);
+    system.post(mouse(EventType::MouseMoved, {10, 10}));
+    system.post(mouse(EventType::LeftMouseDown, {-5, 5}));
+    EXPECT_EQ(global.size(), 2u);
+    EXPECT_EQ(program.size(), 2u);
+}
+
+TEST_F(EventSystemTest, KeyStateFollowsTheKeyboardAndMouseStateTheDeliveredEvents) {
+    Event shiftDown(EventType::FlagsChanged);
+    shiftDown.setIntegerValue(EventField::KeyboardKeycode, KeyCode::Shift);
+    shiftDown.setFlags(EventFlag::Shift | 0x2);
+    system.post(shiftDown);
+    EXPECT_TRUE(system.isKeyDown(KeyCode::Shift));
+    EXPECT_FALSE(system.isKeyDown(KeyCode::RightShift));
+    EXPECT_EQ(system.modifierFlags() & EventFlag::Shift, EventFlag::Shift);
+
+    Event rightShiftDown = shiftDown;
+    rightShiftDown.setIntegerValue(EventField::KeyboardKeycode, KeyCode::RightShift);
+    rightShiftDown.setFlags(EventFlag::Shift | 0x2 | 0x4);
+    system.post(rightShiftDown);
+    Event leftShiftUp = shiftDown;
+    leftShiftUp.setFlags(EventFlag::Shift | 0x4);
+    system.post(leftShiftUp);
+    EXPECT_FALSE(system.isKeyDown(KeyCode::Shift));
+    EXPECT_TRUE(system.isKeyDown(KeyCode::RightShift));
+
+    system.post(Event::keyEvent(KeyCode::Space, true));
+    EXPECT_TRUE(system.isKeyDown(KeyCode::Space));
+    system.post(Event::keyEvent(KeyCode::Space, false));
+    EXPECT_FALSE(system.isKeyDown(KeyCode::Space));
+
+    // A tap that moves the pointer moves the mouse location applications see.
+    auto offset = system.createTap(TapLocation::HID, TapPlacement::HeadInsert, TapOptions::Default, kPenMask,
+                                   [](EventTapProxy, EventType, Event& e) -> Event* {
+                                       e.setLocation(e.location() + Point(100, 0));
+                                       return &e;
+                                   });
+    system.post(mouse(EventType::LeftMouseDown, {10, 10}));
+    EXPECT_EQ(system.pressedMouseButtons(), 1u);
+    EXPECT_EQ(system.mouseLocation(), Point(110, 10));
+    system.post(mouse(EventType::LeftMouseUp, {12, 10}));
+    EXPECT_EQ(system.pressedMouseButtons(), 0u);
+    EXPECT_EQ(system.mouseLocation(), Point(112, 10));
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+#include "platform/input/SimulatedTabletDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/input/support/SimulatedInputFixture.h"
+
+using namespace nw::platform;
+
+namespace {
+
+using SimulatedTabletTest = nw::platform::testing::SimulatedInputFixture;
+using nw::platform::testing::kPenMask;
+
+TEST_F(SimulatedTabletTest, AScriptedStrokeThroughAnOffsettingTapKeepsItsTimeStampsAndOrder) {
+    auto offset = system.createTap(TapLocation::HID, TapPlacement::HeadInsert, TapOptions::Default, kPenMask,
+                                   [](EventTapProxy, EventType, Event& e) -> Event* {
+                                       e.setLocation(e.location() + Point(30, -12));
+                                       return &e;
+                                   });
+    auto samples = ScriptedPenSource::stroke({100, 100}, {299, 300}, 200);
+    auto& driver = sim->driver();
+    driver.setSource(std::make_unique<ScriptedPenSource>(samples));
+    driver.setReportRate(200);  // one report every 5 ms
+    const std::uint64_t start = system.now();
+    driver.start();
+    clock.advance(2.0);
+    EXPECT_FALSE(driver.isRunning()) << "the driver stops at the end of its script";
+
+    const auto received = pointerEventsReceived();
+    ASSERT_EQ(received.size(), 200u);
+    for (std::size_t i = 0; i < received.size(); ++i) {
+        SCOPED_TRACE(i);
+        const EventType expected = i == 0 ? EventType::LeftMouseDown
+                                          : (i == 199 ? EventType::LeftMouseUp : EventType::LeftMouseDragged);
+        EXPECT_EQ(received[i].type(), expected);
+        EXPECT_EQ(received[i].location(), samples[i].location + Point(30, -12));
+        EXPECT_EQ(received[i].timestamp(), start + (i + 1) * 5'000'000u);
+        EXPECT_EQ(received[i].integerValue(EventField::MouseSubtype), 1);
+    }
+    // Proximity in before the stroke, out after it.
+    ASSERT_EQ(sim->received().size(), 202u);
+    EXPECT_EQ(sim->received().front().integerValue(EventField::ProximityEnterProximity), 1);
+    EXPECT_EQ(sim->received().back().type(), EventType::TabletProximity);
+    EXPECT_EQ(sim->received().back().integerValue(EventField::ProximityEnterProximity), 0);
+}
+
+TEST_F(SimulatedTabletTest, PointerEventsCarryThePensValuesAndTheTabletsIdentity) {
+    TabletIdentity id;
+    id.deviceId = 77;
+    id.vendorId = 0x1111;
+    id.tabletId = 0x2222;
+    sim->driver().setIdentity(id);
+
+    PenSample s;
+    s.location = {10, 20};
+    s.pressure = 0.5;
+    s.tiltX = -0.25;
+    s.tiltY = 0.75;
+    s.rotation = 1.0;
+    s.touching = true;
+    sim->driver().post(s);
+
+    const auto& got = sim->received();
+    ASSERT_EQ(got.size(), 2u);
+    const Event& prox = got[0];
+    EXPECT_EQ(prox.type(), EventType::TabletProximity);
+    EXPECT_EQ(prox.integerValue(EventField::ProximityVendorID), 0x1111);
+    EXPECT_EQ(prox.integerValue(EventField::ProximityTabletID), 0x2222);
+    EXPECT_EQ(prox.integerValue(EventField::ProximityDeviceID), 77);
+    EXPECT_EQ(prox.integerValue(EventField::ProximityPointerType), 1);
+    const Event& down = got[1];
+    EXPECT_EQ(down.type(), EventType::LeftMouseDown);
+    EXPECT_EQ(down.integerValue(EventField::TabletPressure), 32768);
+    EXPECT_DOUBLE_EQ(down.doubleValue(EventField::MousePressure), 0.5);
+    EXPECT_EQ(down.integerValue(EventField::TabletTiltX), -8192);
+    EXPECT_EQ(down.integerValue(EventField::TabletRotation), 64);
+    EXPECT_EQ(down.integerValue(EventField::TabletDeviceID), 77);
+    EXPECT_EQ(down.timestamp(), system.now());
+}
+
+TEST_F(SimulatedTabletTest, PenStateChangesMakeTheDriversEventSequence) {
+    auto sample = [](Point p, bool prox, bool touch, bool eraser = false) {
+        PenSample s;
+        s.location = p;
+        s.inProximity = prox;
+        s.touching = touch;
+        s.pressure = touch ? 0.4 : 0;
+        s.eraser = eraser;
+        return s;
+    };
+    const std::vector<PenSample> script = {
+        sample({1, 1}, true, false),        // enter, hover
+        sample({2, 2}, true, true),         // down
+        sample({3, 3}, true, true),         // drag
+        sample({4, 4}, false, false),       // leaves while down: up, then out
+        sample({5, 5}, true, false, true),  // eraser enters
+        sample({6, 6}, true, false, false), // tip end: eraser out, pen in
+        sample({7, 7}, false, false),
+    };
+    auto& driver = sim->driver();
+    driver.setSource(std::make_unique<ScriptedPenSource>(script));
+    while (driver.step()) {}
+
+    struct Expect {
+        EventType type;
+        std::int64_t entering;  // for proximity
+        std::int64_t pointer;   // for proximity
+    };
+    const std::vector<Expect> expected = {
+        {EventType::TabletProximity, 1, 1}, {EventType::MouseMoved, 0, 0},
+        {EventType::LeftMouseDown, 0, 0},   {EventType::LeftMouseDragged, 0, 0},
+        {EventType::LeftMouseUp, 0, 0},     {EventType::TabletProximity, 0, 1},
+        {EventType::TabletProximity, 1, 3}, {EventType::MouseMoved, 0, 0},
+        {EventType::TabletProximity, 0, 3}, {EventType::TabletProximity, 1, 1},
+        {EventType::MouseMoved, 0, 0},      {EventType::TabletProximity, 0, 1},
+    };
+    const auto& got = sim->received();
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].type(), expected[i].type);
+        if (got[i].type() == EventType::TabletProximity) {
+            EXPECT_EQ(got[i].integerValue(EventField::ProximityEnterProximity), expected[i].entering);
+            EXPECT_EQ(got[i].integerValue(EventField::ProximityPointerType), expected[i].pointer);
+        }
+    }
+    // The up made for a pen that left while down sits where the pen last was, with no pressure.
+    EXPECT_EQ(got[4].location(), Point(3, 3));
+    EXPECT_EQ(got[4].integerValue(EventField::TabletPressure), 0);
+}
+
+TEST_F(SimulatedTabletTest, ThePatternRunsAtTheReportRateAndSlowSamplesWait) {
+    auto& driver = sim->driver();
+    driver.setSource(std::make_unique<SyntheticPenPattern>(SyntheticPenPattern::Shape::Circle, Point{500, 500}, 200));
+    driver.setReportRate(100);
+    driver.start();
+    clock.advance(1.0);
+    EXPECT_EQ(driver.samplesPosted(), 100u);
+    driver.stop();
+    clock.advance(1.0);
+    EXPECT_EQ(driver.samplesPosted(), 100u);
+
+    // A sample 30 ms after its predecessor waits three reports at 100 Hz.
+    std::vector<PenSample> script(2);
+    script[1].delayNanos = 30'000'000;
+    driver.setSource(std::make_unique<ScriptedPenSource>(script));
+    const std::uint64_t posted = driver.samplesPosted();
+    driver.start();
+    clock.advance(0.010);
+    EXPECT_EQ(driver.samplesPosted(), posted + 1);
+    clock.advance(0.020);
+    EXPECT_EQ(driver.samplesPosted(), posted + 1);
+    clock.advance(0.010);
+    EXPECT_EQ(driver.samplesPosted(), posted + 2);
+}
+
+}  // namespace
