@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/UserDefaults.h"
+#include "support/TempDefaults.h"
+
+extern char** environ;
+
+using namespace nw::platform;
+using nw::test::TempDefaults;
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string drain(int fd) {
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+    return text;
+}
+
+// Runs the defaults tool with the arguments (no shell), in this process's environment.
+ToolRun nwdefaults(std::vector<std::string> args) {
+    args.insert(args.begin(), NW_DEFAULTS_TOOL);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    pid_t pid = 0;
+    const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(err[1]);
+    ToolRun run;
+    run.out = drain(out[0]);  // the tool's output is small: reading one pipe after the other is safe
+    run.err = drain(err[0]);
+    if (rc != 0) return run;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+class NwDefaultsTest : public ::testing::Test {
+protected:
+    TempDefaults temp;
+};
+
+}  // namespace
+
+TEST_F(NwDefaultsTest, WrittenKindsStayDistinctAcrossProcesses) {
+    struct Case {
+        std::vector<std::string> write;  // type and value(s) after DOMAIN KEY
+        const char* type;                // what read-type names
+        PropertyList stored;             // what this process reads from the file
+        const char* printed;             // what read prints
+    };
+    const Case cases[] = {
+        {{"-bool", "YES"}, "boolean", PropertyList(true), "1"},
+        {{"-bool", "false"}, "boolean", PropertyList(false), "0"},
+        {{"-int", "1"}, "integer", PropertyList(1), "1"},
+        {{"-int", "-9000000000"}, "integer", PropertyList(-9000000000LL), "-9000000000"},
+        {{"-float", "1"}, "float", PropertyList(1.0), "1"},
+        {{"-string", "1"}, "string", PropertyList("1"), "1"},
+        {{"plain text"}, "string", PropertyList("plain text"), "\"plain text\""},
+        {{"-data", "00FFa0"}, "data", PropertyList(PlistData{0x00, 0xFF, 0xA0}), "{length = 3, bytes = 0x00ffa0}"},
+        {{"-array", "a", "b c"}, "array", PropertyList(PlistArray{PropertyList("a"), PropertyList("b c")}),
+         "(\n    a,\n    \"b c\"\n)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::vector<std::string> args = {"write", "com.example.t", "k"};
+        args.insert(args.end(), c.write.begin(), c.write.end());
+        const ToolRun w = nwdefaults(args);
+        ASSERT_EQ(w.status, 0) << w.err;
+        const ToolRun t = nwdefaults({"read-type", "com.example.t", "k"});
+        EXPECT_EQ(t.status, 0);
+        EXPECT_EQ(t.out, std::string("Type is ") + c.type + "\n");
+        EXPECT_EQ(nwdefaults({"read", "com.example.t", "k"}).out, std::string(c.printed) + "\n");
+        UserDefaults::resetForTesting();
+        EXPECT_EQ(UserDefaults::domain("com.example.t").objectForKey("k"), c.stored);
+    }
+}
+
+TEST_F(NwDefaultsTest, BadInputFailsWithAMessageAndChangesNothing) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, 64, "usage:"},
+        {{"frobnicate"}, 64, "unknown command frobnicate"},
+        {{"write", "com.example.t", "k", "-bool", "maybe"}, 64, "\"maybe\" is not a Boolean"},
+        {{"write", "com.example.t", "k", "-int", "1.5"}, 64, "not a 64-bit integer"},
+        {{"write", "com.example.t", "k", "-int", "99999999999999999999"}, 64, "not a 64-bit integer"},
+        {{"write", "com.example.t", "k", "-float", "nan"}, 64, "not a finite number"},
+        {{"write", "com.example.t", "k", "-float", ""}, 64, "not a finite number"},
+        {{"write", "com.example.t", "k", "-data", "abc"}, 64, "hexadecimal"},
+        {{"write", "com.example.t", "k", "-data", "zz"}, 64, "hexadecimal"},
+        {{"write", "com.example.t", "k", "-int"}, 64, "exactly one value"},
+        {{"write", "com.example.t", "k"}, 64, "takes a domain, a key and a value"},
+        {{"write", "com.example.t", "k", "-int", "1", "2"}, 64, "exactly one value"},
+        {{"write", "com.example.t", "k", "-color", "red"}, 64, "unknown type -color"},
+        {{"write", "../outside", "k", "-int", "1"}, 64, "not a valid domain name"},
+        {{"write", "a/b", "k", "-int", "1"}, 64, "not a valid domain name"},
+        {{"read", "com.example.none"}, 1, "Domain com.example.none does not exist"},
+        {{"read-type", "com.example.none", "k"}, 1, "(com.example.none, k) does not exist"},
+        {{"delete", "com.example.none"}, 1, "does not exist"},
+        {{"domains", "extra"}, 64, "takes no arguments"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const ToolRun r = nwdefaults(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    const ToolRun domains = nwdefaults({"domains"});
+    EXPECT_EQ(domains.status, 0);
+    EXPECT_EQ(domains.out, "\n");
+    EXPECT_FALSE(std::filesystem::exists(temp.configHome() + "/nibwise/outside.plist"));
+}
+
+TEST_F(NwDefaultsTest, ToolAndRunningProgramShareADomain) {
+    // The program has an unsaved change when the user sets a developer switch.
+    auto& app = UserDefaults::standard();
+    app.setDouble("gridOpacity", 0.25);
+    ASSERT_EQ(nwdefaults({"write", "com.quorvale.NibwiseV4", "COREHID_PROXY", "-bool", "YES"}).status, 0);
+    ASSERT_TRUE(app.synchronize());
+    EXPECT_EQ(app.objectForKey("COREHID_PROXY"), PropertyList(true));
+    const ToolRun all = nwdefaults({"read", "com.quorvale.NibwiseV4"});
+    EXPECT_EQ(all.out, "{\n    COREHID_PROXY = 1;\n    gridOpacity = 0.25;\n}\n");
+    EXPECT_EQ(nwdefaults({"domains"}).out, "com.quorvale.NibwiseV4\n");
+
+    ASSERT_EQ(nwdefaults({"delete", "com.quorvale.NibwiseV4", "COREHID_PROXY"}).status, 0);
+    EXPECT_EQ(nwdefaults({"delete", "com.quorvale.NibwiseV4", "COREHID_PROXY"}).status, 1);
+    ASSERT_TRUE(app.synchronize());
+    EXPECT_FALSE(app.contains("COREHID_PROXY"));
+    EXPECT_EQ(app.doubleForKey("gridOpacity"), 0.25);
+
+    ASSERT_EQ(nwdefaults({"write", "-g", "AppleInterfaceStyle", "Dark"}).status, 0);
+    UserDefaults::resetForTesting();
+    EXPECT_EQ(UserDefaults::standard().stringForKey("AppleInterfaceStyle"), "Dark");
+
+    ASSERT_EQ(nwdefaults({"delete", "com.quorvale.NibwiseV4"}).status, 0);
+    EXPECT_FALSE(std::filesystem::exists(temp.domainFile("com.quorvale.NibwiseV4")));
+}
