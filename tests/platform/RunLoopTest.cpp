@@ -1,0 +1,291 @@
+#include "platform/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/DispatchQueue.h"
+#include "platform/Log.h"
+#include "platform/ManualClock.h"
+#include "platform/Semaphore.h"
+#include "platform/Timer.h"
+#include "support/ManualTime.h"
+
+using namespace nw::platform;
+using nw::test::ManualTime;
+
+namespace {
+
+// Records what fired and at which virtual time (milliseconds after the start).
+struct Journal {
+    double start = monotonicUptime();
+    std::vector<std::string> entries;
+    void add(const std::string& what) {
+        const long ms = std::lround((monotonicUptime() - start) * 1000);
+        entries.push_back(what + "@" + std::to_string(ms));
+    }
+};
+
+using Entries = std::vector<std::string>;
+
+}  // namespace
+
+TEST(RunLoop, TimersAndDelayedWorkFireInTimeOrderOnTheManualClock) {
+    ManualTime time;
+    Journal j;
+    MainQueue::asyncAfter(0.3, [&] { j.add("c"); });
+    auto oneShot = Timer::scheduled(0.1, false, [&](Timer&) {
+        j.add("a");
+        // Work scheduled by fired work runs within the same advance when it falls due.
+        MainQueue::asyncAfter(0.05, [&] { j.add("a+50"); });
+        MainQueue::async([&] { j.add("a-async"); });
+    });
+    MainQueue::asyncAfter(0.2, [&] { j.add("b"); });
+    auto repeating = Timer::scheduled(0.25, true, [&](Timer&) { j.add("r"); });
+
+    time.advance(0.099);
+    EXPECT_TRUE(j.entries.empty()) << "nothing is due before 100 ms";
+    time.advance(0.501);
+    EXPECT_EQ(j.entries, (Entries{"a@100", "a-async@100", "a+50@150", "b@200", "r@250", "c@300", "r@500"}));
+    EXPECT_FALSE(oneShot->isValid());
+    EXPECT_TRUE(repeating->isValid());
+    EXPECT_NEAR(repeating->fireDate() - j.start, 0.75, 1e-9);
+    EXPECT_NEAR(time.uptime() - j.start, 0.6, 1e-9);
+
+    // Entries due at the same moment keep the order they were scheduled in.
+    repeating->invalidate();
+    j.entries.clear();
+    for (const char* name : {"x", "y", "z"}) MainQueue::asyncAfter(0.1, [&j, name] { j.add(name); });
+    Timer::scheduled(0.1, false, [&](Timer&) { j.add("t"); });
+    time.advance(1.0);
+    EXPECT_EQ(j.entries, (Entries{"x@700", "y@700", "z@700", "t@700"}));
+}
+
+TEST(RunLoop, CancelledWorkAndInvalidatedTimersNeverFire) {
+    ManualTime time;
+    Journal j;
+    DispatchWorkItem flip = MainQueue::asyncAfter(0.45, [&] { j.add("flip"); });
+    DispatchWorkItem early([&] { j.add("early"); });
+    MainQueue::asyncAfter(0.1, early);
+    early.cancel();  // cancelled before it is due
+    MainQueue::asyncAfter(0.2, [&] { flip.cancel(); });  // cancelled by other work
+    auto doomed = Timer::scheduled(0.3, false, [&](Timer&) { j.add("doomed"); });
+    doomed->invalidate();
+    int ticks = 0;
+    Timer::scheduled(0.1, true, [&](Timer& t) {
+        if (++ticks == 3) t.invalidate();  // a repeating timer stopping itself
+        j.add("tick");
+    });
+    // An item queued for immediate work can also be cancelled before the queue gets to it.
+    DispatchWorkItem queued([&] { j.add("queued"); });
+    DispatchQueue::main().async(queued);
+    queued.cancel();
+
+    time.advance(2.0);
+    EXPECT_EQ(j.entries, (Entries{"tick@100", "tick@200", "tick@300"}));
+    EXPECT_TRUE(flip.isCancelled());
+    EXPECT_FALSE(doomed->isValid());
+}
+
+TEST(RunLoop, TimerFireRunsNowAndReleasesOneShots) {
+    ManualTime time;
+    int fired = 0;
+    auto payload = std::make_shared<int>(7);
+    auto timer = Timer::scheduled(5, false, [&, payload](Timer&) { ++fired; });
+    payload.reset();
+    timer->fire();
+    EXPECT_EQ(fired, 1);
+    EXPECT_FALSE(timer->isValid());
+    time.advance(10);
+    EXPECT_EQ(fired, 1) << "a fired one-shot does not fire again at its date";
+}
+
+TEST(RunLoop, EndingTheClockOverrideDropsItsPendingWork) {
+    bool ran = false;
+    {
+        ManualTime time;
+        MainQueue::asyncAfter(1.0, [&] { ran = true; });
+        Timer::scheduled(1.0, true, [&](Timer&) { ran = true; });
+    }
+    RunLoop::runUntilIdle();
+    EXPECT_FALSE(ran);
+}
+
+TEST(RunLoop, ManualWallClockMovesWithUptime) {
+    ManualClock clock(50.0, 1'000'000.0);
+    ScopedClockOverride use(clock);
+    EXPECT_DOUBLE_EQ(monotonicUptime(), 50.0);
+    EXPECT_DOUBLE_EQ(wallClockTime(), 1'000'000.0);
+    clock.advance(2.5);
+    clock.advance(-1);  // time never goes back
+    EXPECT_DOUBLE_EQ(monotonicUptime(), 52.5);
+    EXPECT_DOUBLE_EQ(wallClockTime(), 1'000'002.5);
+    clock.setWallTime(10.0);
+    EXPECT_DOUBLE_EQ(wallClockTime(), 10.0);
+    EXPECT_DOUBLE_EQ(monotonicUptime(), 52.5);
+}
+
+TEST(RunLoop, SystemClockIsMonotonicAndWallClockIsNow) {
+    const double a = Clock::system().uptime();
+    const double b = Clock::system().uptime();
+    EXPECT_GE(b, a);
+    EXPECT_GT(Clock::system().wallTime(), 1.7e9);  // after 2023
+    EXPECT_FALSE(Clock::system().isManual());
+}
+
+TEST(RunLoop, MainQueueTakesWorkFromOtherThreadsInOrder) {
+    ASSERT_TRUE(isMainThread());
+    std::vector<int> seen;
+    bool allOnMain = true;
+    std::thread producer([&] {
+        for (int i = 0; i < 100; ++i)
+            MainQueue::async([&, i] {
+                allOnMain = allOnMain && isMainThread();
+                seen.push_back(i);
+            });
+    });
+    EXPECT_TRUE(RunLoop::runUntil([&] { return seen.size() == 100; }, 10.0));
+    producer.join();
+    ASSERT_EQ(seen.size(), 100u);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(seen[i], i);
+    EXPECT_TRUE(allOnMain);
+}
+
+TEST(RunLoop, SerialQueueRunsInOrderOnItsOwnThreadAndSyncWaits) {
+    DispatchQueue queue("test.serial");
+    std::vector<int> seen;  // only touched on the queue
+    std::thread::id queueThread;
+    for (int i = 0; i < 50; ++i) queue.async([&, i] { seen.push_back(i); });
+    bool nestedRan = false;
+    queue.sync([&] {
+        queueThread = std::this_thread::get_id();
+        EXPECT_TRUE(queue.isCurrent());
+        queue.sync([&] { nestedRan = true; });  // on the queue already: runs directly
+    });
+    EXPECT_TRUE(nestedRan);
+    EXPECT_NE(queueThread, std::this_thread::get_id());
+    EXPECT_FALSE(queue.isCurrent());
+    ASSERT_EQ(seen.size(), 50u);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(seen[i], i);
+
+    // Destroying a queue finishes what was queued.
+    std::atomic<int> finished{0};
+    {
+        DispatchQueue shortLived("test.short");
+        for (int i = 0; i < 20; ++i) shortLived.async([&] { ++finished; });
+    }
+    EXPECT_EQ(finished.load(), 20);
+}
+
+TEST(RunLoop, DelayedWorkOnAnotherQueueFollowsTheManualClock) {
+    ManualTime time;
+    DispatchQueue queue("test.delayed");
+    Semaphore done;
+    std::atomic<bool> ran{false};
+    std::thread::id ranOn;
+    auto cancelled = queue.asyncAfter(0.1, [&] { ran = true; });
+    cancelled.cancel();
+    queue.asyncAfter(0.2, [&] {
+        ranOn = std::this_thread::get_id();
+        done.signal();
+    });
+    time.advance(0.19);
+    EXPECT_FALSE(done.wait(0.05)) << "not handed over before its time";
+    time.advance(0.01);
+    ASSERT_TRUE(done.wait(10.0));
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    queue.sync([] {});
+    EXPECT_FALSE(ran.load());
+}
+
+TEST(RunLoop, DelayedWorkOnAnotherQueueRunsInRealTimeWithTheSystemClock) {
+    DispatchQueue queue("test.realtime");
+    Semaphore done;
+    const double start = Clock::system().uptime();
+    queue.asyncAfter(0.02, [&] { done.signal(); });
+    ASSERT_TRUE(done.wait(10.0));
+    EXPECT_GE(Clock::system().uptime() - start, 0.02);
+}
+
+TEST(RunLoop, ThreadWithItsOwnRunLoopPerformsAndWaits) {
+    RunLoopThread thread("test.hid");
+    RunLoop& loop = thread.runLoop();
+    EXPECT_FALSE(loop.isCurrent());
+    EXPECT_EQ(RunLoop::current(), &RunLoop::main());
+
+    std::vector<int> order;
+    for (int i = 0; i < 10; ++i) loop.perform([&, i] { order.push_back(i); });
+    RunLoop* currentThere = nullptr;
+    bool nested = false;
+    EXPECT_TRUE(loop.performAndWait([&] {
+        currentThere = RunLoop::current();
+        // performAndWait from the loop's own thread runs directly instead of deadlocking.
+        loop.performAndWait([&] { nested = true; });
+        order.push_back(99);
+    }));
+    EXPECT_EQ(currentThere, &loop);
+    EXPECT_TRUE(nested);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 99}));
+
+    // The other way round: the thread waits for the main loop.
+    std::atomic<bool> mainRan{false};
+    loop.perform([&] { RunLoop::main().performAndWait([&] { mainRan = isMainThread(); }); });
+    EXPECT_TRUE(RunLoop::runUntil([&] { return mainRan.load(); }, 10.0));
+
+    thread.stop();
+    LogCapture log;
+    EXPECT_FALSE(loop.performAndWait([] {})) << "a stopped loop refuses work instead of hanging";
+    EXPECT_TRUE(log.contains("[RunLoop]"));
+}
+
+TEST(RunLoop, SemaphoreCountsAndTimesOut) {
+    Semaphore s(1);
+    EXPECT_TRUE(s.wait(0.0));
+    EXPECT_FALSE(s.wait(0.01));
+    s.signal();
+    s.signal();
+    EXPECT_TRUE(s.wait(0.0));
+    EXPECT_TRUE(s.wait(0.0));
+
+    Semaphore handoff;
+    std::thread t([&] { handoff.signal(); });
+    EXPECT_TRUE(handoff.wait(10.0));
+    t.join();
+}
+
+TEST(RunLoop, QtEventLoopDrivesTheMainQueueAndTimers) {
+    int argc = 1;
+    char name[] = "runloop-test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    std::vector<std::string> seen;
+    QEventLoop loop;
+    MainQueue::async([&] { seen.push_back("async"); });
+    Timer::scheduled(0.005, false, [&](Timer&) { seen.push_back("timer"); });
+    MainQueue::asyncAfter(0.01, [&] {
+        seen.push_back("after");
+        loop.quit();
+    });
+    std::thread([] { MainQueue::async([] {}); }).join();
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);  // a safety net only
+    loop.exec();
+    EXPECT_EQ(seen, (std::vector<std::string>{"async", "timer", "after"}));
+
+    // With a manual clock, timers wait for the clock even while Qt runs.
+    ManualTime time;
+    bool fired = false;
+    MainQueue::asyncAfter(0.001, [&] { fired = true; });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(fired);
+    time.advance(0.001);
+    EXPECT_TRUE(fired);
+}
