@@ -1,5 +1,6 @@
 #include "platform/Json.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -100,10 +101,7 @@ private:
             out_ += '0';
             return;
         }
-        // nlohmann prints the shortest text that reads back to the same double.
-        std::string s = JsonValue(d).dump();
-        if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
-        out_ += s;
+        out_ += formatShortestDouble(d);
     }
 
     void writeString(const std::string& s, const std::string& path) {
@@ -190,6 +188,12 @@ std::optional<std::string> tryEncodeJsonPretty(const JsonValue& value, std::stri
         if (error) *error = e.what();
         return std::nullopt;
     }
+}
+
+std::string formatShortestDouble(double value) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, r.ptr);
 }
 
 // ---- dates and UUIDs --------------------------------------------------------------------------------

@@ -79,6 +79,11 @@ std::optional<std::string> tryEncodeJsonCanonical(const JsonValue& value,
 std::optional<std::string> tryEncodeJsonPretty(const JsonValue& value,
                                                std::string* error = nullptr) noexcept;
 
+// The shortest decimal text that reads back to the same double, without a ".0" on whole numbers
+// ("0.1", "1", "1e+20", "-2.5e-08"); "nan", "inf", "-inf" for the non-finite values. Independent of
+// the C locale.
+std::string formatShortestDouble(double value);
+
 // ---- dates and UUIDs ------------------------------------------------------------------------------
 
 // "2024-05-01T12:00:00Z"; sub-second parts are dropped (rounded toward the past).
