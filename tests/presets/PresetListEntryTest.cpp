@@ -1,0 +1,119 @@
+#include "presets/PresetListEntry.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "presets/support/PresetFixtures.h"
+
+namespace nw {
+namespace {
+
+using platform::JsonValue;
+
+constexpr const char* kIdA = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
+constexpr const char* kIdB = "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0";
+
+JsonValue presetObject(const char* id, const char* title) {
+    PresetDataSnapshot p{test::uuid(id), title, test::requiredOnlySnapshot()};
+    return p.toJson();
+}
+
+JsonValue groupObject(const char* id, bool collapsed, JsonValue presets) {
+    return JsonValue{{"id", id}, {"name", "Folder"}, {"collapsed", collapsed}, {"presets", std::move(presets)}};
+}
+
+JsonValue presetObjectWithIdText(const char* idText) {
+    JsonValue j = presetObject(kIdA, "A");
+    j["id"] = idText;
+    return j;
+}
+
+PresetListEntry decodeEntry(const JsonValue& j) { return PresetListEntry::fromJson(platform::JsonDecoder(j)); }
+
+TEST(PresetListEntryJson, EntryCasesAndTheirWrapping) {
+    const PresetListEntry p = decodeEntry({{"preset", {{"_0", presetObject(kIdA, "Ink")}}}});
+    ASSERT_TRUE(p.isPreset());
+    EXPECT_EQ(p.presetValue().title, "Ink");
+    EXPECT_EQ(platform::formatUuidText(p.id()), kIdA);
+
+    const PresetListEntry g =
+        decodeEntry({{"group", {{"_0", groupObject(kIdB, true, JsonValue::array({presetObject(kIdA, "Ink")}))}}}});
+    ASSERT_TRUE(g.isGroup());
+    EXPECT_TRUE(g.groupValue().collapsed);
+    ASSERT_EQ(g.groupValue().presets.size(), 1u);
+    EXPECT_EQ(platform::formatUuidText(g.id()), kIdB);
+
+    // Written back in exactly the wrapped form, and read again to the same bytes.
+    const JsonValue written = g.toJson();
+    ASSERT_EQ(written.size(), 1u);
+    ASSERT_TRUE(written.contains("group"));
+    EXPECT_EQ(written["group"].size(), 1u);
+    EXPECT_EQ(platform::encodeJsonCanonical(decodeEntry(written).toJson()), platform::encodeJsonCanonical(written));
+}
+
+TEST(PresetListEntryJson, EntryKeyRules) {
+    struct Case {
+        const char* name;
+        JsonValue json;
+        bool decodes;
+        const char* message;  // expected in the error when it fails
+    };
+    const Case cases[] = {
+        {"other keys ignored",
+         {{"preset", {{"_0", presetObject(kIdA, "A")}}}, {"extra", 1}, {"group2", JsonValue::object()}},
+         true,
+         ""},
+        {"both keys", {{"preset", {{"_0", presetObject(kIdA, "A")}}}, {"group", {{"_0", groupObject(kIdB, false, JsonValue::array())}}}},
+         false,
+         "Invalid number of keys found, expected one."},
+        {"no key", JsonValue::object(), false, "Invalid number of keys found, expected one."},
+        {"only unknown keys", {{"other", 1}}, false, "Invalid number of keys found, expected one."},
+        {"payload without _0", {{"preset", JsonValue::object()}}, false, "_0"},
+        {"payload with _0 and more", {{"preset", {{"_0", presetObject(kIdA, "A")}, {"_1", 2}}}}, true, ""},
+        {"payload not an object", {{"preset", JsonValue::array()}}, false, "object"},
+        {"entry not an object", JsonValue::array(), false, "object"},
+        {"folder with empty presets", {{"group", {{"_0", groupObject(kIdB, false, JsonValue::array())}}}}, true, ""},
+        {"folder without collapsed",
+         {{"group", {{"_0", JsonValue{{"id", kIdB}, {"name", "F"}, {"presets", JsonValue::array()}}}}}},
+         false,
+         "collapsed"},
+        {"folder inside a folder",
+         {{"group",
+           {{"_0", groupObject(kIdB, false, JsonValue::array({groupObject(kIdA, false, JsonValue::array())}))}}}},
+         false,
+         "presets[0]"},
+        {"id not a UUID", {{"preset", {{"_0", presetObjectWithIdText("E621E1F8-C36C-495A-93FC")}}}}, false, "UUID"},
+    };
+    for (const Case& c : cases) {
+        try {
+            decodeEntry(c.json);
+            EXPECT_TRUE(c.decodes) << c.name;
+        } catch (const platform::JsonError& e) {
+            EXPECT_FALSE(c.decodes) << c.name << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.name << ": " << e.what();
+        }
+    }
+}
+
+TEST(PresetListEntryJson, LowerCaseIdsAreReadAndWrittenInUpperCase) {
+    JsonValue j = presetObject(kIdA, "A");
+    j["id"] = "e621e1f8-c36c-495a-93fc-0c247a3e6e5f";
+    const PresetDataSnapshot p = PresetDataSnapshot::fromJson(platform::JsonDecoder(j));
+    EXPECT_EQ(p.toJson()["id"], kIdA);
+}
+
+TEST(PresetListEntryJson, ListsKeepOrderAllowRepeatedIdsAndFailWhole) {
+    JsonValue list = JsonValue::array({JsonValue{{"preset", {{"_0", presetObject(kIdA, "first")}}}},
+                                       JsonValue{{"preset", {{"_0", presetObject(kIdA, "second")}}}}});
+    const auto entries = PresetListEntry::listFromJson(platform::JsonDecoder(list));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].presetValue().title, "second");
+    EXPECT_EQ(PresetListEntry::listToJson(entries), list);
+
+    list.push_back(JsonValue::object());
+    EXPECT_THROW(PresetListEntry::listFromJson(platform::JsonDecoder(list)), platform::JsonError);
+}
+
+}  // namespace
+}  // namespace nw
