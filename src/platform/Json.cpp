@@ -191,8 +191,12 @@ std::optional<std::string> tryEncodeJsonPretty(const JsonValue& value, std::stri
 }
 
 std::string formatShortestDouble(double value) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    // Plain digits for magnitudes a reader takes in at a glance, an exponent beyond them.
+    const double magnitude = std::fabs(value);
+    const bool plain = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e16) || !std::isfinite(value);
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value,
+                                 plain ? std::chars_format::fixed : std::chars_format::scientific);
     return std::string(buf, r.ptr);
 }
 

@@ -21,8 +21,8 @@
 //   * pretty: the same order, two spaces of indentation per level, one member or element per line,
 //     "key" : value (a space either side of the colon), "[]" and "{}" for empty containers, no
 //     trailing newline.
-//   Doubles are written in the shortest form that reads back to the same 64-bit value; a double with
-//   no fractional part loses its ".0" (1.0 -> 1, 1e+20 stays 1e+20) and -0.0 is written as 0.
+//   Doubles are written in the shortest form that reads back to the same 64-bit value
+//   (formatShortestDouble: 1.0 -> 1, 100000.0 -> 100000, 1e20 -> 1e+20) and -0.0 is written as 0.
 //   Integers are written as integers. A NaN or infinite double anywhere makes the whole encoding fail.
 //   Slashes are not escaped; control characters and quotes are; text must be valid UTF-8.
 //
@@ -79,9 +79,9 @@ std::optional<std::string> tryEncodeJsonCanonical(const JsonValue& value,
 std::optional<std::string> tryEncodeJsonPretty(const JsonValue& value,
                                                std::string* error = nullptr) noexcept;
 
-// The shortest decimal text that reads back to the same double, without a ".0" on whole numbers
-// ("0.1", "1", "1e+20", "-2.5e-08"); "nan", "inf", "-inf" for the non-finite values. Independent of
-// the C locale.
+// The shortest decimal text that reads back to the same double: plain digits for magnitudes from
+// 1e-4 up to 1e16 ("0.1", "1", "100000", "0.0001"), an exponent outside ("1e+20", "-2.5e-08");
+// "nan", "inf", "-inf" for the non-finite values. Independent of the C locale.
 std::string formatShortestDouble(double value);
 
 // ---- dates and UUIDs ------------------------------------------------------------------------------

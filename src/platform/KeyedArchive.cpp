@@ -840,26 +840,39 @@ std::optional<PlistData> KeyedUnarchiver::decodeBytes(std::string_view key) cons
     return v->asData();
 }
 
-std::optional<std::string> KeyedUnarchiver::geometryText(std::string_view key) {
+const PropertyList* KeyedUnarchiver::plainValue(std::string_view key) const {
     const PropertyList* v = valueFor(key);
-    if (!v) return std::nullopt;
-    if (v->isString()) return v->asString();
-    if (!v->isUid() || v->asUid() == 0 || v->asUid() >= objects_.size()) return std::nullopt;
-    const PropertyList& o = objects_[v->asUid()];
-    if (!o.isString()) return std::nullopt;
-    return o.asString();
+    if (!v || !v->isUid()) return v;
+    if (v->asUid() == 0 || v->asUid() >= objects_.size()) return nullptr;
+    const PropertyList* o = &objects_[v->asUid()];
+    return o->isDictionary() ? nullptr : o;
+}
+
+ArchiveValue KeyedUnarchiver::decodeNumberObject(std::string_view key) const {
+    const PropertyList* v = valueFor(key);
+    if (!v || !v->isUid()) return {};  // plain numbers under a key are scalars, not objects
+    const PropertyList* o = plainValue(key);
+    if (!o) return {};
+    if (o->isBool()) return ArchiveValue(o->asBool());
+    if (o->isReal()) return ArchiveValue(o->asDouble());
+    if (o->isInteger() && !(o->isUnsignedInteger() && o->asUInt() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())))
+        return ArchiveValue(o->asInt());
+    return {};
 }
 
 std::optional<std::string> KeyedUnarchiver::decodeString(std::string_view key) {
-    const auto s = geometryText(key);  // the same lookup: an inline string or a plain string object
-    if (s) return s;
+    if (const PropertyList* s = plainValue(key)) {
+        if (s->isString()) return s->asString();
+        return std::nullopt;
+    }
     const PropertyList* v = valueFor(key);
     if (!v || !v->isUid() || v->asUid() == 0 || v->asUid() >= objects_.size()) return std::nullopt;
     // A mutable string object.
     const PropertyList* cls = objects_[v->asUid()].get("$class");
     if (!cls || !cls->isUid() || cls->asUid() >= objects_.size()) return std::nullopt;
     const PropertyList* name = objects_[cls->asUid()].get("$classname");
-    if (!name || !name->isString() || std::string_view(builtinFamily(name->asString()) ? builtinFamily(name->asString()) : "") != archive_class::String) return std::nullopt;
+    const char* family = name && name->isString() ? builtinFamily(name->asString()) : nullptr;
+    if (!family || std::string_view(family) != archive_class::String) return std::nullopt;
     const ArchiveValue value = decodeObject(key, {archive_class::String});
     if (const std::string* str = value.asString()) return *str;
     return std::nullopt;
@@ -867,22 +880,22 @@ std::optional<std::string> KeyedUnarchiver::decodeString(std::string_view key) {
 
 Point KeyedUnarchiver::decodePoint(std::string_view key) {
     double n[2];
-    const auto t = geometryText(key);
-    if (!t || !parseNumbers(*t, 2, n)) return {};
+    const PropertyList* t = plainValue(key);
+    if (!t || !t->isString() || !parseNumbers(t->asString(), 2, n)) return {};
     return {n[0], n[1]};
 }
 
 Size KeyedUnarchiver::decodeSize(std::string_view key) {
     double n[2];
-    const auto t = geometryText(key);
-    if (!t || !parseNumbers(*t, 2, n)) return {};
+    const PropertyList* t = plainValue(key);
+    if (!t || !t->isString() || !parseNumbers(t->asString(), 2, n)) return {};
     return {n[0], n[1]};
 }
 
 Rect KeyedUnarchiver::decodeRect(std::string_view key) {
     double n[4];
-    const auto t = geometryText(key);
-    if (!t || !parseNumbers(*t, 4, n)) return {};
+    const PropertyList* t = plainValue(key);
+    if (!t || !t->isString() || !parseNumbers(t->asString(), 4, n)) return {};
     return {Point{n[0], n[1]}, Size{n[2], n[3]}};
 }
 

@@ -358,8 +358,13 @@ public:
     Point decodePoint(std::string_view key);
     Size decodeSize(std::string_view key);
     Rect decodeRect(std::string_view key);
+    // The number object (Boolean, Integer or Real) under the key; Null when the key is missing, null
+    // or refers to anything else. Never refuses, so a key whose type may vary reads leniently.
+    ArchiveValue decodeNumberObject(std::string_view key) const;
     // The object under the key; Null when missing or the null reference. allowed names the classes
-    // acceptable here (empty: those of the enclosing call). Throws KeyedArchiveError on refusal.
+    // acceptable here (empty: those of the enclosing call). Throws KeyedArchiveError on refusal, so
+    // to read a key that may hold an unexpected kind without failing the archive, decode it with
+    // the enclosing list (or a wide one) and check the kind of the result.
     ArchiveValue decodeObject(std::string_view key, std::initializer_list<std::string_view> allowed = {});
     ArchiveValue decodeObject(std::string_view key, const std::vector<std::string>& allowed);
 
@@ -372,7 +377,8 @@ private:
     ArchiveValue decodeWithAllowed(std::string_view key, std::vector<std::string> allowed);
     const PropertyList* valueFor(std::string_view key) const;
     const PropertyList& internalObject(const PropertyList* ref, std::string_view what);
-    std::optional<std::string> geometryText(std::string_view key);
+    // The plain (non-dictionary) value stored under the key, inline or as a referenced object.
+    const PropertyList* plainValue(std::string_view key) const;
     void requireAllowed(const std::string& className, const char* family) const;
     [[noreturn]] void fail(const std::string& why) const;
 

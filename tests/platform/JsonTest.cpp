@@ -130,6 +130,12 @@ TEST(Json, CanonicalForm) {
         EXPECT_EQ(parseJson(s).get<double>(), d) << s;
     }
     EXPECT_EQ(encodeJsonCanonical(JsonValue(0.1 + 0.2)), "0.30000000000000004");
+    const struct {
+        double value;
+        const char* text;
+    } forms[] = {{100000.0, "100000"}, {0.0001, "0.0001"}, {0.00001, "1e-05"}, {1e15 + 0.5, "1000000000000000.5"},
+                 {1e16, "1e+16"}, {-2.5e-8, "-2.5e-08"}, {5e-324, "5e-324"}};
+    for (const auto& f : forms) EXPECT_EQ(formatShortestDouble(f.value), f.text);
 }
 
 TEST(Json, NonFiniteNumbersFailTheWholeEncoding) {

@@ -20,6 +20,7 @@ struct Marker {  // not polymorphic, like most program records
     std::optional<double> theta;
     std::optional<std::string> label;
     bool flag = false;
+    ArchiveValue weight;  // a number object of any kind, read leniently
 };
 
 struct Shape {
@@ -48,6 +49,7 @@ void registerTestClasses() {
             c.encodeObject(m.theta ? ArchiveValue(*m.theta) : ArchiveValue(), "theta");
             if (m.label) c.encodeString(*m.label, "label");
             c.encodeBool(m.flag, "$flag");
+            if (!m.weight.isNull()) c.encodeObject(m.weight, "weight");
         },
         [](KeyedUnarchiver& c) {
             auto m = std::make_shared<Marker>();
@@ -57,6 +59,7 @@ void registerTestClasses() {
             m->theta = c.decodeObject("theta", {archive_class::Number}).asDouble();
             m->label = c.decodeString("label");
             m->flag = c.decodeBool("$flag");
+            m->weight = c.decodeNumberObject("weight");
             return m;
         });
     r.add<Shape>("Shape", encodeShape, [](KeyedUnarchiver& c) {
@@ -262,7 +265,9 @@ TEST_F(KeyedArchiveTest, ArrayOfTwoProgramObjectsRoundTripsWithIdentity) {
     a->theta = 33.25;
     a->label = "left";
     a->flag = true;
+    a->weight = std::int64_t{3};
     auto b = std::make_shared<Marker>();
+    b->weight = true;
     b->state = 42;
 
     const ArchiveValue v = roundTrip(ArchiveValue::ArrayType{a, b, a});
@@ -279,6 +284,8 @@ TEST_F(KeyedArchiveTest, ArrayOfTwoProgramObjectsRoundTripsWithIdentity) {
     EXPECT_EQ(ra->theta, 33.25);
     EXPECT_EQ(ra->label, "left");
     EXPECT_TRUE(ra->flag);
+    EXPECT_EQ(ra->weight, ArchiveValue(std::int64_t{3}));
+    EXPECT_EQ(rb->weight, ArchiveValue(true));
     EXPECT_EQ(rb->state, 42);
     EXPECT_FALSE(rb->theta.has_value());
     EXPECT_FALSE(rb->label.has_value());
@@ -354,7 +361,11 @@ TEST_F(KeyedArchiveTest, CoderReadsMissingAndMistypedKeysAsZero) {
     // stored inline and without blanks.
     const PropertyList archive = archiveOf({
         "$null",
-        PlistDictionary{{"coordinate", "{0.5,-1e-3}"}, {"state", 7.9}, {"theta", PlistUid{2}}, {"$class", PlistUid{3}}},
+        PlistDictionary{{"coordinate", "{0.5,-1e-3}"},
+                        {"state", 7.9},
+                        {"theta", PlistUid{2}},
+                        {"weight", PlistUid{2}},
+                        {"$class", PlistUid{3}}},
         "not a number",
         classDescription("Marker"),
     });
@@ -373,6 +384,7 @@ TEST_F(KeyedArchiveTest, CoderReadsMissingAndMistypedKeysAsZero) {
     EXPECT_EQ(m->state, 7);
     EXPECT_FALSE(m->theta.has_value());
     EXPECT_FALSE(m->flag);
+    EXPECT_TRUE(m->weight.isNull()) << "a string where a number belongs reads as nothing, without refusal";
 }
 
 // ---- refusals ---------------------------------------------------------------------------------------------
