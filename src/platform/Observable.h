@@ -28,10 +28,10 @@
 
 namespace nw::platform {
 
-struct ObserverToken {
+struct ObservationToken {
     std::uint64_t id = 0;
     explicit operator bool() const { return id != 0; }
-    friend bool operator==(const ObserverToken&, const ObserverToken&) = default;
+    friend bool operator==(const ObservationToken&, const ObservationToken&) = default;
 };
 
 namespace detail {
@@ -42,13 +42,13 @@ class ObservationCore {
 public:
     using Callback = std::function<void()>;
 
-    ObserverToken add(Callback callback) {
+    ObservationToken add(Callback callback) {
         auto entry = std::make_shared<Entry>(Entry{nextId_++, std::move(callback), true});
         entries_.push_back(entry);
-        return ObserverToken{entry->id};
+        return ObservationToken{entry->id};
     }
 
-    void remove(ObserverToken token) {
+    void remove(ObservationToken token) {
         auto it = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e->id == token.id; });
         if (it == entries_.end()) return;
         (*it)->active = false;  // a notification in progress skips it
@@ -114,7 +114,7 @@ public:
         // The registered callbacks own the state; it ends when the first of them fires.
         struct State {
             std::function<void()> onChange;
-            std::vector<std::pair<std::weak_ptr<detail::ObservationCore>, ObserverToken>> registrations;
+            std::vector<std::pair<std::weak_ptr<detail::ObservationCore>, ObservationToken>> registrations;
             bool fired = false;
         };
         auto state = std::make_shared<State>();
@@ -122,7 +122,7 @@ public:
         for (const auto& accessed : frame.accessed) {
             auto core = accessed.lock();
             if (!core) continue;
-            const ObserverToken token = core->add([state] {
+            const ObservationToken token = core->add([state] {
                 if (state->fired) return;
                 state->fired = true;
                 auto registrations = std::move(state->registrations);
@@ -194,12 +194,12 @@ public:
     // Replaces the property's change handler (one per property).
     void setDidSet(DidSet handler) { didSet_ = std::move(handler); }
 
-    ObserverToken observe(Observer observer) {
+    ObservationToken observe(Observer observer) {
         return core_->add([this, observer = std::move(observer)] {
             if (pendingOld_) observer(*pendingOld_, value_);
         });
     }
-    void removeObserver(ObserverToken token) { core_->remove(token); }
+    void removeObserver(ObservationToken token) { core_->remove(token); }
     std::size_t observerCount() const { return core_->count(); }
 
 private:

@@ -57,7 +57,7 @@ TEST(Observable, ObjectsInAListCompareByIdentity) {
 TEST(Observable, TokensRemoveObserversEvenDuringANotification) {
     Observable<int> value;
     std::vector<std::string> calls;
-    ObserverToken second;
+    ObservationToken second;
     const auto first = value.observe([&](const int&, const int&) {
         calls.push_back("first");
         value.removeObserver(second);
