@@ -1,5 +1,708 @@
-#include <optional>
-#include "platform/Geometry.h"
-namespace nw::platform::detail {
-std::optional<Rect> keyWindowFrame() { return std::nullopt; }
+#include "platform/ui/Window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Clock.h"
+#include "platform/ui/QtBridge.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewWidget.h"
+
+namespace nw::platform {
+
+namespace {
+struct Registry {
+  std::vector<Window*> all;
+  Window* key = nullptr;
+  Window* main = nullptr;
+  std::uint64_t orderCounter = 0;
+  int nextNumber = 1;
+};
+Registry& registry() {
+  static Registry r;
+  return r;
 }
+
+QRect qtRectFor(const Rect& frame) {
+  QRectF q = qtbridge::qtGlobalFromScreen(frame);
+  return QRect(int(std::lround(q.x())), int(std::lround(q.y())), int(std::lround(q.width())),
+               int(std::lround(q.height())));
+}
+
+void collectAreas(View* v, std::vector<std::pair<View*, std::shared_ptr<TrackingArea>>>& out) {
+  for (auto& a : v->trackingAreas()) out.emplace_back(v, a);
+  for (auto& s : v->subviews()) collectAreas(s.get(), out);
+}
+}  // namespace
+
+namespace detail {
+std::optional<Rect> keyWindowFrame() {
+  if (Window* k = registry().key) return k->frame();
+  return std::nullopt;
+}
+
+class WindowWidget final : public QWidget {
+ public:
+  explicit WindowWidget(Window* owner) : owner_(owner) { setAttribute(Qt::WA_QuitOnClose, false); }
+  void detach() { owner_ = nullptr; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!owner_) return;
+    QPainter p(this);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    QColor bg = owner_->backgroundColor().toQColor();
+    if (owner_->isOpaque()) bg.setAlpha(255);
+    p.fillRect(rect(), bg);
+  }
+  void moveEvent(QMoveEvent*) override {
+    if (owner_) owner_->geometryChangedByWindowSystem();
+  }
+  void resizeEvent(QResizeEvent*) override {
+    if (owner_) owner_->geometryChangedByWindowSystem();
+  }
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();  // closing hides; the window stays usable
+    if (owner_) owner_->performClose();
+  }
+  bool event(QEvent* e) override {
+    if (owner_) {
+      if (e->type() == QEvent::Leave) owner_->mouseLeftWindow();
+      if (e->type() == QEvent::WindowActivate) owner_->activatedByWindowSystem();
+    }
+    return QWidget::event(e);
+  }
+
+ private:
+  Window* owner_;
+};
+
+// ---- Qt input -> platform events ----------------------------------------------------------------
+
+namespace {
+ModifierFlags flagsFromQt(Qt::KeyboardModifiers m) {
+  ModifierFlags f = 0;
+  if (m & Qt::ShiftModifier) f |= ModifierFlag::shift;
+  if (m & Qt::ControlModifier) f |= ModifierFlag::control;
+  if (m & Qt::AltModifier) f |= ModifierFlag::option;
+  if (m & Qt::MetaModifier) f |= ModifierFlag::command;
+  if (m & Qt::KeypadModifier) f |= ModifierFlag::numericPad;
+  return f;
+}
+
+struct ClickState {
+  std::uint64_t lastTime = 0;
+  QPointF lastPos;
+  Qt::MouseButton lastButton = Qt::NoButton;
+  int count = 0;
+} gClicks;
+}  // namespace
+
+bool dispatchQtInput(View& view, QEvent* event) {
+  Window* window = view.window();
+  if (!window) return false;
+  auto* viewWidget = view.widget();
+  UIEvent e;
+  e.timestamp = Clock::current().uptime();
+  if (auto* me = dynamic_cast<QMouseEvent*>(event)) {
+    QPointF inWindow = viewWidget->mapTo(window->qtWindow(), me->position().toPoint()) +
+                       (me->position() - me->position().toPoint());
+    e.locationInWindow = Point(inWindow.x(), window->frame().height() - inWindow.y());
+    e.modifierFlags = flagsFromQt(me->modifiers());
+    Qt::MouseButton b = me->button();
+    e.buttonNumber = b == Qt::LeftButton ? 0 : (b == Qt::RightButton ? 1 : 2);
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick: {
+        std::uint64_t t = me->timestamp();
+        bool again = b == gClicks.lastButton && t - gClicks.lastTime <= std::uint64_t(QApplication::doubleClickInterval()) &&
+                     (me->globalPosition() - gClicks.lastPos).manhattanLength() < 5;
+        gClicks.count = again ? gClicks.count + 1 : 1;
+        gClicks.lastTime = t;
+        gClicks.lastPos = me->globalPosition();
+        gClicks.lastButton = b;
+        e.clickCount = gClicks.count;
+        e.type = b == Qt::LeftButton ? UIEventType::leftMouseDown
+                 : b == Qt::RightButton ? UIEventType::rightMouseDown
+                                        : UIEventType::otherMouseDown;
+        break;
+      }
+      case QEvent::MouseButtonRelease:
+        e.clickCount = gClicks.count;
+        e.type = b == Qt::LeftButton ? UIEventType::leftMouseUp
+                 : b == Qt::RightButton ? UIEventType::rightMouseUp
+                                        : UIEventType::otherMouseUp;
+        break;
+      default:
+        if (me->buttons() & Qt::LeftButton) e.type = UIEventType::leftMouseDragged;
+        else if (me->buttons() & Qt::RightButton) e.type = UIEventType::rightMouseDragged;
+        else if (me->buttons() != Qt::NoButton) e.type = UIEventType::otherMouseDragged;
+        else e.type = UIEventType::mouseMoved;
+        break;
+    }
+  } else if (auto* we = dynamic_cast<QWheelEvent*>(event)) {
+    QPointF inWindow = viewWidget->mapTo(window->qtWindow(), we->position().toPoint());
+    e.type = UIEventType::scrollWheel;
+    e.locationInWindow = Point(inWindow.x(), window->frame().height() - inWindow.y());
+    e.modifierFlags = flagsFromQt(we->modifiers());
+    QPointF d = we->pixelDelta().isNull() ? QPointF(we->angleDelta()) / 8.0 * (10.0 / 15.0) : QPointF(we->pixelDelta());
+    e.scrollingDeltaX = d.x();
+    e.scrollingDeltaY = d.y();
+  } else if (auto* ke = dynamic_cast<QKeyEvent*>(event)) {
+    e.type = event->type() == QEvent::KeyPress ? UIEventType::keyDown : UIEventType::keyUp;
+    e.keyCode = virtualKeyCodeForQtKey(ke->key());
+    e.characters = ke->text().toStdString();
+    e.charactersIgnoringModifiers = ke->text().toLower().toStdString();
+    e.isARepeat = ke->isAutoRepeat();
+    e.modifierFlags = flagsFromQt(ke->modifiers());
+    e.locationInWindow = window->mouseLocationOutsideOfEventStream();
+  } else {
+    return false;
+  }
+  window->sendEvent(e);
+  return true;
+}
+}  // namespace detail
+
+// ---- Levels ---------------------------------------------------------------------------------------
+
+int windowLevelForKey(WindowLevelKey key) {
+  switch (key) {
+    case WindowLevelKey::normal: return WindowLevel::normal;
+    case WindowLevelKey::floating: return WindowLevel::floating;
+    case WindowLevelKey::tornOffMenu: return WindowLevel::tornOffMenu;
+    case WindowLevelKey::mainMenu: return WindowLevel::mainMenu;
+    case WindowLevelKey::status: return WindowLevel::status;
+    case WindowLevelKey::modalPanel: return WindowLevel::modalPanel;
+    case WindowLevelKey::popUpMenu: return WindowLevel::popUpMenu;
+    case WindowLevelKey::screenSaver: return WindowLevel::screenSaver;
+    case WindowLevelKey::maximum: return WindowLevel::maximum;
+    case WindowLevelKey::overlay: return WindowLevel::overlay;
+  }
+  return WindowLevel::normal;
+}
+
+// ---- Window ------------------------------------------------------------------------------------------
+
+Window::Window(const Rect& contentRect, std::uint64_t styleMask)
+    : qt_(std::make_unique<detail::WindowWidget>(this)),
+      frame_(contentRect.standardized()),
+      styleMask_(styleMask),
+      number_(registry().nextNumber++) {
+  registry().all.push_back(this);
+  applyQtFlags();
+  applyGeometry();
+  setContentView(std::make_shared<View>(Rect{Point{}, frame_.size}));
+}
+
+Window::~Window() {
+  auto& reg = registry();
+  if (frameAnimation_) frameAnimation_->cancel();
+  reg.all.erase(std::remove(reg.all.begin(), reg.all.end(), this), reg.all.end());
+  if (reg.key == this) reg.key = nullptr;
+  if (reg.main == this) reg.main = nullptr;
+  static_cast<detail::WindowWidget*>(qt_.get())->detach();
+  if (content_) {
+    content_->widget_->setParent(nullptr);
+    content_->setWindowRecursively(nullptr);
+  }
+}
+
+// ---- Frame ----------------------------------------------------------------------------------------------
+
+void Window::applyGeometry() {
+  applyingGeometry_ = true;
+  qt_->setGeometry(qtRectFor(frame_));
+  applyingGeometry_ = false;
+}
+
+void Window::setFrame(const Rect& frame, bool /*display*/, bool animate) {
+  Rect r = frame.standardized();
+  r.size.width = std::clamp(r.size.width, minSize_.width, std::max(minSize_.width, maxSize_.width));
+  r.size.height = std::clamp(r.size.height, minSize_.height, std::max(minSize_.height, maxSize_.height));
+  r = constrainFrameRect(r, nullptr);
+  if (animate) {
+    animateFrame(r, animationResizeTime(r), TimingFunction::easeInEaseOut());
+    return;
+  }
+  bool moved = r.origin != frame_.origin;
+  bool resized = r.size != frame_.size;
+  frame_ = r;
+  applyGeometry();
+  if (resized && content_) content_->setFrameSize(r.size);
+  if (moved && delegate_) delegate_->windowDidMove(*this);
+  if (resized && delegate_) delegate_->windowDidResize(*this);
+}
+
+void Window::setFrameOrigin(Point origin) { setFrame(Rect{origin, frame_.size}); }
+void Window::setContentSize(Size size) { setFrame(Rect{frame_.origin, size}); }
+
+void Window::animateFrame(const Rect& target, double duration, TimingFunction timing, std::function<void()> completion) {
+  stopFrameAnimation();
+  Rect from = frame_;
+  Rect to = target.standardized();
+  auto lerp = [](double a, double b, double t) { return a + (b - a) * t; };
+  frameAnimation_ = Animation::start(
+      duration, timing,
+      [this, from, to, lerp](double t) {
+        if (t >= 1.0) return setFrame(to);
+        setFrame(Rect{lerp(from.minX(), to.minX(), t), lerp(from.minY(), to.minY(), t),
+                      lerp(from.width(), to.width(), t), lerp(from.height(), to.height(), t)});
+      },
+      std::move(completion));
+}
+
+void Window::stopFrameAnimation() {
+  if (frameAnimation_) frameAnimation_->cancel();
+  frameAnimation_.reset();
+}
+
+bool Window::isAnimatingFrame() const { return frameAnimation_ && frameAnimation_->isRunning(); }
+
+double Window::animationResizeTime(const Rect&) const { return 0.2; }
+
+Rect Window::constrainFrameRect(const Rect& proposed, const Screen*) const { return proposed; }
+
+void Window::setMinSize(Size s) { minSize_ = s; }
+void Window::setMaxSize(Size s) { maxSize_ = s; }
+
+std::shared_ptr<Screen> Window::screen() const {
+  std::shared_ptr<Screen> best;
+  double bestArea = 0;
+  for (auto& s : Screen::screens()) {
+    Rect i = s->frame().intersection(frame_);
+    double area = i.isNull() ? 0 : i.width() * i.height();
+    if (area > bestArea) {
+      bestArea = area;
+      best = s;
+    }
+  }
+  return best;
+}
+
+void Window::geometryChangedByWindowSystem() {
+  if (applyingGeometry_) return;
+  Rect r = qtbridge::screenFromQtGlobal(QRectF(qt_->geometry()));
+  bool moved = r.origin != frame_.origin, resized = r.size != frame_.size;
+  if (!moved && !resized) return;
+  frame_ = r;
+  if (resized && content_) content_->setFrameSize(r.size);
+  if (moved && delegate_) delegate_->windowDidMove(*this);
+  if (resized && delegate_) delegate_->windowDidResize(*this);
+}
+
+// ---- Content ----------------------------------------------------------------------------------------------
+
+void Window::setContentView(std::shared_ptr<View> view) {
+  if (content_ == view) return;
+  if (content_) {
+    content_->viewWillMoveToWindow(nullptr);
+    content_->widget_->setParent(nullptr);
+    content_->setWindowRecursively(nullptr);
+    content_->viewDidMoveToWindow();
+  }
+  firstResponder_ = nullptr;
+  mouseDownView_ = nullptr;
+  content_ = std::move(view);
+  if (!content_) return;
+  content_->removeFromSuperview();
+  content_->viewWillMoveToWindow(this);
+  content_->frame_ = Rect{Point{}, content_->frame_.size};
+  content_->widget_->setParent(qt_.get());
+  content_->setWindowRecursively(this);
+  content_->widget_->setHidden(content_->hidden_);
+  if (content_->frame_.size != frame_.size) content_->setFrameSize(frame_.size);
+  else content_->placeInSuperview();
+  content_->viewDidMoveToWindow();
+  content_->updateTrackingAreas();
+}
+
+bool Window::makeFirstResponder(View* view) {
+  if (view && (!view->acceptsFirstResponder() || view->window() != this)) return false;
+  firstResponder_ = view;
+  return true;
+}
+
+void Window::viewWillGoAway(View* view) {
+  if (firstResponder_ == view) firstResponder_ = nullptr;
+  if (mouseDownView_ == view) mouseDownView_ = nullptr;
+}
+
+void Window::layoutIfNeeded() {
+  if (content_) content_->layoutSubtreeIfNeeded();
+}
+
+// ---- Style ------------------------------------------------------------------------------------------------
+
+Qt::WindowFlags Window::qtFlags() const {
+  Qt::WindowFlags f = Qt::Window;
+  if (!(styleMask_ & WindowStyle::titled)) f |= Qt::FramelessWindowHint;
+  if (styleMask_ & WindowStyle::utilityWindow) f = (f & ~Qt::Window) | Qt::Tool;
+  if (level_ > WindowLevel::normal) f |= Qt::WindowStaysOnTopHint;
+  if (ignoresMouse_) f |= Qt::WindowTransparentForInput;
+  if (!shadow_) f |= Qt::NoDropShadowWindowHint;
+  if (!(styleMask_ & WindowStyle::closable) && (styleMask_ & WindowStyle::titled))
+    f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (styleMask_ & WindowStyle::nonactivatingPanel) f |= Qt::WindowDoesNotAcceptFocus;
+  return f;
+}
+
+void Window::applyQtFlags() {
+  Qt::WindowFlags f = qtFlags();
+  if (qt_->windowFlags() != f) {
+    qt_->setWindowFlags(f);  // hides a shown window
+    if (visible_) qt_->show();
+  }
+  qt_->setAttribute(Qt::WA_TranslucentBackground, !opaque_);
+  qt_->setAttribute(Qt::WA_ShowWithoutActivating,
+                    (styleMask_ & WindowStyle::nonactivatingPanel) != 0 || !canBecomeKeyWindow());
+  qt_->setWindowOpacity(alpha_);
+}
+
+void Window::setStyleMask(std::uint64_t mask) {
+  styleMask_ = mask;
+  applyQtFlags();
+}
+
+void Window::setLevel(int level) {
+  level_ = level;
+  applyQtFlags();
+  restack();
+}
+
+void Window::setOpaque(bool opaque) {
+  opaque_ = opaque;
+  applyQtFlags();
+  qt_->update();
+}
+
+void Window::setBackgroundColor(const Color& c) {
+  background_ = c;
+  qt_->update();
+}
+
+void Window::setHasShadow(bool shadow) {
+  shadow_ = shadow;
+  applyQtFlags();
+}
+
+void Window::setIgnoresMouseEvents(bool ignore) {
+  ignoresMouse_ = ignore;
+  applyQtFlags();
+}
+
+void Window::setCollectionBehavior(std::uint64_t behavior) {
+  // Workspaces: the window system keeps the window on all desktops only where it supports it;
+  // the behaviour is kept for the program either way.
+  collection_ = behavior;
+}
+
+void Window::setMovableByWindowBackground(bool movable) { movableByBackground_ = movable; }
+
+void Window::setAlphaValue(double alpha) {
+  alpha_ = std::clamp(alpha, 0.0, 1.0);
+  qt_->setWindowOpacity(alpha_);
+}
+
+void Window::setTitle(const std::string& title) {
+  title_ = title;
+  qt_->setWindowTitle(QString::fromStdString(title));
+}
+
+// ---- Key, main, order ---------------------------------------------------------------------------------------
+
+bool Window::canBecomeKeyWindow() const {
+  return (styleMask_ & (WindowStyle::titled | WindowStyle::resizable)) != 0;
+}
+
+bool Window::canBecomeMainWindow() const {
+  return canBecomeKeyWindow() && !(styleMask_ & WindowStyle::utilityWindow);
+}
+
+bool Window::isKeyWindow() const { return registry().key == this; }
+bool Window::isMainWindow() const { return registry().main == this; }
+Window* Window::keyWindow() { return registry().key; }
+Window* Window::mainWindow() { return registry().main; }
+
+void Window::makeKeyWindow() {
+  auto& reg = registry();
+  if (!canBecomeKeyWindow()) return;
+  if (reg.key != this) {
+    Window* old = reg.key;
+    reg.key = this;
+    if (old && old->delegate_) old->delegate_->windowDidResignKey(*old);
+    if (delegate_) delegate_->windowDidBecomeKey(*this);
+  }
+  if (canBecomeMainWindow() && reg.main != this) {
+    Window* old = reg.main;
+    reg.main = this;
+    if (old && old->delegate_) old->delegate_->windowDidResignMain(*old);
+    if (delegate_) delegate_->windowDidBecomeMain(*this);
+  }
+  if (visible_) qt_->activateWindow();
+}
+
+void Window::resignKey() {
+  auto& reg = registry();
+  if (reg.key == this) {
+    reg.key = nullptr;
+    if (delegate_) delegate_->windowDidResignKey(*this);
+  }
+  if (reg.main == this) {
+    reg.main = nullptr;
+    if (delegate_) delegate_->windowDidResignMain(*this);
+  }
+}
+
+void Window::activatedByWindowSystem() {
+  if (canBecomeKeyWindow() && registry().key != this) makeKeyWindow();
+}
+
+void Window::makeKeyAndOrderFront() {
+  orderFront();
+  makeKeyWindow();
+}
+
+void Window::orderFront() {
+  visible_ = true;
+  orderStamp_ = ++registry().orderCounter;
+  qt_->show();
+  restack();
+}
+
+void Window::orderOut() {
+  if (!visible_) return;
+  visible_ = false;
+  stopFrameAnimation();
+  qt_->hide();
+  resignKey();
+}
+
+void Window::performClose() {
+  if (delegate_ && !delegate_->windowShouldClose(*this)) return;
+  close();
+}
+
+void Window::close() {
+  if (delegate_) delegate_->windowWillClose(*this);
+  orderOut();
+}
+
+std::vector<Window*> Window::windows() { return registry().all; }
+
+std::vector<Window*> Window::orderedWindows() {
+  std::vector<Window*> out;
+  for (Window* w : registry().all)
+    if (w->visible_) out.push_back(w);
+  std::stable_sort(out.begin(), out.end(), [](Window* a, Window* b) {
+    if (a->level_ != b->level_) return a->level_ > b->level_;
+    return a->orderStamp_ > b->orderStamp_;
+  });
+  return out;
+}
+
+void Window::restack() {
+  auto ordered = orderedWindows();
+  for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) (*it)->qt_->raise();
+}
+
+// ---- Events ------------------------------------------------------------------------------------------------
+
+Point Window::mouseLocationOutsideOfEventStream() const { return convertPointFromScreen(UIEvent::mouseLocation()); }
+
+void Window::deliver(View* view, UIEvent& e) {
+  if (!view) return;
+  switch (e.type) {
+    case UIEventType::leftMouseDown: view->mouseDown(e); break;
+    case UIEventType::leftMouseDragged: view->mouseDragged(e); break;
+    case UIEventType::leftMouseUp: view->mouseUp(e); break;
+    case UIEventType::rightMouseDown: view->rightMouseDown(e); break;
+    case UIEventType::rightMouseUp: view->rightMouseUp(e); break;
+    case UIEventType::mouseMoved: view->mouseMoved(e); break;
+    case UIEventType::mouseEntered: view->mouseEntered(e); break;
+    case UIEventType::mouseExited: view->mouseExited(e); break;
+    case UIEventType::scrollWheel: view->scrollWheel(e); break;
+    case UIEventType::keyDown: view->keyDown(e); break;
+    case UIEventType::keyUp: view->keyUp(e); break;
+    case UIEventType::flagsChanged: view->flagsChanged(e); break;
+    default: break;
+  }
+}
+
+void Window::updateTracking(const UIEvent& event) {
+  if (!content_) return;
+  std::vector<std::pair<View*, std::shared_ptr<TrackingArea>>> areas;
+  collectAreas(content_.get(), areas);
+  bool dragging = event.type == UIEventType::leftMouseDragged || event.type == UIEventType::rightMouseDragged ||
+                  event.type == UIEventType::otherMouseDragged;
+  bool leaving = event.type == UIEventType::mouseExited;
+  for (auto& [owner, area] : areas) {
+    std::uint32_t o = area->options();
+    bool active = (o & (TrackingOption::activeAlways | TrackingOption::activeInActiveApp)) ||
+                  ((o & TrackingOption::activeInKeyWindow) && isKeyWindow()) ||
+                  ((o & TrackingOption::activeWhenFirstResponder) && firstResponder_ == owner);
+    if (!active) continue;
+    if (dragging && !(o & TrackingOption::enabledDuringMouseDrag)) continue;
+    Rect r = (o & TrackingOption::inVisibleRect) ? owner->bounds() : area->rect();
+    Point p = owner->convertPointFromView(event.locationInWindow, nullptr);
+    bool inside = !leaving && !owner->isHiddenOrHasHiddenAncestor() && r.contains(p);
+    if (inside != area->isInside()) {
+      area->setInside(inside);
+      if (o & TrackingOption::mouseEnteredAndExited) {
+        UIEvent e = event;
+        e.type = inside ? UIEventType::mouseEntered : UIEventType::mouseExited;
+        e.trackingArea = area.get();
+        e.window = this;
+        deliver(owner, e);
+      }
+    } else if (inside && (o & TrackingOption::mouseMoved) && event.type == UIEventType::mouseMoved &&
+               !acceptsMouseMovedEvents()) {
+      UIEvent e = event;
+      e.trackingArea = area.get();
+      owner->mouseMoved(e);
+    }
+  }
+}
+
+void Window::mouseLeftWindow() {
+  UIEvent e = UIEvent::mouse(UIEventType::mouseExited, mouseLocationOutsideOfEventStream(), 0, 0);
+  sendEvent(e);
+}
+
+void Window::sendEvent(UIEvent event) {
+  auto monitored = LocalEventMonitor::run(event);
+  if (!monitored) return;
+  event = *monitored;
+  event.window = this;
+  if (ignoresMouse_ && event.isMouse()) return;  // click-through: the window never sees the mouse
+  std::optional<UIEvent> previous = current_;
+  current_ = event;
+  View* root = content_.get();
+  auto hit = [&]() -> View* { return root ? root->hitTest(event.locationInWindow) : nullptr; };
+
+  switch (event.type) {
+    case UIEventType::mouseMoved:
+    case UIEventType::mouseExited:
+      updateTracking(event);
+      if (event.type == UIEventType::mouseMoved && acceptsMouseMovedEvents()) deliver(hit(), event);
+      break;
+    case UIEventType::leftMouseDown: {
+      View* target = hit();
+      bool wantsKey = true;
+      if (auto* panel = dynamic_cast<Panel*>(this); panel && panel->becomesKeyOnlyIfNeeded())
+        wantsKey = target && target->needsPanelToBecomeKey();
+      if (wantsKey && !isKeyWindow()) makeKeyWindow();
+      mouseDownView_ = target;
+      dragStartInScreen_.reset();
+      if (target) {
+        target->markEventHandled(true);
+        deliver(target, event);
+        if (!target->lastEventWasHandled() && movableByBackground_ && target->mouseDownCanMoveWindow()) {
+          dragStartInScreen_ = convertPointToScreen(event.locationInWindow);
+          dragStartFrame_ = frame_;
+        }
+      }
+      break;
+    }
+    case UIEventType::leftMouseDragged:
+      updateTracking(event);
+      if (dragStartInScreen_) {
+        // Window-relative locations move with the window; the drag follows the screen point.
+        Point now = convertPointToScreen(event.locationInWindow);
+        Point d = now - *dragStartInScreen_;
+        dragStartInScreen_ = now;
+        setFrameOrigin(frame_.origin + d);
+        (void)dragStartFrame_;
+      } else {
+        deliver(mouseDownView_ ? mouseDownView_ : hit(), event);
+      }
+      break;
+    case UIEventType::leftMouseUp:
+      if (!dragStartInScreen_) deliver(mouseDownView_ ? mouseDownView_ : hit(), event);
+      dragStartInScreen_.reset();
+      mouseDownView_ = nullptr;
+      break;
+    case UIEventType::rightMouseDown:
+    case UIEventType::rightMouseUp:
+    case UIEventType::scrollWheel:
+      deliver(hit(), event);
+      break;
+    case UIEventType::rightMouseDragged:
+    case UIEventType::otherMouseDragged:
+      updateTracking(event);
+      break;
+    case UIEventType::keyDown:
+    case UIEventType::keyUp:
+    case UIEventType::flagsChanged:
+      deliver(firstResponder_ ? firstResponder_ : root, event);
+      break;
+    default:
+      break;
+  }
+  current_ = previous;
+}
+
+QImage Window::grabImage(double scale) {
+  layoutIfNeeded();
+  QSize px(std::max(1, int(std::lround(frame_.size.width * scale))), std::max(1, int(std::lround(frame_.size.height * scale))));
+  QImage image(px, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(scale);
+  image.fill(Qt::transparent);
+  qt_->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  image.setDevicePixelRatio(1.0);
+  return image;
+}
+
+// ---- Panel -------------------------------------------------------------------------------------------------
+
+Panel::Panel(const Rect& contentRect, std::uint64_t styleMask) : Window(contentRect, styleMask) {
+  applyQtFlags();
+}
+
+void Panel::setFloatingPanel(bool floating) {
+  floating_ = floating;
+  if (floating && level() < WindowLevel::floating) setLevel(WindowLevel::floating);
+  else if (!floating && level() == WindowLevel::floating) setLevel(WindowLevel::normal);
+}
+
+bool Panel::canBecomeKeyWindow() const { return Window::canBecomeKeyWindow(); }
+
+Qt::WindowFlags Panel::qtFlags() const {
+  Qt::WindowFlags f = Window::qtFlags();
+  // Panels are auxiliary windows: no task-bar entry.
+  return (f & ~Qt::Window) | Qt::Tool;
+}
+
+// ---- WindowController ----------------------------------------------------------------------------------------
+
+WindowController::WindowController(std::shared_ptr<Window> window) { setWindow(std::move(window)); }
+
+WindowController::~WindowController() {
+  if (window_) window_->controller_ = nullptr;
+}
+
+void WindowController::setWindow(std::shared_ptr<Window> window) {
+  if (window_) window_->controller_ = nullptr;
+  window_ = std::move(window);
+  if (window_) window_->controller_ = this;
+}
+
+void WindowController::showWindow() {
+  if (!window_) return;
+  window_->orderFront();
+  window_->makeKeyWindow();
+}
+
+void WindowController::close() {
+  if (window_) window_->close();
+}
+
+}  // namespace nw::platform

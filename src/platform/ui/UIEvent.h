@@ -1,0 +1,109 @@
+#pragma once
+// Events of the program's own windows: mouse, key and scroll events with their location in the
+// window (bottom-left origin, y up), click count, modifier flags in the platform's bits and the
+// platform's virtual key codes. Also the global mouse state and local event monitors.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/Geometry.h"
+
+namespace nw::platform {
+
+class Window;
+class TrackingArea;
+
+enum class UIEventType : std::uint32_t {
+  leftMouseDown = 1,
+  leftMouseUp = 2,
+  rightMouseDown = 3,
+  rightMouseUp = 4,
+  mouseMoved = 5,
+  leftMouseDragged = 6,
+  rightMouseDragged = 7,
+  mouseEntered = 8,
+  mouseExited = 9,
+  keyDown = 10,
+  keyUp = 11,
+  flagsChanged = 12,
+  scrollWheel = 22,
+  otherMouseDown = 25,
+  otherMouseUp = 26,
+  otherMouseDragged = 27,
+};
+
+/// Bit of a type in an event mask.
+constexpr std::uint64_t eventMaskFor(UIEventType t) { return std::uint64_t(1) << std::uint32_t(t); }
+
+using ModifierFlags = std::uint64_t;
+namespace ModifierFlag {
+inline constexpr ModifierFlags capsLock = 0x10000;
+inline constexpr ModifierFlags shift = 0x20000;
+inline constexpr ModifierFlags control = 0x40000;
+inline constexpr ModifierFlags option = 0x80000;
+inline constexpr ModifierFlags command = 0x100000;
+inline constexpr ModifierFlags numericPad = 0x200000;
+inline constexpr ModifierFlags help = 0x400000;
+inline constexpr ModifierFlags function = 0x800000;
+inline constexpr ModifierFlags deviceIndependentMask = 0xffff0000;
+}  // namespace ModifierFlag
+
+/// Mouse buttons as bits of pressedMouseButtons(): left 1, right 2, others from 4 up.
+namespace MouseButtonMask {
+inline constexpr std::uint32_t left = 1, right = 2, other = 4;
+}
+
+struct UIEvent {
+  UIEventType type = UIEventType::mouseMoved;
+  Point locationInWindow;
+  ModifierFlags modifierFlags = 0;
+  int clickCount = 0;
+  int buttonNumber = 0;  // 0 left, 1 right, 2 and up others
+  double timestamp = 0;  // seconds of uptime
+  // Keys.
+  std::uint16_t keyCode = 0;
+  std::string characters;
+  std::string charactersIgnoringModifiers;
+  bool isARepeat = false;
+  // Scroll wheel (points) and pressure.
+  double scrollingDeltaX = 0;
+  double scrollingDeltaY = 0;
+  double pressure = 0;
+  // Filled in by dispatch; valid while the event is being handled.
+  Window* window = nullptr;
+  TrackingArea* trackingArea = nullptr;
+
+  static UIEvent mouse(UIEventType type, Point locationInWindow, ModifierFlags flags = 0, int clickCount = 1);
+  static UIEvent key(UIEventType type, std::uint16_t keyCode, std::string characters, ModifierFlags flags = 0);
+
+  bool isMouse() const;
+  bool isKey() const { return type == UIEventType::keyDown || type == UIEventType::keyUp; }
+
+  /// The global mouse location in screen coordinates (bottom-left origin, y up).
+  static Point mouseLocation();
+  /// Pressed mouse buttons as MouseButtonMask bits.
+  static std::uint32_t pressedMouseButtons();
+  static ModifierFlags currentModifierFlags();
+  /// Tests: a simulated mouse location / buttons / modifiers (none: the real ones).
+  static void simulateMouseLocation(std::optional<Point> p);
+  static void simulatePressedMouseButtons(std::optional<std::uint32_t> buttons);
+  static void simulateModifierFlags(std::optional<ModifierFlags> flags);
+};
+
+/// Local monitors see the events of the program's windows before they are dispatched; a handler
+/// may change the event or return none to drop it.
+class LocalEventMonitor {
+ public:
+  using Handler = std::function<std::optional<UIEvent>(UIEvent&)>;
+  static int add(std::uint64_t eventMask, Handler handler);
+  static void remove(int token);
+  /// Runs the monitors in the order they were added (used by window dispatch).
+  static std::optional<UIEvent> run(UIEvent event);
+};
+
+/// The platform's virtual key code for a Qt key (0xFFFF when there is none).
+std::uint16_t virtualKeyCodeForQtKey(int qtKey);
+
+}  // namespace nw::platform

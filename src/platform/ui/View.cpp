@@ -1,0 +1,483 @@
+#include "platform/ui/View.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/BezierPath.h"
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/QtBridge.h"
+#include "platform/ui/ViewWidget.h"
+#include "platform/ui/Window.h"
+
+namespace nw::platform {
+
+// ---- ViewWidget ---------------------------------------------------------------------------
+
+namespace detail {
+
+void ViewWidget::paintEvent(QPaintEvent* event) {
+  if (owner_) owner_->paint(event);
+}
+
+bool ViewWidget::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+      if (owner_ && dispatchQtInput(*owner_, event)) {
+        event->accept();
+        return true;
+      }
+      break;
+    default:
+      break;
+  }
+  return QWidget::event(event);
+}
+
+}  // namespace detail
+
+// ---- View -----------------------------------------------------------------------------------
+
+View::View(const Rect& frame) : widget_(new detail::ViewWidget(this)), frame_(frame.standardized()) {
+  widget_->resize(int(std::lround(frame_.size.width)), int(std::lround(frame_.size.height)));
+}
+
+View::~View() {
+  for (auto& sub : subviews_) {
+    sub->superview_ = nullptr;
+    sub->widget_->setParent(nullptr);
+    sub->setWindowRecursively(nullptr);
+  }
+  subviews_.clear();
+  if (window_) window_->viewWillGoAway(this);
+  widget_->detachOwner();
+  delete widget_;
+}
+
+QWidget* View::widget() const { return widget_; }
+
+Window* View::window() const { return window_; }
+
+bool View::isDescendantOf(const View* other) const {
+  for (const View* v = this; v; v = v->superview_)
+    if (v == other) return true;
+  return false;
+}
+
+// ---- Geometry --------------------------------------------------------------------------------
+
+void View::setFrame(const Rect& frame) {
+  Rect s = frame.standardized();
+  bool resized = s.size != frame_.size;
+  frame_.origin = s.origin;
+  if (resized) setFrameSize(s.size);
+  else placeInSuperview();
+}
+
+void View::setFrameOrigin(Point origin) {
+  frame_.origin = origin;
+  placeInSuperview();
+}
+
+void View::setFrameSize(Size size) {
+  frame_.size = Size(std::max(0.0, size.width), std::max(0.0, size.height));
+  placeInSuperview();
+  placeSubviews();
+  updateMask();
+  needsLayout_ = true;
+  updateTrackingAreas();
+  widget_->update();
+}
+
+void View::placeInSuperview() {
+  // The widget rect in the parent's y-down space.
+  double x = frame_.origin.x, y = frame_.origin.y;
+  if (superview_) {
+    Point offset{superview_->contentTransform_.tx, superview_->contentTransform_.ty};
+    x += offset.x;
+    y += offset.y;
+    if (!superview_->isFlipped()) y = superview_->frame_.size.height - (y + frame_.size.height);
+  } else if (window_) {
+    y = 0;  // the content view fills its window
+    x = 0;
+  }
+  widget_->setGeometry(int(std::lround(x)), int(std::lround(y)), int(std::lround(frame_.size.width)),
+                       int(std::lround(frame_.size.height)));
+}
+
+void View::placeSubviews() {
+  for (auto& sub : subviews_) sub->placeInSuperview();
+}
+
+Rect View::backingAlignedRect(const Rect& rect) const {
+  double scale = widget_->devicePixelRatioF();
+  Rect s = rect.standardized();
+  double x0 = std::round(s.minX() * scale) / scale, y0 = std::round(s.minY() * scale) / scale;
+  double x1 = std::round(s.maxX() * scale) / scale, y1 = std::round(s.maxY() * scale) / scale;
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// ---- Hierarchy ---------------------------------------------------------------------------------
+
+void View::addSubview(std::shared_ptr<View> view) { addSubview(std::move(view), Order::above, nullptr); }
+
+void View::addSubview(std::shared_ptr<View> view, Order order, const View* relativeTo) {
+  if (!view || view.get() == this || isDescendantOf(view.get())) return;
+  view->removeFromSuperview();
+  int index = int(subviews_.size());
+  if (relativeTo) {
+    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& s) { return s.get() == relativeTo; });
+    if (it != subviews_.end()) index = int(it - subviews_.begin()) + (order == Order::above ? 1 : 0);
+  } else if (order == Order::below) {
+    index = 0;
+  }
+  attach(std::move(view), index);
+}
+
+void View::attach(std::shared_ptr<View> view, int index) {
+  View* raw = view.get();
+  if (raw->window_ != window_) raw->viewWillMoveToWindow(window_);
+  subviews_.insert(subviews_.begin() + index, std::move(view));
+  raw->superview_ = this;
+  raw->widget_->setParent(widget_);
+  // Stacking: widgets later in the list are in front.
+  for (auto& s : subviews_) s->widget_->raise();
+  raw->widget_->setHidden(raw->hidden_);
+  raw->placeInSuperview();
+  bool windowChanged = raw->window_ != window_;
+  raw->setWindowRecursively(window_);
+  raw->viewDidMoveToSuperview();
+  if (windowChanged) raw->viewDidMoveToWindow();
+  raw->updateTrackingAreas();
+}
+
+void View::removeFromSuperview() {
+  View* parent = superview_;
+  if (!parent) return;
+  auto keep = shared_from_this();
+  bool hadWindow = window_ != nullptr;
+  if (hadWindow) viewWillMoveToWindow(nullptr);
+  auto& list = parent->subviews_;
+  list.erase(std::remove_if(list.begin(), list.end(), [&](auto& s) { return s.get() == this; }), list.end());
+  superview_ = nullptr;
+  widget_->setParent(nullptr);
+  setWindowRecursively(nullptr);
+  viewDidMoveToSuperview();
+  if (hadWindow) viewDidMoveToWindow();
+  parent->setNeedsDisplayInRect(frame_);
+}
+
+void View::setWindowRecursively(Window* window) {
+  if (window_ && window_ != window) window_->viewWillGoAway(this);
+  window_ = window;
+  for (auto& s : subviews_) s->setWindowRecursively(window);
+}
+
+// ---- Display --------------------------------------------------------------------------------------
+
+void View::setNeedsDisplay(bool needs) {
+  if (needs) setNeedsDisplayInRect(bounds());
+  else dirty_ = Rect::null();
+}
+
+void View::setNeedsDisplayInRect(const Rect& rect) {
+  Rect r = rect.standardized().intersection(bounds());
+  if (r.isNull() || r.isEmpty()) return;
+  dirty_ = dirty_.unionWith(r);
+  Rect q = r;
+  if (!isFlipped()) q.origin.y = frame_.size.height - r.maxY();
+  widget_->update(qtbridge::toQt(q).toAlignedRect());
+}
+
+void View::displayIfNeeded() {
+  if (!needsDisplay() || !widget_->isVisible()) return;
+  widget_->repaint();
+}
+
+void View::draw(const Rect& /*dirtyRect*/) {}
+
+void View::paint(QPaintEvent* event) {
+  if (Window* w = window_) w->layoutIfNeeded();
+  Rect dirty = dirty_;
+  dirty_ = Rect::null();
+  if (dirty.isNull()) {
+    // A pass the window system asked for (exposure, grab): the event's region.
+    Rect q = qtbridge::fromQt(QRectF(event->rect()));
+    if (!isFlipped()) q.origin.y = frame_.size.height - q.maxY();
+    dirty = q;
+  }
+  QPainter painter(widget_);
+  GraphicsContext ctx(painter, frame_.size.height, isFlipped());
+  BezierPath shape = BezierPath::withRoundedRect(bounds(), cornerRadius_, cornerRadius_);
+  if (background_) {
+    ctx.setFillColor(*background_);
+    ctx.fillPath(shape);
+  }
+  ctx.saveGraphicsState();
+  if (clips_) ctx.clipToPath(shape);
+  ctx.translate(contentTransform_.tx, contentTransform_.ty);
+  ctx.setFillColor(Color::black());
+  ctx.setStrokeColor(Color::black());
+  draw(dirty);
+  ctx.restoreGraphicsState();
+  if (borderColor_ && borderWidth_ > 0) {
+    BezierPath border = BezierPath::withRoundedRect(bounds().insetBy(borderWidth_ / 2, borderWidth_ / 2),
+                                                    std::max(0.0, cornerRadius_ - borderWidth_ / 2),
+                                                    std::max(0.0, cornerRadius_ - borderWidth_ / 2));
+    border.setLineWidth(borderWidth_);
+    ctx.setStrokeColor(*borderColor_);
+    ctx.strokePathWithOwnStyle(border);
+  }
+}
+
+QImage View::grabImage(double scale) {
+  layoutSubtreeIfNeeded();
+  QSize px(std::max(1, int(std::lround(frame_.size.width * scale))),
+           std::max(1, int(std::lround(frame_.size.height * scale))));
+  QImage image(px, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(scale);
+  image.fill(Qt::transparent);
+  widget_->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  image.setDevicePixelRatio(1.0);
+  return image;
+}
+
+// ---- Layout -------------------------------------------------------------------------------------
+
+void View::setNeedsLayout(bool needs) {
+  needsLayout_ = needs;
+  if (needs) widget_->update();
+}
+
+void View::layoutSubtreeIfNeeded() {
+  if (needsLayout_) {
+    needsLayout_ = false;
+    layout();
+  }
+  auto subs = subviews_;
+  for (auto& s : subs) s->layoutSubtreeIfNeeded();
+}
+
+// ---- Appearance -----------------------------------------------------------------------------------
+
+void View::setAlphaValue(double alpha) {
+  alpha_ = std::clamp(alpha, 0.0, 1.0);
+  updateOpacity();
+}
+
+void View::updateOpacity() {
+  if (alpha_ >= 1.0) {
+    widget_->setGraphicsEffect(nullptr);
+    return;
+  }
+  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget_->graphicsEffect());
+  if (!effect) {
+    effect = new QGraphicsOpacityEffect(widget_);
+    widget_->setGraphicsEffect(effect);
+  }
+  effect->setOpacity(alpha_);
+}
+
+void View::setHidden(bool hidden) {
+  if (hidden_ == hidden) return;
+  hidden_ = hidden;
+  widget_->setHidden(hidden);
+  if (window_) window_->viewVisibilityChanged();
+}
+
+bool View::isHiddenOrHasHiddenAncestor() const {
+  for (const View* v = this; v; v = v->superview_)
+    if (v->hidden_) return true;
+  return false;
+}
+
+void View::setBackgroundColor(std::optional<Color> color) {
+  background_ = std::move(color);
+  setNeedsDisplay();
+}
+
+void View::setCornerRadius(double radius) {
+  cornerRadius_ = std::max(0.0, radius);
+  updateMask();
+  setNeedsDisplay();
+}
+
+void View::setClipsToBounds(bool clips) {
+  clips_ = clips;
+  updateMask();
+  setNeedsDisplay();
+}
+
+void View::setBorder(std::optional<Color> color, double width) {
+  borderColor_ = std::move(color);
+  borderWidth_ = width;
+  setNeedsDisplay();
+}
+
+void View::updateMask() {
+  // Subviews are clipped to the rounded shape through the widget's mask.
+  if (clips_ && cornerRadius_ > 0 && frame_.size.width > 0 && frame_.size.height > 0) {
+    QPainterPath p;
+    p.addRoundedRect(QRectF(0, 0, frame_.size.width, frame_.size.height), cornerRadius_, cornerRadius_);
+    widget_->setMask(QRegion(p.toFillPolygon().toPolygon()));
+  } else {
+    widget_->clearMask();
+  }
+}
+
+void View::setContentTransform(const AffineTransform& t) {
+  contentTransform_ = AffineTransform::translation(t.tx, t.ty);
+  placeSubviews();
+  setNeedsDisplay();
+}
+
+void View::setToolTip(const std::string& text) { widget_->setToolTip(QString::fromStdString(text)); }
+
+// ---- Conversion ---------------------------------------------------------------------------------
+
+Point View::toWidget(Point p) const { return isFlipped() ? p : Point{p.x, frame_.size.height - p.y}; }
+Point View::fromWidget(Point p) const { return toWidget(p); }
+
+Point View::toSuperviewSpace(Point p) const {
+  if (!superview_) return p + frame_.origin;
+  Point offset{superview_->contentTransform_.tx, superview_->contentTransform_.ty};
+  return p + frame_.origin + offset;
+}
+
+Point View::fromSuperviewSpace(Point p) const {
+  if (!superview_) return p - frame_.origin;
+  Point offset{superview_->contentTransform_.tx, superview_->contentTransform_.ty};
+  return p - frame_.origin - offset;
+}
+
+// A flipped view's frame still lies in its superview's space, so the flip of each view only
+// changes how its own points relate to its frame.
+namespace {
+Point ownToFrameSpace(const View& v, Point p) {
+  // Point in own coordinates -> point relative to the frame's origin in the superview's
+  // orientation.
+  bool superFlipped = v.superview() ? v.superview()->isFlipped() : false;
+  bool ownFlipped = v.isFlipped();
+  if (ownFlipped == superFlipped) return p;
+  return {p.x, v.frame().size.height - p.y};
+}
+}  // namespace
+
+Point View::toBase(Point p) const {
+  const View* v = this;
+  while (v) {
+    p = v->toSuperviewSpace(ownToFrameSpace(*v, p));
+    if (!v->superview_ && v->window_) {
+      // The content view: its frame origin is the window's base origin.
+      p = p - v->frame_.origin;
+    }
+    v = v->superview_;
+  }
+  return p;
+}
+
+Point View::fromBase(Point p) const {
+  std::vector<const View*> chain;
+  for (const View* v = this; v; v = v->superview_) chain.push_back(v);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const View* v = *it;
+    if (!v->superview_ && v->window_) p = p + v->frame_.origin;
+    p = ownToFrameSpace(*v, v->fromSuperviewSpace(p));
+  }
+  return p;
+}
+
+Point View::convertPointToView(Point p, const View* view) const {
+  Point base = toBase(p);
+  return view ? view->fromBase(base) : base;
+}
+
+Point View::convertPointFromView(Point p, const View* view) const {
+  Point base = view ? view->toBase(p) : p;
+  return fromBase(base);
+}
+
+Rect View::convertRectToView(const Rect& r, const View* view) const {
+  Rect s = r.standardized();
+  Point a = convertPointToView({s.minX(), s.minY()}, view);
+  Point b = convertPointToView({s.maxX(), s.maxY()}, view);
+  return Rect{a, Size{b.x - a.x, b.y - a.y}}.standardized();
+}
+
+Rect View::convertRectFromView(const Rect& r, const View* view) const {
+  Rect s = r.standardized();
+  Point a = convertPointFromView({s.minX(), s.minY()}, view);
+  Point b = convertPointFromView({s.maxX(), s.maxY()}, view);
+  return Rect{a, Size{b.x - a.x, b.y - a.y}}.standardized();
+}
+
+Point View::convertPointToScreen(Point p) const {
+  Point base = toBase(p);
+  return window_ ? window_->convertPointToScreen(base) : base;
+}
+
+Point View::convertPointFromScreen(Point p) const {
+  Point base = window_ ? window_->convertPointFromScreen(p) : p;
+  return fromBase(base);
+}
+
+Rect View::convertRectToScreen(const Rect& r) const {
+  Rect base = convertRectToView(r, nullptr);
+  return window_ ? window_->convertRectToScreen(base) : base;
+}
+
+// ---- Events ---------------------------------------------------------------------------------------
+
+View* View::hitTest(Point pointInSuperview) {
+  if (hidden_) return nullptr;
+  Point p = ownToFrameSpace(*this, fromSuperviewSpace(pointInSuperview));
+  if (!bounds().contains(p)) return nullptr;
+  for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
+    if (View* hit = (*it)->hitTest(p)) return hit;
+  }
+  return this;
+}
+
+void View::passToSuperview(void (View::*handler)(UIEvent&), UIEvent& event) {
+  if (superview_) {
+    (superview_->*handler)(event);
+    handled_ = superview_->handled_;
+  } else {
+    handled_ = false;
+  }
+}
+
+void View::mouseDown(UIEvent& e) { passToSuperview(&View::mouseDown, e); }
+void View::mouseDragged(UIEvent& e) { passToSuperview(&View::mouseDragged, e); }
+void View::mouseUp(UIEvent& e) { passToSuperview(&View::mouseUp, e); }
+void View::mouseMoved(UIEvent& e) { passToSuperview(&View::mouseMoved, e); }
+void View::mouseEntered(UIEvent& /*e*/) { handled_ = false; }
+void View::mouseExited(UIEvent& /*e*/) { handled_ = false; }
+void View::rightMouseDown(UIEvent& e) { passToSuperview(&View::rightMouseDown, e); }
+void View::rightMouseUp(UIEvent& e) { passToSuperview(&View::rightMouseUp, e); }
+void View::scrollWheel(UIEvent& e) { passToSuperview(&View::scrollWheel, e); }
+void View::keyDown(UIEvent& e) { passToSuperview(&View::keyDown, e); }
+void View::keyUp(UIEvent& e) { passToSuperview(&View::keyUp, e); }
+void View::flagsChanged(UIEvent& e) { passToSuperview(&View::flagsChanged, e); }
+
+// ---- Tracking areas -----------------------------------------------------------------------------
+
+void View::addTrackingArea(std::shared_ptr<TrackingArea> area) {
+  if (area) trackingAreas_.push_back(std::move(area));
+}
+
+void View::removeTrackingArea(const std::shared_ptr<TrackingArea>& area) {
+  trackingAreas_.erase(std::remove(trackingAreas_.begin(), trackingAreas_.end(), area), trackingAreas_.end());
+}
+
+}  // namespace nw::platform

@@ -1,0 +1,204 @@
+#pragma once
+// Views: rectangles in a window that draw themselves and handle events. A QWidget stands
+// underneath each view; program code works only in the platform's terms.
+//
+// Coordinates: a view's frame is in its superview's coordinates, its bounds in its own. A view
+// that is not flipped has its origin at the bottom left with y up; a flipped view has it at the
+// top left with y down. A window's base coordinates have their origin at the bottom left of its
+// content area.
+//
+// Drawing: setNeedsDisplay / setNeedsDisplayInRect collect a dirty rectangle; the next draw
+// pass (one per turn of the event loop, however many requests came) calls draw(dirtyRect) once
+// with their union, inside a GraphicsContext in the view's coordinates. Before draw the view
+// fills its background colour (rounded by the corner radius).
+//
+// Ownership: views are held by shared_ptr; a superview holds its subviews and a window its
+// content view.
+
+#include <QImage>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/Geometry.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/TrackingArea.h"
+#include "platform/ui/UIEvent.h"
+
+class QWidget;
+class QPaintEvent;
+
+namespace nw::platform {
+
+class Window;
+class GraphicsContext;
+namespace detail {
+class ViewWidget;
+}
+
+class View : public std::enable_shared_from_this<View> {
+ public:
+  explicit View(const Rect& frame = Rect::zero());
+  virtual ~View();
+  View(const View&) = delete;
+  View& operator=(const View&) = delete;
+
+  // ---- Geometry -------------------------------------------------------------------------
+  Rect frame() const { return frame_; }
+  /// Moves and resizes; a size change re-places the subviews of an unflipped view (they keep
+  /// their distance from the bottom) and marks the view for layout.
+  void setFrame(const Rect& frame);
+  void setFrameOrigin(Point origin);
+  /// Override to react to size changes; call the base.
+  virtual void setFrameSize(Size size);
+  /// Origin (0, 0) and the frame's size.
+  Rect bounds() const { return Rect{Point{}, frame_.size}; }
+  virtual bool isFlipped() const { return false; }
+  /// The rect aligned to device pixels (edges to the nearest pixel).
+  Rect backingAlignedRect(const Rect& rect) const;
+
+  // ---- Hierarchy ------------------------------------------------------------------------
+  void addSubview(std::shared_ptr<View> view);
+  /// Adds above (in front of) or below `relativeTo` (all others when null).
+  enum class Order { above, below };
+  void addSubview(std::shared_ptr<View> view, Order order, const View* relativeTo);
+  void removeFromSuperview();
+  const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
+  View* superview() const { return superview_; }
+  Window* window() const;
+  bool isDescendantOf(const View* other) const;
+
+  // ---- Display --------------------------------------------------------------------------
+  void setNeedsDisplay(bool needs = true);
+  void setNeedsDisplayInRect(const Rect& rect);
+  bool needsDisplay() const { return !dirty_.isNull(); }
+  /// The dirty rectangle collected since the last draw pass (null when clean).
+  Rect dirtyRect() const { return dirty_; }
+  /// Draws now when something is dirty (the views of a shown window); otherwise nothing.
+  void displayIfNeeded();
+  /// Override to draw; the current graphics context is set up in the view's coordinates.
+  virtual void draw(const Rect& dirtyRect);
+
+  // ---- Layout ---------------------------------------------------------------------------
+  void setNeedsLayout(bool needs = true);
+  bool needsLayout() const { return needsLayout_; }
+  /// Runs layout() on this view and its subviews that need it, top down.
+  void layoutSubtreeIfNeeded();
+  /// Override to place subviews; the base does nothing.
+  virtual void layout() {}
+
+  // ---- Appearance -----------------------------------------------------------------------
+  double alphaValue() const { return alpha_; }
+  void setAlphaValue(double alpha);
+  bool isHidden() const { return hidden_; }
+  void setHidden(bool hidden);
+  bool isHiddenOrHasHiddenAncestor() const;
+  std::optional<Color> backgroundColor() const { return background_; }
+  void setBackgroundColor(std::optional<Color> color);
+  double cornerRadius() const { return cornerRadius_; }
+  void setCornerRadius(double radius);
+  /// Clip the view's drawing and its subviews to its (rounded) bounds.
+  bool clipsToBounds() const { return clips_; }
+  void setClipsToBounds(bool clips);
+  void setBorder(std::optional<Color> color, double width);
+  /// A translation of the view's content (drawing and subviews), as a layer's sublayer transform.
+  AffineTransform contentTransform() const { return contentTransform_; }
+  void setContentTransform(const AffineTransform& t);
+  void setToolTip(const std::string& text);
+
+  // ---- Conversion -----------------------------------------------------------------------
+  /// To or from another view of the same window; a null view means the window's base
+  /// coordinates (for a view outside any window: the coordinates of its topmost ancestor's
+  /// superview).
+  Point convertPointToView(Point p, const View* view) const;
+  Point convertPointFromView(Point p, const View* view) const;
+  Rect convertRectToView(const Rect& r, const View* view) const;
+  Rect convertRectFromView(const Rect& r, const View* view) const;
+  /// Through the window to screen coordinates (bottom-left origin); unchanged window-base
+  /// coordinates when the view has no window.
+  Point convertPointToScreen(Point p) const;
+  Point convertPointFromScreen(Point p) const;
+  Rect convertRectToScreen(const Rect& r) const;
+
+  // ---- Events ---------------------------------------------------------------------------
+  /// The deepest visible view under `point` (in the superview's coordinates), or null.
+  virtual View* hitTest(Point pointInSuperview);
+  virtual void mouseDown(UIEvent& event);
+  virtual void mouseDragged(UIEvent& event);
+  virtual void mouseUp(UIEvent& event);
+  virtual void mouseMoved(UIEvent& event);
+  virtual void mouseEntered(UIEvent& event);
+  virtual void mouseExited(UIEvent& event);
+  virtual void rightMouseDown(UIEvent& event);
+  virtual void rightMouseUp(UIEvent& event);
+  virtual void scrollWheel(UIEvent& event);
+  virtual void keyDown(UIEvent& event);
+  virtual void keyUp(UIEvent& event);
+  virtual void flagsChanged(UIEvent& event);
+  virtual bool acceptsFirstResponder() const { return false; }
+  /// A click here makes a panel that becomes key only if needed the key window.
+  virtual bool needsPanelToBecomeKey() const { return false; }
+  /// Whether a drag starting here moves a window that is movable by its background.
+  virtual bool mouseDownCanMoveWindow() const { return true; }
+
+  // ---- Tracking areas -------------------------------------------------------------------
+  void addTrackingArea(std::shared_ptr<TrackingArea> area);
+  void removeTrackingArea(const std::shared_ptr<TrackingArea>& area);
+  const std::vector<std::shared_ptr<TrackingArea>>& trackingAreas() const { return trackingAreas_; }
+  /// Called when the view's geometry or window changed; override to rebuild areas.
+  virtual void updateTrackingAreas() {}
+
+  // ---- Hooks ----------------------------------------------------------------------------
+  virtual void viewWillMoveToWindow(Window* /*window*/) {}
+  virtual void viewDidMoveToWindow() {}
+  virtual void viewDidMoveToSuperview() {}
+
+  // ---- Qt -------------------------------------------------------------------------------
+  /// The widget underneath: controls built on Qt widgets use it as their parent.
+  QWidget* widget() const;
+  /// Renders the view and its subviews into an image (scale: device pixels per point).
+  QImage grabImage(double scale = 1.0);
+
+  /// Dispatch helpers used by windows: the default handlers pass the event to the superview.
+  bool lastEventWasHandled() const { return handled_; }
+  void markEventHandled(bool handled) { handled_ = handled; }
+
+ private:
+  friend class Window;
+  friend class detail::ViewWidget;
+  void placeInSuperview();
+  void placeSubviews();
+  void attach(std::shared_ptr<View> view, int index);
+  void setWindowRecursively(Window* window);
+  void paint(QPaintEvent* event);
+  void updateMask();
+  void updateOpacity();
+  // Own coordinates <-> y-down widget coordinates.
+  Point toWidget(Point p) const;
+  Point fromWidget(Point p) const;
+  Point toSuperviewSpace(Point p) const;    // own -> superview's own coordinates
+  Point fromSuperviewSpace(Point p) const;  // superview's own -> own
+  Point toBase(Point p) const;              // own -> window base
+  Point fromBase(Point p) const;
+  void passToSuperview(void (View::*handler)(UIEvent&), UIEvent& event);
+
+  detail::ViewWidget* widget_;
+  Rect frame_;
+  View* superview_ = nullptr;
+  Window* window_ = nullptr;
+  std::vector<std::shared_ptr<View>> subviews_;
+  std::vector<std::shared_ptr<TrackingArea>> trackingAreas_;
+  Rect dirty_ = Rect::null();
+  bool needsLayout_ = true;
+  double alpha_ = 1.0;
+  bool hidden_ = false;
+  std::optional<Color> background_;
+  double cornerRadius_ = 0;
+  bool clips_ = false;
+  std::optional<Color> borderColor_;
+  double borderWidth_ = 0;
+  AffineTransform contentTransform_;
+  bool handled_ = true;
+};
+
+}  // namespace nw::platform

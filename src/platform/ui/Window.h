@@ -1,0 +1,312 @@
+#pragma once
+// Windows and panels: top-level Qt windows placed in screen coordinates (bottom-left origin,
+// y up), with the platform's style masks, levels, key and main rules, a delegate, and the
+// program's ordered window list. A window's frame is its content rectangle: decorations that
+// the window system adds lie outside it.
+//
+// Events: Qt's input on a window's views is turned into UIEvents and sent through
+// Window::sendEvent, which runs the local monitors, keeps the current event, updates the
+// tracking areas (entered, exited, moved) and hands the event to the view under the mouse (the
+// view of the mouse-down for drags and ups, the first responder for keys). Tests call
+// sendEvent directly with synthetic events.
+
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Geometry.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/UIEvent.h"
+
+namespace nw::platform {
+
+class View;
+class Screen;
+class WindowController;
+namespace detail {
+class WindowWidget;
+bool dispatchQtInput(View& view, QEvent* event);
+}  // namespace detail
+
+namespace WindowStyle {
+inline constexpr std::uint64_t borderless = 0;
+inline constexpr std::uint64_t titled = 1 << 0;
+inline constexpr std::uint64_t closable = 1 << 1;
+inline constexpr std::uint64_t miniaturizable = 1 << 2;
+inline constexpr std::uint64_t resizable = 1 << 3;
+inline constexpr std::uint64_t utilityWindow = 1 << 4;
+inline constexpr std::uint64_t nonactivatingPanel = 1 << 7;
+inline constexpr std::uint64_t hudWindow = 1 << 13;
+inline constexpr std::uint64_t fullSizeContentView = 1 << 15;
+}  // namespace WindowStyle
+
+/// Window levels in the platform's numbering: higher levels stay above lower ones.
+namespace WindowLevel {
+inline constexpr int normal = 0;
+inline constexpr int floating = 3;
+inline constexpr int tornOffMenu = 3;
+inline constexpr int modalPanel = 8;
+inline constexpr int mainMenu = 24;
+inline constexpr int status = 25;
+inline constexpr int popUpMenu = 101;
+inline constexpr int overlay = 102;
+inline constexpr int screenSaver = 1000;
+inline constexpr int maximum = 2147483631;
+}  // namespace WindowLevel
+
+/// Keys of the platform's level table.
+enum class WindowLevelKey : int {
+  normal = 4,
+  floating = 5,
+  tornOffMenu = 6,
+  mainMenu = 8,
+  status = 9,
+  modalPanel = 10,
+  popUpMenu = 11,
+  screenSaver = 13,
+  maximum = 14,
+  overlay = 15,
+};
+/// The level for a key of the table (normal for keys the table does not have).
+int windowLevelForKey(WindowLevelKey key);
+inline int windowLevelForKey(int key) { return windowLevelForKey(WindowLevelKey(key)); }
+
+namespace CollectionBehavior {
+inline constexpr std::uint64_t defaultBehavior = 0;
+inline constexpr std::uint64_t canJoinAllSpaces = 1 << 0;
+inline constexpr std::uint64_t moveToActiveSpace = 1 << 1;
+inline constexpr std::uint64_t managed = 1 << 2;
+inline constexpr std::uint64_t transient = 1 << 3;
+inline constexpr std::uint64_t stationary = 1 << 4;
+inline constexpr std::uint64_t participatesInCycle = 1 << 5;
+inline constexpr std::uint64_t ignoresCycle = 1 << 6;
+inline constexpr std::uint64_t fullScreenAuxiliary = 1 << 8;
+}  // namespace CollectionBehavior
+
+class Window;
+
+/// A window's delegate; all methods are optional. Not owned by the window.
+class WindowDelegate {
+ public:
+  virtual ~WindowDelegate() = default;
+  virtual void windowDidBecomeKey(Window&) {}
+  virtual void windowDidResignKey(Window&) {}
+  virtual void windowDidBecomeMain(Window&) {}
+  virtual void windowDidResignMain(Window&) {}
+  /// Asked by performClose(); false keeps the window open.
+  virtual bool windowShouldClose(Window&) { return true; }
+  virtual void windowWillClose(Window&) {}
+  virtual void windowDidMove(Window&) {}
+  virtual void windowDidResize(Window&) {}
+};
+
+class Window {
+ public:
+  Window(const Rect& contentRect, std::uint64_t styleMask);
+  virtual ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // ---- Frame ------------------------------------------------------------------------------
+  Rect frame() const { return frame_; }
+  /// Moves and resizes (kept within the minimum and maximum size, then passed through
+  /// constrainFrameRect). With `animate` the frame moves there over animationResizeTime().
+  void setFrame(const Rect& frame, bool display = true, bool animate = false);
+  void setFrameOrigin(Point origin);
+  void setContentSize(Size size);
+  /// Animates the frame over `duration` with the timing curve; the completion runs at the end
+  /// (not when the animation is stopped). Replaces a running frame animation.
+  void animateFrame(const Rect& target, double duration, TimingFunction timing, std::function<void()> completion = {});
+  /// Stops a running frame animation where it is.
+  void stopFrameAnimation();
+  bool isAnimatingFrame() const;
+  virtual double animationResizeTime(const Rect& newFrame) const;
+  /// The rect the window accepts for a proposed frame on a screen; the base keeps it as it is.
+  virtual Rect constrainFrameRect(const Rect& proposed, const Screen* screen) const;
+  Size minSize() const { return minSize_; }
+  Size maxSize() const { return maxSize_; }
+  void setMinSize(Size s);
+  void setMaxSize(Size s);
+  /// The screen holding most of the window (none when it is on no screen).
+  std::shared_ptr<Screen> screen() const;
+
+  // ---- Content ----------------------------------------------------------------------------
+  View* contentView() const { return content_.get(); }
+  std::shared_ptr<View> contentViewShared() const { return content_; }
+  /// The view fills the window (its frame becomes the content rect at (0, 0)).
+  void setContentView(std::shared_ptr<View> view);
+  View* firstResponder() const { return firstResponder_; }
+  /// False when the view does not accept first responder (null clears it).
+  bool makeFirstResponder(View* view);
+
+  // ---- Style and behaviour ------------------------------------------------------------------
+  std::uint64_t styleMask() const { return styleMask_; }
+  void setStyleMask(std::uint64_t mask);
+  int level() const { return level_; }
+  void setLevel(int level);
+  bool isOpaque() const { return opaque_; }
+  void setOpaque(bool opaque);
+  Color backgroundColor() const { return background_; }
+  void setBackgroundColor(const Color& c);
+  bool hasShadow() const { return shadow_; }
+  void setHasShadow(bool shadow);
+  /// Click-through: mouse events pass to whatever lies below.
+  bool ignoresMouseEvents() const { return ignoresMouse_; }
+  void setIgnoresMouseEvents(bool ignore);
+  std::uint64_t collectionBehavior() const { return collection_; }
+  void setCollectionBehavior(std::uint64_t behavior);
+  bool isMovableByWindowBackground() const { return movableByBackground_; }
+  void setMovableByWindowBackground(bool movable);
+  double alphaValue() const { return alpha_; }
+  void setAlphaValue(double alpha);
+  std::string title() const { return title_; }
+  void setTitle(const std::string& title);
+  virtual bool acceptsMouseMovedEvents() const { return acceptsMouseMoved_; }
+  virtual void setAcceptsMouseMovedEvents(bool accepts) { acceptsMouseMoved_ = accepts; }
+  bool isReleasedWhenClosed() const { return false; }
+  void setDelegate(WindowDelegate* delegate) { delegate_ = delegate; }
+  WindowDelegate* delegate() const { return delegate_; }
+  WindowController* windowController() const { return controller_; }
+  int windowNumber() const { return number_; }
+
+  // ---- Key, main and ordering ---------------------------------------------------------------
+  /// Titled or resizable windows can become key by default; borderless ones cannot.
+  virtual bool canBecomeKeyWindow() const;
+  virtual bool canBecomeMainWindow() const;
+  bool isKeyWindow() const;
+  bool isMainWindow() const;
+  /// Makes the window key (and main when it can be) if it can become key.
+  void makeKeyWindow();
+  void makeKeyAndOrderFront();
+  void orderFront();
+  void orderFrontRegardless() { orderFront(); }
+  void orderOut();
+  bool isVisible() const { return visible_; }
+  /// Asks the delegate, then closes.
+  void performClose();
+  /// Closing hides the window (it stays usable): the delegate hears windowWillClose first.
+  void close();
+
+  static Window* keyWindow();
+  static Window* mainWindow();
+  /// All windows of the program in the order they were made.
+  static std::vector<Window*> windows();
+  /// The visible windows front to back: by level, then most recently ordered front first.
+  static std::vector<Window*> orderedWindows();
+
+  // ---- Events --------------------------------------------------------------------------------
+  /// Dispatches an event of this window (location in window coordinates).
+  void sendEvent(UIEvent event);
+  /// The event being dispatched (null outside dispatch).
+  const UIEvent* currentEvent() const { return current_ ? &*current_ : nullptr; }
+  /// The mouse location in window coordinates.
+  Point mouseLocationOutsideOfEventStream() const;
+
+  // ---- Conversion ----------------------------------------------------------------------------
+  Point convertPointToScreen(Point p) const { return p + frame_.origin; }
+  Point convertPointFromScreen(Point p) const { return p - frame_.origin; }
+  Rect convertRectToScreen(const Rect& r) const { return r.offsetBy(frame_.origin.x, frame_.origin.y); }
+  Rect convertRectFromScreen(const Rect& r) const { return r.offsetBy(-frame_.origin.x, -frame_.origin.y); }
+
+  /// The Qt window underneath.
+  QWidget* qtWindow() const { return qt_.get(); }
+  /// Renders the window's content into an image (for tests and screenshots).
+  QImage grabImage(double scale = 1.0);
+
+  // Used by views.
+  void viewWillGoAway(View* view);
+  void viewVisibilityChanged() {}
+  void layoutIfNeeded();
+
+ protected:
+  /// Qt flags for the current style, level and behaviour (panels add theirs).
+  virtual Qt::WindowFlags qtFlags() const;
+  void applyQtFlags();
+
+ private:
+  friend class WindowController;
+  friend class detail::WindowWidget;
+  friend bool detail::dispatchQtInput(View&, QEvent*);
+  void geometryChangedByWindowSystem();
+  void mouseLeftWindow();
+  void activatedByWindowSystem();
+  void applyGeometry();
+  void restack();
+  void updateTracking(const UIEvent& event);
+  void deliver(View* view, UIEvent& event);
+  void resignKey();
+
+  std::unique_ptr<QWidget> qt_;
+  Rect frame_;
+  std::uint64_t styleMask_;
+  int level_ = WindowLevel::normal;
+  bool opaque_ = true;
+  Color background_ = Color::windowBackgroundColor();
+  bool shadow_ = true;
+  bool ignoresMouse_ = false;
+  std::uint64_t collection_ = 0;
+  bool movableByBackground_ = false;
+  double alpha_ = 1.0;
+  std::string title_;
+  bool acceptsMouseMoved_ = false;
+  bool visible_ = false;
+  Size minSize_{1, 1};
+  Size maxSize_{1e7, 1e7};
+  std::shared_ptr<View> content_;
+  View* firstResponder_ = nullptr;
+  View* mouseDownView_ = nullptr;
+  std::optional<UIEvent> current_;
+  std::optional<Point> dragStartInScreen_;
+  Rect dragStartFrame_;
+  WindowDelegate* delegate_ = nullptr;
+  WindowController* controller_ = nullptr;
+  std::shared_ptr<Animation> frameAnimation_;
+  std::uint64_t orderStamp_ = 0;
+  int number_;
+  bool applyingGeometry_ = false;
+};
+
+/// A panel: a window for auxiliary content. Floating panels sit at the floating level;
+/// a panel that becomes key only if needed takes key status only from a click on a view that
+/// needs it (a text field).
+class Panel : public Window {
+ public:
+  Panel(const Rect& contentRect, std::uint64_t styleMask);
+  bool isFloatingPanel() const { return floating_; }
+  void setFloatingPanel(bool floating);
+  bool becomesKeyOnlyIfNeeded() const { return keyOnlyIfNeeded_; }
+  void setBecomesKeyOnlyIfNeeded(bool v) { keyOnlyIfNeeded_ = v; }
+  bool hidesOnDeactivate() const { return hidesOnDeactivate_; }
+  void setHidesOnDeactivate(bool v) { hidesOnDeactivate_ = v; }
+  bool canBecomeKeyWindow() const override;
+
+ protected:
+  Qt::WindowFlags qtFlags() const override;
+
+ private:
+  bool floating_ = false;
+  bool keyOnlyIfNeeded_ = false;
+  bool hidesOnDeactivate_ = true;
+};
+
+/// Owns a window (and through it the content view) and shows it.
+class WindowController {
+ public:
+  explicit WindowController(std::shared_ptr<Window> window = nullptr);
+  virtual ~WindowController();
+  Window* window() const { return window_.get(); }
+  std::shared_ptr<Window> windowShared() const { return window_; }
+  void setWindow(std::shared_ptr<Window> window);
+  /// Orders the window front and makes it key when it can be.
+  virtual void showWindow();
+  void close();
+
+ private:
+  std::shared_ptr<Window> window_;
+};
+
+}  // namespace nw::platform

@@ -1,0 +1,124 @@
+// Views in windows: redraw coalescing, hierarchy, conversions and hit testing.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/support/DrawingView.h"
+
+namespace nw::platform {
+namespace {
+
+using testing::DrawingView;
+
+class ViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override { FakeScreens::install(FakeScreens::standardPair()); }
+  void TearDown() override { FakeScreens::uninstall(); }
+};
+
+TEST_F(ViewTest, RedrawRequestsAreCoalescedIntoOneDrawWithTheirUnion) {
+  Window window(Rect{100, 100, 200, 200}, WindowStyle::titled);
+  auto view = std::make_shared<DrawingView>(Rect{0, 0, 200, 200}, false);
+  window.setContentView(view);
+  window.orderFront();
+  QCoreApplication::processEvents();
+  view->draws = 0;
+
+  view->setNeedsDisplayInRect({10, 10, 20, 20});
+  view->setNeedsDisplayInRect({50, 60, 10, 10});
+  view->setNeedsDisplayInRect({15, 15, 5, 5});
+  EXPECT_TRUE(view->needsDisplay());
+  EXPECT_EQ(view->draws, 0);  // nothing is drawn until the loop turns
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view->draws, 1);
+  EXPECT_EQ(view->lastDirty, Rect(10, 10, 50, 60));
+  EXPECT_FALSE(view->needsDisplay());
+
+  // A request outside the bounds is dropped; a later one draws again.
+  view->setNeedsDisplayInRect({500, 500, 10, 10});
+  EXPECT_FALSE(view->needsDisplay());
+  view->setNeedsDisplay();
+  view->displayIfNeeded();
+  EXPECT_EQ(view->draws, 2);
+  EXPECT_EQ(view->lastDirty, view->bounds());
+}
+
+TEST_F(ViewTest, ConversionsBetweenViewsWindowAndScreen) {
+  // A window on the second screen; an unflipped content view with a flipped child.
+  Window window(Rect{2000, 100, 300, 200}, WindowStyle::borderless);
+  auto content = window.contentViewShared();
+  auto flipped = std::make_shared<DrawingView>(Rect{50, 20, 100, 80}, true);
+  auto inner = std::make_shared<DrawingView>(Rect{10, 10, 30, 30}, false);
+  content->addSubview(flipped);
+  flipped->addSubview(inner);
+
+  // Top-left of the flipped view's bounds is its frame's top-left: (50, 100) in the window.
+  EXPECT_EQ(flipped->convertPointToView({0, 0}, nullptr), Point(50, 100));
+  EXPECT_EQ(flipped->convertPointFromView({50, 100}, nullptr), Point(0, 0));
+  // inner sits 10 below the flipped view's top: its frame spans y 10..40 from the top.
+  EXPECT_EQ(inner->convertPointToView({0, 0}, nullptr), Point(60, 60));
+  EXPECT_EQ(inner->convertPointToView({0, 0}, flipped.get()), Point(10, 40));
+  EXPECT_EQ(inner->convertRectToView({0, 0, 30, 30}, nullptr), Rect(60, 60, 30, 30));
+
+  Point onScreen = inner->convertPointToScreen({5, 5});
+  EXPECT_EQ(onScreen, Point(2065, 165));
+  EXPECT_EQ(inner->convertPointFromScreen(onScreen), Point(5, 5));
+  EXPECT_EQ(window.screen()->displayNumber(), 2u);
+  // Into global display coordinates and back.
+  Point display = Screen::displayPointFromScreen(onScreen);
+  EXPECT_EQ(display, Point(2065, 900 - 165));
+  EXPECT_EQ(inner->convertPointFromScreen(Screen::screenPointFromDisplay(display)), Point(5, 5));
+}
+
+TEST_F(ViewTest, UnflippedSubviewsKeepTheirDistanceFromTheBottom) {
+  auto parent = std::make_shared<View>(Rect{0, 0, 100, 100});
+  auto child = std::make_shared<View>(Rect{10, 10, 20, 20});
+  parent->addSubview(child);
+  EXPECT_EQ(child->widget()->geometry(), QRect(10, 70, 20, 20));
+  parent->setFrameSize({100, 200});
+  EXPECT_EQ(child->widget()->geometry(), QRect(10, 170, 20, 20));
+  EXPECT_EQ(child->frame(), Rect(10, 10, 20, 20));
+}
+
+TEST_F(ViewTest, HierarchyHitTestingAndHiddenViews) {
+  Window window(Rect{0, 0, 200, 200}, WindowStyle::titled);
+  auto content = window.contentViewShared();
+  auto a = std::make_shared<View>(Rect{0, 0, 100, 100});
+  auto b = std::make_shared<View>(Rect{50, 50, 100, 100});
+  content->addSubview(a);
+  content->addSubview(b);
+  EXPECT_EQ(a->window(), &window);
+  EXPECT_EQ(content->hitTest({75, 75}), b.get());  // later subviews are in front
+  EXPECT_EQ(content->hitTest({25, 25}), a.get());
+  b->setHidden(true);
+  EXPECT_EQ(content->hitTest({75, 75}), a.get());
+  EXPECT_EQ(content->hitTest({175, 175}), content.get());
+  content->addSubview(b, View::Order::below, a.get());
+  EXPECT_EQ(content->subviews().front(), b);
+  b->removeFromSuperview();
+  EXPECT_EQ(b->superview(), nullptr);
+  EXPECT_EQ(b->window(), nullptr);
+  EXPECT_EQ(content->subviews().size(), 1u);
+}
+
+TEST_F(ViewTest, LayoutRunsBeforeDrawingAndBackingAlignment) {
+  struct Laid : View {
+    using View::View;
+    int layouts = 0;
+    void layout() override { ++layouts; }
+  };
+  auto v = std::make_shared<Laid>(Rect{0, 0, 50, 50});
+  v->grabImage();
+  EXPECT_EQ(v->layouts, 1);
+  v->grabImage();
+  EXPECT_EQ(v->layouts, 1);
+  v->setFrameSize({60, 60});
+  v->layoutSubtreeIfNeeded();
+  EXPECT_EQ(v->layouts, 2);
+  EXPECT_EQ(v->backingAlignedRect({0.3, 0.6, 10.4, 10.2}), Rect(0, 1, 11, 10));
+}
+
+}  // namespace
+}  // namespace nw::platform
