@@ -89,8 +89,8 @@
 #include <vector>
 
 #include "platform/Geometry.h"
-#include "platform/Json.h"  // UuidBytes
 #include "platform/PropertyList.h"
+#include "platform/Uuid.h"
 
 namespace nw::platform {
 
@@ -169,6 +169,7 @@ public:
     ArchiveValue(ArrayType a);
     ArchiveValue(DictionaryType d);
     ArchiveValue(const UuidBytes& u);
+    ArchiveValue(const Uuid& u) : ArchiveValue(u.bytes()) {}
     ArchiveValue(Point p);
     ArchiveValue(Size s);
     ArchiveValue(Rect r);
@@ -342,6 +343,9 @@ struct UnarchiveResult {
 class KeyedUnarchiver {
 public:
     static UnarchiveResult unarchive(std::span<const std::uint8_t> bytes, const UnarchiveOptions& options);
+    static UnarchiveResult unarchive(const PlistData& bytes, const UnarchiveOptions& options) {
+        return unarchive(std::span<const std::uint8_t>(bytes), options);
+    }
     static UnarchiveResult unarchive(const PropertyList& archive, const UnarchiveOptions& options);
 
     bool containsValue(std::string_view key) const;
