@@ -19,6 +19,7 @@
 
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 
 namespace nw::platform {
 
@@ -721,6 +722,7 @@ void UserDefaults::notify(const std::vector<std::string>& keys) {
         for (const auto& o : impl_->observers) handlers.push_back(o.second);
     }
     for (const auto& h : handlers) (*h)(*this, keys);
+    NotificationCenter::shared().post(kDidChangeNotification, static_cast<const void*>(this), UserInfo{{"keys", keys}});
 }
 
 }  // namespace nw::platform

@@ -33,8 +33,9 @@ class UserDefaults {
 public:
     static constexpr const char* kStandardDomain = "com.quorvale.NibwiseV4";
     static constexpr const char* kGlobalDomain = "NSGlobalDomain";
-    // Name of the change notification posted to the in-process notification centre (object: the
-    // UserDefaults, user info "keys": the changed keys).
+    // Name of the change notification posted to NotificationCenter::shared() after the observers
+    // of addObserver ran (object: the UserDefaults, user info "keys": the changed keys as a
+    // std::vector<std::string>).
     static constexpr const char* kDidChangeNotification = "UserDefaultsDidChangeNotification";
     // Delay between the first unsaved change and the coalesced save.
     static constexpr double kFlushDelaySeconds = 0.5;

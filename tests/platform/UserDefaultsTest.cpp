@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "support/ManualTime.h"
 #include "support/TempDefaults.h"
 
 using namespace nw::platform;
@@ -266,6 +268,13 @@ TEST_F(UserDefaultsTest, SavingMergesWhatAnotherProcessWrote) {
 
 TEST_F(UserDefaultsTest, ObserversHearRealChangesUntilRemoved) {
     auto& d = UserDefaults::standard();
+    std::vector<std::string> posted;
+    auto centreToken = NotificationCenter::shared().addObserver(
+        UserDefaults::kDidChangeNotification, static_cast<const void*>(&d), nullptr, [&](const Notification& n) {
+            const auto* keys = n.get<std::vector<std::string>>("keys");
+            ASSERT_NE(keys, nullptr);
+            posted.insert(posted.end(), keys->begin(), keys->end());
+        });
     std::vector<std::string> seen;  // key and the value the observer reads back
     auto token = d.addObserver([&](UserDefaults& from, const std::vector<std::string>& keys) {
         EXPECT_EQ(&from, &d);
@@ -280,9 +289,11 @@ TEST_F(UserDefaultsTest, ObserversHearRealChangesUntilRemoved) {
     d.removeObjectForKey("k");
     d.removeObjectForKey("k");  // already gone
     EXPECT_EQ(seen, (std::vector<std::string>{"k=integer", "k=real", "k=absent"}));
+    EXPECT_EQ(posted, (std::vector<std::string>{"k", "k", "k"}));
     d.removeObserver(token);
     d.setInteger("k", 2);
     EXPECT_EQ(seen.size(), 3u);
+    EXPECT_EQ(posted.size(), 4u);
 }
 
 TEST_F(UserDefaultsTest, GlobalDomainAndOtherDomainsByName) {
@@ -343,4 +354,18 @@ TEST_F(UserDefaultsTest, ReadsFromAnotherThreadSeeWholeValues) {
     stop = true;
     reader.join();
     EXPECT_EQ(bad.load(), 0);
+}
+
+TEST(UserDefaultsMainLoop, CoalescedSaveRunsOnTheMainQueueAfterTheDelay) {
+    nw::test::ManualTime time;
+    TempDefaults temp;
+    auto& d = UserDefaults::standard();
+    const std::string file = temp.domainFile(UserDefaults::kStandardDomain);
+    d.setBool("a", true);
+    d.setBool("b", true);
+    time.advance(UserDefaults::kFlushDelaySeconds / 2);
+    EXPECT_FALSE(fs::exists(file));
+    time.advance(UserDefaults::kFlushDelaySeconds / 2);
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(PropertyList::fromBytes(readAll(file))->size(), 2u);
 }
