@@ -1,0 +1,263 @@
+#include "platform/input/X11KeyGrabber.h"
+
+#include <dlfcn.h>
+#include <xcb/xcb.h>
+#include <xcb/xproto.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/input/KeyCodes.h"
+#include "platform/input/Shortcuts.h"
+
+namespace nw::platform {
+namespace {
+
+// X modifier bits.
+constexpr std::uint16_t kXShift = 1, kXLock = 2, kXControl = 4, kXMod1 = 8, kXMod2 = 16, kXMod4 = 64;
+constexpr std::uint8_t kKeyPress = 2, kKeyRelease = 3, kMappingNotify = 34;
+
+std::uint16_t xModifiers(EventFlags flags) {
+    std::uint16_t m = 0;
+    if (flags & EventFlag::Shift) m |= kXShift;
+    if (flags & EventFlag::Control) m |= kXControl;
+    if (flags & EventFlag::Option) m |= kXMod1;
+    if (flags & EventFlag::Command) m |= kXMod4;
+    return m;
+}
+
+EventFlags flagsFromX(std::uint16_t state) {
+    EventFlags f = 0;
+    if (state & kXShift) f |= EventFlag::Shift;
+    if (state & kXControl) f |= EventFlag::Control;
+    if (state & kXMod1) f |= EventFlag::Option;
+    if (state & kXMod4) f |= EventFlag::Command;
+    return f;
+}
+
+struct Xcb {
+    void* lib = nullptr;
+#define NW_XCB(name) decltype(&::name) name = nullptr
+    NW_XCB(xcb_connect);
+    NW_XCB(xcb_disconnect);
+    NW_XCB(xcb_connection_has_error);
+    NW_XCB(xcb_get_setup);
+    NW_XCB(xcb_setup_roots_iterator);
+    NW_XCB(xcb_screen_next);
+    NW_XCB(xcb_get_file_descriptor);
+    NW_XCB(xcb_flush);
+    NW_XCB(xcb_poll_for_event);
+    NW_XCB(xcb_grab_key_checked);
+    NW_XCB(xcb_ungrab_key);
+    NW_XCB(xcb_request_check);
+    NW_XCB(xcb_get_keyboard_mapping);
+    NW_XCB(xcb_get_keyboard_mapping_reply);
+    NW_XCB(xcb_get_keyboard_mapping_keysyms);
+    NW_XCB(xcb_get_keyboard_mapping_keysyms_length);
+#undef NW_XCB
+
+    bool load() {
+        lib = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return false;
+        bool ok = true;
+        auto sym = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            ok = ok && fn != nullptr;
+        };
+        sym(xcb_connect, "xcb_connect");
+        sym(xcb_disconnect, "xcb_disconnect");
+        sym(xcb_connection_has_error, "xcb_connection_has_error");
+        sym(xcb_get_setup, "xcb_get_setup");
+        sym(xcb_setup_roots_iterator, "xcb_setup_roots_iterator");
+        sym(xcb_screen_next, "xcb_screen_next");
+        sym(xcb_get_file_descriptor, "xcb_get_file_descriptor");
+        sym(xcb_flush, "xcb_flush");
+        sym(xcb_poll_for_event, "xcb_poll_for_event");
+        sym(xcb_grab_key_checked, "xcb_grab_key_checked");
+        sym(xcb_ungrab_key, "xcb_ungrab_key");
+        sym(xcb_request_check, "xcb_request_check");
+        sym(xcb_get_keyboard_mapping, "xcb_get_keyboard_mapping");
+        sym(xcb_get_keyboard_mapping_reply, "xcb_get_keyboard_mapping_reply");
+        sym(xcb_get_keyboard_mapping_keysyms, "xcb_get_keyboard_mapping_keysyms");
+        sym(xcb_get_keyboard_mapping_keysyms_length, "xcb_get_keyboard_mapping_keysyms_length");
+        return ok;
+    }
+};
+
+struct Grab {
+    xcb_keycode_t keycode;
+    std::uint16_t modifiers;
+};
+
+}  // namespace
+
+struct X11KeyGrabber::Impl {
+    Xcb xcb;
+    xcb_connection_t* conn = nullptr;
+    xcb_window_t root = 0;
+    xcb_keycode_t minKeycode = 8;
+    int keysymsPerKeycode = 0;
+    std::vector<xcb_keysym_t> keysyms;  // keysymsPerKeycode per keycode from minKeycode
+    std::vector<Grab> grabs;
+    std::vector<KeyCombination> wanted;
+    std::unique_ptr<QSocketNotifier> notifier;
+    Deliver deliver;
+
+    ~Impl() {
+        notifier.reset();
+        if (conn) {
+            ungrabAll();
+            xcb.xcb_flush(conn);
+            xcb.xcb_disconnect(conn);
+        }
+        if (xcb.lib) dlclose(xcb.lib);
+    }
+
+    void loadKeyboardMapping() {
+        const xcb_setup_t* setup = xcb.xcb_get_setup(conn);
+        minKeycode = setup->min_keycode;
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        auto cookie = xcb.xcb_get_keyboard_mapping(conn, setup->min_keycode, static_cast<std::uint8_t>(count));
+        xcb_get_keyboard_mapping_reply_t* reply = xcb.xcb_get_keyboard_mapping_reply(conn, cookie, nullptr);
+        keysyms.clear();
+        keysymsPerKeycode = 0;
+        if (!reply) return;
+        keysymsPerKeycode = reply->keysyms_per_keycode;
+        const xcb_keysym_t* syms = xcb.xcb_get_keyboard_mapping_keysyms(reply);
+        const int length = xcb.xcb_get_keyboard_mapping_keysyms_length(reply);
+        keysyms.assign(syms, syms + length);
+        std::free(reply);
+    }
+
+    // The X key code that produces the symbol without modifiers; 0 when none does.
+    xcb_keycode_t keycodeFor(std::uint32_t keysym) const {
+        if (keysymsPerKeycode <= 0) return 0;
+        for (std::size_t i = 0; i * keysymsPerKeycode < keysyms.size(); ++i)
+            if (keysyms[i * keysymsPerKeycode] == keysym) return static_cast<xcb_keycode_t>(minKeycode + i);
+        return 0;
+    }
+
+    std::uint32_t keysymFor(xcb_keycode_t keycode) const {
+        if (keysymsPerKeycode <= 0 || keycode < minKeycode) return 0;
+        const std::size_t index = static_cast<std::size_t>(keycode - minKeycode) * keysymsPerKeycode;
+        return index < keysyms.size() ? keysyms[index] : 0;
+    }
+
+    void ungrabAll() {
+        for (const Grab& g : grabs) xcb.xcb_ungrab_key(conn, g.keycode, root, g.modifiers);
+        grabs.clear();
+    }
+
+    void applyGrabs() {
+        ungrabAll();
+        static constexpr std::uint16_t kIgnored[] = {0, kXLock, kXMod2, kXLock | kXMod2};
+        for (const KeyCombination& combo : wanted) {
+            const xcb_keycode_t keycode = keycodeFor(x11KeySym(combo.keyCode));
+            if (keycode == 0) {
+                Log::notice("[Shortcuts] " + combo.description() + " has no key on this keyboard");
+                continue;
+            }
+            const std::uint16_t mods = xModifiers(combo.modifiers);
+            bool taken = false;
+            for (std::uint16_t extra : kIgnored) {
+                auto cookie = xcb.xcb_grab_key_checked(conn, 1, root, mods | extra, keycode, XCB_GRAB_MODE_ASYNC,
+                                                       XCB_GRAB_MODE_ASYNC);
+                if (xcb_generic_error_t* error = xcb.xcb_request_check(conn, cookie)) {
+                    taken = true;
+                    std::free(error);
+                } else {
+                    grabs.push_back({keycode, static_cast<std::uint16_t>(mods | extra)});
+                }
+            }
+            if (taken) Log::notice("[Shortcuts] " + combo.description() + " is held by another program");
+        }
+        xcb.xcb_flush(conn);
+    }
+
+    void deliverKey(const xcb_key_press_event_t& key, bool down, bool autorepeat) {
+        std::uint16_t code = 0;
+        if (!keyCodeForX11KeySym(keysymFor(key.detail), code)) return;
+        Event e = Event::keyEvent(code, down, flagsFromX(key.state));
+        if (autorepeat) e.setIntegerValue(EventField::KeyboardAutorepeat, 1);
+        const std::int64_t now = Clock::current().uptimeNanoseconds();
+        e.setTimestamp(now > 0 ? static_cast<std::uint64_t>(now) : 0);
+        deliver(e);
+    }
+
+    void drain() {
+        xcb_generic_event_t* event = xcb.xcb_poll_for_event(conn);
+        while (event) {
+            xcb_generic_event_t* next = nullptr;
+            const std::uint8_t type = event->response_type & 0x7f;
+            if (type == kKeyPress) {
+                deliverKey(*reinterpret_cast<xcb_key_press_event_t*>(event), true, false);
+            } else if (type == kKeyRelease) {
+                const auto& release = *reinterpret_cast<xcb_key_release_event_t*>(event);
+                next = xcb.xcb_poll_for_event(conn);
+                const bool repeat = next && (next->response_type & 0x7f) == kKeyPress &&
+                                    reinterpret_cast<xcb_key_press_event_t*>(next)->detail == release.detail &&
+                                    reinterpret_cast<xcb_key_press_event_t*>(next)->time == release.time;
+                if (repeat) {
+                    deliverKey(*reinterpret_cast<xcb_key_press_event_t*>(next), true, true);
+                    std::free(next);
+                    next = nullptr;
+                } else {
+                    deliverKey(release, false, false);
+                }
+            } else if (type == kMappingNotify) {
+                loadKeyboardMapping();
+                applyGrabs();
+            }
+            std::free(event);
+            event = next ? next : xcb.xcb_poll_for_event(conn);
+        }
+        if (xcb.xcb_connection_has_error(conn)) {
+            Log::error("[Shortcuts] The X connection broke: global shortcuts now work inside the program only");
+            notifier.reset();
+        }
+    }
+};
+
+X11KeyGrabber::X11KeyGrabber(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+X11KeyGrabber::~X11KeyGrabber() = default;
+
+std::unique_ptr<X11KeyGrabber> X11KeyGrabber::open(Deliver deliver) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display || !QCoreApplication::instance()) return nullptr;
+    auto impl = std::make_unique<Impl>();
+    if (!impl->xcb.load()) {
+        Log::notice("[Shortcuts] libxcb is not available");
+        return nullptr;
+    }
+    int screen = 0;
+    impl->conn = impl->xcb.xcb_connect(nullptr, &screen);
+    if (!impl->conn || impl->xcb.xcb_connection_has_error(impl->conn)) {
+        Log::notice(std::string("[Shortcuts] Cannot connect to the X display ") + display);
+        if (impl->conn) impl->xcb.xcb_disconnect(impl->conn);
+        impl->conn = nullptr;
+        return nullptr;
+    }
+    xcb_screen_iterator_t it = impl->xcb.xcb_setup_roots_iterator(impl->xcb.xcb_get_setup(impl->conn));
+    for (int i = 0; i < screen && it.rem > 1; ++i) impl->xcb.xcb_screen_next(&it);
+    impl->root = it.data->root;
+    impl->loadKeyboardMapping();
+    impl->deliver = std::move(deliver);
+    Impl* raw = impl.get();
+    impl->notifier = std::make_unique<QSocketNotifier>(impl->xcb.xcb_get_file_descriptor(impl->conn),
+                                                       QSocketNotifier::Read);
+    QObject::connect(impl->notifier.get(), &QSocketNotifier::activated, [raw] { raw->drain(); });
+    return std::unique_ptr<X11KeyGrabber>(new X11KeyGrabber(std::move(impl)));
+}
+
+void X11KeyGrabber::setGrabs(const std::vector<KeyCombination>& combinations) {
+    impl_->wanted = combinations;
+    impl_->applyGrabs();
+}
+
+}  // namespace nw::platform

@@ -1,0 +1,149 @@
+#include "platform/input/Shortcuts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+#include "platform/input/KeyCodes.h"
+#include "platform/input/support/SimulatedInputFixture.h"
+#include "support/TempDefaults.h"
+
+using namespace nw::platform;
+
+namespace {
+
+constexpr EventFlags kShiftOptionCommand = 0x1A0000;
+
+class ShortcutsTest : public nw::platform::testing::SimulatedInputFixture {
+protected:
+    void press(std::uint16_t code, EventFlags flags, int repeats = 0) {
+        sim->postKey(code, true, flags);
+        for (int i = 0; i < repeats; ++i) sim->postKey(code, true, flags, true);
+    }
+    void release(std::uint16_t code, EventFlags flags) { sim->postKey(code, false, flags); }
+
+    nw::test::TempDefaults tempDefaults;
+    Shortcuts shortcuts{system, UserDefaults::standard()};
+};
+
+TEST_F(ShortcutsTest, ARegisteredShortcutFiresOncePerReleaseNeverOnRepeats) {
+    int fired = 0;
+    shortcuts.setCombination("togglePower", KeyCode::H, kShiftOptionCommand);
+    shortcuts.onKeyUp("togglePower", [&] { ++fired; });
+
+    press(KeyCode::H, kShiftOptionCommand, 5);
+    EXPECT_EQ(fired, 0) << "nothing on key down or auto-repeat";
+    release(KeyCode::H, kShiftOptionCommand);
+    EXPECT_EQ(fired, 1);
+
+    // Modifiers let go before the key still count as the combination's release.
+    press(KeyCode::H, kShiftOptionCommand, 2);
+    release(KeyCode::H, 0);
+    EXPECT_EQ(fired, 2);
+
+    press(KeyCode::H, kShiftOptionCommand, 0);
+    release(KeyCode::H, kShiftOptionCommand);
+    EXPECT_EQ(fired, 3);
+    EXPECT_TRUE(sim->received().empty()) << "the combination's keys are taken from applications";
+
+    // Repeats of a key held since before (its press went to an application) never start a
+    // press; its release goes where its press went.
+    sim->postKey(KeyCode::H, true, kShiftOptionCommand, true);
+    release(KeyCode::H, kShiftOptionCommand);
+    EXPECT_EQ(fired, 3);
+    ASSERT_EQ(sim->received().size(), 1u);
+    EXPECT_EQ(sim->received()[0].type(), EventType::KeyUp);
+}
+
+TEST_F(ShortcutsTest, OtherKeysAndOtherModifiersReachApplications) {
+    int fired = 0;
+    shortcuts.setCombination("togglePower", KeyCode::H, kShiftOptionCommand);
+    shortcuts.onKeyUp("togglePower", [&] { ++fired; });
+
+    press(KeyCode::H, EventFlag::Command);
+    release(KeyCode::H, EventFlag::Command);
+    press(KeyCode::G, kShiftOptionCommand);
+    release(KeyCode::G, kShiftOptionCommand);
+    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(sim->received().size(), 4u);
+
+    // A combination without a handler is not taken either.
+    shortcuts.setCombination("toggleGrid", KeyCode::G, kShiftOptionCommand);
+    press(KeyCode::G, kShiftOptionCommand);
+    release(KeyCode::G, kShiftOptionCommand);
+    EXPECT_EQ(sim->received().size(), 6u);
+
+    // While a recorder records, shortcuts stand still.
+    shortcuts.setPaused(true);
+    press(KeyCode::H, kShiftOptionCommand);
+    release(KeyCode::H, kShiftOptionCommand);
+    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(sim->received().size(), 8u);
+}
+
+TEST_F(ShortcutsTest, HandlersOfANameRunInRegistrationOrderAndStayWhenTheCombinationChanges) {
+    std::vector<std::string> calls;
+    shortcuts.onKeyUp("toggleGridSnap", [&] { calls.push_back("first"); });
+    shortcuts.onKeyUp("toggleGridSnap", [&] { calls.push_back("second"); });
+    EXPECT_FALSE(shortcuts.hasCombination("toggleGridSnap"));
+
+    shortcuts.setCombination("toggleGridSnap", KeyCode::S, EventFlag::Control | EventFlag::Option);
+    press(KeyCode::S, EventFlag::Control | EventFlag::Option);
+    release(KeyCode::S, EventFlag::Control | EventFlag::Option);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}));
+
+    shortcuts.clear("toggleGridSnap");
+    EXPECT_FALSE(shortcuts.hasCombination("toggleGridSnap"));
+    press(KeyCode::S, EventFlag::Control | EventFlag::Option);
+    release(KeyCode::S, EventFlag::Control | EventFlag::Option);
+    EXPECT_EQ(calls.size(), 2u);
+
+    // Recorded again: the handlers registered before fire, no restart needed.
+    shortcuts.setCombination("toggleGridSnap", KeyCode::F5, 0);
+    press(KeyCode::F5, 0);
+    release(KeyCode::F5, 0);
+    EXPECT_EQ(calls.size(), 4u);
+}
+
+TEST_F(ShortcutsTest, CombinationsLiveInTheUserDefaults) {
+    // Flags beyond the four modifiers (side bits, caps lock, keypad) are not part of a combination.
+    shortcuts.setCombination("toggleHiding", KeyCode::H, 0x1C0000 | 0x2 | EventFlag::AlphaShift);
+    auto stored = UserDefaults::standard().dictionaryForKey(Shortcuts::defaultsKey("toggleHiding"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->find("keyCode")->asInt(), KeyCode::H);
+    EXPECT_EQ(stored->find("modifierFlags")->asInt(), 0x1C0000);
+
+    // Another instance (the next start) reads it back.
+    EventSystem other;
+    Shortcuts again(other, UserDefaults::standard());
+    ASSERT_TRUE(again.combination("toggleHiding"));
+    EXPECT_EQ(*again.combination("toggleHiding"), (KeyCombination{KeyCode::H, 0x1C0000}));
+    EXPECT_EQ(again.combination("toggleHiding")->description(), "\u2303\u2325\u2318H");
+
+    shortcuts.clear("toggleHiding");
+    EXPECT_FALSE(UserDefaults::standard().contains(Shortcuts::defaultsKey("toggleHiding")));
+}
+
+TEST_F(ShortcutsTest, ChangesWrittenElsewhereAreTakenUpAndMalformedOnesIgnored) {
+    int fired = 0;
+    shortcuts.onKeyUp("presetDown", [&] { ++fired; });
+    PlistDictionary combo{{"keyCode", PropertyList(static_cast<std::int64_t>(KeyCode::DownArrow))},
+                          {"modifierFlags", PropertyList(static_cast<std::int64_t>(EventFlag::Control))}};
+    UserDefaults::standard().set(Shortcuts::defaultsKey("presetDown"), PropertyList(combo));
+    press(KeyCode::DownArrow, EventFlag::Control);
+    release(KeyCode::DownArrow, EventFlag::Control);
+    EXPECT_EQ(fired, 1);
+
+    LogCapture log;
+    UserDefaults::standard().setString(Shortcuts::defaultsKey("presetDown"), "ctrl+down");
+    EXPECT_FALSE(shortcuts.hasCombination("presetDown"));
+    EXPECT_TRUE(log.contains("GlobalShortcut_presetDown"));
+    press(KeyCode::DownArrow, EventFlag::Control);
+    release(KeyCode::DownArrow, EventFlag::Control);
+    EXPECT_EQ(fired, 1);
+}
+
+}  // namespace
