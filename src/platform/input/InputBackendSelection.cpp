@@ -1,0 +1,91 @@
+#include "platform/input/InputBackendSelection.h"
+
+#include <cstdlib>
+
+#include "platform/Log.h"
+#include "platform/input/EventSystem.h"
+#include "platform/input/SimulatedInputBackend.h"
+
+namespace nw::platform {
+namespace {
+
+constexpr std::string_view kSimulated = "simulated";
+
+bool parseRate(std::string_view text, double& rate) {
+    const std::string s(text);
+    char* end = nullptr;
+    const double v = std::strtod(s.c_str(), &end);
+    if (s.empty() || end != s.c_str() + s.size() || !(v >= 1.0 && v <= 2000.0)) return false;
+    rate = v;
+    return true;
+}
+
+}  // namespace
+
+std::string inputBackendSpec(int argc, const char* const* argv) {
+    constexpr std::string_view flag = "--input=";
+    for (int i = 1; i < argc && argv && argv[i]; ++i) {
+        const std::string_view arg(argv[i]);
+        if (arg.substr(0, flag.size()) == flag) return std::string(arg.substr(flag.size()));
+    }
+    if (const char* env = std::getenv("NW_INPUT"); env && *env) return env;
+    return std::string(kSimulated);
+}
+
+std::unique_ptr<InputBackend> makeInputBackend(std::string_view spec, std::string& error) {
+    if (spec.substr(0, kSimulated.size()) != kSimulated) {
+        error = "unknown input backend \"" + std::string(spec) + "\" (simulated)";
+        return nullptr;
+    }
+    std::string_view rest = spec.substr(kSimulated.size());
+    auto backend = std::make_unique<SimulatedInputBackend>();
+    if (rest.empty()) return backend;
+    if (rest.front() != ':') {
+        error = "unknown input backend \"" + std::string(spec) + "\" (simulated)";
+        return nullptr;
+    }
+    rest.remove_prefix(1);
+    double rate = 200.0;
+    while (!rest.empty()) {
+        const auto eq = rest.find('=');
+        if (eq == std::string_view::npos) {
+            error = "expected <name>=<value> in \"" + std::string(rest) + "\"";
+            return nullptr;
+        }
+        const std::string_view key = rest.substr(0, eq);
+        if (key == "rate") {
+            const auto comma = rest.find(',', eq);
+            const std::string_view value = rest.substr(eq + 1, comma == std::string_view::npos ? rest.npos : comma - eq - 1);
+            if (!parseRate(value, rate)) {
+                error = "report rate must be a number from 1 to 2000, not \"" + std::string(value) + "\"";
+                return nullptr;
+            }
+            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+            continue;
+        }
+        // The source: its argument is the rest of the spec.
+        auto source = makePenSampleSource(key, rest.substr(eq + 1), error);
+        if (!source) return nullptr;
+        backend->driver().setSource(std::move(source));
+        backend->setStartDriverOnStart(true);
+        break;
+    }
+    backend->driver().setReportRate(rate);
+    return backend;
+}
+
+std::string installInputBackend(int argc, const char* const* argv, EventSystem& system) {
+    std::string spec = inputBackendSpec(argc, argv);
+    std::string error;
+    auto backend = makeInputBackend(spec, error);
+    if (!backend) {
+        Log::error("[Input] Cannot use the input \"" + spec + "\": " + error + "; using the idle simulated tablet");
+        spec = std::string(kSimulated);
+        backend = std::make_unique<SimulatedInputBackend>();
+    }
+    Log::info("[Input] Input backend: " + spec);
+    system.setBackend(std::move(backend));
+    return spec;
+}
+
+}  // namespace nw::platform

@@ -1,0 +1,91 @@
+#include "platform/input/InputBackendSelection.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/Log.h"
+#include "platform/input/SimulatedInputBackend.h"
+#include "platform/input/support/SimulatedInputFixture.h"
+
+using namespace nw::platform;
+
+namespace {
+
+// A source kind registered the way another module adds one (a recording reader, say).
+class CountingSource final : public PenSampleSource {
+public:
+    explicit CountingSource(int n) : left_(n) {}
+    bool next(PenSample& s) override {
+        if (left_ == 0) return false;
+        --left_;
+        s = PenSample{};
+        s.location = {1, 1};
+        return true;
+    }
+
+private:
+    int left_;
+};
+
+TEST(InputBackendSelection, TheCommandLineWinsOverTheEnvironment) {
+    const char* withFlag[] = {"nibwise", "-x", "--input=simulated:pattern=line"};
+    const char* without[] = {"nibwise"};
+    setenv("NW_INPUT", "simulated:pattern=circle", 1);
+    EXPECT_EQ(inputBackendSpec(3, withFlag), "simulated:pattern=line");
+    EXPECT_EQ(inputBackendSpec(1, without), "simulated:pattern=circle");
+    unsetenv("NW_INPUT");
+    EXPECT_EQ(inputBackendSpec(1, without), "simulated");
+}
+
+TEST(InputBackendSelection, SpecsMakeBackendsOrSayWhatIsWrong) {
+    registerPenSampleSourceFactory("count", [](std::string_view arg, std::string& error) -> std::unique_ptr<PenSampleSource> {
+        if (arg == "a,b") return std::make_unique<CountingSource>(3);
+        error = "no such file";
+        return nullptr;
+    });
+    struct Case {
+        const char* spec;
+        bool ok;
+        const char* errorPart;
+    } cases[] = {
+        {"simulated", true, ""},
+        {"simulated:pattern=circle", true, ""},
+        {"simulated:rate=120,pattern=line", true, ""},
+        {"simulated:rate=120,count=a,b", true, ""},  // the source's argument may hold commas
+        {"simulated:count=missing", false, "no such file"},
+        {"simulated:pattern=star", false, "unknown pattern"},
+        {"simulated:rate=0,pattern=line", false, "report rate"},
+        {"simulated:nothing", false, "expected"},
+        {"simulated:recordingx=/tmp/x", false, "unknown pen sample source"},
+        {"evdev", false, "unknown input backend"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spec);
+        std::string error;
+        auto backend = makeInputBackend(c.spec, error);
+        EXPECT_EQ(backend != nullptr, c.ok);
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+    }
+}
+
+using InputBackendInstall = nw::platform::testing::SimulatedInputFixture;
+
+TEST_F(InputBackendInstall, ASelectedSourceRunsFromTheStartAtItsRate) {
+    registerPenSampleSourceFactory("count", [](std::string_view, std::string&) -> std::unique_ptr<PenSampleSource> {
+        return std::make_unique<CountingSource>(1000);
+    });
+    const char* argv[] = {"nibwise", "--input=simulated:rate=50,count=x"};
+    EXPECT_EQ(installInputBackend(2, argv, system), "simulated:rate=50,count=x");
+    auto* installed = static_cast<SimulatedInputBackend*>(system.backend());
+    clock.advance(1.0);
+    EXPECT_EQ(installed->driver().samplesPosted(), 50u);
+
+    LogCapture log;
+    const char* bad[] = {"nibwise", "--input=simulated:pattern=star"};
+    EXPECT_EQ(installInputBackend(2, bad, system), "simulated");
+    EXPECT_TRUE(log.contains("unknown pattern"));
+    EXPECT_EQ(system.backend()->name(), "simulated");
+}
+
+}  // namespace
