@@ -136,6 +136,29 @@ bool readDigits(std::string_view s, std::size_t pos, std::size_t n, int& out) {
     return true;
 }
 
+constexpr int kMaxJsonDepth = 512;
+
+bool nestingWithin(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 JsonError::JsonError(std::string path, std::string reason)
@@ -144,6 +167,10 @@ JsonError::JsonError(std::string path, std::string reason)
 // ---- text <-> value ---------------------------------------------------------------------------------
 
 JsonValue parseJson(std::string_view text) {
+    // nlohmann's parser and value destructor recurse per level, so hostile nesting would exhaust
+    // the stack: refuse it before parsing.
+    if (!nestingWithin(text, kMaxJsonDepth))
+        throw JsonError({}, "malformed JSON: nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
     try {
         return JsonValue::parse(text.begin(), text.end());
     } catch (const JsonValue::exception& e) {

@@ -902,7 +902,7 @@ Rect KeyedUnarchiver::decodeRect(std::string_view key) {
 ArchiveValue KeyedUnarchiver::decodeWithAllowed(std::string_view key, std::vector<std::string> allowed) {
     const PropertyList* v = valueFor(key);
     if (!v || !v->isUid()) return {};
-    if (allowed.empty()) allowed = allowed_.back();
+    if (allowed.empty()) return decodeUid(v->asUid());  // the enclosing list applies
     allowed_.push_back(std::move(allowed));
     ArchiveValue out = decodeUid(v->asUid());
     allowed_.pop_back();

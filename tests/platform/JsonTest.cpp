@@ -78,6 +78,17 @@ TEST(Json, DecodeErrorsNameTheKeyPath) {
     }
 }
 
+TEST(Json, HostileNestingIsRefusedNotACrash) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    std::string error;
+    EXPECT_FALSE(tryParseJson(deep, &error).has_value());
+    EXPECT_EQ(error, "malformed JSON: nesting deeper than 512 levels");
+    const std::string fine = std::string(512, '[') + std::string(512, ']');
+    EXPECT_TRUE(tryParseJson(fine).has_value());
+    // Brackets inside strings do not count.
+    EXPECT_TRUE(tryParseJson("[\"" + std::string(1000, '[') + "\\\"\"]").has_value());
+}
+
 TEST(Json, OptionalFieldsAndUnknownKeys) {
     const auto c = decodeJson(
         R"({"slots":[{"id":"a","value":2.5,"enabled":false,"count":null,"extra":[1]},
