@@ -1,0 +1,86 @@
+#pragma once
+// The workspace: running applications, the frontmost one and its activation notice, opening URLs
+// and revealing files, launching programs, login items and the light or dark appearance.
+//
+// On Linux a running application is a process of this user from /proc. Its bundle identifier is
+// the program's own for our programs ("nibwise" -> "com.quorvale.NibwiseV4"), the desktop-file
+// id it was launched under (GIO_LAUNCHED_DESKTOP_FILE), or else its executable's name. Which
+// application is frontmost only the window system knows: the UI layer installs a provider.
+// Login items are XDG autostart entries named after the bundle identifier.
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nw::platform {
+
+struct RunningApplication {
+    pid_t processIdentifier = 0;
+    std::optional<std::string> bundleIdentifier;
+    std::string localizedName;
+    std::string executablePath;
+
+    friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
+};
+
+enum class Appearance { Light, Dark };
+
+class Workspace {
+public:
+    // Posted on NotificationCenter::shared() when another application comes to the front;
+    // the user info holds the RunningApplication under kApplicationKey (as a UserInfoObject).
+    static constexpr const char* kDidActivateApplicationNotification = "NSWorkspaceDidActivateApplicationNotification";
+    static constexpr const char* kApplicationKey = "NSWorkspaceApplicationKey";
+    // Posted on the default centre when the effective appearance changes.
+    static constexpr const char* kAppearanceDidChangeNotification = "NWAppearanceDidChange";
+
+    static Workspace& shared();
+
+    // ---- applications ----
+    std::vector<RunningApplication> runningApplications() const;
+    std::optional<RunningApplication> frontmostApplication() const;
+    using FrontmostProvider = std::function<std::optional<RunningApplication>()>;
+    void setFrontmostProvider(FrontmostProvider provider);
+    // Tells observers that `app` came to the front (the UI layer's window watcher, or tests).
+    void noteApplicationActivated(const RunningApplication& app);
+    // Tests: read processes from another folder laid out like /proc.
+    void setProcRootForTesting(std::string root);
+
+    // Starts the program at `path` with no arguments; false when it could not be started.
+    bool launchApplication(const std::string& path);
+    // Opens a URL with the desktop's handler (xdg-open, argument vector). The platform's own
+    // settings links ("x-apple.systempreferences:...") have no counterpart here: logged, false.
+    bool openURL(const std::string& url);
+    // Shows a file or folder in the file manager (its folder is opened).
+    bool revealFile(const std::string& path);
+
+    // ---- login items ----
+    // The autostart entry $XDG_CONFIG_HOME/autostart/<id>.desktop. Enabling needs the program's
+    // path: for our own bundle identifiers it is the sibling program of the running one.
+    bool setLoginItemEnabled(const std::string& bundleIdentifier, bool enabled);
+    bool isLoginItemEnabled(const std::string& bundleIdentifier) const;
+    static std::string autostartDirectory();
+    // Our programs by bundle identifier and executable name.
+    static std::optional<std::string> executableNameForBundleIdentifier(const std::string& bundleIdentifier);
+    static std::optional<std::string> bundleIdentifierForExecutableName(const std::string& name);
+
+    // ---- appearance ----
+    // The system's: dark when the global defaults hold "AppleInterfaceStyle" = "Dark".
+    Appearance systemAppearance() const;
+    // The application's own choice; nothing follows the system.
+    void setAppearanceOverride(std::optional<Appearance> appearance);
+    std::optional<Appearance> appearanceOverride() const;
+    Appearance effectiveAppearance() const;
+
+private:
+    Workspace() = default;
+    std::optional<RunningApplication> readProcess(pid_t pid) const;
+
+    std::string procRoot_ = "/proc";
+    FrontmostProvider frontmost_;
+    std::optional<Appearance> override_;
+};
+
+}  // namespace nw::platform
