@@ -1,0 +1,240 @@
+// Windows and panels: levels, click-through, key and main rules, ordering, the delegate,
+// frame animation on the manual clock.
+#include <gtest/gtest.h>
+
+#include "platform/ManualClock.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace nw::platform {
+namespace {
+
+struct Delegate : WindowDelegate {
+  std::vector<std::string> log;
+  bool allowClose = true;
+  void windowDidBecomeKey(Window&) override { log.push_back("becameKey"); }
+  void windowDidResignKey(Window&) override { log.push_back("resignedKey"); }
+  bool windowShouldClose(Window&) override { return allowClose; }
+  void windowWillClose(Window&) override { log.push_back("willClose"); }
+  void windowDidMove(Window&) override { log.push_back("moved"); }
+  void windowDidResize(Window&) override { log.push_back("resized"); }
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { FakeScreens::install(FakeScreens::standardPair()); }
+  void TearDown() override { FakeScreens::uninstall(); }
+};
+
+TEST_F(WindowTest, LevelTableAndQtFlagsOfAClickThroughOverlay) {
+  EXPECT_EQ(windowLevelForKey(15), WindowLevel::overlay);
+  EXPECT_EQ(windowLevelForKey(WindowLevelKey::floating), 3);
+  EXPECT_EQ(windowLevelForKey(WindowLevelKey::modalPanel), 8);
+  EXPECT_GT(WindowLevel::overlay, WindowLevel::popUpMenu);
+  EXPECT_GT(WindowLevel::maximum, WindowLevel::screenSaver);
+
+  Window overlay(Rect{0, 0, 1440, 900}, WindowStyle::titled);
+  overlay.setLevel(windowLevelForKey(15) - 2);
+  overlay.setBackgroundColor(Color::clear());
+  overlay.setIgnoresMouseEvents(true);
+  overlay.setOpaque(false);
+  overlay.setStyleMask(WindowStyle::borderless);
+  overlay.setHasShadow(false);
+  overlay.setCollectionBehavior(CollectionBehavior::canJoinAllSpaces);
+  overlay.orderFront();
+  Qt::WindowFlags f = overlay.qtWindow()->windowFlags();
+  EXPECT_TRUE(f & Qt::WindowTransparentForInput);
+  EXPECT_TRUE(f & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(f & Qt::FramelessWindowHint);
+  EXPECT_TRUE(f & Qt::NoDropShadowWindowHint);
+  EXPECT_TRUE(overlay.qtWindow()->testAttribute(Qt::WA_TranslucentBackground));
+  EXPECT_TRUE(overlay.qtWindow()->isVisible());  // flag changes keep a shown window shown
+  EXPECT_EQ(overlay.level(), 100);
+  EXPECT_EQ(overlay.collectionBehavior(), CollectionBehavior::canJoinAllSpaces);
+  EXPECT_FALSE(overlay.canBecomeKeyWindow());  // borderless
+
+  // Click-through: the window's views never see the mouse.
+  struct Catch : View {
+    using View::View;
+    int downs = 0;
+    void mouseDown(UIEvent&) override { ++downs; }
+  };
+  auto c = std::make_shared<Catch>(Rect{0, 0, 1440, 900});
+  overlay.setContentView(c);
+  overlay.sendEvent(UIEvent::mouse(UIEventType::leftMouseDown, {10, 10}));
+  EXPECT_EQ(c->downs, 0);
+  overlay.setIgnoresMouseEvents(false);
+  EXPECT_FALSE(overlay.qtWindow()->windowFlags() & Qt::WindowTransparentForInput);
+  overlay.sendEvent(UIEvent::mouse(UIEventType::leftMouseDown, {10, 10}));
+  EXPECT_EQ(c->downs, 1);
+
+  // A normal window has no stay-on-top hint.
+  Window plain(Rect{0, 0, 100, 100}, WindowStyle::titled | WindowStyle::closable);
+  EXPECT_FALSE(plain.qtWindow()->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+TEST_F(WindowTest, OrderedWindowsFollowLevelsThenRecency) {
+  Window a(Rect{0, 0, 100, 100}, WindowStyle::titled);
+  Window b(Rect{0, 0, 100, 100}, WindowStyle::titled);
+  Panel floating(Rect{0, 0, 100, 100}, WindowStyle::utilityWindow | WindowStyle::titled);
+  floating.setFloatingPanel(true);
+  EXPECT_EQ(floating.level(), WindowLevel::floating);
+  floating.orderFront();
+  a.orderFront();
+  b.orderFront();
+  EXPECT_EQ(Window::orderedWindows(), (std::vector<Window*>{&floating, &b, &a}));
+  a.orderFront();
+  EXPECT_EQ(Window::orderedWindows(), (std::vector<Window*>{&floating, &a, &b}));
+  b.orderOut();
+  EXPECT_EQ(Window::orderedWindows(), (std::vector<Window*>{&floating, &a}));
+  // The program's windows, in creation order, found by class.
+  auto all = Window::windows();
+  EXPECT_EQ(std::count_if(all.begin(), all.end(), [](Window* w) { return dynamic_cast<Panel*>(w) != nullptr; }), 1);
+}
+
+TEST_F(WindowTest, KeyAndMainRulesWithTheDelegate) {
+  Delegate da, db;
+  Window a(Rect{0, 0, 100, 100}, WindowStyle::titled);
+  Window b(Rect{0, 0, 100, 100}, WindowStyle::titled);
+  a.setDelegate(&da);
+  b.setDelegate(&db);
+  a.makeKeyAndOrderFront();
+  EXPECT_TRUE(a.isKeyWindow());
+  EXPECT_TRUE(a.isMainWindow());
+  b.makeKeyAndOrderFront();
+  EXPECT_EQ(da.log, (std::vector<std::string>{"becameKey", "resignedKey"}));
+  EXPECT_EQ(db.log, (std::vector<std::string>{"becameKey"}));
+  EXPECT_EQ(Window::keyWindow(), &b);
+
+  // Overridden rules: a borderless panel that can become key but never main.
+  struct KeyPanel : Panel {
+    using Panel::Panel;
+    bool canBecomeKeyWindow() const override { return true; }
+    bool canBecomeMainWindow() const override { return false; }
+  };
+  KeyPanel panel(Rect{0, 0, 100, 100}, WindowStyle::nonactivatingPanel);
+  panel.setBecomesKeyOnlyIfNeeded(true);
+  panel.orderFront();
+  // A click on a view that does not need the panel to be key leaves the key window alone.
+  panel.sendEvent(UIEvent::mouse(UIEventType::leftMouseDown, {10, 10}));
+  EXPECT_EQ(Window::keyWindow(), &b);
+  struct Field : View {
+    using View::View;
+    bool needsPanelToBecomeKey() const override { return true; }
+  };
+  panel.contentView()->addSubview(std::make_shared<Field>(Rect{0, 0, 50, 50}));
+  panel.sendEvent(UIEvent::mouse(UIEventType::leftMouseDown, {10, 10}));
+  EXPECT_EQ(Window::keyWindow(), &panel);
+  EXPECT_EQ(Window::mainWindow(), &b);
+  panel.orderOut();
+  EXPECT_EQ(Window::keyWindow(), nullptr);
+}
+
+TEST_F(WindowTest, CloseHidesAfterAskingTheDelegate) {
+  Delegate d;
+  Window w(Rect{0, 0, 100, 100}, WindowStyle::titled | WindowStyle::closable);
+  w.setDelegate(&d);
+  w.orderFront();
+  d.allowClose = false;
+  w.performClose();
+  EXPECT_TRUE(w.isVisible());
+  d.allowClose = true;
+  w.performClose();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(d.log.back(), "willClose");
+  w.orderFront();  // still usable
+  EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(WindowTest, FrameSizeLimitsAndMovableBackground) {
+  Delegate d;
+  Window w(Rect{100, 100, 200, 200}, WindowStyle::titled | WindowStyle::resizable);
+  w.setDelegate(&d);
+  w.setMinSize({150, 150});
+  w.setMaxSize({400, 300});
+  w.setFrame({100, 100, 100, 500});
+  EXPECT_EQ(w.frame(), Rect(100, 100, 150, 300));
+  EXPECT_EQ(w.contentView()->frame(), Rect(0, 0, 150, 300));
+  EXPECT_EQ(d.log, (std::vector<std::string>{"resized"}));
+  // Qt's geometry is the frame in Qt's coordinates (the primary is 900 high).
+  EXPECT_EQ(w.qtWindow()->geometry(), QRect(100, 900 - 400, 150, 300));
+
+  w.setMovableByWindowBackground(true);
+  w.orderFront();
+  w.sendEvent(UIEvent::mouse(UIEventType::leftMouseDown, {10, 10}));
+  w.sendEvent(UIEvent::mouse(UIEventType::leftMouseDragged, {30, 5}));
+  w.sendEvent(UIEvent::mouse(UIEventType::leftMouseUp, {30, 5}));
+  EXPECT_EQ(w.frame().origin, Point(120, 95));
+  EXPECT_EQ(d.log.back(), "moved");
+}
+
+TEST_F(WindowTest, FrameAnimationFollowsTheTimingCurveOnTheManualClock) {
+  ManualClock clock;
+  ScopedClockOverride use(clock);
+  Window w(Rect{0, 0, 100, 100}, WindowStyle::titled);
+  bool done = false;
+  TimingFunction curve = TimingFunction::cubic(0.25, 0.46, 0.45, 0.94);
+  w.animateFrame({200, 0, 100, 100}, 0.22, curve, [&] { done = true; });
+  EXPECT_TRUE(w.isAnimatingFrame());
+  clock.advance(0.11);
+  double expected = 200 * curve.valueAt(0.5);
+  EXPECT_NEAR(w.frame().origin.x, expected, 200 * (curve.valueAt(0.5 + 1 / 13.2) - curve.valueAt(0.5)) + 1e-9);
+  EXPECT_GT(w.frame().origin.x, 100);  // eases out: past half-way at half time
+  EXPECT_FALSE(done);
+  clock.advance(0.2);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(w.frame().origin.x, 200);
+  EXPECT_FALSE(w.isAnimatingFrame());
+
+  // Stopping keeps the frame where it is and skips the completion.
+  bool second = false;
+  w.animateFrame({0, 0, 100, 100}, 0.22, curve, [&] { second = true; });
+  clock.advance(0.05);
+  double where = w.frame().origin.x;
+  w.stopFrameAnimation();
+  clock.advance(1);
+  EXPECT_FALSE(second);
+  EXPECT_EQ(w.frame().origin.x, where);
+
+  // setFrame with animation takes the window's resize time.
+  w.setFrame({50, 50, 100, 100}, true, true);
+  clock.advance(w.animationResizeTime({}) + 0.02);
+  EXPECT_EQ(w.frame(), Rect(50, 50, 100, 100));
+}
+
+TEST(Timing, CubicCurveEndsAndShape) {
+  TimingFunction linear = TimingFunction::linear();
+  EXPECT_NEAR(linear.valueAt(0.3), 0.3, 1e-9);
+  TimingFunction ease = TimingFunction::cubic(0.25, 0.46, 0.45, 0.94);
+  EXPECT_EQ(ease.valueAt(0), 0);
+  EXPECT_EQ(ease.valueAt(1), 1);
+  EXPECT_EQ(ease.valueAt(2), 1);
+  double prev = 0;
+  for (int i = 1; i <= 20; ++i) {
+    double v = ease.valueAt(i / 20.0);
+    EXPECT_GE(v, prev);
+    prev = v;
+  }
+  EXPECT_GT(ease.valueAt(0.5), 0.7);
+}
+
+TEST(WindowControllers, OwnTheWindowAndItsContent) {
+  auto window = std::make_shared<Window>(Rect{0, 0, 100, 100}, WindowStyle::titled);
+  std::weak_ptr<View> content = window->contentViewShared();
+  {
+    WindowController controller(window);
+    EXPECT_EQ(window->windowController(), &controller);
+    window.reset();
+    controller.showWindow();
+    EXPECT_TRUE(controller.window()->isVisible());
+    EXPECT_TRUE(controller.window()->isKeyWindow());
+    controller.close();
+    EXPECT_FALSE(controller.window()->isVisible());
+  }
+  EXPECT_TRUE(content.expired());
+}
+
+}  // namespace
+}  // namespace nw::platform
