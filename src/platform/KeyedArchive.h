@@ -72,6 +72,16 @@
 //
 // Coders run inside unarchive()/archivedData(); the decode and encode calls they make may throw
 // KeyedArchiveError, which the coders must let pass (it becomes the result's error).
+//
+// Typical use:
+//     const ArchiveResult a = KeyedArchiver::archivedData(ArchiveValue::arrayOf(points));
+//     if (!a) log(a.error); else store(*a.data);
+//
+//     UnarchiveOptions options;
+//     options.allowedClasses = {archive_class::Array, "RulerPoint"};
+//     const UnarchiveResult r = KeyedUnarchiver::unarchive(data, options);
+//     if (!r) log(r.error);                                   // says why
+//     else if (auto list = r.value->asArrayOf<RulerPoint>()) use(*list);
 #include <cstddef>
 #include <cstdint>
 #include <functional>
