@@ -142,13 +142,13 @@ double PropertyList::asDouble(double fallback) const {
 }
 
 const std::string& PropertyList::asString() const {
-    static const std::string empty;
+    static const std::string& empty = *new std::string();  // never destroyed: usable during exit
     const auto* s = std::get_if<std::string>(&v_);
     return s ? *s : empty;
 }
 
 const PlistData& PropertyList::asData() const {
-    static const PlistData empty;
+    static const PlistData& empty = *new PlistData();  // never destroyed: usable during exit
     const auto* d = std::get_if<PlistData>(&v_);
     return d ? *d : empty;
 }
@@ -159,13 +159,13 @@ PlistDate PropertyList::asDate(PlistDate fallback) const {
 }
 
 const PlistArray& PropertyList::asArray() const {
-    static const PlistArray empty;
+    static const PlistArray& empty = *new PlistArray();  // never destroyed: usable during exit
     const auto* a = std::get_if<PlistArray>(&v_);
     return a ? *a : empty;
 }
 
 const PlistDictionary& PropertyList::asDictionary() const {
-    static const PlistDictionary empty;
+    static const PlistDictionary& empty = *new PlistDictionary();  // never destroyed: usable during exit
     const auto* d = std::get_if<PlistDictionary>(&v_);
     return d ? *d : empty;
 }

@@ -332,11 +332,12 @@ std::string UserDefaults::filePath() const {
 
 UserDefaults& UserDefaults::lookup(std::string_view name) {
     Registry& r = registry();
-    // Unsaved changes are saved at exit. The registry and the log exist before the hook is
-    // registered, so they outlive it.
+    // Unsaved changes are saved at exit. The registry, the log and the notification centre exist
+    // before the hook is registered, so they outlive it.
     static std::once_flag exitHook;
     std::call_once(exitHook, [] {
         Log::debug("[UserDefaults] Preferences folder: " + preferencesDirectory());
+        (void)NotificationCenter::shared();
         std::atexit([] { UserDefaults::synchronizeAll(); });
     });
     std::lock_guard lock(r.mutex);
