@@ -225,8 +225,8 @@ struct SignalWatcher::Saved {
 
 std::vector<int> SignalWatcher::defaultSignals() { return {SIGTERM, SIGINT}; }
 
-SignalWatcher::SignalWatcher(Handler handler, std::vector<int> signals)
-    : signals_(std::move(signals)), handler_(std::make_shared<Handler>(std::move(handler))) {
+SignalWatcher::SignalWatcher(Handler handler, std::vector<int> watched)
+    : signals_(std::move(watched)), handler_(std::make_shared<Handler>(std::move(handler))) {
     SignalRelay& r = relay();
     gRelayWriteFd = r.fds[1];
     {

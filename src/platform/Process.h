@@ -73,7 +73,7 @@ private:
 class SignalWatcher {
 public:
     using Handler = std::function<void(int signal)>;
-    explicit SignalWatcher(Handler handler, std::vector<int> signals = defaultSignals());
+    explicit SignalWatcher(Handler handler, std::vector<int> watched = defaultSignals());
     ~SignalWatcher();
     SignalWatcher(const SignalWatcher&) = delete;
     SignalWatcher& operator=(const SignalWatcher&) = delete;

@@ -1,0 +1,131 @@
+#include "platform/DistributedNotificationCenter.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QObject>
+#include <QThread>
+#include <QVariantMap>
+
+#include "platform/DispatchQueue.h"
+#include "platform/Log.h"
+
+namespace nw::platform {
+namespace {
+
+const QString kPath = QStringLiteral("/com/quorvale/Nibwise/DistributedNotifications");
+const QString kInterface = QStringLiteral("com.quorvale.Nibwise.DistributedNotifications");
+const QString kMember = QStringLiteral("Posted");
+
+}  // namespace
+
+// Receives the bus signals on the main thread.
+class DistributedNotificationReceiver : public QObject {
+    Q_OBJECT
+public:
+    explicit DistributedNotificationReceiver(DistributedNotificationCenter* center) : center_(center) {}
+
+public slots:
+    void posted(const QString& name, const QString& object, const QVariantMap& userInfo) {
+        DistributedNotification n;
+        n.name = name.toStdString();
+        n.object = object.toStdString();
+        for (auto it = userInfo.cbegin(); it != userInfo.cend(); ++it)
+            n.userInfo[it.key().toStdString()] = it.value().toString().toStdString();
+        center_->deliver(n);
+    }
+
+private:
+    DistributedNotificationCenter* center_;
+};
+
+struct DistributedNotificationCenter::Bus {
+    QDBusConnection connection = QDBusConnection::sessionBus();
+    std::unique_ptr<DistributedNotificationReceiver> receiver;
+};
+
+DistributedNotificationCenter& DistributedNotificationCenter::shared() {
+    static DistributedNotificationCenter* center = new DistributedNotificationCenter;  // lives as long as the process
+    return *center;
+}
+
+DistributedNotificationCenter::DistributedNotificationCenter(Transport transport) : transport_(transport) {}
+
+DistributedNotificationCenter::~DistributedNotificationCenter() {
+    if (bus_ && bus_->receiver) {
+        bus_->connection.disconnect(QString(), kPath, kInterface, kMember, bus_->receiver.get(),
+                                    SLOT(posted(QString, QString, QVariantMap)));
+        bus_->receiver.release()->deleteLater();
+    }
+}
+
+bool DistributedNotificationCenter::ensureTransport() {
+    std::lock_guard lock(mutex_);
+    if (decided_) return bus_ != nullptr;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (transport_ == Transport::InProcess) {
+        decided_ = true;
+        return false;
+    }
+    if (!app) return false;  // decided once an application exists
+    decided_ = true;
+    auto bus = std::make_unique<Bus>();
+    if (!bus->connection.isConnected()) {
+        Log::notice("[Notifications] no session bus; distributed notifications stay in this process");
+        return false;
+    }
+    bus->receiver = std::make_unique<DistributedNotificationReceiver>(this);
+    if (bus->receiver->thread() != app->thread()) bus->receiver->moveToThread(app->thread());
+    if (!bus->connection.connect(QString(), kPath, kInterface, kMember, bus->receiver.get(),
+                                 SLOT(posted(QString, QString, QVariantMap)))) {
+        Log::error("[Notifications] cannot listen on the session bus: " +
+                   bus->connection.lastError().message().toStdString());
+        return false;
+    }
+    bus_ = std::move(bus);
+    return true;
+}
+
+bool DistributedNotificationCenter::usesSessionBus() { return ensureTransport(); }
+
+ObserverToken DistributedNotificationCenter::addObserver(std::string name, std::string object, Handler handler) {
+    ensureTransport();
+    NotificationObject filter;
+    if (!object.empty()) filter = std::move(object);
+    return local_.addObserver(std::move(name), std::move(filter), &DispatchQueue::main(),
+                              [handler = std::move(handler)](const Notification& n) {
+                                  DistributedNotification d;
+                                  d.name = n.name;
+                                  if (const auto* o = std::get_if<std::string>(&n.object)) d.object = *o;
+                                  for (const auto& [key, value] : n.userInfo)
+                                      if (const auto* s = std::get_if<std::string>(&value)) d.userInfo[key] = *s;
+                                  handler(d);
+                              });
+}
+
+void DistributedNotificationCenter::post(std::string name, std::string object,
+                                         std::map<std::string, std::string> userInfo) {
+    if (ensureTransport()) {
+        QDBusMessage message = QDBusMessage::createSignal(kPath, kInterface, kMember);
+        QVariantMap info;
+        for (const auto& [key, value] : userInfo)
+            info.insert(QString::fromStdString(key), QString::fromStdString(value));
+        message << QString::fromStdString(name) << QString::fromStdString(object) << info;
+        if (!bus_->connection.send(message))
+            Log::error("[Notifications] could not post " + name + " on the session bus");
+        return;  // the bus brings it back to this process's observers as well
+    }
+    deliver({std::move(name), std::move(object), std::move(userInfo)});
+}
+
+void DistributedNotificationCenter::deliver(const DistributedNotification& d) {
+    Notification n;
+    n.name = d.name;
+    if (!d.object.empty()) n.object = d.object;
+    for (const auto& [key, value] : d.userInfo) n.userInfo[key] = value;
+    local_.post(n);
+}
+
+}  // namespace nw::platform
+
+#include "DistributedNotificationCenter.moc"
