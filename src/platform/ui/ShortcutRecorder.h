@@ -1,0 +1,78 @@
+#pragma once
+// A control that shows, records and clears the key combination of one global shortcut.
+//
+// It shows the combination ("⌃⌥⌘H") or "Record Shortcut" when there is none, with a clear button
+// at its right end. A click starts recording ("Type Shortcut", then the modifiers held so far);
+// while it records, shortcuts stand still. A key with Control, Option or Command (or a function
+// key, with any modifiers) becomes the combination; Escape cancels; Delete or Backspace clears
+// it; a second click cancels. A key without those modifiers is not taken and recording goes on.
+//
+// The control reads and writes through a binding; forShortcut() binds it to one name of the
+// global shortcut component (platform/input/Shortcuts.h):
+//     auto recorder = ShortcutRecorder::forShortcut(Shortcuts::shared(), "togglePower");
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ui/View.h"
+
+namespace nw::platform {
+
+struct ShortcutRecorderBinding {
+    std::function<std::string()> currentText;  // the stored combination as text, empty when none
+    std::function<void(std::uint16_t keyCode, ModifierFlags flags)> record;
+    std::function<void()> clear;
+    std::function<void(bool recording)> setRecording;
+};
+
+class ShortcutRecorder : public View {
+public:
+    static constexpr double kWidth = 160;
+    static constexpr double kHeight = 22;
+
+    ShortcutRecorder(const Rect& frame, ShortcutRecorderBinding binding);
+    ~ShortcutRecorder() override;
+
+    template <class ShortcutComponent>
+    static std::shared_ptr<ShortcutRecorder> forShortcut(ShortcutComponent& shortcuts, std::string name,
+                                                         const Rect& frame = Rect{0, 0, kWidth, kHeight}) {
+        ShortcutComponent* s = &shortcuts;
+        ShortcutRecorderBinding b;
+        b.currentText = [s, name] {
+            auto combination = s->combination(name);
+            return combination ? combination->description() : std::string();
+        };
+        b.record = [s, name](std::uint16_t keyCode, ModifierFlags flags) { s->setCombination(name, keyCode, flags); };
+        b.clear = [s, name] { s->clear(name); };
+        b.setRecording = [s](bool recording) { s->setPaused(recording); };
+        return std::make_shared<ShortcutRecorder>(frame, std::move(b));
+    }
+
+    bool isRecording() const { return recording_; }
+    // The text the field shows now.
+    std::string displayedText() const;
+    // The clear button's area, in the control's (flipped) coordinates; null when not shown.
+    Rect clearButtonRect() const;
+
+    void startRecording();
+    void cancelRecording();
+
+    bool isFlipped() const override { return true; }
+    bool acceptsFirstResponder() const override { return true; }
+    bool mouseDownCanMoveWindow() const override { return false; }
+    void draw(const Rect& dirtyRect) override;
+    void mouseDown(UIEvent& event) override;
+    void keyDown(UIEvent& event) override;
+    void flagsChanged(UIEvent& event) override;
+    void viewWillMoveToWindow(Window* window) override;
+
+private:
+    void finishRecording();
+
+    ShortcutRecorderBinding binding_;
+    bool recording_ = false;
+    ModifierFlags heldModifiers_ = 0;
+};
+
+}  // namespace nw::platform

@@ -1,0 +1,139 @@
+// The shortcut recorder control, bound to a fake store.
+#include "platform/ui/ShortcutRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+
+namespace nw::platform {
+namespace {
+
+constexpr ModifierFlags kCtrlOpt = ModifierFlag::control | ModifierFlag::option;
+
+class ShortcutRecorderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FakeScreens::install(FakeScreens::standardPair());
+        window = std::make_unique<Window>(Rect{100, 100, 300, 100}, WindowStyle::titled);
+        ShortcutRecorderBinding b;
+        b.currentText = [this] { return stored ? "#" + std::to_string(stored->first) : std::string(); };
+        b.record = [this](std::uint16_t code, ModifierFlags flags) { stored = std::make_pair(code, flags); };
+        b.clear = [this] { stored.reset(); };
+        b.setRecording = [this](bool on) { pauses.push_back(on); };
+        recorder = std::make_shared<ShortcutRecorder>(Rect{20, 40, ShortcutRecorder::kWidth, ShortcutRecorder::kHeight},
+                                                      std::move(b));
+        window->contentView()->addSubview(recorder);
+        window->orderFront();
+    }
+    void TearDown() override {
+        recorder.reset();
+        window.reset();
+        FakeScreens::uninstall();
+    }
+    void click(Point inWindow) { window->sendEvent(UIEvent::mouse(UIEventType::leftMouseDown, inWindow)); }
+    void clickField() { click({40, 51}); }  // left part of the field, away from the clear button
+    void key(std::uint16_t code, ModifierFlags flags, bool repeat = false) {
+        UIEvent e = UIEvent::key(UIEventType::keyDown, code, "", flags);
+        e.isARepeat = repeat;
+        window->sendEvent(e);
+    }
+
+    std::unique_ptr<Window> window;
+    std::shared_ptr<ShortcutRecorder> recorder;
+    std::optional<std::pair<std::uint16_t, ModifierFlags>> stored;
+    std::vector<bool> pauses;
+};
+
+TEST_F(ShortcutRecorderTest, AClickRecordsTheNextCombinationWhileShortcutsPause) {
+    EXPECT_EQ(recorder->displayedText(), "Record Shortcut");
+    clickField();
+    ASSERT_TRUE(recorder->isRecording());
+    EXPECT_EQ(recorder->displayedText(), "Type Shortcut");
+    EXPECT_EQ(pauses, std::vector<bool>{true});
+
+    window->sendEvent(UIEvent::key(UIEventType::flagsChanged, 59, "", kCtrlOpt));
+    EXPECT_EQ(recorder->displayedText(), "\u2303\u2325\u2026");
+
+    key(4, kCtrlOpt | 0x2 /* a side bit */);
+    EXPECT_FALSE(recorder->isRecording());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, std::make_pair(std::uint16_t{4}, kCtrlOpt));
+    EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
+    EXPECT_EQ(recorder->displayedText(), "#4");
+}
+
+TEST_F(ShortcutRecorderTest, WhichKeysBecomeACombination) {
+    struct Case {
+        const char* what;
+        std::uint16_t code;
+        ModifierFlags flags;
+        bool repeat;
+        bool stillRecording;
+        std::optional<std::uint16_t> storedCode;  // after the key, starting from code 11 stored
+    } cases[] = {
+        {"plain letter would steal typing", 0, 0, false, true, 11},
+        {"shift alone is not enough", 0, ModifierFlag::shift, false, true, 11},
+        {"command letter", 0, ModifierFlag::command, false, false, 0},
+        {"a plain function key", 96, 0, false, false, 96},
+        {"shift function key", 96, ModifierFlag::shift, false, false, 96},
+        {"auto-repeat is ignored", 0, ModifierFlag::command, true, true, 11},
+        {"escape cancels", 53, 0, false, false, 11},
+        {"delete clears", 51, 0, false, false, std::nullopt},
+        {"forward delete clears", 117, 0, false, false, std::nullopt},
+        {"command escape is a combination", 53, ModifierFlag::command, false, false, 53},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        stored = std::make_pair(std::uint16_t{11}, ModifierFlags{ModifierFlag::command});
+        if (recorder->isRecording()) recorder->cancelRecording();
+        clickField();
+        ASSERT_TRUE(recorder->isRecording());
+        key(c.code, c.flags, c.repeat);
+        EXPECT_EQ(recorder->isRecording(), c.stillRecording);
+        if (c.storedCode) {
+            ASSERT_TRUE(stored);
+            EXPECT_EQ(stored->first, *c.storedCode);
+        } else {
+            EXPECT_FALSE(stored);
+        }
+    }
+}
+
+TEST_F(ShortcutRecorderTest, TheClearButtonClearsAndASecondClickCancels) {
+    EXPECT_TRUE(recorder->clearButtonRect().isNull()) << "nothing to clear";
+    stored = std::make_pair(std::uint16_t{4}, kCtrlOpt);
+    const Rect button = recorder->clearButtonRect();
+    ASSERT_FALSE(button.isNull());
+    // The control is flipped: its point (x, y) lies at window base (20 + x, 40 + 22 - y).
+    click({20 + button.midX(), 40 + ShortcutRecorder::kHeight - button.midY()});
+    EXPECT_FALSE(stored);
+    EXPECT_FALSE(recorder->isRecording());
+
+    clickField();
+    clickField();
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
+
+    // Taken out of its window while recording, it lets the shortcuts run again.
+    clickField();
+    recorder->removeFromSuperview();
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_EQ(pauses.back(), false);
+}
+
+TEST_F(ShortcutRecorderTest, ItDrawsItsStates) {
+    const QImage idle = recorder->grabImage();
+    clickField();
+    const QImage recording = recorder->grabImage();
+    EXPECT_FALSE(idle.isNull());
+    EXPECT_NE(idle, recording);
+}
+
+}  // namespace
+}  // namespace nw::platform
