@@ -13,7 +13,8 @@
 // Reading accepts binary ("bplist00") and XML property lists, detected from the first bytes, and
 // never throws: a failure is an error value that says why. Writing produces either form.
 // Files keep dates to the microsecond (XML to the whole second); an integer's unsigned mark is not
-// kept in files, whose integers are signed 64-bit.
+// kept in files, whose integers are signed 64-bit; a string is written up to its first NUL
+// character (the property-list library takes C strings).
 #include <chrono>
 #include <cstddef>
 #include <cstdint>

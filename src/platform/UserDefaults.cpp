@@ -360,8 +360,17 @@ UserDefaults& UserDefaults::lookup(std::string_view name) {
     return ref;
 }
 
-UserDefaults& UserDefaults::standard() { return lookup(kStandardDomain); }
-UserDefaults& UserDefaults::global() { return lookup(kGlobalDomain); }
+// Domains are never destroyed, so the two common ones are looked up once (the HID thread reads
+// the standard domain without touching the registry).
+UserDefaults& UserDefaults::standard() {
+    static UserDefaults& d = lookup(kStandardDomain);
+    return d;
+}
+
+UserDefaults& UserDefaults::global() {
+    static UserDefaults& d = lookup(kGlobalDomain);
+    return d;
+}
 UserDefaults& UserDefaults::domain(std::string_view name) { return lookup(name); }
 
 std::vector<std::string> UserDefaults::persistentDomainNames() {
