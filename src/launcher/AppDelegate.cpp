@@ -1,0 +1,59 @@
+#include "launcher/AppDelegate.h"
+
+#include <filesystem>
+#include <ostream>
+
+#include "platform/DistributedNotificationCenter.h"
+
+namespace nw::launcher {
+namespace fs = std::filesystem;
+
+std::string mainProgramPathForLauncherBundle(const std::string& launcherBundlePath) {
+    std::vector<std::string> components;
+    for (const auto& part : fs::path(launcherBundlePath)) {
+        const std::string s = part.string();
+        if (!s.empty()) components.push_back(s);
+    }
+    if (components.size() < 3) return {};
+    components.resize(components.size() - 3);
+    components.push_back("MacOS");
+    components.push_back("Nibwise");
+    fs::path joined;
+    for (const auto& c : components) joined /= c;
+    return joined.string();
+}
+
+std::string mainProgramPathForLauncherExecutable(const std::string& executablePath) {
+    const fs::path exe(executablePath);
+    const fs::path macos = exe.parent_path();
+    const fs::path contents = macos.parent_path();
+    if (macos.filename() == "MacOS" && contents.filename() == "Contents" &&
+        contents.parent_path().extension() == ".app")
+        return mainProgramPathForLauncherBundle(contents.parent_path().string());
+    if (executablePath.empty()) return {};
+    return (exe.parent_path() / "nibwise").string();
+}
+
+AppDelegate::AppDelegate(Services services) : services_(std::move(services)) {}
+
+void AppDelegate::applicationDidFinishLaunching() { launchMainAppIfNeeded(); }
+
+void AppDelegate::launchMainAppIfNeeded() {
+    for (const auto& app : services_.runningApplications()) {
+        if (app.bundleIdentifier && *app.bundleIdentifier == kMainBundleIdentifier) {
+            terminate();
+            return;
+        }
+    }
+    *services_.out << "app is not yet running" << std::endl;
+    killObserver_ = services_.notifications->addObserver(
+        kKillLauncherNotification, kMainBundleIdentifier,
+        [this](const platform::DistributedNotification&) { terminate(); });
+    const std::string path = mainProgramPathForLauncherExecutable(services_.executablePath);
+    *services_.out << "launch app with path: " << path << std::endl;
+    services_.launchApplication(path);
+}
+
+void AppDelegate::terminate() { services_.terminateApplication(); }
+
+}  // namespace nw::launcher

@@ -1,0 +1,74 @@
+#include "launcher/AppDelegate.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/DispatchQueue.h"
+#include "platform/DistributedNotificationCenter.h"
+
+using namespace nw::launcher;
+using nw::platform::DistributedNotificationCenter;
+using nw::platform::RunningApplication;
+
+namespace {
+
+struct LauncherTest : ::testing::Test {
+    DistributedNotificationCenter center{DistributedNotificationCenter::Transport::InProcess};
+    std::vector<RunningApplication> running;
+    std::vector<std::string> launched;
+    int terminations = 0;
+    std::ostringstream out;
+
+    AppDelegate make(std::string exe = "/Applications/Nibwise.app/Contents/Library/LoginItems/NWLauncher.app/Contents/MacOS/NWLauncher") {
+        return AppDelegate({[this] { return running; },
+                            [this](const std::string& p) {
+                                launched.push_back(p);
+                                return true;
+                            },
+                            [this] { ++terminations; }, &center, std::move(exe), &out});
+    }
+};
+
+}  // namespace
+
+TEST(LauncherPaths, DerivesTheMainProgramFromTheBundle) {
+    EXPECT_EQ(mainProgramPathForLauncherBundle("/Applications/Nibwise.app/Contents/Library/LoginItems/NWLauncher.app"),
+              "/Applications/Nibwise.app/Contents/MacOS/Nibwise");
+    EXPECT_EQ(mainProgramPathForLauncherBundle("/a/b"), "MacOS/Nibwise");  // the root counts as a component
+    EXPECT_EQ(mainProgramPathForLauncherBundle("/a"), "");
+    EXPECT_EQ(mainProgramPathForLauncherBundle(""), "");
+    EXPECT_EQ(mainProgramPathForLauncherExecutable("/opt/nibwise/bin/nwlauncher"), "/opt/nibwise/bin/nibwise");
+}
+
+TEST_F(LauncherTest, StartsTheMainProgramAndQuitsOnlyWhenItSaysSo) {
+    running = {{7, "com.quorvale.nibwisev4", "other", "/x"}, {8, std::nullopt, "kworker", ""}};
+    AppDelegate delegate = make();
+    delegate.applicationDidFinishLaunching();
+    EXPECT_EQ(out.str(),
+              "app is not yet running\nlaunch app with path: /Applications/Nibwise.app/Contents/MacOS/Nibwise\n");
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(terminations, 0);
+
+    center.post(kKillLauncherNotification, "org.example.Other");
+    nw::platform::MainQueue::drain();
+    EXPECT_EQ(terminations, 0);
+    center.post(kKillLauncherNotification, kMainBundleIdentifier);
+    nw::platform::MainQueue::drain();
+    EXPECT_EQ(terminations, 1);
+}
+
+TEST_F(LauncherTest, QuitsAtOnceWhenTheMainProgramRuns) {
+    running = {{7, "com.quorvale.NibwiseV4", "nibwise", "/opt/nibwise/bin/nibwise"}};
+    AppDelegate delegate = make();
+    delegate.launchMainAppIfNeeded();
+    EXPECT_EQ(terminations, 1);
+    EXPECT_TRUE(launched.empty());
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(LauncherTest, TooShortABundlePathLaunchesNothingUsefulAndDoesNotCrash) {
+    AppDelegate delegate = make("/NWLauncher.app/Contents/MacOS/NWLauncher");
+    delegate.launchMainAppIfNeeded();
+    EXPECT_EQ(out.str(), "app is not yet running\nlaunch app with path: \n");
+}
