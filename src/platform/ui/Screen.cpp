@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <mutex>
 
+#include "platform/NotificationCenter.h"
 #include "platform/ui/QtBridge.h"
 
 namespace nw::platform {
@@ -46,6 +47,7 @@ void notifyChanged() {
   for (auto& [token, fn] : observers) {
     if (state().observers.count(token)) fn();
   }
+  NotificationCenter::shared().post(kScreenParametersDidChangeNotification);
 }
 
 void connectQt();

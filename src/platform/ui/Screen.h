@@ -26,8 +26,8 @@ class QScreen;
 
 namespace nw::platform {
 
-/// Posted (through Screen::addParametersObserver) when screens are added, removed, moved or
-/// resized; the name is the platform's notification name.
+/// Posted on NotificationCenter::shared() (and to Screen::addParametersObserver observers, first)
+/// when screens are added, removed, moved or resized.
 inline constexpr const char* kScreenParametersDidChangeNotification =
     "NSApplicationDidChangeScreenParametersNotification";
 

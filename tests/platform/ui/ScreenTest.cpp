@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/NotificationCenter.h"
 #include "platform/ui/QtBridge.h"
 
 namespace nw::platform {
@@ -52,12 +53,15 @@ TEST_F(ScreenTest, APointOnTheSecondScreenConvertsBothWays) {
 
 TEST_F(ScreenTest, ChangesNotifyObserversAndKeepScreenObjects) {
   auto second = Screen::screens()[1];
-  int calls = 0;
+  int calls = 0, posted = 0;
   int token = Screen::addParametersObserver([&] { ++calls; });
+  auto observer = NotificationCenter::shared().addObserver(kScreenParametersDidChangeNotification, {}, nullptr,
+                                                           [&](const Notification&) { ++posted; });
   auto moved = FakeScreens::standardPair();
   moved[1].frame = Rect(-1920, 0, 1920, 1080);
   FakeScreens::install(moved);
   EXPECT_EQ(calls, 1);
+  EXPECT_EQ(posted, 1);
   // A holder of the screen sees its new frame.
   EXPECT_EQ(second->frame(), Rect(-1920, 0, 1920, 1080));
   Screen::removeParametersObserver(token);
