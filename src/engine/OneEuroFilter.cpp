@@ -1,0 +1,48 @@
+#include "engine/OneEuroFilter.h"
+
+#include "engine/FilterMath.h"
+
+namespace nw {
+
+OneEuroFilter::OneEuroFilter(std::string name, double minCutoff, double beta, double dCutoff,
+                             FilterTiming::Mode timing, std::shared_ptr<SampleIntervalClock> clock)
+    : name_(std::move(name)),
+      minCutoff_(minCutoff),
+      beta_(beta),
+      dCutoff_(dCutoff),
+      timing_(timing),
+      clock_(std::move(clock)) {}
+
+double OneEuroFilter::Axis::step(double raw, double a) {
+    const double out = hasOut ? a * raw + (1 - a) * xPrev : raw;
+    rawPrev = raw;
+    xPrev = out;
+    hasRaw = true;
+    hasOut = true;
+    return out;
+}
+
+FilterPoint OneEuroFilter::process(double t, double x, double y) {
+    const double dt = timing_ == FilterTiming::Mode::real ? clock_->tick(t) : nominalStep;
+    double speed = 0;
+    if (axisX_.hasRaw && axisY_.hasRaw) {
+        const double vx = (x - axisX_.rawPrev) / dt;
+        const double vy = (y - axisY_.rawPrev) / dt;
+        speed = length(vx, vy);
+    }
+    const double ad = smoothingFactor(dCutoff_, dt);
+    speedPrev_ = ad * speed + (1 - ad) * speedPrev_;
+    const double cutoff = minCutoff_ + beta_ * speedPrev_;
+    const double a = smoothingFactor(cutoff, dt);
+    const double outX = axisX_.step(x, a);
+    const double outY = axisY_.step(y, a);
+    return {outX, outY};
+}
+
+void OneEuroFilter::reset() {
+    axisX_ = Axis{};
+    axisY_ = Axis{};
+    speedPrev_ = 0;
+}
+
+}  // namespace nw

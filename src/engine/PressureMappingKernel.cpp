@@ -1,0 +1,138 @@
+#include "engine/PressureMappingKernel.h"
+
+#include <cmath>
+
+#include "engine/FilterMath.h"
+
+namespace nw::PressureMappingKernel {
+
+namespace {
+// Linear interpolation over equally spaced values for a pressure already within 0...1.
+double interpolate(const double* values, int count, double q) {
+    const double position = (count - 1) * q;
+    const int i = static_cast<int>(position);
+    const int k = i + 1 < count ? i + 1 : count - 1;
+    return values[i] + (values[k] - values[i]) * (position - i);
+}
+}  // namespace
+
+LinearConfig linearConfig(const BreakpointList& points) {
+    LinearConfig c;
+    if (points.size() < 2 || !points[0] || !points[1]) return c;
+    const platform::Point a = points[0]->coordinate;
+    const platform::Point b = points[1]->coordinate;
+    if (a.x <= b.x) {
+        c.minPoint = {a.x, a.y};
+        c.maxPoint = {b.x, b.y};
+    } else {
+        c.minPoint = {b.x, b.y};
+        c.maxPoint = {a.x, a.y};
+    }
+    const double dx = c.maxPoint.x - c.minPoint.x;
+    c.coefficient = dx > 1e-10 ? (c.maxPoint.y - c.minPoint.y) / dx : 1.0;
+    return c;
+}
+
+BezierLUT bezierLUT(CurvePoint p0, CurvePoint p3, CurvePoint p1, CurvePoint p2) {
+    constexpr int samples = 2049;
+    std::vector<double> xs(samples), ys(samples), m(samples);
+    for (int i = 0; i < samples; ++i) {
+        const double t = i * 0x1p-11;
+        const double u = 1 - t;
+        const double u3 = std::pow(u, 3.0), u2 = std::pow(u, 2.0), t2 = std::pow(t, 2.0), t3 = std::pow(t, 3.0);
+        xs[i] = p0.x * u3 + 3 * p1.x * u2 * t + 3 * p2.x * u * t2 + p3.x * t3;
+        ys[i] = p0.y * u3 + 3 * p1.y * u2 * t + 3 * p2.y * u * t2 + p3.y * t3;
+    }
+    m[0] = xs[0];
+    for (int i = 1; i < samples; ++i) m[i] = atLeast(xs[i], m[i - 1]);
+
+    BezierLUT lut;
+    int k = 0;
+    for (int j = 0; j < BezierLUT::size; ++j) {
+        const double q = j / 255.0;
+        double entry;
+        if (m[0] >= q) {
+            entry = ys[0];
+        } else if (q >= m[samples - 1]) {
+            entry = ys[samples - 1];
+        } else {
+            while (k < samples - 2 && q > m[k + 1]) ++k;
+            const double span = m[k + 1] - m[k];
+            const double f = span > 1e-10 ? clamped((q - m[k]) / span, 0, 1) : 0;
+            entry = ys[k] + f * (ys[k + 1] - ys[k]);
+        }
+        lut.table[j] = clamped(entry, 0, 1);
+    }
+    return lut;
+}
+
+DrawConfig cleanedDrawValues(const std::vector<double>& v) {
+    const int n = static_cast<int>(v.size());
+    int first = -1, last = -1;
+    for (int i = 0; i < n; ++i) {
+        if (v[i] >= 0) {
+            if (first < 0) first = i;
+            last = i;
+        }
+    }
+    if (first < 0) return {};
+    std::vector<double> c(v.size());
+    for (int i = 0; i < n; ++i) c[i] = clamped(v[i], 0, 1);
+    for (int i = 0; i < first; ++i) c[i] = c[first];
+    for (int i = last + 1; i < n; ++i) c[i] = c[last];
+    int previous = first;
+    for (int j = first + 1; j <= last; ++j) {
+        if (!(v[j] >= 0)) continue;
+        for (int m = 1; m < j - previous; ++m)
+            c[previous + m] = c[previous] + (c[j] - c[previous]) * m / (j - previous);
+        previous = j;
+    }
+    return {std::move(c), n};
+}
+
+std::vector<double> resampledDrawValues(const std::vector<double>& v, int count) {
+    const int n = static_cast<int>(v.size());
+    if (count < 2 || n < 2 || n == count) return v;
+    const DrawConfig cleaned = cleanedDrawValues(v);
+    if (cleaned.count == 0) return v;
+    const std::vector<double>& c = cleaned.values;
+    std::vector<double> out(static_cast<std::size_t>(count));
+    for (int j = 0; j < count; ++j) {
+        const double p = (static_cast<double>(j) / (count - 1)) * (n - 1);
+        const int i = static_cast<int>(p);
+        const int k = i + 1 < n ? i + 1 : n - 1;
+        out[j] = clamped(c[i] + (c[k] - c[i]) * (p - i), 0, 1);
+    }
+    return out;
+}
+
+double lookupBezier(const BezierLUT& lut, double pressure) {
+    return interpolate(lut.table.data(), BezierLUT::size, clamped(pressure, 0, 1));
+}
+
+double lookupDraw(const DrawConfig& config, double pressure) {
+    const double q = clamped(pressure, 0, 1);
+    if (config.count < 2 || static_cast<int>(config.values.size()) < config.count) return q;
+    return clamped(interpolate(config.values.data(), config.count, q), 0, 1);
+}
+
+double valueNoise(std::uint64_t seed, std::int64_t index, std::int64_t period) {
+    constexpr std::uint64_t latticeStep = 0x100000001B3ULL;
+    const std::int64_t p = period >= 2 ? period : 1;
+    const std::int64_t k = index / p;
+    const std::int64_t r = index - k * p;
+    const auto lattice = [&](std::int64_t j) {
+        return unitValue(splitMix64(seed + goldenGamma + static_cast<std::uint64_t>(j) * latticeStep));
+    };
+    const double f = static_cast<double>(r) / static_cast<double>(p);
+    const double w = std::pow(f, 2.0) * (3 - 2 * f);
+    const double a = lattice(k);
+    const double b = lattice(k + 1);
+    return a + (b - a) * w;
+}
+
+double grainValue(std::uint64_t seed, std::int64_t index) {
+    return unitValue(splitMix64(seed + (static_cast<std::uint64_t>(index) + 1) * goldenGamma));
+}
+
+}  // namespace nw::PressureMappingKernel

@@ -1,0 +1,407 @@
+#include "engine/SmoothingFilterChain.h"
+
+#include <cmath>
+
+#include "engine/AxisPairFilter.h"
+#include "engine/CascadeFilter.h"
+#include "engine/EMAHoltFilter.h"
+#include "engine/FilterMath.h"
+#include "engine/KalmanPositionFilter.h"
+#include "engine/OneEuroFilter.h"
+#include "engine/PressureBufferFilter.h"
+#include "engine/PullFilter.h"
+#include "engine/RotationAverageFilter.h"
+#include "engine/RunningAverageFilter.h"
+#include "engine/RunningAveragePositionFilter.h"
+#include "engine/SavitzkyGolayFilter.h"
+#include "engine/ShoelaceCatchupA.h"
+#include "engine/ShoelaceCatchupA1D.h"
+#include "engine/ShoelaceCatchupB.h"
+#include "engine/SpringDamperFilter.h"
+#include "engine/SymmetricFIRFilter.h"
+#include "engine/TiltAverageFilter.h"
+
+namespace nw {
+
+namespace K = PressureMappingKernel;
+
+namespace {
+using Lock = std::lock_guard<std::mutex>;
+using Mode = FilterTiming::Mode;
+
+// Stream constants of the modulation targets (XOR with the stroke seed).
+constexpr std::uint64_t kStreamPositionX = 0x1111111111111111ULL;
+constexpr std::uint64_t kStreamPositionY = 0x2222222222222222ULL;
+constexpr std::uint64_t kStreamPositionXYx = 0x3333333333333333ULL;
+constexpr std::uint64_t kStreamPositionXYy = 0xE05B4E0E19BDE730ULL;
+constexpr std::uint64_t kStreamPressure = 0x4444444444444444ULL;
+constexpr std::uint64_t kStreamTilt = 0x5555555555555555ULL;
+constexpr std::uint64_t kStreamRotation = 0x6666666666666666ULL;
+constexpr std::int64_t kNoisePeriod = 12;
+
+// Default Bézier pressure curve.
+constexpr K::CurvePoint kBezierStart{0.05, 0.05};
+constexpr K::CurvePoint kBezierEnd{0.95, 0.95};
+constexpr K::CurvePoint kBezierControl1{0.25, 0.45};
+constexpr K::CurvePoint kBezierControl2{0.75, 0.55};
+
+// trunc(v) brought into lo...hi; a NaN gives lo.
+int truncatedWithin(double v, int lo, int hi) {
+    if (!(v >= lo)) return lo;
+    if (v >= hi) return hi;
+    return static_cast<int>(v);
+}
+
+// Entry min(trunc(s x 3), 2) of (5, 9, 13).
+std::unique_ptr<SymmetricFIRFilter> binomialForStrength(double s) {
+    static constexpr int windows[3] = {5, 9, 13};
+    return binomialFilter(windows[truncatedWithin(s * 3, 0, 2)]);
+}
+
+std::unique_ptr<EMAHoltFilter> emaHolt(double s, double beta) {
+    return std::make_unique<EMAHoltFilter>("EMAHolt", atLeast(1 - s, 0.05), beta);
+}
+
+K::CurvePoint curvePoint(const std::shared_ptr<Breakpoint>& p, K::CurvePoint fallback) {
+    if (!p) return fallback;
+    return {p->coordinate.x, p->coordinate.y};
+}
+
+template <class List>
+K::CurvePoint pointAt(const std::optional<List>& list, std::size_t i, K::CurvePoint fallback) {
+    if (!list || list->size() <= i) return fallback;
+    return curvePoint((*list)[i], fallback);
+}
+}  // namespace
+
+// ---- factories -------------------------------------------------------------------------------------
+
+double SmoothingFilterChain::strengthAlpha(double s) { return atMost(std::pow(atLeast(s, 0), 0.2), 0.99); }
+
+std::unique_ptr<StylusFilter> SmoothingFilterChain::makeSavitzkyGolayCascade(double s) {
+    const int count = truncatedWithin(atLeast(s, 0) * 4, 0, 3) + 1;
+    std::vector<std::unique_ptr<StylusFilter>> stages;
+    for (int i = 0; i < count; ++i) stages.push_back(std::make_unique<SavitzkyGolayFilter>(7, 2));
+    return std::make_unique<CascadeFilter>(std::move(stages));
+}
+
+std::unique_ptr<StylusPositionFilter> SmoothingFilterChain::makePositionFilter(
+    const SlotAssignment& slot, FilterChannel channel, Mode timing, const std::shared_ptr<SampleIntervalClock>& clock) {
+    const double s = slot.sliderValue;
+    const bool tilt = channel == FilterChannel::tilt;
+    const bool real = timing == Mode::real;
+    switch (slot.algorithmID) {
+    case FilterAlgorithmID::oneEuro: {
+        double minCutoff = atLeast((1 - s) * 5, tilt ? 0.1 : 0.02);
+        if (real) minCutoff = minCutoff / 5.5;
+        return std::make_unique<OneEuroFilter>("OneEuro", minCutoff, tilt ? 0.007 : 0.03,
+                                               real ? 0.18181818181818182 : 1.0, timing, clock);
+    }
+    case FilterAlgorithmID::kalman:
+        return std::make_unique<KalmanPositionFilter>("Kalman", atLeast((1 - s) * 0.01, 0.00001),
+                                                      atLeast(s * 10, 0.01), timing, clock);
+    case FilterAlgorithmID::emaHolt: {
+        const double beta = tilt ? atLeast(0.5 * (1 - s), 0.01) : atLeast(0.5 * s, 0.01);
+        return std::make_unique<AxisPairFilter>("EMAHolt", emaHolt(s, beta), emaHolt(s, beta));
+    }
+    case FilterAlgorithmID::savitzkyGolay: {
+        std::unique_ptr<StylusFilter> fx = tilt ? std::unique_ptr<StylusFilter>(binomialForStrength(s))
+                                                : makeSavitzkyGolayCascade(s);
+        std::unique_ptr<StylusFilter> fy = tilt ? std::unique_ptr<StylusFilter>(binomialForStrength(s))
+                                                : makeSavitzkyGolayCascade(s);
+        std::string label = fx->name();
+        return std::make_unique<AxisPairFilter>(std::move(label), std::move(fx), std::move(fy));
+    }
+    case FilterAlgorithmID::springDamper: {
+        auto f = std::make_unique<SpringDamperFilter>(0.5, 1.0, 0.97);
+        f->springAmount = clamped(std::pow(atLeast(s, 0), 0.6), 0.001, 0.85);
+        return f;
+    }
+    case FilterAlgorithmID::pull: return std::make_unique<PullFilter>("Pull", atLeast(s, 0.01) * 99 + 1);
+    case FilterAlgorithmID::runningAverage:
+        return std::make_unique<RunningAveragePositionFilter>("RunningAveragePosition", strengthAlpha(s));
+    case FilterAlgorithmID::tiltAverage: return std::make_unique<TiltAverageFilter>(strengthAlpha(s));
+    case FilterAlgorithmID::shoelaceA:
+        // Real timing: the double just below 27.5.
+        return std::make_unique<ShoelaceCatchupA>("ShoelaceA", real ? 27.499999999999996 : 0.5, 0.6, 8, timing, clock,
+                                                  strengthAlpha(s));
+    case FilterAlgorithmID::pressureBuffer:
+    case FilterAlgorithmID::rotationAverage:
+    case FilterAlgorithmID::shoelaceB: break;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<StylusFilter> SmoothingFilterChain::makeScalarFilter(const SlotAssignment& slot, Mode timing,
+                                                                     const std::shared_ptr<SampleIntervalClock>& clock) {
+    const double s = slot.sliderValue;
+    switch (slot.algorithmID) {
+    case FilterAlgorithmID::emaHolt: return emaHolt(s, atLeast(0.5 * (1 - s), 0.01));
+    case FilterAlgorithmID::savitzkyGolay: return binomialForStrength(s);
+    case FilterAlgorithmID::runningAverage:
+        return std::make_unique<RunningAverageFilter>("RunningAverage", strengthAlpha(s),
+                                                      RunningAverageFilter::SeedMode::rampFromZero);
+    case FilterAlgorithmID::pressureBuffer:
+        return std::make_unique<PressureBufferFilter>("PressureBuffer", truncatedWithin(s * 50, 1, 50));
+    case FilterAlgorithmID::rotationAverage:
+        return std::make_unique<RotationAverageFilter>("RotationAverage", strengthAlpha(s));
+    case FilterAlgorithmID::shoelaceA: {
+        const double horizon = timing == Mode::real ? 0.15 * std::pow(200.0, clamped(s, 0, 1)) : atLeast(s, 0.1);
+        return std::make_unique<ShoelaceCatchupA1D>("ShoelaceA", horizon, 0.6, 8, timing, clock);
+    }
+    case FilterAlgorithmID::shoelaceB:
+        return std::make_unique<ShoelaceCatchupB>(ShoelaceCatchupB::label, strengthAlpha(s), 0.4);
+    case FilterAlgorithmID::oneEuro:
+    case FilterAlgorithmID::kalman:
+    case FilterAlgorithmID::springDamper:
+    case FilterAlgorithmID::pull:
+    case FilterAlgorithmID::tiltAverage: break;
+    }
+    return nullptr;
+}
+
+// ---- modulation lanes ------------------------------------------------------------------------------
+
+void SmoothingFilterChain::ModulationLane::set(const std::optional<ModulationSlot>& slot, double scaleAtFullAmount,
+                                               double exponent) {
+    active = slot && slot->enabled;
+    if (!slot) {
+        *this = ModulationLane{};
+        return;
+    }
+    source = slot->source;
+    mode = slot->mode;
+    scale = std::pow(clamped(slot->amount, 0, 1), exponent) * scaleAtFullAmount;
+}
+
+double SmoothingFilterChain::ModulationLane::signal(std::uint64_t key, std::int64_t index) const {
+    return source == ModulationSource::noise ? K::valueNoise(key, index, kNoisePeriod) : K::grainValue(key, index);
+}
+
+// ---- configuration ---------------------------------------------------------------------------------
+
+SmoothingFilterChain::SmoothingFilterChain(Mode timing)
+    : timing_(timing), sampleClock_(std::make_shared<SampleIntervalClock>(initialSampleStep)) {}
+
+void SmoothingFilterChain::apply(const SmoothingSlotConfiguration& configuration) {
+    Lock lock(lock_);
+    if (lastConfiguration_ && *lastConfiguration_ == configuration) return;
+    lastConfiguration_ = configuration;
+    positionFilters_.clear();
+    for (const SlotAssignment& slot : configuration.positionSlots) {
+        if (!slot.enabled) continue;
+        if (auto f = makePositionFilter(slot, FilterChannel::position, timing_, sampleClock_))
+            positionFilters_.push_back(std::move(f));
+    }
+    const auto enabled = [](const std::optional<SlotAssignment>& s) { return s && s->enabled; };
+    pressureFilter_ = enabled(configuration.pressureSlot)
+                          ? makeScalarFilter(*configuration.pressureSlot, timing_, sampleClock_)
+                          : nullptr;
+    tiltFilter_ = enabled(configuration.tiltSlot)
+                      ? makePositionFilter(*configuration.tiltSlot, FilterChannel::tilt, timing_, sampleClock_)
+                      : nullptr;
+    rotationFilter_ = enabled(configuration.rotationSlot)
+                          ? makeScalarFilter(*configuration.rotationSlot, timing_, sampleClock_)
+                          : nullptr;
+}
+
+void SmoothingFilterChain::setModulation(const ModulationConfiguration& modulation) {
+    Lock lock(lock_);
+    modulation_ = modulation;
+    positionX_.set(modulation.positionX, 200, 3);
+    positionY_.set(modulation.positionY, 200, 3);
+    positionXY_.set(modulation.positionXY, 200, 3);
+    pressure_.set(modulation.pressure, 1, 1.5);
+    tilt_.set(modulation.tilt, 1, 3);
+    rotation_.set(modulation.rotation, 180, 3);
+    positionModulationActive_ = positionX_.active || positionY_.active || positionXY_.active;
+}
+
+void SmoothingFilterChain::configurePressureMapping(bool enabled, PressureMapTransferType type,
+                                                    const std::optional<BreakpointList>& linearPoints,
+                                                    const std::optional<BreakpointList>& bezierPoints,
+                                                    const std::optional<HandleList>& bezierHandles,
+                                                    const std::optional<std::vector<double>>& drawValues) {
+    Lock lock(lock_);
+    mappingEnabled_ = enabled;
+    mappingType_ = type;
+    mappingLinearConfig_ = K::linearConfig(linearPoints ? *linearPoints : BreakpointList{});
+    mappingBezierLUT_ =
+        K::bezierLUT(pointAt(bezierPoints, 0, kBezierStart), pointAt(bezierPoints, 1, kBezierEnd),
+                     pointAt(bezierHandles, 0, kBezierControl1), pointAt(bezierHandles, 1, kBezierControl2));
+    mappingDrawConfig_ = K::cleanedDrawValues(drawValues ? *drawValues : std::vector<double>{});
+    hasMappingTables_ = true;
+}
+
+// ---- strokes ---------------------------------------------------------------------------------------
+
+void SmoothingFilterChain::reset() {
+    Lock lock(lock_);
+    for (const auto& f : positionFilters_) f->reset();
+    if (pressureFilter_) pressureFilter_->reset();
+    if (tiltFilter_) tiltFilter_->reset();
+    if (rotationFilter_) rotationFilter_->reset();
+    sampleClock_->clearTimestamp();
+    posSampleIndex_ = pressureSampleIndex_ = tiltSampleIndex_ = rotationSampleIndex_ = 0;
+    lastStageCount_ = 0;
+}
+
+void SmoothingFilterChain::beginStroke() {
+    Lock lock(lock_);
+    strokeCounter_ += 1;
+    strokeSeed_ = K::splitMix64(strokeCounter_ + K::goldenGamma);
+}
+
+FilterPoint SmoothingFilterChain::processPosition(double t, double x, double y) {
+    Lock lock(lock_);
+    lastRawInput_ = {x, y};
+    FilterPoint p{x, y};
+    const std::size_t count = positionFilters_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        p = positionFilters_[i]->process(t, p.x, p.y);
+        if (i < lastStageOutputs_.size()) lastStageOutputs_[i] = p;
+    }
+    lastStageCount_ = count < 3 ? static_cast<int>(count) : 3;
+    if (positionModulationActive_) {
+        const std::int64_t k = posSampleIndex_++;
+        if (positionX_.active) p.x += positionX_.scale * positionX_.signal(strokeSeed_ ^ kStreamPositionX, k);
+        if (positionY_.active) p.y += positionY_.scale * positionY_.signal(strokeSeed_ ^ kStreamPositionY, k);
+        if (positionXY_.active) {
+            p.x += positionXY_.scale * positionXY_.signal(strokeSeed_ ^ kStreamPositionXYx, k);
+            p.y += positionXY_.scale * positionXY_.signal(strokeSeed_ ^ kStreamPositionXYy, k);
+        }
+    }
+    return p;
+}
+
+double SmoothingFilterChain::processPressure(double t, double pressure, bool applyMapping) {
+    Lock lock(lock_);
+    double p = pressure;
+    if (pressureFilter_) p = pressureFilter_->process(t, p);
+    if (mappingEnabled_ && applyMapping && hasMappingTables_) {
+        switch (mappingType_) {
+        case PressureMapTransferType::Linear: {
+            const K::LinearConfig& c = mappingLinearConfig_;
+            double r;
+            if (p <= c.minPoint.x)
+                r = c.minPoint.y;
+            else if (p >= c.maxPoint.x)
+                r = c.maxPoint.y;
+            else
+                r = c.minPoint.y + (p - c.minPoint.x) * c.coefficient;
+            if (r > 1) r = 1;
+            if (!(r >= 0)) return 0;  // negative or not a number: no pressure, no modulation
+            p = r;
+            break;
+        }
+        case PressureMapTransferType::Bezier: p = K::lookupBezier(mappingBezierLUT_, p); break;
+        case PressureMapTransferType::Graph: p = K::lookupDraw(mappingDrawConfig_, p); break;
+        }
+    }
+    if (pressure_.active && applyMapping && p > 0.0001) {
+        const std::int64_t k = pressureSampleIndex_++;
+        const double e = pressure_.scale;
+        const double n = pressure_.signal(strokeSeed_ ^ kStreamPressure, k);
+        const double v = (0.6 * std::pow(n, 2.0) + 0.4) * n;
+        switch (pressure_.mode) {
+        case ModulationMode::scale: p = p * (1 + e * v); break;
+        case ModulationMode::add: p = p + e * v; break;
+        case ModulationMode::replace: p = p + e * (v - p); break;
+        }
+        return clamped(p, 0, 1);
+    }
+    return p;
+}
+
+FilterPoint SmoothingFilterChain::processTilt(double t, double x, double y) {
+    Lock lock(lock_);
+    FilterPoint p{x, y};
+    if (tiltFilter_) p = tiltFilter_->process(t, x, y);
+    if (tilt_.active) {
+        const std::int64_t k = tiltSampleIndex_++;
+        const double d = tilt_.scale * tilt_.signal(strokeSeed_ ^ kStreamTilt, k);
+        p.x = clamped(p.x + d, -1, 1);
+        p.y = clamped(p.y + d, -1, 1);
+    }
+    return p;
+}
+
+double SmoothingFilterChain::processRotation(double t, double degrees) {
+    Lock lock(lock_);
+    double r = degrees;
+    if (rotationFilter_) r = rotationFilter_->process(t, r);
+    if (rotation_.active) {
+        const std::int64_t k = rotationSampleIndex_++;
+        r = r + rotation_.scale * rotation_.signal(strokeSeed_ ^ kStreamRotation, k);
+        r = std::fmod(r, 360.0);
+        if (r < 0) r += 360;
+    }
+    return r;
+}
+
+// ---- queries ---------------------------------------------------------------------------------------
+
+SmoothingFilterChain::StageSnapshot SmoothingFilterChain::stageSnapshot() const {
+    Lock lock(lock_);
+    return {lastRawInput_, lastStageOutputs_, lastStageCount_};
+}
+
+bool SmoothingFilterChain::isPositionStageActive() const {
+    Lock lock(lock_);
+    return !positionFilters_.empty() || positionModulationActive_;
+}
+
+bool SmoothingFilterChain::isPressureStageActive() const {
+    Lock lock(lock_);
+    return pressureFilter_ || mappingEnabled_ || pressure_.active;
+}
+
+bool SmoothingFilterChain::isTiltStageActive() const {
+    Lock lock(lock_);
+    return tiltFilter_ || tilt_.active;
+}
+
+bool SmoothingFilterChain::isRotationStageActive() const {
+    Lock lock(lock_);
+    return rotationFilter_ || rotation_.active;
+}
+
+std::optional<double> SmoothingFilterChain::sampleIntervalEstimate() const {
+    Lock lock(lock_);
+    if (timing_ != Mode::real) return std::nullopt;
+    return sampleClock_->step();
+}
+
+std::uint64_t SmoothingFilterChain::strokeSeed() const {
+    Lock lock(lock_);
+    return strokeSeed_;
+}
+
+std::uint64_t SmoothingFilterChain::strokeCounter() const {
+    Lock lock(lock_);
+    return strokeCounter_;
+}
+
+std::vector<std::string> SmoothingFilterChain::positionStageNames() const {
+    Lock lock(lock_);
+    std::vector<std::string> names;
+    for (const auto& f : positionFilters_) names.push_back(f->name());
+    return names;
+}
+
+std::optional<std::string> SmoothingFilterChain::pressureStageName() const {
+    Lock lock(lock_);
+    return pressureFilter_ ? std::optional<std::string>(pressureFilter_->name()) : std::nullopt;
+}
+
+std::optional<std::string> SmoothingFilterChain::tiltStageName() const {
+    Lock lock(lock_);
+    return tiltFilter_ ? std::optional<std::string>(tiltFilter_->name()) : std::nullopt;
+}
+
+std::optional<std::string> SmoothingFilterChain::rotationStageName() const {
+    Lock lock(lock_);
+    return rotationFilter_ ? std::optional<std::string>(rotationFilter_->name()) : std::nullopt;
+}
+
+}  // namespace nw
