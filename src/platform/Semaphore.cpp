@@ -7,10 +7,9 @@
 namespace nw::platform {
 
 void Semaphore::signal() {
-    {
-        std::lock_guard lock(mutex_);
-        ++value_;
-    }
+    // Notified under the lock: a waiter that wakes may destroy the semaphore right away.
+    std::lock_guard lock(mutex_);
+    ++value_;
     cv_.notify_one();
 }
 
