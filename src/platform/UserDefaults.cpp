@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,7 +57,8 @@ using ValueMap = std::map<std::string, PropertyList, std::less<>>;
 struct LoadOutcome {
     ValueMap values;
     FileStamp stamp;
-    bool blocked = false;  // an unreadable file is still in place: never save over it
+    bool unreadable = false;  // the file was there but could not be read (and was logged)
+    bool blocked = false;     // an unreadable file is still in place: never save over it
 };
 
 std::string timestampSuffix() {
@@ -84,7 +86,7 @@ std::optional<std::string> readFile(const std::string& path, int& err, std::stri
     err = 0;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno != ENOENT) {
+        if (errno != ENOENT && errno != ENOTDIR) {
             err = errno;
             why = errnoText(err);
         }
@@ -146,6 +148,7 @@ LoadOutcome loadDomainFile(const std::string& domain, const std::string& path) {
         }
         why = parsed ? std::string("the top level is a ") + parsed->kindName() + ", not a dictionary" : parsed.error;
     }
+    out.unreadable = true;
     const auto aside = keepAside(path);
     if (aside) {
         Log::error("[UserDefaults] Could not read domain " + domain + " from " + path + ": " + why + "; kept it as " +
@@ -219,6 +222,32 @@ bool writeAtomically(const std::string& path, const std::vector<std::uint8_t>& b
     }
     return true;
 }
+
+// Holds an exclusive lock on the folder of a domain file while a process reads, merges and
+// replaces the file, so that two processes saving the same domain never lose each other's
+// changes. `create` makes the folder first (a save); without the folder there is nothing to
+// merge and nothing is locked.
+class FolderLock {
+public:
+    FolderLock(const std::string& filePath, bool create) {
+        const auto slash = filePath.rfind('/');
+        if (slash == std::string::npos) return;
+        const std::string dir = filePath.substr(0, slash);
+        if (create) makeDirectories(dir);
+        fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) return;
+        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 // ---- The platform's lenient conversions ----
 
@@ -398,6 +427,7 @@ bool UserDefaults::removePersistentDomain(std::string_view name) {
     bool ok = true;
     {
         std::lock_guard io(d.ioMutex);
+        FolderLock folder(d.path, false);
         std::lock_guard lock(d.mutex);
         for (const auto& [key, value] : d.values) removed.push_back(key);
         d.values.clear();
@@ -643,6 +673,14 @@ bool UserDefaults::synchronize() {
     Impl& d = *impl_;
     if (!d.persistent) return true;
     std::lock_guard io(d.ioMutex);
+    std::string lockPath;
+    bool willSave;
+    {
+        std::lock_guard lock(d.mutex);
+        lockPath = d.path;
+        willSave = !d.dirty.empty();
+    }
+    FolderLock folder(lockPath, willSave);
 
     std::set<std::string, std::less<>> saving;
     FileStamp known;
@@ -656,12 +694,14 @@ bool UserDefaults::synchronize() {
         blocked = d.blocked;
     }
 
-    // Take in what another process saved since we last read or wrote the file.
+    // Take in what another process saved since we last read or wrote the file. A save always
+    // reads the file again (file time stamps are too coarse to tell two quick saves apart); an
+    // unreadable file contributes nothing and what is in memory stays.
     std::vector<std::string> external;
-    if (!blocked && stampOf(path) != known) {
+    if (blocked || !saving.empty() || stampOf(path) != known) {
         LoadOutcome disk = loadDomainFile(name_, path);
         std::lock_guard lock(d.mutex);
-        ValueMap merged = std::move(disk.values);
+        ValueMap merged = disk.unreadable ? d.values : std::move(disk.values);
         for (const auto* keys : {&saving, &d.dirty}) {
             for (const auto& key : *keys) {
                 auto mine = d.values.find(key);

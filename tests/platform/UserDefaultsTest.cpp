@@ -172,6 +172,25 @@ TEST_F(UserDefaultsTest, UnreadableFileIsKeptAsideAndTheDomainStartsEmpty) {
     }
 }
 
+TEST_F(UserDefaultsTest, AFileBrokenWhileRunningIsKeptAsideAndMemoryIsSaved) {
+    auto& d = UserDefaults::standard();
+    d.setInteger("old", 1);
+    ASSERT_TRUE(d.synchronize());
+    const std::string file = temp.domainFile(UserDefaults::kStandardDomain);
+    std::ofstream(file, std::ios::trunc) << "bplist00 broken by someone else";
+
+    LogCapture log;
+    d.setInteger("new", 2);
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_TRUE(log.contains("Could not read domain com.quorvale.NibwiseV4"));
+    const auto saved = PropertyList::fromBytes(readAll(file));
+    ASSERT_TRUE(saved) << saved.error;
+    EXPECT_EQ(saved->size(), 2u);  // "old" survives from memory
+    std::size_t aside = 0;
+    for (const auto& f : filesIn(UserDefaults::preferencesDirectory())) aside += f.find(".corrupt-") != std::string::npos;
+    EXPECT_EQ(aside, 1u);
+}
+
 TEST_F(UserDefaultsTest, SavesAtomicallyAndReportsFailure) {
     auto& d = UserDefaults::standard();
     const std::string file = temp.domainFile(UserDefaults::kStandardDomain);

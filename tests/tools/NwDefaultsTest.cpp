@@ -165,3 +165,32 @@ TEST_F(NwDefaultsTest, ToolAndRunningProgramShareADomain) {
     ASSERT_EQ(nwdefaults({"delete", "com.quorvale.NibwiseV4"}).status, 0);
     EXPECT_FALSE(std::filesystem::exists(temp.domainFile("com.quorvale.NibwiseV4")));
 }
+
+TEST_F(NwDefaultsTest, ProcessesSavingAtTheSameTimeKeepEachOthersKeys) {
+    constexpr int kWriters = 12;
+    std::vector<pid_t> pids;
+    std::vector<std::vector<std::string>> argStore;
+    for (int i = 0; i < kWriters; ++i)
+        argStore.push_back({NW_DEFAULTS_TOOL, "write", "com.example.busy", "key" + std::to_string(i), "-int", std::to_string(i)});
+    for (auto& args : argStore) {
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+        pids.push_back(pid);
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    UserDefaults::resetForTesting();
+    const PropertyList all = UserDefaults::domain("com.example.busy").dictionaryRepresentation();
+    EXPECT_EQ(all.size(), static_cast<std::size_t>(kWriters));
+    for (int i = 0; i < kWriters; ++i) {
+        const PropertyList* v = all.get("key" + std::to_string(i));
+        ASSERT_NE(v, nullptr) << "key" << i << " was lost";
+        EXPECT_EQ(*v, PropertyList(i));
+    }
+}
