@@ -8,12 +8,14 @@
 // switches). Writes change memory at once; the file is written later, coalesced: a change
 // schedules one save through the flush scheduler (the main queue), synchronize() saves at once,
 // and whatever is unsaved is saved when the process exits normally. Saving is atomic (temporary
-// file in the same folder, fsync, rename) and merges: when the file changed on disk since it was
-// read (another process, the nwdefaults tool), the keys this process changed are applied on top of
-// the file's current contents, and the other keys are taken from the file.
+// file in the same folder, fsync, rename) and merges: under a lock on the folder (flock), the file
+// is read again, the keys this process changed are applied on top of its current contents (what
+// another process or the nwdefaults tool saved meanwhile), and the result is written. synchronize()
+// without unsaved changes takes in a file that changed on disk.
 //
 // A file that cannot be read or parsed is logged, renamed to "<domain>.plist.corrupt-<time>" and
-// the domain starts empty; when it cannot be moved aside the domain is never saved over it.
+// the domain starts empty (a file that breaks while the program runs leaves the values in memory
+// as they are); when it cannot be moved aside the domain is never saved over it.
 //
 // Kinds stay apart: a stored Boolean, integer and real read back as what they are through
 // objectForKey(); the typed getters convert the way the platform's defaults do (below).
