@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/Workspace.h"
 #include "platform/ui/GraphicsContext.h"
 
 namespace nw::platform {
@@ -14,7 +15,8 @@ struct Color::Pair {
 };
 
 namespace {
-std::atomic<bool> gDark{false};
+// -1: follow the workspace; 0: light; 1: dark.
+std::atomic<int> gAppearance{-1};
 
 std::mutex& namedMutex() {
   static std::mutex m;
@@ -89,7 +91,7 @@ void Color::registerNamed(const std::string& name, const Color& light, const Col
 
 Color Color::resolved() const {
   if (!dynamic_ || !pair_) return *this;
-  return gDark.load() ? pair_->dark : pair_->light;
+  return isDarkAppearance() ? pair_->dark : pair_->light;
 }
 
 Color Color::withAlphaComponent(double alpha) const {
@@ -139,7 +141,12 @@ bool Color::operator==(const Color& o) const {
   return space_ == o.space_ && r_ == o.r_ && g_ == o.g_ && b_ == o.b_ && a_ == o.a_;
 }
 
-bool Color::isDarkAppearance() { return gDark.load(); }
-void Color::setDarkAppearance(bool dark) { gDark.store(dark); }
+bool Color::isDarkAppearance() {
+  int fixed = gAppearance.load();
+  if (fixed >= 0) return fixed == 1;
+  return Workspace::shared().effectiveAppearance() == Appearance::Dark;
+}
+
+void Color::setDarkAppearance(std::optional<bool> dark) { gAppearance.store(dark ? (*dark ? 1 : 0) : -1); }
 
 }  // namespace nw::platform

@@ -79,9 +79,10 @@ class Color {
   bool operator==(const Color& o) const;
   bool operator!=(const Color& o) const { return !(*this == o); }
 
-  /// The appearance dynamic colours resolve against (set by the workspace's appearance service).
+  /// The appearance dynamic colours resolve against: the workspace's effective appearance,
+  /// unless a fixed one is set here (tests, or drawing for a given appearance); none clears it.
   static bool isDarkAppearance();
-  static void setDarkAppearance(bool dark);
+  static void setDarkAppearance(std::optional<bool> dark);
 
  private:
   Color(ColorSpace s, double r, double g, double b, double a) : space_(s), r_(r), g_(g), b_(b), a_(a) {}

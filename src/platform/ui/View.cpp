@@ -473,7 +473,9 @@ void View::flagsChanged(UIEvent& e) { passToSuperview(&View::flagsChanged, e); }
 // ---- Tracking areas -----------------------------------------------------------------------------
 
 void View::addTrackingArea(std::shared_ptr<TrackingArea> area) {
-  if (area) trackingAreas_.push_back(std::move(area));
+  if (!area) return;
+  if (area->options() & TrackingOption::assumeInside) area->setInside(true);
+  trackingAreas_.push_back(std::move(area));
 }
 
 void View::removeTrackingArea(const std::shared_ptr<TrackingArea>& area) {

@@ -14,6 +14,7 @@
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/ViewWidget.h"
 
 namespace nw::platform {
@@ -77,6 +78,12 @@ class WindowWidget final : public QWidget {
     if (owner_) {
       if (e->type() == QEvent::Leave) owner_->mouseLeftWindow();
       if (e->type() == QEvent::WindowActivate) owner_->activatedByWindowSystem();
+      // Keys without a focused view reach the window itself.
+      if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && owner_->contentView() &&
+          dispatchQtInput(*owner_->contentView(), e)) {
+        e->accept();
+        return true;
+      }
     }
     return QWidget::event(e);
   }
@@ -325,9 +332,19 @@ void Window::setContentView(std::shared_ptr<View> view) {
   content_->updateTrackingAreas();
 }
 
+void Window::setContentViewController(std::shared_ptr<ViewController> controller) {
+  contentController_ = std::move(controller);
+  if (contentController_) setContentView(contentController_->viewShared());
+}
+
 bool Window::makeFirstResponder(View* view) {
   if (view && (!view->acceptsFirstResponder() || view->window() != this)) return false;
   firstResponder_ = view;
+  if (view) {
+    // Qt delivers keys to the focus widget, which hands them back to this window.
+    view->widget()->setFocusPolicy(Qt::StrongFocus);
+    view->widget()->setFocus(Qt::OtherFocusReason);
+  }
   return true;
 }
 
@@ -472,18 +489,25 @@ void Window::makeKeyAndOrderFront() {
 }
 
 void Window::orderFront() {
+  bool appearing = !visible_;
+  auto controller = contentController_;
+  if (appearing && controller) controller->viewWillAppear();
   visible_ = true;
   orderStamp_ = ++registry().orderCounter;
   qt_->show();
   restack();
+  if (appearing && controller) controller->viewDidAppear();
 }
 
 void Window::orderOut() {
   if (!visible_) return;
+  auto controller = contentController_;
+  if (controller) controller->viewWillDisappear();
   visible_ = false;
   stopFrameAnimation();
   qt_->hide();
   resignKey();
+  if (controller) controller->viewDidDisappear();
 }
 
 void Window::performClose() {

@@ -27,6 +27,7 @@ namespace nw::platform {
 class View;
 class Screen;
 class WindowController;
+class ViewController;
 namespace detail {
 class WindowWidget;
 bool dispatchQtInput(View& view, QEvent* event);
@@ -139,6 +140,10 @@ class Window {
   std::shared_ptr<View> contentViewShared() const { return content_; }
   /// The view fills the window (its frame becomes the content rect at (0, 0)).
   void setContentView(std::shared_ptr<View> view);
+  /// The controller's view becomes the content view; the controller hears viewWillAppear /
+  /// viewDidAppear when the window is ordered front and the disappear pair when it is ordered out.
+  void setContentViewController(std::shared_ptr<ViewController> controller);
+  ViewController* contentViewController() const { return contentController_.get(); }
   View* firstResponder() const { return firstResponder_; }
   /// False when the view does not accept first responder (null clears it).
   bool makeFirstResponder(View* view);
@@ -257,6 +262,7 @@ class Window {
   Size minSize_{1, 1};
   Size maxSize_{1e7, 1e7};
   std::shared_ptr<View> content_;
+  std::shared_ptr<ViewController> contentController_;
   View* firstResponder_ = nullptr;
   View* mouseDownView_ = nullptr;
   std::optional<UIEvent> current_;

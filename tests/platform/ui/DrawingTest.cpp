@@ -1,6 +1,7 @@
 // Pixels of grabbed views: the y axis, fills, dashes, clipping, text and icons.
 #include <gtest/gtest.h>
 
+#include "platform/Workspace.h"
 #include "platform/ui/BezierPath.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
@@ -241,7 +242,13 @@ TEST(Colors, SpacesAlphaConversionAndNamedColours) {
   EXPECT_EQ(card->redComponent(), 0.98);
   Color::setDarkAppearance(true);
   EXPECT_EQ(card->alphaComponent(), 0.13);
-  Color::setDarkAppearance(false);
+  // Without a fixed appearance colours follow the workspace's.
+  Color::setDarkAppearance(std::nullopt);
+  Workspace::shared().setAppearanceOverride(Appearance::Dark);
+  EXPECT_EQ(card->alphaComponent(), 0.13);
+  Workspace::shared().setAppearanceOverride(Appearance::Light);
+  EXPECT_EQ(card->alphaComponent(), 1.0);
+  Workspace::shared().setAppearanceOverride(std::nullopt);
   EXPECT_TRUE(Color::named("labelColor").has_value());
   EXPECT_FALSE(Color::named("noSuchColour").has_value());
 }

@@ -5,7 +5,9 @@
 #include "platform/ManualClock.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ShapeLayer.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 namespace nw::platform {
@@ -234,6 +236,49 @@ TEST(WindowControllers, OwnTheWindowAndItsContent) {
     EXPECT_FALSE(controller.window()->isVisible());
   }
   EXPECT_TRUE(content.expired());
+}
+
+}  // namespace
+}  // namespace nw::platform
+
+namespace nw::platform {
+namespace {
+
+TEST(ViewControllers, LoadOnceAndFollowTheWindow) {
+  struct Controller : ViewController {
+    std::vector<std::string> log;
+    void viewDidLoad() override { log.push_back("load"); }
+    void viewWillAppear() override { log.push_back("willAppear"); }
+    void viewDidAppear() override { log.push_back("didAppear"); }
+    void viewDidDisappear() override { log.push_back("didDisappear"); }
+  };
+  auto controller = std::make_shared<Controller>();
+  Window w(Rect{0, 0, 300, 200}, WindowStyle::borderless);
+  w.setContentViewController(controller);
+  EXPECT_EQ(w.contentView(), controller->view());
+  EXPECT_EQ(w.contentView()->frame(), Rect(0, 0, 300, 200));  // the view fills the window
+  w.orderFront();
+  w.orderFront();  // already visible: no second appearance
+  w.orderOut();
+  EXPECT_EQ(controller->log, (std::vector<std::string>{"load", "willAppear", "didAppear", "didDisappear"}));
+}
+
+TEST(ShapeLayers, DrawTheirPathOverTheHostAndIgnoreTheMouse) {
+  auto host = std::make_shared<View>(Rect{0, 0, 100, 100});
+  auto layer = std::make_shared<ShapeLayer>(host->bounds());
+  host->addSubview(layer);
+  BezierPath line;
+  line.moveTo({0, 10});
+  line.lineTo({100, 10});
+  layer->setPath(line);
+  layer->setStrokeColor(Color::sRGB(0, 0, 1, 0.8));
+  layer->setLineWidth(2);
+  QImage img = host->grabImage();
+  EXPECT_GT(img.pixelColor(50, 90).blue(), 150);  // y 10 from the bottom
+  EXPECT_LT(img.pixelColor(50, 50).alpha(), 10);
+  EXPECT_EQ(host->hitTest({50, 10}), host.get());
+  layer->setHidden(true);
+  EXPECT_LT(host->grabImage().pixelColor(50, 90).alpha(), 10);
 }
 
 }  // namespace

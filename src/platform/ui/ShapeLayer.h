@@ -1,0 +1,38 @@
+#pragma once
+// A shape layer: a path drawn with a stroke and a fill over its host view, ignoring the mouse.
+// Add it to a view with addSubview; it takes its host's bounds and flip (set its frame when the
+// host changes size) and changes show at the next draw pass, without animation.
+
+#include <optional>
+
+#include "platform/ui/BezierPath.h"
+#include "platform/ui/View.h"
+
+namespace nw::platform {
+
+class ShapeLayer : public View {
+ public:
+  explicit ShapeLayer(const Rect& frame = Rect::zero(), bool flipped = false) : View(frame), flipped_(flipped) {}
+
+  const BezierPath& path() const { return path_; }
+  void setPath(BezierPath path);
+  std::optional<Color> strokeColor() const { return stroke_; }
+  void setStrokeColor(std::optional<Color> c);
+  std::optional<Color> fillColor() const { return fill_; }
+  void setFillColor(std::optional<Color> c);
+  double lineWidth() const { return lineWidth_; }
+  void setLineWidth(double w);
+
+  bool isFlipped() const override { return flipped_; }
+  View* hitTest(Point) override { return nullptr; }
+  void draw(const Rect& dirtyRect) override;
+
+ private:
+  bool flipped_;
+  BezierPath path_;
+  std::optional<Color> stroke_;
+  std::optional<Color> fill_;
+  double lineWidth_ = 1.0;
+};
+
+}  // namespace nw::platform
