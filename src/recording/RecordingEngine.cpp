@@ -1,0 +1,268 @@
+#include "recording/RecordingEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <system_error>
+
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "recording/AtomicFileWriter.h"
+
+namespace nw {
+
+namespace {
+
+platform::SystemTime now() {
+    const std::chrono::duration<double> sinceEpoch(platform::wallClockTime());
+    return platform::SystemTime(std::chrono::duration_cast<platform::SystemTime::duration>(sinceEpoch));
+}
+
+// Milliseconds between two nanosecond times; 0 when negative or not a number.
+double millisBetween(double laterNanos, double earlierNanos) {
+    const double ms = (laterNanos - earlierNanos) / 1e6;
+    return (std::isnan(ms) || ms < 0) ? 0 : ms;
+}
+
+std::filesystem::path dataHome() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && std::filesystem::path(xdg).is_absolute())
+        return xdg;
+    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".local/share";
+    std::error_code ec;
+    auto tmp = std::filesystem::temp_directory_path(ec);
+    return ec ? std::filesystem::path("/tmp") : tmp;
+}
+
+}  // namespace
+
+RecordingEngine& RecordingEngine::shared() {
+    static RecordingEngine* engine = new RecordingEngine();
+    return *engine;
+}
+
+RecordingEngine::RecordingEngine() { currentStrokeSamples.reserve(reservedSampleCapacity); }
+
+void RecordingEngine::post() const { platform::NotificationCenter::shared().post(didChangeNotification); }
+
+// ---- recording ------------------------------------------------------------------------------------
+
+void RecordingEngine::startRecording(RecordMode mode) {
+    if (isRecording) return;
+    if (stampArmed) clearReplay();
+    recordMode = mode;
+    recordedStrokes.clear();
+    currentStrokeSamples.clear();
+    strokeInProgress = false;
+    havePreviousStrokeEnd = false;
+    isRecording = true;
+    post();
+}
+
+void RecordingEngine::beginStroke(double timestampNanos) {
+    if (!isRecording || strokeInProgress) return;
+    currentStrokeSamples.clear();
+    strokeInProgress = true;
+    currentStrokeStartNanos = timestampNanos;
+    lastSampleTimestampNanos = timestampNanos;
+}
+
+void RecordingEngine::appendSample(RecordedSample sample, double timestampNanos) {
+    if (!isRecording || !strokeInProgress) return;
+    sample.dtMillis = currentStrokeSamples.empty() ? 0 : millisBetween(timestampNanos, lastSampleTimestampNanos);
+    lastSampleTimestampNanos = timestampNanos;
+    currentStrokeSamples.push_back(sample);
+}
+
+void RecordingEngine::storeOpenStroke() {
+    RecordedStroke stroke;
+    stroke.gapMillisBefore = havePreviousStrokeEnd ? millisBetween(currentStrokeStartNanos, lastStrokeEndNanos) : 0;
+    stroke.samples.assign(currentStrokeSamples.begin(), currentStrokeSamples.end());
+    recordedStrokes.push_back(std::move(stroke));
+    lastStrokeEndNanos = lastSampleTimestampNanos;
+    havePreviousStrokeEnd = true;
+}
+
+void RecordingEngine::endStroke() {
+    if (!isRecording || !strokeInProgress) return;
+    strokeInProgress = false;
+    if (currentStrokeSamples.empty()) return;
+    storeOpenStroke();
+    currentStrokeSamples.clear();
+}
+
+StopRecordingResult RecordingEngine::stopRecordingAndSave() {
+    StopRecordingResult result;
+    if (!isRecording) return result;
+    if (strokeInProgress && !currentStrokeSamples.empty()) storeOpenStroke();
+    strokeInProgress = false;
+    isRecording = false;
+    std::vector<RecordedStroke> strokes = std::move(recordedStrokes);
+    recordedStrokes.clear();
+    currentStrokeSamples.clear();
+    if (strokes.empty()) {
+        result.status = StopRecordingResult::Status::NothingRecorded;
+        post();
+        return result;
+    }
+
+    RecordedSession session;
+    session.version = RecordedSession::currentVersion;
+    session.mode = recordMode;
+    session.strokes = std::move(strokes);
+    session.createdAt = now();
+    session.name = uniqueSessionName(recordMode);
+    try {
+        result.file = writeSession(session);
+        result.status = StopRecordingResult::Status::Saved;
+    } catch (const std::exception& e) {
+        result.status = StopRecordingResult::Status::WriteFailed;
+        result.error = e.what();
+        unsavedSessions_.push_back(session);
+        platform::Log::error("[Recording] Aufnahme \"" + session.name +
+                             "\" konnte nicht gespeichert werden, sie bleibt im Speicher: " + result.error);
+    }
+    result.session = std::move(session);
+    post();
+    return result;
+}
+
+std::size_t RecordingEngine::saveUnsavedSessions() {
+    std::vector<RecordedSession> stillUnsaved;
+    bool savedAny = false;
+    for (auto& session : unsavedSessions_) {
+        // Another recording may have taken the name since.
+        if (std::filesystem::exists(fileForSessionName(session.name))) {
+            std::string base = session.name;
+            for (int n = 2; std::filesystem::exists(fileForSessionName(session.name)); ++n)
+                session.name = base + "_" + std::to_string(n);
+        }
+        try {
+            writeSession(session);
+            savedAny = true;
+        } catch (const std::exception& e) {
+            platform::Log::error("[Recording] Aufnahme \"" + session.name +
+                                 "\" konnte wieder nicht gespeichert werden: " + e.what());
+            stillUnsaved.push_back(std::move(session));
+        }
+    }
+    unsavedSessions_ = std::move(stillUnsaved);
+    if (savedAny) post();
+    return unsavedSessions_.size();
+}
+
+// ---- the held session -----------------------------------------------------------------------------
+
+std::optional<RecordedSession> RecordingEngine::loadSession(std::optional<RecordMode> mode) const {
+    for (const RecordingItem& item : listRecordings()) {
+        if (mode && item.mode != *mode) continue;
+        return readSession(item.url);
+    }
+    return std::nullopt;
+}
+
+void RecordingEngine::setReplaySession(const RecordedSession& session, bool armed) {
+    if (session.strokes.empty() || isRecording) return;
+    replaySession = session;
+    stampArmed = armed;
+    post();
+}
+
+void RecordingEngine::clearReplay() {
+    if (!stampArmed && !replaySession) return;
+    replaySession.reset();
+    stampArmed = false;
+    post();
+}
+
+void RecordingEngine::deleteRecording(const std::filesystem::path& file) {
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    post();
+}
+
+// ---- files ----------------------------------------------------------------------------------------
+
+std::filesystem::path RecordingEngine::recordingsDirectory() {
+    const std::filesystem::path dir = dataHome() / "Nibwise" / "Recordings";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return dir;
+}
+
+std::string RecordingEngine::defaultSessionName(RecordMode mode) {
+    const std::time_t t = static_cast<std::time_t>(std::floor(platform::wallClockTime()));
+    std::tm local{};
+    localtime_r(&t, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+    return std::string(rawValue(mode)) + "_" + stamp;
+}
+
+std::string RecordingEngine::sanitizedFileName(std::string_view name) {
+    static constexpr std::string_view forbidden = "/\\:?%*|\"<>";
+    std::string out(name);
+    for (char& c : out)
+        if (forbidden.find(c) != std::string_view::npos) c = '_';
+    return out.empty() ? "recording" : out;
+}
+
+std::filesystem::path RecordingEngine::fileForSessionName(std::string_view name) {
+    return recordingsDirectory() / (sanitizedFileName(name) + "." + fileExtension);
+}
+
+std::string RecordingEngine::uniqueSessionName(RecordMode mode) {
+    const std::string base = defaultSessionName(mode);
+    std::string name = base;
+    for (int n = 2; std::filesystem::exists(fileForSessionName(name)); ++n) name = base + "_" + std::to_string(n);
+    return name;
+}
+
+std::filesystem::path RecordingEngine::writeSession(const RecordedSession& session) {
+    const std::string text = session.encodeFileText();
+    const std::filesystem::path file = fileForSessionName(session.name);
+    writeFileAtomically(file, text);
+    return file;
+}
+
+std::optional<RecordedSession> RecordingEngine::readSession(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    std::optional<RecordedSession> session = RecordedSession::decodeFileText(text);
+    if (!session || session->version >= 3) return std::nullopt;
+    if (session->repairVersion1Timing())
+        platform::Log::info("[Recording] " + file.filename().string() +
+                            ": Version-1-Timing repariert (dtMillis \u00d71000 \u2014 Wacom-\u00b5s-Bug vor 2026-09-16)");
+    return session;
+}
+
+std::vector<RecordingItem> RecordingEngine::listRecordings() {
+    std::vector<RecordingItem> items;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(recordingsDirectory(), ec);
+    if (ec) return items;
+    const std::string extension = std::string(".") + fileExtension;
+    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        const std::filesystem::path& path = it->path();
+        const std::string filename = path.filename().string();
+        if (filename.empty() || filename.front() == '.') continue;
+        if (path.extension() != extension) continue;
+        auto session = readSession(path);
+        if (!session) continue;
+        items.push_back(RecordingItem{path, std::move(session->name), session->createdAt, session->mode,
+                                      static_cast<std::int64_t>(session->strokes.size()),
+                                      static_cast<std::int64_t>(session->sampleCount())});
+    }
+    std::sort(items.begin(), items.end(),
+              [](const RecordingItem& a, const RecordingItem& b) { return a.createdAt > b.createdAt; });
+    return items;
+}
+
+}  // namespace nw

@@ -1,0 +1,124 @@
+#pragma once
+// The one recorder of pen strokes, and the holder of the recording that is to be replayed or
+// placed as a stamp. Main thread only; no lock.
+//
+// While a recording runs, the event-tap handlers call beginStroke(at:) at pen-down, appendSample()
+// once per pen event and endStroke() at pen-up; stopRecordingAndSave() turns the strokes into a
+// RecordedSession and writes its ".nwrec" file into the recordings folder. Changes of the recording
+// state, of the held session and of the files are announced with "RecordingEngineDidChange" on the
+// default notification centre (no object):
+//   startRecording      when a recording was started (after clearReplay's post if a stamp was armed)
+//   stopRecordingAndSave  when a recording was running, after the write or when nothing was drawn
+//   replay / armStamp   when the session was accepted
+//   clearReplay         when something was held or armed
+//   deleteRecording     always
+// Nothing else posts.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "recording/RecordedSession.h"
+#include "recording/RecordingItem.h"
+
+namespace nw {
+
+// Outcome of stopping a recording. A failed write keeps the session (also in the engine's
+// unsavedSessions()) so that nothing drawn is lost.
+struct StopRecordingResult {
+    enum class Status {
+        NotRecording,     // no recording ran; nothing happened
+        NothingRecorded,  // the recording ended without a stroke; no file
+        Saved,            // session written to `file`
+        WriteFailed,      // session built but its file could not be written; see `error`
+    };
+    Status status = Status::NotRecording;
+    std::optional<RecordedSession> session;  // Saved and WriteFailed
+    std::filesystem::path file;              // Saved
+    std::string error;                       // WriteFailed
+
+    bool saved() const { return status == Status::Saved; }
+};
+
+class RecordingEngine final {
+public:
+    static constexpr const char* didChangeNotification = "RecordingEngineDidChange";
+    static constexpr const char* fileExtension = "nwrec";
+    static constexpr std::size_t reservedSampleCapacity = 16384;
+
+    static RecordingEngine& shared();
+
+    RecordingEngine();
+    RecordingEngine(const RecordingEngine&) = delete;
+    RecordingEngine& operator=(const RecordingEngine&) = delete;
+
+    // ---- state (read by the overlay and the panel; the event-tap handlers may append directly) ----
+    bool isRecording = false;
+    RecordMode recordMode = RecordMode::session;  // kept after the recording stops
+    bool strokeInProgress = false;
+    std::vector<RecordedSample> currentStrokeSamples;  // room for reservedSampleCapacity samples
+    std::vector<RecordedStroke> recordedStrokes;
+    double lastSampleTimestampNanos = 0;
+    double currentStrokeStartNanos = 0;
+    double lastStrokeEndNanos = 0;
+    bool havePreviousStrokeEnd = false;
+    bool stampArmed = false;
+    std::optional<RecordedSession> replaySession;
+
+    // ---- recording ----
+    void startRecording(RecordMode mode);
+    StopRecordingResult stopRecordingAndSave();
+    // Pen-down time in nanoseconds. Only while recording with no stroke open.
+    void beginStroke(double timestampNanos);
+    // Appends one sample to the open stroke (only while recording with a stroke open). dtMillis is
+    // computed here from the time: 0 for the first sample, and for a time that runs backwards.
+    // Does not allocate until the stroke outgrows the reserved room.
+    void appendSample(RecordedSample sample, double timestampNanos);
+    void endStroke();
+
+    // Recordings whose file could not be written, oldest first. saveUnsavedSessions() tries them
+    // again and returns how many are still unsaved.
+    const std::vector<RecordedSession>& unsavedSessions() const { return unsavedSessions_; }
+    std::size_t saveUnsavedSessions();
+
+    // ---- the held session ----
+    // The newest recording (of the mode, when given), read from its file; posts nothing.
+    std::optional<RecordedSession> loadSession(std::optional<RecordMode> mode) const;
+    void replay(const RecordedSession& session) { setReplaySession(session, false); }
+    void armStamp(const RecordedSession& session) { setReplaySession(session, true); }
+    // Refused (no change, no post) for a session without strokes or while recording.
+    void setReplaySession(const RecordedSession& session, bool stampArmed);
+    void clearReplay();
+    // Removes the file (errors ignored) and posts.
+    void deleteRecording(const std::filesystem::path& file);
+
+    // ---- files ----
+    // "$XDG_DATA_HOME/Nibwise/Recordings" (or "~/.local/share/..."; the temporary folder when
+    // there is no home), created first; creation errors are ignored.
+    static std::filesystem::path recordingsDirectory();
+    // "session_" or "stroke_" and the local time of the platform clock, "yyyy-MM-dd_HH-mm-ss".
+    static std::string defaultSessionName(RecordMode mode);
+    // Each of / \ : ? % * | " < > becomes "_"; an empty name gives "recording".
+    static std::string sanitizedFileName(std::string_view name);
+    // The file a session of this name is written to.
+    static std::filesystem::path fileForSessionName(std::string_view name);
+    // Writes the session's file atomically, replacing a file of the same name. Throws
+    // platform::JsonError (a value that is not finite) or AtomicFileWriteError.
+    static std::filesystem::path writeSession(const RecordedSession& session);
+    // Every usable recording file of the folder, newest first. Never fails.
+    static std::vector<RecordingItem> listRecordings();
+    // One file: read, decode, refuse versions of 3 and above, repair version-1 timing (logged).
+    static std::optional<RecordedSession> readSession(const std::filesystem::path& file);
+
+private:
+    void post() const;
+    void storeOpenStroke();
+    // The name for a session stopped now that no existing file already uses.
+    static std::string uniqueSessionName(RecordMode mode);
+
+    std::vector<RecordedSession> unsavedSessions_;
+};
+
+}  // namespace nw

@@ -1,0 +1,328 @@
+#include "recording/RecordingEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "recording/support/TempDataHome.h"
+#include "support/ManualTime.h"
+
+namespace nw {
+namespace {
+
+namespace fs = std::filesystem;
+using Status = StopRecordingResult::Status;
+
+// Counts "RecordingEngineDidChange" posts.
+struct PostCounter {
+    int count = 0;
+    platform::ObserverToken token = platform::NotificationCenter::shared().addObserver(
+        RecordingEngine::didChangeNotification, {}, nullptr, [this](const platform::Notification&) { ++count; });
+    int take() { return std::exchange(count, 0); }
+};
+
+class RecordingEngineTest : public ::testing::Test {
+protected:
+    test::TempDataHome data;
+    test::ManualTime time;  // wall clock 2026-01-01 00:00:00 UTC
+    RecordingEngine engine;
+    PostCounter posts;
+
+    // One stroke: pen-down at t0 (ms), then samples at the given times (ms).
+    void drawStroke(double downMs, const std::vector<double>& sampleMs, double x = 10) {
+        engine.beginStroke(downMs * 1e6);
+        for (double t : sampleMs) engine.appendSample({x, x, x + 1, x + 1, 0.5, 0, 0, 999}, t * 1e6);
+        engine.endStroke();
+    }
+
+    RecordedSession recordOne(RecordMode mode, double x = 10) {
+        engine.startRecording(mode);
+        drawStroke(0, {0, 8}, x);
+        const StopRecordingResult r = engine.stopRecordingAndSave();
+        EXPECT_EQ(r.status, Status::Saved) << r.error;
+        return r.session.value_or(RecordedSession{});
+    }
+};
+
+TEST_F(RecordingEngineTest, NamesFilesFromTheSessionName) {
+    EXPECT_EQ(RecordingEngine::defaultSessionName(RecordMode::session), "session_2026-01-01_00-00-00");
+    time.clock.setWallTime(1772370309.9);  // 2026-03-01 13:05:09.9 UTC
+    EXPECT_EQ(RecordingEngine::defaultSessionName(RecordMode::stroke), "stroke_2026-03-01_13-05-09");
+
+    const std::pair<const char*, const char*> names[] = {
+        {"a/b:c", "a_b_c"}, {"", "recording"}, {"x//??y", "x____y"}, {"\\%*|\"<>", "_______"},
+        {" keep spaces. ", " keep spaces. "}, {"ümlaut", "ümlaut"},
+    };
+    for (const auto& [in, out] : names) EXPECT_EQ(RecordingEngine::sanitizedFileName(in), out) << in;
+
+    RecordedSession s;
+    s.strokes = {{{{}}, 0}};
+    s.name = "a/b:c";
+    EXPECT_EQ(RecordingEngine::writeSession(s), data.recordings() / "a_b_c.nwrec");
+    s.name = "";
+    EXPECT_EQ(RecordingEngine::writeSession(s), data.recordings() / "recording.nwrec");
+    EXPECT_EQ(posts.count, 0);
+}
+
+TEST_F(RecordingEngineTest, ListingSkipsWhatIsNotAUsableRecording) {
+    RecordedSession s;
+    s.strokes = {{{{1, 1, 1, 1, 1, 0, 0, 0}, {1, 1, 1, 1, 1, 0, 0, 4}}, 0}};
+    const auto text = [&](std::int64_t version, const std::string& name, std::int64_t seconds) {
+        RecordedSession t = s;
+        t.version = version;
+        t.name = name;
+        t.createdAt = platform::SystemTime(std::chrono::seconds(seconds));
+        return t.encodeFileText();
+    };
+    data.writeRecordingFile("older.nwrec", text(2, "older", 1000));
+    data.writeRecordingFile("renamed-on-disk.nwrec", text(2, "stored name", 3000));
+    data.writeRecordingFile("v1.nwrec", text(1, "v1", 2000));
+    data.writeRecordingFile("v0.nwrec", text(0, "v0", 1500));
+    data.writeRecordingFile("upper.NWREC", text(2, "upper", 4000));
+    data.writeRecordingFile("backup.nwrec.bak", text(2, "bak", 4000));
+    data.writeRecordingFile(".hidden.nwrec", text(2, "hidden", 4000));
+    data.writeRecordingFile("sub/inner.nwrec", text(2, "inner", 4000));
+    data.writeRecordingFile("too-new.nwrec", text(3, "too new", 4000));
+    data.writeRecordingFile("garbage.nwrec", "not json");
+    std::string fractional = text(2, "fractional", 4000);
+    fractional.replace(fractional.find("Z\""), 1, ".250Z");
+    data.writeRecordingFile("fractional.nwrec", fractional);
+    data.writeRecordingFile("empty.nwrec", "{\"createdAt\":\"1970-01-01T00:08:20Z\",\"mode\":\"stroke\",\"name\":"
+                                           "\"empty\",\"strokes\":[],\"version\":2}");
+
+    const std::vector<RecordingItem> items = RecordingEngine::listRecordings();
+    std::vector<std::string> names;
+    for (const auto& item : items) names.push_back(item.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"stored name", "v1", "v0", "older", "empty"}));
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_EQ(items[0].url, data.recordings() / "renamed-on-disk.nwrec");
+    EXPECT_EQ(items[0].strokeCount, 1);
+    EXPECT_EQ(items[0].sampleCount, 2);
+    EXPECT_EQ(items[4].strokeCount, 0);
+    EXPECT_EQ(items[4].mode, RecordMode::stroke);
+    EXPECT_FALSE(RecordingEngine::readSession(data.recordings() / "too-new.nwrec").has_value());
+
+    // A removed folder is made again and lists empty.
+    fs::remove_all(data.recordings());
+    EXPECT_TRUE(RecordingEngine::listRecordings().empty());
+    EXPECT_TRUE(fs::is_directory(data.recordings()));
+}
+
+TEST_F(RecordingEngineTest, Version1FilesAreRepairedInMemoryOnEveryRead) {
+    RecordedSession s;
+    s.version = 1;
+    s.mode = RecordMode::session;
+    s.name = "old";
+    s.strokes = {{{{0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0.008}, {0, 0, 0, 0, 0, 0, 0, 0.009}}, 0},
+                 {{{0, 0, 0, 0, 0, 0, 0, 0}}, 0.25}};
+    const fs::path file = RecordingEngine::writeSession(s);
+    const std::string stored = test::readFile(file);
+    const std::string line =
+        "[Recording] old.nwrec: Version-1-Timing repariert (dtMillis \u00d71000 \u2014 Wacom-\u00b5s-Bug vor 2026-09-16)";
+
+    platform::LogCapture log;
+    const auto read = RecordingEngine::readSession(file);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->version, 1);
+    EXPECT_DOUBLE_EQ(read->strokes[0].samples[1].dtMillis, 8);
+    EXPECT_DOUBLE_EQ(read->strokes[1].gapMillisBefore, 250);
+    EXPECT_EQ(log.count(line), 1u);
+
+    // Loading lists first, so the line appears twice more; the file itself is never rewritten.
+    EXPECT_TRUE(engine.loadSession(RecordMode::session).has_value());
+    EXPECT_EQ(log.count(line), 3u);
+    EXPECT_EQ(test::readFile(file), stored);
+    EXPECT_EQ(posts.count, 0);
+}
+
+TEST_F(RecordingEngineTest, StrokeTimingRules) {
+    engine.startRecording(RecordMode::session);
+    drawStroke(100, {100, 108, 104, 120});  // a time running backwards gives 0
+    drawStroke(130, {});                     // no samples: dropped
+    drawStroke(150, {150, 160});             // gap from the last stored sample (120)
+    drawStroke(155, {155});                  // pen-down before the previous end: gap 0
+    engine.beginStroke(200 * 1e6);
+    engine.appendSample({}, 200 * 1e6);
+    engine.beginStroke(300 * 1e6);  // a second pen-down continues the open stroke
+    engine.appendSample({}, 210 * 1e6);
+    const StopRecordingResult r = engine.stopRecordingAndSave();  // stores the open stroke
+    engine.appendSample({}, 220 * 1e6);                            // after stopping: ignored
+    engine.endStroke();
+
+    ASSERT_EQ(r.status, Status::Saved);
+    const auto& strokes = r.session->strokes;
+    ASSERT_EQ(strokes.size(), 4u);
+    const auto dts = [](const RecordedStroke& s) {
+        std::vector<double> out;
+        for (const auto& sample : s.samples) out.push_back(sample.dtMillis);
+        return out;
+    };
+    EXPECT_EQ(dts(strokes[0]), (std::vector<double>{0, 8, 0, 16}));
+    EXPECT_EQ(strokes[0].gapMillisBefore, 0);
+    EXPECT_EQ(strokes[1].gapMillisBefore, 30);
+    EXPECT_EQ(strokes[2].gapMillisBefore, 0);
+    EXPECT_EQ(dts(strokes[3]), (std::vector<double>{0, 10}));
+    EXPECT_EQ(strokes[3].gapMillisBefore, 45);  // from the end of the pen-down-before-end stroke (155)
+    EXPECT_FALSE(engine.isRecording);
+    EXPECT_FALSE(engine.strokeInProgress);
+    EXPECT_GE(engine.currentStrokeSamples.capacity(), RecordingEngine::reservedSampleCapacity);
+}
+
+TEST_F(RecordingEngineTest, NotificationCountsOfEachOperation) {
+    RecordedSession held;
+    held.strokes = {{{{}}, 0}};
+
+    EXPECT_EQ(engine.stopRecordingAndSave().status, Status::NotRecording);
+    EXPECT_EQ(posts.take(), 0);
+
+    engine.startRecording(RecordMode::stroke);
+    EXPECT_EQ(posts.take(), 1);
+    engine.startRecording(RecordMode::session);  // already recording: nothing, not even the mode
+    EXPECT_EQ(engine.recordMode, RecordMode::stroke);
+    EXPECT_EQ(posts.take(), 0);
+    engine.replay(held);  // refused while recording
+    EXPECT_FALSE(engine.replaySession.has_value());
+    EXPECT_EQ(engine.stopRecordingAndSave().status, Status::NothingRecorded);
+    EXPECT_EQ(posts.take(), 1);
+    EXPECT_TRUE(RecordingEngine::listRecordings().empty());
+
+    engine.replay(RecordedSession{});  // no strokes: refused
+    EXPECT_EQ(posts.take(), 0);
+    engine.clearReplay();  // nothing held
+    EXPECT_EQ(posts.take(), 0);
+    engine.replay(held);
+    EXPECT_EQ(posts.take(), 1);
+    engine.startRecording(RecordMode::session);  // a replay survives the start
+    EXPECT_EQ(posts.take(), 1);
+    EXPECT_TRUE(engine.replaySession.has_value());
+    engine.stopRecordingAndSave();
+    posts.take();
+
+    engine.armStamp(held);
+    EXPECT_TRUE(engine.stampArmed);
+    EXPECT_EQ(posts.take(), 1);
+    engine.startRecording(RecordMode::session);  // clears the stamp first
+    EXPECT_EQ(posts.take(), 2);
+    EXPECT_FALSE(engine.stampArmed);
+    EXPECT_FALSE(engine.replaySession.has_value());
+    engine.stopRecordingAndSave();
+    posts.take();
+
+    engine.replay(held);
+    posts.take();
+    engine.clearReplay();
+    EXPECT_EQ(posts.take(), 1);
+    EXPECT_FALSE(engine.replaySession.has_value());
+
+    engine.deleteRecording(data.recordings() / "missing.nwrec");
+    EXPECT_EQ(posts.take(), 1);
+
+    engine.startRecording(RecordMode::session);
+    posts.take();
+    drawStroke(0, {0, 5});  // strokes and samples post nothing
+    EXPECT_EQ(posts.take(), 0);
+    const StopRecordingResult r = engine.stopRecordingAndSave();
+    EXPECT_EQ(posts.take(), 1);
+    ASSERT_TRUE(r.saved());
+    EXPECT_TRUE(engine.loadSession(std::nullopt).has_value());
+    EXPECT_EQ(posts.take(), 0);
+    engine.deleteRecording(r.file);
+    EXPECT_EQ(posts.take(), 1);
+    EXPECT_FALSE(fs::exists(r.file));
+}
+
+TEST_F(RecordingEngineTest, LoadsTheNewestRecordingOfTheWantedMode) {
+    time.clock.setWallTime(1772370000);
+    recordOne(RecordMode::stroke, 1);
+    time.clock.setWallTime(1772370100);
+    recordOne(RecordMode::session, 2);
+    time.clock.setWallTime(1772370200);
+    recordOne(RecordMode::session, 3);
+
+    const auto stroke = engine.loadSession(RecordMode::stroke);
+    ASSERT_TRUE(stroke.has_value());
+    EXPECT_EQ(stroke->strokes[0].samples[0].rawX, 1);
+    const auto newest = engine.loadSession(std::nullopt);
+    ASSERT_TRUE(newest.has_value());
+    EXPECT_EQ(newest->strokes[0].samples[0].rawX, 3);
+    EXPECT_EQ(newest->mode, RecordMode::session);
+}
+
+TEST_F(RecordingEngineTest, SavedSessionKeepsSubSecondTimeWhileItsFileHoldsWholeSeconds) {
+    time.clock.setWallTime(1772370309.75);
+    const RecordedSession saved = recordOne(RecordMode::session);
+    EXPECT_EQ(saved.version, 2);
+    EXPECT_EQ(saved.name, "session_2026-03-01_13-05-09");
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(saved.createdAt.time_since_epoch()).count(),
+              1772370309750);
+    const auto read = RecordingEngine::readSession(data.recordings() / "session_2026-03-01_13-05-09.nwrec");
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->createdAt, platform::SystemTime(std::chrono::seconds(1772370309)));
+    EXPECT_EQ(read->strokes, saved.strokes);
+}
+
+TEST_F(RecordingEngineTest, RecordingsStoppedInTheSameSecondAreAllKept) {
+    recordOne(RecordMode::session, 1);
+    recordOne(RecordMode::stroke, 2);
+    const RecordedSession third = recordOne(RecordMode::session, 3);
+    EXPECT_EQ(third.name, "session_2026-01-01_00-00-00_2");
+    const RecordedSession fourth = recordOne(RecordMode::session, 4);
+    EXPECT_EQ(fourth.name, "session_2026-01-01_00-00-00_3");
+
+    const auto items = RecordingEngine::listRecordings();
+    ASSERT_EQ(items.size(), 4u);
+    std::vector<double> xs;
+    for (const auto& item : items) xs.push_back(RecordingEngine::readSession(item.url)->strokes[0].samples[0].rawX);
+    std::sort(xs.begin(), xs.end());
+    EXPECT_EQ(xs, (std::vector<double>{1, 2, 3, 4}));
+}
+
+TEST_F(RecordingEngineTest, AFailedWriteKeepsTheStrokesAndSaysSo) {
+    // The recordings folder cannot be made: a plain file stands in its place.
+    fs::create_directories(data.path() / "Nibwise");
+    { std::ofstream(data.recordings()) << "in the way"; }
+
+    platform::LogCapture log;
+    engine.startRecording(RecordMode::session);
+    drawStroke(0, {0, 5, 9});
+    const StopRecordingResult r = engine.stopRecordingAndSave();
+    EXPECT_EQ(r.status, Status::WriteFailed);
+    EXPECT_FALSE(r.saved());
+    EXPECT_FALSE(r.error.empty());
+    ASSERT_TRUE(r.session.has_value());
+    EXPECT_EQ(r.session->sampleCount(), 3u);
+    EXPECT_EQ(posts.take(), 2);  // start and stop
+    EXPECT_TRUE(log.contains("[Recording]"));
+    ASSERT_EQ(engine.unsavedSessions().size(), 1u);
+    EXPECT_EQ(engine.unsavedSessions()[0].strokes, r.session->strokes);
+
+    // Still failing: kept. Once the folder can be made: written, and announced.
+    EXPECT_EQ(engine.saveUnsavedSessions(), 1u);
+    fs::remove(data.recordings());
+    EXPECT_EQ(engine.saveUnsavedSessions(), 0u);
+    EXPECT_EQ(posts.take(), 1);
+    const auto items = RecordingEngine::listRecordings();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].sampleCount, 3);
+}
+
+TEST_F(RecordingEngineTest, WritesLeaveNoTemporaryFilesBehind) {
+    recordOne(RecordMode::session);
+    RecordedSession bad;
+    bad.name = "bad";
+    bad.strokes = {{{{std::nan(""), 0, 0, 0, 0, 0, 0, 0}}, 0}};
+    EXPECT_THROW(RecordingEngine::writeSession(bad), std::exception);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(data.recordings())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"session_2026-01-01_00-00-00.nwrec"}));
+}
+
+}  // namespace
+}  // namespace nw
