@@ -5,6 +5,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/RunLoop.h"
 #include "platform/input/InputBackend.h"
 #include "platform/input/KeyCodes.h"
 
@@ -137,6 +138,11 @@ void EventSystem::settle() {
 }
 
 void EventSystem::post(const Event& event, TapLocation location) {
+    if (!isMainThread()) {
+        // A device thread: the event goes in on the main loop, in the order it was posted.
+        RunLoop::main().perform([this, event, location] { post(event, location); });
+        return;
+    }
     Event e = event;
     if (e.timestamp_ == 0) e.timestamp_ = now();
     e.postedByTap_ = 0;

@@ -21,8 +21,9 @@
 // Key state (by virtual key code) and pressed buttons follow the events posted by devices, before
 // taps; the mouse location follows the events applications receive.
 //
-// Main thread only: post, create taps and monitors, and read the state there. Nothing here
-// allocates per event once the system is set up.
+// Main thread only (post() also takes events from other threads, see there): create taps and
+// monitors and read the state on the main thread. Nothing here allocates per event posted on
+// the main thread once the system is set up.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -107,7 +108,8 @@ public:
     bool tapsPermitted() const { return tapsPermitted_; }
 
     // --- Posting. Enters the stream at the first tap of `location`. Unstamped events (time
-    // stamp 0) get the current time.
+    // stamp 0) get the current time. From another thread the event is handed to the main run
+    // loop and posted there (the system must outlive that).
     void post(const Event& event, TapLocation location = TapLocation::HID);
 
     // --- Monitors.

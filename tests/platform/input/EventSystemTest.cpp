@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include "platform/RunLoop.h"
 #include "platform/input/KeyCodes.h"
 #include "platform/input/support/SimulatedInputFixture.h"
 
@@ -290,6 +292,26 @@ TEST_F(EventSystemTest, KeyStateFollowsTheKeyboardAndMouseStateTheDeliveredEvent
     system.post(mouse(EventType::LeftMouseUp, {12, 10}));
     EXPECT_EQ(system.pressedMouseButtons(), 0u);
     EXPECT_EQ(system.mouseLocation(), Point(112, 10));
+}
+
+TEST_F(EventSystemTest, EventsPostedFromAnotherThreadGoInOnTheMainLoopInOrder) {
+    std::vector<EventType> seenOnMain;
+    auto tap = system.createTap(TapLocation::HID, TapPlacement::HeadInsert, TapOptions::Default, kPenMask,
+                                [&](EventTapProxy, EventType type, Event& e) -> Event* {
+                                    EXPECT_TRUE(isMainThread());
+                                    seenOnMain.push_back(type);
+                                    return &e;
+                                });
+    std::thread device([&] {
+        system.post(mouse(EventType::LeftMouseDown, {1, 1}));
+        system.post(mouse(EventType::LeftMouseDragged, {2, 2}));
+        system.post(mouse(EventType::LeftMouseUp, {3, 3}));
+    });
+    device.join();
+    EXPECT_TRUE(sim->received().empty());
+    RunLoop::runUntilIdle();
+    EXPECT_EQ(seenOnMain, (std::vector{EventType::LeftMouseDown, EventType::LeftMouseDragged, EventType::LeftMouseUp}));
+    EXPECT_EQ(sim->received().size(), 3u);
 }
 
 }  // namespace
