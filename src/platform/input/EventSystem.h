@@ -135,6 +135,7 @@ public:
     // --- State.
     bool isKeyDown(std::uint16_t keyCode) const;
     EventFlags modifierFlags() const { return modifierFlags_; }
+    // In global display coordinates (top-left origin, y down).
     Point mouseLocation() const { return mouseLocation_; }
     // Bit n set while mouse button n is down.
     std::uint32_t pressedMouseButtons() const { return pressedButtons_; }

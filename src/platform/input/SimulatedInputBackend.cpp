@@ -1,10 +1,13 @@
 #include "platform/input/SimulatedInputBackend.h"
 
 #include "platform/input/EventSystem.h"
+#include "platform/input/KeyCodes.h"
 
 namespace nw::platform {
 
-SimulatedInputBackend::SimulatedInputBackend(std::size_t sinkCapacity) { received_.reserve(sinkCapacity); }
+SimulatedInputBackend::SimulatedInputBackend(std::size_t sinkCapacity) : capacity_(sinkCapacity < 2 ? 2 : sinkCapacity) {
+    received_.reserve(capacity_);
+}
 
 void SimulatedInputBackend::start(EventSystem& system) {
     system_ = &system;
@@ -18,12 +21,25 @@ void SimulatedInputBackend::stop() {
     system_ = nullptr;
 }
 
-void SimulatedInputBackend::deliver(const Event& event) { received_.push_back(event); }
+void SimulatedInputBackend::deliver(const Event& event) {
+    if (received_.size() >= capacity_) {
+        const std::size_t drop = capacity_ / 2;
+        received_.erase(received_.begin(), received_.begin() + static_cast<std::ptrdiff_t>(drop));
+        dropped_ += drop;
+    }
+    received_.push_back(event);
+}
 
 void SimulatedInputBackend::postKey(std::uint16_t keyCode, bool down, EventFlags flags, bool autorepeat) {
     if (!system_) return;
     Event e = Event::keyEvent(keyCode, down, flags);
     if (autorepeat) e.setIntegerValue(EventField::KeyboardAutorepeat, 1);
+    const std::uint32_t sym = x11KeySym(keyCode);
+    if (sym >= 0x20 && sym < 0x7f) {
+        char c = static_cast<char>(sym);
+        if ((flags & EventFlag::Shift) && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        e.setCharacters(std::string_view(&c, 1));
+    }
     system_->post(e, TapLocation::HID);
 }
 

@@ -157,4 +157,24 @@ TEST_F(SimulatedTabletTest, ThePatternRunsAtTheReportRateAndSlowSamplesWait) {
     EXPECT_EQ(driver.samplesPosted(), posted + 2);
 }
 
+TEST(SimulatedInputSink, KeepsTheLatestEventsWhenFullAndKeysCarryTheirText) {
+    EventSystem system;
+    auto backend = std::make_unique<SimulatedInputBackend>(8);
+    SimulatedInputBackend* sim = backend.get();
+    system.setBackend(std::move(backend));
+    for (int i = 0; i < 20; ++i) system.post(*Event::mouseEvent(EventType::MouseMoved, {double(i), 0}, MouseButton::Left));
+    EXPECT_LE(sim->received().size(), 8u);
+    EXPECT_EQ(sim->received().size() + sim->droppedCount(), 20u);
+    EXPECT_EQ(sim->received().back().location().x, 19);
+
+    sim->clearReceived();
+    sim->postKey(49, true);
+    sim->postKey(0, true, EventFlag::Shift);
+    sim->postKey(123, true);  // an arrow types nothing
+    ASSERT_EQ(sim->received().size(), 3u);
+    EXPECT_EQ(sim->received()[0].characters(), " ");
+    EXPECT_EQ(sim->received()[1].characters(), "A");
+    EXPECT_EQ(sim->received()[2].characters(), "");
+}
+
 }  // namespace
