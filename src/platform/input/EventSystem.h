@@ -7,16 +7,18 @@
 //
 // Event taps. A tap has a location, a placement among the taps of that location (head or tail),
 // options (active or listen-only) and an event mask. Its callback gets the tap's proxy, the type
-// and the event, and returns the event to pass on (the same one, possibly changed, or another
-// one that stays valid until the callback returns) or nullptr to swallow it. Listen-only taps
-// cannot change or swallow. Events posted through a tap's proxy enter the stream right after
-// that tap: from inside its callback they are delivered after the callback returns and ahead of
-// the event it returned; outside a callback they are delivered at once. A tap never sees the
-// events posted through its own proxy.
+// and the event, and returns the event to pass on (the same one, possibly changed in place, or
+// another event that outlives the call - a member, say - which is copied at once) or nullptr to
+// swallow it. Listen-only taps get a copy: they can neither change nor swallow.
+// Events posted through a tap's proxy enter the stream right after that tap: from inside its
+// callback they are delivered after the callback returns and ahead of the event it returned;
+// outside a callback they are delivered at once. A tap never sees the events posted through its
+// own proxy.
 // A callback that runs longer than the tap time-out (platform clock) gets its tap disabled; the
-// event it held passes on untouched and the tap receives a TapDisabledByTimeout notice when the
-// next event reaches it. A disabled tap passes every event untouched; when its callback enables
-// it again while handling the notice, it also handles the event that carried the notice.
+// event passes on as the callback left it, whatever it answered, and the tap receives a
+// TapDisabledByTimeout notice when the next event reaches it. A disabled tap passes every event
+// untouched; when its callback enables it again while handling the notice, it also handles the
+// event that carried the notice.
 //
 // Key state (by virtual key code) and pressed buttons follow the events posted by devices, before
 // taps; the mouse location follows the events applications receive.

@@ -41,7 +41,8 @@ public:
     using Handler = std::function<void()>;
 
     // Uses the shared event system and the standard user defaults; grabs keys on the X display
-    // when there is one.
+    // when there is one. First use must come after the Qt application exists (the X connection
+    // is watched by Qt's event loop); before it, the shortcuts stay in-process.
     static Shortcuts& shared();
     Shortcuts(EventSystem& system, UserDefaults& defaults, bool useX11 = false);
     ~Shortcuts();
