@@ -14,6 +14,7 @@
 #include "platform/Bundle.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/UserDefaults.h"
 
 namespace nw {
 namespace fs = std::filesystem;
@@ -141,7 +142,9 @@ bool HIDDiagnosticsLog::configuredForProcess() {
 }
 
 HIDDiagnosticsLog& HIDDiagnosticsLog::shared() {
-    static HIDDiagnosticsLog* instance = new HIDDiagnosticsLog(Options{configuredForProcess(), directory(), {}, {}});
+    static HIDDiagnosticsLog* instance = new HIDDiagnosticsLog(Options{
+        configuredForProcess(), directory(),
+        [] { return platform::UserDefaults::standard().boolForKey("useHIDVirtualDevice"); }, {}});
     return *instance;
 }
 

@@ -1,0 +1,103 @@
+#pragma once
+// The hub of the main program: the one settings object and the engine's runtime state, weak
+// references to the long-lived controllers, the bookkeeping that tells the virtual pen clone's
+// events from other tablets', and the operations that push the settings into the overlay, the
+// guide tools and the filter chain. Main thread only; created on first use, never released.
+//
+// The overlay controller registers itself in `overlayViewController` when its view loads; every
+// operation here that touches the overlay does nothing while it is gone.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "engine/AlgorithmState.h"
+#include "platform/Geometry.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Uuid.h"
+#include "settings/RulerPoint.h"
+#include "settings/SettingsStore.h"
+#include "settings/ToolTypes.h"
+
+namespace nw {
+
+class OverlayViewController;
+class PresetLibrary;
+namespace standin {
+class PanelWindowController;
+class UpdaterController;
+}
+
+class AppCoordinator final {
+public:
+    // Posted on the default centre after a preset was applied; object: the preset's UUID text.
+    static constexpr const char* kPresetDidApplyNotification = "v4PresetDidApply";
+
+    static AppCoordinator& shared();
+
+    // A coordinator over its own settings (tests); shared() uses SettingsStore::shared().
+    explicit AppCoordinator(SettingsStore& settings);
+    AppCoordinator(const AppCoordinator&) = delete;
+    AppCoordinator& operator=(const AppCoordinator&) = delete;
+
+    // The software-update controller, created and started on first use.
+    standin::UpdaterController& updaterController();
+
+    // Makes every save of `settings` refresh the engine first and push the settings last, and
+    // every power change re-judge the application filter.
+    void installSettingsHooks();
+
+    // ---- guide tools ----
+    void normalizeBezierRulerPoints(const RulerPointList& points);
+    void restoreRulers();
+    void restorePerspective();
+    // Panel edits of the vanishing points; positions in overlay view coordinates.
+    void setPerspectivePointPosition(PerspectiveToolType tool, int index, platform::Point position, bool calculating);
+    void setFourPointHighlight(PerspectiveToolType tool, int index, bool highlighted);
+    void setPerspectivePointState(PerspectiveToolType tool, int index, bool dragging, bool released);
+
+    // ---- presets ----
+    void applyPreset(const platform::Uuid& id);
+    void stepPreset(bool forward);
+    // Where the presets come from (PresetManager::shared() unless replaced, for tests).
+    PresetLibrary& presets();
+    void setPresetLibrary(PresetLibrary* library) { presets_ = library; }
+
+    // ---- settings, display ----
+    void applySettings();
+    void updateActiveDisplay();
+
+    // ---- state ----
+    std::weak_ptr<OverlayViewController> overlayViewController;
+    std::weak_ptr<void> menuViewController;
+    std::weak_ptr<standin::PanelWindowController> v4PanelController;
+    bool applicationsIsActive = true;
+    SettingsStore& settings;
+    AlgorithmState algorithmState;
+    bool penFilteringInProxy = false;
+    std::int64_t proxiedTabletDeviceID = 0;
+    std::int64_t proxiedTabletVendorID = 1386;   // 0x056A
+    std::int64_t proxiedTabletProductID = 849;   // 0x0351
+    std::set<std::int64_t> foreignTabletDeviceIDs;
+    std::weak_ptr<void> proxyPipeline;
+    std::int64_t proxiedTabletEventCount = 0;
+
+    // The overlay controller while it is registered.
+    std::shared_ptr<OverlayViewController> overlay() const { return overlayViewController.lock(); }
+
+private:
+    void redrawOverlay();
+    std::unique_ptr<standin::UpdaterController> updater_;
+    PresetLibrary* presets_ = nullptr;
+};
+
+// The application filter: judges the frontmost application (or the one the activation
+// notification names) against the list and spreads the decision.
+void updateAppSuspension(const platform::Notification* notification);
+void setAppSuspension(bool suspended, const std::string& appName, SettingsStore& settings);
+
+// True when the point lies in the frame of one of the screens (maximum edges outside).
+bool isPointOnAnyScreen(platform::Point point);
+
+}  // namespace nw

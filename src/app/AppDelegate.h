@@ -1,0 +1,115 @@
+#pragma once
+// The application delegate of the main program: runs the launch sequence when launching has
+// finished, holds the top-level controllers for the life of the process, answers activation,
+// key-window and open-file messages, and stops the program in order at termination.
+//
+// The program's main interface description (MainInterface.h) makes the one delegate and installs
+// it as the application's delegate; everything else reaches it through applicationDelegate().
+// The overlay controller registers itself in `overlayViewController` when its view loads.
+// Main thread only.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/CoreHIDConfig.h"
+#include "platform/Geometry.h"
+#include "platform/ui/Window.h"
+#include "settings/SettingsStore.h"
+
+namespace nw {
+
+class AppCoordinator;
+class OverlayViewController;
+namespace standin {
+class PanelWindowController;
+}
+
+class AppDelegate final : public platform::WindowDelegate {
+public:
+    // Bundle identifiers and the launcher handshake.
+    static constexpr const char* kBundleIdentifier = "com.quorvale.NibwiseV4";
+    static constexpr const char* kLauncherBundleIdentifier = "com.quorvale.NWLauncherV4";
+    static constexpr const char* kKillLauncherNotification = "killLauncher";
+    static constexpr const char* kLaunchOnStartupKey = "launchOnStartup";
+    // Document type of preset documents.
+    static constexpr const char* kPresetDocumentType = "com.quorvale.Nibwise-doc";
+    // Version of the installed default shortcuts.
+    static constexpr const char* kShortcutDefaultsVersionKey = "shortcutDefaultsVersion";
+
+    // Which of the three ways the last launch went.
+    enum class LaunchMode { notLaunched, seizeTest, standaloneProxy, normal };
+
+    AppDelegate();
+    ~AppDelegate() override;
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    // The application's delegate (set by the main interface description); null before.
+    static std::shared_ptr<AppDelegate> applicationDelegate();
+    static void setApplicationDelegate(std::shared_ptr<AppDelegate> delegate);
+
+    // ---- application messages ----
+    void applicationDidFinishLaunching();
+    void startMainUI();
+    void applicationWillTerminate();
+    void applicationDidBecomeActive();
+    void applicationDidResignActive();
+    // Screen changes are handled by ScreenManager.
+    void applicationDidChangeScreenParameters() {}
+    // Opens a preset document; answers true in every case (the open request was taken).
+    bool applicationOpenFile(const std::string& path);
+
+    // ---- window messages (for the windows that name this delegate) ----
+    // While one of the program's windows is key, the tap and the proxy gate are off; when it
+    // resigns key or closes, both follow the power switch again.
+    void windowDidBecomeKey(platform::Window& window) override;
+    void windowDidResignKey(platform::Window& window) override;
+    void windowWillClose(platform::Window& window) override;
+
+    // ---- operations of the launch ----
+    CoreHIDConfig loadCoreHIDConfig();
+    // The developer modes: the seize test replaces the whole start; the latency baseline
+    // replaces the proxy. Both need the tablet reader of the virtual-device model.
+    void runSeizeTestIfRequested();
+    bool startLatencyBaseline();
+    void migratePreferences();
+    // 1 dark, 2 light, anything else follows the system.
+    void applyAppearance(std::int64_t skinMode);
+    // Login item from "launchOnStartup", then "killLauncher" when a launcher runs.
+    void quitRunningLauncher();
+    void startCoreHIDProxy();
+    void teardownCoreHID();
+    // Answers false (and logs) when the file is not a readable preset document; the stored
+    // preset list is then left as it was.
+    bool openPresetDocument(const std::string& path);
+
+    // Driver process queries (run pgrep / ps; block the caller).
+    std::optional<std::int32_t> wacomDriverPID();
+    std::optional<double> wacomDriverProcessAge();
+
+    // ---- state ----
+    AppCoordinator& coordinator;
+    std::shared_ptr<standin::PanelWindowController> v4WindowController;
+    std::shared_ptr<void> menuViewController;  // the legacy bar's controller, when it registers
+    std::shared_ptr<OverlayViewController> overlayViewController;
+    bool applicationsIsActive = true;
+    std::optional<CoreHIDConfig> proxyConfig;
+    bool appIsTerminating = false;
+    HIDVirtualDevicePhase lastHIDPhase = HIDVirtualDevicePhase::off;
+    bool proxyStandalone = false;
+
+    LaunchMode launchMode() const { return launchMode_; }
+    // Number of times startMainUI ran (tests).
+    int mainUIStarts() const { return mainUIStarts_; }
+
+private:
+    void setTapFromPower(bool allowOn);
+    LaunchMode launchMode_ = LaunchMode::notLaunched;
+    int mainUIStarts_ = 0;
+};
+
+// Writes a diagnostics line with the system-log echo (the application core logs this way).
+void appLog(const std::string& text);
+
+}  // namespace nw
