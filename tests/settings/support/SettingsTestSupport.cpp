@@ -135,7 +135,9 @@ void fillWithDistinctValues(SettingsStore& s) {
     s.setPerspectiveFourPointBentRays(true);
     s.setPerspectiveRayAmount(92);
     s.setGridsSubDivisions(3);
-    s.setGridsGuides(std::vector<GridGuide>{GridGuide::make(12.5, true), GridGuide::make(80, false)});
+    s.setGridsGuides(std::vector<GridGuide>{
+        {*platform::Uuid::fromString("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"), 12.5, true},
+        {*platform::Uuid::fromString("1B4E28BA-2FA1-11D2-883F-0016D3CCA427"), 80, false}});
     s.setGridsLineColor("#00FF00");
     s.setFrameEnabled(true);
     s.setGridEnabled(true);
