@@ -1,0 +1,414 @@
+#include "engine/SmoothingFilterChain.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "engine/CascadeFilter.h"
+#include "engine/EMAHoltFilter.h"
+#include "engine/KalmanPositionFilter.h"
+#include "engine/OneEuroFilter.h"
+#include "engine/PressureBufferFilter.h"
+#include "engine/PullFilter.h"
+#include "engine/ShoelaceCatchupA.h"
+#include "engine/ShoelaceCatchupA1D.h"
+#include "engine/SpringDamperFilter.h"
+
+namespace nw {
+namespace {
+
+namespace K = PressureMappingKernel;
+using Mode = FilterTiming::Mode;
+using ID = FilterAlgorithmID;
+
+SlotAssignment slot(ID id, double s, bool enabled = true) { return {id, s, enabled}; }
+
+ModulationSlot modulation(ModulationSource source, ModulationMode mode, double amount, bool enabled = true) {
+    return {source, mode, amount, enabled};
+}
+
+BreakpointList points(std::initializer_list<platform::Point> coordinates) {
+    BreakpointList list;
+    for (platform::Point p : coordinates) list.push_back(std::make_shared<Breakpoint>(p));
+    return list;
+}
+
+// The shaped pressure signal of the chain.
+double shaped(double n) { return (0.6 * std::pow(n, 2.0) + 0.4) * n; }
+
+TEST(SmoothingFilterChain, NewChainPassesEverythingThrough) {
+    SmoothingFilterChain chain(Mode::real);
+    EXPECT_EQ(chain.processPosition(0.1, 12.5, -3), (FilterPoint{12.5, -3}));
+    EXPECT_EQ(chain.processPressure(0.1, 1.3, true), 1.3);
+    EXPECT_EQ(chain.processTilt(0.1, 0.5, -0.25), (FilterPoint{0.5, -0.25}));
+    EXPECT_EQ(chain.processRotation(0.1, 725), 725);
+    EXPECT_FALSE(chain.isPositionStageActive());
+    EXPECT_FALSE(chain.isPressureStageActive());
+    EXPECT_FALSE(chain.isTiltStageActive());
+    EXPECT_FALSE(chain.isRotationStageActive());
+    EXPECT_EQ(chain.sampleIntervalEstimate(), 0.0055);
+    EXPECT_FALSE(SmoothingFilterChain(Mode::nominal).sampleIntervalEstimate());
+}
+
+TEST(SmoothingFilterChain, BuildsOnlyEnabledSlotsWithAFilterOfThatKind) {
+    SmoothingFilterChain chain(Mode::real);
+    SmoothingSlotConfiguration c;
+    c.positionSlots = {slot(ID::pull, 0.5), slot(ID::pressureBuffer, 0.5), slot(ID::kalman, 0.5, false),
+                       slot(ID::oneEuro, 0.2)};
+    c.pressureSlot = slot(ID::oneEuro, 0.5);    // no one-value filter: absent
+    c.tiltSlot = slot(ID::savitzkyGolay, 0.4);  // binomial pair
+    c.rotationSlot = slot(ID::rotationAverage, 0.5, false);
+    chain.apply(c);
+    EXPECT_EQ(chain.positionStageNames(), (std::vector<std::string>{"Pull", "OneEuro"}));
+    EXPECT_FALSE(chain.pressureStageName());
+    EXPECT_EQ(chain.tiltStageName(), "Binom(w9)");
+    EXPECT_FALSE(chain.rotationStageName());
+    EXPECT_TRUE(chain.isPositionStageActive());
+    EXPECT_FALSE(chain.isPressureStageActive());
+    EXPECT_TRUE(chain.isTiltStageActive());
+}
+
+TEST(SmoothingFilterChain, SameConfigurationKeepsHistoryAndAChangeRebuilds) {
+    SmoothingFilterChain chain(Mode::nominal);
+    SmoothingSlotConfiguration c;
+    c.positionSlots = {slot(ID::runningAverage, 0.5)};
+    chain.apply(c);
+    chain.processPosition(0, 0, 0);
+    const FilterPoint second = chain.processPosition(0, 10, 10);
+    EXPECT_LT(second.x, 10);
+    chain.apply(c);
+    EXPECT_LT(chain.processPosition(0, 10, 10).x, 10);  // still averaging with the old history
+
+    c.positionSlots[0].sliderValue = 0.6;
+    chain.apply(c);
+    EXPECT_EQ(chain.processPosition(0, 10, 10), (FilterPoint{10, 10}));  // fresh filter: seeds
+}
+
+TEST(SmoothingFilterChain, PositionFactoryParameters) {
+    auto clock = std::make_shared<SampleIntervalClock>(0.0055);
+    {
+        auto f = SmoothingFilterChain::makePositionFilter(slot(ID::oneEuro, 0.2), FilterChannel::position, Mode::real,
+                                                          clock);
+        auto* e = dynamic_cast<OneEuroFilter*>(f.get());
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->minCutoff(), 4.0 / 5.5);
+        EXPECT_EQ(e->beta(), 0.03);
+        EXPECT_EQ(e->dCutoff(), 1 / 5.5);
+        EXPECT_EQ(e->timing(), Mode::real);
+    }
+    for (auto [channel, floor, beta] : {std::tuple{FilterChannel::position, 0.02, 0.03},
+                                        std::tuple{FilterChannel::tilt, 0.1, 0.007}}) {
+        auto f = SmoothingFilterChain::makePositionFilter(slot(ID::oneEuro, 1.0), channel, Mode::nominal, clock);
+        auto* e = dynamic_cast<OneEuroFilter*>(f.get());
+        EXPECT_EQ(e->minCutoff(), floor);
+        EXPECT_EQ(e->beta(), beta);
+        EXPECT_EQ(e->dCutoff(), 1.0);
+    }
+
+    auto kalman = SmoothingFilterChain::makePositionFilter(slot(ID::kalman, 0.3), FilterChannel::position,
+                                                           Mode::real, clock);
+    auto* k = dynamic_cast<KalmanPositionFilter*>(kalman.get());
+    EXPECT_EQ(k->processNoise(), (1 - 0.3) * 0.01);
+    EXPECT_EQ(k->measurementNoise(), 0.3 * 10);
+    auto kalmanEdge = SmoothingFilterChain::makePositionFilter(slot(ID::kalman, 1.0), FilterChannel::position,
+                                                               Mode::real, clock);
+    EXPECT_EQ(dynamic_cast<KalmanPositionFilter*>(kalmanEdge.get())->processNoise(), 0.00001);
+
+    auto pull = SmoothingFilterChain::makePositionFilter(slot(ID::pull, 0), FilterChannel::position, Mode::real, clock);
+    EXPECT_EQ(dynamic_cast<PullFilter*>(pull.get())->radius(), 1.99);
+    auto pullFull = SmoothingFilterChain::makePositionFilter(slot(ID::pull, 1), FilterChannel::position, Mode::real,
+                                                             clock);
+    EXPECT_EQ(dynamic_cast<PullFilter*>(pullFull.get())->radius(), 100);
+
+    auto spring = SmoothingFilterChain::makePositionFilter(slot(ID::springDamper, 0.5), FilterChannel::position,
+                                                           Mode::real, clock);
+    auto* sd = dynamic_cast<SpringDamperFilter*>(spring.get());
+    EXPECT_EQ(sd->springAmount, std::pow(0.5, 0.6));
+    EXPECT_EQ(sd->stiffness, 1.0);
+    EXPECT_EQ(sd->damping, 0.97);
+    auto springTop = SmoothingFilterChain::makePositionFilter(slot(ID::springDamper, 1), FilterChannel::position,
+                                                              Mode::real, clock);
+    EXPECT_EQ(dynamic_cast<SpringDamperFilter*>(springTop.get())->springAmount, 0.85);
+
+    auto shoelace = SmoothingFilterChain::makePositionFilter(slot(ID::shoelaceA, 1), FilterChannel::tilt, Mode::real,
+                                                             clock);
+    auto* sa = dynamic_cast<ShoelaceCatchupA*>(shoelace.get());
+    EXPECT_EQ(sa->projectionHorizon(), 27.499999999999996);
+    EXPECT_EQ(sa->baseAlpha(), 0.99);
+    EXPECT_EQ(sa->blendRampSamples(), 8);
+    EXPECT_EQ(sa->hysteresisRatio(), 0.6);
+
+    EXPECT_EQ(SmoothingFilterChain::strengthAlpha(0), 0);
+    EXPECT_EQ(SmoothingFilterChain::strengthAlpha(0.5), std::pow(0.5, 0.2));
+    EXPECT_EQ(SmoothingFilterChain::strengthAlpha(1), 0.99);
+    EXPECT_EQ(SmoothingFilterChain::strengthAlpha(std::nan("")), 0);
+
+    for (ID none : {ID::pressureBuffer, ID::rotationAverage, ID::shoelaceB})
+        EXPECT_FALSE(SmoothingFilterChain::makePositionFilter(slot(none, 0.5), FilterChannel::position, Mode::real,
+                                                              clock));
+}
+
+TEST(SmoothingFilterChain, WindowAndStageCountsFromTheStrength) {
+    auto clock = std::make_shared<SampleIntervalClock>(0.0055);
+    const struct {
+        double s;
+        const char* position;
+        const char* binomial;
+    } cases[] = {
+        {0.24, "Cascade[1xSavGol(w7p2)]", "Binom(w5)"}, {0.25, "Cascade[2xSavGol(w7p2)]", "Binom(w5)"},
+        {0.3, "Cascade[2xSavGol(w7p2)]", "Binom(w5)"},  {0.4, "Cascade[2xSavGol(w7p2)]", "Binom(w9)"},
+        {0.5, "Cascade[3xSavGol(w7p2)]", "Binom(w9)"},  {0.8, "Cascade[4xSavGol(w7p2)]", "Binom(w13)"},
+        {1.0, "Cascade[4xSavGol(w7p2)]", "Binom(w13)"}, {-2, "Cascade[1xSavGol(w7p2)]", "Binom(w5)"},
+        {std::nan(""), "Cascade[1xSavGol(w7p2)]", "Binom(w5)"},
+        {std::numeric_limits<double>::infinity(), "Cascade[4xSavGol(w7p2)]", "Binom(w13)"},
+    };
+    for (const auto& c : cases) {
+        const SlotAssignment a = slot(ID::savitzkyGolay, c.s);
+        EXPECT_EQ(SmoothingFilterChain::makePositionFilter(a, FilterChannel::position, Mode::real, clock)->name(),
+                  c.position)
+            << c.s;
+        EXPECT_EQ(SmoothingFilterChain::makePositionFilter(a, FilterChannel::tilt, Mode::real, clock)->name(),
+                  c.binomial)
+            << c.s;
+        EXPECT_EQ(SmoothingFilterChain::makeScalarFilter(a, Mode::real, clock)->name(), c.binomial) << c.s;
+    }
+    const struct {
+        double s;
+        int size;
+    } buffers[] = {{0, 1}, {0.1, 5}, {0.5, 25}, {1.0, 50}, {3.0, 50}, {-1, 1}, {std::nan(""), 1}};
+    for (const auto& b : buffers) {
+        auto f = SmoothingFilterChain::makeScalarFilter(slot(ID::pressureBuffer, b.s), Mode::real, clock);
+        EXPECT_EQ(dynamic_cast<PressureBufferFilter*>(f.get())->bufferSize(), b.size) << b.s;
+    }
+}
+
+TEST(SmoothingFilterChain, ScalarFactoryParameters) {
+    auto clock = std::make_shared<SampleIntervalClock>(0.0055);
+    const auto horizon = [&](double s, Mode m) {
+        auto f = SmoothingFilterChain::makeScalarFilter(slot(ID::shoelaceA, s), m, clock);
+        return dynamic_cast<ShoelaceCatchupA1D*>(f.get())->projectionHorizon();
+    };
+    EXPECT_EQ(horizon(0, Mode::real), 0.15);
+    EXPECT_EQ(horizon(1, Mode::real), 0.15 * 200);
+    EXPECT_NEAR(horizon(0.5, Mode::real), 2.1213, 5e-5);
+    EXPECT_EQ(horizon(0.5, Mode::real), 0.15 * std::pow(200.0, 0.5));
+    EXPECT_EQ(horizon(0.05, Mode::nominal), 0.1);
+    EXPECT_EQ(horizon(0.7, Mode::nominal), 0.7);
+
+    auto ema = SmoothingFilterChain::makeScalarFilter(slot(ID::emaHolt, 0.995), Mode::real, clock);
+    auto* e = dynamic_cast<EMAHoltFilter*>(ema.get());
+    EXPECT_EQ(e->alpha(), 0.05);
+    EXPECT_EQ(e->beta(), 0.01);
+    EXPECT_EQ(SmoothingFilterChain::makeScalarFilter(slot(ID::shoelaceB, 0.5), Mode::real, clock)->name(), "ShoelaceB");
+    for (ID none : {ID::oneEuro, ID::kalman, ID::springDamper, ID::pull, ID::tiltAverage})
+        EXPECT_FALSE(SmoothingFilterChain::makeScalarFilter(slot(none, 0.5), Mode::real, clock));
+}
+
+TEST(SmoothingFilterChain, LinearMapping) {
+    SmoothingFilterChain chain(Mode::real);
+    chain.configurePressureMapping(true, PressureMapTransferType::Linear, points({{0.8, 0.9}, {0.2, 0.1}}), {}, {},
+                                   {});
+    EXPECT_TRUE(chain.isPressureStageActive());
+    EXPECT_DOUBLE_EQ(chain.processPressure(0, 0.5, true), 0.5);
+    EXPECT_EQ(chain.processPressure(0, 0.1, true), 0.1);
+    EXPECT_EQ(chain.processPressure(0, 0.95, true), 0.9);
+    EXPECT_EQ(chain.processPressure(0, 0.95, false), 0.95);  // mapping skipped
+    EXPECT_EQ(chain.processPressure(0, std::nan(""), true), 0);
+
+    chain.configurePressureMapping(false, PressureMapTransferType::Linear, points({{0.8, 0.9}, {0.2, 0.1}}), {}, {},
+                                   {});
+    EXPECT_EQ(chain.processPressure(0, 0.95, true), 0.95);
+    chain.configurePressureMapping(true, PressureMapTransferType::Linear, points({{0, 0}, {0.5, 2}}), {}, {}, {});
+    EXPECT_EQ(chain.processPressure(0, 0.4, true), 1);  // capped at 1
+}
+
+TEST(SmoothingFilterChain, NegativeLinearResultIsZeroAndSkipsModulation) {
+    SmoothingFilterChain chain(Mode::real), reference(Mode::real);
+    ModulationConfiguration m;
+    m.pressure = modulation(ModulationSource::grain, ModulationMode::add, 0.5);
+    for (SmoothingFilterChain* c : {&chain, &reference}) {
+        c->setModulation(m);
+        c->beginStroke();
+    }
+    chain.configurePressureMapping(true, PressureMapTransferType::Linear, points({{0.5, -0.2}, {1, 1}}), {}, {}, {});
+    EXPECT_EQ(chain.processPressure(0, 0.1, true), 0);
+    // The counter did not advance: the next pressed sample is modulated with index 0, like the reference's first.
+    chain.configurePressureMapping(false, PressureMapTransferType::Linear, {}, {}, {}, {});
+    EXPECT_EQ(chain.processPressure(0, 0.5, true), reference.processPressure(0, 0.5, true));
+}
+
+TEST(SmoothingFilterChain, CurveMappingsAndDefaults) {
+    SmoothingFilterChain chain(Mode::real);
+    chain.configurePressureMapping(true, PressureMapTransferType::Bezier, std::nullopt, std::nullopt, std::nullopt,
+                                   std::nullopt);
+    const K::BezierLUT defaults = K::bezierLUT({0.05, 0.05}, {0.95, 0.95}, {0.25, 0.45}, {0.75, 0.55});
+    EXPECT_EQ(chain.processPressure(0, 0.1, true), K::lookupBezier(defaults, 0.1));
+    EXPECT_EQ(chain.processPressure(0, 0.02, true), 0.05);
+
+    HandleList handles{std::make_shared<Handle>(platform::Point{1.0 / 3, 1.0 / 3})};
+    chain.configurePressureMapping(true, PressureMapTransferType::Bezier, points({{0, 0}, {1, 1}, {5, 5}}),
+                                   points({{0, 0}}), handles, std::nullopt);
+    const K::BezierLUT custom = K::bezierLUT({0, 0}, {0.95, 0.95}, {1.0 / 3, 1.0 / 3}, {0.75, 0.55});
+    EXPECT_EQ(chain.processPressure(0, 0.3, true), K::lookupBezier(custom, 0.3));
+
+    chain.configurePressureMapping(true, PressureMapTransferType::Graph, {}, {}, {},
+                                   std::vector<double>{-1, 0.2, -1, 1.0});
+    EXPECT_EQ(chain.processPressure(0, 0, true), 0.2);
+    EXPECT_DOUBLE_EQ(chain.processPressure(0, 0.5, true), 0.4);  // (0.2, 0.2, 0.6, 1)
+    chain.configurePressureMapping(true, PressureMapTransferType::Graph, {}, {}, {}, std::nullopt);
+    EXPECT_EQ(chain.processPressure(0, 1.7, true), 1);  // empty table: clamped input
+}
+
+TEST(SmoothingFilterChain, PressureModulationGateAndModes) {
+    const auto run = [](ModulationMode mode, double amount, double p) {
+        SmoothingFilterChain chain(Mode::real);
+        ModulationConfiguration m;
+        m.pressure = modulation(ModulationSource::noise, mode, amount);
+        chain.setModulation(m);
+        chain.beginStroke();
+        return chain.processPressure(0, p, true);
+    };
+    const std::uint64_t seed = K::splitMix64(1 + K::goldenGamma);
+    const double v = shaped(K::valueNoise(seed ^ 0x4444444444444444ULL, 0, 12));
+    EXPECT_EQ(run(ModulationMode::replace, 1, 0.3), std::min(std::max(v, 0.0), 1.0));
+    EXPECT_EQ(run(ModulationMode::add, 1, 0.5), std::min(std::max(0.5 + 1 * v, 0.0), 1.0));
+    EXPECT_EQ(run(ModulationMode::scale, 0.25, 0.5), 0.5 * (1 + std::pow(0.25, 1.5) * v));
+    EXPECT_EQ(run(ModulationMode::add, 0, 1.3), 1);  // unchanged but clamped
+    EXPECT_EQ(run(ModulationMode::add, -4, 0.4), 0.4);
+    EXPECT_EQ(run(ModulationMode::replace, 1, 0.0001), 0.0001);  // not pressed: untouched
+
+    SmoothingFilterChain chain(Mode::real), reference(Mode::real);
+    ModulationConfiguration m;
+    m.pressure = modulation(ModulationSource::grain, ModulationMode::add, 0.7);
+    for (SmoothingFilterChain* c : {&chain, &reference}) {
+        c->setModulation(m);
+        c->beginStroke();
+    }
+    EXPECT_EQ(chain.processPressure(0, 0.00005, true), 0.00005);
+    EXPECT_EQ(chain.processPressure(0, 0.6, false), 0.6);  // no mapping, no modulation, no count
+    EXPECT_EQ(chain.processPressure(0, 0.6, true), reference.processPressure(0, 0.6, true));
+    EXPECT_TRUE(chain.isPressureStageActive());
+}
+
+TEST(SmoothingFilterChain, PositionModulationStreams) {
+    SmoothingFilterChain chain(Mode::real);
+    ModulationConfiguration m;
+    m.positionX = modulation(ModulationSource::noise, ModulationMode::scale, 0.5);
+    m.positionXY = modulation(ModulationSource::grain, ModulationMode::add, 2.0);
+    m.positionY = modulation(ModulationSource::grain, ModulationMode::add, 1.0, false);
+    chain.setModulation(m);
+    EXPECT_TRUE(chain.isPositionStageActive());
+    chain.beginStroke();
+    const std::uint64_t seed = chain.strokeSeed();
+    for (std::int64_t k = 0; k < 3; ++k) {
+        const FilterPoint p = chain.processPosition(0, 100, 50);
+        double x = 100, y = 50;
+        x += std::pow(0.5, 3.0) * 200 * K::valueNoise(seed ^ 0x1111111111111111ULL, k, 12);
+        x += 200.0 * K::grainValue(seed ^ 0x3333333333333333ULL, k);
+        y += 200.0 * K::grainValue(seed ^ 0xE05B4E0E19BDE730ULL, k);
+        EXPECT_EQ(p, (FilterPoint{x, y})) << k;
+    }
+}
+
+TEST(SmoothingFilterChain, TiltAndRotationModulation) {
+    SmoothingFilterChain chain(Mode::real);
+    ModulationConfiguration m;
+    m.tilt = modulation(ModulationSource::grain, ModulationMode::replace, 1);
+    m.rotation = modulation(ModulationSource::grain, ModulationMode::scale, 1);
+    chain.setModulation(m);
+    EXPECT_TRUE(chain.isTiltStageActive());
+    EXPECT_TRUE(chain.isRotationStageActive());
+    chain.beginStroke();
+    const std::uint64_t seed = chain.strokeSeed();
+    for (std::int64_t k = 0; k < 40; ++k) {
+        const double d = K::grainValue(seed ^ 0x5555555555555555ULL, k);
+        const FilterPoint t = chain.processTilt(0, 0.2, -0.9);
+        EXPECT_EQ(t.x, std::min(std::max(0.2 + d, -1.0), 1.0));
+        EXPECT_EQ(t.y, std::min(std::max(-0.9 + d, -1.0), 1.0));
+
+        const double r = chain.processRotation(0, 359);
+        double expected = std::fmod(359 + 180.0 * K::grainValue(seed ^ 0x6666666666666666ULL, k), 360.0);
+        if (expected < 0) expected += 360;
+        EXPECT_EQ(r, expected);
+        EXPECT_GE(r, 0);
+        EXPECT_LT(r, 360);
+    }
+}
+
+TEST(SmoothingFilterChain, StrokeSeeds) {
+    SmoothingFilterChain chain(Mode::real);
+    EXPECT_EQ(chain.strokeSeed(), 0u);
+    chain.beginStroke();
+    EXPECT_EQ(chain.strokeSeed(), 0x910A2DEC89025CC1ULL);
+    chain.reset();
+    EXPECT_EQ(chain.strokeSeed(), 0x910A2DEC89025CC1ULL);
+    chain.beginStroke();
+    EXPECT_EQ(chain.strokeSeed(), 0x975835DE1C9756CEULL);
+    EXPECT_EQ(chain.strokeCounter(), 2u);
+}
+
+TEST(SmoothingFilterChain, SameSeedAndSamplesGiveTheSameStroke) {
+    SmoothingSlotConfiguration c;
+    c.positionSlots = {slot(ID::oneEuro, 0.5), slot(ID::kalman, 0.5)};
+    c.pressureSlot = slot(ID::shoelaceA, 0.5);
+    ModulationConfiguration m;
+    m.positionXY = modulation(ModulationSource::noise, ModulationMode::add, 0.3);
+    m.pressure = modulation(ModulationSource::grain, ModulationMode::scale, 0.6);
+    SmoothingFilterChain a(Mode::real), b(Mode::real);
+    for (SmoothingFilterChain* chain : {&a, &b}) {
+        chain->apply(c);
+        chain->setModulation(m);
+        chain->reset();
+        chain->beginStroke();
+    }
+    for (int i = 0; i < 50; ++i) {
+        const double t = 1 + i * 0.005;
+        EXPECT_EQ(a.processPosition(t, i * 2.0, i * 0.5), b.processPosition(t, i * 2.0, i * 0.5));
+        EXPECT_EQ(a.processPressure(t, 0.5, true), b.processPressure(t, 0.5, true));
+    }
+    // A second stroke gets another seed, so other offsets.
+    a.reset();
+    a.beginStroke();
+    b.reset();
+    EXPECT_NE(a.processPosition(2, 0, 0), b.processPosition(2, 0, 0));
+}
+
+TEST(SmoothingFilterChain, StageSnapshot) {
+    SmoothingFilterChain chain(Mode::nominal);
+    SmoothingSlotConfiguration c;
+    c.positionSlots = {slot(ID::pull, 0), slot(ID::pull, 0.1), slot(ID::pull, 0.2), slot(ID::pull, 0.3)};
+    chain.apply(c);
+    chain.processPosition(0, 0, 0);
+    const FilterPoint out = chain.processPosition(0, 200, 0);
+    auto snap = chain.stageSnapshot();
+    EXPECT_EQ(snap.count, 3);
+    EXPECT_EQ(snap.raw, (FilterPoint{200, 0}));
+    EXPECT_DOUBLE_EQ(snap.stages[0].x, 200 - 1.99);
+    EXPECT_DOUBLE_EQ(snap.stages[1].x, snap.stages[0].x - (0.1 * 99 + 1));
+    EXPECT_DOUBLE_EQ(snap.stages[2].x, snap.stages[1].x - (0.2 * 99 + 1));
+    EXPECT_DOUBLE_EQ(out.x, snap.stages[2].x - (0.3 * 99 + 1));  // the fourth stage still runs
+    chain.reset();
+    snap = chain.stageSnapshot();
+    EXPECT_EQ(snap.count, 0);
+    EXPECT_EQ(snap.raw, (FilterPoint{200, 0}));
+    EXPECT_DOUBLE_EQ(snap.stages[0].x, 200 - 1.99);
+}
+
+TEST(SmoothingFilterChain, ResetKeepsTheLearnedInterval) {
+    SmoothingFilterChain chain(Mode::real);
+    SmoothingSlotConfiguration c;
+    c.positionSlots = {slot(ID::oneEuro, 0.5)};
+    chain.apply(c);
+    for (int i = 0; i < 200; ++i) chain.processPosition(i * 0.002, i, i);
+    const double learned = *chain.sampleIntervalEstimate();
+    EXPECT_LT(learned, 0.003);
+    chain.reset();
+    c.positionSlots.push_back(slot(ID::kalman, 0.5));
+    chain.apply(c);
+    EXPECT_EQ(chain.sampleIntervalEstimate(), learned);
+}
+
+}  // namespace
+}  // namespace nw
