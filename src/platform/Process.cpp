@@ -128,6 +128,16 @@ public:
         return result;
     }
 
+    SpawnResult spawnDetached(const std::string& path, const std::vector<std::string>& arguments) override {
+        SpawnResult result = spawn(path, arguments);
+        if (result.started())
+            std::thread([pid = result.pid] {
+                ProcessResult ignored;
+                collectStatus(pid, ignored);
+            }).detach();
+        return result;
+    }
+
     ProcessResult wait(pid_t pid) override {
         ProcessResult result;
         if (pid <= 0) {

@@ -44,6 +44,9 @@ public:
                               bool captureOutput = true) = 0;
     // Starts the program and returns at once (standard input /dev/null, output inherited).
     virtual SpawnResult spawn(const std::string& path, const std::vector<std::string>& arguments) = 0;
+    // Like spawn() for programs nobody waits for (an opener, a watchdog): the child is reaped
+    // in the background when it ends, so it never lingers as a zombie. Don't wait() for it.
+    virtual SpawnResult spawnDetached(const std::string& path, const std::vector<std::string>& arguments) = 0;
     // Waits for a spawned child to end and collects its status (no output).
     virtual ProcessResult wait(pid_t pid) = 0;
     // Sends SIGTERM. Refuses pids that are not a single process (0, negative). False when the

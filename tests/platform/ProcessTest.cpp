@@ -10,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/ManualClock.h"
 #include "platform/RunLoop.h"
+#include "platform/Semaphore.h"
 #include "support/FakeProcessRunner.h"
 
 using namespace nw::platform;
@@ -68,6 +69,13 @@ TEST(Process, SpawnTerminateAndWait) {
 
     EXPECT_FALSE(runner.spawn("/nonexistent/program", {}).started());
 
+    // A detached child is reaped by itself: once it has ended, no zombie is left to wait for.
+    SpawnResult d = runner.spawnDetached("/bin/true", {});
+    ASSERT_TRUE(d.started()) << d.error;
+    Semaphore never;
+    for (int i = 0; i < 1000 && kill(d.pid, 0) == 0; ++i) never.wait(0.005);
+    EXPECT_NE(kill(d.pid, 0), 0) << "the ended child was reaped";
+
     // 0 and negative pids would signal process groups or everything: refused.
     LogCapture log;
     EXPECT_FALSE(runner.terminate(0));
@@ -106,7 +114,7 @@ TEST(Process, FakeRunnerStandsInForTheSharedRunner) {
     EXPECT_EQ(ProcessRunner::shared().run("/usr/bin/pgrep", {"-x", "TabletDriver"}).standardOutput, "412\n");
     EXPECT_EQ(ProcessRunner::shared().run("/usr/bin/pgrep", {"-x", "Other"}).exitCode, 1);
     EXPECT_TRUE(ProcessRunner::shared().run("/usr/bin/pkill", {"-x", "TabletDriver"}).succeeded());
-    const SpawnResult s = ProcessRunner::shared().spawn("/bin/sh", {"-c", "watchdog"});
+    const SpawnResult s = ProcessRunner::shared().spawnDetached("/bin/sh", {"-c", "watchdog"});
     EXPECT_FALSE(ProcessRunner::shared().spawn("/bin/false", {}).started());
     EXPECT_EQ(fake.running(), (std::vector<pid_t>{s.pid}));
     EXPECT_TRUE(ProcessRunner::shared().terminate(s.pid));
@@ -115,6 +123,7 @@ TEST(Process, FakeRunnerStandsInForTheSharedRunner) {
     const auto runs = fake.calls(FakeProcessRunner::Kind::Run);
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_EQ(runs[2].path, "/usr/bin/pkill");
+    EXPECT_EQ(fake.calls(FakeProcessRunner::Kind::SpawnDetached).size(), 1u);
     EXPECT_EQ(fake.calls().size(), 6u);
 }
 

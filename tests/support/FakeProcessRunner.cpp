@@ -45,16 +45,24 @@ ProcessResult FakeProcessRunner::run(const std::string& path, const std::vector<
 }
 
 SpawnResult FakeProcessRunner::spawn(const std::string& path, const std::vector<std::string>& arguments) {
+    return record(Kind::Spawn, path, arguments);
+}
+
+SpawnResult FakeProcessRunner::spawnDetached(const std::string& path, const std::vector<std::string>& arguments) {
+    return record(Kind::SpawnDetached, path, arguments);
+}
+
+SpawnResult FakeProcessRunner::record(Kind kind, const std::string& path, const std::vector<std::string>& arguments) {
     std::lock_guard lock(mutex_);
     SpawnResult r;
     if (auto it = spawnFailures_.find(path); it != spawnFailures_.end()) {
         r.error = it->second;
-        calls_.push_back({Kind::Spawn, path, arguments, 0});
+        calls_.push_back({kind, path, arguments, 0});
         return r;
     }
     r.pid = nextPid_++;
     running_.push_back(r.pid);
-    calls_.push_back({Kind::Spawn, path, arguments, r.pid});
+    calls_.push_back({kind, path, arguments, r.pid});
     return r;
 }
 

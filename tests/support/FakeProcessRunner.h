@@ -18,12 +18,12 @@ namespace nw::test {
 
 class FakeProcessRunner final : public platform::ProcessRunner {
 public:
-    enum class Kind { Run, Spawn, Wait, Terminate };
+    enum class Kind { Run, Spawn, SpawnDetached, Wait, Terminate };
     struct Call {
         Kind kind;
-        std::string path;                    // Run and Spawn
-        std::vector<std::string> arguments;  // Run and Spawn
-        pid_t pid = 0;                       // Spawn (the pid handed out), Wait and Terminate
+        std::string path;                    // Run and the spawns
+        std::vector<std::string> arguments;  // Run and the spawns
+        pid_t pid = 0;                       // the pid handed out by a spawn, or the one waited for or terminated
     };
     using Script = std::function<platform::ProcessResult(const std::vector<std::string>& arguments)>;
 
@@ -38,15 +38,17 @@ public:
     platform::ProcessResult run(const std::string& path, const std::vector<std::string>& arguments,
                                 bool captureOutput = true) override;
     platform::SpawnResult spawn(const std::string& path, const std::vector<std::string>& arguments) override;
+    platform::SpawnResult spawnDetached(const std::string& path, const std::vector<std::string>& arguments) override;
     platform::ProcessResult wait(pid_t pid) override;
     bool terminate(pid_t pid) override;
 
     std::vector<Call> calls() const;
     std::vector<Call> calls(Kind kind) const;
-    // Pids handed out by spawn() and not yet terminated.
+    // Pids handed out by either spawn and not yet waited for or terminated.
     std::vector<pid_t> running() const;
 
 private:
+    platform::SpawnResult record(Kind kind, const std::string& path, const std::vector<std::string>& arguments);
     mutable std::mutex mutex_;
     std::map<std::string, Script> scripts_;
     std::map<std::string, std::string> spawnFailures_;
