@@ -4,7 +4,7 @@ namespace nw {
 
 platform::JsonValue PresetDataSnapshot::toJson() const {
     platform::JsonValue j = platform::JsonValue::object();
-    j["id"] = platform::formatUuidText(id);
+    j["id"] = id.string();
     j["title"] = title;
     j["preset"] = preset.toJson();
     return j;
@@ -13,7 +13,7 @@ platform::JsonValue PresetDataSnapshot::toJson() const {
 PresetDataSnapshot PresetDataSnapshot::fromJson(const platform::JsonDecoder& d) {
     d.requireObject();
     PresetDataSnapshot p;
-    p.id = d.requireUuid("id");
+    p.id = platform::Uuid(d.requireUuid("id"));
     p.title = d.requireString("title");
     p.preset = PresetSnapshot::fromJson(d.at("preset"));
     return p;

@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "platform/Json.h"
+#include "platform/Uuid.h"
 #include "presets/PresetSnapshot.h"
 
 namespace nw {
 
 struct PresetDataSnapshot {
-    platform::UuidBytes id{};
+    platform::Uuid id;
     std::string title;
     PresetSnapshot preset;
 

@@ -4,7 +4,7 @@ namespace nw {
 
 platform::JsonValue PresetGroup::toJson() const {
     platform::JsonValue j = platform::JsonValue::object();
-    j["id"] = platform::formatUuidText(id);
+    j["id"] = id.string();
     j["name"] = name;
     j["collapsed"] = collapsed;
     j["presets"] = PresetDataSnapshot::listToJson(presets);
@@ -14,7 +14,7 @@ platform::JsonValue PresetGroup::toJson() const {
 PresetGroup PresetGroup::fromJson(const platform::JsonDecoder& d) {
     d.requireObject();
     PresetGroup g;
-    g.id = d.requireUuid("id");
+    g.id = platform::Uuid(d.requireUuid("id"));
     g.name = d.requireString("name");
     g.collapsed = d.requireBool("collapsed");
     g.presets = PresetDataSnapshot::listFromJson(d.at("presets"));

@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "platform/Json.h"
+#include "platform/Uuid.h"
 #include "presets/PresetDataSnapshot.h"
 
 namespace nw {
 
 struct PresetGroup {
-    platform::UuidBytes id{};
+    platform::Uuid id;
     std::string name;
     bool collapsed = false;  // shown closed
     std::vector<PresetDataSnapshot> presets;

@@ -8,7 +8,7 @@ constexpr const char* kGroupKey = "group";
 constexpr const char* kPayloadKey = "_0";
 }  // namespace
 
-const platform::UuidBytes& PresetListEntry::id() const {
+const platform::Uuid& PresetListEntry::id() const {
     return isPreset() ? presetValue().id : groupValue().id;
 }
 

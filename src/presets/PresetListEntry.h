@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Json.h"
+#include "platform/Uuid.h"
 #include "presets/PresetDataSnapshot.h"
 #include "presets/PresetGroup.h"
 
@@ -31,7 +32,7 @@ public:
     PresetGroup& groupValue() { return std::get<PresetGroup>(payload_); }
 
     // The payload's id.
-    const platform::UuidBytes& id() const;
+    const platform::Uuid& id() const;
 
     platform::JsonValue toJson() const;
     static PresetListEntry fromJson(const platform::JsonDecoder& d);

@@ -1,6 +1,8 @@
 #include "presets/PresetSnapshot.h"
 
+#include "presets/Preset.h"
 #include "settings/PointJson.h"
+#include "settings/SettingsStore.h"
 
 namespace nw {
 
@@ -231,6 +233,171 @@ PresetSnapshot PresetSnapshot::fromJson(const JsonDecoder& d) {
 
 std::optional<std::string> PresetSnapshot::canonicalSnapshotData() const {
     return platform::tryEncodeJsonCanonical(toJson());
+}
+
+// ---- capture ----------------------------------------------------------------------------------------
+
+PresetSnapshot PresetSnapshot::capturePresetSnapshot(const SettingsStore& st) {
+    // Every value through the store's getter, in field order, so that a caller tracking reads
+    // depends on exactly these properties.
+    PresetSnapshot s;
+    s.positionPullSlider = st.positionPullSlider();
+    s.positionStringSlider = st.positionStringSlider();
+    s.positionGravitySlider = st.positionGravitySlider();
+    s.positionAverageSlider = st.positionAverageSlider();
+    s.pressureBufferSlider = st.pressureBufferSlider();
+    s.pressureAverageSlider = st.pressureAverageSlider();
+    s.rotationSmoothSlider = st.rotationSmoothSlider();
+    s.tiltSmoothSlider = st.tiltSmoothSlider();
+    s.rulersMagnetSlider = st.rulersMagnetSlider();
+    s.perspectiveMagnetSlider = st.perspectiveMagnetSlider();
+    s.positionPullEnabled = st.positionPullEnabled();
+    s.positionStringEnabled = st.positionStringEnabled();
+    s.positionGravityEnabled = st.positionGravityEnabled();
+    s.positionAverageEnabled = st.positionAverageEnabled();
+    s.pressureBufferEnabled = st.pressureBufferEnabled();
+    s.pressureAverageEnabled = st.pressureAverageEnabled();
+    s.rotationSmoothEnabled = st.rotationSmoothEnabled();
+    s.tiltSmoothEnabled = st.tiltSmoothEnabled();
+    s.pressureMapEnabled = st.pressureMapEnabled();
+    s.rulersEnabled = st.rulersEnabled();
+    s.perspectiveEnabled = st.perspectiveEnabled();
+    s.pressureMapType = st.pressureMapType();
+    s.rulersToolType = st.rulersToolType();
+    s.perspectiveToolType = st.perspectiveToolType();
+    s.linearMapBreakPoints = st.linearMapBreakPoints().value_or(BreakpointList{});
+    s.bezierMapBreakPoints = st.bezierMapBreakPoints().value_or(BreakpointList{});
+    s.bezierMapHandles = st.bezierMapHandles().value_or(HandleList{});
+    s.graphMapValues = st.graphMapValues().value_or(std::vector<double>{});
+    s.oneLockRulerPoint = st.oneLockRulerPoint();
+    s.twoLockRulerPoints = st.twoLockRulerPoints();
+    s.bendyRulerPoints = st.bendyRulerPoints();
+    s.circularRulerPoints = st.circularRulerPoints();
+    s.perspectivePreciseAnglesData = st.perspectivePreciseAnglesData();
+    s.perspectiveOnePointData = st.perspectiveOnePointData();
+    s.perspectiveTwoPointData = st.perspectiveTwoPointData();
+    s.perspectiveThreePointData = st.perspectiveThreePointData();
+    s.perspectiveRayAmount = st.perspectiveRayAmount();
+    s.pressureMapGamma = st.pressureMapGamma();
+    s.pressureMapNoise = st.pressureMapNoise();
+    s.pressureMapGrain = st.pressureMapGrain();
+    s.pressureMapParametricFunction = st.pressureMapParametricFunction();
+    s.bezierRulerPoints = st.bezierRulerPoints();
+    s.bezierRulerHandlebars = st.bezierRulerHandlebars();
+    s.perspectiveFourPointData = st.perspectiveFourPointData();
+    s.perspectiveFourPointBentRays = st.perspectiveFourPointBentRays();
+    s.frameEnabled = st.frameEnabled();
+    s.frameBoundsOrigin = st.frameBoundsOrigin();
+    s.frameBoundsSize = st.frameBoundsSize();
+    s.framePaddingMode = st.framePaddingMode();
+    s.framePaddingTop = st.framePaddingTop();
+    s.framePaddingRight = st.framePaddingRight();
+    s.framePaddingBottom = st.framePaddingBottom();
+    s.framePaddingLeft = st.framePaddingLeft();
+    s.frameGuideType = st.frameGuideType();
+    s.frameGuideSubVariant = st.frameGuideSubVariant();
+    s.frameGuideFlipH = st.frameGuideFlipH();
+    s.frameGuideFlipV = st.frameGuideFlipV();
+    s.frameGuideRotation = st.frameGuideRotation();
+    s.frameShowRulers = st.frameShowRulers();
+    s.frameActiveDisplayID = st.frameActiveDisplayID();
+    s.gridEnabled = st.gridEnabled();
+    s.gridSizeMode = st.gridSizeMode();
+    s.gridSize = st.gridSize();
+    s.gridDivisionsX = st.gridDivisionsX();
+    s.gridDivisionsY = st.gridDivisionsY();
+    s.gridOpacity = st.gridOpacity();
+    s.subGridDivisions = st.subGridDivisions();
+    s.gridStyle = st.gridStyle();
+    s.v4SmoothingSlots = st.v4SmoothingSlots();
+    s.v4ModulationConfig = st.v4ModulationConfig();
+    s.snapshotVersion = currentSnapshotVersion;
+    return s;
+}
+
+// ---- the archived record ----------------------------------------------------------------------------
+
+PresetSnapshot PresetSnapshot::fromLegacyPreset(const Preset& p) {
+    PresetSnapshot s;
+    s.positionPullSlider = p.positionPullSlider;
+    s.positionStringSlider = p.positionStringSlider;
+    s.positionGravitySlider = p.positionGravitySlider;
+    s.positionAverageSlider = p.positionAverageSlider;
+    s.pressureBufferSlider = p.pressureBufferSlider;
+    s.pressureAverageSlider = p.pressureAverageSlider;
+    s.rotationSmoothSlider = p.rotationSmoothSlider;
+    s.tiltSmoothSlider = p.tiltSmoothSlider;
+    s.rulersMagnetSlider = p.rulersMagnetSlider;
+    s.perspectiveMagnetSlider = p.perspectiveMagnetValue.value_or(1.0);
+    s.positionPullEnabled = p.positionPullToggle != 0;
+    s.positionStringEnabled = p.positionStringToggle != 0;
+    s.positionGravityEnabled = p.positionGravityToggle != 0;
+    s.positionAverageEnabled = p.positionAverageToggle != 0;
+    s.pressureBufferEnabled = p.pressureBufferToggle != 0;
+    s.pressureAverageEnabled = p.pressureAverageToggle != 0;
+    s.rotationSmoothEnabled = p.rotationSmoothToggle != 0;
+    s.tiltSmoothEnabled = p.tiltSmoothToggle != 0;
+    s.pressureMapEnabled = p.pressureMapToggle != 0;
+    s.rulersEnabled = p.rulersToggle != 0;
+    s.perspectiveEnabled = p.perspectiveToggle.value_or(0) != 0;
+    s.pressureMapType = p.pressureMapType == 1   ? PressureMapTransferType::Bezier
+                        : p.pressureMapType == 2 ? PressureMapTransferType::Graph
+                                                 : PressureMapTransferType::Linear;
+    s.rulersToolType = enumFromRawValue<RulersToolType>(p.rulersToolType.value_or(0)).value_or(RulersToolType::Instant);
+    s.perspectiveToolType = enumFromRawValue<PerspectiveToolType>(p.perspectiveToolType.value_or(0))
+                                .value_or(PerspectiveToolType::PreciseAngles);
+    s.linearMapBreakPoints = p.linearMapBreakPoints;
+    s.bezierMapBreakPoints = p.bezierMapBreakPoints;
+    s.bezierMapHandles = p.bezierMapHandles;
+    s.graphMapValues = p.graphMapValues;
+    s.oneLockRulerPoint = p.oneLockRulerPoint;
+    s.twoLockRulerPoints = p.twoLockRulerPoints;
+    s.bendyRulerPoints = p.bendyRulerPoints;
+    if (p.circularRulerPoints) {
+        RulerPointList present;
+        for (const auto& point : *p.circularRulerPoints)
+            if (point) present.push_back(point);
+        s.circularRulerPoints = std::move(present);
+    }
+    s.perspectivePreciseAnglesData = p.perspectivePreciseAnglesData;
+    s.perspectiveOnePointData = p.perspectiveOnePointData;
+    s.perspectiveTwoPointData = p.perspectiveTwoPointData;
+    s.perspectiveThreePointData = p.perspectiveThreePointData;
+    s.perspectiveRayAmount = p.perspectiveRayAmount;
+
+    // The older switches become slots: string and gravity share the spring-damper slot (string
+    // wins), the pressure buffer wins over pressure averaging.
+    SmoothingSlotConfiguration slots;
+    const auto slot = [](FilterAlgorithmID id, double value) { return SlotAssignment{id, value, true}; };
+    if (p.positionPullToggle) slots.positionSlots.push_back(slot(FilterAlgorithmID::pull, p.positionPullSlider));
+    if (p.positionStringToggle)
+        slots.positionSlots.push_back(slot(FilterAlgorithmID::springDamper, p.positionStringSlider));
+    else if (p.positionGravityToggle)
+        slots.positionSlots.push_back(slot(FilterAlgorithmID::springDamper, p.positionGravitySlider));
+    if (p.positionAverageToggle)
+        slots.positionSlots.push_back(slot(FilterAlgorithmID::runningAverage, p.positionAverageSlider));
+    if (p.pressureBufferToggle)
+        slots.pressureSlot = slot(FilterAlgorithmID::pressureBuffer, p.pressureBufferSlider);
+    else if (p.pressureAverageToggle)
+        slots.pressureSlot = slot(FilterAlgorithmID::runningAverage, p.pressureAverageSlider);
+    if (p.tiltSmoothToggle) slots.tiltSlot = slot(FilterAlgorithmID::tiltAverage, p.tiltSmoothSlider);
+    if (p.rotationSmoothToggle) slots.rotationSlot = slot(FilterAlgorithmID::rotationAverage, p.rotationSmoothSlider);
+    s.v4SmoothingSlots = std::move(slots);
+    return s;
+}
+
+std::shared_ptr<Preset> PresetSnapshot::makeLegacyPreset() const {
+    const auto toggle = [](bool on) -> std::int64_t { return on ? 1 : 0; };
+    return std::make_shared<Preset>(
+        positionPullSlider, positionStringSlider, positionGravitySlider, positionAverageSlider, pressureBufferSlider,
+        pressureAverageSlider, rotationSmoothSlider, tiltSmoothSlider, toggle(positionPullEnabled),
+        toggle(positionStringEnabled), toggle(positionGravityEnabled), toggle(positionAverageEnabled),
+        toggle(pressureBufferEnabled), toggle(pressureAverageEnabled), toggle(rotationSmoothEnabled),
+        toggle(tiltSmoothEnabled), toggle(pressureMapEnabled), toggle(rulersEnabled), rulersMagnetSlider,
+        rawValue(pressureMapType), linearMapBreakPoints, bezierMapBreakPoints, bezierMapHandles, graphMapValues,
+        oneLockRulerPoint, bendyRulerPoints, circularRulerPoints, perspectiveOnePointData, perspectiveTwoPointData,
+        perspectiveThreePointData, perspectiveRayAmount, toggle(perspectiveEnabled), rawValue(perspectiveToolType),
+        perspectiveMagnetSlider, perspectivePreciseAnglesData, twoLockRulerPoints, rawValue(rulersToolType));
 }
 
 }  // namespace nw

@@ -35,14 +35,14 @@ TEST(PresetListEntryJson, EntryCasesAndTheirWrapping) {
     const PresetListEntry p = decodeEntry({{"preset", {{"_0", presetObject(kIdA, "Ink")}}}});
     ASSERT_TRUE(p.isPreset());
     EXPECT_EQ(p.presetValue().title, "Ink");
-    EXPECT_EQ(platform::formatUuidText(p.id()), kIdA);
+    EXPECT_EQ(p.id().string(), kIdA);
 
     const PresetListEntry g =
         decodeEntry({{"group", {{"_0", groupObject(kIdB, true, JsonValue::array({presetObject(kIdA, "Ink")}))}}}});
     ASSERT_TRUE(g.isGroup());
     EXPECT_TRUE(g.groupValue().collapsed);
     ASSERT_EQ(g.groupValue().presets.size(), 1u);
-    EXPECT_EQ(platform::formatUuidText(g.id()), kIdB);
+    EXPECT_EQ(g.id().string(), kIdB);
 
     // Written back in exactly the wrapped form, and read again to the same bytes.
     const JsonValue written = g.toJson();

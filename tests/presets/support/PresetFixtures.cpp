@@ -3,9 +3,10 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/KeyedArchive.h"
+
 namespace nw::test {
 
-namespace {
 std::shared_ptr<RulerPoint> rulerPoint(double x, double y, RulerPoint::State state) {
     auto p = std::make_shared<RulerPoint>();
     p->position = {x, y};
@@ -13,7 +14,6 @@ std::shared_ptr<RulerPoint> rulerPoint(double x, double y, RulerPoint::State sta
     p->state = state;
     return p;
 }
-}  // namespace
 
 PresetSnapshot requiredOnlySnapshot() {
     PresetSnapshot s;
@@ -109,10 +109,53 @@ PresetSnapshot decodeSnapshot(const std::string& json) {
 
 std::string canonical(const PresetSnapshot& s) { return s.canonicalSnapshotData().value_or(""); }
 
-platform::UuidBytes uuid(const char* text) {
-    const auto u = platform::parseUuidText(text);
+platform::Uuid uuid(const char* text) {
+    const auto u = platform::Uuid::fromString(text);
     if (!u) throw std::invalid_argument(text);
     return *u;
+}
+
+std::shared_ptr<Preset> samplePreset() {
+    using S = RulerPoint::State;
+    return std::make_shared<Preset>(
+        0.11, 0.12, 0.13, 0.14, 0.15, 0.16, 0.17, 0.18,  // sliders
+        1, 5, 0, 1, 0, 1, 1, 0, 1, 1,                    // toggles, pull ... rulers
+        0.75,                                            // rulers magnet
+        2,                                               // drawn curve
+        BreakpointList{std::make_shared<Breakpoint>(platform::Point{0, 0}),
+                       std::make_shared<Breakpoint>(platform::Point{1, 1})},
+        BreakpointList{std::make_shared<Breakpoint>(platform::Point{0, 0.25})},
+        HandleList{std::make_shared<Handle>(platform::Point{0.45, 0.45}), std::make_shared<Handle>(platform::Point{0.55, 0.5})},
+        std::vector<double>{0.1, 0.4, 0.9}, rulerPoint(10, 20, S::Locked),
+        RulerPointList{rulerPoint(1, 1, S::DrawingStart), rulerPoint(2, 2, S::Locked)},
+        RulerPointList{rulerPoint(3, 3, S::Locked), nullptr, rulerPoint(5, 5, S::Detected)},
+        RulerPointList{rulerPoint(100, 100, S::Initialising)}, std::nullopt,
+        RulerPointList{rulerPoint(7, 8, S::Calculating), rulerPoint(9, 10, S::LockedHandler), rulerPoint(11, 12, S::Hidden)},
+        48,                                              // rays
+        1, 3, 0.625,                                     // perspective switch, tool, magnet
+        AngleList{std::make_shared<Angle>(GridRulersAngleState::Enabled, 45.0),
+                  std::make_shared<Angle>(GridRulersAngleState::Disabled, std::nullopt)},
+        RulerPointList{rulerPoint(-1, -2, S::Locked), rulerPoint(3, 4, S::Locked)},
+        2);                                              // two-point ruler
+}
+
+std::shared_ptr<Preset> presetWithToggles(std::vector<std::int64_t> t) {
+    t.resize(10, 0);
+    return std::make_shared<Preset>(0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, t[0], t[1], t[2], t[3], t[4], t[5], t[6],
+                                    t[7], t[8], t[9], 0.9, 0, BreakpointList{}, BreakpointList{}, HandleList{},
+                                    std::vector<double>{}, nullptr, std::nullopt, std::nullopt, std::nullopt,
+                                    std::nullopt, std::nullopt, 16, 0, 0, 1.0, std::nullopt, std::nullopt, 0);
+}
+
+platform::PlistData editArchivedPresets(const PresetDataList& list,
+                                        const std::function<void(platform::PlistDictionary&)>& edit) {
+    const platform::PlistData bytes = archivePresetList(list);
+    auto read = platform::PropertyList::fromBytes(bytes);
+    if (!read) throw std::runtime_error(read.error);
+    platform::PropertyList archive = *read.value;
+    for (platform::PropertyList& object : archive["$objects"].mutableArray())
+        if (object.isDictionary() && object.contains("positionPullSlider")) edit(object.mutableDictionary());
+    return archive.toBinary();
 }
 
 }  // namespace nw::test

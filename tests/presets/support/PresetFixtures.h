@@ -1,8 +1,14 @@
 #pragma once
 // Snapshots and JSON documents shared by the preset tests.
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/Json.h"
+#include "platform/Uuid.h"
+#include "platform/PropertyList.h"
+#include "presets/Preset.h"
+#include "presets/PresetData.h"
 #include "presets/PresetSnapshot.h"
 
 namespace nw::test {
@@ -17,6 +23,19 @@ PresetSnapshot decodeSnapshot(const std::string& json);
 // The canonical bytes, or "" when there are none.
 std::string canonical(const PresetSnapshot& s);
 
-platform::UuidBytes uuid(const char* text);
+platform::Uuid uuid(const char* text);
+
+std::shared_ptr<RulerPoint> rulerPoint(double x, double y, RulerPoint::State state);
+
+// A Preset with a distinct value in each of its 37 fields; the circular ruler list has a missing
+// middle element.
+std::shared_ptr<Preset> samplePreset();
+// A Preset of zeros and empty lists, with the given toggles (field order, pull ... rulers).
+std::shared_ptr<Preset> presetWithToggles(std::vector<std::int64_t> toggles);
+
+// Archives the list, lets `edit` change the dictionary of every archived Preset object, and
+// returns the archive again (as a binary property list).
+platform::PlistData editArchivedPresets(const PresetDataList& list,
+                                        const std::function<void(platform::PlistDictionary&)>& edit);
 
 }  // namespace nw::test

@@ -1,0 +1,56 @@
+#include "presets/PresetData.h"
+
+#include "platform/KeyedArchive.h"
+
+namespace nw {
+
+using platform::ArchiveValue;
+
+namespace {
+
+platform::PlistData archive(const ArchiveValue& root) {
+    presetArchiveAllowedClasses();  // registers the classes
+    auto result = platform::KeyedArchiver::archivedData(root);
+    return result.data.value_or(platform::PlistData{});
+}
+
+std::optional<ArchiveValue> unarchive(const platform::PlistData& data, std::string* error) {
+    platform::UnarchiveOptions options;
+    options.allowedClasses = presetArchiveAllowedClasses();
+    auto result = platform::KeyedUnarchiver::unarchive(data, options);
+    if (!result) {
+        if (error) *error = result.error;
+        return std::nullopt;
+    }
+    return std::move(result.value);
+}
+
+}  // namespace
+
+platform::PlistData archivePresetList(const PresetDataList& presets) { return archive(ArchiveValue::arrayOf(presets)); }
+
+std::optional<PresetDataList> unarchivePresetList(const platform::PlistData& data, std::string* error) {
+    const auto root = unarchive(data, error);
+    if (!root) return std::nullopt;
+    auto list = root->asArrayOf<PresetData>();
+    bool complete = list.has_value();
+    if (list)
+        for (const auto& p : *list) complete = complete && p != nullptr;
+    if (!complete) {
+        if (error) *error = "the archive's root is not an array of PresetData";
+        return std::nullopt;
+    }
+    return list;
+}
+
+platform::PlistData archivePresetData(const std::shared_ptr<PresetData>& preset) { return archive(ArchiveValue(preset)); }
+
+std::shared_ptr<PresetData> unarchivePresetData(const platform::PlistData& data, std::string* error) {
+    const auto root = unarchive(data, error);
+    if (!root) return nullptr;
+    auto preset = root->asObject<PresetData>();
+    if (!preset && error) *error = "the archive's root is not a PresetData";
+    return preset;
+}
+
+}  // namespace nw

@@ -1,0 +1,42 @@
+#pragma once
+// A titled, identified Preset as stored in keyed archives, and the preset container: a keyed
+// archive whose root is an array of PresetData (the legacy list in the user defaults, preset
+// documents, export files), or a single PresetData (the legacy active preset).
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/PropertyList.h"
+#include "platform/Uuid.h"
+#include "presets/Preset.h"
+
+namespace nw {
+
+class PresetData {
+public:
+    static constexpr const char* archiveClassName = "PresetData";
+
+    PresetData(std::optional<std::string> title, platform::Uuid identifier, std::shared_ptr<Preset> preset)
+        : title(std::move(title)), identifier(identifier), preset(std::move(preset)) {}
+    PresetData(const PresetData&) = delete;
+    PresetData& operator=(const PresetData&) = delete;
+
+    std::optional<std::string> title;
+    platform::Uuid identifier;
+    std::shared_ptr<Preset> preset;  // may be null
+};
+
+using PresetDataList = std::vector<std::shared_ptr<PresetData>>;
+
+// The container with an array root. Archiving cannot fail for these classes.
+platform::PlistData archivePresetList(const PresetDataList& presets);
+// Nothing (with the reason) when the data is no keyed archive, names a class outside the preset
+// classes, breaks the unarchiver's limits, or its root is not an array of PresetData.
+std::optional<PresetDataList> unarchivePresetList(const platform::PlistData& data, std::string* error = nullptr);
+
+// The container with a single PresetData root.
+platform::PlistData archivePresetData(const std::shared_ptr<PresetData>& preset);
+std::shared_ptr<PresetData> unarchivePresetData(const platform::PlistData& data, std::string* error = nullptr);
+
+}  // namespace nw
