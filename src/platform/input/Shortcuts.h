@@ -44,6 +44,7 @@ public:
     // when there is one. First use must come after the Qt application exists (the X connection
     // is watched by Qt's event loop); before it, the shortcuts stay in-process.
     static Shortcuts& shared();
+    // One per event system: it installs the system's hot-key filter (and removes it when gone).
     Shortcuts(EventSystem& system, UserDefaults& defaults, bool useX11 = false);
     ~Shortcuts();
     Shortcuts(const Shortcuts&) = delete;
