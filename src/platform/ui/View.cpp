@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/NotificationCenter.h"
 #include "platform/ui/BezierPath.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/QtBridge.h"
@@ -78,25 +79,45 @@ bool View::isDescendantOf(const View* other) const {
 
 void View::setFrame(const Rect& frame) {
   Rect s = frame.standardized();
+  bool moved = s.origin != frame_.origin;
   bool resized = s.size != frame_.size;
+  ++frameChangeBatch_;  // one notification for the whole change
   frame_.origin = s.origin;
   if (resized) setFrameSize(s.size);
   else placeInSuperview();
+  --frameChangeBatch_;
+  if (moved || frameChangedInBatch_) frameDidChange();
 }
 
 void View::setFrameOrigin(Point origin) {
+  if (origin == frame_.origin) return;
   frame_.origin = origin;
   placeInSuperview();
+  frameDidChange();
+}
+
+void View::frameDidChange() {
+  if (frameChangeBatch_ > 0) {
+    frameChangedInBatch_ = true;
+    return;
+  }
+  frameChangedInBatch_ = false;
+  if (postsFrameChanges_) {
+    NotificationCenter::shared().post(kViewFrameDidChangeNotification, static_cast<const void*>(this));
+  }
 }
 
 void View::setFrameSize(Size size) {
-  frame_.size = Size(std::max(0.0, size.width), std::max(0.0, size.height));
+  Size next(std::max(0.0, size.width), std::max(0.0, size.height));
+  bool changed = next != frame_.size;
+  frame_.size = next;
   placeInSuperview();
   placeSubviews();
   updateMask();
   needsLayout_ = true;
   updateTrackingAreas();
   widget_->update();
+  if (changed) frameDidChange();
 }
 
 void View::placeInSuperview() {

@@ -36,6 +36,10 @@ namespace detail {
 class ViewWidget;
 }
 
+/// Posted on NotificationCenter::shared() with the view (as `const View*`) as its object after
+/// a view's frame changed, when the view posts frame changes.
+inline constexpr const char* kViewFrameDidChangeNotification = "NSViewFrameDidChangeNotification";
+
 class View : public std::enable_shared_from_this<View> {
  public:
   explicit View(const Rect& frame = Rect::zero());
@@ -56,6 +60,9 @@ class View : public std::enable_shared_from_this<View> {
   virtual bool isFlipped() const { return false; }
   /// The rect aligned to device pixels (edges to the nearest pixel).
   Rect backingAlignedRect(const Rect& rect) const;
+  /// Whether frame changes are posted as kViewFrameDidChangeNotification (off by default).
+  bool postsFrameChangedNotifications() const { return postsFrameChanges_; }
+  void setPostsFrameChangedNotifications(bool posts) { postsFrameChanges_ = posts; }
 
   // ---- Hierarchy ------------------------------------------------------------------------
   void addSubview(std::shared_ptr<View> view);
@@ -199,6 +206,10 @@ class View : public std::enable_shared_from_this<View> {
   double borderWidth_ = 0;
   AffineTransform contentTransform_;
   bool handled_ = true;
+  bool postsFrameChanges_ = false;
+  int frameChangeBatch_ = 0;
+  bool frameChangedInBatch_ = false;
+  void frameDidChange();
 };
 
 }  // namespace nw::platform

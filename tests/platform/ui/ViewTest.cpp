@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 
+#include "platform/NotificationCenter.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/support/DrawingView.h"
@@ -80,6 +81,24 @@ TEST_F(ViewTest, UnflippedSubviewsKeepTheirDistanceFromTheBottom) {
   parent->setFrameSize({100, 200});
   EXPECT_EQ(child->widget()->geometry(), QRect(10, 170, 20, 20));
   EXPECT_EQ(child->frame(), Rect(10, 10, 20, 20));
+}
+
+TEST_F(ViewTest, FrameChangesArePostedOncePerChangeWhenAsked) {
+  auto view = std::make_shared<View>(Rect{0, 0, 10, 10});
+  int posts = 0;
+  auto token = NotificationCenter::shared().addObserver(kViewFrameDidChangeNotification,
+                                                        static_cast<const void*>(view.get()), nullptr,
+                                                        [&](const Notification&) { ++posts; });
+  view->setFrame({5, 5, 20, 20});
+  EXPECT_EQ(posts, 0);  // off by default
+  view->setPostsFrameChangedNotifications(true);
+  view->setFrame({6, 6, 30, 30});  // moved and resized: one post
+  EXPECT_EQ(posts, 1);
+  view->setFrame({6, 6, 30, 30});  // no change
+  EXPECT_EQ(posts, 1);
+  view->setFrameSize({40, 40});
+  view->setFrameOrigin({0, 0});
+  EXPECT_EQ(posts, 3);
 }
 
 TEST_F(ViewTest, HierarchyHitTestingAndHiddenViews) {
