@@ -1,0 +1,285 @@
+#include "presets/PresetManager.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+#include "presets/PresetSnapshot.h"
+#include "presets/support/PresetFixtures.h"
+#include "settings/SettingsStore.h"
+#include "support/TempDefaults.h"
+
+namespace nw {
+namespace {
+
+using platform::Uuid;
+
+const char* kA = "AAAAAAAA-0000-4000-8000-000000000001";
+const char* kB = "BBBBBBBB-0000-4000-8000-000000000002";
+const char* kC = "CCCCCCCC-0000-4000-8000-000000000003";
+const char* kD = "DDDDDDDD-0000-4000-8000-000000000004";
+const char* kF = "FFFFFFFF-0000-4000-8000-000000000005";
+const char* kG = "99999999-0000-4000-8000-000000000006";
+
+PresetDataSnapshot named(const char* id, const char* title) { return {test::uuid(id), title, test::requiredOnlySnapshot()}; }
+
+PresetListEntry folder(const char* id, bool collapsed, std::vector<PresetDataSnapshot> presets) {
+    return PresetListEntry::group(PresetGroup{test::uuid(id), "Folder", collapsed, std::move(presets)});
+}
+
+class PresetManagerTest : public ::testing::Test {
+protected:
+    test::TempDefaults temp;
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    PresetManager manager{&defaults};
+
+    // A (top), closed folder F with B and C, D (top).
+    void storeSampleList() {
+        ASSERT_TRUE(manager.saveEntries({PresetListEntry::preset(named(kA, "A")),
+                                         folder(kF, true, {named(kB, "B"), named(kC, "C")}),
+                                         PresetListEntry::preset(named(kD, "D"))}));
+    }
+    std::vector<std::string> titles() {
+        std::vector<std::string> out;
+        for (const auto& p : manager.allPresets()) out.push_back(p.title);
+        return out;
+    }
+};
+
+TEST_F(PresetManagerTest, UnreadableOrMissingListsReadAsEmpty) {
+    EXPECT_TRUE(manager.loadEntries().empty());
+    EXPECT_TRUE(manager.allPresets().empty());
+    EXPECT_FALSE(manager.preset(test::uuid(kA)).has_value());
+    defaults.set(PresetManager::entriesKey, platform::PlistData{'h', 'e', 'l', 'l', 'o'});
+    EXPECT_TRUE(manager.loadEntries().empty());
+    EXPECT_FALSE(manager.preset(test::uuid(kA)).has_value());
+    manager.expandGroup(test::uuid(kA));  // finds nothing, saves nothing
+    EXPECT_EQ(defaults.dataForKey(PresetManager::entriesKey)->size(), 5u);
+    EXPECT_TRUE(manager.legacyPresets().empty());
+    EXPECT_EQ(manager.lastActivePreset(), nullptr);
+    EXPECT_FALSE(manager.lastActivePresetSnapshot().has_value());
+}
+
+TEST_F(PresetManagerTest, FlattensFindsAndOpensFolders) {
+    storeSampleList();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"A", "B", "C", "D"}));
+    ASSERT_TRUE(manager.preset(test::uuid(kC)).has_value());
+    EXPECT_EQ(manager.preset(test::uuid(kC))->title, "C");
+
+    int writes = 0;
+    const auto token = defaults.addObserver([&](platform::UserDefaults&, const std::vector<std::string>& keys) {
+        for (const auto& k : keys) writes += k == PresetManager::entriesKey;
+    });
+    manager.expandGroup(test::uuid(kA));  // top level: nothing
+    EXPECT_EQ(writes, 0);
+    manager.expandGroup(test::uuid(kC));
+    EXPECT_EQ(writes, 1);
+    EXPECT_FALSE(manager.loadEntries()[1].groupValue().collapsed);
+    manager.expandGroup(test::uuid(kB));  // folder already open
+    EXPECT_EQ(writes, 1);
+    defaults.removeObserver(token);
+
+    // The earlier of two equal ids wins; only the first closed folder opens.
+    ASSERT_TRUE(manager.saveEntries({folder(kF, true, {named(kA, "in folder")}), PresetListEntry::preset(named(kA, "top")),
+                                     folder(kG, true, {named(kA, "second folder")})}));
+    EXPECT_EQ(manager.preset(test::uuid(kA))->title, "in folder");
+    manager.expandGroup(test::uuid(kA));
+    const auto entries = manager.loadEntries();
+    EXPECT_FALSE(entries[0].groupValue().collapsed);
+    EXPECT_TRUE(entries[2].groupValue().collapsed);
+}
+
+TEST_F(PresetManagerTest, BaselineAndModifiedTest) {
+    SettingsStore settings(&defaults);
+    const Uuid id = test::uuid(kA);
+    EXPECT_FALSE(manager.isPresetModified(id, settings));  // no baseline
+
+    manager.setActivePresetBaseline(
+        ActivePresetBaseline{id, *PresetSnapshot::capturePresetSnapshot(settings).canonicalSnapshotData()});
+    EXPECT_EQ(defaults.stringForKey(PresetManager::baselineIDKey), kA);
+    EXPECT_FALSE(manager.isPresetModified(id, settings));
+    // Settings no preset carries leave it unmodified.
+    settings.setGridColorR(0.1);
+    settings.setPowerEnabled(!settings.powerEnabled());
+    settings.setAppChooserMode(1);
+    settings.setV4DockedSideRaw(2);
+    EXPECT_FALSE(manager.isPresetModified(id, settings));
+    // A carried one, even of a switched-off tool, marks it.
+    settings.setPerspectiveMagnetSlider(settings.perspectiveMagnetSlider() / 2);
+    EXPECT_TRUE(manager.isPresetModified(id, settings));
+    EXPECT_FALSE(manager.isPresetModified(test::uuid(kB), settings));
+    // A capture that cannot be encoded counts as unmodified.
+    settings.setPressureMapGamma(std::nan(""));
+    if (std::isnan(settings.pressureMapGamma())) {
+        EXPECT_FALSE(manager.isPresetModified(id, settings));
+    }
+
+    defaults.setString(PresetManager::baselineIDKey, "not-a-uuid");
+    EXPECT_FALSE(manager.activePresetBaseline().has_value());
+    EXPECT_FALSE(manager.isPresetModified(id, settings));
+    manager.setActivePresetBaseline(std::nullopt);
+    EXPECT_FALSE(defaults.contains(PresetManager::baselineKey));
+    EXPECT_FALSE(defaults.contains(PresetManager::baselineIDKey));
+}
+
+TEST_F(PresetManagerTest, CaptureTakesEveryCarriedSettingAsStored) {
+    SettingsStore settings(&defaults);
+    const PresetSnapshot fresh = PresetSnapshot::capturePresetSnapshot(settings);
+    EXPECT_TRUE(fresh.linearMapBreakPoints.empty());
+    EXPECT_TRUE(fresh.graphMapValues.empty());
+    EXPECT_EQ(fresh.oneLockRulerPoint, nullptr);
+    EXPECT_FALSE(fresh.twoLockRulerPoints || fresh.perspectiveFourPointData || fresh.bezierRulerHandlebars ||
+                 fresh.v4SmoothingSlots || fresh.v4ModulationConfig);
+    EXPECT_TRUE(fresh.frameEnabled && fresh.frameBoundsSize && fresh.gridStyle && fresh.pressureMapGamma &&
+                fresh.frameActiveDisplayID);
+    EXPECT_EQ(fresh.snapshotVersion, 1);
+    EXPECT_EQ(fresh.toJson().size(), 71u - 13u);  // all but the 11 absent point lists and 2 configurations
+    EXPECT_EQ(PresetSnapshot::capturePresetSnapshot(settings).canonicalSnapshotData(), fresh.canonicalSnapshotData());
+
+    auto anchor = test::rulerPoint(5, 6, RulerPoint::State::Locked);
+    settings.setOneLockRulerPoint(anchor);
+    settings.setGridSize(24);
+    const PresetSnapshot later = PresetSnapshot::capturePresetSnapshot(settings);
+    EXPECT_EQ(later.oneLockRulerPoint, anchor);  // the store's own object
+    EXPECT_EQ(later.gridSize, 24);
+    EXPECT_NE(later.canonicalSnapshotData(), fresh.canonicalSnapshotData());
+}
+
+TEST_F(PresetManagerTest, ActivePresetAndLegacyActivePreset) {
+    EXPECT_TRUE(manager.setLastActivePresetSnapshot(named(kA, "A")));
+    ASSERT_TRUE(manager.lastActivePresetSnapshot().has_value());
+    EXPECT_EQ(manager.lastActivePresetSnapshot()->title, "A");
+    EXPECT_TRUE(manager.setLastActivePresetSnapshot(std::nullopt));
+    EXPECT_FALSE(defaults.contains(PresetManager::lastActivePresetSnapshotKey));
+
+    const PresetDataList legacy = {std::make_shared<PresetData>("1", test::uuid(kA), test::samplePreset()),
+                                   std::make_shared<PresetData>("2", test::uuid(kB), test::samplePreset())};
+    manager.saveLegacyPresets(legacy);
+    manager.appendLegacyPreset(std::make_shared<PresetData>("3", test::uuid(kC), nullptr));
+    ASSERT_EQ(manager.legacyPresets().size(), 3u);
+    manager.setLastActivePreset(std::make_shared<PresetData>("copy", test::uuid(kC), nullptr));
+    EXPECT_EQ(manager.lastActivePresetIndex, 2);
+    EXPECT_EQ(manager.lastActivePreset()->title, "copy");
+    manager.setLastActivePreset(std::make_shared<PresetData>("other", test::uuid(kD), nullptr));
+    EXPECT_EQ(manager.lastActivePresetIndex, 0);
+    manager.lastActivePresetIndex = 7;
+    manager.setLastActivePreset(nullptr);
+    EXPECT_FALSE(defaults.contains(PresetManager::legacyLastActivePresetKey));
+    EXPECT_EQ(manager.lastActivePresetIndex, 7);
+}
+
+TEST_F(PresetManagerTest, AnEncodingFailureNeverReplacesStoredPresets) {
+    storeSampleList();
+    ASSERT_TRUE(manager.saveFlatPresets({named(kA, "A")}));
+    ASSERT_TRUE(manager.setLastActivePresetSnapshot(named(kB, "B")));
+    const auto storedEntries = defaults.dataForKey(PresetManager::entriesKey);
+    const auto storedFlat = defaults.dataForKey(PresetManager::flatPresetsKey);
+    const auto storedActive = defaults.dataForKey(PresetManager::lastActivePresetSnapshotKey);
+
+    PresetDataSnapshot broken = named(kC, "broken");
+    broken.preset.positionPullSlider = std::numeric_limits<double>::quiet_NaN();
+    platform::LogCapture log;
+    EXPECT_FALSE(manager.saveEntries({PresetListEntry::preset(named(kD, "D")), PresetListEntry::preset(broken)}));
+    EXPECT_FALSE(manager.saveFlatPresets({broken}));
+    EXPECT_FALSE(manager.setLastActivePresetSnapshot(broken));
+    EXPECT_EQ(log.count("[PresetManager]"), 3u);
+    EXPECT_EQ(defaults.dataForKey(PresetManager::entriesKey), storedEntries);
+    EXPECT_EQ(defaults.dataForKey(PresetManager::flatPresetsKey), storedFlat);
+    EXPECT_EQ(defaults.dataForKey(PresetManager::lastActivePresetSnapshotKey), storedActive);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"A", "B", "C", "D"}));
+}
+
+// A user of the oldest generation: three archived presets, of which the second has no preset and
+// the third no title, and an archived active preset.
+class PresetMigrationTest : public PresetManagerTest {
+protected:
+    void storeLegacyUser() {
+        manager.saveLegacyPresets({std::make_shared<PresetData>("Ink", test::uuid(kA), test::samplePreset()),
+                                   std::make_shared<PresetData>("Empty", test::uuid(kB), nullptr),
+                                   std::make_shared<PresetData>(std::nullopt, test::uuid(kC), test::samplePreset())});
+        manager.setLastActivePreset(std::make_shared<PresetData>("Ink", test::uuid(kA), test::samplePreset()));
+        legacyList = *defaults.dataForKey(PresetManager::legacyPresetsKey);
+        legacyActive = *defaults.dataForKey(PresetManager::legacyLastActivePresetKey);
+    }
+    platform::PlistData legacyList, legacyActive;
+};
+
+TEST_F(PresetMigrationTest, BothMigrationsCarryALegacyUserForward) {
+    storeLegacyUser();
+    platform::LogCapture log;
+    manager.migrateToCodable();
+    manager.migrateToEntries();
+
+    EXPECT_TRUE(log.contains("[PresetManager] Migrated 2 presets from NSCoding to Codable JSON"));
+    EXPECT_TRUE(log.contains("[PresetManager] Migrated 2 flat presets to PresetListEntry format"));
+    const auto flat = manager.loadFlatPresets();
+    ASSERT_EQ(flat.size(), 2u);
+    EXPECT_EQ(flat[0].title, "Ink");
+    EXPECT_EQ(flat[1].title, "Untitled");
+    EXPECT_EQ(flat[1].id.string(), kC);
+    const auto entries = manager.loadEntries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(entries[0].isPreset() && entries[1].isPreset());
+    EXPECT_EQ(entries[0].id().string(), kA);
+    EXPECT_EQ(entries[1].id().string(), kC);
+    EXPECT_EQ(PresetSnapshot::fromLegacyPreset(*test::samplePreset()).canonicalSnapshotData(),
+              entries[0].presetValue().preset.canonicalSnapshotData());
+
+    // The active preset is found by id in the migrated list.
+    ASSERT_TRUE(manager.lastActivePresetSnapshot().has_value());
+    EXPECT_TRUE(manager.preset(manager.lastActivePresetSnapshot()->id).has_value());
+    EXPECT_TRUE(defaults.boolForKey(PresetManager::migratedToCodableKey));
+    EXPECT_TRUE(defaults.boolForKey(PresetManager::migratedToEntriesKey));
+    // Nothing was deleted.
+    EXPECT_EQ(*defaults.dataForKey(PresetManager::legacyPresetsKey), legacyList);
+    EXPECT_EQ(*defaults.dataForKey(PresetManager::legacyLastActivePresetKey), legacyActive);
+    EXPECT_TRUE(defaults.contains(PresetManager::flatPresetsKey));
+
+    // Both run once.
+    manager.saveLegacyPresets({std::make_shared<PresetData>("new", test::uuid(kD), test::samplePreset())});
+    ASSERT_TRUE(manager.saveEntries({}));
+    log.clear();
+    manager.migrateToCodable();
+    manager.migrateToEntries();
+    EXPECT_EQ(manager.loadFlatPresets().size(), 2u);
+    EXPECT_TRUE(manager.loadEntries().empty());
+    EXPECT_EQ(log.count("Migrated"), 0u);
+}
+
+TEST_F(PresetMigrationTest, EdgeCasesOfTheMigrations) {
+    // Every legacy element without a preset: an empty flat list, a count of 0, then nothing.
+    manager.saveLegacyPresets({std::make_shared<PresetData>("x", test::uuid(kA), nullptr)});
+    manager.setLastActivePreset(std::make_shared<PresetData>("x", test::uuid(kA), nullptr));
+    ASSERT_TRUE(manager.setLastActivePresetSnapshot(named(kB, "kept")));
+    platform::LogCapture log;
+    manager.migrateToCodable();
+    EXPECT_TRUE(log.contains("Migrated 0 presets"));
+    ASSERT_TRUE(defaults.dataForKey(PresetManager::flatPresetsKey).has_value());
+    EXPECT_TRUE(manager.loadFlatPresets().empty());
+    EXPECT_EQ(manager.lastActivePresetSnapshot()->title, "kept");
+    manager.migrateToEntries();
+    EXPECT_FALSE(defaults.contains(PresetManager::entriesKey));
+    EXPECT_EQ(log.count("flat presets"), 0u);
+    EXPECT_TRUE(defaults.boolForKey(PresetManager::migratedToEntriesKey));
+}
+
+TEST_F(PresetMigrationTest, ExistingEntriesAreNeverOverwritten) {
+    ASSERT_TRUE(manager.saveFlatPresets({named(kA, "flat")}));
+    ASSERT_TRUE(manager.saveEntries({PresetListEntry::preset(named(kB, "current"))}));
+    manager.migrateToEntries();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"current"}));
+    EXPECT_TRUE(defaults.boolForKey(PresetManager::migratedToEntriesKey));
+
+    // Already marked: a legacy list is left alone.
+    defaults.setBool(PresetManager::migratedToCodableKey, true);
+    storeLegacyUser();
+    manager.migrateToCodable();
+    EXPECT_EQ(manager.loadFlatPresets().size(), 1u);
+}
+
+}  // namespace
+}  // namespace nw
