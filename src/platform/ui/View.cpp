@@ -67,6 +67,20 @@ View::~View() {
 
 QWidget* View::widget() const { return widget_; }
 
+void View::hostQtWidget(QWidget* hosted) {
+  if (hosted_ == hosted) return;
+  delete hosted_.data();
+  hosted_ = hosted;
+  if (!hosted_) return;
+  hosted_->setParent(widget_);
+  hosted_->setGeometry(0, 0, widget_->width(), widget_->height());
+  hosted_->show();
+  // Subviews stay in front of the hosted control.
+  for (auto& s : subviews_) s->widget_->raise();
+}
+
+QWidget* View::hostedQtWidget() const { return hosted_; }
+
 Window* View::window() const { return window_; }
 
 bool View::isDescendantOf(const View* other) const {
@@ -112,6 +126,7 @@ void View::setFrameSize(Size size) {
   bool changed = next != frame_.size;
   frame_.size = next;
   placeInSuperview();
+  if (hosted_) hosted_->setGeometry(0, 0, widget_->width(), widget_->height());
   placeSubviews();
   updateMask();
   needsLayout_ = true;

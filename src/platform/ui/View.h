@@ -16,6 +16,8 @@
 // content view.
 
 #include <QImage>
+#include <QPointer>
+#include <QWidget>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,7 +27,6 @@
 #include "platform/ui/TrackingArea.h"
 #include "platform/ui/UIEvent.h"
 
-class QWidget;
 class QPaintEvent;
 
 namespace nw::platform {
@@ -163,6 +164,10 @@ class View : public std::enable_shared_from_this<View> {
   // ---- Qt -------------------------------------------------------------------------------
   /// The widget underneath: controls built on Qt widgets use it as their parent.
   QWidget* widget() const;
+  /// Puts a Qt widget (a control) into this view, filling its bounds and following its size. The
+  /// view owns it; Qt delivers input to it directly. Null removes (and deletes) the hosted widget.
+  void hostQtWidget(QWidget* hosted);
+  QWidget* hostedQtWidget() const;
   /// Renders the view and its subviews into an image (scale: device pixels per point).
   QImage grabImage(double scale = 1.0);
 
@@ -190,6 +195,7 @@ class View : public std::enable_shared_from_this<View> {
   void passToSuperview(void (View::*handler)(UIEvent&), UIEvent& event);
 
   detail::ViewWidget* widget_;
+  QPointer<QWidget> hosted_;
   Rect frame_;
   View* superview_ = nullptr;
   Window* window_ = nullptr;

@@ -122,6 +122,19 @@ TEST_F(ViewTest, HierarchyHitTestingAndHiddenViews) {
   EXPECT_EQ(content->subviews().size(), 1u);
 }
 
+TEST_F(ViewTest, HostedQtWidgetFillsTheViewAndFollowsItsSize) {
+  auto view = std::make_shared<View>(Rect{0, 0, 80, 30});
+  auto* control = new QWidget;
+  view->hostQtWidget(control);
+  EXPECT_EQ(control->parentWidget(), view->widget());
+  EXPECT_EQ(control->geometry(), QRect(0, 0, 80, 30));
+  view->setFrameSize({120, 40});
+  EXPECT_EQ(control->geometry(), QRect(0, 0, 120, 40));
+  QPointer<QWidget> watch(control);
+  view->hostQtWidget(nullptr);
+  EXPECT_TRUE(watch.isNull());
+}
+
 TEST_F(ViewTest, LayoutRunsBeforeDrawingAndBackingAlignment) {
   struct Laid : View {
     using View::View;
