@@ -29,9 +29,12 @@ std::optional<ArchiveValue> unarchive(const platform::PlistData& data, std::stri
 
 platform::PlistData archivePresetList(const PresetDataList& presets) { return archive(ArchiveValue::arrayOf(presets)); }
 
-std::optional<PresetDataList> unarchivePresetList(const platform::PlistData& data, std::string* error) {
+std::optional<PresetDataList> unarchivePresetList(const platform::PlistData& data, std::string* error,
+                                                  PresetArchiveFailure* failure) {
+    if (failure) *failure = PresetArchiveFailure::Unreadable;
     const auto root = unarchive(data, error);
     if (!root) return std::nullopt;
+    if (failure) *failure = PresetArchiveFailure::WrongRoot;
     auto list = root->asArrayOf<PresetData>();
     bool complete = list.has_value();
     if (list)
@@ -40,6 +43,7 @@ std::optional<PresetDataList> unarchivePresetList(const platform::PlistData& dat
         if (error) *error = "the archive's root is not an array of PresetData";
         return std::nullopt;
     }
+    if (failure) *failure = PresetArchiveFailure::None;
     return list;
 }
 

@@ -29,11 +29,18 @@ public:
 
 using PresetDataList = std::vector<std::shared_ptr<PresetData>>;
 
+// Why a container could not be read.
+enum class PresetArchiveFailure {
+    None,
+    Unreadable,  // no keyed archive, a class outside the preset classes, or beyond the unarchiver's limits
+    WrongRoot,   // a readable archive whose root is something else
+};
+
 // The container with an array root. Archiving cannot fail for these classes.
 platform::PlistData archivePresetList(const PresetDataList& presets);
-// Nothing (with the reason) when the data is no keyed archive, names a class outside the preset
-// classes, breaks the unarchiver's limits, or its root is not an array of PresetData.
-std::optional<PresetDataList> unarchivePresetList(const platform::PlistData& data, std::string* error = nullptr);
+// Nothing (with the reason) when the data is unreadable or its root is not an array of PresetData.
+std::optional<PresetDataList> unarchivePresetList(const platform::PlistData& data, std::string* error = nullptr,
+                                                  PresetArchiveFailure* failure = nullptr);
 
 // The container with a single PresetData root.
 platform::PlistData archivePresetData(const std::shared_ptr<PresetData>& preset);

@@ -17,7 +17,12 @@ namespace nw {
 
 class AtomicFileWriteError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    AtomicFileWriteError(const std::string& what, int errorNumber) : std::runtime_error(what), code_(errorNumber) {}
+    // The errno value of the failed step.
+    int code() const noexcept { return code_; }
+
+private:
+    int code_;
 };
 
 // Throws AtomicFileWriteError naming the step that failed; no temporary file is left behind.
@@ -25,14 +30,16 @@ inline void writeFileAtomically(const std::filesystem::path& target, std::string
     const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
     std::string tmpl = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0)
-        throw AtomicFileWriteError("cannot create a temporary file in " + folder.string() + ": " +
-                                   std::strerror(errno));
+    if (fd < 0) {
+        const int err = errno;
+        throw AtomicFileWriteError("cannot create a temporary file in " + folder.string() + ": " + std::strerror(err),
+                                   err);
+    }
     const auto failWith = [&](const std::string& what) {
         const int err = errno;
         ::close(fd);
         ::unlink(tmpl.c_str());
-        throw AtomicFileWriteError(what + ": " + std::strerror(err));
+        throw AtomicFileWriteError(what + ": " + std::strerror(err), err);
     };
     ::fchmod(fd, 0644);
     const char* p = bytes.data();
@@ -50,12 +57,12 @@ inline void writeFileAtomically(const std::filesystem::path& target, std::string
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(tmpl.c_str());
-        throw AtomicFileWriteError("cannot close " + tmpl + ": " + std::strerror(err));
+        throw AtomicFileWriteError("cannot close " + tmpl + ": " + std::strerror(err), err);
     }
     if (::rename(tmpl.c_str(), target.c_str()) != 0) {
         const int err = errno;
         ::unlink(tmpl.c_str());
-        throw AtomicFileWriteError("cannot replace " + target.string() + ": " + std::strerror(err));
+        throw AtomicFileWriteError("cannot replace " + target.string() + ": " + std::strerror(err), err);
     }
     const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (dfd >= 0) {

@@ -1,0 +1,56 @@
+#pragma once
+// A preset document: a file holding the preset container (a keyed archive whose root is an array
+// of PresetData). Documents (".nwv3") and the preset browser's export files (".nwv4") read alike;
+// the type identifier is accepted and ignored. A document that has been read replaces the legacy
+// preset list in the user defaults. Main thread only.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/PropertyList.h"
+#include "presets/PresetData.h"
+
+namespace nw {
+
+class PresetManager;
+
+struct DocumentError {
+    std::string domain;
+    std::int64_t code = 0;
+    std::string localizedDescription;
+};
+
+class Document {
+public:
+    static constexpr const char* errorDomain = "Nibwise.Document";
+    static constexpr std::int64_t invalidDocumentCode = -1;
+    static constexpr const char* posixErrorDomain = "NSPOSIXErrorDomain";
+    static constexpr const char* coderErrorDomain = "NSCocoaErrorDomain";
+    static constexpr std::int64_t coderReadCorruptCode = 4864;
+    static constexpr const char* osStatusErrorDomain = "NSOSStatusErrorDomain";
+    static constexpr std::int64_t unimplementedCode = -4;
+
+    // `manager` receives the list read (the shared store when null).
+    explicit Document(PresetManager* manager = nullptr);
+
+    PresetDataList presets;
+
+    // Archives `presets` and writes the file atomically (a temporary file renamed over the
+    // target). False with the file system's error when it could not be written.
+    bool writeToURL(const std::filesystem::path& url, std::string_view typeName, DocumentError* error);
+    // Reads the file; on success sets `presets` and stores them as the legacy preset list. On any
+    // failure both keep their contents and `error` says why: the file system's error, the
+    // unarchiver's, or "Not a valid preset document: <file name>" ("Nibwise.Document", -1).
+    bool readFromURL(const std::filesystem::path& url, std::string_view typeName, DocumentError* error);
+
+    // The data-based entry points are not supported; both fail with the unimplemented status.
+    std::optional<platform::PlistData> dataOfType(std::string_view typeName, DocumentError* error) const;
+    bool readFromData(const platform::PlistData& data, std::string_view typeName, DocumentError* error);
+
+private:
+    PresetManager& manager_;
+};
+
+}  // namespace nw

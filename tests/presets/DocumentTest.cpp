@@ -1,0 +1,125 @@
+#include "presets/Document.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/UserDefaults.h"
+#include "presets/PresetManager.h"
+#include "presets/support/PresetFixtures.h"
+#include "support/TempDefaults.h"
+
+namespace nw {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DocumentTest : public ::testing::Test {
+protected:
+    test::TempDefaults temp;
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    PresetManager manager{&defaults};
+    fs::path folder = fs::path(temp.configHome()) / "docs";
+
+    void SetUp() override { fs::create_directories(folder); }
+
+    PresetDataList three() {
+        return {std::make_shared<PresetData>("one", test::uuid("AAAAAAAA-0000-4000-8000-000000000001"), test::samplePreset()),
+                std::make_shared<PresetData>(std::nullopt, test::uuid("BBBBBBBB-0000-4000-8000-000000000002"), nullptr),
+                std::make_shared<PresetData>("three", test::uuid("CCCCCCCC-0000-4000-8000-000000000003"),
+                                             test::presetWithToggles({1}))};
+    }
+
+    std::vector<std::string> ids(const PresetDataList& list) {
+        std::vector<std::string> out;
+        for (const auto& p : list) out.push_back(p->identifier.string());
+        return out;
+    }
+};
+
+TEST_F(DocumentTest, WrittenDocumentsReadBackAndReplaceTheLegacyList) {
+    Document out(&manager);
+    out.presets = three();
+    DocumentError error;
+    for (const char* name : {"Presets.nwv3", "Nibwise-Presets.nwv4"}) {
+        ASSERT_TRUE(out.writeToURL(folder / name, "com.quorvale.Nibwise-doc", &error)) << error.localizedDescription;
+        manager.saveLegacyPresets({});
+        Document in(&manager);
+        ASSERT_TRUE(in.readFromURL(folder / name, "com.quorvale.nibwise-doc", &error)) << error.localizedDescription;
+        EXPECT_EQ(ids(in.presets), ids(out.presets)) << name;
+        EXPECT_EQ(in.presets[0]->title, "one");
+        EXPECT_EQ(in.presets[1]->preset, nullptr);
+        EXPECT_EQ(ids(manager.legacyPresets()), ids(out.presets)) << name;
+    }
+    // No temporary files are left next to the documents.
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++files;
+    EXPECT_EQ(files, 2u);
+
+    // An empty document reads and empties the stored list.
+    Document empty(&manager);
+    ASSERT_TRUE(empty.writeToURL(folder / "empty.nwv3", "", &error));
+    Document in(&manager);
+    in.presets = three();
+    ASSERT_TRUE(in.readFromURL(folder / "empty.nwv3", "", &error));
+    EXPECT_TRUE(in.presets.empty());
+    EXPECT_TRUE(manager.legacyPresets().empty());
+}
+
+TEST_F(DocumentTest, FailedReadsChangeNothing) {
+    manager.saveLegacyPresets(three());
+    const auto stored = defaults.dataForKey(PresetManager::legacyPresetsKey);
+    { std::ofstream(folder / "junk.nwv3") << "this is no archive"; }
+    {
+        const auto single = archivePresetData(three()[0]);
+        std::ofstream(folder / "single.nwv3", std::ios::binary)
+            .write(reinterpret_cast<const char*>(single.data()), static_cast<std::streamsize>(single.size()));
+    }
+    struct Case {
+        const char* file;
+        const char* domain;
+        std::int64_t code;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"missing.nwv3", Document::posixErrorDomain, ENOENT, ""},
+        {"junk.nwv3", Document::coderErrorDomain, Document::coderReadCorruptCode, ""},
+        {"single.nwv3", Document::errorDomain, -1, "Not a valid preset document: single.nwv3"},
+    };
+    for (const Case& c : cases) {
+        Document doc(&manager);
+        doc.presets = {three()[2]};
+        DocumentError error;
+        EXPECT_FALSE(doc.readFromURL(folder / c.file, "", &error)) << c.file;
+        EXPECT_EQ(error.domain, c.domain) << c.file;
+        EXPECT_EQ(error.code, c.code) << c.file;
+        if (*c.description) {
+            EXPECT_EQ(error.localizedDescription, c.description);
+        }
+        EXPECT_EQ(ids(doc.presets), ids({three()[2]})) << c.file;
+        EXPECT_EQ(defaults.dataForKey(PresetManager::legacyPresetsKey), stored) << c.file;
+    }
+}
+
+TEST_F(DocumentTest, WriteFailuresAreReported) {
+    Document doc(&manager);
+    doc.presets = three();
+    DocumentError error;
+    EXPECT_FALSE(doc.writeToURL(folder / "no-such-folder" / "x.nwv3", "", &error));
+    EXPECT_EQ(error.domain, Document::posixErrorDomain);
+    EXPECT_EQ(error.code, ENOENT);
+    // A directory in the way of the file.
+    fs::create_directories(folder / "taken.nwv3");
+    EXPECT_FALSE(doc.writeToURL(folder / "taken.nwv3", "", &error));
+    EXPECT_TRUE(fs::is_directory(folder / "taken.nwv3"));
+
+    EXPECT_FALSE(doc.dataOfType("", &error).has_value());
+    EXPECT_EQ(error.domain, Document::osStatusErrorDomain);
+    EXPECT_EQ(error.code, -4);
+    EXPECT_FALSE(doc.readFromData(archivePresetList(three()), "", &error));
+    EXPECT_EQ(error.code, -4);
+}
+
+}  // namespace
+}  // namespace nw
