@@ -22,7 +22,7 @@ bool parseRate(std::string_view text, double& rate) {
 
 }  // namespace
 
-std::string inputBackendSpec(int argc, const char* const* argv) {
+std::string inputBackendSelection(int argc, const char* const* argv) {
     constexpr std::string_view flag = "--input=";
     for (int i = 1; i < argc && argv && argv[i]; ++i) {
         const std::string_view arg(argv[i]);
@@ -32,16 +32,16 @@ std::string inputBackendSpec(int argc, const char* const* argv) {
     return std::string(kSimulated);
 }
 
-std::unique_ptr<InputBackend> makeInputBackend(std::string_view spec, std::string& error) {
-    if (spec.substr(0, kSimulated.size()) != kSimulated) {
-        error = "unknown input backend \"" + std::string(spec) + "\" (simulated)";
+std::unique_ptr<InputBackend> makeInputBackend(std::string_view selection, std::string& error) {
+    if (selection.substr(0, kSimulated.size()) != kSimulated) {
+        error = "unknown input backend \"" + std::string(selection) + "\" (simulated)";
         return nullptr;
     }
-    std::string_view rest = spec.substr(kSimulated.size());
+    std::string_view rest = selection.substr(kSimulated.size());
     auto backend = std::make_unique<SimulatedInputBackend>();
     if (rest.empty()) return backend;
     if (rest.front() != ':') {
-        error = "unknown input backend \"" + std::string(spec) + "\" (simulated)";
+        error = "unknown input backend \"" + std::string(selection) + "\" (simulated)";
         return nullptr;
     }
     rest.remove_prefix(1);
@@ -63,7 +63,7 @@ std::unique_ptr<InputBackend> makeInputBackend(std::string_view spec, std::strin
             rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
             continue;
         }
-        // The source: its argument is the rest of the spec.
+        // The source: its argument is the rest of the selection.
         auto source = makePenSampleSource(key, rest.substr(eq + 1), error);
         if (!source) return nullptr;
         backend->driver().setSource(std::move(source));
@@ -75,17 +75,17 @@ std::unique_ptr<InputBackend> makeInputBackend(std::string_view spec, std::strin
 }
 
 std::string installInputBackend(int argc, const char* const* argv, EventSystem& system) {
-    std::string spec = inputBackendSpec(argc, argv);
+    std::string selection = inputBackendSelection(argc, argv);
     std::string error;
-    auto backend = makeInputBackend(spec, error);
+    auto backend = makeInputBackend(selection, error);
     if (!backend) {
-        Log::error("[Input] Cannot use the input \"" + spec + "\": " + error + "; using the idle simulated tablet");
-        spec = std::string(kSimulated);
+        Log::error("[Input] Cannot use the input \"" + selection + "\": " + error + "; using the idle simulated tablet");
+        selection = std::string(kSimulated);
         backend = std::make_unique<SimulatedInputBackend>();
     }
-    Log::info("[Input] Input backend: " + spec);
+    Log::info("[Input] Input backend: " + selection);
     system.setBackend(std::move(backend));
-    return spec;
+    return selection;
 }
 
 }  // namespace nw::platform

@@ -1,13 +1,13 @@
 #pragma once
-// Which input backend the program runs on, chosen when it starts: "--input=<spec>" on the command
-// line, else the environment variable NW_INPUT, else "simulated".
+// Which input backend the program runs on, chosen when it starts: "--input=<selection>" on the
+// command line, else the environment variable NW_INPUT, else "simulated".
 //
 //   simulated                               the simulated tablet, idle until driven
 //   simulated:pattern=circle                synthetic strokes (circle or line), from the start
 //   simulated:rate=120,recording=<path>     a registered source kind with its argument
 //
 // Options (rate=<reports per second>) come first, separated by commas; the source comes last and
-// its argument runs to the end of the spec, so a path may hold commas.
+// its argument runs to the end of the selection, so a path may hold commas.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,12 +17,12 @@ namespace nw::platform {
 class EventSystem;
 class InputBackend;
 
-std::string inputBackendSpec(int argc, const char* const* argv);
-// The backend for the spec; nullptr with `error` set when the spec is not understood or its
-// source cannot be opened.
-std::unique_ptr<InputBackend> makeInputBackend(std::string_view spec, std::string& error);
+std::string inputBackendSelection(int argc, const char* const* argv);
+// The backend for the selection; nullptr with `error` set when the selection is not understood
+// or its source cannot be opened.
+std::unique_ptr<InputBackend> makeInputBackend(std::string_view selection, std::string& error);
 // Installs the backend the command line or environment selects; on a bad selection logs why and
-// installs the idle simulated backend. Answers the spec in use.
+// installs the idle simulated backend. Answers the selection in use.
 std::string installInputBackend(int argc, const char* const* argv, EventSystem& system);
 
 }  // namespace nw::platform

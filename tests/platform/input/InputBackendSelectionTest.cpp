@@ -32,20 +32,20 @@ TEST(InputBackendSelection, TheCommandLineWinsOverTheEnvironment) {
     const char* withFlag[] = {"nibwise", "-x", "--input=simulated:pattern=line"};
     const char* without[] = {"nibwise"};
     setenv("NW_INPUT", "simulated:pattern=circle", 1);
-    EXPECT_EQ(inputBackendSpec(3, withFlag), "simulated:pattern=line");
-    EXPECT_EQ(inputBackendSpec(1, without), "simulated:pattern=circle");
+    EXPECT_EQ(inputBackendSelection(3, withFlag), "simulated:pattern=line");
+    EXPECT_EQ(inputBackendSelection(1, without), "simulated:pattern=circle");
     unsetenv("NW_INPUT");
-    EXPECT_EQ(inputBackendSpec(1, without), "simulated");
+    EXPECT_EQ(inputBackendSelection(1, without), "simulated");
 }
 
-TEST(InputBackendSelection, SpecsMakeBackendsOrSayWhatIsWrong) {
+TEST(InputBackendSelection, SelectionsMakeBackendsOrSayWhatIsWrong) {
     registerPenSampleSourceFactory("count", [](std::string_view arg, std::string& error) -> std::unique_ptr<PenSampleSource> {
         if (arg == "a,b") return std::make_unique<CountingSource>(3);
         error = "no such file";
         return nullptr;
     });
     struct Case {
-        const char* spec;
+        const char* selection;
         bool ok;
         const char* errorPart;
     } cases[] = {
@@ -61,9 +61,9 @@ TEST(InputBackendSelection, SpecsMakeBackendsOrSayWhatIsWrong) {
         {"evdev", false, "unknown input backend"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.selection);
         std::string error;
-        auto backend = makeInputBackend(c.spec, error);
+        auto backend = makeInputBackend(c.selection, error);
         EXPECT_EQ(backend != nullptr, c.ok);
         EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
     }
