@@ -7,7 +7,7 @@
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 #include "presets/PresetData.h"
-#include "presets/PresetPointArchiving.h"
+#include "settings/PointArchiving.h"
 
 namespace nw {
 
@@ -278,7 +278,7 @@ std::shared_ptr<PresetData> decodePresetData(KeyedUnarchiver& c) {
 const std::vector<std::string>& presetArchiveAllowedClasses() {
     static std::once_flag once;
     std::call_once(once, [] {
-        registerArchivedPointClasses();
+        registerPointArchiveClasses();
         auto& registry = platform::ArchiveClassRegistry::shared();
         registry.add<Preset>(Preset::archiveClassName, encodePreset, decodePreset);
         registry.add<PresetData>(PresetData::archiveClassName, encodePresetData, decodePresetData);
