@@ -58,6 +58,9 @@ Color Color::windowBackgroundColor() {
   return dynamic(sRGB(0.925, 0.925, 0.925), sRGB(0.196, 0.196, 0.196), "windowBackgroundColor");
 }
 Color Color::controlAccentColor() { return systemBlue(); }
+Color Color::regularMaterial() {
+  return dynamic(sRGB(0.96, 0.96, 0.96, 0.92), sRGB(0.16, 0.16, 0.17, 0.92), "regularMaterial");
+}
 
 std::optional<Color> Color::named(const std::string& name) {
   {
@@ -78,6 +81,7 @@ std::optional<Color> Color::named(const std::string& name) {
       {"separatorColor", &Color::separatorColor},
       {"windowBackgroundColor", &Color::windowBackgroundColor},
       {"controlAccentColor", &Color::controlAccentColor},
+      {"regularMaterial", &Color::regularMaterial},
   };
   auto it = standard.find(name);
   if (it == standard.end()) return std::nullopt;

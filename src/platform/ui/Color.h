@@ -41,6 +41,8 @@ class Color {
   static Color separatorColor();
   static Color windowBackgroundColor();
   static Color controlAccentColor();
+  /// Stands in for the translucent window material (no blur of what lies behind on this system).
+  static Color regularMaterial();
 
   /// Named colours: the standard names above ("systemBlue", "labelColor", ...) and any
   /// registered with registerNamed(). None for an unknown name.

@@ -96,6 +96,11 @@ class View : public std::enable_shared_from_this<View> {
   virtual void layout() {}
 
   // ---- Appearance -----------------------------------------------------------------------
+  /// Every view here draws into its own backing store, so every view is layer-backed: the
+  /// layer-like properties below (background, corner radius, clipping, border, content
+  /// transform) always work. The flag is kept for code that asks.
+  bool wantsLayer() const { return wantsLayer_; }
+  void setWantsLayer(bool wants) { wantsLayer_ = wants; }
   double alphaValue() const { return alpha_; }
   void setAlphaValue(double alpha);
   bool isHidden() const { return hidden_; }
@@ -213,6 +218,7 @@ class View : public std::enable_shared_from_this<View> {
   AffineTransform contentTransform_;
   bool handled_ = true;
   bool postsFrameChanges_ = false;
+  bool wantsLayer_ = true;
   int frameChangeBatch_ = 0;
   bool frameChangedInBatch_ = false;
   void frameDidChange();
