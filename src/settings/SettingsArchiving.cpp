@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "settings/PointArchiving.h"
 #include "settings/PointJson.h"
 
 namespace nw {
@@ -16,6 +17,7 @@ namespace cls = platform::archive_class;
 namespace {
 
 std::optional<ArchiveValue> unarchiveRoot(const PlistData& data, std::vector<std::string> allowed) {
+    registerPointArchiveClasses();
     platform::UnarchiveOptions options;
     options.allowedClasses = std::move(allowed);
     auto result = KeyedUnarchiver::unarchive(data, options);
@@ -24,6 +26,7 @@ std::optional<ArchiveValue> unarchiveRoot(const PlistData& data, std::vector<std
 }
 
 PropertyList archived(const ArchiveValue& root) {
+    registerPointArchiveClasses();
     auto result = KeyedArchiver::archivedData(root);
     return PropertyList(result.data.value_or(PlistData{}));
 }

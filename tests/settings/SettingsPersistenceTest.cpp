@@ -1,0 +1,449 @@
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/KeyedArchive.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+#include "settings/SettingsArchiving.h"
+#include "settings/SettingsStore.h"
+#include "settings/support/SettingsTestSupport.h"
+#include "support/TempDefaults.h"
+
+namespace nw {
+namespace {
+
+using platform::PlistData;
+using platform::PlistKind;
+using platform::Point;
+using platform::PropertyList;
+using platform::Size;
+using platform::UserDefaults;
+
+PropertyList dataOf(std::string_view text) { return PropertyList(PlistData(text.begin(), text.end())); }
+
+std::string textOf(const PropertyList& value) {
+    const auto& data = value.asData();
+    return {data.begin(), data.end()};
+}
+
+class SettingsPersistenceTest : public ::testing::Test {
+protected:
+    UserDefaults& defaults() { return UserDefaults::standard(); }
+    void put(std::string_view key, PropertyList value) { defaults().set(key, std::move(value)); }
+    std::optional<PropertyList> stored(std::string_view key) { return defaults().objectForKey(key); }
+    // Keys that a store holds, from the domain itself.
+    std::set<std::string> storedKeys() {
+        std::set<std::string> keys;
+        const PropertyList all = defaults().dictionaryRepresentation();
+        for (const auto& [key, value] : all.asDictionary()) keys.insert(key);
+        return keys;
+    }
+
+    test::TempDefaults temp_;
+    SettingsStore store;
+};
+
+TEST_F(SettingsPersistenceTest, AnEmptyDomainLoadsTheFallbacks) {
+    store.loadPersistedSettings();
+    SettingsStore fresh;
+    // Only the properties whose loading fallback differs from their initial value change.
+    EXPECT_EQ(test::differingPersistedProperties(store, fresh),
+              (std::vector<std::string>{"perspectiveRayAmount", "gridDivisionsX", "gridDivisionsY", "gridOpacity",
+                                        "subGridDivisions"}));
+    EXPECT_EQ(store.gridDivisionsX(), 8);
+    EXPECT_EQ(store.gridDivisionsY(), 8);
+    EXPECT_EQ(store.gridOpacity(), 0.5);
+    EXPECT_EQ(store.perspectiveRayAmount(), 0);
+    EXPECT_EQ(store.subGridDivisions(), 2);
+    EXPECT_FALSE(store.powerEnabled());
+    EXPECT_EQ(store.lastReportedActiveState(), false);  // loading assigned the power once
+
+    store.savePersistedSettings();
+    const auto& keys = SettingsStore::persistedKeys();
+    ASSERT_EQ(keys.size(), 110u);
+    EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), 110u);
+    // Every key is written; the optional ones that hold nothing are written as absent.
+    const std::set<std::string> absent = {
+        "indicatorColor",       "windowPosition",          "windowPositionRelative",    "linearMapBreakPoints",
+        "bezierMapBreakPoints", "bezierMapHandles",        "graphMapValues",            "oneLockRulerPoint",
+        "twoLockRulerPoints",   "bendyRulerPoints",        "circularRulerPoints",       "bezierRulerPoints",
+        "bezierRulerHandlebars", "perspectivePreciseAnglesData", "perspectiveOnePointData", "perspectiveTwoPointData",
+        "perspectiveThreePointData", "perspectiveFourPointData", "gridsGuides",          "v4SmoothingSlots",
+        "v4ModulationConfig",
+    };
+    std::set<std::string> expected;
+    for (const auto& key : keys)
+        if (!absent.count(key)) expected.insert(key);
+    EXPECT_EQ(storedKeys(), expected);
+    EXPECT_EQ(stored("gridDivisionsX")->asInt(), 8);
+    EXPECT_EQ(stored("perspectiveRayAmount")->asInt(), 0);
+
+    SettingsStore again;
+    again.loadPersistedSettings();
+    EXPECT_TRUE(test::differingPersistedProperties(store, again).empty());
+}
+
+TEST_F(SettingsPersistenceTest, SaveWritesEveryKeyInItsStoredKindAndLoadsBackEqual) {
+    test::fillWithDistinctValues(store);
+    store.savePersistedSettings();
+
+    enum class Form { Boolean, Integer, Real, String, StringList, Archive, Json };
+    std::map<std::string, Form> forms;
+    for (const char* key : {"showHelperLines", "deactivateOnEraser", "automaticFocusSwitching",
+                            "allowSyntheticMouseEvents", "autoColapseMenu", "launchOnStartup", "useHIDVirtualDevice",
+                            "perspectiveFourPointBentRays", "frameEnabled", "gridEnabled", "gridSnapEnabled",
+                            "frameGuideFlipH", "frameGuideFlipV", "frameShowRulers", "powerEnabled", "v4AutoCollapse",
+                            "v4RememberPosition", "v4SectionVisiblePresets", "v4SectionVisibleRecordingPlayback",
+                            "v4SectionVisibleSmoothing", "v4SectionVisiblePressureMapping", "v4SectionVisibleRulers",
+                            "v4SectionVisiblePerspective", "v4SectionVisibleGrids", "v4SectionVisibleModulation"})
+        forms[key] = Form::Boolean;
+    for (const char* key : {"positionPullToggle", "positionStringToggle", "positionGravityToggle",
+                            "positionAverageToggle", "pressureBufferToggle", "pressureAverageToggle",
+                            "rotationSmoothToggle", "tiltSmoothToggle", "pressureMapToggle", "rulersToggle",
+                            "perspectiveToggle", "skinMode", "pressureMapType", "pressureMapParametricFunction",
+                            "rulersToolType", "perspectiveToolType", "perspectiveRayAmount", "gridsSubDivisions",
+                            "gridSizeMode", "gridDivisionsX", "gridDivisionsY", "subGridDivisions", "gridStyle",
+                            "framePaddingMode", "frameGuideType", "frameGuideSubVariant", "frameGuideRotation",
+                            "frameActiveDisplayID", "appChooserMode"})
+        forms[key] = Form::Integer;
+    for (const char* key : {"indicatorAlpha", "positionPullSlider", "positionStringSlider", "positionGravitySlider",
+                            "positionAverageSlider", "pressureBufferSlider", "pressureAverageSlider",
+                            "rotationSmoothSlider", "tiltSmoothSlider", "pressureMapGamma", "pressureMapNoise",
+                            "pressureMapGrain", "rulersMagnetSlider", "perspectiveMagnetSlider", "gridSize",
+                            "gridOpacity", "frameBoundsOriginX", "frameBoundsOriginY", "frameBoundsWidth",
+                            "frameBoundsHeight", "framePaddingTop", "framePaddingRight", "framePaddingBottom",
+                            "framePaddingLeft", "frameColorR", "frameColorG", "frameColorB", "frameAlpha",
+                            "gridColorR", "gridColorG", "gridColorB", "v4HoverExpandDelay"})
+        forms[key] = Form::Real;
+    forms["gridsLineColor"] = Form::String;
+    forms["v4ExpandedSections"] = Form::StringList;
+    forms["appChooserBundleIDs"] = Form::StringList;
+    for (const char* key : {"indicatorColor", "windowPosition", "windowPositionRelative", "linearMapBreakPoints",
+                            "bezierMapBreakPoints", "bezierMapHandles", "graphMapValues", "oneLockRulerPoint",
+                            "twoLockRulerPoints", "bendyRulerPoints", "circularRulerPoints", "bezierRulerPoints",
+                            "perspectivePreciseAnglesData", "perspectiveOnePointData", "perspectiveTwoPointData",
+                            "perspectiveThreePointData", "perspectiveFourPointData"})
+        forms[key] = Form::Archive;
+    for (const char* key : {"gridsGuides", "v4SmoothingSlots", "v4ModulationConfig", "bezierRulerHandlebars"})
+        forms[key] = Form::Json;
+
+    const auto& keys = SettingsStore::persistedKeys();
+    ASSERT_EQ(forms.size(), keys.size());
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(forms.count(key));
+        const auto value = stored(key);
+        ASSERT_TRUE(value.has_value());
+        switch (forms[key]) {
+        case Form::Boolean: EXPECT_EQ(value->kind(), PlistKind::Boolean); break;
+        case Form::Integer: EXPECT_EQ(value->kind(), PlistKind::Integer); break;
+        case Form::Real: EXPECT_EQ(value->kind(), PlistKind::Real); break;
+        case Form::String: EXPECT_EQ(value->kind(), PlistKind::String); break;
+        case Form::StringList: EXPECT_TRUE(defaults().stringArrayForKey(key).has_value()); break;
+        case Form::Archive: {
+            ASSERT_EQ(value->kind(), PlistKind::Data);
+            const auto archive = PropertyList::fromBytes(value->asData());
+            ASSERT_TRUE(archive);
+            EXPECT_EQ(archive->get("$archiver")->asString(), "NSKeyedArchiver");
+            break;
+        }
+        case Form::Json: {
+            ASSERT_EQ(value->kind(), PlistKind::Data);
+            const std::string text = textOf(*value);
+            EXPECT_TRUE(platform::tryParseJson(text).has_value()) << text;
+            EXPECT_EQ(text.find_first_of(" \n"), std::string::npos) << text;
+            break;
+        }
+        }
+    }
+    EXPECT_EQ(stored("rulersToggle")->asInt(), 1);
+    EXPECT_EQ(stored("pressureMapType")->asInt(), 2);
+    EXPECT_EQ(stored("perspectiveToolType")->asInt(), 3);
+    EXPECT_EQ(stored("frameActiveDisplayID")->asInt(), 4294967295);
+
+    SettingsStore loaded;
+    loaded.loadPersistedSettings();
+    EXPECT_EQ(test::differingPersistedProperties(store, loaded), std::vector<std::string>{});
+}
+
+// One stored value and what loading makes of it.
+struct ReadCase {
+    const char* key;
+    PropertyList value;
+    std::function<bool(const SettingsStore&)> holds;
+    const char* expectation;
+};
+
+#define NW_EXPECT_LOADED(expr) [](const SettingsStore& s) { return (expr); }, #expr
+
+TEST_F(SettingsPersistenceTest, EveryReadKindTakesOnlyValuesOfItsKind) {
+    PropertyList mixed = PropertyList::array();
+    mixed.append("com.example.a");
+    mixed.append(1);
+    const PlistData pointArchive = archiveSetting(Point(1, 2)).asData();
+    const PlistData colorArchive = archiveSetting(platform::ArchivedColor::deviceRGB(1, 0, 0)).asData();
+    const PlistData numbersArchive = archiveSetting(std::vector<double>{0.25, 0.75}).asData();
+    const ReadCase cases[] = {
+        // number: any kind of number, converted; anything else the fallback
+        {"showHelperLines", 2, NW_EXPECT_LOADED(s.showHelperLines())},
+        {"showHelperLines", 0.5, NW_EXPECT_LOADED(s.showHelperLines())},
+        {"showHelperLines", "YES", NW_EXPECT_LOADED(!s.showHelperLines())},
+        {"indicatorAlpha", 1, NW_EXPECT_LOADED(s.indicatorAlpha() == 1.0)},
+        {"indicatorAlpha", true, NW_EXPECT_LOADED(s.indicatorAlpha() == 1.0)},
+        {"indicatorAlpha", "0.3", NW_EXPECT_LOADED(s.indicatorAlpha() == 1.0)},
+        {"skinMode", 2.9, NW_EXPECT_LOADED(s.skinMode() == 2)},
+        {"skinMode", dataOf("2"), NW_EXPECT_LOADED(s.skinMode() == 0)},
+        {"positionPullSlider", "0.1", NW_EXPECT_LOADED(s.positionPullSlider() == 0.5)},
+        {"positionPullToggle", 2, NW_EXPECT_LOADED(s.positionPullEnabled())},
+        {"positionPullToggle", 0.5, NW_EXPECT_LOADED(!s.positionPullEnabled())},
+        {"positionPullToggle", "1", NW_EXPECT_LOADED(!s.positionPullEnabled())},
+        {"rulersToggle", true, NW_EXPECT_LOADED(s.rulersEnabled())},
+        {"pressureMapType", 7, NW_EXPECT_LOADED(s.pressureMapType() == PressureMapTransferType::Linear)},
+        {"pressureMapType", 1.5, NW_EXPECT_LOADED(s.pressureMapType() == PressureMapTransferType::Bezier)},
+        {"rulersToolType", -1, NW_EXPECT_LOADED(s.rulersToolType() == RulersToolType::Instant)},
+        {"rulersToolType", 5, NW_EXPECT_LOADED(s.rulersToolType() == RulersToolType::Form)},
+        {"perspectiveToolType", 5, NW_EXPECT_LOADED(s.perspectiveToolType() == PerspectiveToolType::PreciseAngles)},
+        {"perspectiveRayAmount", "48", NW_EXPECT_LOADED(s.perspectiveRayAmount() == 0)},
+        {"perspectiveRayAmount", 1e300, NW_EXPECT_LOADED(s.perspectiveRayAmount() == 0)},
+        // exact number: only what the type holds without loss
+        {"gridDivisionsX", 8.5, NW_EXPECT_LOADED(s.gridDivisionsX() == 8)},
+        {"gridDivisionsX", 12.0, NW_EXPECT_LOADED(s.gridDivisionsX() == 12)},
+        {"gridDivisionsX", "12", NW_EXPECT_LOADED(s.gridDivisionsX() == 8)},
+        {"gridSize", 20, NW_EXPECT_LOADED(s.gridSize() == 20.0)},
+        {"gridSize", "20", NW_EXPECT_LOADED(s.gridSize() == 16.0)},
+        {"gridOpacity", std::numeric_limits<double>::quiet_NaN(), NW_EXPECT_LOADED(s.gridOpacity() == 1.0)},
+        {"v4AutoCollapse", 2, NW_EXPECT_LOADED(s.v4AutoCollapse())},
+        {"v4AutoCollapse", 0.0, NW_EXPECT_LOADED(!s.v4AutoCollapse())},
+        {"v4SectionVisibleGrids", 0.5, NW_EXPECT_LOADED(s.v4SectionVisibleGrids())},
+        {"v4HoverExpandDelay", "1", NW_EXPECT_LOADED(s.v4HoverExpandDelay() == 0.6)},
+        {"gridsSubDivisions", 2.5, NW_EXPECT_LOADED(s.gridsSubDivisions() == 2 && s.subGridDivisions() == 2)},
+        {"gridsSubDivisions", 5, NW_EXPECT_LOADED(s.subGridDivisions() == 5)},
+        {"frameColorR", "0.1", NW_EXPECT_LOADED(s.frameColorR() == 65.0 / 255.0)},
+        // the store's own typed reads
+        {"gridStyle", "1", NW_EXPECT_LOADED(s.gridStyle() == 1)},
+        {"gridStyle", 1.9, NW_EXPECT_LOADED(s.gridStyle() == 1)},
+        {"frameEnabled", "YES", NW_EXPECT_LOADED(s.frameEnabled())},
+        {"frameEnabled", dataOf("1"), NW_EXPECT_LOADED(!s.frameEnabled())},
+        {"gridsLineColor", 5, NW_EXPECT_LOADED(s.gridsLineColor() == "5")},
+        {"gridsLineColor", dataOf("#000000"), NW_EXPECT_LOADED(s.gridsLineColor() == "#FFFFFF")},
+        {"appChooserBundleIDs", mixed,
+         NW_EXPECT_LOADED(s.appChooserBundleIDs() == std::vector<std::string>{"com.apple.finder"})},
+        {"v4ExpandedSections", "presets", NW_EXPECT_LOADED(s.v4ExpandedSectionsRaw().empty())},
+        {"frameActiveDisplayID", -1, NW_EXPECT_LOADED(s.frameActiveDisplayID() == 0)},
+        {"frameActiveDisplayID", 4294967296LL, NW_EXPECT_LOADED(s.frameActiveDisplayID() == 0)},
+        {"frameActiveDisplayID", 4294967295LL, NW_EXPECT_LOADED(s.frameActiveDisplayID() == 4294967295u)},
+        // archived: data of the expected classes only
+        {"indicatorColor", colorArchive,
+         NW_EXPECT_LOADED(s.indicatorColor() == platform::ArchivedColor::deviceRGB(1, 0, 0))},
+        {"indicatorColor", pointArchive, NW_EXPECT_LOADED(!s.indicatorColor())},
+        {"indicatorColor", "red", NW_EXPECT_LOADED(!s.indicatorColor())},
+        {"windowPosition", pointArchive, NW_EXPECT_LOADED(s.windowPosition() == Point(1, 2))},
+        {"windowPosition", colorArchive, NW_EXPECT_LOADED(!s.windowPosition())},
+        {"windowPosition", dataOf("not an archive"), NW_EXPECT_LOADED(!s.windowPosition())},
+        {"graphMapValues", numbersArchive, NW_EXPECT_LOADED(s.graphMapValues() && s.graphMapValues()->size() == 40)},
+        {"graphMapValues", pointArchive, NW_EXPECT_LOADED(!s.graphMapValues())},
+        {"linearMapBreakPoints", numbersArchive, NW_EXPECT_LOADED(!s.linearMapBreakPoints())},
+        {"twoLockRulerPoints", numbersArchive, NW_EXPECT_LOADED(!s.twoLockRulerPoints())},
+        {"oneLockRulerPoint", pointArchive, NW_EXPECT_LOADED(!s.oneLockRulerPoint())},
+        // JSON records: undecodable gives none
+        {"v4SmoothingSlots", dataOf("{}"), NW_EXPECT_LOADED(!s.v4SmoothingSlots())},
+        {"v4SmoothingSlots", dataOf("{\"positionSlots\":[]}"),
+         NW_EXPECT_LOADED(s.v4SmoothingSlots() == SmoothingSlotConfiguration{})},
+        {"v4SmoothingSlots", "{\"positionSlots\":[]}", NW_EXPECT_LOADED(!s.v4SmoothingSlots())},
+        {"v4ModulationConfig", dataOf("{}"), NW_EXPECT_LOADED(s.v4ModulationConfig() == ModulationConfiguration{})},
+        {"v4ModulationConfig", dataOf("[1]"), NW_EXPECT_LOADED(!s.v4ModulationConfig())},
+        {"gridsGuides", dataOf("[{\"id\":\"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\",\"position\":3}]"),
+         NW_EXPECT_LOADED(!s.gridsGuides())},
+        {"gridsGuides", dataOf("[{\"id\":\"e621e1f8-c36c-495a-93fc-0c247a3e6e5f\",\"position\":3,\"isHorizontal\":true}]"),
+         NW_EXPECT_LOADED(s.gridsGuides() && s.gridsGuides()->at(0).id.string() ==
+                                                 "E621E1F8-C36C-495A-93FC-0C247A3E6E5F")},
+    };
+    for (const auto& c : cases) {
+        test::TempDefaults fresh;
+        UserDefaults::standard().set(c.key, c.value);
+        SettingsStore s;
+        // The JSON records start from a value, to tell "none" from "kept".
+        SmoothingSlotConfiguration oneSlot;
+        oneSlot.positionSlots.push_back(SlotAssignment{});
+        s.setV4SmoothingSlots(oneSlot);
+        s.setV4ModulationConfig(ModulationConfiguration{});
+        s.setGridsGuides(std::vector<GridGuide>{});
+        s.loadPersistedSettings();
+        EXPECT_TRUE(c.holds(s)) << c.key << " = " << c.value.describe() << ": expected " << c.expectation;
+    }
+}
+
+TEST_F(SettingsPersistenceTest, KeptPropertiesStayWhenTheirKeysAreAbsentOrUnusable) {
+    const std::vector<Point> handlebars{{9, 9}};
+    store.setBezierRulerHandlebars(handlebars);
+    store.setFrameBoundsOrigin({1, 2});
+    store.setFrameColorG(0.25);
+    SmoothingSlotConfiguration slots;
+    slots.tiltSlot = SlotAssignment{FilterAlgorithmID::tiltAverage, 0.5, true};
+    store.setV4SmoothingSlots(slots);
+    put("bezierRulerHandlebars", dataOf("not json"));
+    put("frameBoundsOriginX", 50.0);  // Y absent: the origin is kept
+    put("frameBoundsWidth", 10);
+    put("frameBoundsHeight", 20);
+    store.loadPersistedSettings();
+    EXPECT_EQ(store.bezierRulerHandlebars(), handlebars);
+    EXPECT_EQ(store.frameBoundsOrigin(), Point(1, 2));
+    EXPECT_EQ(store.frameBoundsSize(), Size(50, 50));
+    EXPECT_EQ(store.frameColorG(), 0.25);
+    EXPECT_EQ(store.v4SmoothingSlots(), slots);
+
+    const std::pair<const char*, std::optional<std::vector<Point>>> pairs[] = {
+        {"[[1,2],[3],[4,5,6]]", std::vector<Point>{{1, 2}, {4, 5}}},
+        {"[]", std::vector<Point>{}},
+        {"[[1,\"2\"]]", handlebars},
+        {"[[1,2],5]", handlebars},
+        {"{\"x\":1}", handlebars},
+    };
+    for (const auto& [text, expected] : pairs) {
+        store.setBezierRulerHandlebars(handlebars);
+        put("bezierRulerHandlebars", dataOf(text));
+        store.loadPersistedSettings();
+        EXPECT_EQ(store.bezierRulerHandlebars(), expected) << text;
+    }
+}
+
+TEST_F(SettingsPersistenceTest, HandDrawnCurvesComeBackWithFortyValues) {
+    store.setGraphMapValues(std::vector<double>{0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9});
+    store.savePersistedSettings();
+    store.loadPersistedSettings();
+    ASSERT_TRUE(store.graphMapValues());
+    EXPECT_EQ(store.graphMapValues()->size(), 40u);
+    EXPECT_EQ(store.graphMapValues()->front(), 0);
+    EXPECT_DOUBLE_EQ(store.graphMapValues()->back(), 0.9);
+
+    std::vector<double> forty(40, -1.0);
+    store.setGraphMapValues(forty);
+    store.savePersistedSettings();
+    store.loadPersistedSettings();
+    EXPECT_EQ(store.graphMapValues(), forty);
+
+    store.setGraphMapValues(std::vector<double>{});
+    store.savePersistedSettings();
+    store.loadPersistedSettings();
+    EXPECT_EQ(store.graphMapValues(), std::vector<double>{});
+
+    store.setGraphMapValues(std::nullopt);
+    store.savePersistedSettings();
+    EXPECT_FALSE(stored("graphMapValues"));
+    store.loadPersistedSettings();
+    EXPECT_FALSE(store.graphMapValues());
+}
+
+TEST_F(SettingsPersistenceTest, UndecodableRecordsBecomeNoneAndTheNextSaveRemovesThem) {
+    put("v4SmoothingSlots", dataOf("{\"positionSlots\":[{\"algorithmID\":\"nope\",\"sliderValue\":1,\"enabled\":true}]}"));
+    store.setV4SmoothingSlots(SmoothingSlotConfiguration{});
+    store.loadPersistedSettings();
+    EXPECT_FALSE(store.v4SmoothingSlots());
+    store.savePersistedSettings();
+    EXPECT_FALSE(stored("v4SmoothingSlots"));
+
+    store.setGridsGuides(std::vector<GridGuide>{});
+    store.setIndicatorColor(std::nullopt);
+    store.savePersistedSettings();
+    EXPECT_EQ(textOf(*stored("gridsGuides")), "[]");
+    EXPECT_FALSE(stored("indicatorColor"));
+}
+
+TEST_F(SettingsPersistenceTest, ARecordThatCannotBeEncodedKeepsTheStoredValue) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    SmoothingSlotConfiguration slots;
+    slots.positionSlots = {SlotAssignment{FilterAlgorithmID::kalman, 0.3, true}};
+    ModulationConfiguration modulation;
+    modulation.tilt = ModulationSlot{ModulationSource::noise, ModulationMode::add, 0.2, true};
+    store.setV4SmoothingSlots(slots);
+    store.setV4ModulationConfig(modulation);
+    store.setGridsGuides(std::vector<GridGuide>{GridGuide::make(4, true)});
+    store.setBezierRulerHandlebars(std::vector<Point>{{1, 2}});
+    store.savePersistedSettings();
+    const std::string keys[] = {"v4SmoothingSlots", "v4ModulationConfig", "gridsGuides", "bezierRulerHandlebars"};
+    std::map<std::string, std::string> before;
+    for (const auto& key : keys) before[key] = textOf(*stored(key));
+
+    slots.positionSlots[0].sliderValue = nan;
+    modulation.tilt->amount = std::numeric_limits<double>::infinity();
+    store.setV4SmoothingSlots(slots);
+    store.setV4ModulationConfig(modulation);
+    store.setGridsGuides(std::vector<GridGuide>{GridGuide::make(nan, false)});
+    store.setBezierRulerHandlebars(std::vector<Point>{{nan, 2}});
+    platform::LogCapture log;
+    store.savePersistedSettings();
+    for (const auto& key : keys) {
+        ASSERT_TRUE(stored(key)) << key;
+        EXPECT_EQ(textOf(*stored(key)), before[key]) << key;
+        EXPECT_EQ(log.count("\"" + key + "\""), 1u) << key;
+    }
+    EXPECT_TRUE(log.contains("[Settings]"));
+
+    SettingsStore relaunched;
+    relaunched.loadPersistedSettings();
+    ASSERT_TRUE(relaunched.v4SmoothingSlots());
+    EXPECT_EQ(relaunched.v4SmoothingSlots()->positionSlots[0].sliderValue, 0.3);
+    ASSERT_TRUE(relaunched.v4ModulationConfig());
+    EXPECT_EQ(relaunched.v4ModulationConfig()->tilt->amount, 0.2);
+}
+
+TEST_F(SettingsPersistenceTest, SavingSyncsTheEngineThenWritesThenPushes) {
+    std::vector<std::string> order;
+    store.hooks().syncEngine = [&](SettingsStore& s) {
+        EXPECT_EQ(&s, &store);
+        order.push_back(stored("showHelperLines") ? "sync after write" : "sync");
+    };
+    store.hooks().applySettings = [&] {
+        order.push_back(stored("v4ModulationConfig") && stored("powerEnabled") ? "apply" : "apply before write");
+    };
+    store.setV4ModulationConfig(ModulationConfiguration{});
+    store.savePersistedSettings();
+    EXPECT_EQ(order, (std::vector<std::string>{"sync", "apply"}));
+}
+
+TEST_F(SettingsPersistenceTest, SectionVisibilityWritesOnlyItsEightKeys) {
+    int hookCalls = 0;
+    store.hooks().syncEngine = [&](SettingsStore&) { ++hookCalls; };
+    store.hooks().applySettings = [&] { ++hookCalls; };
+    store.setV4SectionVisibleGrids(false);
+    store.saveSectionVisibility();
+    EXPECT_EQ(hookCalls, 0);
+    EXPECT_EQ(storedKeys(), (std::set<std::string>{
+                                "v4SectionVisiblePresets", "v4SectionVisibleRecordingPlayback",
+                                "v4SectionVisibleSmoothing", "v4SectionVisiblePressureMapping",
+                                "v4SectionVisibleRulers", "v4SectionVisiblePerspective", "v4SectionVisibleGrids",
+                                "v4SectionVisibleModulation"}));
+    EXPECT_EQ(stored("v4SectionVisibleGrids"), PropertyList(false));
+}
+
+TEST_F(SettingsPersistenceTest, LoadingOrderFitsPaddingsAfterAllAreRead) {
+    put("frameBoundsWidth", 110.0);
+    put("frameBoundsHeight", 300.0);
+    put("framePaddingLeft", 80.0);
+    put("framePaddingRight", 40.0);
+    store.loadPersistedSettings();
+    // Right is read before left, so left is clamped against it; the pair then fits the room.
+    EXPECT_EQ(store.framePaddingRight(), 40);
+    EXPECT_EQ(store.framePaddingLeft(), 60);
+}
+
+TEST_F(SettingsPersistenceTest, PowerIsAssignedBeforeTheApplicationFilterSettings) {
+    put("powerEnabled", true);
+    put("appChooserMode", 1);
+    std::int64_t modeSeen = -1;
+    store.hooks().updateAppSuspension = [&] { modeSeen = store.appChooserMode(); };
+    store.loadPersistedSettings();
+    EXPECT_EQ(modeSeen, 0);
+    EXPECT_EQ(store.appChooserMode(), 1);
+    EXPECT_EQ(store.lastReportedActiveState(), true);
+}
+
+}  // namespace
+}  // namespace nw
