@@ -368,7 +368,10 @@ Qt::WindowFlags Window::qtFlags() const {
   if (!shadow_) f |= Qt::NoDropShadowWindowHint;
   if (!(styleMask_ & WindowStyle::closable) && (styleMask_ & WindowStyle::titled))
     f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-  if (styleMask_ & WindowStyle::nonactivatingPanel) f |= Qt::WindowDoesNotAcceptFocus;
+  // Borderless windows above the normal level (overlays, indicators, HUDs) stay out of the
+  // task bar. Non-activating windows are shown without activation (WA_ShowWithoutActivating)
+  // but still take keyboard focus when they are made key.
+  if (!(styleMask_ & WindowStyle::titled) && level_ > WindowLevel::normal) f = (f & ~Qt::Window) | Qt::Tool;
   return f;
 }
 

@@ -51,6 +51,7 @@ TEST_F(WindowTest, LevelTableAndQtFlagsOfAClickThroughOverlay) {
   EXPECT_TRUE(f & Qt::WindowStaysOnTopHint);
   EXPECT_TRUE(f & Qt::FramelessWindowHint);
   EXPECT_TRUE(f & Qt::NoDropShadowWindowHint);
+  EXPECT_EQ(f & Qt::WindowType_Mask, Qt::Tool);  // kept out of the task bar
   EXPECT_TRUE(overlay.qtWindow()->testAttribute(Qt::WA_TranslucentBackground));
   EXPECT_TRUE(overlay.qtWindow()->isVisible());  // flag changes keep a shown window shown
   EXPECT_EQ(overlay.level(), 100);
