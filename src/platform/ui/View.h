@@ -151,7 +151,8 @@ class View : public std::enable_shared_from_this<View> {
   virtual bool acceptsFirstResponder() const { return false; }
   /// A click here makes a panel that becomes key only if needed the key window.
   virtual bool needsPanelToBecomeKey() const { return false; }
-  /// Whether a drag starting here moves a window that is movable by its background.
+  /// Whether a press here moves a window that is movable by its background (then the press
+  /// still reaches the view, but the drag moves the window). Views that handle drags answer false.
   virtual bool mouseDownCanMoveWindow() const { return true; }
 
   // ---- Tracking areas -------------------------------------------------------------------

@@ -632,7 +632,9 @@ void Window::sendEvent(UIEvent event) {
       if (target) {
         target->markEventHandled(true);
         deliver(target, event);
-        if (!target->lastEventWasHandled() && movableByBackground_ && target->mouseDownCanMoveWindow()) {
+        // In a window movable by its background, a press on a view that lets the mouse move
+        // the window drags the window; the view still hears the press, not the drag.
+        if (movableByBackground_ && target->mouseDownCanMoveWindow()) {
           dragStartInScreen_ = convertPointToScreen(event.locationInWindow);
           dragStartFrame_ = frame_;
         }

@@ -171,6 +171,22 @@ TEST_F(WindowTest, FrameSizeLimitsAndMovableBackground) {
   w.sendEvent(UIEvent::mouse(UIEventType::leftMouseUp, {30, 5}));
   EXPECT_EQ(w.frame().origin, Point(120, 95));
   EXPECT_EQ(d.log.back(), "moved");
+
+  // A view that keeps the mouse gets the drag, and the window stays.
+  struct Editor : View {
+    using View::View;
+    int drags = 0;
+    bool mouseDownCanMoveWindow() const override { return false; }
+    void mouseDown(UIEvent&) override {}
+    void mouseDragged(UIEvent&) override { ++drags; }
+  };
+  auto editor = std::make_shared<Editor>(Rect{0, 0, 50, 50});
+  w.contentView()->addSubview(editor);
+  w.sendEvent(UIEvent::mouse(UIEventType::leftMouseDown, {10, 10}));
+  w.sendEvent(UIEvent::mouse(UIEventType::leftMouseDragged, {30, 5}));
+  w.sendEvent(UIEvent::mouse(UIEventType::leftMouseUp, {30, 5}));
+  EXPECT_EQ(editor->drags, 1);
+  EXPECT_EQ(w.frame().origin, Point(120, 95));
 }
 
 TEST_F(WindowTest, FrameAnimationFollowsTheTimingCurveOnTheManualClock) {
