@@ -142,7 +142,7 @@ void Workspace::noteApplicationActivated(const RunningApplication& app) {
 }
 
 bool Workspace::launchApplication(const std::string& path) {
-    const SpawnResult r = ProcessRunner::shared().spawn(path, {});
+    const SpawnResult r = ProcessRunner::shared().spawnDetached(path, {});
     if (!r.started()) Log::error("[Workspace] Programm konnte nicht gestartet werden: " + path + " (" + r.error + ")");
     return r.started();
 }
@@ -152,7 +152,12 @@ bool Workspace::openURL(const std::string& url) {
         Log::notice("[Workspace] Keine Systemeinstellungen für " + url + " auf diesem Desktop");
         return false;
     }
-    const SpawnResult r = ProcessRunner::shared().spawn("/usr/bin/xdg-open", {url});
+    // xdg-open takes no "--": a text starting with "-" would be read as one of its options.
+    if (url.empty() || url.front() == '-') {
+        Log::error("[Workspace] Keine gültige Adresse zum Öffnen: " + url);
+        return false;
+    }
+    const SpawnResult r = ProcessRunner::shared().spawnDetached("/usr/bin/xdg-open", {url});
     if (!r.started()) Log::error("[Workspace] xdg-open nicht verfügbar (" + r.error + ")");
     return r.started();
 }

@@ -4,6 +4,9 @@
 
 #include <optional>
 
+#include "platform/Process.h"
+#include "support/FakeProcessRunner.h"
+
 using namespace nw;
 
 TEST(WacomDriverProcess, ParsesTheFirstPidLine) {
@@ -43,4 +46,34 @@ TEST(WacomDriverProcess, ParsesElapsedTime) {
         {"2-", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parseElapsedTime(c.output), c.seconds) << '"' << c.output << '"';
+}
+
+TEST(WacomDriverProcess, AsksPgrepThenPsWithArgumentVectors) {
+    nw::test::FakeProcessRunner runner;
+    runner.onRun("/usr/bin/pgrep", [](const std::vector<std::string>&) {
+        nw::platform::ProcessResult r;
+        r.started = true;
+        r.exitCode = 0;
+        r.standardOutput = "4242\n5151\n";
+        return r;
+    });
+    runner.onRun("/bin/ps", [](const std::vector<std::string>&) {
+        nw::platform::ProcessResult r;
+        r.started = true;
+        r.exitCode = 0;
+        r.standardOutput = "   05:07\n";
+        return r;
+    });
+    EXPECT_EQ(wacomDriverProcessAge(runner), 307.0);
+    const auto calls = runner.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].arguments, (std::vector<std::string>{"-x", "WacomTabletDriver"}));
+    EXPECT_EQ(calls[1].arguments, (std::vector<std::string>{"-o", "etime=", "-p", "4242"}));
+}
+
+TEST(WacomDriverProcess, NoDriverMeansNoAgeAndNoPs) {
+    nw::test::FakeProcessRunner runner;  // pgrep prints nothing
+    EXPECT_EQ(wacomDriverPID(runner), std::nullopt);
+    EXPECT_EQ(wacomDriverProcessAge(runner), std::nullopt);
+    EXPECT_EQ(runner.calls().size(), 1u);
 }

@@ -9,7 +9,9 @@
 #include "platform/Bundle.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "support/FakeProcessRunner.h"
 #include "support/TempDefaults.h"
+#include "platform/Process.h"
 
 namespace fs = std::filesystem;
 using namespace nw::platform;
@@ -98,4 +100,16 @@ TEST(Workspace, ActivationNoticeCarriesTheApplication) {
     Workspace::shared().noteApplicationActivated({42, "org.kde.krita", "krita", "/usr/bin/krita"});
     EXPECT_EQ(seen.processIdentifier, 42);
     EXPECT_EQ(seen.bundleIdentifier, "org.kde.krita");
+}
+
+TEST(Workspace, OpensURLsThroughXdgOpenWithoutLettingThemBecomeOptions) {
+    nw::test::FakeProcessRunner runner;
+    ScopedProcessRunnerOverride use(runner);
+    Workspace& ws = Workspace::shared();
+    EXPECT_FALSE(ws.openURL("--help"));
+    EXPECT_FALSE(ws.openURL("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"));
+    ws.openURL("https://example.org/a b");
+    ASSERT_EQ(runner.calls().size(), 1u);
+    EXPECT_EQ(runner.calls()[0].path, "/usr/bin/xdg-open");
+    EXPECT_EQ(runner.calls()[0].arguments, std::vector<std::string>{"https://example.org/a b"});
 }
