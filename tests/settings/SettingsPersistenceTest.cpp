@@ -356,6 +356,14 @@ TEST_F(SettingsPersistenceTest, UndecodableRecordsBecomeNoneAndTheNextSaveRemove
     EXPECT_FALSE(stored("indicatorColor"));
 }
 
+TEST_F(SettingsPersistenceTest, GuidesAreStoredAsAJsonArrayOfObjects) {
+    const auto id = *platform::Uuid::fromString("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
+    store.setGridsGuides(std::vector<GridGuide>{{id, 12.5, true}});
+    store.savePersistedSettings();
+    EXPECT_EQ(platform::parseJson(textOf(*stored("gridsGuides"))),
+              platform::parseJson(R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","position":12.5,"isHorizontal":true}])"));
+}
+
 TEST_F(SettingsPersistenceTest, ARecordThatCannotBeEncodedKeepsTheStoredValue) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     SmoothingSlotConfiguration slots;
