@@ -4,7 +4,11 @@
 // is read (the read kind with its fallback) and in which form it is written. The entries stand in
 // loading order; a save writes the same entries, with the tail in its own order.
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 #include "engine/PressureMappingKernel.h"
 #include "platform/Log.h"
@@ -92,6 +96,17 @@ std::optional<bool> exactBool(const UserDefaults& d, const char* key) {
 }
 
 std::optional<double> exactDouble(const UserDefaults& d, const char* key) { return numberAsDouble(d, key); }
+
+// Writes JSON text as data. A value that could not be encoded keeps what is stored under its key
+// (removing the key would lose the whole record at the next launch) and is logged.
+void writeJsonText(UserDefaults& d, const char* key, const std::optional<std::string>& text, const std::string& error) {
+    if (text) {
+        d.set(key, PropertyList(platform::PlistData(text->begin(), text->end())));
+        return;
+    }
+    platform::Log::error(std::string("[Settings] \"") + key + "\" kann nicht als JSON gespeichert werden (" + error +
+                         "); der gespeicherte Wert bleibt erhalten");
+}
 
 // ---- entries ------------------------------------------------------------------------------------
 
@@ -227,12 +242,8 @@ Entry jsonRecord(const char* key, Getter<std::optional<T>> get, Setter<std::opti
                     return;
                 }
                 std::string error;
-                if (auto text = encodeSettingRecord(*value, &error))
-                    d.set(key, PropertyList(platform::PlistData(text->begin(), text->end())));
-                else
-                    platform::Log::error(std::string("[Settings] \"") + key +
-                                         "\" kann nicht als JSON gespeichert werden (" + error +
-                                         "); der gespeicherte Wert bleibt erhalten");
+                const auto text = encodeSettingRecord(*value, &error);
+                writeJsonText(d, key, text, error);
             }};
 }
 
@@ -270,12 +281,8 @@ Entry bezierRulerHandlebars() {
                     return;
                 }
                 std::string error;
-                if (auto text = encodePointPairs(*points, &error))
-                    d.set(key, PropertyList(platform::PlistData(text->begin(), text->end())));
-                else
-                    platform::Log::error(std::string("[Settings] \"") + key +
-                                         "\" kann nicht als JSON gespeichert werden (" + error +
-                                         "); der gespeicherte Wert bleibt erhalten");
+                const auto text = encodePointPairs(*points, &error);
+                writeJsonText(d, key, text, error);
             }};
 }
 
