@@ -156,19 +156,23 @@ std::shared_ptr<Screen> Screen::mainScreen() {
   auto& st = state();
   if (st.fakeActive && st.fakeMain && *st.fakeMain < list.size()) return list[*st.fakeMain];
   if (auto key = detail::keyWindowFrame()) {
-    std::shared_ptr<Screen> best;
-    double bestArea = 0;
-    for (auto& s : list) {
-      Rect i = s->frame().intersection(*key);
-      double area = i.isNull() ? 0 : i.width() * i.height();
-      if (area > bestArea) {
-        bestArea = area;
-        best = s;
-      }
-    }
-    if (best) return best;
+    if (auto best = screenWithMostOf(*key)) return best;
   }
   return list.front();
+}
+
+std::shared_ptr<Screen> Screen::screenWithMostOf(const Rect& rect) {
+  std::shared_ptr<Screen> best;
+  double bestArea = 0;
+  for (auto& s : screens()) {
+    Rect i = s->frame().intersection(rect);
+    double area = i.isNull() ? 0 : i.width() * i.height();
+    if (area > bestArea) {
+      bestArea = area;
+      best = s;
+    }
+  }
+  return best;
 }
 
 std::uint32_t Screen::mainDisplayNumber() {

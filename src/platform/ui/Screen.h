@@ -41,6 +41,9 @@ class Screen {
   static std::vector<std::shared_ptr<Screen>> screens();
   /// The screen of the key window, else the first screen; none without screens.
   static std::shared_ptr<Screen> mainScreen();
+  /// The screen holding the largest part of `rect` (screen coordinates); none when it is on no
+  /// screen.
+  static std::shared_ptr<Screen> screenWithMostOf(const Rect& rect);
   /// The primary screen's display number, 0 without screens.
   static std::uint32_t mainDisplayNumber();
   /// Bounds of a display in global display coordinates; the zero rect for an unknown number.

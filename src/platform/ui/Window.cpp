@@ -167,7 +167,14 @@ bool dispatchQtInput(View& view, QEvent* event) {
     e.type = event->type() == QEvent::KeyPress ? UIEventType::keyDown : UIEventType::keyUp;
     e.keyCode = virtualKeyCodeForQtKey(ke->key());
     e.characters = ke->text().toStdString();
-    e.charactersIgnoringModifiers = ke->text().toLower().toStdString();
+    // Without Control or Command the characters are the typed ones (Shift included); with them
+    // Qt gives control characters, so the key's own letter or digit stands in.
+    QString plain = ke->text();
+    if ((ke->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) && ke->key() >= 0x20 && ke->key() < 0x7f) {
+      plain = QString(QChar(ke->key()));
+      if (!(ke->modifiers() & Qt::ShiftModifier)) plain = plain.toLower();
+    }
+    e.charactersIgnoringModifiers = plain.toStdString();
     e.isARepeat = ke->isAutoRepeat();
     e.modifierFlags = flagsFromQt(ke->modifiers());
     e.locationInWindow = window->mouseLocationOutsideOfEventStream();
@@ -235,7 +242,8 @@ void Window::setFrame(const Rect& frame, bool /*display*/, bool animate) {
   Rect r = frame.standardized();
   r.size.width = std::clamp(r.size.width, minSize_.width, std::max(minSize_.width, maxSize_.width));
   r.size.height = std::clamp(r.size.height, minSize_.height, std::max(minSize_.height, maxSize_.height));
-  r = constrainFrameRect(r, nullptr);
+  auto target = Screen::screenWithMostOf(r);
+  r = constrainFrameRect(r, target.get());
   if (animate) {
     animateFrame(r, animationResizeTime(r), TimingFunction::easeInEaseOut());
     return;
@@ -281,19 +289,7 @@ Rect Window::constrainFrameRect(const Rect& proposed, const Screen*) const { ret
 void Window::setMinSize(Size s) { minSize_ = s; }
 void Window::setMaxSize(Size s) { maxSize_ = s; }
 
-std::shared_ptr<Screen> Window::screen() const {
-  std::shared_ptr<Screen> best;
-  double bestArea = 0;
-  for (auto& s : Screen::screens()) {
-    Rect i = s->frame().intersection(frame_);
-    double area = i.isNull() ? 0 : i.width() * i.height();
-    if (area > bestArea) {
-      bestArea = area;
-      best = s;
-    }
-  }
-  return best;
-}
+std::shared_ptr<Screen> Window::screen() const { return Screen::screenWithMostOf(frame_); }
 
 void Window::geometryChangedByWindowSystem() {
   if (applyingGeometry_) return;

@@ -145,6 +145,11 @@ TEST_F(EventTest, QtInputBecomesPlatformEventsWithFlagsAndKeyCodes) {
   EXPECT_EQ(view->events.back().type, UIEventType::keyDown);
   EXPECT_EQ(view->events.back().keyCode, 49);
   EXPECT_EQ(view->events.back().characters, " ");
+  QKeyEvent controlA(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+  QApplication::sendEvent(view->widget(), &controlA);
+  EXPECT_EQ(view->events.back().charactersIgnoringModifiers, "a");
+  EXPECT_EQ(view->events.back().modifierFlags, ModifierFlag::control);
+  EXPECT_EQ(view->events.back().keyCode, 0);
   EXPECT_EQ(virtualKeyCodeForQtKey(Qt::Key_A), 0);
   EXPECT_EQ(virtualKeyCodeForQtKey(Qt::Key_Escape), 53);
   EXPECT_EQ(virtualKeyCodeForQtKey(Qt::Key_Left), 123);
