@@ -280,6 +280,35 @@ TEST(ViewControllers, LoadOnceAndFollowTheWindow) {
   EXPECT_EQ(controller->log, (std::vector<std::string>{"load", "willAppear", "didAppear", "didDisappear"}));
 }
 
+TEST(ContentSlide, ATransformAnimationMovesTheContentAndClipsIt) {
+  ManualClock clock;
+  ScopedClockOverride use(clock);
+  auto container = std::make_shared<View>(Rect{0, 0, 100, 50});
+  container->setClipsToBounds(true);
+  auto card = std::make_shared<View>(Rect{0, 0, 100, 50});
+  card->setBackgroundColor(Color::sRGB(1, 0, 0));
+  container->addSubview(card);
+  // Slide out to the right over 0.22 s.
+  bool done = false;
+  auto slide = Animation::start(
+      0.22, TimingFunction::cubic(0.25, 0.46, 0.45, 0.94),
+      [&](double t) { container->setContentTransform(AffineTransform::translation(100 * t, 0)); }, [&] { done = true; });
+  clock.advance(0.11);
+  double tx = container->contentTransform().tx;
+  EXPECT_GT(tx, 50);
+  EXPECT_LT(tx, 100);
+  QImage mid = container->grabImage();
+  EXPECT_LT(mid.pixelColor(int(tx) - 5, 25).alpha(), 10);  // uncovered on the left
+  EXPECT_GT(mid.pixelColor(int(tx) + 5, 25).red(), 200);
+  EXPECT_EQ(card->frame().origin, Point(0, 0));  // the subview's frame is untouched
+  clock.advance(0.2);
+  EXPECT_TRUE(done);
+  EXPECT_FALSE(slide->isRunning());
+  EXPECT_LT(container->grabImage().pixelColor(95, 25).alpha(), 10);  // slid out completely
+  container->setContentTransform(AffineTransform::identity());
+  EXPECT_GT(container->grabImage().pixelColor(5, 25).red(), 200);
+}
+
 TEST(ShapeLayers, DrawTheirPathOverTheHostAndIgnoreTheMouse) {
   auto host = std::make_shared<View>(Rect{0, 0, 100, 100});
   auto layer = std::make_shared<ShapeLayer>(host->bounds());
