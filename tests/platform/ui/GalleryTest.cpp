@@ -111,6 +111,7 @@ TEST(Gallery, ScreenshotUnderXvfb) {
   if (std::getenv(kChildFlag)) GTEST_SKIP() << "runs in the parent only";
   const std::string xvfb = "/usr/bin/xvfb-run";
   if (!std::filesystem::exists(xvfb)) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!std::filesystem::exists("/usr/bin/xauth")) GTEST_SKIP() << "xvfb-run needs xauth, which is not installed";
   std::filesystem::remove(galleryPath());
   std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   // The child renders on a real X server; /usr/bin/env sets its environment.
