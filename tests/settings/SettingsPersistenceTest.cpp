@@ -190,6 +190,9 @@ TEST_F(SettingsPersistenceTest, EveryReadKindTakesOnlyValuesOfItsKind) {
     const PlistData pointArchive = archiveSetting(Point(1, 2)).asData();
     const PlistData colorArchive = archiveSetting(platform::ArchivedColor::deviceRGB(1, 0, 0)).asData();
     const PlistData numbersArchive = archiveSetting(std::vector<double>{0.25, 0.75}).asData();
+    const PlistData handlesArchive = archiveSetting(HandleList{std::make_shared<Handle>(Point(0.5, 0.5))}).asData();
+    const PlistData breakpointsArchive =
+        archiveSetting(BreakpointList{std::make_shared<Breakpoint>(Point(0.5, 0.5))}).asData();
     const ReadCase cases[] = {
         // number: any kind of number, converted; anything else the fallback
         {"showHelperLines", 2, NW_EXPECT_LOADED(s.showHelperLines())},
@@ -250,6 +253,12 @@ TEST_F(SettingsPersistenceTest, EveryReadKindTakesOnlyValuesOfItsKind) {
         {"graphMapValues", numbersArchive, NW_EXPECT_LOADED(s.graphMapValues() && s.graphMapValues()->size() == 40)},
         {"graphMapValues", pointArchive, NW_EXPECT_LOADED(!s.graphMapValues())},
         {"linearMapBreakPoints", numbersArchive, NW_EXPECT_LOADED(!s.linearMapBreakPoints())},
+        {"linearMapBreakPoints", breakpointsArchive,
+         NW_EXPECT_LOADED(s.linearMapBreakPoints() && s.linearMapBreakPoints()->at(0)->coordinate == Point(0.5, 0.5))},
+        // a class outside the allow-list, even a subclass of the expected one
+        {"linearMapBreakPoints", handlesArchive, NW_EXPECT_LOADED(!s.linearMapBreakPoints())},
+        {"bezierMapHandles", breakpointsArchive, NW_EXPECT_LOADED(!s.bezierMapHandles())},
+        {"bezierMapHandles", handlesArchive, NW_EXPECT_LOADED(s.bezierMapHandles() && s.bezierMapHandles()->size() == 1)},
         {"twoLockRulerPoints", numbersArchive, NW_EXPECT_LOADED(!s.twoLockRulerPoints())},
         {"oneLockRulerPoint", pointArchive, NW_EXPECT_LOADED(!s.oneLockRulerPoint())},
         // JSON records: undecodable gives none
