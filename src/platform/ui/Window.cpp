@@ -493,6 +493,9 @@ void Window::orderFront() {
   if (appearing && controller) controller->viewWillAppear();
   visible_ = true;
   orderStamp_ = ++registry().orderCounter;
+  // Subclasses may answer canBecomeKeyWindow differently from the base class the constructor saw.
+  qt_->setAttribute(Qt::WA_ShowWithoutActivating,
+                    (styleMask_ & WindowStyle::nonactivatingPanel) != 0 || !canBecomeKeyWindow());
   qt_->show();
   restack();
   if (appearing && controller) controller->viewDidAppear();
