@@ -316,8 +316,9 @@ struct UserDefaults::Registry {
     FlushScheduler scheduler;
 };
 
+// Never destroyed: domains stay valid for threads and exit handlers that still use them.
 UserDefaults::Registry& UserDefaults::registry() {
-    static Registry r;
+    static Registry& r = *new Registry();
     return r;
 }
 
@@ -361,8 +362,8 @@ std::string UserDefaults::filePath() const {
 
 UserDefaults& UserDefaults::lookup(std::string_view name) {
     Registry& r = registry();
-    // Unsaved changes are saved at exit. The registry, the log and the notification centre exist
-    // before the hook is registered, so they outlive it.
+    // Unsaved changes are saved at exit. The log and the notification centre exist before the
+    // hook is registered, so they outlive it.
     static std::once_flag exitHook;
     std::call_once(exitHook, [] {
         Log::debug("[UserDefaults] Preferences folder: " + preferencesDirectory());
