@@ -23,7 +23,7 @@
 namespace nw {
 
 class OverlayViewController;
-class PresetLibrary;
+class PresetManager;
 namespace standin {
 class PanelWindowController;
 class UpdaterController;
@@ -61,8 +61,8 @@ public:
     void applyPreset(const platform::Uuid& id);
     void stepPreset(bool forward);
     // Where the presets come from (PresetManager::shared() unless replaced, for tests).
-    PresetLibrary& presets();
-    void setPresetLibrary(PresetLibrary* library) { presets_ = library; }
+    PresetManager& presets();
+    void setPresetManager(PresetManager* manager) { presets_ = manager; }
 
     // ---- settings, display ----
     void applySettings();
@@ -89,7 +89,7 @@ public:
 private:
     void redrawOverlay();
     std::unique_ptr<standin::UpdaterController> updater_;
-    PresetLibrary* presets_ = nullptr;
+    PresetManager* presets_ = nullptr;
 };
 
 // The application filter: judges the frontmost application (or the one the activation

@@ -1,0 +1,428 @@
+#include "app/AppCoordinator.h"
+
+#include <any>
+
+#include "app/GuideToolsStandIn.h"
+#include "app/OverlayBridge.h"
+#include "app/UpdaterStandIn.h"
+#include "engine/FilterTiming.h"
+#include "hid/ProxyGateState.h"
+#include "platform/Bundle.h"
+#include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
+#include "platform/ui/Screen.h"
+#include "presets/PresetManager.h"
+#include "presets/PresetSnapshot.h"
+#include "settings/SettingsArchiving.h"
+
+namespace nw {
+
+using platform::Point;
+using platform::Rect;
+using platform::UserDefaults;
+
+namespace {
+
+std::optional<RulerPointList> storedRulerPoints(const UserDefaults& defaults, const char* key) {
+    const auto data = defaults.dataForKey(key);
+    if (!data) return std::nullopt;
+    return unarchiveSetting<RulerPointList>(*data);
+}
+
+void storeRulerPoints(UserDefaults& defaults, const char* key, const std::optional<RulerPointList>& points) {
+    if (points)
+        defaults.set(key, archiveSetting(*points));
+    else
+        defaults.removeObjectForKey(key);
+}
+
+}  // namespace
+
+AppCoordinator& AppCoordinator::shared() {
+    static AppCoordinator* coordinator = [] {
+        auto* c = new AppCoordinator(SettingsStore::shared());
+        c->installSettingsHooks();
+        return c;
+    }();
+    return *coordinator;
+}
+
+AppCoordinator::AppCoordinator(SettingsStore& store) : settings(store) {}
+
+standin::UpdaterController& AppCoordinator::updaterController() {
+    if (!updater_) updater_ = std::make_unique<standin::UpdaterController>();
+    return *updater_;
+}
+
+void AppCoordinator::installSettingsHooks() {
+    SettingsStore::Hooks hooks;
+    hooks.syncEngine = [this](SettingsStore& store) { algorithmState.syncFromSettings(store); };
+    hooks.applySettings = [this] { applySettings(); };
+    hooks.updateAppSuspension = [] { updateAppSuspension(nullptr); };
+    settings.setHooks(std::move(hooks));
+}
+
+PresetManager& AppCoordinator::presets() { return presets_ ? *presets_ : PresetManager::shared(); }
+
+void AppCoordinator::redrawOverlay() {
+    if (auto o = overlay()) overlay_bridge::redraw(*o);
+}
+
+// ---- settings -------------------------------------------------------------------------------
+
+void AppCoordinator::applySettings() {
+    auto o = overlay();
+    if (!o) return;
+    auto& g = guideTools();
+
+    g.currentRulersEnabled = settings.rulersEnabled();
+    g.currentRulersToolType = settings.rulersToolType();
+    // Pull amount, pressure curve, magnets and the display state (perspective wins over rulers).
+    overlay_bridge::pushSettings(*o, settings);
+    if (settings.powerEnabled() && settings.perspectiveEnabled())
+        g.fourPointBentRaysEnabled = settings.perspectiveFourPointBentRays();
+    overlay_bridge::redraw(*o);
+
+    g.currentPerspectiveEnabled = settings.perspectiveEnabled();
+    g.currentPerspectiveToolType = settings.perspectiveToolType();
+    if (const auto& angles = settings.perspectivePreciseAnglesData()) {
+        g.preciseAngles = *angles;
+        overlay_bridge::redraw(*o);
+    }
+
+    auto& chain = algorithmState.filterChain();
+    if (const auto& slots = settings.v4SmoothingSlots()) chain.apply(*slots);
+    chain.setModulation(settings.v4ModulationConfig().value_or(ModulationConfiguration{}));
+    chain.configurePressureMapping(settings.pressureMapEnabled(), settings.pressureMapType(),
+                                   settings.linearMapBreakPoints(), settings.bezierMapBreakPoints(),
+                                   settings.bezierMapHandles(), settings.graphMapValues());
+    overlay_bridge::redraw(*o);
+}
+
+// ---- application filter -----------------------------------------------------------------------
+
+void updateAppSuspension(const platform::Notification* notification) {
+    auto& settings = AppCoordinator::shared().settings;
+    auto clear = [&] { setAppSuspension(false, "", settings); };
+    if (!settings.powerEnabled()) return clear();
+
+    std::optional<platform::RunningApplication> app;
+    if (notification) {
+        if (const auto* object = notification->get<platform::UserInfoObject>(platform::Workspace::kApplicationKey))
+            if (const auto* running = std::any_cast<platform::RunningApplication>(&object->value)) app = *running;
+    } else {
+        app = platform::Workspace::shared().frontmostApplication();
+    }
+    if (!app || !app->bundleIdentifier) return clear();
+    const std::string& bundleID = *app->bundleIdentifier;
+
+    const auto own = platform::Bundle::main().identifier;
+    if (!own.empty() && own == bundleID) return;
+
+    const auto& list = settings.appChooserBundleIDs();
+    const bool listed = std::find(list.begin(), list.end(), bundleID) != list.end();
+    const bool suspended = settings.appChooserMode() == 0 ? listed : !listed;
+    const std::string name = app->localizedName.empty() ? bundleID : app->localizedName;
+    setAppSuspension(suspended, name, settings);
+}
+
+void setAppSuspension(bool suspended, const std::string& appName, SettingsStore& settings) {
+    settings.setV4AppSuspended(suspended);
+    settings.setV4SuspendedAppName(suspended ? appName : "");
+    if (auto o = AppCoordinator::shared().overlay()) {
+        overlay_bridge::setAppSuspended(*o, suspended);
+        ProxyGateState::shared().setFlag(&ProxyGateState::appSuspended, suspended);
+    }
+}
+
+// ---- active display ---------------------------------------------------------------------------
+
+void AppCoordinator::updateActiveDisplay() {
+    if (!overlay()) return;
+    const auto screens = platform::Screen::screens();
+    if (settings.frameActiveDisplayID() != 0) {
+        std::vector<std::uint32_t> numbers;
+        for (const auto& s : screens)
+            if (auto n = s->displayNumber()) numbers.push_back(*n);
+        if (std::find(numbers.begin(), numbers.end(), settings.frameActiveDisplayID()) == numbers.end()) {
+            settings.setFrameActiveDisplayID(numbers.empty() ? 0 : numbers.front());
+            settings.savePersistedSettings();
+        }
+    }
+    const Rect frame(settings.frameBoundsOrigin(), settings.frameBoundsSize());
+    for (const auto& s : screens) {
+        const auto n = s->displayNumber();
+        if (n && frame.intersects(platform::Screen::displayBounds(*n))) return;
+    }
+    const Rect main = platform::Screen::displayBounds(platform::Screen::mainDisplayNumber());
+    if (main.isEmpty()) return;
+    const auto size = settings.frameBoundsSize();
+    settings.setFrameBoundsOrigin(Point(main.midX() - size.width / 2, main.midY() - size.height / 2));
+    settings.savePersistedSettings();
+}
+
+bool isPointOnAnyScreen(Point point) {
+    for (const auto& s : platform::Screen::screens())
+        if (s->frame().contains(point)) return true;
+    return false;
+}
+
+// ---- presets --------------------------------------------------------------------------------
+
+void AppCoordinator::applyPreset(const platform::Uuid& id) {
+    auto& library = presets();
+    const auto preset = library.preset(id);
+    if (!preset) return;
+    settings.applySnapshot(preset->preset);
+    library.setLastActivePresetSnapshot(preset);
+    library.expandGroup(id);
+    algorithmState.syncFromSettings(settings);
+    restoreRulers();
+    restorePerspective();
+    updateActiveDisplay();
+    const auto baseline = PresetSnapshot::capturePresetSnapshot(settings).canonicalSnapshotData();
+    if (baseline)
+        library.setActivePresetBaseline(ActivePresetBaseline{id, *baseline});
+    else
+        library.setActivePresetBaseline(std::nullopt);
+    platform::NotificationCenter::shared().post(kPresetDidApplyNotification, id.string());
+}
+
+void AppCoordinator::stepPreset(bool forward) {
+    auto& library = presets();
+    const auto all = library.allPresets();
+    if (all.empty()) return;
+    const auto active = library.lastActivePresetSnapshot();
+    std::optional<std::size_t> index;
+    if (active)
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i].id == active->id) {
+                index = i;
+                break;
+            }
+    const std::size_t n = all.size();
+    std::size_t next;
+    if (index)
+        next = forward ? (*index + 1) % n : (*index + n - 1) % n;
+    else
+        next = forward ? 0 : n - 1;
+    applyPreset(all[next].id);
+}
+
+// ---- restoring the guide tools ------------------------------------------------------------------
+
+void AppCoordinator::normalizeBezierRulerPoints(const RulerPointList& points) {
+    if (points.size() < 3 || !points[0] || !points[1] || !points[2]) return;
+    const Point a = points[0]->position, b = points[1]->position, c = points[2]->position;
+    auto make = [](Point p) {
+        auto point = std::make_shared<RulerPoint>();
+        point->position = p;
+        point->state = RulerPoint::State::Locked;
+        point->updateAppearance();
+        return point;
+    };
+    settings.setBezierRulerPoints(RulerPointList{make(a), make(b)});
+    const std::vector<Point> handlebars{c - a, c - b};
+    if (settings.bezierRulerHandlebars() != handlebars) settings.setBezierRulerHandlebars(handlebars);
+    settings.savePersistedSettings();
+}
+
+namespace {
+
+// A stored layout counts when it has enough points and its first point, taken from the overlay
+// view into screen coordinates, lies on a screen.
+bool isValidLayout(OverlayViewController& overlay, const std::optional<RulerPointList>& points, std::size_t minimum) {
+    if (!points || points->size() < minimum || !points->front()) return false;
+    return isPointOnAnyScreen(overlay_bridge::viewToScreen(overlay, points->front()->position));
+}
+
+}  // namespace
+
+void AppCoordinator::restoreRulers() {
+    auto o = overlay();
+    if (!o) return;
+    auto& defaults = settings.defaults();
+    auto& g = guideTools();
+
+    if (!defaults.objectForKey("bezierRulerPoints"))
+        if (auto old = storedRulerPoints(defaults, "bendyRulerPoints"); old && old->size() >= 3)
+            normalizeBezierRulerPoints(*old);
+
+    g.oneLockRulerAnchor = nullptr;
+    g.oneLockRulerSecond = nullptr;
+    if (auto data = defaults.dataForKey("oneLockRulerPoint"))
+        if (auto anchor = unarchiveRulerPoint(*data);
+            anchor && isPointOnAnyScreen(overlay_bridge::viewToScreen(*o, anchor->position))) {
+            g.oneLockRulerAnchor = anchor;
+            anchor->state = RulerPoint::State::Locked;
+            anchor->updateAppearance();
+        }
+
+    g.twoLockRulerEnds = {};
+    g.twoLockRulerFurther = {};
+    g.twoLockRulerDirection.reset();
+    if (auto two = storedRulerPoints(defaults, "twoLockRulerPoints"); isValidLayout(*o, two, 2))
+        guides::restoreTwoLockRuler(*two);
+
+    guides::resetBendyRuler();
+    if (auto bezier = storedRulerPoints(defaults, "bezierRulerPoints"); isValidLayout(*o, bezier, 2)) {
+        std::optional<std::vector<Point>> handlebars;
+        if (auto data = defaults.dataForKey("bezierRulerHandlebars")) handlebars = decodePointPairs(*data);
+        guides::restoreBendyRuler(*bezier, handlebars);
+        redrawOverlay();
+    }
+
+    guides::clearCircularRuler();
+    if (auto circle = storedRulerPoints(defaults, "circularRulerPoints"); isValidLayout(*o, circle, 3))
+        guides::restoreCircularRuler(RulerPointList(*circle));
+}
+
+void AppCoordinator::restorePerspective() {
+    auto o = overlay();
+    if (!o) return;
+    auto& defaults = settings.defaults();
+    auto& g = guideTools();
+    const Rect screen = overlay_bridge::activeScreenRectInView(*o);
+
+    if (auto data = defaults.dataForKey("perspectivePreciseAnglesData"))
+        if (auto angles = unarchiveSetting<AngleList>(*data)) g.preciseAngles = *angles;
+
+    g.onePointVanishingPoint = nullptr;
+    if (auto one = storedRulerPoints(defaults, "perspectiveOnePointData"); isValidLayout(*o, one, 1)) {
+        guides::restoreOnePointPerspective(*one, screen);
+    } else {
+        guides::defaultOnePointPerspective(screen);
+        std::optional<RulerPointList> stored;
+        if (g.onePointVanishingPoint) stored = RulerPointList{g.onePointVanishingPoint};
+        storeRulerPoints(defaults, "perspectiveOnePointData", stored);
+        settings.setPerspectiveOnePointData(storedRulerPoints(defaults, "perspectiveOnePointData"));
+    }
+
+    g.twoPointVanishingPoints = {};
+    if (auto two = storedRulerPoints(defaults, "perspectiveTwoPointData"); isValidLayout(*o, two, 2)) {
+        guides::restoreTwoPointPerspective(*two, screen);
+    } else {
+        guides::defaultTwoPointPerspective(screen);
+        guides::saveTwoPointPerspective(defaults, settings);
+    }
+
+    g.threePointVanishingPoints = {};
+    if (auto three = storedRulerPoints(defaults, "perspectiveThreePointData"); isValidLayout(*o, three, 3)) {
+        guides::restoreThreePointPerspective(*three, screen);
+    } else {
+        guides::defaultThreePointPerspective(screen);
+        storeRulerPoints(defaults, "perspectiveThreePointData", guides::threePointPerspectivePoints());
+        settings.setPerspectiveThreePointData(storedRulerPoints(defaults, "perspectiveThreePointData"));
+    }
+
+    guides::clearFourPointPerspective();
+    if (auto four = storedRulerPoints(defaults, "perspectiveFourPointData"); isValidLayout(*o, four, 3)) {
+        guides::restoreFourPointPerspective(*four, screen);
+    } else {
+        guides::defaultFourPointPerspective(screen);
+        guides::saveFourPointPerspective(defaults, settings);
+    }
+
+    g.fourPointBentRaysEnabled = defaults.boolForKey("perspectiveFourPointBentRays");
+}
+
+// ---- panel edits of the perspective points ------------------------------------------------------
+
+namespace {
+
+std::shared_ptr<RulerPoint> addressedPoint(PerspectiveToolType tool, int index) {
+    auto& g = guideTools();
+    switch (tool) {
+        case PerspectiveToolType::PreciseAngles: return nullptr;
+        case PerspectiveToolType::OnePoint: return g.onePointVanishingPoint;
+        case PerspectiveToolType::TwoPoint: return g.twoPointVanishingPoints[index == 0 ? 0 : 1];
+        case PerspectiveToolType::ThreePoint: return g.threePointVanishingPoints[index == 0 ? 0 : index == 1 ? 1 : 2];
+        case PerspectiveToolType::FourPoint: return g.fourPointPerspectivePoints[index == 0 ? 0 : index == 1 ? 1 : 2];
+    }
+    return nullptr;
+}
+
+void place(const std::shared_ptr<RulerPoint>& point, Point position, RulerPoint::State state) {
+    if (!point) return;
+    point->position = position;
+    point->state = state;
+    point->updateAppearance();
+}
+
+}  // namespace
+
+void AppCoordinator::setPerspectivePointPosition(PerspectiveToolType tool, int index, Point position, bool calculating) {
+    auto o = overlay();
+    if (!o) return;
+    auto& g = guideTools();
+    auto& defaults = settings.defaults();
+    const Rect screen = overlay_bridge::activeScreenRectInView(*o);
+    const auto state = calculating ? RulerPoint::State::Calculating : RulerPoint::State::Locked;
+    switch (tool) {
+        case PerspectiveToolType::PreciseAngles: break;
+        case PerspectiveToolType::OnePoint: {
+            place(g.onePointVanishingPoint, position, state);
+            guides::updateOffscreenHandle(g.onePointVanishingPoint, g.onePointEdgeHandle, screen);
+            std::optional<RulerPointList> stored;
+            if (g.onePointVanishingPoint) stored = RulerPointList{g.onePointVanishingPoint};
+            storeRulerPoints(defaults, "perspectiveOnePointData", stored);
+            settings.setPerspectiveOnePointData(storedRulerPoints(defaults, "perspectiveOnePointData"));
+            break;
+        }
+        case PerspectiveToolType::TwoPoint:
+            place(addressedPoint(tool, index), position, state);
+            guides::updateTwoPointEdgeHandles(screen);
+            guides::saveTwoPointPerspective(defaults, settings);
+            break;
+        case PerspectiveToolType::ThreePoint:
+            place(addressedPoint(tool, index), position, state);
+            guides::updateThreePointEdgeHandles(screen);
+            storeRulerPoints(defaults, "perspectiveThreePointData", guides::threePointPerspectivePoints());
+            settings.setPerspectiveThreePointData(storedRulerPoints(defaults, "perspectiveThreePointData"));
+            break;
+        case PerspectiveToolType::FourPoint: {
+            auto& p = g.fourPointPerspectivePoints;
+            if (index == 0) {
+                if (p[0]) {
+                    const Point d = position - p[0]->position;
+                    for (int i = 1; i <= 2; ++i)
+                        if (p[i]) p[i]->position = p[i]->position + d;
+                }
+                place(p[0], position, state);
+            } else {
+                place(p[index == 1 ? 1 : 2], position, state);
+                guides::keepFourPointAxesPerpendicular(index == 1);
+            }
+            guides::updateFourPointDerivedPoints(screen);
+            guides::saveFourPointPerspective(defaults, settings);
+            break;
+        }
+    }
+    overlay_bridge::redraw(*o);
+}
+
+void AppCoordinator::setPerspectivePointState(PerspectiveToolType tool, int index, bool dragging, bool released) {
+    auto o = overlay();
+    if (!o) return;
+    const auto state = released   ? RulerPoint::State::RepositionHover
+                       : dragging ? RulerPoint::State::RepositionDrag
+                                  : RulerPoint::State::Locked;
+    if (auto point = addressedPoint(tool, index)) {
+        point->state = state;
+        point->updateAppearance();
+    }
+    overlay_bridge::redraw(*o);
+}
+
+void AppCoordinator::setFourPointHighlight(PerspectiveToolType tool, int index, bool highlighted) {
+    auto o = overlay();
+    if (!o) return;
+    if (tool != PerspectiveToolType::FourPoint) return;
+    const std::optional<int> next = highlighted ? std::optional<int>(index) : std::nullopt;
+    auto& g = guideTools();
+    if (next == g.fourPointHighlightIndex) return;
+    g.fourPointHighlightIndex = next;
+    overlay_bridge::redraw(*o);
+}
+
+}  // namespace nw

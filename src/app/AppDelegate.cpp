@@ -1,0 +1,213 @@
+#include "app/AppDelegate.h"
+
+#include "app/AppCoordinator.h"
+#include "app/DefaultShortcuts.h"
+#include "app/OverlayBridge.h"
+#include "app/PanelStandIn.h"
+#include "app/ScreenManager.h"
+#include "app/SettingsMigration.h"
+#include "app/ShortcutsStandIn.h"
+#include "app/WacomDriverProcess.h"
+#include "hid/HIDDiagnosticsLog.h"
+#include "hid/ProxyGateState.h"
+#include "platform/Bundle.h"
+#include "platform/DistributedNotificationCenter.h"
+#include "platform/Process.h"
+#include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
+#include "platform/input/Shortcuts.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/UIEvent.h"
+#include "presets/Document.h"
+#include "presets/PresetManager.h"
+
+namespace nw {
+
+using platform::UserDefaults;
+
+void appLog(const std::string& text) { HIDDiagnosticsLog::shared().log(text, true); }
+
+namespace {
+
+std::shared_ptr<AppDelegate>& delegateSlot() {
+    static std::shared_ptr<AppDelegate> slot;
+    return slot;
+}
+
+std::string ownBundleIdentifier() {
+    const auto id = platform::Bundle::main().identifier;
+    return id.empty() ? AppDelegate::kBundleIdentifier : id;
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate() : coordinator(AppCoordinator::shared()) {}
+
+AppDelegate::~AppDelegate() = default;
+
+std::shared_ptr<AppDelegate> AppDelegate::applicationDelegate() { return delegateSlot(); }
+
+void AppDelegate::setApplicationDelegate(std::shared_ptr<AppDelegate> delegate) { delegateSlot() = std::move(delegate); }
+
+// ---- launch ---------------------------------------------------------------------------------
+
+void AppDelegate::applicationDidFinishLaunching() {
+    auto& defaults = UserDefaults::standard();
+    if (defaults.boolForKey(kCoreHIDSeizeTestKey)) {
+        launchMode_ = LaunchMode::seizeTest;
+        runSeizeTestIfRequested();
+        return;
+    }
+
+    const CoreHIDConfig config = loadCoreHIDConfig();
+    if (config.standalone) {
+        if (!config.enabled || !config.proxy) {
+            appLog("[CoreHID] COREHID_PROXY_STANDALONE gesetzt, aber CoreHID/Proxy nicht aktiv — normaler UI-Start");
+        } else {
+            launchMode_ = LaunchMode::standaloneProxy;
+            appLog("[CoreHID] Standalone-Proxy — UI/EventTap/V4-Pipeline übersprungen");
+            migratePreferences();
+            coordinator.settings.loadPersistedSettings();
+            coordinator.algorithmState.syncFromSettings(coordinator.settings);
+            const auto& s = coordinator.settings;
+            appLog(std::string("[CoreHID] Standalone-Konfiguration: slots=") + (s.v4SmoothingSlots() ? "set" : "nil") +
+                   " pressureMap=" + (s.pressureMapEnabled() ? "1" : "0") +
+                   " modulation=" + (s.v4ModulationConfig() ? "set" : "nil") +
+                   " power=" + (s.powerEnabled() ? "1" : "0") +
+                   " deactivateOnEraser=" + (s.deactivateOnEraser() ? "1" : "0"));
+            startCoreHIDProxy();
+            return;
+        }
+    }
+
+    launchMode_ = LaunchMode::normal;
+    migratePreferences();
+    coordinator.settings.loadPersistedSettings();
+    coordinator.algorithmState.syncFromSettings(coordinator.settings);
+    // The filter may have been judged before its mode and list were loaded (the overlay loads
+    // on its own, and loading the power switch judges it): judge it now with the stored values.
+    updateAppSuspension(nullptr);
+    {
+        char timing[160];
+        std::snprintf(timing, sizeof timing,
+                      "real (Geräterate-Uhr, Seed %.1f ms; 1€ dCutoff %.2f Hz, CatchUp-1D-Horizont log %.2f–%.0f s)",
+                      5.5, 2.0 / 11.0, 0.15, 30.0);
+        appLog(std::string("[Smoothing] dt-Modus der Filter: ") + timing);
+    }
+    coordinator.presets().migrateToCodable();
+    coordinator.presets().migrateToEntries();
+    applyAppearance(coordinator.settings.skinMode());
+    quitRunningLauncher();
+    startMainUI();
+    ScreenManager::shared().startObserving();
+    (void)coordinator.updaterController();
+    startCoreHIDProxy();
+}
+
+void AppDelegate::startMainUI() {
+    ++mainUIStarts_;
+    v4WindowController = std::make_shared<standin::PanelWindowController>();
+    coordinator.v4PanelController = v4WindowController;
+    v4WindowController->showWindow();
+
+    standin::migrateLegacyShortcutsIfNeeded();
+    installDefaultShortcuts(UserDefaults::standard(), platform::Shortcuts::shared());
+    standin::ShortcutsManager::shared().registerAllShortcuts();
+
+    if (coordinator.settings.powerEnabled())
+        if (auto overlay = coordinator.overlay()) overlay_bridge::setEventTapEnabled(*overlay, true);
+    coordinator.applySettings();
+}
+
+void AppDelegate::applicationWillTerminate() {
+    appIsTerminating = true;
+    teardownCoreHID();
+    HIDDiagnosticsLog::shared().flushAndWait();
+}
+
+void AppDelegate::applicationDidBecomeActive() {
+    applicationsIsActive = true;
+    coordinator.applicationsIsActive = true;
+}
+
+void AppDelegate::applicationDidResignActive() {
+    applicationsIsActive = false;
+    coordinator.applicationsIsActive = false;
+}
+
+// ---- windows --------------------------------------------------------------------------------
+
+void AppDelegate::windowDidBecomeKey(platform::Window&) {
+    if (overlayViewController) overlay_bridge::setEventTapEnabled(*overlayViewController, false);
+}
+
+void AppDelegate::windowDidResignKey(platform::Window&) {
+    if (!overlayViewController) return;
+    const auto screens = platform::Screen::screens();
+    const double firstHeight = screens.empty() ? 0 : screens.front()->frame().height();
+    const auto mouse = platform::UIEvent::mouseLocation();
+    overlay_bridge::setPreviousLocation(*overlayViewController, {mouse.x, firstHeight - mouse.y});
+    setTapFromPower(true);
+}
+
+void AppDelegate::windowWillClose(platform::Window&) {
+    if (overlayViewController) setTapFromPower(true);
+}
+
+void AppDelegate::setTapFromPower(bool allowOn) {
+    if (!overlayViewController) return;
+    overlay_bridge::setEventTapEnabled(*overlayViewController, allowOn && coordinator.settings.powerEnabled());
+}
+
+// ---- documents ------------------------------------------------------------------------------
+
+bool AppDelegate::applicationOpenFile(const std::string& path) {
+    openPresetDocument(path);
+    return true;
+}
+
+bool AppDelegate::openPresetDocument(const std::string& path) {
+    Document document(&coordinator.presets());
+    DocumentError error;
+    if (!document.readFromURL(path, kPresetDocumentType, &error)) {
+        appLog("[PresetManager] Preset-Dokument nicht geöffnet (" + path + "): " + error.localizedDescription);
+        return false;
+    }
+    return true;
+}
+
+// ---- settings migration, appearance, login item -----------------------------------------------
+
+void AppDelegate::migratePreferences() {
+    migratePreviousVersionSettings(UserDefaults::standard(), platform::Bundle::main().identifier);
+}
+
+void AppDelegate::applyAppearance(std::int64_t skinMode) {
+    auto& workspace = platform::Workspace::shared();
+    if (skinMode == 2)
+        workspace.setAppearanceOverride(platform::Appearance::Light);
+    else if (skinMode == 1)
+        workspace.setAppearanceOverride(platform::Appearance::Dark);
+    else
+        workspace.setAppearanceOverride(std::nullopt);
+}
+
+void AppDelegate::quitRunningLauncher() {
+    auto& workspace = platform::Workspace::shared();
+    bool launcherRuns = false;
+    for (const auto& app : workspace.runningApplications())
+        if (app.bundleIdentifier == std::string(kLauncherBundleIdentifier)) launcherRuns = true;
+    const bool launchOnStartup = UserDefaults::standard().boolForKey(kLaunchOnStartupKey);
+    (void)workspace.setLoginItemEnabled(kLauncherBundleIdentifier, launchOnStartup);
+    if (launcherRuns) platform::DistributedNotificationCenter::shared().post(kKillLauncherNotification, ownBundleIdentifier());
+}
+
+// ---- driver process -------------------------------------------------------------------------
+
+std::optional<std::int32_t> AppDelegate::wacomDriverPID() { return nw::wacomDriverPID(platform::ProcessRunner::shared()); }
+
+std::optional<double> AppDelegate::wacomDriverProcessAge() {
+    return nw::wacomDriverProcessAge(platform::ProcessRunner::shared());
+}
+
+}  // namespace nw

@@ -1,0 +1,24 @@
+#include "app/DefaultShortcuts.h"
+
+#include "platform/UserDefaults.h"
+#include "platform/input/Shortcuts.h"
+
+namespace nw {
+
+namespace {
+constexpr const char* kVersionKey = "shortcutDefaultsVersion";
+constexpr std::uint16_t kKeyH = 4;
+constexpr platform::EventFlags kCommandOptionShift = 0x1A0000;
+constexpr platform::EventFlags kCommandOptionControl = 0x1C0000;
+}  // namespace
+
+void installDefaultShortcuts(platform::UserDefaults& defaults, platform::Shortcuts& shortcuts) {
+    const auto version = defaults.integerForKey(kVersionKey);
+    if (version >= kShortcutDefaultsVersion) return;
+    if (version < 1 && !shortcuts.hasCombination("togglePower"))
+        shortcuts.setCombination("togglePower", kKeyH, kCommandOptionShift);
+    if (!shortcuts.hasCombination("toggleHiding")) shortcuts.setCombination("toggleHiding", kKeyH, kCommandOptionControl);
+    defaults.setInteger(kVersionKey, kShortcutDefaultsVersion);
+}
+
+}  // namespace nw

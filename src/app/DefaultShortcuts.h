@@ -1,0 +1,16 @@
+#pragma once
+// The default global shortcuts, installed once per version of the defaults table under
+// "shortcutDefaultsVersion": version 1 brought togglePower (⌘⌥⇧H), version 2 toggleHiding
+// (⌘⌥⌃H). A shortcut the user has stored is never replaced.
+namespace nw::platform {
+class Shortcuts;
+class UserDefaults;
+}
+
+namespace nw {
+
+inline constexpr int kShortcutDefaultsVersion = 2;
+
+void installDefaultShortcuts(platform::UserDefaults& defaults, platform::Shortcuts& shortcuts);
+
+}  // namespace nw

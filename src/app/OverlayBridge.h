@@ -1,0 +1,37 @@
+#pragma once
+// The application core's few reads and writes of the overlay controller and its view, in one
+// place: the tap and gate flags, the application filter's flag, the pointer position, the
+// settings pushed into the overlay, redraws and the screens it sits on.
+#include <memory>
+
+#include "platform/Geometry.h"
+
+namespace nw::platform {
+class Screen;
+}
+
+namespace nw {
+
+class OverlayViewController;
+class SettingsStore;
+
+namespace overlay_bridge {
+
+bool eventTapEnabled(OverlayViewController& controller);
+// Sets the controller's tap flag and mirrors it into the proxy gate (under its lock).
+void setEventTapEnabled(OverlayViewController& controller, bool enabled);
+void setAppSuspended(OverlayViewController& controller, bool suspended);
+void setPreviousLocation(OverlayViewController& controller, platform::Point location);
+// Pull amount, pressure curve, magnets and display state from the settings.
+void pushSettings(OverlayViewController& controller, const SettingsStore& settings);
+// refreshArea = bounds, bounds need display.
+void redraw(OverlayViewController& controller);
+// The active screen's rectangle in the overlay view's coordinates (origin at its bottom left).
+platform::Rect activeScreenRectInView(OverlayViewController& controller);
+// A point of the overlay view in screen coordinates (origin bottom-left of the primary screen).
+platform::Point viewToScreen(OverlayViewController& controller, platform::Point point);
+void setPrimaryScreen(OverlayViewController& controller, std::shared_ptr<platform::Screen> screen);
+void setActiveScreen(OverlayViewController& controller, std::shared_ptr<platform::Screen> screen);
+
+}  // namespace overlay_bridge
+}  // namespace nw
