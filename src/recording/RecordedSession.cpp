@@ -1,7 +1,9 @@
 #include "recording/RecordedSession.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace nw {
@@ -65,241 +67,352 @@ std::string RecordedSession::encodeFileText() const {
 
 namespace {
 
-enum class Key {
-    None, Unknown,
-    CreatedAt, Mode, Name, Strokes, Version,                            // session
-    GapMillisBefore, Samples,                                           // stroke
-    DtMillis, FilteredX, FilteredY, Pressure, RawX, RawY, TiltX, TiltY  // sample
-};
-
-constexpr unsigned bit(Key k) { return 1u << static_cast<unsigned>(k); }
-
-// Decodes the file straight into the records while the parser walks the text, so a listing of
-// large recordings builds no document tree. Any deviation from the file form stops the parse.
-class SessionReader final : public nlohmann::json_sax<nlohmann::json> {
+// Decodes the file text straight into the records in one pass, without building a document:
+// listing reads every recording completely, and recordings hold tens of thousands of samples.
+// It accepts exactly the JSON grammar (RFC 8259, UTF-8 checked, nesting limited) and the file
+// form above; any deviation gives no session.
+class SessionParser {
 public:
-    RecordedSession session;
+    explicit SessionParser(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
 
-    bool complete() const { return done_; }
-
-    bool null() override { return scalar(Scalar::Null); }
-    bool boolean(bool) override { return scalar(Scalar::Other); }
-    bool number_integer(number_integer_t v) override { return number(static_cast<double>(v), v, true); }
-    bool number_unsigned(number_unsigned_t v) override {
-        const bool fits = v <= static_cast<number_unsigned_t>(std::numeric_limits<std::int64_t>::max());
-        return number(static_cast<double>(v), fits ? static_cast<std::int64_t>(v) : 0, fits);
+    std::optional<RecordedSession> parse() {
+        RecordedSession session;
+        skipSpace();
+        if (!parseSession(session)) return std::nullopt;
+        skipSpace();
+        if (p_ != end_) return std::nullopt;
+        return session;
     }
-    bool number_float(number_float_t v, const string_t&) override {
-        const bool whole = std::isfinite(v) && std::trunc(v) == v && v >= -9223372036854775808.0 &&
-                           v < 9223372036854775808.0;
-        return number(v, whole ? static_cast<std::int64_t>(v) : 0, whole);
-    }
-    bool string(string_t& v) override {
-        if (skipDepth_ > 0 || key_ == Key::Unknown) return scalar(Scalar::Other);
-        if (where_ != Where::Session) return false;
-        switch (key_) {
-        case Key::CreatedAt: {
-            const auto t = platform::parseIso8601(v);
-            if (!t) return false;
-            session.createdAt = *t;
-            break;
-        }
-        case Key::Mode: {
-            const auto m = recordModeFromRawValue(v);
-            if (!m) return false;
-            session.mode = *m;
-            break;
-        }
-        case Key::Name: session.name = std::move(v); break;
-        default: return false;
-        }
-        seen_ |= bit(key_);
-        key_ = Key::None;
-        return true;
-    }
-    bool binary(binary_t&) override { return false; }
-
-    bool start_object(std::size_t) override {
-        if (skipDepth_ > 0 || key_ == Key::Unknown) return enterSkip();
-        switch (where_) {
-        case Where::Top: where_ = Where::Session; seen_ = 0; return true;
-        case Where::Strokes:
-            session.strokes.emplace_back();
-            where_ = Where::Stroke;
-            strokeSeen_ = 0;
-            return true;
-        case Where::Samples:
-            sample_ = {};
-            sampleSeen_ = 0;
-            where_ = Where::Sample;
-            return true;
-        default: return false;  // an object where a number, string or array belongs
-        }
-    }
-    bool end_object() override {
-        if (skipDepth_ > 0) return leaveSkip();
-        switch (where_) {
-        case Where::Session:
-            if (seen_ != kSessionKeys) return false;
-            where_ = Where::Top;
-            done_ = true;
-            return true;
-        case Where::Stroke:
-            if (strokeSeen_ != kStrokeKeys) return false;
-            where_ = Where::Strokes;
-            return true;
-        case Where::Sample:
-            if (sampleSeen_ != kSampleKeys) return false;
-            session.strokes.back().samples.push_back(sample_);
-            where_ = Where::Samples;
-            return true;
-        default: return false;
-        }
-    }
-    bool start_array(std::size_t) override {
-        if (skipDepth_ > 0 || key_ == Key::Unknown) return enterSkip();
-        if (where_ == Where::Session && key_ == Key::Strokes) {
-            session.strokes.clear();  // a repeated key replaces the earlier value
-            seen_ |= bit(key_);
-            key_ = Key::None;
-            where_ = Where::Strokes;
-            return true;
-        }
-        if (where_ == Where::Stroke && key_ == Key::Samples) {
-            session.strokes.back().samples.clear();
-            strokeSeen_ |= bit(key_);
-            key_ = Key::None;
-            where_ = Where::Samples;
-            return true;
-        }
-        return false;
-    }
-    bool end_array() override {
-        if (skipDepth_ > 0) return leaveSkip();
-        if (where_ == Where::Strokes) {
-            where_ = Where::Session;
-            return true;
-        }
-        if (where_ == Where::Samples) {
-            where_ = Where::Stroke;
-            return true;
-        }
-        return false;
-    }
-    bool key(string_t& k) override {
-        if (skipDepth_ > 0) return true;
-        key_ = lookup(k);
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
 private:
-    enum class Where { Top, Session, Strokes, Stroke, Samples, Sample };
-    enum class Scalar { Null, Other };
+    static constexpr int kMaxDepth = 512;
 
-    static constexpr unsigned kSessionKeys =
-        bit(Key::CreatedAt) | bit(Key::Mode) | bit(Key::Name) | bit(Key::Strokes) | bit(Key::Version);
-    static constexpr unsigned kStrokeKeys = bit(Key::GapMillisBefore) | bit(Key::Samples);
-    static constexpr unsigned kSampleKeys = bit(Key::DtMillis) | bit(Key::FilteredX) | bit(Key::FilteredY) |
-                                            bit(Key::Pressure) | bit(Key::RawX) | bit(Key::RawY) |
-                                            bit(Key::TiltX) | bit(Key::TiltY);
+    // ---- objects --------------------------------------------------------------------------------------
 
-    Key lookup(const std::string& k) const {
-        switch (where_) {
-        case Where::Session:
-            if (k == "createdAt") return Key::CreatedAt;
-            if (k == "mode") return Key::Mode;
-            if (k == "name") return Key::Name;
-            if (k == "strokes") return Key::Strokes;
-            if (k == "version") return Key::Version;
-            break;
-        case Where::Stroke:
-            if (k == "gapMillisBefore") return Key::GapMillisBefore;
-            if (k == "samples") return Key::Samples;
-            break;
-        case Where::Sample:
-            if (k.size() < 4) break;
-            if (k == "dtMillis") return Key::DtMillis;
-            if (k == "filteredX") return Key::FilteredX;
-            if (k == "filteredY") return Key::FilteredY;
-            if (k == "pressure") return Key::Pressure;
-            if (k == "rawX") return Key::RawX;
-            if (k == "rawY") return Key::RawY;
-            if (k == "tiltX") return Key::TiltX;
-            if (k == "tiltY") return Key::TiltY;
-            break;
-        default: break;
+    // Calls member(key) for every member; member consumes the value and returns false to stop.
+    template <class F>
+    bool parseObject(F&& member) {
+        if (!consume('{')) return false;
+        skipSpace();
+        if (consume('}')) return true;
+        while (true) {
+            if (!parseString(key_)) return false;
+            skipSpace();
+            if (!consume(':')) return false;
+            skipSpace();
+            if (!member(std::string_view(key_))) return false;
+            skipSpace();
+            if (consume(',')) {
+                skipSpace();
+                continue;
+            }
+            return consume('}');
         }
-        return Key::Unknown;
     }
 
-    bool enterSkip() {
-        ++skipDepth_;
+    template <class F>
+    bool parseArray(F&& element) {
+        if (!consume('[')) return false;
+        skipSpace();
+        if (consume(']')) return true;
+        while (true) {
+            if (!element()) return false;
+            skipSpace();
+            if (consume(',')) {
+                skipSpace();
+                continue;
+            }
+            return consume(']');
+        }
+    }
+
+    bool parseSession(RecordedSession& s) {
+        unsigned seen = 0;
+        const bool ok = parseObject([&](std::string_view key) {
+            if (key == "createdAt") {
+                seen |= 1;
+                std::string text;
+                if (!parseString(text)) return false;
+                const auto t = platform::parseIso8601(text);
+                if (!t) return false;
+                s.createdAt = *t;
+                return true;
+            }
+            if (key == "mode") {
+                seen |= 2;
+                std::string text;
+                if (!parseString(text)) return false;
+                const auto m = recordModeFromRawValue(text);
+                if (!m) return false;
+                s.mode = *m;
+                return true;
+            }
+            if (key == "name") {
+                seen |= 4;
+                return parseString(s.name);
+            }
+            if (key == "strokes") {
+                seen |= 8;
+                s.strokes.clear();  // a repeated key replaces the earlier value
+                return parseArray([&] {
+                    s.strokes.emplace_back();
+                    return parseStroke(s.strokes.back());
+                });
+            }
+            if (key == "version") {
+                seen |= 16;
+                double d = 0;
+                std::optional<std::int64_t> whole;
+                if (!parseNumber(d, whole) || !whole) return false;
+                s.version = *whole;
+                return true;
+            }
+            return skipValue(0);
+        });
+        return ok && seen == 31;
+    }
+
+    bool parseStroke(RecordedStroke& stroke) {
+        unsigned seen = 0;
+        const bool ok = parseObject([&](std::string_view key) {
+            if (key == "gapMillisBefore") {
+                seen |= 1;
+                return parseDouble(stroke.gapMillisBefore);
+            }
+            if (key == "samples") {
+                seen |= 2;
+                stroke.samples.clear();
+                return parseArray([&] {
+                    RecordedSample sample;
+                    if (!parseSample(sample)) return false;
+                    stroke.samples.push_back(sample);
+                    return true;
+                });
+            }
+            return skipValue(0);
+        });
+        return ok && seen == 3;
+    }
+
+    bool parseSample(RecordedSample& sample) {
+        unsigned seen = 0;
+        const bool ok = parseObject([&](std::string_view key) {
+            double* field = nullptr;
+            unsigned bit = 0;
+            if (key == "dtMillis") field = &sample.dtMillis, bit = 1;
+            else if (key == "filteredX") field = &sample.filteredX, bit = 2;
+            else if (key == "filteredY") field = &sample.filteredY, bit = 4;
+            else if (key == "pressure") field = &sample.pressure, bit = 8;
+            else if (key == "rawX") field = &sample.rawX, bit = 16;
+            else if (key == "rawY") field = &sample.rawY, bit = 32;
+            else if (key == "tiltX") field = &sample.tiltX, bit = 64;
+            else if (key == "tiltY") field = &sample.tiltY, bit = 128;
+            if (!field) return skipValue(0);
+            seen |= bit;
+            return parseDouble(*field);
+        });
+        return ok && seen == 255;
+    }
+
+    // ---- scalars ----------------------------------------------------------------------------------------
+
+    bool parseDouble(double& out) {
+        std::optional<std::int64_t> whole;
+        return parseNumber(out, whole);
+    }
+
+    // A JSON number; `whole` is set when it is an integer within int64 (also when written 2.0).
+    bool parseNumber(double& out, std::optional<std::int64_t>& whole) {
+        const char* start = p_;
+        bool integral = true;
+        consume('-');
+        if (p_ == end_) return false;
+        if (*p_ == '0') {
+            ++p_;
+        } else if (*p_ >= '1' && *p_ <= '9') {
+            while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+        } else {
+            return false;
+        }
+        if (consume('.')) {
+            integral = false;
+            if (!digits()) return false;
+        }
+        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+            integral = false;
+            ++p_;
+            if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            if (!digits()) return false;
+        }
+        if (integral) {
+            std::int64_t i = 0;
+            const auto r = std::from_chars(start, p_, i);
+            if (r.ec == std::errc() && r.ptr == p_) {
+                out = static_cast<double>(i);
+                whole = i;
+                return true;
+            }
+        }
+        const auto r = std::from_chars(start, p_, out);
+        if (r.ec != std::errc() || r.ptr != p_) return false;
+        if (std::trunc(out) == out && out >= -9223372036854775808.0 && out < 9223372036854775808.0)
+            whole = static_cast<std::int64_t>(out);
         return true;
     }
-    bool leaveSkip() {
-        if (--skipDepth_ == 0) key_ = Key::None;
+
+    bool digits() {
+        const char* start = p_;
+        while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+        return p_ != start;
+    }
+
+    // A string with its escapes resolved; the text must be valid UTF-8 without raw control
+    // characters, and \u escapes must pair their surrogates.
+    bool parseString(std::string& out) {
+        out.clear();
+        if (!consume('"')) return false;
+        while (true) {
+            const char* run = p_;
+            while (p_ != end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20 &&
+                   static_cast<unsigned char>(*p_) < 0x80)
+                ++p_;
+            out.append(run, p_);
+            if (p_ == end_) return false;
+            const unsigned char c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                ++p_;
+                return true;
+            }
+            if (c < 0x20) return false;
+            if (c >= 0x80) {
+                const char* seq = p_;
+                if (!utf8Sequence()) return false;
+                out.append(seq, p_);
+                continue;
+            }
+            ++p_;  // backslash
+            if (p_ == end_) return false;
+            const char e = *p_++;
+            switch (e) {
+            case '"': out += '"'; break;
+            case '\\': out += '\\'; break;
+            case '/': out += '/'; break;
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'u': {
+                std::uint32_t cp = 0;
+                if (!hex4(cp)) return false;
+                if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
+                if (cp >= 0xD800 && cp <= 0xDBFF) {
+                    std::uint32_t low = 0;
+                    if (!consume('\\') || !consume('u') || !hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                }
+                appendUtf8(out, cp);
+                break;
+            }
+            default: return false;
+            }
+        }
+    }
+
+    bool hex4(std::uint32_t& cp) {
+        if (end_ - p_ < 4) return false;
+        for (int i = 0; i < 4; ++i) {
+            const char c = *p_++;
+            cp <<= 4;
+            if (c >= '0' && c <= '9') cp |= static_cast<std::uint32_t>(c - '0');
+            else if (c >= 'a' && c <= 'f') cp |= static_cast<std::uint32_t>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F') cp |= static_cast<std::uint32_t>(c - 'A' + 10);
+            else return false;
+        }
         return true;
     }
 
-    // A value other than a number or a string: fine for unknown keys, wrong for every known one.
-    bool scalar(Scalar) {
-        if (skipDepth_ > 0) return true;
-        if (key_ == Key::Unknown) {
-            key_ = Key::None;
-            return true;
+    static void appendUtf8(std::string& out, std::uint32_t cp) {
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
         }
-        return false;
     }
 
-    bool number(double d, std::int64_t whole, bool isWhole) {
-        if (skipDepth_ > 0) return true;
-        switch (key_) {
-        case Key::Unknown: key_ = Key::None; return true;
-        case Key::Version:
-            if (!isWhole) return false;
-            session.version = whole;
-            seen_ |= bit(key_);
-            break;
-        case Key::GapMillisBefore:
-            session.strokes.back().gapMillisBefore = d;
-            strokeSeen_ |= bit(key_);
-            break;
-        case Key::DtMillis: sample_.dtMillis = d; break;
-        case Key::FilteredX: sample_.filteredX = d; break;
-        case Key::FilteredY: sample_.filteredY = d; break;
-        case Key::Pressure: sample_.pressure = d; break;
-        case Key::RawX: sample_.rawX = d; break;
-        case Key::RawY: sample_.rawY = d; break;
-        case Key::TiltX: sample_.tiltX = d; break;
-        case Key::TiltY: sample_.tiltY = d; break;
-        default: return false;  // a number where a string, array or object belongs
+    // One well-formed multi-byte UTF-8 sequence (no overlong forms, no surrogates).
+    bool utf8Sequence() {
+        const auto byte = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(p_[i]); };
+        const auto cont = [&](std::ptrdiff_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+            return end_ - p_ > i && byte(i) >= lo && byte(i) <= hi;
+        };
+        const unsigned char c = byte(0);
+        int length = 0;
+        if (c >= 0xC2 && c <= 0xDF) length = cont(1) ? 2 : 0;
+        else if (c == 0xE0) length = cont(1, 0xA0) && cont(2) ? 3 : 0;
+        else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) length = cont(1) && cont(2) ? 3 : 0;
+        else if (c == 0xED) length = cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
+        else if (c == 0xF0) length = cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+        else if (c >= 0xF1 && c <= 0xF3) length = cont(1) && cont(2) && cont(3) ? 4 : 0;
+        else if (c == 0xF4) length = cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+        p_ += length;
+        return length > 0;
+    }
+
+    // Any JSON value, checked and dropped (values of keys the file form does not know).
+    bool skipValue(int depth) {
+        if (depth > kMaxDepth || p_ == end_) return false;
+        switch (*p_) {
+        case '{': return parseObject([&](std::string_view) { return skipValue(depth + 1); });
+        case '[': return parseArray([&] { return skipValue(depth + 1); });
+        case '"': return parseString(scratch_);
+        case 't': return literal("true");
+        case 'f': return literal("false");
+        case 'n': return literal("null");
+        default: {
+            double d = 0;
+            std::optional<std::int64_t> whole;
+            return parseNumber(d, whole);
         }
-        if (where_ == Where::Sample) sampleSeen_ |= bit(key_);
-        key_ = Key::None;
+        }
+    }
+
+    bool literal(std::string_view word) {
+        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+        p_ += word.size();
         return true;
     }
 
-    Where where_ = Where::Top;
-    Key key_ = Key::None;
-    int skipDepth_ = 0;
-    unsigned seen_ = 0, strokeSeen_ = 0, sampleSeen_ = 0;
-    RecordedSample sample_;
-    bool done_ = false;
+    void skipSpace() {
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    }
+
+    bool consume(char c) {
+        if (p_ == end_ || *p_ != c) return false;
+        ++p_;
+        return true;
+    }
+
+    const char* p_;
+    const char* end_;
+    std::string key_;
+    std::string scratch_;
 };
 
 }  // namespace
 
 std::optional<RecordedSession> RecordedSession::decodeFileText(std::string_view text) {
-    SessionReader reader;
-    bool ok = false;
-    try {
-        ok = nlohmann::json::sax_parse(text.begin(), text.end(), &reader);
-    } catch (const std::exception&) {
-        ok = false;
-    }
-    if (!ok || !reader.complete()) return std::nullopt;
-    return std::move(reader.session);
+    return SessionParser(text).parse();
 }
 
 }  // namespace nw

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <system_error>
 
@@ -230,10 +229,13 @@ std::filesystem::path RecordingEngine::writeSession(const RecordedSession& sessi
 }
 
 std::optional<RecordedSession> RecordingEngine::readSession(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+    const std::streamoff size = in.tellg();
+    if (size < 0) return std::nullopt;
+    std::string text(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(text.data(), size)) return std::nullopt;
     std::optional<RecordedSession> session = RecordedSession::decodeFileText(text);
     if (!session || session->version >= 3) return std::nullopt;
     if (session->repairVersion1Timing())

@@ -109,12 +109,46 @@ TEST(RecordedSessionFile, DecodingIsStrictAboutKeysAndTypes) {
         {"stroke that is a number", "{\"createdAt\":\"2026-03-01T13:05:09Z\",\"mode\":\"session\",\"name\":\"n\","
                                     "\"strokes\":[3],\"version\":2}",
          false},
+        {"escaped key and name", "{\"create\\u0064At\":\"2026-03-01T13:05:09Z\",\"mode\":\"session\",\"name\":"
+                                 "\"a\\\"b\\u00fc\\ud83d\\ude00\",\"strokes\":[],\"version\":2}",
+         true},
+        {"lone low surrogate in a name", "{\"createdAt\":\"2026-03-01T13:05:09Z\",\"mode\":\"session\",\"name\":"
+                                         "\"\\udc00\",\"strokes\":[],\"version\":2}",
+         false},
+        {"invalid UTF-8 in an unknown key's value", document(",\"x\":\"\xC3\x28\""), false},
+        {"raw control character", document(",\"x\":\"a\tb\""), false},
+        {"deep nesting under an unknown key", document(",\"x\":" + std::string(2000, '[') + std::string(2000, ']')),
+         false},
+        {"moderate nesting under an unknown key", document(",\"x\":" + std::string(50, '[') + std::string(50, ']')),
+         true},
+        {"leading zero", document("", "", "\"2026-03-01T13:05:09Z\"", "\"session\"", "02"), false},
+        {"plus sign", document("", "", "\"2026-03-01T13:05:09Z\"", "\"session\"", "+2"), false},
+        {"version 2.0", document("", "", "\"2026-03-01T13:05:09Z\"", "\"session\"", "2.0"), true},
+        {"version 2e0", document("", "", "\"2026-03-01T13:05:09Z\"", "\"session\"", "2e0"), true},
+        {"bare NaN", document("", ",\"y\":NaN"), false},
+        {"trailing comma", document(",\"x\":[1,]"), false},
         {"root is an array", "[" + valid + "]", false},
         {"trailing garbage", valid + "x", false},
         {"truncated", valid.substr(0, valid.size() / 2), false},
         {"empty", "", false},
     };
     for (const Case& c : cases) EXPECT_EQ(RecordedSession::decodeFileText(c.text).has_value(), c.decodes) << c.name;
+}
+
+TEST(RecordedSessionFile, NamesWithEscapesAndRepeatedKeys) {
+    RecordedSession s = twoStrokeSession();
+    s.name = "quote \" slash / back \\ tab \t \u00fc \U0001F600";
+    const auto back = RecordedSession::decodeFileText(s.encodeFileText());
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->name, s.name);
+
+    // A repeated key counts once, with its last value.
+    const auto twice = RecordedSession::decodeFileText(
+        "{\"createdAt\":\"2026-03-01T13:05:09Z\",\"mode\":\"session\",\"name\":\"a\",\"name\":\"b\","
+        "\"strokes\":[{\"gapMillisBefore\":1,\"samples\":[]}],\"strokes\":[],\"version\":2}");
+    ASSERT_TRUE(twice.has_value());
+    EXPECT_EQ(twice->name, "b");
+    EXPECT_TRUE(twice->strokes.empty());
 }
 
 RecordedSession sessionWithIntervals(std::int64_t version, const std::vector<std::vector<double>>& strokeDts,
