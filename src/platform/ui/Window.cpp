@@ -165,6 +165,17 @@ bool dispatchQtInput(View& view, QEvent* event) {
     e.scrollingDeltaY = d.y();
   } else if (auto* ke = dynamic_cast<QKeyEvent*>(event)) {
     e.type = event->type() == QEvent::KeyPress ? UIEventType::keyDown : UIEventType::keyUp;
+    switch (ke->key()) {
+      case Qt::Key_Shift:
+      case Qt::Key_Control:
+      case Qt::Key_Alt:
+      case Qt::Key_Meta:
+      case Qt::Key_CapsLock:
+        e.type = UIEventType::flagsChanged;  // modifier keys only change the flags
+        break;
+      default:
+        break;
+    }
     e.keyCode = virtualKeyCodeForQtKey(ke->key());
     e.characters = ke->text().toStdString();
     // Without Control or Command the characters are the typed ones (Shift included); with them

@@ -30,6 +30,7 @@ struct Recorder : View {
   void mouseEntered(UIEvent& e) override { note("entered", e); }
   void mouseExited(UIEvent& e) override { note("exited", e); }
   void keyDown(UIEvent& e) override { note("keyDown", e); }
+  void flagsChanged(UIEvent& e) override { note("flagsChanged", e); }
   bool acceptsFirstResponder() const override { return true; }
 };
 
@@ -150,6 +151,10 @@ TEST_F(EventTest, QtInputBecomesPlatformEventsWithFlagsAndKeyCodes) {
   EXPECT_EQ(view->events.back().charactersIgnoringModifiers, "a");
   EXPECT_EQ(view->events.back().modifierFlags, ModifierFlag::control);
   EXPECT_EQ(view->events.back().keyCode, 0);
+  QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+  QApplication::sendEvent(view->widget(), &shift);
+  EXPECT_EQ(view->events.back().type, UIEventType::flagsChanged);  // modifier keys change flags
+  EXPECT_EQ(view->events.back().keyCode, 56);
   EXPECT_EQ(virtualKeyCodeForQtKey(Qt::Key_A), 0);
   EXPECT_EQ(virtualKeyCodeForQtKey(Qt::Key_Escape), 53);
   EXPECT_EQ(virtualKeyCodeForQtKey(Qt::Key_Left), 123);
