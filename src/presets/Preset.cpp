@@ -205,7 +205,11 @@ std::shared_ptr<Preset> decodePreset(KeyedUnarchiver& c) {
     for (std::size_t i = 0; i < std::size(kToggleKeys); ++i) toggles[i] = c.decodeInt(kToggleKeys[i]);
     const std::int64_t rulersToggle = c.decodeInt("rulersToggle");
     const std::int64_t pressureMapType = c.decodeInt("pressureMapType");
-    const std::int64_t rayAmount = c.decodeInt("perspectiveRayAmount");
+    std::int64_t rayAmount = c.decodeInt("perspectiveRayAmount");
+    if (rayAmount < 0 || rayAmount > Preset::maxRayAmount) {
+        refused("perspectiveRayAmount", "außerhalb des gültigen Bereichs");
+        rayAmount = 0;
+    }
 
     auto linear = decodeList<Breakpoint>(c, "linearMapBreakPoints");
     auto bezier = decodeList<Breakpoint>(c, "bezierMapBreakPoints");

@@ -9,7 +9,8 @@
 // are read by the older-archive rules.
 //
 // Archives come from other people, so values that nothing can use are refused on reading as if
-// they were mistyped: numbers that are not finite, and lists longer than maxListCount.
+// they were mistyped: numbers that are not finite, lists longer than maxListCount and ray counts
+// outside 0...maxRayAmount.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,6 +28,8 @@ public:
     static constexpr const char* archiveClassName = "_TtC7Nibwise6Preset";
     // The most elements a point or value list of an archived preset may have.
     static constexpr std::size_t maxListCount = 4096;
+    // The most perspective rays a preset may ask for (the largest ray count offered).
+    static constexpr std::int64_t maxRayAmount = 360;
 
     // All 37 values in field order.
     Preset(double positionPullSlider, double positionStringSlider, double positionGravitySlider,

@@ -294,6 +294,7 @@ TEST(PresetArchive, ArchivesFromOthersAreCheckedBeforeUse) {
     for (std::size_t i = 0; i <= Preset::maxListCount; ++i)
         many.push_back(test::rulerPoint(static_cast<double>(i), 0, RulerPoint::State::Locked));
     preset->perspectiveOnePointData = many;
+    preset->perspectiveRayAmount = 1'000'000'000;
     const auto back = unarchivePresetList(archivePresetList({std::make_shared<PresetData>("x", test::uuid(kIdA), preset)}));
     ASSERT_TRUE(back.has_value());
     const Preset& p = *(*back)[0]->preset;
@@ -302,7 +303,8 @@ TEST(PresetArchive, ArchivesFromOthersAreCheckedBeforeUse) {
     EXPECT_EQ(p.rulersMagnetSlider, 0.0);
     EXPECT_FALSE(p.perspectiveOnePointData.has_value());
     EXPECT_TRUE(p.perspectiveThreePointData.has_value());
-    EXPECT_EQ(log.count("[PresetManager]"), 4u);
+    EXPECT_EQ(p.perspectiveRayAmount, 0);
+    EXPECT_EQ(log.count("[PresetManager]"), 5u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Log.h"
+#include "platform/Observable.h"
 #include "platform/UserDefaults.h"
 #include "presets/PresetSnapshot.h"
 #include "presets/support/PresetFixtures.h"
@@ -147,6 +148,17 @@ TEST_F(PresetManagerTest, CaptureTakesEveryCarriedSettingAsStored) {
     EXPECT_EQ(later.oneLockRulerPoint, anchor);  // the store's own object
     EXPECT_EQ(later.gridSize, 24);
     EXPECT_NE(later.canonicalSnapshotData(), fresh.canonicalSnapshotData());
+
+    // A view evaluating the capture depends on the captured settings only.
+    int invalidations = 0;
+    platform::ObservationTracking::track([&] { PresetSnapshot::capturePresetSnapshot(settings); },
+                                         [&] { ++invalidations; });
+    settings.setGridColorR(0.2);
+    settings.setPowerEnabled(!settings.powerEnabled());
+    settings.setV4AutoCollapse(!settings.v4AutoCollapse());
+    EXPECT_EQ(invalidations, 0);
+    settings.setTiltSmoothSlider(0.125);
+    EXPECT_EQ(invalidations, 1);
 }
 
 TEST_F(PresetManagerTest, ActivePresetAndLegacyActivePreset) {
