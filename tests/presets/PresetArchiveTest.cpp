@@ -238,6 +238,47 @@ TEST(PresetArchive, OlderArchivesReadWithTheirOwnKeys) {
     }
 }
 
+TEST(PresetArchive, ReadsAnOlderArchiveWrittenByThePlatform) {
+    std::string error;
+    const auto list = unarchivePresetList(test::readFixture("older-preset-list.plist"), &error);
+    ASSERT_TRUE(list.has_value()) << error;
+    ASSERT_EQ(list->size(), 3u);
+    const PresetData& ink = *(*list)[0];
+    EXPECT_EQ(ink.title, "Old Ink");
+    EXPECT_EQ(ink.identifier.string(), "5B6E3C1A-9F2D-4E8B-A1C7-3D2E4F5A6B7C");
+    ASSERT_NE(ink.preset, nullptr);
+    const Preset& p = *ink.preset;
+    EXPECT_EQ(p.positionPullSlider, 0.3);
+    EXPECT_EQ(p.tiltSmoothSlider, 0.25);
+    EXPECT_EQ(p.positionGravityToggle, 1);
+    EXPECT_EQ(p.pressureMapType, 1);
+    EXPECT_EQ(p.perspectiveToggle, 1);     // from "gridRulersToggle"
+    EXPECT_EQ(p.perspectiveToolType, 0);   // precise angles
+    EXPECT_EQ(p.rulersToolType, 4);        // the circular ruler was 3
+    EXPECT_EQ(p.perspectiveMagnetValue, 0.6);
+    ASSERT_EQ(p.bezierMapHandles.size(), 2u);
+    EXPECT_EQ(p.bezierMapHandles[1]->coordinate, (platform::Point{0.55, 0.55}));
+    EXPECT_EQ(p.graphMapValues, (std::vector<double>{0.25, 0.5, 0.75}));
+    EXPECT_EQ(p.oneLockRulerPoint, nullptr);
+    ASSERT_TRUE(p.twoLockRulerPoints.has_value());  // from "rulerPoints"
+    EXPECT_EQ((*p.twoLockRulerPoints)[0]->position, (platform::Point{100, 200}));
+    EXPECT_EQ((*p.twoLockRulerPoints)[1]->direction, (platform::Point{-1, 0}));
+    EXPECT_EQ((*p.twoLockRulerPoints)[1]->state, RulerPoint::State::Hidden);  // a legacy state
+    ASSERT_TRUE(p.circularRulerPoints.has_value());
+    ASSERT_EQ(p.circularRulerPoints->size(), 3u);
+    EXPECT_EQ((*p.circularRulerPoints)[1], nullptr);
+    ASSERT_TRUE(p.perspectivePreciseAnglesData.has_value());  // from "gridRulersAngles"
+    EXPECT_EQ((*p.perspectivePreciseAnglesData)[0]->theta, 30.0);
+    EXPECT_EQ((*p.perspectivePreciseAnglesData)[0]->state, GridRulersAngleState::Enabled);
+    EXPECT_FALSE((*p.perspectivePreciseAnglesData)[1]->theta.has_value());
+    EXPECT_FALSE(p.bendyRulerPoints.has_value());
+    EXPECT_EQ(p.perspectiveRayAmount, 48);
+
+    EXPECT_FALSE((*list)[1]->title.has_value());
+    EXPECT_EQ((*list)[1]->preset->rulersToolType, 5);
+    EXPECT_EQ((*list)[2]->preset, nullptr);
+}
+
 TEST(PresetArchive, ContainerShapeAndIdentity) {
     const auto single = archivePresetData(sampleList()[0]);
     std::string error;

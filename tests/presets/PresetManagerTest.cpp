@@ -262,6 +262,31 @@ TEST_F(PresetMigrationTest, BothMigrationsCarryALegacyUserForward) {
     EXPECT_EQ(log.count("Migrated"), 0u);
 }
 
+TEST_F(PresetMigrationTest, MigratesAnOlderPlatformArchive) {
+    defaults.set(PresetManager::legacyPresetsKey, test::readFixture("older-preset-list.plist"));
+    manager.migrateToCodable();
+    manager.migrateToEntries();
+    const auto entries = manager.loadEntries();
+    ASSERT_EQ(entries.size(), 2u);
+    const PresetDataSnapshot& ink = entries[0].presetValue();
+    EXPECT_EQ(ink.title, "Old Ink");
+    EXPECT_EQ(ink.id.string(), "5B6E3C1A-9F2D-4E8B-A1C7-3D2E4F5A6B7C");
+    EXPECT_EQ(ink.preset.rulersToolType, RulersToolType::Circular);
+    EXPECT_EQ(ink.preset.perspectiveToolType, PerspectiveToolType::PreciseAngles);
+    EXPECT_TRUE(ink.preset.perspectiveEnabled);
+    EXPECT_EQ(ink.preset.perspectiveMagnetSlider, 0.6);
+    EXPECT_EQ(ink.preset.pressureMapType, PressureMapTransferType::Bezier);
+    ASSERT_TRUE(ink.preset.circularRulerPoints.has_value());
+    EXPECT_EQ(ink.preset.circularRulerPoints->size(), 2u);
+    using ID = FilterAlgorithmID;
+    EXPECT_EQ(ink.preset.v4SmoothingSlots->positionSlots,
+              (std::vector<SlotAssignment>{{ID::pull, 0.3, true}, {ID::springDamper, 0.5, true}}));
+    EXPECT_EQ(ink.preset.v4SmoothingSlots->pressureSlot, (SlotAssignment{ID::runningAverage, 0.8, true}));
+    EXPECT_EQ(ink.preset.v4SmoothingSlots->tiltSlot, (SlotAssignment{ID::tiltAverage, 0.25, true}));
+    EXPECT_EQ(entries[1].presetValue().title, "Untitled");
+    EXPECT_EQ(entries[1].presetValue().preset.rulersToolType, RulersToolType::Form);
+}
+
 TEST_F(PresetMigrationTest, EdgeCasesOfTheMigrations) {
     // Every legacy element without a preset: an empty flat list, a count of 0, then nothing.
     manager.saveLegacyPresets({std::make_shared<PresetData>("x", test::uuid(kA), nullptr)});

@@ -1,5 +1,7 @@
 #include "presets/support/PresetFixtures.h"
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -145,6 +147,12 @@ std::shared_ptr<Preset> presetWithToggles(std::vector<std::int64_t> t) {
                                     t[7], t[8], t[9], 0.9, 0, BreakpointList{}, BreakpointList{}, HandleList{},
                                     std::vector<double>{}, nullptr, std::nullopt, std::nullopt, std::nullopt,
                                     std::nullopt, std::nullopt, 16, 0, 0, 1.0, std::nullopt, std::nullopt, 0);
+}
+
+platform::PlistData readFixture(const char* name) {
+    std::ifstream in(std::string(NW_SOURCE_DIR) + "/tests/presets/fixtures/" + name, std::ios::binary);
+    if (!in) throw std::runtime_error(std::string("missing fixture ") + name);
+    return platform::PlistData((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 platform::PlistData editArchivedPresets(const PresetDataList& list,

@@ -33,6 +33,12 @@ std::shared_ptr<Preset> samplePreset();
 // A Preset of zeros and empty lists, with the given toggles (field order, pull ... rulers).
 std::shared_ptr<Preset> presetWithToggles(std::vector<std::int64_t> toggles);
 
+// The bytes of a file in tests/presets/fixtures. older-preset-list.plist is a keyed archive (XML)
+// written in the older form: three PresetData ("Old Ink" with ruler tool 3, an untitled one with
+// ruler tool 5, "No preset" without a preset) whose presets use the "gridRulers..." keys and
+// "rulerPoints", mutable arrays, points as "{x, y}" texts and a circular ruler with a gap.
+platform::PlistData readFixture(const char* name);
+
 // Archives the list, lets `edit` change the dictionary of every archived Preset object, and
 // returns the archive again (as a binary property list).
 platform::PlistData editArchivedPresets(const PresetDataList& list,
