@@ -1,0 +1,346 @@
+#include "app/AppDelegate.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/AppCoordinator.h"
+#include "app/DefaultShortcuts.h"
+#include "app/OverlayViewController.h"
+#include "app/ShortcutsStandIn.h"
+#include "hid/HIDDiagnosticsLog.h"
+#include "hid/ProxyGateState.h"
+#include "platform/DispatchQueue.h"
+#include "platform/DistributedNotificationCenter.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
+#include "platform/input/EventSystem.h"
+#include "platform/input/Shortcuts.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/UIEvent.h"
+#include "presets/PresetData.h"
+#include "support/FakeProcessRunner.h"
+#include "support/TempDefaults.h"
+
+using namespace nw;
+using platform::UserDefaults;
+namespace fs = std::filesystem;
+
+namespace {
+
+class AppDelegateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::FakeScreens::install(platform::FakeScreens::standardPair());
+        ProxyGateState::shared().setFlag(&ProxyGateState::tapEnabled, true);
+    }
+    void TearDown() override {
+        platform::UIEvent::simulateMouseLocation(std::nullopt);
+        platform::FakeScreens::uninstall();
+    }
+    std::string logged() {
+        HIDDiagnosticsLog::shared().flushAndWait();
+        std::string all;
+        for (const auto& r : capture.records()) all += r.message + "\n";
+        return all;
+    }
+
+    nw::test::TempDefaults defaults;
+    platform::LogCapture capture;
+};
+
+// A delegate with a registered overlay controller over its own event system.
+struct WithOverlay {
+    WithOverlay() {
+        delegate->overlayViewController = overlay;
+        (void)overlay->view();
+    }
+    platform::EventSystem events;
+    std::shared_ptr<AppDelegate> delegate = std::make_shared<AppDelegate>();
+    std::shared_ptr<OverlayViewController> overlay =
+        std::make_shared<OverlayViewController>(&AppCoordinator::shared(), &events);
+};
+
+}  // namespace
+
+// ---- the three launch modes ------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, SeizeTestRunsAloneWithoutLoadingTheSettings) {
+    auto& d = UserDefaults::standard();
+    d.setBool(kCoreHIDSeizeTestKey, true);
+    d.setBool("powerEnabled", true);
+    const int registrations = standin::ShortcutsManager::shared().registrations();
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+
+    EXPECT_EQ(delegate.launchMode(), AppDelegate::LaunchMode::seizeTest);
+    EXPECT_FALSE(delegate.coordinator.settings.powerEnabled());  // nothing loaded
+    EXPECT_EQ(delegate.mainUIStarts(), 0);
+    EXPECT_EQ(delegate.v4WindowController, nullptr);
+    EXPECT_EQ(standin::ShortcutsManager::shared().registrations(), registrations);
+    EXPECT_FALSE(d.contains("prefsMigratedFromNibwise3_v1"));
+    EXPECT_NE(logged().find("Seize-Test"), std::string::npos);
+}
+
+TEST_F(AppDelegateTest, StandaloneProxyLoadsTheSettingsAndStartsNoUserInterface) {
+    auto& d = UserDefaults::standard();
+    d.setBool(kUseHIDVirtualDeviceKey, true);
+    d.setBool(kCoreHIDProxyStandaloneKey, true);
+    d.setBool("powerEnabled", true);
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+
+    EXPECT_EQ(delegate.launchMode(), AppDelegate::LaunchMode::standaloneProxy);
+    EXPECT_TRUE(delegate.coordinator.settings.powerEnabled());
+    EXPECT_TRUE(d.boolForKey("prefsMigratedFromNibwise3_v1"));
+    EXPECT_EQ(delegate.mainUIStarts(), 0);
+    EXPECT_EQ(delegate.v4WindowController, nullptr);
+    EXPECT_TRUE(delegate.proxyStandalone);
+    ASSERT_TRUE(delegate.proxyConfig);
+    const auto log = logged();
+    EXPECT_NE(log.find("[CoreHID] Standalone-Proxy — UI/EventTap/V4-Pipeline übersprungen"), std::string::npos);
+    EXPECT_NE(log.find("slots=nil pressureMap=0 modulation=nil power=1 deactivateOnEraser=0"), std::string::npos);
+    // The settings are loaded before the virtual device is started.
+    EXPECT_LT(log.find("Standalone-Konfiguration"), log.find("[CoreHID] Config (pref)"));
+}
+
+TEST_F(AppDelegateTest, StandaloneWithoutProxyFallsBackToTheNormalStart) {
+    auto& d = UserDefaults::standard();
+    d.setBool(kUseHIDVirtualDeviceKey, true);
+    d.setBool(kCoreHIDProxyKey, false);
+    d.setBool(kCoreHIDProxyStandaloneKey, true);
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+
+    EXPECT_EQ(delegate.launchMode(), AppDelegate::LaunchMode::normal);
+    EXPECT_EQ(delegate.mainUIStarts(), 1);
+    ASSERT_NE(delegate.v4WindowController, nullptr);
+    EXPECT_EQ(delegate.coordinator.v4PanelController.lock(), delegate.v4WindowController);
+    EXPECT_NE(logged().find("COREHID_PROXY_STANDALONE gesetzt, aber CoreHID/Proxy nicht aktiv — normaler UI-Start"),
+              std::string::npos);
+}
+
+TEST_F(AppDelegateTest, NormalStartTurnsTheTapOnOnlyWithThePower) {
+    for (const bool power : {false, true}) {
+        nw::test::TempDefaults scoped;
+        UserDefaults::standard().setBool("powerEnabled", power);
+        WithOverlay w;
+        w.overlay->eventTapEnabled = false;
+        ProxyGateState::shared().setFlag(&ProxyGateState::tapEnabled, false);
+        w.delegate->applicationDidFinishLaunching();
+        EXPECT_EQ(w.delegate->launchMode(), AppDelegate::LaunchMode::normal);
+        EXPECT_EQ(w.overlay->eventTapEnabled, power) << power;
+        EXPECT_EQ(ProxyGateState::shared().flag(&ProxyGateState::tapEnabled), power) << power;
+    }
+}
+
+// ---- default shortcuts ------------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, DefaultShortcutsFollowTheirVersionAndNeverReplaceTheUsers) {
+    using platform::KeyCombination;
+    const KeyCombination power{4, 0x1A0000}, hiding{4, 0x1C0000}, users{12, 0x100000};
+    const struct {
+        std::optional<std::int64_t> version;
+        bool userHasPower;
+        std::optional<KeyCombination> expectPower;
+        std::optional<KeyCombination> expectHiding;
+        std::int64_t expectVersion;
+    } cases[] = {
+        {std::nullopt, false, power, hiding, 2},
+        {0, false, power, hiding, 2},
+        {std::nullopt, true, users, hiding, 2},
+        {1, false, std::nullopt, hiding, 2},
+        {2, false, std::nullopt, std::nullopt, 2},
+        {5, false, std::nullopt, std::nullopt, 5},
+    };
+    for (const auto& c : cases) {
+        nw::test::TempDefaults scoped;
+        auto& d = UserDefaults::standard();
+        platform::EventSystem events;
+        platform::Shortcuts shortcuts(events, d);
+        if (c.version) d.setInteger("shortcutDefaultsVersion", *c.version);
+        if (c.userHasPower) shortcuts.setCombination("togglePower", users.keyCode, users.modifiers);
+        installDefaultShortcuts(d, shortcuts);
+        const auto label = "version " + (c.version ? std::to_string(*c.version) : std::string("absent"));
+        EXPECT_EQ(shortcuts.combination("togglePower"), c.expectPower) << label;
+        EXPECT_EQ(shortcuts.combination("toggleHiding"), c.expectHiding) << label;
+        EXPECT_EQ(d.integerForKey("shortcutDefaultsVersion"), c.expectVersion) << label;
+    }
+}
+
+// ---- window and activation handlers -------------------------------------------------------------
+
+TEST_F(AppDelegateTest, KeyWindowSwitchesTheTapOffAndResigningRestoresItFromThePower) {
+    for (const bool power : {true, false}) {
+        WithOverlay w;
+        w.delegate->coordinator.settings.setPowerEnabled(power);
+        platform::Window window(platform::Rect(100, 100, 300, 200), platform::WindowStyle::titled);
+
+        w.overlay->eventTapEnabled = true;
+        w.delegate->windowDidBecomeKey(window);
+        EXPECT_FALSE(w.overlay->eventTapEnabled);
+        EXPECT_FALSE(ProxyGateState::shared().flag(&ProxyGateState::tapEnabled));
+
+        platform::UIEvent::simulateMouseLocation(platform::Point(300, 200));
+        w.delegate->windowDidResignKey(window);
+        EXPECT_EQ(w.overlay->previousLocation, platform::Point(300, 900 - 200));  // from the first screen's top
+        EXPECT_EQ(w.overlay->eventTapEnabled, power);
+        EXPECT_EQ(ProxyGateState::shared().flag(&ProxyGateState::tapEnabled), power);
+
+        w.delegate->windowDidBecomeKey(window);
+        w.delegate->windowWillClose(window);
+        EXPECT_EQ(w.overlay->eventTapEnabled, power);
+        EXPECT_EQ(ProxyGateState::shared().flag(&ProxyGateState::tapEnabled), power);
+    }
+}
+
+TEST_F(AppDelegateTest, WindowHandlersDoNothingWithoutAnOverlay) {
+    AppDelegate delegate;
+    platform::Window window(platform::Rect(0, 0, 10, 10), platform::WindowStyle::titled);
+    delegate.windowDidBecomeKey(window);
+    delegate.windowDidResignKey(window);
+    delegate.windowWillClose(window);
+    EXPECT_TRUE(ProxyGateState::shared().flag(&ProxyGateState::tapEnabled));
+}
+
+TEST_F(AppDelegateTest, ActivationIsMirroredInTheCoordinator) {
+    AppDelegate delegate;
+    delegate.applicationDidResignActive();
+    EXPECT_FALSE(delegate.applicationsIsActive);
+    EXPECT_FALSE(delegate.coordinator.applicationsIsActive);
+    delegate.applicationDidBecomeActive();
+    EXPECT_TRUE(delegate.applicationsIsActive);
+    EXPECT_TRUE(delegate.coordinator.applicationsIsActive);
+}
+
+// ---- preset documents ---------------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, OpeningAPresetDocumentReplacesTheLegacyListOnlyWhenItReads) {
+    auto& d = UserDefaults::standard();
+    PresetDataList stored;
+    stored.push_back(std::make_shared<PresetData>("Stored", platform::Uuid::random(), nullptr));
+    d.set("presets", platform::PropertyList(archivePresetList(stored)));
+    const auto before = d.dataForKey("presets");
+
+    const fs::path dir = fs::path(defaults.configHome());
+    const fs::path broken = dir / "broken.nwv3";
+    std::ofstream(broken) << "not an archive";
+    AppDelegate delegate;
+    EXPECT_FALSE(delegate.openPresetDocument(broken.string()));
+    EXPECT_FALSE(delegate.openPresetDocument((dir / "missing.nwv3").string()));
+    EXPECT_TRUE(delegate.applicationOpenFile(broken.string()));  // the request is still taken
+    EXPECT_EQ(d.dataForKey("presets"), before);
+    EXPECT_NE(logged().find("[PresetManager] Preset-Dokument nicht geöffnet"), std::string::npos);
+
+    PresetDataList document;
+    document.push_back(std::make_shared<PresetData>("One", platform::Uuid::random(), nullptr));
+    document.push_back(std::make_shared<PresetData>("Two", platform::Uuid::random(), nullptr));
+    const auto bytes = archivePresetList(document);
+    const fs::path good = dir / "good.nwv3";
+    std::ofstream(good, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    EXPECT_TRUE(delegate.openPresetDocument(good.string()));
+    const auto after = unarchivePresetList(*d.dataForKey("presets"));
+    ASSERT_TRUE(after);
+    ASSERT_EQ(after->size(), 2u);
+    EXPECT_EQ((*after)[1]->title, "Two");
+}
+
+// ---- appearance, login item and launcher handshake ------------------------------------------------
+
+TEST_F(AppDelegateTest, SkinModeSetsTheAppearance) {
+    AppDelegate delegate;
+    auto& workspace = platform::Workspace::shared();
+    const struct {
+        std::int64_t skin;
+        std::optional<platform::Appearance> expected;
+    } cases[] = {{1, platform::Appearance::Dark}, {2, platform::Appearance::Light},
+                 {0, std::nullopt},              {3, std::nullopt},
+                 {-1, std::nullopt}};
+    for (const auto& c : cases) {
+        delegate.applyAppearance(c.skin);
+        EXPECT_EQ(workspace.appearanceOverride(), c.expected) << c.skin;
+    }
+}
+
+TEST_F(AppDelegateTest, LoginItemFollowsTheSettingAndARunningLauncherIsToldToQuit) {
+    const fs::path proc = fs::path(defaults.configHome()) / "proc";
+    auto& workspace = platform::Workspace::shared();
+    workspace.setProcRootForTesting(proc.string());
+    std::vector<std::string> objects;
+    auto observer = platform::DistributedNotificationCenter::shared().addObserver(
+        "killLauncher", "", [&](const platform::DistributedNotification& n) { objects.push_back(n.object); });
+
+    const struct {
+        std::optional<bool> launchOnStartup;
+        bool launcherRuns;
+        bool expectEnabled;
+        std::size_t expectPosts;
+    } cases[] = {{std::nullopt, false, false, 0}, {true, false, true, 0}, {false, true, false, 1}};
+    for (const auto& c : cases) {
+        fs::remove_all(proc);
+        fs::create_directories(proc / "77");
+        std::ofstream(proc / "77" / "comm") << (c.launcherRuns ? "nwlauncher\n" : "bash\n");
+        auto& d = UserDefaults::standard();
+        if (c.launchOnStartup)
+            d.setBool("launchOnStartup", *c.launchOnStartup);
+        else
+            d.removeObjectForKey("launchOnStartup");
+        workspace.setLoginItemEnabled(AppDelegate::kLauncherBundleIdentifier, !c.expectEnabled);
+        objects.clear();
+
+        AppDelegate delegate;
+        delegate.quitRunningLauncher();
+        platform::RunLoop::runUntil([&] { return objects.size() >= c.expectPosts; }, 2.0);
+        platform::MainQueue::drain();
+        EXPECT_EQ(workspace.isLoginItemEnabled(AppDelegate::kLauncherBundleIdentifier), c.expectEnabled);
+        ASSERT_EQ(objects.size(), c.expectPosts);
+        if (c.expectPosts) {
+            EXPECT_EQ(objects[0], "com.quorvale.NibwiseV4");
+        }
+    }
+    workspace.setProcRootForTesting("/proc");
+}
+
+// ---- termination ------------------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, TerminationMarksItselfAndFlushesTheLog) {
+    AppDelegate delegate;
+    appLog("[App] letzte Zeile");
+    delegate.applicationWillTerminate();
+    EXPECT_TRUE(delegate.appIsTerminating);
+    // Everything queued before the flush has reached the log.
+    bool seen = false;
+    for (const auto& r : capture.records()) seen = seen || r.message == "[App] letzte Zeile";
+    EXPECT_TRUE(seen);
+}
+
+// ---- driver process queries ---------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, DriverQueriesRunPgrepAndPsWithArgumentVectors) {
+    nw::test::FakeProcessRunner runner;
+    platform::ScopedProcessRunnerOverride use(runner);
+    AppDelegate delegate;
+
+    EXPECT_EQ(delegate.wacomDriverPID(), std::nullopt);  // pgrep prints nothing
+    EXPECT_EQ(delegate.wacomDriverProcessAge(), std::nullopt);
+    EXPECT_TRUE(runner.calls(nw::test::FakeProcessRunner::Kind::Run).size() == 2);  // ps never ran
+    for (const auto& call : runner.calls()) {
+        EXPECT_EQ(call.path, "/usr/bin/pgrep");
+    }
+
+    runner.onRun("/usr/bin/pgrep", [](const auto&) { return nw::test::FakeProcessRunner::exited(0, "412\n519\n"); });
+    runner.onRun("/bin/ps", [](const auto&) { return nw::test::FakeProcessRunner::exited(0, "  01-02:03:04\n"); });
+    EXPECT_EQ(delegate.wacomDriverPID(), 412);
+    EXPECT_EQ(delegate.wacomDriverProcessAge(), 93784.0);
+    const auto calls = runner.calls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2].arguments, (std::vector<std::string>{"-x", "WacomTabletDriver"}));
+    EXPECT_EQ(calls.back().path, "/bin/ps");
+    EXPECT_EQ(calls.back().arguments, (std::vector<std::string>{"-o", "etime=", "-p", "412"}));
+
+    runner.onRun("/usr/bin/pgrep", [](const auto&) { return nw::test::FakeProcessRunner::failedToStart(); });
+    EXPECT_EQ(delegate.wacomDriverPID(), std::nullopt);
+}
