@@ -1,0 +1,368 @@
+#include "app/OverlayViewController.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/AppCoordinator.h"
+#include "app/AppDelegate.h"
+#include "app/GuideToolsStandIn.h"
+#include "app/OverlayBridge.h"
+#include "hid/ProxyGateState.h"
+#include "overlay/OverlayView.h"
+#include "platform/DispatchQueue.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
+#include "platform/ui/Window.h"
+#include "settings/ScreenHelpers.h"
+#include "settings/SettingsArchiving.h"
+
+namespace nw {
+
+using platform::Color;
+using platform::Event;
+using platform::Point;
+using platform::Rect;
+
+namespace {
+
+OverlayViewController::SystemActions defaultSystemActions() {
+    OverlayViewController::SystemActions actions;
+    actions.exitProcess = [](int status) { std::exit(status); };
+    actions.terminateApplication = [] {
+        if (QCoreApplication::instance())
+            QCoreApplication::quit();
+        else
+            std::exit(0);
+    };
+    actions.openURL = [](const std::string& url) { return platform::Workspace::shared().openURL(url); };
+    // This platform has no alert panel of its own: the guidance goes to the log and counts as read.
+    actions.presentAlert = [](const AccessibilityAlert& alert, platform::Window*, std::function<void()> dismissed) {
+        platform::Log::error(alert.messageText + "\n\n" + alert.informativeText);
+        if (dismissed) dismissed();
+    };
+    return actions;
+}
+
+}  // namespace
+
+OverlayViewController::OverlayViewController(AppCoordinator* coordinator, platform::EventSystem* events)
+    : appDelegate(AppDelegate::applicationDelegate()),
+      coordinator_(coordinator ? coordinator : &AppCoordinator::shared()),
+      events_(events ? events : &platform::EventSystem::shared()),
+      actions_(defaultSystemActions()) {
+    activeScreen = platform::Screen::mainScreen();
+    if (!activeScreen) activeScreen = primaryScreen();
+}
+
+OverlayViewController::~OverlayViewController() { eventTap.reset(); }
+
+std::shared_ptr<platform::View> OverlayViewController::loadView() {
+    const auto screen = activeScreen ? activeScreen->frame() : Rect{0, 0, 100, 100};
+    return std::make_shared<OverlayView>(Rect{{0, 0}, screen.size});
+}
+
+OverlayView& OverlayViewController::overlayView() { return static_cast<OverlayView&>(*view()); }
+
+// ---- view lifecycle ---------------------------------------------------------------------------
+
+void OverlayViewController::viewDidLoad() {
+    ViewController::viewDidLoad();
+    if (!createEventTap() && !needsAccessibilityPrompt) return;  // the process is ending
+
+    auto self = shared_from_this();
+    if (appDelegate) appDelegate->overlayViewController = self;
+    auto& c = coordinator();
+    c.overlayViewController = self;
+
+    c.applySettings();
+    c.restoreRulers();
+    c.restorePerspective();
+    c.updateActiveDisplay();
+
+    eventTapEnabled = c.settings.powerEnabled();
+    ProxyGateState::shared().setFlag(&ProxyGateState::tapEnabled, eventTapEnabled);
+    updateAppSuspension(nullptr);
+}
+
+void OverlayViewController::viewDidAppear() {
+    configureOverlayWindow();
+    if (needsAccessibilityPrompt) {
+        needsAccessibilityPrompt = false;
+        openAccessibilitySettings(false);
+        showAccessibilityAlert();
+    }
+}
+
+void OverlayViewController::configureOverlayWindow() {
+    auto& view = overlayView();
+    if (auto* window = view.window()) {
+        window->setLevel(platform::windowLevelForKey(platform::WindowLevelKey::overlay) - 2);
+        window->setCollectionBehavior(platform::CollectionBehavior::stationary);
+        window->setBackgroundColor(Color::clear());
+        window->setIgnoresMouseEvents(true);
+        window->setOpaque(false);
+        window->setStyleMask(platform::WindowStyle::borderless);
+    }
+    view.setActiveScreen(activeScreen);
+    if (auto* window = view.window()) {
+        window->orderFront();
+        window->makeKeyWindow();
+        window->setHasShadow(false);
+        window->setCollectionBehavior(platform::CollectionBehavior::canJoinAllSpaces);
+    }
+
+    const auto& defaults = coordinator().settings.defaults();
+    Color indicator = Color::calibratedRGB(65.0 / 255.0, 165.0 / 255.0, 250.0 / 255.0, 1.0);
+    if (const auto data = defaults.dataForKey(kIndicatorColorKey)) {
+        if (const auto stored = unarchiveSetting<platform::ArchivedColor>(*data)) {
+            // A stored colour always takes the stored opacity; without one it keeps its own.
+            const double alpha = defaults.contains(kIndicatorAlphaKey) ? defaults.doubleForKey(kIndicatorAlphaKey)
+                                                                       : stored->alpha;
+            indicator = Color::calibratedRGB(stored->red, stored->green, stored->blue, alpha);
+        }
+    }
+    view.indicatorColor = indicator;
+    view.updateIndicatorFillColor();
+    ignoreOnEraser = defaults.boolForKey(kDeactivateOnEraserKey);
+    view.overlayViewController = weak_from_this();
+}
+
+bool OverlayViewController::createEventTap() {
+    auto tap = events_->createTap(
+        platform::TapLocation::HID, platform::TapPlacement::HeadInsert, platform::TapOptions::Default, kTapEventMask,
+        [this](platform::EventTapProxy proxy, platform::EventType type, Event& event) {
+            return eventTapCallback(proxy, type, event);
+        });
+    if (!tap) {
+        eventTap.reset();
+        std::puts("Could not create event tap");
+        std::fflush(stdout);
+        auto& defaults = coordinator().settings.defaults();
+        if (defaults.contains(kFirstRunKey) && defaults.boolForKey(kFirstRunKey)) {
+            needsAccessibilityPrompt = true;
+            hasAttemptedToOpenAccessibilityPrefs = false;
+            scheduleAccessibilityPrompt();
+            return false;
+        }
+        defaults.setBool(kFirstRunKey, true);
+        defaults.synchronize();
+        actions_.exitProcess(1);
+        return false;
+    }
+    std::weak_ptr<OverlayViewController> weak = weak_from_this();
+    events_->addGlobalMonitor(kGlobalMonitorMask, [weak](const Event& event) {
+        if (auto self = weak.lock()) self->handleGlobalEvent(event);
+    });
+    eventTap = std::move(tap);
+    return true;
+}
+
+// ---- guidance when the tap cannot be created --------------------------------------------------
+
+void OverlayViewController::scheduleAccessibilityPrompt() {
+    std::weak_ptr<OverlayViewController> weak = weak_from_this();
+    platform::MainQueue::async([weak] {
+        auto self = weak.lock();
+        if (!self || !self->needsAccessibilityPrompt) return;
+        self->needsAccessibilityPrompt = false;
+        self->openAccessibilitySettings(false);
+        self->showAccessibilityAlert();
+    });
+}
+
+void OverlayViewController::openAccessibilitySettings(bool force) {
+    if (!force && hasAttemptedToOpenAccessibilityPrefs) return;
+    hasAttemptedToOpenAccessibilityPrefs = true;
+    if (actions_.openURL && actions_.openURL(kAccessibilitySettingsURL)) return;
+    platform::Log::error(
+        "Failed to open Accessibility privacy settings: the desktop has no settings page for input access");
+}
+
+void OverlayViewController::showAccessibilityAlert() {
+    AccessibilityAlert alert;
+    alert.buttonTitle = "Got it!";
+    alert.messageText = "Welcome to Nibwise!";
+    alert.informativeText =
+        "Please add Nibwise! to the list of apps that control your computer.\n\n"
+        "System Preferences \u27E9 Security & Privacy \u27E9 Privacy \u27E9 Accessibility\n\n"
+        "Nibwise! will now terminate.";
+    alert.critical = true;
+    presentAccessibilityAlert(alert, 10);
+}
+
+void OverlayViewController::presentAccessibilityAlert(const AccessibilityAlert& alert, int retries) {
+    platform::Window* window = isViewLoaded() ? view()->window() : nullptr;
+    if (!window) window = platform::Window::mainWindow();
+    if (!window) {
+        const auto all = platform::Window::windows();
+        if (!all.empty()) window = all.front();
+    }
+    std::weak_ptr<OverlayViewController> weak = weak_from_this();
+    auto finish = [weak] {
+        if (auto self = weak.lock()) self->finishAccessibilityPrompt();
+    };
+    if (window) {
+        actions_.presentAlert(alert, window, finish);
+        return;
+    }
+    platform::MainQueue::asyncAfter(0.1, [weak, alert, retries, finish] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (retries >= 1)
+            self->presentAccessibilityAlert(alert, retries - 1);
+        else
+            self->actions_.presentAlert(alert, nullptr, finish);
+    });
+}
+
+void OverlayViewController::finishAccessibilityPrompt() {
+    openAccessibilitySettings(true);
+    std::weak_ptr<OverlayViewController> weak = weak_from_this();
+    platform::MainQueue::asyncAfter(0.4, [weak] {
+        if (auto self = weak.lock()) self->actions_.terminateApplication();
+    });
+}
+
+// ---- preferences ------------------------------------------------------------------------------
+
+void OverlayViewController::setIndicatorColor(const Color& color) {
+    auto& view = overlayView();
+    view.indicatorColor = color;
+    view.updateIndicatorFillColor();
+    view.requestRedraw();
+}
+
+void OverlayViewController::setPositionPullAmount(double fraction) {
+    positionPullAmount_ = fraction;
+    auto& view = overlayView();
+    view._circleRadius = view.minCircleRadius + fraction * (view.maxCircleRadius - view.minCircleRadius);
+}
+
+void OverlayViewController::setLinearMapBreakPoints(BreakpointList points) {
+    linearMapBreakPoints_ = std::move(points);
+    if (linearMapBreakPoints_.size() < 2 || !linearMapBreakPoints_[0] || !linearMapBreakPoints_[1]) return;
+    const Point a = linearMapBreakPoints_[0]->coordinate;
+    const Point b = linearMapBreakPoints_[1]->coordinate;
+    const bool firstIsLeft = a.x < b.x;
+    linearMapLeftPoint = firstIsLeft ? a : b;
+    linearMapRightPoint = firstIsLeft ? b : a;
+    linearMapSlope = static_cast<float>((linearMapRightPoint.y - linearMapLeftPoint.y) /
+                                        (linearMapRightPoint.x - linearMapLeftPoint.x));
+}
+
+// ---- guide tool dispatch ----------------------------------------------------------------------
+
+void OverlayViewController::rulerMouseDown(Event& event) {
+    if (guideTools().currentRulersEnabled) overlayView().guideTools().rulerMouseDown(overlayView(), event);
+}
+void OverlayViewController::rulerMouseDragged(Event& event) {
+    if (guideTools().currentRulersEnabled) overlayView().guideTools().rulerMouseDragged(overlayView(), event);
+}
+void OverlayViewController::rulerMouseUp(Event& event) {
+    if (guideTools().currentRulersEnabled) overlayView().guideTools().rulerMouseUp(overlayView(), event);
+}
+void OverlayViewController::rulerAnchorAtCursor(Point point) {
+    if (guideTools().currentRulersEnabled) overlayView().guideTools().rulerAnchorAtCursor(overlayView(), point);
+}
+void OverlayViewController::perspectiveMouseDown(Event& event) {
+    if (guideTools().currentPerspectiveEnabled) overlayView().guideTools().perspectiveMouseDown(overlayView(), event);
+}
+void OverlayViewController::perspectiveMouseDragged(Event& event) {
+    if (guideTools().currentPerspectiveEnabled)
+        overlayView().guideTools().perspectiveMouseDragged(overlayView(), event);
+}
+void OverlayViewController::perspectiveMouseUp(Event& event) {
+    if (guideTools().currentPerspectiveEnabled) overlayView().guideTools().perspectiveMouseUp(overlayView(), event);
+}
+void OverlayViewController::perspectiveHover(Point point) {
+    if (guideTools().currentPerspectiveEnabled) overlayView().guideTools().perspectiveHover(overlayView(), point);
+}
+
+// ---- what the application core reads and writes -----------------------------------------------
+
+namespace overlay_bridge {
+
+bool eventTapEnabled(OverlayViewController& controller) { return controller.eventTapEnabled; }
+
+void setEventTapEnabled(OverlayViewController& controller, bool enabled) {
+    controller.eventTapEnabled = enabled;
+    ProxyGateState::shared().setFlag(&ProxyGateState::tapEnabled, enabled);
+}
+
+void setAppSuspended(OverlayViewController& controller, bool suspended) { controller.v4AppSuspended = suspended; }
+
+void setPreviousLocation(OverlayViewController& controller, Point location) { controller.previousLocation = location; }
+
+namespace {
+
+OverlayViewDisplayState rulerState(RulersToolType type) {
+    switch (type) {
+    case RulersToolType::Instant: return OverlayViewDisplayState::InstantRulers;
+    case RulersToolType::OnePoint: return OverlayViewDisplayState::OneLockedRulers;
+    case RulersToolType::TwoPoint: return OverlayViewDisplayState::TwoLockedRulers;
+    case RulersToolType::Bendy: return OverlayViewDisplayState::BendyRulers;
+    case RulersToolType::Circular: return OverlayViewDisplayState::CircularRulers;
+    case RulersToolType::Form: return OverlayViewDisplayState::FormRulers;
+    }
+    return OverlayViewDisplayState::None;
+}
+
+OverlayViewDisplayState perspectiveState(PerspectiveToolType type) {
+    switch (type) {
+    case PerspectiveToolType::PreciseAngles: return OverlayViewDisplayState::None;
+    case PerspectiveToolType::OnePoint: return OverlayViewDisplayState::OneLockedPerspective;
+    case PerspectiveToolType::TwoPoint: return OverlayViewDisplayState::TwoLockedPerspective;
+    case PerspectiveToolType::ThreePoint: return OverlayViewDisplayState::ThreeLockedPerspective;
+    case PerspectiveToolType::FourPoint: return OverlayViewDisplayState::FourLockedPerspective;
+    }
+    return OverlayViewDisplayState::None;
+}
+
+}  // namespace
+
+void pushSettings(OverlayViewController& controller, const SettingsStore& settings) {
+    auto& view = controller.overlayView();
+    controller.setPositionPullAmount(settings.positionPullSlider());
+    controller.pressureMapType = settings.pressureMapType();
+    if (const auto& points = settings.linearMapBreakPoints()) controller.setLinearMapBreakPoints(*points);
+    if (const auto& points = settings.bezierMapBreakPoints()) controller.bezierMapBreakPoints = *points;
+    if (const auto& handles = settings.bezierMapHandles()) controller.bezierMapHandles = *handles;
+    if (const auto& values = settings.graphMapValues()) controller.graphMapValues = *values;
+    view.rulerMagnetValue = settings.rulersMagnetSlider();
+
+    auto state = OverlayViewDisplayState::None;
+    if (settings.powerEnabled()) {
+        if (settings.rulersEnabled()) state = rulerState(settings.rulersToolType());
+        if (settings.perspectiveEnabled()) state = perspectiveState(settings.perspectiveToolType());
+    }
+    view.displayState = state;
+    view.perspectiveMagnetValue = settings.perspectiveMagnetSlider();
+}
+
+void redraw(OverlayViewController& controller) { controller.overlayView().requestRedraw(); }
+
+Rect activeScreenRectInView(OverlayViewController& controller) {
+    auto& view = controller.overlayView();
+    const auto& screen = view.activeScreen();
+    return screen ? Rect{{0, 0}, screen->frame().size} : view.bounds();
+}
+
+Point viewToScreen(OverlayViewController& controller, Point point) {
+    const auto& screen = controller.overlayView().activeScreen();
+    const Rect frame = screen ? screen->frame() : Rect::zero();
+    return {point.x + frame.minX(), point.y + frame.minY()};
+}
+
+void setPrimaryScreen(OverlayViewController& controller, std::shared_ptr<platform::Screen> screen) {
+    controller.overlayView().setPrimaryScreen(std::move(screen));
+}
+
+void setActiveScreen(OverlayViewController& controller, std::shared_ptr<platform::Screen> screen) {
+    controller.activeScreen = screen;
+    controller.overlayView().setActiveScreen(std::move(screen));
+}
+
+}  // namespace overlay_bridge
+}  // namespace nw

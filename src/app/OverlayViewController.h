@@ -1,0 +1,210 @@
+#pragma once
+// The controller of the overlay window and the centre of the event-tap input model.
+//
+// When its view loads it creates the event tap (every left-mouse, mouse-moved, tablet-pointer and
+// tablet-proximity event passes its callback) and a global monitor for pointer and key events of
+// other applications, registers itself with the application delegate and the coordinator, pushes
+// the settings into the engine and the guide tools and sets the tap flag from the power switch.
+// When the tap cannot be created (the program may not watch input) it guides the user to the
+// system settings and ends the program.
+//
+// The tap callback applies its gates in a fixed order - eraser, application filter, injection,
+// power - and hands left mouse down, dragged and up events to the stroke handlers, which run the
+// pen through the filter chain, the frame, the guide tools and the grid lattice, and feed the
+// recorder. Main thread only.
+//
+// Created by the program's main interface description (held by shared_ptr; its window's content
+// view controller).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "hid/EventTimeBase.h"
+#include "platform/Geometry.h"
+#include "platform/input/Event.h"
+#include "platform/input/EventSystem.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ShapeLayer.h"
+#include "platform/ui/ViewController.h"
+#include "settings/Breakpoint.h"
+#include "settings/Handle.h"
+#include "settings/PressureMapTransferType.h"
+
+namespace nw::platform {
+class Window;
+}
+
+namespace nw {
+
+class AppCoordinator;
+class AppDelegate;
+class OverlayView;
+
+// The guidance shown when the program may not watch input.
+struct AccessibilityAlert {
+    std::string messageText;
+    std::string informativeText;
+    std::string buttonTitle;
+    bool critical = true;
+};
+
+class OverlayViewController final : public platform::ViewController,
+                                    public std::enable_shared_from_this<OverlayViewController> {
+public:
+    enum class PenProximityType { Pen = 0, Eraser = 1 };
+
+    // Left mouse down and up, mouse moved, left mouse dragged, tablet pointer, tablet proximity.
+    static constexpr platform::EventMask kTapEventMask = 0x1800066;
+    // Mouse moved, left mouse dragged, key down, key up.
+    static constexpr platform::EventMask kGlobalMonitorMask = 0xC60;
+    static constexpr const char* kFirstRunKey = "firstRun";
+    static constexpr const char* kIndicatorColorKey = "indicatorColor";
+    static constexpr const char* kIndicatorAlphaKey = "indicatorAlpha";
+    static constexpr const char* kDeactivateOnEraserKey = "deactivateOnEraser";
+    static constexpr const char* kProbeGatesKey = "nwProbeGates";
+    static constexpr const char* kAccessibilitySettingsURL =
+        "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
+
+    // What the controller asks of the system; the defaults act for real, tests replace them.
+    struct SystemActions {
+        std::function<void(int status)> exitProcess;
+        std::function<void()> terminateApplication;
+        std::function<bool(const std::string& url)> openURL;
+        // Shows the alert (as a sheet on the window when there is one) and calls `dismissed` when
+        // the user has acknowledged it.
+        std::function<void(const AccessibilityAlert&, platform::Window* sheetWindow, std::function<void()> dismissed)>
+            presentAlert;
+    };
+
+    // Uses the shared coordinator and event system unless given others (tests).
+    explicit OverlayViewController(AppCoordinator* coordinator = nullptr, platform::EventSystem* events = nullptr);
+    ~OverlayViewController() override;
+
+    AppCoordinator& coordinator() const { return *coordinator_; }
+    platform::EventSystem& eventSystem() const { return *events_; }
+    SystemActions& systemActions() { return actions_; }
+    // The view (loaded on first use).
+    OverlayView& overlayView();
+
+    // ---- view lifecycle ----
+    void viewDidLoad() override;
+    void viewDidAppear() override;
+    void configureOverlayWindow();
+    // False when the tap could not be created.
+    bool createEventTap();
+
+    // ---- guidance when the tap cannot be created ----
+    void scheduleAccessibilityPrompt();
+    void openAccessibilitySettings(bool force);
+    void showAccessibilityAlert();
+    void presentAccessibilityAlert(const AccessibilityAlert& alert, int retries);
+
+    // ---- preferences ----
+    void setIndicatorColor(const platform::Color& color);
+
+    // ---- the tap ----
+    // The tap's callback: the event to pass on (possibly rewritten) or nullptr to swallow it.
+    platform::Event* eventTapCallback(platform::EventTapProxy proxy, platform::EventType type, platform::Event& event);
+    bool isEraserGated(const platform::Event& event);
+    // The event comes from the virtual pen clone that the proxy feeds.
+    bool isCloneEvent(const platform::Event& event) const;
+    void logGateDecision(const char* reason, const platform::Event& event);
+
+    // ---- strokes ----
+    platform::Event* tapMouseDown(platform::Event& event);
+    platform::Event* tapMouseDragged(platform::Event& event);
+    platform::Event* tapMouseUp(platform::Event& event);
+    void applyTabletSmoothing(platform::Event& event, bool skipMapping, bool isClone);
+    // The pen's raw (unfiltered) location.
+    platform::Point tabletEventLocation(const platform::Event& event);
+    // The event's time on the uptime clock, in seconds.
+    double eventTimestampSeconds(const platform::Event& event);
+    // The pointer is over one of the program's own windows (panel, detached section, preferences).
+    bool isPointerOverPanelWindows() const;
+    void updateSmoothingVisual();
+    bool createSmoothingVisualLayers();
+    void showGridSnapVisual(platform::Point from, platform::Point to);
+
+    // ---- global monitor ----
+    void handleGlobalEvent(const platform::Event& event);
+    // Point in screen coordinates (origin bottom-left of the primary screen, y up).
+    void trackActiveScreen(platform::Point point);
+
+    // ---- guide tool dispatch (each guarded by the tool family's enabled flag) ----
+    void rulerMouseDown(platform::Event& event);
+    void rulerMouseDragged(platform::Event& event);
+    void rulerMouseUp(platform::Event& event);
+    void rulerAnchorAtCursor(platform::Point point);
+    void perspectiveMouseDown(platform::Event& event);
+    void perspectiveMouseDragged(platform::Event& event);
+    void perspectiveMouseUp(platform::Event& event);
+    void perspectiveHover(platform::Point point);
+
+    // ---- pull amount and pressure curve as the older popover interface reads them back ----
+    double positionPullAmount() const { return positionPullAmount_; }
+    // Also sets the overlay's pull-circle radius.
+    void setPositionPullAmount(double fraction);
+    PressureMapTransferType pressureMapType = PressureMapTransferType::Linear;
+    const BreakpointList& linearMapBreakPoints() const { return linearMapBreakPoints_; }
+    // Also derives the left and right end of the first two points and the slope between them.
+    void setLinearMapBreakPoints(BreakpointList points);
+    platform::Point linearMapLeftPoint{0, 0};
+    platform::Point linearMapRightPoint{0, 0};
+    float linearMapSlope = 0;
+    BreakpointList bezierMapBreakPoints;
+    HandleList bezierMapHandles;
+    std::vector<double> graphMapValues;
+
+    // ---- state ----
+    PenProximityType proximityType = PenProximityType::Pen;
+    std::shared_ptr<platform::ShapeLayer> v4SmoothingVisualLine;
+    std::shared_ptr<platform::ShapeLayer> v4SmoothingVisualTip;
+    bool v4StrokeIsOverPanel = false;
+    bool v4StrokeIsOverIndicator = false;
+    platform::Point previousLocation{0, 0};
+    std::shared_ptr<platform::Screen> activeScreen;
+    // The power gate: the stroke handlers run only while it is true.
+    bool eventTapEnabled = false;
+    // The frontmost application is excluded by the application filter.
+    bool v4AppSuspended = false;
+    // "Deactivate on Eraser": eraser events pass unfiltered.
+    bool ignoreOnEraser = false;
+    std::shared_ptr<AppDelegate> appDelegate;
+    std::shared_ptr<platform::EventTap> eventTap;
+    bool needsAccessibilityPrompt = false;
+    bool hasAttemptedToOpenAccessibilityPrefs = false;
+
+    // Pen strokes of the real pen ended so far; the event time base in use.
+    std::int64_t tapStrokeCount = 0;
+    std::optional<EventTimeBase> currentEventTimeBase;
+
+protected:
+    std::shared_ptr<platform::View> loadView() override;
+
+private:
+    // Where the input system has the pointer, in screen coordinates.
+    platform::Point pointerLocation() const;
+    void finishAccessibilityPrompt();
+    void beginGridStroke(platform::Event& event);
+    void appendRecordingSample(const platform::Event& event, platform::Point raw);
+
+    AppCoordinator* coordinator_;
+    platform::EventSystem* events_;
+    SystemActions actions_;
+    double positionPullAmount_ = 0;
+    BreakpointList linearMapBreakPoints_;
+
+    // Event time: the last raw stamp and its conversion, and the bases already logged.
+    double lastRawTimestamp_ = -1.0;
+    double lastTimestampSeconds_ = 0;
+    std::set<int> loggedEventTimeBases_;
+    // Per stroke: whether the chain has a pressure filter of its own (taken at pen-down).
+    bool strokeHasPressureFilter_ = false;
+};
+
+}  // namespace nw

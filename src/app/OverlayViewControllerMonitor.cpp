@@ -1,0 +1,93 @@
+// The global monitor: the space bar, hover of the guides, the screen under the pointer and the
+// preview of an armed stamp, from the pointer and key events of other applications.
+#include <algorithm>
+#include <cmath>
+
+#include "app/AppCoordinator.h"
+#include "app/GuideToolsStandIn.h"
+#include "app/OverlayBridge.h"
+#include "app/OverlayViewController.h"
+#include "overlay/OverlayView.h"
+#include "recording/RecordingEngine.h"
+#include "settings/ScreenHelpers.h"
+
+namespace nw {
+
+using platform::Event;
+using platform::EventType;
+using platform::Point;
+
+namespace {
+
+constexpr std::uint16_t kSpaceKeyCode = 49;
+
+bool isSpaceKey(const Event& event) { return event.characters() == " " || event.keyCode() == kSpaceKeyCode; }
+
+// The window system's mouse-in-rectangle test for an unflipped rectangle: the left and top edges
+// are inside, the right and bottom edges are not.
+bool mouseInRect(Point p, const platform::Rect& r) {
+    return p.x >= r.minX() && p.x < r.maxX() && p.y > r.minY() && p.y <= r.maxY();
+}
+
+}  // namespace
+
+void OverlayViewController::handleGlobalEvent(const Event& event) {
+    auto& view = overlayView();
+    if (event.type() == EventType::KeyDown && isSpaceKey(event)) view.isHoldingDownSpaceBar = true;
+    if (event.type() == EventType::KeyUp && isSpaceKey(event)) view.isHoldingDownSpaceBar = false;
+
+    const Point location = pointerLocation();
+    const bool overPanel = isPointerOverPanelWindows();
+    if (eventTapEnabled && !overPanel) {
+        rulerAnchorAtCursor(location);
+        perspectiveHover(location);
+        view.guideTools().updateFrameHover(view, location);
+    }
+    trackActiveScreen(location);
+
+    const auto& engine = view.recordingEngine();
+    if (engine.stampArmed && !overPanel && !view.stampInjecting && coordinator().settings.powerEnabled()) {
+        const auto& screen = view.activeScreen();
+        const platform::Rect frame = screen ? screen->frame() : platform::Rect::zero();
+        const Point p{location.x - frame.minX(), location.y - frame.minY()};
+        if (!view.stampHoverPoint || std::hypot(view.stampHoverPoint->x - p.x, view.stampHoverPoint->y - p.y) > 0.5) {
+            view.stampHoverPoint = p;
+            view.requestRedraw();
+        }
+    } else if (!view.stampInjecting && view.stampHoverPoint) {
+        view.stampHoverPoint.reset();
+        view.requestRedraw();
+    }
+}
+
+void OverlayViewController::trackActiveScreen(Point point) {
+    const auto screens = platform::Screen::screens();
+    std::shared_ptr<platform::Screen> candidate;
+    for (const auto& screen : screens)
+        if (mouseInRect(point, screen->frame())) candidate = screen;
+    if (!candidate) {
+        if (activeScreen && std::find(screens.begin(), screens.end(), activeScreen) != screens.end())
+            candidate = activeScreen;
+        else if (auto main = platform::Screen::mainScreen())
+            candidate = main;
+        else if (!screens.empty())
+            candidate = screens.front();
+        else
+            candidate = activeScreen;
+    }
+    activeScreen = candidate;
+
+    auto& view = overlayView();
+    if (view.activeScreen() == activeScreen) return;
+    view.setActiveScreen(activeScreen);
+    view.requestRedraw();
+    auto& tools = guideTools();
+    if (tools.currentPerspectiveEnabled) {
+        const platform::Rect screen = overlay_bridge::activeScreenRectInView(*this);
+        guides::updateOffscreenHandle(tools.onePointVanishingPoint, tools.onePointEdgeHandle, screen);
+        guides::updateTwoPointEdgeHandles(screen);
+        guides::updateThreePointEdgeHandles(screen);
+    }
+}
+
+}  // namespace nw

@@ -1,0 +1,160 @@
+// The event tap's callback and its gates.
+#include <cstdio>
+#include <string>
+
+#include "app/AppCoordinator.h"
+#include "app/OverlayViewController.h"
+#include "app/PenEntryDiagnosticsStandIn.h"
+#include "hid/HIDDiagnosticsLog.h"
+#include "overlay/OverlayView.h"
+#include "overlay/OwnWindows.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+
+namespace nw {
+
+using platform::Event;
+using platform::EventField;
+using platform::EventType;
+
+namespace {
+
+// "nwProbeGates", read once per run.
+bool gateDiagnosticsEnabled() {
+    static const bool enabled = platform::UserDefaults::standard().boolForKey(OverlayViewController::kProbeGatesKey);
+    return enabled;
+}
+
+std::string format(const char* pattern, auto... values) {
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, pattern, values...);
+    return buffer;
+}
+
+}  // namespace
+
+Event* OverlayViewController::eventTapCallback(platform::EventTapProxy proxy, EventType type, Event& event) {
+    auto& view = overlayView();
+    if (!view.eventTap) view.eventTap = proxy;
+
+    auto& c = coordinator();
+    if (const std::int64_t device = event.integerValue(EventField::TabletDeviceID); device != 0) {
+        view.lastRealTabletDeviceID = device;
+        c.proxiedTabletEventCount += 1;
+        standin::PenEntryDiagnostics::shared().noteTabletEvent();
+    }
+
+    // The system says it disabled the tap: in the event's own type or in the type it passes.
+    if (platform::isTapDisabledNotice(event.type()) || platform::isTapDisabledNotice(type)) {
+        if (eventTap) eventTap->setEnabled(true);
+    }
+
+    if (type == EventType::TabletProximity) {
+        if (c.penFilteringInProxy) {
+            const std::int64_t device = event.integerValue(EventField::ProximityDeviceID);
+            const std::int64_t vendor = event.integerValue(EventField::ProximityVendorID);
+            const std::int64_t tablet = event.integerValue(EventField::ProximityTabletID);
+            if (device != 0) {
+                if (vendor == c.proxiedTabletVendorID && tablet == c.proxiedTabletProductID) {
+                    if (device != c.proxiedTabletDeviceID) {
+                        c.proxiedTabletDeviceID = device;
+                        c.foreignTabletDeviceIDs.erase(device);
+                        HIDDiagnosticsLog::shared().log(
+                            format("[CoreHID] Klon-Geräte-ID gelernt: %lld — Tap überspringt Pen-Filterung",
+                                   static_cast<long long>(device)),
+                            true);
+                    }
+                } else if (c.foreignTabletDeviceIDs.insert(device).second) {
+                    HIDDiagnosticsLog::shared().log(
+                        format("[CoreHID] Fremdes Tablet (devID %lld, VID 0x%llx PID 0x%llx) — bleibt beim Tap",
+                               static_cast<long long>(device), static_cast<unsigned long long>(vendor),
+                               static_cast<unsigned long long>(tablet)),
+                        true);
+                }
+            }
+        }
+        standin::PenEntryDiagnostics::shared().noteProximity(
+            event.integerValue(EventField::ProximityEnterProximity) != 0);
+    }
+
+    if (isEraserGated(event)) {
+        logGateDecision("abbruch:ignoreOnEraser", event);
+        return &event;
+    }
+    if (v4AppSuspended) {
+        logGateDecision("abbruch:v4AppSuspended", event);
+        return &event;
+    }
+    if (view.stampInjecting) {
+        switch (type) {
+        case EventType::LeftMouseUp:
+        case EventType::MouseMoved:
+        case EventType::LeftMouseDragged:
+        case EventType::TabletPointer:
+        case EventType::TabletProximity: return nullptr;  // the user's pen is silent during a replay
+        default: break;
+        }
+    }
+    if (!eventTapEnabled) return &event;
+    switch (type) {
+    case EventType::Null: return nullptr;
+    case EventType::LeftMouseDown: return tapMouseDown(event);
+    case EventType::LeftMouseUp: return tapMouseUp(event);
+    case EventType::LeftMouseDragged: return tapMouseDragged(event);
+    default: return &event;
+    }
+}
+
+bool OverlayViewController::isEraserGated(const Event& event) {
+    if (!ignoreOnEraser) return false;
+    switch (event.integerValue(EventField::ProximityPointerType)) {
+    case static_cast<std::int64_t>(platform::PointerType::Eraser): proximityType = PenProximityType::Eraser; break;
+    case static_cast<std::int64_t>(platform::PointerType::Pen): proximityType = PenProximityType::Pen; break;
+    default: break;
+    }
+    return proximityType == PenProximityType::Eraser;
+}
+
+bool OverlayViewController::isCloneEvent(const Event& event) const {
+    const auto& c = coordinator();
+    if (!c.penFilteringInProxy) return false;
+    const std::int64_t device = event.integerValue(EventField::TabletDeviceID);
+    if (device == 0 || c.foreignTabletDeviceIDs.count(device) != 0) return false;
+    return c.proxiedTabletDeviceID == 0 || c.proxiedTabletDeviceID == device;
+}
+
+void OverlayViewController::logGateDecision(const char* reason, const Event& event) {
+    if (!gateDiagnosticsEnabled() || event.type() != EventType::LeftMouseDown) return;
+    const platform::Point location = event.location();
+    const platform::Point cursor = pointerLocation();
+    const double firstHeight = platform::Screen::primaryHeight();
+    const bool byEvent = isPointOverOwnWindows({location.x, firstHeight - location.y});
+
+    std::string panel = "panel=keins";
+    if (auto* window = firstPanelWindow()) {
+        const auto frame = window->frame();
+        panel = format("panel=[x %.0f..%.0f y %.0f..%.0f] visible=%d", frame.minX(), frame.maxX(), frame.minY(),
+                       frame.maxY(), window->isVisible() ? 1 : 0);
+    }
+    const std::string gates = format("suspended=%d tapEnabled=%d overPanel=%d overIndicator=%d", v4AppSuspended ? 1 : 0,
+                                     eventTapEnabled ? 1 : 0, v4StrokeIsOverPanel ? 1 : 0,
+                                     v4StrokeIsOverIndicator ? 1 : 0);
+    std::string screens;
+    for (const auto& screen : platform::Screen::screens()) {
+        if (!screens.empty()) screens += ' ';
+        screens += format("[%.0f..%.0f]", screen->frame().minX(), screen->frame().maxX());
+    }
+    std::string line = format("[GATE] %s cg=(%.0f,%.0f) cursor=(%.0f,%.0f) byCursor=%d byEvent=%d ", reason,
+                              location.x, location.y, cursor.x, cursor.y, isPointerOverPanelWindows() ? 1 : 0,
+                              byEvent ? 1 : 0);
+    line += panel + " " + gates;
+    line += format(" dockedSide=%d subtype=%lld dev=%lld screens=",
+                   static_cast<int>(coordinator().settings.v4DockedSideRaw()),
+                   static_cast<long long>(event.integerValue(EventField::MouseSubtype)),
+                   static_cast<long long>(event.integerValue(EventField::TabletDeviceID)));
+    line += screens;
+    HIDDiagnosticsLog::shared().log(line, true);
+}
+
+}  // namespace nw

@@ -1,0 +1,352 @@
+#include "overlay/OverlayView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/Timer.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/BezierPath.h"
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Window.h"
+#include "recording/RecordingEngine.h"
+#include "settings/ScreenHelpers.h"
+#include "settings/SettingsStore.h"
+
+namespace nw {
+
+using platform::Color;
+using platform::Event;
+using platform::EventField;
+using platform::EventType;
+using platform::Point;
+using platform::Rect;
+
+namespace {
+
+std::shared_ptr<OverlayGuideTools> noGuideTools() { return std::make_shared<OverlayGuideTools>(); }
+
+bool isFinitePoint(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+Rect circleAround(Point centre, double diameter) {
+    return Rect{centre.x - diameter / 2, centre.y - diameter / 2, diameter, diameter};
+}
+
+}  // namespace
+
+OverlayView::OverlayView(const Rect& frame) : View(frame), guideTools_(noGuideTools()) {
+    activeScreen_ = platform::Screen::mainScreen();
+    if (!activeScreen_) activeScreen_ = primaryScreen();
+    primaryScreen_ = firstScreen();
+    updateIndicatorFillColor();
+}
+
+OverlayView::~OverlayView() {
+    if (stampInjectTimer) stampInjectTimer->invalidate();
+}
+
+SettingsStore& OverlayView::settings() const { return settings_ ? *settings_ : SettingsStore::shared(); }
+
+RecordingEngine& OverlayView::recordingEngine() const { return recording_ ? *recording_ : RecordingEngine::shared(); }
+
+void OverlayView::setGuideTools(std::shared_ptr<OverlayGuideTools> tools) {
+    guideTools_ = tools ? std::move(tools) : noGuideTools();
+}
+
+// ---- screens and coordinates ------------------------------------------------------------------
+
+void OverlayView::setActiveScreen(std::shared_ptr<platform::Screen> screen) {
+    activeScreen_ = std::move(screen);
+    if (activeScreen_)
+        if (auto* w = window()) w->setFrame(activeScreen_->frame(), true);
+}
+
+Point OverlayView::viewToGlobal(Point p) const {
+    const Rect a = activeScreen_ ? activeScreen_->frame() : Rect::zero();
+    const double h = primaryScreen_ ? primaryScreen_->frame().height() : 0;
+    return {p.x + a.minX(), h - a.minY() - p.y};
+}
+
+Point OverlayView::globalToView(Point g) const {
+    const Rect a = activeScreen_ ? activeScreen_->frame() : Rect::zero();
+    const double h = primaryScreen_ ? primaryScreen_->frame().height() : 0;
+    return {g.x - a.minX(), h - a.minY() - g.y};
+}
+
+// ---- drawing ----------------------------------------------------------------------------------
+
+void OverlayView::requestRedraw(const Rect& rect) {
+    refreshArea = rect;
+    setNeedsDisplayInRect(rect);
+}
+
+const Color& OverlayView::menuIndicatorFillColor() {
+    static const Color c = Color::calibratedRGB(0.48828125, 0.48828125, 0.48828125, 0.1);
+    return c;
+}
+
+const Color& OverlayView::menuIndicatorStrokeColor() {
+    static const Color c = Color::calibratedRGB(0.48828125, 0.48828125, 0.48828125, 0.5);
+    return c;
+}
+
+void OverlayView::updateIndicatorFillColor() {
+    indicatorFillColor = Color::calibratedRGB(indicatorColor.redComponent(), indicatorColor.greenComponent(),
+                                              indicatorColor.blueComponent(), indicatorColor.alphaComponent() * 0.2);
+}
+
+void OverlayView::fillIndicatorCircle(const std::shared_ptr<RulerPoint>& point) {
+    auto* context = platform::GraphicsContext::current();
+    if (!point || !context || std::isnan(point->position.x) || std::isnan(point->position.y)) return;
+    const double alpha = std::max(indicatorColor.alphaComponent() * point->alpha, 0.1);
+    context->setFillColor(indicatorFillColor.withAlphaComponent(alpha));
+    context->fillEllipse(circleAround(point->position, point->radius * 2));
+}
+
+void OverlayView::fillIndicatorCircleUnlessHidden(const std::shared_ptr<RulerPoint>& point) {
+    auto* context = platform::GraphicsContext::current();
+    if (!point || !context || std::isnan(point->position.x) || std::isnan(point->position.y)) return;
+    if (point->state != RulerPoint::State::Hidden) return fillIndicatorCircle(point);
+    context->setFillColor(indicatorFillColor.withAlphaComponent(0));
+    context->fillEllipse(circleAround(point->position, point->radius * 2));
+}
+
+void OverlayView::draw(const Rect& dirtyRect) {
+    View::draw(dirtyRect);
+    auto* context = platform::GraphicsContext::current();
+    if (!context) return;
+    context->setFillColor(indicatorColor);
+    context->setStrokeColor(indicatorColor);
+
+    auto& store = settings();
+    auto& tools = *guideTools_;
+    if (store.gridEnabled() && store.powerEnabled() && !frameDrawPending) tools.drawGridLattice(*this);
+    if (store.frameEnabled() && store.powerEnabled() && !frameDrawPending) tools.drawFrame(*this);
+
+    bool dot = true;
+    using S = OverlayViewDisplayState;
+    switch (displayState) {
+    case S::PositionPull: tools.drawPositionPullLine(*this); break;
+    case S::PositionAverage: tools.drawPositionAverageLine(*this); break;
+    case S::PositionPullAndAverage: tools.drawPositionPullAndAverageLines(*this); break;
+    case S::PositionSpringAndAverage: tools.drawSpringAndAverage(*this); break;
+    case S::Spring:
+        tools.drawSpring(*this);
+        dot = false;
+        break;
+    case S::InstantRulers:
+        fillIndicatorCircle(tools.instantRulerAnchor());
+        tools.drawInstantRuler(*this);
+        break;
+    case S::TwoLockedRulers: tools.drawTwoLockRuler(*this); break;
+    case S::OneLockedRulers: tools.drawOneLockRuler(*this); break;
+    case S::BendyRulers: tools.drawBendyRuler(*this); break;
+    case S::CircularRulers: tools.drawCircularRuler(*this); break;
+    case S::FormRulers: tools.drawFormRuler(*this); break;
+    case S::OneLockedPerspective: tools.drawOnePointPerspective(*this); break;
+    case S::TwoLockedPerspective: tools.drawTwoPointPerspective(*this); break;
+    case S::ThreeLockedPerspective: tools.drawThreePointPerspective(*this); break;
+    case S::FourLockedPerspective: tools.drawFourPointPerspective(*this); break;
+    case S::None: {
+        dot = false;
+        if (isDrawMenuIndicator) {
+            const Rect r = circleAround(menuIndicatorLocation, _circleRadius * 2);
+            context->setFillColor(menuIndicatorFillColor());
+            context->fillEllipse(r);
+            context->setStrokeColor(menuIndicatorStrokeColor());
+            context->setLineWidth(1.0);
+            context->strokeEllipse(r);
+        }
+        const auto& defaults = store.defaults();
+        if (!overlayViewController.expired() && tools.preciseAnglesActive() && defaults.boolForKey("showISOPreview") &&
+            defaults.boolForKey("showHelperLines"))
+            tools.drawAngleGuides(*this);
+        if (recordingEngine().stampArmed) drawStampPreview();
+        break;
+    }
+    }
+    if (dot) {
+        context->setFillColor(indicatorColor);
+        context->fillEllipse(circleAround(startpoint, 2));
+    }
+}
+
+void OverlayView::drawStampPreview() {
+    auto* context = platform::GraphicsContext::current();
+    auto& engine = recordingEngine();
+    if (!context || !settings().powerEnabled() || !engine.stampArmed || !engine.replaySession || stampInjecting ||
+        !stampHoverPoint)
+        return;
+    const auto& strokes = engine.replaySession->strokes;
+    if (strokes.empty() || strokes.front().samples.empty()) return;
+
+    const auto& first = strokes.front().samples.front();
+    const Point origin = globalToView({first.filteredX, first.filteredY});
+    const Point offset{stampHoverPoint->x - origin.x, stampHoverPoint->y - origin.y};
+    auto placed = [&](const RecordedSample& s) {
+        const Point q = globalToView({s.filteredX, s.filteredY});
+        return Point{q.x + offset.x, q.y + offset.y};
+    };
+    platform::BezierPath path;
+    for (const auto& stroke : strokes) {
+        for (std::size_t i = 0; i < stroke.samples.size(); ++i) {
+            if (i == 0)
+                path.moveTo(placed(stroke.samples[i]));
+            else
+                path.lineTo(placed(stroke.samples[i]));
+        }
+    }
+    context->setStrokeColor(indicatorColor);
+    context->setLineWidth(1.5);
+    context->strokePath(path);
+    if (!strokes.back().samples.empty()) {
+        context->setFillColor(indicatorColor);
+        context->fillEllipse(circleAround(placed(strokes.back().samples.back()), 6));
+    }
+}
+
+void OverlayView::snapToRightAngle(RulerPoint& point, const RulerPoint& anchor) {
+    const Point d{point.position.x - anchor.position.x, point.position.y - anchor.position.y};
+    const double length = std::hypot(d.x, d.y);
+    float a = std::atan2(static_cast<float>(d.x / length), static_cast<float>(d.y / length)) * 57.295784f;
+    if (!(a > 0)) a += 360;
+    std::optional<Point> direction;
+    if (a > 358 || a < 2)
+        direction = Point{0, 1};
+    else if (a > 88 && a < 92)
+        direction = Point{1, 0};
+    else if (a > 178 && a < 182)
+        direction = Point{0, -1};
+    else if (a > 268 && a < 272)
+        direction = Point{-1, 0};
+    if (direction)
+        point.position = {anchor.position.x + length * direction->x, anchor.position.y + length * direction->y};
+}
+
+// ---- injection --------------------------------------------------------------------------------
+
+bool OverlayView::startStampInjection(Point clickLocation) {
+    auto& engine = recordingEngine();
+    if (!engine.stampArmed || !engine.replaySession) return false;
+    const auto& strokes = engine.replaySession->strokes;
+    if (strokes.empty() || strokes.front().samples.empty() || !eventTap) return false;
+    const auto& first = strokes.front().samples.front();
+    return startInjection({clickLocation.x - first.filteredX, clickLocation.y - first.filteredY});
+}
+
+bool OverlayView::startSessionReplay() {
+    auto& engine = recordingEngine();
+    if (!engine.replaySession) return false;
+    const auto& strokes = engine.replaySession->strokes;
+    if (strokes.empty() || strokes.front().samples.empty() || !eventTap) return false;
+    return startInjection({0, 0});
+}
+
+bool OverlayView::startInjection(Point offset) {
+    stopInjection();
+    injectOffset = offset;
+    injectStrokeIndex = 0;
+    injectSampleIndex = 0;
+    injectSubtype = static_cast<std::int64_t>(platform::MouseSubtype::TabletPoint);
+    stampInjecting = true;
+    scheduleInjectTick(0);
+    return true;
+}
+
+void OverlayView::scheduleInjectTick(double afterMillis) {
+    if (stampInjectTimer) stampInjectTimer->invalidate();
+    // Every step 4 ms at the least and 300 ms at the most after the previous one.
+    const double millis = !(afterMillis > 4) ? 4.0 : std::min(afterMillis, 300.0);
+    std::weak_ptr<View> weak = weak_from_this();
+    stampInjectTimer = platform::Timer::scheduled(millis / 1000.0, false, [weak](platform::Timer&) {
+        if (auto view = weak.lock()) static_cast<OverlayView&>(*view).injectTick();
+    });
+}
+
+void OverlayView::injectTick() {
+    auto& engine = recordingEngine();
+    auto finish = [&] {
+        stopInjection();
+        if (engine.stampArmed) requestRedraw();
+    };
+    if (!stampInjecting || !engine.replaySession) return finish();
+    const auto& strokes = engine.replaySession->strokes;
+    if (injectStrokeIndex >= strokes.size()) return finish();
+    const auto& stroke = strokes[injectStrokeIndex];
+    if (stroke.samples.empty()) {
+        ++injectStrokeIndex;
+        injectSampleIndex = 0;
+        return scheduleInjectTick(0);
+    }
+    const std::size_t k = injectSampleIndex;
+    if (k >= stroke.samples.size()) return finish();
+    postInjectedSample(stroke.samples[k], k == 0 ? InjectPhase::down : InjectPhase::drag);
+    if (k == 0) injectStrokeOpen = true;
+    if (k + 1 < stroke.samples.size()) {
+        injectSampleIndex = k + 1;
+        return scheduleInjectTick(stroke.samples[k + 1].dtMillis);
+    }
+    postInjectedSample(stroke.samples[k], InjectPhase::up);
+    injectStrokeOpen = false;
+    ++injectStrokeIndex;
+    injectSampleIndex = 0;
+    if (injectStrokeIndex < strokes.size()) {
+        const double gap = std::clamp(strokes[injectStrokeIndex].gapMillisBefore, 0.0, 300.0);
+        return scheduleInjectTick(std::isnan(gap) ? 0.0 : gap);
+    }
+    finish();
+}
+
+Point OverlayView::clampToDisplays(Point p) {
+    // Each display's area in global display coordinates, its last pixel being its edge. A point on
+    // no display goes to the nearest point of the nearest display.
+    std::optional<Point> best;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (const auto& screen : platform::Screen::screens()) {
+        const Rect r = platform::Screen::displayRectFromScreen(screen->frame());
+        const double maxX = std::max(r.minX(), r.maxX() - 1);
+        const double maxY = std::max(r.minY(), r.maxY() - 1);
+        const Point q{std::clamp(p.x, r.minX(), maxX), std::clamp(p.y, r.minY(), maxY)};
+        const double distance = std::hypot(q.x - p.x, q.y - p.y);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = q;
+        }
+    }
+    return best.value_or(p);
+}
+
+void OverlayView::postInjectedSample(const RecordedSample& sample, InjectPhase phase) {
+    const Point p{sample.filteredX + injectOffset.x, sample.filteredY + injectOffset.y};
+    if (!isFinitePoint(p)) return;
+    const Point q = clampToDisplays(p);
+    injectLastPos = q;
+    const EventType type = phase == InjectPhase::down   ? EventType::LeftMouseDown
+                           : phase == InjectPhase::drag ? EventType::LeftMouseDragged
+                                                        : EventType::LeftMouseUp;
+    auto event = Event::mouseEvent(type, q, platform::MouseButton::Left);
+    if (!event || !eventTap) return;
+    event->setIntegerValue(EventField::MouseSubtype, injectSubtype);
+    event->setIntegerValue(EventField::TabletDeviceID, lastRealTabletDeviceID);
+    const double pressure = std::min(1.0, sample.pressure > 0 ? sample.pressure : 0.0);
+    event->setDoubleValue(EventField::MousePressure, pressure);
+    event->setDoubleValue(EventField::TabletPressure, pressure);
+    event->setDoubleValue(EventField::TabletTiltX, std::clamp(sample.tiltX, -1.0, 1.0));
+    event->setDoubleValue(EventField::TabletTiltY, std::clamp(sample.tiltY, -1.0, 1.0));
+    eventTap->post(*event);
+}
+
+void OverlayView::stopInjection() {
+    if (stampInjectTimer) stampInjectTimer->invalidate();
+    stampInjectTimer.reset();
+    if (injectStrokeOpen) {
+        if (auto up = Event::mouseEvent(EventType::LeftMouseUp, injectLastPos, platform::MouseButton::Left)) {
+            up->setIntegerValue(EventField::MouseSubtype, injectSubtype);
+            if (eventTap) eventTap->post(*up);
+        }
+        injectStrokeOpen = false;
+    }
+    stampInjecting = false;
+}
+
+}  // namespace nw

@@ -1,0 +1,241 @@
+#pragma once
+// The canvas of the transparent, click-through overlay window: it draws the guides over the active
+// screen, holds the guide tools' gesture state, converts between its own coordinates and the global
+// coordinates of pen events, previews an armed stamp and replays recordings as synthetic pen events.
+//
+// Coordinates: the view is unflipped (origin at the bottom left of the active screen, y up); pen
+// events and recordings use global display coordinates (origin at the top left of the primary
+// screen, y down). viewToGlobal / globalToView convert, reading the screen frames at each call.
+//
+// Injection: a stamp (the armed recording placed so that its first sample lands under the pen) or a
+// replay (the held recording where it was drawn) is posted one sample per step through the proxy of
+// the running event tap, on one-shot main-loop timers; each step comes 4 ... 300 ms after the
+// previous one. Points are kept on the displays.
+//
+// Main thread only.
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "platform/Geometry.h"
+#include "platform/input/Event.h"
+#include "platform/input/EventSystem.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
+#include "settings/RulerPoint.h"
+
+namespace nw::platform {
+class Timer;
+}
+
+namespace nw {
+
+class OverlayView;
+class OverlayViewController;
+class RecordingEngine;
+class SettingsStore;
+struct RecordedSample;
+
+// Which tool drawing the overlay runs.
+enum class OverlayViewDisplayState {
+    PositionPull,
+    PositionAverage,
+    PositionPullAndAverage,
+    PositionSpringAndAverage,
+    Spring,
+    InstantRulers,
+    TwoLockedRulers,
+    OneLockedRulers,
+    BendyRulers,
+    CircularRulers,
+    FormRulers,
+    OneLockedPerspective,
+    TwoLockedPerspective,
+    ThreeLockedPerspective,
+    FourLockedPerspective,
+    None,
+};
+
+// The kind of input of the current stroke.
+enum class CursorInputStyle { Stylus, Mouse };
+
+// The frame tool's gesture and the part of the frame under the pointer.
+enum class FrameInteractionMode { none, drawing, moving, resizing };
+enum class FrameZone { none, move, topLeft, topRight, bottomLeft, bottomRight, left, right, bottom };
+
+// Which pointer event an injected sample becomes.
+enum class InjectPhase { down, drag, up };
+
+// The guide tools' part of the overlay: their drawing, their pen and hover handling and their
+// frame zones. The overlay and its controller call them; the defaults draw and change nothing, so
+// the overlay works on its own until the tools are installed with OverlayView::setGuideTools().
+class OverlayGuideTools {
+public:
+    virtual ~OverlayGuideTools() = default;
+
+    // Drawing, into the current graphics context in the view's coordinates.
+    virtual void drawPositionPullLine(OverlayView&) {}
+    virtual void drawPositionAverageLine(OverlayView&) {}
+    virtual void drawPositionPullAndAverageLines(OverlayView&) {}
+    virtual void drawSpringAndAverage(OverlayView&) {}
+    virtual void drawSpring(OverlayView&) {}
+    virtual void drawInstantRuler(OverlayView&) {}
+    virtual void drawTwoLockRuler(OverlayView&) {}
+    virtual void drawOneLockRuler(OverlayView&) {}
+    virtual void drawBendyRuler(OverlayView&) {}
+    virtual void drawCircularRuler(OverlayView&) {}
+    virtual void drawFormRuler(OverlayView&) {}
+    virtual void drawOnePointPerspective(OverlayView&) {}
+    virtual void drawTwoPointPerspective(OverlayView&) {}
+    virtual void drawThreePointPerspective(OverlayView&) {}
+    virtual void drawFourPointPerspective(OverlayView&) {}
+    virtual void drawAngleGuides(OverlayView&) {}
+    virtual void drawFrame(OverlayView&) {}
+    virtual void drawGridLattice(OverlayView&) {}
+    // The Instant ruler's anchor (none: nothing is drawn for it).
+    virtual std::shared_ptr<RulerPoint> instantRulerAnchor() const { return nullptr; }
+    // True while the precise-angles tool is the active perspective tool.
+    virtual bool preciseAnglesActive() const { return false; }
+
+    // The frame. The down handler turns the event into mouse-moved when it takes the pen-down.
+    virtual void frameMouseDown(OverlayView&, platform::Event&) {}
+    virtual void frameMouseDragged(OverlayView&, platform::Event&) {}
+    virtual FrameZone frameZone(const OverlayView&, platform::Point /*viewPoint*/) const { return FrameZone::none; }
+    virtual void updateFrameHover(OverlayView&, platform::Point /*screenPoint*/) {}
+
+    // Rulers and perspective tools (the controller guards them with the tools' enabled flags).
+    virtual void rulerMouseDown(OverlayView&, platform::Event&) {}
+    virtual void rulerMouseDragged(OverlayView&, platform::Event&) {}
+    virtual void rulerMouseUp(OverlayView&, platform::Event&) {}
+    virtual void rulerAnchorAtCursor(OverlayView&, platform::Point /*screenPoint*/) {}
+    virtual void perspectiveMouseDown(OverlayView&, platform::Event&) {}
+    virtual void perspectiveMouseDragged(OverlayView&, platform::Event&) {}
+    virtual void perspectiveMouseUp(OverlayView&, platform::Event&) {}
+    virtual void perspectiveHover(OverlayView&, platform::Point /*screenPoint*/) {}
+
+    // Set by the Bendy ruler when its pen-down holds the stroke (rather than grabbing a handle).
+    bool bendyStrokeHeld = false;
+};
+
+class OverlayView final : public platform::View {
+public:
+    explicit OverlayView(const platform::Rect& frame = platform::Rect::zero());
+    ~OverlayView() override;
+
+    // ---- services (the shared ones unless replaced, for tests) ----
+    SettingsStore& settings() const;
+    void setSettings(SettingsStore* settings) { settings_ = settings; }
+    RecordingEngine& recordingEngine() const;
+    void setRecordingEngine(RecordingEngine* engine) { recording_ = engine; }
+    OverlayGuideTools& guideTools() const { return *guideTools_; }
+    void setGuideTools(std::shared_ptr<OverlayGuideTools> tools);
+
+    // ---- screens ----
+    const std::shared_ptr<platform::Screen>& activeScreen() const { return activeScreen_; }
+    // Stores the screen and moves the overlay's window onto its frame.
+    void setActiveScreen(std::shared_ptr<platform::Screen> screen);
+    const std::shared_ptr<platform::Screen>& primaryScreen() const { return primaryScreen_; }
+    void setPrimaryScreen(std::shared_ptr<platform::Screen> screen) { primaryScreen_ = std::move(screen); }
+
+    // ---- coordinates ----
+    platform::Point viewToGlobal(platform::Point p) const;
+    platform::Point globalToView(platform::Point g) const;
+
+    // ---- drawing ----
+    void draw(const platform::Rect& dirtyRect) override;
+    // refreshArea = the rectangle, which is marked as needing display.
+    void requestRedraw(const platform::Rect& rect);
+    void requestRedraw() { requestRedraw(bounds()); }
+    void fillIndicatorCircle(const std::shared_ptr<RulerPoint>& point);
+    void fillIndicatorCircleUnlessHidden(const std::shared_ptr<RulerPoint>& point);
+    void updateIndicatorFillColor();
+    void drawStampPreview();
+    // Straightens a vector from the anchor that is within 2 degrees of an axis.
+    static void snapToRightAngle(RulerPoint& point, const RulerPoint& anchor);
+    static const platform::Color& menuIndicatorFillColor();
+    static const platform::Color& menuIndicatorStrokeColor();
+
+    // ---- injection ----
+    bool startStampInjection(platform::Point clickLocation);
+    bool startSessionReplay();
+    void stopInjection();
+    void scheduleInjectTick(double afterMillis);
+    void injectTick();
+    void postInjectedSample(const RecordedSample& sample, InjectPhase phase);
+    // The point an injected position is posted at: kept on the union of the displays (global
+    // display coordinates; each display's last pixel row and column are its edge).
+    static platform::Point clampToDisplays(platform::Point p);
+
+    // ---- display ----
+    OverlayViewDisplayState displayState = OverlayViewDisplayState::None;
+    platform::Color indicatorColor = platform::Color::systemBlue();
+    platform::Color indicatorFillColor;
+    std::optional<platform::Rect> refreshArea;
+    bool isDrawMenuIndicator = false;
+    platform::Point menuIndicatorLocation{0, 0};
+    double _circleRadius = 50;
+    double minCircleRadius = 1.0;
+    double maxCircleRadius = 100.0;
+    platform::Point startpoint{0, 0};
+    platform::Point endpoint{0, 0};
+    platform::Rect outerRect = platform::Rect::zero();
+
+    // Older smoothing displays.
+    platform::Point springStartpoint{0, 0}, springEndpoint{0, 0}, springFinalOutput{0, 0};
+    platform::Point averagingStartpoint{0, 0}, averagingEndpoint{0, 0};
+    platform::Point currentSpringVelocity{0, 0};
+    platform::Point currentDeltaPosition{1, 1};
+    bool physicsIsEnabled = true;
+    double stiffness = 1.0;
+    double mass = 0.07;
+    double damping = 0.97;
+    float springAmount = 1.0f;
+    double timestepSpringInfusedEvents = 0.008;
+    std::int64_t nanCounter = 0;
+    std::shared_ptr<platform::Timer> physicsEventsTimer;
+    std::shared_ptr<platform::Timer> averagingEventsTimer;
+
+    // Guide-tool gesture state.
+    bool isHoldingDownSpaceBar = false;
+    FrameInteractionMode frameInteractionMode = FrameInteractionMode::none;
+    bool frameDrawPending = false;
+    platform::Point frameDragStartPoint{0, 0};
+    platform::Rect frameDragStartBounds = platform::Rect::zero();
+    FrameZone frameHoverZone = FrameZone::none;
+    CursorInputStyle cursorInputSyle = CursorInputStyle::Mouse;
+    std::optional<platform::Event> lastUserMouseDownEvent;
+    std::optional<platform::Event> lastUserMouseUpEvent;
+    std::optional<platform::Point> lastUserMouseDragLocation;
+    double perspectiveMagnetValue = 1.0;
+    std::optional<platform::Point> perspectiveVector;
+    std::optional<platform::Point> rulerMouseStart;
+    double rulerMagnetValue = 1.0;
+
+    // Event injection.
+    std::optional<platform::EventTapProxy> eventTap;
+    std::int64_t lastRealTabletDeviceID = 0;
+    std::optional<platform::Point> stampHoverPoint;
+    std::shared_ptr<platform::Timer> stampInjectTimer;
+    bool stampInjecting = false;
+    bool injectStrokeOpen = false;
+    platform::Point injectOffset{0, 0};
+    std::size_t injectStrokeIndex = 0;
+    std::size_t injectSampleIndex = 0;
+    platform::Point injectLastPos{0, 0};
+    std::int64_t injectSubtype = 1;
+
+    // The owning controller (set by it when its window is configured).
+    std::weak_ptr<OverlayViewController> overlayViewController;
+
+private:
+    bool startInjection(platform::Point offset);
+
+    SettingsStore* settings_ = nullptr;
+    RecordingEngine* recording_ = nullptr;
+    std::shared_ptr<OverlayGuideTools> guideTools_;
+    std::shared_ptr<platform::Screen> activeScreen_;
+    std::shared_ptr<platform::Screen> primaryScreen_;
+};
+
+}  // namespace nw
