@@ -229,14 +229,26 @@ std::filesystem::path RecordingEngine::writeSession(const RecordedSession& sessi
 }
 
 std::optional<RecordedSession> RecordingEngine::readSession(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
-    if (!in) return std::nullopt;
-    const std::streamoff size = in.tellg();
-    if (size < 0) return std::nullopt;
-    std::string text(static_cast<std::size_t>(size), '\0');
-    in.seekg(0);
-    if (!in.read(text.data(), size)) return std::nullopt;
-    std::optional<RecordedSession> session = RecordedSession::decodeFileText(text);
+    // Only regular files (a folder named like a recording is not one); the size comes from the
+    // file system, not from seeking, and a file that cannot be held in memory is not usable.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec) return std::nullopt;
+    std::string text;
+    try {
+        text.resize(static_cast<std::size_t>(size));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in || !in.read(text.data(), static_cast<std::streamsize>(size))) return std::nullopt;
+    std::optional<RecordedSession> session;
+    try {
+        session = RecordedSession::decodeFileText(text);
+    } catch (const std::exception&) {
+        return std::nullopt;  // out of memory while decoding
+    }
     if (!session || session->version >= 3) return std::nullopt;
     if (session->repairVersion1Timing())
         platform::Log::info("[Recording] " + file.filename().string() +

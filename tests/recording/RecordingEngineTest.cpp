@@ -89,6 +89,7 @@ TEST_F(RecordingEngineTest, ListingSkipsWhatIsNotAUsableRecording) {
     data.writeRecordingFile("backup.nwrec.bak", text(2, "bak", 4000));
     data.writeRecordingFile(".hidden.nwrec", text(2, "hidden", 4000));
     data.writeRecordingFile("sub/inner.nwrec", text(2, "inner", 4000));
+    data.writeRecordingFile("folder.nwrec/inner.nwrec", text(2, "in a folder named like a file", 4000));
     data.writeRecordingFile("too-new.nwrec", text(3, "too new", 4000));
     data.writeRecordingFile("garbage.nwrec", "not json");
     std::string fractional = text(2, "fractional", 4000);
