@@ -1,0 +1,47 @@
+#include "platform/ui/Alert.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "platform/Log.h"
+#include "platform/ui/Window.h"
+
+namespace nw::platform {
+namespace {
+std::function<ModalResponse(const Alert&)>& responder() {
+  static std::function<ModalResponse(const Alert&)> r;
+  return r;
+}
+}  // namespace
+
+void Alert::setTestResponder(std::function<ModalResponse(const Alert&)> r) { responder() = std::move(r); }
+
+ModalResponse Alert::runModal() {
+  if (auto& r = responder()) return r(*this);
+
+  QMessageBox box;
+  switch (style_) {
+    case AlertStyle::warning: box.setIcon(QMessageBox::Warning); break;
+    case AlertStyle::informational: box.setIcon(QMessageBox::Information); break;
+    case AlertStyle::critical: box.setIcon(QMessageBox::Critical); break;
+  }
+  box.setText(QString::fromStdString(message_));
+  box.setInformativeText(QString::fromStdString(informative_));
+  std::vector<std::string> titles = buttons_.empty() ? std::vector<std::string>{"OK"} : buttons_;
+  std::vector<QPushButton*> pushes;
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    auto role = i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
+    QPushButton* b = box.addButton(QString::fromStdString(titles[i]), role);
+    pushes.push_back(b);
+    if (titles[i] == "Cancel") box.setEscapeButton(b);
+  }
+  box.setDefaultButton(pushes.front());
+  if (level_.value_or(WindowLevel::modalPanel) > WindowLevel::normal)
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  box.exec();
+  for (std::size_t i = 0; i < pushes.size(); ++i)
+    if (box.clickedButton() == pushes[i]) return kAlertFirstButton + ModalResponse(i);
+  return kAlertFirstButton;  // closed by the window system: the default button
+}
+
+}  // namespace nw::platform

@@ -1,0 +1,132 @@
+#include "platform/ui/ColorPanel.h"
+
+#include "platform/ui/BezierPath.h"
+#include "platform/ui/GraphicsContext.h"
+
+namespace nw::platform {
+
+ColorPanel& ColorPanel::shared() {
+  static ColorPanel* panel = new ColorPanel();  // lives for the whole program
+  return *panel;
+}
+
+void ColorPanel::ensureDialog() {
+  if (dialog_) return;
+  dialog_ = std::make_unique<QColorDialog>();
+  dialog_->setOption(QColorDialog::NoButtons, true);
+  dialog_->setOption(QColorDialog::DontUseNativeDialog, true);
+  dialog_->setOption(QColorDialog::ShowAlphaChannel, showsAlpha_);
+  dialog_->setWindowTitle(QStringLiteral("Colors"));
+  QObject::connect(dialog_.get(), &QColorDialog::currentColorChanged, [this](const QColor& c) {
+    if (settingDialog_) return;
+    pickColor(Color::sRGB(c.redF(), c.greenF(), c.blueF(), c.alphaF()));
+  });
+  QObject::connect(dialog_.get(), &QDialog::finished, [this](int) { visible_ = false; });
+}
+
+void ColorPanel::setColor(const Color& color) {
+  color_ = color;
+  if (dialog_) {
+    settingDialog_ = true;
+    dialog_->setCurrentColor(color.toQColor());
+    settingDialog_ = false;
+  }
+}
+
+void ColorPanel::setShowsAlpha(bool v) {
+  showsAlpha_ = v;
+  if (dialog_) dialog_->setOption(QColorDialog::ShowAlphaChannel, v);
+}
+
+bool ColorPanel::isVisible() const { return visible_; }
+
+void ColorPanel::orderFront() {
+  ensureDialog();
+  setColor(color_);
+  dialog_->show();
+  dialog_->raise();
+  visible_ = true;
+}
+
+void ColorPanel::orderOut() {
+  if (dialog_) dialog_->hide();
+  visible_ = false;
+}
+
+void ColorPanel::setTarget(const void* owner, std::function<void(const Color&)> handler) {
+  target_ = owner;
+  handler_ = owner ? std::move(handler) : nullptr;
+}
+
+void ColorPanel::pickColor(const Color& color) {
+  color_ = color;
+  if (handler_) {
+    auto handler = handler_;  // the target may change the target
+    handler(color);
+  }
+}
+
+// ---- ColorWell -------------------------------------------------------------------------------------
+
+ColorWell::ColorWell(const Rect& frame) : View(frame) {}
+
+ColorWell::~ColorWell() {
+  if (ColorPanel::shared().target() == this) ColorPanel::shared().setTarget(nullptr, {});
+}
+
+void ColorWell::setColor(const Color& color) {
+  color_ = color;
+  if (active_) ColorPanel::shared().setColor(color);
+  setNeedsDisplay();
+}
+
+void ColorWell::setEnabled(bool enabled) {
+  enabled_ = enabled;
+  if (!enabled) deactivate();
+  setNeedsDisplay();
+}
+
+void ColorWell::activate() {
+  if (!enabled_) return;
+  ColorPanel& panel = ColorPanel::shared();
+  if (panel.target() && panel.target() != this) {
+    // The other well lets go first.
+    auto* other = static_cast<const ColorWell*>(panel.target());
+    const_cast<ColorWell*>(other)->deactivate();
+  }
+  active_ = true;
+  panel.setTarget(this, [this](const Color& c) {
+    color_ = c;
+    setNeedsDisplay();
+    if (action_) action_(*this);
+  });
+  panel.setColor(color_);
+  panel.orderFront();
+  setNeedsDisplay();
+}
+
+void ColorWell::deactivate() {
+  if (!active_) return;
+  active_ = false;
+  if (ColorPanel::shared().target() == this) ColorPanel::shared().setTarget(nullptr, {});
+  setNeedsDisplay();
+}
+
+void ColorWell::mouseDown(UIEvent& /*event*/) {
+  if (!enabled_) return;
+  if (active_) deactivate();
+  else activate();
+}
+
+void ColorWell::draw(const Rect& /*dirty*/) {
+  auto* g = GraphicsContext::current();
+  if (!g) return;
+  Rect b = bounds();
+  g->setFillColor(active_ ? Color::controlAccentColor() : Color::separatorColor());
+  g->fillPath(BezierPath::withRoundedRect(b, 4, 4));
+  Rect inner = b.insetBy(3, 3);
+  g->setFillColor(color_);
+  g->fillPath(BezierPath::withRoundedRect(inner, 2, 2));
+}
+
+}  // namespace nw::platform

@@ -1,0 +1,76 @@
+#pragma once
+// The shared colour panel and colour wells. An active colour well is the panel's target: each
+// colour the user picks in the panel becomes the well's colour and runs the well's action. Only
+// one well is active at a time; clicking a well activates it (and shows the panel) or, when it
+// is active, deactivates it.
+
+#include <QColorDialog>
+#include <functional>
+#include <memory>
+
+#include "platform/ui/Color.h"
+#include "platform/ui/View.h"
+
+namespace nw::platform {
+
+class ColorPanel {
+ public:
+  static ColorPanel& shared();
+
+  Color color() const { return color_; }
+  /// Shows a colour without telling the target.
+  void setColor(const Color& color);
+  bool showsAlpha() const { return showsAlpha_; }
+  void setShowsAlpha(bool v);
+  bool isVisible() const;
+  void orderFront();
+  void orderOut();
+
+  /// The panel's target: `owner` identifies it (the active well); null clears it.
+  void setTarget(const void* owner, std::function<void(const Color&)> handler);
+  const void* target() const { return target_; }
+
+  /// The user picked a colour (the Qt dialog calls this; so can tests): it becomes the panel's
+  /// colour and goes to the target.
+  void pickColor(const Color& color);
+
+ private:
+  ColorPanel() = default;
+  void ensureDialog();
+  Color color_ = Color::white();
+  bool showsAlpha_ = true;
+  bool visible_ = false;
+  bool settingDialog_ = false;
+  const void* target_ = nullptr;
+  std::function<void(const Color&)> handler_;
+  std::unique_ptr<QColorDialog> dialog_;
+};
+
+class ColorWell : public View {
+ public:
+  explicit ColorWell(const Rect& frame = Rect::zero());
+  ~ColorWell() override;
+
+  Color color() const { return color_; }
+  /// Shows a colour (the action does not run); an active well passes it on to the panel.
+  void setColor(const Color& color);
+  void setAction(std::function<void(ColorWell&)> action) { action_ = std::move(action); }
+  bool isActive() const { return active_; }
+  /// Becomes the panel's target and shows the panel with the well's colour.
+  void activate();
+  void deactivate();
+  bool isEnabled() const { return enabled_; }
+  void setEnabled(bool enabled);
+
+  void draw(const Rect& dirty) override;
+  void mouseDown(UIEvent& event) override;
+  bool mouseDownCanMoveWindow() const override { return false; }
+
+ private:
+  Color color_ = Color::white();
+  std::function<void(ColorWell&)> action_;
+  bool active_ = false;
+  bool enabled_ = true;
+};
+
+}  // namespace nw::platform

@@ -1,0 +1,192 @@
+#include "platform/ui/DragAndDrop.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/UIEvent.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace nw::platform {
+namespace {
+
+struct Registration {
+  std::weak_ptr<View> view;
+  const View* key = nullptr;
+  std::vector<std::string> types;
+  DropTargetHandlers handlers;
+};
+
+std::vector<Registration>& registrations() {
+  static std::vector<Registration> list;
+  return list;
+}
+
+void prune() {
+  auto& list = registrations();
+  list.erase(std::remove_if(list.begin(), list.end(), [](const Registration& r) { return r.view.expired(); }),
+             list.end());
+}
+
+Registration* registrationFor(const View* view) {
+  for (auto& r : registrations())
+    if (r.key == view && !r.view.expired()) return &r;
+  return nullptr;
+}
+
+struct Session {
+  std::weak_ptr<View> source;
+  Window* sourceWindow = nullptr;
+  DragOperation mask = DragOperations::every;
+  std::function<void(DragOperation)> ended;
+  std::weak_ptr<View> target;
+  DragOperation operation = DragOperations::none;
+  int monitor = 0;
+};
+
+std::optional<Session>& session() {
+  static std::optional<Session> s;
+  return s;
+}
+
+// The window under a screen point, front to back, that takes mouse events.
+Window* windowAt(Point screenPoint) {
+  for (Window* w : Window::orderedWindows()) {
+    if (w->ignoresMouseEvents()) continue;
+    Rect f = w->frame();
+    if (screenPoint.x >= f.minX() && screenPoint.x < f.maxX() && screenPoint.y >= f.minY() && screenPoint.y < f.maxY())
+      return w;
+  }
+  return nullptr;
+}
+
+struct Found {
+  std::shared_ptr<View> view;
+  DraggingInfo info;
+  DragOperation operation = DragOperations::none;
+};
+
+Found findTarget(Point locationInSourceWindow) {
+  Found found;
+  Session& s = *session();
+  Window* window = s.sourceWindow;
+  Point inWindow = locationInSourceWindow;
+  // The source window when the point lies in it (or it is not on screen), else the front window there.
+  Rect sf = window->frame();
+  Point screen = window->convertPointToScreen(inWindow);
+  bool insideSource = inWindow.x >= 0 && inWindow.y >= 0 && inWindow.x < sf.size.width && inWindow.y < sf.size.height;
+  if (!insideSource) {
+    window = windowAt(screen);
+    if (!window) return found;
+    inWindow = window->convertPointFromScreen(screen);
+  }
+  View* root = window->contentView();
+  View* hit = root ? root->hitTest(inWindow) : nullptr;
+  Pasteboard& board = Pasteboard::drag();
+  for (View* v = hit; v; v = v->superview()) {
+    Registration* r = registrationFor(v);
+    if (!r || !board.availableTypeFromArray(r->types)) continue;
+    DraggingInfo info;
+    info.pasteboard = &board;
+    info.locationInWindow = inWindow;
+    info.location = v->convertPointFromView(inWindow, nullptr);
+    info.source = s.source.lock().get();
+    info.sourceOperationMask = s.mask;
+    DragOperation op = r->handlers.updated ? r->handlers.updated(info) : DragOperations::move;
+    if (op == DragOperations::none) continue;
+    found.view = r->view.lock();
+    found.info = info;
+    found.operation = op;
+    return found;
+  }
+  return found;
+}
+
+void setTarget(const std::shared_ptr<View>& next) {
+  Session& s = *session();
+  auto previous = s.target.lock();
+  if (previous == next) return;
+  s.target = next;
+  if (previous)
+    if (auto* r = registrationFor(previous.get()); r && r->handlers.targeted) r->handlers.targeted(false);
+  if (next)
+    if (auto* r = registrationFor(next.get()); r && r->handlers.targeted) r->handlers.targeted(true);
+}
+
+void finish(DragOperation result) {
+  auto& s = session();
+  if (!s) return;
+  LocalEventMonitor::remove(s->monitor);
+  auto ended = std::move(s->ended);
+  s.reset();
+  if (ended) ended(result);
+}
+
+void handle(const UIEvent& event) {
+  if (!session()) return;
+  prune();
+  Found f = findTarget(event.locationInWindow);
+  Session& s = *session();
+  s.operation = f.operation;
+  if (event.type == UIEventType::leftMouseDragged) {
+    setTarget(f.view);
+    return;
+  }
+  // Mouse up: the drop.
+  setTarget(f.view);
+  DragOperation result = DragOperations::none;
+  if (f.view) {
+    Registration* r = registrationFor(f.view.get());
+    bool done = r && r->handlers.perform ? r->handlers.perform(f.info) : false;
+    if (done) result = f.operation;
+  }
+  setTarget(nullptr);
+  finish(result);
+}
+
+}  // namespace
+
+void DropTargets::registerView(View& view, std::vector<std::string> types, DropTargetHandlers handlers) {
+  prune();
+  unregisterView(view);
+  registrations().push_back(Registration{view.weak_from_this(), &view, std::move(types), std::move(handlers)});
+}
+
+void DropTargets::unregisterView(const View& view) {
+  auto& list = registrations();
+  list.erase(std::remove_if(list.begin(), list.end(), [&](const Registration& r) { return r.key == &view; }),
+             list.end());
+}
+
+bool DropTargets::isRegistered(const View& view) { return registrationFor(&view) != nullptr; }
+
+bool DraggingSession::begin(View& source, Point /*locationInWindow*/, DragOperation sourceMask,
+                            std::function<void(DragOperation)> ended) {
+  if (session() || !source.window()) return false;
+  Session s;
+  s.source = source.weak_from_this();
+  s.sourceWindow = source.window();
+  s.mask = sourceMask;
+  s.ended = std::move(ended);
+  s.monitor = LocalEventMonitor::add(
+      eventMaskFor(UIEventType::leftMouseDragged) | eventMaskFor(UIEventType::leftMouseUp),
+      [](UIEvent& e) -> std::optional<UIEvent> {
+        handle(e);
+        return e;
+      });
+  session() = std::move(s);
+  return true;
+}
+
+bool DraggingSession::isActive() { return session().has_value(); }
+
+View* DraggingSession::currentTarget() { return session() ? session()->target.lock().get() : nullptr; }
+
+void DraggingSession::cancel() {
+  if (!session()) return;
+  setTarget(nullptr);
+  finish(DragOperations::none);
+}
+
+}  // namespace nw::platform

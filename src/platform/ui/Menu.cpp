@@ -1,0 +1,188 @@
+#include "platform/ui/Menu.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QMenu>
+#include <QPixmap>
+#include <algorithm>
+
+#include "platform/Log.h"
+#include "platform/ui/QtBridge.h"
+#include "platform/ui/View.h"
+
+namespace nw::platform {
+namespace {
+std::function<std::optional<int>(const Menu&)>& testResponder() {
+  static std::function<std::optional<int>(const Menu&)> r;
+  return r;
+}
+Menu*& currentMenu() {
+  static Menu* m = nullptr;
+  return m;
+}
+}  // namespace
+
+MenuItem::MenuItem(std::string title, Action action) : title_(std::move(title)), action_(std::move(action)) {}
+
+std::shared_ptr<MenuItem> MenuItem::separator() {
+  auto item = std::make_shared<MenuItem>();
+  item->separator_ = true;
+  item->enabled_ = false;
+  return item;
+}
+
+std::shared_ptr<MenuItem> MenuItem::header(std::string title) {
+  auto item = std::make_shared<MenuItem>(std::move(title));
+  item->enabled_ = false;
+  return item;
+}
+
+Menu::Menu(std::string title) : title_(std::move(title)) {}
+
+Menu::~Menu() {
+  if (currentMenu() == this) currentMenu() = nullptr;
+}
+
+std::shared_ptr<MenuItem> Menu::addItem(std::string title, MenuItem::Action action) {
+  auto item = std::make_shared<MenuItem>(std::move(title), std::move(action));
+  items_.push_back(item);
+  return item;
+}
+
+void Menu::addItem(std::shared_ptr<MenuItem> item) {
+  if (item) items_.push_back(std::move(item));
+}
+
+void Menu::insertItem(std::shared_ptr<MenuItem> item, int index) {
+  if (!item) return;
+  index = std::clamp(index, 0, numberOfItems());
+  items_.insert(items_.begin() + index, std::move(item));
+}
+
+std::shared_ptr<MenuItem> Menu::addHeader(std::string title) {
+  auto item = MenuItem::header(std::move(title));
+  items_.push_back(item);
+  return item;
+}
+
+void Menu::removeItemAt(int index) {
+  if (index >= 0 && index < numberOfItems()) items_.erase(items_.begin() + index);
+}
+
+std::shared_ptr<MenuItem> Menu::itemAt(int index) const {
+  return index >= 0 && index < numberOfItems() ? items_[std::size_t(index)] : nullptr;
+}
+
+std::shared_ptr<MenuItem> Menu::itemWithTag(int tag) const {
+  for (const auto& item : items_)
+    if (item->tag() == tag) return item;
+  return nullptr;
+}
+
+int Menu::indexOfItem(const MenuItem* item) const {
+  for (int i = 0; i < numberOfItems(); ++i)
+    if (items_[std::size_t(i)].get() == item) return i;
+  return -1;
+}
+
+bool Menu::isItemEnabled(const MenuItem& item) const {
+  if (item.isSeparator() || !item.isEnabled()) return false;
+  if (autoenables_ && !item.action() && !item.submenu()) return false;
+  return true;
+}
+
+Menu* Menu::openMenu() { return currentMenu(); }
+
+void Menu::cancelTracking() {
+  if (qmenu_) qmenu_->close();
+}
+
+void Menu::setTestResponder(std::function<std::optional<int>(const Menu&)> responder) {
+  testResponder() = std::move(responder);
+}
+
+void Menu::build(QMenu& qmenu, std::vector<std::pair<void*, MenuItem*>>& actions) const {
+  for (const auto& item : items_) {
+    if (item->isSeparator()) {
+      qmenu.addSeparator();
+      continue;
+    }
+    QAction* action = nullptr;
+    if (item->submenu()) {
+      QMenu* sub = qmenu.addMenu(QString::fromStdString(item->title()));
+      item->submenu()->build(*sub, actions);
+      action = sub->menuAction();
+    } else {
+      action = qmenu.addAction(QString::fromStdString(item->title()));
+      actions.emplace_back(action, item.get());
+    }
+    action->setEnabled(isItemEnabled(*item));
+    if (item->state() != ControlState::off) {
+      action->setCheckable(true);
+      action->setChecked(item->state() == ControlState::on);
+    }
+    if (auto image = item->image(); image && image->isValid()) {
+      QImage bitmap = image->render(QSize(32, 32), image->isTemplate() ? std::optional<Color>(Color::labelColor()) : std::nullopt);
+      action->setIcon(QIcon(QPixmap::fromImage(bitmap)));
+    }
+    if (!item->toolTip().empty()) action->setToolTip(QString::fromStdString(item->toolTip()));
+  }
+}
+
+bool Menu::choose(MenuItem* item) {
+  if (!item || !isItemEnabled(*item)) return false;
+  if (item->action()) {
+    auto action = item->action();  // the action may change the menu
+    action(*item);
+  }
+  return true;
+}
+
+bool Menu::popUp(const MenuItem* positioning, Point location, const View* view) {
+  if (open_) return false;
+  Point screen = view ? view->convertPointToScreen(location) : location;
+  if (onOpen_) onOpen_(*this);
+  if (auto& responder = testResponder()) {
+    std::optional<int> index = responder(*this);
+    if (onClose_) onClose_(*this);
+    if (!index) return false;
+    auto item = itemAt(*index);
+    return choose(item.get());
+  }
+
+  QMenu qmenu;
+  std::vector<std::pair<void*, MenuItem*>> actions;
+  build(qmenu, actions);
+  QAction* at = nullptr;
+  if (positioning)
+    for (auto& [a, item] : actions)
+      if (item == positioning) at = static_cast<QAction*>(a);
+  open_ = true;
+  qmenu_ = &qmenu;
+  Menu* outer = currentMenu();
+  currentMenu() = this;
+  QAction* picked = qmenu.exec(qtbridge::qtGlobalFromScreen(screen).toPoint(), at);
+  currentMenu() = outer;
+  qmenu_ = nullptr;
+  open_ = false;
+  if (onClose_) onClose_(*this);
+  MenuItem* chosen = nullptr;
+  for (auto& [a, item] : actions)
+    if (a == picked) chosen = item;
+  // Submenus hold their own items; find the owner by walking them.
+  std::function<bool(Menu&)> run = [&](Menu& m) -> bool {
+    for (auto& item : m.items_) {
+      if (item.get() == chosen) return m.choose(chosen);
+      if (item->submenu() && run(*item->submenu())) return true;
+    }
+    return false;
+  };
+  return chosen ? run(*this) : false;
+}
+
+bool Menu::popUpContextMenu(Menu& menu, const UIEvent& event, const View& view) {
+  Point inView = view.convertPointFromView(event.locationInWindow, nullptr);
+  return menu.popUp(nullptr, inView, &view);
+}
+
+}  // namespace nw::platform

@@ -1,0 +1,128 @@
+#include "platform/ui/OpenSavePanel.h"
+
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QStringList>
+#include <algorithm>
+
+#include "platform/ui/Window.h"
+
+namespace nw::platform {
+namespace {
+using Responder = std::function<std::optional<std::vector<std::filesystem::path>>(const SavePanel&)>;
+Responder& responder() {
+  static Responder r;
+  return r;
+}
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return s;
+}
+}  // namespace
+
+struct SavePanel::Dialog {
+  QFileDialog dialog;
+};
+
+SavePanel::~SavePanel() { delete dialog_; }
+
+void SavePanel::setTestResponder(Responder r) { responder() = std::move(r); }
+
+ModalResponse SavePanel::accept(std::optional<std::vector<std::filesystem::path>> chosen) {
+  urls_.clear();
+  if (!chosen || chosen->empty()) return kModalResponseCancel;
+  urls_ = *chosen;
+  if (const auto* open = dynamic_cast<const OpenPanel*>(this)) {
+    if (!open->allowsMultipleSelection() && urls_.size() > 1) urls_.resize(1);
+  } else {
+    urls_.resize(1);
+    if (!types_.empty() && !otherTypes_) {
+      std::string ext = lower(urls_[0].extension().string());
+      bool known = std::any_of(types_.begin(), types_.end(), [&](const std::string& t) { return "." + lower(t) == ext; });
+      if (!known) urls_[0] += "." + types_.front();
+    }
+  }
+  return kModalResponseOK;
+}
+
+namespace {
+void configure(QFileDialog& d, const SavePanel& p) {
+  d.setOption(QFileDialog::DontUseNativeDialog, true);
+  d.setWindowTitle(QString::fromStdString(p.title()));
+  if (!p.directory().empty()) d.setDirectory(QString::fromStdString(p.directory().string()));
+  if (!p.prompt().empty()) d.setLabelText(QFileDialog::Accept, QString::fromStdString(p.prompt()));
+  if (!p.allowedFileTypes().empty()) {
+    QStringList patterns;
+    for (const auto& t : p.allowedFileTypes()) patterns << QString::fromStdString("*." + t);
+    QStringList filters{patterns.join(' ')};
+    if (p.allowsOtherFileTypes()) filters << QStringLiteral("*");
+    d.setNameFilters(filters);
+  }
+  if (auto* open = dynamic_cast<const OpenPanel*>(&p)) {
+    d.setAcceptMode(QFileDialog::AcceptOpen);
+    if (open->canChooseDirectories() && !open->canChooseFiles()) {
+      d.setFileMode(QFileDialog::Directory);
+      d.setOption(QFileDialog::ShowDirsOnly, true);
+    } else {
+      d.setFileMode(open->allowsMultipleSelection() ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    }
+  } else {
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    d.setFileMode(QFileDialog::AnyFile);
+    d.selectFile(QString::fromStdString(p.nameFieldStringValue()));
+  }
+  d.setOption(QFileDialog::ReadOnly, !p.canCreateDirectories());
+  if (!p.message().empty()) {
+    if (auto* grid = qobject_cast<QGridLayout*>(d.layout()))
+      grid->addWidget(new QLabel(QString::fromStdString(p.message())), grid->rowCount(), 0, 1, grid->columnCount());
+  }
+  if (p.level() > WindowLevel::normal) d.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+std::vector<std::filesystem::path> chosenFiles(const QFileDialog& d) {
+  std::vector<std::filesystem::path> out;
+  for (const QString& f : d.selectedFiles()) out.emplace_back(f.toStdString());
+  return out;
+}
+}  // namespace
+
+ModalResponse SavePanel::runModal() {
+  if (visible_) return kModalResponseCancel;
+  if (auto& r = responder()) return accept(r(*this));
+  QFileDialog d;
+  configure(d, *this);
+  visible_ = true;
+  int result = d.exec();
+  visible_ = false;
+  return accept(result == QDialog::Accepted ? std::optional(chosenFiles(d)) : std::nullopt);
+}
+
+void SavePanel::begin(std::function<void(ModalResponse)> completion) {
+  if (visible_) return;
+  if (auto& r = responder()) {
+    ModalResponse response = accept(r(*this));
+    if (completion) completion(response);
+    return;
+  }
+  delete dialog_;
+  dialog_ = new Dialog;
+  configure(dialog_->dialog, *this);
+  visible_ = true;
+  QObject::connect(&dialog_->dialog, &QDialog::finished, [this, completion](int result) {
+    if (!visible_) return;
+    visible_ = false;
+    ModalResponse response = accept(result == QDialog::Accepted ? std::optional(chosenFiles(dialog_->dialog)) : std::nullopt);
+    if (completion) completion(response);
+  });
+  dialog_->dialog.open();
+  dialog_->dialog.raise();
+  dialog_->dialog.activateWindow();
+}
+
+void SavePanel::cancel() {
+  if (visible_ && dialog_) dialog_->dialog.reject();
+}
+
+}  // namespace nw::platform

@@ -1,0 +1,270 @@
+#include "platform/ui/Popover.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QWidget>
+#include <algorithm>
+
+#include "platform/ui/Screen.h"
+#include "platform/ui/UIEvent.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace nw::platform {
+namespace {
+
+constexpr double kGap = 2.0;           // between the rectangle and the popover
+constexpr std::uint16_t kEscapeKey = 53;
+
+class PopoverWindow final : public Panel {
+ public:
+  explicit PopoverWindow(const Rect& r) : Panel(r, WindowStyle::borderless) {
+    setHidesOnDeactivate(false);
+    setMovableByWindowBackground(true);
+  }
+  bool canBecomeKeyWindow() const override { return true; }
+  bool canBecomeMainWindow() const override { return false; }
+};
+
+bool windowExists(const Window* w) {
+  auto all = Window::windows();
+  return w && std::find(all.begin(), all.end(), w) != all.end();
+}
+
+Rect placeAt(const Rect& anchor, Size size, RectEdge edge) {
+  switch (edge) {
+    case RectEdge::minY: return {anchor.midX() - size.width / 2, anchor.minY() - kGap - size.height, size.width, size.height};
+    case RectEdge::maxY: return {anchor.midX() - size.width / 2, anchor.maxY() + kGap, size.width, size.height};
+    case RectEdge::minX: return {anchor.minX() - kGap - size.width, anchor.midY() - size.height / 2, size.width, size.height};
+    case RectEdge::maxX: return {anchor.maxX() + kGap, anchor.midY() - size.height / 2, size.width, size.height};
+  }
+  return {anchor.origin, size};
+}
+
+RectEdge opposite(RectEdge e) {
+  switch (e) {
+    case RectEdge::minX: return RectEdge::maxX;
+    case RectEdge::maxX: return RectEdge::minX;
+    case RectEdge::minY: return RectEdge::maxY;
+    case RectEdge::maxY: return RectEdge::minY;
+  }
+  return e;
+}
+
+}  // namespace
+
+struct Popover::Impl : WindowDelegate {
+  Popover* owner = nullptr;
+  std::shared_ptr<Window> window;
+  Window* positioningWindow = nullptr;
+  int monitor = 0;
+  QObject* filter = nullptr;
+  QMetaObject::Connection appState;
+  bool placing = false;
+
+  void windowDidMove(Window&) override {
+    if (!placing) owner->userMoved();
+  }
+};
+
+namespace {
+// Sees every press in the application, also on Qt controls that bypass the platform's dispatch.
+class PressFilter final : public QObject {
+ public:
+  explicit PressFilter(std::function<void(QWidget*)> onPress) : onPress_(std::move(onPress)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress)
+      if (auto* w = qobject_cast<QWidget*>(watched)) onPress_(w->window());
+    return false;
+  }
+
+ private:
+  std::function<void(QWidget*)> onPress_;
+};
+}  // namespace
+
+Popover::Popover() : impl_(std::make_unique<Impl>()) { impl_->owner = this; }
+
+Popover::~Popover() {
+  removeWatchers();
+  if (impl_->window) impl_->window->setDelegate(nullptr);
+}
+
+void Popover::setContentViewController(std::shared_ptr<ViewController> controller) {
+  controller_ = std::move(controller);
+  if (impl_->window && controller_) impl_->window->setContentView(controller_->viewShared());
+}
+
+void Popover::setContentSize(Size size) {
+  contentSize_ = size;
+  if (shown_ && impl_->window) {
+    Rect f = impl_->window->frame();
+    impl_->placing = true;
+    impl_->window->setFrame(Rect{f.origin.x, f.maxY() - size.height, size.width, size.height});
+    impl_->placing = false;
+  }
+}
+
+Window* Popover::window() const { return impl_->window.get(); }
+
+void Popover::show(const Rect& rect, const View& view, RectEdge edge) {
+  if (detached_) return;  // a torn-off popover stays where the user put it
+  Size size = contentSize_;
+  if ((size.width <= 0 || size.height <= 0) && controller_) size = controller_->view()->frame().size;
+  if (size.width <= 0 || size.height <= 0) size = Size{1, 1};
+
+  // The edge is named in the view's coordinates: a flipped view's minY is its top.
+  if (view.isFlipped()) {
+    if (edge == RectEdge::minY) edge = RectEdge::maxY;
+    else if (edge == RectEdge::maxY) edge = RectEdge::minY;
+  }
+  anchor_ = view.convertRectToScreen(view.convertRectToView(rect, nullptr));
+  Rect frame = placeAt(anchor_, size, edge);
+  if (auto screen = Screen::screenWithMostOf(anchor_)) {
+    Rect visible = screen->visibleFrame();
+    if (!visible.contains(frame)) {
+      Rect other = placeAt(anchor_, size, opposite(edge));
+      if (visible.contains(other)) {
+        frame = other;
+        edge = opposite(edge);
+      }
+    }
+    frame.origin.x = std::clamp(frame.origin.x, visible.minX(), std::max(visible.minX(), visible.maxX() - size.width));
+    frame.origin.y = std::clamp(frame.origin.y, visible.minY(), std::max(visible.minY(), visible.maxY() - size.height));
+  }
+  // Stored as the view's edge again.
+  shownEdge_ = edge;
+  if (view.isFlipped()) {
+    if (edge == RectEdge::minY) shownEdge_ = RectEdge::maxY;
+    else if (edge == RectEdge::maxY) shownEdge_ = RectEdge::minY;
+  }
+
+  bool wasShown = shown_;
+  if (!wasShown && delegate_) delegate_->popoverWillShow(*this);
+  if (!impl_->window) {
+    impl_->window = std::make_shared<PopoverWindow>(frame);
+    impl_->window->setDelegate(impl_.get());
+  }
+  Window& w = *impl_->window;
+  impl_->positioningWindow = view.window();
+  if (impl_->positioningWindow) w.setLevel(impl_->positioningWindow->level());
+  if (controller_ && w.contentViewShared() != controller_->viewShared()) w.setContentView(controller_->viewShared());
+  impl_->placing = true;
+  w.setFrame(frame);
+  impl_->placing = false;
+  w.orderFront();
+  shown_ = true;
+  if (!wasShown) {
+    installWatchers();
+    if (delegate_) delegate_->popoverDidShow(*this);
+  }
+}
+
+void Popover::close() { closeBecause(false); }
+
+void Popover::performClose() { closeBecause(true); }
+
+void Popover::closeBecause(bool ask) {
+  if (!shown_) return;
+  if (ask && delegate_ && !delegate_->popoverShouldClose(*this)) return;
+  if (delegate_) delegate_->popoverWillClose(*this);
+  shown_ = false;
+  removeWatchers();
+  if (impl_->window) impl_->window->orderOut();
+  if (detached_ && detachedWindow_ == impl_->window) {
+    detached_ = false;
+    detachedWindow_.reset();
+  }
+  if (delegate_) delegate_->popoverDidClose(*this);
+}
+
+bool Popover::detach() {
+  if (!shown_ || detached_) return false;
+  if (!delegate_ || !delegate_->popoverShouldDetach(*this)) return false;
+  Rect here = impl_->window->frame();
+  std::shared_ptr<Window> target = delegate_->detachableWindowForPopover(*this);
+  removeWatchers();
+  detached_ = true;
+  if (target && target != impl_->window) {
+    // The detached window takes the popover's place: same top left.
+    Rect f = target->frame();
+    target->setFrameOrigin(Point{here.minX(), here.maxY() - f.size.height});
+    target->makeKeyAndOrderFront();
+    shown_ = false;
+    impl_->window->orderOut();
+    detachedWindow_ = std::move(target);
+  } else {
+    detachedWindow_ = impl_->window;
+  }
+  delegate_->popoverDidDetach(*this);
+  return true;
+}
+
+void Popover::userMoved() {
+  if (shown_ && !detached_ && !detach()) {
+    // Not detachable: it goes back to its place.
+    Rect f = impl_->window->frame();
+    Rect back = placeAt(anchor_, f.size, shownEdge_);
+    impl_->placing = true;
+    impl_->window->setFrameOrigin(back.origin);
+    impl_->placing = false;
+  }
+}
+
+void Popover::installWatchers() {
+  removeWatchers();
+  if (behavior_ == PopoverBehavior::applicationDefined) return;
+  Impl* impl = impl_.get();
+  auto outside = [this, impl](const Window* clicked, const QWidget* clickedQt) {
+    if (!shown_ || detached_) return;
+    const Window* own = impl->window.get();
+    if (clicked == own || (clickedQt && own && clickedQt == own->qtWindow())) return;
+    if (behavior_ == PopoverBehavior::semitransient) {
+      const Window* host = windowExists(impl->positioningWindow) ? impl->positioningWindow : nullptr;
+      bool inHost = host && (clicked == host || (clickedQt && clickedQt == host->qtWindow()));
+      if (!inHost) return;
+    }
+    performClose();
+  };
+  impl->monitor = LocalEventMonitor::add(
+      eventMaskFor(UIEventType::leftMouseDown) | eventMaskFor(UIEventType::rightMouseDown) |
+          eventMaskFor(UIEventType::keyDown),
+      [this, impl, outside](UIEvent& e) -> std::optional<UIEvent> {
+        if (e.type == UIEventType::keyDown) {
+          if (e.keyCode == kEscapeKey && shown_ && !detached_ && e.window == impl->window.get()) {
+            performClose();
+            return std::nullopt;
+          }
+          return e;
+        }
+        if (e.window) outside(e.window, nullptr);
+        return e;
+      });
+  if (qApp) {
+    impl->filter = new PressFilter([outside](QWidget* w) { outside(nullptr, w); });
+    qApp->installEventFilter(impl->filter);
+    if (behavior_ == PopoverBehavior::transient) {
+      impl->appState = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, impl->filter,
+                                        [this](Qt::ApplicationState s) {
+                                          if (s != Qt::ApplicationActive) performClose();
+                                        });
+    }
+  }
+}
+
+void Popover::removeWatchers() {
+  if (impl_->monitor) LocalEventMonitor::remove(impl_->monitor);
+  impl_->monitor = 0;
+  if (impl_->filter) {
+    if (qApp) qApp->removeEventFilter(impl_->filter);
+    QObject::disconnect(impl_->appState);
+    impl_->filter->deleteLater();
+    impl_->filter = nullptr;
+  }
+}
+
+}  // namespace nw::platform

@@ -1,0 +1,67 @@
+#pragma once
+// A scroll view: shows a part of a taller document view and reports where it is. The offset is
+// measured from the top of the document down (0 = top), whatever the document's flipping; it is
+// kept within 0 ... max(0, content height - viewport height).
+
+#include <functional>
+#include <memory>
+
+#include "platform/NotificationCenter.h"
+#include "platform/ui/View.h"
+
+namespace nw::platform {
+
+struct ScrollMetrics {
+  double offsetY = 0;
+  double contentHeight = 0;
+  double viewportHeight = 0;
+  friend bool operator==(const ScrollMetrics&, const ScrollMetrics&) = default;
+};
+
+class ScrollView : public View {
+ public:
+  explicit ScrollView(const Rect& frame = Rect::zero());
+  ~ScrollView() override;
+
+  /// The scrolled view (its width follows the scroll view when `documentFollowsWidth`).
+  void setDocumentView(std::shared_ptr<View> document);
+  View* documentView() const { return document_.get(); }
+  bool documentFollowsWidth() const { return followsWidth_; }
+  void setDocumentFollowsWidth(bool follows);
+
+  double offsetY() const { return offset_; }
+  double contentHeight() const;
+  double viewportHeight() const { return bounds().size.height; }
+  ScrollMetrics metrics() const { return {offset_, contentHeight(), viewportHeight()}; }
+  double maxOffsetY() const;
+
+  /// Scrolls to an offset (clamped); reports a change.
+  void scrollToOffsetY(double offset);
+  /// Scrolls the least needed so that `rect` (in the document view's coordinates) is visible.
+  void scrollRectToVisible(const Rect& rectInDocument);
+  /// Called with the metrics whenever the offset, the content height or the viewport changes.
+  void setOnScroll(std::function<void(const ScrollMetrics&)> handler) { onScroll_ = std::move(handler); }
+  /// Scroll-wheel scrolling (on by default).
+  void setScrollsWithWheel(bool on) { wheel_ = on; }
+  /// Re-reads the document's height (the scroll view also notices the document's frame changes).
+  void reflectDocumentSize();
+
+  /// The scroll view that encloses `view`, if any.
+  static ScrollView* enclosing(const View* view);
+
+  void setFrameSize(Size size) override;
+  void scrollWheel(UIEvent& event) override;
+
+ private:
+  void place();
+  std::shared_ptr<View> clip_;
+  std::shared_ptr<View> document_;
+  ObserverToken frameObserver_;
+  std::function<void(const ScrollMetrics&)> onScroll_;
+  ScrollMetrics reported_;
+  double offset_ = 0;
+  bool followsWidth_ = true;
+  bool wheel_ = true;
+};
+
+}  // namespace nw::platform

@@ -1,0 +1,272 @@
+#include "platform/ui/TableView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/ScrollView.h"
+
+namespace nw::platform {
+namespace {
+constexpr double kDragThreshold = 4.0;
+}
+
+double TableViewDelegate::heightOfRow(TableView& table, int /*row*/) { return table.rowHeight(); }
+
+TableView::TableView(const Rect& frame) : View(frame) {}
+
+TableView::~TableView() { DropTargets::unregisterView(*this); }
+
+void TableView::setRowHeight(double h) {
+  rowHeight_ = std::max(1.0, h);
+  reloadData();
+}
+
+void TableView::setRowSpacing(double s) {
+  spacing_ = std::max(0.0, s);
+  reloadData();
+}
+
+void TableView::setHighlightsSelection(bool v) {
+  highlights_ = v;
+  setNeedsDisplay();
+}
+
+double TableView::heightOf(int row) { return delegate_ ? delegate_->heightOfRow(*this, row) : rowHeight_; }
+
+void TableView::reloadData() {
+  for (auto& v : rowViews_)
+    if (v) v->removeFromSuperview();
+  rowViews_.clear();
+  rowTops_.clear();
+  rowHeights_.clear();
+  int n = dataSource_ ? std::max(0, dataSource_->numberOfRows(*this)) : 0;
+  double y = 0;
+  for (int row = 0; row < n; ++row) {
+    double h = std::max(0.0, heightOf(row));
+    rowTops_.push_back(y);
+    rowHeights_.push_back(h);
+    y += h + spacing_;
+  }
+  rowViews_.assign(std::size_t(n), nullptr);
+  // The selection keeps the rows that still exist.
+  std::set<int> kept;
+  for (int r : selection_)
+    if (r < n) kept.insert(r);
+  if (kept != selection_) {
+    selection_ = kept;
+    if (!selection_.count(lastSelected_)) lastSelected_ = selection_.empty() ? -1 : *selection_.rbegin();
+    if (delegate_) delegate_->selectionDidChange(*this);
+  }
+  Size size = frame().size;
+  size.height = contentHeight();
+  setFrameSize(size);
+  for (int row = 0; row < n; ++row) viewAtRow(row, true);
+  setNeedsDisplay();
+}
+
+void TableView::reloadRows(const std::set<int>& rows) {
+  for (int row : rows) {
+    if (row < 0 || row >= numberOfRows()) continue;
+    if (rowViews_[std::size_t(row)]) rowViews_[std::size_t(row)]->removeFromSuperview();
+    rowViews_[std::size_t(row)] = nullptr;
+    viewAtRow(row, true);
+  }
+}
+
+double TableView::contentHeight() const {
+  if (rowTops_.empty()) return 0;
+  return rowTops_.back() + rowHeights_.back();
+}
+
+View* TableView::viewAtRow(int row, bool makeIfNecessary) {
+  if (row < 0 || row >= numberOfRows()) return nullptr;
+  auto& slot = rowViews_[std::size_t(row)];
+  if (!slot && makeIfNecessary && delegate_) {
+    slot = delegate_->viewForRow(*this, row);
+    if (slot) {
+      slot->setFrame(rectOfRow(row));
+      addSubview(slot);
+    }
+  }
+  return slot.get();
+}
+
+Rect TableView::rectOfRow(int row) const {
+  if (row < 0 || row >= numberOfRows()) return Rect::zero();
+  return Rect{0, rowTops_[std::size_t(row)], bounds().size.width, rowHeights_[std::size_t(row)]};
+}
+
+int TableView::rowAtPoint(Point p) const {
+  if (p.x < 0 || p.x >= bounds().size.width) return -1;
+  for (int row = 0; row < numberOfRows(); ++row) {
+    double top = rowTops_[std::size_t(row)];
+    if (p.y >= top && p.y < top + rowHeights_[std::size_t(row)]) return row;
+  }
+  return -1;
+}
+
+void TableView::scrollRowToVisible(int row) {
+  if (auto* scroll = ScrollView::enclosing(this); scroll && row >= 0 && row < numberOfRows()) {
+    if (scroll->documentView() == this) scroll->scrollRectToVisible(rectOfRow(row));
+    else scroll->scrollRectToVisible(convertRectToView(rectOfRow(row), scroll->documentView()));
+  }
+}
+
+void TableView::setFrameSize(Size size) {
+  View::setFrameSize(size);
+  layoutRows();
+}
+
+void TableView::layoutRows() {
+  for (int row = 0; row < int(rowViews_.size()); ++row)
+    if (auto& v = rowViews_[std::size_t(row)]) v->setFrame(rectOfRow(row));
+}
+
+// ---- Selection ----------------------------------------------------------------------------------
+
+int TableView::selectedRow() const {
+  if (selection_.empty()) return -1;
+  return selection_.count(lastSelected_) ? lastSelected_ : *selection_.rbegin();
+}
+
+void TableView::selectRowIndexes(const std::set<int>& rows, bool byExtendingSelection) {
+  std::set<int> next = byExtendingSelection ? selection_ : std::set<int>{};
+  for (int r : rows)
+    if (r >= 0 && r < numberOfRows()) next.insert(r);
+  if (!multiple_ && next.size() > 1) next = {*std::prev(next.end())};
+  if (!rows.empty()) lastSelected_ = *rows.rbegin();
+  changeSelection(std::move(next));
+}
+
+void TableView::deselectAll() { changeSelection({}); }
+
+void TableView::changeSelection(std::set<int> next) {
+  if (next == selection_) return;
+  selection_ = std::move(next);
+  setNeedsDisplay();
+  if (delegate_) delegate_->selectionDidChange(*this);
+}
+
+// ---- Mouse ----------------------------------------------------------------------------------------
+
+void TableView::mouseDown(UIEvent& event) {
+  Point p = convertPointFromView(event.locationInWindow, nullptr);
+  int row = rowAtPoint(p);
+  clickedRow_ = row;
+  pressPoint_ = p;
+  pressRow_ = row;
+  dragging_ = false;
+  if (row >= 0) {
+    if (!delegate_ || delegate_->shouldSelectRow(*this, row)) {
+      bool command = event.modifierFlags & ModifierFlag::command;
+      bool shift = event.modifierFlags & ModifierFlag::shift;
+      if (multiple_ && command) {
+        std::set<int> next = selection_;
+        if (next.count(row) && (allowsEmpty_ || next.size() > 1)) next.erase(row);
+        else next.insert(row);
+        lastSelected_ = row;
+        changeSelection(std::move(next));
+      } else if (multiple_ && shift && lastSelected_ >= 0) {
+        std::set<int> next = selection_;
+        for (int r = std::min(row, lastSelected_); r <= std::max(row, lastSelected_); ++r) next.insert(r);
+        changeSelection(std::move(next));
+      } else if (!selection_.count(row) || selection_.size() > 1) {
+        lastSelected_ = row;
+        changeSelection({row});
+      }
+    }
+  } else if (allowsEmpty_) {
+    deselectAll();
+  }
+  if (event.clickCount == 2 && doubleAction_) doubleAction_(*this);
+}
+
+void TableView::mouseDragged(UIEvent& event) {
+  if (dragging_ || !pressPoint_ || pressRow_ < 0 || !dataSource_) return;
+  Point p = convertPointFromView(event.locationInWindow, nullptr);
+  if (std::hypot(p.x - pressPoint_->x, p.y - pressPoint_->y) < kDragThreshold) return;
+  std::vector<int> rows;
+  if (selection_.count(pressRow_)) rows.assign(selection_.begin(), selection_.end());
+  else rows.push_back(pressRow_);
+  Pasteboard& board = Pasteboard::drag();
+  board.clearContents();
+  pressPoint_.reset();  // one question per press
+  if (!dataSource_->writeRows(*this, rows, board)) return;
+  dragging_ = DraggingSession::begin(*this, event.locationInWindow, DragOperations::every,
+                                     [weak = weak_from_this()](DragOperation) {
+                                       if (auto self = std::static_pointer_cast<TableView>(weak.lock()))
+                                         self->dragging_ = false;
+                                     });
+}
+
+void TableView::mouseUp(UIEvent& event) {
+  (void)event;
+  bool wasDrag = dragging_;
+  pressPoint_.reset();
+  pressRow_ = -1;
+  if (!wasDrag && action_) action_(*this);
+}
+
+// ---- Drop target ------------------------------------------------------------------------------------
+
+void TableView::registerForDraggedTypes(std::vector<std::string> types) {
+  DropTargetHandlers handlers;
+  handlers.updated = [this](const DraggingInfo& info) { return validate(info); };
+  handlers.targeted = [this](bool on) {
+    showDrop_ = on;
+    if (!on) dropRow_ = -1;
+    setNeedsDisplay();
+  };
+  handlers.perform = [this](const DraggingInfo& info) {
+    if (!dataSource_ || dropRow_ < 0) return false;
+    return dataSource_->acceptDrop(*this, info, dropRow_, dropOp_);
+  };
+  DropTargets::registerView(*this, std::move(types), std::move(handlers));
+}
+
+void TableView::setDropRow(int row, TableDropOperation op) {
+  dropRow_ = row;
+  dropOp_ = op;
+  setNeedsDisplay();
+}
+
+DragOperation TableView::validate(const DraggingInfo& info) {
+  if (!dataSource_) return DragOperations::none;
+  // Above the row boundary nearest to the mouse.
+  int proposed = numberOfRows();
+  for (int row = 0; row < numberOfRows(); ++row) {
+    if (info.location.y < rowTops_[std::size_t(row)] + rowHeights_[std::size_t(row)] / 2) {
+      proposed = row;
+      break;
+    }
+  }
+  dropRow_ = proposed;
+  dropOp_ = TableDropOperation::above;
+  DragOperation op = dataSource_->validateDrop(*this, info, proposed, TableDropOperation::above);
+  setNeedsDisplay();
+  return op;
+}
+
+void TableView::draw(const Rect& /*dirty*/) {
+  auto* g = GraphicsContext::current();
+  if (!g) return;
+  if (highlights_) {
+    g->setFillColor(Color::controlAccentColor().withAlphaComponent(0.35));
+    for (int row : selection_) g->fillRect(rectOfRow(row));
+  }
+  if (showDrop_ && dropRow_ >= 0) {
+    g->setStrokeColor(Color::controlAccentColor());
+    g->setLineWidth(2);
+    if (dropOp_ == TableDropOperation::on && dropRow_ < numberOfRows()) {
+      g->strokeRect(rectOfRow(dropRow_).insetBy(1, 1));
+    } else {
+      double y = dropRow_ < numberOfRows() ? rowTops_[std::size_t(dropRow_)] : contentHeight();
+      y = std::clamp(y, 1.0, std::max(1.0, bounds().size.height - 1));
+      g->strokeLine(Point{0, y}, Point{bounds().size.width, y});
+    }
+  }
+}
+
+}  // namespace nw::platform
