@@ -1,0 +1,250 @@
+// The overlay view: coordinate conversion, right-angle snapping, and stamp and session injection on
+// the manual clock through a real event tap of a private event system.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "overlay/OverlayView.h"
+#include "overlay/support/QtTestApplication.h"
+#include "platform/ManualClock.h"
+#include "platform/input/EventSystem.h"
+#include "platform/input/SimulatedInputBackend.h"
+#include "platform/ui/Screen.h"
+#include "recording/RecordingEngine.h"
+#include "support/TempDefaults.h"
+
+namespace nw {
+namespace {
+
+using platform::Event;
+using platform::EventField;
+using platform::EventType;
+using platform::FakeScreen;
+using platform::FakeScreens;
+using platform::Point;
+using platform::Rect;
+
+RecordedSample sampleAt(double x, double y, double dtMillis, double pressure = 0.5, double tiltX = 0,
+                        double tiltY = 0) {
+    RecordedSample s;
+    s.rawX = s.filteredX = x;
+    s.rawY = s.filteredY = y;
+    s.pressure = pressure;
+    s.tiltX = tiltX;
+    s.tiltY = tiltY;
+    s.dtMillis = dtMillis;
+    return s;
+}
+
+RecordedStroke strokeOf(std::vector<RecordedSample> samples, double gap = 0) {
+    RecordedStroke stroke;
+    stroke.samples = std::move(samples);
+    stroke.gapMillisBefore = gap;
+    return stroke;
+}
+
+RecordedSession sessionOf(std::vector<RecordedStroke> strokes) {
+    RecordedSession session;
+    session.strokes = std::move(strokes);
+    return session;
+}
+
+class OverlayViewTest : public ::testing::Test {
+protected:
+    OverlayViewTest() : useClock(clock) {
+        test::ensureQtApplication();
+        FakeScreens::install({FakeScreen{{0, 0, 1920, 1080}, {0, 0, 1920, 1055}, 1, "Main"}});
+        auto backend = std::make_unique<platform::SimulatedInputBackend>();
+        sim = backend.get();
+        system.setBackend(std::move(backend));
+        // A pass-through tap whose proxy the overlay posts through.
+        tap = system.createTap(platform::TapLocation::HID, platform::TapPlacement::HeadInsert,
+                               platform::TapOptions::Default, 0x1800066,
+                               [](platform::EventTapProxy, EventType, Event& e) { return &e; });
+        view = std::make_shared<OverlayView>(Rect{0, 0, 1920, 1080});
+        view->setRecordingEngine(&recorder);
+        view->setPrimaryScreen(platform::Screen::screens().front());
+        view->setActiveScreen(platform::Screen::screens().front());
+        view->eventTap = tap->proxy();
+    }
+    ~OverlayViewTest() override {
+        view.reset();
+        FakeScreens::uninstall();
+    }
+
+    // Received pointer events with their time since the first one, in milliseconds.
+    struct Posted {
+        EventType type;
+        Point at;
+        double millis;
+        double pressure;
+        double tiltX;
+        double tiltY;
+    };
+    std::vector<Posted> posted() const {
+        std::vector<Posted> out;
+        std::optional<double> start;
+        for (const auto& e : sim->received()) {
+            if (!platform::isMouseEventType(e.type())) continue;
+            const double t = static_cast<double>(e.timestamp());
+            if (!start) start = t;
+            out.push_back({e.type(), e.location(), (t - *start) / 1e6, e.doubleValue(EventField::TabletPressure),
+                           e.doubleValue(EventField::TabletTiltX), e.doubleValue(EventField::TabletTiltY)});
+        }
+        return out;
+    }
+    void runFor(double seconds) {
+        for (double t = 0; t < seconds; t += 0.001) clock.advance(0.001);
+    }
+
+    test::TempDefaults defaults;
+    platform::ManualClock clock;
+    platform::ScopedClockOverride useClock;
+    platform::EventSystem system;
+    platform::SimulatedInputBackend* sim = nullptr;
+    std::shared_ptr<platform::EventTap> tap;
+    RecordingEngine recorder;
+    std::shared_ptr<OverlayView> view;
+};
+
+TEST_F(OverlayViewTest, ConvertsBetweenViewAndGlobalCoordinatesOnEveryScreen) {
+    FakeScreens::install({FakeScreen{{0, 0, 1920, 1080}, {}, 1, "A"}, FakeScreen{{1920, 0, 1920, 1080}, {}, 2, "B"}});
+    const auto screens = platform::Screen::screens();
+    view->setPrimaryScreen(screens[0]);
+
+    view->setActiveScreen(screens[0]);
+    EXPECT_EQ(view->viewToGlobal({100, 100}), Point(100, 980));
+    EXPECT_EQ(view->globalToView({100, 980}), Point(100, 100));
+
+    view->setActiveScreen(screens[1]);
+    EXPECT_EQ(view->viewToGlobal({0, 0}), Point(1920, 1080));
+    for (const Point p : {Point{0, 0}, Point{12.5, -40}, Point{1919, 1079}})
+        EXPECT_EQ(view->globalToView(view->viewToGlobal(p)), p);
+}
+
+TEST_F(OverlayViewTest, SnapsOnlyVectorsWithinTwoDegreesOfAnAxis) {
+    struct Case {
+        Point d;
+        Point expected;
+    };
+    const double l = std::hypot(0.5, 100);
+    for (const Case& c : {Case{{0.5, 100}, {0, l}}, Case{{10, 100}, {10, 100}}, Case{{100, -1}, {std::hypot(100, 1), 0}},
+                          Case{{-1, -100}, {0, -std::hypot(1, 100)}}, Case{{-100, 3}, {-std::hypot(100, 3), 0}}, Case{{-100, 5}, {-100, 5}}}) {
+        RulerPoint anchor;
+        anchor.position = {50, 50};
+        RulerPoint point;
+        point.position = {50 + c.d.x, 50 + c.d.y};
+        OverlayView::snapToRightAngle(point, anchor);
+        EXPECT_NEAR(point.position.x, 50 + c.expected.x, 1e-9) << c.d.x << "," << c.d.y;
+        EXPECT_NEAR(point.position.y, 50 + c.expected.y, 1e-9) << c.d.x << "," << c.d.y;
+    }
+}
+
+TEST_F(OverlayViewTest, StampLandsUnderThePenWithItsTimingClamped) {
+    recorder.armStamp(sessionOf({strokeOf({sampleAt(500, 400, 0), sampleAt(510, 400, 1), sampleAt(520, 400, 1000),
+                                           sampleAt(530, 400, 10)}),
+                                 strokeOf({sampleAt(600, 400, 0)}, -5)}));
+    ASSERT_TRUE(view->startStampInjection({800, 300}));
+    runFor(1.0);
+
+    const auto events = posted();
+    ASSERT_EQ(events.size(), 7u);
+    const std::vector<EventType> types{EventType::LeftMouseDown,   EventType::LeftMouseDragged, EventType::LeftMouseDragged,
+                                       EventType::LeftMouseDragged, EventType::LeftMouseUp,      EventType::LeftMouseDown,
+                                       EventType::LeftMouseUp};
+    const std::vector<double> millis{0, 4, 304, 314, 314, 318, 318};
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].type, types[i]) << i;
+        EXPECT_NEAR(events[i].millis, millis[i], 1e-6) << i;
+    }
+    EXPECT_EQ(events[0].at, Point(800, 300));
+    EXPECT_EQ(events[3].at, Point(830, 300));
+    EXPECT_EQ(events[5].at, Point(900, 300));
+    EXPECT_FALSE(view->stampInjecting);
+    EXPECT_FALSE(view->injectStrokeOpen);
+}
+
+TEST_F(OverlayViewTest, PressureAndTiltAreClampedToTheirRanges) {
+    recorder.replay(sessionOf({strokeOf({sampleAt(10, 10, 0, 1.7, -3, 0.5), sampleAt(11, 10, 5, -0.2, 0.25, 9)})}));
+    ASSERT_TRUE(view->startSessionReplay());
+    runFor(0.05);
+    const auto events = posted();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].pressure, 1.0);
+    EXPECT_EQ(events[0].tiltX, -1.0);
+    EXPECT_EQ(events[0].tiltY, 0.5);
+    EXPECT_EQ(events[1].pressure, 0.0);
+    EXPECT_EQ(events[1].tiltY, 1.0);
+    EXPECT_EQ(events[0].at, Point(10, 10));  // a replay posts where the recording was made
+}
+
+TEST_F(OverlayViewTest, InjectedPointsStayOnTheUnionOfTheDisplays) {
+    // 1440x900 primary and a 1920x1080 display to its right, bottoms aligned: in global
+    // coordinates the second one spans x 1440 ... 3360 and y -180 ... 900.
+    FakeScreens::install(FakeScreens::standardPair());
+    struct Case {
+        Point in;
+        Point out;
+    };
+    for (const Case& c : {Case{{2000, -100}, {2000, -100}},  // on the second display: kept
+                          Case{{3500, 100}, {3359, 100}},    // right of everything
+                          Case{{-50, 950}, {0, 899}},        // below-left of the primary
+                          Case{{1000, -150}, {1000, 0}},     // above the primary, left of the second
+                          Case{{2100, 1000}, {2100, 899}}}) {
+        EXPECT_EQ(OverlayView::clampToDisplays(c.in), c.out) << c.in.x << "," << c.in.y;
+    }
+    FakeScreens::install({FakeScreen{{0, 0, 1920, 1080}, {}, 1, "Main"}});
+    EXPECT_EQ(OverlayView::clampToDisplays({2100, 500}), Point(1919, 500));
+}
+
+TEST_F(OverlayViewTest, StoppingMidStrokePostsOneMouseUpAndNothingMore) {
+    recorder.armStamp(sessionOf({strokeOf({sampleAt(100, 100, 0), sampleAt(110, 100, 20), sampleAt(120, 100, 20)})}));
+    ASSERT_TRUE(view->startStampInjection({100, 100}));
+    runFor(0.03);  // down, then one drag
+    view->stopInjection();
+    runFor(0.2);
+    const auto events = posted();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[2].type, EventType::LeftMouseUp);
+    EXPECT_EQ(events[2].at, Point(110, 100));
+    EXPECT_FALSE(view->stampInjecting);
+}
+
+TEST_F(OverlayViewTest, AStrokeThatLostItsRecordingIsClosed) {
+    recorder.replay(sessionOf({strokeOf({sampleAt(100, 100, 0), sampleAt(110, 100, 20)})}));
+    ASSERT_TRUE(view->startSessionReplay());
+    runFor(0.005);
+    recorder.clearReplay();
+    runFor(0.1);
+    const auto events = posted();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].type, EventType::LeftMouseUp);
+    EXPECT_FALSE(view->stampInjecting);
+}
+
+TEST_F(OverlayViewTest, NothingStartsWithoutATapProxyOrSomethingToPlace) {
+    recorder.replay(sessionOf({strokeOf({sampleAt(1, 1, 0)})}));
+    EXPECT_FALSE(view->startStampInjection({5, 5}));  // held, not armed as a stamp
+    view->eventTap.reset();
+    EXPECT_FALSE(view->startSessionReplay());
+    view->eventTap = tap->proxy();
+    recorder.armStamp(sessionOf({strokeOf({}), strokeOf({sampleAt(1, 1, 0)})}));
+    EXPECT_FALSE(view->startStampInjection({5, 5}));  // its first stroke is empty
+    EXPECT_FALSE(view->stampInjecting);
+}
+
+TEST_F(OverlayViewTest, AnEmptyStrokeIsSkippedAfterOneStep) {
+    recorder.replay(sessionOf({strokeOf({sampleAt(1, 1, 0)}), strokeOf({}), strokeOf({sampleAt(2, 2, 0)}, 50)}));
+    ASSERT_TRUE(view->startSessionReplay());
+    runFor(0.2);
+    const auto events = posted();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_NEAR(events[2].millis, 4 + 4, 1e-6);  // the empty stroke costs one 4 ms step
+    EXPECT_EQ(events[2].at, Point(2, 2));
+}
+
+}  // namespace
+}  // namespace nw
