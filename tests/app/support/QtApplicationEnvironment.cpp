@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <cstdlib>
-#include <memory>
 
 namespace {
 
@@ -16,11 +15,10 @@ public:
         static int argc = 1;
         static char name[] = "nibwise-tests";
         static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
+        // Kept to the end of the process: destroying it among the static destructors that run
+        // after the tests would tear Qt down under objects that still refer to it.
+        new QApplication(argc, argv);
     }
-
-private:
-    std::unique_ptr<QApplication> app_;
 };
 
 [[maybe_unused]] const auto* registered = ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment());
