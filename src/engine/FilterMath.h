@@ -16,7 +16,10 @@ inline constexpr double kTwoPi = 6.283185307179586;
 
 // Smoothing factor of a first-order low-pass with cutoff f (Hz) at time step dt (s):
 // 1 / (1 + tau / dt) with tau = 1 / (2 pi f).
-inline double smoothingFactor(double cutoff, double dt) { return 1.0 / (1.0 / (cutoff * kTwoPi) / dt + 1.0); }
+// Split in two so that a fixed cutoff's time constant tau = 1 / (2 pi f) can be worked out once.
+inline double timeConstant(double cutoff) { return 1.0 / (cutoff * kTwoPi); }
+inline double smoothingFactorForTimeConstant(double tau, double dt) { return 1.0 / (tau / dt + 1.0); }
+inline double smoothingFactor(double cutoff, double dt) { return smoothingFactorForTimeConstant(timeConstant(cutoff), dt); }
 
 // Length of (dx, dy).
 inline double length(double dx, double dy) { return std::sqrt(dx * dx + dy * dy); }

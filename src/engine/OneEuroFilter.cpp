@@ -10,17 +10,9 @@ OneEuroFilter::OneEuroFilter(std::string name, double minCutoff, double beta, do
       minCutoff_(minCutoff),
       beta_(beta),
       dCutoff_(dCutoff),
+      dTimeConstant_(timeConstant(dCutoff)),
       timing_(timing),
       clock_(std::move(clock)) {}
-
-double OneEuroFilter::Axis::step(double raw, double a) {
-    const double out = hasOut ? a * raw + (1 - a) * xPrev : raw;
-    rawPrev = raw;
-    xPrev = out;
-    hasRaw = true;
-    hasOut = true;
-    return out;
-}
 
 FilterPoint OneEuroFilter::process(double t, double x, double y) {
     const double dt = timing_ == FilterTiming::Mode::real ? clock_->tick(t) : nominalStep;
@@ -30,7 +22,7 @@ FilterPoint OneEuroFilter::process(double t, double x, double y) {
         const double vy = (y - axisY_.rawPrev) / dt;
         speed = length(vx, vy);
     }
-    const double ad = smoothingFactor(dCutoff_, dt);
+    const double ad = smoothingFactorForTimeConstant(dTimeConstant_, dt);
     speedPrev_ = ad * speed + (1 - ad) * speedPrev_;
     const double cutoff = minCutoff_ + beta_ * speedPrev_;
     const double a = smoothingFactor(cutoff, dt);

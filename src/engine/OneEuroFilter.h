@@ -33,13 +33,21 @@ private:
         double xPrev = 0;
         bool hasRaw = false;
         bool hasOut = false;
-        double step(double raw, double a);
+        double step(double raw, double a) {
+            const double out = hasOut ? a * raw + (1 - a) * xPrev : raw;
+            rawPrev = raw;
+            xPrev = out;
+            hasRaw = true;
+            hasOut = true;
+            return out;
+        }
     };
 
     const std::string name_;
     double minCutoff_;
     double beta_;
     double dCutoff_;
+    double dTimeConstant_;  // of dCutoff
     const FilterTiming::Mode timing_;
     const std::shared_ptr<SampleIntervalClock> clock_;
     Axis axisX_;

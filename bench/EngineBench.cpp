@@ -1,0 +1,209 @@
+// Cost of one pen sample through the smoothing engine, against a plain textbook one-euro filter
+// on one axis as the yardstick.
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "engine/SmoothingFilterChain.h"
+
+// ---- allocation counting -----------------------------------------------------------------------------
+
+namespace {
+std::atomic<long long> gAllocations{0};
+}
+
+void* operator new(std::size_t size) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace nw;
+
+// A pen moving on a wobbly circle, 200 reports a second.
+struct PenPath {
+    static constexpr int size = 1024;
+    double x[size], y[size], pressure[size], tiltX[size], tiltY[size], rotation[size];
+    PenPath() {
+        for (int i = 0; i < size; ++i) {
+            const double a = i * 0.0061359231515425649;  // 2 pi / 1024
+            x[i] = 800 + 300 * std::cos(a) + 2 * std::sin(a * 37);
+            y[i] = 500 + 300 * std::sin(a) + 2 * std::cos(a * 41);
+            pressure[i] = 0.5 + 0.4 * std::sin(a * 3);
+            tiltX[i] = 0.3 * std::cos(a * 2);
+            tiltY[i] = -0.2 + 0.1 * std::sin(a * 5);
+            rotation[i] = std::fmod(i * 0.7, 360.0);
+        }
+    }
+};
+const PenPath& path() {
+    static const PenPath p;
+    return p;
+}
+constexpr double kStep = 0.005;
+
+// ---- the yardstick -----------------------------------------------------------------------------------
+
+// One-euro filter as usually written: a low-pass on the value whose cutoff follows the low-passed
+// derivative, with the rate taken from the timestamps.
+class TextbookOneEuro {
+public:
+    TextbookOneEuro(double minCutoff, double beta, double dCutoff) : minCutoff_(minCutoff), beta_(beta), dCutoff_(dCutoff) {}
+
+    double operator()(double x, double timestamp) {
+        if (hasTime_ && timestamp != lastTime_) rate_ = 1.0 / (timestamp - lastTime_);
+        lastTime_ = timestamp;
+        hasTime_ = true;
+        const double dx = hasRaw_ ? (x - lastRaw_) * rate_ : 0.0;
+        const double edx = dx_.filter(dx, alpha(dCutoff_));
+        const double cutoff = minCutoff_ + beta_ * std::fabs(edx);
+        hasRaw_ = true;
+        lastRaw_ = x;
+        return x_.filter(x, alpha(cutoff));
+    }
+
+private:
+    struct LowPass {
+        double y = 0;
+        bool initialised = false;
+        double filter(double v, double a) {
+            y = initialised ? a * v + (1 - a) * y : v;
+            initialised = true;
+            return y;
+        }
+    };
+    double alpha(double cutoff) const {
+        const double te = 1.0 / rate_;
+        const double tau = 1.0 / (2 * M_PI * cutoff);
+        return 1.0 / (1.0 + tau / te);
+    }
+
+    double minCutoff_, beta_, dCutoff_;
+    double rate_ = 200;
+    double lastTime_ = 0;
+    bool hasTime_ = false;
+    bool hasRaw_ = false;
+    double lastRaw_ = 0;
+    LowPass x_, dx_;
+};
+
+void BM_OneEuroTextbook(benchmark::State& state) {
+    const PenPath& p = path();
+    TextbookOneEuro filter(0.5 / 5.5, 0.03, 1 / 5.5);
+    double t = 1;
+    int i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(filter(p.x[i], t));
+        t += kStep;
+        i = (i + 1) & (PenPath::size - 1);
+    }
+}
+BENCHMARK(BM_OneEuroTextbook);
+
+// ---- one stage in its own slot ------------------------------------------------------------------------
+
+// The filter the chain builds for the algorithm in its kind of slot (real timing, the chain's
+// clock), driven through its interface as the chain drives it.
+enum class Stage { position, pressure, tilt, rotation };
+
+void runStage(benchmark::State& state, FilterAlgorithmID id, Stage stage) {
+    const PenPath& p = path();
+    auto clock = std::make_shared<SampleIntervalClock>(SmoothingFilterChain::initialSampleStep);
+    const SlotAssignment slot{id, 0.5, true};
+    const FilterTiming::Mode timing = FilterTiming::Mode::real;
+    std::unique_ptr<StylusPositionFilter> pair;
+    std::unique_ptr<StylusFilter> scalar;
+    if (stage == Stage::position || stage == Stage::tilt)
+        pair = SmoothingFilterChain::makePositionFilter(
+            slot, stage == Stage::tilt ? FilterChannel::tilt : FilterChannel::position, timing, clock);
+    else
+        scalar = SmoothingFilterChain::makeScalarFilter(slot, timing, clock);
+    if (!pair && !scalar) {
+        state.SkipWithError("no filter for this slot");
+        return;
+    }
+    double t = 1;
+    int i = 0;
+    for (auto _ : state) {
+        switch (stage) {
+        case Stage::position: benchmark::DoNotOptimize(pair->process(t, p.x[i], p.y[i])); break;
+        case Stage::tilt: benchmark::DoNotOptimize(pair->process(t, p.tiltX[i], p.tiltY[i])); break;
+        case Stage::pressure: benchmark::DoNotOptimize(scalar->process(t, p.pressure[i])); break;
+        case Stage::rotation: benchmark::DoNotOptimize(scalar->process(t, p.rotation[i])); break;
+        }
+        t += kStep;
+        i = (i + 1) & (PenPath::size - 1);
+    }
+}
+
+#define NW_STAGE_BENCHMARK(algorithm, stage)                                                  \
+    void BM_Stage_##algorithm(benchmark::State& state) {                                      \
+        runStage(state, FilterAlgorithmID::algorithm, Stage::stage);                          \
+    }                                                                                         \
+    BENCHMARK(BM_Stage_##algorithm)
+
+NW_STAGE_BENCHMARK(oneEuro, position);
+NW_STAGE_BENCHMARK(kalman, position);
+NW_STAGE_BENCHMARK(emaHolt, position);
+NW_STAGE_BENCHMARK(savitzkyGolay, position);
+NW_STAGE_BENCHMARK(springDamper, position);
+NW_STAGE_BENCHMARK(pull, position);
+NW_STAGE_BENCHMARK(runningAverage, position);
+NW_STAGE_BENCHMARK(pressureBuffer, pressure);
+NW_STAGE_BENCHMARK(rotationAverage, rotation);
+NW_STAGE_BENCHMARK(tiltAverage, tilt);
+NW_STAGE_BENCHMARK(shoelaceA, position);
+NW_STAGE_BENCHMARK(shoelaceB, pressure);
+
+// ---- the whole chain ------------------------------------------------------------------------------------
+
+void BM_ChainAllStages(benchmark::State& state) {
+    const PenPath& p = path();
+    SmoothingFilterChain chain(FilterTiming::Mode::real);
+    SmoothingSlotConfiguration c;
+    c.positionSlots = {{FilterAlgorithmID::oneEuro, 0.5, true},
+                       {FilterAlgorithmID::kalman, 0.5, true},
+                       {FilterAlgorithmID::savitzkyGolay, 0.5, true}};
+    c.pressureSlot = SlotAssignment{FilterAlgorithmID::pressureBuffer, 0.5, true};
+    c.tiltSlot = SlotAssignment{FilterAlgorithmID::tiltAverage, 0.5, true};
+    c.rotationSlot = SlotAssignment{FilterAlgorithmID::rotationAverage, 0.5, true};
+    chain.apply(c);
+    ModulationConfiguration m;
+    for (ModulationTarget target : allModulationTargets)
+        m.slot(target) = ModulationSlot{ModulationSource::noise, ModulationMode::scale, 0.5, true};
+    m.positionXY->source = ModulationSource::grain;
+    chain.setModulation(m);
+    chain.configurePressureMapping(true, PressureMapTransferType::Bezier, std::nullopt, std::nullopt, std::nullopt,
+                                   std::nullopt);
+    chain.reset();
+    chain.beginStroke();
+
+    double t = 1;
+    int i = 0;
+    const long long allocationsBefore = gAllocations.load(std::memory_order_relaxed);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(chain.processPosition(t, p.x[i], p.y[i]));
+        benchmark::DoNotOptimize(chain.processPressure(t, p.pressure[i], true));
+        benchmark::DoNotOptimize(chain.processTilt(t, p.tiltX[i], p.tiltY[i]));
+        benchmark::DoNotOptimize(chain.processRotation(t, p.rotation[i]));
+        t += kStep;
+        i = (i + 1) & (PenPath::size - 1);
+    }
+    const long long allocations = gAllocations.load(std::memory_order_relaxed) - allocationsBefore;
+    state.counters["allocs_per_sample"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ChainAllStages);
+
+}  // namespace
