@@ -1,0 +1,99 @@
+#pragma once
+// An overlay controller over its own coordinator, settings and recorder, on a private event system
+// whose backend is the simulated input system, on a manual clock, with one 1920x1080 screen.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/AppCoordinator.h"
+#include "app/OverlayViewController.h"
+#include "app/UpdaterStandIn.h"
+#include "hid/ProxyGateState.h"
+#include "overlay/OverlayView.h"
+#include "overlay/support/QtTestApplication.h"
+#include "platform/DispatchQueue.h"
+#include "platform/ManualClock.h"
+#include "platform/input/EventSystem.h"
+#include "platform/input/SimulatedInputBackend.h"
+#include "platform/ui/Screen.h"
+#include "recording/RecordingEngine.h"
+#include "settings/SettingsStore.h"
+#include "support/TempDefaults.h"
+
+namespace nw::test {
+
+class OverlayControllerFixture : public ::testing::Test {
+protected:
+    static constexpr double kReportInterval = 0.005;
+
+    OverlayControllerFixture() : useClock(clock) {
+        ensureQtApplication();
+        platform::MainQueue::drain();
+        platform::FakeScreens::install({platform::FakeScreen{{0, 0, 1920, 1080}, {0, 0, 1920, 1055}, 1, "Main"}});
+        auto backend = std::make_unique<platform::SimulatedInputBackend>(1 << 16);
+        sim = backend.get();
+        system.setBackend(std::move(backend));
+        auto& gate = ProxyGateState::shared();
+        gate.setFlag(&ProxyGateState::gridStrokeActive, false);
+        gate.setFlag(&ProxyGateState::strokeOverIndicator, false);
+        settings = std::make_unique<SettingsStore>();
+        coordinator = std::make_unique<AppCoordinator>(*settings);
+    }
+    ~OverlayControllerFixture() override {
+        controller.reset();
+        platform::FakeScreens::uninstall();
+    }
+
+    // Creates the controller and loads its view (the tap is created then).
+    OverlayViewController& load() {
+        controller = std::make_shared<OverlayViewController>(coordinator.get(), &system);
+        auto& actions = controller->systemActions();
+        actions.exitProcess = [this](int status) { exitStatuses.push_back(status); };
+        actions.terminateApplication = [this] { ++terminations; };
+        actions.openURL = [this](const std::string& url) {
+            openedURLs.push_back(url);
+            return false;
+        };
+        actions.presentAlert = [this](const AccessibilityAlert& alert, platform::Window*, std::function<void()> done) {
+            alerts.push_back(alert);
+            dismissAlert = std::move(done);
+        };
+        controller->overlayView().setRecordingEngine(&recorder);
+        controller->overlayView().setSettings(settings.get());
+        return *controller;
+    }
+
+    // Posts the samples through the simulated tablet, one report every 5 ms of the manual clock.
+    void drive(const std::vector<platform::PenSample>& samples) {
+        auto& driver = sim->driver();
+        driver.setSource(std::make_unique<platform::ScriptedPenSource>(samples));
+        while (driver.step()) clock.advance(kReportInterval);
+    }
+
+    // The pointer events the applications received.
+    std::vector<platform::Event> pointerEvents() const {
+        std::vector<platform::Event> out;
+        for (const auto& e : sim->received())
+            if (platform::isMouseEventType(e.type())) out.push_back(e);
+        return out;
+    }
+
+    TempDefaults defaults;
+    platform::ManualClock clock;
+    platform::ScopedClockOverride useClock;
+    platform::EventSystem system;
+    platform::SimulatedInputBackend* sim = nullptr;
+    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<AppCoordinator> coordinator;
+    RecordingEngine recorder;
+    std::shared_ptr<OverlayViewController> controller;
+
+    std::vector<int> exitStatuses;
+    int terminations = 0;
+    std::vector<std::string> openedURLs;
+    std::vector<AccessibilityAlert> alerts;
+    std::function<void()> dismissAlert;
+};
+
+}  // namespace nw::test

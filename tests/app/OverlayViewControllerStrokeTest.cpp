@@ -1,0 +1,221 @@
+// A pen stroke from the simulated tablet through the event tap, the filter chain, the pressure
+// curve with noise and the grid lattice, to what the applications receive; the gates that let a
+// stroke pass untouched; and a stamp placed by the pen.
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "app/OverlayViewControllerFixture.h"
+#include "engine/ModulationConfiguration.h"
+#include "engine/SmoothingSlotConfiguration.h"
+
+namespace nw {
+namespace {
+
+using platform::Event;
+using platform::EventField;
+using platform::EventType;
+using platform::PenSample;
+using platform::Point;
+
+// The frame keeps its default place (200, 200) and size 400 x 300; the grid has 16 pt cells.
+constexpr double kLatticeOrigin = 200;
+constexpr double kCell = 16;
+constexpr std::size_t kSamples = 200;
+
+std::vector<PenSample> scriptedStroke(bool eraser = false) {
+    auto samples = platform::ScriptedPenSource::stroke({230, 240}, {560, 460}, kSamples);
+    for (auto& s : samples) s.eraser = eraser;
+    return samples;
+}
+
+bool isStrokeEvent(const Event& e) {
+    return e.type() == EventType::LeftMouseDown || e.type() == EventType::LeftMouseDragged ||
+           e.type() == EventType::LeftMouseUp;
+}
+
+// What an application sees of a pointer event.
+struct Seen {
+    EventType type;
+    Point at;
+    std::int64_t pressure, tiltX, tiltY, rotation;
+    friend bool operator==(const Seen&, const Seen&) = default;
+};
+
+std::vector<Seen> seen(const std::vector<Event>& events) {
+    std::vector<Seen> out;
+    for (const auto& e : events)
+        out.push_back({e.type(), e.location(), e.integerValue(EventField::TabletPressure),
+                       e.integerValue(EventField::TabletTiltX), e.integerValue(EventField::TabletTiltY),
+                       e.integerValue(EventField::TabletRotation)});
+    return out;
+}
+
+class OverlayStrokeTest : public test::OverlayControllerFixture {
+protected:
+    // Pull 0.5 and one-euro 0.2 in the position slots, the default Bezier pressure curve, pressure
+    // noise in scale mode at 0.5, and grid snapping inside the frame.
+    void configureEndToEnd(bool power = true) {
+        SmoothingSlotConfiguration slotConfig;
+        slotConfig.positionSlots = {SlotAssignment{FilterAlgorithmID::pull, 0.5, true},
+                               SlotAssignment{FilterAlgorithmID::oneEuro, 0.2, true}};
+        settings->setV4SmoothingSlots(slotConfig);
+        settings->setPressureMapEnabled(true);
+        settings->setPressureMapType(PressureMapTransferType::Bezier);
+        ModulationConfiguration modulation;
+        modulation.pressure = ModulationSlot{ModulationSource::noise, ModulationMode::scale, 0.5, true};
+        settings->setV4ModulationConfig(modulation);
+        settings->setFrameEnabled(true);
+        settings->setGridEnabled(true);
+        settings->setGridSnapEnabled(true);
+        settings->setPowerEnabled(power);
+        coordinator->algorithmState.syncFromSettings(*settings);
+    }
+
+    std::vector<double> dragPressures() const {
+        std::vector<double> out;
+        for (const auto& e : pointerEvents())
+            if (e.type() == EventType::LeftMouseDragged) out.push_back(e.doubleValue(EventField::TabletPressure));
+        return out;
+    }
+};
+
+TEST_F(OverlayStrokeTest, AStrokeIsSmoothedMappedAndKeptOnTheLatticeRails) {
+    configureEndToEnd();
+    load();
+    ASSERT_TRUE(controller->eventTapEnabled);
+    drive(scriptedStroke());
+
+    std::vector<Event> stroke;
+    for (const auto& e : pointerEvents())
+        if (isStrokeEvent(e)) stroke.push_back(e);
+    ASSERT_EQ(stroke.size(), kSamples);
+    EXPECT_EQ(stroke.front().type(), EventType::LeftMouseDown);
+    EXPECT_EQ(stroke.back().type(), EventType::LeftMouseUp);
+
+    std::size_t moves = 0;
+    for (std::size_t i = 0; i < stroke.size(); ++i) {
+        const Point p = stroke[i].location();
+        const double cx = (p.x - kLatticeOrigin) / kCell, cy = (p.y - kLatticeOrigin) / kCell;
+        EXPECT_EQ(cx, std::round(cx)) << i << ": " << p.x << "," << p.y;
+        EXPECT_EQ(cy, std::round(cy)) << i << ": " << p.x << "," << p.y;
+        if (i == 0) continue;
+        const Point q = stroke[i - 1].location();
+        EXPECT_TRUE(p.x == q.x || p.y == q.y) << "leaves the rail at " << i;
+        if (p != q) ++moves;
+    }
+    EXPECT_GT(moves, 10u);
+
+    // The stroke starts at zero pressure; every drag lies in the clamped range.
+    EXPECT_EQ(stroke.front().integerValue(EventField::TabletPressure), 0);
+    const auto pressures = dragPressures();
+    ASSERT_EQ(pressures.size(), kSamples - 2);
+    for (double p : pressures) {
+        EXPECT_GE(p, 0.005);
+        EXPECT_LE(p, 1.0);
+    }
+}
+
+TEST_F(OverlayStrokeTest, TheSampleClockLearnsTheTabletsReportInterval) {
+    configureEndToEnd();
+    load();
+    const auto& chain = coordinator->algorithmState.filterChain();
+    // Inside the frame the grid owns the position, so the position filters (and their clock) rest.
+    drive(scriptedStroke());
+    EXPECT_EQ(chain.sampleIntervalEstimate(), SmoothingFilterChain::initialSampleStep);
+    // Outside it the filters run on the 5 ms reports.
+    for (int i = 0; i < 2; ++i) drive(platform::ScriptedPenSource::stroke({700, 600}, {1100, 800}, kSamples));
+    const auto step = chain.sampleIntervalEstimate();
+    ASSERT_TRUE(step.has_value());
+    EXPECT_NEAR(*step, kReportInterval, 1e-5);
+}
+
+TEST_F(OverlayStrokeTest, PressureNoiseFollowsTheStrokeSeed) {
+    configureEndToEnd();
+    load();
+    drive(scriptedStroke());
+    const auto first = dragPressures();
+    sim->clearReceived();
+    drive(scriptedStroke());
+    const auto second = dragPressures();
+    EXPECT_NE(first, second);  // the next stroke has the next seed
+
+    // A fresh engine starts from the same stroke counter: the same stroke gives the same pressures.
+    controller.reset();
+    coordinator = std::make_unique<AppCoordinator>(*settings);
+    configureEndToEnd();
+    load();
+    sim->clearReceived();
+    drive(scriptedStroke());
+    EXPECT_EQ(dragPressures(), first);
+}
+
+TEST_F(OverlayStrokeTest, ClosedGatesLetTheStrokePassUnchanged) {
+    struct Case {
+        const char* name;
+        bool eraser;
+        std::function<void(OverlayViewController&)> close;
+    };
+    const std::vector<Case> cases{
+        {"power off", false, [](OverlayViewController& c) { c.eventTapEnabled = false; }},
+        {"application suspended", false, [](OverlayViewController& c) { c.v4AppSuspended = true; }},
+        {"eraser with Deactivate on Eraser", true, [](OverlayViewController& c) { c.ignoreOnEraser = true; }},
+    };
+    for (const auto& c : cases) {
+        controller.reset();
+        sim->clearReceived();
+        drive(scriptedStroke(c.eraser));
+        const auto untouched = seen(pointerEvents());
+
+        configureEndToEnd();
+        load();
+        c.close(*controller);
+        sim->clearReceived();
+        drive(scriptedStroke(c.eraser));
+        EXPECT_EQ(seen(pointerEvents()), untouched) << c.name;
+    }
+}
+
+TEST_F(OverlayStrokeTest, APenDownPlacesTheArmedStampWithClampedTiming) {
+    configureEndToEnd();
+    settings->setGridEnabled(false);
+    coordinator->algorithmState.syncFromSettings(*settings);
+    load();
+    auto sample = [](double x, double y, double dt) {
+        RecordedSample s;
+        s.filteredX = s.rawX = x;
+        s.filteredY = s.rawY = y;
+        s.pressure = 0.6;
+        s.dtMillis = dt;
+        return s;
+    };
+    RecordedSession session;
+    RecordedStroke recorded;
+    recorded.samples = {sample(500, 400, 0), sample(505, 400, 1), sample(510, 402, 1000)};
+    session.strokes.push_back(recorded);
+    recorder.armStamp(session);
+
+    // The user's pen: down at (800, 300), a drag and an up, all while the stamp is being placed.
+    drive(platform::ScriptedPenSource::stroke({800, 300}, {802, 300}, 3));
+    clock.advance(1.0);
+
+    std::vector<Event> stroke;
+    for (const auto& e : pointerEvents())
+        if (isStrokeEvent(e)) stroke.push_back(e);
+    ASSERT_EQ(stroke.size(), 4u);
+    const std::vector<EventType> types{EventType::LeftMouseDown, EventType::LeftMouseDragged,
+                                       EventType::LeftMouseDragged, EventType::LeftMouseUp};
+    const std::vector<double> millis{0, 4, 304, 304};
+    for (std::size_t i = 0; i < stroke.size(); ++i) {
+        EXPECT_EQ(stroke[i].type(), types[i]) << i;
+        const double t = static_cast<double>(stroke[i].timestamp() - stroke[0].timestamp()) / 1e6;
+        EXPECT_NEAR(t, millis[i], 1e-6) << i;
+        EXPECT_EQ(stroke[i].doubleValue(EventField::TabletPressure), 0.6) << i;
+    }
+    EXPECT_EQ(stroke[0].location(), Point(800, 300));
+    EXPECT_EQ(stroke[2].location(), Point(810, 302));
+    EXPECT_FALSE(controller->overlayView().stampInjecting);
+}
+
+}  // namespace
+}  // namespace nw
