@@ -161,7 +161,9 @@ bool Menu::popUp(const MenuItem* positioning, Point location, const View* view) 
   qmenu_ = &qmenu;
   Menu* outer = currentMenu();
   currentMenu() = this;
-  QAction* picked = qmenu.exec(qtbridge::qtGlobalFromScreen(screen).toPoint(), at);
+  QAction* picked = nullptr;
+  QObject::connect(&qmenu, &QMenu::triggered, [&picked](QAction* a) { picked = a; });
+  if (QAction* returned = qmenu.exec(qtbridge::qtGlobalFromScreen(screen).toPoint(), at)) picked = returned;
   currentMenu() = outer;
   qmenu_ = nullptr;
   open_ = false;

@@ -122,7 +122,7 @@ void Popover::show(const Rect& rect, const View& view, RectEdge edge) {
     if (edge == RectEdge::minY) edge = RectEdge::maxY;
     else if (edge == RectEdge::maxY) edge = RectEdge::minY;
   }
-  anchor_ = view.convertRectToScreen(view.convertRectToView(rect, nullptr));
+  anchor_ = view.convertRectToScreen(rect);
   Rect frame = placeAt(anchor_, size, edge);
   if (auto screen = Screen::screenWithMostOf(anchor_)) {
     Rect visible = screen->visibleFrame();

@@ -61,6 +61,9 @@ void TableView::reloadData() {
   }
   Size size = frame().size;
   size.height = contentHeight();
+  // In a scroll view the table fills at least the visible height, so clicks below the rows reach it.
+  if (auto* scroll = ScrollView::enclosing(this); scroll && scroll->documentView() == this)
+    size.height = std::max(size.height, scroll->viewportHeight());
   setFrameSize(size);
   for (int row = 0; row < n; ++row) viewAtRow(row, true);
   setNeedsDisplay();

@@ -2,8 +2,8 @@
 // Tables and lists: a column of rows, each shown by a view that the delegate makes, with a
 // selection, clicks and double-clicks, and row drag and drop through the drag pasteboard.
 //
-// The table is flipped (row 0 at the top) and as tall as its rows; put it into a ScrollView to
-// scroll it. reloadData() asks the data source and the delegate again and remakes the row views.
+// The table is flipped (row 0 at the top) and as tall as its rows (at least as tall as the
+// enclosing ScrollView shows); put it into a ScrollView to scroll it. reloadData() asks the data source and the delegate again and remakes the row views.
 //
 // Dragging: a drag of at least 4 pt from a pressed row asks the data source to write the dragged
 // rows to the pasteboard; when it answers yes a drag session starts. A table registered for

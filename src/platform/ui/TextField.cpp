@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
+#include <algorithm>
 
 #include "platform/ui/Window.h"
 
@@ -97,7 +98,10 @@ std::shared_ptr<TextField> TextField::makeLabel(const std::string& text, const R
 
 std::string TextField::stringValue() const { return edit_->text().toStdString(); }
 
-void TextField::setStringValue(const std::string& text) { edit_->setText(QString::fromStdString(text)); }
+void TextField::setStringValue(const std::string& text) {
+  edit_->setText(QString::fromStdString(text));
+  shown_ = stringValue();
+}
 
 std::string TextField::placeholderString() const { return edit_->placeholderText().toStdString(); }
 
@@ -168,6 +172,7 @@ void TextField::applyStyle() {
 
 bool TextField::beginEditing() {
   if (!acceptsFirstResponder() || !enabled_) return false;
+  if (TextField* previous = editingField(window()); previous && previous != this) previous->focusOut(false);
   if (Window* w = window()) {
     if (!w->isKeyWindow() && w->canBecomeKeyWindow()) w->makeKeyWindow();
     if (w->firstResponder() != this) w->makeFirstResponder(this);
@@ -191,7 +196,7 @@ void TextField::endEditing() {
 void TextField::cancelEditing() {
   if (!editing_) return;
   editing_ = false;
-  edit_->setText(QString::fromStdString(textAtStart_));
+  setStringValue(textAtStart_);
   if (onFocus_) onFocus_(*this, false);
   if (onCancel_) onCancel_(*this);
   ending_ = true;
@@ -238,6 +243,9 @@ bool TextField::routeMouseDown(UIEvent& event) {
 
 void TextField::focusIn() {
   if (editing_ || !selectable_) return;
+  // The field edited before in this window loses the focus now, whether or not Qt tells it
+  // (an inactive window's widgets hear of focus changes only later).
+  if (TextField* previous = editingField(window()); previous && previous != this) previous->focusOut(false);
   editing_ = true;
   textAtStart_ = stringValue();
   if (Window* w = window(); w && w->firstResponder() != this) w->makeFirstResponder(this);
@@ -261,6 +269,7 @@ void TextField::keyReturn() {
 void TextField::keyEscape() { cancelEditing(); }
 
 void TextField::textEdited(const QString& text) {
+  std::string before = shown_;
   if (filter_) {
     std::string proposed = text.toStdString();
     std::string kept = filter_(proposed);
@@ -268,10 +277,11 @@ void TextField::textEdited(const QString& text) {
       int cursor = edit_->cursorPosition();
       QString q = QString::fromStdString(kept);
       edit_->setText(q);
-      edit_->setCursorPosition(std::min<int>(cursor - int(text.size() - q.size()), int(q.size())));
+      edit_->setCursorPosition(std::clamp<int>(cursor - int(text.size() - q.size()), 0, int(q.size())));
     }
   }
-  if (onChange_) onChange_(*this);
+  shown_ = stringValue();
+  if (shown_ != before && onChange_) onChange_(*this);
 }
 
 }  // namespace nw::platform

@@ -3,10 +3,10 @@
 //
 // Editing: a click (or makeFirstResponder / beginEditing) focuses the field and it becomes its
 // window's first responder. Every edit first passes the field's filter (which returns the text
-// to keep) and then reaches the text-change handler. Return commits (the field stays focused);
-// losing the focus to another view commits and ends editing; Escape puts back the text from the
-// start of editing, ends editing without a commit and calls the cancel handler. A window losing
-// its activation does not end editing.
+// to keep) and then, when the text changed, reaches the text-change handler. Return commits (the
+// field stays focused); losing the focus to another view commits and ends editing; Escape puts
+// back the text from the start of editing, ends editing without a commit and calls the cancel
+// handler. A window losing its activation does not end editing.
 //
 // The selection of the field being edited (the platform's field editor) is selectedRange /
 // setSelectedRange / selectAll, in UTF-16 units like the platform's ranges.
@@ -114,6 +114,7 @@ class TextField : public View {
   bool defaultMouseDown_ = false;
   bool ending_ = false;
   std::string textAtStart_;
+  std::string shown_;  // the text after the last change, to tell real edits
   std::function<std::string(const std::string&)> filter_;
   std::function<void(TextField&)> onChange_;
   std::function<void(TextField&, EndReason)> onCommit_;

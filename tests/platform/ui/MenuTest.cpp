@@ -1,0 +1,112 @@
+// Menus: items, headers, separators and checks; choosing through the test responder; a real
+// menu opened and closed.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
+
+#include "platform/ui/Menu.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace nw::platform {
+namespace {
+
+class MenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A chooser as the panel builds it: a header, a separator, items with one checked.
+    menu.setAutoenablesItems(false);
+    menu.addHeader("Slot 1");
+    menu.addSeparator();
+    for (const char* name : {"Pull", "Sketcher", "Adapter"}) {
+      auto item = menu.addItem(name, [this, name](MenuItem&) { chosen.push_back(name); });
+      if (std::string(name) == "Sketcher") item->setState(ControlState::on);
+    }
+  }
+  void TearDown() override { Menu::setTestResponder({}); }
+  Menu menu;
+  std::vector<std::string> chosen;
+};
+
+TEST_F(MenuTest, HeadersAndSeparatorsCannotBeChosen) {
+  ASSERT_EQ(menu.numberOfItems(), 5);
+  EXPECT_FALSE(menu.isItemEnabled(*menu.itemAt(0)));
+  EXPECT_FALSE(menu.isItemEnabled(*menu.itemAt(1)));
+  EXPECT_TRUE(menu.itemAt(1)->isSeparator());
+  EXPECT_EQ(menu.itemAt(3)->state(), ControlState::on);
+
+  struct Case {
+    std::optional<int> answer;
+    bool result;
+    std::vector<std::string> chosen;
+  };
+  for (const Case& c : {Case{std::nullopt, false, {}}, Case{0, false, {}}, Case{1, false, {}}, Case{4, true, {"Adapter"}},
+                        Case{9, false, {}}}) {
+    chosen.clear();
+    Menu::setTestResponder([&](const Menu&) { return c.answer; });
+    EXPECT_EQ(menu.popUpAtMouse(), c.result) << (c.answer ? *c.answer : -1);
+    EXPECT_EQ(chosen, c.chosen);
+  }
+}
+
+TEST_F(MenuTest, AutomaticEnablingDisablesItemsWithoutAction) {
+  Menu plain;
+  auto idle = plain.addItem("Idle", {});
+  auto busy = plain.addItem("Busy", [](MenuItem&) {});
+  EXPECT_FALSE(plain.isItemEnabled(*idle));
+  EXPECT_TRUE(plain.isItemEnabled(*busy));
+  plain.setAutoenablesItems(false);
+  EXPECT_TRUE(plain.isItemEnabled(*idle));
+}
+
+TEST_F(MenuTest, OpenAndCloseCallbacksFrameAChoice) {
+  std::vector<std::string> log;
+  menu.setOnOpen([&](Menu&) { log.push_back("open"); });
+  menu.setOnClose([&](Menu&) { log.push_back("close"); });
+  menu.itemAt(2)->setAction([&](MenuItem& item) { log.push_back(item.title()); });
+  Menu::setTestResponder([](const Menu&) { return 2; });
+  EXPECT_TRUE(menu.popUpAtMouse());
+  EXPECT_EQ(log, (std::vector<std::string>{"open", "close", "Pull"})) << "the action runs after the menu closed";
+}
+
+TEST_F(MenuTest, ARealMenuOpensAtTheViewAndClosesWithoutAChoice) {
+  FakeScreens::install(FakeScreens::standardPair());
+  Window window(Rect{100, 100, 200, 100}, WindowStyle::titled);
+  auto view = std::make_shared<View>(Rect{0, 0, 200, 100});
+  window.contentView()->addSubview(view);
+  window.orderFront();
+  bool sawOpen = false;
+  QTimer::singleShot(0, [&] {
+    sawOpen = Menu::openMenu() == &menu && menu.isOpen();
+    menu.cancelTracking();
+  });
+  UIEvent right = UIEvent::mouse(UIEventType::rightMouseDown, {20, 30});
+  EXPECT_FALSE(Menu::popUpContextMenu(menu, right, *view));
+  EXPECT_TRUE(sawOpen);
+  EXPECT_FALSE(menu.isOpen());
+  EXPECT_EQ(Menu::openMenu(), nullptr);
+  EXPECT_TRUE(chosen.empty());
+  FakeScreens::uninstall();
+}
+
+TEST_F(MenuTest, ARealMenuRunsTheItemTheUserTriggers) {
+  QTimer::singleShot(0, [&] {
+    auto* qmenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(qmenu, nullptr);
+    auto actions = qmenu->actions();
+    ASSERT_EQ(actions.size(), 5);
+    EXPECT_FALSE(actions[0]->isEnabled());
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_TRUE(actions[3]->isChecked());
+    actions[3]->trigger();
+    qmenu->close();
+  });
+  EXPECT_TRUE(menu.popUp(nullptr, {300, 300}, nullptr));
+  EXPECT_EQ(chosen, (std::vector<std::string>{"Sketcher"}));
+}
+
+}  // namespace
+}  // namespace nw::platform

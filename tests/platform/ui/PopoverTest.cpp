@@ -1,0 +1,189 @@
+// Popovers: placement at a rect's edge on fake screens, the closing behaviours, Escape, and
+// tearing off into a window.
+#include <gtest/gtest.h>
+
+#include "platform/ui/Popover.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace nw::platform {
+namespace {
+
+struct Flipped : View {
+  using View::View;
+  bool isFlipped() const override { return true; }
+};
+
+struct Delegate : PopoverDelegate {
+  std::vector<std::string> log;
+  bool mayClose = true;
+  bool mayDetach = false;
+  std::shared_ptr<Window> detachWindow;
+  void popoverWillShow(Popover&) override { log.push_back("willShow"); }
+  void popoverDidShow(Popover&) override { log.push_back("didShow"); }
+  bool popoverShouldClose(Popover&) override {
+    log.push_back("shouldClose");
+    return mayClose;
+  }
+  void popoverWillClose(Popover&) override { log.push_back("willClose"); }
+  void popoverDidClose(Popover&) override { log.push_back("didClose"); }
+  bool popoverShouldDetach(Popover&) override { return mayDetach; }
+  void popoverDidDetach(Popover&) override { log.push_back("didDetach"); }
+  std::shared_ptr<Window> detachableWindowForPopover(Popover&) override { return detachWindow; }
+};
+
+class PopoverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FakeScreens::install(FakeScreens::standardPair());
+    host = std::make_unique<Window>(Rect{100, 500, 400, 200}, WindowStyle::titled);
+    button = std::make_shared<View>(Rect{50, 150, 40, 30});  // on screen: (150, 650, 40, 30)
+    host->contentView()->addSubview(button);
+    host->orderFront();
+    other = std::make_unique<Window>(Rect{800, 300, 200, 200}, WindowStyle::titled);
+    other->orderFront();
+    auto controller = std::make_shared<ViewController>();
+    controller->setView(std::make_shared<View>(Rect{0, 0, 200, 100}));
+    popover.setContentViewController(controller);
+    popover.setDelegate(&delegate);
+  }
+  void TearDown() override {
+    popover.close();
+    host.reset();
+    other.reset();
+    FakeScreens::uninstall();
+  }
+  // A click as the window's dispatch sees it.
+  static void click(Window& w, Point p) {
+    UIEvent e = UIEvent::mouse(UIEventType::leftMouseDown, p);
+    e.window = &w;
+    w.sendEvent(e);
+    UIEvent up = UIEvent::mouse(UIEventType::leftMouseUp, p);
+    up.window = &w;
+    w.sendEvent(up);
+  }
+
+  std::unique_ptr<Window> host, other;
+  std::shared_ptr<View> button;
+  Popover popover;
+  Delegate delegate;
+};
+
+TEST_F(PopoverTest, ShowsAtTheEdgeOfTheRectInTheViewsCoordinates) {
+  struct Case {
+    RectEdge edge;
+    bool flipped;
+    Rect frame;
+  };
+  for (const Case& c : {Case{RectEdge::minY, false, {70, 548, 200, 100}},  // below
+                        Case{RectEdge::maxY, false, {70, 682, 200, 100}},  // above
+                        Case{RectEdge::minY, true, {70, 682, 200, 100}},   // a flipped view's minY is its top
+                        Case{RectEdge::maxX, false, {192, 615, 200, 100}},
+                        Case{RectEdge::minX, false, {192, 615, 200, 100}}}) {  // no room on the left
+    std::shared_ptr<View> anchor = button;
+    if (c.flipped) {
+      anchor = std::make_shared<Flipped>(button->frame());
+      host->contentView()->addSubview(anchor);
+    }
+    popover.show(anchor->bounds(), *anchor, c.edge);
+    ASSERT_TRUE(popover.isShown());
+    EXPECT_EQ(popover.window()->frame(), c.frame) << int(c.edge) << " flipped " << c.flipped;
+    EXPECT_TRUE(popover.window()->isVisible());
+    popover.close();
+    EXPECT_FALSE(popover.window()->isVisible());
+  }
+  EXPECT_EQ(delegate.log.front(), "willShow");
+}
+
+TEST_F(PopoverTest, TurnsToTheOtherEdgeWhenItDoesNotFit) {
+  host->setFrameOrigin({100, 20});  // the button sits 100 pt above the dock: below it does not fit
+  popover.show(button->bounds(), *button, RectEdge::minY);
+  EXPECT_EQ(popover.shownEdge(), RectEdge::maxY);
+  EXPECT_DOUBLE_EQ(popover.window()->frame().minY(), 20 + 150 + 30 + 2);
+}
+
+TEST_F(PopoverTest, ClosingFollowsTheBehaviour) {
+  struct Case {
+    PopoverBehavior behavior;
+    bool closedByOtherWindow;
+    bool closedByHost;
+  };
+  for (const Case& c : {Case{PopoverBehavior::applicationDefined, false, false},
+                        Case{PopoverBehavior::transient, true, true},
+                        Case{PopoverBehavior::semitransient, false, true}}) {
+    popover.setBehavior(c.behavior);
+    popover.show(button->bounds(), *button, RectEdge::minY);
+    click(*popover.window(), {10, 10});
+    EXPECT_TRUE(popover.isShown()) << "a click inside never closes";
+    click(*other, {10, 10});
+    EXPECT_EQ(!popover.isShown(), c.closedByOtherWindow) << int(c.behavior);
+    popover.show(button->bounds(), *button, RectEdge::minY);
+    click(*host, {10, 10});
+    EXPECT_EQ(!popover.isShown(), c.closedByHost) << int(c.behavior);
+    popover.close();
+  }
+}
+
+TEST_F(PopoverTest, EscapeAndPerformCloseAskTheDelegate) {
+  popover.setBehavior(PopoverBehavior::transient);
+  popover.show(button->bounds(), *button, RectEdge::minY);
+  delegate.mayClose = false;
+  popover.performClose();
+  EXPECT_TRUE(popover.isShown());
+  delegate.mayClose = true;
+  UIEvent esc = UIEvent::key(UIEventType::keyDown, 53, "\x1b");
+  esc.window = popover.window();
+  popover.window()->sendEvent(esc);
+  EXPECT_FALSE(popover.isShown());
+  EXPECT_EQ(delegate.log, (std::vector<std::string>{"willShow", "didShow", "shouldClose", "shouldClose", "willClose",
+                                                    "didClose"}));
+}
+
+TEST_F(PopoverTest, DetachingHandsOverToTheDelegatesWindowAtTheSameTopLeft) {
+  popover.setBehavior(PopoverBehavior::transient);
+  popover.show(button->bounds(), *button, RectEdge::minY);  // (70, 548, 200, 100)
+  EXPECT_FALSE(popover.detach()) << "the delegate says no";
+  EXPECT_TRUE(popover.isShown());
+
+  delegate.mayDetach = true;
+  delegate.detachWindow = std::make_shared<Window>(Rect{0, 0, 250, 120}, WindowStyle::titled);
+  ASSERT_TRUE(popover.detach());
+  EXPECT_TRUE(popover.isDetached());
+  EXPECT_FALSE(popover.isShown());
+  EXPECT_FALSE(popover.window()->isVisible());
+  EXPECT_EQ(popover.detachedWindow(), delegate.detachWindow);
+  EXPECT_EQ(delegate.detachWindow->frame(), (Rect{70, 528, 250, 120}));
+  EXPECT_TRUE(delegate.detachWindow->isVisible());
+  click(*host, {10, 10});
+  EXPECT_TRUE(delegate.detachWindow->isVisible()) << "a torn-off window stays";
+  EXPECT_EQ(delegate.log.back(), "didDetach");
+}
+
+TEST_F(PopoverTest, DraggingThePopoverAwayTearsItOffIntoItsOwnWindow) {
+  popover.show(button->bounds(), *button, RectEdge::minY);
+  Window& w = *popover.window();
+  auto drag = [&](Point from, Point to) {
+    w.sendEvent(UIEvent::mouse(UIEventType::leftMouseDown, from));
+    w.sendEvent(UIEvent::mouse(UIEventType::leftMouseDragged, to));
+    w.sendEvent(UIEvent::mouse(UIEventType::leftMouseUp, to));
+  };
+  drag({20, 20}, {60, 0});
+  EXPECT_FALSE(popover.isDetached());
+  EXPECT_EQ(w.frame().origin, (Point{70, 548})) << "a popover that may not detach goes back";
+
+  delegate.mayDetach = true;
+  drag({20, 20}, {60, 0});
+  EXPECT_TRUE(popover.isDetached());
+  EXPECT_TRUE(popover.isShown()) << "without a window of the delegate the popover's own window stays";
+  EXPECT_EQ(popover.detachedWindow().get(), &w);
+  EXPECT_EQ(w.frame().origin, (Point{110, 528}));
+  popover.show(button->bounds(), *button, RectEdge::minY);
+  EXPECT_EQ(w.frame().origin, (Point{110, 528})) << "showing again leaves a torn-off popover where it is";
+  popover.close();
+  EXPECT_FALSE(popover.isDetached());
+}
+
+}  // namespace
+}  // namespace nw::platform

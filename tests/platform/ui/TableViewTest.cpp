@@ -1,0 +1,233 @@
+// Tables: rows and their views, selection, and row drag and drop through the drag pasteboard,
+// driven by synthetic mouse events through a window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "platform/ui/DragAndDrop.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+
+namespace nw::platform {
+namespace {
+
+constexpr const char* kRowType = "dragAndDropRowIdentifier";
+
+// A list of titles that reorders itself by dragging, like a preset list.
+struct TitleList : TableViewDataSource, TableViewDelegate {
+  std::vector<std::string> titles{"A", "B", "C", "D"};
+  bool allowDrag = true;
+  std::optional<int> retarget;
+  std::vector<std::pair<int, TableDropOperation>> validated;
+  int selectionChanges = 0;
+
+  int numberOfRows(TableView&) override { return int(titles.size()); }
+  std::shared_ptr<View> viewForRow(TableView&, int) override { return std::make_shared<View>(); }
+  void selectionDidChange(TableView&) override { ++selectionChanges; }
+
+  bool writeRows(TableView&, const std::vector<int>& rows, Pasteboard& board) override {
+    if (!allowDrag) return false;
+    board.declareTypes({kRowType}, this);
+    return board.setString(std::to_string(rows.front()), kRowType);
+  }
+  DragOperation validateDrop(TableView& table, const DraggingInfo&, int row, TableDropOperation op) override {
+    validated.emplace_back(row, op);
+    if (retarget) table.setDropRow(*retarget, TableDropOperation::above);
+    return DragOperations::move;
+  }
+  bool acceptDrop(TableView&, const DraggingInfo& info, int row, TableDropOperation) override {
+    auto text = info.pasteboard->stringForType(kRowType);
+    if (!text) return false;
+    int from = std::stoi(*text);
+    std::string moved = titles[std::size_t(from)];
+    titles.erase(titles.begin() + from);
+    if (row > from) --row;
+    titles.insert(titles.begin() + std::clamp<int>(row, 0, int(titles.size())), moved);
+    return true;
+  }
+};
+
+class TableViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FakeScreens::install(FakeScreens::standardPair());
+    window = std::make_unique<Window>(Rect{100, 100, 200, 200}, WindowStyle::titled);
+    // A 200x200 window filled by a scroll view with the table: row r spans window y 200-24r
+    // down to 176-24r.
+    scroll = std::make_shared<ScrollView>(Rect{0, 0, 200, 200});
+    window->contentView()->addSubview(scroll);
+    table = std::make_shared<TableView>(Rect{0, 0, 200, 200});
+    table->setDataSource(&list);
+    table->setDelegate(&list);
+    table->registerForDraggedTypes({kRowType});
+    scroll->setDocumentView(table);
+    table->reloadData();
+    window->orderFront();
+  }
+  void TearDown() override {
+    DraggingSession::cancel();
+    window.reset();
+    FakeScreens::uninstall();
+  }
+  // The middle of a row, in window coordinates, shifted by dy points down.
+  Point rowPoint(int row, double dy = 0) { return {50, 200 - (24.0 * row + 12) - dy}; }
+  void send(UIEventType type, Point p, ModifierFlags flags = 0) {
+    window->sendEvent(UIEvent::mouse(type, p, flags));
+  }
+  void drag(Point from, Point to) {
+    send(UIEventType::leftMouseDown, from);
+    send(UIEventType::leftMouseDragged, {from.x, from.y - 2});  // under the drag threshold
+    send(UIEventType::leftMouseDragged, {from.x, (from.y + to.y) / 2});
+    send(UIEventType::leftMouseDragged, to);
+    send(UIEventType::leftMouseUp, to);
+  }
+
+  TitleList list;
+  std::unique_ptr<Window> window;
+  std::shared_ptr<ScrollView> scroll;
+  std::shared_ptr<TableView> table;
+};
+
+TEST_F(TableViewTest, RowsAreStackedFromTheTopWithTheirViews) {
+  EXPECT_EQ(table->numberOfRows(), 4);
+  EXPECT_DOUBLE_EQ(table->contentHeight(), 96);
+  EXPECT_EQ(table->rectOfRow(2), (Rect{0, 48, 200, 24}));
+  EXPECT_EQ(table->rowAtPoint({10, 50}), 2);
+  EXPECT_EQ(table->rowAtPoint({10, 96}), -1);
+  ASSERT_NE(table->viewAtRow(1, false), nullptr);
+  EXPECT_EQ(table->viewAtRow(1, false)->frame(), (Rect{0, 24, 200, 24}));
+  list.titles.pop_back();
+  table->selectRowIndexes({3});
+  table->reloadData();
+  EXPECT_EQ(table->numberOfRows(), 3);
+  EXPECT_TRUE(table->selectedRowIndexes().empty()) << "a selected row that went away leaves the selection";
+}
+
+TEST_F(TableViewTest, ClicksSelectRowsWithTheModifiersOfMultipleSelection) {
+  send(UIEventType::leftMouseDown, rowPoint(1));
+  send(UIEventType::leftMouseUp, rowPoint(1));
+  EXPECT_EQ(table->selectedRow(), 1);
+  EXPECT_EQ(table->clickedRow(), 1);
+  send(UIEventType::leftMouseDown, rowPoint(3), ModifierFlag::command);
+  EXPECT_EQ(table->selectedRowIndexes(), (std::set<int>{3})) << "single selection ignores Command";
+
+  table->setAllowsMultipleSelection(true);
+  send(UIEventType::leftMouseDown, rowPoint(1), ModifierFlag::command);
+  EXPECT_EQ(table->selectedRowIndexes(), (std::set<int>{1, 3}));
+  send(UIEventType::leftMouseDown, rowPoint(0), ModifierFlag::shift);
+  EXPECT_EQ(table->selectedRowIndexes(), (std::set<int>{0, 1, 3}));
+
+  send(UIEventType::leftMouseDown, {50, 20});  // below the rows
+  EXPECT_TRUE(table->selectedRowIndexes().empty());
+  EXPECT_EQ(table->clickedRow(), -1);
+  EXPECT_GE(list.selectionChanges, 4);
+}
+
+TEST_F(TableViewTest, DraggingARowMovesItThroughTheDragPasteboard) {
+  drag(rowPoint(0), rowPoint(2, 8));  // into the lower half of row 2: above row 3
+  EXPECT_EQ(list.titles, (std::vector<std::string>{"B", "C", "A", "D"}));
+  ASSERT_FALSE(list.validated.empty());
+  EXPECT_EQ(list.validated.back(), std::make_pair(3, TableDropOperation::above));
+  EXPECT_EQ(Pasteboard::drag().stringForType(kRowType), "0");
+  EXPECT_FALSE(DraggingSession::isActive());
+  EXPECT_EQ(table->dropRow(), -1) << "the drop indicator goes away with the drag";
+}
+
+TEST_F(TableViewTest, TheDataSourceMayRetargetTheDrop) {
+  list.retarget = 0;
+  drag(rowPoint(3), rowPoint(1));
+  EXPECT_EQ(list.titles, (std::vector<std::string>{"D", "A", "B", "C"}));
+}
+
+TEST_F(TableViewTest, NoDragStartsWhenTheDataSourceRefusesOrTheMouseBarelyMoves) {
+  list.allowDrag = false;
+  drag(rowPoint(0), rowPoint(2));
+  EXPECT_EQ(list.titles, (std::vector<std::string>{"A", "B", "C", "D"}));
+  EXPECT_TRUE(list.validated.empty());
+
+  list.allowDrag = true;
+  send(UIEventType::leftMouseDown, rowPoint(0));
+  send(UIEventType::leftMouseDragged, rowPoint(0, 3));
+  EXPECT_FALSE(DraggingSession::isActive());
+  send(UIEventType::leftMouseUp, rowPoint(0, 3));
+}
+
+TEST_F(TableViewTest, DropsOfOtherTypesAreRefused) {
+  int ended = 0;
+  DragOperation result = DragOperations::every;
+  Pasteboard::drag().clearContents();
+  Pasteboard::drag().setString("{}");
+  ASSERT_TRUE(DraggingSession::begin(*table, rowPoint(0), DragOperations::every, [&](DragOperation op) {
+    ++ended;
+    result = op;
+  }));
+  send(UIEventType::leftMouseDragged, rowPoint(2));
+  EXPECT_EQ(DraggingSession::currentTarget(), nullptr) << "plain text is not a row";
+  send(UIEventType::leftMouseUp, rowPoint(2));
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(result, DragOperations::none);
+  EXPECT_TRUE(list.validated.empty());
+}
+
+// A declarative list row as drop target for a JSON record under the plain-text type.
+TEST_F(TableViewTest, ViewsTakeDropsOfPlainTextAndHearWhenTargeted) {
+  auto row = std::make_shared<View>(Rect{0, 0, 200, 90});  // over the lower part of the table
+  window->contentView()->addSubview(row);
+  std::vector<bool> targeted;
+  std::string dropped;
+  DropTargetHandlers handlers;
+  handlers.targeted = [&](bool on) { targeted.push_back(on); };
+  handlers.perform = [&](const DraggingInfo& info) {
+    dropped = info.pasteboard->stringForType().value_or("");
+    return true;
+  };
+  DropTargets::registerView(*row, {PasteboardType::string}, handlers);
+
+  nlohmann::json record = {{"id", "3F2504E0-4F89-11D3-9A0C-0305E82C3301"}, {"title", "Ink"}, {"kind", "preset"}};
+  Pasteboard::drag().clearContents();
+  Pasteboard::drag().setString(record.dump());
+  DragOperation result = DragOperations::none;
+  ASSERT_TRUE(DraggingSession::begin(*table, rowPoint(0), DragOperations::every, [&](DragOperation op) { result = op; }));
+  send(UIEventType::leftMouseDragged, {50, 40});   // over the row view
+  send(UIEventType::leftMouseDragged, rowPoint(0));  // back over the table, which takes no text
+  send(UIEventType::leftMouseDragged, {50, 30});
+  send(UIEventType::leftMouseUp, {50, 30});
+  EXPECT_EQ(targeted, (std::vector<bool>{true, false, true, false}));
+  EXPECT_EQ(nlohmann::json::parse(dropped), record);
+  EXPECT_EQ(result, DragOperations::move);
+
+  EXPECT_FALSE(DraggingSession::isActive());
+}
+
+TEST_F(TableViewTest, ScrollingARowIntoViewMovesTheEnclosingScrollView) {
+  scroll->setFrameSize({200, 50});
+  table->scrollRowToVisible(3);
+  EXPECT_DOUBLE_EQ(scroll->offsetY(), 96 - 50);
+  table->scrollRowToVisible(2);
+  EXPECT_DOUBLE_EQ(scroll->offsetY(), 96 - 50) << "a visible row does not scroll";
+  table->scrollRowToVisible(0);
+  EXPECT_DOUBLE_EQ(scroll->offsetY(), 0);
+}
+
+TEST(PasteboardTest, DeclaredTypesLimitWhatMayBeSetAndEveryClearingCounts) {
+  Pasteboard board("test");
+  int start = board.changeCount();
+  board.declareTypes({"custom"}, &board);
+  EXPECT_FALSE(board.setString("x")) << "plain text was not declared";
+  EXPECT_TRUE(board.setData({1, 2, 3}, "custom"));
+  EXPECT_EQ(board.owner(), &board);
+  EXPECT_EQ(board.types(), (std::vector<std::string>{"custom"}));
+  EXPECT_EQ(board.availableTypeFromArray({PasteboardType::string, "custom"}), "custom");
+  board.clearContents();
+  EXPECT_FALSE(board.dataForType("custom"));
+  EXPECT_TRUE(board.setString("plain"));
+  EXPECT_EQ(board.stringForType(), "plain");
+  EXPECT_EQ(board.changeCount(), start + 2);
+}
+
+}  // namespace
+}  // namespace nw::platform
