@@ -53,6 +53,10 @@ struct AccessibilityAlert {
     bool critical = true;
 };
 
+// A processed pen value written back into an integer event field: value x scale, truncated and
+// kept within [lowest, highest]; none when it is not a finite number (the field keeps its value).
+std::optional<std::int64_t> boundedFieldValue(double value, double scale, double lowest, double highest);
+
 class OverlayViewController final : public platform::ViewController,
                                     public std::enable_shared_from_this<OverlayViewController> {
 public:

@@ -31,14 +31,6 @@ namespace {
 // Seconds per tick of the host clock: event stamps here count nanoseconds.
 constexpr double kHostTickSeconds = 1e-9;
 
-// A processed value scaled into an integer field: truncated and kept within the field's range;
-// none when it is not a finite number (the field then keeps its value).
-std::optional<std::int64_t> scaledField(double value, double scale, double lowest, double highest) {
-    const double scaled = value * scale;
-    if (!std::isfinite(scaled)) return std::nullopt;
-    return static_cast<std::int64_t>(std::trunc(std::clamp(scaled, lowest, highest)));
-}
-
 constexpr double kTiltLimit = 32767;
 constexpr double kRotationLowest = std::numeric_limits<std::int32_t>::min();
 constexpr double kRotationHighest = std::numeric_limits<std::int32_t>::max();
@@ -51,6 +43,12 @@ void appendCircle(platform::BezierPath& path, Point centre, double diameter) {
 }
 
 }  // namespace
+
+std::optional<std::int64_t> boundedFieldValue(double value, double scale, double lowest, double highest) {
+    const double scaled = value * scale;
+    if (!std::isfinite(scaled)) return std::nullopt;
+    return static_cast<std::int64_t>(std::trunc(std::clamp(scaled, lowest, highest)));
+}
 
 platform::Point OverlayViewController::pointerLocation() const {
     return platform::Screen::screenPointFromDisplay(events_->mouseLocation());
@@ -186,16 +184,16 @@ void OverlayViewController::applyTabletSmoothing(Event& event, bool skipMapping,
             const FilterPoint tilt =
                 chain.processTilt(t, static_cast<double>(event.integerValue(EventField::TabletTiltX)) / 32767.0,
                                   static_cast<double>(event.integerValue(EventField::TabletTiltY)) / 32767.0);
-            if (auto x = scaledField(tilt.x, 32767.0, -kTiltLimit, kTiltLimit))
+            if (auto x = boundedFieldValue(tilt.x, 32767.0, -kTiltLimit, kTiltLimit))
                 event.setIntegerValue(EventField::TabletTiltX, *x);
-            if (auto y = scaledField(tilt.y, 32767.0, -kTiltLimit, kTiltLimit))
+            if (auto y = boundedFieldValue(tilt.y, 32767.0, -kTiltLimit, kTiltLimit))
                 event.setIntegerValue(EventField::TabletTiltY, *y);
         }
     }
     if (chain.isRotationStageActive()) {
         const double degrees =
             chain.processRotation(t, static_cast<double>(event.integerValue(EventField::TabletRotation)) * 0.015625);
-        if (auto r = scaledField(degrees, 64.0, kRotationLowest, kRotationHighest))
+        if (auto r = boundedFieldValue(degrees, 64.0, kRotationLowest, kRotationHighest))
             event.setIntegerValue(EventField::TabletRotation, *r);
     }
 }
