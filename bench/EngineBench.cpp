@@ -113,34 +113,32 @@ BENCHMARK(BM_OneEuroTextbook);
 
 // ---- one stage in its own slot ------------------------------------------------------------------------
 
-// The filter the chain builds for the algorithm in its kind of slot (real timing, the chain's
-// clock), driven through its interface as the chain drives it.
+// A chain whose only stage is the algorithm at strength 0.5 in its kind of slot, one sample through
+// that stage per iteration.
 enum class Stage { position, pressure, tilt, rotation };
 
 void runStage(benchmark::State& state, FilterAlgorithmID id, Stage stage) {
     const PenPath& p = path();
-    auto clock = std::make_shared<SampleIntervalClock>(SmoothingFilterChain::initialSampleStep);
+    SmoothingFilterChain chain(FilterTiming::Mode::real);
+    SmoothingSlotConfiguration c;
     const SlotAssignment slot{id, 0.5, true};
-    const FilterTiming::Mode timing = FilterTiming::Mode::real;
-    std::unique_ptr<StylusPositionFilter> pair;
-    std::unique_ptr<StylusFilter> scalar;
-    if (stage == Stage::position || stage == Stage::tilt)
-        pair = SmoothingFilterChain::makePositionFilter(
-            slot, stage == Stage::tilt ? FilterChannel::tilt : FilterChannel::position, timing, clock);
-    else
-        scalar = SmoothingFilterChain::makeScalarFilter(slot, timing, clock);
-    if (!pair && !scalar) {
-        state.SkipWithError("no filter for this slot");
-        return;
+    switch (stage) {
+    case Stage::position: c.positionSlots = {slot}; break;
+    case Stage::pressure: c.pressureSlot = slot; break;
+    case Stage::tilt: c.tiltSlot = slot; break;
+    case Stage::rotation: c.rotationSlot = slot; break;
     }
+    chain.apply(c);
+    chain.reset();
+    chain.beginStroke();
     double t = 1;
     int i = 0;
     for (auto _ : state) {
         switch (stage) {
-        case Stage::position: benchmark::DoNotOptimize(pair->process(t, p.x[i], p.y[i])); break;
-        case Stage::tilt: benchmark::DoNotOptimize(pair->process(t, p.tiltX[i], p.tiltY[i])); break;
-        case Stage::pressure: benchmark::DoNotOptimize(scalar->process(t, p.pressure[i])); break;
-        case Stage::rotation: benchmark::DoNotOptimize(scalar->process(t, p.rotation[i])); break;
+        case Stage::position: benchmark::DoNotOptimize(chain.processPosition(t, p.x[i], p.y[i])); break;
+        case Stage::pressure: benchmark::DoNotOptimize(chain.processPressure(t, p.pressure[i], true)); break;
+        case Stage::tilt: benchmark::DoNotOptimize(chain.processTilt(t, p.tiltX[i], p.tiltY[i])); break;
+        case Stage::rotation: benchmark::DoNotOptimize(chain.processRotation(t, p.rotation[i])); break;
         }
         t += kStep;
         i = (i + 1) & (PenPath::size - 1);
