@@ -11,10 +11,14 @@
 #include "engine/SmoothingFilterChain.h"
 
 // ---- allocation counting -----------------------------------------------------------------------------
+// The replaced global operator new counts for the whole benchmark program; other benchmarks read the
+// count through nwbenchAllocationCount() (declare it extern) instead of replacing operator new again.
 
 namespace {
 std::atomic<long long> gAllocations{0};
 }
+
+long long nwbenchAllocationCount() { return gAllocations.load(std::memory_order_relaxed); }
 
 void* operator new(std::size_t size) {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
@@ -189,7 +193,7 @@ void BM_ChainAllStages(benchmark::State& state) {
 
     double t = 1;
     int i = 0;
-    const long long allocationsBefore = gAllocations.load(std::memory_order_relaxed);
+    const long long allocationsBefore = nwbenchAllocationCount();
     for (auto _ : state) {
         benchmark::DoNotOptimize(chain.processPosition(t, p.x[i], p.y[i]));
         benchmark::DoNotOptimize(chain.processPressure(t, p.pressure[i], true));
@@ -198,7 +202,7 @@ void BM_ChainAllStages(benchmark::State& state) {
         t += kStep;
         i = (i + 1) & (PenPath::size - 1);
     }
-    const long long allocations = gAllocations.load(std::memory_order_relaxed) - allocationsBefore;
+    const long long allocations = nwbenchAllocationCount() - allocationsBefore;
     state.counters["allocs_per_sample"] =
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
