@@ -1,0 +1,78 @@
+// Alerts: answered through the test hook, and a real modal alert answered by clicking a button.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "platform/ui/Alert.h"
+
+namespace nw::platform {
+namespace {
+
+Alert conflictWarning() {
+  Alert alert;
+  alert.setStyle(AlertStyle::warning);
+  alert.setMessageText("Shortcuts");
+  alert.setInformativeText("Some shortcuts may conflict.");
+  alert.addButton("Got it!");
+  alert.addButton("Cancel");
+  return alert;
+}
+
+TEST(AlertTest, TheTestHookSeesTheAlertAndAnswersIt) {
+  std::vector<std::string> seen;
+  Alert::setTestResponder([&](const Alert& a) {
+    seen = a.buttons();
+    seen.push_back(a.messageText() + "|" + a.informativeText());
+    return kAlertSecondButton;
+  });
+  Alert alert = conflictWarning();
+  EXPECT_EQ(alert.runModal(), kAlertSecondButton);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Got it!", "Cancel", "Shortcuts|Some shortcuts may conflict."}));
+  Alert::setTestResponder({});
+}
+
+TEST(AlertTest, ARealAlertAnswersWithTheButtonClicked) {
+  struct Case {
+    int click;  // -1: Escape
+    ModalResponse expected;
+  };
+  for (const Case& c : {Case{0, kAlertFirstButton}, Case{1, kAlertSecondButton}, Case{-1, kAlertSecondButton}}) {
+    QString text;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      text = box->text() + "|" + box->informativeText();
+      auto buttons = box->buttons();
+      ASSERT_EQ(buttons.size(), 2);
+      if (c.click < 0) box->escapeButton()->click();  // Escape presses "Cancel"
+      else
+        for (auto* b : buttons)
+          if (b->text() == (c.click == 0 ? "Got it!" : "Cancel")) b->click();
+    });
+    Alert alert = conflictWarning();
+    EXPECT_EQ(alert.runModal(), c.expected) << c.click;
+    EXPECT_EQ(text.toStdString(), "Shortcuts|Some shortcuts may conflict.");
+  }
+}
+
+TEST(AlertTest, AnAlertWithoutButtonsShowsOK) {
+  QString title;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->buttons().size(), 1);
+    title = box->buttons().front()->text();
+    box->buttons().front()->click();
+  });
+  Alert alert;
+  alert.setStyle(AlertStyle::informational);
+  alert.setMessageText("3 Preset(s) exportiert");
+  EXPECT_EQ(alert.runModal(), kAlertFirstButton);
+  EXPECT_EQ(title.toStdString(), "OK");
+}
+
+}  // namespace
+}  // namespace nw::platform

@@ -1,0 +1,106 @@
+// Open and save panels: the test hook, the extension rule of save panels, the choices an open
+// panel allows, and a real non-blocking panel cancelled.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+
+#include "platform/ui/OpenSavePanel.h"
+#include "platform/ui/Window.h"
+
+namespace nw::platform {
+namespace fs = std::filesystem;
+namespace {
+
+class OpenSavePanelTest : public ::testing::Test {
+ protected:
+  void TearDown() override { SavePanel::setTestResponder({}); }
+  void answer(std::optional<std::vector<fs::path>> paths) {
+    SavePanel::setTestResponder([this, paths](const SavePanel& p) {
+      asked.push_back(&p);
+      return paths;
+    });
+  }
+  std::vector<const SavePanel*> asked;
+};
+
+TEST_F(OpenSavePanelTest, SavePanelsAddTheFirstAllowedExtensionUnlessOthersAreAllowed) {
+  struct Case {
+    std::vector<std::string> types;
+    bool others;
+    fs::path typed;
+    fs::path chosen;
+  };
+  for (const Case& c : {Case{{"nwv3"}, false, "/tmp/mine", "/tmp/mine.nwv3"},
+                        Case{{"nwv3"}, false, "/tmp/mine.NWV3", "/tmp/mine.NWV3"},
+                        Case{{"nwv3", "plist"}, false, "/tmp/mine.plist", "/tmp/mine.plist"},
+                        Case{{"nwv3"}, true, "/tmp/mine.txt", "/tmp/mine.txt"},
+                        Case{{}, false, "/tmp/mine", "/tmp/mine"}}) {
+    SavePanel panel;
+    panel.setAllowedFileTypes(c.types);
+    panel.setAllowsOtherFileTypes(c.others);
+    answer(std::vector<fs::path>{c.typed});
+    EXPECT_EQ(panel.runModal(), kModalResponseOK);
+    EXPECT_EQ(panel.url(), c.chosen) << c.typed;
+  }
+}
+
+TEST_F(OpenSavePanelTest, BeginCallsTheCompletionWithTheResponse) {
+  SavePanel panel;
+  panel.setTitle("Saving file...");
+  panel.setMessage("Please select a location to save the file.");
+  panel.setNameFieldStringValue("Presets");
+  panel.setLevel(WindowLevel::floating);
+  std::string seenTitle, seenName;
+  SavePanel::setTestResponder([&](const SavePanel& p) -> std::optional<std::vector<fs::path>> {
+    seenTitle = p.title();
+    seenName = p.nameFieldStringValue();
+    return std::nullopt;  // cancelled
+  });
+  std::vector<ModalResponse> responses;
+  panel.begin([&](ModalResponse r) { responses.push_back(r); });
+  EXPECT_EQ(responses, (std::vector<ModalResponse>{kModalResponseCancel}));
+  EXPECT_EQ(seenTitle, "Saving file...");
+  EXPECT_EQ(seenName, "Presets");
+  EXPECT_TRUE(panel.urls().empty());
+  EXPECT_FALSE(panel.isVisible());
+}
+
+TEST_F(OpenSavePanelTest, OpenPanelsKeepOneChoiceUnlessSeveralAreAllowed) {
+  OpenPanel panel;
+  panel.setCanChooseDirectories(true);
+  answer(std::vector<fs::path>{"/a.nwv3", "/b.nwv3"});
+  EXPECT_EQ(panel.runModal(), kModalResponseOK);
+  EXPECT_EQ(panel.urls(), (std::vector<fs::path>{"/a.nwv3"}));
+  panel.setAllowsMultipleSelection(true);
+  EXPECT_EQ(panel.runModal(), kModalResponseOK);
+  EXPECT_EQ(panel.urls(), (std::vector<fs::path>{"/a.nwv3", "/b.nwv3"}));
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_TRUE(asked[0]->isOpenPanel());
+  answer(std::vector<fs::path>{});
+  EXPECT_EQ(panel.runModal(), kModalResponseCancel) << "choosing nothing is cancelling";
+  EXPECT_TRUE(panel.urls().empty());
+}
+
+TEST_F(OpenSavePanelTest, ARealPanelIsOnScreenUntilItIsCancelled) {
+  OpenPanel panel;
+  panel.setTitle("Load file...");
+  panel.setAllowedFileTypes({"nwv3"});
+  std::vector<ModalResponse> responses;
+  panel.begin([&](ModalResponse r) { responses.push_back(r); });
+  EXPECT_TRUE(panel.isVisible());
+  auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+  if (!dialog)
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->windowTitle().toStdString(), "Load file...");
+  EXPECT_EQ(dialog->nameFilters().join(';').toStdString(), "*.nwv3");
+  panel.begin([&](ModalResponse r) { responses.push_back(r + 100); });  // already on screen: nothing
+  panel.cancel();
+  EXPECT_EQ(responses, (std::vector<ModalResponse>{kModalResponseCancel}));
+  EXPECT_FALSE(panel.isVisible());
+}
+
+}  // namespace
+}  // namespace nw::platform
