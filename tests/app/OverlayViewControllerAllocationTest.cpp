@@ -1,0 +1,77 @@
+// A drag through the tap's callback with the engine, the pressure curve with noise, the grid test and a
+// running recording allocates nothing. This program counts every heap allocation.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "app/OverlayViewControllerFixture.h"
+#include "engine/ModulationConfiguration.h"
+#include "engine/SmoothingSlotConfiguration.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}
+
+void* operator new(std::size_t n) {
+    ++allocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace nw {
+namespace {
+
+using OverlayAllocationTest = test::OverlayControllerFixture;
+
+TEST_F(OverlayAllocationTest, DragsThroughTheTapAllocateNothing) {
+    SmoothingSlotConfiguration slotConfig;
+    slotConfig.positionSlots = {SlotAssignment{FilterAlgorithmID::pull, 0.5, true},
+                                SlotAssignment{FilterAlgorithmID::oneEuro, 0.2, true}};
+    slotConfig.tiltSlot = SlotAssignment{FilterAlgorithmID::tiltAverage, 0.5, true};
+    slotConfig.rotationSlot = SlotAssignment{FilterAlgorithmID::rotationAverage, 0.5, true};
+    settings->setV4SmoothingSlots(slotConfig);
+    settings->setPressureMapEnabled(true);
+    settings->setPressureMapType(PressureMapTransferType::Bezier);
+    ModulationConfiguration modulation;
+    modulation.pressure = ModulationSlot{ModulationSource::noise, ModulationMode::scale, 0.5, true};
+    settings->setV4ModulationConfig(modulation);
+    settings->setFrameEnabled(true);
+    settings->setGridEnabled(true);
+    settings->setGridSnapEnabled(true);
+    settings->setPowerEnabled(true);
+    coordinator->algorithmState.syncFromSettings(*settings);
+    load();
+    recorder.startRecording(RecordMode::session);
+
+    // Pen events straight into the tap's callback, 5 ms apart on the manual clock.
+    const auto proxy = controller->eventTap->proxy();
+    auto pen = [&](platform::EventType type, double x, double pressure) {
+        auto e = *platform::Event::mouseEvent(type, {x, 700}, platform::MouseButton::Left);
+        e.setIntegerValue(platform::EventField::MouseSubtype, 1);
+        e.setIntegerValue(platform::EventField::TabletDeviceID, 17);
+        e.setDoubleValue(platform::EventField::TabletPressure, pressure);
+        e.setDoubleValue(platform::EventField::TabletTiltX, 0.2);
+        e.setDoubleValue(platform::EventField::TabletRotation, 30);
+        e.setTimestamp(static_cast<std::uint64_t>(clock.uptimeNanoseconds()));
+        clock.advance(kReportInterval);
+        return e;
+    };
+    auto down = pen(platform::EventType::LeftMouseDown, 900, 0.5);  // outside the frame: the filters run
+    controller->eventTapCallback(proxy, down.type(), down);
+    ASSERT_TRUE(recorder.strokeInProgress);
+
+    long inCallback = 0;
+    for (int i = 0; i < 500; ++i) {
+        auto drag = pen(platform::EventType::LeftMouseDragged, 900 + 0.5 * i, 0.3 + 0.001 * i);
+        const long before = allocations.load();
+        ASSERT_NE(controller->eventTapCallback(proxy, drag.type(), drag), nullptr);
+        inCallback += allocations.load() - before;
+    }
+    EXPECT_EQ(inCallback, 0);
+    EXPECT_EQ(recorder.currentStrokeSamples.size(), 501u);
+}
+
+}  // namespace
+}  // namespace nw
