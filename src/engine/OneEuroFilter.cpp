@@ -17,7 +17,7 @@ OneEuroFilter::OneEuroFilter(std::string name, double minCutoff, double beta, do
 FilterPoint OneEuroFilter::process(double t, double x, double y) {
     const double dt = timing_ == FilterTiming::Mode::real ? clock_->tick(t) : nominalStep;
     double speed = 0;
-    if (axisX_.hasRaw && axisY_.hasRaw) {
+    if (primed_) {
         const double vx = (x - axisX_.rawPrev) / dt;
         const double vy = (y - axisY_.rawPrev) / dt;
         speed = length(vx, vy);
@@ -26,8 +26,15 @@ FilterPoint OneEuroFilter::process(double t, double x, double y) {
     speedPrev_ = ad * speed + (1 - ad) * speedPrev_;
     const double cutoff = minCutoff_ + beta_ * speedPrev_;
     const double a = smoothingFactor(cutoff, dt);
-    const double outX = axisX_.step(x, a);
-    const double outY = axisY_.step(y, a);
+    double outX = x, outY = y;  // the first sample passes through
+    if (primed_) {
+        outX = a * x + (1 - a) * axisX_.xPrev;
+        outY = a * y + (1 - a) * axisY_.xPrev;
+    } else {
+        primed_ = true;
+    }
+    axisX_ = {x, outX};
+    axisY_ = {y, outY};
     return {outX, outY};
 }
 
@@ -35,6 +42,7 @@ void OneEuroFilter::reset() {
     axisX_ = Axis{};
     axisY_ = Axis{};
     speedPrev_ = 0;
+    primed_ = false;
 }
 
 }  // namespace nw

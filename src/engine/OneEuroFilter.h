@@ -28,19 +28,11 @@ public:
     FilterTiming::Mode timing() const { return timing_; }
 
 private:
+    // Last raw input and last output of one axis. Both axes are seeded by the same sample and
+    // cleared together, so one flag says whether they hold anything.
     struct Axis {
         double rawPrev = 0;
         double xPrev = 0;
-        bool hasRaw = false;
-        bool hasOut = false;
-        double step(double raw, double a) {
-            const double out = hasOut ? a * raw + (1 - a) * xPrev : raw;
-            rawPrev = raw;
-            xPrev = out;
-            hasRaw = true;
-            hasOut = true;
-            return out;
-        }
     };
 
     const std::string name_;
@@ -53,6 +45,7 @@ private:
     Axis axisX_;
     Axis axisY_;
     double speedPrev_ = 0;
+    bool primed_ = false;  // the axes hold a previous sample
 };
 
 }  // namespace nw
