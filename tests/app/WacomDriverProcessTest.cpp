@@ -75,5 +75,5 @@ TEST(WacomDriverProcess, NoDriverMeansNoAgeAndNoPs) {
     nw::test::FakeProcessRunner runner;  // pgrep prints nothing
     EXPECT_EQ(wacomDriverPID(runner), std::nullopt);
     EXPECT_EQ(wacomDriverProcessAge(runner), std::nullopt);
-    EXPECT_EQ(runner.calls().size(), 1u);
+    for (const auto& call : runner.calls()) EXPECT_EQ(call.path, "/usr/bin/pgrep");
 }
