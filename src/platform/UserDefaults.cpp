@@ -18,6 +18,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/AtomicFile.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -176,51 +177,17 @@ bool makeDirectories(const std::string& dir) {
     return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Temporary file in the same folder, fsync, rename over the target, fsync the folder.
+// Creates the folder (owner only) and writes the file atomically; the file is readable by the
+// owner only.
 bool writeAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& why) {
-    const auto slash = path.rfind('/');
-    const std::string dir = path.substr(0, slash);
+    const std::string dir = path.substr(0, path.rfind('/'));
     if (!makeDirectories(dir)) {
         why = "cannot create " + dir + ": " + errnoText(errno);
         return false;
     }
-    std::string tmp = dir + "/." + path.substr(slash + 1) + ".XXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        why = "cannot create a temporary file in " + dir + ": " + errnoText(errno);
-        return false;
-    }
-    const bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-    const int writeErr = errno;
-    if (::close(fd) != 0 || !ok) {
-        why = "cannot write " + tmp + ": " + errnoText(ok ? errno : writeErr);
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        why = "cannot rename " + tmp + " to " + path + ": " + errnoText(errno);
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
+    const AtomicFileResult written = writeFileAtomically(path, bytes, AtomicFileOptions{.permissions = 0600});
+    if (!written) why = written.message;
+    return static_cast<bool>(written);
 }
 
 // Holds an exclusive lock on the folder of a domain file while a process reads, merges and

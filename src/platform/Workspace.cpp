@@ -1,12 +1,11 @@
 #include "platform/Workspace.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/AtomicFile.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -55,22 +54,6 @@ std::string quoteExecArgument(const std::string& arg) {
         out += c;
     }
     return out + "\"";
-}
-
-void writeAtomically(const fs::path& file, const std::string& content, bool& ok) {
-    const fs::path tmp = file.string() + ".tmp-" + std::to_string(::getpid());
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << content;
-        out.flush();
-        ok = static_cast<bool>(out);
-    }
-    std::error_code ec;
-    if (ok) fs::rename(tmp, file, ec);
-    if (!ok || ec) {
-        fs::remove(tmp, ec);
-        ok = false;
-    }
 }
 
 }  // namespace
@@ -196,9 +179,7 @@ bool Workspace::setLoginItemEnabled(const std::string& bundleIdentifier, bool en
     fs::create_directories(file.parent_path(), ec);
     const std::string entry = "[Desktop Entry]\nType=Application\nName=" + *exeName + "\nExec=" +
                               quoteExecArgument(program.string()) + "\nNoDisplay=true\nX-GNOME-Autostart-enabled=true\n";
-    bool ok = false;
-    writeAtomically(file, entry, ok);
-    return ok;
+    return static_cast<bool>(writeFileAtomically(file, entry));
 }
 
 bool Workspace::isLoginItemEnabled(const std::string& bundleIdentifier) const {

@@ -6,9 +6,9 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/AtomicFile.h"
 #include "platform/KeyedArchive.h"
 #include "presets/PresetManager.h"
-#include "recording/AtomicFileWriter.h"
 
 namespace nw {
 
@@ -33,13 +33,9 @@ Document::Document(PresetManager* manager) : manager_(manager ? *manager : Prese
 
 bool Document::writeToURL(const std::filesystem::path& url, std::string_view, DocumentError* error) {
     const platform::PlistData bytes = archivePresetList(presets);
-    try {
-        writeFileAtomically(url, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    } catch (const AtomicFileWriteError& e) {
-        setError(error, posixErrorDomain, e.code(), e.what());
-        return false;
-    }
-    return true;
+    const platform::AtomicFileResult written = platform::writeFileAtomically(url, bytes);
+    if (!written) setError(error, posixErrorDomain, written.errorNumber, written.message);
+    return static_cast<bool>(written);
 }
 
 bool Document::readFromURL(const std::filesystem::path& url, std::string_view, DocumentError* error) {

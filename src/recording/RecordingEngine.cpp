@@ -8,10 +8,10 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
-#include "recording/AtomicFileWriter.h"
 
 namespace nw {
 
@@ -224,7 +224,7 @@ std::string RecordingEngine::uniqueSessionName(RecordMode mode) {
 std::filesystem::path RecordingEngine::writeSession(const RecordedSession& session) {
     const std::string text = session.encodeFileText();
     const std::filesystem::path file = fileForSessionName(session.name);
-    writeFileAtomically(file, text);
+    platform::writeFileAtomicallyOrThrow(file, text);
     return file;
 }
 

@@ -105,7 +105,7 @@ public:
     // The file a session of this name is written to.
     static std::filesystem::path fileForSessionName(std::string_view name);
     // Writes the session's file atomically, replacing a file of the same name. Throws
-    // platform::JsonError (a value that is not finite) or AtomicFileWriteError.
+    // platform::JsonError (a value that is not finite) or platform::AtomicFileError.
     static std::filesystem::path writeSession(const RecordedSession& session);
     // Every usable recording file of the folder, newest first. Never fails.
     static std::vector<RecordingItem> listRecordings();

@@ -1,0 +1,77 @@
+#include "platform/AtomicFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace nw::platform;
+
+namespace {
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    fs::path folder = fs::temp_directory_path() / ("nw-atomic-" + std::to_string(::getpid()));
+    void SetUp() override {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    static std::string read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+        return out;
+    }
+};
+
+TEST_F(AtomicFileTest, ReplacesTheWholeFileWithTheRequestedRights) {
+    const fs::path file = folder / "a.plist";
+    ASSERT_TRUE(writeFileAtomically(file, std::string("first, longer content")));
+    const std::vector<std::uint8_t> bytes{'x', 0, 'y'};
+    const AtomicFileResult r = writeFileAtomically(file, bytes, AtomicFileOptions{.permissions = 0600});
+    ASSERT_TRUE(r) << r.message;
+    EXPECT_EQ(read(file), std::string("x\0y", 3));
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(names(), std::vector<std::string>{"a.plist"});  // no temporary file stays
+}
+
+TEST_F(AtomicFileTest, FailuresNameTheStepAndLeaveNothingBehind) {
+    const AtomicFileResult missing = writeFileAtomically(folder / "no-such-folder" / "x", std::string("data"));
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(missing.errorNumber, ENOENT);
+    EXPECT_NE(missing.message.find("cannot create a temporary file in"), std::string::npos) << missing.message;
+
+    // A folder in the way of the file: the rename fails and the folder is untouched.
+    fs::create_directories(folder / "taken" / "inside");
+    const AtomicFileResult taken = writeFileAtomically(folder / "taken", std::string("data"));
+    EXPECT_FALSE(taken);
+    EXPECT_NE(taken.errorNumber, 0);
+    EXPECT_NE(taken.message.find("cannot replace"), std::string::npos) << taken.message;
+    EXPECT_TRUE(fs::is_directory(folder / "taken" / "inside"));
+    EXPECT_EQ(names(), std::vector<std::string>{"taken"});
+
+    try {
+        writeFileAtomicallyOrThrow(folder / "taken", "data");
+        ADD_FAILURE() << "no exception";
+    } catch (const AtomicFileError& e) {
+        EXPECT_EQ(e.code(), taken.errorNumber);
+        EXPECT_EQ(std::string(e.what()), taken.message);
+    }
+}
+
+}  // namespace
