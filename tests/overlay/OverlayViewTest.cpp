@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "overlay/OverlayView.h"
@@ -14,6 +15,7 @@
 #include "platform/input/SimulatedInputBackend.h"
 #include "platform/ui/Screen.h"
 #include "recording/RecordingEngine.h"
+#include "settings/SettingsStore.h"
 #include "support/TempDefaults.h"
 
 namespace nw {
@@ -244,6 +246,48 @@ TEST_F(OverlayViewTest, AnEmptyStrokeIsSkippedAfterOneStep) {
     ASSERT_EQ(events.size(), 4u);
     EXPECT_NEAR(events[2].millis, 4 + 4, 1e-6);  // the empty stroke costs one 4 ms step
     EXPECT_EQ(events[2].at, Point(2, 2));
+}
+
+// Guide tools that note what the overlay asked them to draw.
+struct NotingTools final : OverlayGuideTools {
+    std::vector<std::string> drawn;
+    void drawGridLattice(OverlayView&) override { drawn.push_back("grid"); }
+    void drawFrame(OverlayView&) override { drawn.push_back("frame"); }
+    void drawSpring(OverlayView&) override { drawn.push_back("spring"); }
+    void drawTwoLockRuler(OverlayView&) override { drawn.push_back("twoLock"); }
+};
+
+TEST_F(OverlayViewTest, DrawsTheLatticeUnderTheFrameThenTheToolWithItsDot) {
+    using S = OverlayViewDisplayState;
+    struct Case {
+        bool power, pending;
+        S state;
+        std::vector<std::string> drawn;
+        bool dot;
+    };
+    const Case cases[] = {
+        {true, false, S::TwoLockedRulers, {"grid", "frame", "twoLock"}, true},
+        {false, false, S::TwoLockedRulers, {"twoLock"}, true},  // no guides with the power off
+        {true, true, S::TwoLockedRulers, {"twoLock"}, true},    // nor while a frame is being drawn
+        {true, false, S::Spring, {"grid", "frame", "spring"}, false},
+        {true, false, S::None, {"grid", "frame"}, false},
+    };
+    SettingsStore store;
+    store.setGridEnabled(true);
+    store.setFrameEnabled(true);
+    view->setSettings(&store);
+    view->setFrame({0, 0, 200, 100});
+    view->startpoint = {50, 50};
+    for (const auto& c : cases) {
+        auto tools = std::make_shared<NotingTools>();
+        view->setGuideTools(tools);
+        store.setPowerEnabled(c.power);
+        view->frameDrawPending = c.pending;
+        view->displayState = c.state;
+        const QImage image = view->grabImage();
+        EXPECT_EQ(tools->drawn, c.drawn) << static_cast<int>(c.state);
+        EXPECT_EQ(qAlpha(image.pixel(50, 49)) > 0, c.dot) << static_cast<int>(c.state);
+    }
 }
 
 }  // namespace
