@@ -116,23 +116,4 @@ double lookupDraw(const DrawConfig& config, double pressure) {
     return clamped(interpolate(config.values.data(), config.count, q), 0, 1);
 }
 
-double valueNoise(std::uint64_t seed, std::int64_t index, std::int64_t period) {
-    constexpr std::uint64_t latticeStep = 0x100000001B3ULL;
-    const std::int64_t p = period >= 2 ? period : 1;
-    const std::int64_t k = index / p;
-    const std::int64_t r = index - k * p;
-    const auto lattice = [&](std::int64_t j) {
-        return unitValue(splitMix64(seed + goldenGamma + static_cast<std::uint64_t>(j) * latticeStep));
-    };
-    const double f = static_cast<double>(r) / static_cast<double>(p);
-    const double w = std::pow(f, 2.0) * (3 - 2 * f);
-    const double a = lattice(k);
-    const double b = lattice(k + 1);
-    return a + (b - a) * w;
-}
-
-double grainValue(std::uint64_t seed, std::int64_t index) {
-    return unitValue(splitMix64(seed + (static_cast<std::uint64_t>(index) + 1) * goldenGamma));
-}
-
 }  // namespace nw::PressureMappingKernel

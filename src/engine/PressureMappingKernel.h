@@ -3,6 +3,7 @@
 // small tables when the settings are synchronised, so mapping one sample is a clamp and one or two
 // table reads. Nothing here has state or takes a lock.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -48,11 +49,6 @@ std::vector<double> resampledDrawValues(const std::vector<double>& values, int c
 double lookupBezier(const BezierLUT& lut, double pressure);
 double lookupDraw(const DrawConfig& config, double pressure);
 
-// Smooth noise in -1...1 through a new lattice value every `period` samples.
-double valueNoise(std::uint64_t seed, std::int64_t index, std::int64_t period);
-// An independent value in -1...1 for every sample.
-double grainValue(std::uint64_t seed, std::int64_t index);
-
 // Building blocks of the signals (and of the chain's stroke seeds).
 inline constexpr std::uint64_t goldenGamma = 0x9E3779B97F4A7C15ULL;
 constexpr std::uint64_t splitMix64(std::uint64_t z) {
@@ -62,5 +58,28 @@ constexpr std::uint64_t splitMix64(std::uint64_t z) {
 }
 // The top 53 bits as a double in -1...1 (-1 included, 1 excluded).
 constexpr double unitValue(std::uint64_t w) { return static_cast<double>(w >> 11) * 0x1p-53 * 2 - 1; }
+
+// Smooth noise in -1...1 through a new lattice value every `period` samples (smoothstep between
+// neighbouring lattice values). Defined here so that a constant period folds into the caller.
+inline double valueNoise(std::uint64_t seed, std::int64_t index, std::int64_t period) {
+    constexpr std::uint64_t latticeStep = 0x100000001B3ULL;  // the 64-bit FNV prime
+    const std::int64_t p = period >= 2 ? period : 1;
+    const std::int64_t k = index / p;
+    const std::int64_t r = index - k * p;
+    const auto lattice = [seed](std::int64_t j) {
+        return unitValue(splitMix64(seed + goldenGamma + static_cast<std::uint64_t>(j) * latticeStep));
+    };
+    const double f = static_cast<double>(r) / static_cast<double>(p);
+    const double w = std::pow(f, 2.0) * (3 - 2 * f);
+    const double a = lattice(k);
+    const double b = lattice(k + 1);
+    return a + (b - a) * w;
+}
+
+// An independent value in -1...1 for every sample: the (index + 1)-th output of a SplitMix64
+// generator started from the seed.
+inline double grainValue(std::uint64_t seed, std::int64_t index) {
+    return unitValue(splitMix64(seed + (static_cast<std::uint64_t>(index) + 1) * goldenGamma));
+}
 
 }  // namespace nw::PressureMappingKernel
