@@ -9,10 +9,12 @@
 #include "app/GuideToolsStandIn.h"
 #include "app/OverlayBridge.h"
 #include "app/OverlayViewController.h"
+#include "app/PanelStandIn.h"
 #include "app/ScreenManager.h"
 #include "hid/ProxyGateState.h"
 #include "overlay/OverlayView.h"
 #include "platform/Bundle.h"
+#include "platform/DispatchQueue.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "platform/input/EventSystem.h"
@@ -130,6 +132,23 @@ TEST_F(CoordinatorTest, ActivationNotificationIsJudgedAndTheProgramsOwnActivatio
     platform::Notification empty{activation.name, {}, {}};
     updateAppSuspension(&empty);
     EXPECT_FALSE(settings.v4AppSuspended());
+}
+
+TEST_F(CoordinatorTest, ThePanelPassesActivationsToTheFilterWhileItExists) {
+    settings.setAppChooserBundleIDs({"com.apple.finder"});
+    settings.setAppChooserMode(0);
+    settings.setPowerEnabled(true);
+    const platform::RunningApplication finder{1, "com.apple.finder", "Finder", ""};
+    const platform::RunningApplication paint{2, "com.example.paint", "Paint", ""};
+    {
+        standin::PanelWindowController panel;
+        platform::Workspace::shared().noteApplicationActivated(finder);
+        platform::MainQueue::drain();
+        EXPECT_TRUE(settings.v4AppSuspended());
+    }
+    platform::Workspace::shared().noteApplicationActivated(paint);  // no panel: nobody listens
+    platform::MainQueue::drain();
+    EXPECT_TRUE(settings.v4AppSuspended());
 }
 
 TEST_F(CoordinatorTest, ApplicationFilterIsJudgedAgainOnceTheSettingsAreLoaded) {
