@@ -4,6 +4,7 @@
 
 #include "platform/ui/Menu.h"
 #include "platform/ui/TrackingArea.h"
+#include "platform/ui/Window.h"
 
 namespace nw::platform {
 namespace {
@@ -121,6 +122,7 @@ void GestureView::addGesture(std::shared_ptr<Gesture> gesture) {
 void GestureView::removeAllGestures() { gestures_.clear(); }
 
 bool GestureView::mouseDownCanMoveWindow() const {
+  if (dragsWindow_) return false;  // the view moves the window itself
   if (movesWindow_) return *movesWindow_;
   for (const auto& g : gestures_)
     if (dynamic_cast<const DragGesture*>(g.get())) return false;
@@ -153,9 +155,28 @@ void GestureView::feed(const GestureEvent& event) {
   }
 }
 
-void GestureView::mouseDown(UIEvent& event) { feed(toGesture(GestureEvent::Kind::down, event)); }
-void GestureView::mouseDragged(UIEvent& event) { feed(toGesture(GestureEvent::Kind::dragged, event)); }
-void GestureView::mouseUp(UIEvent& event) { feed(toGesture(GestureEvent::Kind::up, event)); }
+void GestureView::mouseDown(UIEvent& event) {
+  windowDragStart_.reset();
+  if (dragsWindow_ && window()) {
+    windowDragStart_ = window()->convertPointToScreen(event.locationInWindow);
+    windowOriginStart_ = window()->frame().origin;
+  }
+  feed(toGesture(GestureEvent::Kind::down, event));
+}
+
+void GestureView::mouseDragged(UIEvent& event) {
+  feed(toGesture(GestureEvent::Kind::dragged, event));
+  if (windowDragStart_ && window()) {
+    // The event's window location moves with the window; its screen point does not.
+    Point now = window()->convertPointToScreen(event.locationInWindow);
+    window()->setFrameOrigin(windowOriginStart_ + (now - *windowDragStart_));
+  }
+}
+
+void GestureView::mouseUp(UIEvent& event) {
+  windowDragStart_.reset();
+  feed(toGesture(GestureEvent::Kind::up, event));
+}
 void GestureView::mouseEntered(UIEvent& event) { feed(toGesture(GestureEvent::Kind::entered, event)); }
 void GestureView::mouseExited(UIEvent& event) { feed(toGesture(GestureEvent::Kind::exited, event)); }
 

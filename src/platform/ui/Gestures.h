@@ -120,6 +120,10 @@ class GestureView : public View {
   void setContextMenu(std::shared_ptr<Menu> menu) { contextMenu_ = std::move(menu); }
   /// Whether a press here may move the window (default: only when the view has no drag).
   void setMovesWindow(std::optional<bool> v) { movesWindow_ = v; }
+  /// A window-drag gesture: a drag that starts here (or in a subview that leaves the press to
+  /// its superview) moves the window, along with the view's own gestures.
+  void setDragsWindow(bool drags) { dragsWindow_ = drags; }
+  bool dragsWindow() const { return dragsWindow_; }
 
   bool isFlipped() const override { return flipped_; }
   bool mouseDownCanMoveWindow() const override;
@@ -141,6 +145,9 @@ class GestureView : public View {
   std::shared_ptr<TrackingArea> area_;
   std::shared_ptr<Menu> contextMenu_;
   std::optional<bool> movesWindow_;
+  bool dragsWindow_ = false;
+  std::optional<Point> windowDragStart_;  // screen point of the press
+  Point windowOriginStart_;
   bool flipped_;
 };
 

@@ -107,6 +107,30 @@ TEST(GesturesTest, HoverFollowsTheWindowsTrackingAndEventsArriveFlipped) {
   FakeScreens::uninstall();
 }
 
+TEST(GesturesTest, AWindowDragMovesTheWindowByTheScreenDistance) {
+  FakeScreens::install(FakeScreens::standardPair());
+  {
+    Window window(Rect{100, 100, 200, 200}, WindowStyle::borderless);
+    auto content = std::make_shared<GestureView>(Rect{0, 0, 200, 200});
+    window.setContentView(content);
+    content->setDragsWindow(true);
+    auto label = std::make_shared<View>(Rect{10, 10, 50, 20});  // passes presses to the content
+    content->addSubview(label);
+    int taps = 0;
+    content->addTap(1, [&](const GestureEvent&) { ++taps; });
+    window.orderFront();
+    window.sendEvent(UIEvent::mouse(UIEventType::leftMouseDown, {20, 180}));
+    window.sendEvent(UIEvent::mouse(UIEventType::leftMouseDragged, {50, 170}));  // +30, -10 on the screen
+    // The window is now at (130, 90): this is screen (160, 270), another 10 to the right.
+    window.sendEvent(UIEvent::mouse(UIEventType::leftMouseDragged, {30, 180}));
+    window.sendEvent(UIEvent::mouse(UIEventType::leftMouseUp, {30, 180}));
+    EXPECT_EQ(window.frame().origin, (Point{140, 90}));
+    EXPECT_EQ(taps, 0);
+    EXPECT_FALSE(content->mouseDownCanMoveWindow());
+  }
+  FakeScreens::uninstall();
+}
+
 TEST(GesturesTest, ARightClickOpensTheContextMenu) {
   GestureView view(Rect{0, 0, 50, 50});
   auto menu = std::make_shared<Menu>();
