@@ -35,14 +35,26 @@ Registration* registrationFor(const View* view) {
   return nullptr;
 }
 
+// Draws the drag preview.
+class PreviewView final : public View {
+ public:
+  PreviewView(const Rect& frame, Image image) : View(frame), image_(std::move(image)) {}
+  void draw(const Rect&) override { image_.drawInRect(bounds(), 0.8); }
+
+ private:
+  Image image_;
+};
+
 struct Session {
   std::weak_ptr<View> source;
+  std::unique_ptr<Window> preview;
   Window* sourceWindow = nullptr;
   DragOperation mask = DragOperations::every;
   std::function<void(DragOperation)> ended;
   std::weak_ptr<View> target;
   DragOperation operation = DragOperations::none;
   int monitor = 0;
+  Point start;
 };
 
 std::optional<Session>& session() {
@@ -123,9 +135,18 @@ void finish(DragOperation result) {
   if (ended) ended(result);
 }
 
+void movePreview(Point locationInSourceWindow) {
+  Session& s = *session();
+  if (!s.preview) return;
+  Point screen = s.sourceWindow->convertPointToScreen(locationInSourceWindow);
+  Size size = s.preview->frame().size;
+  s.preview->setFrameOrigin(Point{screen.x, screen.y - size.height});
+}
+
 void handle(const UIEvent& event) {
   if (!session()) return;
   prune();
+  movePreview(event.locationInWindow);
   Found f = findTarget(event.locationInWindow);
   Session& s = *session();
   s.operation = f.operation;
@@ -161,12 +182,13 @@ void DropTargets::unregisterView(const View& view) {
 
 bool DropTargets::isRegistered(const View& view) { return registrationFor(&view) != nullptr; }
 
-bool DraggingSession::begin(View& source, Point /*locationInWindow*/, DragOperation sourceMask,
+bool DraggingSession::begin(View& source, Point locationInWindow, DragOperation sourceMask,
                             std::function<void(DragOperation)> ended) {
   if (session() || !source.window()) return false;
   Session s;
   s.source = source.weak_from_this();
   s.sourceWindow = source.window();
+  s.start = locationInWindow;
   s.mask = sourceMask;
   s.ended = std::move(ended);
   s.monitor = LocalEventMonitor::add(
@@ -178,6 +200,26 @@ bool DraggingSession::begin(View& source, Point /*locationInWindow*/, DragOperat
   session() = std::move(s);
   return true;
 }
+
+void DraggingSession::setPreview(std::optional<Image> image) {
+  if (!session()) return;
+  Session& s = *session();
+  s.preview.reset();
+  if (!image || !image->isValid()) return;
+  Size size = image->size();
+  auto window = std::make_unique<Window>(Rect{Point{}, size}, WindowStyle::borderless);
+  window->setOpaque(false);
+  window->setBackgroundColor(Color::clear());
+  window->setHasShadow(false);
+  window->setIgnoresMouseEvents(true);
+  window->setLevel(WindowLevel::popUpMenu);
+  window->setContentView(std::make_shared<PreviewView>(Rect{Point{}, size}, *image));
+  s.preview = std::move(window);
+  movePreview(s.start);
+  s.preview->orderFront();
+}
+
+Window* DraggingSession::previewWindow() { return session() && session()->preview ? session()->preview.get() : nullptr; }
 
 bool DraggingSession::isActive() { return session().has_value(); }
 

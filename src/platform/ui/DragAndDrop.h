@@ -13,10 +13,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Geometry.h"
+#include "platform/ui/Image.h"
 
 namespace nw::platform {
 
@@ -72,6 +74,11 @@ class DraggingSession {
   /// source has no window.
   static bool begin(View& source, Point locationInWindow, DragOperation sourceMask = DragOperations::every,
                     std::function<void(DragOperation)> ended = {});
+  /// Sets the picture that follows the mouse during the drag (a title, a row), shown in a
+  /// click-through window with its top left at the mouse; none shows nothing.
+  static void setPreview(std::optional<Image> image);
+  /// The window showing the preview (null without one); for tests.
+  static Window* previewWindow();
   static bool isActive();
   /// The view the drag is over right now (null outside a session or when no target takes it).
   static View* currentTarget();

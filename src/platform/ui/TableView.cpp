@@ -202,6 +202,8 @@ void TableView::mouseDragged(UIEvent& event) {
                                        if (auto self = std::static_pointer_cast<TableView>(weak.lock()))
                                          self->dragging_ = false;
                                      });
+  // The dragged row's picture follows the mouse.
+  if (View* row = dragging_ ? viewAtRow(pressRow_, false) : nullptr) DraggingSession::setPreview(Image(row->grabImage()));
 }
 
 void TableView::mouseUp(UIEvent& event) {

@@ -137,6 +137,20 @@ TEST_F(TableViewTest, DraggingARowMovesItThroughTheDragPasteboard) {
   EXPECT_EQ(table->dropRow(), -1) << "the drop indicator goes away with the drag";
 }
 
+TEST_F(TableViewTest, ThePictureOfTheDraggedRowFollowsTheMouse) {
+  send(UIEventType::leftMouseDown, rowPoint(1));
+  send(UIEventType::leftMouseDragged, {80, 120});
+  ASSERT_TRUE(DraggingSession::isActive());
+  Window* preview = DraggingSession::previewWindow();
+  ASSERT_NE(preview, nullptr);
+  EXPECT_TRUE(preview->ignoresMouseEvents());
+  EXPECT_EQ(preview->frame(), (Rect{180, 220 - 24, 200, 24})) << "top left at the mouse on the screen";
+  send(UIEventType::leftMouseDragged, {90, 100});
+  EXPECT_EQ(preview->frame().origin, (Point{190, 200 - 24}));
+  send(UIEventType::leftMouseUp, {90, 100});
+  EXPECT_EQ(DraggingSession::previewWindow(), nullptr);
+}
+
 TEST_F(TableViewTest, TheDataSourceMayRetargetTheDrop) {
   list.retarget = 0;
   drag(rowPoint(3), rowPoint(1));
