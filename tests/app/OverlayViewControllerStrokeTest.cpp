@@ -8,6 +8,8 @@
 #include "app/OverlayViewControllerFixture.h"
 #include "engine/ModulationConfiguration.h"
 #include "engine/SmoothingSlotConfiguration.h"
+#include "overlay/OwnWindows.h"
+#include "platform/ui/Window.h"
 
 namespace nw {
 namespace {
@@ -215,6 +217,62 @@ TEST_F(OverlayStrokeTest, APenDownPlacesTheArmedStampWithClampedTiming) {
     EXPECT_EQ(stroke[0].location(), Point(800, 300));
     EXPECT_EQ(stroke[2].location(), Point(810, 302));
     EXPECT_FALSE(controller->overlayView().stampInjecting);
+}
+
+TEST_F(OverlayStrokeTest, TheRecorderKeepsWhatTheApplicationReceived) {
+    configureEndToEnd();
+    load();
+    recorder.startRecording(RecordMode::session);
+    const auto samples = scriptedStroke();
+    drive(samples);
+    ASSERT_EQ(recorder.recordedStrokes.size(), 1u);
+    const auto& recorded = recorder.recordedStrokes.front().samples;
+
+    std::vector<Event> stroke;
+    for (const auto& e : pointerEvents())
+        if (isStrokeEvent(e)) stroke.push_back(e);
+    ASSERT_EQ(recorded.size(), stroke.size());
+    for (std::size_t i = 0; i < recorded.size(); ++i) {
+        EXPECT_EQ(Point(recorded[i].filteredX, recorded[i].filteredY), stroke[i].location()) << i;
+        EXPECT_EQ(Point(recorded[i].rawX, recorded[i].rawY), samples[i].location) << i;
+        EXPECT_NEAR(recorded[i].pressure, stroke[i].doubleValue(EventField::TabletPressure), 1e-12) << i;
+        EXPECT_NEAR(recorded[i].dtMillis, i == 0 ? 0 : 5, 1e-9) << i;
+    }
+}
+
+// A window of the program's own under which strokes are left alone.
+class PanelWindow final : public platform::Window, public OwnWindow {
+public:
+    PanelWindow() : Window({100, 100, 400, 600}, platform::WindowStyle::borderless) {}
+    OwnWindowKind ownWindowKind() const override { return OwnWindowKind::panel; }
+};
+
+TEST_F(OverlayStrokeTest, AStrokeOverTheProgramsOwnWindowIsNeitherFilteredNorRecorded) {
+    configureEndToEnd();
+    settings->setGridEnabled(false);
+    coordinator->algorithmState.syncFromSettings(*settings);
+    load();
+    // Untouched reference first.
+    controller->eventTapEnabled = false;
+    const auto samples = platform::ScriptedPenSource::stroke({300, 500}, {340, 520}, 20);
+    system.setMouseLocation({300, 500});
+    drive(samples);
+    const auto untouched = seen(pointerEvents());
+
+    PanelWindow panel;  // screen rectangle x 100 ... 500, y 100 ... 700: global y 380 ... 980
+    panel.orderFront();
+    controller->eventTapEnabled = true;
+    recorder.startRecording(RecordMode::session);
+    const auto strokesBefore = coordinator->algorithmState.filterChain().strokeCounter();
+    sim->clearReceived();
+    system.setMouseLocation({300, 500});
+    drive(samples);
+    EXPECT_EQ(seen(pointerEvents()), untouched);
+    EXPECT_FALSE(recorder.strokeInProgress);
+    EXPECT_TRUE(recorder.recordedStrokes.empty());
+    EXPECT_EQ(coordinator->algorithmState.filterChain().strokeCounter(), strokesBefore);  // no stroke began
+    EXPECT_FALSE(controller->v4StrokeIsOverPanel);
+    panel.orderOut();
 }
 
 }  // namespace
