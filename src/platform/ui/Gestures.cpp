@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/Timer.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/TrackingArea.h"
 #include "platform/ui/Window.h"
@@ -79,6 +80,45 @@ void TapGesture::handle(const GestureEvent& e) {
   }
 }
 
+// ---- LongPressGesture ------------------------------------------------------------------------------
+
+LongPressGesture::~LongPressGesture() { stop(); }
+
+void LongPressGesture::stop() {
+  if (timer_) timer_->invalidate();
+  timer_.reset();
+}
+
+void LongPressGesture::handle(const GestureEvent& e) {
+  if (!isEnabled()) return;
+  switch (e.kind) {
+    case GestureEvent::Kind::down:
+      stop();
+      fired_ = false;
+      start_ = e.location;
+      timer_ = Timer::scheduled(duration_, false, [this](Timer&) {
+        timer_.reset();
+        if (!start_) return;
+        fired_ = true;
+        if (action_) action_();
+      });
+      break;
+    case GestureEvent::Kind::dragged:
+      if (start_ && !fired_ && distance(e.location, *start_) > distance_) {
+        start_.reset();
+        stop();
+      }
+      break;
+    case GestureEvent::Kind::up:
+    case GestureEvent::Kind::cancelled:
+      start_.reset();
+      stop();
+      break;
+    default:
+      break;
+  }
+}
+
 // ---- HoverGesture --------------------------------------------------------------------------------
 
 void HoverGesture::handle(const GestureEvent& e) {
@@ -103,6 +143,13 @@ DragGesture& GestureView::addDrag(double minimumDistance) {
 
 TapGesture& GestureView::addTap(int count, std::function<void(const GestureEvent&)> action) {
   auto g = std::make_shared<TapGesture>(count, std::move(action));
+  gestures_.push_back(g);
+  return *g;
+}
+
+LongPressGesture& GestureView::addLongPress(double minimumDuration, double maximumDistance,
+                                            std::function<void()> action) {
+  auto g = std::make_shared<LongPressGesture>(minimumDuration, maximumDistance, std::move(action));
   gestures_.push_back(g);
   return *g;
 }
@@ -141,18 +188,23 @@ GestureEvent GestureView::toGesture(GestureEvent::Kind kind, const UIEvent& even
 
 void GestureView::feed(const GestureEvent& event) {
   auto gestures = gestures_;  // handlers may change the gestures
+  auto failTaps = [&] {
+    for (auto& g : gestures)
+      if (auto* tap = dynamic_cast<TapGesture*>(g.get())) tap->fail();
+  };
+  // A long press that fired takes the press from the taps.
+  if (event.kind == GestureEvent::Kind::up)
+    for (auto& g : gestures)
+      if (auto* press = dynamic_cast<LongPressGesture*>(g.get()); press && press->hasFired()) failTaps();
   bool dragActive = false;
   for (auto& g : gestures) {
     g->handle(event);
     if (auto* drag = dynamic_cast<DragGesture*>(g.get()); drag && drag->isActive() && drag->minimumDistance() > 0)
       dragActive = true;
   }
-  // A drag that has started takes the press from the taps (a drag from distance 0 does not:
-  // it is active from the press on, and a release in place is still a tap).
-  if (dragActive && event.kind == GestureEvent::Kind::dragged) {
-    for (auto& g : gestures)
-      if (auto* tap = dynamic_cast<TapGesture*>(g.get())) tap->fail();
-  }
+  // So does a drag that has started (a drag from distance 0 does not: it is active from the
+  // press on, and a release in place is still a tap).
+  if (dragActive && event.kind == GestureEvent::Kind::dragged) failTaps();
 }
 
 void GestureView::mouseDown(UIEvent& event) {

@@ -9,7 +9,7 @@
 // A drag starts once the pointer has moved minimumDistance from the press (0: on the press
 // itself); its value carries the start, the current location, the translation and the modifier
 // flags. A tap is a release within kTapSlop of the press with enough clicks, and not after a
-// drag of the same view started.
+// drag (with a minimum distance) or a long press of the same view started.
 
 #include <functional>
 #include <memory>
@@ -23,6 +23,7 @@
 namespace nw::platform {
 
 class Menu;
+class Timer;
 
 struct GestureEvent {
   enum class Kind { down, dragged, up, entered, exited, cancelled };
@@ -94,6 +95,27 @@ class TapGesture final : public Gesture {
   bool failed_ = false;
 };
 
+/// A press held for minimumDuration (on the platform clock) without moving more than
+/// maximumDistance; fires once, while the press still lasts. In a GestureView a fired long press
+/// takes the press from the taps.
+class LongPressGesture final : public Gesture {
+ public:
+  LongPressGesture(double minimumDuration, double maximumDistance, std::function<void()> action)
+      : duration_(minimumDuration), distance_(maximumDistance), action_(std::move(action)) {}
+  ~LongPressGesture() override;
+  void handle(const GestureEvent& event) override;
+  bool hasFired() const { return fired_; }
+
+ private:
+  void stop();
+  double duration_;
+  double distance_;
+  std::function<void()> action_;
+  std::optional<Point> start_;
+  std::shared_ptr<Timer> timer_;
+  bool fired_ = false;
+};
+
 class HoverGesture final : public Gesture {
  public:
   explicit HoverGesture(std::function<void(bool)> onHover) : onHover_(std::move(onHover)) {}
@@ -113,6 +135,7 @@ class GestureView : public View {
 
   DragGesture& addDrag(double minimumDistance = 10);
   TapGesture& addTap(int count, std::function<void(const GestureEvent&)> action);
+  LongPressGesture& addLongPress(double minimumDuration, double maximumDistance, std::function<void()> action);
   HoverGesture& addHover(std::function<void(bool)> onHover);
   void addGesture(std::shared_ptr<Gesture> gesture);
   void removeAllGestures();

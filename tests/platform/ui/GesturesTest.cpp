@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/ManualClock.h"
 #include "platform/ui/Gestures.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Screen.h"
@@ -80,6 +81,33 @@ TEST(GesturesTest, TapsNeedTheirClicksAndGiveWayToAStartedDrag) {
   EXPECT_DOUBLE_EQ(strength, 0.53);
   EXPECT_DOUBLE_EQ(base, 0.53);
   EXPECT_FALSE(view.mouseDownCanMoveWindow()) << "a view with a drag keeps the window still";
+}
+
+TEST(GesturesTest, ALongPressFiresOnTheClockAndTakesThePressFromTheTap) {
+  ManualClock clock;
+  ScopedClockOverride use(clock);
+  GestureView view(Rect{0, 0, 100, 100});
+  int taps = 0, longPresses = 0;
+  view.addTap(1, [&](const GestureEvent&) { ++taps; });
+  view.addLongPress(0.45, 8, [&] { ++longPresses; });
+
+  struct Case {
+    Point moveTo;
+    double held;
+    int taps, longPresses;
+  };
+  for (const Case& c : {Case{{52, 50}, 0.44, 1, 0},    // released early: a tap
+                        Case{{55, 55}, 0.45, 0, 1},    // held: a long press, no tap
+                        Case{{60, 50}, 0.5, 0, 0}}) {  // moved 10 pt: neither
+    taps = longPresses = 0;
+    view.feed(ev(K::down, {50, 50}));
+    view.feed(ev(K::dragged, c.moveTo));
+    clock.advance(c.held);
+    view.feed(ev(K::up, c.moveTo));
+    clock.advance(1);
+    EXPECT_EQ(taps, c.taps) << c.held;
+    EXPECT_EQ(longPresses, c.longPresses) << c.held;
+  }
 }
 
 TEST(GesturesTest, HoverFollowsTheWindowsTrackingAndEventsArriveFlipped) {
