@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "platform/Geometry.h"
+#include "platform/KeyCodes.h"
 
 namespace nw::platform {
 
@@ -94,21 +95,6 @@ enum class MouseSubtype : std::int64_t { Default = 0, TabletPoint = 1, TabletPro
 enum class PointerType : std::int64_t { Unknown = 0, Pen = 1, Cursor = 2, Eraser = 3 };
 
 enum class MouseButton : std::uint32_t { Left = 0, Right = 1, Center = 2 };
-
-// Modifier flags in the platform's bit layout.
-using EventFlags = std::uint64_t;
-namespace EventFlag {
-inline constexpr EventFlags AlphaShift = 0x00010000;
-inline constexpr EventFlags Shift = 0x00020000;
-inline constexpr EventFlags Control = 0x00040000;
-inline constexpr EventFlags Option = 0x00080000;
-inline constexpr EventFlags Command = 0x00100000;
-inline constexpr EventFlags NumericPad = 0x00200000;
-inline constexpr EventFlags Help = 0x00400000;
-inline constexpr EventFlags Function = 0x00800000;
-// The four modifiers a keyboard shortcut is made of.
-inline constexpr EventFlags ShortcutModifiers = Shift | Control | Option | Command;
-}  // namespace EventFlag
 
 // Bit set of event types (bit n = type n); notices are not maskable.
 using EventMask = std::uint64_t;

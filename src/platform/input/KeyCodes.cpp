@@ -54,8 +54,6 @@ constexpr EventFlags kSideBits = kLeftControl | kLeftShift | kRightShift | kLeft
 
 }  // namespace
 
-bool isModifierKey(std::uint16_t keyCode) { return keyCode >= KeyCode::RightCommand && keyCode <= KeyCode::Function; }
-
 bool modifierKeyIsDown(std::uint16_t keyCode, EventFlags flags) {
     EventFlags side = 0;
     EventFlags own = 0;
@@ -79,15 +77,6 @@ bool modifierKeyIsDown(std::uint16_t keyCode, EventFlags flags) {
 std::string keyName(std::uint16_t keyCode) {
     if (const KeyInfo* k = find(keyCode)) return k->name;
     return "Key " + std::to_string(keyCode);
-}
-
-std::string modifierSymbols(EventFlags flags) {
-    std::string s;
-    if (flags & EventFlag::Control) s += "\u2303";
-    if (flags & EventFlag::Option) s += "\u2325";
-    if (flags & EventFlag::Shift) s += "\u21E7";
-    if (flags & EventFlag::Command) s += "\u2318";
-    return s;
 }
 
 std::uint32_t x11KeySym(std::uint16_t keyCode) {

@@ -8,29 +8,17 @@
 namespace nw::platform {
 namespace {
 
-constexpr std::uint16_t kEscape = 53, kDelete = 51, kForwardDelete = 117;
-constexpr ModifierFlags kShortcutModifiers =
-    ModifierFlag::shift | ModifierFlag::control | ModifierFlag::option | ModifierFlag::command;
 constexpr double kClearButtonSize = 14;
 
 bool isFunctionKey(std::uint16_t code) {
     switch (code) {
-        case 122: case 120: case 99: case 118: case 96: case 97: case 98: case 100: case 101: case 109:
-        case 103: case 111: case 105: case 107: case 113: case 106: case 64: case 79: case 80: case 90:
+        case KeyCode::F1: case KeyCode::F2: case KeyCode::F3: case KeyCode::F4: case KeyCode::F5:
+        case KeyCode::F6: case KeyCode::F7: case KeyCode::F8: case KeyCode::F9: case KeyCode::F10:
+        case KeyCode::F11: case KeyCode::F12: case KeyCode::F13: case KeyCode::F14: case KeyCode::F15:
+        case KeyCode::F16: case KeyCode::F17: case KeyCode::F18: case KeyCode::F19: case KeyCode::F20:
             return true;
         default: return false;
     }
-}
-
-bool isModifierKeyCode(std::uint16_t code) { return code >= 54 && code <= 63; }
-
-std::string modifierText(ModifierFlags flags) {
-    std::string s;
-    if (flags & ModifierFlag::control) s += "\u2303";
-    if (flags & ModifierFlag::option) s += "\u2325";
-    if (flags & ModifierFlag::shift) s += "\u21E7";
-    if (flags & ModifierFlag::command) s += "\u2318";
-    return s;
 }
 
 }  // namespace
@@ -44,7 +32,7 @@ ShortcutRecorder::~ShortcutRecorder() {
 
 std::string ShortcutRecorder::displayedText() const {
     if (recording_) {
-        const std::string held = modifierText(heldModifiers_);
+        const std::string held = modifierSymbols(heldModifiers_);
         return held.empty() ? "Type Shortcut" : held + "\u2026";
     }
     const std::string current = binding_.currentText ? binding_.currentText() : std::string();
@@ -96,17 +84,17 @@ void ShortcutRecorder::keyDown(UIEvent& event) {
     }
     markEventHandled(true);
     if (event.isARepeat) return;
-    const ModifierFlags mods = event.modifierFlags & kShortcutModifiers;
-    if (mods == 0 && event.keyCode == kEscape) {
+    const ModifierFlags mods = event.modifierFlags & EventFlag::ShortcutModifiers;
+    if (mods == 0 && event.keyCode == KeyCode::Escape) {
         finishRecording();
         return;
     }
-    if (mods == 0 && (event.keyCode == kDelete || event.keyCode == kForwardDelete)) {
+    if (mods == 0 && (event.keyCode == KeyCode::Delete || event.keyCode == KeyCode::ForwardDelete)) {
         if (binding_.clear) binding_.clear();
         finishRecording();
         return;
     }
-    if (isModifierKeyCode(event.keyCode)) return;
+    if (isModifierKey(event.keyCode)) return;
     const bool strong = (mods & (ModifierFlag::control | ModifierFlag::option | ModifierFlag::command)) != 0;
     if (!strong && !isFunctionKey(event.keyCode)) return;  // would steal typing: keep recording
     if (binding_.record) binding_.record(event.keyCode, mods);
@@ -119,7 +107,7 @@ void ShortcutRecorder::flagsChanged(UIEvent& event) {
         return;
     }
     markEventHandled(true);
-    heldModifiers_ = event.modifierFlags & kShortcutModifiers;
+    heldModifiers_ = event.modifierFlags & EventFlag::ShortcutModifiers;
     setNeedsDisplay();
 }
 

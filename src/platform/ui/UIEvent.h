@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/Geometry.h"
+#include "platform/KeyCodes.h"
 
 namespace nw::platform {
 
@@ -37,17 +38,18 @@ enum class UIEventType : std::uint32_t {
 /// Bit of a type in an event mask.
 constexpr std::uint64_t eventMaskFor(UIEventType t) { return std::uint64_t(1) << std::uint32_t(t); }
 
-using ModifierFlags = std::uint64_t;
+/// The same bits as the input layer's EventFlag, under the names the windows use.
+using ModifierFlags = EventFlags;
 namespace ModifierFlag {
-inline constexpr ModifierFlags capsLock = 0x10000;
-inline constexpr ModifierFlags shift = 0x20000;
-inline constexpr ModifierFlags control = 0x40000;
-inline constexpr ModifierFlags option = 0x80000;
-inline constexpr ModifierFlags command = 0x100000;
-inline constexpr ModifierFlags numericPad = 0x200000;
-inline constexpr ModifierFlags help = 0x400000;
-inline constexpr ModifierFlags function = 0x800000;
-inline constexpr ModifierFlags deviceIndependentMask = 0xffff0000;
+inline constexpr ModifierFlags capsLock = EventFlag::AlphaShift;
+inline constexpr ModifierFlags shift = EventFlag::Shift;
+inline constexpr ModifierFlags control = EventFlag::Control;
+inline constexpr ModifierFlags option = EventFlag::Option;
+inline constexpr ModifierFlags command = EventFlag::Command;
+inline constexpr ModifierFlags numericPad = EventFlag::NumericPad;
+inline constexpr ModifierFlags help = EventFlag::Help;
+inline constexpr ModifierFlags function = EventFlag::Function;
+inline constexpr ModifierFlags deviceIndependentMask = EventFlag::DeviceIndependentMask;
 }  // namespace ModifierFlag
 
 /// Mouse buttons as bits of pressedMouseButtons(): left 1, right 2, others from 4 up.
