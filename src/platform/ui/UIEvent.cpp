@@ -89,13 +89,8 @@ std::uint32_t UIEvent::pressedMouseButtons() {
 ModifierFlags UIEvent::currentModifierFlags() {
   if (auto f = mouseState().flags) return *f;
   if (!qGuiApp) return 0;
-  Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
-  ModifierFlags f = 0;
-  if (m & Qt::ShiftModifier) f |= ModifierFlag::shift;
-  if (m & Qt::ControlModifier) f |= ModifierFlag::control;
-  if (m & Qt::AltModifier) f |= ModifierFlag::option;
-  if (m & Qt::MetaModifier) f |= ModifierFlag::command;
-  return f;
+  // The keypad bit describes a key event, not the state of the keyboard.
+  return modifierFlagsForQtModifiers(QGuiApplication::queryKeyboardModifiers().toInt()) & ~ModifierFlag::numericPad;
 }
 
 void UIEvent::simulateMouseLocation(std::optional<Point> p) { mouseState().location = p; }
@@ -120,6 +115,17 @@ std::optional<UIEvent> LocalEventMonitor::run(UIEvent event) {
     event = *out;
   }
   return event;
+}
+
+ModifierFlags modifierFlagsForQtModifiers(int qtModifiers) {
+  const Qt::KeyboardModifiers m = Qt::KeyboardModifiers::fromInt(qtModifiers);
+  ModifierFlags f = 0;
+  if (m & Qt::ShiftModifier) f |= ModifierFlag::shift;
+  if (m & Qt::ControlModifier) f |= ModifierFlag::control;
+  if (m & Qt::AltModifier) f |= ModifierFlag::option;
+  if (m & Qt::MetaModifier) f |= ModifierFlag::command;
+  if (m & Qt::KeypadModifier) f |= ModifierFlag::numericPad;
+  return f;
 }
 
 std::uint16_t virtualKeyCodeForQtKey(int key) {

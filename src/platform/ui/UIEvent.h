@@ -107,5 +107,8 @@ class LocalEventMonitor {
 
 /// The platform's virtual key code for a Qt key (0xFFFF when there is none).
 std::uint16_t virtualKeyCodeForQtKey(int qtKey);
+/// The platform's modifier flags for Qt keyboard modifiers (Shift, Control, Alt as option, Meta as
+/// command, Keypad as numeric pad).
+ModifierFlags modifierFlagsForQtModifiers(int qtModifiers);
 
 }  // namespace nw::platform

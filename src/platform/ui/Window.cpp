@@ -95,15 +95,7 @@ class WindowWidget final : public QWidget {
 // ---- Qt input -> platform events ----------------------------------------------------------------
 
 namespace {
-ModifierFlags flagsFromQt(Qt::KeyboardModifiers m) {
-  ModifierFlags f = 0;
-  if (m & Qt::ShiftModifier) f |= ModifierFlag::shift;
-  if (m & Qt::ControlModifier) f |= ModifierFlag::control;
-  if (m & Qt::AltModifier) f |= ModifierFlag::option;
-  if (m & Qt::MetaModifier) f |= ModifierFlag::command;
-  if (m & Qt::KeypadModifier) f |= ModifierFlag::numericPad;
-  return f;
-}
+ModifierFlags flagsFromQt(Qt::KeyboardModifiers m) { return modifierFlagsForQtModifiers(m.toInt()); }
 
 struct ClickState {
   std::uint64_t lastTime = 0;
@@ -615,6 +607,7 @@ void Window::mouseLeftWindow() {
 }
 
 void Window::sendEvent(UIEvent event) {
+  event.window = this;  // monitors judge events by their window (clicks elsewhere close popovers)
   auto monitored = LocalEventMonitor::run(event);
   if (!monitored) return;
   event = *monitored;
