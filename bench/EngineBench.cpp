@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -117,35 +118,55 @@ BENCHMARK(BM_OneEuroTextbook);
 
 // ---- one stage in its own slot ------------------------------------------------------------------------
 
-// A chain whose only stage is the algorithm at strength 0.5 in its kind of slot, one sample through
-// that stage per iteration.
+// The filter the chain's factory builds for the algorithm at strength 0.5 in its kind of slot, with
+// real timing on a clock of its own; one sample through that filter per iteration. What the chain adds
+// around its stages is measured by BM_ChainAllStages.
 enum class Stage { position, pressure, tilt, rotation };
 
-void runStage(benchmark::State& state, FilterAlgorithmID id, Stage stage) {
-    const PenPath& p = path();
-    SmoothingFilterChain chain(FilterTiming::Mode::real);
-    SmoothingSlotConfiguration c;
-    const SlotAssignment slot{id, 0.5, true};
-    switch (stage) {
-    case Stage::position: c.positionSlots = {slot}; break;
-    case Stage::pressure: c.pressureSlot = slot; break;
-    case Stage::tilt: c.tiltSlot = slot; break;
-    case Stage::rotation: c.rotationSlot = slot; break;
-    }
-    chain.apply(c);
-    chain.reset();
-    chain.beginStroke();
+template <class Filter>
+void runPairStage(benchmark::State& state, Filter& filter, const double* xs, const double* ys) {
     double t = 1;
     int i = 0;
     for (auto _ : state) {
-        switch (stage) {
-        case Stage::position: benchmark::DoNotOptimize(chain.processPosition(t, p.x[i], p.y[i])); break;
-        case Stage::pressure: benchmark::DoNotOptimize(chain.processPressure(t, p.pressure[i], true)); break;
-        case Stage::tilt: benchmark::DoNotOptimize(chain.processTilt(t, p.tiltX[i], p.tiltY[i])); break;
-        case Stage::rotation: benchmark::DoNotOptimize(chain.processRotation(t, p.rotation[i])); break;
-        }
+        benchmark::DoNotOptimize(filter.process(t, xs[i], ys[i]));
         t += kStep;
         i = (i + 1) & (PenPath::size - 1);
+    }
+}
+
+template <class Filter>
+void runScalarStage(benchmark::State& state, Filter& filter, const double* values) {
+    double t = 1;
+    int i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(filter.process(t, values[i]));
+        t += kStep;
+        i = (i + 1) & (PenPath::size - 1);
+    }
+}
+
+void runStage(benchmark::State& state, FilterAlgorithmID id, Stage stage) {
+    const PenPath& p = path();
+    const auto clock = std::make_shared<SampleIntervalClock>(SmoothingFilterChain::initialSampleStep);
+    const SlotAssignment slot{id, 0.5, true};
+    const FilterTiming::Mode timing = FilterTiming::Mode::real;
+    switch (stage) {
+    case Stage::position:
+    case Stage::tilt: {
+        const bool tilt = stage == Stage::tilt;
+        const auto filter = SmoothingFilterChain::makePositionFilter(
+            slot, tilt ? FilterChannel::tilt : FilterChannel::position, timing, clock);
+        if (!filter) return state.SkipWithError("no filter for this slot");
+        runPairStage(state, *filter, tilt ? p.tiltX : p.x, tilt ? p.tiltY : p.y);
+        break;
+    }
+    case Stage::pressure:
+    case Stage::rotation: {
+        const auto filter = SmoothingFilterChain::makeScalarFilter(slot, timing, clock);
+        if (!filter) return state.SkipWithError("no filter for this slot");
+        runScalarStage(state, *filter, stage == Stage::pressure ? p.pressure : p.rotation);
+        break;
+    }
     }
 }
 
