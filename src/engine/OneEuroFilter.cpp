@@ -11,28 +11,32 @@ OneEuroFilter::OneEuroFilter(std::string name, double minCutoff, double beta, do
       beta_(beta),
       dCutoff_(dCutoff),
       dTimeConstant_(timeConstant(dCutoff)),
+      nominalSpeedFactor_(smoothingFactorForTimeConstant(dTimeConstant_, nominalStep)),
       timing_(timing),
       clock_(std::move(clock)) {}
 
 FilterPoint OneEuroFilter::process(double t, double x, double y) {
-    const double dt = timing_ == FilterTiming::Mode::real ? clock_->tick(t) : nominalStep;
-    double speed = 0;
-    if (primed_) {
-        const double vx = (x - axisX_.rawPrev) / dt;
-        const double vy = (y - axisY_.rawPrev) / dt;
-        speed = length(vx, vy);
+    const bool real = timing_ == FilterTiming::Mode::real;
+    const double dt = real ? clock_->tick(t) : nominalStep;
+    // The speed's smoothing factor depends on the step only; the nominal step is fixed.
+    const double ad = real ? smoothingFactorForTimeConstant(dTimeConstant_, dt) : nominalSpeedFactor_;
+    if (!primed_) {
+        // The first sample passes through; its speed is 0.
+        primed_ = true;
+        speedPrev_ = ad * 0.0 + (1 - ad) * speedPrev_;
+        axisX_ = {x, x};
+        axisY_ = {y, y};
+        return {x, y};
     }
-    const double ad = smoothingFactorForTimeConstant(dTimeConstant_, dt);
+    const double vx = (x - axisX_.rawPrev) / dt;
+    const double vy = (y - axisY_.rawPrev) / dt;
+    const double speed = length(vx, vy);
     speedPrev_ = ad * speed + (1 - ad) * speedPrev_;
     const double cutoff = minCutoff_ + beta_ * speedPrev_;
     const double a = smoothingFactor(cutoff, dt);
-    double outX = x, outY = y;  // the first sample passes through
-    if (primed_) {
-        outX = a * x + (1 - a) * axisX_.xPrev;
-        outY = a * y + (1 - a) * axisY_.xPrev;
-    } else {
-        primed_ = true;
-    }
+    const double b = 1 - a;
+    const double outX = a * x + b * axisX_.xPrev;
+    const double outY = a * y + b * axisY_.xPrev;
     axisX_ = {x, outX};
     axisY_ = {y, outY};
     return {outX, outY};

@@ -39,7 +39,8 @@ private:
     double minCutoff_;
     double beta_;
     double dCutoff_;
-    double dTimeConstant_;  // of dCutoff
+    double dTimeConstant_;       // of dCutoff
+    double nominalSpeedFactor_;  // smoothing factor of dCutoff at the nominal step
     const FilterTiming::Mode timing_;
     const std::shared_ptr<SampleIntervalClock> clock_;
     Axis axisX_;
