@@ -18,18 +18,19 @@ public:
         if (fillCount_ == 0) {
             for (double& b : buffer_) b = v;
             fillCount_ = n;
-            bufferIndex_ = 1 % n;
+            bufferIndex_ = n == 1 ? 0 : 1;
         } else {
             buffer_[bufferIndex_] = v;
-            bufferIndex_ = (bufferIndex_ + 1) % n;
+            if (++bufferIndex_ == n) bufferIndex_ = 0;
         }
         // Coefficient 0 goes with the oldest sample, which sits at bufferIndex_.
+        // Two runs, oldest sample to the end of the buffer, then from its start, summed in that order.
+        const double* c = coefficients_.data();
+        const double* b = buffer_.data();
+        const std::size_t head = n - bufferIndex_;
         double sum = 0;
-        std::size_t j = bufferIndex_;
-        for (std::size_t k = 0; k < n; ++k) {
-            sum += coefficients_[k] * buffer_[j];
-            if (++j == n) j = 0;
-        }
+        for (std::size_t k = 0; k < head; ++k) sum += c[k] * b[bufferIndex_ + k];
+        for (std::size_t k = head; k < n; ++k) sum += c[k] * b[k - head];
         return sum;
     }
 

@@ -8,7 +8,7 @@ PressureBufferFilter::PressureBufferFilter(std::string name, int bufferSize)
     : name_(std::move(name)), bufferSize_(std::clamp(bufferSize, 1, capacity)) {}
 
 double PressureBufferFilter::process(double, double p) {
-    const int slot = index_ % bufferSize_;
+    const int slot = index_ == bufferSize_ ? 0 : index_;
     buffer_[slot] = p;
     index_ = slot + 1;
     if (fill_ < bufferSize_) ++fill_;
