@@ -487,6 +487,7 @@ TEST_F(KeyedArchiveTest, ClassNamesCanBeMapped) {
 TEST_F(KeyedArchiveTest, TruncatedOversizedAndDeepInputIsRefused) {
     for (const char* file : {"NSIndexSet-ManyRanges.archive", "NSKeyedUnarchiver-ArrayTest.plist"}) {
         const PlistData full = readFixture(file);
+        ASSERT_GT(full.size(), 20u) << file;
         for (std::size_t n : {std::size_t{0}, std::size_t{8}, full.size() / 3, full.size() / 2, full.size() - 20}) {
             const auto r = KeyedUnarchiver::unarchive(std::span<const std::uint8_t>(full.data(), n), allowing(kAllBuiltins));
             EXPECT_FALSE(r) << file << " cut to " << n;
