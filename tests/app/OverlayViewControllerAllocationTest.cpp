@@ -9,7 +9,8 @@
 #include "engine/SmoothingSlotConfiguration.h"
 
 namespace {
-std::atomic<long> allocations{0};
+// Per thread: background queues (the log, coalesced saves) may allocate meanwhile.
+thread_local long allocations = 0;
 }
 
 void* operator new(std::size_t n) {
@@ -65,9 +66,9 @@ TEST_F(OverlayAllocationTest, DragsThroughTheTapAllocateNothing) {
     long inCallback = 0;
     for (int i = 0; i < 500; ++i) {
         auto drag = pen(platform::EventType::LeftMouseDragged, 900 + 0.5 * i, 0.3 + 0.001 * i);
-        const long before = allocations.load();
+        const long before = allocations;
         ASSERT_NE(controller->eventTapCallback(proxy, drag.type(), drag), nullptr);
-        inCallback += allocations.load() - before;
+        inCallback += allocations - before;
     }
     EXPECT_EQ(inCallback, 0);
     EXPECT_EQ(recorder.currentStrokeSamples.size(), 501u);

@@ -9,7 +9,8 @@
 #include "platform/input/support/SimulatedInputFixture.h"
 
 namespace {
-std::atomic<long> allocations{0};
+// Per thread: background queues (the log, coalesced saves) may allocate meanwhile.
+thread_local long allocations = 0;
 }
 
 void* operator new(std::size_t n) {
@@ -46,12 +47,12 @@ TEST_F(TapAllocation, APenEventThroughTwoTapsToTheSinkAllocatesNothing) {
     auto& driver = sim->driver();
     driver.post(s);
 
-    const long before = allocations.load();
+    const long before = allocations;
     for (int i = 0; i < 1000; ++i) {
         s.location.x += 1;
         driver.post(s);
     }
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(allocations - before, 0);
     EXPECT_EQ(sim->received().size(), 2u + 1000u + 100u);
 }
 
