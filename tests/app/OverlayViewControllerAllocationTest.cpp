@@ -27,22 +27,7 @@ namespace {
 using OverlayAllocationTest = test::OverlayControllerFixture;
 
 TEST_F(OverlayAllocationTest, DragsThroughTheTapAllocateNothing) {
-    SmoothingSlotConfiguration slotConfig;
-    slotConfig.positionSlots = {SlotAssignment{FilterAlgorithmID::pull, 0.5, true},
-                                SlotAssignment{FilterAlgorithmID::oneEuro, 0.2, true}};
-    slotConfig.tiltSlot = SlotAssignment{FilterAlgorithmID::tiltAverage, 0.5, true};
-    slotConfig.rotationSlot = SlotAssignment{FilterAlgorithmID::rotationAverage, 0.5, true};
-    settings->setV4SmoothingSlots(slotConfig);
-    settings->setPressureMapEnabled(true);
-    settings->setPressureMapType(PressureMapTransferType::Bezier);
-    ModulationConfiguration modulation;
-    modulation.pressure = ModulationSlot{ModulationSource::noise, ModulationMode::scale, 0.5, true};
-    settings->setV4ModulationConfig(modulation);
-    settings->setFrameEnabled(true);
-    settings->setGridEnabled(true);
-    settings->setGridSnapEnabled(true);
-    settings->setPowerEnabled(true);
-    coordinator->algorithmState.syncFromSettings(*settings);
+    configureEndToEnd(/*power=*/true, /*tiltAndRotation=*/true);
     load();
     recorder.startRecording(RecordMode::session);
 

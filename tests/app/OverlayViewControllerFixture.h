@@ -9,6 +9,8 @@
 #include "app/AppCoordinator.h"
 #include "app/OverlayViewController.h"
 #include "app/UpdaterStandIn.h"
+#include "engine/ModulationConfiguration.h"
+#include "engine/SmoothingSlotConfiguration.h"
 #include "hid/ProxyGateState.h"
 #include "overlay/OverlayView.h"
 #include "overlay/support/QtTestApplication.h"
@@ -77,6 +79,30 @@ protected:
         for (const auto& e : sim->received())
             if (platform::isMouseEventType(e.type())) out.push_back(e);
         return out;
+    }
+
+    // Pull 0.5 and one-euro 0.2 in the position slots, the default Bezier pressure curve, pressure
+    // noise in scale mode at 0.5, and grid snapping inside the frame; optionally the tilt and
+    // rotation slots too.
+    void configureEndToEnd(bool power = true, bool tiltAndRotation = false) {
+        SmoothingSlotConfiguration slotConfig;
+        slotConfig.positionSlots = {SlotAssignment{FilterAlgorithmID::pull, 0.5, true},
+                                    SlotAssignment{FilterAlgorithmID::oneEuro, 0.2, true}};
+        if (tiltAndRotation) {
+            slotConfig.tiltSlot = SlotAssignment{FilterAlgorithmID::tiltAverage, 0.5, true};
+            slotConfig.rotationSlot = SlotAssignment{FilterAlgorithmID::rotationAverage, 0.5, true};
+        }
+        settings->setV4SmoothingSlots(slotConfig);
+        settings->setPressureMapEnabled(true);
+        settings->setPressureMapType(PressureMapTransferType::Bezier);
+        ModulationConfiguration modulation;
+        modulation.pressure = ModulationSlot{ModulationSource::noise, ModulationMode::scale, 0.5, true};
+        settings->setV4ModulationConfig(modulation);
+        settings->setFrameEnabled(true);
+        settings->setGridEnabled(true);
+        settings->setGridSnapEnabled(true);
+        settings->setPowerEnabled(power);
+        coordinator->algorithmState.syncFromSettings(*settings);
     }
 
     TempDefaults defaults;

@@ -55,25 +55,6 @@ std::vector<Seen> seen(const std::vector<Event>& events) {
 
 class OverlayStrokeTest : public test::OverlayControllerFixture {
 protected:
-    // Pull 0.5 and one-euro 0.2 in the position slots, the default Bezier pressure curve, pressure
-    // noise in scale mode at 0.5, and grid snapping inside the frame.
-    void configureEndToEnd(bool power = true) {
-        SmoothingSlotConfiguration slotConfig;
-        slotConfig.positionSlots = {SlotAssignment{FilterAlgorithmID::pull, 0.5, true},
-                               SlotAssignment{FilterAlgorithmID::oneEuro, 0.2, true}};
-        settings->setV4SmoothingSlots(slotConfig);
-        settings->setPressureMapEnabled(true);
-        settings->setPressureMapType(PressureMapTransferType::Bezier);
-        ModulationConfiguration modulation;
-        modulation.pressure = ModulationSlot{ModulationSource::noise, ModulationMode::scale, 0.5, true};
-        settings->setV4ModulationConfig(modulation);
-        settings->setFrameEnabled(true);
-        settings->setGridEnabled(true);
-        settings->setGridSnapEnabled(true);
-        settings->setPowerEnabled(power);
-        coordinator->algorithmState.syncFromSettings(*settings);
-    }
-
     std::vector<double> dragPressures() const {
         std::vector<double> out;
         for (const auto& e : pointerEvents())
