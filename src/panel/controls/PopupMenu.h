@@ -1,0 +1,29 @@
+#pragma once
+// Pop-up menus of closures for the panel's controls: headers, checkable items that carry their
+// own action, separators; shown at the pointer.
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace nw {
+
+struct PopupMenuEntry {
+    enum class Kind { header, item, separator };
+    Kind kind = Kind::separator;
+    std::string title;
+    bool checked = false;
+    std::function<void()> action;
+
+    static PopupMenuEntry header(std::string title) { return {Kind::header, std::move(title), false, {}}; }
+    static PopupMenuEntry item(std::string title, bool checked, std::function<void()> action) {
+        return {Kind::item, std::move(title), checked, std::move(action)};
+    }
+    static PopupMenuEntry separator() { return {}; }
+};
+
+// Builds the menu in order and pops it up at the pointer; false (and nothing shown) when no entry
+// is an item. Blocks until the menu closes; a chosen item's action runs once.
+bool showPopupMenu(const std::vector<PopupMenuEntry>& entries);
+
+}  // namespace nw
