@@ -4,8 +4,8 @@
 
 #include "app/AppCoordinator.h"
 #include "app/OverlayViewController.h"
-#include "app/PenEntryDiagnosticsStandIn.h"
 #include "hid/HIDDiagnosticsLog.h"
+#include "hid/PenEntryDiagnostics.h"
 #include "overlay/OverlayView.h"
 #include "overlay/OwnWindows.h"
 #include "platform/UserDefaults.h"
@@ -42,7 +42,7 @@ Event* OverlayViewController::eventTapCallback(platform::EventTapProxy proxy, Ev
     if (const std::int64_t device = event.integerValue(EventField::TabletDeviceID); device != 0) {
         view.lastRealTabletDeviceID = device;
         c.proxiedTabletEventCount += 1;
-        standin::PenEntryDiagnostics::shared().noteTabletEvent();
+        PenEntryDiagnostics::shared().noteTabletEvent();
     }
 
     // The system says it disabled the tap: in the event's own type or in the type it passes.
@@ -74,7 +74,7 @@ Event* OverlayViewController::eventTapCallback(platform::EventTapProxy proxy, Ev
                 }
             }
         }
-        standin::PenEntryDiagnostics::shared().noteProximity(
+        PenEntryDiagnostics::shared().noteProximity(
             event.integerValue(EventField::ProximityEnterProximity) != 0);
     }
 

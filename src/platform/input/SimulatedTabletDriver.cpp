@@ -10,8 +10,7 @@ SimulatedTabletDriver::SimulatedTabletDriver(EventSystem* system) : system_(syst
 SimulatedTabletDriver::~SimulatedTabletDriver() { stop(); }
 
 void SimulatedTabletDriver::setSource(std::unique_ptr<PenSampleSource> source) {
-    source_ = std::move(source);
-    hasPending_ = false;
+    samples_.setSource(std::move(source));
 }
 
 void SimulatedTabletDriver::setReportRate(double hz) {
@@ -34,31 +33,17 @@ void SimulatedTabletDriver::stop() {
 }
 
 void SimulatedTabletDriver::tick() {
-    if (!hasPending_) {
-        if (!source_ || !source_->next(pending_)) {
-            stop();
-            return;
-        }
-        hasPending_ = true;
+    PenSample sample;
+    switch (samples_.tick(system_->now(), rate_, sample)) {
+        case PacedPenSamples::Tick::ended: stop(); return;
+        case PacedPenSamples::Tick::wait: return;
+        case PacedPenSamples::Tick::sample: post(sample); return;
     }
-    // A sample that comes later than one report waits for the report nearest its time.
-    const auto interval = static_cast<std::uint64_t>(1e9 / rate_);
-    if (samplesPosted_ > 0 && pending_.delayNanos > interval) {
-        const std::uint64_t elapsed = system_->now() - lastPostNanos_;
-        if (elapsed + interval / 2 < pending_.delayNanos) return;
-    }
-    hasPending_ = false;
-    post(pending_);
 }
 
 bool SimulatedTabletDriver::step() {
     PenSample sample;
-    if (hasPending_) {
-        sample = pending_;
-        hasPending_ = false;
-    } else if (!source_ || !source_->next(sample)) {
-        return false;
-    }
+    if (!samples_.next(sample)) return false;
     post(sample);
     return true;
 }
@@ -68,8 +53,7 @@ void SimulatedTabletDriver::post(const PenSample& sample) {
     const std::uint64_t now = system_->now();
     const std::size_t n = synthesizer_.synthesize(sample, now, events_);
     for (std::size_t i = 0; i < n; ++i) system_->post(events_[i], TapLocation::HID);
-    lastPostNanos_ = now;
-    ++samplesPosted_;
+    samples_.noteSent(now);
 }
 
 }  // namespace nw::platform

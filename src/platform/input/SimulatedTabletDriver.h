@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/input/PacedPenSamples.h"
 #include "platform/input/PenSampleSource.h"
 #include "platform/input/TabletEventSynthesizer.h"
 
@@ -29,7 +30,7 @@ public:
     EventSystem* system() const { return system_; }
 
     void setSource(std::unique_ptr<PenSampleSource> source);
-    PenSampleSource* source() const { return source_.get(); }
+    PenSampleSource* source() const { return samples_.source(); }
     // Reports per second (default 200); values outside 1 ... 2000 are clamped.
     void setReportRate(double hz);
     double reportRate() const { return rate_; }
@@ -46,22 +47,18 @@ public:
     // Posts the events for this sample now.
     void post(const PenSample& sample);
 
-    std::uint64_t samplesPosted() const { return samplesPosted_; }
+    std::uint64_t samplesPosted() const { return samples_.sent(); }
     const TabletEventSynthesizer& synthesizer() const { return synthesizer_; }
 
 private:
     void tick();
 
     EventSystem* system_;
-    std::unique_ptr<PenSampleSource> source_;
+    PacedPenSamples samples_;
     TabletEventSynthesizer synthesizer_;
     TabletEventSynthesizer::Events events_;
     double rate_ = 200.0;
     std::shared_ptr<Timer> timer_;
-    PenSample pending_;
-    bool hasPending_ = false;
-    std::uint64_t lastPostNanos_ = 0;
-    std::uint64_t samplesPosted_ = 0;
 };
 
 }  // namespace nw::platform

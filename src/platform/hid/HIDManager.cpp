@@ -1,0 +1,152 @@
+#include "platform/hid/HIDManager.h"
+
+#include <vector>
+
+#include "platform/hid/HIDAccess.h"
+
+namespace nw::platform::hid {
+
+struct HIDManager::Shared {
+    std::mutex lock;
+    // Replaced whole, so a delivery in flight keeps the set it started with.
+    struct Callbacks {
+        InputReportCallback report;
+        InputValueCallback value;
+        RemovalCallback removal;
+    };
+    std::shared_ptr<const Callbacks> callbacks = std::make_shared<Callbacks>();
+    RunLoop* loop = nullptr;
+
+    std::shared_ptr<const Callbacks> current(RunLoop*& loopOut) {
+        std::lock_guard guard(lock);
+        loopOut = loop;
+        return callbacks;
+    }
+    template <class Edit>
+    void edit(Edit&& change) {
+        std::lock_guard guard(lock);
+        auto next = std::make_shared<Callbacks>(*callbacks);
+        change(*next);
+        callbacks = std::move(next);
+    }
+};
+
+HIDManager::HIDManager(HIDRegistry& registry) : registry_(registry), shared_(std::make_shared<Shared>()) {}
+
+HIDManager::~HIDManager() { close(); }
+
+void HIDManager::setDeviceMatchingMultiple(std::vector<MatchingDictionary> dictionaries) {
+    matching_ = std::move(dictionaries);
+}
+
+std::optional<std::vector<std::shared_ptr<HIDDevice>>> HIDManager::copyDevices() const {
+    std::vector<std::shared_ptr<HIDDevice>> found;
+    for (const auto& device : registry_.devices())
+        for (const auto& dictionary : matching_)
+            if (device->matches(dictionary)) {
+                found.push_back(device);
+                break;
+            }
+    if (found.empty()) return std::nullopt;
+    return found;
+}
+
+IOReturn HIDManager::open(OpenOptions options) {
+    if (open_) return kIOReturnSuccess;
+    const auto devices = copyDevices();
+    std::vector<std::shared_ptr<HIDDevice>> opened;
+    if (devices)
+        for (const auto& device : *devices) {
+            const IOReturn result = device->openFor(this, shared_, options);
+            if (result != kIOReturnSuccess) {
+                for (const auto& d : opened) d->closeFor(this);
+                return result;
+            }
+            opened.push_back(device);
+        }
+    else if (HIDAccess::check() != AccessStatus::granted)
+        return kIOReturnNotPermitted;
+    opened_ = std::move(opened);
+    options_ = options;
+    open_ = true;
+    return kIOReturnSuccess;
+}
+
+IOReturn HIDManager::close() {
+    if (!open_) return kIOReturnNotOpen;
+    for (const auto& d : opened_) d->closeFor(this);
+    opened_.clear();
+    open_ = false;
+    return kIOReturnSuccess;
+}
+
+bool HIDManager::isOpen() const { return open_; }
+
+void HIDManager::registerInputReportCallback(InputReportCallback callback) {
+    shared_->edit([&](Shared::Callbacks& c) { c.report = std::move(callback); });
+}
+void HIDManager::registerInputValueCallback(InputValueCallback callback) {
+    shared_->edit([&](Shared::Callbacks& c) { c.value = std::move(callback); });
+}
+void HIDManager::registerRemovalCallback(RemovalCallback callback) {
+    shared_->edit([&](Shared::Callbacks& c) { c.removal = std::move(callback); });
+}
+
+void HIDManager::scheduleWithRunLoop(RunLoop& loop) {
+    std::lock_guard guard(shared_->lock);
+    shared_->loop = &loop;
+}
+
+void HIDManager::unscheduleFromRunLoop() {
+    std::lock_guard guard(shared_->lock);
+    shared_->loop = nullptr;
+}
+
+void HIDManager::deliverReport(const std::shared_ptr<Shared>& shared_, HIDDevice& sender,
+                               std::span<const std::uint8_t> report, std::uint8_t reportID, std::uint64_t timestamp,
+                               std::span<const ElementValue> elements) {
+    RunLoop* loop = nullptr;
+    auto callbacks = shared_->current(loop);
+    if (!loop) return;
+    const auto run = [](const Shared::Callbacks& c, HIDDevice& device, std::span<const std::uint8_t> bytes,
+                        std::uint8_t id, std::uint64_t stamp, std::span<const ElementValue> values) {
+        for (const auto& v : values)
+            if (c.value) c.value(kIOReturnSuccess, device, v);
+        if (c.report) c.report(kIOReturnSuccess, device, ReportType::input, id, bytes, stamp);
+    };
+    if (loop->isCurrent()) {
+        run(*callbacks, sender, report, reportID, timestamp, elements);
+        return;
+    }
+    // Another thread: the bytes travel with the block, and the callbacks are those in place
+    // when it runs, so a replaced callback never sees a later report.
+    loop->perform([weakShared = std::weak_ptr<Shared>(shared_), device = sender.shared_from_this(),
+                   bytes = std::vector<std::uint8_t>(report.begin(), report.end()), reportID, timestamp,
+                   values = std::vector<ElementValue>(elements.begin(), elements.end()), run] {
+        const auto shared = weakShared.lock();
+        if (!shared) return;
+        RunLoop* now = nullptr;
+        const auto c = shared->current(now);
+        if (!now) return;
+        run(*c, *device, bytes, reportID, timestamp, values);
+    });
+}
+
+void HIDManager::deliverRemoval(const std::shared_ptr<Shared>& shared_, HIDDevice& sender) {
+    RunLoop* loop = nullptr;
+    auto callbacks = shared_->current(loop);
+    if (!loop) return;
+    if (loop->isCurrent()) {
+        if (callbacks->removal) callbacks->removal(kIOReturnSuccess, sender);
+        return;
+    }
+    loop->perform([weakShared = std::weak_ptr<Shared>(shared_), device = sender.shared_from_this()] {
+        const auto shared = weakShared.lock();
+        if (!shared) return;
+        RunLoop* now = nullptr;
+        const auto c = shared->current(now);
+        if (now && c->removal) c->removal(kIOReturnSuccess, *device);
+    });
+}
+
+}  // namespace nw::platform::hid
