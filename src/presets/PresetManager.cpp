@@ -218,6 +218,13 @@ void PresetManager::migrateToCodable() {
 
 void PresetManager::migrateToEntries() {
     if (defaults_->boolForKey(migratedToEntriesKey)) return;
+    // The flat list is this migration's input: while the first migration has not completed, it may
+    // be missing or stale, and marking this one as run would keep a later retry of the first from
+    // ever reaching the current list. Wait for the first to complete.
+    if (!defaults_->boolForKey(migratedToCodableKey)) {
+        platform::Log::info("[PresetManager] Umstellung auf PresetListEntry wartet auf die Umstellung nach JSON");
+        return;
+    }
     if (loadEntries().empty()) {
         std::vector<PresetDataSnapshot> flat = loadFlatPresets();
         if (!flat.empty()) {

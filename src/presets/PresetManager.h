@@ -37,7 +37,7 @@ struct ActivePresetBaseline {
     friend bool operator==(const ActivePresetBaseline&, const ActivePresetBaseline&) = default;
 };
 
-class PresetManager final {
+class PresetManager {
 public:
     static constexpr const char* entriesKey = "presetEntriesV3";
     static constexpr const char* flatPresetsKey = "presetsV2";
@@ -55,6 +55,7 @@ public:
     explicit PresetManager(platform::UserDefaults* defaults = nullptr);
     PresetManager(const PresetManager&) = delete;
     PresetManager& operator=(const PresetManager&) = delete;
+    virtual ~PresetManager() = default;
 
     // Position in the legacy list of the legacy active preset, as last set; not persisted.
     std::int64_t lastActivePresetIndex = 0;
@@ -93,12 +94,15 @@ public:
 
     // ---- the flat list and the one-time migrations ----
     std::vector<PresetDataSnapshot> loadFlatPresets() const;
-    // False (stored list kept, logged) when the list cannot be encoded.
-    bool saveFlatPresets(const std::vector<PresetDataSnapshot>& presets);
+    // False (stored list kept, logged) when the list cannot be encoded. Virtual so that a test can
+    // make the first migration's save fail: the archive reader refuses every value that could.
+    virtual bool saveFlatPresets(const std::vector<PresetDataSnapshot>& presets);
     // Legacy archives -> flat JSON list (and the active preset); once, marked by its key. A failed
     // save leaves the marker unset so that the next start tries again.
     void migrateToCodable();
-    // Flat list -> entries, unless entries exist already; once, marked by its key.
+    // Flat list -> entries, unless entries exist already; once, marked by its key. Runs only after
+    // migrateToCodable has completed (its marker is set), so a retried first migration is always
+    // followed by this one.
     void migrateToEntries();
 
     platform::UserDefaults& defaults() const { return *defaults_; }

@@ -305,6 +305,7 @@ TEST_F(PresetMigrationTest, EdgeCasesOfTheMigrations) {
 }
 
 TEST_F(PresetMigrationTest, ExistingEntriesAreNeverOverwritten) {
+    defaults.setBool(PresetManager::migratedToCodableKey, true);
     ASSERT_TRUE(manager.saveFlatPresets({named(kA, "flat")}));
     ASSERT_TRUE(manager.saveEntries({PresetListEntry::preset(named(kB, "current"))}));
     manager.migrateToEntries();
@@ -312,10 +313,41 @@ TEST_F(PresetMigrationTest, ExistingEntriesAreNeverOverwritten) {
     EXPECT_TRUE(defaults.boolForKey(PresetManager::migratedToEntriesKey));
 
     // Already marked: a legacy list is left alone.
-    defaults.setBool(PresetManager::migratedToCodableKey, true);
     storeLegacyUser();
     manager.migrateToCodable();
     EXPECT_EQ(manager.loadFlatPresets().size(), 1u);
+}
+
+// A store whose flat-list save fails while `failFlatSave` is set (the archive reader refuses every
+// value that could make the real save fail).
+class FlakyFlatSave : public PresetManager {
+public:
+    using PresetManager::PresetManager;
+    bool failFlatSave = true;
+    bool saveFlatPresets(const std::vector<PresetDataSnapshot>& presets) override {
+        return !failFlatSave && PresetManager::saveFlatPresets(presets);
+    }
+};
+
+// The first migration's save fails, so its marker stays unset. The second must wait rather than
+// mark itself run over the still missing flat list: when the first succeeds on a later launch, the
+// second carries its result into the current list.
+TEST_F(PresetMigrationTest, ARetriedFirstMigrationIsFollowedByTheSecond) {
+    storeLegacyUser();
+    FlakyFlatSave flaky(&defaults);
+    flaky.migrateToCodable();
+    flaky.migrateToEntries();
+    EXPECT_FALSE(defaults.boolForKey(PresetManager::migratedToCodableKey));
+    EXPECT_FALSE(defaults.contains(PresetManager::flatPresetsKey));
+    EXPECT_FALSE(defaults.boolForKey(PresetManager::migratedToEntriesKey));
+    EXPECT_FALSE(defaults.contains(PresetManager::entriesKey));
+
+    flaky.failFlatSave = false;  // the next launch
+    flaky.migrateToCodable();
+    flaky.migrateToEntries();
+    EXPECT_TRUE(defaults.boolForKey(PresetManager::migratedToCodableKey));
+    EXPECT_TRUE(defaults.boolForKey(PresetManager::migratedToEntriesKey));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Ink", "Untitled"}));
 }
 
 }  // namespace
