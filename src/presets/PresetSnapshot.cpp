@@ -1,5 +1,7 @@
 #include "presets/PresetSnapshot.h"
 
+#include <type_traits>
+
 #include "presets/Preset.h"
 #include "settings/PointJson.h"
 #include "settings/SettingsStore.h"
@@ -11,223 +13,142 @@ namespace {
 using platform::JsonDecoder;
 using platform::JsonValue;
 
-template <class List>
-JsonValue objectListToJson(const List& list) {
-    JsonValue a = JsonValue::array();
-    for (const auto& p : list) a.push_back(p->toJson());
-    return a;
-}
+// ---- the JSON form of each field type -----------------------------------------------------------
 
-JsonValue doublesToJson(const std::vector<double>& values) {
-    JsonValue a = JsonValue::array();
-    for (double v : values) a.push_back(v);
-    return a;
-}
+// Optional fields: a std::optional (coded as its held value) or a shared record (null: no value).
+template <class T>
+struct Optionality {
+    static constexpr bool isOptional = false;
+};
+template <class T>
+struct Optionality<std::optional<T>> {
+    static constexpr bool isOptional = true;
+    using Coded = T;
+};
+template <class T>
+struct Optionality<std::shared_ptr<T>> {
+    static constexpr bool isOptional = true;
+    using Coded = std::shared_ptr<T>;
+};
 
-JsonValue pointsToJson(const std::vector<platform::Point>& points) {
-    JsonValue a = JsonValue::array();
-    for (const auto& p : points) a.push_back(pointToJson(p));
-    return a;
-}
+// One value of a field type; an optional field codes its held value with the same codec.
+template <class T>
+struct FieldCodec {
+    static JsonValue encode(const T& value) {
+        if constexpr (std::is_enum_v<T>)
+            return integerEnumToJson(value);
+        else if constexpr (std::is_arithmetic_v<T>)
+            return value;
+        else
+            return value.toJson();  // slot and modulation records
+    }
+    static T decode(const JsonDecoder& d) {
+        if constexpr (std::is_enum_v<T>)
+            return integerEnumFromJson<T>(d);
+        else if constexpr (std::is_same_v<T, bool>)
+            return d.asBool();
+        else if constexpr (std::is_same_v<T, double>)
+            return d.asDouble();
+        else if constexpr (std::is_same_v<T, std::int64_t>)
+            return d.asInt();
+        else if constexpr (std::is_same_v<T, std::uint32_t>)
+            return static_cast<std::uint32_t>(d.asInt(0, 4294967295LL));
+        else
+            return T::fromJson(d);
+    }
+};
 
-JsonValue sizeToJson(platform::Size s) { return JsonValue::array({s.width, s.height}); }
-
-platform::Size sizeFromJson(const JsonDecoder& d) {
-    const platform::Point p = pointFromJson(d);
-    return {p.x, p.y};
-}
+// The point records (break points, handles, ruler points, angles), one by one and as lists.
+template <class T>
+struct FieldCodec<std::shared_ptr<T>> {
+    static JsonValue encode(const std::shared_ptr<T>& value) { return value->toJson(); }
+    static std::shared_ptr<T> decode(const JsonDecoder& d) { return T::fromJson(d); }
+};
 
 template <class T>
-void putOptional(JsonValue& j, const char* key, const std::optional<T>& value) {
-    if (value) j[key] = *value;
+struct FieldCodec<std::vector<T>> {
+    static JsonValue encode(const std::vector<T>& values) {
+        JsonValue a = JsonValue::array();
+        for (const auto& v : values) a.push_back(FieldCodec<T>::encode(v));
+        return a;
+    }
+    static std::vector<T> decode(const JsonDecoder& d) { return d.map(FieldCodec<T>::decode); }
+};
+
+template <>
+struct FieldCodec<platform::Point> {
+    static JsonValue encode(platform::Point p) { return pointToJson(p); }
+    static platform::Point decode(const JsonDecoder& d) { return pointFromJson(d); }
+};
+
+template <>
+struct FieldCodec<platform::Size> {
+    static JsonValue encode(platform::Size s) { return JsonValue::array({s.width, s.height}); }
+    static platform::Size decode(const JsonDecoder& d) {
+        const platform::Point p = pointFromJson(d);
+        return {p.x, p.y};
+    }
+};
+
+// A required field is always written; an optional one only with a value.
+template <class T>
+void putField(JsonValue& j, const char* key, const T& value) {
+    if constexpr (Optionality<T>::isOptional) {
+        using Coded = typename Optionality<T>::Coded;
+        if (value) {
+            if constexpr (std::is_same_v<Coded, T>)
+                j[key] = FieldCodec<Coded>::encode(value);
+            else
+                j[key] = FieldCodec<Coded>::encode(*value);
+        }
+    } else {
+        j[key] = FieldCodec<T>::encode(value);
+    }
 }
 
-template <class T, class F>
-void putOptional(JsonValue& j, const char* key, const std::optional<T>& value, F&& encode) {
-    if (value) j[key] = encode(*value);
+// A required field must be present and not null; an optional one absent or null has no value.
+template <class T>
+void readField(const JsonDecoder& d, const char* key, T& field) {
+    if constexpr (Optionality<T>::isOptional) {
+        if (auto member = d.optional(key))
+            field = T(FieldCodec<typename Optionality<T>::Coded>::decode(*member));
+        else
+            field = T();
+    } else {
+        field = FieldCodec<T>::decode(d.at(key));
+    }
 }
 
-template <class F>
-auto readOptional(const JsonDecoder& d, const char* key, F&& decode)
-    -> std::optional<decltype(decode(std::declval<const JsonDecoder&>()))> {
-    if (auto member = d.optional(key)) return decode(*member);
-    return std::nullopt;
+// A store value as the snapshot holds it: the store's optional curve lists become plain (possibly
+// empty) lists, and the store's plain values become optionals that always hold one.
+template <class SnapshotType, class StoreType>
+SnapshotType captured(const StoreType& value) {
+    if constexpr (std::is_same_v<SnapshotType, StoreType>)
+        return value;
+    else if constexpr (Optionality<StoreType>::isOptional)
+        return value.value_or(SnapshotType{});
+    else
+        return SnapshotType(value);
 }
-
-RulerPointList rulerPointsFromJson(const JsonDecoder& d) { return d.map(RulerPoint::fromJson); }
-AngleList anglesFromJson(const JsonDecoder& d) { return d.map(Angle::fromJson); }
-std::vector<platform::Point> pointsFromJson(const JsonDecoder& d) { return d.map(pointFromJson); }
-std::vector<double> doublesFromJson(const JsonDecoder& d) {
-    return d.map([](const JsonDecoder& e) { return e.asDouble(); });
-}
-std::int64_t intFromJson(const JsonDecoder& d) { return d.asInt(); }
-double doubleFromJson(const JsonDecoder& d) { return d.asDouble(); }
-bool boolFromJson(const JsonDecoder& d) { return d.asBool(); }
 
 }  // namespace
 
 JsonValue PresetSnapshot::toJson() const {
     JsonValue j = JsonValue::object();
-    j["positionPullSlider"] = positionPullSlider;
-    j["positionStringSlider"] = positionStringSlider;
-    j["positionGravitySlider"] = positionGravitySlider;
-    j["positionAverageSlider"] = positionAverageSlider;
-    j["pressureBufferSlider"] = pressureBufferSlider;
-    j["pressureAverageSlider"] = pressureAverageSlider;
-    j["rotationSmoothSlider"] = rotationSmoothSlider;
-    j["tiltSmoothSlider"] = tiltSmoothSlider;
-    j["rulersMagnetSlider"] = rulersMagnetSlider;
-    j["perspectiveMagnetSlider"] = perspectiveMagnetSlider;
-
-    j["positionPullEnabled"] = positionPullEnabled;
-    j["positionStringEnabled"] = positionStringEnabled;
-    j["positionGravityEnabled"] = positionGravityEnabled;
-    j["positionAverageEnabled"] = positionAverageEnabled;
-    j["pressureBufferEnabled"] = pressureBufferEnabled;
-    j["pressureAverageEnabled"] = pressureAverageEnabled;
-    j["rotationSmoothEnabled"] = rotationSmoothEnabled;
-    j["tiltSmoothEnabled"] = tiltSmoothEnabled;
-    j["pressureMapEnabled"] = pressureMapEnabled;
-    j["rulersEnabled"] = rulersEnabled;
-    j["perspectiveEnabled"] = perspectiveEnabled;
-
-    j["pressureMapType"] = integerEnumToJson(pressureMapType);
-    j["rulersToolType"] = integerEnumToJson(rulersToolType);
-    j["perspectiveToolType"] = integerEnumToJson(perspectiveToolType);
-    j["linearMapBreakPoints"] = objectListToJson(linearMapBreakPoints);
-    j["bezierMapBreakPoints"] = objectListToJson(bezierMapBreakPoints);
-    j["bezierMapHandles"] = objectListToJson(bezierMapHandles);
-    j["graphMapValues"] = doublesToJson(graphMapValues);
-
-    if (oneLockRulerPoint) j["oneLockRulerPoint"] = oneLockRulerPoint->toJson();
-    putOptional(j, "twoLockRulerPoints", twoLockRulerPoints, objectListToJson<RulerPointList>);
-    putOptional(j, "bendyRulerPoints", bendyRulerPoints, objectListToJson<RulerPointList>);
-    putOptional(j, "circularRulerPoints", circularRulerPoints, objectListToJson<RulerPointList>);
-    putOptional(j, "perspectivePreciseAnglesData", perspectivePreciseAnglesData, objectListToJson<AngleList>);
-    putOptional(j, "perspectiveOnePointData", perspectiveOnePointData, objectListToJson<RulerPointList>);
-    putOptional(j, "perspectiveTwoPointData", perspectiveTwoPointData, objectListToJson<RulerPointList>);
-    putOptional(j, "perspectiveThreePointData", perspectiveThreePointData, objectListToJson<RulerPointList>);
-
-    j["perspectiveRayAmount"] = perspectiveRayAmount;
-
-    putOptional(j, "pressureMapGamma", pressureMapGamma);
-    putOptional(j, "pressureMapNoise", pressureMapNoise);
-    putOptional(j, "pressureMapGrain", pressureMapGrain);
-    putOptional(j, "pressureMapParametricFunction", pressureMapParametricFunction);
-    putOptional(j, "bezierRulerPoints", bezierRulerPoints, objectListToJson<RulerPointList>);
-    putOptional(j, "bezierRulerHandlebars", bezierRulerHandlebars, pointsToJson);
-    putOptional(j, "perspectiveFourPointData", perspectiveFourPointData, objectListToJson<RulerPointList>);
-    putOptional(j, "perspectiveFourPointBentRays", perspectiveFourPointBentRays);
-    putOptional(j, "frameEnabled", frameEnabled);
-    putOptional(j, "frameBoundsOrigin", frameBoundsOrigin, pointToJson);
-    putOptional(j, "frameBoundsSize", frameBoundsSize, sizeToJson);
-    putOptional(j, "framePaddingMode", framePaddingMode);
-    putOptional(j, "framePaddingTop", framePaddingTop);
-    putOptional(j, "framePaddingRight", framePaddingRight);
-    putOptional(j, "framePaddingBottom", framePaddingBottom);
-    putOptional(j, "framePaddingLeft", framePaddingLeft);
-    putOptional(j, "frameGuideType", frameGuideType);
-    putOptional(j, "frameGuideSubVariant", frameGuideSubVariant);
-    putOptional(j, "frameGuideFlipH", frameGuideFlipH);
-    putOptional(j, "frameGuideFlipV", frameGuideFlipV);
-    putOptional(j, "frameGuideRotation", frameGuideRotation);
-    putOptional(j, "frameShowRulers", frameShowRulers);
-    putOptional(j, "frameActiveDisplayID", frameActiveDisplayID);
-    putOptional(j, "gridEnabled", gridEnabled);
-    putOptional(j, "gridSizeMode", gridSizeMode);
-    putOptional(j, "gridSize", gridSize);
-    putOptional(j, "gridDivisionsX", gridDivisionsX);
-    putOptional(j, "gridDivisionsY", gridDivisionsY);
-    putOptional(j, "gridOpacity", gridOpacity);
-    putOptional(j, "subGridDivisions", subGridDivisions);
-    putOptional(j, "gridStyle", gridStyle);
-    putOptional(j, "v4SmoothingSlots", v4SmoothingSlots, [](const auto& c) { return c.toJson(); });
-    putOptional(j, "v4ModulationConfig", v4ModulationConfig, [](const auto& c) { return c.toJson(); });
-    putOptional(j, "snapshotVersion", snapshotVersion);
+#define NW_PRESET_FIELD_TO_JSON(type, name, restore) putField(j, #name, name);
+    NW_PRESET_SNAPSHOT_FIELDS(NW_PRESET_FIELD_TO_JSON)
+#undef NW_PRESET_FIELD_TO_JSON
+    putField(j, "snapshotVersion", snapshotVersion);
     return j;
 }
 
 PresetSnapshot PresetSnapshot::fromJson(const JsonDecoder& d) {
     d.requireObject();
     PresetSnapshot s;
-    s.positionPullSlider = d.requireDouble("positionPullSlider");
-    s.positionStringSlider = d.requireDouble("positionStringSlider");
-    s.positionGravitySlider = d.requireDouble("positionGravitySlider");
-    s.positionAverageSlider = d.requireDouble("positionAverageSlider");
-    s.pressureBufferSlider = d.requireDouble("pressureBufferSlider");
-    s.pressureAverageSlider = d.requireDouble("pressureAverageSlider");
-    s.rotationSmoothSlider = d.requireDouble("rotationSmoothSlider");
-    s.tiltSmoothSlider = d.requireDouble("tiltSmoothSlider");
-    s.rulersMagnetSlider = d.requireDouble("rulersMagnetSlider");
-    s.perspectiveMagnetSlider = d.requireDouble("perspectiveMagnetSlider");
-
-    s.positionPullEnabled = d.requireBool("positionPullEnabled");
-    s.positionStringEnabled = d.requireBool("positionStringEnabled");
-    s.positionGravityEnabled = d.requireBool("positionGravityEnabled");
-    s.positionAverageEnabled = d.requireBool("positionAverageEnabled");
-    s.pressureBufferEnabled = d.requireBool("pressureBufferEnabled");
-    s.pressureAverageEnabled = d.requireBool("pressureAverageEnabled");
-    s.rotationSmoothEnabled = d.requireBool("rotationSmoothEnabled");
-    s.tiltSmoothEnabled = d.requireBool("tiltSmoothEnabled");
-    s.pressureMapEnabled = d.requireBool("pressureMapEnabled");
-    s.rulersEnabled = d.requireBool("rulersEnabled");
-    s.perspectiveEnabled = d.requireBool("perspectiveEnabled");
-
-    s.pressureMapType = integerEnumFromJson<PressureMapTransferType>(d.at("pressureMapType"));
-    s.rulersToolType = integerEnumFromJson<RulersToolType>(d.at("rulersToolType"));
-    s.perspectiveToolType = integerEnumFromJson<PerspectiveToolType>(d.at("perspectiveToolType"));
-    s.linearMapBreakPoints = d.at("linearMapBreakPoints").map(Breakpoint::fromJson);
-    s.bezierMapBreakPoints = d.at("bezierMapBreakPoints").map(Breakpoint::fromJson);
-    s.bezierMapHandles = d.at("bezierMapHandles").map(Handle::fromJson);
-    s.graphMapValues = doublesFromJson(d.at("graphMapValues"));
-
-    if (auto p = d.optional("oneLockRulerPoint")) s.oneLockRulerPoint = RulerPoint::fromJson(*p);
-    s.twoLockRulerPoints = readOptional(d, "twoLockRulerPoints", rulerPointsFromJson);
-    s.bendyRulerPoints = readOptional(d, "bendyRulerPoints", rulerPointsFromJson);
-    s.circularRulerPoints = readOptional(d, "circularRulerPoints", rulerPointsFromJson);
-    s.perspectivePreciseAnglesData = readOptional(d, "perspectivePreciseAnglesData", anglesFromJson);
-    s.perspectiveOnePointData = readOptional(d, "perspectiveOnePointData", rulerPointsFromJson);
-    s.perspectiveTwoPointData = readOptional(d, "perspectiveTwoPointData", rulerPointsFromJson);
-    s.perspectiveThreePointData = readOptional(d, "perspectiveThreePointData", rulerPointsFromJson);
-
-    s.perspectiveRayAmount = d.requireInt("perspectiveRayAmount");
-
-    s.pressureMapGamma = readOptional(d, "pressureMapGamma", doubleFromJson);
-    s.pressureMapNoise = readOptional(d, "pressureMapNoise", doubleFromJson);
-    s.pressureMapGrain = readOptional(d, "pressureMapGrain", doubleFromJson);
-    s.pressureMapParametricFunction = readOptional(d, "pressureMapParametricFunction", intFromJson);
-    s.bezierRulerPoints = readOptional(d, "bezierRulerPoints", rulerPointsFromJson);
-    s.bezierRulerHandlebars = readOptional(d, "bezierRulerHandlebars", pointsFromJson);
-    s.perspectiveFourPointData = readOptional(d, "perspectiveFourPointData", rulerPointsFromJson);
-    s.perspectiveFourPointBentRays = readOptional(d, "perspectiveFourPointBentRays", boolFromJson);
-    s.frameEnabled = readOptional(d, "frameEnabled", boolFromJson);
-    s.frameBoundsOrigin = readOptional(d, "frameBoundsOrigin", pointFromJson);
-    s.frameBoundsSize = readOptional(d, "frameBoundsSize", sizeFromJson);
-    s.framePaddingMode = readOptional(d, "framePaddingMode", intFromJson);
-    s.framePaddingTop = readOptional(d, "framePaddingTop", doubleFromJson);
-    s.framePaddingRight = readOptional(d, "framePaddingRight", doubleFromJson);
-    s.framePaddingBottom = readOptional(d, "framePaddingBottom", doubleFromJson);
-    s.framePaddingLeft = readOptional(d, "framePaddingLeft", doubleFromJson);
-    s.frameGuideType = readOptional(d, "frameGuideType", intFromJson);
-    s.frameGuideSubVariant = readOptional(d, "frameGuideSubVariant", intFromJson);
-    s.frameGuideFlipH = readOptional(d, "frameGuideFlipH", boolFromJson);
-    s.frameGuideFlipV = readOptional(d, "frameGuideFlipV", boolFromJson);
-    s.frameGuideRotation = readOptional(d, "frameGuideRotation", intFromJson);
-    s.frameShowRulers = readOptional(d, "frameShowRulers", boolFromJson);
-    s.frameActiveDisplayID = readOptional(d, "frameActiveDisplayID", [](const JsonDecoder& e) {
-        return static_cast<std::uint32_t>(e.asInt(0, 4294967295LL));
-    });
-    s.gridEnabled = readOptional(d, "gridEnabled", boolFromJson);
-    s.gridSizeMode = readOptional(d, "gridSizeMode", intFromJson);
-    s.gridSize = readOptional(d, "gridSize", doubleFromJson);
-    s.gridDivisionsX = readOptional(d, "gridDivisionsX", intFromJson);
-    s.gridDivisionsY = readOptional(d, "gridDivisionsY", intFromJson);
-    s.gridOpacity = readOptional(d, "gridOpacity", doubleFromJson);
-    s.subGridDivisions = readOptional(d, "subGridDivisions", intFromJson);
-    s.gridStyle = readOptional(d, "gridStyle", intFromJson);
-    s.v4SmoothingSlots = readOptional(d, "v4SmoothingSlots", SmoothingSlotConfiguration::fromJson);
-    s.v4ModulationConfig = readOptional(d, "v4ModulationConfig", ModulationConfiguration::fromJson);
-    s.snapshotVersion = readOptional(d, "snapshotVersion", intFromJson);
+#define NW_PRESET_FIELD_FROM_JSON(type, name, restore) readField(d, #name, s.name);
+    NW_PRESET_SNAPSHOT_FIELDS(NW_PRESET_FIELD_FROM_JSON)
+#undef NW_PRESET_FIELD_FROM_JSON
+    readField(d, "snapshotVersion", s.snapshotVersion);
     return s;
 }
 
@@ -241,76 +162,9 @@ PresetSnapshot PresetSnapshot::capturePresetSnapshot(const SettingsStore& st) {
     // Every value through the store's getter, in field order, so that a caller tracking reads
     // depends on exactly these properties.
     PresetSnapshot s;
-    s.positionPullSlider = st.positionPullSlider();
-    s.positionStringSlider = st.positionStringSlider();
-    s.positionGravitySlider = st.positionGravitySlider();
-    s.positionAverageSlider = st.positionAverageSlider();
-    s.pressureBufferSlider = st.pressureBufferSlider();
-    s.pressureAverageSlider = st.pressureAverageSlider();
-    s.rotationSmoothSlider = st.rotationSmoothSlider();
-    s.tiltSmoothSlider = st.tiltSmoothSlider();
-    s.rulersMagnetSlider = st.rulersMagnetSlider();
-    s.perspectiveMagnetSlider = st.perspectiveMagnetSlider();
-    s.positionPullEnabled = st.positionPullEnabled();
-    s.positionStringEnabled = st.positionStringEnabled();
-    s.positionGravityEnabled = st.positionGravityEnabled();
-    s.positionAverageEnabled = st.positionAverageEnabled();
-    s.pressureBufferEnabled = st.pressureBufferEnabled();
-    s.pressureAverageEnabled = st.pressureAverageEnabled();
-    s.rotationSmoothEnabled = st.rotationSmoothEnabled();
-    s.tiltSmoothEnabled = st.tiltSmoothEnabled();
-    s.pressureMapEnabled = st.pressureMapEnabled();
-    s.rulersEnabled = st.rulersEnabled();
-    s.perspectiveEnabled = st.perspectiveEnabled();
-    s.pressureMapType = st.pressureMapType();
-    s.rulersToolType = st.rulersToolType();
-    s.perspectiveToolType = st.perspectiveToolType();
-    s.linearMapBreakPoints = st.linearMapBreakPoints().value_or(BreakpointList{});
-    s.bezierMapBreakPoints = st.bezierMapBreakPoints().value_or(BreakpointList{});
-    s.bezierMapHandles = st.bezierMapHandles().value_or(HandleList{});
-    s.graphMapValues = st.graphMapValues().value_or(std::vector<double>{});
-    s.oneLockRulerPoint = st.oneLockRulerPoint();
-    s.twoLockRulerPoints = st.twoLockRulerPoints();
-    s.bendyRulerPoints = st.bendyRulerPoints();
-    s.circularRulerPoints = st.circularRulerPoints();
-    s.perspectivePreciseAnglesData = st.perspectivePreciseAnglesData();
-    s.perspectiveOnePointData = st.perspectiveOnePointData();
-    s.perspectiveTwoPointData = st.perspectiveTwoPointData();
-    s.perspectiveThreePointData = st.perspectiveThreePointData();
-    s.perspectiveRayAmount = st.perspectiveRayAmount();
-    s.pressureMapGamma = st.pressureMapGamma();
-    s.pressureMapNoise = st.pressureMapNoise();
-    s.pressureMapGrain = st.pressureMapGrain();
-    s.pressureMapParametricFunction = st.pressureMapParametricFunction();
-    s.bezierRulerPoints = st.bezierRulerPoints();
-    s.bezierRulerHandlebars = st.bezierRulerHandlebars();
-    s.perspectiveFourPointData = st.perspectiveFourPointData();
-    s.perspectiveFourPointBentRays = st.perspectiveFourPointBentRays();
-    s.frameEnabled = st.frameEnabled();
-    s.frameBoundsOrigin = st.frameBoundsOrigin();
-    s.frameBoundsSize = st.frameBoundsSize();
-    s.framePaddingMode = st.framePaddingMode();
-    s.framePaddingTop = st.framePaddingTop();
-    s.framePaddingRight = st.framePaddingRight();
-    s.framePaddingBottom = st.framePaddingBottom();
-    s.framePaddingLeft = st.framePaddingLeft();
-    s.frameGuideType = st.frameGuideType();
-    s.frameGuideSubVariant = st.frameGuideSubVariant();
-    s.frameGuideFlipH = st.frameGuideFlipH();
-    s.frameGuideFlipV = st.frameGuideFlipV();
-    s.frameGuideRotation = st.frameGuideRotation();
-    s.frameShowRulers = st.frameShowRulers();
-    s.frameActiveDisplayID = st.frameActiveDisplayID();
-    s.gridEnabled = st.gridEnabled();
-    s.gridSizeMode = st.gridSizeMode();
-    s.gridSize = st.gridSize();
-    s.gridDivisionsX = st.gridDivisionsX();
-    s.gridDivisionsY = st.gridDivisionsY();
-    s.gridOpacity = st.gridOpacity();
-    s.subGridDivisions = st.subGridDivisions();
-    s.gridStyle = st.gridStyle();
-    s.v4SmoothingSlots = st.v4SmoothingSlots();
-    s.v4ModulationConfig = st.v4ModulationConfig();
+#define NW_PRESET_FIELD_CAPTURE(type, name, restore) s.name = captured<type>(st.name());
+    NW_PRESET_SNAPSHOT_FIELDS(NW_PRESET_FIELD_CAPTURE)
+#undef NW_PRESET_FIELD_CAPTURE
     s.snapshotVersion = currentSnapshotVersion;
     return s;
 }

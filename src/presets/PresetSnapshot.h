@@ -1,6 +1,7 @@
 #pragma once
 // The value a preset holds: every tool setting that applying the preset restores. One field per
-// setting, named after the SettingsStore property it mirrors; that name is also its JSON key.
+// setting, named after the SettingsStore property it mirrors; that name is also its JSON key
+// (NW_PRESET_SNAPSHOT_FIELDS below lists them).
 //
 // Required fields always hold a value and are always written. Optional fields (std::optional, or a
 // null pointer for the one-lock ruler point) are written only when they hold a value; when read, an
@@ -34,83 +35,98 @@ namespace nw {
 class Preset;
 class SettingsStore;
 
+// How applying a preset restores a field's store property.
+enum class PresetFieldRestore {
+    always,                // assigned as the snapshot holds it, none included
+    noneWhenEmpty,         // an empty list assigns none (the built-in curve)
+    resampledUnlessEmpty,  // as noneWhenEmpty; a drawn curve is resampled to the store's point count
+    whenPresent,           // assigned only when the snapshot holds a value
+    byVersion,             // as `always` in a versioned snapshot, as `whenPresent` in an older one
+};
+
+// The settings a preset carries, in field order: X(type in the snapshot, name, restore rule).
+// The name is both the SettingsStore property the field mirrors and its JSON key. The field
+// order is the order of decoding (the first bad field is the one reported) and of applying.
+// A std::optional or shared_ptr type makes the field optional; every other field is required.
+// The record's declaration, its JSON coding, the capture and SettingsStore::applySnapshot all
+// read this table, so a new setting is added here and nowhere else.
+#define NW_PRESET_SNAPSHOT_FIELDS(X) \
+    X(double,                                      positionPullSlider,            always)               \
+    X(double,                                      positionStringSlider,          always)               \
+    X(double,                                      positionGravitySlider,         always)               \
+    X(double,                                      positionAverageSlider,         always)               \
+    X(double,                                      pressureBufferSlider,          always)               \
+    X(double,                                      pressureAverageSlider,         always)               \
+    X(double,                                      rotationSmoothSlider,          always)               \
+    X(double,                                      tiltSmoothSlider,              always)               \
+    X(double,                                      rulersMagnetSlider,            always)               \
+    X(double,                                      perspectiveMagnetSlider,       always)               \
+    X(bool,                                        positionPullEnabled,           always)               \
+    X(bool,                                        positionStringEnabled,         always)               \
+    X(bool,                                        positionGravityEnabled,        always)               \
+    X(bool,                                        positionAverageEnabled,        always)               \
+    X(bool,                                        pressureBufferEnabled,         always)               \
+    X(bool,                                        pressureAverageEnabled,        always)               \
+    X(bool,                                        rotationSmoothEnabled,         always)               \
+    X(bool,                                        tiltSmoothEnabled,             always)               \
+    X(bool,                                        pressureMapEnabled,            always)               \
+    X(bool,                                        rulersEnabled,                 always)               \
+    X(bool,                                        perspectiveEnabled,            always)               \
+    X(PressureMapTransferType,                     pressureMapType,               always)               \
+    X(RulersToolType,                              rulersToolType,                always)               \
+    X(PerspectiveToolType,                         perspectiveToolType,           always)               \
+    X(BreakpointList,                              linearMapBreakPoints,          noneWhenEmpty)        \
+    X(BreakpointList,                              bezierMapBreakPoints,          noneWhenEmpty)        \
+    X(HandleList,                                  bezierMapHandles,              noneWhenEmpty)        \
+    X(std::vector<double>,                         graphMapValues,                resampledUnlessEmpty) \
+    X(std::shared_ptr<RulerPoint>,                 oneLockRulerPoint,             always)               \
+    X(std::optional<RulerPointList>,               twoLockRulerPoints,            always)               \
+    X(std::optional<RulerPointList>,               bendyRulerPoints,              always)               \
+    X(std::optional<RulerPointList>,               circularRulerPoints,           always)               \
+    X(std::optional<AngleList>,                    perspectivePreciseAnglesData,  always)               \
+    X(std::optional<RulerPointList>,               perspectiveOnePointData,       always)               \
+    X(std::optional<RulerPointList>,               perspectiveTwoPointData,       always)               \
+    X(std::optional<RulerPointList>,               perspectiveThreePointData,     always)               \
+    X(std::int64_t,                                perspectiveRayAmount,          always)               \
+    X(std::optional<double>,                       pressureMapGamma,              whenPresent)          \
+    X(std::optional<double>,                       pressureMapNoise,              whenPresent)          \
+    X(std::optional<double>,                       pressureMapGrain,              whenPresent)          \
+    X(std::optional<std::int64_t>,                 pressureMapParametricFunction, whenPresent)          \
+    X(std::optional<RulerPointList>,               bezierRulerPoints,             byVersion)            \
+    X(std::optional<std::vector<platform::Point>>, bezierRulerHandlebars,         byVersion)            \
+    X(std::optional<RulerPointList>,               perspectiveFourPointData,      byVersion)            \
+    X(std::optional<bool>,                         perspectiveFourPointBentRays,  whenPresent)          \
+    X(std::optional<bool>,                         frameEnabled,                  whenPresent)          \
+    X(std::optional<platform::Point>,              frameBoundsOrigin,             whenPresent)          \
+    X(std::optional<platform::Size>,               frameBoundsSize,               whenPresent)          \
+    X(std::optional<std::int64_t>,                 framePaddingMode,              whenPresent)          \
+    X(std::optional<double>,                       framePaddingTop,               whenPresent)          \
+    X(std::optional<double>,                       framePaddingRight,             whenPresent)          \
+    X(std::optional<double>,                       framePaddingBottom,            whenPresent)          \
+    X(std::optional<double>,                       framePaddingLeft,              whenPresent)          \
+    X(std::optional<std::int64_t>,                 frameGuideType,                whenPresent)          \
+    X(std::optional<std::int64_t>,                 frameGuideSubVariant,          whenPresent)          \
+    X(std::optional<bool>,                         frameGuideFlipH,               whenPresent)          \
+    X(std::optional<bool>,                         frameGuideFlipV,               whenPresent)          \
+    X(std::optional<std::int64_t>,                 frameGuideRotation,            whenPresent)          \
+    X(std::optional<bool>,                         frameShowRulers,               whenPresent)          \
+    X(std::optional<std::uint32_t>,                frameActiveDisplayID,          whenPresent)          \
+    X(std::optional<bool>,                         gridEnabled,                   whenPresent)          \
+    X(std::optional<std::int64_t>,                 gridSizeMode,                  whenPresent)          \
+    X(std::optional<double>,                       gridSize,                      whenPresent)          \
+    X(std::optional<std::int64_t>,                 gridDivisionsX,                whenPresent)          \
+    X(std::optional<std::int64_t>,                 gridDivisionsY,                whenPresent)          \
+    X(std::optional<double>,                       gridOpacity,                   whenPresent)          \
+    X(std::optional<std::int64_t>,                 subGridDivisions,              whenPresent)          \
+    X(std::optional<std::int64_t>,                 gridStyle,                     whenPresent)          \
+    X(std::optional<SmoothingSlotConfiguration>,   v4SmoothingSlots,              whenPresent)          \
+    X(std::optional<ModulationConfiguration>,      v4ModulationConfig,            whenPresent)
+
 struct PresetSnapshot {
-    // 1-10
-    double positionPullSlider = 0;
-    double positionStringSlider = 0;
-    double positionGravitySlider = 0;
-    double positionAverageSlider = 0;
-    double pressureBufferSlider = 0;
-    double pressureAverageSlider = 0;
-    double rotationSmoothSlider = 0;
-    double tiltSmoothSlider = 0;
-    double rulersMagnetSlider = 0;
-    double perspectiveMagnetSlider = 0;
-    // 11-21
-    bool positionPullEnabled = false;
-    bool positionStringEnabled = false;
-    bool positionGravityEnabled = false;
-    bool positionAverageEnabled = false;
-    bool pressureBufferEnabled = false;
-    bool pressureAverageEnabled = false;
-    bool rotationSmoothEnabled = false;
-    bool tiltSmoothEnabled = false;
-    bool pressureMapEnabled = false;
-    bool rulersEnabled = false;
-    bool perspectiveEnabled = false;
-    // 22-28
-    PressureMapTransferType pressureMapType = PressureMapTransferType::Linear;
-    RulersToolType rulersToolType = RulersToolType::Instant;
-    PerspectiveToolType perspectiveToolType = PerspectiveToolType::PreciseAngles;
-    BreakpointList linearMapBreakPoints;
-    BreakpointList bezierMapBreakPoints;
-    HandleList bezierMapHandles;
-    std::vector<double> graphMapValues;
-    // 29-36 (optional)
-    std::shared_ptr<RulerPoint> oneLockRulerPoint;  // null: no value
-    std::optional<RulerPointList> twoLockRulerPoints;
-    std::optional<RulerPointList> bendyRulerPoints;
-    std::optional<RulerPointList> circularRulerPoints;
-    std::optional<AngleList> perspectivePreciseAnglesData;
-    std::optional<RulerPointList> perspectiveOnePointData;
-    std::optional<RulerPointList> perspectiveTwoPointData;
-    std::optional<RulerPointList> perspectiveThreePointData;
-    // 37
-    std::int64_t perspectiveRayAmount = 0;
-    // 38-71 (optional)
-    std::optional<double> pressureMapGamma;
-    std::optional<double> pressureMapNoise;
-    std::optional<double> pressureMapGrain;
-    std::optional<std::int64_t> pressureMapParametricFunction;
-    std::optional<RulerPointList> bezierRulerPoints;
-    std::optional<std::vector<platform::Point>> bezierRulerHandlebars;
-    std::optional<RulerPointList> perspectiveFourPointData;
-    std::optional<bool> perspectiveFourPointBentRays;
-    std::optional<bool> frameEnabled;
-    std::optional<platform::Point> frameBoundsOrigin;
-    std::optional<platform::Size> frameBoundsSize;
-    std::optional<std::int64_t> framePaddingMode;
-    std::optional<double> framePaddingTop;
-    std::optional<double> framePaddingRight;
-    std::optional<double> framePaddingBottom;
-    std::optional<double> framePaddingLeft;
-    std::optional<std::int64_t> frameGuideType;
-    std::optional<std::int64_t> frameGuideSubVariant;
-    std::optional<bool> frameGuideFlipH;
-    std::optional<bool> frameGuideFlipV;
-    std::optional<std::int64_t> frameGuideRotation;
-    std::optional<bool> frameShowRulers;
-    std::optional<std::uint32_t> frameActiveDisplayID;
-    std::optional<bool> gridEnabled;
-    std::optional<std::int64_t> gridSizeMode;
-    std::optional<double> gridSize;
-    std::optional<std::int64_t> gridDivisionsX;
-    std::optional<std::int64_t> gridDivisionsY;
-    std::optional<double> gridOpacity;
-    std::optional<std::int64_t> subGridDivisions;
-    std::optional<std::int64_t> gridStyle;
-    std::optional<SmoothingSlotConfiguration> v4SmoothingSlots;
-    std::optional<ModulationConfiguration> v4ModulationConfig;
+#define NW_PRESET_SNAPSHOT_MEMBER(type, name, restore) type name{};
+    NW_PRESET_SNAPSHOT_FIELDS(NW_PRESET_SNAPSHOT_MEMBER)
+#undef NW_PRESET_SNAPSHOT_MEMBER
+    // The version of the content, not a setting: written last and read by applySnapshot only.
     std::optional<std::int64_t> snapshotVersion;
 
     // The version every capture writes.

@@ -3,8 +3,12 @@
 // Every persisted property is described once by an entry that knows its key(s), how a stored value
 // is read (the read kind with its fallback) and in which form it is written. The entries stand in
 // loading order; a save writes the same entries, with the tail in its own order.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <set>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -108,18 +112,63 @@ void writeJsonText(UserDefaults& d, const char* key, const std::optional<std::st
                          "); der gespeicherte Wert bleibt erhalten");
 }
 
+// ---- refused values ---------------------------------------------------------------------------
+
+std::string describeUsed(bool v) { return v ? "true" : "false"; }
+std::string describeUsed(std::int64_t v) { return std::to_string(v); }
+std::string describeUsed(std::uint32_t v) { return std::to_string(v); }
+std::string describeUsed(double v) { return PropertyList(v).describe(); }
+template <class E>
+    requires std::is_enum_v<E>
+std::string describeUsed(E v) {
+    return std::to_string(rawValue(v));
+}
+
+// A key that is present but whose value is not taken: the fallback stays in force, and the line
+// says what was stored and what is used instead. Absent keys are the normal case and stay quiet.
+void logRefused(const UserDefaults& d, const char* key, const std::string& used) {
+    const auto stored = d.objectForKey(key);
+    if (!stored) return;
+    // Long archives would flood the log; the kind and the start are enough to recognise them.
+    constexpr std::size_t kMaxShown = 80;  // characters
+    std::string found = stored->isString() ? "\"" + stored->asString() + "\"" : stored->describe();
+    if (found.size() > kMaxShown) found = found.substr(0, kMaxShown) + "...";
+    platform::Log::error(std::string("[Settings] \"") + key + "\": gespeicherter Wert " + found + " (" +
+                         stored->kindName() + ") nicht verwendbar; verwendet wird " + used);
+}
+
+constexpr const char* kKeptValue = "der bisherige Wert";
+constexpr const char* kNoValue = "kein Wert";
+
 // ---- entries ------------------------------------------------------------------------------------
 
+// A store property as the entries reach it: its name (to check that every property is stored),
+// its getter, and its observable, through which an assignment runs the change handlers exactly as
+// the setter does.
+template <class T>
+struct Property {
+    const char* name;
+    const T& (SettingsStore::*get)() const;
+    platform::Observable<T>& (SettingsStore::*observable)();
+
+    const T& read(const SettingsStore& s) const { return (s.*get)(); }
+    void assign(SettingsStore& s, T value) const { (s.*observable)().set(std::move(value)); }
+};
+
+template <class T>
+Property<T> property(const char* name, const T& (SettingsStore::*get)() const,
+                     platform::Observable<T>& (SettingsStore::*observable)()) {
+    return {name, get, observable};
+}
+
+#define NW_PROPERTY(name) property(#name, &SettingsStore::name, &SettingsStore::name##Property)
+
 struct Entry {
+    const char* property = nullptr;
     std::vector<const char*> keys;
     std::function<void(SettingsStore&, const UserDefaults&)> load;
     std::function<void(const SettingsStore&, UserDefaults&)> save;
 };
-
-template <class T>
-using Getter = const T& (SettingsStore::*)() const;
-template <class T>
-using Setter = void (SettingsStore::*)(T);
 
 template <class T>
 void writeValue(UserDefaults& d, const char* key, const T& value) {
@@ -133,8 +182,9 @@ void writeValue(UserDefaults& d, const char* key, const T& value) {
 
 // "number", converted to the property's type; the fallback when not taken.
 template <class T>
-Entry number(const char* key, Getter<T> get, Setter<T> set, T fallback) {
-    return {{key},
+Entry number(const char* key, Property<T> p, T fallback) {
+    return {p.name,
+            {key},
             [=](SettingsStore& s, const UserDefaults& d) {
                 std::optional<T> v;
                 if constexpr (std::is_same_v<T, bool>)
@@ -143,33 +193,43 @@ Entry number(const char* key, Getter<T> get, Setter<T> set, T fallback) {
                     v = numberAsInt(d, key);
                 else
                     v = numberAsDouble(d, key);
-                (s.*set)(v.value_or(fallback));
+                if (!v) logRefused(d, key, describeUsed(fallback));
+                p.assign(s, v.value_or(fallback));
             },
-            [=](const SettingsStore& s, UserDefaults& d) { writeValue(d, key, (s.*get)()); }};
+            [=](const SettingsStore& s, UserDefaults& d) { writeValue(d, key, p.read(s)); }};
 }
 
 // A switch stored as the integer 1 or 0; read as an integer, true when not 0.
-Entry toggle(const char* key, Getter<bool> get, Setter<bool> set) {
-    return {{key},
-            [=](SettingsStore& s, const UserDefaults& d) { (s.*set)(numberAsInt(d, key).value_or(0) != 0); },
-            [=](const SettingsStore& s, UserDefaults& d) { d.setInteger(key, (s.*get)() ? 1 : 0); }};
+Entry toggle(const char* key, Property<bool> p) {
+    return {p.name,
+            {key},
+            [=](SettingsStore& s, const UserDefaults& d) {
+                const auto n = numberAsInt(d, key);
+                if (!n) logRefused(d, key, describeUsed(false));
+                p.assign(s, n.value_or(0) != 0);
+            },
+            [=](const SettingsStore& s, UserDefaults& d) { d.setInteger(key, p.read(s) ? 1 : 0); }};
 }
 
 // An enumeration stored as its raw integer; out of range or absent gives the first case.
 template <class E>
-Entry enumeration(const char* key, Getter<E> get, Setter<E> set) {
-    return {{key},
+Entry enumeration(const char* key, Property<E> p) {
+    return {p.name,
+            {key},
             [=](SettingsStore& s, const UserDefaults& d) {
                 const auto raw = numberAsInt(d, key);
-                (s.*set)(raw ? enumFromRawValue<E>(*raw).value_or(static_cast<E>(0)) : static_cast<E>(0));
+                const auto value = raw ? enumFromRawValue<E>(*raw) : std::nullopt;
+                if (!value) logRefused(d, key, describeUsed(static_cast<E>(0)));
+                p.assign(s, value.value_or(static_cast<E>(0)));
             },
-            [=](const SettingsStore& s, UserDefaults& d) { d.setInteger(key, rawValue((s.*get)())); }};
+            [=](const SettingsStore& s, UserDefaults& d) { d.setInteger(key, rawValue(p.read(s))); }};
 }
 
 // "exact number"; without a fallback the property is kept when the value is not taken.
 template <class T>
-Entry exact(const char* key, Getter<T> get, Setter<T> set, std::optional<T> fallback) {
-    return {{key},
+Entry exact(const char* key, Property<T> p, std::optional<T> fallback) {
+    return {p.name,
+            {key},
             [=](SettingsStore& s, const UserDefaults& d) {
                 std::optional<T> v;
                 if constexpr (std::is_same_v<T, bool>)
@@ -178,46 +238,54 @@ Entry exact(const char* key, Getter<T> get, Setter<T> set, std::optional<T> fall
                     v = exactInt(d, key);
                 else
                     v = exactDouble(d, key);
-                if (!v) v = fallback;
-                if (v) (s.*set)(*v);
+                if (!v) {
+                    logRefused(d, key, fallback ? describeUsed(*fallback) : kKeptValue);
+                    v = fallback;
+                }
+                if (v) p.assign(s, *v);
             },
-            [=](const SettingsStore& s, UserDefaults& d) { writeValue(d, key, (s.*get)()); }};
+            [=](const SettingsStore& s, UserDefaults& d) { writeValue(d, key, p.read(s)); }};
 }
 
-Entry storeBool(const char* key, Getter<bool> get, Setter<bool> set) {
-    return {{key}, [=](SettingsStore& s, const UserDefaults& d) { (s.*set)(d.boolForKey(key)); },
-            [=](const SettingsStore& s, UserDefaults& d) { d.setBool(key, (s.*get)()); }};
+Entry storeBool(const char* key, Property<bool> p) {
+    return {p.name, {key}, [=](SettingsStore& s, const UserDefaults& d) { p.assign(s, d.boolForKey(key)); },
+            [=](const SettingsStore& s, UserDefaults& d) { d.setBool(key, p.read(s)); }};
 }
 
-Entry storeInt(const char* key, Getter<std::int64_t> get, Setter<std::int64_t> set) {
-    return {{key}, [=](SettingsStore& s, const UserDefaults& d) { (s.*set)(d.integerForKey(key)); },
-            [=](const SettingsStore& s, UserDefaults& d) { d.setInteger(key, (s.*get)()); }};
+Entry storeInt(const char* key, Property<std::int64_t> p) {
+    return {p.name, {key}, [=](SettingsStore& s, const UserDefaults& d) { p.assign(s, d.integerForKey(key)); },
+            [=](const SettingsStore& s, UserDefaults& d) { d.setInteger(key, p.read(s)); }};
 }
 
-Entry storeString(const char* key, Getter<std::string> get, Setter<std::string> set, std::string fallback) {
-    return {{key},
-            [=](SettingsStore& s, const UserDefaults& d) { (s.*set)(d.stringForKey(key).value_or(fallback)); },
-            [=](const SettingsStore& s, UserDefaults& d) { d.setString(key, (s.*get)()); }};
+Entry storeString(const char* key, Property<std::string> p, std::string fallback) {
+    return {p.name,
+            {key},
+            [=](SettingsStore& s, const UserDefaults& d) { p.assign(s, d.stringForKey(key).value_or(fallback)); },
+            [=](const SettingsStore& s, UserDefaults& d) { d.setString(key, p.read(s)); }};
 }
 
 using StringList = std::vector<std::string>;
-Entry storeStringList(const char* key, Getter<StringList> get, Setter<StringList> set, StringList fallback) {
-    return {{key},
-            [=](SettingsStore& s, const UserDefaults& d) { (s.*set)(d.stringArrayForKey(key).value_or(fallback)); },
-            [=](const SettingsStore& s, UserDefaults& d) { d.setStringArray(key, (s.*get)()); }};
+Entry storeStringList(const char* key, Property<StringList> p, StringList fallback) {
+    return {p.name,
+            {key},
+            [=](SettingsStore& s, const UserDefaults& d) { p.assign(s, d.stringArrayForKey(key).value_or(fallback)); },
+            [=](const SettingsStore& s, UserDefaults& d) { d.setStringArray(key, p.read(s)); }};
 }
 
 // An archived value: none when the data is missing or does not unarchive to the expected type;
 // none is written by removing the key.
 template <class T>
-Entry archived(const char* key, Getter<std::optional<T>> get, Setter<std::optional<T>> set) {
-    return {{key},
+Entry archived(const char* key, Property<std::optional<T>> p) {
+    return {p.name,
+            {key},
             [=](SettingsStore& s, const UserDefaults& d) {
                 const auto data = d.dataForKey(key);
-                (s.*set)(data ? unarchiveSetting<T>(*data) : std::nullopt);
+                auto value = data ? unarchiveSetting<T>(*data) : std::nullopt;
+                if (!value) logRefused(d, key, kNoValue);
+                p.assign(s, std::move(value));
             },
             [=](const SettingsStore& s, UserDefaults& d) {
-                const auto& value = (s.*get)();
+                const auto& value = p.read(s);
                 if (value)
                     d.set(key, archiveSetting(*value));
                 else
@@ -228,15 +296,18 @@ Entry archived(const char* key, Getter<std::optional<T>> get, Setter<std::option
 // A JSON record: absent key keeps the property, undecodable data gives none. A record that cannot
 // be encoded leaves the stored value as it is (with a log line) rather than losing it.
 template <class T>
-Entry jsonRecord(const char* key, Getter<std::optional<T>> get, Setter<std::optional<T>> set) {
-    return {{key},
+Entry jsonRecord(const char* key, Property<std::optional<T>> p) {
+    return {p.name,
+            {key},
             [=](SettingsStore& s, const UserDefaults& d) {
                 const auto stored = d.objectForKey(key);
                 if (!stored) return;
-                (s.*set)(stored->isData() ? decodeSettingRecord<T>(stored->asData()) : std::nullopt);
+                auto value = stored->isData() ? decodeSettingRecord<T>(stored->asData()) : std::nullopt;
+                if (!value) logRefused(d, key, kNoValue);
+                p.assign(s, std::move(value));
             },
             [=](const SettingsStore& s, UserDefaults& d) {
-                const auto& value = (s.*get)();
+                const auto& value = p.read(s);
                 if (!value) {
                     d.removeObjectForKey(key);
                     return;
@@ -251,11 +322,15 @@ Entry jsonRecord(const char* key, Getter<std::optional<T>> get, Setter<std::opti
 
 Entry graphMapValues() {
     constexpr const char* key = "graphMapValues";
-    return {{key},
+    return {"graphMapValues",
+            {key},
             [](SettingsStore& s, const UserDefaults& d) {
                 const auto data = d.dataForKey(key);
                 auto values = data ? unarchiveSetting<std::vector<double>>(*data) : std::nullopt;
-                if (values) values = PressureMappingKernel::resampledDrawValues(*values, 40);
+                if (values)
+                    values = PressureMappingKernel::resampledDrawValues(*values, SettingsStore::graphMapValueCount);
+                else
+                    logRefused(d, key, kNoValue);
                 s.setGraphMapValues(std::move(values));
             },
             [](const SettingsStore& s, UserDefaults& d) {
@@ -268,11 +343,15 @@ Entry graphMapValues() {
 
 Entry bezierRulerHandlebars() {
     constexpr const char* key = "bezierRulerHandlebars";
-    return {{key},
+    return {"bezierRulerHandlebars",
+            {key},
             [](SettingsStore& s, const UserDefaults& d) {
                 const auto data = d.dataForKey(key);
-                if (!data) return;
-                if (auto points = decodePointPairs(*data)) s.setBezierRulerHandlebars(std::move(*points));
+                auto points = data ? decodePointPairs(*data) : std::nullopt;
+                if (points)
+                    s.setBezierRulerHandlebars(std::move(*points));
+                else
+                    logRefused(d, key, kKeptValue);
             },
             [](const SettingsStore& s, UserDefaults& d) {
                 const auto& points = s.bezierRulerHandlebars();
@@ -288,18 +367,19 @@ Entry bezierRulerHandlebars() {
 
 // A pair of floating keys: assigned only when both are taken, otherwise kept.
 template <class T>
-Entry floatingPair(const char* first, const char* second, Getter<T> get, void (*assign)(SettingsStore&, double, double),
+Entry floatingPair(const char* first, const char* second, Property<T> p, T (*make)(double, double),
                    std::pair<double, double> (*parts)(const T&)) {
-    return {{first, second},
+    return {p.name,
+            {first, second},
             [=](SettingsStore& s, const UserDefaults& d) {
                 const auto a = exactDouble(d, first);
-                if (!a) return;
                 const auto b = exactDouble(d, second);
-                if (!b) return;
-                assign(s, *a, *b);
+                if (!a) logRefused(d, first, kKeptValue);
+                if (!b) logRefused(d, second, kKeptValue);
+                if (a && b) p.assign(s, make(*a, *b));
             },
             [=](const SettingsStore& s, UserDefaults& d) {
-                const auto [a, b] = parts((s.*get)());
+                const auto [a, b] = parts(p.read(s));
                 d.setDouble(first, a);
                 d.setDouble(second, b);
             }};
@@ -307,10 +387,13 @@ Entry floatingPair(const char* first, const char* second, Getter<T> get, void (*
 
 Entry archivedRulerPoint() {
     constexpr const char* key = "oneLockRulerPoint";
-    return {{key},
+    return {"oneLockRulerPoint",
+            {key},
             [](SettingsStore& s, const UserDefaults& d) {
                 const auto data = d.dataForKey(key);
-                s.setOneLockRulerPoint(data ? unarchiveRulerPoint(*data) : nullptr);
+                auto point = data ? unarchiveRulerPoint(*data) : nullptr;
+                if (!point) logRefused(d, key, kNoValue);
+                s.setOneLockRulerPoint(std::move(point));
             },
             [](const SettingsStore& s, UserDefaults& d) {
                 if (const auto& point = s.oneLockRulerPoint())
@@ -322,131 +405,141 @@ Entry archivedRulerPoint() {
 
 Entry frameActiveDisplayID() {
     constexpr const char* key = "frameActiveDisplayID";
-    return {{key},
+    return {"frameActiveDisplayID",
+            {key},
             [](SettingsStore& s, const UserDefaults& d) {
                 const std::int64_t n = d.integerForKey(key);
-                s.setFrameActiveDisplayID(n >= 0 && n <= 4294967295LL ? static_cast<std::uint32_t>(n) : 0);
+                const bool fits = n >= 0 && n <= std::numeric_limits<std::uint32_t>::max();
+                if (!fits) logRefused(d, key, describeUsed(std::uint32_t{0}));
+                s.setFrameActiveDisplayID(fits ? static_cast<std::uint32_t>(n) : 0);
             },
             [](const SettingsStore& s, UserDefaults& d) { d.setInteger(key, s.frameActiveDisplayID()); }};
 }
 
+// Without a stored value of its own, the sub-grid takes the older guide setting's divisions.
 Entry subGridDivisions() {
     constexpr const char* key = "subGridDivisions";
-    return {{key},
+    return {"subGridDivisions",
+            {key},
             [](SettingsStore& s, const UserDefaults& d) {
-                s.setSubGridDivisions(exactInt(d, key).value_or(s.gridsSubDivisions()));
+                const auto n = exactInt(d, key);
+                if (!n) logRefused(d, key, describeUsed(s.gridsSubDivisions()));
+                s.setSubGridDivisions(n.value_or(s.gridsSubDivisions()));
             },
             [](const SettingsStore& s, UserDefaults& d) { d.setInteger(key, s.subGridDivisions()); }};
 }
 
-using S = SettingsStore;
 using platform::Point;
 using platform::Size;
 
-// Steps 1 to 35 of loading; saved in the same order.
+// Loaded first, in this order, and saved in the same order. The order matters where a change
+// handler or a fallback reads another property: the frame size is in place before the paddings
+// are clamped against it, and the older guide divisions before the sub-grid falls back to them.
 std::vector<Entry> makeHeadEntries() {
     std::vector<Entry> e;
-    e.push_back(number<bool>("showHelperLines", &S::showHelperLines, &S::setShowHelperLines, false));
-    e.push_back(number<double>("indicatorAlpha", &S::indicatorAlpha, &S::setIndicatorAlpha, 1.0));
-    e.push_back(archived<IndicatorColor>("indicatorColor", &S::indicatorColor, &S::setIndicatorColor));
-    e.push_back(number<bool>("deactivateOnEraser", &S::deactivateOnEraser, &S::setDeactivateOnEraser, false));
-    e.push_back(number<bool>("automaticFocusSwitching", &S::automaticFocusSwitching, &S::setAutomaticFocusSwitching, false));
-    e.push_back(number<bool>("allowSyntheticMouseEvents", &S::allowSyntheticMouseEvents, &S::setAllowSyntheticMouseEvents, false));
-    e.push_back(number<bool>("autoColapseMenu", &S::autoCollapseMenu, &S::setAutoCollapseMenu, false));
-    e.push_back(number<bool>("launchOnStartup", &S::launchOnStartup, &S::setLaunchOnStartup, false));
-    e.push_back(number<bool>("useHIDVirtualDevice", &S::useHIDVirtualDevice, &S::setUseHIDVirtualDevice, false));
-    e.push_back(number<std::int64_t>("skinMode", &S::skinMode, &S::setSkinMode, 0));
-    e.push_back(archived<Point>("windowPosition", &S::windowPosition, &S::setWindowPosition));
-    e.push_back(archived<Point>("windowPositionRelative", &S::windowPositionRelative, &S::setWindowPositionRelative));
-    e.push_back(number<double>("positionPullSlider", &S::positionPullSlider, &S::setPositionPullSlider, 0.5));
-    e.push_back(number<double>("positionStringSlider", &S::positionStringSlider, &S::setPositionStringSlider, 0.5));
-    e.push_back(number<double>("positionGravitySlider", &S::positionGravitySlider, &S::setPositionGravitySlider, 0.5));
-    e.push_back(number<double>("positionAverageSlider", &S::positionAverageSlider, &S::setPositionAverageSlider, 0.5));
-    e.push_back(number<double>("pressureBufferSlider", &S::pressureBufferSlider, &S::setPressureBufferSlider, 0.5));
-    e.push_back(number<double>("pressureAverageSlider", &S::pressureAverageSlider, &S::setPressureAverageSlider, 0.5));
-    e.push_back(number<double>("rotationSmoothSlider", &S::rotationSmoothSlider, &S::setRotationSmoothSlider, 0.5));
-    e.push_back(number<double>("tiltSmoothSlider", &S::tiltSmoothSlider, &S::setTiltSmoothSlider, 0.5));
-    e.push_back(toggle("positionPullToggle", &S::positionPullEnabled, &S::setPositionPullEnabled));
-    e.push_back(toggle("positionStringToggle", &S::positionStringEnabled, &S::setPositionStringEnabled));
-    e.push_back(toggle("positionGravityToggle", &S::positionGravityEnabled, &S::setPositionGravityEnabled));
-    e.push_back(toggle("positionAverageToggle", &S::positionAverageEnabled, &S::setPositionAverageEnabled));
-    e.push_back(toggle("pressureBufferToggle", &S::pressureBufferEnabled, &S::setPressureBufferEnabled));
-    e.push_back(toggle("pressureAverageToggle", &S::pressureAverageEnabled, &S::setPressureAverageEnabled));
-    e.push_back(toggle("rotationSmoothToggle", &S::rotationSmoothEnabled, &S::setRotationSmoothEnabled));
-    e.push_back(toggle("tiltSmoothToggle", &S::tiltSmoothEnabled, &S::setTiltSmoothEnabled));
-    e.push_back(toggle("pressureMapToggle", &S::pressureMapEnabled, &S::setPressureMapEnabled));
-    e.push_back(enumeration<PressureMapTransferType>("pressureMapType", &S::pressureMapType, &S::setPressureMapType));
-    e.push_back(archived<BreakpointList>("linearMapBreakPoints", &S::linearMapBreakPoints, &S::setLinearMapBreakPoints));
-    e.push_back(archived<BreakpointList>("bezierMapBreakPoints", &S::bezierMapBreakPoints, &S::setBezierMapBreakPoints));
-    e.push_back(archived<HandleList>("bezierMapHandles", &S::bezierMapHandles, &S::setBezierMapHandles));
+    e.push_back(number<bool>("showHelperLines", NW_PROPERTY(showHelperLines), false));
+    e.push_back(number<double>("indicatorAlpha", NW_PROPERTY(indicatorAlpha), 1.0));
+    e.push_back(archived<IndicatorColor>("indicatorColor", NW_PROPERTY(indicatorColor)));
+    e.push_back(number<bool>("deactivateOnEraser", NW_PROPERTY(deactivateOnEraser), false));
+    e.push_back(number<bool>("automaticFocusSwitching", NW_PROPERTY(automaticFocusSwitching), false));
+    e.push_back(number<bool>("allowSyntheticMouseEvents", NW_PROPERTY(allowSyntheticMouseEvents), false));
+    e.push_back(number<bool>("autoColapseMenu", NW_PROPERTY(autoCollapseMenu), false));
+    e.push_back(number<bool>("launchOnStartup", NW_PROPERTY(launchOnStartup), false));
+    e.push_back(number<bool>("useHIDVirtualDevice", NW_PROPERTY(useHIDVirtualDevice), false));
+    e.push_back(number<std::int64_t>("skinMode", NW_PROPERTY(skinMode), 0));
+    e.push_back(archived<Point>("windowPosition", NW_PROPERTY(windowPosition)));
+    e.push_back(archived<Point>("windowPositionRelative", NW_PROPERTY(windowPositionRelative)));
+    e.push_back(number<double>("positionPullSlider", NW_PROPERTY(positionPullSlider), 0.5));
+    e.push_back(number<double>("positionStringSlider", NW_PROPERTY(positionStringSlider), 0.5));
+    e.push_back(number<double>("positionGravitySlider", NW_PROPERTY(positionGravitySlider), 0.5));
+    e.push_back(number<double>("positionAverageSlider", NW_PROPERTY(positionAverageSlider), 0.5));
+    e.push_back(number<double>("pressureBufferSlider", NW_PROPERTY(pressureBufferSlider), 0.5));
+    e.push_back(number<double>("pressureAverageSlider", NW_PROPERTY(pressureAverageSlider), 0.5));
+    e.push_back(number<double>("rotationSmoothSlider", NW_PROPERTY(rotationSmoothSlider), 0.5));
+    e.push_back(number<double>("tiltSmoothSlider", NW_PROPERTY(tiltSmoothSlider), 0.5));
+    e.push_back(toggle("positionPullToggle", NW_PROPERTY(positionPullEnabled)));
+    e.push_back(toggle("positionStringToggle", NW_PROPERTY(positionStringEnabled)));
+    e.push_back(toggle("positionGravityToggle", NW_PROPERTY(positionGravityEnabled)));
+    e.push_back(toggle("positionAverageToggle", NW_PROPERTY(positionAverageEnabled)));
+    e.push_back(toggle("pressureBufferToggle", NW_PROPERTY(pressureBufferEnabled)));
+    e.push_back(toggle("pressureAverageToggle", NW_PROPERTY(pressureAverageEnabled)));
+    e.push_back(toggle("rotationSmoothToggle", NW_PROPERTY(rotationSmoothEnabled)));
+    e.push_back(toggle("tiltSmoothToggle", NW_PROPERTY(tiltSmoothEnabled)));
+    e.push_back(toggle("pressureMapToggle", NW_PROPERTY(pressureMapEnabled)));
+    e.push_back(enumeration<PressureMapTransferType>("pressureMapType", NW_PROPERTY(pressureMapType)));
+    e.push_back(archived<BreakpointList>("linearMapBreakPoints", NW_PROPERTY(linearMapBreakPoints)));
+    e.push_back(archived<BreakpointList>("bezierMapBreakPoints", NW_PROPERTY(bezierMapBreakPoints)));
+    e.push_back(archived<HandleList>("bezierMapHandles", NW_PROPERTY(bezierMapHandles)));
     e.push_back(graphMapValues());
-    e.push_back(exact<double>("pressureMapGamma", &S::pressureMapGamma, &S::setPressureMapGamma, 2.2));
-    e.push_back(exact<double>("pressureMapNoise", &S::pressureMapNoise, &S::setPressureMapNoise, 0.15));
-    e.push_back(exact<double>("pressureMapGrain", &S::pressureMapGrain, &S::setPressureMapGrain, 0.5));
-    e.push_back(storeInt("pressureMapParametricFunction", &S::pressureMapParametricFunction, &S::setPressureMapParametricFunction));
-    e.push_back(toggle("rulersToggle", &S::rulersEnabled, &S::setRulersEnabled));
-    e.push_back(enumeration<RulersToolType>("rulersToolType", &S::rulersToolType, &S::setRulersToolType));
-    e.push_back(number<double>("rulersMagnetSlider", &S::rulersMagnetSlider, &S::setRulersMagnetSlider, 1.0));
+    e.push_back(exact<double>("pressureMapGamma", NW_PROPERTY(pressureMapGamma), 2.2));
+    e.push_back(exact<double>("pressureMapNoise", NW_PROPERTY(pressureMapNoise), 0.15));
+    e.push_back(exact<double>("pressureMapGrain", NW_PROPERTY(pressureMapGrain), 0.5));
+    e.push_back(storeInt("pressureMapParametricFunction", NW_PROPERTY(pressureMapParametricFunction)));
+    e.push_back(toggle("rulersToggle", NW_PROPERTY(rulersEnabled)));
+    e.push_back(enumeration<RulersToolType>("rulersToolType", NW_PROPERTY(rulersToolType)));
+    e.push_back(number<double>("rulersMagnetSlider", NW_PROPERTY(rulersMagnetSlider), 1.0));
     e.push_back(archivedRulerPoint());
-    e.push_back(archived<RulerPointList>("twoLockRulerPoints", &S::twoLockRulerPoints, &S::setTwoLockRulerPoints));
-    e.push_back(archived<RulerPointList>("bendyRulerPoints", &S::bendyRulerPoints, &S::setBendyRulerPoints));
-    e.push_back(archived<RulerPointList>("circularRulerPoints", &S::circularRulerPoints, &S::setCircularRulerPoints));
-    e.push_back(archived<RulerPointList>("bezierRulerPoints", &S::bezierRulerPoints, &S::setBezierRulerPoints));
+    e.push_back(archived<RulerPointList>("twoLockRulerPoints", NW_PROPERTY(twoLockRulerPoints)));
+    e.push_back(archived<RulerPointList>("bendyRulerPoints", NW_PROPERTY(bendyRulerPoints)));
+    e.push_back(archived<RulerPointList>("circularRulerPoints", NW_PROPERTY(circularRulerPoints)));
+    e.push_back(archived<RulerPointList>("bezierRulerPoints", NW_PROPERTY(bezierRulerPoints)));
     e.push_back(bezierRulerHandlebars());
-    e.push_back(toggle("perspectiveToggle", &S::perspectiveEnabled, &S::setPerspectiveEnabled));
-    e.push_back(enumeration<PerspectiveToolType>("perspectiveToolType", &S::perspectiveToolType, &S::setPerspectiveToolType));
-    e.push_back(number<double>("perspectiveMagnetSlider", &S::perspectiveMagnetSlider, &S::setPerspectiveMagnetSlider, 1.0));
-    e.push_back(archived<AngleList>("perspectivePreciseAnglesData", &S::perspectivePreciseAnglesData, &S::setPerspectivePreciseAnglesData));
-    e.push_back(archived<RulerPointList>("perspectiveOnePointData", &S::perspectiveOnePointData, &S::setPerspectiveOnePointData));
-    e.push_back(archived<RulerPointList>("perspectiveTwoPointData", &S::perspectiveTwoPointData, &S::setPerspectiveTwoPointData));
-    e.push_back(archived<RulerPointList>("perspectiveThreePointData", &S::perspectiveThreePointData, &S::setPerspectiveThreePointData));
-    e.push_back(archived<RulerPointList>("perspectiveFourPointData", &S::perspectiveFourPointData, &S::setPerspectiveFourPointData));
-    e.push_back(storeBool("perspectiveFourPointBentRays", &S::perspectiveFourPointBentRays, &S::setPerspectiveFourPointBentRays));
-    e.push_back(number<std::int64_t>("perspectiveRayAmount", &S::perspectiveRayAmount, &S::setPerspectiveRayAmount, 0));
-    e.push_back(exact<std::int64_t>("gridsSubDivisions", &S::gridsSubDivisions, &S::setGridsSubDivisions, 2));
-    e.push_back(storeString("gridsLineColor", &S::gridsLineColor, &S::setGridsLineColor, "#FFFFFF"));
-    e.push_back(jsonRecord<std::vector<GridGuide>>("gridsGuides", &S::gridsGuides, &S::setGridsGuides));
-    e.push_back(storeBool("frameEnabled", &S::frameEnabled, &S::setFrameEnabled));
-    e.push_back(storeBool("gridEnabled", &S::gridEnabled, &S::setGridEnabled));
-    e.push_back(storeInt("gridSizeMode", &S::gridSizeMode, &S::setGridSizeMode));
-    e.push_back(exact<double>("gridSize", &S::gridSize, &S::setGridSize, 16.0));
-    e.push_back(exact<std::int64_t>("gridDivisionsX", &S::gridDivisionsX, &S::setGridDivisionsX, 8));
-    e.push_back(exact<std::int64_t>("gridDivisionsY", &S::gridDivisionsY, &S::setGridDivisionsY, 8));
-    e.push_back(exact<double>("gridOpacity", &S::gridOpacity, &S::setGridOpacity, 0.5));
+    e.push_back(toggle("perspectiveToggle", NW_PROPERTY(perspectiveEnabled)));
+    e.push_back(enumeration<PerspectiveToolType>("perspectiveToolType", NW_PROPERTY(perspectiveToolType)));
+    e.push_back(number<double>("perspectiveMagnetSlider", NW_PROPERTY(perspectiveMagnetSlider), 1.0));
+    e.push_back(archived<AngleList>("perspectivePreciseAnglesData", NW_PROPERTY(perspectivePreciseAnglesData)));
+    e.push_back(archived<RulerPointList>("perspectiveOnePointData", NW_PROPERTY(perspectiveOnePointData)));
+    e.push_back(archived<RulerPointList>("perspectiveTwoPointData", NW_PROPERTY(perspectiveTwoPointData)));
+    e.push_back(archived<RulerPointList>("perspectiveThreePointData", NW_PROPERTY(perspectiveThreePointData)));
+    e.push_back(archived<RulerPointList>("perspectiveFourPointData", NW_PROPERTY(perspectiveFourPointData)));
+    e.push_back(storeBool("perspectiveFourPointBentRays", NW_PROPERTY(perspectiveFourPointBentRays)));
+    e.push_back(number<std::int64_t>("perspectiveRayAmount", NW_PROPERTY(perspectiveRayAmount), 0));
+    e.push_back(exact<std::int64_t>("gridsSubDivisions", NW_PROPERTY(gridsSubDivisions), 2));
+    e.push_back(storeString("gridsLineColor", NW_PROPERTY(gridsLineColor), "#FFFFFF"));
+    e.push_back(jsonRecord<std::vector<GridGuide>>("gridsGuides", NW_PROPERTY(gridsGuides)));
+    e.push_back(storeBool("frameEnabled", NW_PROPERTY(frameEnabled)));
+    e.push_back(storeBool("gridEnabled", NW_PROPERTY(gridEnabled)));
+    e.push_back(storeInt("gridSizeMode", NW_PROPERTY(gridSizeMode)));
+    e.push_back(exact<double>("gridSize", NW_PROPERTY(gridSize), 16.0));
+    e.push_back(exact<std::int64_t>("gridDivisionsX", NW_PROPERTY(gridDivisionsX), 8));
+    e.push_back(exact<std::int64_t>("gridDivisionsY", NW_PROPERTY(gridDivisionsY), 8));
+    e.push_back(exact<double>("gridOpacity", NW_PROPERTY(gridOpacity), 0.5));
     e.push_back(subGridDivisions());
-    e.push_back(storeInt("gridStyle", &S::gridStyle, &S::setGridStyle));
-    e.push_back(storeBool("gridSnapEnabled", &S::gridSnapEnabled, &S::setGridSnapEnabled));
+    e.push_back(storeInt("gridStyle", NW_PROPERTY(gridStyle)));
+    e.push_back(storeBool("gridSnapEnabled", NW_PROPERTY(gridSnapEnabled)));
     e.push_back(floatingPair<Point>(
-        "frameBoundsOriginX", "frameBoundsOriginY", &S::frameBoundsOrigin,
-        [](SettingsStore& s, double x, double y) { s.setFrameBoundsOrigin(Point(x, y)); },
-        [](const Point& p) { return std::pair(p.x, p.y); }));
+        "frameBoundsOriginX", "frameBoundsOriginY", NW_PROPERTY(frameBoundsOrigin),
+        [](double x, double y) { return Point(x, y); }, [](const Point& p) { return std::pair(p.x, p.y); }));
     e.push_back(floatingPair<Size>(
-        "frameBoundsWidth", "frameBoundsHeight", &S::frameBoundsSize,
-        [](SettingsStore& s, double w, double h) { s.setFrameBoundsSize(Size(w < 50 ? 50 : w, h < 50 ? 50 : h)); },
+        "frameBoundsWidth", "frameBoundsHeight", NW_PROPERTY(frameBoundsSize),
+        [](double w, double h) { return Size(w < 50 ? 50 : w, h < 50 ? 50 : h); },
         [](const Size& z) { return std::pair(z.width, z.height); }));
-    e.push_back(storeInt("framePaddingMode", &S::framePaddingMode, &S::setFramePaddingMode));
-    e.push_back(exact<double>("framePaddingTop", &S::framePaddingTop, &S::setFramePaddingTop, 0.0));
-    e.push_back(exact<double>("framePaddingRight", &S::framePaddingRight, &S::setFramePaddingRight, 0.0));
-    e.push_back(exact<double>("framePaddingBottom", &S::framePaddingBottom, &S::setFramePaddingBottom, 0.0));
-    e.push_back(exact<double>("framePaddingLeft", &S::framePaddingLeft, &S::setFramePaddingLeft, 0.0));
-    e.push_back(storeInt("frameGuideType", &S::frameGuideType, &S::setFrameGuideType));
-    e.push_back(storeInt("frameGuideSubVariant", &S::frameGuideSubVariant, &S::setFrameGuideSubVariant));
-    e.push_back(storeBool("frameGuideFlipH", &S::frameGuideFlipH, &S::setFrameGuideFlipH));
-    e.push_back(storeBool("frameGuideFlipV", &S::frameGuideFlipV, &S::setFrameGuideFlipV));
-    e.push_back(storeInt("frameGuideRotation", &S::frameGuideRotation, &S::setFrameGuideRotation));
-    e.push_back(storeBool("frameShowRulers", &S::frameShowRulers, &S::setFrameShowRulers));
+    e.push_back(storeInt("framePaddingMode", NW_PROPERTY(framePaddingMode)));
+    e.push_back(exact<double>("framePaddingTop", NW_PROPERTY(framePaddingTop), 0.0));
+    e.push_back(exact<double>("framePaddingRight", NW_PROPERTY(framePaddingRight), 0.0));
+    e.push_back(exact<double>("framePaddingBottom", NW_PROPERTY(framePaddingBottom), 0.0));
+    e.push_back(exact<double>("framePaddingLeft", NW_PROPERTY(framePaddingLeft), 0.0));
+    e.push_back(storeInt("frameGuideType", NW_PROPERTY(frameGuideType)));
+    e.push_back(storeInt("frameGuideSubVariant", NW_PROPERTY(frameGuideSubVariant)));
+    e.push_back(storeBool("frameGuideFlipH", NW_PROPERTY(frameGuideFlipH)));
+    e.push_back(storeBool("frameGuideFlipV", NW_PROPERTY(frameGuideFlipV)));
+    e.push_back(storeInt("frameGuideRotation", NW_PROPERTY(frameGuideRotation)));
+    e.push_back(storeBool("frameShowRulers", NW_PROPERTY(frameShowRulers)));
     e.push_back(frameActiveDisplayID());
-    e.push_back(exact<double>("frameColorR", &S::frameColorR, &S::setFrameColorR, std::nullopt));
-    e.push_back(exact<double>("frameColorG", &S::frameColorG, &S::setFrameColorG, std::nullopt));
-    e.push_back(exact<double>("frameColorB", &S::frameColorB, &S::setFrameColorB, std::nullopt));
-    e.push_back(exact<double>("frameAlpha", &S::frameAlpha, &S::setFrameAlpha, std::nullopt));
-    e.push_back(exact<double>("gridColorR", &S::gridColorR, &S::setGridColorR, std::nullopt));
-    e.push_back(exact<double>("gridColorG", &S::gridColorG, &S::setGridColorG, std::nullopt));
-    e.push_back(exact<double>("gridColorB", &S::gridColorB, &S::setGridColorB, std::nullopt));
+    e.push_back(exact<double>("frameColorR", NW_PROPERTY(frameColorR), std::nullopt));
+    e.push_back(exact<double>("frameColorG", NW_PROPERTY(frameColorG), std::nullopt));
+    e.push_back(exact<double>("frameColorB", NW_PROPERTY(frameColorB), std::nullopt));
+    e.push_back(exact<double>("frameAlpha", NW_PROPERTY(frameAlpha), std::nullopt));
+    e.push_back(exact<double>("gridColorR", NW_PROPERTY(gridColorR), std::nullopt));
+    e.push_back(exact<double>("gridColorG", NW_PROPERTY(gridColorG), std::nullopt));
+    e.push_back(exact<double>("gridColorB", NW_PROPERTY(gridColorB), std::nullopt));
     return e;
 }
 
-// Steps 36 to 42 of loading, in loading order.
+// The entries loaded after the head, in loading order: the engine's configurations, then power
+// (its change handler re-judges the application filter while the filter's own settings still hold
+// their previous values), the panel options, the section switches, the expanded sections and the
+// application filter. A save writes them in kTailSaveOrder instead.
 enum Tail {
     kSmoothingSlots,
     kModulationConfig,
@@ -462,25 +555,27 @@ enum Tail {
     kTailCount
 };
 
-std::vector<Entry> makeTailEntries() {
-    std::vector<Entry> e;
-    e.push_back(jsonRecord<SmoothingSlotConfiguration>("v4SmoothingSlots", &S::v4SmoothingSlots, &S::setV4SmoothingSlots));
-    e.push_back(jsonRecord<ModulationConfiguration>("v4ModulationConfig", &S::v4ModulationConfig, &S::setV4ModulationConfig));
-    e.push_back(storeBool("powerEnabled", &S::powerEnabled, &S::setPowerEnabled));
-    e.push_back(exact<bool>("v4AutoCollapse", &S::v4AutoCollapse, &S::setV4AutoCollapse, true));
-    e.push_back(exact<double>("v4HoverExpandDelay", &S::v4HoverExpandDelay, &S::setV4HoverExpandDelay, 0.6));
-    e.push_back(exact<bool>("v4RememberPosition", &S::v4RememberPosition, &S::setV4RememberPosition, true));
-    e.push_back(exact<bool>("v4SectionVisiblePresets", &S::v4SectionVisiblePresets, &S::setV4SectionVisiblePresets, true));
-    e.push_back(exact<bool>("v4SectionVisibleRecordingPlayback", &S::v4SectionVisibleRecordingPlayback, &S::setV4SectionVisibleRecordingPlayback, true));
-    e.push_back(exact<bool>("v4SectionVisibleSmoothing", &S::v4SectionVisibleSmoothing, &S::setV4SectionVisibleSmoothing, true));
-    e.push_back(exact<bool>("v4SectionVisiblePressureMapping", &S::v4SectionVisiblePressureMapping, &S::setV4SectionVisiblePressureMapping, true));
-    e.push_back(exact<bool>("v4SectionVisibleRulers", &S::v4SectionVisibleRulers, &S::setV4SectionVisibleRulers, true));
-    e.push_back(exact<bool>("v4SectionVisiblePerspective", &S::v4SectionVisiblePerspective, &S::setV4SectionVisiblePerspective, true));
-    e.push_back(exact<bool>("v4SectionVisibleGrids", &S::v4SectionVisibleGrids, &S::setV4SectionVisibleGrids, true));
-    e.push_back(exact<bool>("v4SectionVisibleModulation", &S::v4SectionVisibleModulation, &S::setV4SectionVisibleModulation, true));
-    e.push_back(storeStringList("v4ExpandedSections", &S::v4ExpandedSectionsRaw, &S::setV4ExpandedSectionsRaw, {}));
-    e.push_back(storeInt("appChooserMode", &S::appChooserMode, &S::setAppChooserMode));
-    e.push_back(storeStringList("appChooserBundleIDs", &S::appChooserBundleIDs, &S::setAppChooserBundleIDs, {"com.apple.finder"}));
+// Filled by index, so an entry cannot land in another's place; a slot left empty has no property
+// and is reported by persistenceCoverageGaps().
+std::array<Entry, kTailCount> makeTailEntries() {
+    std::array<Entry, kTailCount> e;
+    e[kSmoothingSlots] = jsonRecord<SmoothingSlotConfiguration>("v4SmoothingSlots", NW_PROPERTY(v4SmoothingSlots));
+    e[kModulationConfig] = jsonRecord<ModulationConfiguration>("v4ModulationConfig", NW_PROPERTY(v4ModulationConfig));
+    e[kPowerEnabled] = storeBool("powerEnabled", NW_PROPERTY(powerEnabled));
+    e[kAutoCollapse] = exact<bool>("v4AutoCollapse", NW_PROPERTY(v4AutoCollapse), true);
+    e[kHoverExpandDelay] = exact<double>("v4HoverExpandDelay", NW_PROPERTY(v4HoverExpandDelay), 0.6);
+    e[kRememberPosition] = exact<bool>("v4RememberPosition", NW_PROPERTY(v4RememberPosition), true);
+    e[kFirstSection] = exact<bool>("v4SectionVisiblePresets", NW_PROPERTY(v4SectionVisiblePresets), true);
+    e[kFirstSection + 1] = exact<bool>("v4SectionVisibleRecordingPlayback", NW_PROPERTY(v4SectionVisibleRecordingPlayback), true);
+    e[kFirstSection + 2] = exact<bool>("v4SectionVisibleSmoothing", NW_PROPERTY(v4SectionVisibleSmoothing), true);
+    e[kFirstSection + 3] = exact<bool>("v4SectionVisiblePressureMapping", NW_PROPERTY(v4SectionVisiblePressureMapping), true);
+    e[kFirstSection + 4] = exact<bool>("v4SectionVisibleRulers", NW_PROPERTY(v4SectionVisibleRulers), true);
+    e[kFirstSection + 5] = exact<bool>("v4SectionVisiblePerspective", NW_PROPERTY(v4SectionVisiblePerspective), true);
+    e[kFirstSection + 6] = exact<bool>("v4SectionVisibleGrids", NW_PROPERTY(v4SectionVisibleGrids), true);
+    e[kLastSection] = exact<bool>("v4SectionVisibleModulation", NW_PROPERTY(v4SectionVisibleModulation), true);
+    e[kExpandedSections] = storeStringList("v4ExpandedSections", NW_PROPERTY(v4ExpandedSectionsRaw), {});
+    e[kAppChooserMode] = storeInt("appChooserMode", NW_PROPERTY(appChooserMode));
+    e[kAppChooserBundleIDs] = storeStringList("appChooserBundleIDs", NW_PROPERTY(appChooserBundleIDs), {"com.apple.finder"});
     return e;
 }
 
@@ -489,18 +584,41 @@ const std::vector<Entry>& headEntries() {
     return entries;
 }
 
-const std::vector<Entry>& tailEntries() {
-    static const std::vector<Entry> entries = makeTailEntries();
+const std::array<Entry, kTailCount>& tailEntries() {
+    static const std::array<Entry, kTailCount> entries = makeTailEntries();
     return entries;
 }
 
 // The tail in saving order.
-constexpr int kTailSaveOrder[] = {kPowerEnabled,   kAutoCollapse,     kHoverExpandDelay, kRememberPosition,
-                                  kAppChooserMode, kAppChooserBundleIDs, kFirstSection,  kFirstSection + 1,
-                                  kFirstSection + 2, kFirstSection + 3, kFirstSection + 4, kFirstSection + 5,
-                                  kFirstSection + 6, kLastSection,     kExpandedSections, kSmoothingSlots,
-                                  kModulationConfig};
-static_assert(sizeof(kTailSaveOrder) / sizeof(int) == kTailCount);
+constexpr Tail kTailSaveOrder[] = {
+    kPowerEnabled,       kAutoCollapse,           kHoverExpandDelay,       kRememberPosition,
+    kAppChooserMode,     kAppChooserBundleIDs,    kFirstSection,           Tail(kFirstSection + 1),
+    Tail(kFirstSection + 2), Tail(kFirstSection + 3), Tail(kFirstSection + 4), Tail(kFirstSection + 5),
+    Tail(kFirstSection + 6), kLastSection,        kExpandedSections,       kSmoothingSlots,
+    kModulationConfig,
+};
+
+constexpr bool savesEveryTailEntryOnce() {
+    if (std::size(kTailSaveOrder) != kTailCount) return false;
+    for (int index = 0; index < kTailCount; ++index) {
+        int seen = 0;
+        for (Tail saved : kTailSaveOrder) seen += saved == index ? 1 : 0;
+        if (seen != 1) return false;
+    }
+    return true;
+}
+static_assert(savesEveryTailEntryOnce(), "kTailSaveOrder must name every tail entry exactly once");
+
+// Properties that describe the running program or the panel's momentary state; never stored.
+const std::vector<std::string>& transientPropertyNames() {
+    static const std::vector<std::string> names = {
+        "v4DockedSideRaw",         "hidVirtualDeviceStatus", "hidVirtualDevicePhase",
+        "hidVirtualDeviceHint",    "hidVirtualDeviceHeaderHint", "hidVirtualDeviceHintIsWarning",
+        "v4AppSuspended",          "v4SuspendedAppName",     "v4PanelMinimized",
+        "v4PanelHeightCapped",
+    };
+    return names;
+}
 
 }  // namespace
 
@@ -515,7 +633,7 @@ void SettingsStore::writeAllKeys() {
     UserDefaults& d = *defaults_;
     for (const auto& entry : headEntries()) entry.save(*this, d);
     const auto& tail = tailEntries();
-    for (int index : kTailSaveOrder) tail[static_cast<std::size_t>(index)].save(*this, d);
+    for (Tail index : kTailSaveOrder) tail[index].save(*this, d);
 }
 
 void SettingsStore::savePersistedSettings() {
@@ -537,10 +655,44 @@ const std::vector<std::string>& SettingsStore::persistedKeys() {
             for (const char* key : entry.keys) all.emplace_back(key);
         };
         for (const auto& entry : headEntries()) add(entry);
-        for (int index : kTailSaveOrder) add(tailEntries()[static_cast<std::size_t>(index)]);
+        for (Tail index : kTailSaveOrder) add(tailEntries()[index]);
         return all;
     }();
     return keys;
+}
+
+const std::vector<std::string>& SettingsStore::transientProperties() { return transientPropertyNames(); }
+
+std::vector<std::string> SettingsStore::persistenceCoverageGaps() {
+    std::map<std::string, int> stored;
+    std::vector<std::string> gaps;
+    const auto count = [&](const Entry& entry) {
+        if (entry.property)
+            ++stored[entry.property];
+        else
+            gaps.push_back("an entry without a property (keys: " + std::to_string(entry.keys.size()) + ")");
+    };
+    for (const auto& entry : headEntries()) count(entry);
+    for (const auto& entry : tailEntries()) count(entry);
+    const auto& transient = transientPropertyNames();
+    const auto isTransient = [&](const std::string& name) {
+        return std::find(transient.begin(), transient.end(), name) != transient.end();
+    };
+    std::set<std::string> declared;
+#define NW_CHECK_PERSISTENCE(type, name, Name, initial) declared.insert(#name);
+    NW_SETTINGS_PROPERTIES(NW_CHECK_PERSISTENCE)
+#undef NW_CHECK_PERSISTENCE
+    for (const auto& name : declared) {
+        const int entries = stored.count(name) ? stored[name] : 0;
+        if (isTransient(name) && entries > 0) gaps.push_back(name + ": transient, but stored");
+        if (!isTransient(name) && entries == 0) gaps.push_back(name + ": neither stored nor transient");
+        if (entries > 1) gaps.push_back(name + ": stored by " + std::to_string(entries) + " entries");
+    }
+    for (const auto& [name, entries] : stored)
+        if (!declared.count(name)) gaps.push_back(name + ": stored, but no such property");
+    for (const auto& name : transient)
+        if (!declared.count(name)) gaps.push_back(name + ": transient, but no such property");
+    return gaps;
 }
 
 }  // namespace nw

@@ -61,7 +61,8 @@ struct CalibratedRGBA {
 using IndicatorColor = platform::ArchivedColor;
 
 // The properties in declaration order: X(type, name, Name, initial value). The transient ones
-// carry no key; which is which, and every key, is the persistence code's business.
+// carry no key; which is which, and every key, is the persistence code's business (a property it
+// neither stores nor names as transient is reported by persistenceCoverageGaps()).
 #define NW_SETTINGS_PROPERTIES(X)                                                                   \
     X(std::int64_t, v4DockedSideRaw, V4DockedSideRaw, 0)                                            \
     X(bool, showHelperLines, ShowHelperLines, false)                                                \
@@ -191,6 +192,9 @@ class SettingsStore {
 public:
     // Posted on the default notification centre when the active state changes.
     static constexpr const char* activeStateDidChangeNotification = "NWV4ActiveStateDidChange";
+    // A drawn pressure curve is kept as this many values, equally spaced over the input 0...1 (the
+    // points the curve editor offers); a stored or preset curve of another length is resampled.
+    static constexpr int graphMapValueCount = 40;
 
     // Calls that reach beyond the store, installed by the application core. Unset hooks do
     // nothing.
@@ -249,6 +253,12 @@ public:
 
     // The 110 keys a save writes, in writing order.
     static const std::vector<std::string>& persistedKeys();
+    // The properties that are never stored (the virtual-device status, the panel's momentary state).
+    static const std::vector<std::string>& transientProperties();
+    // Where the persistence table and the property list disagree: a property that is neither
+    // stored nor transient (it would be silently lost), one stored twice, a transient one stored.
+    // One line per finding, naming the property; empty when they agree.
+    static std::vector<std::string> persistenceCoverageGaps();
 
     platform::UserDefaults& defaults() const { return *defaults_; }
 

@@ -289,6 +289,49 @@ TEST_F(SettingsPersistenceTest, EveryReadKindTakesOnlyValuesOfItsKind) {
     }
 }
 
+// A property that no entry stores and that is not named transient would be lost at every launch.
+TEST_F(SettingsPersistenceTest, EveryPropertyIsStoredOrDeclaredTransient) {
+    EXPECT_EQ(SettingsStore::persistenceCoverageGaps(), std::vector<std::string>{});
+}
+
+TEST_F(SettingsPersistenceTest, APresentButRefusedValueIsLoggedWithWhatIsUsedInstead) {
+    struct Case {
+        const char* key;
+        PropertyList stored;
+        const char* found;
+        const char* used;
+    };
+    const Case cases[] = {
+        {"pressureMapType", 7, "7", "verwendet wird 0"},
+        {"positionPullSlider", "0.1", "\"0.1\"", "verwendet wird 0.5"},
+        {"positionPullToggle", "1", "\"1\"", "verwendet wird false"},
+        {"gridOpacity", "x", "\"x\"", "verwendet wird 0.5"},
+        {"frameColorR", dataOf("x"), "(data)", "der bisherige Wert"},
+        {"indicatorColor", dataOf("not an archive"), "(data)", "kein Wert"},
+        {"v4SmoothingSlots", dataOf("{"), "(data)", "kein Wert"},
+        {"subGridDivisions", 2.5, "2.5", "verwendet wird 2"},
+    };
+    for (const auto& c : cases) {
+        test::TempDefaults fresh;
+        UserDefaults::standard().set(c.key, c.stored);
+        SettingsStore relaunched;
+        platform::LogCapture log;
+        relaunched.loadPersistedSettings();
+        ASSERT_EQ(log.count("[Settings]"), 1u) << c.key;
+        EXPECT_TRUE(log.contains(std::string("\"") + c.key + "\"")) << c.key;
+        EXPECT_TRUE(log.contains(c.found)) << c.key;
+        EXPECT_TRUE(log.contains(c.used)) << c.key;
+    }
+
+    // Absent keys and values that are taken stay quiet.
+    platform::LogCapture log;
+    store.loadPersistedSettings();
+    test::fillWithDistinctValues(store);
+    store.savePersistedSettings();
+    store.loadPersistedSettings();
+    EXPECT_EQ(log.count("[Settings]"), 0u);
+}
+
 TEST_F(SettingsPersistenceTest, KeptPropertiesStayWhenTheirKeysAreAbsentOrUnusable) {
     const std::vector<Point> handlebars{{9, 9}};
     store.setBezierRulerHandlebars(handlebars);

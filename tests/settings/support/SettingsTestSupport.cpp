@@ -1,5 +1,6 @@
 #include "settings/support/SettingsTestSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -51,11 +52,11 @@ std::string describe(const std::optional<T>& v) {
     return v ? describe(*v) : "none";
 }
 
-const std::set<std::string> kTransient = {
-    "v4DockedSideRaw",       "hidVirtualDeviceStatus", "hidVirtualDevicePhase", "hidVirtualDeviceHint",
-    "hidVirtualDeviceHeaderHint", "hidVirtualDeviceHintIsWarning", "v4AppSuspended", "v4SuspendedAppName",
-    "v4PanelMinimized",      "v4PanelHeightCapped",
-};
+
+bool isTransient(const std::string& name) {
+    const auto& transient = SettingsStore::transientProperties();
+    return std::find(transient.begin(), transient.end(), name) != transient.end();
+}
 
 RulerPointList rulerPoints(std::initializer_list<Point> positions) {
     RulerPointList list;
@@ -198,7 +199,7 @@ void fillWithDistinctValues(SettingsStore& s) {
 std::vector<std::string> differingPersistedProperties(const SettingsStore& a, const SettingsStore& b) {
     std::vector<std::string> names;
 #define NW_COMPARE(type, name, Name, initial) \
-    if (!kTransient.count(#name) && describe(a.name()) != describe(b.name())) names.push_back(#name);
+    if (!isTransient(#name) && describe(a.name()) != describe(b.name())) names.push_back(#name);
     NW_SETTINGS_PROPERTIES(NW_COMPARE)
 #undef NW_COMPARE
     return names;
