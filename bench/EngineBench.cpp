@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 
 #include <benchmark/benchmark.h>
 
@@ -228,5 +229,39 @@ void BM_ChainAllStages(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ChainAllStages);
+
+// Pressure samples while another thread rebuilds the curve tables over and over, as a settings save
+// does once. Rebuilding takes thousands of pow calls (tens of microseconds); since the tables are
+// built outside the chain's lock and only swapped in under it, a sample costs about what it costs
+// uncontended instead of waiting for a rebuild. (A worst-case wait is not reported: on a shared
+// machine it measures the scheduler.)
+void BM_PressureWhileCurvesRebuild(benchmark::State& state) {
+    const PenPath& p = path();
+    SmoothingFilterChain chain(FilterTiming::Mode::real);
+    const auto rebuild = [&chain] {
+        chain.configurePressureMapping(true, PressureMapTransferType::Bezier, std::nullopt, std::nullopt, std::nullopt,
+                                       std::nullopt);
+    };
+    rebuild();
+    std::atomic<bool> stop{false};
+    std::atomic<long long> rebuilds{0};
+    std::thread rebuilder([&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+            rebuild();
+            rebuilds.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    double t = 1;
+    int i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(chain.processPressure(t, p.pressure[i], true));
+        t += kStep;
+        i = (i + 1) & (PenPath::size - 1);
+    }
+    stop.store(true, std::memory_order_relaxed);
+    rebuilder.join();
+    state.counters["rebuilds"] = static_cast<double>(rebuilds.load());
+}
+BENCHMARK(BM_PressureWhileCurvesRebuild);
 
 }  // namespace

@@ -35,9 +35,6 @@ constexpr double kTiltLimit = 32767;
 constexpr double kRotationLowest = std::numeric_limits<std::int32_t>::min();
 constexpr double kRotationHighest = std::numeric_limits<std::int32_t>::max();
 
-// The chain has a pressure filter of its own (not only a curve or modulation).
-bool hasPressureFilter(const SmoothingFilterChain& chain) { return chain.pressureStageName().has_value(); }
-
 void appendCircle(platform::BezierPath& path, Point centre, double diameter) {
     path.appendOval(Rect{centre.x - diameter / 2, centre.y - diameter / 2, diameter, diameter});
 }
@@ -102,11 +99,11 @@ Event* OverlayViewController::tapMouseDown(Event& event) {
             auto& chain = coordinator().algorithmState.filterChain();
             chain.reset();
             chain.beginStroke();
-            if (!chain.positionStageNames().empty()) {
+            if (chain.hasPositionFilters()) {
                 const Point p = event.location();
                 chain.processPosition(eventTimestampSeconds(event), p.x, p.y);
             }
-            if (hasPressureFilter(chain) || coordinator().settings.pressureMapEnabled()) {
+            if (chain.hasPressureFilter() || coordinator().settings.pressureMapEnabled()) {
                 event.setIntegerValue(EventField::TabletPressure, 0);
                 event.setDoubleValue(EventField::MousePressure, 0.0);
             }
@@ -170,7 +167,7 @@ void OverlayViewController::applyTabletSmoothing(Event& event, bool skipMapping,
             const FilterPoint q = chain.processPosition(t, p.x, p.y);
             if (std::isfinite(q.x) && std::isfinite(q.y)) event.setLocation({q.x, q.y});
         }
-        const bool pressureStage = skipMapping ? hasPressureFilter(chain) : chain.isPressureStageActive();
+        const bool pressureStage = skipMapping ? chain.hasPressureFilter() : chain.isPressureStageActive();
         if (pressureStage) {
             const double input = static_cast<double>(event.integerValue(EventField::TabletPressure)) / 65535.0;
             const double p = chain.processPressure(t, input, !skipMapping);

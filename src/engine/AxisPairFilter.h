@@ -10,6 +10,7 @@ namespace nw {
 
 class AxisPairFilter final : public StylusPositionFilter {
 public:
+    // A missing filter for an axis is logged and replaced by a pass-through for that axis.
     AxisPairFilter(std::string name, std::unique_ptr<StylusFilter> filterX, std::unique_ptr<StylusFilter> filterY);
 
     const std::string& name() const override { return name_; }

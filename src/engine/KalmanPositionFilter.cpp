@@ -56,8 +56,9 @@ FilterPoint KalmanPositionFilter::process(double t, double mx, double my) {
         const double dt = clock_->tick(t);
         const double r = dt / kRealStep;
         k.decay = std::exp(-dt / kDecayTime);
-        k.qp = processNoise_ * std::pow(r, 2.0);
-        k.qv = processNoise_ * std::pow(r, 4.0);
+        const double r2 = r * r;
+        k.qp = processNoise_ * r2;
+        k.qv = processNoise_ * (r2 * r2);
         k.h = kRealStep;
     }
     update(x_, mx, k);

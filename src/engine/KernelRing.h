@@ -5,13 +5,16 @@
 #include <cstddef>
 #include <vector>
 
+#include "platform/Log.h"
+
 namespace nw {
 
 class KernelRing {
 public:
-    // coefficients must hold at least one entry.
+    // A kernel without coefficients has nothing to convolve with; it is logged and replaced by the
+    // one-tap kernel {1}, which passes every value through unchanged.
     explicit KernelRing(std::vector<double> coefficients)
-        : coefficients_(std::move(coefficients)), buffer_(coefficients_.size(), 0.0) {}
+        : coefficients_(usableCoefficients(std::move(coefficients))), buffer_(coefficients_.size(), 0.0) {}
 
     double process(double v) {
         const std::size_t n = buffer_.size();
@@ -44,6 +47,12 @@ public:
     const std::vector<double>& coefficients() const { return coefficients_; }
 
 private:
+    static std::vector<double> usableCoefficients(std::vector<double> coefficients) {
+        if (!coefficients.empty()) return coefficients;
+        platform::Log::error("[Engine] Kernfilter ohne Koeffizienten; die Werte werden unverändert durchgereicht");
+        return {1.0};
+    }
+
     const std::vector<double> coefficients_;
     std::vector<double> buffer_;
     std::size_t bufferIndex_ = 0;

@@ -15,6 +15,8 @@ class ShoelaceCatchupA final : public StylusPositionFilter {
 public:
     static constexpr double nominalStep = 0.0001;
 
+    // projectionHorizon: how far ahead the speed is projected, in the filter's time unit (seconds in
+    // real timing; in nominal timing each sample counts nominalStep).
     ShoelaceCatchupA(std::string name, double projectionHorizon, double hysteresisRatio, int blendRampSamples,
                      FilterTiming::Mode timing, std::shared_ptr<SampleIntervalClock> clock, double baseAlpha);
 

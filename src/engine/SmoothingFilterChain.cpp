@@ -39,6 +39,36 @@ constexpr std::uint64_t kStreamTilt = 0x5555555555555555ULL;
 constexpr std::uint64_t kStreamRotation = 0x6666666666666666ULL;
 constexpr std::int64_t kNoisePeriod = 12;
 
+// Real timing starts from the 5.5 ms interval (initialSampleStep) that the nominal steps stand for.
+// The one-euro filter's cutoffs are tuned per nominal 1 ms step, so in real timing they are divided
+// by 5.5 to keep the same smoothing at the starting interval.
+constexpr double kOneEuroRealScale = SmoothingFilterChain::initialSampleStep / OneEuroFilter::nominalStep;
+static_assert(kOneEuroRealScale == 5.5);
+constexpr double kOneEuroMinCutoffFloorPosition = 0.02;  // Hz, for the nominal step
+constexpr double kOneEuroMinCutoffFloorTilt = 0.1;       // Hz, for the nominal step
+constexpr double kOneEuroBetaPosition = 0.03;
+constexpr double kOneEuroBetaTilt = 0.007;
+constexpr double kOneEuroDCutoff = 1.0;  // Hz, for the nominal step; smooths the speed estimate
+
+// The two-axis catch-up projects over 5000 samples: 0.5 in nominal units (0.0001 per sample) or,
+// in real timing, 5000 samples of the 5.5 ms starting interval in seconds. The product in doubles
+// lands just below 27.5 s, and the filter is tuned to that value.
+constexpr double kShoelaceHorizonNominal = 0.5;
+constexpr double kShoelaceHorizonReal =
+    kShoelaceHorizonNominal * (SmoothingFilterChain::initialSampleStep / ShoelaceCatchupA::nominalStep);
+static_assert(kShoelaceHorizonReal == 27.499999999999996);
+constexpr double kShoelaceHysteresisRatio = 0.6;  // release once the projection passes horizon / 0.6
+constexpr int kShoelaceBlendRampSamples = 8;
+
+// Full-depth modulation: the position moves up to 200 points, the rotation up to 180 degrees.
+constexpr double kPositionModulationPoints = 200;
+constexpr double kRotationModulationDegrees = 180;
+
+// Depth curves of the modulation amount c (0...1): cubed for the offsets, so that small amounts stay
+// subtle; c^1.5 for the pressure weight.
+double cubed(double c) { return (c * c) * c; }
+double pressureDepth(double c) { return std::pow(c, 1.5); }
+
 // Default Bézier pressure curve.
 constexpr K::CurvePoint kBezierStart{0.05, 0.05};
 constexpr K::CurvePoint kBezierEnd{0.95, 0.95};
@@ -92,10 +122,11 @@ std::unique_ptr<StylusPositionFilter> SmoothingFilterChain::makePositionFilter(
     const bool real = timing == Mode::real;
     switch (slot.algorithmID) {
     case FilterAlgorithmID::oneEuro: {
-        double minCutoff = atLeast((1 - s) * 5, tilt ? 0.1 : 0.02);
-        if (real) minCutoff = minCutoff / 5.5;
-        return std::make_unique<OneEuroFilter>("OneEuro", minCutoff, tilt ? 0.007 : 0.03,
-                                               real ? 0.18181818181818182 : 1.0, timing, clock);
+        double minCutoff = atLeast((1 - s) * 5, tilt ? kOneEuroMinCutoffFloorTilt : kOneEuroMinCutoffFloorPosition);
+        if (real) minCutoff = minCutoff / kOneEuroRealScale;
+        return std::make_unique<OneEuroFilter>("OneEuro", minCutoff, tilt ? kOneEuroBetaTilt : kOneEuroBetaPosition,
+                                               real ? kOneEuroDCutoff / kOneEuroRealScale : kOneEuroDCutoff, timing,
+                                               clock);
     }
     case FilterAlgorithmID::kalman:
         return std::make_unique<KalmanPositionFilter>("Kalman", atLeast((1 - s) * 0.01, 0.00001),
@@ -122,8 +153,8 @@ std::unique_ptr<StylusPositionFilter> SmoothingFilterChain::makePositionFilter(
         return std::make_unique<RunningAveragePositionFilter>("RunningAveragePosition", strengthAlpha(s));
     case FilterAlgorithmID::tiltAverage: return std::make_unique<TiltAverageFilter>(strengthAlpha(s));
     case FilterAlgorithmID::shoelaceA:
-        // Real timing: the double just below 27.5.
-        return std::make_unique<ShoelaceCatchupA>("ShoelaceA", real ? 27.499999999999996 : 0.5, 0.6, 8, timing, clock,
+        return std::make_unique<ShoelaceCatchupA>("ShoelaceA", real ? kShoelaceHorizonReal : kShoelaceHorizonNominal,
+                                                  kShoelaceHysteresisRatio, kShoelaceBlendRampSamples, timing, clock,
                                                   strengthAlpha(s));
     case FilterAlgorithmID::pressureBuffer:
     case FilterAlgorithmID::rotationAverage:
@@ -146,8 +177,10 @@ std::unique_ptr<StylusFilter> SmoothingFilterChain::makeScalarFilter(const SlotA
     case FilterAlgorithmID::rotationAverage:
         return std::make_unique<RotationAverageFilter>("RotationAverage", strengthAlpha(s));
     case FilterAlgorithmID::shoelaceA: {
+        // Real timing: 0.15 s to 30 s, growing geometrically with the strength.
         const double horizon = timing == Mode::real ? 0.15 * std::pow(200.0, clamped(s, 0, 1)) : atLeast(s, 0.1);
-        return std::make_unique<ShoelaceCatchupA1D>("ShoelaceA", horizon, 0.6, 8, timing, clock);
+        return std::make_unique<ShoelaceCatchupA1D>("ShoelaceA", horizon, kShoelaceHysteresisRatio,
+                                                    kShoelaceBlendRampSamples, timing, clock);
     }
     case FilterAlgorithmID::shoelaceB:
         return std::make_unique<ShoelaceCatchupB>(ShoelaceCatchupB::label, strengthAlpha(s), 0.4);
@@ -163,7 +196,7 @@ std::unique_ptr<StylusFilter> SmoothingFilterChain::makeScalarFilter(const SlotA
 // ---- modulation lanes ------------------------------------------------------------------------------
 
 void SmoothingFilterChain::ModulationLane::set(const std::optional<ModulationSlot>& slot, double scaleAtFullAmount,
-                                               double exponent) {
+                                               double (*depth)(double)) {
     active = slot && slot->enabled;
     if (!slot) {
         *this = ModulationLane{};
@@ -171,7 +204,7 @@ void SmoothingFilterChain::ModulationLane::set(const std::optional<ModulationSlo
     }
     source = slot->source;
     mode = slot->mode;
-    scale = std::pow(clamped(slot->amount, 0, 1), exponent) * scaleAtFullAmount;
+    scale = depth(clamped(slot->amount, 0, 1)) * scaleAtFullAmount;
 }
 
 double SmoothingFilterChain::ModulationLane::signal(std::uint64_t key, std::int64_t index) const {
@@ -208,12 +241,12 @@ void SmoothingFilterChain::apply(const SmoothingSlotConfiguration& configuration
 void SmoothingFilterChain::setModulation(const ModulationConfiguration& modulation) {
     Lock lock(lock_);
     modulation_ = modulation;
-    positionX_.set(modulation.positionX, 200, 3);
-    positionY_.set(modulation.positionY, 200, 3);
-    positionXY_.set(modulation.positionXY, 200, 3);
-    pressure_.set(modulation.pressure, 1, 1.5);
-    tilt_.set(modulation.tilt, 1, 3);
-    rotation_.set(modulation.rotation, 180, 3);
+    positionX_.set(modulation.positionX, kPositionModulationPoints, cubed);
+    positionY_.set(modulation.positionY, kPositionModulationPoints, cubed);
+    positionXY_.set(modulation.positionXY, kPositionModulationPoints, cubed);
+    pressure_.set(modulation.pressure, 1, pressureDepth);
+    tilt_.set(modulation.tilt, 1, cubed);
+    rotation_.set(modulation.rotation, kRotationModulationDegrees, cubed);
     positionModulationActive_ = positionX_.active || positionY_.active || positionXY_.active;
 }
 
@@ -222,15 +255,21 @@ void SmoothingFilterChain::configurePressureMapping(bool enabled, PressureMapTra
                                                     const std::optional<BreakpointList>& bezierPoints,
                                                     const std::optional<HandleList>& bezierHandles,
                                                     const std::optional<std::vector<double>>& drawValues) {
-    Lock lock(lock_);
-    mappingEnabled_ = enabled;
-    mappingType_ = type;
-    mappingLinearConfig_ = K::linearConfig(linearPoints ? *linearPoints : BreakpointList{});
-    mappingBezierLUT_ =
-        K::bezierLUT(pointAt(bezierPoints, 0, kBezierStart), pointAt(bezierPoints, 1, kBezierEnd),
-                     pointAt(bezierHandles, 0, kBezierControl1), pointAt(bezierHandles, 1, kBezierControl2));
-    mappingDrawConfig_ = K::cleanedDrawValues(drawValues ? *drawValues : std::vector<double>{});
-    hasMappingTables_ = true;
+    // Building the Bezier table takes thousands of pow calls; a pen sample must not wait for them,
+    // so the tables are built first and only the pointer changes under the lock. The previous
+    // tables are freed after the lock is released.
+    auto tables = std::make_unique<MappingTables>();
+    tables->linear = K::linearConfig(linearPoints ? *linearPoints : BreakpointList{});
+    tables->bezier = K::bezierLUT(pointAt(bezierPoints, 0, kBezierStart), pointAt(bezierPoints, 1, kBezierEnd),
+                                  pointAt(bezierHandles, 0, kBezierControl1), pointAt(bezierHandles, 1, kBezierControl2));
+    tables->draw = K::cleanedDrawValues(drawValues ? *drawValues : std::vector<double>{});
+    std::unique_ptr<const MappingTables> previous = std::move(tables);
+    {
+        Lock lock(lock_);
+        mappingEnabled_ = enabled;
+        mappingType_ = type;
+        mappingTables_.swap(previous);
+    }
 }
 
 // ---- strokes ---------------------------------------------------------------------------------------
@@ -278,10 +317,10 @@ double SmoothingFilterChain::processPressure(double t, double pressure, bool app
     Lock lock(lock_);
     double p = pressure;
     if (pressureFilter_) p = pressureFilter_->process(t, p);
-    if (mappingEnabled_ && applyMapping && hasMappingTables_) {
+    if (mappingEnabled_ && applyMapping && mappingTables_) {
         switch (mappingType_) {
         case PressureMapTransferType::Linear: {
-            const K::LinearConfig& c = mappingLinearConfig_;
+            const K::LinearConfig& c = mappingTables_->linear;
             double r;
             if (p <= c.minPoint.x)
                 r = c.minPoint.y;
@@ -294,15 +333,15 @@ double SmoothingFilterChain::processPressure(double t, double pressure, bool app
             p = r;
             break;
         }
-        case PressureMapTransferType::Bezier: p = K::lookupBezier(mappingBezierLUT_, p); break;
-        case PressureMapTransferType::Graph: p = K::lookupDraw(mappingDrawConfig_, p); break;
+        case PressureMapTransferType::Bezier: p = K::lookupBezier(mappingTables_->bezier, p); break;
+        case PressureMapTransferType::Graph: p = K::lookupDraw(mappingTables_->draw, p); break;
         }
     }
     if (pressure_.active && applyMapping && p > 0.0001) {
         const std::int64_t k = pressureSampleIndex_++;
         const double e = pressure_.scale;
         const double n = pressure_.signal(strokeSeed_ ^ kStreamPressure, k);
-        const double v = (0.6 * std::pow(n, 2.0) + 0.4) * n;
+        const double v = (0.6 * (n * n) + 0.4) * n;
         switch (pressure_.mode) {
         case ModulationMode::scale: p = p * (1 + e * v); break;
         case ModulationMode::add: p = p + e * v; break;
@@ -364,6 +403,16 @@ bool SmoothingFilterChain::isTiltStageActive() const {
 bool SmoothingFilterChain::isRotationStageActive() const {
     Lock lock(lock_);
     return rotationFilter_ || rotation_.active;
+}
+
+bool SmoothingFilterChain::hasPositionFilters() const {
+    Lock lock(lock_);
+    return !positionFilters_.empty();
+}
+
+bool SmoothingFilterChain::hasPressureFilter() const {
+    Lock lock(lock_);
+    return pressureFilter_ != nullptr;
 }
 
 std::optional<double> SmoothingFilterChain::sampleIntervalEstimate() const {

@@ -70,6 +70,10 @@ public:
     bool isPressureStageActive() const override;
     bool isTiltStageActive() const override;
     bool isRotationStageActive() const;
+    // Whether filters were built for the position slots / the pressure slot (curves and modulation
+    // not counted). Cheap: no names are built.
+    bool hasPositionFilters() const;
+    bool hasPressureFilter() const;
     std::optional<double> sampleIntervalEstimate() const override;
 
     FilterTiming::Mode timing() const { return timing_; }
@@ -98,8 +102,16 @@ private:
         ModulationSource source = ModulationSource::noise;
         ModulationMode mode = ModulationMode::add;
         double scale = 0;
-        void set(const std::optional<ModulationSlot>& slot, double scaleAtFullAmount, double exponent);
+        // scale = depth(amount clamped to 0...1) x scaleAtFullAmount.
+        void set(const std::optional<ModulationSlot>& slot, double scaleAtFullAmount, double (*depth)(double));
         double signal(std::uint64_t key, std::int64_t index) const;
+    };
+
+    // The three curve tables, built together outside the lock and swapped in as one.
+    struct MappingTables {
+        PressureMappingKernel::LinearConfig linear;
+        PressureMappingKernel::BezierLUT bezier;
+        PressureMappingKernel::DrawConfig draw;
     };
 
     mutable std::mutex lock_;
@@ -109,10 +121,7 @@ private:
     std::unique_ptr<StylusFilter> pressureFilter_;
     std::unique_ptr<StylusPositionFilter> tiltFilter_;
     std::unique_ptr<StylusFilter> rotationFilter_;
-    bool hasMappingTables_ = false;
-    PressureMappingKernel::LinearConfig mappingLinearConfig_;
-    PressureMappingKernel::BezierLUT mappingBezierLUT_;
-    PressureMappingKernel::DrawConfig mappingDrawConfig_;
+    std::unique_ptr<const MappingTables> mappingTables_;  // none until the first configuration
     PressureMapTransferType mappingType_ = PressureMapTransferType::Linear;
     bool mappingEnabled_ = false;
     std::optional<SmoothingSlotConfiguration> lastConfiguration_;

@@ -4,7 +4,11 @@
 
 #include "engine/support/FilterTestSupport.h"
 
+#include "engine/AxisPairFilter.h"
+#include "engine/CascadeFilter.h"
+#include "engine/KernelRing.h"
 #include "engine/SavitzkyGolayFilter.h"
+#include "platform/Log.h"
 #include "engine/SymmetricFIRFilter.h"
 
 namespace nw {
@@ -106,6 +110,29 @@ TEST(KernelFilters, ResetPrefillsTheRingAgain) {
     runFilter(*binom, {1, 9, 4, 7});
     binom->reset();
     EXPECT_EQ(binom->process(0, 6), 6);
+}
+
+// Filters built from unusable parts: each is refused once, at construction, with a log line, and the
+// part passes values through instead of reading out of bounds or through a null pointer.
+TEST(KernelFilters, UnusablePartsPassValuesThroughAndAreLogged) {
+    platform::LogCapture log;
+    KernelRing empty({});
+    EXPECT_EQ(empty.windowSize(), 1);
+    EXPECT_EQ(empty.process(3.5), 3.5);
+    EXPECT_EQ(empty.process(-2), -2);
+
+    std::vector<std::unique_ptr<StylusFilter>> stages;
+    stages.push_back(nullptr);
+    stages.push_back(binomialFilter(5));
+    CascadeFilter cascade(std::move(stages));
+    EXPECT_EQ(cascade.stageCount(), 1u);
+    EXPECT_EQ(cascade.process(0, 4), 4);
+    EXPECT_THROW(cascade.stage(1), std::out_of_range);
+
+    AxisPairFilter pair("pair", nullptr, binomialFilter(5));
+    EXPECT_EQ(pair.process(0, 7, 1).x, 7);
+    EXPECT_EQ(pair.process(0, 9, 1).x, 9);
+    EXPECT_EQ(log.count("[Engine]"), 3u);
 }
 
 }  // namespace

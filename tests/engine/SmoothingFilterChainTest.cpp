@@ -68,6 +68,19 @@ TEST(SmoothingFilterChain, BuildsOnlyEnabledSlotsWithAFilterOfThatKind) {
     EXPECT_TRUE(chain.isPositionStageActive());
     EXPECT_FALSE(chain.isPressureStageActive());
     EXPECT_TRUE(chain.isTiltStageActive());
+    EXPECT_TRUE(chain.hasPositionFilters());
+    EXPECT_FALSE(chain.hasPressureFilter());
+
+    // Modulation and the curve make stages active without building filters.
+    c.positionSlots = {slot(ID::pressureBuffer, 0.5)};
+    c.pressureSlot = slot(ID::pressureBuffer, 0.5);
+    chain.apply(c);
+    ModulationConfiguration m;
+    m.positionX = modulation(ModulationSource::noise, ModulationMode::add, 0.5);
+    chain.setModulation(m);
+    EXPECT_TRUE(chain.isPositionStageActive());
+    EXPECT_FALSE(chain.hasPositionFilters());
+    EXPECT_TRUE(chain.hasPressureFilter());
 }
 
 TEST(SmoothingFilterChain, SameConfigurationKeepsHistoryAndAChangeRebuilds) {
@@ -86,68 +99,91 @@ TEST(SmoothingFilterChain, SameConfigurationKeepsHistoryAndAChangeRebuilds) {
     EXPECT_EQ(chain.processPosition(0, 10, 10), (FilterPoint{10, 10}));  // fresh filter: seeds
 }
 
-TEST(SmoothingFilterChain, PositionFactoryParameters) {
-    auto clock = std::make_shared<SampleIntervalClock>(0.0055);
-    {
-        auto f = SmoothingFilterChain::makePositionFilter(slot(ID::oneEuro, 0.2), FilterChannel::position, Mode::real,
-                                                          clock);
-        auto* e = dynamic_cast<OneEuroFilter*>(f.get());
-        ASSERT_TRUE(e);
-        EXPECT_EQ(e->minCutoff(), 4.0 / 5.5);
-        EXPECT_EQ(e->beta(), 0.03);
-        EXPECT_EQ(e->dCutoff(), 1 / 5.5);
-        EXPECT_EQ(e->timing(), Mode::real);
+// The position factory, one algorithm at a time: each built filter is checked for its type before
+// its parameters are read, so a changed factory fails its own test instead of crashing the program.
+class PositionFactory : public ::testing::Test {
+protected:
+    std::unique_ptr<StylusPositionFilter> build(ID id, double s, Mode timing = Mode::real,
+                                                FilterChannel channel = FilterChannel::position) {
+        return SmoothingFilterChain::makePositionFilter(slot(id, s), channel, timing, clock);
     }
+    std::shared_ptr<SampleIntervalClock> clock = std::make_shared<SampleIntervalClock>(0.0055);
+};
+
+TEST_F(PositionFactory, OneEuro) {
+    auto f = build(ID::oneEuro, 0.2);
+    auto* e = dynamic_cast<OneEuroFilter*>(f.get());
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->minCutoff(), 4.0 / 5.5);
+    EXPECT_EQ(e->beta(), 0.03);
+    EXPECT_EQ(e->dCutoff(), 1 / 5.5);
+    EXPECT_EQ(e->dCutoff(), 0.18181818181818182);
+    EXPECT_EQ(e->timing(), Mode::real);
     for (auto [channel, floor, beta] : {std::tuple{FilterChannel::position, 0.02, 0.03},
                                         std::tuple{FilterChannel::tilt, 0.1, 0.007}}) {
-        auto f = SmoothingFilterChain::makePositionFilter(slot(ID::oneEuro, 1.0), channel, Mode::nominal, clock);
-        auto* e = dynamic_cast<OneEuroFilter*>(f.get());
-        EXPECT_EQ(e->minCutoff(), floor);
-        EXPECT_EQ(e->beta(), beta);
-        EXPECT_EQ(e->dCutoff(), 1.0);
+        auto nominal = build(ID::oneEuro, 1.0, Mode::nominal, channel);
+        auto* n = dynamic_cast<OneEuroFilter*>(nominal.get());
+        ASSERT_TRUE(n);
+        EXPECT_EQ(n->minCutoff(), floor);
+        EXPECT_EQ(n->beta(), beta);
+        EXPECT_EQ(n->dCutoff(), 1.0);
     }
+}
 
-    auto kalman = SmoothingFilterChain::makePositionFilter(slot(ID::kalman, 0.3), FilterChannel::position,
-                                                           Mode::real, clock);
-    auto* k = dynamic_cast<KalmanPositionFilter*>(kalman.get());
+TEST_F(PositionFactory, Kalman) {
+    auto f = build(ID::kalman, 0.3);
+    auto* k = dynamic_cast<KalmanPositionFilter*>(f.get());
+    ASSERT_TRUE(k);
     EXPECT_EQ(k->processNoise(), (1 - 0.3) * 0.01);
     EXPECT_EQ(k->measurementNoise(), 0.3 * 10);
-    auto kalmanEdge = SmoothingFilterChain::makePositionFilter(slot(ID::kalman, 1.0), FilterChannel::position,
-                                                               Mode::real, clock);
-    EXPECT_EQ(dynamic_cast<KalmanPositionFilter*>(kalmanEdge.get())->processNoise(), 0.00001);
+    auto edge = build(ID::kalman, 1.0);
+    auto* e = dynamic_cast<KalmanPositionFilter*>(edge.get());
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->processNoise(), 0.00001);
+}
 
-    auto pull = SmoothingFilterChain::makePositionFilter(slot(ID::pull, 0), FilterChannel::position, Mode::real, clock);
-    EXPECT_EQ(dynamic_cast<PullFilter*>(pull.get())->radius(), 1.99);
-    auto pullFull = SmoothingFilterChain::makePositionFilter(slot(ID::pull, 1), FilterChannel::position, Mode::real,
-                                                             clock);
-    EXPECT_EQ(dynamic_cast<PullFilter*>(pullFull.get())->radius(), 100);
+TEST_F(PositionFactory, Pull) {
+    for (auto [s, radius] : {std::pair{0.0, 1.99}, std::pair{1.0, 100.0}}) {
+        auto f = build(ID::pull, s);
+        auto* p = dynamic_cast<PullFilter*>(f.get());
+        ASSERT_TRUE(p) << s;
+        EXPECT_EQ(p->radius(), radius) << s;
+    }
+}
 
-    auto spring = SmoothingFilterChain::makePositionFilter(slot(ID::springDamper, 0.5), FilterChannel::position,
-                                                           Mode::real, clock);
-    auto* sd = dynamic_cast<SpringDamperFilter*>(spring.get());
+TEST_F(PositionFactory, SpringDamper) {
+    auto f = build(ID::springDamper, 0.5);
+    auto* sd = dynamic_cast<SpringDamperFilter*>(f.get());
+    ASSERT_TRUE(sd);
     EXPECT_EQ(sd->springAmount, std::pow(0.5, 0.6));
     EXPECT_EQ(sd->stiffness, 1.0);
     EXPECT_EQ(sd->damping, 0.97);
-    auto springTop = SmoothingFilterChain::makePositionFilter(slot(ID::springDamper, 1), FilterChannel::position,
-                                                              Mode::real, clock);
-    EXPECT_EQ(dynamic_cast<SpringDamperFilter*>(springTop.get())->springAmount, 0.85);
+    auto top = build(ID::springDamper, 1);
+    auto* t = dynamic_cast<SpringDamperFilter*>(top.get());
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->springAmount, 0.85);
+}
 
-    auto shoelace = SmoothingFilterChain::makePositionFilter(slot(ID::shoelaceA, 1), FilterChannel::tilt, Mode::real,
-                                                             clock);
-    auto* sa = dynamic_cast<ShoelaceCatchupA*>(shoelace.get());
+TEST_F(PositionFactory, ShoelaceA) {
+    auto f = build(ID::shoelaceA, 1, Mode::real, FilterChannel::tilt);
+    auto* sa = dynamic_cast<ShoelaceCatchupA*>(f.get());
+    ASSERT_TRUE(sa);
     EXPECT_EQ(sa->projectionHorizon(), 27.499999999999996);
     EXPECT_EQ(sa->baseAlpha(), 0.99);
     EXPECT_EQ(sa->blendRampSamples(), 8);
     EXPECT_EQ(sa->hysteresisRatio(), 0.6);
+    auto nominal = build(ID::shoelaceA, 1, Mode::nominal);
+    auto* n = dynamic_cast<ShoelaceCatchupA*>(nominal.get());
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->projectionHorizon(), 0.5);
+}
 
+TEST_F(PositionFactory, StrengthCurveAndAlgorithmsWithoutAPositionFilter) {
     EXPECT_EQ(SmoothingFilterChain::strengthAlpha(0), 0);
     EXPECT_EQ(SmoothingFilterChain::strengthAlpha(0.5), std::pow(0.5, 0.2));
     EXPECT_EQ(SmoothingFilterChain::strengthAlpha(1), 0.99);
     EXPECT_EQ(SmoothingFilterChain::strengthAlpha(std::nan("")), 0);
-
-    for (ID none : {ID::pressureBuffer, ID::rotationAverage, ID::shoelaceB})
-        EXPECT_FALSE(SmoothingFilterChain::makePositionFilter(slot(none, 0.5), FilterChannel::position, Mode::real,
-                                                              clock));
+    for (ID none : {ID::pressureBuffer, ID::rotationAverage, ID::shoelaceB}) EXPECT_FALSE(build(none, 0.5));
 }
 
 TEST(SmoothingFilterChain, WindowAndStageCountsFromTheStrength) {
