@@ -60,6 +60,8 @@ static_assert(kShoelaceHorizonReal == 27.499999999999996);
 constexpr double kShoelaceHysteresisRatio = 0.6;  // release once the projection passes horizon / 0.6
 constexpr int kShoelaceBlendRampSamples = 8;
 
+constexpr double kPressureModulationThreshold = 0.0001;
+
 // Full-depth modulation: the position moves up to 200 points, the rotation up to 180 degrees.
 constexpr double kPositionModulationPoints = 200;
 constexpr double kRotationModulationDegrees = 180;
@@ -129,6 +131,7 @@ std::unique_ptr<StylusPositionFilter> SmoothingFilterChain::makePositionFilter(
                                                clock);
     }
     case FilterAlgorithmID::kalman:
+        // A stronger slot trusts the model more: less process noise, more measurement noise.
         return std::make_unique<KalmanPositionFilter>("Kalman", atLeast((1 - s) * 0.01, 0.00001),
                                                       atLeast(s * 10, 0.01), timing, clock);
     case FilterAlgorithmID::emaHolt: {
@@ -148,7 +151,8 @@ std::unique_ptr<StylusPositionFilter> SmoothingFilterChain::makePositionFilter(
         f->springAmount = clamped(std::pow(atLeast(s, 0), 0.6), 0.001, 0.85);
         return f;
     }
-    case FilterAlgorithmID::pull: return std::make_unique<PullFilter>("Pull", atLeast(s, 0.01) * 99 + 1);
+    case FilterAlgorithmID::pull:  // leash radius 1.99 ... 100 points
+        return std::make_unique<PullFilter>("Pull", atLeast(s, 0.01) * 99 + 1);
     case FilterAlgorithmID::runningAverage:
         return std::make_unique<RunningAveragePositionFilter>("RunningAveragePosition", strengthAlpha(s));
     case FilterAlgorithmID::tiltAverage: return std::make_unique<TiltAverageFilter>(strengthAlpha(s));
@@ -173,6 +177,7 @@ std::unique_ptr<StylusFilter> SmoothingFilterChain::makeScalarFilter(const SlotA
         return std::make_unique<RunningAverageFilter>("RunningAverage", strengthAlpha(s),
                                                       RunningAverageFilter::SeedMode::rampFromZero);
     case FilterAlgorithmID::pressureBuffer:
+        // 1 ... 50 samples.
         return std::make_unique<PressureBufferFilter>("PressureBuffer", truncatedWithin(s * 50, 1, 50));
     case FilterAlgorithmID::rotationAverage:
         return std::make_unique<RotationAverageFilter>("RotationAverage", strengthAlpha(s));
@@ -337,10 +342,12 @@ double SmoothingFilterChain::processPressure(double t, double pressure, bool app
         case PressureMapTransferType::Graph: p = K::lookupDraw(mappingTables_->draw, p); break;
         }
     }
-    if (pressure_.active && applyMapping && p > 0.0001) {
+    // A pen that barely touches (pressure 0.0001 or less) is left alone: modulation must not press it.
+    if (pressure_.active && applyMapping && p > kPressureModulationThreshold) {
         const std::int64_t k = pressureSampleIndex_++;
         const double e = pressure_.scale;
         const double n = pressure_.signal(strokeSeed_ ^ kStreamPressure, k);
+        // Shaped toward the extremes: small signals are damped (0.4 n), full ones pass (at n = ±1, v = n).
         const double v = (0.6 * (n * n) + 0.4) * n;
         switch (pressure_.mode) {
         case ModulationMode::scale: p = p * (1 + e * v); break;

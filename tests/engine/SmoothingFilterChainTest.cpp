@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,12 @@ BreakpointList points(std::initializer_list<platform::Point> coordinates) {
     BreakpointList list;
     for (platform::Point p : coordinates) list.push_back(std::make_shared<Breakpoint>(p));
     return list;
+}
+
+// A built filter's label, "(none)" when nothing was built.
+template <class Filter>
+std::string nameOf(const std::unique_ptr<Filter>& f) {
+    return f ? f->name() : "(none)";
 }
 
 // The shaped pressure signal of the chain.
@@ -202,13 +210,13 @@ TEST(SmoothingFilterChain, WindowAndStageCountsFromTheStrength) {
     };
     for (const auto& c : cases) {
         const SlotAssignment a = slot(ID::savitzkyGolay, c.s);
-        EXPECT_EQ(SmoothingFilterChain::makePositionFilter(a, FilterChannel::position, Mode::real, clock)->name(),
+        EXPECT_EQ(nameOf(SmoothingFilterChain::makePositionFilter(a, FilterChannel::position, Mode::real, clock)),
                   c.position)
             << c.s;
-        EXPECT_EQ(SmoothingFilterChain::makePositionFilter(a, FilterChannel::tilt, Mode::real, clock)->name(),
+        EXPECT_EQ(nameOf(SmoothingFilterChain::makePositionFilter(a, FilterChannel::tilt, Mode::real, clock)),
                   c.binomial)
             << c.s;
-        EXPECT_EQ(SmoothingFilterChain::makeScalarFilter(a, Mode::real, clock)->name(), c.binomial) << c.s;
+        EXPECT_EQ(nameOf(SmoothingFilterChain::makeScalarFilter(a, Mode::real, clock)), c.binomial) << c.s;
     }
     const struct {
         double s;
@@ -216,28 +224,34 @@ TEST(SmoothingFilterChain, WindowAndStageCountsFromTheStrength) {
     } buffers[] = {{0, 1}, {0.1, 5}, {0.5, 25}, {1.0, 50}, {3.0, 50}, {-1, 1}, {std::nan(""), 1}};
     for (const auto& b : buffers) {
         auto f = SmoothingFilterChain::makeScalarFilter(slot(ID::pressureBuffer, b.s), Mode::real, clock);
-        EXPECT_EQ(dynamic_cast<PressureBufferFilter*>(f.get())->bufferSize(), b.size) << b.s;
+        auto* buffer = dynamic_cast<PressureBufferFilter*>(f.get());
+        ASSERT_TRUE(buffer) << b.s;
+        EXPECT_EQ(buffer->bufferSize(), b.size) << b.s;
     }
 }
 
 TEST(SmoothingFilterChain, ScalarFactoryParameters) {
     auto clock = std::make_shared<SampleIntervalClock>(0.0055);
-    const auto horizon = [&](double s, Mode m) {
+    // No value when the factory built something else.
+    const auto horizon = [&](double s, Mode m) -> std::optional<double> {
         auto f = SmoothingFilterChain::makeScalarFilter(slot(ID::shoelaceA, s), m, clock);
-        return dynamic_cast<ShoelaceCatchupA1D*>(f.get())->projectionHorizon();
+        const auto* shoelace = dynamic_cast<ShoelaceCatchupA1D*>(f.get());
+        if (!shoelace) return std::nullopt;
+        return shoelace->projectionHorizon();
     };
     EXPECT_EQ(horizon(0, Mode::real), 0.15);
     EXPECT_EQ(horizon(1, Mode::real), 0.15 * 200);
-    EXPECT_NEAR(horizon(0.5, Mode::real), 2.1213, 5e-5);
+    EXPECT_NEAR(horizon(0.5, Mode::real).value_or(0), 2.1213, 5e-5);
     EXPECT_EQ(horizon(0.5, Mode::real), 0.15 * std::pow(200.0, 0.5));
     EXPECT_EQ(horizon(0.05, Mode::nominal), 0.1);
     EXPECT_EQ(horizon(0.7, Mode::nominal), 0.7);
 
     auto ema = SmoothingFilterChain::makeScalarFilter(slot(ID::emaHolt, 0.995), Mode::real, clock);
     auto* e = dynamic_cast<EMAHoltFilter*>(ema.get());
+    ASSERT_TRUE(e);
     EXPECT_EQ(e->alpha(), 0.05);
     EXPECT_EQ(e->beta(), 0.01);
-    EXPECT_EQ(SmoothingFilterChain::makeScalarFilter(slot(ID::shoelaceB, 0.5), Mode::real, clock)->name(), "ShoelaceB");
+    EXPECT_EQ(nameOf(SmoothingFilterChain::makeScalarFilter(slot(ID::shoelaceB, 0.5), Mode::real, clock)), "ShoelaceB");
     for (ID none : {ID::oneEuro, ID::kalman, ID::springDamper, ID::pull, ID::tiltAverage})
         EXPECT_FALSE(SmoothingFilterChain::makeScalarFilter(slot(none, 0.5), Mode::real, clock));
 }
