@@ -11,9 +11,9 @@ namespace nw {
 namespace {
 
 template <class T>
-struct IsStdOptional : std::false_type {};
+constexpr bool isStdOptional = false;
 template <class T>
-struct IsStdOptional<std::optional<T>> : std::true_type {};
+constexpr bool isStdOptional<std::optional<T>> = true;
 
 // Assigns one snapshot field to its store property by the field's restore rule. Every assignment
 // goes through the property, so its clamps and change handlers run as for an edit.
@@ -32,8 +32,10 @@ void restoreField(platform::Observable<StoreType>& property, const SnapshotType&
         else
             property.set(value);
     } else if constexpr (rule == R::whenPresent) {
-        static_assert(IsStdOptional<SnapshotType>::value);
-        if (value) property.set(*value);
+        // The store holds the plain value, or (the engine's configurations) an optional of its own.
+        static_assert(isStdOptional<SnapshotType> && (std::is_same_v<SnapshotType, std::optional<StoreType>> ||
+                                                      std::is_same_v<SnapshotType, StoreType>));
+        if (value) property.set(StoreType(*value));
     } else if constexpr (rule == R::byVersion) {
         // Snapshots written before versioning left these out rather than clearing them.
         static_assert(std::is_same_v<StoreType, SnapshotType>);
