@@ -2,11 +2,12 @@
 
 #include <any>
 
-#include "app/GuideToolsStandIn.h"
 #include "app/OverlayBridge.h"
 #include "app/UpdaterStandIn.h"
 #include "engine/FilterTiming.h"
 #include "hid/ProxyGateState.h"
+#include "overlay/GuideRules.h"
+#include "overlay/GuideTools.h"
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
@@ -21,22 +22,8 @@ using platform::Point;
 using platform::Rect;
 using platform::UserDefaults;
 
-namespace {
-
-std::optional<RulerPointList> storedRulerPoints(const UserDefaults& defaults, const char* key) {
-    const auto data = defaults.dataForKey(key);
-    if (!data) return std::nullopt;
-    return unarchiveSetting<RulerPointList>(*data);
-}
-
-void storeRulerPoints(UserDefaults& defaults, const char* key, const std::optional<RulerPointList>& points) {
-    if (points)
-        defaults.set(key, archiveSetting(*points));
-    else
-        defaults.removeObjectForKey(key);
-}
-
-}  // namespace
+using guides::storedRulerPoints;
+using guides::storeRulerPoints;
 
 AppCoordinator& AppCoordinator::shared() {
     static AppCoordinator* coordinator = [] {
@@ -73,25 +60,13 @@ void AppCoordinator::redrawOverlay() {
 void AppCoordinator::applySettings() {
     auto o = overlay();
     if (!o) return;
-    auto& g = guideTools();
-
-    g.currentRulersEnabled = settings.rulersEnabled();
-    g.currentRulersToolType = settings.rulersToolType();
-    // Pull amount, pressure curve, magnets and the display state (perspective wins over rulers).
+    // The guide tools' switches, magnets and precise angles, the display state (perspective wins
+    // over rulers) and the stage parameters.
     overlay_bridge::pushSettings(*o, settings);
-    if (settings.powerEnabled() && settings.perspectiveEnabled())
-        g.fourPointBentRaysEnabled = settings.perspectiveFourPointBentRays();
     overlay_bridge::redraw(*o);
 
-    g.currentPerspectiveEnabled = settings.perspectiveEnabled();
-    g.currentPerspectiveToolType = settings.perspectiveToolType();
-    if (const auto& angles = settings.perspectivePreciseAnglesData()) {
-        g.preciseAngles = *angles;
-        overlay_bridge::redraw(*o);
-    }
-
     auto& chain = algorithmState.filterChain();
-    if (const auto& slots = settings.v4SmoothingSlots()) chain.apply(*slots);
+    if (const auto& slotConfig = settings.v4SmoothingSlots()) chain.apply(*slotConfig);
     chain.setModulation(settings.v4ModulationConfig().value_or(ModulationConfiguration{}));
     chain.configurePressureMapping(settings.pressureMapEnabled(), settings.pressureMapType(),
                                    settings.linearMapBreakPoints(), settings.bezierMapBreakPoints(),
@@ -241,86 +216,82 @@ bool isValidLayout(OverlayViewController& overlay, const std::optional<RulerPoin
 void AppCoordinator::restoreRulers() {
     auto o = overlay();
     if (!o) return;
+    auto& view = overlay_bridge::overlayView(*o);
+    auto* tools = overlay_bridge::guideTools(*o);
+    if (!tools) return;
     auto& defaults = settings.defaults();
-    auto& g = guideTools();
 
     if (!defaults.objectForKey("bezierRulerPoints"))
         if (auto old = storedRulerPoints(defaults, "bendyRulerPoints"); old && old->size() >= 3)
             normalizeBezierRulerPoints(*old);
 
-    g.oneLockRulerAnchor = nullptr;
-    g.oneLockRulerSecond = nullptr;
+    tools->oneLockRuler.clear();
     if (auto data = defaults.dataForKey("oneLockRulerPoint"))
         if (auto anchor = unarchiveRulerPoint(*data);
             anchor && isPointOnAnyScreen(overlay_bridge::viewToScreen(*o, anchor->position))) {
-            g.oneLockRulerAnchor = anchor;
+            tools->oneLockRuler.anchor = anchor;
             anchor->state = RulerPoint::State::Locked;
             anchor->updateAppearance();
         }
 
-    g.twoLockRulerEnds = {};
-    g.twoLockRulerFurther = {};
-    g.twoLockRulerDirection.reset();
+    tools->twoLockRuler.clear();
     if (auto two = storedRulerPoints(defaults, "twoLockRulerPoints"); isValidLayout(*o, two, 2))
-        guides::restoreTwoLockRuler(*two);
+        tools->twoLockRuler.restore(view, *two);
 
-    guides::resetBendyRuler();
+    tools->bendyRuler.reset();
     if (auto bezier = storedRulerPoints(defaults, "bezierRulerPoints"); isValidLayout(*o, bezier, 2)) {
         std::optional<std::vector<Point>> handlebars;
         if (auto data = defaults.dataForKey("bezierRulerHandlebars")) handlebars = decodePointPairs(*data);
-        guides::restoreBendyRuler(*bezier, handlebars);
-        redrawOverlay();
+        tools->bendyRuler.restore(view, *bezier, handlebars);
     }
 
-    guides::clearCircularRuler();
+    tools->circularRuler.clear();
     if (auto circle = storedRulerPoints(defaults, "circularRulerPoints"); isValidLayout(*o, circle, 3))
-        guides::restoreCircularRuler(RulerPointList(*circle));
+        tools->circularRuler.restore(view, RulerPointList(*circle));
 }
 
 void AppCoordinator::restorePerspective() {
     auto o = overlay();
     if (!o) return;
+    auto* tools = overlay_bridge::guideTools(*o);
+    if (!tools) return;
+    auto& g = tools->vanishingPoints;
     auto& defaults = settings.defaults();
-    auto& g = guideTools();
     const Rect screen = overlay_bridge::activeScreenRectInView(*o);
 
     if (auto data = defaults.dataForKey("perspectivePreciseAnglesData"))
-        if (auto angles = unarchiveSetting<AngleList>(*data)) g.preciseAngles = *angles;
+        if (auto angles = unarchiveSetting<AngleList>(*data)) tools->preciseAngles.angles = *angles;
 
     g.onePointVanishingPoint = nullptr;
     if (auto one = storedRulerPoints(defaults, "perspectiveOnePointData"); isValidLayout(*o, one, 1)) {
-        guides::restoreOnePointPerspective(*one, screen);
+        g.restoreOnePointPerspective(*one, screen);
     } else {
-        guides::defaultOnePointPerspective(screen);
-        std::optional<RulerPointList> stored;
-        if (g.onePointVanishingPoint) stored = RulerPointList{g.onePointVanishingPoint};
-        storeRulerPoints(defaults, "perspectiveOnePointData", stored);
-        settings.setPerspectiveOnePointData(storedRulerPoints(defaults, "perspectiveOnePointData"));
+        g.defaultOnePointPerspective(screen);
+        g.saveOnePointPerspective(defaults, settings);
     }
 
     g.twoPointVanishingPoints = {};
     if (auto two = storedRulerPoints(defaults, "perspectiveTwoPointData"); isValidLayout(*o, two, 2)) {
-        guides::restoreTwoPointPerspective(*two, screen);
+        g.restoreTwoPointPerspective(*two, screen);
     } else {
-        guides::defaultTwoPointPerspective(screen);
-        guides::saveTwoPointPerspective(defaults, settings);
+        g.defaultTwoPointPerspective(screen);
+        g.saveTwoPointPerspective(defaults, settings);
     }
 
     g.threePointVanishingPoints = {};
     if (auto three = storedRulerPoints(defaults, "perspectiveThreePointData"); isValidLayout(*o, three, 3)) {
-        guides::restoreThreePointPerspective(*three, screen);
+        g.restoreThreePointPerspective(*three, screen);
     } else {
-        guides::defaultThreePointPerspective(screen);
-        storeRulerPoints(defaults, "perspectiveThreePointData", guides::threePointPerspectivePoints());
-        settings.setPerspectiveThreePointData(storedRulerPoints(defaults, "perspectiveThreePointData"));
+        g.defaultThreePointPerspective(screen);
+        g.saveThreePointPerspective(defaults, settings);
     }
 
-    guides::clearFourPointPerspective();
+    g.clearFourPointPerspective();
     if (auto four = storedRulerPoints(defaults, "perspectiveFourPointData"); isValidLayout(*o, four, 3)) {
-        guides::restoreFourPointPerspective(*four, screen);
+        g.restoreFourPointPerspective(*four, screen);
     } else {
-        guides::defaultFourPointPerspective(screen);
-        guides::saveFourPointPerspective(defaults, settings);
+        g.defaultFourPointPerspective(screen);
+        g.saveFourPointPerspective(defaults, settings);
     }
 
     g.fourPointBentRaysEnabled = defaults.boolForKey("perspectiveFourPointBentRays");
@@ -330,8 +301,7 @@ void AppCoordinator::restorePerspective() {
 
 namespace {
 
-std::shared_ptr<RulerPoint> addressedPoint(PerspectiveToolType tool, int index) {
-    auto& g = guideTools();
+std::shared_ptr<RulerPoint> addressedPoint(VanishingPointState& g, PerspectiveToolType tool, int index) {
     switch (tool) {
         case PerspectiveToolType::PreciseAngles: return nullptr;
         case PerspectiveToolType::OnePoint: return g.onePointVanishingPoint;
@@ -354,7 +324,9 @@ void place(const std::shared_ptr<RulerPoint>& point, Point position, RulerPoint:
 void AppCoordinator::setPerspectivePointPosition(PerspectiveToolType tool, int index, Point position, bool calculating) {
     auto o = overlay();
     if (!o) return;
-    auto& g = guideTools();
+    auto* tools = overlay_bridge::guideTools(*o);
+    if (!tools) return;
+    auto& g = tools->vanishingPoints;
     auto& defaults = settings.defaults();
     const Rect screen = overlay_bridge::activeScreenRectInView(*o);
     const auto state = calculating ? RulerPoint::State::Calculating : RulerPoint::State::Locked;
@@ -362,23 +334,19 @@ void AppCoordinator::setPerspectivePointPosition(PerspectiveToolType tool, int i
         case PerspectiveToolType::PreciseAngles: break;
         case PerspectiveToolType::OnePoint: {
             place(g.onePointVanishingPoint, position, state);
-            guides::updateOffscreenHandle(g.onePointVanishingPoint, g.onePointEdgeHandle, screen);
-            std::optional<RulerPointList> stored;
-            if (g.onePointVanishingPoint) stored = RulerPointList{g.onePointVanishingPoint};
-            storeRulerPoints(defaults, "perspectiveOnePointData", stored);
-            settings.setPerspectiveOnePointData(storedRulerPoints(defaults, "perspectiveOnePointData"));
+            g.updateOffscreenHandle(g.onePointVanishingPoint, g.onePointEdgeHandle, screen);
+            g.saveOnePointPerspective(defaults, settings);
             break;
         }
         case PerspectiveToolType::TwoPoint:
-            place(addressedPoint(tool, index), position, state);
-            guides::updateTwoPointEdgeHandles(screen);
-            guides::saveTwoPointPerspective(defaults, settings);
+            place(addressedPoint(g, tool, index), position, state);
+            g.updateTwoPointEdgeHandles(screen);
+            g.saveTwoPointPerspective(defaults, settings);
             break;
         case PerspectiveToolType::ThreePoint:
-            place(addressedPoint(tool, index), position, state);
-            guides::updateThreePointEdgeHandles(screen);
-            storeRulerPoints(defaults, "perspectiveThreePointData", guides::threePointPerspectivePoints());
-            settings.setPerspectiveThreePointData(storedRulerPoints(defaults, "perspectiveThreePointData"));
+            place(addressedPoint(g, tool, index), position, state);
+            g.updateThreePointEdgeHandles(screen);
+            g.saveThreePointPerspective(defaults, settings);
             break;
         case PerspectiveToolType::FourPoint: {
             auto& p = g.fourPointPerspectivePoints;
@@ -391,10 +359,10 @@ void AppCoordinator::setPerspectivePointPosition(PerspectiveToolType tool, int i
                 place(p[0], position, state);
             } else {
                 place(p[index == 1 ? 1 : 2], position, state);
-                guides::keepFourPointAxesPerpendicular(index == 1);
+                g.keepFourPointAxesPerpendicular(index == 1);
             }
-            guides::updateFourPointDerivedPoints(screen);
-            guides::saveFourPointPerspective(defaults, settings);
+            g.updateFourPointDerivedPoints(screen);
+            g.saveFourPointPerspective(defaults, settings);
             break;
         }
     }
@@ -407,7 +375,9 @@ void AppCoordinator::setPerspectivePointState(PerspectiveToolType tool, int inde
     const auto state = released   ? RulerPoint::State::RepositionHover
                        : dragging ? RulerPoint::State::RepositionDrag
                                   : RulerPoint::State::Locked;
-    if (auto point = addressedPoint(tool, index)) {
+    auto* tools = overlay_bridge::guideTools(*o);
+    if (!tools) return;
+    if (auto point = addressedPoint(tools->vanishingPoints, tool, index)) {
         point->state = state;
         point->updateAppearance();
     }
@@ -419,7 +389,9 @@ void AppCoordinator::setFourPointHighlight(PerspectiveToolType tool, int index, 
     if (!o) return;
     if (tool != PerspectiveToolType::FourPoint) return;
     const std::optional<int> next = highlighted ? std::optional<int>(index) : std::nullopt;
-    auto& g = guideTools();
+    auto* tools = overlay_bridge::guideTools(*o);
+    if (!tools) return;
+    auto& g = tools->vanishingPoints;
     if (next == g.fourPointHighlightIndex) return;
     g.fourPointHighlightIndex = next;
     overlay_bridge::redraw(*o);

@@ -12,12 +12,17 @@ class Screen;
 
 namespace nw {
 
+class GuideTools;
+class OverlayView;
 class OverlayViewController;
 class SettingsStore;
 
 namespace overlay_bridge {
 
 bool eventTapEnabled(OverlayViewController& controller);
+OverlayView& overlayView(OverlayViewController& controller);
+// The overlay's guide tools (null when a test installed others).
+GuideTools* guideTools(OverlayViewController& controller);
 // Sets the controller's tap flag and mirrors it into the proxy gate (under its lock).
 void setEventTapEnabled(OverlayViewController& controller, bool enabled);
 void setAppSuspended(OverlayViewController& controller, bool suspended);

@@ -6,14 +6,15 @@
 
 #include "app/AppCoordinator.h"
 #include "app/AppDelegate.h"
-#include "app/GuideToolsStandIn.h"
 #include "app/OverlayBridge.h"
 #include "hid/ProxyGateState.h"
+#include "overlay/GuideTools.h"
 #include "overlay/OverlayView.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
+#include "presets/PersistencyManager.h"
 #include "platform/ui/Window.h"
 #include "settings/ScreenHelpers.h"
 #include "settings/SettingsArchiving.h"
@@ -75,6 +76,16 @@ void OverlayViewController::viewDidLoad() {
     if (appDelegate) appDelegate->overlayViewController = self;
     auto& c = coordinator();
     c.overlayViewController = self;
+
+    // "Reset Tools to Defaults" clears the guide state this overlay holds.
+    PersistencyManager::Hooks resetHooks;
+    resetHooks.resetOverlayGuides = [weak = weak_from_this()] {
+        auto controller = weak.lock();
+        if (!controller) return;
+        auto& view = controller->overlayView();
+        if (auto* tools = GuideTools::of(view)) tools->resetToolState(view);
+    };
+    PersistencyManager::shared().setHooks(std::move(resetHooks));
 
     c.applySettings();
     c.restoreRulers();
@@ -234,50 +245,77 @@ void OverlayViewController::setIndicatorColor(const Color& color) {
     view.requestRedraw();
 }
 
+// ---- stage parameters -------------------------------------------------------------------------
+
 void OverlayViewController::setPositionPullAmount(double fraction) {
     positionPullAmount_ = fraction;
     auto& view = overlayView();
     view._circleRadius = view.minCircleRadius + fraction * (view.maxCircleRadius - view.minCircleRadius);
 }
 
+namespace {
+
+BreakpointList unitDiagonal() {
+    return {std::make_shared<Breakpoint>(Point(0, 0)), std::make_shared<Breakpoint>(Point(1, 1))};
+}
+
+}  // namespace
+
+BreakpointList OverlayViewController::linearMapBreakPoints() const {
+    return linearMapBreakPoints_ ? *linearMapBreakPoints_ : unitDiagonal();
+}
+
 void OverlayViewController::setLinearMapBreakPoints(BreakpointList points) {
     linearMapBreakPoints_ = std::move(points);
-    if (linearMapBreakPoints_.size() < 2 || !linearMapBreakPoints_[0] || !linearMapBreakPoints_[1]) return;
-    const Point a = linearMapBreakPoints_[0]->coordinate;
-    const Point b = linearMapBreakPoints_[1]->coordinate;
+    const auto& list = *linearMapBreakPoints_;
+    if (list.size() < 2 || !list[0] || !list[1]) return;
+    const Point a = list[0]->coordinate;
+    const Point b = list[1]->coordinate;
     const bool firstIsLeft = a.x < b.x;
-    linearMapLeftPoint = firstIsLeft ? a : b;
-    linearMapRightPoint = firstIsLeft ? b : a;
-    linearMapSlope = static_cast<float>((linearMapRightPoint.y - linearMapLeftPoint.y) /
-                                        (linearMapRightPoint.x - linearMapLeftPoint.x));
+    setLinearMapLeftPoint(firstIsLeft ? a : b);
+    setLinearMapRightPoint(firstIsLeft ? b : a);
+    const Point left = linearMapLeftPoint(), right = linearMapRightPoint();
+    linearMapSlope = static_cast<float>((right.y - left.y) / (right.x - left.x));
+}
+
+BreakpointList OverlayViewController::bezierMapBreakPoints() const {
+    return bezierMapBreakPoints_ ? *bezierMapBreakPoints_ : unitDiagonal();
+}
+
+HandleList OverlayViewController::bezierMapHandles() const {
+    if (bezierMapHandles_) return *bezierMapHandles_;
+    return {std::make_shared<Handle>(Point(0.45, 0.45)), std::make_shared<Handle>(Point(0.55, 0.55))};
+}
+
+std::vector<double> OverlayViewController::graphMapValues() const {
+    if (graphMapValues_) return *graphMapValues_;
+    std::vector<double> values;
+    for (int k = 1; k <= 19; ++k) values.push_back(k * 0.05);
+    return values;
 }
 
 // ---- guide tool dispatch ----------------------------------------------------------------------
+// The tools check their own family's switch.
 
-void OverlayViewController::rulerMouseDown(Event& event) {
-    if (guideTools().currentRulersEnabled) overlayView().guideTools().rulerMouseDown(overlayView(), event);
-}
+void OverlayViewController::rulerMouseDown(Event& event) { overlayView().guideTools().rulerMouseDown(overlayView(), event); }
 void OverlayViewController::rulerMouseDragged(Event& event) {
-    if (guideTools().currentRulersEnabled) overlayView().guideTools().rulerMouseDragged(overlayView(), event);
+    overlayView().guideTools().rulerMouseDragged(overlayView(), event);
 }
-void OverlayViewController::rulerMouseUp(Event& event) {
-    if (guideTools().currentRulersEnabled) overlayView().guideTools().rulerMouseUp(overlayView(), event);
-}
+void OverlayViewController::rulerMouseUp(Event& event) { overlayView().guideTools().rulerMouseUp(overlayView(), event); }
 void OverlayViewController::rulerAnchorAtCursor(Point point) {
-    if (guideTools().currentRulersEnabled) overlayView().guideTools().rulerAnchorAtCursor(overlayView(), point);
+    overlayView().guideTools().rulerAnchorAtCursor(overlayView(), point);
 }
 void OverlayViewController::perspectiveMouseDown(Event& event) {
-    if (guideTools().currentPerspectiveEnabled) overlayView().guideTools().perspectiveMouseDown(overlayView(), event);
+    overlayView().guideTools().perspectiveMouseDown(overlayView(), event);
 }
 void OverlayViewController::perspectiveMouseDragged(Event& event) {
-    if (guideTools().currentPerspectiveEnabled)
-        overlayView().guideTools().perspectiveMouseDragged(overlayView(), event);
+    overlayView().guideTools().perspectiveMouseDragged(overlayView(), event);
 }
 void OverlayViewController::perspectiveMouseUp(Event& event) {
-    if (guideTools().currentPerspectiveEnabled) overlayView().guideTools().perspectiveMouseUp(overlayView(), event);
+    overlayView().guideTools().perspectiveMouseUp(overlayView(), event);
 }
 void OverlayViewController::perspectiveHover(Point point) {
-    if (guideTools().currentPerspectiveEnabled) overlayView().guideTools().perspectiveHover(overlayView(), point);
+    overlayView().guideTools().perspectiveHover(overlayView(), point);
 }
 
 // ---- what the application core reads and writes -----------------------------------------------
@@ -285,6 +323,10 @@ void OverlayViewController::perspectiveHover(Point point) {
 namespace overlay_bridge {
 
 bool eventTapEnabled(OverlayViewController& controller) { return controller.eventTapEnabled; }
+
+OverlayView& overlayView(OverlayViewController& controller) { return controller.overlayView(); }
+
+GuideTools* guideTools(OverlayViewController& controller) { return GuideTools::of(controller.overlayView()); }
 
 void setEventTapEnabled(OverlayViewController& controller, bool enabled) {
     controller.eventTapEnabled = enabled;
@@ -324,13 +366,17 @@ OverlayViewDisplayState perspectiveState(PerspectiveToolType type) {
 
 void pushSettings(OverlayViewController& controller, const SettingsStore& settings) {
     auto& view = controller.overlayView();
-    controller.setPositionPullAmount(settings.positionPullSlider());
-    controller.pressureMapType = settings.pressureMapType();
-    if (const auto& points = settings.linearMapBreakPoints()) controller.setLinearMapBreakPoints(*points);
-    if (const auto& points = settings.bezierMapBreakPoints()) controller.bezierMapBreakPoints = *points;
-    if (const auto& handles = settings.bezierMapHandles()) controller.bezierMapHandles = *handles;
-    if (const auto& values = settings.graphMapValues()) controller.graphMapValues = *values;
+    if (auto* tools = GuideTools::of(view)) {
+        tools->currentRulersEnabled = settings.rulersEnabled();
+        tools->currentRulersToolType = settings.rulersToolType();
+        tools->currentPerspectiveEnabled = settings.perspectiveEnabled();
+        tools->currentPerspectiveToolType = settings.perspectiveToolType();
+        if (const auto& angles = settings.perspectivePreciseAnglesData()) tools->preciseAngles.angles = *angles;
+        if (settings.powerEnabled() && settings.perspectiveEnabled())
+            tools->vanishingPoints.fourPointBentRaysEnabled = settings.perspectiveFourPointBentRays();
+    }
     view.rulerMagnetValue = settings.rulersMagnetSlider();
+    view.perspectiveMagnetValue = settings.perspectiveMagnetSlider();
 
     auto state = OverlayViewDisplayState::None;
     if (settings.powerEnabled()) {
@@ -338,7 +384,29 @@ void pushSettings(OverlayViewController& controller, const SettingsStore& settin
         if (settings.perspectiveEnabled()) state = perspectiveState(settings.perspectiveToolType());
     }
     view.displayState = state;
-    view.perspectiveMagnetValue = settings.perspectiveMagnetSlider();
+
+    // Stage parameters, in the order the older popover interface has always seen them.
+    controller.positionPullEnabled = settings.positionPullEnabled();
+    controller.positionStringEnabled = settings.positionStringEnabled();
+    controller.setPositionAverageEnabled(settings.positionAverageEnabled());
+    controller.pressureBufferEnabled = settings.pressureBufferEnabled();
+    controller.pressureAverageEnabled = settings.pressureAverageEnabled();
+    controller.rotationSmoothingEnabled = settings.rotationSmoothEnabled();
+    controller.tiltSmoothingEnabled = settings.tiltSmoothEnabled();
+    controller.setPositionPullAmount(settings.positionPullSlider());
+    controller.setPositionAverageAmount(static_cast<float>(settings.positionAverageSlider()));
+    controller.pressureBufferSize =
+        std::max<std::int64_t>(1, static_cast<std::int64_t>(settings.pressureBufferSlider() * 20));
+    controller.pressureAverageAmount = static_cast<float>(settings.pressureAverageSlider());
+    controller.rotationSmoothingAmount = static_cast<float>(settings.rotationSmoothSlider());
+    controller.tiltSmoothingAmount = static_cast<float>(settings.tiltSmoothSlider());
+    view.physicsIsEnabled = settings.positionStringEnabled();
+    controller.pressureMapEnabled = settings.pressureMapEnabled();
+    controller.setPressureMapType(settings.pressureMapType());
+    if (const auto& points = settings.linearMapBreakPoints()) controller.setLinearMapBreakPoints(*points);
+    if (const auto& points = settings.bezierMapBreakPoints()) controller.setBezierMapBreakPoints(*points);
+    if (const auto& handles = settings.bezierMapHandles()) controller.setBezierMapHandles(*handles);
+    if (const auto& values = settings.graphMapValues()) controller.setGraphMapValues(*values);
 }
 
 void redraw(OverlayViewController& controller) { controller.overlayView().requestRedraw(); }

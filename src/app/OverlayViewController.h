@@ -149,20 +149,54 @@ public:
     void perspectiveMouseUp(platform::Event& event);
     void perspectiveHover(platform::Point point);
 
-    // ---- pull amount and pressure curve as the older popover interface reads them back ----
-    double positionPullAmount() const { return positionPullAmount_; }
-    // Also sets the overlay's pull-circle radius.
+    // ---- stage parameters of the older per-stage smoothing model and the pressure map ----
+    // Pushed from the settings and written by the older popover interface, which reads the
+    // pressure map back; the pen pipelines do not read them. Getters give the default until a
+    // value was set; parameters without a getter are kept but read by nothing.
+    std::optional<bool> positionPullEnabled;
+    std::optional<bool> positionStringEnabled;
+    std::optional<bool> pressureBufferEnabled;
+    std::optional<std::int64_t> pressureBufferSize;
+    std::optional<bool> pressureAverageEnabled;
+    std::optional<float> pressureAverageAmount;
+    std::optional<bool> rotationSmoothingEnabled;
+    std::optional<float> rotationSmoothingAmount;
+    std::optional<bool> tiltSmoothingEnabled;
+    std::optional<float> tiltSmoothingAmount;
+    std::optional<bool> pressureMapEnabled;
+    std::optional<float> linearMapSlope;
+
+    std::optional<double> positionPullAmount() const { return positionPullAmount_; }
+    // Also sets the overlay's pull radius: min + fraction x (max - min).
     void setPositionPullAmount(double fraction);
-    PressureMapTransferType pressureMapType = PressureMapTransferType::Linear;
-    const BreakpointList& linearMapBreakPoints() const { return linearMapBreakPoints_; }
-    // Also derives the left and right end of the first two points and the slope between them.
+    bool positionAverageEnabled() const { return positionAverageEnabled_.value_or(false); }
+    void setPositionAverageEnabled(bool on) { positionAverageEnabled_ = on; }
+    float positionAverageAmount() const { return positionAverageAmount_.value_or(0.5f); }
+    void setPositionAverageAmount(float amount) { positionAverageAmount_ = amount; }
+    PressureMapTransferType pressureMapType() const {
+        return pressureMapType_.value_or(PressureMapTransferType::Linear);
+    }
+    void setPressureMapType(PressureMapTransferType type) { pressureMapType_ = type; }
+    // Two new breakpoints at (0, 0) and (1, 1) until set.
+    BreakpointList linearMapBreakPoints() const;
+    // Also derives the left and right end of the first two points (by smaller x; the second
+    // on a tie) and the slope between them.
     void setLinearMapBreakPoints(BreakpointList points);
-    platform::Point linearMapLeftPoint{0, 0};
-    platform::Point linearMapRightPoint{0, 0};
-    float linearMapSlope = 0;
-    BreakpointList bezierMapBreakPoints;
-    HandleList bezierMapHandles;
-    std::vector<double> graphMapValues;
+    // Stores the list alone (the older popover interface sets the derived values itself).
+    void storeLinearMapBreakPoints(BreakpointList points) { linearMapBreakPoints_ = std::move(points); }
+    platform::Point linearMapLeftPoint() const { return linearMapLeftPoint_.value_or(platform::Point()); }
+    void setLinearMapLeftPoint(platform::Point p) { linearMapLeftPoint_ = p; }
+    platform::Point linearMapRightPoint() const { return linearMapRightPoint_.value_or(platform::Point()); }
+    void setLinearMapRightPoint(platform::Point p) { linearMapRightPoint_ = p; }
+    // (0, 0) and (1, 1) until set.
+    BreakpointList bezierMapBreakPoints() const;
+    void setBezierMapBreakPoints(BreakpointList points) { bezierMapBreakPoints_ = std::move(points); }
+    // (0.45, 0.45) and (0.55, 0.55) until set.
+    HandleList bezierMapHandles() const;
+    void setBezierMapHandles(HandleList handles) { bezierMapHandles_ = std::move(handles); }
+    // 0.05, 0.10 ... 0.95 until set.
+    std::vector<double> graphMapValues() const;
+    void setGraphMapValues(std::vector<double> values) { graphMapValues_ = std::move(values); }
 
     // ---- state ----
     PenProximityType proximityType = PenProximityType::Pen;
@@ -200,8 +234,15 @@ private:
     AppCoordinator* coordinator_;
     platform::EventSystem* events_;
     SystemActions actions_;
-    double positionPullAmount_ = 0;
-    BreakpointList linearMapBreakPoints_;
+    std::optional<double> positionPullAmount_;
+    std::optional<bool> positionAverageEnabled_;
+    std::optional<float> positionAverageAmount_;
+    std::optional<PressureMapTransferType> pressureMapType_;
+    std::optional<BreakpointList> linearMapBreakPoints_;
+    std::optional<platform::Point> linearMapLeftPoint_, linearMapRightPoint_;
+    std::optional<BreakpointList> bezierMapBreakPoints_;
+    std::optional<HandleList> bezierMapHandles_;
+    std::optional<std::vector<double>> graphMapValues_;
 
     // Event time: the last raw stamp and its conversion, and the bases already logged.
     double lastRawTimestamp_ = -1.0;

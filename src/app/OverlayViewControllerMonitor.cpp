@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "app/AppCoordinator.h"
-#include "app/GuideToolsStandIn.h"
 #include "app/OverlayBridge.h"
 #include "app/OverlayViewController.h"
+#include "overlay/GuideTools.h"
 #include "overlay/OverlayView.h"
 #include "recording/RecordingEngine.h"
 #include "settings/ScreenHelpers.h"
@@ -81,12 +81,13 @@ void OverlayViewController::trackActiveScreen(Point point) {
     if (view.activeScreen() == activeScreen) return;
     view.setActiveScreen(activeScreen);
     view.requestRedraw();
-    auto& tools = guideTools();
-    if (tools.currentPerspectiveEnabled) {
+    auto* tools = GuideTools::of(view);
+    if (tools && tools->currentPerspectiveEnabled) {
         const platform::Rect screen = overlay_bridge::activeScreenRectInView(*this);
-        guides::updateOffscreenHandle(tools.onePointVanishingPoint, tools.onePointEdgeHandle, screen);
-        guides::updateTwoPointEdgeHandles(screen);
-        guides::updateThreePointEdgeHandles(screen);
+        auto& points = tools->vanishingPoints;
+        points.updateOffscreenHandle(points.onePointVanishingPoint, points.onePointEdgeHandle, screen);
+        points.updateTwoPointEdgeHandles(screen);
+        points.updateThreePointEdgeHandles(screen);
     }
 }
 

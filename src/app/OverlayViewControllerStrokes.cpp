@@ -119,11 +119,11 @@ Event* OverlayViewController::tapMouseDown(Event& event) {
     auto& tools = view.guideTools();
     if (!v4StrokeIsOverPanel) {
         tools.frameMouseDown(view, event);
-        tools.bendyStrokeHeld = false;
+        tools.bendyStrokePending = false;
         rulerMouseDown(event);
         perspectiveMouseDown(event);
     }
-    v4StrokeIsOverIndicator = event.type() == EventType::LeftMouseDown ? false : !tools.bendyStrokeHeld;
+    v4StrokeIsOverIndicator = event.type() == EventType::LeftMouseDown ? false : !tools.bendyStrokePending;
     ProxyGateState::shared().setFlag(&ProxyGateState::strokeOverIndicator, v4StrokeIsOverIndicator);
     logGateDecision("down:nachGates", event);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "overlay/GuideTools.h"
 #include "platform/Timer.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/BezierPath.h"
@@ -24,7 +25,7 @@ using platform::Rect;
 
 namespace {
 
-std::shared_ptr<OverlayGuideTools> noGuideTools() { return std::make_shared<OverlayGuideTools>(); }
+std::shared_ptr<OverlayGuideTools> programGuideTools() { return std::make_shared<GuideTools>(); }
 
 bool isFinitePoint(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
@@ -34,7 +35,7 @@ Rect circleAround(Point centre, double diameter) {
 
 }  // namespace
 
-OverlayView::OverlayView(const Rect& frame) : View(frame), guideTools_(noGuideTools()) {
+OverlayView::OverlayView(const Rect& frame) : View(frame), guideTools_(programGuideTools()) {
     activeScreen_ = platform::Screen::mainScreen();
     if (!activeScreen_) activeScreen_ = primaryScreen();
     primaryScreen_ = firstScreen();
@@ -50,7 +51,7 @@ SettingsStore& OverlayView::settings() const { return settings_ ? *settings_ : S
 RecordingEngine& OverlayView::recordingEngine() const { return recording_ ? *recording_ : RecordingEngine::shared(); }
 
 void OverlayView::setGuideTools(std::shared_ptr<OverlayGuideTools> tools) {
-    guideTools_ = tools ? std::move(tools) : noGuideTools();
+    guideTools_ = tools ? std::move(tools) : programGuideTools();
 }
 
 // ---- screens and coordinates ------------------------------------------------------------------

@@ -68,8 +68,8 @@ enum class FrameZone { none, move, topLeft, topRight, bottomLeft, bottomRight, l
 enum class InjectPhase { down, drag, up };
 
 // The guide tools' part of the overlay: their drawing, their pen and hover handling and their
-// frame zones. The overlay and its controller call them; the defaults draw and change nothing, so
-// the overlay works on its own until the tools are installed with OverlayView::setGuideTools().
+// frame zones. The overlay and its controller call them; the defaults draw and change nothing. The
+// view installs the program's tools (GuideTools) itself; tests may install others.
 class OverlayGuideTools {
 public:
     virtual ~OverlayGuideTools() = default;
@@ -114,8 +114,9 @@ public:
     virtual void perspectiveMouseUp(OverlayView&, platform::Event&) {}
     virtual void perspectiveHover(OverlayView&, platform::Point /*screenPoint*/) {}
 
-    // Set by the Bendy ruler when its pen-down holds the stroke (rather than grabbing a handle).
-    bool bendyStrokeHeld = false;
+    // Set by the Bendy ruler when its pen-down holds the stroke back while the pen approaches
+    // the curve (rather than taking the press for a handle).
+    bool bendyStrokePending = false;
 };
 
 class OverlayView final : public platform::View {
@@ -192,6 +193,9 @@ public:
     double damping = 0.97;
     float springAmount = 1.0f;
     double timestepSpringInfusedEvents = 0.008;
+    double timestepAveragingInfusedEvents = 0.002;
+    bool averagingIsFirstDrag = true;
+    bool springIsFirstDrag = true;
     std::int64_t nanCounter = 0;
     std::shared_ptr<platform::Timer> physicsEventsTimer;
     std::shared_ptr<platform::Timer> averagingEventsTimer;

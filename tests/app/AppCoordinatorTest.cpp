@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
-#include "app/GuideToolsStandIn.h"
 #include "app/OverlayBridge.h"
 #include "app/OverlayViewController.h"
 #include "app/PanelStandIn.h"
 #include "app/ScreenManager.h"
 #include "hid/ProxyGateState.h"
+#include "overlay/GuideTools.h"
 #include "overlay/OverlayView.h"
 #include "platform/Bundle.h"
 #include "platform/DispatchQueue.h"
@@ -69,6 +69,8 @@ protected:
             return std::optional(app);
         });
     }
+
+    GuideTools& tools() { return *GuideTools::of(overlay->overlayView()); }
 
     nw::test::TempDefaults defaults;
     AppCoordinator& coordinator = AppCoordinator::shared();
@@ -209,17 +211,18 @@ TEST_F(CoordinatorTest, DisplayStateFollowsPowerAndTheToolsWithPerspectiveWinnin
         settings.setRulersMagnetSlider(0.25);
         coordinator.applySettings();
         EXPECT_EQ(overlay->overlayView().displayState, c.expected);
-        EXPECT_EQ(guideTools().currentRulersEnabled, c.rulers);  // pushed whatever the power
+        EXPECT_EQ(tools().currentRulersEnabled, c.rulers);  // pushed whatever the power
         EXPECT_EQ(overlay->overlayView().rulerMagnetValue, 0.25);
     }
 }
 
 TEST_F(CoordinatorTest, ApplySettingsDoesNothingWithoutTheOverlay) {
+    auto& guides = tools();
     coordinator.overlayViewController.reset();
-    guideTools().currentRulersEnabled = false;
+    guides.currentRulersEnabled = false;
     settings.setRulersEnabled(true);
     coordinator.applySettings();
-    EXPECT_FALSE(guideTools().currentRulersEnabled);
+    EXPECT_FALSE(guides.currentRulersEnabled);
 }
 
 // ---- presets ------------------------------------------------------------------------------------
@@ -266,48 +269,48 @@ TEST_F(CoordinatorTest, PresetsApplyByIdAndStepAroundTheList) {
 // ---- restoring the guide tools --------------------------------------------------------------------
 
 TEST_F(CoordinatorTest, RulersComeBackOnlyWhenTheirFirstPointIsOnAScreen) {
-    auto& g = guideTools();
+    auto& g = tools().twoLockRuler;
     store("twoLockRulerPoints", {at(-50, 100), at(300, 300)});
     coordinator.restoreRulers();
-    EXPECT_EQ(g.twoLockRulerEnds[0], nullptr);
+    EXPECT_EQ(g.ends[0], nullptr);
     EXPECT_EQ(stored("twoLockRulerPoints")->size(), 2u);  // the stored key is left alone
 
     store("twoLockRulerPoints", {at(100, 100), at(-5000, 300)});  // only the first point is tested
     coordinator.restoreRulers();
-    ASSERT_NE(g.twoLockRulerEnds[0], nullptr);
-    EXPECT_EQ(g.twoLockRulerEnds[1]->position, Point(-5000, 300));
+    ASSERT_NE(g.ends[0], nullptr);
+    EXPECT_EQ(g.ends[1]->position, Point(-5000, 300));
 
     store("twoLockRulerPoints", {at(1440, 100), at(300, 300)});  // the right edge is outside
     overlay_bridge::setActiveScreen(*overlay, nullptr);
     platform::FakeScreens::install({{platform::Rect(0, 0, 1440, 900), platform::Rect(0, 0, 1440, 875), 1, "one"}});
     overlay_bridge::setActiveScreen(*overlay, platform::Screen::screens()[0]);
     coordinator.restoreRulers();
-    EXPECT_EQ(g.twoLockRulerEnds[0], nullptr);
+    EXPECT_EQ(g.ends[0], nullptr);
 }
 
 TEST_F(CoordinatorTest, StoredPointsAreTestedInScreenCoordinatesOfTheActiveScreen) {
-    auto& g = guideTools();
+    auto& g = tools().twoLockRuler;
     overlay_bridge::setActiveScreen(*overlay, platform::Screen::screens()[1]);  // x from 1440 to 3360
     // (2000, 100) lies on the second screen as it stands, but in the overlay's coordinates it is
     // 2000 points into that screen, which is only 1920 wide.
     store("twoLockRulerPoints", {at(2000, 100), at(10, 10)});
     coordinator.restoreRulers();
-    EXPECT_EQ(g.twoLockRulerEnds[0], nullptr);
+    EXPECT_EQ(g.ends[0], nullptr);
 
     store("twoLockRulerPoints", {at(100, 1000), at(10, 10)});  // above the primary screen, on the second
     coordinator.restoreRulers();
-    EXPECT_NE(g.twoLockRulerEnds[0], nullptr);
+    EXPECT_NE(g.ends[0], nullptr);
 }
 
 TEST_F(CoordinatorTest, OlderBendyRulerIsConvertedToEndsWithHandlebars) {
     store("bendyRulerPoints", {at(100, 100), at(300, 100), at(200, 250)});
     coordinator.restoreRulers();
-    auto& g = guideTools();
-    ASSERT_NE(g.bendyEnds[0], nullptr);
-    EXPECT_EQ(g.bendyEnds[0]->position, Point(100, 100));
-    EXPECT_EQ(g.bendyEnds[1]->position, Point(300, 100));
-    EXPECT_EQ(g.bendyHandlebars[0], Point(100, 150));
-    EXPECT_EQ(g.bendyHandlebars[1], Point(-100, 150));
+    auto& g = tools().bendyRuler;
+    ASSERT_NE(g.ends[0], nullptr);
+    EXPECT_EQ(g.ends[0]->position, Point(100, 100));
+    EXPECT_EQ(g.ends[1]->position, Point(300, 100));
+    EXPECT_EQ(g.handlebars[0], Point(100, 150));
+    EXPECT_EQ(g.handlebars[1], Point(-100, 150));
     EXPECT_EQ(stored("bezierRulerPoints")->size(), 2u);
     EXPECT_EQ(decodePointPairs(*UserDefaults::standard().dataForKey("bezierRulerHandlebars")),
               (std::vector<Point>{{100, 150}, {-100, 150}}));
@@ -316,7 +319,7 @@ TEST_F(CoordinatorTest, OlderBendyRulerIsConvertedToEndsWithHandlebars) {
     nw::test::TempDefaults fresh;
     store("bendyRulerPoints", {at(100, 100), at(300, 100)});
     coordinator.restoreRulers();
-    EXPECT_EQ(g.bendyEnds[0], nullptr);
+    EXPECT_EQ(g.ends[0], nullptr);
     EXPECT_FALSE(UserDefaults::standard().contains("bezierRulerPoints"));
 }
 
@@ -326,7 +329,7 @@ TEST_F(CoordinatorTest, PerspectiveOffEveryScreenGetsItsDefaultLayoutStored) {
     store("perspectiveTwoPointData", {at(500, 400), at(700, 400)});
     UserDefaults::standard().setBool("perspectiveFourPointBentRays", true);
     coordinator.restorePerspective();
-    auto& g = guideTools();
+    auto& g = tools().vanishingPoints;
     ASSERT_NE(g.fourPointPerspectivePoints[0], nullptr);
     EXPECT_EQ(g.fourPointPerspectivePoints[0]->position, Point(720, 450));  // centre of the active screen
     const auto four = stored("perspectiveFourPointData");
@@ -344,7 +347,7 @@ TEST_F(CoordinatorTest, PerspectiveOffEveryScreenGetsItsDefaultLayoutStored) {
 TEST_F(CoordinatorTest, PanelEditsMoveFourPointFiguresAndSetPointStates) {
     store("perspectiveFourPointData", {at(500, 400), at(700, 400), at(500, 600)});
     coordinator.restorePerspective();
-    auto& p = guideTools().fourPointPerspectivePoints;
+    auto& p = tools().vanishingPoints.fourPointPerspectivePoints;
 
     coordinator.setPerspectivePointPosition(PerspectiveToolType::FourPoint, 0, {510, 395}, false);
     EXPECT_EQ(p[1]->position, Point(710, 395));
@@ -363,11 +366,11 @@ TEST_F(CoordinatorTest, PanelEditsMoveFourPointFiguresAndSetPointStates) {
     EXPECT_EQ(p[1]->state, RulerPoint::State::Locked);
 
     coordinator.setFourPointHighlight(PerspectiveToolType::FourPoint, 2, true);
-    EXPECT_EQ(guideTools().fourPointHighlightIndex, 2);
+    EXPECT_EQ(tools().vanishingPoints.fourPointHighlightIndex, 2);
     coordinator.setFourPointHighlight(PerspectiveToolType::TwoPoint, 1, true);  // other tools: nothing
-    EXPECT_EQ(guideTools().fourPointHighlightIndex, 2);
+    EXPECT_EQ(tools().vanishingPoints.fourPointHighlightIndex, 2);
     coordinator.setFourPointHighlight(PerspectiveToolType::FourPoint, 2, false);
-    EXPECT_EQ(guideTools().fourPointHighlightIndex, std::nullopt);
+    EXPECT_EQ(tools().vanishingPoints.fourPointHighlightIndex, std::nullopt);
 }
 
 // ---- screen manager -----------------------------------------------------------------------------------

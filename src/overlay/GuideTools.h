@@ -1,0 +1,95 @@
+#pragma once
+// The guide tools of the overlay and the switchboard between them and the event tap: which ruler
+// and which perspective tool are on, and for each pen event, hover and draw pass the handler of the
+// selected tool. The rulers come first, the perspective tools second, on the same event.
+//
+// The frame, its composition guides and the grid lattice plug in through the frame section at the
+// end of the class; the vanishing-point tools through the perspective section, where their points
+// already live (VanishingPointState).
+//
+// One instance per overlay view, installed by the view itself. Main thread only.
+#include <memory>
+
+#include "overlay/BendyRuler.h"
+#include "overlay/CircularRuler.h"
+#include "overlay/FormRuler.h"
+#include "overlay/IndicatorLines.h"
+#include "overlay/InstantRuler.h"
+#include "overlay/OneLockRuler.h"
+#include "overlay/OverlayView.h"
+#include "overlay/PreciseAngles.h"
+#include "overlay/TwoLockRuler.h"
+#include "overlay/VanishingPointState.h"
+#include "settings/ToolTypes.h"
+
+namespace nw {
+
+class GuideTools final : public OverlayGuideTools {
+public:
+    // The view's tools; null when a test installed others.
+    static GuideTools* of(const OverlayView& view);
+
+    // ---- which tools are on (pushed from the settings) ----
+    bool currentRulersEnabled = false;
+    RulersToolType currentRulersToolType = RulersToolType::TwoPoint;
+    bool currentPerspectiveEnabled = false;
+    PerspectiveToolType currentPerspectiveToolType = PerspectiveToolType::PreciseAngles;
+
+    // ---- the tools ----
+    InstantRuler instantRuler;
+    OneLockRuler oneLockRuler;
+    TwoLockRuler twoLockRuler;
+    BendyRuler bendyRuler;
+    CircularRuler circularRuler;
+    FormRuler formRuler;
+    PreciseAngles preciseAngles;
+    VanishingPointState vanishingPoints;
+    IndicatorLines indicatorLines;
+
+    // What "Reset Tools to Defaults" clears: the two-point ruler's stroke direction, the
+    // perspective stroke lock and the Bendy ruler; then the whole overlay is redrawn.
+    void resetToolState(OverlayView& view);
+
+    // ---- rulers ----
+    void rulerMouseDown(OverlayView& view, platform::Event& event) override;
+    void rulerMouseDragged(OverlayView& view, platform::Event& event) override;
+    void rulerMouseUp(OverlayView& view, platform::Event& event) override;
+    void rulerAnchorAtCursor(OverlayView& view, platform::Point screenPoint) override;
+
+    // ---- perspective tools ----
+    void perspectiveMouseDown(OverlayView& view, platform::Event& event) override;
+    void perspectiveMouseDragged(OverlayView& view, platform::Event& event) override;
+    void perspectiveMouseUp(OverlayView& view, platform::Event& event) override;
+    void perspectiveHover(OverlayView& view, platform::Point screenPoint) override;
+    bool preciseAnglesActive() const override {
+        return currentPerspectiveEnabled && currentPerspectiveToolType == PerspectiveToolType::PreciseAngles;
+    }
+
+    // ---- drawing ----
+    void drawPositionPullLine(OverlayView& view) override { indicatorLines.drawPositionPullLine(view); }
+    void drawPositionAverageLine(OverlayView& view) override { indicatorLines.drawPositionAverageLine(view); }
+    void drawPositionPullAndAverageLines(OverlayView& view) override {
+        indicatorLines.drawPositionPullAndAverageLines(view);
+    }
+    void drawSpringAndAverage(OverlayView& view) override { indicatorLines.drawSpringAndAverage(view); }
+    void drawSpring(OverlayView& view) override { indicatorLines.drawSpring(view); }
+    void drawInstantRuler(OverlayView& view) override { instantRuler.draw(view); }
+    void drawTwoLockRuler(OverlayView& view) override { twoLockRuler.draw(view); }
+    void drawOneLockRuler(OverlayView& view) override { oneLockRuler.draw(view); }
+    void drawBendyRuler(OverlayView& view) override { bendyRuler.draw(view); }
+    void drawCircularRuler(OverlayView& view) override { circularRuler.draw(view); }
+    void drawFormRuler(OverlayView& view) override { formRuler.draw(view); }
+    void drawAngleGuides(OverlayView& view) override { preciseAngles.drawAngleGuides(view); }
+    std::shared_ptr<RulerPoint> instantRulerAnchor() const override { return instantRuler.anchor; }
+
+    // ---- the vanishing-point tools (one to four points) hook in here ----
+    void drawOnePointPerspective(OverlayView&) override {}
+    void drawTwoPointPerspective(OverlayView&) override {}
+    void drawThreePointPerspective(OverlayView&) override {}
+    void drawFourPointPerspective(OverlayView&) override {}
+
+    // ---- the frame, composition guides and grid lattice hook in here ----
+    // (the overlay's defaults draw and change nothing until they do)
+};
+
+}  // namespace nw
