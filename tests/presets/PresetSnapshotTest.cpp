@@ -78,6 +78,45 @@ TEST(PresetSnapshotJson, CanonicalFormIsCompactSortedAndStable) {
     EXPECT_TRUE(before("v4ModulationConfig", "v4SmoothingSlots"));
 }
 
+// The stored form of a preset, byte for byte: preset lists, baselines and documents hold these
+// bytes, and the edit baseline compares them, so a change here changes what is on disk.
+TEST(PresetSnapshotJson, StoredFormIsPinned) {
+    const std::string expected =
+        R"({"bendyRulerPoints":[{"coordinate":[5,6],"direction":[1,0],"state":3}],)"
+        R"("bezierMapBreakPoints":[{"coordinate":[0,0.1]}],"bezierMapHandles":[{"coordinate":[0.45,0.55]}],)"
+        R"("bezierRulerHandlebars":[[1.5,2.5],[3.5,4.5]],"bezierRulerPoints":[{"coordinate":[9,9],)"
+        R"("direction":[1,0],"state":12}],"circularRulerPoints":[{"coordinate":[7,8],"direction":[1,0],)"
+        R"("state":11}],"frameActiveDisplayID":4294967295,"frameBoundsOrigin":[100,200],)"
+        R"("frameBoundsSize":[640,480],"frameEnabled":true,"frameGuideFlipH":true,"frameGuideFlipV":false,)"
+        R"("frameGuideRotation":90,"frameGuideSubVariant":1,"frameGuideType":3,"framePaddingBottom":12,)"
+        R"("framePaddingLeft":13,"framePaddingMode":1,"framePaddingRight":11,"framePaddingTop":10,)"
+        R"("frameShowRulers":true,"graphMapValues":[0.25,0.5,0.75],"gridDivisionsX":4,"gridDivisionsY":3,)"
+        R"("gridEnabled":true,"gridOpacity":0.5,"gridSize":32,"gridSizeMode":1,"gridStyle":1,)"
+        R"("linearMapBreakPoints":[{"coordinate":[0,0]},{"coordinate":[1,1]}],)"
+        R"("oneLockRulerPoint":{"coordinate":[10,20],"direction":[1,0],"state":2},"perspectiveEnabled":true,)"
+        R"("perspectiveFourPointBentRays":true,"perspectiveFourPointData":[{"coordinate":[11,12],)"
+        R"("direction":[1,0],"state":2}],"perspectiveMagnetSlider":1,)"
+        R"("perspectiveOnePointData":[{"coordinate":[100,100],"direction":[1,0],"state":10}],)"
+        R"("perspectivePreciseAnglesData":[{"state":2,"theta":30},{"state":0}],"perspectiveRayAmount":48,)"
+        R"("perspectiveThreePointData":[{"coordinate":[-5,2.5],"direction":[1,0],"state":13}],)"
+        R"("perspectiveToolType":3,"perspectiveTwoPointData":[],"positionAverageEnabled":false,)"
+        R"("positionAverageSlider":0.4,"positionGravityEnabled":true,"positionGravitySlider":0.3,)"
+        R"("positionPullEnabled":true,"positionPullSlider":0.1,"positionStringEnabled":false,)"
+        R"("positionStringSlider":0.2,"pressureAverageEnabled":false,"pressureAverageSlider":0.6,)"
+        R"("pressureBufferEnabled":true,"pressureBufferSlider":0.5,"pressureMapEnabled":true,)"
+        R"("pressureMapGamma":1.25,"pressureMapGrain":0.0625,"pressureMapNoise":0.125,)"
+        R"("pressureMapParametricFunction":2,"pressureMapType":1,"rotationSmoothEnabled":true,)"
+        R"("rotationSmoothSlider":0.7,"rulersEnabled":false,"rulersMagnetSlider":0.9,"rulersToolType":4,)"
+        R"("snapshotVersion":1,"subGridDivisions":2,"tiltSmoothEnabled":false,"tiltSmoothSlider":0.8,)"
+        R"("twoLockRulerPoints":[{"coordinate":[1,2],"direction":[1,0],"state":2},{"coordinate":[3,4],)"
+        R"("direction":[1,0],"state":2}],"v4ModulationConfig":{"positionX":{"amount":0.5,"enabled":true,)"
+        R"("mode":"add","source":"noise"},"positionXY":{"amount":0.25,"enabled":true,"mode":"scale",)"
+        R"("source":"grain"},"positionY":{"amount":1,"enabled":false,"mode":"replace","source":"noise"}},)"
+        R"("v4SmoothingSlots":{"positionSlots":[{"algorithmID":"pull","enabled":true,"sliderValue":0.5}],)"
+        R"("tiltSlot":{"algorithmID":"tiltAverage","enabled":false,"sliderValue":0.25}}})";
+    EXPECT_EQ(canonical(fullSnapshot()), expected);
+}
+
 TEST(PresetSnapshotJson, NonFiniteFloatHasNoCanonicalForm) {
     for (double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {
         PresetSnapshot s = fullSnapshot();
