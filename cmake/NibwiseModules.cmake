@@ -26,30 +26,39 @@ function(nw_module name)
   endif()
 endfunction()
 
-# One test executable per *Test.cpp file, so a file being edited never blocks the
-# others. Files in the folder's support/ are compiled into each of them. Every case is registered with ctest; Qt runs offscreen.
+# One test program per tests/ folder: every *Test.cpp of the folder and the folder's support/
+# sources are compiled into test_<folder>, so each folder links once. Every case is still
+# registered with ctest on its own (and runs in a process of its own); Qt runs offscreen.
+# A folder whose tests need a QApplication before main passes OWN_MAIN and keeps a main in support/.
+# The program's target name is returned in <var> when TARGET_VAR is given, for folder-specific
+# definitions and dependencies.
 function(nw_tests dir)
-  cmake_parse_arguments(T "OWN_MAIN" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "OWN_MAIN" "TARGET_VAR" "DEPS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
   string(REPLACE "/" "_" prefix "${dir}")
-  foreach(t IN LISTS tests)
-    get_filename_component(stem ${t} NAME_WE)
-    set(target test_${prefix}_${stem})
-    add_executable(${target} ${t} ${support})
-    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
-    target_link_libraries(${target} PRIVATE ${T_DEPS} nw_testsupport GTest::gmock GTest::gtest)
-    if(NOT T_OWN_MAIN)
-      # A folder whose tests need a QApplication passes OWN_MAIN and keeps a main in support/.
-      target_link_libraries(${target} PRIVATE GTest::gmock_main)
-    endif()
-    target_compile_definitions(${target} PRIVATE
-      NW_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-      NW_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/../shared/fixtures"
-      NW_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    gtest_discover_tests(${target}
-      DISCOVERY_MODE PRE_TEST
-      TEST_PREFIX "${dir}/"
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
-  endforeach()
+  set(target test_${prefix})
+  if(T_TARGET_VAR)
+    set(${T_TARGET_VAR} ${target} PARENT_SCOPE)
+  endif()
+  if(NOT tests)
+    return()
+  endif()
+  add_executable(${target} ${tests} ${support})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${target} PRIVATE ${T_DEPS} nw_testsupport GTest::gmock GTest::gtest)
+  if(NOT T_OWN_MAIN)
+    target_link_libraries(${target} PRIVATE GTest::gmock_main)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM nw_testpch)
+  # Tests declare no Qt meta-objects of their own: no moc step per program.
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+  target_compile_definitions(${target} PRIVATE
+    NW_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    NW_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
+    NW_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    TEST_PREFIX "${dir}/"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
 endfunction()

@@ -35,8 +35,8 @@ case "$mode" in
     # test also runs under ThreadSanitizer, in a build of its own.
     tsan=${build}-tsan
     cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNW_TSAN=ON >/dev/null
-    cmake --build "$tsan" -j "$jobs" --target test_engine_SmoothingFilterChainConcurrencyTest
-    TSAN_OPTIONS="halt_on_error=1" "$tsan/tests/engine/test_engine_SmoothingFilterChainConcurrencyTest"
+    cmake --build "$tsan" -j "$jobs" --target test_engine_concurrency
+    TSAN_OPTIONS="halt_on_error=1" "$tsan/tests/engine/test_engine_concurrency"
     ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
     ;;
   *)

@@ -25,7 +25,7 @@ class DistributedNotificationReceiver : public QObject {
 public:
     explicit DistributedNotificationReceiver(DistributedNotificationCenter* center) : center_(center) {}
 
-public slots:
+public Q_SLOTS:
     void posted(const QString& name, const QString& object, const QVariantMap& userInfo) {
         DistributedNotification n;
         n.name = name.toStdString();

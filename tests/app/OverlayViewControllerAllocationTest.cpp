@@ -4,22 +4,11 @@
 #include <cstdlib>
 #include <new>
 
+#include "support/AllocationCounter.h"
+
 #include "app/OverlayViewControllerFixture.h"
 #include "engine/ModulationConfiguration.h"
 #include "engine/SmoothingSlotConfiguration.h"
-
-namespace {
-// Per thread: background queues (the log, coalesced saves) may allocate meanwhile.
-thread_local long allocations = 0;
-}
-
-void* operator new(std::size_t n) {
-    ++allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace nw {
 namespace {
@@ -51,9 +40,9 @@ TEST_F(OverlayAllocationTest, DragsThroughTheTapAllocateNothing) {
     long inCallback = 0;
     for (int i = 0; i < 500; ++i) {
         auto drag = pen(platform::EventType::LeftMouseDragged, 900 + 0.5 * i, 0.3 + 0.001 * i);
-        const long before = allocations;
+        const long before = nw::test::allocationsOnThisThread();
         ASSERT_NE(controller->eventTapCallback(proxy, drag.type(), drag), nullptr);
-        inCallback += allocations - before;
+        inCallback += nw::test::allocationsOnThisThread() - before;
     }
     EXPECT_EQ(inCallback, 0);
     EXPECT_EQ(recorder.currentStrokeSamples.size(), 501u);

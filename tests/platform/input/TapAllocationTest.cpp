@@ -6,20 +6,9 @@
 #include <cstdlib>
 #include <new>
 
+#include "support/AllocationCounter.h"
+
 #include "platform/input/support/SimulatedInputFixture.h"
-
-namespace {
-// Per thread: background queues (the log, coalesced saves) may allocate meanwhile.
-thread_local long allocations = 0;
-}
-
-void* operator new(std::size_t n) {
-    ++allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -47,12 +36,12 @@ TEST_F(TapAllocation, APenEventThroughTwoTapsToTheSinkAllocatesNothing) {
     auto& driver = sim->driver();
     driver.post(s);
 
-    const long before = allocations;
+    const long before = nw::test::allocationsOnThisThread();
     for (int i = 0; i < 1000; ++i) {
         s.location.x += 1;
         driver.post(s);
     }
-    EXPECT_EQ(allocations - before, 0);
+    EXPECT_EQ(nw::test::allocationsOnThisThread() - before, 0);
     EXPECT_EQ(sim->received().size(), 2u + 1000u + 100u);
 }
 

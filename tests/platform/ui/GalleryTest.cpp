@@ -25,7 +25,7 @@ using testing::DrawingView;
 
 const char* kChildFlag = "NW_UI_GALLERY_CHILD";
 
-std::string galleryPath() { return std::string(NW_BINARY_DIR) + "/ui-gallery.png"; }
+std::string galleryPath() { return std::string(NW_BINARY_DIR "/ui-gallery.png"); }
 
 std::shared_ptr<Window> makeGallery() {
   auto window = std::make_shared<Window>(Rect{40, 40, 560, 360}, WindowStyle::titled | WindowStyle::closable);
