@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "PrivateDefaults.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsStore.h"
 
@@ -62,31 +63,17 @@ void fill(nw::SettingsStore& s) {
 }
 
 void BM_SaveAllSettings(benchmark::State& state) {
-    // A private defaults folder, so the benchmark never touches the user's settings.
-    char folder[] = "/tmp/nwbench-settings-XXXXXX";
-    if (!mkdtemp(folder)) {
+    const nw::bench::PrivateDefaults defaults;
+    if (!defaults) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    const char* previous = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = previous ? previous : "";
-    setenv("XDG_CONFIG_HOME", folder, 1);
-    nw::platform::UserDefaults::resetForTesting();
-    {
-        nw::SettingsStore store;
-        fill(store);
-        for (auto _ : state) {
-            store.savePersistedSettings();
-            benchmark::ClobberMemory();
-        }
+    nw::SettingsStore store;
+    fill(store);
+    for (auto _ : state) {
+        store.savePersistedSettings();
+        benchmark::ClobberMemory();
     }
-    nw::platform::UserDefaults::resetForTesting();
-    if (previous)
-        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else
-        unsetenv("XDG_CONFIG_HOME");
-    nw::platform::UserDefaults::resetForTesting();
-    std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_SaveAllSettings);
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/PropertyList.h"
+#include "platform/PropertyListBinary.h"
 #include "platform/UserDefaults.h"
 
 using nw::platform::PlistArray;
@@ -25,6 +26,7 @@ using nw::platform::PlistData;
 using nw::platform::PlistKind;
 using nw::platform::PropertyList;
 using nw::platform::UserDefaults;
+namespace binary_plist = nw::platform::binary_plist;
 
 namespace {
 
@@ -161,6 +163,11 @@ int writeCommand(const std::vector<std::string>& args) {
     if (!domain) return usage("\"" + args[0] + "\" is not a valid domain name");
     const std::string& key = args[1];
     if (key.empty()) return usage("the key must not be empty");
+    // Keys and text are stored as UTF-8: bytes that are not are refused here rather than
+    // stored with replacement characters.
+    for (std::size_t i = 1; i < args.size(); ++i)
+        if (!binary_plist::isValidUtf8(args[i]))
+            return badValue("\"" + binary_plist::repairedUtf8(args[i]) + "\" is not valid UTF-8");
     const std::string type = args[2];
     std::optional<PropertyList> value;
     if (type == "-array") {

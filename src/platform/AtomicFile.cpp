@@ -1,11 +1,15 @@
 #include "platform/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+
+#include "platform/Log.h"
 
 namespace nw::platform {
 
@@ -27,6 +31,39 @@ bool writeAll(int fd, const char* p, std::size_t left) {
         left -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// "." + name + "." + six characters of mkstemp's alphabet: the name of our temporary files.
+bool isTemporaryName(std::string_view name) {
+    constexpr std::size_t kSuffix = 6;
+    if (name.size() < 1 + 1 + 1 + kSuffix || name.front() != '.' || name[name.size() - kSuffix - 1] != '.') return false;
+    for (char c : name.substr(name.size() - kSuffix))
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
+// A save killed between creating its temporary file and renaming it leaves the file behind.
+// Such files are removed the next time the folder is written, but only when nobody can still be
+// writing them: a writer touches its file with every write and renames it right after the flush,
+// so one untouched for ten minutes is abandoned (the name carries no process id to ask about).
+// Only regular files of this user with exactly our naming are considered; symbolic links are not
+// followed.
+void removeStaleTemporaryFiles(const std::filesystem::path& folder) {
+    constexpr std::time_t kStaleSeconds = 10 * 60;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const int dfd = ::dirfd(dir);
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (!isTemporaryName(name)) continue;
+        struct stat st {};
+        if (::fstatat(dfd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || now - st.st_mtime < kStaleSeconds) continue;
+        if (::unlinkat(dfd, entry->d_name, 0) == 0)
+            Log::info("[AtomicFile] verwaiste temporäre Datei entfernt: " + (folder / entry->d_name).string());
+    }
+    ::closedir(dir);
 }
 
 }  // namespace
@@ -62,6 +99,7 @@ AtomicFileResult writeFileAtomically(const std::filesystem::path& target, std::s
         ::fsync(dfd);
         ::close(dfd);
     }
+    removeStaleTemporaryFiles(folder);
     return {};
 }
 

@@ -267,6 +267,12 @@ std::optional<SystemTime> parseIso8601(std::string_view s) {
     const year_month_day ymd{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
     if (!ymd.ok() || h > 23 || mi > 59 || se > 59) return std::nullopt;
     const sys_seconds t = sys_days{ymd} + hours{h} + minutes{mi} + seconds{se} - minutes{offsetMinutes};
+    // The clock counts 64-bit nanoseconds (years 1677 to 2262): a time beyond that is refused
+    // rather than overflowing in the conversion.
+    constexpr auto lo = duration_cast<seconds>(SystemTime::duration::min()).count();
+    constexpr auto hi = duration_cast<seconds>(SystemTime::duration::max()).count();
+    const auto count = t.time_since_epoch().count();
+    if (count < lo || count > hi) return std::nullopt;
     return time_point_cast<SystemTime::duration>(t);
 }
 

@@ -30,7 +30,8 @@ std::string rectText(const Rect& r) {
     return "{" + pointText(r.origin.x, r.origin.y) + ", " + pointText(r.size.width, r.size.height) + "}";
 }
 
-// Reads exactly `count` finite numbers separated by braces, commas and blanks.
+// Reads exactly `count` numbers separated by braces, commas and blanks. "nan", "inf" and "-inf"
+// read as such: the writer writes them for values that are not finite.
 bool parseNumbers(std::string_view text, std::size_t count, double* out) {
     std::size_t n = 0;
     const char* p = text.data();
@@ -45,7 +46,7 @@ bool parseNumbers(std::string_view text, std::size_t count, double* out) {
         if (c == '+') ++p;  // from_chars takes no plus sign
         double v = 0;
         const auto r = std::from_chars(p, end, v);
-        if (r.ec != std::errc() || !std::isfinite(v)) return false;
+        if (r.ec != std::errc()) return false;
         out[n++] = v;
         p = r.ptr;
     }
@@ -65,7 +66,8 @@ PlistData componentText(std::initializer_list<double> components) {
     return d;
 }
 
-// Up to `max` numbers separated by blanks, ending at the data's end or a NUL.
+// Up to `max` numbers separated by blanks, ending at the data's end or a NUL; non-finite ones as
+// parseNumbers reads them.
 std::vector<double> parseComponents(const PlistData& data, std::size_t max) {
     std::vector<double> out;
     const char* p = reinterpret_cast<const char*>(data.data());
@@ -78,7 +80,7 @@ std::vector<double> parseComponents(const PlistData& data, std::size_t max) {
         }
         double v = 0;
         const auto r = std::from_chars(p, end, v);
-        if (r.ec != std::errc() || !std::isfinite(v)) return {};
+        if (r.ec != std::errc()) return {};
         out.push_back(v);
         p = r.ptr;
     }

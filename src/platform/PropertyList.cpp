@@ -1,5 +1,7 @@
 #include "platform/PropertyList.h"
 
+#include "platform/PropertyListBinary.h"
+
 #include <plist/plist.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <ostream>
+#include <unordered_map>
 
 namespace nw::platform {
 
@@ -40,8 +43,15 @@ PlistDate PlistDate::fromSystemTime(std::chrono::system_clock::time_point time) 
 
 std::chrono::system_clock::time_point PlistDate::toSystemTime() const {
     using namespace std::chrono;
-    const double us = std::llround(unixSeconds() * 1e6);
-    return system_clock::time_point(duration_cast<system_clock::duration>(microseconds(static_cast<std::int64_t>(us))));
+    using Clock = system_clock;
+    // Dates the clock cannot hold (it counts 64-bit nanoseconds, years 1677 to 2262) become its
+    // earliest or latest time; a NaN date reads as the reference date.
+    const double limit = static_cast<double>(duration_cast<microseconds>(Clock::duration::max()).count());
+    double us = unixSeconds() * 1e6;
+    if (std::isnan(us)) us = kUnixOffset * 1e6;
+    if (us >= limit) return Clock::time_point::max();
+    if (us <= -limit) return Clock::time_point::min();
+    return Clock::time_point(duration_cast<Clock::duration>(microseconds(std::llround(us))));
 }
 
 // ---- PlistDictionary ----
@@ -49,6 +59,21 @@ std::chrono::system_clock::time_point PlistDate::toSystemTime() const {
 PlistDictionary::PlistDictionary() = default;
 PlistDictionary::PlistDictionary(std::initializer_list<Entry> entries) {
     for (const auto& e : entries) set(e.first, e.second);
+}
+PlistDictionary::PlistDictionary(std::vector<Entry> entries) {
+    std::unordered_map<std::string_view, std::size_t> seen;
+    seen.reserve(entries.size());
+    entries_.reserve(entries.size());
+    // The index holds views of the kept keys, which stay in place: entries_ never grows past
+    // its reserve here.
+    for (auto& e : entries) {
+        if (const auto it = seen.find(e.first); it != seen.end()) {
+            entries_[it->second].second = std::move(e.second);
+            continue;
+        }
+        entries_.push_back(std::move(e));
+        seen.emplace(entries_.back().first, entries_.size() - 1);
+    }
 }
 PlistDictionary::PlistDictionary(const PlistDictionary&) = default;
 PlistDictionary::PlistDictionary(PlistDictionary&&) noexcept = default;
@@ -284,9 +309,18 @@ plist_t toNode(const PropertyList& value) {
     return plist_new_dict();
 }
 
+// The XML reader's tree in our values. Text that is not valid UTF-8 is repaired as the binary
+// reader does.
 struct FromNode {
-    bool xml = false;
     std::string error;
+    std::size_t repaired = 0;
+
+    std::string text(const char* p, std::size_t len) {
+        std::string s(p ? p : "", p ? len : 0);
+        if (binary_plist::isValidUtf8(s)) return s;
+        ++repaired;
+        return binary_plist::repairedUtf8(s);
+    }
 
     std::optional<PropertyList> convert(plist_t node, int depth) {
         if (depth > PropertyList::kMaxDepth) {
@@ -313,7 +347,7 @@ struct FromNode {
         case PLIST_KEY: {
             std::uint64_t len = 0;
             const char* p = plist_get_string_ptr(node, &len);
-            return PropertyList(std::string(p ? p : "", p ? len : 0));
+            return PropertyList(text(p, static_cast<std::size_t>(len)));
         }
         case PLIST_DATA: {
             std::uint64_t len = 0;
@@ -356,10 +390,10 @@ struct FromNode {
     }
 
     std::optional<PropertyList> convertDict(plist_t node, int depth) {
-        PlistDictionary out;
+        std::vector<PlistDictionary::Entry> entries;
         plist_dict_iter it = nullptr;
         plist_dict_new_iter(node, &it);
-        if (!it) return PropertyList(std::move(out));
+        if (!it) return PropertyList(PlistDictionary{});
         for (;;) {
             char* key = nullptr;
             plist_t item = nullptr;
@@ -368,18 +402,19 @@ struct FromNode {
                 std::free(key);
                 break;
             }
-            std::string k = key ? key : "";
+            std::string k = key ? text(key, std::strlen(key)) : std::string();
             std::free(key);
             auto v = convert(item, depth + 1);
             if (!v) {
                 std::free(it);
                 return std::nullopt;
             }
-            out.set(std::move(k), std::move(*v));
+            entries.emplace_back(std::move(k), std::move(*v));
         }
         std::free(it);
+        PlistDictionary out(std::move(entries));
         // XML keyed archives write an object reference as <dict><key>CF$UID</key><integer>.
-        if (xml && out.size() == 1) {
+        if (out.size() == 1) {
             const PropertyList* uid = out.find("CF$UID");
             if (uid && uid->isInteger() && uid->asInt() >= 0) return PropertyList(PlistUid{uid->asUInt()});
         }
@@ -409,89 +444,6 @@ bool xmlNestingWithin(std::string_view text, int limit) {
     return true;
 }
 
-// Nesting depth of a binary property list, found from its trailer and offset table without
-// recursion. libplist's binary reader recurses per level, so overly deep input is refused before
-// it gets there. Returns false only when the structure is readable and too deep; anything the
-// scan cannot make sense of is left to libplist to reject.
-bool binaryNestingWithin(std::span<const std::uint8_t> b, int limit) {
-    if (b.size() < 8 + 32) return true;
-    const std::uint8_t* t = b.data() + b.size() - 32;
-    const unsigned offsetSize = t[6];
-    const unsigned refSize = t[7];
-    auto be = [](const std::uint8_t* p, unsigned n) {
-        std::uint64_t v = 0;
-        for (unsigned i = 0; i < n; ++i) v = (v << 8) | p[i];
-        return v;
-    };
-    const std::uint64_t count = be(t + 8, 8);
-    const std::uint64_t top = be(t + 16, 8);
-    const std::uint64_t table = be(t + 24, 8);
-    if (offsetSize == 0 || offsetSize > 8 || refSize == 0 || refSize > 8) return true;
-    if (count == 0 || top >= count || table >= b.size() || count > (b.size() - table) / offsetSize) return true;
-    const std::size_t end = b.size() - 32;
-    auto offsetOf = [&](std::uint64_t index) -> std::uint64_t { return be(b.data() + table + index * offsetSize, offsetSize); };
-    // Children of a container object, or an empty list for scalars / unreadable objects.
-    auto children = [&](std::uint64_t index, std::vector<std::uint64_t>& out) {
-        out.clear();
-        const std::uint64_t off = offsetOf(index);
-        if (off >= end) return;
-        const std::uint8_t marker = b[off];
-        const unsigned type = marker >> 4;
-        if (type != 0xA && type != 0xC && type != 0xD) return;
-        std::uint64_t n = marker & 0x0F;
-        std::uint64_t pos = off + 1;
-        if (n == 0x0F) {
-            if (pos >= end || (b[pos] >> 4) != 0x1) return;
-            const unsigned len = 1u << (b[pos] & 0x0F);
-            if (len > 8 || pos + 1 + len > end) return;
-            n = be(b.data() + pos + 1, len);
-            pos += 1 + len;
-        }
-        const std::uint64_t refs = (type == 0xD) ? n * 2 : n;
-        if (refs > (end - pos) / refSize) return;
-        for (std::uint64_t i = 0; i < refs; ++i) {
-            const std::uint64_t r = be(b.data() + pos + i * refSize, refSize);
-            if (r < count) out.push_back(r);
-        }
-    };
-    // Longest path by depth-first search with memoised heights; a reference back onto the current
-    // path (a cycle) is left for libplist to reject.
-    std::vector<int> height(count, -1);  // -1 unknown, -2 on the current path
-    struct Frame {
-        std::uint64_t index;
-        std::vector<std::uint64_t> kids;
-        std::size_t next = 0;
-        int best = 0;
-    };
-    std::vector<Frame> stack;
-    stack.push_back({top, {}, 0, 0});
-    children(top, stack.back().kids);
-    height[top] = -2;
-    while (!stack.empty()) {
-        if (static_cast<int>(stack.size()) > limit + 1) return false;
-        Frame& f = stack.back();
-        if (f.next < f.kids.size()) {
-            const std::uint64_t k = f.kids[f.next++];
-            if (height[k] == -2) continue;
-            if (height[k] >= 0) {
-                f.best = std::max(f.best, height[k] + 1);
-                continue;
-            }
-            height[k] = -2;
-            Frame child{k, {}, 0, 0};
-            children(k, child.kids);
-            stack.push_back(std::move(child));
-            continue;
-        }
-        const int h = f.best;
-        height[f.index] = h;
-        stack.pop_back();
-        if (!stack.empty()) stack.back().best = std::max(stack.back().best, h + 1);
-        if (h > limit) return false;
-    }
-    return true;
-}
-
 std::string formatDouble(double d) {
     if (std::isnan(d)) return "nan";
     if (std::isinf(d)) return d > 0 ? "inf" : "-inf";
@@ -505,6 +457,8 @@ std::string formatDouble(double d) {
 
 std::string isoDate(PlistDate date) {
     const double unix = std::floor(date.unixSeconds());
+    // Beyond the years gmtime can name (and for NaN), the stored seconds themselves.
+    if (!(std::fabs(unix) < 1e15)) return formatDouble(date.secondsSinceReference) + " s since 2001-01-01";
     const std::time_t t = static_cast<std::time_t>(unix);
     std::tm tm{};
     gmtime_r(&t, &tm);
@@ -620,41 +574,26 @@ PropertyList::ReadResult PropertyList::fromBytes(std::span<const std::uint8_t> b
     result.format = *format;
     const char* p = reinterpret_cast<const char*>(bytes.data());
     const auto n = static_cast<std::uint32_t>(bytes.size());
-    const bool deepOk = *format == PlistFormat::Binary ? binaryNestingWithin(bytes, kMaxDepth)
-                                                       : xmlNestingWithin(std::string_view(p, n), kMaxDepth);
-    if (!deepOk) {
+    if (*format == PlistFormat::Binary) return binary_plist::read(bytes, kMaxDepth);
+    if (!xmlNestingWithin(std::string_view(p, n), kMaxDepth)) {
         result.error = "nesting deeper than " + std::to_string(kMaxDepth) + " levels";
         return result;
     }
     plist_t raw = nullptr;
-    if (*format == PlistFormat::Binary)
-        plist_from_bin(p, n, &raw);
-    else
-        plist_from_xml(p, n, &raw);
+    plist_from_xml(p, n, &raw);
     PlistPtr root(raw);
     if (!root) {
-        result.error = *format == PlistFormat::Binary ? "malformed binary property list" : "malformed XML property list";
+        result.error = "malformed XML property list";
         return result;
     }
     FromNode conv;
-    conv.xml = *format == PlistFormat::Xml;
     result.value = conv.convert(root.get(), 0);
     if (!result.value) result.error = conv.error;
+    result.repairedStrings = conv.repaired;
     return result;
 }
 
-std::vector<std::uint8_t> PropertyList::toBinary() const {
-    PlistPtr root(toNode(*this));
-    char* out = nullptr;
-    std::uint32_t len = 0;
-    plist_to_bin(root.get(), &out, &len);
-    std::vector<std::uint8_t> bytes;
-    if (out) {
-        bytes.assign(reinterpret_cast<std::uint8_t*>(out), reinterpret_cast<std::uint8_t*>(out) + len);
-        plist_to_bin_free(out);
-    }
-    return bytes;
-}
+std::vector<std::uint8_t> PropertyList::toBinary() const { return binary_plist::write(*this); }
 
 std::string PropertyList::toXml() const {
     PlistPtr root(toNode(*this));

@@ -12,9 +12,11 @@
 //
 // Reading accepts binary ("bplist00") and XML property lists, detected from the first bytes, and
 // never throws: a failure is an error value that says why. Writing produces either form.
-// Files keep dates to the microsecond (XML to the whole second); an integer's unsigned mark is not
-// kept in files, whose integers are signed 64-bit; a string is written up to its first NUL
-// character (the property-list library takes C strings).
+// Binary files keep every value exactly: dates as stored doubles, unsigned integers above
+// INT64_MAX, strings holding NUL characters. XML keeps dates to the whole second, writes strings up
+// to their first NUL character and reads every integer as signed. Strings are UTF-8; text that is
+// not valid UTF-8 reads with U+FFFD in place of the bad bytes and is written that way too, so a
+// written file always reads back.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -83,14 +85,17 @@ public:
 
     PlistDictionary();
     PlistDictionary(std::initializer_list<Entry> entries);
+    // From entries in order, in time linear in their number; of repeated keys the last one counts
+    // (kept at the place of the first).
+    explicit PlistDictionary(std::vector<Entry> entries);
     PlistDictionary(const PlistDictionary&);
     PlistDictionary(PlistDictionary&&) noexcept;
     PlistDictionary& operator=(const PlistDictionary&);
     PlistDictionary& operator=(PlistDictionary&&) noexcept;
     ~PlistDictionary();
 
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
+    std::size_t size() const;
+    bool empty() const;
     bool contains(std::string_view key) const { return find(key) != nullptr; }
     const PropertyList* find(std::string_view key) const;
     PropertyList* find(std::string_view key);
@@ -99,13 +104,13 @@ public:
     // The value for the key, inserting an empty dictionary when absent.
     PropertyList& operator[](std::string_view key);
     bool erase(std::string_view key);
-    void clear() { entries_.clear(); }
+    void clear();
     std::vector<std::string> keys() const;
 
-    iterator begin() { return entries_.begin(); }
-    iterator end() { return entries_.end(); }
-    const_iterator begin() const { return entries_.begin(); }
-    const_iterator end() const { return entries_.end(); }
+    iterator begin();
+    iterator end();
+    const_iterator begin() const;
+    const_iterator end() const;
 
     // Same keys with equal values, in any order.
     friend bool operator==(const PlistDictionary& a, const PlistDictionary& b);
@@ -225,6 +230,15 @@ private:
     Storage v_;
 };
 
+// PlistDictionary's element access needs PropertyList complete.
+inline std::size_t PlistDictionary::size() const { return entries_.size(); }
+inline bool PlistDictionary::empty() const { return entries_.empty(); }
+inline void PlistDictionary::clear() { entries_.clear(); }
+inline PlistDictionary::iterator PlistDictionary::begin() { return entries_.begin(); }
+inline PlistDictionary::iterator PlistDictionary::end() { return entries_.end(); }
+inline PlistDictionary::const_iterator PlistDictionary::begin() const { return entries_.begin(); }
+inline PlistDictionary::const_iterator PlistDictionary::end() const { return entries_.end(); }
+
 // For test failure messages.
 void PrintTo(const PropertyList& value, std::ostream* os);
 
@@ -233,6 +247,7 @@ struct PlistReadResult {
     std::optional<PropertyList> value;
     PlistFormat format = PlistFormat::Binary;
     std::string error;  // why reading failed; empty on success
+    std::size_t repairedStrings = 0;  // strings and keys whose invalid UTF-8 was replaced by U+FFFD
 
     explicit operator bool() const { return value.has_value(); }
     const PropertyList& operator*() const { return *value; }

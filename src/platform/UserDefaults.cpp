@@ -22,6 +22,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PropertyListBinary.h"
 
 namespace nw::platform {
 
@@ -144,6 +145,10 @@ LoadOutcome loadDomainFile(const std::string& domain, const std::string& path) {
     if (bytes) {
         auto parsed = PropertyList::fromBytes(*bytes, UserDefaults::kMaxFileBytes);
         if (parsed && parsed->isDictionary()) {
+            if (parsed.repairedStrings > 0)
+                Log::error("[UserDefaults] Domäne " + domain + " in " + path + ": " +
+                           std::to_string(parsed.repairedStrings) +
+                           " Zeichenketten mit ungültigem UTF-8, fehlerhafte Bytes durch U+FFFD ersetzt");
             for (const auto& [key, value] : parsed->asDictionary()) out.values.insert_or_assign(key, value);
             return out;
         }
@@ -498,7 +503,8 @@ std::int64_t UserDefaults::integerForKey(std::string_view key) const {
     if (!v) return 0;
     switch (v->kind()) {
     case PlistKind::Boolean: return v->asBool() ? 1 : 0;
-    case PlistKind::Integer: return v->asInt();
+    // Unsigned values above INT64_MAX saturate rather than wrap to negative numbers.
+    case PlistKind::Integer: return v->isUnsignedInteger() ? std::numeric_limits<std::int64_t>::max() : v->asInt();
     case PlistKind::Real: return truncatedInteger(v->asDouble());
     case PlistKind::String: return stringInteger(v->asString());
     default: return 0;
@@ -565,15 +571,25 @@ std::optional<PlistDictionary> UserDefaults::dictionaryForKey(std::string_view k
 }
 
 PropertyList UserDefaults::dictionaryRepresentation() const {
-    PlistDictionary out;
     std::lock_guard lock(impl_->mutex);
-    for (const auto& [key, value] : impl_->values) out.set(key, value);
-    return PropertyList(std::move(out));
+    return PropertyList(PlistDictionary(std::vector<PlistDictionary::Entry>(impl_->values.begin(), impl_->values.end())));
 }
 
 // ---- Writing ----
 
 void UserDefaults::set(std::string_view key, PropertyList value) {
+    // Keys and text are stored as UTF-8; bytes that are not are replaced by U+FFFD here, so that
+    // what is kept is what the file will hold and read back.
+    std::string repairedKey;
+    if (!binary_plist::isValidUtf8(key)) {
+        repairedKey = binary_plist::repairedUtf8(key);
+        key = repairedKey;
+        Log::error("[UserDefaults] Schlüssel mit ungültigem UTF-8 in Domäne " + name_ + " als \"" + repairedKey +
+                   "\" gespeichert");
+    }
+    if (const std::size_t n = binary_plist::repairUtf8(value); n > 0)
+        Log::error("[UserDefaults] Wert für \"" + std::string(key) + "\" in Domäne " + name_ + ": " + std::to_string(n) +
+                   " Zeichenketten mit ungültigem UTF-8, fehlerhafte Bytes durch U+FFFD ersetzt");
     {
         std::lock_guard lock(impl_->mutex);
         auto it = impl_->values.find(key);
@@ -693,15 +709,23 @@ bool UserDefaults::synchronize() {
     bool ok = true;
     if (!saving.empty()) {
         std::vector<std::uint8_t> bytes;
+        std::string why;
         {
             std::lock_guard lock(d.mutex);
-            PlistDictionary snapshot;
-            for (const auto& [key, value] : d.values) snapshot.set(key, value);
-            bytes = PropertyList(std::move(snapshot)).toBinary();
+            std::vector<PlistDictionary::Entry> entries(d.values.begin(), d.values.end());
+            const PropertyList snapshot{PlistDictionary(std::move(entries))};
+            bytes = snapshot.toBinary();
+            // The file is replaced only by one that reads back.
+            const auto back = PropertyList::fromBytes(bytes, kMaxFileBytes);
+            if (!back || !back->isDictionary() || back->size() != snapshot.size()) {
+                why = "the written property list would not read back (" + (back ? std::string("keys collide") : back.error) + ")";
+                bytes.clear();
+            }
         }
-        std::string why;
         if (blocked) {
             why = "the unreadable file could not be moved aside";
+            ok = false;
+        } else if (bytes.empty()) {
             ok = false;
         } else {
             ok = writeAtomically(path, bytes, why);

@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -72,6 +76,30 @@ TEST_F(AtomicFileTest, FailuresNameTheStepAndLeaveNothingBehind) {
         EXPECT_EQ(e.code(), taken.errorNumber);
         EXPECT_EQ(std::string(e.what()), taken.message);
     }
+}
+
+TEST_F(AtomicFileTest, WritingAFolderRemovesOnlyStaleTemporaryFilesOfOurNaming) {
+    // What a save killed before its rename leaves, an hour old and just now, beside files that
+    // merely look alike.
+    const auto make = [&](const std::string& name, int ageSeconds) {
+        std::ofstream(folder / name) << "left";
+        const timespec times[2] = {{::time(nullptr) - ageSeconds, 0}, {::time(nullptr) - ageSeconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (folder / name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    };
+    make(".a.plist.Xy12Zq", 3600);           // stale: removed
+    make(".recording.json.AbCdEf", 3600);    // stale, another file of the folder: removed
+    make(".b.plist.k3LmN0", 5);              // a save that may still be running: kept
+    make(".config.old", 3600);               // not our suffix: kept
+    make(".a.plist.Xy12Z!", 3600);           // not mkstemp's alphabet: kept
+    make("a.plist.Xy12Zq", 3600);            // not hidden: kept
+    fs::create_directory(folder / ".dir.ABCDEF");
+    fs::create_symlink(folder / "elsewhere", folder / ".link.ABCDEF");
+
+    ASSERT_TRUE(writeFileAtomically(folder / "a.plist", std::string("new")));
+    auto left = names();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".a.plist.Xy12Z!", ".b.plist.k3LmN0", ".config.old", ".dir.ABCDEF",
+                                              ".link.ABCDEF", "a.plist", "a.plist.Xy12Zq"}));
 }
 
 }  // namespace

@@ -211,6 +211,15 @@ TEST(Json, Dates) {
         EXPECT_FALSE(parseIso8601(bad).has_value()) << bad;
     const JsonValue doc = {{"createdAt", "2024-05-01T12:03:04.000Z"}};
     EXPECT_THROW(JsonDecoder(doc).requireDate("createdAt"), JsonError);
+
+    // The clock holds 64-bit nanoseconds, from 1677-09-21T00:12:44Z to 2262-04-11T23:47:16Z:
+    // beyond, a date is refused instead of overflowing.
+    EXPECT_EQ(formatIso8601(*parseIso8601("1677-09-21T00:12:44Z")), "1677-09-21T00:12:44Z");
+    EXPECT_EQ(formatIso8601(*parseIso8601("2262-04-11T23:47:16Z")), "2262-04-11T23:47:16Z");
+    for (const char* far : {"1677-09-21T00:12:43Z", "2262-04-11T23:47:17Z", "2262-04-11T23:50:00-01:00",
+                            "0000-01-01T00:00:00Z", "9999-12-31T23:59:59Z", "1000-01-01T00:00:00-23:59"})
+        EXPECT_FALSE(parseIso8601(far).has_value()) << far;
+    EXPECT_THROW(JsonDecoder(JsonValue{{"createdAt", "9999-01-01T00:00:00Z"}}).requireDate("createdAt"), JsonError);
 }
 
 TEST(Json, Uuids) {

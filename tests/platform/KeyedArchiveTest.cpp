@@ -257,6 +257,33 @@ TEST_F(KeyedArchiveTest, EveryBuiltInCoderRoundTrips) {
             EXPECT_EQ(roundTrip(v, format), v) << v.className() << (format == PlistFormat::Xml ? " (XML)" : "");
 }
 
+TEST_F(KeyedArchiveTest, NumbersThatAreNotFiniteReadBackAsWritten) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // Components compared so that NaN matches NaN.
+    const auto same = [](std::vector<double> a, std::vector<double> b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i])))) return false;
+        return true;
+    };
+    for (PlistFormat format : {PlistFormat::Binary, PlistFormat::Xml}) {
+        SCOPED_TRACE(format == PlistFormat::Xml ? "XML" : "binary");
+        const auto p = roundTrip(Point{nan, 10}, format).asPoint();
+        ASSERT_TRUE(p);
+        EXPECT_TRUE(same({p->x, p->y}, {nan, 10}));
+        const auto r = roundTrip(Rect{Point{inf, -inf}, Size{1, nan}}, format).asRect();
+        ASSERT_TRUE(r);
+        EXPECT_TRUE(same({r->origin.x, r->origin.y, r->size.width, r->size.height}, {inf, -inf, 1, nan}));
+        const auto s = roundTrip(Size{-inf, 2}, format).asSize();
+        ASSERT_TRUE(s);
+        EXPECT_TRUE(same({s->width, s->height}, {-inf, 2}));
+        const auto c = roundTrip(ArchivedColor::deviceRGB(nan, 0.5, inf, 1), format).asColor();
+        ASSERT_TRUE(c);
+        EXPECT_TRUE(same({c->red, c->green, c->blue, c->alpha}, {nan, 0.5, inf, 1}));
+    }
+}
+
 TEST_F(KeyedArchiveTest, ArrayOfTwoProgramObjectsRoundTripsWithIdentity) {
     auto a = std::make_shared<Marker>();
     a->position = {10.5, -3};

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
 
 using namespace nw::platform;
 
@@ -50,6 +53,41 @@ std::vector<std::uint8_t> nestedBinary(std::uint32_t depth) {
     }
     b.insert(b.end(), trailer, trailer + 32);
     return b;
+}
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A binary property list made by hand: the objects as given (marker and payload), one-byte
+// offsets and references unless the file needs more, `top` the root object.
+Bytes handMade(const std::vector<Bytes>& objects, std::uint8_t top = 0, std::uint8_t refSize = 1) {
+    Bytes b = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+    std::vector<std::uint64_t> offsets;
+    for (const auto& o : objects) {
+        offsets.push_back(b.size());
+        b.insert(b.end(), o.begin(), o.end());
+    }
+    const std::uint64_t table = b.size();
+    const std::uint8_t offsetSize = table > 0xFF ? 2 : 1;
+    for (std::uint64_t off : offsets) {
+        if (offsetSize == 2) b.push_back(static_cast<std::uint8_t>(off >> 8));
+        b.push_back(static_cast<std::uint8_t>(off));
+    }
+    std::uint8_t trailer[32] = {};
+    trailer[6] = offsetSize;
+    trailer[7] = refSize;
+    for (int i = 0; i < 8; ++i) {
+        trailer[8 + i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(objects.size()) >> (56 - 8 * i));
+        trailer[16 + i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(top) >> (56 - 8 * i));
+        trailer[24 + i] = static_cast<std::uint8_t>(table >> (56 - 8 * i));
+    }
+    b.insert(b.end(), trailer, trailer + 32);
+    return b;
+}
+
+Bytes fromHex(std::string_view hex) {
+    Bytes out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+    return out;
 }
 
 }  // namespace
@@ -195,4 +233,163 @@ TEST(PropertyList, DescribeReadsLikeTheDefaultsTool) {
     root["r"] = 0.1;
     EXPECT_EQ(root.describe(),
               "{\n    a = (\n        1,\n        \"two words\"\n    );\n    d = {length = 2, bytes = 0xdead};\n    r = 0.1;\n}");
+}
+
+TEST(PropertyList, BinaryFilesKeepEveryValueExactly) {
+    PropertyList root;
+    root["uint64 max"] = PropertyList::unsignedInteger(std::numeric_limits<std::uint64_t>::max());
+    root["2^63"] = PropertyList::unsignedInteger(std::uint64_t{1} << 63);
+    root["int64 min"] = std::numeric_limits<std::int64_t>::min();
+    root["minus one"] = -1;
+    PlistArray ints;
+    for (std::int64_t v : {0LL, 255LL, 256LL, 65535LL, 65536LL, 4294967295LL, 4294967296LL, 9223372036854775807LL})
+        ints.emplace_back(v);
+    root["ints"] = ints;
+    root["with NUL"] = std::string("a\0b", 3);
+    root[std::string("key\0with NUL", 12)] = "x";
+    root["non-ASCII"] = "h\xC3\xA9llo \xF0\x9F\x96\x8A \xE2\x82\xAC";  // two- to four-byte sequences
+    root[""] = "";
+    root["long text"] = std::string(300, 'q');
+    root["data"] = PlistData(70000, 0xA5);
+    root["uids"] = PlistArray{PlistUid{0}, PlistUid{255}, PlistUid{70000}, PlistUid{1ULL << 40}};
+    root["dates"] = PlistArray{PlistDate{-1e12}, PlistDate{0.25}, PlistDate{std::numeric_limits<double>::infinity()}};
+    root["reals"] = PlistArray{PropertyList(0.1), PropertyList(-0.0), PropertyList(1e308)};
+    PlistArray many;
+    for (int i = 0; i < 300; ++i) many.emplace_back("element " + std::to_string(i % 7));  // shared strings
+    root["many"] = many;
+
+    const auto back = PropertyList::fromBytes(root.toBinary());
+    ASSERT_TRUE(back) << back.error;
+    EXPECT_EQ(*back, root);
+    EXPECT_EQ(back->asDictionary().keys(), root.asDictionary().keys());
+    EXPECT_TRUE(back->get("uint64 max")->isUnsignedInteger());
+    EXPECT_EQ(back->get("uint64 max")->asUInt(), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(back->get("uint64 max")->describe(), "18446744073709551615");
+    EXPECT_TRUE(back->get("2^63")->isUnsignedInteger());
+    EXPECT_FALSE(back->get("int64 min")->isUnsignedInteger());
+    EXPECT_EQ(back->get("int64 min")->asInt(), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(back->get("with NUL")->asString().size(), 3u);
+    EXPECT_EQ(back->get(std::string_view("key\0with NUL", 12))->asString(), "x");
+    EXPECT_EQ(back.repairedStrings, 0u);
+    // Written again, the file is the same byte for byte.
+    EXPECT_EQ(back->toBinary(), root.toBinary());
+}
+
+TEST(PropertyList, ReadsIntegersAndStringsInEveryFormTheFormatAllows) {
+    struct Case {
+        const char* name;
+        Bytes object;
+        PropertyList expected;
+        bool isUnsigned = false;
+    };
+    const Case cases[] = {
+        {"one-byte int is unsigned", {0x10, 0xFF}, PropertyList(255)},
+        {"eight-byte int is signed", {0x13, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE}, PropertyList(-2)},
+        {"16-byte unsigned", {0x14, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+         PropertyList::unsignedInteger(~0ULL), true},
+        {"16-byte negative", {0x14, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFD},
+         PropertyList(-3)},
+        {"float", {0x22, 0x3F, 0xC0, 0, 0}, PropertyList(1.5)},
+        {"UTF-16 surrogate pair", {0x63, 0x00, 0x41, 0xD8, 0x3D, 0xDD, 0x8A}, PropertyList("A\xF0\x9F\x96\x8A")},
+        {"UTF-16 NUL", {0x63, 0x00, 0x61, 0x00, 0x00, 0x00, 0x62}, PropertyList(std::string("a\0b", 3))},
+        {"long count", {0x5F, 0x10, 0x03, 'a', 'b', 'c'}, PropertyList("abc")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = PropertyList::fromBytes(handMade({c.object}));
+        ASSERT_TRUE(r) << r.error;
+        EXPECT_EQ(*r, c.expected);
+        EXPECT_EQ(r->kind(), c.expected.kind());
+        EXPECT_EQ(r->isUnsignedInteger(), c.isUnsigned);
+    }
+}
+
+TEST(PropertyList, TextThatIsNotUtf8IsRepairedWhenReadAndWritten) {
+    struct Case {
+        const char* name;
+        Bytes object;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Latin-1 bytes in an ASCII string", {0x53, 0xE9, 't', 0xE9}, "\xEF\xBF\xBDt\xEF\xBF\xBD"},
+        {"overlong NUL", {0x53, 'k', 0xC0, 0x80}, "k\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"encoded surrogate", {0x53, 0xED, 0xA0, 0x80}, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"unpaired UTF-16 surrogate", {0x62, 0xD8, 0x3D, 0x00, 0x41}, "\xEF\xBF\xBD" "A"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // As a key and as a value.
+        const auto r = PropertyList::fromBytes(handMade({{0xD1, 1, 1}, c.object}));
+        ASSERT_TRUE(r) << r.error;
+        EXPECT_EQ(r.repairedStrings, 2u);
+        EXPECT_EQ(r->asDictionary().keys(), std::vector<std::string>{c.expected});
+        EXPECT_EQ(r->get(c.expected)->asString(), c.expected);
+    }
+    // Text the program holds is written the same way, so the file reads back.
+    PropertyList invalid;
+    invalid["k\xE9"] = PlistArray{PropertyList("\xE9t\xE9"), PropertyList("fine")};
+    const auto back = PropertyList::fromBytes(invalid.toBinary());
+    ASSERT_TRUE(back) << back.error;
+    EXPECT_EQ(back->get("k\xEF\xBF\xBD")->at(0)->asString(), "\xEF\xBF\xBDt\xEF\xBF\xBD");
+    EXPECT_EQ(back->get("k\xEF\xBF\xBD")->at(1)->asString(), "fine");
+}
+
+TEST(PropertyList, HostileBinaryFilesAreRefusedWithoutExpanding) {
+    // A dictionary key holding U+0000, once enough to abort the reader: now an ordinary key.
+    const auto nulKey = PropertyList::fromBytes(fromHex(
+        "62706c6973743030d10102630061000000621007080b120000000000000101000000000000000300000000000000000000000000000014"));
+    ASSERT_TRUE(nulKey) << nulKey.error;
+    EXPECT_EQ(nulKey->get(std::string_view("a\0b", 3))->asInt(), 7);
+
+    // Each array holds the next one twice: 2^40 values once shared references are followed.
+    std::vector<Bytes> chain;
+    for (std::uint8_t i = 0; i < 40; ++i) chain.push_back({0xA2, static_cast<std::uint8_t>(i + 1), static_cast<std::uint8_t>(i + 1)});
+    chain.push_back({0x09});
+
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* errorContains;
+    };
+    const Case cases[] = {
+        {"shared chain", handMade(chain), "expands beyond"},
+        {"cycle", handMade({{0xA1, 1}, {0xA1, 0}}), "refers to itself"},
+        {"reference past the objects", handMade({{0xA1, 5}}), "missing object"},
+        {"key that is not a string", handMade({{0xD1, 1, 1}, {0x10, 1}}), "key is not a string"},
+        {"count past the end", handMade({{0x5F, 0x13, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}), "past the object area"},
+        {"array past the end", handMade({{0xAE, 0, 0}}), "past the object area"},
+        {"null object", handMade({{0x00}}), "unsupported"},
+        {"set", handMade({{0xC0}}), "unsupported"},
+        {"wide UID", handMade({{0x8F, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}}), "UID"},
+        {"offset into the trailer", [] {
+             Bytes b = handMade({{0x09}});
+             b[9] = static_cast<std::uint8_t>(b.size() - 4);
+             return b;
+         }(), "offset"},
+        {"top object past the count", [] {
+             Bytes b = handMade({{0x09}});
+             b[b.size() - 9] = 1;
+             return b;
+         }(), "top object"},
+        {"huge object count", [] {
+             Bytes b = handMade({{0x09}});
+             b[b.size() - 20] = 0x10;  // 2^28 objects
+             return b;
+         }(), "too many"},
+        {"zero reference size", handMade({{0x09}}, 0, 0), "trailer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = PropertyList::fromBytes(c.bytes);
+        EXPECT_FALSE(r);
+        EXPECT_NE(r.error.find(c.errorContains), std::string::npos) << r.error;
+    }
+}
+
+TEST(PropertyList, RepeatedKeysKeepTheLastValueInTheFirstPlace) {
+    const auto r = PropertyList::fromBytes(handMade({{0xD3, 1, 2, 1, 3, 4, 5}, {0x51, 'a'}, {0x51, 'b'}, {0x10, 1}, {0x10, 2}, {0x10, 3}}));
+    ASSERT_TRUE(r) << r.error;
+    EXPECT_EQ(r->asDictionary().keys(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(r->get("a")->asInt(), 3);
+    EXPECT_EQ(r->get("b")->asInt(), 2);
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <thread>
 
 #include "platform/Log.h"
@@ -387,4 +388,63 @@ TEST(UserDefaultsMainLoop, CoalescedSaveRunsOnTheMainQueueAfterTheDelay) {
     time.advance(UserDefaults::kFlushDelaySeconds / 2);
     ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(PropertyList::fromBytes(readAll(file))->size(), 2u);
+}
+
+TEST_F(UserDefaultsTest, KeysTheProgramDoesNotOwnAreWrittenBackUnchanged) {
+    const std::string domain = "com.example.foreign";
+    PropertyList disk;
+    disk["huge"] = PropertyList::unsignedInteger(std::numeric_limits<std::uint64_t>::max());
+    disk["text"] = std::string("a\0b", 3);
+    disk[std::string("k\0", 2)] = 1;
+    disk["nested"] = PlistDictionary{{"when", PlistDate{0.125}}, {"2^63", PropertyList::unsignedInteger(1ULL << 63)}};
+    const auto bytes = disk.toBinary();
+    temp.writeDomainFile(domain, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+
+    auto& d = UserDefaults::domain(domain);
+    // The typed getter saturates: range checks see a value far too large, not -1.
+    EXPECT_EQ(d.integerForKey("huge"), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(d.doubleForKey("huge"), 18446744073709551615.0);
+    d.setInteger("mine", 2);
+    ASSERT_TRUE(d.synchronize());
+
+    PropertyList expected = disk;
+    expected["mine"] = 2;
+    const auto back = PropertyList::fromBytes(readAll(temp.domainFile(domain)));
+    ASSERT_TRUE(back) << back.error;
+    EXPECT_EQ(*back, expected);
+    EXPECT_TRUE(back->get("huge")->isUnsignedInteger());
+    EXPECT_EQ(back->get("huge")->asUInt(), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_TRUE(back->get("nested")->get("2^63")->isUnsignedInteger());
+}
+
+TEST_F(UserDefaultsTest, TextThatIsNotUtf8NeverCostsTheDomain) {
+    const std::string domain = "com.example.text";
+    auto& d = UserDefaults::domain(domain);
+    d.setString("keep", "safe");
+    {
+        LogCapture log;
+        d.setString("k", "\xE9t\xE9");
+        d.set("k\xC0\x80", PlistArray{PropertyList("\xFF")});
+        EXPECT_TRUE(log.contains("[UserDefaults]"));
+    }
+    // What is kept is what the file holds.
+    EXPECT_EQ(d.stringForKey("k"), "\xEF\xBF\xBDt\xEF\xBF\xBD");
+    ASSERT_TRUE(d.synchronize());
+    UserDefaults::resetForTesting();
+    auto& again = UserDefaults::domain(domain);
+    EXPECT_EQ(again.stringForKey("keep"), "safe");
+    EXPECT_EQ(again.stringForKey("k"), "\xEF\xBF\xBDt\xEF\xBF\xBD");
+    EXPECT_EQ(again.arrayForKey("k\xEF\xBF\xBD\xEF\xBF\xBD"), (PlistArray{PropertyList("\xEF\xBF\xBD")}));
+
+    // A file written elsewhere with such text loads, repaired and logged, with all its keys.
+    PropertyList disk;
+    disk["keep"] = "safe";
+    auto bytes = disk.toBinary();
+    const std::string valid(bytes.begin(), bytes.end());
+    std::string latin = valid;
+    latin.replace(latin.find("safe"), 4, "s\xE4" "fe");
+    LogCapture log;
+    temp.writeDomainFile(domain, latin);
+    EXPECT_EQ(UserDefaults::domain(domain).stringForKey("keep"), "s\xEF\xBF\xBD" "fe");
+    EXPECT_TRUE(log.contains("[UserDefaults] Domäne com.example.text"));
 }

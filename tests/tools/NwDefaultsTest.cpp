@@ -128,6 +128,9 @@ TEST_F(NwDefaultsTest, BadInputFailsWithAMessageAndChangesNothing) {
         {{"read-type", "com.example.none", "k"}, 1, "(com.example.none, k) does not exist"},
         {{"delete", "com.example.none"}, 1, "does not exist"},
         {{"domains", "extra"}, 64, "takes no arguments"},
+        {{"write", "com.example.t", "k", "-string", "\xE9t\xE9"}, 64, "\"\xEF\xBF\xBDt\xEF\xBF\xBD\" is not valid UTF-8"},
+        {{"write", "com.example.t", "k\xC0\x80", "-int", "1"}, 64, "is not valid UTF-8"},
+        {{"write", "com.example.t", "k", "-array", "ok", "\xFF"}, 64, "is not valid UTF-8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));

@@ -1,0 +1,582 @@
+#include "platform/PropertyListBinary.h"
+
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace nw::platform::binary_plist {
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 8;
+constexpr std::size_t kTrailerSize = 32;
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Object markers: the high nibble is the type, the low nibble a size or count.
+enum : std::uint8_t {
+    kSimple = 0x0,  // 0x08 false, 0x09 true
+    kInt = 0x1,
+    kReal = 0x2,
+    kDate = 0x3,
+    kData = 0x4,
+    kAscii = 0x5,
+    kUtf16 = 0x6,
+    kUid = 0x8,
+    kArray = 0xA,
+    kDict = 0xD,
+};
+
+std::uint64_t readBigEndian(const std::uint8_t* p, unsigned n) {
+    std::uint64_t v = 0;
+    for (unsigned i = 0; i < n; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+// Length of the valid UTF-8 sequence at p (with its code point), or 0 when the bytes there do not
+// start one.
+std::size_t utf8Sequence(const unsigned char* p, std::size_t n, char32_t& cp) {
+    const unsigned char c = p[0];
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    }
+    std::size_t len = 0;
+    char32_t min = 0;
+    if ((c & 0xE0) == 0xC0) {
+        len = 2, cp = c & 0x1F, min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3, cp = c & 0x0F, min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        len = 4, cp = c & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (len > n) return 0;
+    for (std::size_t i = 1; i < len; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return len;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+bool isAscii(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+// ---- reading ---------------------------------------------------------------------------------------
+
+class Reader {
+public:
+    Reader(std::span<const std::uint8_t> bytes, int maxDepth) : b_(bytes), maxDepth_(maxDepth) {}
+
+    PlistReadResult run() {
+        PlistReadResult result;
+        result.format = PlistFormat::Binary;
+        if (readTrailer() && measure(top_, 0)) {
+            result.value = build(top_);
+            result.repairedStrings = repaired_;
+        }
+        if (!result.value) result.error = error_.empty() ? "malformed binary property list" : error_;
+        return result;
+    }
+
+private:
+    struct Object {
+        std::uint8_t type = 0;
+        std::uint8_t info = 0;    // low nibble of the marker
+        std::uint64_t count = 0;  // elements, bytes, UTF-16 units or entries
+        std::size_t pos = 0;      // first byte after the marker and count
+    };
+
+    bool fail(const std::string& why) {
+        if (error_.empty()) error_ = "malformed binary property list: " + why;
+        return false;
+    }
+
+    bool readTrailer() {
+        if (b_.size() < kHeaderSize + 2 + kTrailerSize) return fail("too short");
+        if (std::memcmp(b_.data(), "bplist00", kHeaderSize) != 0) return fail("no bplist00 header");
+        const std::uint8_t* t = b_.data() + b_.size() - kTrailerSize;
+        offsetSize_ = t[6];
+        refSize_ = t[7];
+        count_ = readBigEndian(t + 8, 8);
+        top_ = readBigEndian(t + 16, 8);
+        table_ = readBigEndian(t + 24, 8);
+        if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) return fail("bad trailer sizes");
+        if (count_ == 0 || top_ >= count_) return fail("bad object count or top object");
+        if (count_ > kMaxExpandedValues) return fail("too many objects");
+        const std::size_t tableEnd = b_.size() - kTrailerSize;
+        if (table_ <= kHeaderSize || table_ >= tableEnd || count_ > (tableEnd - table_) / offsetSize_)
+            return fail("offset table out of range");
+        state_.assign(count_, 0);
+        values_.assign(count_, 0);
+        payload_.assign(count_, 0);
+        // Shared strings and data may be repeated, but the copies together stay within a few
+        // times the input.
+        payloadBudget_ = 4 * b_.size() + (std::size_t{1} << 20);
+        return true;
+    }
+
+    // The marker and count of an object, checked to lie with its payload before the offset table.
+    bool object(std::uint64_t index, Object& o) {
+        const std::uint64_t off = readBigEndian(b_.data() + table_ + index * offsetSize_, offsetSize_);
+        if (off < kHeaderSize || off >= table_) return fail("object offset out of range");
+        const std::uint8_t marker = b_[off];
+        o.type = marker >> 4;
+        o.info = marker & 0x0F;
+        o.pos = static_cast<std::size_t>(off) + 1;
+        o.count = o.info;
+        switch (o.type) {
+        case kSimple:
+            if (o.info != 0x8 && o.info != 0x9) return fail("unsupported object marker");
+            o.count = 0;
+            return true;
+        case kInt:
+            if (o.info > 4) return fail("unsupported integer size");
+            o.count = std::uint64_t{1} << o.info;
+            break;
+        case kReal:
+            if (o.info != 2 && o.info != 3) return fail("unsupported real size");
+            o.count = std::uint64_t{1} << o.info;
+            break;
+        case kDate:
+            if (o.info != 3) return fail("unsupported date size");
+            o.count = 8;
+            break;
+        case kUid:
+            o.count = o.info + 1u;
+            if (o.count > 8) return fail("unsupported UID size");
+            break;
+        case kData:
+        case kAscii:
+        case kUtf16:
+        case kArray:
+        case kDict:
+            if (o.info == 0x0F && !extendedCount(o)) return false;
+            break;
+        default: return fail("unsupported object marker");
+        }
+        const std::size_t room = table_ - o.pos;
+        const std::uint64_t unit = o.type == kUtf16 ? 2 : o.type == kArray ? refSize_ : o.type == kDict ? 2u * refSize_ : 1;
+        if (o.count > room / unit) return fail("object extends past the object area");
+        return true;
+    }
+
+    // A count of 15 or more follows the marker as an integer object of 1 to 8 bytes.
+    bool extendedCount(Object& o) {
+        if (o.pos >= table_) return fail("object extends past the object area");
+        const std::uint8_t m = b_[o.pos];
+        if ((m >> 4) != kInt || (m & 0x0F) > 3) return fail("bad element count");
+        const unsigned len = 1u << (m & 0x0F);
+        if (len > table_ - o.pos - 1) return fail("object extends past the object area");
+        o.count = readBigEndian(b_.data() + o.pos + 1, len);
+        o.pos += 1 + len;
+        return true;
+    }
+
+    std::uint64_t reference(const Object& o, std::uint64_t i) const {
+        return readBigEndian(b_.data() + o.pos + i * refSize_, refSize_);
+    }
+
+    // Checks everything reachable from `index` and counts what it expands to, each shared object
+    // counted wherever it is reached. Memoised, so each object is examined once.
+    bool measure(std::uint64_t index, int depth) {
+        if (depth > maxDepth_) {
+            error_ = "nesting deeper than " + std::to_string(maxDepth_) + " levels";
+            return false;
+        }
+        if (state_[index] == 2) return true;
+        if (state_[index] == 1) return fail("object refers to itself");
+        state_[index] = 1;
+        Object o;
+        if (!object(index, o)) return false;
+        std::uint64_t values = 1;
+        std::uint64_t payload = (o.type == kData || o.type == kAscii) ? o.count : o.type == kUtf16 ? 3 * o.count : 0;
+        if (o.type == kArray || o.type == kDict) {
+            const std::uint64_t refs = o.type == kDict ? 2 * o.count : o.count;
+            for (std::uint64_t i = 0; i < refs; ++i) {
+                const std::uint64_t r = reference(o, i);
+                if (r >= count_) return fail("reference to a missing object");
+                if (!measure(r, depth + 1)) return false;
+                if (o.type == kDict && i < o.count) {
+                    Object key;
+                    object(r, key);
+                    if (key.type != kAscii && key.type != kUtf16) return fail("dictionary key is not a string");
+                }
+                values += values_[r];
+                payload += payload_[r];
+                if (values > kMaxExpandedValues || payload > payloadBudget_) {
+                    error_ = "binary property list expands beyond " + std::to_string(kMaxExpandedValues) +
+                             " values or " + std::to_string(payloadBudget_) + " bytes of strings and data";
+                    return false;
+                }
+            }
+        }
+        values_[index] = values;
+        payload_[index] = payload;
+        state_[index] = 2;
+        return true;
+    }
+
+    std::string readString(const Object& o) {
+        const char* p = reinterpret_cast<const char*>(b_.data() + o.pos);
+        if (o.type == kAscii) {
+            std::string s(p, static_cast<std::size_t>(o.count));
+            if (isAscii(s) || isValidUtf8(s)) return s;
+            ++repaired_;
+            return repairedUtf8(s);
+        }
+        std::string s;
+        s.reserve(static_cast<std::size_t>(o.count));
+        bool bad = false;
+        const std::uint8_t* u = b_.data() + o.pos;
+        for (std::uint64_t i = 0; i < o.count; ++i) {
+            char32_t c = static_cast<char32_t>(readBigEndian(u + 2 * i, 2));
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < o.count) {
+                const char32_t low = static_cast<char32_t>(readBigEndian(u + 2 * (i + 1), 2));
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                    ++i;
+                }
+            }
+            if (c >= 0xD800 && c <= 0xDFFF) {
+                c = kReplacement;
+                bad = true;
+            }
+            appendUtf8(s, c);
+        }
+        if (bad) ++repaired_;
+        return s;
+    }
+
+    // Builds the value of an object that measure() accepted.
+    PropertyList build(std::uint64_t index) {
+        Object o;
+        object(index, o);
+        const std::uint8_t* p = b_.data() + o.pos;
+        switch (o.type) {
+        case kSimple: return PropertyList(o.info == 0x9);
+        case kInt: return PropertyList(integer(p, static_cast<unsigned>(o.count)));
+        case kReal:
+            if (o.count == 4) return PropertyList(static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(readBigEndian(p, 4)))));
+            return PropertyList(std::bit_cast<double>(readBigEndian(p, 8)));
+        case kDate: return PropertyList(PlistDate{std::bit_cast<double>(readBigEndian(p, 8))});
+        case kUid: return PropertyList(PlistUid{readBigEndian(p, static_cast<unsigned>(o.count))});
+        case kData: return PropertyList(PlistData(p, p + o.count));
+        case kAscii:
+        case kUtf16: return PropertyList(readString(o));
+        case kArray: {
+            PlistArray items;
+            items.reserve(static_cast<std::size_t>(o.count));
+            for (std::uint64_t i = 0; i < o.count; ++i) items.push_back(build(reference(o, i)));
+            return PropertyList(std::move(items));
+        }
+        case kDict: {
+            std::vector<PlistDictionary::Entry> entries;
+            entries.reserve(static_cast<std::size_t>(o.count));
+            for (std::uint64_t i = 0; i < o.count; ++i) {
+                Object key;
+                object(reference(o, i), key);
+                entries.emplace_back(readString(key), build(reference(o, o.count + i)));
+            }
+            return PropertyList(PlistDictionary(std::move(entries)));
+        }
+        default: break;
+        }
+        return PropertyList();
+    }
+
+    // Integers of 1, 2 and 4 bytes are unsigned, 8 bytes signed; the 16-byte form holds values
+    // above INT64_MAX (upper half zero) or, sign-extended, negative ones. Anything wider than
+    // 64 bits does not fit and reads as the nearest 64-bit value.
+    PlistInteger integer(const std::uint8_t* p, unsigned len) {
+        if (len < 16) {
+            const std::uint64_t v = readBigEndian(p, len);
+            return PlistInteger{static_cast<std::int64_t>(v), false};
+        }
+        const std::uint64_t high = readBigEndian(p, 8);
+        const std::uint64_t low = readBigEndian(p + 8, 8);
+        constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
+        if (high == 0) return PlistInteger{static_cast<std::int64_t>(low), low >= kSign};
+        if (high == ~std::uint64_t{0} && low >= kSign) return PlistInteger{static_cast<std::int64_t>(low), false};
+        if (high & kSign) return PlistInteger{std::numeric_limits<std::int64_t>::min(), false};
+        return PlistInteger{-1, true};  // all 64 bits set, read as unsigned: UINT64_MAX
+    }
+
+    std::span<const std::uint8_t> b_;
+    int maxDepth_;
+    unsigned offsetSize_ = 0;
+    unsigned refSize_ = 0;
+    std::uint64_t count_ = 0;
+    std::uint64_t top_ = 0;
+    std::uint64_t table_ = 0;
+    std::vector<std::uint8_t> state_;     // 0 unseen, 1 on the current path, 2 measured
+    std::vector<std::uint64_t> values_;   // expanded value count per measured object
+    std::vector<std::uint64_t> payload_;  // expanded string and data bytes per measured object
+    std::uint64_t payloadBudget_ = 0;
+    std::size_t repaired_ = 0;
+    std::string error_;
+};
+
+// ---- writing ---------------------------------------------------------------------------------------
+
+unsigned bytesFor(std::uint64_t v) {
+    if (v <= 0xFF) return 1;
+    if (v <= 0xFFFF) return 2;
+    if (v <= 0xFFFFFFFF) return 4;
+    return 8;
+}
+
+void appendBigEndian(std::vector<std::uint8_t>& out, std::uint64_t v, unsigned n) {
+    for (unsigned i = n; i-- > 0;) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+class Writer {
+public:
+    std::vector<std::uint8_t> run(const PropertyList& root) {
+        add(root);
+        refSize_ = bytesFor(objects_.size() - 1);
+        out_.assign({'b', 'p', 'l', 'i', 's', 't', '0', '0'});
+        std::vector<std::uint64_t> offsets;
+        offsets.reserve(objects_.size());
+        for (const Object& o : objects_) {
+            offsets.push_back(out_.size());
+            emit(o);
+        }
+        const std::uint64_t table = out_.size();
+        const unsigned offsetSize = bytesFor(table);
+        for (std::uint64_t off : offsets) appendBigEndian(out_, off, offsetSize);
+        const std::uint8_t pad[6] = {};
+        out_.insert(out_.end(), pad, pad + 6);
+        out_.push_back(static_cast<std::uint8_t>(offsetSize));
+        out_.push_back(static_cast<std::uint8_t>(refSize_));
+        appendBigEndian(out_, objects_.size(), 8);
+        appendBigEndian(out_, 0, 8);  // the root is the first object
+        appendBigEndian(out_, table, 8);
+        return std::move(out_);
+    }
+
+private:
+    struct Object {
+        const PropertyList* value = nullptr;  // null for a dictionary key
+        const std::string* key = nullptr;
+        std::vector<std::uint64_t> refs;
+    };
+
+    std::uint64_t addString(const std::string& s, const PropertyList* value) {
+        const auto [it, added] = strings_.try_emplace(std::string_view(s), objects_.size());
+        if (added) objects_.push_back(Object{value, &s, {}});
+        return it->second;
+    }
+
+    // Numbers the objects depth-first, the container before its elements; a dictionary refers
+    // to its keys first, then its values. Equal strings are written once.
+    std::uint64_t add(const PropertyList& v) {
+        if (v.isString()) return addString(v.asString(), &v);
+        const std::uint64_t index = objects_.size();
+        objects_.push_back(Object{&v, nullptr, {}});
+        std::vector<std::uint64_t> refs;
+        if (v.isArray()) {
+            refs.reserve(v.size());
+            for (const auto& item : v.asArray()) refs.push_back(add(item));
+        } else if (v.isDictionary()) {
+            refs.reserve(2 * v.size());
+            for (const auto& entry : v.asDictionary()) refs.push_back(addString(entry.first, nullptr));
+            for (const auto& entry : v.asDictionary()) refs.push_back(add(entry.second));
+        }
+        objects_[index].refs = std::move(refs);
+        return index;
+    }
+
+    void marker(std::uint8_t type, std::uint64_t count) {
+        if (count < 15) {
+            out_.push_back(static_cast<std::uint8_t>(type << 4 | count));
+            return;
+        }
+        out_.push_back(static_cast<std::uint8_t>(type << 4 | 0x0F));
+        unsignedInteger(count);
+    }
+
+    void unsignedInteger(std::uint64_t v) {
+        const unsigned n = bytesFor(v);
+        out_.push_back(static_cast<std::uint8_t>(kInt << 4 | std::countr_zero(n)));
+        appendBigEndian(out_, v, n);
+    }
+
+    void string(const std::string& s) {
+        if (isAscii(s)) {
+            marker(kAscii, s.size());
+            out_.insert(out_.end(), s.begin(), s.end());
+            return;
+        }
+        // UTF-16 big-endian; bytes that are not valid UTF-8 are written as U+FFFD so that the file
+        // always reads back.
+        std::vector<std::uint16_t> units;
+        units.reserve(s.size());
+        const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+        std::size_t i = 0;
+        while (i < s.size()) {
+            char32_t cp = 0;
+            const std::size_t len = utf8Sequence(p + i, s.size() - i, cp);
+            if (len == 0) {
+                cp = kReplacement;
+                i += 1;
+            } else {
+                i += len;
+            }
+            if (cp >= 0x10000) {
+                cp -= 0x10000;
+                units.push_back(static_cast<std::uint16_t>(0xD800 + (cp >> 10)));
+                units.push_back(static_cast<std::uint16_t>(0xDC00 + (cp & 0x3FF)));
+            } else {
+                units.push_back(static_cast<std::uint16_t>(cp));
+            }
+        }
+        marker(kUtf16, units.size());
+        for (std::uint16_t u : units) appendBigEndian(out_, u, 2);
+    }
+
+    void emit(const Object& o) {
+        if (o.key) return string(*o.key);
+        const PropertyList& v = *o.value;
+        switch (v.kind()) {
+        case PlistKind::Boolean: out_.push_back(v.asBool() ? 0x09 : 0x08); break;
+        case PlistKind::Integer:
+            if (v.isUnsignedInteger()) {
+                // Above INT64_MAX: the 16-byte form with a zero upper half.
+                out_.push_back(kInt << 4 | 4);
+                appendBigEndian(out_, 0, 8);
+                appendBigEndian(out_, v.asUInt(), 8);
+            } else if (v.asInt() < 0) {
+                out_.push_back(kInt << 4 | 3);
+                appendBigEndian(out_, v.asUInt(), 8);
+            } else {
+                unsignedInteger(v.asUInt());
+            }
+            break;
+        case PlistKind::Real:
+            out_.push_back(kReal << 4 | 3);
+            appendBigEndian(out_, std::bit_cast<std::uint64_t>(v.asDouble()), 8);
+            break;
+        case PlistKind::Date:
+            out_.push_back(kDate << 4 | 3);
+            appendBigEndian(out_, std::bit_cast<std::uint64_t>(v.asDate().secondsSinceReference), 8);
+            break;
+        case PlistKind::Data:
+            marker(kData, v.asData().size());
+            out_.insert(out_.end(), v.asData().begin(), v.asData().end());
+            break;
+        case PlistKind::String: string(v.asString()); break;
+        case PlistKind::Uid: {
+            const unsigned n = bytesFor(v.asUid());
+            out_.push_back(static_cast<std::uint8_t>(kUid << 4 | (n - 1)));
+            appendBigEndian(out_, v.asUid(), n);
+            break;
+        }
+        case PlistKind::Array:
+        case PlistKind::Dictionary:
+            marker(v.isArray() ? kArray : kDict, v.size());
+            for (std::uint64_t r : o.refs) appendBigEndian(out_, r, refSize_);
+            break;
+        }
+    }
+
+    std::vector<Object> objects_;
+    std::unordered_map<std::string_view, std::uint64_t> strings_;
+    unsigned refSize_ = 1;
+    std::vector<std::uint8_t> out_;
+};
+
+}  // namespace
+
+bool isValidUtf8(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        const std::size_t len = utf8Sequence(p + i, text.size() - i, cp);
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
+}
+
+std::string repairedUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        const std::size_t len = utf8Sequence(p + i, text.size() - i, cp);
+        if (len == 0) {
+            appendUtf8(out, kReplacement);
+            ++i;
+        } else {
+            out.append(text.substr(i, len));
+            i += len;
+        }
+    }
+    return out;
+}
+
+std::size_t repairUtf8(PropertyList& value) {
+    std::size_t repaired = 0;
+    switch (value.kind()) {
+    case PlistKind::String:
+        if (!isValidUtf8(value.asString())) {
+            value = PropertyList(repairedUtf8(value.asString()));
+            ++repaired;
+        }
+        break;
+    case PlistKind::Array:
+        for (auto& item : value.mutableArray()) repaired += repairUtf8(item);
+        break;
+    case PlistKind::Dictionary: {
+        std::size_t keys = 0;
+        for (auto& [key, item] : value.mutableDictionary()) {
+            repaired += repairUtf8(item);
+            if (!isValidUtf8(key)) {
+                key = repairedUtf8(key);
+                ++keys;
+            }
+        }
+        if (keys > 0) {  // repaired keys may now repeat
+            auto& dict = value.mutableDictionary();
+            dict = PlistDictionary(std::vector<PlistDictionary::Entry>(std::make_move_iterator(dict.begin()),
+                                                                       std::make_move_iterator(dict.end())));
+        }
+        repaired += keys;
+        break;
+    }
+    default: break;
+    }
+    return repaired;
+}
+
+PlistReadResult read(std::span<const std::uint8_t> bytes, int maxDepth) { return Reader(bytes, maxDepth).run(); }
+
+std::vector<std::uint8_t> write(const PropertyList& root) { return Writer().run(root); }
+
+}  // namespace nw::platform::binary_plist
