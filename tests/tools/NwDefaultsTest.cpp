@@ -35,8 +35,9 @@ std::string drain(int fd) {
 }
 
 // Runs the defaults tool with the arguments (no shell), in this process's environment.
-ToolRun nwdefaults(std::vector<std::string> args) {
-    args.insert(args.begin(), NW_DEFAULTS_TOOL);
+ToolRun nwdefaults(const std::vector<std::string>& arguments) {
+    std::vector<std::string> args{NW_DEFAULTS_TOOL};
+    args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
