@@ -15,9 +15,16 @@ public:
     // point already at its target gets no direction: the step then leaves everything unchanged.
     static void springStep(OverlayView& view);
     static void averagingStep(OverlayView& view, float amount);
-    // One tick of each follower (needs the overlay's controller).
-    static void physicsEngineTimer(OverlayView& view);
-    static void averagingEngineTimer(OverlayView& view);
+    // What a tick reads from and writes to the overlay's controller.
+    struct ControllerLink {
+        bool positionAverageEnabled = false;
+        float positionAverageAmount = 0.5f;
+        platform::Point* previousLocation = nullptr;
+        platform::Point* previousPositionStringLocation = nullptr;
+    };
+    // One tick of each follower; nothing without the controller's link.
+    static void physicsEngineTimer(OverlayView& view, const ControllerLink* controller);
+    static void averagingEngineTimer(OverlayView& view, const ControllerLink* controller);
 
     void drawPositionPullLine(OverlayView& view) const;
     void drawPositionAverageLine(OverlayView& view) const;
