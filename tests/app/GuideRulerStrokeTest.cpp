@@ -1,0 +1,258 @@
+// Rulers placed with clicks of the simulated pen and then drawn along: with the magnet at 1 every
+// dragged location the application receives lies on the guide; held strokes carry no pressure;
+// the synthetic press reaches the application ahead of the event that releases the stroke; the
+// stored keys bring a ruler back after a restart.
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "app/OverlayViewControllerFixture.h"
+#include "overlay/FormTemplates.h"
+#include "overlay/GuideRules.h"
+#include "overlay/GuideTools.h"
+#include "platform/CubicBezier.h"
+#include "platform/UserDefaults.h"
+
+namespace nw {
+namespace {
+
+using platform::Event;
+using platform::EventField;
+using platform::EventType;
+using platform::PenSample;
+using platform::Point;
+
+constexpr std::size_t kStrokeSamples = 200;
+
+// A stroke from `from` to `to` (global coordinates) with a few points of deterministic jitter.
+std::vector<PenSample> noisyStroke(Point from, Point to, double jitter = 3) {
+    auto samples = platform::ScriptedPenSource::stroke(from, to, kStrokeSamples);
+    for (std::size_t i = 0; i + 1 < samples.size(); ++i) {
+        const double k = static_cast<double>(i);
+        samples[i].location = samples[i].location + Point(jitter * std::sin(k * 1.7), jitter * std::cos(k * 2.3));
+    }
+    return samples;
+}
+
+// A press and release on the spot.
+std::vector<PenSample> click(Point at) { return platform::ScriptedPenSource::stroke(at, at, 2); }
+
+class GuideRulerStrokeTest : public test::OverlayControllerFixture {
+protected:
+    void SetUp() override {
+        settings->setPowerEnabled(true);
+        settings->setRulersEnabled(true);
+        settings->setRulersMagnetSlider(1.0);
+    }
+    void start(RulersToolType type) {
+        settings->setRulersToolType(type);
+        load();
+        coordinator->applySettings();
+    }
+    GuideTools& tools() { return *GuideTools::of(controller->overlayView()); }
+    OverlayView& view() { return controller->overlayView(); }
+    // The pointer moves there (global coordinates) in another application.
+    void hover(Point global) {
+        system.post(*Event::mouseEvent(EventType::MouseMoved, global, platform::MouseButton::Left));
+    }
+    // The dragged locations of the last stroke the applications received (global coordinates).
+    std::vector<Event> lastStroke() {
+        std::vector<Event> out;
+        for (const auto& e : pointerEvents()) {
+            if (e.type() == EventType::LeftMouseDown) out.clear();
+            out.push_back(e);
+        }
+        return out;
+    }
+    std::vector<Point> lastDrags() {
+        std::vector<Point> out;
+        for (const auto& e : lastStroke())
+            if (e.type() == EventType::LeftMouseDragged) out.push_back(e.location());
+        return out;
+    }
+    void drawAndCheck(Point from, Point to, const std::function<double(Point)>& distanceToGuide) {
+        sim->clearReceived();
+        drive(noisyStroke(from, to));
+        const auto drags = lastDrags();
+        ASSERT_GT(drags.size(), kStrokeSamples / 2);
+        for (const Point p : drags) ASSERT_LT(distanceToGuide(p), 1e-9) << p.x << ", " << p.y;
+    }
+};
+
+double distanceToLine(Point p, Point a, Point direction) {
+    const Point u = guides::unit(direction);
+    return std::abs(guides::cross(p - a, u));
+}
+
+TEST_F(GuideRulerStrokeTest, InstantRuler) {
+    start(RulersToolType::Instant);
+    hover({300, 300});
+    sim->clearReceived();
+    drive(noisyStroke({300, 300}, {700, 500}));
+    const auto& anchor = *tools().instantRuler.anchor;
+    const Point d = anchor.direction;
+    const Point globalDirection(d.x, -d.y);
+    const Point pinned = lastStroke().front().location();  // the press stays where the pen came down
+    const auto drags = lastDrags();
+    ASSERT_GT(drags.size(), kStrokeSamples / 2);
+    for (const Point p : drags) EXPECT_LT(distanceToLine(p, pinned, globalDirection), 1e-9);
+}
+
+TEST_F(GuideRulerStrokeTest, OnePointRuler) {
+    start(RulersToolType::OnePoint);
+    hover({900, 200});
+    drive(click({900, 200}));
+    hover({200, 600});  // the cursor point appears
+    sim->clearReceived();
+    drive(noisyStroke({200, 600}, {600, 400}));
+    const auto drags = lastDrags();
+    ASSERT_GT(drags.size(), kStrokeSamples / 2);
+    // The line runs from the first dragged point towards the fixed point.
+    for (const Point p : drags) EXPECT_LT(distanceToLine(p, drags.front(), Point(900, 200) - drags.front()), 1e-9);
+}
+
+TEST_F(GuideRulerStrokeTest, TwoPointRulerAndItsRestoreAfterARestart) {
+    start(RulersToolType::TwoPoint);
+    hover({300, 300});
+    drive(click({300, 300}));
+    hover({800, 500});
+    hover({800, 500});
+    drive(click({800, 500}));
+    const auto& ends = tools().twoLockRuler.ends;
+    ASSERT_TRUE(ends[0] && ends[1]);
+    ASSERT_EQ(ends[1]->state, RulerPoint::State::Locked);
+    drawAndCheck({400, 700}, {900, 900}, [&](Point p) {
+        // The parallel through the stroke's start.
+        const Point start = view().viewToGlobal(*view().rulerMouseStart);
+        return distanceToLine(p, start, Point(500, 200));
+    });
+
+    // A restart: the stored points bring the ruler back.
+    const Point first = ends[0]->position, second = ends[1]->position;
+    controller.reset();
+    start(RulersToolType::TwoPoint);
+    const auto& restored = tools().twoLockRuler.ends;
+    ASSERT_TRUE(restored[0] && restored[1]);
+    EXPECT_EQ(restored[0]->position, first);
+    EXPECT_EQ(restored[1]->position, second);
+}
+
+TEST_F(GuideRulerStrokeTest, CircularRuler) {
+    start(RulersToolType::Circular);
+    hover({600, 500});
+    drive(click({600, 500}));
+    hover({750, 500});
+    drive(click({750, 500}));
+    const auto& ruler = tools().circularRuler;
+    ASSERT_TRUE(ruler.center && ruler.pointA && ruler.pointB);
+    ASSERT_EQ(ruler.pointB->state, RulerPoint::State::Locked);
+    const Point centre = view().viewToGlobal(ruler.center->position);
+    drawAndCheck({850, 500}, {600, 750}, [&](Point p) {
+        // The circle through the stroke's own start.
+        const double radius = guides::distance(centre, view().viewToGlobal(*view().rulerMouseStart));
+        return std::abs(guides::distance(p, centre) - radius);
+    });
+}
+
+TEST_F(GuideRulerStrokeTest, BendyRuler) {
+    start(RulersToolType::Bendy);
+    hover({300, 500});
+    drive(platform::ScriptedPenSource::stroke({300, 500}, {300, 350}, 20));  // first end and its handlebar
+    hover({900, 500});
+    drive(platform::ScriptedPenSource::stroke({900, 500}, {900, 650}, 20));  // second end and its handlebar
+    const auto curve = tools().bendyRuler.controlPolygon();
+    ASSERT_TRUE(curve);
+    auto distanceToCurve = [&](Point global) {
+        const Point p = view().globalToView(global);
+        double best = 1e300, bestT = 0;
+        for (int i = 0; i <= 2000; ++i) {
+            const double t = i / 2000.0;
+            if (const double d = guides::distance(curve->point(t), p); d < best) best = d, bestT = t;
+        }
+        double a = std::max(0.0, bestT - 1e-3), b = std::min(1.0, bestT + 1e-3);
+        for (int i = 0; i < 200; ++i) {
+            const double m1 = a + (b - a) / 3, m2 = b - (b - a) / 3;
+            if (guides::distance(curve->point(m1), p) < guides::distance(curve->point(m2), p))
+                b = m2;
+            else
+                a = m1;
+        }
+        return guides::distance(curve->point((a + b) / 2), p);
+    };
+    const Point onCurve = view().viewToGlobal(curve->point(0.2));
+    sim->clearReceived();
+    drive(noisyStroke(onCurve, view().viewToGlobal(curve->point(0.8)), 2));
+    const auto drags = lastDrags();
+    ASSERT_GT(drags.size(), kStrokeSamples / 2);
+    for (const Point p : drags) EXPECT_LT(distanceToCurve(p), 1e-6);
+}
+
+TEST_F(GuideRulerStrokeTest, FormRuler) {
+    start(RulersToolType::Form);
+    hover({10, 10});
+    auto& form = tools().formRuler;
+    ASSERT_GT(form.outline.size(), 2u);
+    const Point startView = form.outline[40] + Point(0, 5);
+    auto distanceToOutline = [&](Point global) {
+        const Point p = view().globalToView(global);
+        double best = 1e300;
+        for (std::size_t i = 0; i + 1 < form.outline.size(); ++i) {
+            if (form.contourEnds.count(i)) continue;
+            const Point a = form.outline[i], b = form.outline[i + 1];
+            const Point d = b - a;
+            const double len2 = guides::dot(d, d);
+            const double t = len2 > 0 ? std::clamp(guides::dot(p - a, d) / len2, 0.0, 1.0) : 0.0;
+            best = std::min(best, guides::distance(a + d * t, p));
+        }
+        return best;
+    };
+    drawAndCheck(view().viewToGlobal(startView), view().viewToGlobal(form.outline[120]), distanceToOutline);
+}
+
+TEST_F(GuideRulerStrokeTest, PreciseAnglesHoldWithoutPressureThenFollowTheAngle) {
+    settings->setRulersEnabled(false);
+    settings->setPerspectiveEnabled(true);
+    settings->setPerspectiveToolType(PerspectiveToolType::PreciseAngles);
+    settings->setPerspectiveMagnetSlider(1.0);
+    load();
+    coordinator->applySettings();
+    sim->clearReceived();
+    drive(noisyStroke({300, 300}, {800, 330}));
+    const auto stroke = lastStroke();
+    ASSERT_GT(stroke.size(), kStrokeSamples / 2);
+    // Held at the start (its jitter included) without pressure until the direction is fixed; the
+    // fixing event itself keeps its pressure; from then on horizontal through the start.
+    std::vector<std::int64_t> heldPressures;
+    for (const auto& e : stroke) {
+        if (e.type() != EventType::LeftMouseDragged) continue;
+        if (e.location() == Point(300, 303))
+            heldPressures.push_back(e.integerValue(EventField::TabletPressure));
+        else
+            EXPECT_DOUBLE_EQ(e.location().y, 303);
+    }
+    ASSERT_GE(heldPressures.size(), 2u);
+    for (std::size_t i = 0; i + 1 < heldPressures.size(); ++i) EXPECT_EQ(heldPressures[i], 0);
+    EXPECT_GT(heldPressures.back(), 0);
+}
+
+TEST_F(GuideRulerStrokeTest, SyntheticPressReachesTheApplicationBeforeTheReleasingEvent) {
+    settings->defaults().setBool("allowSyntheticMouseEvents", true);
+    start(RulersToolType::Instant);
+    hover({300, 300});
+    sim->clearReceived();
+    drive(noisyStroke({300, 300}, {700, 300}, 0));
+    const auto events = pointerEvents();
+    ASSERT_GT(events.size(), 3u);
+    EXPECT_EQ(events.front().type(), EventType::MouseMoved);  // the pen-down is taken
+    std::size_t press = 0;
+    while (press < events.size() && events[press].type() != EventType::LeftMouseDown) ++press;
+    ASSERT_LT(press + 1, events.size());
+    EXPECT_EQ(events[press].location(), Point(300, 300));
+    EXPECT_EQ(events[press].integerValue(EventField::TabletPressure), 0);
+    // The event the tap returned with the fixing comes right after, held at the anchor.
+    EXPECT_EQ(events[press + 1].type(), EventType::LeftMouseDragged);
+    EXPECT_EQ(events[press + 1].location(), Point(300, 300));
+}
+
+}  // namespace
+}  // namespace nw
