@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "EveryStageChain.h"
 #include "engine/SmoothingFilterChain.h"
 
 // ---- allocation counting -----------------------------------------------------------------------------
@@ -195,23 +196,7 @@ NW_STAGE_BENCHMARK(shoelaceB, pressure);
 void BM_ChainAllStages(benchmark::State& state) {
     const PenPath& p = path();
     SmoothingFilterChain chain(FilterTiming::Mode::real);
-    SmoothingSlotConfiguration c;
-    c.positionSlots = {{FilterAlgorithmID::oneEuro, 0.5, true},
-                       {FilterAlgorithmID::kalman, 0.5, true},
-                       {FilterAlgorithmID::savitzkyGolay, 0.5, true}};
-    c.pressureSlot = SlotAssignment{FilterAlgorithmID::pressureBuffer, 0.5, true};
-    c.tiltSlot = SlotAssignment{FilterAlgorithmID::tiltAverage, 0.5, true};
-    c.rotationSlot = SlotAssignment{FilterAlgorithmID::rotationAverage, 0.5, true};
-    chain.apply(c);
-    ModulationConfiguration m;
-    for (ModulationTarget target : allModulationTargets)
-        m.slot(target) = ModulationSlot{ModulationSource::noise, ModulationMode::scale, 0.5, true};
-    m.positionXY->source = ModulationSource::grain;
-    chain.setModulation(m);
-    chain.configurePressureMapping(true, PressureMapTransferType::Bezier, std::nullopt, std::nullopt, std::nullopt,
-                                   std::nullopt);
-    chain.reset();
-    chain.beginStroke();
+    configureEveryStage(chain);
 
     double t = 1;
     int i = 0;
