@@ -82,7 +82,7 @@ void BM_TapCallbackStroke(benchmark::State& state) {
     auto controller = std::make_shared<OverlayViewController>(&coordinator, &system);
     controller->overlayView().setRecordingEngine(&recorder);
     controller->overlayView().setSettings(&settings);
-    controller->eventTapEnabled = true;
+    controller->gateFlags().setTapEnabled(true);
     recorder.startRecording(RecordMode::session);
     const auto proxy = controller->eventTap->proxy();
 

@@ -5,7 +5,6 @@
 #include "app/OverlayBridge.h"
 #include "app/UpdaterStandIn.h"
 #include "engine/FilterTiming.h"
-#include "hid/ProxyGateState.h"
 #include "overlay/GuideRules.h"
 #include "overlay/GuideTools.h"
 #include "platform/Bundle.h"
@@ -104,10 +103,7 @@ void updateAppSuspension(const platform::Notification* notification) {
 void setAppSuspension(bool suspended, const std::string& appName, SettingsStore& settings) {
     settings.setV4AppSuspended(suspended);
     settings.setV4SuspendedAppName(suspended ? appName : "");
-    if (auto o = AppCoordinator::shared().overlay()) {
-        overlay_bridge::setAppSuspended(*o, suspended);
-        ProxyGateState::shared().setFlag(&ProxyGateState::appSuspended, suspended);
-    }
+    AppCoordinator::shared().algorithmState.gateFlags.setAppSuspended(suspended);
 }
 
 // ---- active display ---------------------------------------------------------------------------

@@ -9,7 +9,6 @@
 #include "app/ShortcutsStandIn.h"
 #include "app/WacomDriverProcess.h"
 #include "hid/HIDDiagnosticsLog.h"
-#include "hid/ProxyGateState.h"
 #include "platform/Bundle.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/Process.h"

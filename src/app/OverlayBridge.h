@@ -25,7 +25,6 @@ OverlayView& overlayView(OverlayViewController& controller);
 GuideTools* guideTools(OverlayViewController& controller);
 // Sets the controller's tap flag and mirrors it into the proxy gate (under its lock).
 void setEventTapEnabled(OverlayViewController& controller, bool enabled);
-void setAppSuspended(OverlayViewController& controller, bool suspended);
 void setPreviousLocation(OverlayViewController& controller, platform::Point location);
 // Pull amount, pressure curve, magnets and display state from the settings.
 void pushSettings(OverlayViewController& controller, const SettingsStore& settings);

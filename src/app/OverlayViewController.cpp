@@ -7,7 +7,6 @@
 #include "app/AppCoordinator.h"
 #include "app/AppDelegate.h"
 #include "app/OverlayBridge.h"
-#include "hid/ProxyGateState.h"
 #include "overlay/GuideTools.h"
 #include "overlay/OverlayView.h"
 #include "platform/DispatchQueue.h"
@@ -59,6 +58,8 @@ OverlayViewController::OverlayViewController(AppCoordinator* coordinator, platfo
 
 OverlayViewController::~OverlayViewController() { eventTap.reset(); }
 
+GateFlags& OverlayViewController::gateFlags() const { return coordinator_->algorithmState.gateFlags; }
+
 std::shared_ptr<platform::View> OverlayViewController::loadView() {
     const auto screen = activeScreen ? activeScreen->frame() : Rect{0, 0, 100, 100};
     return std::make_shared<OverlayView>(Rect{{0, 0}, screen.size});
@@ -92,8 +93,7 @@ void OverlayViewController::viewDidLoad() {
     c.restorePerspective();
     c.updateActiveDisplay();
 
-    eventTapEnabled = c.settings.powerEnabled();
-    ProxyGateState::shared().setFlag(&ProxyGateState::tapEnabled, eventTapEnabled);
+    gateFlags().setTapEnabled(c.settings.powerEnabled());
     updateAppSuspension(nullptr);
 }
 
@@ -322,18 +322,13 @@ void OverlayViewController::perspectiveHover(Point point) {
 
 namespace overlay_bridge {
 
-bool eventTapEnabled(OverlayViewController& controller) { return controller.eventTapEnabled; }
+bool eventTapEnabled(OverlayViewController& controller) { return controller.gateFlags().tapEnabled(); }
 
 OverlayView& overlayView(OverlayViewController& controller) { return controller.overlayView(); }
 
 GuideTools* guideTools(OverlayViewController& controller) { return GuideTools::of(controller.overlayView()); }
 
-void setEventTapEnabled(OverlayViewController& controller, bool enabled) {
-    controller.eventTapEnabled = enabled;
-    ProxyGateState::shared().setFlag(&ProxyGateState::tapEnabled, enabled);
-}
-
-void setAppSuspended(OverlayViewController& controller, bool suspended) { controller.v4AppSuspended = suspended; }
+void setEventTapEnabled(OverlayViewController& controller, bool enabled) { controller.gateFlags().setTapEnabled(enabled); }
 
 void setPreviousLocation(OverlayViewController& controller, Point location) { controller.previousLocation = location; }
 

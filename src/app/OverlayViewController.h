@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "hid/EventTimeBase.h"
+#include "hid/GateFlags.h"
 #include "platform/Geometry.h"
 #include "platform/input/Event.h"
 #include "platform/input/EventSystem.h"
@@ -203,13 +204,12 @@ public:
     std::shared_ptr<platform::ShapeLayer> v4SmoothingVisualLine;
     std::shared_ptr<platform::ShapeLayer> v4SmoothingVisualTip;
     bool v4StrokeIsOverPanel = false;
-    bool v4StrokeIsOverIndicator = false;
     platform::Point previousLocation{0, 0};
     std::shared_ptr<platform::Screen> activeScreen;
-    // The power gate: the stroke handlers run only while it is true.
-    bool eventTapEnabled = false;
-    // The frontmost application is excluded by the application filter.
-    bool v4AppSuspended = false;
+    // The power gate (the stroke handlers run only while the tap is enabled), the application
+    // filter's suspension and the stroke over an indicator: the engine state's gate flags, which
+    // the proxy sees too.
+    GateFlags& gateFlags() const;
     // "Deactivate on Eraser": eraser events pass unfiltered.
     bool ignoreOnEraser = false;
     std::shared_ptr<AppDelegate> appDelegate;

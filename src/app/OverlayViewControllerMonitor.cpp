@@ -38,7 +38,7 @@ void OverlayViewController::handleGlobalEvent(const Event& event) {
 
     const Point location = pointerLocation();
     const bool overPanel = isPointerOverPanelWindows();
-    if (eventTapEnabled && !overPanel) {
+    if (gateFlags().tapEnabled() && !overPanel) {
         rulerAnchorAtCursor(location);
         perspectiveHover(location);
         view.guideTools().updateFrameHover(view, location);

@@ -7,7 +7,6 @@
 #include "app/AppCoordinator.h"
 #include "app/OverlayViewController.h"
 #include "hid/HIDDiagnosticsLog.h"
-#include "hid/ProxyGateState.h"
 #include "overlay/GridLattice.h"
 #include "overlay/OverlayView.h"
 #include "overlay/OwnWindows.h"
@@ -123,11 +122,10 @@ Event* OverlayViewController::tapMouseDown(Event& event) {
         rulerMouseDown(event);
         perspectiveMouseDown(event);
     }
-    v4StrokeIsOverIndicator = event.type() == EventType::LeftMouseDown ? false : !tools.bendyStrokePending;
-    ProxyGateState::shared().setFlag(&ProxyGateState::strokeOverIndicator, v4StrokeIsOverIndicator);
+    gateFlags().setStrokeOverIndicator(event.type() == EventType::LeftMouseDown ? false : !tools.bendyStrokePending);
     logGateDecision("down:nachGates", event);
 
-    if (recording && !v4StrokeIsOverPanel && !v4StrokeIsOverIndicator) {
+    if (recording && !v4StrokeIsOverPanel && !gateFlags().strokeOverIndicator()) {
         engine.beginStroke(eventTimestampSeconds(event) * 1e9);
         appendRecordingSample(event, raw);
     }
@@ -162,7 +160,7 @@ void OverlayViewController::applyTabletSmoothing(Event& event, bool skipMapping,
     auto& chain = state.filterChain();
     const double t = eventTimestampSeconds(event);
     if (!isClone) {
-        if (!state.gridStrokeActive && chain.isPositionStageActive()) {
+        if (!state.gateFlags.gridStrokeActive() && chain.isPositionStageActive()) {
             const Point p = event.location();
             const FilterPoint q = chain.processPosition(t, p.x, p.y);
             if (std::isfinite(q.x) && std::isfinite(q.y)) event.setLocation({q.x, q.y});
@@ -203,14 +201,14 @@ Event* OverlayViewController::tapMouseDragged(Event& event) {
     const Point raw = recording ? tabletEventLocation(event) : Point{0, 0};
 
     if (!v4StrokeIsOverPanel) {
-        if (!v4StrokeIsOverIndicator) {
+        if (!gateFlags().strokeOverIndicator()) {
             applyTabletSmoothing(event, false, isCloneEvent(event));
             updateSmoothingVisual();
         }
         view.guideTools().frameMouseDragged(view, event);
         rulerMouseDragged(event);
         perspectiveMouseDragged(event);
-        if (!v4StrokeIsOverIndicator) {
+        if (!gateFlags().strokeOverIndicator()) {
             const Point q = event.location();
             if (const auto s = coordinator().algorithmState.snapToGrid(q)) {
                 event.setLocation(*s);
@@ -230,7 +228,7 @@ Event* OverlayViewController::tapMouseUp(Event& event) {
     auto& engine = view.recordingEngine();
     auto& c = coordinator();
     const bool overPanel = v4StrokeIsOverPanel;
-    const bool overIndicator = v4StrokeIsOverIndicator;
+    const bool overIndicator = gateFlags().strokeOverIndicator();
     const bool recording = engine.isRecording;
     const Point raw = recording ? tabletEventLocation(event) : Point{0, 0};
     const bool clone = isCloneEvent(event);
@@ -259,8 +257,7 @@ Event* OverlayViewController::tapMouseUp(Event& event) {
     if (v4SmoothingVisualLine) v4SmoothingVisualLine->setHidden(true);
     if (v4SmoothingVisualTip) v4SmoothingVisualTip->setHidden(true);
     v4StrokeIsOverPanel = false;
-    v4StrokeIsOverIndicator = false;
-    ProxyGateState::shared().setFlag(&ProxyGateState::strokeOverIndicator, false);
+    gateFlags().setStrokeOverIndicator(false);
     view.lastUserMouseUpEvent = event;
 
     if (!overPanel) {

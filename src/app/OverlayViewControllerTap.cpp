@@ -82,7 +82,7 @@ Event* OverlayViewController::eventTapCallback(platform::EventTapProxy proxy, Ev
         logGateDecision("abbruch:ignoreOnEraser", event);
         return &event;
     }
-    if (v4AppSuspended) {
+    if (gateFlags().appSuspended()) {
         logGateDecision("abbruch:v4AppSuspended", event);
         return &event;
     }
@@ -96,7 +96,7 @@ Event* OverlayViewController::eventTapCallback(platform::EventTapProxy proxy, Ev
         default: break;
         }
     }
-    if (!eventTapEnabled) return &event;
+    if (!gateFlags().tapEnabled()) return &event;
     switch (type) {
     case EventType::Null: return nullptr;
     case EventType::LeftMouseDown: return tapMouseDown(event);
@@ -137,9 +137,9 @@ void OverlayViewController::logGateDecision(const char* reason, const Event& eve
         panel = format("panel=[x %.0f..%.0f y %.0f..%.0f] visible=%d", frame.minX(), frame.maxX(), frame.minY(),
                        frame.maxY(), window->isVisible() ? 1 : 0);
     }
-    const std::string gates = format("suspended=%d tapEnabled=%d overPanel=%d overIndicator=%d", v4AppSuspended ? 1 : 0,
-                                     eventTapEnabled ? 1 : 0, v4StrokeIsOverPanel ? 1 : 0,
-                                     v4StrokeIsOverIndicator ? 1 : 0);
+    const std::string gates = format("suspended=%d tapEnabled=%d overPanel=%d overIndicator=%d", gateFlags().appSuspended() ? 1 : 0,
+                                     gateFlags().tapEnabled() ? 1 : 0, v4StrokeIsOverPanel ? 1 : 0,
+                                     gateFlags().strokeOverIndicator() ? 1 : 0);
     std::string screens;
     for (const auto& screen : platform::Screen::screens()) {
         if (!screens.empty()) screens += ' ';

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "hid/ProxyGateState.h"
 #include "settings/SettingsStore.h"
 
 namespace nw {
@@ -66,10 +65,7 @@ void AlgorithmState::syncFromSettings(const SettingsStore& s) {
     filterChain_->setModulation(s.v4ModulationConfig().value_or(ModulationConfiguration{}));
 }
 
-void AlgorithmState::setGridStrokeActive(bool active) {
-    gridStrokeActive = active;
-    ProxyGateState::shared().setFlag(&ProxyGateState::gridStrokeActive, active);
-}
+void AlgorithmState::setGridStrokeActive(bool active) { gateFlags.setGridStrokeActive(active); }
 
 std::optional<platform::Point> AlgorithmState::beginGridStroke(bool enabled, const GridLattice& lattice,
                                                                platform::Point at) {
@@ -84,7 +80,7 @@ std::optional<platform::Point> AlgorithmState::beginGridStroke(bool enabled, con
 }
 
 std::optional<platform::Point> AlgorithmState::snapToGrid(platform::Point p) {
-    if (!gridStrokeActive || !gridLattice.isSnappable()) return std::nullopt;
+    if (!gateFlags.gridStrokeActive() || !gridLattice.isSnappable()) return std::nullopt;
     const platform::Point node = snapPoint(p, gridLattice);
     const platform::Point rail(gridRailPosX, gridRailPosY);
     constexpr double epsilon = 0.000001;

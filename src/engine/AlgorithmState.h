@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/SmoothingFilterChain.h"
+#include "hid/GateFlags.h"
 #include "overlay/GridLattice.h"
 #include "platform/Geometry.h"
 #include "settings/Breakpoint.h"
@@ -78,7 +79,8 @@ public:
     bool rulersEnabled = false;
     RulersToolType rulersToolType = RulersToolType::Instant;
     bool gridSnapEnabled = false;
-    bool gridStrokeActive = false;
+    // The gate flags the event tap and the proxy share (the grid stroke among them).
+    GateFlags gateFlags;
     GridLattice gridLattice;
     double gridRailPosX = 0;
     double gridRailPosY = 0;

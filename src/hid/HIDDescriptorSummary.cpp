@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "hid/HIDDiagnosticsLog.h"
 #include "hid/LogFormat.h"
 
 namespace nw {
@@ -152,18 +151,6 @@ std::optional<HIDDescriptorSummary> HIDDescriptorSummary::parse(std::span<const 
         fail(failure, logFormat("%zu Collection(s) nicht geschlossen", depth), d.size());
         return std::nullopt;
     }
-    return summary;
-}
-
-std::optional<HIDDescriptorSummary> HIDDescriptorSummary::parseLogging(std::span<const std::uint8_t> descriptor,
-                                                                       std::string_view source) {
-    std::string failure;
-    auto summary = parse(descriptor, &failure);
-    if (!summary)
-        HIDDiagnosticsLog::shared().log(logFormat("[CoreHID] Report-Deskriptor von %.*s (%zu B) verworfen: %s",
-                                                  static_cast<int>(source.size()), source.data(),
-                                                  descriptor.size(), failure.c_str()),
-                                        true);
     return summary;
 }
 

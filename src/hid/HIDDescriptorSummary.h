@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "hid/HIDDiagnosticsLog.h"
+
 namespace nw {
 
 struct HIDDescriptorSummary {
@@ -44,7 +46,15 @@ struct HIDDescriptorSummary {
                                                      std::string* failure = nullptr);
     // The same, and a malformed descriptor is written to the diagnostics log with its source.
     static std::optional<HIDDescriptorSummary> parseLogging(std::span<const std::uint8_t> descriptor,
-                                                            std::string_view source);
+                                                            std::string_view source) {
+        std::string failure;
+        auto summary = parse(descriptor, &failure);
+        if (!summary)
+            HIDDiagnosticsLog::shared().log("[CoreHID] Report-Deskriptor von " + std::string(source) + " (" +
+                                                std::to_string(descriptor.size()) + " B) verworfen: " + failure,
+                                            true);
+        return summary;
+    }
 
     // The input fields of one report, in descriptor order.
     std::vector<InputField> inputFieldsForReport(std::int64_t reportID) const;

@@ -106,7 +106,7 @@ TEST_F(CoordinatorTest, ApplicationFilterSuspendsByListAndMode) {
         const auto label = std::to_string(c.mode) + " " + c.frontmost.value_or("-");
         EXPECT_EQ(settings.v4AppSuspended(), c.suspended) << label;
         EXPECT_EQ(settings.v4SuspendedAppName(), c.name) << label;
-        EXPECT_EQ(overlay->v4AppSuspended, c.suspended) << label;
+        EXPECT_EQ(overlay->gateFlags().appSuspended(), c.suspended) << label;
         EXPECT_EQ(ProxyGateState::shared().flag(&ProxyGateState::appSuspended), c.suspended) << label;
     }
 }
@@ -163,7 +163,7 @@ TEST_F(CoordinatorTest, ApplicationFilterIsJudgedAgainOnceTheSettingsAreLoaded) 
     delegate.applicationDidFinishLaunching();
     EXPECT_TRUE(settings.v4AppSuspended());
     EXPECT_EQ(settings.v4SuspendedAppName(), "Browser");
-    EXPECT_TRUE(overlay->v4AppSuspended);
+    EXPECT_TRUE(overlay->gateFlags().appSuspended());
 }
 
 // ---- active display ---------------------------------------------------------------------------

@@ -128,11 +128,11 @@ TEST_F(AppDelegateTest, NormalStartTurnsTheTapOnOnlyWithThePower) {
         nw::test::TempDefaults scoped;
         UserDefaults::standard().setBool("powerEnabled", power);
         WithOverlay w;
-        w.overlay->eventTapEnabled = false;
+        w.overlay->gateFlags().setTapEnabled(false);
         ProxyGateState::shared().setFlag(&ProxyGateState::tapEnabled, false);
         w.delegate->applicationDidFinishLaunching();
         EXPECT_EQ(w.delegate->launchMode(), AppDelegate::LaunchMode::normal);
-        EXPECT_EQ(w.overlay->eventTapEnabled, power) << power;
+        EXPECT_EQ(w.overlay->gateFlags().tapEnabled(), power) << power;
         EXPECT_EQ(ProxyGateState::shared().flag(&ProxyGateState::tapEnabled), power) << power;
     }
 }
@@ -179,20 +179,20 @@ TEST_F(AppDelegateTest, KeyWindowSwitchesTheTapOffAndResigningRestoresItFromTheP
         w.delegate->coordinator.settings.setPowerEnabled(power);
         platform::Window window(platform::Rect(100, 100, 300, 200), platform::WindowStyle::titled);
 
-        w.overlay->eventTapEnabled = true;
+        w.overlay->gateFlags().setTapEnabled(true);
         w.delegate->windowDidBecomeKey(window);
-        EXPECT_FALSE(w.overlay->eventTapEnabled);
+        EXPECT_FALSE(w.overlay->gateFlags().tapEnabled());
         EXPECT_FALSE(ProxyGateState::shared().flag(&ProxyGateState::tapEnabled));
 
         platform::UIEvent::simulateMouseLocation(platform::Point(300, 200));
         w.delegate->windowDidResignKey(window);
         EXPECT_EQ(w.overlay->previousLocation, platform::Point(300, 900 - 200));  // from the first screen's top
-        EXPECT_EQ(w.overlay->eventTapEnabled, power);
+        EXPECT_EQ(w.overlay->gateFlags().tapEnabled(), power);
         EXPECT_EQ(ProxyGateState::shared().flag(&ProxyGateState::tapEnabled), power);
 
         w.delegate->windowDidBecomeKey(window);
         w.delegate->windowWillClose(window);
-        EXPECT_EQ(w.overlay->eventTapEnabled, power);
+        EXPECT_EQ(w.overlay->gateFlags().tapEnabled(), power);
         EXPECT_EQ(ProxyGateState::shared().flag(&ProxyGateState::tapEnabled), power);
     }
 }

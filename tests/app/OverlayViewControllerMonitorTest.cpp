@@ -55,7 +55,7 @@ TEST_F(OverlayMonitorTest, TheOverlayFollowsThePointerToAnotherScreen) {
     EXPECT_TRUE(view().refreshArea.has_value());
 
     // A pointer on no screen keeps the screen it was on; with the power off the screen still follows.
-    controller->eventTapEnabled = false;
+    controller->gateFlags().setTapEnabled(false);
     moveTo({5000, -300});
     EXPECT_EQ(controller->activeScreen, screens[1]);
     moveTo({10, 10});

@@ -66,7 +66,7 @@ protected:
 TEST_F(OverlayStrokeTest, AStrokeIsSmoothedMappedAndKeptOnTheLatticeRails) {
     configureEndToEnd();
     load();
-    ASSERT_TRUE(controller->eventTapEnabled);
+    ASSERT_TRUE(controller->gateFlags().tapEnabled());
     drive(scriptedStroke());
 
     std::vector<Event> stroke;
@@ -140,8 +140,8 @@ TEST_F(OverlayStrokeTest, ClosedGatesLetTheStrokePassUnchanged) {
         std::function<void(OverlayViewController&)> close;
     };
     const std::vector<Case> cases{
-        {"power off", false, [](OverlayViewController& c) { c.eventTapEnabled = false; }},
-        {"application suspended", false, [](OverlayViewController& c) { c.v4AppSuspended = true; }},
+        {"power off", false, [](OverlayViewController& c) { c.gateFlags().setTapEnabled(false); }},
+        {"application suspended", false, [](OverlayViewController& c) { c.gateFlags().setAppSuspended(true); }},
         {"eraser with Deactivate on Eraser", true, [](OverlayViewController& c) { c.ignoreOnEraser = true; }},
     };
     for (const auto& c : cases) {
@@ -234,7 +234,7 @@ TEST_F(OverlayStrokeTest, AStrokeOverTheProgramsOwnWindowIsNeitherFilteredNorRec
     coordinator->algorithmState.syncFromSettings(*settings);
     load();
     // Untouched reference first.
-    controller->eventTapEnabled = false;
+    controller->gateFlags().setTapEnabled(false);
     const auto samples = platform::ScriptedPenSource::stroke({300, 500}, {340, 520}, 20);
     system.setMouseLocation({300, 500});
     drive(samples);
@@ -242,7 +242,7 @@ TEST_F(OverlayStrokeTest, AStrokeOverTheProgramsOwnWindowIsNeitherFilteredNorRec
 
     PanelWindow panel;  // screen rectangle x 100 ... 500, y 100 ... 700: global y 380 ... 980
     panel.orderFront();
-    controller->eventTapEnabled = true;
+    controller->gateFlags().setTapEnabled(true);
     recorder.startRecording(RecordMode::session);
     const auto strokesBefore = coordinator->algorithmState.filterChain().strokeCounter();
     sim->clearReceived();

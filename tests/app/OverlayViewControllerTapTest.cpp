@@ -69,9 +69,9 @@ TEST_F(OverlayTapTest, GatesApplyInOrderEraserApplicationInjectionPower) {
         controller->ignoreOnEraser = c.eraser;
         controller->proximityType = c.eraser ? OverlayViewController::PenProximityType::Eraser
                                              : OverlayViewController::PenProximityType::Pen;
-        controller->v4AppSuspended = c.suspended;
+        controller->gateFlags().setAppSuspended(c.suspended);
         view().stampInjecting = c.injecting;
-        controller->eventTapEnabled = c.power;
+        controller->gateFlags().setTapEnabled(c.power);
         controller->previousLocation = {-1, -1};
         view().lastUserMouseDownEvent.reset();
 
@@ -97,12 +97,12 @@ TEST_F(OverlayTapTest, GatesApplyInOrderEraserApplicationInjectionPower) {
 
 TEST_F(OverlayTapTest, TheEraserGateRunsFirstAndFollowsThePenEnd) {
     controller->ignoreOnEraser = true;
-    controller->v4AppSuspended = true;  // the eraser gate still sees every event
+    controller->gateFlags().setAppSuspended(true);  // the eraser gate still sees every event
     Event eraser = proximity(3);
     call(eraser);
     EXPECT_EQ(controller->proximityType, OverlayViewController::PenProximityType::Eraser);
 
-    controller->v4AppSuspended = false;
+    controller->gateFlags().setAppSuspended(false);
     Event down = pointer(EventType::LeftMouseDown);
     EXPECT_EQ(call(down), &down);
     EXPECT_FALSE(view().lastUserMouseDownEvent.has_value());  // passed, not handled
@@ -140,7 +140,7 @@ TEST_F(OverlayTapTest, ADisabledTapIsEnabledAgainByItsNotice) {
 }
 
 TEST_F(OverlayTapTest, ProximityTeachesTheCloneAndTabletEventsCountWithThePowerOff) {
-    controller->eventTapEnabled = false;
+    controller->gateFlags().setTapEnabled(false);
     auto& c = *coordinator;
     c.penFilteringInProxy = true;
     c.proxiedTabletVendorID = 0x56A;

@@ -38,7 +38,7 @@ TEST(AlgorithmStateGrid, StrokeStartsOnTheNearestNode) {
         ASSERT_TRUE(start.has_value());
         EXPECT_EQ(*start, c.node);
         EXPECT_EQ(Point(state.gridRailPosX, state.gridRailPosY), c.node);
-        EXPECT_TRUE(state.gridStrokeActive);
+        EXPECT_TRUE(state.gateFlags.gridStrokeActive());
         EXPECT_TRUE(gateFlag());
         state.endGridStroke();
     }
@@ -86,7 +86,7 @@ TEST(AlgorithmStateGrid, NoStrokeWithoutSnappableLatticeOrWhenDisabled) {
     EXPECT_FALSE(state.beginGridStroke(true, oneColumn, {163, 215}).has_value());
     EXPECT_EQ(Point(state.gridRailPosX, state.gridRailPosY), Point(163, 215));
     EXPECT_EQ(state.gridLattice, oneColumn);
-    EXPECT_FALSE(state.gridStrokeActive);
+    EXPECT_FALSE(state.gateFlags.gridStrokeActive());
     EXPECT_FALSE(gateFlag());
     EXPECT_FALSE(state.snapToGrid({163, 215}).has_value());
 
@@ -100,7 +100,7 @@ TEST(AlgorithmStateGrid, EndingTheStrokeStopsSnappingAndClearsTheGate) {
     ASSERT_TRUE(state.beginGridStroke(true, kLattice, {163, 215}));
     ASSERT_TRUE(gateFlag());
     state.endGridStroke();
-    EXPECT_FALSE(state.gridStrokeActive);
+    EXPECT_FALSE(state.gateFlags.gridStrokeActive());
     EXPECT_FALSE(gateFlag());
     EXPECT_FALSE(state.snapToGrid({163, 215}).has_value());
     EXPECT_EQ(state.gridLattice, kLattice);  // lattice and rail stay
