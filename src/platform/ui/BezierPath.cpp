@@ -100,6 +100,92 @@ void BezierPath::appendRoundedRect(const Rect& r, double xRadius, double yRadius
   closePath();
 }
 
+BezierPath BezierPath::withRoundedRect(const Rect& r, const CornerRadii& radii, CornerCurve curve, bool flipped) {
+  BezierPath p;
+  p.appendRoundedRect(r, radii, curve, flipped);
+  return p;
+}
+
+namespace {
+// One corner in a frame of its own: the corner point at the origin, x running back along the
+// edge that arrives at it, y along the edge that leaves it. A continuous corner follows the
+// smoothed-corner construction: two cubic transitions of length (a + b + c) around a circular
+// arc of (90 * (1 - smoothing)) degrees; smoothing 0 gives the plain quarter circle.
+struct CornerShape {
+  double p = 0;                // distance along each edge where the corner begins
+  double a = 0, b = 0, c = 0, d = 0;
+  double radius = 0;
+};
+
+CornerShape cornerShape(double radius, double maxExtent, CornerCurve curve) {
+  constexpr double kSmoothing = 0.6;
+  CornerShape k;
+  double r = std::clamp(radius, 0.0, maxExtent);
+  if (r <= 0) return k;
+  double s = curve == CornerCurve::continuous ? kSmoothing : 0.0;
+  double p = std::min((1 + s) * r, maxExtent);
+  s = std::clamp(p / r - 1, 0.0, s);  // a short side takes smoothing away first
+  double arcDegrees = 90 * (1 - s);
+  double arcSection = std::sin(arcDegrees / 2 * kPi / 180) * r * std::sqrt(2.0);
+  double alpha = (90 - arcDegrees) / 2;
+  double p3ToP4 = r * std::tan(alpha / 2 * kPi / 180);
+  double beta = 45 * s;
+  k.c = p3ToP4 * std::cos(beta * kPi / 180);
+  k.d = k.c * std::tan(beta * kPi / 180);
+  k.b = std::max(0.0, (p - arcSection - k.c - k.d) / 3);
+  k.a = 2 * k.b;
+  k.p = p;
+  k.radius = r;
+  return k;
+}
+
+// Adds one corner (after a line to its start) to `path`; `corner` is the corner point, `back`
+// and `ahead` unit vectors along the arriving and the leaving edge as seen from the corner.
+void appendCorner(BezierPath& path, Point corner, Point back, Point ahead, const CornerShape& k) {
+  auto at = [&](double x, double y) { return Point{corner.x + x * back.x + y * ahead.x, corner.y + x * back.y + y * ahead.y}; };
+  if (k.radius <= 0) {
+    path.lineTo(corner);
+    return;
+  }
+  double q = k.p - k.a - k.b - k.c;  // where the arc begins along the first edge
+  path.lineTo(at(k.p, 0));
+  if (k.p - q > 1e-9) path.curveTo(at(q, k.d), at(k.p - k.a, 0), at(k.p - k.a - k.b, 0));
+  // The arc around (r, r) from (q, d) to (d, q), as one cubic (it spans at most 90 degrees).
+  double r = k.radius;
+  Point v0{q - r, k.d - r}, v3{k.d - r, q - r};
+  double angle = std::abs(std::atan2(v0.x * v3.y - v0.y * v3.x, v0.x * v3.x + v0.y * v3.y));
+  double kappa = 4.0 / 3.0 * std::tan(angle / 4);
+  Point t0{-v0.y, v0.x}, t3{v3.y, -v3.x};  // tangents, turning from the first edge to the second
+  if (t0.x * (v3.x - v0.x) + t0.y * (v3.y - v0.y) < 0) t0 = {-t0.x, -t0.y};
+  if (t3.x * (v0.x - v3.x) + t3.y * (v0.y - v3.y) < 0) t3 = {-t3.x, -t3.y};
+  path.curveTo(at(k.d, q), at(q + kappa * t0.x, k.d + kappa * t0.y), at(k.d + kappa * t3.x, q + kappa * t3.y));
+  if (k.p - q > 1e-9) path.curveTo(at(0, k.p), at(0, k.p - k.a - k.b), at(0, k.p - k.a));
+}
+}  // namespace
+
+void BezierPath::appendRoundedRect(const Rect& r, const CornerRadii& radii, CornerCurve curve, bool flipped) {
+  Rect s = r.standardized();
+  double maxExtent = std::min(s.width(), s.height()) / 2;
+  // Corners in path order: (minX, minY), (maxX, minY), (maxX, maxY), (minX, maxY).
+  double atMinY[2] = {flipped ? radii.topLeft : radii.bottomLeft, flipped ? radii.topRight : radii.bottomRight};
+  double atMaxY[2] = {flipped ? radii.bottomRight : radii.topRight, flipped ? radii.bottomLeft : radii.topLeft};
+  struct Corner {
+    Point at, back, ahead;
+    double radius;
+  } corners[4] = {
+      {{s.minX(), s.minY()}, {0, 1}, {1, 0}, atMinY[0]},
+      {{s.maxX(), s.minY()}, {-1, 0}, {0, 1}, atMinY[1]},
+      {{s.maxX(), s.maxY()}, {0, -1}, {-1, 0}, atMaxY[0]},
+      {{s.minX(), s.maxY()}, {1, 0}, {0, -1}, atMaxY[1]},
+  };
+  CornerShape first = cornerShape(corners[0].radius, maxExtent, curve);
+  moveTo({corners[0].at.x + first.p * corners[0].ahead.x, corners[0].at.y + first.p * corners[0].ahead.y});
+  for (int i = 1; i < 4; ++i) appendCorner(*this, corners[i].at, corners[i].back, corners[i].ahead,
+                                           cornerShape(corners[i].radius, maxExtent, curve));
+  appendCorner(*this, corners[0].at, corners[0].back, corners[0].ahead, first);
+  closePath();
+}
+
 void BezierPath::appendArc(Point c, double radius, double startDeg, double endDeg, bool clockwise) {
   double start = startDeg * kPi / 180.0, end = endDeg * kPi / 180.0;
   double sweep = end - start;

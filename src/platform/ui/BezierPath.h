@@ -14,6 +14,18 @@ enum class LineCap { butt, round, square };
 enum class LineJoin { miter, round, bevel };
 enum class WindingRule { nonZero, evenOdd };
 
+/// Radii of a rectangle's corners, named as they appear on screen: in a path for an unflipped
+/// view the top is at maxY, in one for a flipped view at minY.
+struct CornerRadii {
+  double topLeft = 0, topRight = 0, bottomLeft = 0, bottomRight = 0;
+  static constexpr CornerRadii all(double r) { return {r, r, r, r}; }
+  friend constexpr bool operator==(const CornerRadii&, const CornerRadii&) = default;
+};
+
+/// Circular corners are quarter circles; continuous corners begin further along the edges and
+/// blend their curvature into the straight edges (no visible kink where the corner starts).
+enum class CornerCurve { circular, continuous };
+
 class BezierPath {
  public:
   enum class ElementType { moveTo, lineTo, curveTo, closePath };
@@ -28,6 +40,10 @@ class BezierPath {
   static BezierPath withRect(const Rect& r);
   static BezierPath withOval(const Rect& r);
   static BezierPath withRoundedRect(const Rect& r, double xRadius, double yRadius);
+  /// A rounded rectangle with its own radius per corner; `flipped` says that y grows downwards
+  /// (so the top corners are those at minY). Radii larger than half a side are reduced.
+  static BezierPath withRoundedRect(const Rect& r, const CornerRadii& radii, CornerCurve curve,
+                                    bool flipped = false);
 
   void moveTo(Point p);
   void lineTo(Point p);
@@ -38,6 +54,7 @@ class BezierPath {
   void appendRect(const Rect& r);
   void appendOval(const Rect& r);
   void appendRoundedRect(const Rect& r, double xRadius, double yRadius);
+  void appendRoundedRect(const Rect& r, const CornerRadii& radii, CornerCurve curve, bool flipped = false);
   /// An arc around `center` from `startDegrees` to `endDegrees` (0 along +x, growing towards
   /// +y). Not clockwise means growing angles. A line joins the current point to the arc's start;
   /// without a current point the arc starts a new subpath.

@@ -6,6 +6,7 @@
 
 #include "platform/Workspace.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/ViewWidget.h"
 
 namespace nw::platform {
 
@@ -57,6 +58,9 @@ Color Color::separatorColor() { return dynamic(gray(0, 0.1), gray(1, 0.1), "sepa
 Color Color::windowBackgroundColor() {
   return dynamic(sRGB(0.925, 0.925, 0.925), sRGB(0.196, 0.196, 0.196), "windowBackgroundColor");
 }
+Color Color::textBackgroundColor() {
+  return dynamic(gray(1, 1), sRGB(0.118, 0.118, 0.118), "textBackgroundColor");
+}
 Color Color::controlAccentColor() { return systemBlue(); }
 Color Color::regularMaterial() {
   return dynamic(sRGB(0.96, 0.96, 0.96, 0.92), sRGB(0.16, 0.16, 0.17, 0.92), "regularMaterial");
@@ -80,6 +84,7 @@ std::optional<Color> Color::named(const std::string& name) {
       {"tertiaryLabelColor", &Color::tertiaryLabelColor},
       {"separatorColor", &Color::separatorColor},
       {"windowBackgroundColor", &Color::windowBackgroundColor},
+      {"textBackgroundColor", &Color::textBackgroundColor},
       {"controlAccentColor", &Color::controlAccentColor},
       {"regularMaterial", &Color::regularMaterial},
   };
@@ -151,6 +156,10 @@ bool Color::isDarkAppearance() {
   return Workspace::shared().effectiveAppearance() == Appearance::Dark;
 }
 
-void Color::setDarkAppearance(std::optional<bool> dark) { gAppearance.store(dark ? (*dark ? 1 : 0) : -1); }
+void Color::setDarkAppearance(std::optional<bool> dark) {
+  bool before = isDarkAppearance();
+  gAppearance.store(dark ? (*dark ? 1 : 0) : -1);
+  if (isDarkAppearance() != before) detail::appearanceDidChange();
+}
 
 }  // namespace nw::platform

@@ -27,6 +27,10 @@ class Color {
   static Color patternPlaceholder();
   /// A colour with a value for the light and one for the dark appearance; resolved at use.
   static Color dynamic(const Color& light, const Color& dark, std::string name = {});
+  /// The same with the dark value first, in the order the panel's colour tables are written.
+  static Color darkLight(const Color& dark, const Color& light, std::string name = {}) {
+    return dynamic(light, dark, std::move(name));
+  }
 
   // Standard colours.
   static Color clear();
@@ -40,6 +44,8 @@ class Color {
   static Color tertiaryLabelColor();
   static Color separatorColor();
   static Color windowBackgroundColor();
+  /// The background of editable text (fields, lists).
+  static Color textBackgroundColor();
   static Color controlAccentColor();
   /// Stands in for the translucent window material (no blur of what lies behind on this system).
   static Color regularMaterial();
@@ -83,6 +89,7 @@ class Color {
 
   /// The appearance dynamic colours resolve against: the workspace's effective appearance,
   /// unless a fixed one is set here (tests, or drawing for a given appearance); none clears it.
+  /// A change restyles and redraws every window.
   static bool isDarkAppearance();
   static void setDarkAppearance(std::optional<bool> dark);
 

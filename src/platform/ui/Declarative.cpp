@@ -24,7 +24,7 @@ void StackView::addArrangedSubview(std::shared_ptr<View> view) {
   if (!view) return;
   arranged_.push_back(view);
   addSubview(std::move(view));
-  setNeedsLayout();
+  invalidateFittingSize();
 }
 
 void StackView::removeArrangedSubview(const View* view) {
@@ -32,33 +32,39 @@ void StackView::removeArrangedSubview(const View* view) {
   if (it == arranged_.end()) return;
   (*it)->removeFromSuperview();
   arranged_.erase(it);
-  setNeedsLayout();
+  invalidateFittingSize();
 }
 
 void StackView::removeAllArrangedSubviews() {
   for (auto& v : arranged_) v->removeFromSuperview();
   arranged_.clear();
-  setNeedsLayout();
+  invalidateFittingSize();
 }
 
 void StackView::setSpacing(double s) {
   spacing_ = s;
-  setNeedsLayout();
+  invalidateFittingSize();
 }
 
 void StackView::setPadding(EdgeInsets p) {
   padding_ = p;
-  setNeedsLayout();
+  invalidateFittingSize();
 }
 
 void StackView::setAlignment(Alignment a) {
   alignment_ = a;
-  setNeedsLayout();
+  invalidateFittingSize();
 }
 
 void StackView::setDetachesHiddenViews(bool v) {
   detachesHidden_ = v;
-  setNeedsLayout();
+  invalidateFittingSize();
+}
+
+void StackView::subviewDidChangeHidden(View& subview) {
+  if (!detachesHidden_) return;
+  for (const auto& v : arranged_)
+    if (v.get() == &subview) return invalidateFittingSize();
 }
 
 std::vector<const View*> StackView::visible() const {

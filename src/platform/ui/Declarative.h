@@ -171,6 +171,9 @@ class StackView : public View, public Measurable {
   void layout() override;
   void setFrameSize(Size size) override;
 
+ protected:
+  void subviewDidChangeHidden(View& subview) override;
+
  private:
   std::vector<const View*> visible() const;
   Axis axis_;

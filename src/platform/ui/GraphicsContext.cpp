@@ -1,6 +1,8 @@
 #include "platform/ui/GraphicsContext.h"
 
+#include <QLinearGradient>
 #include <QPainterPath>
+#include <algorithm>
 #include <QTextLayout>
 #include <cmath>
 
@@ -108,7 +110,14 @@ void GraphicsContext::strokeQPath(const QPainterPath& path, double width, const 
   painter_.restore();
 }
 
-void GraphicsContext::fillRect(const Rect& r) { painter_.fillRect(qtbridge::toQt(r), state_.fill.toQColor()); }
+void GraphicsContext::fillRect(const Rect& r) {
+  if (state_.shadow) {
+    QPainterPath qp;
+    qp.addRect(qtbridge::toQt(r));
+    return fillQPath(qp, state_.fill.toQColor());
+  }
+  painter_.fillRect(qtbridge::toQt(r), state_.fill.toQColor());
+}
 
 void GraphicsContext::clearRect(const Rect& r) {
   painter_.save();
@@ -131,7 +140,90 @@ void GraphicsContext::strokeLine(Point from, Point to) {
 void GraphicsContext::fillPath(const BezierPath& path, WindingRule rule) {
   QPainterPath qp = path.toQPainterPath();
   qp.setFillRule(rule == WindingRule::evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
-  painter_.fillPath(qp, state_.fill.toQColor());
+  fillQPath(qp, state_.fill.toQColor());
+}
+
+void GraphicsContext::fillPath(const BezierPath& path, const std::vector<GradientStop>& stops, Point start, Point end) {
+  QPainterPath qp = path.toQPainterPath();
+  qp.setFillRule(path.windingRule() == WindingRule::evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+  QLinearGradient gradient(qtbridge::toQt(start), qtbridge::toQt(end));
+  for (const GradientStop& stop : stops) gradient.setColorAt(std::clamp(stop.location, 0.0, 1.0), stop.color.toQColor());
+  gradient.setSpread(QGradient::PadSpread);
+  fillQPath(qp, QBrush(gradient));
+}
+
+void GraphicsContext::fillQPath(const QPainterPath& path, const QBrush& brush) {
+  if (state_.shadow) castShadow(path);
+  painter_.fillPath(path, brush);
+}
+
+namespace {
+// Three box blurs approach a Gaussian; `radius` in pixels. Premultiplied pixels blur channel by
+// channel without fringes.
+void boxBlur(QImage& image, int radius) {
+  if (radius < 1) return;
+  int w = image.width(), h = image.height();
+  std::vector<int> line(std::size_t(std::max(w, h)) * 4);
+  auto pass = [&](bool horizontal) {
+    int n = horizontal ? w : h, lines = horizontal ? h : w;
+    for (int l = 0; l < lines; ++l) {
+      auto px = [&](int i) -> QRgb& {
+        return horizontal ? reinterpret_cast<QRgb*>(image.scanLine(l))[i] : reinterpret_cast<QRgb*>(image.scanLine(i))[l];
+      };
+      for (int i = 0; i < n; ++i) {
+        QRgb c = px(i);
+        line[std::size_t(i) * 4] = qAlpha(c);
+        line[std::size_t(i) * 4 + 1] = qRed(c);
+        line[std::size_t(i) * 4 + 2] = qGreen(c);
+        line[std::size_t(i) * 4 + 3] = qBlue(c);
+      }
+      int sum[4] = {0, 0, 0, 0};
+      int window = 2 * radius + 1;
+      auto value = [&](int i, int ch) { return (i < 0 || i >= n) ? 0 : line[std::size_t(i) * 4 + std::size_t(ch)]; };
+      for (int i = -radius; i <= radius; ++i)
+        for (int ch = 0; ch < 4; ++ch) sum[ch] += value(i, ch);
+      for (int i = 0; i < n; ++i) {
+        px(i) = qRgba(sum[1] / window, sum[2] / window, sum[3] / window, sum[0] / window);
+        for (int ch = 0; ch < 4; ++ch) sum[ch] += value(i + radius + 1, ch) - value(i - radius, ch);
+      }
+    }
+  };
+  for (int k = 0; k < 3; ++k) {
+    pass(true);
+    pass(false);
+  }
+}
+}  // namespace
+
+void GraphicsContext::castShadow(const QPainterPath& path) {
+  const Shadow& shadow = *state_.shadow;
+  QTransform world = painter_.worldTransform();
+  double dpr = painter_.device() ? painter_.device()->devicePixelRatioF() : 1.0;
+  double scale = std::max(std::hypot(world.m11(), world.m12()), std::hypot(world.m21(), world.m22()));
+  int blur = int(std::lround(shadow.blurRadius * scale * dpr / 2));  // box radius per pass, device pixels
+  QRectF area = world.map(path).boundingRect();
+  if (area.isEmpty()) return;
+  int pad = 3 * blur + 2;
+  QRect pixels(int(std::floor(area.x() * dpr)) - pad, int(std::floor(area.y() * dpr)) - pad,
+               int(std::ceil(area.width() * dpr)) + 2 * pad, int(std::ceil(area.height() * dpr)) + 2 * pad);
+  QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.translate(-pixels.topLeft());
+    p.scale(dpr, dpr);
+    p.setTransform(world, true);
+    p.fillPath(path, shadow.color.toQColor());
+  }
+  boxBlur(image, blur);
+  QPointF offset = world.map(qtbridge::toQt(Point{shadow.offset.width, shadow.offset.height})) - world.map(QPointF(0, 0));
+  painter_.save();
+  painter_.setWorldTransform(QTransform());
+  painter_.drawImage(QRectF(pixels.x() / dpr + offset.x(), pixels.y() / dpr + offset.y(), pixels.width() / dpr,
+                            pixels.height() / dpr),
+                     image);
+  painter_.restore();
 }
 
 void GraphicsContext::strokePath(const BezierPath& path) {

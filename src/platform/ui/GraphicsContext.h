@@ -21,6 +21,20 @@ namespace nw::platform {
 
 class Image;
 
+/// A colour of a gradient at a location from 0 (the start point) to 1 (the end point).
+struct GradientStop {
+  double location = 0;
+  Color color;
+};
+
+/// A shadow cast by what is filled while it is set: `offset` in the context's coordinates (in an
+/// unflipped view a negative height goes down), `blurRadius` in points.
+struct Shadow {
+  Color color = Color::black().withAlphaComponent(1.0 / 3.0);
+  Size offset;
+  double blurRadius = 0;
+};
+
 class GraphicsContext {
  public:
   /// A context over `painter` whose drawing area is `height` points high. When `flipped` is
@@ -48,6 +62,10 @@ class GraphicsContext {
   void setLineCap(LineCap c) { state_.cap = c; }
   void setLineJoin(LineJoin j) { state_.join = j; }
   void setMiterLimit(double m) { state_.miterLimit = m; }
+  /// Fills (rects, ellipses, paths, gradients) cast this shadow until it is cleared or the state
+  /// is restored.
+  void setShadow(std::optional<Shadow> shadow) { state_.shadow = std::move(shadow); }
+  const std::optional<Shadow>& shadow() const { return state_.shadow; }
   /// Global opacity multiplied into everything drawn.
   void setAlpha(double a);
   void setShouldAntialias(bool on);
@@ -71,6 +89,9 @@ class GraphicsContext {
   void strokeLine(Point from, Point to);
   void fillPath(const BezierPath& path, WindingRule rule);
   void fillPath(const BezierPath& path) { fillPath(path, path.windingRule()); }
+  /// Fills the path with a linear gradient running from `start` to `end` (the colours before the
+  /// first and after the last stop continue to the edges).
+  void fillPath(const BezierPath& path, const std::vector<GradientStop>& stops, Point start, Point end);
   /// Stroked with the context's line width, dash, caps and joins.
   void strokePath(const BezierPath& path);
   /// Stroked with the path's own line width, dash, caps and joins (BezierPath::stroke()).
@@ -96,7 +117,10 @@ class GraphicsContext {
     LineCap cap = LineCap::butt;
     LineJoin join = LineJoin::miter;
     double miterLimit = 10.0;
+    std::optional<Shadow> shadow;
   };
+  void fillQPath(const QPainterPath& path, const QBrush& brush);
+  void castShadow(const QPainterPath& path);
   QPen makePen(const Color& color, double width, const std::vector<double>& dash, double phase, LineCap cap,
                LineJoin join, double miter) const;
   void strokeQPath(const QPainterPath& path, double width, const std::vector<double>& dash, double phase,

@@ -106,6 +106,7 @@ void Popover::setContentSize(Size size) {
     impl_->placing = true;
     impl_->window->setFrame(Rect{f.origin.x, f.maxY() - size.height, size.width, size.height});
     impl_->placing = false;
+    if (!detached_) placedFrame_ = impl_->window->frame();
   }
 }
 
@@ -156,7 +157,10 @@ void Popover::show(const Rect& rect, const View& view, RectEdge edge) {
   impl_->placing = true;
   w.setFrame(frame);
   impl_->placing = false;
+  placedFrame_ = w.frame();
   w.orderFront();
+  // A transient popover takes the keys (Escape closes it); the others leave the key window be.
+  if (behavior_ == PopoverBehavior::transient) w.makeKeyWindow();
   shown_ = true;
   if (!wasShown) {
     installWatchers();
@@ -206,11 +210,11 @@ bool Popover::detach() {
 
 void Popover::userMoved() {
   if (shown_ && !detached_ && !detach()) {
-    // Not detachable: it goes back to its place.
-    Rect f = impl_->window->frame();
-    Rect back = placeAt(anchor_, f.size, shownEdge_);
+    // Not detachable: it goes back to where show() placed it (on the screen side it was shown
+    // on, within the screen). The place is kept on screen: shownEdge_ is named in the
+    // positioning view's coordinates and cannot place it again.
     impl_->placing = true;
-    impl_->window->setFrameOrigin(back.origin);
+    impl_->window->setFrameOrigin(placedFrame_.origin);
     impl_->placing = false;
   }
 }

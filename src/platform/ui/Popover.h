@@ -26,6 +26,7 @@ class Popover;
 
 enum class PopoverBehavior { applicationDefined = 0, transient = 1, semitransient = 2 };
 /// Rectangle edges in the platform's numbering, in the positioning view's coordinates.
+/// A transient popover becomes the key window when shown, so that Escape reaches it.
 enum class RectEdge { minX = 0, minY = 1, maxX = 2, maxY = 3 };
 
 class PopoverDelegate {
@@ -100,6 +101,7 @@ class Popover {
   bool detached_ = false;
   Rect anchor_;
   RectEdge shownEdge_ = RectEdge::minY;
+  Rect placedFrame_;  // where show() put the window (on screen), for snapping back
   std::unique_ptr<Impl> impl_;
   std::shared_ptr<Window> detachedWindow_;
 };

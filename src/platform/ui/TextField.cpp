@@ -1,5 +1,6 @@
 #include "platform/ui/TextField.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -160,7 +161,8 @@ void TextField::applyFlags() {
 void TextField::applyStyle() {
   edit_->setFont(font_.toQFont());
   edit_->setFrame(bezeled_);
-  QPalette p = edit_->palette();
+  // From the application's palette, which follows the appearance; the field's own colours on top.
+  QPalette p = QApplication::palette(edit_);
   p.setColor(QPalette::Text, textColor_.toQColor());
   if (!bezeled_) p.setColor(QPalette::Base, Qt::transparent);
   else p.setColor(QPalette::Base, Color::windowBackgroundColor().toQColor());
@@ -191,6 +193,11 @@ void TextField::endEditing() {
   edit_->clearFocus();
   ending_ = false;
   if (Window* w = window(); w && w->firstResponder() == this) w->makeFirstResponder(nullptr);
+}
+
+bool TextField::resignFirstResponder() {
+  endEditing();
+  return true;
 }
 
 void TextField::cancelEditing() {

@@ -85,6 +85,9 @@ class TextField : public View {
   bool acceptsFirstResponder() const override { return editable_ || selectable_; }
   bool needsPanelToBecomeKey() const override { return editable_; }
   bool mouseDownCanMoveWindow() const override { return false; }
+  /// Giving up first responder ends editing (with a commit).
+  bool resignFirstResponder() override;
+  void viewDidChangeEffectiveAppearance() override { applyStyle(); }
   /// Mouse-downs on the field arrive here first; the base does the ordinary handling
   /// (placing the caret, focusing). An override that does not call the base ends the event.
   void mouseDown(UIEvent& event) override;

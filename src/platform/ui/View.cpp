@@ -1,7 +1,6 @@
 #include "platform/ui/View.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,6 +11,7 @@
 #include "platform/ui/BezierPath.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/QtBridge.h"
+#include "platform/ui/ViewEffect.h"
 #include "platform/ui/ViewWidget.h"
 #include "platform/ui/Window.h"
 
@@ -23,6 +23,18 @@ namespace detail {
 
 void ViewWidget::paintEvent(QPaintEvent* event) {
   if (owner_) owner_->paint(event);
+}
+
+void disposeWidgetLater(QWidget* widget) {
+  if (!widget) return;
+  // The widget (or a hosted control in it) may be in the middle of handling the event that
+  // made its view go away: it is deleted on a later turn of the event loop. Until then it is
+  // out of sight and its signals reach nobody (handlers of hosted controls point at the view).
+  widget->blockSignals(true);
+  for (QObject* child : widget->findChildren<QObject*>()) child->blockSignals(true);
+  widget->hide();
+  widget->setParent(nullptr);
+  widget->deleteLater();
 }
 
 bool ViewWidget::event(QEvent* event) {
@@ -62,15 +74,16 @@ View::~View() {
   subviews_.clear();
   if (window_) window_->viewWillGoAway(this);
   widget_->detachOwner();
-  delete widget_;
+  detail::disposeWidgetLater(widget_);
 }
 
 QWidget* View::widget() const { return widget_; }
 
 void View::hostQtWidget(QWidget* hosted) {
   if (hosted_ == hosted) return;
-  delete hosted_.data();
+  detail::disposeWidgetLater(hosted_.data());
   hosted_ = hosted;
+  updateEffect();
   if (!hosted_) return;
   hosted_->setParent(widget_);
   hosted_->setGeometry(0, 0, widget_->width(), widget_->height());
@@ -100,7 +113,17 @@ void View::setFrame(const Rect& frame) {
   if (resized) setFrameSize(s.size);
   else placeInSuperview();
   --frameChangeBatch_;
+  if (resized) layoutSubtreeIfNeeded();  // subviews are in place when the frame is
   if (moved || frameChangedInBatch_) frameDidChange();
+}
+
+void View::setFlipped(bool flipped) {
+  if (flipped_ == flipped) return;
+  flipped_ = flipped;
+  placeSubviews();
+  updateEffect();
+  setNeedsLayout();
+  setNeedsDisplay();
 }
 
 void View::setFrameOrigin(Point origin) {
@@ -128,7 +151,7 @@ void View::setFrameSize(Size size) {
   placeInSuperview();
   if (hosted_) hosted_->setGeometry(0, 0, widget_->width(), widget_->height());
   placeSubviews();
-  updateMask();
+  if (changed) updateEffect();
   needsLayout_ = true;
   updateTrackingAreas();
   widget_->update();
@@ -195,6 +218,7 @@ void View::attach(std::shared_ptr<View> view, int index) {
   raw->viewDidMoveToSuperview();
   if (windowChanged) raw->viewDidMoveToWindow();
   raw->updateTrackingAreas();
+  updateEffect();
 }
 
 void View::removeFromSuperview() {
@@ -210,6 +234,7 @@ void View::removeFromSuperview() {
   setWindowRecursively(nullptr);
   viewDidMoveToSuperview();
   if (hadWindow) viewDidMoveToWindow();
+  parent->updateEffect();
   parent->setNeedsDisplayInRect(frame_);
 }
 
@@ -244,17 +269,15 @@ void View::draw(const Rect& /*dirtyRect*/) {}
 
 void View::paint(QPaintEvent* event) {
   if (Window* w = window_) w->layoutIfNeeded();
-  Rect dirty = dirty_;
+  // The pass paints the event's region: what this view asked for and what the window system or
+  // an ancestor's redraw needs (which the view's own requests do not cover).
+  Rect q = qtbridge::fromQt(QRectF(event->rect()));
+  if (!isFlipped()) q.origin.y = frame_.size.height - q.maxY();
+  Rect dirty = dirty_.isNull() ? q : dirty_.unionWith(q).intersection(bounds());
   dirty_ = Rect::null();
-  if (dirty.isNull()) {
-    // A pass the window system asked for (exposure, grab): the event's region.
-    Rect q = qtbridge::fromQt(QRectF(event->rect()));
-    if (!isFlipped()) q.origin.y = frame_.size.height - q.maxY();
-    dirty = q;
-  }
   QPainter painter(widget_);
   GraphicsContext ctx(painter, frame_.size.height, isFlipped());
-  BezierPath shape = BezierPath::withRoundedRect(bounds(), cornerRadius_, cornerRadius_);
+  BezierPath shape = boundsShape();
   if (background_) {
     ctx.setFillColor(*background_);
     ctx.fillPath(shape);
@@ -267,9 +290,10 @@ void View::paint(QPaintEvent* event) {
   draw(dirty);
   ctx.restoreGraphicsState();
   if (borderColor_ && borderWidth_ > 0) {
-    BezierPath border = BezierPath::withRoundedRect(bounds().insetBy(borderWidth_ / 2, borderWidth_ / 2),
-                                                    std::max(0.0, cornerRadius_ - borderWidth_ / 2),
-                                                    std::max(0.0, cornerRadius_ - borderWidth_ / 2));
+    double h = borderWidth_ / 2;
+    auto less = [h](double r) { return std::max(0.0, r - h); };
+    CornerRadii inner{less(radii_.topLeft), less(radii_.topRight), less(radii_.bottomLeft), less(radii_.bottomRight)};
+    BezierPath border = BezierPath::withRoundedRect(bounds().insetBy(h, h), inner, cornerCurve_, isFlipped());
     border.setLineWidth(borderWidth_);
     ctx.setStrokeColor(*borderColor_);
     ctx.strokePathWithOwnStyle(border);
@@ -295,6 +319,17 @@ void View::setNeedsLayout(bool needs) {
   if (needs) widget_->update();
 }
 
+void View::invalidateFittingSize() {
+  // Handlers may change the hierarchy: the path and its handlers are taken first.
+  std::vector<std::function<void(View&)>> handlers;
+  for (View* v = this; v; v = v->superview_) {
+    v->setNeedsLayout();
+    if (v->fittingHandler_) handlers.push_back(v->fittingHandler_);
+  }
+  auto keep = weak_from_this().lock();
+  for (auto& h : handlers) h(*this);
+}
+
 void View::layoutSubtreeIfNeeded() {
   if (needsLayout_) {
     needsLayout_ = false;
@@ -308,26 +343,39 @@ void View::layoutSubtreeIfNeeded() {
 
 void View::setAlphaValue(double alpha) {
   alpha_ = std::clamp(alpha, 0.0, 1.0);
-  updateOpacity();
+  updateEffect();
 }
 
-void View::updateOpacity() {
-  if (alpha_ >= 1.0) {
-    widget_->setGraphicsEffect(nullptr);
+void View::setSaturation(double saturation) {
+  saturation_ = std::clamp(saturation, 0.0, 1.0);
+  updateEffect();
+}
+
+void View::updateEffect() {
+  bool rounded = clips_ && radii_ != CornerRadii{} && (!subviews_.empty() || hosted_);
+  bool needed = alpha_ < 1.0 || saturation_ < 1.0 || rounded;
+  auto* effect = dynamic_cast<detail::ViewEffect*>(widget_->graphicsEffect());
+  if (!needed) {
+    if (effect) widget_->setGraphicsEffect(nullptr);
     return;
   }
-  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget_->graphicsEffect());
   if (!effect) {
-    effect = new QGraphicsOpacityEffect(widget_);
+    effect = new detail::ViewEffect(widget_);
     widget_->setGraphicsEffect(effect);
   }
   effect->setOpacity(alpha_);
+  effect->setSaturation(saturation_);
+  // The clip shape in the widget's y-down coordinates.
+  effect->setClipShape(rounded ? BezierPath::withRoundedRect(Rect{Point{}, frame_.size}, radii_, cornerCurve_, true)
+                                     .toQPainterPath()
+                               : QPainterPath());
 }
 
 void View::setHidden(bool hidden) {
   if (hidden_ == hidden) return;
   hidden_ = hidden;
   widget_->setHidden(hidden);
+  if (superview_) superview_->subviewDidChangeHidden(*this);
   if (window_) window_->viewVisibilityChanged();
 }
 
@@ -342,15 +390,29 @@ void View::setBackgroundColor(std::optional<Color> color) {
   setNeedsDisplay();
 }
 
-void View::setCornerRadius(double radius) {
-  cornerRadius_ = std::max(0.0, radius);
-  updateMask();
+void View::setCornerRadius(double radius) { setCornerRadii(CornerRadii::all(std::max(0.0, radius))); }
+
+void View::setCornerRadii(const CornerRadii& radii) {
+  radii_ = radii;
+  cornerRadius_ = std::max({radii.topLeft, radii.topRight, radii.bottomLeft, radii.bottomRight, 0.0});
+  updateEffect();
   setNeedsDisplay();
+}
+
+void View::setCornerCurve(CornerCurve curve) {
+  cornerCurve_ = curve;
+  updateEffect();
+  setNeedsDisplay();
+}
+
+BezierPath View::boundsShape() const {
+  if (radii_ == CornerRadii{}) return BezierPath::withRect(bounds());
+  return BezierPath::withRoundedRect(bounds(), radii_, cornerCurve_, isFlipped());
 }
 
 void View::setClipsToBounds(bool clips) {
   clips_ = clips;
-  updateMask();
+  updateEffect();
   setNeedsDisplay();
 }
 
@@ -358,17 +420,6 @@ void View::setBorder(std::optional<Color> color, double width) {
   borderColor_ = std::move(color);
   borderWidth_ = width;
   setNeedsDisplay();
-}
-
-void View::updateMask() {
-  // Subviews are clipped to the rounded shape through the widget's mask.
-  if (clips_ && cornerRadius_ > 0 && frame_.size.width > 0 && frame_.size.height > 0) {
-    QPainterPath p;
-    p.addRoundedRect(QRectF(0, 0, frame_.size.width, frame_.size.height), cornerRadius_, cornerRadius_);
-    widget_->setMask(QRegion(p.toFillPolygon().toPolygon()));
-  } else {
-    widget_->clearMask();
-  }
 }
 
 void View::setContentTransform(const AffineTransform& t) {
@@ -477,11 +528,18 @@ Rect View::convertRectToScreen(const Rect& r) const {
 View* View::hitTest(Point pointInSuperview) {
   if (hidden_) return nullptr;
   Point p = ownToFrameSpace(*this, fromSuperviewSpace(pointInSuperview));
-  if (!bounds().contains(p)) return nullptr;
+  if (!isInHitArea(p)) return nullptr;
   for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
     if (View* hit = (*it)->hitTest(p)) return hit;
   }
   return this;
+}
+
+bool View::isInHitArea(Point p) const {
+  const EdgeInsets& o = hitOutsets_;
+  double below = isFlipped() ? o.top : o.bottom, above = isFlipped() ? o.bottom : o.top;
+  Rect area{-o.left, -below, frame_.size.width + o.left + o.right, frame_.size.height + below + above};
+  return area.contains(p);
 }
 
 void View::passToSuperview(void (View::*handler)(UIEvent&), UIEvent& event) {

@@ -12,17 +12,31 @@
 // with their union, inside a GraphicsContext in the view's coordinates. Before draw the view
 // fills its background colour (rounded by the corner radius).
 //
+// Layout: a size change marks the view for layout, and setFrame lays the view out at once (so
+// its subviews are in place when setFrame returns); otherwise layout runs before drawing.
+//
+// Fitting size: a view whose wanted size changed calls invalidateFittingSize(); the call marks
+// every view up to the top for layout and tells each handler on the way (a window controller
+// fitting its window, a panel reporting its ideal height).
+//
+// Effects: alpha below 1, saturation below 1 and rounded clipping of subviews render the view
+// and its subviews into a cached image that is composited with the effect; a change inside
+// re-renders only its own region.
+//
 // Ownership: views are held by shared_ptr; a superview holds its subviews and a window its
-// content view.
+// content view. A view going away while one of its events is being dispatched leaves its
+// widget to be deleted on a later turn of the event loop.
 
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "platform/Geometry.h"
+#include "platform/ui/BezierPath.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/TrackingArea.h"
 #include "platform/ui/UIEvent.h"
@@ -58,7 +72,10 @@ class View : public std::enable_shared_from_this<View> {
   virtual void setFrameSize(Size size);
   /// Origin (0, 0) and the frame's size.
   Rect bounds() const { return Rect{Point{}, frame_.size}; }
-  virtual bool isFlipped() const { return false; }
+  /// Whether y grows downwards from the top left; subclasses may answer themselves, others
+  /// take what setFlipped set (false by default).
+  virtual bool isFlipped() const { return flipped_; }
+  void setFlipped(bool flipped);
   /// The rect aligned to device pixels (edges to the nearest pixel).
   Rect backingAlignedRect(const Rect& rect) const;
   /// Whether frame changes are posted as kViewFrameDidChangeNotification (off by default).
@@ -94,6 +111,11 @@ class View : public std::enable_shared_from_this<View> {
   void layoutSubtreeIfNeeded();
   /// Override to place subviews; the base does nothing.
   virtual void layout() {}
+  /// Tells the view and its superviews, up to the top, that this view's wanted size changed:
+  /// each is marked for layout and each fitting-size handler on the way is called (innermost
+  /// first) with the view that changed.
+  void invalidateFittingSize();
+  void setFittingSizeHandler(std::function<void(View& changed)> handler) { fittingHandler_ = std::move(handler); }
 
   // ---- Appearance -----------------------------------------------------------------------
   /// Every view here draws into its own backing store, so every view is layer-backed: the
@@ -109,7 +131,18 @@ class View : public std::enable_shared_from_this<View> {
   std::optional<Color> backgroundColor() const { return background_; }
   void setBackgroundColor(std::optional<Color> color);
   double cornerRadius() const { return cornerRadius_; }
+  /// The same radius on every corner.
   void setCornerRadius(double radius);
+  CornerRadii cornerRadii() const { return radii_; }
+  /// A radius per corner (as seen on screen, whatever the flip).
+  void setCornerRadii(const CornerRadii& radii);
+  CornerCurve cornerCurve() const { return cornerCurve_; }
+  void setCornerCurve(CornerCurve curve);
+  /// The (rounded) shape of the bounds that background, border and clipping use.
+  BezierPath boundsShape() const;
+  /// 1 shows colours as drawn, 0 shows the view and its subviews in greys only.
+  double saturation() const { return saturation_; }
+  void setSaturation(double saturation);
   /// Clip the view's drawing and its subviews to its (rounded) bounds.
   bool clipsToBounds() const { return clips_; }
   void setClipsToBounds(bool clips);
@@ -149,6 +182,17 @@ class View : public std::enable_shared_from_this<View> {
   virtual void keyUp(UIEvent& event);
   virtual void flagsChanged(UIEvent& event);
   virtual bool acceptsFirstResponder() const { return false; }
+  /// Asked when the view is about to become its window's first responder; false refuses.
+  virtual bool becomeFirstResponder() { return true; }
+  /// Asked when the view is about to stop being first responder; false keeps it (a field ends
+  /// its editing here).
+  virtual bool resignFirstResponder() { return true; }
+  /// How far the area that takes clicks reaches beyond the bounds (a small glyph with a larger
+  /// target). Only points inside the superview's own hit area reach the view.
+  EdgeInsets hitAreaOutsets() const { return hitOutsets_; }
+  void setHitAreaOutsets(const EdgeInsets& outsets) { hitOutsets_ = outsets; }
+  /// Whether `pointInOwnCoordinates` lies in the area that takes clicks.
+  bool isInHitArea(Point pointInOwnCoordinates) const;
   /// A click here makes a panel that becomes key only if needed the key window.
   virtual bool needsPanelToBecomeKey() const { return false; }
   /// Whether a press here moves a window that is movable by its background (then the press
@@ -166,6 +210,9 @@ class View : public std::enable_shared_from_this<View> {
   virtual void viewWillMoveToWindow(Window* /*window*/) {}
   virtual void viewDidMoveToWindow() {}
   virtual void viewDidMoveToSuperview() {}
+  /// The light or dark appearance changed; every view of every window hears it before the
+  /// windows redraw. Views that copied resolved colours into Qt widgets apply them again here.
+  virtual void viewDidChangeEffectiveAppearance() {}
 
   // ---- Qt -------------------------------------------------------------------------------
   /// The widget underneath: controls built on Qt widgets use it as their parent.
@@ -181,6 +228,10 @@ class View : public std::enable_shared_from_this<View> {
   bool lastEventWasHandled() const { return handled_; }
   void markEventHandled(bool handled) { handled_ = handled; }
 
+ protected:
+  /// A subview was hidden or shown (containers that leave hidden views out re-measure).
+  virtual void subviewDidChangeHidden(View& /*subview*/) {}
+
  private:
   friend class Window;
   friend class detail::ViewWidget;
@@ -189,8 +240,7 @@ class View : public std::enable_shared_from_this<View> {
   void attach(std::shared_ptr<View> view, int index);
   void setWindowRecursively(Window* window);
   void paint(QPaintEvent* event);
-  void updateMask();
-  void updateOpacity();
+  void updateEffect();
   // Own coordinates <-> y-down widget coordinates.
   Point toWidget(Point p) const;
   Point fromWidget(Point p) const;
@@ -213,6 +263,12 @@ class View : public std::enable_shared_from_this<View> {
   bool hidden_ = false;
   std::optional<Color> background_;
   double cornerRadius_ = 0;
+  CornerRadii radii_;
+  CornerCurve cornerCurve_ = CornerCurve::circular;
+  double saturation_ = 1.0;
+  bool flipped_ = false;
+  EdgeInsets hitOutsets_;
+  std::function<void(View&)> fittingHandler_;
   bool clips_ = false;
   std::optional<Color> borderColor_;
   double borderWidth_ = 0;

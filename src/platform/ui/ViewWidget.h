@@ -12,6 +12,20 @@ namespace detail {
 /// through the view's window (Window.cpp). False when the view has no window.
 bool dispatchQtInput(View& view, QEvent* event);
 
+/// Hides the widget, silences its signals and deletes it on a later turn of the event loop
+/// (it may be handling the event that made its owner go away).
+void disposeWidgetLater(QWidget* widget);
+
+/// Asks the window system to show a top-level widget on every workspace (or only on the current
+/// one); false where it has no such thing (offscreen, Wayland without the protocol).
+bool showOnAllWorkspaces(QWidget& window, bool all);
+
+/// Starts following the workspace's appearance notification (once) and gives the application
+/// the palette of the current appearance.
+void watchAppearance();
+/// The appearance changed: views hear it, controls get the palette, every window redraws.
+void appearanceDidChange();
+
 class ViewWidget final : public QWidget {
  public:
   ViewWidget(View* owner) : owner_(owner) {

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -77,6 +78,10 @@ class WindowWidget final : public QWidget {
   bool event(QEvent* e) override {
     if (owner_) {
       if (e->type() == QEvent::Leave) owner_->mouseLeftWindow();
+      if (e->type() == QEvent::Enter) {
+        QPointF p = static_cast<QEnterEvent*>(e)->position();
+        owner_->mouseEnteredWindow(Point(p.x(), owner_->frame().height() - p.y()));
+      }
       if (e->type() == QEvent::WindowActivate) owner_->activatedByWindowSystem();
       // Keys without a focused view reach the window itself.
       if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && owner_->contentView() &&
@@ -108,6 +113,7 @@ struct ClickState {
 bool dispatchQtInput(View& view, QEvent* event) {
   Window* window = view.window();
   if (!window) return false;
+  auto keepView = view.weak_from_this().lock();
   auto* viewWidget = view.widget();
   UIEvent e;
   e.timestamp = Clock::current().uptime();
@@ -215,6 +221,7 @@ Window::Window(const Rect& contentRect, std::uint64_t styleMask)
       styleMask_(styleMask),
       number_(registry().nextNumber++) {
   registry().all.push_back(this);
+  detail::watchAppearance();
   applyQtFlags();
   applyGeometry();
   setContentView(std::make_shared<View>(Rect{Point{}, frame_.size}));
@@ -231,6 +238,8 @@ Window::~Window() {
     content_->widget_->setParent(nullptr);
     content_->setWindowRecursively(nullptr);
   }
+  // A click handler of this window may be releasing it.
+  detail::disposeWidgetLater(qt_.release());
 }
 
 // ---- Frame ----------------------------------------------------------------------------------------------
@@ -255,7 +264,10 @@ void Window::setFrame(const Rect& frame, bool /*display*/, bool animate) {
   bool resized = r.size != frame_.size;
   frame_ = r;
   applyGeometry();
-  if (resized && content_) content_->setFrameSize(r.size);
+  if (resized && content_) {
+    content_->setFrameSize(r.size);
+    content_->layoutSubtreeIfNeeded();
+  }
   if (moved && delegate_) delegate_->windowDidMove(*this);
   if (resized && delegate_) delegate_->windowDidResize(*this);
 }
@@ -338,11 +350,24 @@ void Window::setContentViewController(std::shared_ptr<ViewController> controller
 
 bool Window::makeFirstResponder(View* view) {
   if (view && (!view->acceptsFirstResponder() || view->window() != this)) return false;
+  if (view == firstResponder_) return true;
+  if (View* old = firstResponder_) {
+    auto keep = old->weak_from_this().lock();
+    if (!old->resignFirstResponder()) return false;
+    // Resigning may have chosen another responder (a field ending its editing clears it).
+    if (firstResponder_ != old && firstResponder_ != nullptr) return firstResponder_ == view;
+  }
+  if (view && !view->becomeFirstResponder()) {
+    firstResponder_ = nullptr;
+    return false;
+  }
   firstResponder_ = view;
   if (view) {
     // Qt delivers keys to the focus widget, which hands them back to this window.
     view->widget()->setFocusPolicy(Qt::StrongFocus);
     view->widget()->setFocus(Qt::OtherFocusReason);
+  } else if (QWidget* focused = qt_->focusWidget()) {
+    focused->clearFocus();
   }
   return true;
 }
@@ -419,9 +444,12 @@ void Window::setIgnoresMouseEvents(bool ignore) {
 }
 
 void Window::setCollectionBehavior(std::uint64_t behavior) {
-  // Workspaces: the window system keeps the window on all desktops only where it supports it;
-  // the behaviour is kept for the program either way.
   collection_ = behavior;
+  applyWorkspaces();
+}
+
+void Window::applyWorkspaces() {
+  onAllWorkspaces_ = detail::showOnAllWorkspaces(*qt_, (collection_ & CollectionBehavior::canJoinAllSpaces) != 0);
 }
 
 void Window::setMovableByWindowBackground(bool movable) { movableByBackground_ = movable; }
@@ -457,6 +485,7 @@ void Window::makeKeyWindow() {
   if (reg.key != this) {
     Window* old = reg.key;
     reg.key = this;
+    if (old) old->applyAcceptsFocus();
     if (old && old->delegate_) old->delegate_->windowDidResignKey(*old);
     if (delegate_) delegate_->windowDidBecomeKey(*this);
   }
@@ -466,7 +495,15 @@ void Window::makeKeyWindow() {
     if (old && old->delegate_) old->delegate_->windowDidResignMain(*old);
     if (delegate_) delegate_->windowDidBecomeMain(*this);
   }
+  applyAcceptsFocus();
   if (visible_) qt_->activateWindow();
+}
+
+void Window::applyAcceptsFocus() {
+  // A non-activating panel takes no keyboard focus from the window system (clicks on it leave
+  // the other application active) until it is made key, for a field that needs keys.
+  if (!(styleMask_ & WindowStyle::nonactivatingPanel)) return;
+  if (QWindow* handle = qt_->windowHandle()) handle->setFlag(Qt::WindowDoesNotAcceptFocus, !isKeyWindow());
 }
 
 void Window::resignKey() {
@@ -479,6 +516,7 @@ void Window::resignKey() {
     reg.main = nullptr;
     if (delegate_) delegate_->windowDidResignMain(*this);
   }
+  applyAcceptsFocus();
 }
 
 void Window::activatedByWindowSystem() {
@@ -500,6 +538,8 @@ void Window::orderFront() {
   qt_->setAttribute(Qt::WA_ShowWithoutActivating,
                     (styleMask_ & WindowStyle::nonactivatingPanel) != 0 || !canBecomeKeyWindow());
   qt_->show();
+  applyAcceptsFocus();
+  if (appearing) applyWorkspaces();  // the window system forgets it while a window is hidden
   restack();
   if (appearing && controller) controller->viewDidAppear();
 }
@@ -566,18 +606,27 @@ void Window::deliver(View* view, UIEvent& e) {
   }
 }
 
-void Window::updateTracking(const UIEvent& event) {
-  if (!content_) return;
+bool Window::updateTracking(const UIEvent& event) {
+  if (!content_) return true;
   std::vector<std::pair<View*, std::shared_ptr<TrackingArea>>> areas;
   collectAreas(content_.get(), areas);
+  // Handlers may remove views or release this window: owners are held weakly and the window's
+  // life is checked after each delivery.
+  std::vector<std::weak_ptr<View>> owners;
+  owners.reserve(areas.size());
+  for (auto& [owner, area] : areas) owners.push_back(owner->weak_from_this());
+  std::weak_ptr<int> life = life_;
   bool dragging = event.type == UIEventType::leftMouseDragged || event.type == UIEventType::rightMouseDragged ||
                   event.type == UIEventType::otherMouseDragged;
   bool leaving = event.type == UIEventType::mouseExited;
-  for (auto& [owner, area] : areas) {
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    auto owner = owners[i].lock();
+    const auto& area = areas[i].second;
+    if (!owner || owner->window() != this) continue;
     std::uint32_t o = area->options();
     bool active = (o & (TrackingOption::activeAlways | TrackingOption::activeInActiveApp)) ||
                   ((o & TrackingOption::activeInKeyWindow) && isKeyWindow()) ||
-                  ((o & TrackingOption::activeWhenFirstResponder) && firstResponder_ == owner);
+                  ((o & TrackingOption::activeWhenFirstResponder) && firstResponder_ == owner.get());
     if (!active) continue;
     if (dragging && !(o & TrackingOption::enabledDuringMouseDrag)) continue;
     Rect r = (o & TrackingOption::inVisibleRect) ? owner->bounds() : area->rect();
@@ -590,53 +639,111 @@ void Window::updateTracking(const UIEvent& event) {
         e.type = inside ? UIEventType::mouseEntered : UIEventType::mouseExited;
         e.trackingArea = area.get();
         e.window = this;
-        deliver(owner, e);
+        // Entered and exited pass the local monitors like every other event.
+        auto monitored = LocalEventMonitor::run(e);
+        if (life.expired()) return false;
+        if (!monitored) continue;
+        e = *monitored;
+        e.window = this;
+        e.trackingArea = area.get();
+        deliver(owner.get(), e);
+        if (life.expired()) return false;
       }
     } else if (inside && (o & TrackingOption::mouseMoved) && event.type == UIEventType::mouseMoved &&
                !acceptsMouseMovedEvents()) {
       UIEvent e = event;
       e.trackingArea = area.get();
       owner->mouseMoved(e);
+      if (life.expired()) return false;
     }
   }
+  return true;
 }
 
 void Window::mouseLeftWindow() {
+  // Only the tracking areas hear of it (as their own exits); the window itself has no
+  // exit event of its own for monitors to see.
+  auto keepWindow = weak_from_this().lock();
   UIEvent e = UIEvent::mouse(UIEventType::mouseExited, mouseLocationOutsideOfEventStream(), 0, 0);
+  e.window = this;
+  updateTracking(e);
+}
+
+void Window::mouseEnteredWindow(Point locationInWindow) {
+  // The window system's enter: the tracking areas under the mouse learn of it at once.
+  UIEvent e = UIEvent::mouse(UIEventType::mouseMoved, locationInWindow, UIEvent::currentModifierFlags(), 0);
   sendEvent(e);
 }
 
+namespace {
+// Movement (points) after which a press on a window's background becomes a window drag.
+constexpr double kWindowDragThreshold = 3.0;
+}  // namespace
+
 void Window::sendEvent(UIEvent event) {
+  // The window and the view an event reaches stay alive for the whole dispatch, even when a
+  // handler releases them (a detached section re-docked from its own close button).
+  auto keepWindow = weak_from_this().lock();
+  std::weak_ptr<int> life = life_;
+  auto gone = [&life] { return life.expired(); };
+
+  // A control-click is the secondary click, from the press to its release.
+  if (event.type == UIEventType::leftMouseDown && (event.modifierFlags & ModifierFlag::control)) {
+    controlClick_ = true;
+    event.type = UIEventType::rightMouseDown;
+    event.buttonNumber = 1;
+  } else if (controlClick_ && event.type == UIEventType::leftMouseDragged) {
+    event.type = UIEventType::rightMouseDragged;
+    event.buttonNumber = 1;
+  } else if (controlClick_ && event.type == UIEventType::leftMouseUp) {
+    controlClick_ = false;
+    event.type = UIEventType::rightMouseUp;
+    event.buttonNumber = 1;
+  }
+
   event.window = this;  // monitors judge events by their window (clicks elsewhere close popovers)
   auto monitored = LocalEventMonitor::run(event);
-  if (!monitored) return;
+  if (gone() || !monitored) return;
   event = *monitored;
   event.window = this;
   if (ignoresMouse_ && event.isMouse()) return;  // click-through: the window never sees the mouse
   std::optional<UIEvent> previous = current_;
   current_ = event;
   View* root = content_.get();
-  auto hit = [&]() -> View* { return root ? root->hitTest(event.locationInWindow) : nullptr; };
+  auto hit = [&]() -> std::shared_ptr<View> {
+    View* v = root ? root->hitTest(event.locationInWindow) : nullptr;
+    return v ? v->weak_from_this().lock() : nullptr;
+  };
+  std::vector<std::shared_ptr<View>> reached;  // released only after the dispatch ended
+  auto send = [&](const std::shared_ptr<View>& view) {
+    reached.push_back(view);
+    deliver(view.get(), event);
+    return !gone();
+  };
+  auto pressedView = [&]() { return mouseDownView_ ? mouseDownView_->weak_from_this().lock() : hit(); };
 
   switch (event.type) {
     case UIEventType::mouseMoved:
     case UIEventType::mouseExited:
-      updateTracking(event);
-      if (event.type == UIEventType::mouseMoved && acceptsMouseMovedEvents()) deliver(hit(), event);
+      if (!updateTracking(event)) return;
+      if (event.type == UIEventType::mouseMoved && acceptsMouseMovedEvents() && !send(hit())) return;
       break;
     case UIEventType::leftMouseDown: {
-      View* target = hit();
+      auto target = hit();
+      reached.push_back(target);
       bool wantsKey = true;
       if (auto* panel = dynamic_cast<Panel*>(this); panel && panel->becomesKeyOnlyIfNeeded())
         wantsKey = target && target->needsPanelToBecomeKey();
       if (wantsKey && !isKeyWindow()) makeKeyWindow();
-      mouseDownView_ = target;
+      mouseDownView_ = target.get();
       dragStartInScreen_.reset();
+      draggingWindow_ = false;
       if (target) {
         target->markEventHandled(true);
-        deliver(target, event);
-        // In a window movable by its background, a press on a view that lets the mouse move
-        // the window drags the window; the view still hears the press, not the drag.
+        if (!send(target)) return;
+        // In a window movable by its background, a press on a view that lets the mouse move the
+        // window may become a window drag once the mouse moved far enough; a press that stays
+        // put is a click and its release reaches the view.
         if (movableByBackground_ && target->mouseDownCanMoveWindow()) {
           dragStartInScreen_ = convertPointToScreen(event.locationInWindow);
           dragStartFrame_ = frame_;
@@ -645,37 +752,44 @@ void Window::sendEvent(UIEvent event) {
       break;
     }
     case UIEventType::leftMouseDragged:
-      updateTracking(event);
+      if (!updateTracking(event)) return;
       if (dragStartInScreen_) {
         // Window-relative locations move with the window; the drag follows the screen point.
         Point now = convertPointToScreen(event.locationInWindow);
         Point d = now - *dragStartInScreen_;
-        dragStartInScreen_ = now;
-        setFrameOrigin(frame_.origin + d);
-        (void)dragStartFrame_;
-      } else {
-        deliver(mouseDownView_ ? mouseDownView_ : hit(), event);
+        if (!draggingWindow_ && std::hypot(d.x, d.y) >= kWindowDragThreshold) draggingWindow_ = true;
+        if (draggingWindow_) setFrameOrigin(dragStartFrame_.origin + d);
+      } else if (!send(pressedView())) {
+        return;
       }
       break;
-    case UIEventType::leftMouseUp:
-      if (!dragStartInScreen_) deliver(mouseDownView_ ? mouseDownView_ : hit(), event);
+    case UIEventType::leftMouseUp: {
+      if (!draggingWindow_ && !send(pressedView())) return;
       dragStartInScreen_.reset();
+      draggingWindow_ = false;
       mouseDownView_ = nullptr;
+      // Areas that sat out the drag catch up with where the mouse is now.
+      UIEvent moved = event;
+      moved.type = UIEventType::mouseMoved;
+      if (!updateTracking(moved)) return;
       break;
+    }
     case UIEventType::rightMouseDown:
     case UIEventType::rightMouseUp:
     case UIEventType::scrollWheel:
-      deliver(hit(), event);
+      if (!send(hit())) return;
       break;
     case UIEventType::rightMouseDragged:
     case UIEventType::otherMouseDragged:
-      updateTracking(event);
+      if (!updateTracking(event)) return;
       break;
     case UIEventType::keyDown:
     case UIEventType::keyUp:
-    case UIEventType::flagsChanged:
-      deliver(firstResponder_ ? firstResponder_ : root, event);
+    case UIEventType::flagsChanged: {
+      View* responder = firstResponder_ ? firstResponder_ : root;
+      if (!send(responder ? responder->weak_from_this().lock() : nullptr)) return;
       break;
+    }
     default:
       break;
   }

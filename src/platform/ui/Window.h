@@ -8,7 +8,13 @@
 // Window::sendEvent, which runs the local monitors, keeps the current event, updates the
 // tracking areas (entered, exited, moved) and hands the event to the view under the mouse (the
 // view of the mouse-down for drags and ups, the first responder for keys). Tests call
-// sendEvent directly with synthetic events.
+// sendEvent directly with synthetic events. A control-click is a secondary (right) click. The
+// window and the views an event reaches stay alive until its dispatch ends, even when a handler
+// releases them.
+//
+// Appearance: when the light or dark appearance changes (Color::setDarkAppearance, the
+// workspace's notification) every view hears viewDidChangeEffectiveAppearance, the hosted Qt
+// controls get the palette of the new appearance and every window redraws.
 
 #include <QWidget>
 #include <cstdint>
@@ -105,7 +111,7 @@ class WindowDelegate {
   virtual void windowDidResize(Window&) {}
 };
 
-class Window {
+class Window : public std::enable_shared_from_this<Window> {
  public:
   Window(const Rect& contentRect, std::uint64_t styleMask);
   virtual ~Window();
@@ -145,7 +151,9 @@ class Window {
   void setContentViewController(std::shared_ptr<ViewController> controller);
   ViewController* contentViewController() const { return contentController_.get(); }
   View* firstResponder() const { return firstResponder_; }
-  /// False when the view does not accept first responder (null clears it).
+  /// False when the view does not accept first responder or refuses, or when the current one
+  /// refuses to resign. Null clears it: the old responder resigns (a field ends editing) and
+  /// nothing in the window keeps the keyboard focus.
   bool makeFirstResponder(View* view);
 
   // ---- Style and behaviour ------------------------------------------------------------------
@@ -163,7 +171,11 @@ class Window {
   bool ignoresMouseEvents() const { return ignoresMouse_; }
   void setIgnoresMouseEvents(bool ignore);
   std::uint64_t collectionBehavior() const { return collection_; }
+  /// canJoinAllSpaces shows the window on every workspace where the window system offers that
+  /// (X11 desktops); elsewhere the behaviour is only kept.
   void setCollectionBehavior(std::uint64_t behavior);
+  /// Whether the window system was asked to show the window on every workspace.
+  bool isOnAllWorkspaces() const { return onAllWorkspaces_; }
   bool isMovableByWindowBackground() const { return movableByBackground_; }
   void setMovableByWindowBackground(bool movable);
   double alphaValue() const { return alpha_; }
@@ -238,10 +250,13 @@ class Window {
   friend bool detail::dispatchQtInput(View&, QEvent*);
   void geometryChangedByWindowSystem();
   void mouseLeftWindow();
+  void mouseEnteredWindow(Point locationInWindow);
+  void applyAcceptsFocus();
+  void applyWorkspaces();
   void activatedByWindowSystem();
   void applyGeometry();
   void restack();
-  void updateTracking(const UIEvent& event);
+  bool updateTracking(const UIEvent& event);
   void deliver(View* view, UIEvent& event);
   void resignKey();
 
@@ -266,8 +281,13 @@ class Window {
   View* firstResponder_ = nullptr;
   View* mouseDownView_ = nullptr;
   std::optional<UIEvent> current_;
+  // Moving by the background: where the press was, and whether the mouse went far enough.
   std::optional<Point> dragStartInScreen_;
   Rect dragStartFrame_;
+  bool draggingWindow_ = false;
+  bool controlClick_ = false;
+  bool onAllWorkspaces_ = false;
+  std::shared_ptr<int> life_ = std::make_shared<int>(0);
   WindowDelegate* delegate_ = nullptr;
   WindowController* controller_ = nullptr;
   std::shared_ptr<Animation> frameAnimation_;

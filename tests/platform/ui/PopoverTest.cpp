@@ -7,6 +7,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "support/UIActions.h"
 
 namespace nw::platform {
 namespace {
@@ -183,6 +184,38 @@ TEST_F(PopoverTest, DraggingThePopoverAwayTearsItOffIntoItsOwnWindow) {
   EXPECT_EQ(w.frame().origin, (Point{110, 528})) << "showing again leaves a torn-off popover where it is";
   popover.close();
   EXPECT_FALSE(popover.isDetached());
+}
+
+TEST_F(PopoverTest, SnapsBackToWhereItWasShownOnTheScreenSideAndWithinTheScreen) {
+  // A flipped view at the right edge of the screen: maxY is its bottom, and the popover, 200 pt
+  // wide around a rect at x 1400...1440, is pushed back onto the screen.
+  auto edgeWindow = std::make_unique<Window>(Rect{1100, 400, 340, 200}, WindowStyle::titled);
+  auto flipped = std::make_shared<Flipped>(Rect{0, 0, 340, 200});
+  edgeWindow->contentView()->addSubview(flipped);
+  edgeWindow->orderFront();
+  popover.show(Rect{300, 50, 40, 30}, *flipped, RectEdge::maxY);
+  Rect placed = popover.window()->frame();
+  EXPECT_EQ(placed, (Rect{1240, 418, 200, 100}));
+  EXPECT_EQ(popover.shownEdge(), RectEdge::maxY);
+  test::drag(*popover.window()->contentView(), {20, 20}, {80, 60});
+  EXPECT_FALSE(popover.isDetached());
+  EXPECT_EQ(popover.window()->frame(), placed);
+  popover.close();
+}
+
+TEST_F(PopoverTest, ATransientPopoverBecomesKeySoThatEscapeReachesIt) {
+  host->makeKeyWindow();
+  popover.setBehavior(PopoverBehavior::transient);
+  popover.show(button->bounds(), *button, RectEdge::minY);
+  EXPECT_EQ(Window::keyWindow(), popover.window());
+  // Escape as Qt delivers it: to the key window.
+  popover.window()->sendEvent(UIEvent::key(UIEventType::keyDown, 53, "\x1b"));
+  EXPECT_FALSE(popover.isShown());
+
+  popover.setBehavior(PopoverBehavior::applicationDefined);
+  host->makeKeyWindow();
+  popover.show(button->bounds(), *button, RectEdge::minY);
+  EXPECT_EQ(Window::keyWindow(), host.get());
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 
 #include "platform/NotificationCenter.h"
+#include "platform/ui/Declarative.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/support/DrawingView.h"
 
@@ -132,6 +134,8 @@ TEST_F(ViewTest, HostedQtWidgetFillsTheViewAndFollowsItsSize) {
   EXPECT_EQ(control->geometry(), QRect(0, 0, 120, 40));
   QPointer<QWidget> watch(control);
   view->hostQtWidget(nullptr);
+  EXPECT_FALSE(watch->isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // deleted on the next turn
   EXPECT_TRUE(watch.isNull());
 }
 
@@ -150,6 +154,82 @@ TEST_F(ViewTest, LayoutRunsBeforeDrawingAndBackingAlignment) {
   v->layoutSubtreeIfNeeded();
   EXPECT_EQ(v->layouts, 2);
   EXPECT_EQ(v->backingAlignedRect({0.3, 0.6, 10.4, 10.2}), Rect(0, 1, 11, 10));
+}
+
+}  // namespace
+}  // namespace nw::platform
+
+namespace nw::platform {
+namespace {
+
+TEST_F(ViewTest, FittingSizeChangesBubbleThroughStacksAndScrollViewsToTheHandlers) {
+  auto root = std::make_shared<View>(Rect{0, 0, 240, 400});
+  auto scroll = std::make_shared<ScrollView>(Rect{0, 0, 240, 300});
+  auto stack = std::make_shared<StackView>(StackView::Axis::vertical, 0);
+  auto row = std::make_shared<View>(Rect{0, 0, 240, 32});
+  stack->addArrangedSubview(row);
+  scroll->setDocumentView(stack);
+  root->addSubview(scroll);
+  std::vector<std::string> heard;
+  root->setFittingSizeHandler([&](View& changed) { heard.push_back(&changed == row.get() ? "root:row" : "root:other"); });
+  stack->setFittingSizeHandler([&](View&) { heard.push_back("stack"); });
+  root->layoutSubtreeIfNeeded();
+  EXPECT_FALSE(scroll->needsLayout());
+
+  row->invalidateFittingSize();
+  EXPECT_EQ(heard, (std::vector<std::string>{"stack", "root:row"}));  // innermost first
+  EXPECT_TRUE(stack->needsLayout());
+  EXPECT_TRUE(scroll->needsLayout());
+  EXPECT_TRUE(root->needsLayout());
+
+  // A stack's own changes are changes of its fitting size.
+  heard.clear();
+  row->setHidden(true);
+  stack->addArrangedSubview(std::make_shared<View>(Rect{0, 0, 240, 32}));
+  EXPECT_EQ(heard, (std::vector<std::string>{"stack", "root:other", "stack", "root:other"}));
+}
+
+TEST_F(ViewTest, SetFrameLaysOutAtOnceAndSetFlippedTurnsTheSubviews) {
+  struct Column : View {
+    using View::View;
+    int layouts = 0;
+    std::shared_ptr<View> top = std::make_shared<View>(Rect{0, 0, 10, 20});
+    void layout() override {
+      ++layouts;
+      top->setFrame({0, isFlipped() ? 0 : bounds().height() - 20, bounds().width(), 20});
+    }
+  };
+  auto column = std::make_shared<Column>(Rect{0, 0, 100, 100});
+  column->addSubview(column->top);
+  column->setFrame({0, 0, 120, 200});
+  EXPECT_EQ(column->layouts, 1);
+  EXPECT_EQ(column->top->frame(), Rect(0, 180, 120, 20));
+  column->setFrame({5, 5, 120, 200});  // a move alone needs no layout
+  EXPECT_EQ(column->layouts, 1);
+
+  column->setFlipped(true);
+  EXPECT_TRUE(column->isFlipped());
+  column->layoutSubtreeIfNeeded();
+  EXPECT_EQ(column->top->frame(), Rect(0, 0, 120, 20));
+  // Flipped: the subview at y 0 is at the top; its own top left is the column's origin.
+  EXPECT_EQ(column->top->convertPointToView({0, 20}, column.get()), Point(0, 0));
+  EXPECT_EQ(column->top->widget()->geometry(), QRect(0, 0, 120, 20));
+}
+
+TEST_F(ViewTest, HitAreasReachBeyondTheBoundsWithinTheSuperview) {
+  auto root = std::make_shared<View>(Rect{0, 0, 100, 100});
+  auto glyph = std::make_shared<View>(Rect{40, 40, 10, 10});
+  root->addSubview(glyph);
+  EXPECT_EQ(root->hitTest({38, 45}), root.get());
+  glyph->setHitAreaOutsets({2, 4, 2, 4});  // top, left, bottom, right
+  struct Case {
+    Point p;
+    bool hits;
+  };
+  for (const Case& c : {Case{{38, 45}, true}, Case{{36, 45}, true}, Case{{35.9, 45}, false}, Case{{53.9, 45}, true},
+                        Case{{45, 38}, true}, Case{{45, 37.9}, false}, Case{{45, 51.9}, true}, Case{{45, 52}, false}}) {
+    EXPECT_EQ(root->hitTest(c.p) == glyph.get(), c.hits) << c.p.x << "," << c.p.y;
+  }
 }
 
 }  // namespace

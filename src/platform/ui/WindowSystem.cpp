@@ -1,0 +1,131 @@
+// What the UI layer asks of the window system beyond Qt's own API: workspaces (X11 desktops) and
+// following the light or dark appearance.
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QWidget>
+#include <xcb/xcb.h>
+
+#include <cstring>
+#include <functional>
+
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Workspace.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewWidget.h"
+#include "platform/ui/Window.h"
+
+namespace nw::platform::detail {
+
+// ---- Workspaces ---------------------------------------------------------------------------------
+
+namespace {
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+  if (!reply) return XCB_ATOM_NONE;
+  xcb_atom_t a = reply->atom;
+  std::free(reply);
+  return a;
+}
+}  // namespace
+
+bool showOnAllWorkspaces(QWidget& window, bool all) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (!c) return false;
+  auto id = xcb_window_t(window.winId());
+  xcb_atom_t desktop = atom(c, "_NET_WM_DESKTOP");
+  if (desktop == XCB_ATOM_NONE) return false;
+  // 0xFFFFFFFF is "all desktops" in the desktop hints; the current desktop is 0 when unknown.
+  std::uint32_t value = all ? 0xFFFFFFFFu : 0u;
+  if (window.isVisible()) {
+    // A mapped window asks the window manager through the root window.
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = id;
+    ev.type = desktop;
+    ev.data.data32[0] = value;
+    ev.data.data32[1] = 1;  // source: a normal application
+    xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+  }
+  if (all) xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, desktop, XCB_ATOM_CARDINAL, 32, 1, &value);
+  else xcb_delete_property(c, id, desktop);
+  xcb_flush(c);
+  return all;
+}
+
+// ---- Appearance ---------------------------------------------------------------------------------
+
+namespace {
+QPalette paletteForCurrentAppearance() {
+  bool dark = Color::isDarkAppearance();
+  QColor window = Color::windowBackgroundColor().toQColor();
+  QColor button = dark ? QColor::fromRgbF(0.33f, 0.33f, 0.34f) : QColor::fromRgbF(0.99f, 0.99f, 0.99f);
+  QPalette p(button, window);
+  QColor label = Color::labelColor().toQColor();
+  QColor secondary = Color::secondaryLabelColor().toQColor();
+  QColor base = Color::textBackgroundColor().toQColor();
+  for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    p.setColor(group, QPalette::WindowText, label);
+    p.setColor(group, QPalette::Text, label);
+    p.setColor(group, QPalette::ButtonText, label);
+    p.setColor(group, QPalette::Base, base);
+    p.setColor(group, QPalette::AlternateBase, dark ? base.lighter(120) : base.darker(104));
+    p.setColor(group, QPalette::PlaceholderText, Color::tertiaryLabelColor().toQColor());
+    p.setColor(group, QPalette::Highlight, Color::controlAccentColor().toQColor());
+    p.setColor(group, QPalette::HighlightedText, Qt::white);
+    p.setColor(group, QPalette::ToolTipBase, window);
+    p.setColor(group, QPalette::ToolTipText, label);
+    p.setColor(group, QPalette::BrightText, dark ? Qt::white : Qt::black);
+  }
+  p.setColor(QPalette::Disabled, QPalette::WindowText, secondary);
+  p.setColor(QPalette::Disabled, QPalette::Text, secondary);
+  p.setColor(QPalette::Disabled, QPalette::ButtonText, secondary);
+  return p;
+}
+
+void tellViews(View& view) {
+  view.viewDidChangeEffectiveAppearance();
+  view.setNeedsDisplay();
+  auto subviews = view.subviews();  // a view may rebuild its subviews in the hook
+  for (auto& s : subviews) tellViews(*s);
+}
+
+int& lastAppliedAppearance() {
+  static int last = -1;  // -1: none applied yet, 0 light, 1 dark
+  return last;
+}
+}  // namespace
+
+void appearanceDidChange() {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  lastAppliedAppearance() = Color::isDarkAppearance() ? 1 : 0;
+  QApplication::setPalette(paletteForCurrentAppearance());
+  // Qt passes the new palette on only while its event loop runs; the windows (and through them
+  // their controls) take it now.
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    QEvent change(QEvent::ApplicationPaletteChange);
+    QApplication::sendEvent(top, &change);
+  }
+  for (Window* w : Window::windows()) {
+    if (auto content = w->contentViewShared()) tellViews(*content);
+    if (QWidget* qt = w->qtWindow()) qt->update();
+  }
+}
+
+void watchAppearance() {
+  // Kept for the life of the process (never destroyed after the notification centre).
+  static auto* token = new ObserverToken(NotificationCenter::shared().addObserver(
+      Workspace::kAppearanceDidChangeNotification, {}, nullptr, [](const Notification&) { appearanceDidChange(); }));
+  (void)token;
+  // The first window, or the first since the appearance was fixed without an application.
+  if (lastAppliedAppearance() != (Color::isDarkAppearance() ? 1 : 0)) appearanceDidChange();
+}
+
+}  // namespace nw::platform::detail
