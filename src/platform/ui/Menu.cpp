@@ -182,6 +182,20 @@ bool Menu::popUp(const MenuItem* positioning, Point location, const View* view) 
   return chosen ? run(*this) : false;
 }
 
+QImage Menu::renderImage(double scale) const {
+  QMenu qmenu;
+  std::vector<std::pair<void*, MenuItem*>> actions;
+  build(qmenu, actions);
+  qmenu.ensurePolished();
+  qmenu.adjustSize();
+  QImage image((QSizeF(qmenu.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(scale);
+  image.fill(Qt::transparent);
+  qmenu.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  image.setDevicePixelRatio(1.0);
+  return image;
+}
+
 bool Menu::popUpContextMenu(Menu& menu, const UIEvent& event, const View& view) {
   Point inView = view.convertPointFromView(event.locationInWindow, nullptr);
   return menu.popUp(nullptr, inView, &view);

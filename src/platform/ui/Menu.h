@@ -6,6 +6,7 @@
 // Tests answer menus without showing them: Menu::setTestResponder picks an item index (or none
 // to dismiss) for every pop-up.
 
+#include <QImage>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -106,6 +107,10 @@ class Menu {
   static Menu* openMenu();
   /// Dismisses the open menu without a choice.
   void cancelTracking();
+
+  /// The menu as it looks when popped up, without showing it (screenshots); `scale` is device
+  /// pixels per point.
+  QImage renderImage(double scale = 1.0) const;
 
   /// Tests: every pop-up is answered by `responder` (an item index, or none to dismiss) without
   /// being shown; an empty function restores real menus.

@@ -159,7 +159,8 @@ TEST(Drawing, TemplateSymbolsAreTintedAndEveryNamedSymbolExists) {
         "scribble.variable", "dial.medium", "slider.horizontal.2.square", "rotate.right", "arrow.left.and.right",
         "arrow.up.and.down", "arrow.down.left", "exclamationmark.triangle.fill", "checkmark.circle",
         "checkmark.circle.fill", "square.and.arrow.up", "square.and.arrow.down", "minus.circle",
-        "hand.raised.fill", "circle.grid.3x3.fill", "rectangle.dashed", "pencil.line"}) {
+        "hand.raised.fill", "circle.grid.3x3.fill", "rectangle.dashed", "pencil.line", "angle", "circle", "eurosign",
+        "function", "waveform"}) {
     EXPECT_TRUE(Image::hasSystemSymbol(name)) << name;
   }
   EXPECT_FALSE(Image::systemSymbol("no.such.symbol").has_value());
