@@ -24,8 +24,8 @@ namespace nw {
 
 class OverlayViewController;
 class PresetManager;
+class V4PanelWindowController;
 namespace standin {
-class PanelWindowController;
 class UpdaterController;
 }
 
@@ -71,7 +71,7 @@ public:
     // ---- state ----
     std::weak_ptr<OverlayViewController> overlayViewController;
     std::weak_ptr<void> menuViewController;
-    std::weak_ptr<standin::PanelWindowController> v4PanelController;
+    std::weak_ptr<V4PanelWindowController> v4PanelController;
     bool applicationsIsActive = true;
     SettingsStore& settings;
     AlgorithmState algorithmState;

@@ -1,14 +1,18 @@
 #include "app/AppDelegate.h"
 
+#include <QCoreApplication>
+
 #include "app/AppCoordinator.h"
 #include "app/DefaultShortcuts.h"
 #include "app/OverlayBridge.h"
-#include "app/PanelStandIn.h"
+#include "app/OverlayViewController.h"
 #include "app/ScreenManager.h"
 #include "app/SettingsMigration.h"
 #include "app/ShortcutsStandIn.h"
 #include "app/WacomDriverProcess.h"
 #include "hid/HIDDiagnosticsLog.h"
+#include "panel/main/PanelHost.h"
+#include "panel/main/V4PanelWindowController.h"
 #include "platform/Bundle.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/Process.h"
@@ -105,7 +109,8 @@ void AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::startMainUI() {
     ++mainUIStarts_;
-    v4WindowController = std::make_shared<standin::PanelWindowController>();
+    installPanelHost();
+    v4WindowController = std::make_shared<V4PanelWindowController>(&coordinator.settings);
     coordinator.v4PanelController = v4WindowController;
     v4WindowController->showWindow();
 
@@ -116,6 +121,23 @@ void AppDelegate::startMainUI() {
     if (coordinator.settings.powerEnabled())
         if (auto overlay = coordinator.overlay()) overlay_bridge::setEventTapEnabled(*overlay, true);
     coordinator.applySettings();
+}
+
+// What the panel reaches of the rest of the program.
+void AppDelegate::installPanelHost() {
+    auto& host = PanelHost::shared();
+    host.setEventTapEnabled = [](bool enabled) {
+        auto overlay = AppCoordinator::shared().overlay();
+        if (!overlay) return false;
+        overlay_bridge::setEventTapEnabled(*overlay, enabled);
+        return true;
+    };
+    host.overlayView = []() -> OverlayView* {
+        auto overlay = AppCoordinator::shared().overlay();
+        return overlay ? &overlay->overlayView() : nullptr;
+    };
+    host.applicationDidActivate = [](const platform::Notification& n) { updateAppSuspension(&n); };
+    host.terminate = [] { QCoreApplication::exit(0); };
 }
 
 void AppDelegate::applicationWillTerminate() {

@@ -21,9 +21,7 @@ namespace nw {
 
 class AppCoordinator;
 class OverlayViewController;
-namespace standin {
-class PanelWindowController;
-}
+class V4PanelWindowController;
 
 class AppDelegate final : public platform::WindowDelegate {
 public:
@@ -52,6 +50,7 @@ public:
     // ---- application messages ----
     void applicationDidFinishLaunching();
     void startMainUI();
+    void installPanelHost();
     void applicationWillTerminate();
     void applicationDidBecomeActive();
     void applicationDidResignActive();
@@ -90,7 +89,7 @@ public:
 
     // ---- state ----
     AppCoordinator& coordinator;
-    std::shared_ptr<standin::PanelWindowController> v4WindowController;
+    std::shared_ptr<V4PanelWindowController> v4WindowController;
     std::shared_ptr<void> menuViewController;  // the legacy bar's controller, when it registers
     std::shared_ptr<OverlayViewController> overlayViewController;
     bool applicationsIsActive = true;

@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
 
     platform::SignalWatcher stopOnSignal([&app](int signal) {
         appLog("[App] Signal " + std::to_string(signal) + " — Programm wird beendet");
-        app.quit();
+        // exit, not quit: quit asks every window to close, and the panel answers a close by docking.
+        app.exit(0);
     });
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, [&ui](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)

@@ -8,11 +8,11 @@
 #include "app/AppDelegate.h"
 #include "app/OverlayBridge.h"
 #include "app/OverlayViewController.h"
-#include "app/PanelStandIn.h"
 #include "app/ScreenManager.h"
 #include "hid/ProxyGateState.h"
 #include "overlay/GuideTools.h"
 #include "overlay/OverlayView.h"
+#include "panel/main/V4PanelWindowController.h"
 #include "platform/Bundle.h"
 #include "platform/DispatchQueue.h"
 #include "platform/UserDefaults.h"
@@ -143,7 +143,8 @@ TEST_F(CoordinatorTest, ThePanelPassesActivationsToTheFilterWhileItExists) {
     const platform::RunningApplication finder{1, "com.apple.finder", "Finder", ""};
     const platform::RunningApplication paint{2, "com.example.paint", "Paint", ""};
     {
-        standin::PanelWindowController panel;
+        AppDelegate().installPanelHost();
+        V4PanelWindowController panel(&settings);
         platform::Workspace::shared().noteApplicationActivated(finder);
         platform::MainQueue::drain();
         EXPECT_TRUE(settings.v4AppSuspended());

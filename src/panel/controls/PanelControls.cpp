@@ -1,0 +1,233 @@
+#include "panel/controls/PanelControls.h"
+
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "panel/controls/PanelPainting.h"
+#include "panel/controls/PanelTokens.h"
+
+namespace nw {
+
+using namespace panel_controls;
+
+namespace {
+QColor withAlpha(QColor c, double alpha) {
+    c.setAlphaF(alpha);
+    return c;
+}
+QColor primary() { return qt(platform::Color::labelColor()); }
+}  // namespace
+
+// ---- PanelToggle ------------------------------------------------------------------------------
+
+PanelToggle::PanelToggle(Binding<bool> isOn, QWidget* parent) : QWidget(parent), isOn_(std::move(isOn)) {
+    setFixedSize(36, 16);
+    setWindowDragBlocker(this);
+    setAccessibleName("toggle");
+}
+
+void PanelToggle::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool on = isOn_.get && isOn_.get();
+    p.setPen(Qt::NoPen);
+    p.setBrush(on ? qt(panelAccent()) : withAlpha(primary(), 0.15));
+    p.drawRoundedRect(QRectF(0, 0, 36, 16), 8, 8);
+    const QRectF knob(on ? 36 - 1.5 - 21 : 1.5, 1.5, 21, 13);
+    p.setBrush(QColor(0, 0, 0, 64));
+    p.drawRoundedRect(knob.translated(0, 0.5), 6.5, 6.5);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(knob, 6.5, 6.5);
+}
+
+void PanelToggle::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton || !rect().contains(e->position().toPoint())) return;
+    if (isOn_.set) isOn_.set(!(isOn_.get && isOn_.get()));
+    setAccessibleDescription(isOn_.get && isOn_.get() ? "on" : "off");
+    update();
+}
+
+// ---- PanelSlider ------------------------------------------------------------------------------
+
+PanelSlider::PanelSlider(Binding<double> value, ClosedRange range, bool isActive, bool showsTicks, QWidget* parent)
+    : QWidget(parent), value_(std::move(value)), range_(range), isActive_(isActive), showsTicks_(showsTicks) {
+    setFixedHeight(int(kSliderHeight));
+    setMinimumWidth(1);
+    setWindowDragBlocker(this);
+}
+
+void PanelSlider::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const double w = width(), midY = height() / 2.0;
+    const double x = sliderKnobOffset(value_.get ? value_.get() : range_.lower, range_, w);
+    p.setBrush(qt(panelSliderTrack()));
+    p.drawRoundedRect(QRectF(0, midY - kSliderTrackHeight / 2, w, kSliderTrackHeight), 2, 2);
+    if (showsTicks_) {
+        p.setBrush(qt(panelSliderTick()));
+        const double first = kSliderKnobWidth / 2, span = std::max(0.0, w - kSliderKnobWidth);
+        for (int i = 0; i <= 10; ++i) p.drawEllipse(QPointF(first + span * i / 10.0, midY), 1, 1);
+    }
+    p.setBrush(isActive_ ? qt(panelAccent()) : withAlpha(primary(), 0.25));
+    p.drawRoundedRect(QRectF(0, midY - kSliderTrackHeight / 2, x + kSliderKnobWidth / 2, kSliderTrackHeight), 2, 2);
+    const QRectF knob(x, midY - kSliderKnobHeight / 2, kSliderKnobWidth, kSliderKnobHeight);
+    p.setBrush(QColor(0, 0, 0, 64));
+    p.drawRoundedRect(knob.translated(0, 0.5).adjusted(-0.5, -0.5, 0.5, 0.5), 8, 8);
+    p.setBrush(Qt::white);
+    p.setPen(QPen(QColor(0, 0, 0, 15), 0.5));
+    p.drawRoundedRect(knob.adjusted(0.25, 0.25, -0.25, -0.25), 8, 8);
+}
+
+void PanelSlider::writeAt(double x) {
+    if (value_.set) value_.set(sliderValueAt(x, range_, width()));
+    update();
+}
+
+void PanelSlider::mousePressEvent(QMouseEvent* e) { writeAt(e->position().x()); }
+void PanelSlider::mouseMoveEvent(QMouseEvent* e) {
+    if (e->buttons() & Qt::LeftButton) writeAt(e->position().x());
+}
+
+// ---- SectionRow -------------------------------------------------------------------------------
+
+SectionRow::SectionRow(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
+    setFixedHeight(32);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover);
+}
+
+QRectF SectionRow::detachButtonRect() const {
+    if (!hovered_ || !config_.onDetach) return {};
+    const double inset = config_.isInCard ? 0 : 5;
+    const double right = width() - inset - 6 - 14 - 6;
+    return {right - 14, 9, 14, 14};
+}
+
+void SectionRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double inset = config_.isInCard ? 0 : 5;
+    const QRectF body(inset, 4, width() - 2 * inset, 24);
+    if (!config_.isInCard) {
+        const auto fill = config_.isExpanded ? panelDynamicColor(0.16, 0.06) : panelDynamicColor(0.11, 0.04);
+        p.setPen(Qt::NoPen);
+        p.setBrush(qt(fill));
+        p.drawRoundedRect(body, 8, 8);
+    }
+    const QColor text = qt(panelPrimaryText());
+    const QColor secondary = qt(platform::Color::secondaryLabelColor());
+    double x = body.left() + 8;
+    drawPanelSymbol(p, std::string(iconName(config_.section)), QRectF(x, body.top() + 4, 18, 16), 11, text);
+    x += 18 + 6;
+    p.setPen(text);
+    p.setFont(panelSectionTitleFont());
+    p.drawText(QRectF(x, body.top(), body.right() - x, 24), Qt::AlignVCenter | Qt::AlignLeft,
+               QString::fromUtf8(title(config_.section).data(), int(title(config_.section).size())));
+    const QRectF trailing(body.right() - 6 - 14, body.top() + 5, 14, 14);
+    if (config_.trailingSymbol)
+        drawPanelSymbol(p, *config_.trailingSymbol, trailing, 9, secondary);
+    else
+        drawPanelSymbol(p, "chevron.down", trailing, 9, secondary, platform::FontWeight::medium,
+                        config_.isExpanded ? 0 : -90);
+    const QRectF detach = detachButtonRect();
+    if (!detach.isEmpty()) drawPanelSymbol(p, "arrow.up.right", detach, 9, secondary);
+}
+
+void SectionRow::enterEvent(QEnterEvent*) {
+    hovered_ = true;
+    setToolTip(config_.onDetach ? "Detach section into its own window" : QString());
+    update();
+}
+
+void SectionRow::leaveEvent(QEvent*) {
+    hovered_ = false;
+    update();
+}
+
+void SectionRow::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton || !rect().contains(e->position().toPoint())) return;
+    if (detachButtonRect().contains(e->position())) {
+        if (config_.onDetach) config_.onDetach();
+        return;
+    }
+    if (config_.onTap) config_.onTap();
+}
+
+void SectionRow::contextMenuEvent(QContextMenuEvent* e) {
+    if (config_.onContextMenu) config_.onContextMenu();
+    e->accept();
+}
+
+// ---- AlgorithmToggleButton --------------------------------------------------------------------
+
+AlgorithmToggleButton::AlgorithmToggleButton(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
+    setFixedSize(sizeHint());
+    setWindowDragBlocker(this);
+    setFocusPolicy(Qt::NoFocus);
+    if (isEmptySlot()) {
+        setToolTip("Right-click or hold: choose algorithm");
+        emptyGesture_ = std::make_unique<TapAndLongPress>([] {}, config_.onLongPress);
+    } else {
+        setToolTip(QString::fromStdString(config_.label));
+        gesture_ = std::make_unique<AlgorithmToggleGesture>(AlgorithmToggleGesture::Bindings{
+            config_.isActive.get, [this](bool v) { config_.isActive.set(v); update(); }, config_.sliderValue.get,
+            [this](double v) { config_.sliderValue.set(v); update(); }, config_.onLongPress});
+    }
+}
+
+void AlgorithmToggleButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF tile((width() - 28) / 2.0, 0, 28, 28);
+    if (isEmptySlot()) {
+        QPen dashed(withAlpha(primary(), 0.15), 1, Qt::CustomDashLine);
+        dashed.setDashPattern({3, 2});
+        p.setPen(dashed);
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        drawPanelSymbol(p, "plus", tile, 13, qt(panelSecondaryText()));
+    } else {
+        const bool active = config_.isActive.get();
+        p.setPen(Qt::NoPen);
+        p.setBrush(active ? qt(panelAccent()) : qt(panelTileFill()));
+        p.drawRoundedRect(tile, 6, 6);
+        const QColor tint = active ? QColor(Qt::white) : qt(panelTileIcon());
+        const std::string name = config_.assetName ? *config_.assetName : *config_.symbolName;
+        drawPanelSymbol(p, name, tile, config_.assetName ? 22 : 13, tint);
+        const QRectF track((width() - 20) / 2.0, 30, 20, 2);
+        p.setBrush(withAlpha(primary(), 0.12));
+        p.drawRoundedRect(track, 1, 1);
+        p.setBrush(active ? qt(panelAccent()) : withAlpha(primary(), 0.35));
+        p.drawRoundedRect(QRectF(track.left(), track.top(), std::max(20 * config_.sliderValue.get(), 2.0), 2), 1, 1);
+    }
+    p.setPen(qt(panelSecondaryText()));
+    p.setFont(panelCaptionFont());
+    p.drawText(QRectF(0, 34, width(), 14), Qt::AlignCenter, QString::fromStdString(config_.caption));
+}
+
+void AlgorithmToggleButton::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return;
+    pressPoint_ = e->position();
+    if (gesture_) gesture_->changed({0, 0});
+    if (emptyGesture_) emptyGesture_->changed({0, 0});
+}
+
+void AlgorithmToggleButton::mouseMoveEvent(QMouseEvent* e) {
+    if (!(e->buttons() & Qt::LeftButton)) return;
+    const QPointF d = e->position() - pressPoint_;
+    if (gesture_) gesture_->changed({d.x(), d.y()});
+    if (emptyGesture_) emptyGesture_->changed({d.x(), d.y()});
+}
+
+void AlgorithmToggleButton::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return;
+    const QPointF d = e->position() - pressPoint_;
+    if (gesture_) gesture_->ended({d.x(), d.y()});
+    if (emptyGesture_) emptyGesture_->ended({d.x(), d.y()});
+}
+
+}  // namespace nw

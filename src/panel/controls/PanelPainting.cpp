@@ -1,0 +1,84 @@
+#include "panel/controls/PanelPainting.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QWidget>
+#include <cmath>
+
+#include "platform/ui/Image.h"
+
+namespace nw {
+
+namespace {
+
+// The gear of the header's settings button: a toothed ring.
+void drawGear(QPainter& p, const QRectF& r, const QColor& c) {
+    const QPointF centre = r.center();
+    const double outer = std::min(r.width(), r.height()) / 2, inner = outer * 0.72, hole = outer * 0.32;
+    QPainterPath path;
+    constexpr int teeth = 8;
+    for (int i = 0; i < teeth * 2; ++i) {
+        const double a0 = M_PI * i / teeth, a1 = M_PI * (i + 1) / teeth;
+        const double radius = i % 2 == 0 ? outer : inner;
+        const QPointF p0 = centre + QPointF(std::cos(a0) * radius, std::sin(a0) * radius);
+        const QPointF p1 = centre + QPointF(std::cos(a1) * radius, std::sin(a1) * radius);
+        if (i == 0) path.moveTo(p0);
+        else path.lineTo(p0);
+        path.lineTo(p1);
+    }
+    path.closeSubpath();
+    path.addEllipse(centre, hole, hole);
+    path.setFillRule(Qt::OddEvenFill);
+    p.fillPath(path, c);
+}
+
+// The perspective section's icon: a horizon with rays to one vanishing point.
+void drawPerspective(QPainter& p, const QRectF& r, const QColor& c) {
+    p.setPen(QPen(c, std::max(1.0, r.width() / 12), Qt::SolidLine, Qt::RoundCap));
+    const QPointF vp(r.center().x(), r.top() + r.height() * 0.35);
+    p.drawLine(QPointF(r.left(), vp.y()), QPointF(r.right(), vp.y()));
+    for (double x : {0.0, 0.33, 0.67, 1.0}) p.drawLine(vp, QPointF(r.left() + x * r.width(), r.bottom()));
+}
+
+}  // namespace
+
+void drawPanelSymbol(QPainter& p, const std::string& name, const QRectF& rect, double pointSize, const QColor& tint,
+                     platform::FontWeight weight, double degrees) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (degrees != 0) {
+        p.translate(rect.center());
+        p.rotate(degrees);
+        p.translate(-rect.center());
+    }
+    const QRectF square(rect.center().x() - pointSize / 2, rect.center().y() - pointSize / 2, pointSize, pointSize);
+    if (name == "NWV4_GearshapeFillSmall") {
+        drawGear(p, square, tint);
+    } else if (name == "NWV4_Perspective") {
+        drawPerspective(p, square, tint);
+    } else if (auto image = platform::Image::systemSymbol(name, pointSize, weight)) {
+        const QSizeF size(image->size().width, image->size().height);
+        const QRectF target(rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2, size.width(),
+                            size.height());
+        const qreal scale = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+        QImage bitmap = image->render(QSize(int(std::ceil(size.width() * scale * 2)), int(std::ceil(size.height() * scale * 2))),
+                                      platform::Color::sRGB(tint.redF(), tint.greenF(), tint.blueF(), tint.alphaF()));
+        p.drawImage(target, bitmap);
+    } else {
+        // An icon the platform lacks: a small dot keeps the layout readable.
+        p.setPen(Qt::NoPen);
+        p.setBrush(tint);
+        p.drawEllipse(square.center(), pointSize / 4, pointSize / 4);
+    }
+    p.restore();
+}
+
+void setWindowDragBlocker(QWidget* w) { w->setProperty("nwWindowDragBlocker", true); }
+
+bool blocksWindowDrag(const QWidget* w) {
+    for (; w; w = w->parentWidget())
+        if (w->property("nwWindowDragBlocker").toBool()) return true;
+    return false;
+}
+
+}  // namespace nw

@@ -1,0 +1,25 @@
+#pragma once
+// Drawing helpers of the panel's widgets: system symbols (the platform's icons) and the two image
+// assets the panel draws itself, tinted like text; and the marker that keeps a press on a control
+// from dragging the panel window.
+#include <QColor>
+#include <QRectF>
+#include <string>
+
+#include "platform/ui/Font.h"
+
+class QPainter;
+class QWidget;
+
+namespace nw {
+
+// Draws the symbol (or the panel's own asset of that name) centred in `rect` at `pointSize`,
+// rotated by `degrees` about its centre.
+void drawPanelSymbol(QPainter& painter, const std::string& name, const QRectF& rect, double pointSize,
+                     const QColor& tint, platform::FontWeight weight = platform::FontWeight::medium, double degrees = 0);
+
+// A press on a marked widget (or inside one) operates the control instead of moving the window.
+void setWindowDragBlocker(QWidget* widget);
+bool blocksWindowDrag(const QWidget* widget);
+
+}  // namespace nw

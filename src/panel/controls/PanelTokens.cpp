@@ -1,0 +1,63 @@
+#include "panel/controls/PanelTokens.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace nw {
+
+using platform::Color;
+
+Color panelDynamicColor(double darkAlpha, double lightAlpha) {
+    return Color::dynamic(Color::gray(0.0, lightAlpha), Color::gray(1.0, darkAlpha));
+}
+
+#define NW_PANEL_TOKEN(name, value)  \
+    const Color& name() {            \
+        static const Color c = value; \
+        return c;                    \
+    }
+NW_PANEL_TOKEN(panelAccent, Color::controlAccentColor())
+NW_PANEL_TOKEN(panelPrimaryText, panelDynamicColor(0.98, 0.85))
+NW_PANEL_TOKEN(panelSecondaryText, panelDynamicColor(0.75, 0.55))
+NW_PANEL_TOKEN(panelTileIcon, panelDynamicColor(0.85, 0.60))
+NW_PANEL_TOKEN(panelTileFill, panelDynamicColor(0.16, 0.06))
+NW_PANEL_TOKEN(panelTileHoverFill, panelDynamicColor(0.20, 0.08))
+NW_PANEL_TOKEN(panelSliderTrack, panelDynamicColor(0.20, 0.08))
+NW_PANEL_TOKEN(panelSliderTick, panelDynamicColor(0.32, 0.15))
+NW_PANEL_TOKEN(panelFieldFill, Color::dynamic(Color::white(), Color::gray(1.0, 0.05)))
+NW_PANEL_TOKEN(panelFieldBorder, panelDynamicColor(0.0, 0.09))
+#undef NW_PANEL_TOKEN
+
+Color panelStroke() { return panelDynamicColor(0.18, 0.08); }
+
+Color panelCardFill() {
+    return Color::dynamic(Color::sRGB(0.98, 0.98, 0.98, 0.98), Color::gray(1.0, 0.13));
+}
+
+namespace {
+QFont font(double size, platform::FontWeight weight, bool monospacedDigits = false) {
+    auto f = monospacedDigits ? platform::Font::monospacedDigitSystem(size, weight) : platform::Font::system(size, weight);
+    return f.toQFont();
+}
+}  // namespace
+
+QFont panelHeaderTitleFont() { return font(13, platform::FontWeight::semibold); }
+QFont panelSectionTitleFont() { return font(11, platform::FontWeight::medium); }
+QFont panelLabelFont() { return font(11, platform::FontWeight::semibold); }
+QFont panelBodyFont() { return font(11, platform::FontWeight::regular); }
+QFont panelCaptionFont() { return font(10, platform::FontWeight::regular); }
+QFont panelValueFont() { return font(10, platform::FontWeight::regular, true); }
+
+void drawPanelFieldBackground(QPainter& p, const QRectF& rect) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(qt(panelFieldFill()));
+    p.drawRoundedRect(rect, 5, 5);
+    p.setPen(QPen(qt(panelFieldBorder()), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 4.5, 4.5);
+    p.restore();
+}
+
+}  // namespace nw

@@ -1,0 +1,48 @@
+#pragma once
+// The panel's look in one place: translucent greys that follow the appearance, the accent
+// colour for everything switched on, the small system fonts, and the field background. Every
+// panel view takes its colours and fonts from here.
+#include <QColor>
+#include <QFont>
+
+#include "platform/ui/Color.h"
+#include "platform/ui/Font.h"
+
+class QPainter;
+class QRectF;
+
+namespace nw {
+
+// White at `darkAlpha` in the dark appearance, black at `lightAlpha` otherwise.
+platform::Color panelDynamicColor(double darkAlpha, double lightAlpha);
+
+const platform::Color& panelAccent();
+const platform::Color& panelPrimaryText();
+const platform::Color& panelSecondaryText();
+const platform::Color& panelTileIcon();
+const platform::Color& panelTileFill();
+const platform::Color& panelTileHoverFill();
+const platform::Color& panelSliderTrack();
+const platform::Color& panelSliderTick();
+const platform::Color& panelFieldFill();
+const platform::Color& panelFieldBorder();
+// Built anew where it is drawn (dark 0.18, light 0.08).
+platform::Color panelStroke();
+// The fill of a section card and of a detached section's frame.
+platform::Color panelCardFill();
+
+QFont panelHeaderTitleFont();
+QFont panelSectionTitleFont();
+QFont panelLabelFont();
+QFont panelBodyFont();
+QFont panelCaptionFont();
+QFont panelValueFont();
+
+// The colour's value for the current appearance.
+inline QColor qt(const platform::Color& c) { return c.toQColor(); }
+
+// The number fields' background: a 5 pt rounded rectangle filled panelFieldFill with a 1 pt inner
+// border of panelFieldBorder.
+void drawPanelFieldBackground(QPainter& painter, const QRectF& rect);
+
+}  // namespace nw

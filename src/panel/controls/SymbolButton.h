@@ -1,0 +1,37 @@
+#pragma once
+// A plain (bezel-less) button showing a system symbol, optionally with a text and a rounded or
+// capsule background; never takes the keyboard focus.
+#include <QAbstractButton>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace nw {
+
+class SymbolButton final : public QAbstractButton {
+public:
+    struct Look {
+        std::string symbol;
+        double pointSize = 9;
+        QColor tint;
+        QSize frame{14, 14};
+        std::optional<QColor> fill;  // background of the whole frame
+        double cornerRadius = 0;     // of the background; half the height for a capsule
+        QString text;                // drawn right of the symbol
+        QFont font;
+        QMargins padding;            // around symbol and text when there is a text
+        double degrees = 0;
+    };
+    SymbolButton(Look look, std::function<void()> action, QWidget* parent = nullptr);
+    void setLook(Look look);
+    const Look& look() const { return look_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    Look look_;
+};
+
+}  // namespace nw

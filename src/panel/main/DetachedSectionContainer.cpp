@@ -1,0 +1,121 @@
+#include "panel/main/DetachedSectionContainer.h"
+
+#include <QGraphicsColorizeEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "panel/controls/PanelPainting.h"
+#include "panel/controls/PanelTokens.h"
+#include "panel/controls/SymbolButton.h"
+#include "settings/SettingsStore.h"
+
+namespace nw {
+
+namespace {
+
+class TitleIcon final : public QWidget {
+public:
+    TitleIcon(FeatureSection s, QWidget* parent) : QWidget(parent), section_(s) { setFixedSize(14, 14); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        drawPanelSymbol(p, std::string(iconName(section_)), QRectF(rect()), 11, qt(platform::Color::labelColor()),
+                        platform::FontWeight::regular);
+    }
+
+private:
+    FeatureSection section_;
+};
+
+class Separator final : public QWidget {
+public:
+    explicit Separator(QWidget* parent) : QWidget(parent) { setFixedHeight(11); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(QRectF(8, 5, width() - 16, 1), qt(panelStroke()));
+    }
+};
+
+SymbolButton::Look titleButton(const char* symbol, double degrees = 0) {
+    SymbolButton::Look look;
+    look.symbol = symbol;
+    look.tint = qt(platform::Color::secondaryLabelColor());
+    look.degrees = degrees;
+    return look;
+}
+
+}  // namespace
+
+DetachedSectionContainer::DetachedSectionContainer(FeatureSection section, std::function<void()> onPin,
+                                                   std::function<void()> onCollapseChanged, QWidget* content,
+                                                   SettingsStore& settings, QWidget* parent)
+    : QWidget(parent), section_(section), onCollapseChanged_(std::move(onCollapseChanged)), settings_(settings),
+      content_(content) {
+    setFixedWidth(240);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(5, 5, 5, 5);
+    column->setSpacing(0);
+    titleBar_ = new QWidget(this);
+    auto* bar = new QHBoxLayout(titleBar_);
+    bar->setContentsMargins(10, 8, 10, 8);
+    bar->setSpacing(6);
+    bar->addWidget(new TitleIcon(section, titleBar_));
+    auto* name = new QLabel(QString::fromUtf8(title(section).data(), int(title(section).size())), titleBar_);
+    name->setFont(panelSectionTitleFont());
+    bar->addWidget(name);
+    bar->addStretch(1);
+    pin_ = new SymbolButton(titleButton("xmark"), std::move(onPin), titleBar_);
+    pin_->setToolTip("Return section to the main panel");
+    bar->addWidget(pin_);
+    fold_ = new SymbolButton(titleButton("chevron.down"), [this] { setCollapsed(!isCollapsed_); }, titleBar_);
+    fold_->setToolTip("Collapse section (stays detached)");
+    bar->addWidget(fold_);
+    column->addWidget(titleBar_);
+    separator_ = new Separator(this);
+    column->addWidget(separator_);
+    if (content_) {
+        content_->setParent(this);
+        setWindowDragBlocker(content_);
+        column->addWidget(content_);
+    }
+    grey_ = new QGraphicsColorizeEffect(this);
+    grey_->setColor(QColor(128, 128, 128));
+    setGraphicsEffect(grey_);
+    powerObserver_ = settings_.powerEnabledProperty().observe([this](const bool&, const bool&) { updatePower(); });
+    updatePower();
+}
+
+DetachedSectionContainer::~DetachedSectionContainer() { settings_.powerEnabledProperty().removeObserver(powerObserver_); }
+
+void DetachedSectionContainer::updatePower() { grey_->setEnabled(!settings_.powerEnabled()); }
+
+void DetachedSectionContainer::setCollapsed(bool collapsed) {
+    if (collapsed == isCollapsed_) return;
+    isCollapsed_ = collapsed;
+    separator_->setVisible(!collapsed);
+    if (content_) content_->setVisible(!collapsed);
+    auto look = fold_->look();
+    look.degrees = collapsed ? -90 : 0;
+    fold_->setLook(look);
+    adjustSize();
+    if (onCollapseChanged_) onCollapseChanged_();
+}
+
+QSize DetachedSectionContainer::sizeHint() const {
+    int h = 10 + titleBar_->sizeHint().height();
+    if (!isCollapsed_) h += separator_->height() + (content_ ? content_->sizeHint().height() : 0);
+    return {240, h};
+}
+
+void DetachedSectionContainer::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(qt(platform::Color::regularMaterial()));
+    p.drawRoundedRect(QRectF(rect()), 12, 12);
+    p.setBrush(qt(panelCardFill()));
+    p.drawRoundedRect(QRectF(rect()).adjusted(5, 5, -5, -5), 8, 8);
+}
+
+}  // namespace nw

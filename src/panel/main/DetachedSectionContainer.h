@@ -1,0 +1,49 @@
+#pragma once
+// What a detached section's window shows: a frame in the panel's look with a title bar (icon,
+// title, a button back into the panel, a button that folds the content away) above the section's
+// full content. Greyed while the power is off.
+#include <QWidget>
+#include <functional>
+
+#include "panel/controls/FeatureSection.h"
+#include "platform/Observable.h"
+
+class QGraphicsColorizeEffect;
+
+namespace nw {
+
+class SettingsStore;
+class SymbolButton;
+
+class DetachedSectionContainer final : public QWidget {
+public:
+    DetachedSectionContainer(FeatureSection section, std::function<void()> onPin, std::function<void()> onCollapseChanged,
+                             QWidget* content, SettingsStore& settings, QWidget* parent = nullptr);
+    ~DetachedSectionContainer() override;
+
+    bool isCollapsed() const { return isCollapsed_; }
+    void setCollapsed(bool collapsed);
+    SymbolButton* pinButton() const { return pin_; }
+    SymbolButton* foldButton() const { return fold_; }
+    QWidget* titleBar() const { return titleBar_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void updatePower();
+    FeatureSection section_;
+    std::function<void()> onCollapseChanged_;
+    SettingsStore& settings_;
+    QWidget* titleBar_;
+    QWidget* separator_;
+    QWidget* content_;
+    SymbolButton* pin_;
+    SymbolButton* fold_;
+    bool isCollapsed_ = false;
+    QGraphicsColorizeEffect* grey_ = nullptr;
+    platform::ObservationToken powerObserver_;
+};
+
+}  // namespace nw

@@ -1,0 +1,97 @@
+#include "panel/main/PanelHeaderView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "panel/controls/PanelTokens.h"
+#include "panel/controls/SymbolButton.h"
+#include "panel/main/PanelHeaderStatus.h"
+
+namespace nw {
+
+namespace {
+QString colorCss(const QColor& c) { return c.name(QColor::HexArgb); }
+
+SymbolButton::Look capsule(const std::string& symbol, double pointSize) {
+    SymbolButton::Look look;
+    look.symbol = symbol;
+    look.pointSize = pointSize;
+    look.tint = qt(panelPrimaryText());
+    look.frame = {24, 24};
+    look.fill = qt(panelDynamicColor(0.16, 0.06));
+    look.cornerRadius = 12;
+    return look;
+}
+
+SymbolButton::Look small(const std::string& symbol) {
+    SymbolButton::Look look;
+    look.symbol = symbol;
+    look.tint = qt(panelSecondaryText());
+    return look;
+}
+}  // namespace
+
+PanelHeaderView::PanelHeaderView(Inputs in, QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 0, 10, 0);
+    row->setSpacing(0);
+    toggle_ = new PanelToggle(in.isEnabled, this);
+    row->addWidget(toggle_, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+
+    auto* titleBlock = new QVBoxLayout;
+    titleBlock->setSpacing(1);
+    title_ = new QLabel(in.isDocked ? "Nibwise! V4" : "NW! V4", this);
+    title_->setFont(panelHeaderTitleFont());
+    title_->setStyleSheet("color: " + colorCss(qt(panelPrimaryText())));
+    title_->setAlignment(Qt::AlignCenter);
+    titleBlock->addWidget(title_, 0, Qt::AlignHCenter);
+    const auto status = panelHeaderStatus(in.isSuspended, in.suspendedAppName, in.isMinimized, in.hidPhase, in.hidHint,
+                                          in.hidHintIsWarning);
+    status_ = new QLabel(QString::fromStdString(status.text), this);
+    status_->setFont(panelCaptionFont());
+    status_->setAlignment(Qt::AlignCenter);
+    status_->setWordWrap(status.kind == PanelHeaderStatus::Kind::hint);
+    statusOrange_ = status.isOrange;
+    status_->setStyleSheet("color: " + (status.isOrange ? QString("#FF9500") : colorCss(qt(panelSecondaryText()))));
+    if (status.kind == PanelHeaderStatus::Kind::hint) {
+        status_->setToolTip(QString::fromStdString(status.text));
+        status_->setMaximumHeight(2 * status_->fontMetrics().lineSpacing());
+        status_->setMaximumWidth(120);
+    }
+    status_->setVisible(status.kind != PanelHeaderStatus::Kind::none);
+    titleBlock->addWidget(status_, 0, Qt::AlignHCenter);
+    row->addLayout(titleBlock);
+    row->addStretch(1);
+
+    auto boxed = [this, row](SymbolButton* b, int frameWidth) {
+        auto* box = new QWidget(this);
+        box->setFixedSize(frameWidth, 24);
+        b->setParent(box);
+        b->move((frameWidth - b->width()) / 2, 0);
+        row->addWidget(box, 0, Qt::AlignVCenter);
+    };
+    if (in.isMinimized) {
+        expand_ = new SymbolButton(capsule("chevron.down", 10), in.onExpand);
+        expand_->setToolTip("Expand");
+        boxed(expand_, 38);
+    }
+    settings_ = new SymbolButton(capsule("NWV4_GearshapeFillSmall", 16), in.onSettings);
+    boxed(settings_, 38);
+    row->addSpacing(6);
+    dock_ = new SymbolButton(small(in.isDocked ? "arrow.up.right" : "arrow.down.left"),
+                             in.isDocked ? in.onUndock : in.onPin, this);
+    dock_->setToolTip(in.isDocked ? "Undock into a floating window" : "Dock to the last used side");
+    row->addWidget(dock_, 0, Qt::AlignVCenter);
+    row->addSpacing(2);
+    quit_ = new SymbolButton(small("xmark"), in.onQuit, this);
+    quit_->setToolTip("Quit Nibwise");
+    row->addWidget(quit_, 0, Qt::AlignVCenter);
+    setMinimumHeight(24);
+}
+
+QString PanelHeaderView::titleText() const { return title_->text(); }
+QString PanelHeaderView::statusText() const { return status_->isVisibleTo(this) ? status_->text() : QString(); }
+
+}  // namespace nw

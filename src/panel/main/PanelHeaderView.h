@@ -1,0 +1,54 @@
+#pragma once
+// The top row of the panel: the power switch, the title with its status line, and the window
+// buttons (expand while minimized, settings, dock or undock, quit). It shows what it is given and
+// hands every click back through its actions.
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "panel/controls/PanelControls.h"
+#include "settings/SettingsStore.h"
+
+class QLabel;
+
+namespace nw {
+
+class SymbolButton;
+
+class PanelHeaderView final : public QWidget {
+public:
+    struct Inputs {
+        Binding<bool> isEnabled;
+        bool isDocked = false;
+        bool isSuspended = false;
+        std::string suspendedAppName;
+        std::function<void()> onSettings, onPin, onUndock, onQuit;
+        bool isMinimized = false;
+        std::function<void()> onExpand;
+        HIDVirtualDevicePhase hidPhase = HIDVirtualDevicePhase::off;
+        std::string hidHint;
+        bool hidHintIsWarning = false;
+    };
+    explicit PanelHeaderView(Inputs inputs, QWidget* parent = nullptr);
+
+    QString titleText() const;
+    QString statusText() const;  // empty without a status line
+    bool statusIsOrange() const { return statusOrange_; }
+    SymbolButton* expandButton() const { return expand_; }
+    SymbolButton* settingsButton() const { return settings_; }
+    SymbolButton* dockButton() const { return dock_; }
+    SymbolButton* quitButton() const { return quit_; }
+    PanelToggle* powerToggle() const { return toggle_; }
+
+private:
+    PanelToggle* toggle_;
+    QLabel* title_;
+    QLabel* status_;
+    SymbolButton* expand_ = nullptr;
+    SymbolButton* settings_;
+    SymbolButton* dock_;
+    SymbolButton* quit_;
+    bool statusOrange_ = false;
+};
+
+}  // namespace nw

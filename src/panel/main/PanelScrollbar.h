@@ -1,0 +1,27 @@
+#pragma once
+// The panel's own thin scrollbar: a translucent capsule thumb on a track that scrolls the list
+// where it is pressed or dragged.
+#include <QWidget>
+#include <functional>
+
+#include "panel/main/PanelScrollMetrics.h"
+
+namespace nw {
+
+class PanelScrollbar final : public QWidget {
+public:
+    PanelScrollbar(std::function<void(double offset)> onScroll, QWidget* parent = nullptr);
+    void setMetrics(const PanelScrollMetrics& m);
+    const PanelScrollMetrics& metrics() const { return metrics_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+
+private:
+    PanelScrollMetrics metrics_;
+    std::function<void(double)> onScroll_;
+};
+
+}  // namespace nw

@@ -1,0 +1,272 @@
+#include "panel/main/RecordingSectionView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "overlay/OverlayView.h"
+#include "panel/controls/PanelTokens.h"
+#include "panel/controls/SymbolButton.h"
+#include "panel/main/PanelHost.h"
+#include "platform/DispatchQueue.h"
+#include "platform/Log.h"
+
+namespace nw {
+
+using platform::Color;
+
+namespace {
+
+QColor alpha(QColor c, double a) {
+    c.setAlphaF(a);
+    return c;
+}
+
+SymbolButton::Look pill(const std::string& symbol, const QString& text, bool emphasised, QColor fill) {
+    SymbolButton::Look look;
+    look.symbol = symbol;
+    look.text = text;
+    look.pointSize = 11;
+    look.font = panelBodyFont();
+    look.padding = {8, 4, 8, 4};
+    look.tint = emphasised ? QColor(Qt::white) : qt(Color::secondaryLabelColor());
+    look.fill = emphasised ? fill : alpha(qt(Color::labelColor()), 0.06);
+    look.cornerRadius = 6;
+    return look;
+}
+
+SymbolButton::Look segment(const QString& text, bool selected) {
+    SymbolButton::Look look;
+    look.text = text;
+    look.font = panelCaptionFont();
+    look.pointSize = 0;
+    look.padding = {6, 3, 8, 3};
+    look.tint = selected ? qt(Color::labelColor()) : qt(Color::secondaryLabelColor());
+    look.fill = selected ? alpha(qt(Color::labelColor()), 0.14) : alpha(qt(Color::labelColor()), 0.04);
+    look.cornerRadius = 5;
+    return look;
+}
+
+SymbolButton::Look rowButton(const std::string& symbol, QColor tint) {
+    SymbolButton::Look look;
+    look.symbol = symbol;
+    look.tint = tint;
+    return look;
+}
+
+}  // namespace
+
+RecordingSectionView::RecordingSectionView(RecordingEngine* engine, QWidget* parent)
+    : QWidget(parent), engine_(engine ? *engine : RecordingEngine::shared()) {
+    isRecording_ = engine_.isRecording;
+    stampArmed_ = engine_.stampArmed;
+    mode_ = engine_.recordMode;
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(8);
+
+    auto* recordRow = new QHBoxLayout;
+    recordRow->setSpacing(6);
+    record_ = new SymbolButton({}, [this] { pressRecord(); }, this);
+    recordRow->addWidget(record_);
+    sessionSegment_ = new SymbolButton({}, [this] { chooseMode(RecordMode::session); }, this);
+    strokeSegment_ = new SymbolButton({}, [this] { chooseMode(RecordMode::stroke); }, this);
+    auto* picker = new QHBoxLayout;
+    picker->setSpacing(1);
+    picker->addWidget(sessionSegment_);
+    picker->addWidget(strokeSegment_);
+    recordRow->addLayout(picker);
+    recordRow->addStretch(1);
+    column->addLayout(recordRow);
+
+    auto* replayRow = new QHBoxLayout;
+    replay_ = new SymbolButton({}, [this] { pressReplayToggle(); }, this);
+    replayRow->addWidget(replay_);
+    replayRow->addStretch(1);
+    column->addLayout(replayRow);
+
+    failure_ = new QLabel(this);
+    failure_->setFont(panelCaptionFont());
+    failure_->setWordWrap(true);
+    failure_->setStyleSheet("color: #D70015");
+    column->addWidget(failure_);
+
+    auto* divider = new QWidget(this);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet("background: " + qt(Color::separatorColor()).name(QColor::HexArgb));
+    column->addWidget(divider);
+
+    list_ = new QWidget(this);
+    listLayout_ = new QVBoxLayout(list_);
+    listLayout_->setContentsMargins(0, 0, 0, 0);
+    listLayout_->setSpacing(4);
+    column->addWidget(list_);
+
+    changeObserver_ = platform::NotificationCenter::shared().addObserver(
+        RecordingEngine::didChangeNotification, {}, &platform::DispatchQueue::main(), [this](const platform::Notification&) { refresh(); });
+    refresh();
+}
+
+void RecordingSectionView::refresh() {
+    isRecording_ = engine_.isRecording;
+    stampArmed_ = engine_.stampArmed;
+    if (!isRecording_) mode_ = engine_.recordMode;
+    recordings_ = RecordingEngine::listRecordings();
+    rebuild();
+}
+
+void RecordingSectionView::rebuild() {
+    record_->setLook(isRecording_ ? pill("stop.fill", "Stop", true, QColor::fromRgbF(1, 0.23, 0.19, 0.85))
+                                  : pill("record.circle", "Record", false, {}));
+    sessionSegment_->setLook(segment("Session", mode_ == RecordMode::session));
+    strokeSegment_->setLook(segment("Stroke", mode_ == RecordMode::stroke));
+    sessionSegment_->setEnabled(!isRecording_);
+    strokeSegment_->setEnabled(!isRecording_);
+    replay_->setLook(stampArmed_ ? pill("xmark.circle", "Disarm", true, qt(panelAccent()))
+                                 : pill("play.circle", replayButtonText(), false, {}));
+    failure_->setText(saveError_.empty() ? QString()
+                                         : QString::fromStdString("Saving failed: " + saveError_ +
+                                                                  ". The strokes are kept."));
+    failure_->setVisible(!saveError_.empty());
+
+    while (auto* item = listLayout_->takeAt(0)) {
+        // A row's button may be the one being clicked: let Qt delete the row after the click.
+        if (auto* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (recordings_.empty()) {
+        auto* none = new QLabel("No recordings yet", list_);
+        none->setFont(panelCaptionFont());
+        none->setStyleSheet("color: " + qt(Color::tertiaryLabelColor()).name(QColor::HexArgb));
+        listLayout_->addWidget(none);
+    }
+    for (std::size_t i = 0; i < recordings_.size(); ++i) {
+        const auto& item = recordings_[i];
+        auto* row = new QWidget(list_);
+        row->setObjectName("recordingRow");
+        row->setAttribute(Qt::WA_StyledBackground);
+        row->setStyleSheet("#recordingRow { background: " + alpha(qt(Color::labelColor()), 0.04).name(QColor::HexArgb) +
+                           "; border-radius: 5px; }");
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(6, 3, 6, 3);
+        h->setSpacing(6);
+        const bool stroke = item.mode == RecordMode::stroke;
+        auto* icon = new SymbolButton(rowButton(stroke ? "scribble.variable" : "waveform", qt(Color::secondaryLabelColor())),
+                                      {}, row);
+        icon->setEnabled(false);
+        h->addWidget(icon);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        auto* name = new QLabel(row);
+        name->setFont(panelCaptionFont());
+        name->setText(name->fontMetrics().elidedText(QString::fromStdString(item.name), Qt::ElideMiddle, 140));
+        name->setObjectName("name");
+        texts->addWidget(name);
+        auto* counts = new QLabel(QString("%1 strokes · %2 pts").arg(item.strokeCount).arg(item.sampleCount), row);
+        counts->setObjectName("counts");
+        counts->setFont(panelCaptionFont());
+        counts->setStyleSheet("color: " + qt(Color::tertiaryLabelColor()).name(QColor::HexArgb));
+        texts->addWidget(counts);
+        h->addLayout(texts);
+        h->addStretch(1);
+        auto* play = new SymbolButton(rowButton("play.fill", qt(Color::labelColor())), [this, i] { playRow(i); }, row);
+        play->setToolTip(stroke ? "Stamp" : "Replay");
+        h->addWidget(play);
+        auto* trash = new SymbolButton(rowButton("trash", qt(Color::secondaryLabelColor())), [this, i] { deleteRow(i); }, row);
+        trash->setToolTip("Delete");
+        h->addWidget(trash);
+        listLayout_->addWidget(row);
+    }
+    updateGeometry();
+}
+
+QString RecordingSectionView::recordButtonText() const { return isRecording_ ? "Stop" : "Record"; }
+
+QString RecordingSectionView::replayButtonText() const {
+    if (stampArmed_) return "Disarm";
+    return !recordings_.empty() && recordings_.front().mode == RecordMode::stroke ? "Stamp" : "Replay";
+}
+
+QStringList RecordingSectionView::rowTexts() const {
+    QStringList out;
+    for (const auto& item : recordings_)
+        out << QString("%1 strokes · %2 pts").arg(item.strokeCount).arg(item.sampleCount);
+    return out;
+}
+
+void RecordingSectionView::pressRecord() {
+    if (!engine_.isRecording) {
+        saveError_.clear();
+        engine_.startRecording(mode_);
+        return;
+    }
+    const auto result = engine_.stopRecordingAndSave();
+    // A failed write is not "nothing recorded": say so, the recorder keeps the session.
+    if (result.status == StopRecordingResult::Status::WriteFailed) {
+        saveError_ = result.error.empty() ? std::string("the file could not be written") : result.error;
+        rebuild();
+    } else {
+        saveError_.clear();
+    }
+}
+
+void RecordingSectionView::chooseMode(RecordMode mode) {
+    if (mode == mode_ || engine_.isRecording) return;
+    mode_ = mode;
+    engine_.recordMode = mode;
+    platform::NotificationCenter::shared().post(RecordingEngine::didChangeNotification);
+}
+
+void RecordingSectionView::redrawOverlay() {
+    auto& overlayView = PanelHost::shared().overlayView;
+    OverlayView* overlay = overlayView ? overlayView() : nullptr;
+    if (!overlay) return;
+    overlay->refreshArea = overlay->bounds();
+    overlay->setNeedsDisplayInRect(overlay->bounds());
+}
+
+void RecordingSectionView::pressReplayToggle() {
+    auto& overlayView = PanelHost::shared().overlayView;
+    OverlayView* overlay = overlayView ? overlayView() : nullptr;
+    if (!overlay) return;
+    if (engine_.stampArmed || overlay->stampInjecting) {
+        overlay->stopInjection();
+        engine_.clearReplay();
+        overlay->stampHoverPoint.reset();
+        redrawOverlay();
+        return;
+    }
+    if (auto session = engine_.loadSession(std::nullopt)) play(*session);
+}
+
+void RecordingSectionView::playRow(std::size_t index) {
+    if (index >= recordings_.size()) return;
+    auto& overlayView = PanelHost::shared().overlayView;
+    if (!overlayView || !overlayView()) return;
+    if (auto session = RecordingEngine::readSession(recordings_[index].url)) play(*session);
+}
+
+void RecordingSectionView::play(const RecordedSession& session) {
+    OverlayView* overlay = PanelHost::shared().overlayView();
+    if (session.mode == RecordMode::stroke) {
+        overlay->stopInjection();
+        engine_.armStamp(session);
+    } else {
+        engine_.replay(session);
+        overlay->stampHoverPoint.reset();
+        if (!overlay->startSessionReplay()) engine_.clearReplay();
+    }
+    redrawOverlay();
+}
+
+void RecordingSectionView::deleteRow(std::size_t index) {
+    if (index >= recordings_.size()) return;
+    // The engine's announcement rebuilds the list: copy the path out of it first.
+    const auto url = recordings_[index].url;
+    engine_.deleteRecording(url);
+}
+
+}  // namespace nw

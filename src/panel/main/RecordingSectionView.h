@@ -1,0 +1,70 @@
+#pragma once
+// The recording and playback section: record and stop, choose session or stroke recordings,
+// replay the newest recording or arm it as a stamp, and replay, stamp or delete any recording of
+// the list. It mirrors the recorder's state and reloads on every "RecordingEngineDidChange".
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "platform/NotificationCenter.h"
+#include "recording/RecordingEngine.h"
+
+class QLabel;
+class QVBoxLayout;
+
+namespace nw {
+
+class SymbolButton;
+
+class RecordingSectionView final : public QWidget {
+public:
+    // Over the shared recorder unless given (tests pass their own).
+    explicit RecordingSectionView(RecordingEngine* engine = nullptr, QWidget* parent = nullptr);
+
+    // Mirrors of the recorder, changed only by refresh().
+    bool isRecording() const { return isRecording_; }
+    bool stampArmed() const { return stampArmed_; }
+    RecordMode mode() const { return mode_; }
+    const std::vector<RecordingItem>& recordings() const { return recordings_; }
+    // Why the last stop did not save, empty after a stop that saved or when none failed.
+    const std::string& saveError() const { return saveError_; }
+
+    // The user's actions.
+    void pressRecord();
+    void chooseMode(RecordMode mode);
+    void pressReplayToggle();
+    void playRow(std::size_t index);
+    void deleteRow(std::size_t index);
+
+    // Texts as shown (tests and screenshots).
+    QString recordButtonText() const;
+    QString replayButtonText() const;
+    QStringList rowTexts() const;
+    SymbolButton* recordButton() const { return record_; }
+    SymbolButton* replayButton() const { return replay_; }
+
+    void refresh();
+
+private:
+    void rebuild();
+    void play(const RecordedSession& session);
+    void redrawOverlay();
+
+    RecordingEngine& engine_;
+    bool isRecording_ = false;
+    bool stampArmed_ = false;
+    RecordMode mode_ = RecordMode::session;
+    std::vector<RecordingItem> recordings_;
+    std::string saveError_;
+    platform::ObserverToken changeObserver_;
+
+    SymbolButton* record_ = nullptr;
+    SymbolButton* sessionSegment_ = nullptr;
+    SymbolButton* strokeSegment_ = nullptr;
+    SymbolButton* replay_ = nullptr;
+    QLabel* failure_ = nullptr;
+    QWidget* list_ = nullptr;
+    QVBoxLayout* listLayout_ = nullptr;
+};
+
+}  // namespace nw

@@ -1,0 +1,138 @@
+#include "panel/main/SectionDetachCoordinator.h"
+
+#include "panel/main/PanelGeometry.h"
+#include "panel/main/V4PanelWindow.h"
+#include "platform/DispatchQueue.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Screen.h"
+
+namespace nw {
+
+using namespace platform;
+namespace pg = panel_geometry;
+
+DetachableSectionWindow::DetachableSectionWindow(FeatureSection section)
+    : Panel({0, 0, 240, 300}, WindowStyle::nonactivatingPanel), section_(section) {
+    configureFloatingPanelWindow(*this);
+    setTitle(std::string(nw::title(section)));
+}
+
+SectionDetachCoordinator::~SectionDetachCoordinator() {
+    for (int token : dragClampMonitors_) LocalEventMonitor::remove(token);
+    for (auto& [section, w] : windows_) {
+        w->setDelegate(nullptr);
+        w->orderOut();
+    }
+}
+
+DetachableSectionWindow* SectionDetachCoordinator::window(FeatureSection s) const {
+    auto it = windows_.find(s);
+    return it == windows_.end() ? nullptr : it->second.get();
+}
+
+void SectionDetachCoordinator::detach(FeatureSection section, std::shared_ptr<PanelHostingView> content) {
+    if (isDetached(section)) return;
+    auto w = std::make_shared<DetachableSectionWindow>(section);
+    w->setContentView(content);
+    installPanelDragGrip(content->content(), w.get());
+    w->setDelegate(this);
+    for (Window* candidate : Window::windows()) {
+        if (!dynamic_cast<V4PanelWindow*>(candidate)) continue;
+        const Rect p = candidate->frame();
+        Rect visible = p;
+        if (auto s = candidate->screen()) visible = s->visibleFrame();
+        else if (auto m = Screen::mainScreen()) visible = m->visibleFrame();
+        w->setFrameOrigin(pg::detachedWindowOrigin(p, visible, w->frame().size));
+        break;
+    }
+    w->orderFront();
+    windows_[section] = w;
+    auto set = detachedSections.peek();
+    set.insert(section);
+    detachedSections.set(set);
+    fitWindowToContent(section, false);
+}
+
+void SectionDetachCoordinator::reDock(FeatureSection section) {
+    auto it = windows_.find(section);
+    std::shared_ptr<DetachableSectionWindow> w;
+    if (it != windows_.end()) {
+        w = it->second;
+        w->orderOut();
+        w->setDelegate(nullptr);
+        windows_.erase(it);
+    }
+    auto set = detachedSections.peek();
+    set.erase(section);
+    detachedSections.set(set);
+    // The window may be closing from its own event: release it after this turn.
+    if (w) MainQueue::async([w] {});
+}
+
+void SectionDetachCoordinator::fitWindowToContent(FeatureSection section, bool animated) {
+    std::weak_ptr<bool> alive = alive_;
+    MainQueue::async([this, alive, section, animated] {
+        if (alive.expired()) return;
+        auto* w = window(section);
+        auto* host = w ? dynamic_cast<PanelHostingView*>(w->contentView()) : nullptr;
+        if (!host) return;
+        if (auto frame = pg::fittedToHeight(w->frame(), host->fittingHeight())) {
+            if (animated)
+                w->animateFrame(*frame, w->animationResizeTime(*frame), TimingFunction::easeInEaseOut());
+            else
+                w->setFrame(*frame, true, false);
+        }
+    });
+}
+
+void SectionDetachCoordinator::setWindowsHidden(bool hidden) {
+    for (auto& [section, w] : windows_) hidden ? w->orderOut() : w->orderFront();
+}
+
+bool SectionDetachCoordinator::windowShouldClose(Window& window) {
+    auto* detached = dynamic_cast<DetachableSectionWindow*>(&window);
+    if (!detached) return true;
+    const FeatureSection section = detached->section();
+    NotificationCenter::shared().post(kSectionWindowDidCloseNotification, {},
+                                      {{"section", std::string(rawValue(section))}});
+    reDock(section);
+    return false;
+}
+
+void SectionDetachCoordinator::windowDidMove(Window& window) {
+    if (!dynamic_cast<DetachableSectionWindow*>(&window)) return;
+    if (UIEvent::pressedMouseButtons() & MouseButtonMask::left)
+        installDragClampMonitors();
+    else
+        clampDetachedWindow(window);
+}
+
+void SectionDetachCoordinator::installDragClampMonitors() {
+    if (!dragClampMonitors_.empty()) return;
+    std::weak_ptr<bool> alive = alive_;
+    dragClampMonitors_.push_back(LocalEventMonitor::add(eventMaskFor(UIEventType::leftMouseUp), [this, alive](UIEvent& e) {
+        if (alive.expired()) return std::optional<UIEvent>(e);
+        MainQueue::async([this, alive] {
+            if (alive.expired()) return;
+            for (int token : dragClampMonitors_) LocalEventMonitor::remove(token);
+            dragClampMonitors_.clear();
+            for (auto& [section, w] : windows_) clampDetachedWindow(*w);
+        });
+        return std::optional<UIEvent>(e);
+    }));
+}
+
+void SectionDetachCoordinator::clampDetachedWindow(Window& window) {
+    const Rect f = window.frame();
+    std::vector<std::shared_ptr<Screen>> touching;
+    for (const auto& s : Screen::screens())
+        if (s->visibleFrame().intersects(f)) touching.push_back(s);
+    if (touching.size() >= 2) return;
+    auto screen = touching.empty() ? window.screen() : touching.front();
+    if (!screen) screen = Screen::mainScreen();
+    if (!screen) return;
+    if (auto origin = pg::clampedWindowOrigin(f, screen->visibleFrame())) window.setFrameOrigin(*origin);
+}
+
+}  // namespace nw

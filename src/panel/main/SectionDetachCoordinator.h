@@ -1,0 +1,66 @@
+#pragma once
+// The sections shown in windows of their own: one floating window per detached section, placed
+// beside the panel, kept inside its screen when dragged, hidden while the program is suspended
+// for the frontmost application. Nothing of it is stored: every section starts in the panel.
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "panel/controls/FeatureSection.h"
+#include "platform/Observable.h"
+#include "platform/ui/Window.h"
+
+namespace nw {
+
+class PanelHostingView;
+
+class DetachableSectionWindow final : public platform::Panel {
+public:
+    explicit DetachableSectionWindow(FeatureSection section);
+    FeatureSection section() const { return section_; }
+    bool canBecomeKeyWindow() const override { return true; }
+    bool canBecomeMainWindow() const override { return false; }
+    bool acceptsMouseMovedEvents() const override { return true; }
+    void setAcceptsMouseMovedEvents(bool) override {}
+
+private:
+    FeatureSection section_;
+};
+
+class SectionDetachCoordinator final : public platform::WindowDelegate {
+public:
+    static constexpr const char* kSectionWindowDidCloseNotification = "sectionWindowDidClose";
+
+    SectionDetachCoordinator() = default;
+    ~SectionDetachCoordinator() override;
+    SectionDetachCoordinator(const SectionDetachCoordinator&) = delete;
+    SectionDetachCoordinator& operator=(const SectionDetachCoordinator&) = delete;
+
+    // Observers hear every detach and re-dock.
+    platform::Observable<std::set<FeatureSection>> detachedSections;
+
+    bool isDetached(FeatureSection s) const { return detachedSections.peek().count(s) > 0; }
+    DetachableSectionWindow* window(FeatureSection s) const;
+
+    // Opens the section's window with the hosting view as content (nothing when already detached).
+    void detach(FeatureSection section, std::shared_ptr<PanelHostingView> content);
+    // Closes and forgets the section's window; posts nothing.
+    void reDock(FeatureSection section);
+    // On the next main-queue turn: the window's height follows its content, top edge kept.
+    void fitWindowToContent(FeatureSection section, bool animated);
+    void setWindowsHidden(bool hidden);
+
+    bool windowShouldClose(platform::Window& window) override;
+    void windowDidMove(platform::Window& window) override;
+
+private:
+    void clampDetachedWindow(platform::Window& window);
+    void installDragClampMonitors();
+
+    std::map<FeatureSection, std::shared_ptr<DetachableSectionWindow>> windows_;
+    std::vector<int> dragClampMonitors_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace nw

@@ -1,0 +1,291 @@
+// The panel window's states, placement, sizing, docking by drag, notch and auto-collapse, on a
+// fake screen and the manual clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "panel/main/PanelPersistence.h"
+#include "panel/main/V4NotchView.h"
+#include "platform/NotificationCenter.h"
+#include "panel/main/V4PanelWindow.h"
+#include "support/PanelFixture.h"
+
+namespace nw {
+namespace {
+
+namespace MainQueue = platform::MainQueue;
+using platform::Notification;
+using platform::NotificationCenter;
+using platform::Point;
+using platform::Rect;
+using platform::UIEvent;
+using platform::UIEventType;
+namespace keys = panel_defaults;
+
+class PanelControllerTest : public test::PanelFixture {
+protected:
+    void reportIdealHeight(double h) {
+        NotificationCenter::shared().post(V4PanelWindowController::kContentSizeDidChangeNotification, {},
+                                          {{"idealHeight", h}});
+    }
+    // A drag of the window with the left button held, then its release.
+    void dragWindowTo(double x, double y) {
+        UIEvent::simulatePressedMouseButtons(platform::MouseButtonMask::left);
+        window().setFrameOrigin({x, y});
+    }
+    void release() {
+        UIEvent::simulatePressedMouseButtons(0u);
+        UIEvent up = UIEvent::mouse(UIEventType::leftMouseUp, {10, 10});
+        up.window = &window();
+        platform::LocalEventMonitor::run(up);
+        settle();
+    }
+};
+
+TEST_F(PanelControllerTest, FreshStartFloatsCentredOnTheScreen) {
+    make();
+    EXPECT_EQ(controller->panelState(), PanelState::floating);
+    EXPECT_TRUE(window().isVisible());
+    const Rect f = window().frame();
+    EXPECT_EQ(f.minX(), 600);
+    EXPECT_EQ(f.width(), 240);
+    EXPECT_GT(controller->lastKnownIdealHeight(), 0);
+    EXPECT_EQ(f.height(), controller->lastKnownIdealHeight());
+}
+
+TEST_F(PanelControllerTest, OpensWhereTheStoredStatePutsIt) {
+    struct Case {
+        const char* name;
+        int state, lastSide;
+        PanelState expected;
+        Rect frame;
+    } cases[] = {
+        {"collapsed on the left comes back docked left", 3, 1, PanelState::dockedLeft, {0, 0, 240, 875}},
+        {"docked right", 2, 2, PanelState::dockedRight, {1200, 0, 240, 875}},
+    };
+    for (const auto& c : cases) {
+        defaults().setInteger(keys::kPanelState, c.state);
+        defaults().setInteger(keys::kLastDockSide, c.lastSide);
+        make();
+        EXPECT_EQ(controller->panelState(), c.expected) << c.name;
+        EXPECT_EQ(window().frame(), c.frame) << c.name;
+        controller.reset();
+        settle();
+    }
+    // A stored floating position is kept (clamped into the screen).
+    defaults().setInteger(keys::kPanelState, 0);
+    defaults().setDouble(keys::kPositionX, 300);
+    defaults().setDouble(keys::kPositionY, 200);
+    make();
+    EXPECT_EQ(window().frame().origin.x, 300);
+}
+
+TEST_F(PanelControllerTest, StateChangesAndWhatTheySave) {
+    make();
+    struct Step {
+        PanelState to;
+        int stored;
+        std::int64_t sideRaw;
+        bool minimizedFlag;
+        bool panelVisible;
+        bool notch;
+    } steps[] = {
+        {PanelState::dockedLeft, 1, 1, false, true, false},
+        {PanelState::collapsed, 1, 1, false, false, true},
+        {PanelState::dockedLeft, 1, 1, false, true, false},
+        {PanelState::floating, 0, 0, false, true, false},
+        {PanelState::minimized, 0, 0, true, true, false},
+        {PanelState::floating, 0, 0, false, true, false},
+    };
+    for (const auto& s : steps) {
+        controller->setPanelState(s.to);
+        settle();
+        const int raw = rawValue(s.to);
+        EXPECT_EQ(controller->panelState(), s.to) << raw;
+        EXPECT_EQ(defaults().integerForKey(keys::kPanelState), s.stored) << raw;
+        EXPECT_EQ(settings->v4DockedSideRaw(), s.sideRaw) << raw;
+        EXPECT_EQ(settings->v4PanelMinimized(), s.minimizedFlag) << raw;
+        EXPECT_EQ(window().isVisible(), s.panelVisible) << raw;
+        EXPECT_EQ(controller->notchWindow() != nullptr, s.notch) << raw;
+    }
+    // The same state again saves nothing.
+    defaults().removeObjectForKey(keys::kPanelState);
+    controller->setPanelState(PanelState::floating);
+    EXPECT_FALSE(defaults().contains(keys::kPanelState));
+}
+
+TEST_F(PanelControllerTest, MinimizingKeepsTheTopEdgeAndComesBack) {
+    make();
+    const Rect before = window().frame();
+    controller->setPanelState(PanelState::minimized);
+    settle();
+    EXPECT_EQ(window().frame(), Rect(before.minX(), before.maxY() - 44, 240, 44));
+    controller->setPanelState(PanelState::floating);
+    settle();
+    EXPECT_EQ(window().frame(), before);
+}
+
+TEST_F(PanelControllerTest, ACloseRequestDocksRightAndNeverCloses) {
+    make();
+    EXPECT_EQ(controller->lastDockSide(), PanelState::floating);  // fresh: no side yet
+    window().performClose();
+    settle();
+    EXPECT_EQ(controller->panelState(), PanelState::dockedRight);
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_EQ(window().frame(), Rect(1200, 0, 240, 875));
+}
+
+TEST_F(PanelControllerTest, ContentReportsResizeOncePerTurnAndWidenForTheGutter) {
+    make();
+    const double top = window().frame().maxY();
+    std::vector<double> heights;
+    auto token = NotificationCenter::shared().addObserver(
+        platform::kViewFrameDidChangeNotification,
+        static_cast<const void*>(static_cast<const platform::View*>(controller->hostingView())), nullptr,
+        [&](const Notification&) { heights.push_back(controller->hostingView()->frame().height()); });
+    reportIdealHeight(300);
+    reportIdealHeight(420);
+    reportIdealHeight(-5);  // ignored, still schedules
+    MainQueue::drain();
+    EXPECT_EQ(std::count(heights.begin(), heights.end(), 300.0), 0);  // one resize, to 420 only
+    EXPECT_EQ(window().frame().height(), 420);
+    controller->hostingView()->window()->layoutIfNeeded();
+    EXPECT_EQ(controller->hostingView()->frame().height(), 420);
+    EXPECT_EQ(window().frame().maxY(), top);
+
+    reportIdealHeight(900);
+    MainQueue::drain();
+    EXPECT_EQ(window().frame().size, platform::Size(254, 875));
+    EXPECT_TRUE(settings->v4PanelHeightCapped());
+    reportIdealHeight(875.4);
+    MainQueue::drain();
+    EXPECT_EQ(window().frame().size, platform::Size(240, 875));
+    EXPECT_FALSE(settings->v4PanelHeightCapped());
+
+    // Docked, the panel widens towards the screen and keeps its full height.
+    controller->setPanelState(PanelState::dockedRight);
+    settle();
+    reportIdealHeight(900);
+    MainQueue::drain();
+    EXPECT_EQ(window().frame(), Rect(1186, 0, 254, 875));
+}
+
+TEST_F(PanelControllerTest, DraggingToAnEdgeDocksAndDraggingAwayUndocks) {
+    make();
+    const double y = window().frame().minY();
+    dragWindowTo(70, y);
+    ASSERT_NE(controller->dockIndicatorWindow(), nullptr);
+    EXPECT_EQ(controller->dockIndicatorWindow()->frame(), Rect(0, 0, 5, 875));
+    release();
+    EXPECT_EQ(controller->panelState(), PanelState::dockedLeft);
+    EXPECT_EQ(controller->dockIndicatorWindow(), nullptr);
+
+    controller->setPanelState(PanelState::dockedRight);
+    settle();
+    dragWindowTo(1165, 0);
+    EXPECT_EQ(window().frame(), Rect(1200, 0, 240, 875));
+    dragWindowTo(1159, 0);
+    settle();
+    EXPECT_EQ(controller->panelState(), PanelState::floating);
+    // Just undocked: no indicator near the edge until the panel was once clear of both edges.
+    dragWindowTo(1170, 300);
+    EXPECT_EQ(controller->dockIndicatorWindow(), nullptr);
+    dragWindowTo(600, 300);
+    dragWindowTo(1125, 300);
+    ASSERT_NE(controller->dockIndicatorWindow(), nullptr);
+    EXPECT_EQ(controller->dockIndicatorWindow()->frame(), Rect(1435, 0, 5, 875));
+    dragWindowTo(600, 300);
+    EXPECT_EQ(controller->dockIndicatorWindow(), nullptr);
+    release();
+    EXPECT_EQ(controller->panelState(), PanelState::floating);
+}
+
+TEST_F(PanelControllerTest, AFloatingPanelIsClampedOnlyOnRelease) {
+    make();
+    dragWindowTo(-150, 300);
+    EXPECT_EQ(window().frame().minX(), -150);
+    release();
+    EXPECT_EQ(window().frame().minX(), 0);
+    EXPECT_EQ(defaults().doubleForKey(keys::kPositionX), 0);
+}
+
+TEST_F(PanelControllerTest, NotchSitsAtTheDockSideAndExpandsOnHoverAfterTheDelay) {
+    settings->setV4HoverExpandDelay(0.6);
+    make();
+    controller->setPanelState(PanelState::dockedRight);
+    settle();
+    controller->setPanelState(PanelState::collapsed);
+    settle();
+    ASSERT_NE(controller->notchWindow(), nullptr);
+    EXPECT_EQ(controller->notchWindow()->frame(), Rect(1405, 398, 35, 80));
+    V4NotchView* notch = controller->notchView();
+    EXPECT_EQ(notch->barRect(), Rect(20, 20, 5, 40));
+
+    // Shorter than the delay: nothing.
+    UIEvent enter = UIEvent::mouse(UIEventType::mouseEntered, {20, 40});
+    notch->mouseEntered(enter);
+    time.advance(0.5);
+    UIEvent exit = UIEvent::mouse(UIEventType::mouseExited, {60, 40});
+    notch->mouseExited(exit);
+    time.advance(2);
+    MainQueue::drain();
+    EXPECT_EQ(controller->panelState(), PanelState::collapsed);
+
+    // Longer: expands once, docked on its side again.
+    notch->mouseEntered(enter);
+    time.advance(0.6);
+    MainQueue::drain();
+    EXPECT_EQ(controller->panelState(), PanelState::dockedRight);
+    EXPECT_EQ(controller->notchWindow(), nullptr);
+    settle();
+    EXPECT_TRUE(window().isVisible());
+}
+
+TEST_F(PanelControllerTest, AutoCollapseArmsInTheZoneAndCollapsesOnLeaving) {
+    make();
+    UIEvent::simulateMouseLocation(Point{300, 400});  // far from the right edge
+    controller->setPanelState(PanelState::dockedRight);
+    settle();
+    ASSERT_TRUE(controller->hasAutoHideTimer());
+    time.advance(1);
+    EXPECT_EQ(controller->panelState(), PanelState::dockedRight);  // never came near
+    UIEvent::simulateMouseLocation(Point{1150, 400});                // within 80 pt
+    time.advance(0.15);
+    UIEvent::simulateMouseLocation(Point{1000, 400});
+    time.advance(0.15);
+    EXPECT_EQ(controller->panelState(), PanelState::collapsed);
+    settle();
+    EXPECT_NE(controller->notchWindow(), nullptr);
+
+    // Switched off: the timer never starts.
+    defaults().setBool(keys::kAutoCollapse, false);
+    controller->setPanelState(PanelState::dockedRight);
+    settle();
+    EXPECT_FALSE(controller->hasAutoHideTimer());
+}
+
+TEST_F(PanelControllerTest, ASlideCancelledByDockingAgainShowsNoNotch) {
+    make();
+    controller->setPanelState(PanelState::dockedRight);
+    settle();
+    controller->setPanelState(PanelState::collapsed);
+    time.advance(0.1);  // half way out
+    EXPECT_TRUE(controller->isSliding());
+    controller->setPanelState(PanelState::dockedRight);
+    settle();
+    EXPECT_EQ(controller->notchWindow(), nullptr);
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_TRUE(window().contentView()->contentTransform().isIdentity());
+}
+
+TEST_F(PanelControllerTest, ShowWindowDoesNothingWhileCollapsed) {
+    defaults().setInteger(keys::kPanelState, 2);
+    make();
+    controller->setPanelState(PanelState::collapsed);
+    settle();
+    controller->showWindow();
+    EXPECT_FALSE(window().isVisible());
+}
+
+}  // namespace
+}  // namespace nw
