@@ -79,16 +79,24 @@ DetachedSectionContainer::DetachedSectionContainer(FeatureSection section, std::
         setWindowDragBlocker(content_);
         column->addWidget(content_);
     }
-    grey_ = new QGraphicsColorizeEffect(this);
-    grey_->setColor(QColor(128, 128, 128));
-    setGraphicsEffect(grey_);
     powerObserver_ = settings_.powerEnabledProperty().observe([this](const bool&, const bool&) { updatePower(); });
     updatePower();
 }
 
 DetachedSectionContainer::~DetachedSectionContainer() { settings_.powerEnabledProperty().removeObserver(powerObserver_); }
 
-void DetachedSectionContainer::updatePower() { grey_->setEnabled(!settings_.powerEnabled()); }
+// Grey only while the power is off; without the effect Qt draws the content directly.
+void DetachedSectionContainer::updatePower() {
+    const bool off = !settings_.powerEnabled();
+    if (off && !grey_) {
+        grey_ = new QGraphicsColorizeEffect;
+        grey_->setColor(QColor(128, 128, 128));
+        setGraphicsEffect(grey_);
+    } else if (!off && grey_) {
+        setGraphicsEffect(nullptr);
+        grey_ = nullptr;
+    }
+}
 
 void DetachedSectionContainer::setCollapsed(bool collapsed) {
     if (collapsed == isCollapsed_) return;

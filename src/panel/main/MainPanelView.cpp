@@ -118,11 +118,6 @@ MainPanelView::MainPanelView(SettingsStore& settings, QWidget* parent) : QWidget
     scrollbar_ = new PanelScrollbar([this](double y) { scrollTo(y); }, surface_);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateScrollbar(); });
     connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { updateScrollbar(); });
-    grey_ = new QGraphicsColorizeEffect(surface_);
-    grey_->setColor(QColor(128, 128, 128));
-    surface_->setGraphicsEffect(grey_);
-    fade_ = new QGraphicsOpacityEffect(this);
-    setGraphicsEffect(fade_);
 
     std::weak_ptr<bool> alive = alive_;
     powerObserver_ = settings_.powerEnabledProperty().observe([this](const bool&, const bool& on) {
@@ -231,7 +226,10 @@ void MainPanelView::buildSections() {
     for (auto section : allFeatureSections) {
         const auto kind = sl::blockKind(settings_, section, detachCoordinator_.isDetached(section));
         if (kind == sl::BlockKind::hidden) continue;
-        stackLayout_->addWidget(makeBlock(section));
+        QWidget* block = makeBlock(section);
+        stackLayout_->addWidget(block);
+        // Shown now, not on Qt's next turn, so that the height reported next counts it.
+        block->show();
     }
     scroll_->setVisible(!settings_.v4PanelMinimized());
 }
@@ -322,14 +320,31 @@ bool MainPanelView::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+// The effects exist only while they change something: Qt draws a widget with an effect through an
+// offscreen pass, which costs time and misplaces the content in grabs of a taller window.
 void MainPanelView::updateEffects() {
     const bool power = settings_.powerEnabled();
-    grey_->setEnabled(!power);
-    fade_->setOpacity(power && settings_.v4AppSuspended() ? 0.6 : 1.0);
+    if (!power && !grey_) {
+        grey_ = new QGraphicsColorizeEffect;
+        grey_->setColor(QColor(128, 128, 128));
+        surface_->setGraphicsEffect(grey_);
+    } else if (power && grey_) {
+        surface_->setGraphicsEffect(nullptr);  // deletes it
+        grey_ = nullptr;
+    }
+    const bool faded = power && settings_.v4AppSuspended();
+    if (faded && !fade_) {
+        fade_ = new QGraphicsOpacityEffect;
+        fade_->setOpacity(0.6);
+        setGraphicsEffect(fade_);
+    } else if (!faded && fade_) {
+        setGraphicsEffect(nullptr);
+        fade_ = nullptr;
+    }
 }
 
-bool MainPanelView::isGreyed() const { return grey_->isEnabled(); }
-double MainPanelView::opacity() const { return fade_->opacity(); }
+bool MainPanelView::isGreyed() const { return grey_ != nullptr; }
+double MainPanelView::opacity() const { return fade_ ? fade_->opacity() : 1.0; }
 
 void MainPanelView::scheduleIdealHeightReport() {
     if (reportScheduled_) return;

@@ -105,8 +105,8 @@ private:
     QWidget* stack_;
     QVBoxLayout* stackLayout_;
     PanelScrollbar* scrollbar_;
-    QGraphicsColorizeEffect* grey_;
-    QGraphicsOpacityEffect* fade_;
+    QGraphicsColorizeEffect* grey_ = nullptr;
+    QGraphicsOpacityEffect* fade_ = nullptr;
     std::vector<std::pair<FeatureSection, SectionRow*>> rows_;
     std::vector<std::pair<FeatureSection, QWidget*>> contents_;
 

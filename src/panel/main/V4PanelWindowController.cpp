@@ -40,6 +40,11 @@ public:
     std::shared_ptr<View> hosted;
     bool centred = false;
     double contentHeight = pg::kPanelDefaultHeight;
+    // Placed at once: the docked window grows in one step and its content must be centred in it.
+    void setFrameSize(Size size) override {
+        View::setFrameSize(size);
+        layout();
+    }
     void layout() override {
         if (!hosted) return;
         const double h = std::min(bounds().height(), contentHeight);

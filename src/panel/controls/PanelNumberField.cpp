@@ -1,0 +1,198 @@
+#include "panel/controls/PanelNumberField.h"
+
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "panel/controls/LongPress.h"
+#include "panel/controls/PanelPainting.h"
+#include "panel/controls/PanelTokens.h"
+
+namespace nw {
+
+using namespace panel_controls;
+
+namespace {
+std::string trimmed(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t\n\r");
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t\n\r") - b + 1);
+}
+}  // namespace
+
+PanelNumberField::PanelNumberField(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
+    setFixedHeight(22);
+    setWindowDragBlocker(this);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(5, 0, 5, 0);
+    row->setSpacing(config_.prefix || config_.prefixIcon ? 6 : 0);
+    if (config_.prefixIcon) {
+        row->addWidget(new BoxGlyph(*config_.prefixIcon, 12, 1, this));
+    } else if (config_.prefix) {
+        auto* label = new QLabel(QString::fromStdString(*config_.prefix), this);
+        label->setFont(panelValueFont());
+        label->setStyleSheet("color: " + qt(panelSecondaryText()).name(QColor::HexArgb));
+        row->addWidget(label);
+    }
+    edit_ = new QLineEdit(QString::fromStdString(config_.modelText), this);
+    edit_->setFrame(false);
+    edit_->setFont(panelValueFont());
+    edit_->setStyleSheet("background: transparent; color: " + qt(platform::Color::secondaryLabelColor()).name(QColor::HexArgb));
+    edit_->installEventFilter(this);
+    row->addWidget(edit_);
+    QObject::connect(edit_, &QLineEdit::textEdited, this, [this](const QString& typed) {
+        const auto filtered = filterNumberText(typed.toStdString(), config_.allowsDecimal, config_.allowsNegative);
+        if (filtered != typed.toStdString()) {
+            const int caret = edit_->cursorPosition() - int(typed.size() - filtered.size());
+            edit_->setText(QString::fromStdString(filtered));
+            edit_->setCursorPosition(std::max(0, caret));
+        }
+    });
+    QObject::connect(edit_, &QLineEdit::returnPressed, this, [this] { commit(); });
+    layer_ = new QWidget(this);
+    layer_->setCursor(Qt::SizeHorCursor);
+    layer_->installEventFilter(this);
+    updateLayer();
+}
+
+PanelNumberField::~PanelNumberField() { edit_->removeEventFilter(this); }
+
+void PanelNumberField::setModelText(const std::string& text) {
+    config_.modelText = text;
+    if (!edit_->hasFocus()) edit_->setText(QString::fromStdString(text));
+}
+
+std::string PanelNumberField::text() const { return edit_->text().toStdString(); }
+
+bool PanelNumberField::hasScrubLayer() const { return !layer_->isHidden(); }
+
+void PanelNumberField::updateLayer() {
+    const bool scrubbable = config_.scrubBase && config_.scrubBase().has_value();
+    layer_->setVisible(scrubbable && !edit_->hasFocus());
+    layer_->setGeometry(rect());
+    layer_->raise();
+}
+
+void PanelNumberField::resizeEvent(QResizeEvent*) { updateLayer(); }
+
+void PanelNumberField::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    drawPanelFieldBackground(p, QRectF(rect()));
+}
+
+void PanelNumberField::commit() {
+    if (!config_.onCommit) return;
+    edit_->setText(QString::fromStdString(config_.onCommit(trimmed(edit_->text().toStdString()))));
+}
+
+void PanelNumberField::scrubPressed() { pressed_ = true; }
+
+void PanelNumberField::scrubMoved(double tx, double ty, platform::ModifierFlags flags) {
+    if (!pressed_) return;
+    if (!scrub_) {
+        if (distance({tx, ty}) < Scrub::kStartDistance) return;
+        scrub_ = std::make_unique<Scrub>(config_.scrubBase ? config_.scrubBase().value_or(0) : 0, config_.scrubRange);
+        if (config_.onFocusChange) config_.onFocusChange(true);
+    }
+    const double whole = scrub_->move(tx, flags);
+    if (config_.onScrub) config_.onScrub(whole);
+}
+
+void PanelNumberField::scrubReleased(double tx, double ty) {
+    if (!pressed_) return;
+    pressed_ = false;
+    if (!scrub_) {
+        if (distance({tx, ty}) < Scrub::kStartDistance) {
+            // A tap: editing begins.
+            edit_->setFocus(Qt::MouseFocusReason);
+            updateLayer();
+        }
+        return;
+    }
+    scrub_.reset();
+    if (config_.onFocusChange) config_.onFocusChange(false);
+    if (config_.onScrubEnded) config_.onScrubEnded();
+}
+
+bool PanelNumberField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit_) {
+        if (event->type() == QEvent::FocusIn) {
+            edit_->setStyleSheet("background: transparent; color: " + qt(panelAccent()).name(QColor::HexArgb));
+            if (config_.onFocusChange) config_.onFocusChange(true);
+            updateLayer();
+        } else if (event->type() == QEvent::FocusOut) {
+            edit_->setStyleSheet("background: transparent; color: " +
+                                 qt(platform::Color::secondaryLabelColor()).name(QColor::HexArgb));
+            if (config_.onFocusChange) config_.onFocusChange(false);
+            commit();
+            updateLayer();
+        }
+        return false;
+    }
+    if (watched == layer_) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* me = static_cast<QMouseEvent*>(event);
+            pressAt_ = me->position();
+            scrubPressed();
+            return true;
+        }
+        case QEvent::MouseMove: {
+            auto* me = static_cast<QMouseEvent*>(event);
+            const QPointF d = me->position() - pressAt_;
+            scrubMoved(d.x(), d.y(), platform::modifierFlagsForQtModifiers(int(me->modifiers())));
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            auto* me = static_cast<QMouseEvent*>(event);
+            const QPointF d = me->position() - pressAt_;
+            scrubReleased(d.x(), d.y());
+            return true;
+        }
+        default: return false;
+        }
+    }
+    return false;
+}
+
+IntDragField::IntDragField(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    PanelNumberField::Config f;
+    f.modelText = display(config_.value.get());
+    f.scrubBase = [this] { return std::optional<double>(double(config_.value.get())); };
+    f.scrubRange = {double(config_.range.lower), double(config_.range.upper)};
+    f.allowsNegative = config_.range.lower < 0;
+    f.onCommit = [this](const std::string& typed) {
+        const auto v = commitInteger(typed, config_.range);
+        if (!v) return display(config_.value.get());
+        config_.value.set(*v);
+        if (config_.onValueChanged) config_.onValueChanged(*v, false);
+        return display(*v);
+    };
+    f.onScrub = [this](double whole) {
+        const std::int64_t v = config_.range.clamp(std::int64_t(whole));
+        if (v == config_.value.get()) return;
+        config_.value.set(v);
+        if (config_.onValueChanged) config_.onValueChanged(v, true);
+        field_->setModelText(display(v));
+    };
+    f.onScrubEnded = [this] {
+        if (config_.onValueChanged) config_.onValueChanged(config_.value.get(), false);
+    };
+    f.prefix = config_.prefix;
+    f.prefixIcon = config_.prefixIcon;
+    field_ = new PanelNumberField(std::move(f), this);
+    row->addWidget(field_);
+}
+
+std::string IntDragField::display(std::int64_t v) const {
+    return config_.displayText ? config_.displayText(v) : std::to_string(v);
+}
+
+void IntDragField::refresh() { field_->setModelText(display(config_.value.get())); }
+
+}  // namespace nw

@@ -1,0 +1,237 @@
+// The main panel as a user meets it: its rows, cards and detached windows, the context menu,
+// the header's buttons and the power switch.
+#include <gtest/gtest.h>
+
+#include <QEnterEvent>
+#include <QLineEdit>
+
+#include "panel/controls/PanelControls.h"
+#include "panel/controls/SymbolButton.h"
+#include "panel/main/DetachedSectionContainer.h"
+#include "panel/main/PanelHeaderView.h"
+#include "panel/main/RecordingSectionView.h"
+#include "panel/main/SectionListModel.h"
+#include "panel/main/PanelSectionViews.h"
+#include "panel/main/V4PanelWindow.h"
+#include "platform/ui/Menu.h"
+#include "support/PanelClicks.h"
+#include "support/PanelFixture.h"
+
+namespace nw {
+namespace {
+
+namespace MainQueue = platform::MainQueue;
+using platform::Menu;
+using platform::Point;
+using S = FeatureSection;
+
+class MainPanelTest : public test::PanelFixture {
+protected:
+    ~MainPanelTest() override { Menu::setTestResponder({}); }
+    void tap(S section) {
+        SectionRow* row = panel().row(section);
+        ASSERT_NE(row, nullptr) << rawValue(section);
+        test::click(row, QPointF(60, 16));
+        settle();
+    }
+    void hoverAndDetach(S section) {
+        SectionRow* row = panel().row(section);
+        ASSERT_NE(row, nullptr);
+        QEnterEvent enter(QPointF(60, 16), QPointF(60, 16), QPointF(60, 16));
+        QApplication::sendEvent(row, &enter);
+        const QRectF button = row->detachButtonRect();
+        ASSERT_FALSE(button.isEmpty());
+        test::click(row, button.center());
+        settle();
+    }
+    // Answers the next context menu with the item at `index` and opens it on the section's row.
+    void chooseInContextMenu(S section, int index, std::vector<std::string>* titles = nullptr) {
+        Menu::setTestResponder([=](const Menu& menu) -> std::optional<int> {
+            if (titles)
+                for (const auto& item : menu.items()) titles->push_back(item->title());
+            return index;
+        });
+        panel().showSectionContextMenu(section);
+        settle();
+    }
+};
+
+TEST_F(MainPanelTest, RowsInOrderAndTappingExpandsIntoACard) {
+    make();
+    std::vector<S> shown;
+    for (auto s : allFeatureSections)
+        if (panel().row(s)) shown.push_back(s);
+    EXPECT_EQ(shown.size(), 8u);
+    tap(S::recordingPlayback);
+    EXPECT_EQ(settings->v4ExpandedSectionsRaw(), std::vector<std::string>{"recordingPlayback"});
+    EXPECT_TRUE(panel().row(S::recordingPlayback)->config().isInCard);
+    EXPECT_NE(dynamic_cast<RecordingSectionView*>(panel().sectionContentWidget(S::recordingPlayback)), nullptr);
+    tap(S::recordingPlayback);
+    EXPECT_TRUE(settings->v4ExpandedSectionsRaw().empty());
+    EXPECT_EQ(panel().sectionContentWidget(S::recordingPlayback), nullptr);
+}
+
+TEST_F(MainPanelTest, DetachingOpensAWindowBesideThePanelAndTheRowTakesItBack) {
+    make();
+    tap(S::smoothing);
+    hoverAndDetach(S::smoothing);
+    auto& coordinator = panel().detachCoordinator();
+    ASSERT_TRUE(coordinator.isDetached(S::smoothing));
+    auto* detached = coordinator.window(S::smoothing);
+    ASSERT_NE(detached, nullptr);
+    EXPECT_EQ(detached->frame().minX(), window().frame().maxX() + 12);
+    EXPECT_EQ(detached->frame().maxY(), window().frame().maxY());
+    EXPECT_TRUE(settings->v4ExpandedSectionsRaw().empty());
+    EXPECT_EQ(panel().row(S::smoothing)->config().trailingSymbol, std::optional<std::string>("xmark"));
+
+    // The hosting view of the window has its one click monitor and takes it along when it goes.
+    auto* host = dynamic_cast<PanelHostingView*>(detached->contentView());
+    ASSERT_NE(host, nullptr);
+    EXPECT_NE(host->focusReleaseMonitor(), 0);
+    std::weak_ptr<platform::View> weakHost = detached->contentViewShared();
+
+    tap(S::smoothing);  // the placeholder re-docks and expands
+    EXPECT_FALSE(coordinator.isDetached(S::smoothing));
+    EXPECT_EQ(settings->v4ExpandedSectionsRaw(), std::vector<std::string>{"smoothing"});
+    settle();
+    EXPECT_TRUE(weakHost.expired());
+}
+
+TEST_F(MainPanelTest, ClosingOrPinningADetachedWindowBringsTheSectionBackExpanded) {
+    make();
+    panel().detachSection(S::grids);
+    settle();
+    auto& coordinator = panel().detachCoordinator();
+    coordinator.window(S::grids)->performClose();
+    settle();
+    EXPECT_FALSE(coordinator.isDetached(S::grids));
+    EXPECT_EQ(settings->v4ExpandedSectionsRaw(), std::vector<std::string>{"grids"});
+
+    panel().detachSection(S::rulers);
+    settle();
+    auto* container = dynamic_cast<DetachedSectionContainer*>(
+        dynamic_cast<PanelHostingView*>(coordinator.window(S::rulers)->contentView())->content());
+    ASSERT_NE(container, nullptr);
+    const double top = coordinator.window(S::rulers)->frame().maxY();
+    const double tall = coordinator.window(S::rulers)->frame().height();
+    test::click(container->foldButton());
+    settle();
+    EXPECT_LT(coordinator.window(S::rulers)->frame().height(), tall);
+    EXPECT_EQ(coordinator.window(S::rulers)->frame().maxY(), top);
+    test::click(container->pinButton());
+    settle();
+    EXPECT_FALSE(coordinator.isDetached(S::rulers));
+    EXPECT_EQ(settings->v4ExpandedSectionsRaw(), (std::vector<std::string>{"grids", "rulers"}));
+}
+
+TEST_F(MainPanelTest, AClickBesideAFieldInADetachedWindowEndsTheEditing) {
+    make();
+    PanelSectionViews::setBuilder(S::modulation, [](bool, SettingsStore&) { return new QLineEdit; });
+    panel().detachSection(S::modulation);
+    settle();
+    auto* w = panel().detachCoordinator().window(S::modulation);
+    auto* host = dynamic_cast<PanelHostingView*>(w->contentView());
+    auto* field = host->content()->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    w->makeKeyAndOrderFront();
+    QApplication::setActiveWindow(field->window());
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    auto down = platform::UIEvent::mouse(platform::UIEventType::leftMouseDown, {20, w->frame().height() - 10});
+    w->sendEvent(down);
+    EXPECT_FALSE(field->hasFocus());
+    PanelSectionViews::setBuilder(S::modulation, {});
+}
+
+TEST_F(MainPanelTest, ContextMenuDetachesReDocksAndHidesSections) {
+    make();
+    std::vector<std::string> titles;
+    chooseInContextMenu(S::rulers, 0, &titles);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Detach", "", "Presets", "Recording / Playback", "Smoothing",
+                                                "Pressure Mapping", "Modulation", "Rulers", "Perspective", "Grids"}));
+    ASSERT_TRUE(panel().detachCoordinator().isDetached(S::rulers));
+    titles.clear();
+    chooseInContextMenu(S::rulers, 0, &titles);
+    EXPECT_EQ(titles.front(), "Re-Dock");
+    EXPECT_FALSE(panel().detachCoordinator().isDetached(S::rulers));
+
+    // Hiding a detached section closes its window first; the choice is stored.
+    panel().detachSection(S::smoothing);
+    settle();
+    chooseInContextMenu(S::presets, 2 + 2);  // "Smoothing"
+    EXPECT_FALSE(panel().detachCoordinator().isDetached(S::smoothing));
+    EXPECT_EQ(panel().row(S::smoothing), nullptr);
+    EXPECT_FALSE(defaults().boolForKey("v4SectionVisibleSmoothing"));
+    chooseInContextMenu(S::presets, 2 + 2);
+    EXPECT_NE(panel().row(S::smoothing), nullptr);
+}
+
+TEST_F(MainPanelTest, PowerSwitchReachesTheHostAndIsSaved) {
+    std::vector<bool> tap;
+    PanelHost::shared().setEventTapEnabled = [&](bool on) {
+        tap.push_back(on);
+        return true;
+    };
+    make();
+    EXPECT_TRUE(panel().isGreyed());
+    test::click(panel().header()->powerToggle());
+    settle();
+    EXPECT_TRUE(settings->powerEnabled());
+    EXPECT_EQ(tap, std::vector<bool>{true});
+    EXPECT_TRUE(defaults().boolForKey("powerEnabled"));
+    EXPECT_FALSE(panel().isGreyed());
+    EXPECT_EQ(panel().opacity(), 1.0);
+    settings->setV4AppSuspended(true);
+    settings->setV4SuspendedAppName("Paint");
+    settle();
+    EXPECT_EQ(panel().opacity(), 0.6);
+    EXPECT_EQ(panel().header()->statusText(), "Suspended in 'Paint'");
+
+    // Without an overlay the switch is still saved.
+    PanelHost::shared().setEventTapEnabled = {};
+    test::click(panel().header()->powerToggle());
+    settle();
+    EXPECT_FALSE(defaults().boolForKey("powerEnabled"));
+}
+
+TEST_F(MainPanelTest, HeaderButtonsChangeThePanelState) {
+    make();
+    EXPECT_EQ(panel().header()->titleText(), "NW! V4");
+    test::click(panel().header()->dockButton());  // no dock side yet: right
+    settle();
+    EXPECT_EQ(controller->panelState(), PanelState::dockedRight);
+    EXPECT_EQ(panel().header()->titleText(), "Nibwise! V4");
+    controller->setPanelState(PanelState::dockedLeft);
+    settle();
+    controller->setPanelState(PanelState::collapsed);
+    settle();
+    panel().hideToggle();  // from collapsed back to the last side
+    settle();
+    EXPECT_EQ(controller->panelState(), PanelState::dockedLeft);
+    test::click(panel().header()->dockButton());  // undock
+    settle();
+    EXPECT_EQ(controller->panelState(), PanelState::floating);
+    panel().hideToggle();
+    settle();
+    EXPECT_EQ(controller->panelState(), PanelState::minimized);
+    ASSERT_NE(panel().header()->expandButton(), nullptr);
+    test::click(panel().header()->expandButton());
+    settle();
+    EXPECT_EQ(controller->panelState(), PanelState::floating);
+    int quits = 0;
+    PanelHost::shared().terminate = [&] { ++quits; };
+    test::click(panel().header()->quitButton());
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(MainPanelTest, ReportsTheHeightItNeeds) {
+    make();
+    const double collapsed = panel().lastReportedIdealHeight();
+    EXPECT_GT(collapsed, 0);
+    tap(S::recordingPlayback);
+    EXPECT_GT(panel().lastReportedIdealHeight(), collapsed);
+    EXPECT_EQ(window().frame().height(), panel().lastReportedIdealHeight());
+}
+
+}  // namespace
+}  // namespace nw

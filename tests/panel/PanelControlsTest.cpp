@@ -1,0 +1,148 @@
+// The panel's control widgets as a user meets them: the number fields, slider, toggle and the
+// algorithm tile, with synthetic input on the manual clock.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <vector>
+
+#include "overlay/support/QtTestApplication.h"
+#include "panel/controls/PanelControls.h"
+#include "panel/controls/PanelGlyphs.h"
+#include "panel/controls/PanelNumberField.h"
+#include "support/ManualTime.h"
+#include "support/PanelClicks.h"
+
+namespace nw {
+namespace {
+
+using platform::ModifierFlag::command;
+using platform::ModifierFlag::shift;
+
+struct IntModel {
+    std::int64_t value;
+    std::vector<std::pair<std::int64_t, bool>> changes;
+    IntDragField::Config config(panel_controls::IntRange range) {
+        return {{[this] { return value; }, [this](std::int64_t v) { value = v; }}, range, {}, {}, {},
+                [this](std::int64_t v, bool live) { changes.emplace_back(v, live); }};
+    }
+};
+
+class PanelControlsTest : public ::testing::Test {
+protected:
+    PanelControlsTest() { test::ensureQtApplication(); }
+    void type(PanelNumberField* f, const QString& text) {
+        f->lineEdit()->setText("");
+        f->lineEdit()->insert(text);
+        emit f->lineEdit()->textEdited(f->lineEdit()->text());
+        emit f->lineEdit()->returnPressed();
+    }
+};
+
+TEST_F(PanelControlsTest, IntDragFieldCommitsTypedTextClampedOrReverts) {
+    IntModel m{3, {}};
+    IntDragField field(m.config({-10, 10}));
+    type(field.field(), "42");
+    EXPECT_EQ(m.value, 10);
+    EXPECT_EQ(field.field()->text(), "10");
+    type(field.field(), "-");
+    EXPECT_EQ(m.value, 10);
+    EXPECT_EQ(field.field()->text(), "10");
+    type(field.field(), "+7x");  // the filter drops "+" and "x"
+    EXPECT_EQ(m.value, 7);
+    EXPECT_EQ(m.changes.back(), std::make_pair(std::int64_t(7), false));
+
+    IntModel positive{5, {}};
+    IntDragField noMinus(positive.config({0, 100}));
+    type(noMinus.field(), "-3");
+    EXPECT_EQ(positive.value, 3);
+}
+
+TEST_F(PanelControlsTest, IntDragFieldScrubsInWholeSteps) {
+    struct Case {
+        platform::ModifierFlags flags;
+        std::int64_t expected;
+    } cases[] = {{0, 60}, {shift, 70}, {command, 90}};
+    for (const auto& c : cases) {
+        IntModel m{50, {}};
+        IntDragField field(m.config({0, 100}));
+        auto* f = field.field();
+        ASSERT_TRUE(f->hasScrubLayer());
+        f->scrubPressed();
+        f->scrubMoved(10, 0, c.flags);
+        EXPECT_EQ(m.value, c.expected);
+        f->scrubMoved(0, 0, c.flags);
+        f->scrubReleased(0, 0);
+        EXPECT_EQ(m.value, 50);
+        EXPECT_EQ(m.changes.front(), std::make_pair(c.expected, true));
+        EXPECT_EQ(m.changes.back(), std::make_pair(std::int64_t(50), false));
+    }
+    // Under 3 pt it is a tap: the field takes the focus and loses its scrub layer.
+    IntModel m{50, {}};
+    IntDragField field(m.config({0, 100}));
+    field.show();
+    field.activateWindow();
+    QApplication::setActiveWindow(&field);
+    field.field()->scrubPressed();
+    field.field()->scrubMoved(2, 0, 0);
+    field.field()->scrubReleased(2, 0);
+    EXPECT_TRUE(m.changes.empty());
+    EXPECT_FALSE(field.field()->hasScrubLayer());
+}
+
+TEST_F(PanelControlsTest, SliderClicksAndToggle) {
+    double value = 0.3;
+    PanelSlider slider({[&] { return value; }, [&](double v) { value = v; }}, {0, 1});
+    slider.resize(220, 24);
+    for (auto [x, expected] : std::vector<std::pair<double, double>>{{10, 0}, {110, 0.5}, {210, 1}, {400, 1}}) {
+        test::click(&slider, QPointF(x, 12));
+        EXPECT_DOUBLE_EQ(value, expected) << x;
+    }
+    bool on = false;
+    int writes = 0;
+    PanelToggle toggle({[&] { return on; }, [&](bool v) { on = v; ++writes; }});
+    test::click(&toggle);
+    test::click(&toggle);
+    EXPECT_FALSE(on);
+    EXPECT_EQ(writes, 2);
+}
+
+TEST_F(PanelControlsTest, AlgorithmTileClickDragAndHold) {
+    test::ManualTime time;
+    bool active = false;
+    double strength = 0.3;
+    int chooser = 0;
+    AlgorithmToggleButton tile({"waveform.path.ecg", {}, "Tracer", "P1", [&] { ++chooser; },
+                                {[&] { return active; }, [&](bool v) { active = v; }},
+                                {[&] { return strength; }, [&](double v) { strength = v; }}});
+    test::click(&tile, QPointF(20, 14));
+    EXPECT_TRUE(active);
+    test::sendMouse(&tile, QEvent::MouseButtonPress, {20, 14}, Qt::LeftButton, Qt::LeftButton);
+    test::sendMouse(&tile, QEvent::MouseMove, {70, 14}, Qt::NoButton, Qt::LeftButton);
+    test::sendMouse(&tile, QEvent::MouseButtonRelease, {70, 14}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_NEAR(strength, 0.8, 1e-12);
+    EXPECT_TRUE(active);
+    test::sendMouse(&tile, QEvent::MouseButtonPress, {20, 14}, Qt::LeftButton, Qt::LeftButton);
+    time.advance(0.45);
+    test::sendMouse(&tile, QEvent::MouseButtonRelease, {20, 14}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(chooser, 1);
+    EXPECT_TRUE(active);
+}
+
+TEST(BoxGlyph, MarksAndBars) {
+    using M = BoxGlyph::Marks;
+    const auto left = BoxGlyph::bars(M::left, 12, 1);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].size(), QSizeF(1, 6));
+    EXPECT_NEAR(left[0].center().x(), 6 - 3.36, 1e-12);
+    EXPECT_TRUE(BoxGlyph::bars(M::frame, 12, 1).empty());
+    EXPECT_TRUE(BoxGlyph::hasOutline(M::frame));
+    EXPECT_FALSE(BoxGlyph::hasOutline(M::columns));
+    EXPECT_FALSE(BoxGlyph::hasOutline(M::rows));
+    const auto horizontal = BoxGlyph::bars(M::horizontal, 12, 1);
+    ASSERT_EQ(horizontal.size(), 2u);
+    EXPECT_GT(horizontal[0].height(), horizontal[0].width());  // two vertical strokes
+    for (const auto& bar : BoxGlyph::bars(M::cross, 12, 1)) EXPECT_EQ(std::max(bar.width(), bar.height()), 10);
+}
+
+}  // namespace
+}  // namespace nw

@@ -1,0 +1,139 @@
+// The recording section and the power switch end to end: the real recorder and overlay
+// controller on the simulated tablet, the manual clock and a temporary recordings folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/OverlayBridge.h"
+#include "app/OverlayViewControllerFixture.h"
+#include "panel/main/MainPanelView.h"
+#include "panel/main/PanelHeaderView.h"
+#include "panel/main/PanelHost.h"
+#include "panel/main/RecordingSectionView.h"
+#include "platform/input/PenSampleSource.h"
+#include "recording/support/TempDataHome.h"
+#include "support/PanelClicks.h"
+
+namespace nw {
+namespace {
+
+namespace MainQueue = platform::MainQueue;
+
+class RecordingSectionTest : public test::OverlayControllerFixture {
+protected:
+    RecordingSectionTest() {
+        PanelHost::shared() = PanelHost{};
+        PanelHost::shared().overlayView = [this]() -> OverlayView* {
+            return controller ? &controller->overlayView() : nullptr;
+        };
+        PanelHost::shared().setEventTapEnabled = [this](bool on) {
+            if (!controller) return false;
+            overlay_bridge::setEventTapEnabled(*controller, on);
+            return true;
+        };
+    }
+    ~RecordingSectionTest() override { PanelHost::shared() = PanelHost{}; }
+
+    void drawStroke(platform::Point from, platform::Point to) {
+        drive(platform::ScriptedPenSource::stroke(from, to, 40));
+        MainQueue::drain();
+    }
+    void record(RecordingSectionView& view, RecordMode mode) {
+        view.chooseMode(mode);
+        MainQueue::drain();
+        view.pressRecord();
+        MainQueue::drain();
+        ASSERT_TRUE(view.isRecording());
+        EXPECT_EQ(view.recordButtonText(), "Stop");
+        drawStroke({300, 300}, {500, 400});
+        view.pressRecord();
+        MainQueue::drain();
+    }
+
+    test::TempDataHome data;
+};
+
+TEST_F(RecordingSectionTest, RecordStampReplayAndDelete) {
+    configureEndToEnd();
+    load();
+    RecordingSectionView view(&recorder);
+    EXPECT_TRUE(view.recordings().empty());
+    EXPECT_EQ(view.replayButtonText(), "Replay");
+    view.pressReplayToggle();  // nothing to replay
+    EXPECT_FALSE(recorder.replaySession);
+
+    record(view, RecordMode::stroke);
+    ASSERT_EQ(view.recordings().size(), 1u);
+    const auto& item = view.recordings().front();
+    EXPECT_EQ(item.strokeCount, 1);
+    EXPECT_GT(item.sampleCount, 0);
+    EXPECT_EQ(view.rowTexts(), QStringList{QString("1 strokes · %1 pts").arg(item.sampleCount)});
+    EXPECT_EQ(view.replayButtonText(), "Stamp");
+
+    view.pressReplayToggle();
+    MainQueue::drain();
+    EXPECT_TRUE(recorder.stampArmed);
+    EXPECT_EQ(view.replayButtonText(), "Disarm");
+    view.pressReplayToggle();
+    MainQueue::drain();
+    EXPECT_FALSE(recorder.stampArmed);
+
+    record(view, RecordMode::session);
+    ASSERT_EQ(view.recordings().size(), 2u);
+    EXPECT_EQ(view.recordings().front().mode, RecordMode::session);
+    EXPECT_EQ(view.replayButtonText(), "Replay");
+    view.playRow(0);
+    MainQueue::drain();
+    EXPECT_TRUE(recorder.replaySession);
+    EXPECT_TRUE(controller->overlayView().stampInjecting);
+    view.pressReplayToggle();  // stops the running replay
+    MainQueue::drain();
+    EXPECT_FALSE(controller->overlayView().stampInjecting);
+    EXPECT_FALSE(recorder.replaySession);
+
+    view.deleteRow(0);
+    MainQueue::drain();
+    view.deleteRow(0);
+    MainQueue::drain();
+    EXPECT_TRUE(view.recordings().empty());
+}
+
+TEST_F(RecordingSectionTest, AFailedSaveIsShownAndTheStrokesAreKept) {
+    // The recordings folder cannot be made: a file stands where it should be.
+    const auto base = RecordingEngine::recordingsDirectory().parent_path();
+    std::filesystem::remove_all(base / "Recordings");
+    std::ofstream(base / "Recordings") << "not a folder";
+    RecordingSectionView view(&recorder);
+    view.pressRecord();
+    MainQueue::drain();
+    recorder.beginStroke(1e9);
+    recorder.appendSample(RecordedSample{10, 10, 10, 10, 0.5, 0, 0, 0}, 1e9);
+    recorder.appendSample(RecordedSample{20, 20, 20, 20, 0.5, 0, 0, 0}, 1.005e9);
+    recorder.endStroke();
+    view.pressRecord();
+    MainQueue::drain();
+    EXPECT_FALSE(view.saveError().empty());
+    EXPECT_EQ(recorder.unsavedSessions().size(), 1u);
+    EXPECT_TRUE(view.recordings().empty());
+}
+
+TEST_F(RecordingSectionTest, PowerSwitchReachesTheTapAndTheProxyGateAndSurvivesARestart) {
+    configureEndToEnd(false);
+    load();
+    MainPanelView panel(*settings);
+    for (const bool on : {true, false, true}) {
+        test::click(panel.header()->powerToggle());
+        MainQueue::drain();
+        EXPECT_EQ(settings->powerEnabled(), on);
+        EXPECT_EQ(overlay_bridge::eventTapEnabled(*controller), on);
+        EXPECT_EQ(ProxyGateState::shared().flag(&ProxyGateState::tapEnabled), on);
+        panel.rebuildNow();
+    }
+    SettingsStore restarted;
+    restarted.loadPersistedSettings();
+    EXPECT_TRUE(restarted.powerEnabled());
+}
+
+}  // namespace
+}  // namespace nw
