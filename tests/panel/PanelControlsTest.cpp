@@ -33,8 +33,8 @@ protected:
     void type(PanelNumberField* f, const QString& text) {
         f->lineEdit()->setText("");
         f->lineEdit()->insert(text);
-        emit f->lineEdit()->textEdited(f->lineEdit()->text());
-        emit f->lineEdit()->returnPressed();
+        Q_EMIT f->lineEdit()->textEdited(f->lineEdit()->text());
+        Q_EMIT f->lineEdit()->returnPressed();
     }
 };
 
