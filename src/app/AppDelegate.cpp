@@ -3,12 +3,10 @@
 #include <QCoreApplication>
 
 #include "app/AppCoordinator.h"
-#include "app/DefaultShortcuts.h"
 #include "app/OverlayBridge.h"
 #include "app/OverlayViewController.h"
 #include "app/ScreenManager.h"
 #include "app/SettingsMigration.h"
-#include "app/ShortcutsStandIn.h"
 #include "app/WacomDriverProcess.h"
 #include "hid/HIDDiagnosticsLog.h"
 #include "panel/main/PanelHost.h"
@@ -23,6 +21,9 @@
 #include "platform/ui/UIEvent.h"
 #include "presets/Document.h"
 #include "presets/PresetManager.h"
+#include "preferences/DefaultShortcuts.h"
+#include "preferences/LegacyShortcutMigration.h"
+#include "preferences/ShortcutsManager.h"
 
 namespace nw {
 
@@ -114,9 +115,9 @@ void AppDelegate::startMainUI() {
     coordinator.v4PanelController = v4WindowController;
     v4WindowController->showWindow();
 
-    standin::migrateLegacyShortcutsIfNeeded();
+    migrateLegacyShortcutsIfNeeded();
     installDefaultShortcuts(UserDefaults::standard(), platform::Shortcuts::shared());
-    standin::ShortcutsManager::shared().registerAllShortcuts();
+    ShortcutsManager::shared().registerAllShortcuts();
 
     if (coordinator.settings.powerEnabled())
         if (auto overlay = coordinator.overlay()) overlay_bridge::setEventTapEnabled(*overlay, true);

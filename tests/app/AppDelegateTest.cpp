@@ -7,9 +7,7 @@
 #include <memory>
 
 #include "app/AppCoordinator.h"
-#include "app/DefaultShortcuts.h"
 #include "app/OverlayViewController.h"
-#include "app/ShortcutsStandIn.h"
 #include "hid/HIDDiagnosticsLog.h"
 #include "hid/ProxyGateState.h"
 #include "platform/DispatchQueue.h"
@@ -21,6 +19,7 @@
 #include "platform/input/Shortcuts.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/UIEvent.h"
+#include "preferences/DefaultShortcuts.h"
 #include "presets/PresetData.h"
 #include "support/FakeProcessRunner.h"
 #include "support/TempDefaults.h"
@@ -72,7 +71,6 @@ TEST_F(AppDelegateTest, SeizeTestRunsAloneWithoutLoadingTheSettings) {
     auto& d = UserDefaults::standard();
     d.setBool(kCoreHIDSeizeTestKey, true);
     d.setBool("powerEnabled", true);
-    const int registrations = standin::ShortcutsManager::shared().registrations();
     AppDelegate delegate;
     delegate.applicationDidFinishLaunching();
 
@@ -80,7 +78,7 @@ TEST_F(AppDelegateTest, SeizeTestRunsAloneWithoutLoadingTheSettings) {
     EXPECT_FALSE(delegate.coordinator.settings.powerEnabled());  // nothing loaded
     EXPECT_EQ(delegate.mainUIStarts(), 0);
     EXPECT_EQ(delegate.v4WindowController, nullptr);
-    EXPECT_EQ(standin::ShortcutsManager::shared().registrations(), registrations);
+    EXPECT_FALSE(platform::Shortcuts::shared().hasHandlers("togglePower"));
     EXPECT_FALSE(d.contains("prefsMigratedFromNibwise3_v1"));
     EXPECT_NE(logged().find("Seize-Test"), std::string::npos);
 }

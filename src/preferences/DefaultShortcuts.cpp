@@ -1,7 +1,8 @@
-#include "app/DefaultShortcuts.h"
+#include "preferences/DefaultShortcuts.h"
 
 #include "platform/UserDefaults.h"
 #include "platform/input/Shortcuts.h"
+#include "preferences/ShortcutNames.h"
 
 namespace nw {
 
@@ -15,9 +16,9 @@ constexpr platform::EventFlags kCommandOptionControl = 0x1C0000;
 void installDefaultShortcuts(platform::UserDefaults& defaults, platform::Shortcuts& shortcuts) {
     const auto version = defaults.integerForKey(kVersionKey);
     if (version >= kShortcutDefaultsVersion) return;
-    if (version < 1 && !shortcuts.hasCombination("togglePower"))
-        shortcuts.setCombination("togglePower", kKeyH, kCommandOptionShift);
-    if (!shortcuts.hasCombination("toggleHiding")) shortcuts.setCombination("toggleHiding", kKeyH, kCommandOptionControl);
+    if (version < 1 && !shortcuts.hasCombination(shortcut_name::togglePower))
+        shortcuts.setCombination(shortcut_name::togglePower, kKeyH, kCommandOptionShift);
+    if (!shortcuts.hasCombination(shortcut_name::toggleHiding)) shortcuts.setCombination(shortcut_name::toggleHiding, kKeyH, kCommandOptionControl);
     defaults.setInteger(kVersionKey, kShortcutDefaultsVersion);
 }
 
