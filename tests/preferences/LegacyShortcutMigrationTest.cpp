@@ -1,0 +1,132 @@
+#include "preferences/LegacyShortcutMigration.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/KeyedArchive.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+#include "platform/input/EventSystem.h"
+#include "platform/input/Shortcuts.h"
+#include "preferences/DefaultShortcuts.h"
+#include "support/TempDefaults.h"
+
+namespace nw {
+namespace {
+
+using platform::KeyCombination;
+using platform::PropertyList;
+
+// The older version's record, as its shortcut library archived it. Either integer may be left out.
+struct OldShortcut {
+    std::optional<std::int64_t> keyCode, modifierFlags;
+};
+
+PropertyList archive(const platform::ArchiveValue& root) {
+    static const bool registered = [] {
+        platform::ArchiveClassRegistry::shared().add<OldShortcut>(
+            "MASShortcut",
+            [](const OldShortcut& s, platform::KeyedArchiver& c) {
+                if (s.keyCode) c.encodeInt(*s.keyCode, "KeyCode");
+                if (s.modifierFlags) c.encodeInt(*s.modifierFlags, "ModifierFlags");
+            },
+            [](platform::KeyedUnarchiver&) { return std::make_shared<OldShortcut>(); });
+        return true;
+    }();
+    (void)registered;
+    const auto result = platform::KeyedArchiver::archivedData(root);
+    EXPECT_TRUE(result) << result.error;
+    return PropertyList::data(*result.data);
+}
+
+PropertyList oldShortcut(std::optional<std::int64_t> keyCode, std::optional<std::int64_t> flags) {
+    return archive(platform::ArchiveValue(std::make_shared<OldShortcut>(OldShortcut{keyCode, flags})));
+}
+
+class LegacyShortcutMigrationTest : public ::testing::Test {
+protected:
+    std::string logged() const {
+        std::string all;
+        for (const auto& r : capture.records()) all += r.message + "\n";
+        return all;
+    }
+
+    test::TempDefaults temp;
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    platform::EventSystem events;
+    platform::Shortcuts shortcuts{events, defaults};
+    platform::LogCapture capture;
+};
+
+TEST_F(LegacyShortcutMigrationTest, AnEmptyDomainOnlySetsTheFlag) {
+    migrateLegacyShortcutsIfNeeded(defaults, shortcuts);
+    EXPECT_TRUE(defaults.boolForKey(kShortcutMigrationCompletedKey));
+    EXPECT_TRUE(capture.contains("[ShortcutMigration] Complete. Migrated: 0, Skipped: 0."));
+    EXPECT_EQ(capture.count("[ShortcutMigration]"), 1u);
+    EXPECT_FALSE(shortcuts.hasCombination("togglePower"));
+}
+
+TEST_F(LegacyShortcutMigrationTest, ValidRecordsMigrateTheRestAreSkippedAndTheOldKeysStay) {
+    const std::string bendyKey = "shortcutToggleLinearRulerkShortcutToggleBendyRuler";
+    ASSERT_EQ(bendyKey.size(), 50u);
+    const struct {
+        const char* key;
+        PropertyList value;
+    } records[] = {
+        {"shortCutTogglePower", oldShortcut(35, 0x120000)},                   // P with Shift + Command
+        {"shortcutToggleLinearRulerkShortcutToggleBendyRuler", oldShortcut(11, 0x100000)},
+        {"shortcutToggleBendyRuler", oldShortcut(12, 0x100000)},              // not a key of the table
+        {"shortCutPresetsUp", oldShortcut(4, -1)},                            // negative flags
+        {"shortCutPresetsDown", archive(platform::ArchiveValue("MASShortcut"))},  // a string, not a shortcut
+        {"shortcutToggleInstantRuler", oldShortcut(-1, 0x100000)},            // no key set
+        {"shortcutToggleCircularRuler", oldShortcut(4, std::nullopt)},         // flags missing
+        {"shortCutToggleHiding", PropertyList::data(std::vector<std::uint8_t>{'n', 'o', 'p', 'e'})},
+        {"shortcutTogglePreciseAngles", PropertyList("not data")},            // ignored, not counted
+    };
+    for (const auto& r : records) defaults.set(r.key, r.value);
+    // A default the start-up installed earlier is replaced by the migrated combination.
+    shortcuts.setCombination("toggleHiding", 4, 0x1C0000);
+
+    migrateLegacyShortcutsIfNeeded(defaults, shortcuts);
+
+    EXPECT_EQ(shortcuts.combination("togglePower"), (KeyCombination{35, 0x120000}));
+    EXPECT_EQ(shortcuts.combination("toggleBendyRuler"), (KeyCombination{11, 0x100000}));
+    for (const char* untouched : {"presetUp", "presetDown", "toggleInstantRuler", "toggleCircularRuler",
+                                  "togglePreciseAngles"})
+        EXPECT_FALSE(shortcuts.hasCombination(untouched)) << untouched;
+    EXPECT_EQ(shortcuts.combination("toggleHiding"), (KeyCombination{4, 0x1C0000}));  // not an archive: kept
+
+    const auto log = logged();
+    EXPECT_NE(log.find("[ShortcutMigration] Migrated 'shortCutTogglePower' → '" +
+                       platform::Shortcuts::defaultsKey("togglePower") + "' (keyCode=35, modifiers=1179648)"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("[ShortcutMigration] Failed to unarchive data for key 'shortCutToggleHiding': "), std::string::npos);
+    for (const char* key : {"shortCutPresetsUp", "shortCutPresetsDown", "shortcutToggleCircularRuler"})
+        EXPECT_NE(log.find(std::string("[ShortcutMigration] Could not decode LegacyShortcut for key '") + key +
+                           "' — skipping."),
+                  std::string::npos)
+            << key;
+    EXPECT_NE(log.find("[ShortcutMigration] keyCode == -1 (not set) for key 'shortcutToggleInstantRuler' — skipping."),
+              std::string::npos);
+    EXPECT_NE(log.find("[ShortcutMigration] Complete. Migrated: 2, Skipped: 5."), std::string::npos) << log;
+
+    for (const auto& r : records) EXPECT_EQ(defaults.objectForKey(r.key), r.value) << r.key;
+    EXPECT_TRUE(defaults.boolForKey(kShortcutMigrationCompletedKey));
+
+    // The start-up's defaults then leave the migrated power shortcut alone.
+    installDefaultShortcuts(defaults, shortcuts);
+    EXPECT_EQ(shortcuts.combination("togglePower"), (KeyCombination{35, 0x120000}));
+
+    // A second start does nothing and says nothing.
+    capture.clear();
+    defaults.set("shortCutPresetsUp", oldShortcut(5, 0x100000));
+    migrateLegacyShortcutsIfNeeded(defaults, shortcuts);
+    EXPECT_EQ(capture.count("[ShortcutMigration]"), 0u);
+    EXPECT_FALSE(shortcuts.hasCombination("presetUp"));
+}
+
+}  // namespace
+}  // namespace nw
