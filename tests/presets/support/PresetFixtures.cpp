@@ -150,7 +150,9 @@ std::shared_ptr<Preset> presetWithToggles(std::vector<std::int64_t> t) {
 }
 
 platform::PlistData readFixture(const char* name) {
-    std::ifstream in(std::string(NW_SOURCE_DIR) + "/tests/presets/fixtures/" + name, std::ios::binary);
+    std::string path = NW_SOURCE_DIR "/tests/presets/fixtures/";
+    path += name;
+    std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error(std::string("missing fixture ") + name);
     return platform::PlistData((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
