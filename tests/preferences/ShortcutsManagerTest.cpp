@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "app/OverlayBridge.h"
 #include "app/OverlayViewControllerFixture.h"
 #include "platform/UserDefaults.h"
 #include "platform/input/Shortcuts.h"
@@ -160,7 +161,7 @@ TEST_F(ShortcutsManagerTest, EveryActionChangesWhatItOwnsAndSavesTheSettings) {
         c.check(stored());
     }
     // The power reached the tap and the proxy gate.
-    EXPECT_TRUE(controller->eventTapEnabled);
+    EXPECT_TRUE(overlay_bridge::eventTapEnabled(*controller));
     EXPECT_TRUE(ProxyGateState::shared().flag(&ProxyGateState::tapEnabled));
 }
 
