@@ -9,6 +9,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/BezierPath.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/ShapeLayer.h"
 #include "platform/ui/Window.h"
 #include "recording/RecordingEngine.h"
 #include "settings/ScreenHelpers.h"
@@ -60,6 +61,12 @@ void OverlayView::setActiveScreen(std::shared_ptr<platform::Screen> screen) {
     activeScreen_ = std::move(screen);
     if (activeScreen_)
         if (auto* w = window()) w->setFrame(activeScreen_->frame(), true);
+}
+
+void OverlayView::setFrameSize(platform::Size size) {
+    View::setFrameSize(size);
+    for (const auto& subview : subviews())
+        if (dynamic_cast<platform::ShapeLayer*>(subview.get())) subview->setFrame(bounds());
 }
 
 Point OverlayView::viewToGlobal(Point p) const {

@@ -136,6 +136,9 @@ public:
     const std::shared_ptr<platform::Screen>& activeScreen() const { return activeScreen_; }
     // Stores the screen and moves the overlay's window onto its frame.
     void setActiveScreen(std::shared_ptr<platform::Screen> screen);
+    // Shape layers added to the overlay (the smoothing visual) cover all of it: they take its
+    // new size, so that on a larger display nothing they draw is cut off.
+    void setFrameSize(platform::Size size) override;
     const std::shared_ptr<platform::Screen>& primaryScreen() const { return primaryScreen_; }
     void setPrimaryScreen(std::shared_ptr<platform::Screen> screen) { primaryScreen_ = std::move(screen); }
 

@@ -9,7 +9,11 @@
 #include "engine/ModulationConfiguration.h"
 #include "engine/SmoothingSlotConfiguration.h"
 #include "overlay/OwnWindows.h"
+#include "platform/ui/ShapeLayer.h"
 #include "platform/ui/Window.h"
+
+#include <QImage>
+#include <string>
 
 namespace nw {
 namespace {
@@ -254,6 +258,35 @@ TEST_F(OverlayStrokeTest, AStrokeOverTheProgramsOwnWindowIsNeitherFilteredNorRec
     EXPECT_EQ(coordinator->algorithmState.filterChain().strokeCounter(), strokesBefore);  // no stroke began
     EXPECT_FALSE(controller->v4StrokeIsOverPanel);
     panel.orderOut();
+}
+
+// The overlay moves to a larger display: the visual's layers grow with it, so that a visual near
+// the far corner is drawn, not cut off at the size of the first display.
+TEST_F(OverlayStrokeTest, TheSmoothingVisualGrowsWithTheOverlayOnALargerDisplay) {
+    platform::FakeScreens::install({platform::FakeScreen{{0, 0, 1440, 900}, {0, 0, 1440, 875}, 1, "Small"},
+                                    platform::FakeScreen{{1440, 0, 2560, 1440}, {1440, 0, 2560, 1415}, 2, "Large"}});
+    load();
+    auto& view = controller->overlayView();
+    platform::Window window({0, 0, 1440, 900}, platform::WindowStyle::borderless);
+    window.setContentViewController(controller);
+    window.orderFront();
+    ASSERT_TRUE(controller->createSmoothingVisualLayers());
+
+    view.setActiveScreen(platform::Screen::screens()[1]);
+    ASSERT_EQ(view.bounds().size, platform::Size(2560, 1440));
+    EXPECT_EQ(controller->v4SmoothingVisualLine->frame(), view.bounds());
+    EXPECT_EQ(controller->v4SmoothingVisualTip->frame(), view.bounds());
+
+    // Near the bottom-right corner of the large display (global y runs down from the top of the
+    // primary display, whose height is 900).
+    const Point from(1440 + 2400, 900 - 60), to(1440 + 2500, 900 - 40);
+    controller->showGridSnapVisual(from, to);
+    const QImage image = window.grabImage();
+    image.save(QString::fromStdString(std::string(NW_BINARY_DIR) + "/overlay-smoothing-visual-large-display.png"));
+    const Point tip = view.globalToView(to);
+    const QColor pixel = image.pixelColor(static_cast<int>(tip.x), image.height() - 1 - static_cast<int>(tip.y));
+    EXPECT_GT(pixel.alpha(), 0) << "the tip at the far corner was not drawn";
+    EXPECT_GT(pixel.blue(), pixel.red());
 }
 
 }  // namespace
