@@ -24,6 +24,7 @@
 #include "preferences/DefaultShortcuts.h"
 #include "preferences/LegacyShortcutMigration.h"
 #include "preferences/ShortcutsManager.h"
+#include "recording/RecordingEngine.h"
 
 namespace nw {
 
@@ -55,9 +56,18 @@ void AppDelegate::setApplicationDelegate(std::shared_ptr<AppDelegate> delegate) 
 
 // ---- launch ---------------------------------------------------------------------------------
 
+bool AppDelegate::seizeTestRequested() { return UserDefaults::standard().boolForKey(kCoreHIDSeizeTestKey); }
+
+void AppDelegate::loadStoredSettings() {
+    if (storedSettingsLoaded_) return;
+    storedSettingsLoaded_ = true;
+    migratePreferences();
+    coordinator.settings.loadPersistedSettings();
+    coordinator.algorithmState.syncFromSettings(coordinator.settings);
+}
+
 void AppDelegate::applicationDidFinishLaunching() {
-    auto& defaults = UserDefaults::standard();
-    if (defaults.boolForKey(kCoreHIDSeizeTestKey)) {
+    if (seizeTestRequested()) {
         launchMode_ = LaunchMode::seizeTest;
         runSeizeTestIfRequested();
         return;
@@ -70,9 +80,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         } else {
             launchMode_ = LaunchMode::standaloneProxy;
             appLog("[CoreHID] Standalone-Proxy — UI/EventTap/V4-Pipeline übersprungen");
-            migratePreferences();
-            coordinator.settings.loadPersistedSettings();
-            coordinator.algorithmState.syncFromSettings(coordinator.settings);
+            loadStoredSettings();
             const auto& s = coordinator.settings;
             appLog(std::string("[CoreHID] Standalone-Konfiguration: slots=") + (s.v4SmoothingSlots() ? "set" : "nil") +
                    " pressureMap=" + (s.pressureMapEnabled() ? "1" : "0") +
@@ -85,12 +93,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     }
 
     launchMode_ = LaunchMode::normal;
-    migratePreferences();
-    coordinator.settings.loadPersistedSettings();
-    coordinator.algorithmState.syncFromSettings(coordinator.settings);
-    // The filter may have been judged before its mode and list were loaded (the overlay loads
-    // on its own, and loading the power switch judges it): judge it now with the stored values.
-    updateAppSuspension(nullptr);
+    loadStoredSettings();
     {
         char timing[160];
         std::snprintf(timing, sizeof timing,
@@ -144,6 +147,8 @@ void AppDelegate::installPanelHost() {
 void AppDelegate::applicationWillTerminate() {
     appIsTerminating = true;
     teardownCoreHID();
+    // Recordings whose file could not be written live only in memory: a last try before they go.
+    RecordingEngine::shared().saveUnsavedSessions();
     HIDDiagnosticsLog::shared().flushAndWait();
 }
 

@@ -47,6 +47,9 @@ public:
     static std::shared_ptr<AppDelegate> applicationDelegate();
     static void setApplicationDelegate(std::shared_ptr<AppDelegate> delegate);
 
+    // The developer's seize test is requested: it replaces the whole start.
+    static bool seizeTestRequested();
+
     // ---- application messages ----
     void applicationDidFinishLaunching();
     void startMainUI();
@@ -73,6 +76,11 @@ public:
     void runSeizeTestIfRequested();
     bool startLatencyBaseline();
     void migratePreferences();
+    // Migrates the previous version's settings, loads the stored settings and refreshes the engine
+    // from them; once per run, later calls do nothing. The main interface runs it before the
+    // overlay's view loads, because the view's restores and display check save settings: run
+    // against the built-in values they would overwrite the stored ones.
+    void loadStoredSettings();
     // 1 dark, 2 light, anything else follows the system.
     void applyAppearance(std::int64_t skinMode);
     // Login item from "launchOnStartup", then "killLauncher" when a launcher runs.
@@ -106,6 +114,7 @@ private:
     void setTapFromPower(bool allowOn);
     LaunchMode launchMode_ = LaunchMode::notLaunched;
     int mainUIStarts_ = 0;
+    bool storedSettingsLoaded_ = false;
 };
 
 // Writes a diagnostics line with the system-log echo (the application core logs this way).

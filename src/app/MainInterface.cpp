@@ -11,6 +11,10 @@ MainInterface loadMainInterface() {
     MainInterface ui;
     ui.delegate = std::make_shared<AppDelegate>();
     AppDelegate::setApplicationDelegate(ui.delegate);
+    // The seize test replaces the whole start and loads no settings: without them the overlay
+    // would restore the guide tools against built-in values and save those over the stored ones.
+    if (AppDelegate::seizeTestRequested()) return ui;
+    ui.delegate->loadStoredSettings();
 
     const auto screen = platform::Screen::mainScreen();
     const platform::Rect frame = screen ? screen->frame() : platform::Rect(0, 0, 1440, 900);

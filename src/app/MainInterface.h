@@ -1,8 +1,10 @@
 #pragma once
 // The program's main interface description: what the application loop builds before launching
-// finishes. It makes the application delegate and installs it, then the transparent overlay
-// window with its controller, whose view loads at once (the controller registers itself with the
-// delegate and the coordinator then).
+// finishes. It makes the application delegate and installs it, has it load the stored settings,
+// then makes the transparent overlay window with its controller, whose view loads at once (the
+// controller registers itself with the delegate and the coordinator, restores the guide tools and
+// checks the frame's display then, all against the stored settings). For the developer's seize
+// test it makes the delegate only.
 #include <memory>
 
 namespace nw::platform {
@@ -16,6 +18,7 @@ class OverlayViewController;
 
 struct MainInterface {
     std::shared_ptr<AppDelegate> delegate;
+    // Both none for the seize test.
     std::shared_ptr<platform::Window> overlayWindow;
     std::shared_ptr<OverlayViewController> overlayController;
 };

@@ -1,0 +1,142 @@
+// The program's start as the application loop runs it: the main interface first (its overlay view
+// restores the guide tools and checks the frame's display while it loads), then the launch. A
+// stored domain must come through whole, in memory and on disk.
+#include "app/MainInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/AppCoordinator.h"
+#include "app/AppDelegate.h"
+#include "app/GuideToolsStandIn.h"
+#include "app/OverlayViewController.h"
+#include "app/SettingsMigration.h"
+#include "platform/Bundle.h"
+#include "platform/DispatchQueue.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "settings/SettingsArchiving.h"
+#include "support/TempDefaults.h"
+
+namespace nw {
+namespace {
+
+using platform::Point;
+using platform::Size;
+using platform::UserDefaults;
+
+std::shared_ptr<RulerPoint> at(double x, double y) {
+    auto p = std::make_shared<RulerPoint>();
+    p->position = Point(x, y);
+    p->state = RulerPoint::State::Locked;
+    return p;
+}
+
+std::optional<RulerPointList> stored(UserDefaults& d, const char* key) {
+    const auto data = d.dataForKey(key);
+    return data ? unarchiveSetting<RulerPointList>(*data) : std::nullopt;
+}
+
+std::vector<Point> positions(const std::optional<RulerPointList>& points) {
+    std::vector<Point> out;
+    if (points)
+        for (const auto& p : *points) out.push_back(p ? p->position : Point(-1, -1));
+    return out;
+}
+
+class MainInterfaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::Bundle::setMain({AppDelegate::kBundleIdentifier, "4.0", "400", ""});
+        platform::FakeScreens::install(platform::FakeScreens::standardPair());
+    }
+    void TearDown() override {
+        ui = {};
+        AppCoordinator::shared().overlayViewController.reset();
+        AppDelegate::setApplicationDelegate(nullptr);
+        platform::MainQueue::drain();
+        platform::FakeScreens::uninstall();
+        platform::Bundle::setMain(previousBundle);
+    }
+    // Saves what the test stored and starts over from the files, as a new process would.
+    static void fromDisk() {
+        ASSERT_TRUE(UserDefaults::synchronizeAll());
+        UserDefaults::resetForTesting();
+    }
+
+    test::TempDefaults defaults;
+    platform::BundleInfo previousBundle = platform::Bundle::main();
+    MainInterface ui;
+};
+
+TEST_F(MainInterfaceTest, StartingKeepsTheStoredDomainAndMigratesBeforeTheOverlayRestores) {
+    auto& d = UserDefaults::standard();
+    d.setDouble("rotationSmoothSlider", 0.7);
+    d.setBool("frameEnabled", true);
+    d.setBool("gridEnabled", true);
+    // An older Bendy ruler of three points and no newer one: the restore converts and saves it.
+    d.set("bendyRulerPoints", archiveSetting(RulerPointList{at(100, 100), at(300, 100), at(200, 250)}));
+    // The frame on a display that is gone, far off every screen, in a size of its own.
+    d.setInteger("frameActiveDisplayID", 77);
+    d.setDouble("frameBoundsOriginX", 5000);
+    d.setDouble("frameBoundsOriginY", 5000);
+    d.setDouble("frameBoundsWidth", 600);
+    d.setDouble("frameBoundsHeight", 400);
+    // The previous version's two-point layout, not yet migrated.
+    UserDefaults::domain(kPreviousVersionDomain)
+        .set("perspectiveTwoPointData", archiveSetting(RulerPointList{at(200, 300), at(900, 300)}));
+    fromDisk();
+
+    ui = loadMainInterface();
+    ASSERT_NE(ui.overlayController, nullptr);
+    ASSERT_TRUE(ui.overlayController->isViewLoaded());
+    ui.delegate->applicationDidFinishLaunching();
+
+    auto check = [](const char* where, UserDefaults& d, const SettingsStore* s) {
+        SCOPED_TRACE(where);
+        EXPECT_EQ(d.doubleForKey("rotationSmoothSlider"), 0.7);
+        EXPECT_TRUE(d.boolForKey("frameEnabled"));
+        EXPECT_TRUE(d.boolForKey("gridEnabled"));
+        EXPECT_EQ(positions(stored(d, "bezierRulerPoints")), (std::vector<Point>{{100, 100}, {300, 100}}));
+        EXPECT_EQ(positions(stored(d, "perspectiveTwoPointData")), (std::vector<Point>{{200, 300}, {900, 300}}));
+        // Repaired against the stored size: centred on the main display (1440 x 900).
+        EXPECT_EQ(d.integerForKey("frameActiveDisplayID"), 1);
+        EXPECT_EQ(d.doubleForKey("frameBoundsOriginX"), 720 - 300);
+        EXPECT_EQ(d.doubleForKey("frameBoundsOriginY"), 450 - 200);
+        EXPECT_EQ(d.doubleForKey("frameBoundsWidth"), 600);
+        if (!s) return;
+        EXPECT_EQ(s->rotationSmoothSlider(), 0.7);
+        EXPECT_TRUE(s->frameEnabled());
+        EXPECT_TRUE(s->gridEnabled());
+        EXPECT_EQ(s->frameBoundsSize(), Size(600, 400));
+    };
+    check("in memory", UserDefaults::standard(), &AppCoordinator::shared().settings);
+    EXPECT_EQ(guideTools().twoPointVanishingPoints[0]->position, Point(200, 300));
+    ASSERT_NE(guideTools().bendyEnds[1], nullptr);
+    EXPECT_EQ(guideTools().bendyEnds[1]->position, Point(300, 100));
+    EXPECT_EQ(AppCoordinator::shared().algorithmState.rotationAverageAlpha, 0.7f);
+
+    fromDisk();
+    check("on disk", UserDefaults::standard(), nullptr);
+}
+
+TEST_F(MainInterfaceTest, TheSeizeTestStartsWithoutOverlayAndLeavesTheStoredDomainAlone) {
+    auto& d = UserDefaults::standard();
+    d.setBool(kCoreHIDSeizeTestKey, true);
+    d.set("bendyRulerPoints", archiveSetting(RulerPointList{at(100, 100), at(300, 100), at(200, 250)}));
+    d.setDouble("rotationSmoothSlider", 0.7);
+    fromDisk();
+
+    ui = loadMainInterface();
+    EXPECT_EQ(ui.overlayController, nullptr);
+    EXPECT_EQ(AppDelegate::applicationDelegate(), ui.delegate);
+
+    fromDisk();
+    EXPECT_FALSE(UserDefaults::standard().contains("bezierRulerPoints"));
+    EXPECT_EQ(UserDefaults::standard().doubleForKey("rotationSmoothSlider"), 0.7);
+}
+
+}  // namespace
+}  // namespace nw
