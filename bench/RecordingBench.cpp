@@ -1,6 +1,8 @@
-// Listing the recordings folder: every listing reads and decodes every file completely.
+// Listing the recordings folder: after every file changed (each is read and decoded completely),
+// and again with nothing changed (a scan of the folder).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -54,8 +56,16 @@ public:
         fs::remove_all(path_, ec);
     }
 
+    // Gives every recording a new modification time, as if each had been saved again.
+    void touchAll() {
+        const auto now = fs::file_time_type::clock::now() + std::chrono::seconds(++touches_);
+        for (const auto& entry : fs::directory_iterator(path_ / "Nibwise" / "Recordings"))
+            fs::last_write_time(entry.path(), now);
+    }
+
 private:
     fs::path path_;
+    int touches_ = 0;
     std::optional<std::string> previous_;
 };
 
@@ -63,6 +73,9 @@ void BM_ListRecordings(benchmark::State& state) {
     RecordingsFolder folder(100, 10000);
     std::size_t rows = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        folder.touchAll();
+        state.ResumeTiming();
         const auto items = nw::RecordingEngine::listRecordings();
         rows = items.size();
         benchmark::DoNotOptimize(items.data());
@@ -72,5 +85,17 @@ void BM_ListRecordings(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()) * 100 * 10000, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ListRecordings)->Unit(benchmark::kMillisecond);
+
+void BM_ListRecordingsUnchanged(benchmark::State& state) {
+    RecordingsFolder folder(100, 10000);
+    std::size_t rows = nw::RecordingEngine::listRecordings().size();  // the first listing reads them
+    for (auto _ : state) {
+        const auto items = nw::RecordingEngine::listRecordings();
+        rows = items.size();
+        benchmark::DoNotOptimize(items.data());
+    }
+    if (rows != 100) state.SkipWithError("not every recording was listed");
+}
+BENCHMARK(BM_ListRecordingsUnchanged)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

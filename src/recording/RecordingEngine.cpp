@@ -5,8 +5,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <system_error>
+#include <unordered_map>
+
+#include <sys/stat.h>
 
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
@@ -35,6 +39,55 @@ std::filesystem::path dataHome() {
     std::error_code ec;
     auto tmp = std::filesystem::temp_directory_path(ec);
     return ec ? std::filesystem::path("/tmp") : tmp;
+}
+
+// What tells one version of a file from another without reading it. An atomic replace gives a
+// new inode, a write in place a new change time (which no one can set back), so a file rewritten
+// within the same tick of the modification time and at the same size is still seen as changed.
+struct FileStamp {
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNanos = 0;
+    std::int64_t changedNanos = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+std::optional<FileStamp> regularFileStamp(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    constexpr std::int64_t nanosPerSecond = 1000000000;
+    return FileStamp{static_cast<std::uint64_t>(info.st_ino), static_cast<std::int64_t>(info.st_size),
+                     static_cast<std::int64_t>(info.st_mtim.tv_sec) * nanosPerSecond + info.st_mtim.tv_nsec,
+                     static_cast<std::int64_t>(info.st_ctim.tv_sec) * nanosPerSecond + info.st_ctim.tv_nsec};
+}
+
+// The outcome of the last reading of each file of the recordings folder (unusable files too, so
+// that they are not read again either), so that listing unchanged files costs a folder scan.
+struct ListedFile {
+    FileStamp stamp;
+    std::optional<RecordingItem> item;  // none: the file is not a usable recording
+};
+
+struct ListingCache {
+    std::mutex lock;
+    std::filesystem::path folder;  // another folder (XDG_DATA_HOME changed) starts over
+    std::unordered_map<std::string, ListedFile> files;
+};
+
+ListingCache& listingCache() {
+    static ListingCache* cache = new ListingCache();
+    return *cache;
+}
+
+std::optional<RecordingItem> itemOf(const std::filesystem::path& file) {
+    auto session = RecordingEngine::readSession(file);
+    if (!session) return std::nullopt;
+    return RecordingItem{file,
+                         std::move(session->name),
+                         session->createdAt,
+                         session->mode,
+                         static_cast<std::int64_t>(session->strokes.size()),
+                         static_cast<std::int64_t>(session->sampleCount())};
 }
 
 }  // namespace
@@ -103,6 +156,8 @@ StopRecordingResult RecordingEngine::stopRecordingAndSave() {
     std::vector<RecordedStroke> strokes = std::move(recordedStrokes);
     recordedStrokes.clear();
     currentStrokeSamples.clear();
+    // Older recordings first, so that they keep the names of their own stop times.
+    retryUnsavedSessions();
     if (strokes.empty()) {
         result.status = StopRecordingResult::Status::NothingRecorded;
         post();
@@ -118,19 +173,25 @@ StopRecordingResult RecordingEngine::stopRecordingAndSave() {
     try {
         result.file = writeSession(session);
         result.status = StopRecordingResult::Status::Saved;
+        result.session = std::move(session);
     } catch (const std::exception& e) {
         result.status = StopRecordingResult::Status::WriteFailed;
         result.error = e.what();
-        unsavedSessions_.push_back(session);
         platform::Log::error("[Recording] Aufnahme \"" + session.name +
                              "\" konnte nicht gespeichert werden, sie bleibt im Speicher: " + result.error);
+        unsavedSessions_.push_back(std::move(session));
     }
-    result.session = std::move(session);
     post();
     return result;
 }
 
 std::size_t RecordingEngine::saveUnsavedSessions() {
+    if (retryUnsavedSessions()) post();
+    return unsavedSessions_.size();
+}
+
+bool RecordingEngine::retryUnsavedSessions() {
+    if (unsavedSessions_.empty()) return false;
     std::vector<RecordedSession> stillUnsaved;
     bool savedAny = false;
     for (auto& session : unsavedSessions_) {
@@ -150,8 +211,7 @@ std::size_t RecordingEngine::saveUnsavedSessions() {
         }
     }
     unsavedSessions_ = std::move(stillUnsaved);
-    if (savedAny) post();
-    return unsavedSessions_.size();
+    return savedAny;
 }
 
 // ---- the held session -----------------------------------------------------------------------------
@@ -258,9 +318,20 @@ std::optional<RecordedSession> RecordingEngine::readSession(const std::filesyste
 
 std::vector<RecordingItem> RecordingEngine::listRecordings() {
     std::vector<RecordingItem> items;
+    const std::filesystem::path folder = recordingsDirectory();
+    auto& cache = listingCache();
+    std::lock_guard guard(cache.lock);
+    if (cache.folder != folder) {
+        cache.files.clear();
+        cache.folder = folder;
+    }
+    std::unordered_map<std::string, ListedFile> seen;
     std::error_code ec;
-    std::filesystem::directory_iterator it(recordingsDirectory(), ec);
-    if (ec) return items;
+    std::filesystem::directory_iterator it(folder, ec);
+    if (ec) {
+        cache.files.clear();
+        return items;
+    }
     const std::string extension = std::string(".") + fileExtension;
     for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
         if (ec) break;
@@ -268,12 +339,17 @@ std::vector<RecordingItem> RecordingEngine::listRecordings() {
         const std::string filename = path.filename().string();
         if (filename.empty() || filename.front() == '.') continue;
         if (path.extension() != extension) continue;
-        auto session = readSession(path);
-        if (!session) continue;
-        items.push_back(RecordingItem{path, std::move(session->name), session->createdAt, session->mode,
-                                      static_cast<std::int64_t>(session->strokes.size()),
-                                      static_cast<std::int64_t>(session->sampleCount())});
+        const auto stamp = regularFileStamp(path);
+        if (!stamp) continue;
+        ListedFile listed;
+        if (auto known = cache.files.find(filename); known != cache.files.end() && known->second.stamp == *stamp)
+            listed = std::move(known->second);
+        else
+            listed = ListedFile{*stamp, itemOf(path)};
+        if (listed.item) items.push_back(*listed.item);
+        seen.emplace(filename, std::move(listed));
     }
+    cache.files = std::move(seen);  // removed files are forgotten
     std::sort(items.begin(), items.end(),
               [](const RecordingItem& a, const RecordingItem& b) { return a.createdAt > b.createdAt; });
     return items;

@@ -25,17 +25,19 @@
 
 namespace nw {
 
-// Outcome of stopping a recording. A failed write keeps the session (also in the engine's
-// unsavedSessions()) so that nothing drawn is lost.
+// Outcome of stopping a recording. The session comes back only when its file was written: a
+// caller that checks for a session must not report a lost recording as saved. A failed write keeps
+// the session in the engine's unsavedSessions(), which later stops and the end of the program try
+// again, so that nothing drawn is lost.
 struct StopRecordingResult {
     enum class Status {
         NotRecording,     // no recording ran; nothing happened
         NothingRecorded,  // the recording ended without a stroke; no file
         Saved,            // session written to `file`
-        WriteFailed,      // session built but its file could not be written; see `error`
+        WriteFailed,      // session built but its file could not be written (kept); see `error`
     };
     Status status = Status::NotRecording;
-    std::optional<RecordedSession> session;  // Saved and WriteFailed
+    std::optional<RecordedSession> session;  // Saved only
     std::filesystem::path file;              // Saved
     std::string error;                       // WriteFailed
 
@@ -79,7 +81,8 @@ public:
     void endStroke();
 
     // Recordings whose file could not be written, oldest first. saveUnsavedSessions() tries them
-    // again and returns how many are still unsaved.
+    // again (every stop of a recording does so first, and the program at its end), logs each that
+    // still fails, posts when one was written, and returns how many are still unsaved.
     const std::vector<RecordedSession>& unsavedSessions() const { return unsavedSessions_; }
     std::size_t saveUnsavedSessions();
 
@@ -107,7 +110,9 @@ public:
     // Writes the session's file atomically, replacing a file of the same name. Throws
     // platform::JsonError (a value that is not finite) or platform::AtomicFileError.
     static std::filesystem::path writeSession(const RecordedSession& session);
-    // Every usable recording file of the folder, newest first. Never fails.
+    // Every usable recording file of the folder, newest first. Never fails. A file is read only
+    // when it is new or changed (inode, size, modification or change time) since the last listing;
+    // an unchanged one, usable or not, keeps the row it gave then.
     static std::vector<RecordingItem> listRecordings();
     // One file: read, decode, refuse versions of 3 and above, repair version-1 timing (logged).
     static std::optional<RecordedSession> readSession(const std::filesystem::path& file);
@@ -115,6 +120,8 @@ public:
 private:
     void post() const;
     void storeOpenStroke();
+    // Writes what it can of unsavedSessions_; true when it wrote one.
+    bool retryUnsavedSessions();
     // The name for a session stopped now that no existing file already uses.
     static std::string uniqueSessionName(RecordMode mode);
 

@@ -21,7 +21,9 @@
 #include "platform/ui/UIEvent.h"
 #include "preferences/DefaultShortcuts.h"
 #include "presets/PresetData.h"
+#include "recording/RecordingEngine.h"
 #include "support/FakeProcessRunner.h"
+#include "support/TempDataHome.h"
 #include "support/TempDefaults.h"
 
 using namespace nw;
@@ -304,11 +306,25 @@ TEST_F(AppDelegateTest, LoginItemFollowsTheSettingAndARunningLauncherIsToldToQui
 
 // ---- termination ------------------------------------------------------------------------------
 
-TEST_F(AppDelegateTest, TerminationMarksItselfAndFlushesTheLog) {
+TEST_F(AppDelegateTest, TerminationWritesKeptRecordingsMarksItselfAndFlushesTheLog) {
+    // A recording stopped while its folder could not be made lives only in memory.
+    nw::test::TempDataHome data;
+    fs::create_directories(data.path() / "Nibwise");
+    { std::ofstream(data.recordings()) << "in the way"; }
+    auto& recorder = RecordingEngine::shared();
+    recorder.startRecording(RecordMode::session);
+    recorder.beginStroke(0);
+    recorder.appendSample({10, 10, 11, 11, 0.5, 0, 0, 0}, 0);
+    recorder.endStroke();
+    ASSERT_EQ(recorder.stopRecordingAndSave().status, StopRecordingResult::Status::WriteFailed);
+    fs::remove(data.recordings());
+
     AppDelegate delegate;
     appLog("[App] letzte Zeile");
     delegate.applicationWillTerminate();
     EXPECT_TRUE(delegate.appIsTerminating);
+    EXPECT_TRUE(recorder.unsavedSessions().empty());
+    EXPECT_EQ(RecordingEngine::listRecordings().size(), 1u);
     // Everything queued before the flush has reached the log.
     bool seen = false;
     for (const auto& r : capture.records()) seen = seen || r.message == "[App] letzte Zeile";

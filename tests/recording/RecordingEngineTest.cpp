@@ -9,9 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
-#include "recording/support/TempDataHome.h"
+#include "support/TempDataHome.h"
 #include "support/ManualTime.h"
 
 namespace nw {
@@ -114,6 +115,53 @@ TEST_F(RecordingEngineTest, ListingSkipsWhatIsNotAUsableRecording) {
     fs::remove_all(data.recordings());
     EXPECT_TRUE(RecordingEngine::listRecordings().empty());
     EXPECT_TRUE(fs::is_directory(data.recordings()));
+}
+
+// A listing reads only what changed since the last one; the rows always follow the files.
+TEST_F(RecordingEngineTest, ListingRereadsOnlyNewAndChangedFiles) {
+    auto text = [](const char* name, int samples) {
+        RecordedSession s;
+        s.version = 1;  // every read of it logs its repair: the count of reads
+        s.mode = RecordMode::session;
+        s.name = name;
+        RecordedStroke stroke;
+        for (int i = 0; i < samples; ++i) stroke.samples.push_back({0, 0, 0, 0, 0, 0, 0, i ? 0.008 : 0});
+        s.strokes = {stroke};
+        return s.encodeFileText();
+    };
+    auto reads = [](platform::LogCapture& log) {
+        std::size_t n = 0;
+        for (const auto& r : log.records()) n += r.message.find("Version-1-Timing") != std::string::npos;
+        return n;
+    };
+    auto rows = [] {
+        std::vector<std::pair<std::string, std::int64_t>> out;
+        for (const auto& item : RecordingEngine::listRecordings()) out.emplace_back(item.name, item.sampleCount);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    using Rows = std::vector<std::pair<std::string, std::int64_t>>;
+    const fs::path a = data.writeRecordingFile("a.nwrec", text("a", 3));
+    const fs::path b = data.writeRecordingFile("b.nwrec", text("b", 3));
+    data.writeRecordingFile("bad.nwrec", "not json");
+
+    platform::LogCapture log;
+    EXPECT_EQ(rows(), (Rows{{"a", 3}, {"b", 3}}));
+    EXPECT_EQ(reads(log), 2u);
+    EXPECT_EQ(rows(), (Rows{{"a", 3}, {"b", 3}}));
+    EXPECT_EQ(reads(log), 2u);  // nothing changed: nothing read
+
+    // Replaced as the program saves, at the same size and within the same tick of the clock.
+    const auto stamp = fs::last_write_time(a);
+    platform::writeFileAtomicallyOrThrow(a, text("A", 3));
+    fs::last_write_time(a, stamp);
+    // One removed, one added, and the unusable file becomes usable.
+    fs::remove(b);
+    data.writeRecordingFile("c.nwrec", text("c", 3));
+    data.writeRecordingFile("bad.nwrec", text("good", 2));
+    log.clear();
+    EXPECT_EQ(rows(), (Rows{{"A", 3}, {"c", 3}, {"good", 2}}));
+    EXPECT_EQ(reads(log), 3u);
 }
 
 TEST_F(RecordingEngineTest, Version1FilesAreRepairedInMemoryOnEveryRead) {
@@ -285,7 +333,7 @@ TEST_F(RecordingEngineTest, RecordingsStoppedInTheSameSecondAreAllKept) {
     EXPECT_EQ(xs, (std::vector<double>{1, 2, 3, 4}));
 }
 
-TEST_F(RecordingEngineTest, AFailedWriteKeepsTheStrokesAndSaysSo) {
+TEST_F(RecordingEngineTest, AFailedWriteReturnsNoSessionKeepsItAndTriesAgain) {
     // The recordings folder cannot be made: a plain file stands in its place.
     fs::create_directories(data.path() / "Nibwise");
     { std::ofstream(data.recordings()) << "in the way"; }
@@ -297,21 +345,48 @@ TEST_F(RecordingEngineTest, AFailedWriteKeepsTheStrokesAndSaysSo) {
     EXPECT_EQ(r.status, Status::WriteFailed);
     EXPECT_FALSE(r.saved());
     EXPECT_FALSE(r.error.empty());
-    ASSERT_TRUE(r.session.has_value());
-    EXPECT_EQ(r.session->sampleCount(), 3u);
-    EXPECT_EQ(posts.take(), 2);  // start and stop
+    EXPECT_FALSE(r.session.has_value());  // nothing for a caller to take as saved
+    EXPECT_EQ(posts.take(), 2);           // start and stop
     EXPECT_TRUE(log.contains("[Recording]"));
     ASSERT_EQ(engine.unsavedSessions().size(), 1u);
-    EXPECT_EQ(engine.unsavedSessions()[0].strokes, r.session->strokes);
+    EXPECT_EQ(engine.unsavedSessions()[0].sampleCount(), 3u);
 
-    // Still failing: kept. Once the folder can be made: written, and announced.
-    EXPECT_EQ(engine.saveUnsavedSessions(), 1u);
+    // The next stop tries the kept one first; still failing, both are kept and each is logged.
+    time.clock.setWallTime(1767225600 + 60);  // a minute later: a name of its own
+    engine.startRecording(RecordMode::stroke);
+    drawStroke(0, {0, 4});
+    EXPECT_EQ(engine.stopRecordingAndSave().status, Status::WriteFailed);
+    EXPECT_TRUE(log.contains("konnte wieder nicht gespeichert werden"));
+    ASSERT_EQ(engine.unsavedSessions().size(), 2u);
+    EXPECT_EQ(engine.saveUnsavedSessions(), 2u);  // the program's end: still failing
+    posts.take();
+
+    // Once the folder can be made, a stop writes the kept ones along with its own, in one post.
+    fs::remove(data.recordings());
+    engine.startRecording(RecordMode::session);
+    engine.stopRecordingAndSave();  // nothing drawn this time
+    EXPECT_EQ(posts.take(), 2);
+    EXPECT_TRUE(engine.unsavedSessions().empty());
+    std::vector<std::int64_t> samples;
+    for (const auto& item : RecordingEngine::listRecordings()) samples.push_back(item.sampleCount);
+    std::sort(samples.begin(), samples.end());
+    EXPECT_EQ(samples, (std::vector<std::int64_t>{2, 3}));
+}
+
+TEST_F(RecordingEngineTest, KeptSessionsAreWrittenWhenAskedWithoutARecording) {
+    fs::create_directories(data.path() / "Nibwise");
+    { std::ofstream(data.recordings()) << "in the way"; }
+    engine.startRecording(RecordMode::session);
+    drawStroke(0, {0, 5, 9});
+    engine.stopRecordingAndSave();
+    posts.take();
+
     fs::remove(data.recordings());
     EXPECT_EQ(engine.saveUnsavedSessions(), 0u);
     EXPECT_EQ(posts.take(), 1);
-    const auto items = RecordingEngine::listRecordings();
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].sampleCount, 3);
+    ASSERT_EQ(RecordingEngine::listRecordings().size(), 1u);
+    EXPECT_EQ(engine.saveUnsavedSessions(), 0u);  // nothing left: no post
+    EXPECT_EQ(posts.take(), 0);
 }
 
 TEST_F(RecordingEngineTest, WritesLeaveNoTemporaryFilesBehind) {
