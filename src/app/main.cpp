@@ -1,12 +1,15 @@
 // Entry of the main program: sets up the platform's application loop, builds the main interface
-// and runs the launch; SIGTERM and SIGINT end the loop, and the program stops in order.
+// and runs the launch, then opens the documents named on the command line; SIGTERM and SIGINT end
+// the loop, and the program stops in order.
 #include <QApplication>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/AppDelegate.h"
 #include "app/MainInterface.h"
 #include "app/OverlayViewController.h"
+#include "app/ProgramArguments.h"
 #include "platform/Bundle.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
@@ -41,13 +44,19 @@ int main(int argc, char** argv) {
         else
             ui.delegate->applicationDidResignActive();
     });
-    platform::MainQueue::async([&ui] { ui.delegate->applicationDidFinishLaunching(); });
+    // After QApplication has taken its own options out of the arguments.
+    const std::vector<std::string> documents = documentPathsFromArguments(argc, argv);
+    platform::MainQueue::async([&ui, documents] {
+        ui.delegate->applicationDidFinishLaunching();
+        for (const auto& path : documents) ui.delegate->applicationOpenFile(path);
+    });
 
     app.exec();
 
     if (auto* simulated = dynamic_cast<platform::SimulatedInputBackend*>(events.backend()))
         appLog("[App] Ende: " + std::to_string(simulated->driver().samplesPosted()) + " Stiftproben, " +
-               std::to_string(ui.overlayController->tapStrokeCount) + " Striche verarbeitet, " +
+               std::to_string(ui.overlayController ? ui.overlayController->tapStrokeCount : 0) +
+               " Striche verarbeitet, " +
                std::to_string(simulated->received().size() + simulated->droppedCount()) +
                " Ereignisse an Anwendungen geliefert");
     ui.delegate->applicationWillTerminate();

@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "platform/Process.h"
+#include "platform/Uuid.h"
+#include "presets/PresetData.h"
 #include "platform/UserDefaults.h"
 #include "support/TempDefaults.h"
 
@@ -88,8 +90,15 @@ TEST(NibwiseProgram, StartsHeadlessDrawsAStrokeAndStopsCleanlyOnSigterm) {
     ScopedEnv input("NW_INPUT", "simulated:rate=1000,pattern=line");
     ScopedEnv hidlog("HIDLOG_DISABLE", nullptr);
 
+    // A preset document given on the command line, as a file manager starts the program.
+    nw::PresetDataList document;
+    document.push_back(std::make_shared<nw::PresetData>("Opened", nw::platform::Uuid::random(), nullptr));
+    const auto bytes = nw::archivePresetList(document);
+    const fs::path documentFile = fs::path(defaults.configHome()) / "Opened presets.nwv3";
+    std::ofstream(documentFile, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+
     auto& runner = ProcessRunner::system();
-    const auto child = runner.spawn(kProgram, {});
+    const auto child = runner.spawn(kProgram, {"--input=simulated:rate=1000,pattern=line", documentFile.string()});
     ASSERT_TRUE(child.started()) << child.error;
 
     // The launch has run to its end; give the simulated pen time for a few strokes.
@@ -110,4 +119,12 @@ TEST(NibwiseProgram, StartsHeadlessDrawsAStrokeAndStopsCleanlyOnSigterm) {
         << log;
     EXPECT_GT(std::stoi(m[1]), 200);
     EXPECT_GE(std::stoi(m[2]), 1);
+
+    // The document reached the open-file handler: its presets are the stored list now.
+    nw::platform::UserDefaults::resetForTesting();
+    const auto stored = d.dataForKey("presets");
+    ASSERT_TRUE(stored) << log;
+    const auto presets = nw::unarchivePresetList(*stored);
+    ASSERT_TRUE(presets && presets->size() == 1) << log;
+    EXPECT_EQ((*presets)[0]->title, "Opened");
 }
