@@ -154,19 +154,6 @@ TEST_F(CoordinatorTest, ThePanelPassesActivationsToTheFilterWhileItExists) {
     EXPECT_TRUE(settings.v4AppSuspended());
 }
 
-TEST_F(CoordinatorTest, ApplicationFilterIsJudgedAgainOnceTheSettingsAreLoaded) {
-    auto& d = UserDefaults::standard();
-    d.setBool("powerEnabled", true);
-    d.setInteger("appChooserMode", 1);
-    d.setStringArray("appChooserBundleIDs", {"com.example.paint"});
-    frontmost("com.example.browser", "Browser");
-    AppDelegate delegate;
-    delegate.applicationDidFinishLaunching();
-    EXPECT_TRUE(settings.v4AppSuspended());
-    EXPECT_EQ(settings.v4SuspendedAppName(), "Browser");
-    EXPECT_TRUE(overlay->gateFlags().appSuspended());
-}
-
 // ---- active display ---------------------------------------------------------------------------
 
 TEST_F(CoordinatorTest, ActiveDisplayFollowsTheDisplaysThatExist) {

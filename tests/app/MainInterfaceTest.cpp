@@ -15,6 +15,7 @@
 #include "platform/Bundle.h"
 #include "platform/DispatchQueue.h"
 #include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "settings/SettingsArchiving.h"
@@ -53,6 +54,7 @@ protected:
         platform::FakeScreens::install(platform::FakeScreens::standardPair());
     }
     void TearDown() override {
+        platform::Workspace::shared().setFrontmostProvider({});
         ui = {};
         AppCoordinator::shared().overlayViewController.reset();
         AppDelegate::setApplicationDelegate(nullptr);
@@ -120,6 +122,30 @@ TEST_F(MainInterfaceTest, StartingKeepsTheStoredDomainAndMigratesBeforeTheOverla
 
     fromDisk();
     check("on disk", UserDefaults::standard(), nullptr);
+}
+
+// The filter's mode and list are stored settings: the overlay judges the frontmost application
+// with them when its view loads, with no second judging after the launch.
+TEST_F(MainInterfaceTest, TheApplicationFilterIsJudgedWithTheStoredList) {
+    auto& d = UserDefaults::standard();
+    d.setBool("powerEnabled", true);
+    d.setInteger("appChooserMode", 1);
+    d.setStringArray("appChooserBundleIDs", {"com.example.paint"});
+    fromDisk();
+    platform::Workspace::shared().setFrontmostProvider([] {
+        platform::RunningApplication app;
+        app.bundleIdentifier = "com.example.browser";
+        app.localizedName = "Browser";
+        return std::optional(app);
+    });
+
+    ui = loadMainInterface();
+    ASSERT_NE(ui.overlayController, nullptr);
+    EXPECT_TRUE(ui.overlayController->gateFlags().appSuspended());
+    ui.delegate->applicationDidFinishLaunching();
+    EXPECT_TRUE(ui.overlayController->gateFlags().appSuspended());
+    EXPECT_TRUE(AppCoordinator::shared().settings.v4AppSuspended());
+    EXPECT_EQ(AppCoordinator::shared().settings.v4SuspendedAppName(), "Browser");
 }
 
 TEST_F(MainInterfaceTest, TheSeizeTestStartsWithoutOverlayAndLeavesTheStoredDomainAlone) {
