@@ -9,15 +9,17 @@
 
 #include "app/AppCoordinator.h"
 #include "app/AppDelegate.h"
-#include "app/GuideToolsStandIn.h"
 #include "app/OverlayViewController.h"
 #include "app/SettingsMigration.h"
+#include "overlay/GuideTools.h"
+#include "overlay/OverlayView.h"
 #include "platform/Bundle.h"
 #include "platform/DispatchQueue.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "presets/PersistencyManager.h"
 #include "settings/SettingsArchiving.h"
 #include "support/TempDefaults.h"
 
@@ -115,9 +117,11 @@ TEST_F(MainInterfaceTest, StartingKeepsTheStoredDomainAndMigratesBeforeTheOverla
         EXPECT_EQ(s->frameBoundsSize(), Size(600, 400));
     };
     check("in memory", UserDefaults::standard(), &AppCoordinator::shared().settings);
-    EXPECT_EQ(guideTools().twoPointVanishingPoints[0]->position, Point(200, 300));
-    ASSERT_NE(guideTools().bendyEnds[1], nullptr);
-    EXPECT_EQ(guideTools().bendyEnds[1]->position, Point(300, 100));
+    auto& tools = *GuideTools::of(ui.overlayController->overlayView());
+    ASSERT_NE(tools.vanishingPoints.twoPointVanishingPoints[0], nullptr);
+    EXPECT_EQ(tools.vanishingPoints.twoPointVanishingPoints[0]->position, Point(200, 300));
+    ASSERT_NE(tools.bendyRuler.ends[1], nullptr);
+    EXPECT_EQ(tools.bendyRuler.ends[1]->position, Point(300, 100));
     EXPECT_EQ(AppCoordinator::shared().algorithmState.rotationAverageAlpha, 0.7f);
 
     fromDisk();
@@ -146,6 +150,27 @@ TEST_F(MainInterfaceTest, TheApplicationFilterIsJudgedWithTheStoredList) {
     EXPECT_TRUE(ui.overlayController->gateFlags().appSuspended());
     EXPECT_TRUE(AppCoordinator::shared().settings.v4AppSuspended());
     EXPECT_EQ(AppCoordinator::shared().settings.v4SuspendedAppName(), "Browser");
+}
+
+// "Reset Tools to Defaults" as the preferences call it, on the overlay the program started with.
+TEST_F(MainInterfaceTest, ResettingTheToolsClearsTheOverlaysGuideState) {
+    UserDefaults::standard().set("bezierRulerPoints", archiveSetting(RulerPointList{at(100, 100), at(300, 100)}));
+    fromDisk();
+    ui = loadMainInterface();
+    ASSERT_NE(ui.overlayController, nullptr);
+    auto& view = ui.overlayController->overlayView();
+    auto& tools = *GuideTools::of(view);
+    ASSERT_NE(tools.bendyRuler.ends[0], nullptr);  // restored at start
+    tools.twoLockRuler.direction = Point(1, 0);
+    view.perspectiveVector = Point(0, 1);
+    view.refreshArea.reset();
+
+    PersistencyManager::shared().resetToolSettings();
+    EXPECT_FALSE(tools.twoLockRuler.direction.has_value());
+    EXPECT_FALSE(view.perspectiveVector.has_value());
+    EXPECT_EQ(tools.bendyRuler.ends[0], nullptr);
+    EXPECT_EQ(view.refreshArea, view.bounds());
+    EXPECT_FALSE(UserDefaults::standard().contains("bezierRulerPoints"));
 }
 
 TEST_F(MainInterfaceTest, TheSeizeTestStartsWithoutOverlayAndLeavesTheStoredDomainAlone) {
