@@ -1,4 +1,4 @@
-#include "support/TempDataHome.h"
+#include "recording/support/TempDataHome.h"
 
 #include <cstdlib>
 #include <ctime>
