@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "overlay/FrameInteraction.h"
+#include "overlay/OverlayView.h"
+#include "platform/ui/GraphicsContext.h"
 #include "settings/SettingsStore.h"
 
 namespace nw {
@@ -15,7 +18,7 @@ GridLattice makeGridLattice(const platform::Rect& inner, std::int64_t gridSizeMo
     lattice.originX = r.minX();
     lattice.originY = r.minY();
     if (gridSizeMode == 0) {
-        const double step = std::max(gridSize / static_cast<double>(sub), 0.5);
+        const double step = std::max(gridSize / static_cast<double>(sub), kMinimumCellSubStep);
         lattice.stepX = step;
         lattice.stepY = step;
         lattice.countX = static_cast<std::int64_t>(std::floor((r.width() + 0.001) / step)) + 1;
@@ -34,6 +37,106 @@ GridLattice makeGridLattice(const platform::Rect& inner, std::int64_t gridSizeMo
 GridLattice makeGridLattice(const SettingsStore& settings) {
     return makeGridLattice(settings.frameInnerRect(), settings.gridSizeMode(), settings.gridSize(),
                            settings.gridDivisionsX(), settings.gridDivisionsY(), settings.subGridDivisions());
+}
+
+namespace {
+
+// Lines from `from` every `step` while they stay at most `to` (within 0.001).
+std::vector<double> steppedLines(double from, double to, double step) {
+    std::vector<double> lines;
+    for (double v = from; v <= to + 0.001; v += step) lines.push_back(v);
+    return lines;
+}
+
+std::vector<double> subLines(double from, double to, double step, const std::vector<double>& major,
+                             std::int64_t subdivisions, double minimumStep) {
+    std::vector<double> lines;
+    const double s = std::max(step / static_cast<double>(subdivisions), minimumStep);
+    if (!(s > 0)) return lines;
+    const auto taken = [&](double v) {
+        if (std::abs(v - from) < 0.01 || std::abs(v - to) < 0.01) return true;
+        return std::any_of(major.begin(), major.end(), [v](double m) { return std::abs(v - m) < 0.01; });
+    };
+    for (double v = from + s; v < to - 0.01; v += s)
+        if (!taken(v)) lines.push_back(v);
+    return lines;
+}
+
+}  // namespace
+
+GridLines pixelGridLines(const platform::Rect& rect, double step) {
+    const platform::Rect r = rect.standardized();
+    if (!(step >= 1) || !(r.width() > 0) || !(r.height() > 0)) return {};
+    return {steppedLines(r.minX(), r.maxX(), step), steppedLines(r.minY(), r.maxY(), step)};
+}
+
+DivisionGridLines divisionGridLines(const platform::Rect& rect, std::int64_t divisionsX, std::int64_t divisionsY) {
+    const platform::Rect r = rect.standardized();
+    const std::int64_t nX = std::max<std::int64_t>(divisionsX, 1), nY = std::max<std::int64_t>(divisionsY, 1);
+    DivisionGridLines d;
+    d.stepX = r.width() / static_cast<double>(nX);
+    d.stepY = r.height() / static_cast<double>(nY);
+    for (std::int64_t i = 0; i <= nX; ++i) d.lines.x.push_back(r.minX() + static_cast<double>(i) * d.stepX);
+    for (std::int64_t i = 0; i <= nY; ++i) d.lines.y.push_back(r.minY() + static_cast<double>(i) * d.stepY);
+    return d;
+}
+
+GridLines subGridLines(const platform::Rect& rect, double stepX, double stepY, const std::vector<double>& majorX,
+                       const std::vector<double>& majorY, std::int64_t subdivisions, double minimumStep) {
+    if (subdivisions <= 1 || !(stepX > 0) || !(stepY > 0)) return {};
+    const platform::Rect r = rect.standardized();
+    return {subLines(r.minX(), r.maxX(), stepX, majorX, subdivisions, minimumStep),
+            subLines(r.minY(), r.maxY(), stepY, majorY, subdivisions, minimumStep)};
+}
+
+void drawGridLattice(const OverlayView& view) {
+    auto* context = platform::GraphicsContext::current();
+    if (!context) return;
+    const auto& store = view.settings();
+    const platform::Rect inner = store.frameInnerRect();
+    if (!(inner.width() > 0) || !(inner.height() > 0)) return;
+    const platform::Rect clip = rectInView(view, {inner.minX(), inner.minY()}, {inner.maxX(), inner.maxY()});
+    if (!(clip.width() > 0) || !(clip.height() > 0)) return;
+
+    const CalibratedRGBA c = store.gridColor();
+    const platform::Color color = platform::Color::calibratedRGB(c.red, c.green, c.blue, c.alpha);
+    const bool dotted = store.gridStyle() == 1;
+    context->saveGraphicsState();
+    context->clipToRect(clip);
+    context->setStrokeColor(color);
+    context->setLineWidth(1.0);
+    if (dotted) context->setLineDash({1, 3}, 0);
+
+    const bool cells = store.gridSizeMode() == 0;
+    GridLines major;
+    double stepX = store.gridSize(), stepY = store.gridSize();
+    if (cells) {
+        major = pixelGridLines(inner, store.gridSize());
+    } else {
+        auto d = divisionGridLines(inner, store.gridDivisionsX(), store.gridDivisionsY());
+        major = std::move(d.lines);
+        stepX = d.stepX;
+        stepY = d.stepY;
+    }
+    // Display space (y down) to view space (y up): the lines' own conversion, one coordinate each.
+    const auto stroke = [&](const GridLines& lines) {
+        for (const double x : lines.x) {
+            const double vx = view.globalToView({x, 0}).x;
+            context->strokeLine({vx, clip.minY()}, {vx, clip.maxY()});
+        }
+        for (const double y : lines.y) {
+            const double vy = view.globalToView({0, y}).y;
+            context->strokeLine({clip.minX(), vy}, {clip.maxX(), vy});
+        }
+    };
+    stroke(major);
+    if (store.subGridDivisions() > 1) {
+        context->setStrokeColor(color.withAlphaComponent(store.gridOpacity() * 0.5));
+        stroke(subGridLines(inner, stepX, stepY, major.x, major.y, store.subGridDivisions(),
+                            cells ? kMinimumCellSubStep : 0));
+    }
+    if (dotted) context->setLineDash({}, 0);
+    context->restoreGraphicsState();
 }
 
 }  // namespace nw

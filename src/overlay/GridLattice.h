@@ -4,12 +4,18 @@
 // (originX + i * stepX, originY + j * stepY) for i < countX and j < countY. The grid snap uses it
 // while a grid stroke runs; its nodes are the crossings of all drawn grid lines, sub-grid included.
 #include <cstdint>
+#include <vector>
 
 #include "platform/Geometry.h"
 
 namespace nw {
 
+class OverlayView;
 class SettingsStore;
+
+// Cells of a fixed size are never split finer than this, in points: the snap lattice and the drawn
+// sub-grid share the floor, so every node lies on drawn lines.
+inline constexpr double kMinimumCellSubStep = 0.5;
 
 struct GridLattice {
     double originX = 0;
@@ -32,5 +38,34 @@ GridLattice makeGridLattice(const platform::Rect& inner, std::int64_t gridSizeMo
 
 // The same from the store's grid settings and its frame's inner rectangle.
 GridLattice makeGridLattice(const SettingsStore& settings);
+
+// Positions of the drawn lines, ascending, in the rectangle's space: x of the vertical lines, y of
+// the horizontal ones.
+struct GridLines {
+    std::vector<double> x;
+    std::vector<double> y;
+};
+
+// Cells of `step` from the minimum corner; an edge gets a line only on a whole number of steps
+// (within 0.001). Empty for a step below 1 or a rectangle without area.
+GridLines pixelGridLines(const platform::Rect& rect, double step);
+
+// Equal columns and rows, both edges included; counts below 1 count as 1.
+struct DivisionGridLines {
+    GridLines lines;
+    double stepX = 0;
+    double stepY = 0;
+};
+DivisionGridLines divisionGridLines(const platform::Rect& rect, std::int64_t divisionsX, std::int64_t divisionsY);
+
+// The finer lines that split each major step into `subdivisions`, leaving out the candidates within
+// 0.01 of a major line or an edge. The sub-step is at least `minimumStep`. Empty for one
+// subdivision or a step that is not positive.
+GridLines subGridLines(const platform::Rect& rect, double stepX, double stepY, const std::vector<double>& majorX,
+                       const std::vector<double>& majorY, std::int64_t subdivisions, double minimumStep = 0);
+
+// Draws the major and sub-grid lines inside the frame's inner rectangle, clipped to it, in the grid
+// colour (the sub-grid at half its opacity), solid or dotted (1 on, 3 off). Main thread, draw pass.
+void drawGridLattice(const OverlayView& view);
 
 }  // namespace nw

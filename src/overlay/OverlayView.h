@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+#include "overlay/FrameInteractionMode.h"
 #include "platform/Geometry.h"
 #include "platform/input/Event.h"
 #include "platform/input/EventSystem.h"
@@ -59,10 +60,6 @@ enum class OverlayViewDisplayState {
 
 // The kind of input of the current stroke.
 enum class CursorInputStyle { Stylus, Mouse };
-
-// The frame tool's gesture and the part of the frame under the pointer.
-enum class FrameInteractionMode { none, drawing, moving, resizing };
-enum class FrameZone { none, move, topLeft, topRight, bottomLeft, bottomRight, left, right, bottom };
 
 // Which pointer event an injected sample becomes.
 enum class InjectPhase { down, drag, up };

@@ -1,0 +1,33 @@
+#pragma once
+// The window server's list of on-screen windows of all applications, front to back, without
+// desktop elements: each window's owner process and its bounds in global display coordinates
+// (origin top-left of the primary display, y down).
+//
+// The bounds come as the window server describes them, a dictionary of numbers under "X", "Y",
+// "Width" and "Height"; a window without one, or with other values in it, has none here.
+// Which windows other programs show only the window system knows: the UI layer installs a
+// provider; without one the list is empty.
+#include <sys/types.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nw::platform {
+
+struct WindowInfo {
+    std::optional<pid_t> ownerProcessIdentifier;
+    std::optional<std::map<std::string, double>> bounds;
+};
+
+class WindowList {
+public:
+    using Provider = std::function<std::vector<WindowInfo>()>;
+    // Main thread.
+    static std::vector<WindowInfo> onScreenWindows();
+    static void setProvider(Provider provider);
+};
+
+}  // namespace nw::platform
