@@ -205,7 +205,7 @@ Event* OverlayViewController::tapMouseDragged(Event& event) {
             applyTabletSmoothing(event, false, isCloneEvent(event));
             updateSmoothingVisual();
         }
-        view.guideTools().frameMouseDragged(view, event);
+        view.guideTools().frameMouseDragged(view, event, eventSystem());
         rulerMouseDragged(event);
         perspectiveMouseDragged(event);
         if (!gateFlags().strokeOverIndicator()) {
@@ -261,12 +261,7 @@ Event* OverlayViewController::tapMouseUp(Event& event) {
     view.lastUserMouseUpEvent = event;
 
     if (!overPanel) {
-        if (view.frameInteractionMode != FrameInteractionMode::none) {
-            view.frameInteractionMode = FrameInteractionMode::none;
-            platform::Cursor::arrow().set();
-            c.settings.savePersistedSettings();
-            view.requestRedraw();
-        }
+        view.guideTools().frameMouseUp(view, event);
         rulerMouseUp(event);
         perspectiveMouseUp(event);
     }

@@ -89,6 +89,25 @@ GridLines subGridLines(const platform::Rect& rect, double stepX, double stepY, c
             subLines(r.minY(), r.maxY(), stepY, majorY, subdivisions, minimumStep)};
 }
 
+GridDrawing gridDrawing(const SettingsStore& store) {
+    const platform::Rect inner = store.frameInnerRect();
+    GridDrawing d;
+    double stepX = store.gridSize(), stepY = store.gridSize();
+    const bool cells = store.gridSizeMode() == 0;
+    if (cells) {
+        d.major = pixelGridLines(inner, store.gridSize());
+    } else {
+        auto divisions = divisionGridLines(inner, store.gridDivisionsX(), store.gridDivisionsY());
+        d.major = std::move(divisions.lines);
+        stepX = divisions.stepX;
+        stepY = divisions.stepY;
+    }
+    // Cells are floored like the snap lattice's step, so each drawn line carries nodes.
+    d.sub = subGridLines(inner, stepX, stepY, d.major.x, d.major.y, store.subGridDivisions(),
+                         cells ? kMinimumCellSubStep : 0);
+    return d;
+}
+
 void drawGridLattice(const OverlayView& view) {
     auto* context = platform::GraphicsContext::current();
     if (!context) return;
@@ -107,17 +126,7 @@ void drawGridLattice(const OverlayView& view) {
     context->setLineWidth(1.0);
     if (dotted) context->setLineDash({1, 3}, 0);
 
-    const bool cells = store.gridSizeMode() == 0;
-    GridLines major;
-    double stepX = store.gridSize(), stepY = store.gridSize();
-    if (cells) {
-        major = pixelGridLines(inner, store.gridSize());
-    } else {
-        auto d = divisionGridLines(inner, store.gridDivisionsX(), store.gridDivisionsY());
-        major = std::move(d.lines);
-        stepX = d.stepX;
-        stepY = d.stepY;
-    }
+    const GridDrawing drawing = gridDrawing(store);
     // Display space (y down) to view space (y up): the lines' own conversion, one coordinate each.
     const auto stroke = [&](const GridLines& lines) {
         for (const double x : lines.x) {
@@ -129,11 +138,10 @@ void drawGridLattice(const OverlayView& view) {
             context->strokeLine({clip.minX(), vy}, {clip.maxX(), vy});
         }
     };
-    stroke(major);
+    stroke(drawing.major);
     if (store.subGridDivisions() > 1) {
         context->setStrokeColor(color.withAlphaComponent(store.gridOpacity() * 0.5));
-        stroke(subGridLines(inner, stepX, stepY, major.x, major.y, store.subGridDivisions(),
-                            cells ? kMinimumCellSubStep : 0));
+        stroke(drawing.sub);
     }
     if (dotted) context->setLineDash({}, 0);
     context->restoreGraphicsState();

@@ -64,6 +64,14 @@ DivisionGridLines divisionGridLines(const platform::Rect& rect, std::int64_t div
 GridLines subGridLines(const platform::Rect& rect, double stepX, double stepY, const std::vector<double>& majorX,
                        const std::vector<double>& majorY, std::int64_t subdivisions, double minimumStep = 0);
 
+// The lines the overlay draws for the store's grid inside its frame's inner rectangle (display
+// space): the major lines and the sub-grid between them. Their crossings are the lattice's nodes.
+struct GridDrawing {
+    GridLines major;
+    GridLines sub;
+};
+GridDrawing gridDrawing(const SettingsStore& settings);
+
 // Draws the major and sub-grid lines inside the frame's inner rectangle, clipped to it, in the grid
 // colour (the sub-grid at half its opacity), solid or dotted (1 on, 3 off). Main thread, draw pass.
 void drawGridLattice(const OverlayView& view);

@@ -4,7 +4,7 @@
 // selected tool. The rulers come first, the perspective tools second, on the same event.
 //
 // The frame, its composition guides and the grid lattice plug in through the frame section at the
-// end of the class; the vanishing-point tools through the perspective section, where their points
+// end of the class (FrameDrawing, FrameInteraction, GridLattice); the vanishing-point tools through the perspective section, where their points
 // already live (VanishingPointState).
 //
 // One instance per overlay view, installed by the view itself. Main thread only.
@@ -12,6 +12,9 @@
 
 #include "overlay/BendyRuler.h"
 #include "overlay/CircularRuler.h"
+#include "overlay/FrameDrawing.h"
+#include "overlay/FrameInteraction.h"
+#include "overlay/GridLattice.h"
 #include "overlay/FormRuler.h"
 #include "overlay/IndicatorLines.h"
 #include "overlay/InstantRuler.h"
@@ -88,8 +91,20 @@ public:
     void drawThreePointPerspective(OverlayView&) override {}
     void drawFourPointPerspective(OverlayView&) override {}
 
-    // ---- the frame, composition guides and grid lattice hook in here ----
-    // (the overlay's defaults draw and change nothing until they do)
+    // ---- the frame, its composition guide and the grid lattice ----
+    void drawFrame(OverlayView& view) override { nw::drawFrame(view); }
+    void drawGridLattice(OverlayView& view) override { nw::drawGridLattice(view); }
+    void frameMouseDown(OverlayView& view, platform::Event& event) override { nw::frameMouseDown(view, event); }
+    void frameMouseDragged(OverlayView& view, platform::Event& event, const platform::EventSystem& keys) override {
+        nw::frameMouseDragged(view, event, keys);
+    }
+    void frameMouseUp(OverlayView& view, platform::Event& event) override { nw::frameMouseUp(view, event); }
+    FrameZone frameZone(const OverlayView& view, platform::Point viewPoint) const override {
+        return nw::frameZone(view, viewPoint);
+    }
+    void updateFrameHover(OverlayView& view, platform::Point screenPoint) override {
+        nw::updateFrameHover(view, screenPoint);
+    }
 };
 
 }  // namespace nw

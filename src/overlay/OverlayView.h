@@ -95,9 +95,11 @@ public:
     // True while the precise-angles tool is the active perspective tool.
     virtual bool preciseAnglesActive() const { return false; }
 
-    // The frame. The down handler turns the event into mouse-moved when it takes the pen-down.
+    // The frame. Each handler turns the event into mouse-moved when the frame takes it; the drag
+    // reads Shift from the key state of `keys`.
     virtual void frameMouseDown(OverlayView&, platform::Event&) {}
-    virtual void frameMouseDragged(OverlayView&, platform::Event&) {}
+    virtual void frameMouseDragged(OverlayView&, platform::Event&, const platform::EventSystem& /*keys*/) {}
+    virtual void frameMouseUp(OverlayView&, platform::Event&) {}
     virtual FrameZone frameZone(const OverlayView&, platform::Point /*viewPoint*/) const { return FrameZone::none; }
     virtual void updateFrameHover(OverlayView&, platform::Point /*screenPoint*/) {}
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "settings/SettingsStore.h"
 #include "support/TempDefaults.h"
 
@@ -49,6 +53,87 @@ TEST(GridLattice, FromSettingsUsesTheFramesInnerRectangle) {
     store.setGridSize(16);
     store.setSubGridDivisions(2);
     EXPECT_EQ(makeGridLattice(store), (GridLattice{210, 8, 13, 110, 8, 8}));
+}
+
+TEST(GridLines, CellsDivisionsAndSubGridPositions) {
+    using V = std::vector<double>;
+    struct Case {
+        const char* what;
+        GridLines lines;
+        V x;
+    };
+    const auto cells = pixelGridLines(Rect(0, 0, 100, 60), 16);
+    const auto divisions = divisionGridLines(Rect(0, 0, 100, 60), 4, 3);
+    const Case cases[] = {
+        {"cells of 16 across 100: no line on the right edge", cells, {0, 16, 32, 48, 64, 80, 96}},
+        {"cells of 16 across 96: the edge on a whole step", pixelGridLines(Rect(0, 0, 96, 60), 16),
+         {0, 16, 32, 48, 64, 80, 96}},
+        {"4 columns across 100", divisions.lines, {0, 25, 50, 75, 100}},
+        {"sub-grid 2 on cells of 16", subGridLines(Rect(0, 0, 100, 60), 16, 16, cells.x, cells.y, 2),
+         {8, 24, 40, 56, 72, 88}},
+        {"sub-grid 2 on 4 columns", subGridLines(Rect(0, 0, 100, 60), 25, 20, divisions.lines.x, divisions.lines.y, 2),
+         {12.5, 37.5, 62.5, 87.5}},
+        {"sub-grid 1 draws nothing", subGridLines(Rect(0, 0, 100, 60), 16, 16, cells.x, cells.y, 1), {}},
+        {"a step below 1", pixelGridLines(Rect(0, 0, 100, 60), 0.9), {}},
+        {"no width", pixelGridLines(Rect(0, 0, 0, 60), 16), {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.lines.x, c.x) << c.what;
+    EXPECT_EQ(cells.y, (V{0, 16, 32, 48}));
+    EXPECT_EQ(divisions.lines.y, (V{0, 20, 40, 60}));
+    EXPECT_EQ(divisions.stepX, 25);
+    EXPECT_EQ(divisions.stepY, 20);
+    // Counts below 1 count as 1: both edges.
+    EXPECT_EQ(divisionGridLines(Rect(10, 0, 100, 60), 0, -3).lines.x, (V{10, 110}));
+    // The sub-step never drops below the given floor.
+    EXPECT_EQ(subGridLines(Rect(0, 0, 3, 3), 2, 2, {0, 2}, {0, 2}, 10, 0.5).x, (V{0.5, 1, 1.5, 2.5}));
+}
+
+// The drawn lines' crossings are exactly the nodes the grid snap pulls the pen onto, sub-grid
+// included, for cells (whose step is floored at half a point) and divisions alike.
+TEST(GridLattice, TheDrawnLinesCrossAtTheSnapNodes) {
+    struct Case {
+        std::int64_t mode;
+        double size;
+        std::int64_t divisionsX, divisionsY, sub;
+    };
+    const Case cases[] = {
+        {0, 16, 4, 4, 1}, {0, 16, 4, 4, 2}, {0, 30, 4, 4, 3}, {0, 2, 4, 4, 10}, {0, 1, 4, 4, 4},
+        {1, 16, 4, 3, 2}, {1, 16, 7, 5, 3},  {1, 16, 1, 1, 1},
+    };
+    test::TempDefaults defaults;
+    SettingsStore store;
+    store.setFrameBoundsOrigin({200, 100});
+    store.setFrameBoundsSize({100, 60});
+    for (const auto& c : cases) {
+        store.setGridSizeMode(c.mode);
+        store.setGridSize(c.size);
+        store.setGridDivisionsX(c.divisionsX);
+        store.setGridDivisionsY(c.divisionsY);
+        store.setSubGridDivisions(c.sub);
+        const GridLattice lattice = makeGridLattice(store);
+        const GridDrawing drawing = gridDrawing(store);
+        // Every drawn line carries nodes, and every node lies on a drawn line or on an edge of the
+        // inner rectangle (where the clip stands in for a line).
+        const auto expectOnNodes = [](const GridLines& major, const GridLines& sub, bool vertical, double origin,
+                                      double step, std::int64_t count, double minEdge, double maxEdge) {
+            std::vector<double> drawn = vertical ? major.x : major.y;
+            const auto& finer = vertical ? sub.x : sub.y;
+            drawn.insert(drawn.end(), finer.begin(), finer.end());
+            const auto near = [](const std::vector<double>& list, double v) {
+                return std::any_of(list.begin(), list.end(), [v](double w) { return std::abs(v - w) < 1e-6; });
+            };
+            std::vector<double> nodes;
+            for (std::int64_t i = 0; i < count; ++i) nodes.push_back(origin + static_cast<double>(i) * step);
+            for (const double line : drawn) EXPECT_TRUE(near(nodes, line)) << "line off the nodes at " << line;
+            std::vector<double> linesAndEdges = drawn;
+            linesAndEdges.push_back(minEdge);
+            linesAndEdges.push_back(maxEdge);
+            for (const double node : nodes) EXPECT_TRUE(near(linesAndEdges, node)) << "node off the lines at " << node;
+        };
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " size " << c.size << " sub " << c.sub);
+        expectOnNodes(drawing.major, drawing.sub, true, lattice.originX, lattice.stepX, lattice.countX, 200, 300);
+        expectOnNodes(drawing.major, drawing.sub, false, lattice.originY, lattice.stepY, lattice.countY, 100, 160);
+    }
 }
 
 }  // namespace
