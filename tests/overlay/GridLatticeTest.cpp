@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/AlgorithmState.h"
 #include "settings/SettingsStore.h"
 #include "support/TempDefaults.h"
 
@@ -134,6 +135,30 @@ TEST(GridLattice, TheDrawnLinesCrossAtTheSnapNodes) {
         expectOnNodes(drawing.major, drawing.sub, true, lattice.originX, lattice.stepX, lattice.countX, 200, 300);
         expectOnNodes(drawing.major, drawing.sub, false, lattice.originY, lattice.stepY, lattice.countY, 100, 160);
     }
+}
+
+TEST(GridLattice, TheGridSnapPullsThePenOntoTheDrawnNodes) {
+    test::TempDefaults defaults;
+    SettingsStore store;
+    store.setFrameBoundsOrigin({200, 100});
+    store.setFrameBoundsSize({120, 80});
+    store.setFramePaddingLeft(10);
+    store.setFramePaddingTop(10);
+    store.setGridSize(16);
+    store.setSubGridDivisions(2);
+    AlgorithmState state;
+    // Inner rectangle from (210, 110); nodes every 8 pt.
+    const auto start = state.beginGridStroke(true, makeGridLattice(store), {223.9, 131});
+    ASSERT_TRUE(start);
+    EXPECT_EQ(*start, (platform::Point{226, 134}));
+    const auto snapped = state.snapToGrid({251, 150.5});
+    ASSERT_TRUE(snapped);
+    const auto onNode = [](double v, double origin) { return std::fmod(v - origin, 8.0) == 0; };
+    EXPECT_TRUE(onNode(snapped->x, 210) && onNode(snapped->y, 110)) << snapped->x << "," << snapped->y;
+    state.endGridStroke();
+    // Beyond the last node the pen stays on the lattice's edge.
+    EXPECT_EQ(*state.beginGridStroke(true, makeGridLattice(store), {900, -50}), (platform::Point{314, 110}));
+    state.endGridStroke();
 }
 
 }  // namespace
