@@ -221,8 +221,8 @@ TEST_F(FrameRenderTest, ScreenshotOfFrameGuideAndDottedGrid) {
     QPainter painter(&shot);
     painter.drawImage(0, 0, overlay);
     painter.end();
-    const std::string path = std::string(NW_BINARY_DIR) + "/overlay-frame-guides.png";
-    ASSERT_TRUE(shot.save(QString::fromStdString(path)));
+    const QString path = QStringLiteral(NW_BINARY_DIR) + QStringLiteral("/overlay-frame-guides.png");
+    ASSERT_TRUE(shot.save(path));
     // The spiral's first arc starts in the bottom-left corner of the padded rectangle.
     EXPECT_GT(alphaAt(overlay, 175, 205), 0);
 }
