@@ -1,5 +1,6 @@
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -68,10 +69,16 @@ TEST(SmoothingSlotConfiguration, ReadingRules) {
         std::string text;
         bool decodes;
     };
+    // Appended piece by piece: gcc 12 misreads string + literal chains here (-Warray-bounds).
+    auto join = [](std::initializer_list<std::string_view> parts) {
+        std::string text;
+        for (std::string_view part : parts) text.append(part);
+        return text;
+    };
     const Case cases[] = {
-        {std::string(R"({"pressureSlot":)") + slot + "}", false},                        // no positionSlots
+        {join({R"({"pressureSlot":)", slot, "}"}), false},                        // no positionSlots
         {R"({"positionSlots":[],"pressureSlot":null})", true},                           // null is absent
-        {std::string(R"({"positionSlots":[)") + slot + R"(],"extra":[1,2]})", true},     // unknown keys ignored
+        {join({R"({"positionSlots":[)", slot, R"(],"extra":[1,2]})"}), true},     // unknown keys ignored
         {R"({"positionSlots":[{"algorithmID":"pull","sliderValue":0.5}]})", false},      // missing enabled
         {R"({"positionSlots":[{"algorithmID":"pull","sliderValue":"0.5","enabled":true}]})", false},
         {R"({"positionSlots":[{"algorithmID":"pull","sliderValue":0.5,"enabled":1}]})", false},
@@ -86,8 +93,8 @@ TEST(SmoothingSlotConfiguration, ReadingRules) {
     const auto nullPressure = decodeSlots(R"({"positionSlots":[],"pressureSlot":null})");
     EXPECT_FALSE(nullPressure->pressureSlot);
     // One bad slot fails the whole configuration, not just that slot.
-    const auto oneBad = decodeSlots(std::string(R"({"positionSlots":[)") + slot +
-                                    R"(,{"algorithmID":"nope","sliderValue":0.5,"enabled":true}]})");
+    const auto oneBad = decodeSlots(
+        join({R"({"positionSlots":[)", slot, R"(,{"algorithmID":"nope","sliderValue":0.5,"enabled":true}]})"}));
     EXPECT_FALSE(oneBad);
 }
 

@@ -381,7 +381,7 @@ TEST_F(GuideRulesTest, EachRulerDrawsItsGuideAndHandles) {
         painter.drawImage(QRect(static_cast<int>(i % 3) * 600, static_cast<int>(i / 3) * 400, 600, 400), image);
     }
     painter.end();
-    EXPECT_TRUE(sheet.save(QString::fromStdString(std::string(NW_BINARY_DIR) + "/overlay-rulers.png")));
+    EXPECT_TRUE(sheet.save(QStringLiteral(NW_BINARY_DIR "/overlay-rulers.png")));
 }
 
 }  // namespace
