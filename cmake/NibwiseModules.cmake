@@ -30,11 +30,18 @@ endfunction()
 # sources are compiled into test_<folder>, so each folder links once. Every case is still
 # registered with ctest on its own (and runs in a process of its own); Qt runs offscreen.
 # A folder whose tests need a QApplication before main passes OWN_MAIN and keeps a main in support/.
+# RECURSE also takes the *Test.cpp of subfolders (tests of src/panel/sections live in
+# tests/panel/sections and join test_panel); support/ folders are never tests.
 # The program's target name is returned in <var> when TARGET_VAR is given, for folder-specific
 # definitions and dependencies.
 function(nw_tests dir)
-  cmake_parse_arguments(T "OWN_MAIN" "TARGET_VAR" "DEPS" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  cmake_parse_arguments(T "OWN_MAIN;RECURSE" "TARGET_VAR" "DEPS" ${ARGN})
+  if(T_RECURSE)
+    file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+    list(FILTER tests EXCLUDE REGEX "/support/")
+  else()
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  endif()
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
   string(REPLACE "/" "_" prefix "${dir}")
   set(target test_${prefix})
