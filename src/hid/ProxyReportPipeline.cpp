@@ -33,6 +33,7 @@ std::span<const std::uint8_t> ProxyReportPipeline::process(std::span<const std::
     Lock lock(lock_);
     if (!WacomPenReport::isPenReport(report)) {
         ++stats_.passthrough;
+        if (!report.empty() && report[0] == WacomPenReport::reportID) noteMalformedPenReport(report.size());
         return report;
     }
     auto decoded = WacomPenReport::decode(report);
@@ -173,6 +174,17 @@ void ProxyReportPipeline::noteSwitchByte(std::uint8_t s) {
         logFormat("[ProxyPipeline] switches=0x%02x tip=%d barrel=%d barrel2=%d eraser=%d invert=%d inRange=%d "
                   "u36=%d pad=%d",
                   s, bit(0), bit(1), bit(2), bit(3), bit(4), bit(5), bit(6), bit(7)),
+        true);
+}
+
+void ProxyReportPipeline::noteMalformedPenReport(std::size_t length) {
+    // Once per length: a device that keeps sending them would otherwise flood the log.
+    const std::size_t bucket = std::min<std::size_t>(length, loggedMalformedLengths_.size() - 1);
+    if (loggedMalformedLengths_.test(bucket)) return;
+    loggedMalformedLengths_.set(bucket);
+    HIDDiagnosticsLog::shared().log(
+        logFormat("[ProxyPipeline] Report 0x10 mit %zu statt 27 Bytes — kein Stift-Report, ungefiltert weitergereicht",
+                  length),
         true);
 }
 

@@ -111,6 +111,7 @@ private:
                 bool tiltActive);
     void finishReport(const WacomPenReport& sent, bool contact, bool inRange, double rawX, double rawY, double t);
     void noteSwitchByte(std::uint8_t switches);
+    void noteMalformedPenReport(std::size_t length);
     const SentEntry* latestSent(double eventTime) const;
 
     mutable std::mutex lock_;
@@ -129,6 +130,7 @@ private:
     std::size_t sentRingHead_ = 0;
     std::bitset<256> seenSwitchBytes_;
     int seenSwitchByteCount_ = 0;
+    std::bitset<64> loggedMalformedLengths_;  // lengths of 63 bytes and more share the last bit
     WacomPenReport::Bytes output_{};
 };
 

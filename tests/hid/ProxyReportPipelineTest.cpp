@@ -107,6 +107,23 @@ TEST_F(PipelineTest, ReportsThatAreNotPenReportsPassAndLeaveTheStrokeAlone) {
     EXPECT_EQ(decoded(send(report(kTip))).x, WacomPenReport::quantize((52643.0 / 105286 * 1920 + 10) / 1920, 105286));
 }
 
+TEST_F(PipelineTest, ShortAndOversizedPenReportsAreLoggedOncePerLength) {
+    platform::LogCapture capture;
+    Bytes longReport = report(kTip);
+    longReport.push_back(0);
+    Bytes shortReport = report(kTip);
+    shortReport.pop_back();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(same(send(shortReport), shortReport));
+        EXPECT_TRUE(same(send(longReport), longReport));
+    }
+    HIDDiagnosticsLog::shared().flushAndWait();
+    EXPECT_EQ(capture.count("[ProxyPipeline] Report 0x10 mit 26 statt 27 Bytes"), 1u);
+    EXPECT_EQ(capture.count("[ProxyPipeline] Report 0x10 mit 28 statt 27 Bytes"), 1u);
+    EXPECT_EQ(pipeline.stats().passthrough, 6);
+    EXPECT_EQ(pipeline.stats().undecodable, 0);
+}
+
 TEST_F(PipelineTest, HoverReportsAreNeverChanged) {
     chain.position = chain.pressure = chain.tilt = true;
     for (int i = 0; i < 5; ++i) {
