@@ -51,7 +51,8 @@ OverlayViewController::OverlayViewController(AppCoordinator* coordinator, platfo
     : appDelegate(AppDelegate::applicationDelegate()),
       coordinator_(coordinator ? coordinator : &AppCoordinator::shared()),
       events_(events ? events : &platform::EventSystem::shared()),
-      actions_(defaultSystemActions()) {
+      actions_(defaultSystemActions()),
+      stroke_(coordinator_->algorithmState) {
     activeScreen = platform::Screen::mainScreen();
     if (!activeScreen) activeScreen = primaryScreen();
 }

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app/StrokeState.h"
 #include "hid/EventTimeBase.h"
 #include "hid/GateFlags.h"
 #include "platform/Geometry.h"
@@ -203,7 +204,11 @@ public:
     PenProximityType proximityType = PenProximityType::Pen;
     std::shared_ptr<platform::ShapeLayer> v4SmoothingVisualLine;
     std::shared_ptr<platform::ShapeLayer> v4SmoothingVisualTip;
-    bool v4StrokeIsOverPanel = false;
+    // The current stroke began over one of the program's own windows / its pen-down was taken over
+    // by the frame or a guide tool (both false between strokes).
+    bool v4StrokeIsOverPanel() const { return stroke_.overPanel(); }
+    bool v4StrokeIsOverIndicator() const { return stroke_.overIndicator(); }
+    const StrokeState& strokeState() const { return stroke_; }
     platform::Point previousLocation{0, 0};
     std::shared_ptr<platform::Screen> activeScreen;
     // The power gate (the stroke handlers run only while the tap is enabled), the application
@@ -230,6 +235,7 @@ private:
     void finishAccessibilityPrompt();
     void beginGridStroke(platform::Event& event);
     void appendRecordingSample(const platform::Event& event, platform::Point raw);
+    void hideSmoothingVisual();
 
     AppCoordinator* coordinator_;
     platform::EventSystem* events_;
@@ -248,8 +254,7 @@ private:
     double lastRawTimestamp_ = -1.0;
     double lastTimestampSeconds_ = 0;
     std::set<int> loggedEventTimeBases_;
-    // Per stroke: whether the chain has a pressure filter of its own (taken at pen-down).
-    bool strokeHasPressureFilter_ = false;
+    StrokeState stroke_;
 };
 
 }  // namespace nw

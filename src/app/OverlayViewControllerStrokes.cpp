@@ -91,8 +91,8 @@ Event* OverlayViewController::tapMouseDown(Event& event) {
     if (engine.stampArmed && !isPointerOverPanelWindows() && view.startStampInjection(event.location()))
         return nullptr;  // the pen-down only places the stamp
 
-    v4StrokeIsOverPanel = isPointerOverPanelWindows();
-    if (!v4StrokeIsOverPanel) {
+    stroke_.begin(isPointerOverPanelWindows());
+    if (!stroke_.overPanel()) {
         beginGridStroke(event);
         if (!isCloneEvent(event)) {
             auto& chain = coordinator().algorithmState.filterChain();
@@ -116,16 +116,16 @@ Event* OverlayViewController::tapMouseDown(Event& event) {
             : CursorInputStyle::Mouse;
 
     auto& tools = view.guideTools();
-    if (!v4StrokeIsOverPanel) {
+    if (!stroke_.overPanel()) {
         tools.frameMouseDown(view, event);
         tools.bendyStrokePending = false;
         rulerMouseDown(event);
         perspectiveMouseDown(event);
     }
-    gateFlags().setStrokeOverIndicator(event.type() == EventType::LeftMouseDown ? false : !tools.bendyStrokePending);
+    stroke_.setOverIndicator(event.type() == EventType::LeftMouseDown ? false : !tools.bendyStrokePending);
     logGateDecision("down:nachGates", event);
 
-    if (recording && !v4StrokeIsOverPanel && !gateFlags().strokeOverIndicator()) {
+    if (recording && stroke_.isFiltered()) {
         engine.beginStroke(eventTimestampSeconds(event) * 1e9);
         appendRecordingSample(event, raw);
     }
@@ -200,15 +200,15 @@ Event* OverlayViewController::tapMouseDragged(Event& event) {
     const bool recording = view.recordingEngine().isRecording;
     const Point raw = recording ? tabletEventLocation(event) : Point{0, 0};
 
-    if (!v4StrokeIsOverPanel) {
-        if (!gateFlags().strokeOverIndicator()) {
+    if (!stroke_.overPanel()) {
+        if (!stroke_.overIndicator()) {
             applyTabletSmoothing(event, false, isCloneEvent(event));
             updateSmoothingVisual();
         }
         view.guideTools().frameMouseDragged(view, event, eventSystem());
         rulerMouseDragged(event);
         perspectiveMouseDragged(event);
-        if (!gateFlags().strokeOverIndicator()) {
+        if (!stroke_.overIndicator()) {
             const Point q = event.location();
             if (const auto s = coordinator().algorithmState.snapToGrid(q)) {
                 event.setLocation(*s);
@@ -227,13 +227,13 @@ Event* OverlayViewController::tapMouseUp(Event& event) {
     auto& view = overlayView();
     auto& engine = view.recordingEngine();
     auto& c = coordinator();
-    const bool overPanel = v4StrokeIsOverPanel;
-    const bool overIndicator = gateFlags().strokeOverIndicator();
+    const bool overPanel = stroke_.overPanel();
+    const bool filtered = stroke_.isFiltered();
     const bool recording = engine.isRecording;
     const Point raw = recording ? tabletEventLocation(event) : Point{0, 0};
     const bool clone = isCloneEvent(event);
 
-    if (!overPanel && !overIndicator) {
+    if (filtered) {
         applyTabletSmoothing(event, true, clone);
         if (const auto s = c.algorithmState.snapToGrid(event.location())) event.setLocation(*s);
         if (recording) appendRecordingSample(event, raw);
@@ -253,11 +253,8 @@ Event* OverlayViewController::tapMouseUp(Event& event) {
             }
         }
     }
-    c.algorithmState.endGridStroke();
-    if (v4SmoothingVisualLine) v4SmoothingVisualLine->setHidden(true);
-    if (v4SmoothingVisualTip) v4SmoothingVisualTip->setHidden(true);
-    v4StrokeIsOverPanel = false;
-    gateFlags().setStrokeOverIndicator(false);
+    stroke_.end();
+    hideSmoothingVisual();
     view.lastUserMouseUpEvent = event;
 
     if (!overPanel) {
@@ -306,6 +303,11 @@ bool OverlayViewController::createSmoothingVisualLayers() {
     return true;
 }
 
+void OverlayViewController::hideSmoothingVisual() {
+    if (v4SmoothingVisualLine) v4SmoothingVisualLine->setHidden(true);
+    if (v4SmoothingVisualTip) v4SmoothingVisualTip->setHidden(true);
+}
+
 // The visual shows only on a visible overlay; without one nothing is built for it.
 void OverlayViewController::updateSmoothingVisual() {
     auto& view = overlayView();
@@ -313,8 +315,7 @@ void OverlayViewController::updateSmoothingVisual() {
     if (!window || !window->isVisible()) return;
     const auto snapshot = coordinator().algorithmState.filterChain().stageSnapshot();
     if (snapshot.count <= 0) {
-        if (v4SmoothingVisualLine) v4SmoothingVisualLine->setHidden(true);
-        if (v4SmoothingVisualTip) v4SmoothingVisualTip->setHidden(true);
+        hideSmoothingVisual();
         return;
     }
     if (!createSmoothingVisualLayers()) return;

@@ -138,8 +138,8 @@ void OverlayViewController::logGateDecision(const char* reason, const Event& eve
                        frame.maxY(), window->isVisible() ? 1 : 0);
     }
     const std::string gates = format("suspended=%d tapEnabled=%d overPanel=%d overIndicator=%d", gateFlags().appSuspended() ? 1 : 0,
-                                     gateFlags().tapEnabled() ? 1 : 0, v4StrokeIsOverPanel ? 1 : 0,
-                                     gateFlags().strokeOverIndicator() ? 1 : 0);
+                                     gateFlags().tapEnabled() ? 1 : 0, stroke_.overPanel() ? 1 : 0,
+                                     stroke_.overIndicator() ? 1 : 0);
     std::string screens;
     for (const auto& screen : platform::Screen::screens()) {
         if (!screens.empty()) screens += ' ';

@@ -23,7 +23,7 @@
 #include "presets/PresetData.h"
 #include "recording/RecordingEngine.h"
 #include "support/FakeProcessRunner.h"
-#include "recording/support/TempDataHome.h"
+#include "support/TempDataHome.h"
 #include "support/TempDefaults.h"
 
 using namespace nw;

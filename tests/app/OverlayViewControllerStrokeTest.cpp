@@ -256,7 +256,7 @@ TEST_F(OverlayStrokeTest, AStrokeOverTheProgramsOwnWindowIsNeitherFilteredNorRec
     EXPECT_FALSE(recorder.strokeInProgress);
     EXPECT_TRUE(recorder.recordedStrokes.empty());
     EXPECT_EQ(coordinator->algorithmState.filterChain().strokeCounter(), strokesBefore);  // no stroke began
-    EXPECT_FALSE(controller->v4StrokeIsOverPanel);
+    EXPECT_FALSE(controller->v4StrokeIsOverPanel());
     panel.orderOut();
 }
 

@@ -12,7 +12,7 @@
 #include "panel/main/PanelHost.h"
 #include "panel/main/RecordingSectionView.h"
 #include "platform/input/PenSampleSource.h"
-#include "recording/support/TempDataHome.h"
+#include "support/TempDataHome.h"
 #include "support/PanelClicks.h"
 
 namespace nw {

@@ -12,7 +12,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
-#include "recording/support/TempDataHome.h"
+#include "support/TempDataHome.h"
 #include "support/ManualTime.h"
 
 namespace nw {

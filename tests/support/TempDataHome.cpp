@@ -1,4 +1,4 @@
-#include "recording/support/TempDataHome.h"
+#include "support/TempDataHome.h"
 
 #include <cstdlib>
 #include <ctime>
