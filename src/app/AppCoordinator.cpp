@@ -3,7 +3,6 @@
 #include <any>
 
 #include "app/OverlayBridge.h"
-#include "app/UpdaterStandIn.h"
 #include "engine/FilterTiming.h"
 #include "overlay/GuideRules.h"
 #include "overlay/GuideTools.h"
@@ -11,6 +10,9 @@
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Updater.h"
+#include "preferences/V4BetaChannelDelegate.h"
+#include "preferences/V4UpdateWindowArbiter.h"
 #include "presets/PresetManager.h"
 #include "presets/PresetSnapshot.h"
 #include "settings/SettingsArchiving.h"
@@ -33,10 +35,17 @@ AppCoordinator& AppCoordinator::shared() {
     return *coordinator;
 }
 
-AppCoordinator::AppCoordinator(SettingsStore& store) : settings(store) {}
+AppCoordinator::AppCoordinator(SettingsStore& store) : settings(store) {
+    updateWindowArbiter = std::make_unique<V4UpdateWindowArbiter>();
+    betaChannelDelegate = std::make_unique<V4BetaChannelDelegate>(store.defaults());
+}
 
-standin::UpdaterController& AppCoordinator::updaterController() {
-    if (!updater_) updater_ = std::make_unique<standin::UpdaterController>();
+AppCoordinator::~AppCoordinator() = default;
+
+platform::StandardUpdaterController& AppCoordinator::updaterController() {
+    if (!updater_)
+        updater_ = std::make_unique<platform::StandardUpdaterController>(
+            true, betaChannelDelegate.get(), updateWindowArbiter.get(), settings.defaults());
     return *updater_;
 }
 

@@ -25,8 +25,10 @@ namespace nw {
 class OverlayViewController;
 class PresetManager;
 class V4PanelWindowController;
-namespace standin {
-class UpdaterController;
+class V4BetaChannelDelegate;
+class V4UpdateWindowArbiter;
+namespace platform {
+class StandardUpdaterController;
 }
 
 class AppCoordinator final {
@@ -38,11 +40,14 @@ public:
 
     // A coordinator over its own settings (tests); shared() uses SettingsStore::shared().
     explicit AppCoordinator(SettingsStore& settings);
+    ~AppCoordinator();
     AppCoordinator(const AppCoordinator&) = delete;
     AppCoordinator& operator=(const AppCoordinator&) = delete;
 
-    // The software-update controller, created and started on first use.
-    standin::UpdaterController& updaterController();
+    // The software-update controller, created on first use with its updater started, the beta
+    // delegate as the updater's delegate and the window arbiter as the user driver's; every later
+    // access answers the same controller.
+    platform::StandardUpdaterController& updaterController();
 
     // Makes every save of `settings` refresh the engine first and push the settings last, and
     // every power change re-judge the application filter.
@@ -82,13 +87,16 @@ public:
     std::set<std::int64_t> foreignTabletDeviceIDs;
     std::weak_ptr<void> proxyPipeline;
     std::int64_t proxiedTabletEventCount = 0;
+    // The update binding's delegates, made with the coordinator and kept for its life.
+    std::unique_ptr<V4UpdateWindowArbiter> updateWindowArbiter;
+    std::unique_ptr<V4BetaChannelDelegate> betaChannelDelegate;
 
     // The overlay controller while it is registered.
     std::shared_ptr<OverlayViewController> overlay() const { return overlayViewController.lock(); }
 
 private:
     void redrawOverlay();
-    std::unique_ptr<standin::UpdaterController> updater_;
+    std::unique_ptr<platform::StandardUpdaterController> updater_;
     PresetManager* presets_ = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "panel/main/PanelState.h"
+#include "preferences/HideablePanel.h"
 #include "recording/RecordedSession.h"
 
 namespace nw {
@@ -19,16 +20,6 @@ class RecordingEngine;
 namespace platform {
 class Shortcuts;
 }
-
-// What the hide shortcut needs of the floating panel: the window controller of the panel window
-// implements it. The first window of the program whose controller does is the panel.
-class HideablePanel {
-public:
-    virtual ~HideablePanel() = default;
-    virtual PanelState panelState() const = 0;
-    virtual PanelState lastDockSide() const = 0;
-    virtual void setPanelState(PanelState state) = 0;
-};
 
 class ShortcutsManager final {
 public:

@@ -8,7 +8,6 @@
 
 #include "app/AppCoordinator.h"
 #include "app/OverlayViewController.h"
-#include "app/UpdaterStandIn.h"
 #include "engine/ModulationConfiguration.h"
 #include "engine/SmoothingSlotConfiguration.h"
 #include "hid/ProxyGateState.h"

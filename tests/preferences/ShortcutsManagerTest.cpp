@@ -9,6 +9,8 @@
 
 #include "app/OverlayBridge.h"
 #include "app/OverlayViewControllerFixture.h"
+#include "panel/main/V4PanelWindowController.h"
+#include "platform/DispatchQueue.h"
 #include "platform/UserDefaults.h"
 #include "platform/input/Shortcuts.h"
 #include "platform/ui/Window.h"
@@ -234,6 +236,41 @@ TEST_F(ShortcutsManagerTest, HidingCyclesThePanelStates) {
         panel->dockSide = c.dockSide;
         fire(name::toggleHiding);
         EXPECT_EQ(panel->state, c.to) << rawValue(c.from) << " " << rawValue(c.dockSide);
+    }
+}
+
+// The program's own panel controller answers the hide shortcut: each release moves the real panel
+// one step through its states, and the panel keeps the settings it owns up to date.
+TEST_F(ShortcutsManagerTest, HidingCyclesTheRealPanelThroughItsStates) {
+    auto panel = std::make_unique<V4PanelWindowController>(settings.get(), &platform::UserDefaults::standard());
+    panel->showWindow();
+    auto settle = [&] {
+        platform::MainQueue::drain();
+        clock.advance(1.0);
+        platform::MainQueue::drain();
+    };
+    settle();
+    const struct {
+        std::optional<PanelState> start;  // set on the panel first, when given
+        PanelState after;
+        bool minimized;
+        std::int64_t dockedSide;
+    } steps[] = {
+        {PanelState::floating, PanelState::minimized, true, 0},
+        {std::nullopt, PanelState::floating, false, 0},
+        {PanelState::dockedLeft, PanelState::collapsed, false, 1},
+        {std::nullopt, PanelState::dockedLeft, false, 1},
+        {PanelState::dockedRight, PanelState::collapsed, false, 2},
+        {std::nullopt, PanelState::dockedRight, false, 2},
+    };
+    for (const auto& step : steps) {
+        if (step.start) panel->setPanelState(*step.start);
+        settle();
+        fire(name::toggleHiding);
+        settle();
+        EXPECT_EQ(panel->panelState(), step.after) << rawValue(step.after);
+        EXPECT_EQ(settings->v4PanelMinimized(), step.minimized) << rawValue(step.after);
+        EXPECT_EQ(settings->v4DockedSideRaw(), step.dockedSide) << rawValue(step.after);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "platform/Timer.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Window.h"
+#include "preferences/HideablePanel.h"
 
 namespace nw {
 
@@ -32,7 +33,9 @@ class Screen;
 class UserDefaults;
 }  // namespace platform
 
-class V4PanelWindowController final : public platform::WindowController, public platform::WindowDelegate {
+class V4PanelWindowController final : public platform::WindowController,
+                                      public platform::WindowDelegate,
+                                      public HideablePanel {
 public:
     static constexpr const char* kContentSizeDidChangeNotification = "v4PanelContentSizeDidChange";
     static constexpr double kSlideDuration = 0.22;      // s, every slide and frame animation
@@ -45,10 +48,10 @@ public:
     // Brings the panel window front unless the panel is collapsed (the notch stands for it then).
     void showWindow() override;
     // The only way to change the state: does nothing for the current state.
-    void setPanelState(PanelState state);
+    void setPanelState(PanelState state) override;
 
-    PanelState panelState() const { return panelState_; }
-    PanelState lastDockSide() const { return lastDockSide_; }
+    PanelState panelState() const override { return panelState_; }
+    PanelState lastDockSide() const override { return lastDockSide_; }
     DockAlignment dockAlignment() const { return dockAlignment_; }
     std::optional<std::uint32_t> preferredDisplayID() const { return preferredDisplayID_; }
     bool showsScrollGutter() const { return showsScrollGutter_; }

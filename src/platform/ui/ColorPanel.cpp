@@ -17,6 +17,7 @@ void ColorPanel::ensureDialog() {
   dialog_->setOption(QColorDialog::DontUseNativeDialog, true);
   dialog_->setOption(QColorDialog::ShowAlphaChannel, showsAlpha_);
   dialog_->setWindowTitle(QStringLiteral("Colors"));
+  dialog_->setWindowFlag(Qt::WindowStaysOnTopHint, level_ > 0);
   QObject::connect(dialog_.get(), &QColorDialog::currentColorChanged, [this](const QColor& c) {
     if (settingDialog_) return;
     pickColor(Color::sRGB(c.redF(), c.greenF(), c.blueF(), c.alphaF()));
@@ -46,6 +47,12 @@ void ColorPanel::orderFront() {
   dialog_->show();
   dialog_->raise();
   visible_ = true;
+}
+
+void ColorPanel::setLevel(int level) {
+  level_ = level;
+  // Qt knows only "on top" or not: any raised level keeps the panel above normal windows.
+  if (dialog_) dialog_->setWindowFlag(Qt::WindowStaysOnTopHint, level > 0);
 }
 
 void ColorPanel::orderOut() {

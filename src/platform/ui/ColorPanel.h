@@ -5,6 +5,7 @@
 // is active, deactivates it.
 
 #include <QColorDialog>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -25,6 +26,16 @@ class ColorPanel {
   bool isVisible() const;
   void orderFront();
   void orderOut();
+  /// The panel's window level (above windows of lower levels while shown) and its behaviour
+  /// flags, as the platform's windows have them.
+  int level() const { return level_; }
+  void setLevel(int level);
+  std::uint64_t collectionBehavior() const { return collection_; }
+  void setCollectionBehavior(std::uint64_t behavior) { collection_ = behavior; }
+  bool becomesKeyOnlyIfNeeded() const { return keyOnlyIfNeeded_; }
+  void setBecomesKeyOnlyIfNeeded(bool v) { keyOnlyIfNeeded_ = v; }
+  bool hidesOnDeactivate() const { return hidesOnDeactivate_; }
+  void setHidesOnDeactivate(bool v) { hidesOnDeactivate_ = v; }
 
   /// The panel's target: `owner` identifies it (the active well); null clears it.
   void setTarget(const void* owner, std::function<void(const Color&)> handler);
@@ -40,6 +51,10 @@ class ColorPanel {
   Color color_ = Color::white();
   bool showsAlpha_ = true;
   bool visible_ = false;
+  int level_ = 3;  // the floating level
+  std::uint64_t collection_ = 0;
+  bool keyOnlyIfNeeded_ = true;
+  bool hidesOnDeactivate_ = true;
   bool settingDialog_ = false;
   const void* target_ = nullptr;
   std::function<void(const Color&)> handler_;

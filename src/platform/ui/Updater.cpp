@@ -1,0 +1,69 @@
+#include "platform/ui/Updater.h"
+
+#include "platform/Bundle.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/Alert.h"
+
+namespace nw::platform {
+
+Updater::Updater(UserDefaults& defaults, UpdaterDelegate* delegate, UserDriverDelegate* userDriverDelegate)
+    : defaults_(defaults), delegate_(delegate), userDriverDelegate_(userDriverDelegate) {}
+
+bool Updater::automaticallyChecksForUpdates() const {
+    return !defaults_.contains(kAutomaticChecksKey) || defaults_.boolForKey(kAutomaticChecksKey);
+}
+
+void Updater::setAutomaticallyChecksForUpdates(bool on) { defaults_.setBool(kAutomaticChecksKey, on); }
+
+void Updater::start() {
+    if (started_) return;
+    started_ = true;
+    Log::info(automaticallyChecksForUpdates() ? "[Update] Updater gestartet, automatische Prüfung an"
+                                              : "[Update] Updater gestartet, automatische Prüfung aus");
+    if (automaticallyChecksForUpdates()) checkForUpdatesInBackground();
+}
+
+void Updater::checkForUpdates() { check(true); }
+
+void Updater::checkForUpdatesInBackground() { check(false); }
+
+void Updater::check(bool userInitiated) {
+    ++checks_;
+    lastChannels_ = delegate_ ? delegate_->allowedChannels(*this) : std::set<std::string>{};
+    std::string channels = "Standard";
+    for (const auto& c : lastChannels_) channels += ", " + c;
+    Log::info("[Update] Keine neue Version verfügbar (Kanäle: " + channels + ", ohne Update-Dienst geprüft)");
+    if (!userInitiated) return;
+
+    if (userDriverDelegate_) userDriverDelegate_->willShowModalAlert();
+    Alert alert;
+    alert.setStyle(AlertStyle::informational);
+    alert.setMessageText("You're up to date!");
+    const auto bundle = Bundle::main();
+    alert.setInformativeText("Version " + (bundle.shortVersion.empty() ? std::string("?") : bundle.shortVersion) +
+                             " is currently the newest version available.");
+    alert.addButton("OK");
+    (void)alert.runModal();
+    if (userDriverDelegate_) {
+        userDriverDelegate_->didShowModalAlert();
+        userDriverDelegate_->willFinishUpdateSession();
+    }
+}
+
+StandardUpdaterController::StandardUpdaterController(bool startingUpdater, UpdaterDelegate* updaterDelegate,
+                                                     UserDriverDelegate* userDriverDelegate)
+    : StandardUpdaterController(startingUpdater, updaterDelegate, userDriverDelegate, UserDefaults::standard()) {}
+
+StandardUpdaterController::StandardUpdaterController(bool startingUpdater, UpdaterDelegate* updaterDelegate,
+                                                     UserDriverDelegate* userDriverDelegate, UserDefaults& defaults)
+    : updater_(std::make_unique<Updater>(defaults, updaterDelegate, userDriverDelegate)) {
+    if (startingUpdater) updater_->start();
+}
+
+void StandardUpdaterController::checkForUpdates() {
+    updater_->start();
+    updater_->checkForUpdates();
+}
+
+}  // namespace nw::platform

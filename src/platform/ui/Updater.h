@@ -1,0 +1,91 @@
+#pragma once
+// The software-update component: a standard updater controller with its updater, the automatic-
+// check setting, the allowed channels, a user-initiated check and the user driver that shows the
+// component's alerts and update windows.
+//
+// No update service exists for the program on this desktop: the updater lives in the process,
+// answers every check with "no update available" and logs it; nothing is fetched from the
+// network. The delegates are told what a networked updater would tell them: a user-initiated
+// check shows the component's "up to date" alert, bracketed by the modal-alert notices and
+// closed by the end of the update session. Main thread only.
+#include <memory>
+#include <set>
+#include <string>
+
+namespace nw::platform {
+
+class Updater;
+class UserDefaults;
+
+// The program's answers to the updater.
+class UpdaterDelegate {
+public:
+    virtual ~UpdaterDelegate() = default;
+    // The channels the updater may offer besides its default one; asked at every check.
+    virtual std::set<std::string> allowedChannels(Updater& updater) = 0;
+};
+
+// What the standard user driver tells the program around its windows and alerts.
+class UserDriverDelegate {
+public:
+    virtual ~UserDriverDelegate() = default;
+    virtual void willShowModalAlert() {}
+    virtual void didShowModalAlert() {}
+    // An update is about to be shown (found, downloading, ready to install: any state).
+    virtual void willShowUpdate() {}
+    virtual void willFinishUpdateSession() {}
+};
+
+class Updater {
+public:
+    // The component's own user-defaults key of the automatic-check setting (true when absent).
+    static constexpr const char* kAutomaticChecksKey = "NWUpdaterEnableAutomaticChecks";
+
+    Updater(UserDefaults& defaults, UpdaterDelegate* delegate, UserDriverDelegate* userDriverDelegate);
+
+    bool automaticallyChecksForUpdates() const;
+    void setAutomaticallyChecksForUpdates(bool on);
+
+    // Starts the updater; with automatic checks on it checks in the background at once.
+    void start();
+    bool isStarted() const { return started_; }
+
+    // A check the user asked for: its answer is shown.
+    void checkForUpdates();
+    // A check nobody asked for: its answer is only logged.
+    void checkForUpdatesInBackground();
+
+    // Checks made so far and the channels the last one was allowed (tests, diagnostics).
+    int checkCount() const { return checks_; }
+    const std::set<std::string>& lastAllowedChannels() const { return lastChannels_; }
+
+private:
+    void check(bool userInitiated);
+
+    UserDefaults& defaults_;
+    UpdaterDelegate* delegate_;
+    UserDriverDelegate* userDriverDelegate_;
+    bool started_ = false;
+    int checks_ = 0;
+    std::set<std::string> lastChannels_;
+};
+
+// The standard updater controller: owns the updater and starts it when asked to at creation.
+class StandardUpdaterController {
+public:
+    // The delegates are not owned and must outlive the controller.
+    StandardUpdaterController(bool startingUpdater, UpdaterDelegate* updaterDelegate,
+                              UserDriverDelegate* userDriverDelegate);
+    StandardUpdaterController(bool startingUpdater, UpdaterDelegate* updaterDelegate,
+                              UserDriverDelegate* userDriverDelegate, UserDefaults& defaults);
+
+    Updater& updater() { return *updater_; }
+    void startUpdater() { updater_->start(); }
+    // The "Check for Updates" action (starts the updater first when it is not running).
+    void checkForUpdates();
+
+private:
+    std::unique_ptr<Updater> updater_;
+};
+
+}  // namespace nw::platform
