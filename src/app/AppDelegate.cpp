@@ -19,6 +19,7 @@
 #include "platform/input/Shortcuts.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/UIEvent.h"
+#include "platform/ui/Updater.h"
 #include "presets/Document.h"
 #include "presets/PresetManager.h"
 #include "preferences/DefaultShortcuts.h"
@@ -107,7 +108,10 @@ void AppDelegate::applicationDidFinishLaunching() {
     quitRunningLauncher();
     startMainUI();
     ScreenManager::shared().startObserving();
-    (void)coordinator.updaterController();
+    // The updater starts with the program; its start closes the launch in the diagnostics log.
+    const bool automatic = coordinator.updaterController().updater().automaticallyChecksForUpdates();
+    appLog(automatic ? "[Update] Updater gestartet, automatische Prüfung an"
+                     : "[Update] Updater gestartet, automatische Prüfung aus");
     startCoreHIDProxy();
 }
 

@@ -19,8 +19,6 @@ void Updater::setAutomaticallyChecksForUpdates(bool on) { defaults_.setBool(kAut
 void Updater::start() {
     if (started_) return;
     started_ = true;
-    Log::info(automaticallyChecksForUpdates() ? "[Update] Updater gestartet, automatische Prüfung an"
-                                              : "[Update] Updater gestartet, automatische Prüfung aus");
     if (automaticallyChecksForUpdates()) checkForUpdatesInBackground();
 }
 
