@@ -1,6 +1,7 @@
 #include "platform/PropertyList.h"
 
 #include "platform/PropertyListBinary.h"
+#include "platform/PropertyListXml.h"
 
 #include <plist/plist.h>
 
@@ -258,10 +259,6 @@ using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
 // libplist keeps dates as whole seconds plus microseconds since the reference date, and splits
 // the stored double by truncation with a non-negative microsecond part.
-PlistDate dateFromParts(std::int32_t sec, std::int32_t usec) {
-    const double frac = static_cast<double>(std::abs(usec)) / 1e6;
-    return PlistDate{sec < 0 ? static_cast<double>(sec) - frac : static_cast<double>(sec) + frac};
-}
 
 void dateToParts(PlistDate date, std::int32_t& sec, std::int32_t& usec) {
     double s = date.secondsSinceReference;
@@ -307,141 +304,6 @@ plist_t toNode(const PropertyList& value) {
     case PlistKind::Uid: return plist_new_uid(value.asUid());
     }
     return plist_new_dict();
-}
-
-// The XML reader's tree in our values. Text that is not valid UTF-8 is repaired as the binary
-// reader does.
-struct FromNode {
-    std::string error;
-    std::size_t repaired = 0;
-
-    std::string text(const char* p, std::size_t len) {
-        std::string s(p ? p : "", p ? len : 0);
-        if (binary_plist::isValidUtf8(s)) return s;
-        ++repaired;
-        return binary_plist::repairedUtf8(s);
-    }
-
-    std::optional<PropertyList> convert(plist_t node, int depth) {
-        if (depth > PropertyList::kMaxDepth) {
-            error = "nesting deeper than " + std::to_string(PropertyList::kMaxDepth) + " levels";
-            return std::nullopt;
-        }
-        switch (plist_get_node_type(node)) {
-        case PLIST_BOOLEAN: {
-            std::uint8_t b = 0;
-            plist_get_bool_val(node, &b);
-            return PropertyList(b != 0);
-        }
-        case PLIST_UINT: {
-            std::uint64_t u = 0;
-            plist_get_uint_val(node, &u);
-            return PropertyList(PlistInteger{static_cast<std::int64_t>(u), false});
-        }
-        case PLIST_REAL: {
-            double d = 0;
-            plist_get_real_val(node, &d);
-            return PropertyList(d);
-        }
-        case PLIST_STRING:
-        case PLIST_KEY: {
-            std::uint64_t len = 0;
-            const char* p = plist_get_string_ptr(node, &len);
-            return PropertyList(text(p, static_cast<std::size_t>(len)));
-        }
-        case PLIST_DATA: {
-            std::uint64_t len = 0;
-            const char* p = plist_get_data_ptr(node, &len);
-            PlistData bytes;
-            if (p && len) bytes.assign(reinterpret_cast<const std::uint8_t*>(p), reinterpret_cast<const std::uint8_t*>(p) + len);
-            return PropertyList(std::move(bytes));
-        }
-        case PLIST_DATE: {
-            std::int32_t sec = 0, usec = 0;
-            plist_get_date_val(node, &sec, &usec);
-            return PropertyList(dateFromParts(sec, usec));
-        }
-        case PLIST_UID: {
-            std::uint64_t u = 0;
-            plist_get_uid_val(node, &u);
-            return PropertyList(PlistUid{u});
-        }
-        case PLIST_ARRAY: {
-            PlistArray out;
-            const std::uint32_t n = plist_array_get_size(node);
-            out.reserve(n);
-            for (std::uint32_t i = 0; i < n; ++i) {
-                plist_t item = plist_array_get_item(node, i);
-                if (!item) {
-                    error = "missing array element";
-                    return std::nullopt;
-                }
-                auto v = convert(item, depth + 1);
-                if (!v) return std::nullopt;
-                out.push_back(std::move(*v));
-            }
-            return PropertyList(std::move(out));
-        }
-        case PLIST_DICT: return convertDict(node, depth);
-        default: break;
-        }
-        error = "unsupported value type";
-        return std::nullopt;
-    }
-
-    std::optional<PropertyList> convertDict(plist_t node, int depth) {
-        std::vector<PlistDictionary::Entry> entries;
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(node, &it);
-        if (!it) return PropertyList(PlistDictionary{});
-        for (;;) {
-            char* key = nullptr;
-            plist_t item = nullptr;
-            plist_dict_next_item(node, it, &key, &item);
-            if (!item) {
-                std::free(key);
-                break;
-            }
-            std::string k = key ? text(key, std::strlen(key)) : std::string();
-            std::free(key);
-            auto v = convert(item, depth + 1);
-            if (!v) {
-                std::free(it);
-                return std::nullopt;
-            }
-            entries.emplace_back(std::move(k), std::move(*v));
-        }
-        std::free(it);
-        PlistDictionary out(std::move(entries));
-        // XML keyed archives write an object reference as <dict><key>CF$UID</key><integer>.
-        if (out.size() == 1) {
-            const PropertyList* uid = out.find("CF$UID");
-            if (uid && uid->isInteger() && uid->asInt() >= 0) return PropertyList(PlistUid{uid->asUInt()});
-        }
-        return PropertyList(std::move(out));
-    }
-};
-
-// Nesting depth of an XML document, counted from container tags. libplist's XML reader recurses
-// per level, so overly deep input is refused before it gets there.
-bool xmlNestingWithin(std::string_view text, int limit) {
-    int depth = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '<') continue;
-        const std::string_view rest = text.substr(i + 1);
-        const bool closing = !rest.empty() && rest[0] == '/';
-        const std::string_view name = closing ? rest.substr(1) : rest;
-        const bool container = name.starts_with("array") || name.starts_with("dict");
-        if (!container) continue;
-        const std::size_t gt = rest.find('>');
-        const bool selfClosing = gt != std::string_view::npos && gt > 0 && rest[gt - 1] == '/';
-        if (closing) {
-            --depth;
-        } else if (!selfClosing && ++depth > limit) {
-            return false;
-        }
-    }
-    return true;
 }
 
 std::string formatDouble(double d) {
@@ -571,26 +433,8 @@ PropertyList::ReadResult PropertyList::fromBytes(std::span<const std::uint8_t> b
         result.error = "not a property list (neither binary nor XML)";
         return result;
     }
-    result.format = *format;
-    const char* p = reinterpret_cast<const char*>(bytes.data());
-    const auto n = static_cast<std::uint32_t>(bytes.size());
     if (*format == PlistFormat::Binary) return binary_plist::read(bytes, kMaxDepth);
-    if (!xmlNestingWithin(std::string_view(p, n), kMaxDepth)) {
-        result.error = "nesting deeper than " + std::to_string(kMaxDepth) + " levels";
-        return result;
-    }
-    plist_t raw = nullptr;
-    plist_from_xml(p, n, &raw);
-    PlistPtr root(raw);
-    if (!root) {
-        result.error = "malformed XML property list";
-        return result;
-    }
-    FromNode conv;
-    result.value = conv.convert(root.get(), 0);
-    if (!result.value) result.error = conv.error;
-    result.repairedStrings = conv.repaired;
-    return result;
+    return xml_plist::read(bytes, kMaxDepth);
 }
 
 std::vector<std::uint8_t> PropertyList::toBinary() const { return binary_plist::write(*this); }

@@ -13,8 +13,9 @@
 // Reading accepts binary ("bplist00") and XML property lists, detected from the first bytes, and
 // never throws: a failure is an error value that says why. Writing produces either form.
 // Binary files keep every value exactly: dates as stored doubles, unsigned integers above
-// INT64_MAX, strings holding NUL characters. XML keeps dates to the whole second, writes strings up
-// to their first NUL character and reads every integer as signed. Strings are UTF-8; text that is
+// INT64_MAX, strings holding NUL characters. Both readers give unsigned integers above INT64_MAX
+// as unsigned; the XML writer keeps dates to the whole second and writes strings up to their first
+// NUL character (the program writes binary files only). Strings are UTF-8; text that is
 // not valid UTF-8 reads with U+FFFD in place of the bad bytes and is written that way too, so a
 // written file always reads back.
 #include <chrono>

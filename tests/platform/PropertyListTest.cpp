@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -392,4 +393,91 @@ TEST(PropertyList, RepeatedKeysKeepTheLastValueInTheFirstPlace) {
     EXPECT_EQ(r->asDictionary().keys(), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(r->get("a")->asInt(), 3);
     EXPECT_EQ(r->get("b")->asInt(), 2);
+}
+
+TEST(PropertyList, XmlFilesReadLikeBinaryOnes) {
+    const std::string xml =
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+        "<!-- written by hand -->\n"
+        "<plist version=\"1.0\">\n<dict>\n"
+        "  <key>uint64 max</key><integer>18446744073709551615</integer>\n"
+        "  <key>2^63</key><integer>9223372036854775808</integer>\n"
+        "  <key>int64 min</key><integer>-9223372036854775808</integer>\n"
+        "  <key>hex</key><integer> 0x10 </integer>\n"
+        "  <key>with NUL</key><string>a&#0;b</string>\n"
+        "  <key>entities</key><string>&lt;&amp;&gt;&quot;&apos;&#xE9;&#233;<![CDATA[<raw & text>]]></string>\n"
+        "  <key></key><string/>\n"
+        "  <key>reals</key><array><real>0.1</real><real>-inf</real><real>NaN</real><real>1e400</real></array>\n"
+        "  <key>when</key><date>2001-01-01T00:00:01.25Z</date>\n"
+        "  <key>before 1677</key><date>1600-03-01T00:00:00Z</date>\n"
+        "  <key>blob</key><data>\n  3q2+\n  7w==\n</data>\n"
+        "  <key>flags</key><array><true/><false/><dict/><array/></array>\n"
+        "  <key>ref</key><dict><key>CF$UID</key><integer>9223372036854775809</integer></dict>\n"
+        "</dict>\n</plist>\n";
+    const auto r = PropertyList::fromBytes(xml);
+    ASSERT_TRUE(r) << r.error;
+    EXPECT_EQ(r.format, PlistFormat::Xml);
+    EXPECT_TRUE(r->get("uint64 max")->isUnsignedInteger());
+    EXPECT_EQ(r->get("uint64 max")->asUInt(), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_TRUE(r->get("2^63")->isUnsignedInteger());
+    EXPECT_FALSE(r->get("int64 min")->isUnsignedInteger());
+    EXPECT_EQ(r->get("int64 min")->asInt(), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(r->get("hex")->asInt(), 16);
+    EXPECT_EQ(r->get("with NUL")->asString(), std::string("a\0b", 3));
+    EXPECT_EQ(r->get("entities")->asString(), "<&>\"'\xC3\xA9\xC3\xA9<raw & text>");
+    EXPECT_EQ(r->get("")->asString(), "");
+    const auto& reals = *r->get("reals");
+    EXPECT_EQ(reals.at(0)->asDouble(), 0.1);
+    EXPECT_EQ(reals.at(1)->asDouble(), -std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::isnan(reals.at(2)->asDouble()));
+    EXPECT_EQ(reals.at(3)->asDouble(), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(r->get("when")->asDate().secondsSinceReference, 1.25);
+    EXPECT_EQ(r->get("before 1677")->asDate().unixSeconds(), -11670912000.0);
+    EXPECT_EQ(r->get("blob")->asData(), (PlistData{0xDE, 0xAD, 0xBE, 0xEF}));
+    EXPECT_EQ(r->get("flags")->at(0)->asBool(false), true);
+    EXPECT_TRUE(r->get("flags")->at(2)->isDictionary());
+    EXPECT_EQ(r->get("ref")->asUid(), 9223372036854775809u);
+    // Read from XML and written as binary, an unsigned value stays unsigned.
+    const auto again = PropertyList::fromBytes(r->toBinary());
+    ASSERT_TRUE(again) << again.error;
+    EXPECT_EQ(again->get("uint64 max")->asUInt(), std::numeric_limits<std::uint64_t>::max());
+}
+
+TEST(PropertyList, MalformedXmlIsRefusedWithItsReason) {
+    struct Case {
+        const char* name;
+        std::string xml;
+        const char* errorContains;
+    };
+    const Case cases[] = {
+        {"integer beyond 64 bits", "<plist><integer>18446744073709551616</integer></plist>", "bad <integer>"},
+        {"negative beyond 64 bits", "<plist><integer>-9223372036854775809</integer></plist>", "bad <integer>"},
+        {"integer with text", "<plist><integer>12abc</integer></plist>", "bad <integer>"},
+        {"real with text", "<plist><real>1.5x</real></plist>", "bad <real>"},
+        {"date without zone", "<plist><date>2001-01-01T00:00:00</date></plist>", "bad <date>"},
+        {"month 13", "<plist><date>2001-13-01T00:00:00Z</date></plist>", "bad <date>"},
+        {"bad base64", "<plist><data>3q2*</data></plist>", "bad base64"},
+        {"value without key", "<plist><dict><string>x</string></dict></plist>", "expected <key>"},
+        {"mismatched end", "<plist><array></dict></plist>", "expected </array>"},
+        {"unknown element", "<plist><thing/></plist>", "unknown element"},
+        {"unknown entity", "<plist><string>&nbsp;</string></plist>", "unknown entity"},
+        {"surrogate reference", "<plist><string>&#xD800;</string></plist>", "character reference"},
+        {"trailing text", "<plist><true/></plist>junk", "text after"},
+        {"unterminated comment", "<plist><!-- <true/></plist>", "unterminated"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = PropertyList::fromBytes(c.xml);
+        EXPECT_FALSE(r);
+        EXPECT_NE(r.error.find("malformed XML"), std::string::npos) << r.error;
+        EXPECT_NE(r.error.find(c.errorContains), std::string::npos) << r.error;
+    }
+    // Every prefix of a valid document fails cleanly.
+    const auto whole = sampleTree().serialize(PlistFormat::Xml);
+    const std::string text(whole.begin(), whole.end());
+    for (std::size_t n = 1; n + 1 < text.size(); ++n) {
+        const auto prefix = PropertyList::fromBytes(text.substr(0, n));
+        if (prefix) ADD_FAILURE() << "prefix of " << n << " bytes read";
+    }
 }
