@@ -25,6 +25,7 @@
 #include "preferences/DefaultShortcuts.h"
 #include "preferences/LegacyShortcutMigration.h"
 #include "preferences/ShortcutsManager.h"
+#include "preferences/V4PrefsWindowController.h"
 #include "recording/RecordingEngine.h"
 
 namespace nw {
@@ -145,6 +146,7 @@ void AppDelegate::installPanelHost() {
         return overlay ? &overlay->overlayView() : nullptr;
     };
     host.applicationDidActivate = [](const platform::Notification& n) { updateAppSuspension(&n); };
+    host.showPreferences = [] { V4PrefsWindowController::show(); };
     host.terminate = [] { QCoreApplication::exit(0); };
 }
 

@@ -13,11 +13,14 @@
 #include "platform/DispatchQueue.h"
 #include "platform/UserDefaults.h"
 #include "platform/input/Shortcuts.h"
+#include "platform/ui/ShortcutRecorder.h"
 #include "platform/ui/Window.h"
 #include "presets/PresetListEntry.h"
 #include "presets/PresetManager.h"
 #include "presets/PresetSnapshot.h"
 #include "preferences/ShortcutNames.h"
+#include "preferences/V4PrefsShortcutsView.h"
+#include "support/UIActions.h"
 
 namespace nw {
 namespace {
@@ -341,6 +344,43 @@ TEST_F(ShortcutsManagerTest, ReplayActionsDoNothingWithoutTheOverlay) {
     settings->setShowHelperLines(false);
     fire(name::toggleHelperLines);  // still toggles and saves
     EXPECT_TRUE(stored().showHelperLines());
+}
+
+
+// The Shortcuts tab over the same shortcut component: a combination recorded there acts on its
+// next release with no restart, and a cleared name keeps its handler for the next combination.
+TEST_F(ShortcutsManagerTest, TheShortcutsTabRecordsAndClearsCombinationsThatActAtOnce) {
+    auto window = std::make_shared<platform::Window>(platform::Rect{100, 100, 640, 600}, platform::WindowStyle::titled);
+    auto tab = std::make_shared<V4PrefsShortcutsView>(shortcuts);
+    window->setContentView(tab);
+    window->orderFront();
+    window->layoutIfNeeded();
+    for (auto shortcut : name::all) EXPECT_NE(tab->recorder(shortcut), nullptr) << shortcut;
+    // Every recorder of a card starts at the same place, whatever its label's length.
+    EXPECT_EQ(tab->recorder(name::togglePower)->convertPointToView({0, 0}, nullptr).x,
+              tab->recorder(name::toggleHelperLines)->convertPointToView({0, 0}, nullptr).x);
+
+    shortcuts.clear(name::toggleGridSnap);
+    auto* recorder = tab->recorder(name::toggleGridSnap);
+    auto type = [&](std::uint16_t keyCode, platform::ModifierFlags flags) {
+        test::click(*recorder, {20, recorder->bounds().midY()});
+        window->sendEvent(platform::UIEvent::key(platform::UIEventType::keyDown, keyCode, "", flags));
+    };
+    constexpr std::uint16_t kG = 5, kDelete = 51;
+    type(kG, platform::ModifierFlag::control | platform::ModifierFlag::option);
+    ASSERT_TRUE(shortcuts.hasCombination(name::toggleGridSnap));
+    EXPECT_EQ(recorder->displayedText(), shortcuts.combination(name::toggleGridSnap)->description());
+    const bool before = settings->gridSnapEnabled();
+    fire(name::toggleGridSnap);
+    EXPECT_NE(settings->gridSnapEnabled(), before) << "the new combination acts on its first release";
+
+    type(kDelete, 0);
+    EXPECT_FALSE(shortcuts.hasCombination(name::toggleGridSnap));
+    EXPECT_TRUE(shortcuts.hasHandlers(name::toggleGridSnap));
+    type(kG, platform::ModifierFlag::command | platform::ModifierFlag::shift);
+    fire(name::toggleGridSnap);
+    EXPECT_EQ(settings->gridSnapEnabled(), before) << "recorded again, the same handler fires";
+    window->grabImage().save(QStringLiteral(NW_BINARY_DIR "/prefs-shortcuts-recorded.png"));
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+#include "platform/ApplicationDirectory.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+namespace nw::platform {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> ApplicationDirectory::applicationFolders() {
+    std::vector<std::string> folders;
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (dataHome && *dataHome)
+        folders.push_back(std::string(dataHome) + "/applications");
+    else if (home && *home)
+        folders.push_back(std::string(home) + "/.local/share/applications");
+    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+    std::stringstream dirs(dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        if (!dir.empty()) folders.push_back(dir + "/applications");
+    return folders;
+}
+
+std::optional<std::string> ApplicationDirectory::pathForBundleIdentifier(const std::string& bundleIdentifier) {
+    // An identifier is a file name, never a path: anything with a separator names no bundle.
+    if (bundleIdentifier.empty() || bundleIdentifier.find('/') != std::string::npos || bundleIdentifier == "." ||
+        bundleIdentifier == "..")
+        return std::nullopt;
+    for (const auto& folder : applicationFolders()) {
+        const fs::path candidate = fs::path(folder) / (bundleIdentifier + "." + kBundleExtension);
+        std::error_code error;
+        if (fs::is_regular_file(candidate, error)) return candidate.string();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ApplicationDirectory::bundleIdentifierOfBundle(const std::string& path) {
+    const fs::path p(path);
+    std::error_code error;
+    if (p.extension() != std::string(".") + kBundleExtension || !fs::is_regular_file(p, error)) return std::nullopt;
+    const std::string id = p.stem().string();
+    if (id.empty()) return std::nullopt;
+    return id;
+}
+
+}  // namespace nw::platform

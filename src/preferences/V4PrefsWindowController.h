@@ -1,0 +1,45 @@
+#pragma once
+// Owns the preferences panel and its content for the life of the process: show() makes the one
+// controller on first use and later only brings the same panel front (closing it only hides it,
+// so its place and the selected tab survive). The panel's height follows the content, which
+// reports it with "v4PrefsContentSizeDidChange" {"height": points}: the panel grows and shrinks
+// downward from a fixed top edge, never taller than its screen's visible area, and is moved up
+// to rest on the bottom of that area when it would hang below it. Main thread only.
+#include <memory>
+
+#include "platform/NotificationCenter.h"
+#include "platform/ui/Window.h"
+#include "preferences/V4PrefsView.h"
+
+namespace nw {
+
+class V4PrefsWindow;
+
+class V4PrefsWindowController final : public platform::WindowController, public platform::WindowDelegate {
+public:
+    static constexpr const char* kContentSizeDidChangeNotification = "v4PrefsContentSizeDidChange";
+    static constexpr const char* kHeightKey = "height";
+
+    // Brings the preferences front, making the one controller on first use.
+    static void show();
+    // The one controller shown by show(); null before the first show().
+    static V4PrefsWindowController* shared();
+
+    // Over the shared settings, coordinator, shortcuts and defaults.
+    V4PrefsWindowController();
+    // Over the given ones (tests).
+    explicit V4PrefsWindowController(const PrefsEnvironment& environment);
+    ~V4PrefsWindowController() override;
+
+    // Fits the panel to the content height h (points); see the top of the file.
+    virtual void resize(double contentHeight);
+
+    V4PrefsView& prefsView() const { return *view_; }
+
+private:
+    std::shared_ptr<V4PrefsView> view_;
+    platform::ObserverToken heightObserver_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace nw

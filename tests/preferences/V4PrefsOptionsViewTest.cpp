@@ -1,0 +1,249 @@
+// The Options tab as a user meets it: the reset button, the appearance menu, the colour wells and
+// opacity sliders, the Dock Side and Hover Delay reaching the panel, and the virtual-device lines.
+#include "preferences/V4PrefsOptionsView.h"
+
+#include <gtest/gtest.h>
+
+#include "app/AppDelegate.h"
+#include "panel/main/PanelHost.h"
+#include "panel/main/V4NotchView.h"
+#include "panel/main/V4PanelWindowController.h"
+#include "platform/Log.h"
+#include "platform/Workspace.h"
+#include "platform/hid/HIDAccess.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ColorPanel.h"
+#include "platform/ui/PopUpButton.h"
+#include "platform/ui/SegmentedControl.h"
+#include "preferences/support/PrefsFixture.h"
+#include "settings/SettingsArchiving.h"
+#include "support/FakeProcessRunner.h"
+
+namespace nw {
+namespace {
+
+using platform::Color;
+using platform::ControlState;
+
+class V4PrefsOptionsViewTest : public test::PrefsFixture {
+protected:
+    V4PrefsOptionsView& open() {
+        make();
+        return tab<V4PrefsOptionsView>();
+    }
+    const V4PrefsOptionsView::Controls& controls() { return tab<V4PrefsOptionsView>().controls(); }
+    // Presses a hosted slider at a fraction of its width.
+    void pressSlider(QWidget* slider, double fraction) {
+        test::performClick(*slider, QPoint(int(fraction * (slider->width() - 1)), slider->height() / 2));
+        settle();
+    }
+    // The settings a fresh start loads.
+    std::unique_ptr<SettingsStore> reloaded() {
+        auto s = std::make_unique<SettingsStore>(&defaults());
+        s->loadPersistedSettings();
+        return s;
+    }
+};
+
+TEST_F(V4PrefsOptionsViewTest, ResetToolsToDefaultsResetsReloadsAndSavesButKeepsTheGeneralSettings) {
+    settings().setRulersToolType(RulersToolType::Circular);
+    settings().setRulersEnabled(true);
+    settings().setPerspectiveRayAmount(184);
+    settings().setAppChooserBundleIDs({"org.example.Paint"});
+    settings().setLaunchOnStartup(true);
+    settings().setV4HoverExpandDelay(1.0);
+    settings().savePersistedSettings();
+    open();
+    EXPECT_EQ(controls().rays->titleOfSelectedItem(), "184");
+
+    test::performClick(*controls().reset);
+    settle();
+    EXPECT_EQ(settings().rulersToolType(), RulersToolType::Instant);
+    EXPECT_FALSE(settings().rulersEnabled());
+    EXPECT_EQ(settings().perspectiveRayAmount(), 16);
+    EXPECT_EQ(settings().appChooserBundleIDs(), std::vector<std::string>{"com.apple.finder"});
+    EXPECT_TRUE(settings().launchOnStartup());
+    EXPECT_DOUBLE_EQ(settings().v4HoverExpandDelay(), 1.0);
+    EXPECT_EQ(controls().rays->titleOfSelectedItem(), "16") << "the tab shows the reset values";
+    auto fresh = reloaded();
+    EXPECT_EQ(fresh->perspectiveRayAmount(), 16);
+    EXPECT_TRUE(fresh->launchOnStartup());
+}
+
+TEST_F(V4PrefsOptionsViewTest, TheAppearanceMenuStoresAndAppliesSystemLightAndDark) {
+    AppDelegate::setApplicationDelegate(std::make_shared<AppDelegate>());
+    open();
+    auto& workspace = platform::Workspace::shared();
+    const struct {
+        const char* item;
+        std::int64_t stored;
+        std::optional<platform::Appearance> applied;
+    } cases[] = {
+        {"Light", 2, platform::Appearance::Light},
+        {"Dark", 1, platform::Appearance::Dark},
+        {"System", 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        controls().appearance->chooseItemAtIndex(controls().appearance->indexOfItemWithTitle(c.item));
+        settle();
+        EXPECT_EQ(settings().skinMode(), c.stored) << c.item;
+        EXPECT_EQ(defaults().integerForKey("skinMode"), c.stored) << c.item;
+        EXPECT_EQ(workspace.appearanceOverride(), c.applied) << c.item;
+    }
+    AppDelegate::setApplicationDelegate(nullptr);
+    workspace.setAppearanceOverride(std::nullopt);
+}
+
+TEST_F(V4PrefsOptionsViewTest, ColoursAndOpacitiesRoundTripThroughTheStoredArchiveAndKeys) {
+    open();
+    auto& panel = platform::ColorPanel::shared();
+    EXPECT_EQ(controls().indicatorWell->color(), V4PrefsOptionsView::accentBlue()) << "no colour stored yet";
+
+    // The indicator opacity alone stores the whole blue and the opacity, leaving the setting empty.
+    pressSlider(controls().indicatorOpacity, 0.0);
+    EXPECT_DOUBLE_EQ(settings().indicatorAlpha(), 0.1);
+    EXPECT_EQ(controls().indicatorOpacityValue->text(), "10%");
+    auto archived = defaults().dataForKey("indicatorColor");
+    ASSERT_TRUE(archived);
+    auto blue = unarchiveSetting<platform::ArchivedColor>(*archived);
+    ASSERT_TRUE(blue);
+    EXPECT_DOUBLE_EQ(blue->green, 165.0 / 255.0);
+    EXPECT_DOUBLE_EQ(defaults().doubleForKey("indicatorAlpha"), 0.1);
+    EXPECT_FALSE(settings().indicatorColor().has_value());
+
+    const struct {
+        const char* name;
+        std::shared_ptr<platform::ColorWell> well;
+        Color picked;
+    } picks[] = {
+        {"indicator", controls().indicatorWell, Color::calibratedRGB(0.2, 0.4, 0.6)},
+        {"frame", controls().frameWell, Color::deviceRGB(0.9, 0.1, 0.3)},
+        {"grid", controls().gridWell, Color::deviceRGB(0.25, 0.5, 0.75)},
+    };
+    for (const auto& p : picks) {
+        test::click(*p.well);  // the user opens the colour panel on the well ...
+        panel.pickColor(p.picked);  // ... and picks a colour
+        settle();
+    }
+    panel.orderOut();
+    pressSlider(controls().frameOpacity, 1.0);
+    pressSlider(controls().gridOpacity, 0.0);
+    EXPECT_EQ(controls().frameOpacityValue->text(), "100%");
+
+    auto fresh = reloaded();
+    ASSERT_TRUE(fresh->indicatorColor());
+    EXPECT_DOUBLE_EQ(fresh->indicatorColor()->red, 0.2);
+    EXPECT_DOUBLE_EQ(fresh->indicatorColor()->blue, 0.6);
+    EXPECT_DOUBLE_EQ(fresh->indicatorAlpha(), 0.1);
+    EXPECT_DOUBLE_EQ(fresh->frameColorR(), 0.9);
+    EXPECT_DOUBLE_EQ(fresh->frameColorB(), 0.3);
+    EXPECT_DOUBLE_EQ(fresh->frameAlpha(), 1.0);
+    EXPECT_DOUBLE_EQ(fresh->gridColorG(), 0.5);
+    EXPECT_DOUBLE_EQ(fresh->gridOpacity(), 0.1);
+    EXPECT_EQ(controls().frameWell->color().alphaComponent(), 1.0) << "the wells show full opacity";
+}
+
+TEST_F(V4PrefsOptionsViewTest, DockSideAndHoverDelayReachThePanel) {
+    auto held = std::make_shared<V4PanelWindowController>(&settings(), &defaults());
+    V4PanelWindowController& panel = *held;
+    panel.showWindow();
+    settle();
+    AppCoordinator::shared().v4PanelController = held;
+    open();
+    EXPECT_EQ(controls().dockSide->selectedSegment(), -1) << "a floating panel selects no side";
+
+    const auto left = controls().dockSide->rectForSegment(0);
+    test::click(*controls().dockSide, {left.midX(), left.midY()});
+    settle();
+    EXPECT_EQ(panel.panelState(), PanelState::dockedLeft);
+    EXPECT_EQ(controls().dockSide->selectedSegment(), 0);
+
+    pressSlider(controls().hoverDelaySlider, 1.0);
+    EXPECT_DOUBLE_EQ(settings().v4HoverExpandDelay(), 1.5);
+    EXPECT_EQ(controls().hoverDelayValue->text(), "1.5s");
+    EXPECT_DOUBLE_EQ(defaults().doubleForKey("v4HoverExpandDelay"), 1.5) << "saved at once";
+    panel.setPanelState(PanelState::collapsed);
+    settle();
+    ASSERT_NE(panel.notchView(), nullptr);
+    EXPECT_DOUBLE_EQ(panel.notchView()->expandDelay, 1.5) << "the notch takes the stored delay";
+    EXPECT_EQ(controls().dockSide->selectedSegment(), 0) << "collapsed on the left still shows Left";
+
+    test::performClick(*controls().autoCollapse);  // off while docked: the auto-hide timer stops
+    settle();
+    EXPECT_FALSE(defaults().boolForKey("v4AutoCollapse"));
+    panel.setPanelState(PanelState::dockedRight);
+    settle();
+    EXPECT_EQ(controls().dockSide->selectedSegment(), 1);
+    AppCoordinator::shared().v4PanelController.reset();
+}
+
+TEST_F(V4PrefsOptionsViewTest, TheVirtualDeviceLinesFollowTheChoiceThePermissionAndThePhase) {
+    using Phase = HIDVirtualDevicePhase;
+    platform::hid::HIDAccess::setSimulatedStatus(platform::hid::AccessStatus::denied, false);
+    open();
+    const auto& c = controls();
+    auto shown = [&] {
+        std::string s;
+        if (!c.warning->isHidden()) s += "warning ";
+        if (!c.restartToEnableRow->isHidden()) s += "enable:" + c.restartToEnableCaption->text() + " ";
+        if (!c.restartToDisableRow->isHidden()) s += "disable ";
+        if (!c.status->isHidden()) s += "status";
+        return s;
+    };
+    EXPECT_EQ(shown(), "");
+    test::performClick(*c.useHIDVirtualDevice);
+    settle();
+    EXPECT_TRUE(defaults().boolForKey("useHIDVirtualDevice")) << "stored for the next start";
+    EXPECT_EQ(shown(), "warning ");
+
+    platform::hid::HIDAccess::setSimulatedStatus(platform::hid::AccessStatus::granted);
+    test::performClick(*c.checkAgain);
+    settle();
+    const struct {
+        bool on;
+        Phase phase;
+        std::string status;
+        std::string expected;
+    } cases[] = {
+        {true, Phase::off, "", "enable:Takes effect after a restart. "},
+        {true, Phase::active, "Virtual pen live", "status"},
+        {true, Phase::fallback, "No tablet", "enable:Restart to try again. status"},
+        {false, Phase::connecting, "", "disable "},
+        {false, Phase::fallback, "", ""},
+    };
+    for (const auto& k : cases) {
+        settings().setUseHIDVirtualDevice(k.on);
+        settings().setHidVirtualDevicePhase(k.phase);
+        settings().setHidVirtualDeviceStatus(k.status);
+        settle();
+        EXPECT_EQ(shown(), k.expected) << int(k.phase) << " " << k.on;
+    }
+    settings().setUseHIDVirtualDevice(true);
+    settings().setHidVirtualDevicePhase(Phase::off);
+    settle();
+    screenshot("prefs-options-virtual-device");
+
+    // "Restart Nibwise now" starts the program again by its own path, with no shell, then quits;
+    // when it cannot be started the program stays open and says so in the log.
+    const std::string self = platform::Bundle::main().executablePath;
+    for (const bool fails : {false, true}) {
+        test::FakeProcessRunner runner;
+        if (fails) runner.failSpawn(self, "Permission denied");
+        platform::ScopedProcessRunnerOverride useRunner(runner);
+        platform::LogCapture log;
+        int terminations = 0;
+        PanelHost::shared().terminate = [&] { ++terminations; };
+        test::performClick(*c.restartToEnable);
+        PanelHost::shared().terminate = {};
+        const auto spawned = runner.calls(test::FakeProcessRunner::Kind::SpawnDetached);
+        ASSERT_EQ(spawned.size(), 1u);
+        EXPECT_EQ(spawned[0].path, self);
+        EXPECT_TRUE(spawned[0].arguments.empty());
+        EXPECT_EQ(terminations, fails ? 0 : 1);
+        EXPECT_EQ(log.contains("[Prefs] Relaunch-Helper konnte nicht starten: Permission denied — App bleibt offen"), fails);
+    }
+    platform::hid::HIDAccess::setSimulatedStatus(platform::hid::AccessStatus::unknown);
+}
+
+}  // namespace
+}  // namespace nw

@@ -1,0 +1,136 @@
+// The preferences panel: one panel for the process, its height following the content, the tabs
+// switched as a user clicks them, and a screenshot of every tab.
+#include "preferences/V4PrefsWindowController.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/NotificationCenter.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/Updater.h"
+#include "platform/ui/Button.h"
+#include "preferences/V4PrefsGuideView.h"
+#include "preferences/V4PrefsOptionsView.h"
+#include "preferences/V4PrefsShortcutsView.h"
+#include "preferences/V4PrefsApplicationsView.h"
+#include "preferences/V4PrefsWindow.h"
+#include "preferences/support/PrefsFixture.h"
+
+namespace nw {
+namespace {
+
+using platform::Rect;
+
+class V4PrefsWindowControllerTest : public test::PrefsFixture {
+protected:
+    void postHeight(platform::UserInfo info) {
+        platform::NotificationCenter::shared().post(V4PrefsWindowController::kContentSizeDidChangeNotification, {},
+                                                    std::move(info));
+        platform::MainQueue::drain();
+    }
+};
+
+TEST_F(V4PrefsWindowControllerTest, ShowOpensOnePanelAndBringsTheSameOneBackWithItsTab) {
+    V4PrefsWindowController::show();
+    platform::MainQueue::drain();
+    auto* shared = V4PrefsWindowController::shared();
+    ASSERT_NE(shared, nullptr);
+    platform::Window* panel = shared->window();
+    ASSERT_NE(dynamic_cast<V4PrefsWindow*>(panel), nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->title(), "Nibwise! Preferences");
+    EXPECT_EQ(panel->level(), platform::windowLevelForKey(platform::WindowLevelKey::overlay));
+
+    shared->prefsView().setSelectedTab(V4PrefsView::shortcuts);
+    platform::MainQueue::drain();  // the panel fits the new tab
+    panel->setFrameOrigin({100, 200});
+    const Rect before = panel->frame();
+    panel->performClose();
+    EXPECT_FALSE(panel->isVisible());
+
+    V4PrefsWindowController::show();
+    platform::MainQueue::drain();
+    EXPECT_EQ(V4PrefsWindowController::shared(), shared) << "the second show() makes no new controller";
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->frame().origin, before.origin) << "neither re-created nor re-centred";
+    EXPECT_EQ(shared->prefsView().selectedTab(), V4PrefsView::shortcuts);
+}
+
+TEST_F(V4PrefsWindowControllerTest, TheHeightNotificationFitsThePanelFromAFixedTopEdge) {
+    make();
+    window().setFrame({300, 300, 640, 400});
+    const struct {
+        const char* name;
+        platform::UserInfo info;
+        Rect expected;
+    } cases[] = {
+        {"height 0", {{"height", 0.0}}, {300, 300, 640, 400}},
+        {"negative", {{"height", -20.0}}, {300, 300, 640, 400}},
+        {"not a number", {{"height", std::nan("")}}, {300, 300, 640, 400}},
+        {"a text", {{"height", std::string("500")}}, {300, 300, 640, 400}},
+        {"no height", {}, {300, 300, 640, 400}},
+        {"within half a point", {{"height", 400.4}}, {300, 300, 640, 400}},
+        {"grows downward", {{"height", 500.0}}, {300, 200, 640, 500}},
+        {"shrinks upward", {{"height", 300.0}}, {300, 400, 640, 300}},
+        {"taller than the screen", {{"height", 2000.0}}, {300, 0, 640, 875}},
+    };
+    for (const auto& c : cases) {
+        postHeight(c.info);
+        EXPECT_EQ(window().frame(), c.expected) << c.name;
+    }
+    window().setFrame({300, 50, 640, 300});
+    postHeight({{"height", 600.0}});
+    EXPECT_EQ(window().frame(), (Rect{300, 0, 640, 600})) << "rests on the bottom of the visible area";
+}
+
+TEST_F(V4PrefsWindowControllerTest, SwitchingTabsResizesThePanelAndAScreenshotShowsEachTab) {
+    make();
+    EXPECT_NE(dynamic_cast<V4PrefsOptionsView*>(view().tabView()), nullptr) << "the first display shows Options";
+    EXPECT_DOUBLE_EQ(window().frame().height(), view().measuredHeight());
+    screenshot("prefs-options");
+
+    const struct {
+        int tab;
+        const char* screenshot;
+    } tabs[] = {{V4PrefsView::applications, "prefs-applications"},
+                {V4PrefsView::shortcuts, "prefs-shortcuts"},
+                {V4PrefsView::guide, "prefs-guide"}};
+    double previous = window().frame().height();
+    for (const auto& t : tabs) {
+        selectTab(t.tab);
+        EXPECT_EQ(view().selectedTab(), t.tab);
+        EXPECT_DOUBLE_EQ(window().frame().height(), view().measuredHeight()) << t.screenshot;
+        EXPECT_NE(window().frame().height(), previous) << t.screenshot;
+        previous = window().frame().height();
+        screenshot(t.screenshot);
+    }
+    EXPECT_NE(dynamic_cast<V4PrefsGuideView*>(view().tabView()), nullptr);
+    view().setSelectedTab(7);
+    EXPECT_NE(dynamic_cast<V4PrefsGuideView*>(view().tabView()), nullptr) << "any other value shows the Guide";
+
+    test::ScopedAppearance dark(true);
+    selectTab(V4PrefsView::options);
+    screenshot("prefs-options-dark");
+}
+
+TEST_F(V4PrefsWindowControllerTest, TheHeaderShowsTheVersionAndDrivesTheUpdater) {
+    make();
+    EXPECT_EQ(view().versionLine(), "Version 4.2 (421)");
+    EXPECT_EQ(prefsVersionLine(std::nullopt, std::nullopt), "Version ? (?)");
+
+    EXPECT_EQ(view().autoCheckBox().state(), platform::ControlState::on) << "on while the key is absent";
+    EXPECT_EQ(view().betaBox().state(), platform::ControlState::off);
+    test::performClick(view().autoCheckBox());
+    EXPECT_FALSE(defaults().boolForKey(platform::Updater::kAutomaticChecksKey));
+    EXPECT_FALSE(AppCoordinator::shared().updaterController().updater().automaticallyChecksForUpdates());
+    test::performClick(view().betaBox());
+    EXPECT_TRUE(defaults().boolForKey("receiveBetaUpdates"));
+
+    defaults().setBool("receiveBetaUpdates", false);  // changed elsewhere: the box follows
+    settle();
+    EXPECT_EQ(view().betaBox().state(), platform::ControlState::off);
+}
+
+}  // namespace
+}  // namespace nw
