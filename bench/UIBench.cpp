@@ -3,11 +3,10 @@
 // of a drag much dearer: the faded panel re-renders only the slider's region.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "BenchApplication.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Window.h"
@@ -15,15 +14,6 @@
 namespace {
 
 using namespace nw::platform;
-
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "nwbench";
-  static char* argv[] = {name, nullptr};
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication app(argc, argv);
-  return app;
-}
 
 // A section row of the panel: a rounded card with a title, as many as the panel shows.
 class Row final : public View {
@@ -43,7 +33,7 @@ class Row final : public View {
 };
 
 void BM_PanelSliderFrame(benchmark::State& state) {
-  application();
+  nw::bench::application();
   bool faded = state.range(0) != 0;
   Window window(Rect{100, 100, 240, 640}, WindowStyle::borderless);
   auto panel = window.contentViewShared();

@@ -11,6 +11,7 @@
 #include "hid/HIDDiagnosticsLog.h"
 #include "panel/main/PanelHost.h"
 #include "panel/main/V4PanelWindowController.h"
+#include "panel/sections/SectionRegistration.h"
 #include "platform/Bundle.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/Process.h"
@@ -119,6 +120,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 void AppDelegate::startMainUI() {
     ++mainUIStarts_;
     installPanelHost();
+    registerEditingSections();
     v4WindowController = std::make_shared<V4PanelWindowController>(&coordinator.settings);
     coordinator.v4PanelController = v4WindowController;
     v4WindowController->showWindow();

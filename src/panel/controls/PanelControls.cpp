@@ -170,7 +170,13 @@ AlgorithmToggleButton::AlgorithmToggleButton(Config config, QWidget* parent) : Q
     setFocusPolicy(Qt::NoFocus);
     if (isEmptySlot()) {
         setToolTip("Right-click or hold: choose algorithm");
-        emptyGesture_ = std::make_unique<TapAndLongPress>([] {}, config_.onLongPress);
+        // A click asks the owner to switch the slot on; an owner with a default algorithm for the
+        // slot fills it, the others leave it empty.
+        emptyGesture_ = std::make_unique<TapAndLongPress>(
+            [this] {
+                if (config_.isActive.set) config_.isActive.set(!(config_.isActive.get && config_.isActive.get()));
+            },
+            config_.onLongPress);
     } else {
         setToolTip(QString::fromStdString(config_.label));
         gesture_ = std::make_unique<AlgorithmToggleGesture>(AlgorithmToggleGesture::Bindings{

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <cmath>
 
+#include "panel/controls/PanelAssetArt.h"
 #include "platform/ui/Image.h"
 
 namespace nw {
@@ -56,6 +57,8 @@ void drawPanelSymbol(QPainter& p, const std::string& name, const QRectF& rect, d
         drawGear(p, square, tint);
     } else if (name == "NWV4_Perspective") {
         drawPerspective(p, square, tint);
+    } else if (drawPanelAsset(p, name, square, tint)) {
+        // One of the application's own tile images.
     } else if (auto image = platform::Image::systemSymbol(name, pointSize, weight)) {
         const QSizeF size(image->size().width, image->size().height);
         const QRectF target(rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2, size.width(),

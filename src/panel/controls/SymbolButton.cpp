@@ -44,8 +44,9 @@ void SymbolButton::paintEvent(QPaintEvent*) {
         return;
     }
     const QRectF inner = QRectF(rect()).marginsRemoved(QMarginsF(look_.padding));
-    drawPanelSymbol(p, look_.symbol, QRectF(inner.left(), inner.top(), look_.pointSize, inner.height()),
-                    look_.pointSize, look_.tint);
+    if (!look_.symbol.empty())
+        drawPanelSymbol(p, look_.symbol, QRectF(inner.left(), inner.top(), look_.pointSize, inner.height()),
+                        look_.pointSize, look_.tint);
     p.setPen(look_.tint);
     p.setFont(look_.font);
     p.drawText(QRectF(inner.left() + look_.pointSize + 4, inner.top(), inner.width(), inner.height()),

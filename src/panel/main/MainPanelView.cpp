@@ -213,6 +213,20 @@ void MainPanelView::buildHeader() {
 }
 
 void MainPanelView::buildSections() {
+    // The list as it would be built now. A change that leaves it as it is (a strength dragged in a
+    // section, a tool switched within one) keeps the section views, so a drag in progress goes on.
+    std::vector<SectionBlockShape> shape;
+    for (auto section : allFeatureSections) {
+        const auto kind = sl::blockKind(settings_, section, detachCoordinator_.isDetached(section));
+        if (kind == sl::BlockKind::hidden) continue;
+        const bool expanded = sl::expandedSections(settings_).count(section) > 0;
+        const bool content = kind == sl::BlockKind::card && sl::buildsContent(settings_, section, expanded);
+        shape.push_back({section, static_cast<int>(kind), expanded, content});
+    }
+    const bool minimized = settings_.v4PanelMinimized();
+    scroll_->setVisible(!minimized);
+    if (!rows_.empty() && shape == sectionShape_) return;
+    sectionShape_ = std::move(shape);
     rows_.clear();
     contents_.clear();
     while (auto* item = stackLayout_->takeAt(0)) {
@@ -231,7 +245,6 @@ void MainPanelView::buildSections() {
         // Shown now, not on Qt's next turn, so that the height reported next counts it.
         block->show();
     }
-    scroll_->setVisible(!settings_.v4PanelMinimized());
 }
 
 QWidget* MainPanelView::makeBlock(FeatureSection section) {

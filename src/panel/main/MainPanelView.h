@@ -109,6 +109,14 @@ private:
     QGraphicsOpacityEffect* fade_ = nullptr;
     std::vector<std::pair<FeatureSection, SectionRow*>> rows_;
     std::vector<std::pair<FeatureSection, QWidget*>> contents_;
+    struct SectionBlockShape {
+        FeatureSection section;
+        int kind;
+        bool expanded;
+        bool content;
+        friend bool operator==(const SectionBlockShape&, const SectionBlockShape&) = default;
+    };
+    std::vector<SectionBlockShape> sectionShape_;
 
     bool rebuildScheduled_ = false;
     bool reportScheduled_ = false;

@@ -1,0 +1,97 @@
+#include "panel/sections/PointCurveCanvas.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "panel/controls/PanelPainting.h"
+#include "panel/sections/CurveCanvasGrid.h"
+#include "panel/sections/CurveCanvasRules.h"
+
+namespace nw {
+
+namespace cc = curve_canvas;
+using platform::Point;
+
+PointCurveCanvas::PointCurveCanvas(SettingsStore& settings, QColor accent, std::function<void()> onPersist,
+                                   QWidget* parent)
+    : QWidget(parent), settings_(settings), accent_(accent), onPersist_(std::move(onPersist)) {
+    setWindowDragBlocker(this);
+    setMinimumHeight(40);
+}
+
+PointCurveCanvas::~PointCurveCanvas() {
+    for (auto& remove : removers_) remove();
+}
+
+void PointCurveCanvas::redrawOn(std::function<void()> remover) { removers_.push_back(std::move(remover)); }
+
+void PointCurveCanvas::paintArea(QPainter& p, const QPainterPath& top, QPointF left, QPointF right) {
+    const double w = width(), h = height();
+    QPainterPath area({0, h});
+    area.lineTo(0, left.y());
+    area.lineTo(left);
+    area.connectPath(top);
+    area.lineTo(w, right.y());
+    area.lineTo(w, h);
+    area.closeSubpath();
+    QLinearGradient fill(0, 0, w, 0);
+    QColor from = accent_, to = accent_;
+    from.setAlphaF(0.15);
+    to.setAlphaF(0.25);
+    fill.setColorAt(0, from);
+    fill.setColorAt(1, to);
+    p.fillPath(area, fill);
+    QColor flat = accent_;
+    flat.setAlphaF(0.4);
+    p.setPen(QPen(flat, 1.5));
+    p.drawLine(QPointF(0, left.y()), left);
+    p.drawLine(right, QPointF(w, right.y()));
+}
+
+void PointCurveCanvas::paintMarker(QPainter& p, std::size_t, QPointF at) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(accent_);
+    p.drawEllipse(at, cc::kPointRadius, cc::kPointRadius);
+    p.setBrush(Qt::white);
+    p.drawEllipse(at, 4, 4);
+}
+
+void PointCurveCanvas::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setClipRect(rect());
+    CurveCanvasGrid::paint(p, QRectF(rect()), cc::kGridLines, cc::kGridLines);
+    std::vector<QPointF> points;
+    for (const auto& u : unitPoints()) {
+        const Point v = cc::toView(u, canvasSize());
+        points.emplace_back(v.x, v.y);
+    }
+    paintCurve(p, points);
+    for (std::size_t i = 0; i < points.size(); ++i) paintMarker(p, i, points[i]);
+}
+
+void PointCurveCanvas::dragTo(QPointF at) {
+    if (!grabbed_ || width() <= 0 || height() <= 0) return;
+    writePoint(*grabbed_, cc::dragToPoint({at.x(), at.y()}, canvasSize()));
+}
+
+void PointCurveCanvas::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return;
+    std::vector<Point> points;
+    for (const auto& u : unitPoints()) points.push_back(cc::toView(u, canvasSize()));
+    grabbed_ = cc::grabbedPoint(points, {e->position().x(), e->position().y()});
+    dragTo(e->position());
+}
+
+void PointCurveCanvas::mouseMoveEvent(QMouseEvent* e) {
+    if (e->buttons() & Qt::LeftButton) dragTo(e->position());
+}
+
+void PointCurveCanvas::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton || !grabbed_) return;
+    grabbed_.reset();
+    if (onPersist_) onPersist_();
+}
+
+}  // namespace nw

@@ -1,0 +1,122 @@
+// The pressure-mapping section as the user meets it: tiles clicked, the curve dragged in its card,
+// and what reaches the settings, the saved keys and the pen engine afterwards.
+#include <gtest/gtest.h>
+
+#include "panel/sections/BezierCurveCanvas.h"
+#include "panel/sections/DrawCurveCanvas.h"
+#include "panel/sections/LinearCurveCanvas.h"
+#include "panel/sections/PressureMappingSectionView.h"
+#include "panel/sections/ToolTile.h"
+#include "panel/support/SectionFixture.h"
+
+namespace nw {
+namespace {
+
+using T = PressureCurveType;
+using M = PressureMapTransferType;
+
+class PressureMappingSectionTest : public test::SectionFixture {
+protected:
+    PressureMappingSectionView& make(bool expanded) { return show(new PressureMappingSectionView(expanded, *settings)); }
+    PressureMappingSectionView& section() { return static_cast<PressureMappingSectionView&>(*view); }
+    void tap(T type) {
+        ToolTile* t = section().tile(type);
+        ASSERT_NE(t, nullptr);
+        click(t);
+        settle();
+    }
+};
+
+TEST_F(PressureMappingSectionTest, TilesAndEditorFollowExpansionAndMapping) {
+    struct Case {
+        bool expanded, mapping;
+        bool tiles, editor;
+        int rowBottom;
+    } cases[] = {
+        {true, false, true, false, 8},
+        {true, true, true, true, 0},
+        {false, true, true, false, 8},
+        {false, false, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        settings->setPressureMapEnabled(c.mapping);
+        auto& s = make(c.expanded);
+        EXPECT_EQ(s.tileRow() != nullptr, c.tiles) << c.expanded << c.mapping;
+        EXPECT_EQ(s.editor() != nullptr, c.editor) << c.expanded << c.mapping;
+        if (s.tileRow()) {
+            EXPECT_EQ(s.tileRow()->layout()->contentsMargins().bottom(), c.rowBottom);
+        }
+        if (s.editor()) {
+            EXPECT_EQ(s.editor()->height(), int(PressureMappingSectionView::kEditorHeight));
+        }
+    }
+    // The tiles' texts, in row order; nothing active while mapping is off.
+    settings->setPressureMapEnabled(false);
+    auto& s = make(true);
+    std::vector<std::string> tips;
+    for (auto t : PressureMappingSectionView::kTiles) {
+        tips.push_back(s.tile(t)->config().toolTip);
+        EXPECT_FALSE(s.tile(t)->config().isActive);
+    }
+    EXPECT_EQ(tips, (std::vector<std::string>{"Linear", "Bezier", "Draw"}));
+}
+
+TEST_F(PressureMappingSectionTest, TileClicksSwitchMappingAndReachTheEngine) {
+    settings->setPressureMapType(M::Bezier);
+    make(true);
+    struct Step {
+        T tile;
+        bool enabled;
+        M type;
+    } steps[] = {
+        {T::linear, true, M::Linear},   // off with Bezier stored: on with Linear
+        {T::linear, false, M::Linear},  // the active tile: off, the kind kept
+        {T::linear, true, M::Linear},   // and on again with it
+        {T::draw, true, M::Graph},      // another tile switches the kind only
+    };
+    int expectedSaves = 0;
+    for (const auto& st : steps) {
+        tap(st.tile);
+        ++expectedSaves;
+        EXPECT_EQ(settings->pressureMapEnabled(), st.enabled);
+        EXPECT_EQ(settings->pressureMapType(), st.type);
+        EXPECT_EQ(defaults().boolForKey("pressureMapToggle"), st.enabled);
+        EXPECT_EQ(defaults().integerForKey("pressureMapType"), static_cast<int>(st.type));
+        EXPECT_EQ(engine().pressureMapEnabled, st.enabled);
+        EXPECT_EQ(engine().pressureMapType, st.type);
+        EXPECT_EQ(saves, expectedSaves);
+        EXPECT_EQ(syncs, 2 * expectedSaves);  // inside the save and once after it
+        EXPECT_EQ(section().tile(st.tile)->config().isActive, st.enabled);
+    }
+    EXPECT_NE(dynamic_cast<DrawCurveCanvas*>(section().editor()), nullptr);
+    tap(T::bezier);
+    EXPECT_NE(dynamic_cast<BezierCurveCanvas*>(section().editor()), nullptr);
+    tap(T::linear);
+    EXPECT_NE(dynamic_cast<LinearCurveCanvas*>(section().editor()), nullptr);
+}
+
+TEST_F(PressureMappingSectionTest, CurveDragInTheCardSavesOnceWhenReleased) {
+    settings->setPressureMapEnabled(true);
+    make(true);
+    auto* canvas = section().editor();
+    ASSERT_NE(dynamic_cast<LinearCurveCanvas*>(canvas), nullptr);
+    const double w = canvas->width(), h = canvas->height();
+    press(canvas, QPointF(0.95 * w, 0.05 * h));
+    for (int i = 1; i <= 20; ++i) move(canvas, QPointF((0.95 - 0.01 * i) * w, (0.05 + 0.02 * i) * h));
+    // Written at once, not yet saved nor in the engine.
+    ASSERT_TRUE(settings->linearMapBreakPoints());
+    EXPECT_FALSE(defaults().contains("linearMapBreakPoints"));
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(syncs, 0);
+    release(canvas, QPointF(0.75 * w, 0.45 * h));
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(defaults().contains("linearMapBreakPoints"));
+    ASSERT_EQ(engine().pressureLinearPoints.size(), 2u);
+    EXPECT_NEAR(engine().pressureLinearPoints[1]->coordinate.x, 0.75, 1e-9);
+    EXPECT_NEAR(engine().pressureLinearPoints[1]->coordinate.y, 0.55, 1e-9);
+    settle();
+    EXPECT_EQ(section().editor(), canvas);  // the drag's own writes did not rebuild the section
+}
+
+}  // namespace
+}  // namespace nw

@@ -1,0 +1,105 @@
+// The editing sections inside the real panel: each one expanded on its own and photographed into
+// the build folder, and a drag in a section that survives the panel's own rebuilds.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QMouseEvent>
+
+#include "panel/controls/PanelControls.h"
+#include "panel/main/PanelSectionViews.h"
+#include "panel/sections/SectionRegistration.h"
+#include "panel/support/PanelFixture.h"
+#include "platform/ui/Window.h"
+
+namespace nw {
+namespace {
+
+using S = FeatureSection;
+
+class SectionPanelTest : public test::PanelFixture {
+protected:
+    SectionPanelTest() {
+        registerEditingSections();
+        settings->setPowerEnabled(true);
+    }
+    ~SectionPanelTest() override {
+        for (auto s : allFeatureSections)
+            if (s != S::presets && s != S::recordingPlayback && s != S::grids) PanelSectionViews::setBuilder(s, {});
+    }
+    template <class W>
+    static W* find(QWidget* root) {
+        for (auto* w : root->findChildren<QWidget*>())
+            if (auto* hit = dynamic_cast<W*>(w)) return hit;
+        return nullptr;
+    }
+    static void mouse(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, w->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+};
+
+// A set-up that fills every section: two smoothing slots, the Bézier curve, pressure noise, the
+// circular ruler, precise angles.
+void fill(SettingsStore& s) {
+    SmoothingSlotConfiguration slots;
+    slots.positionSlots = {{FilterAlgorithmID::pull, 0.4, true}, {FilterAlgorithmID::kalman, 0.7, true}};
+    slots.pressureSlot = SlotAssignment{FilterAlgorithmID::pressureBuffer, 0.5, true};
+    s.setV4SmoothingSlots(slots);
+    s.setPressureMapEnabled(true);
+    s.setPressureMapType(PressureMapTransferType::Bezier);
+    ModulationConfiguration modulation;
+    modulation.pressure = ModulationSlot{ModulationSource::grain, ModulationMode::add, 0.35, true};
+    modulation.tilt = ModulationSlot{ModulationSource::noise, ModulationMode::scale, 0.6, true};
+    s.setV4ModulationConfig(modulation);
+    s.setRulersEnabled(true);
+    s.setRulersToolType(RulersToolType::Circular);
+    s.setRulersMagnetSlider(0.6);
+}
+
+TEST_F(SectionPanelTest, EachSectionExpandedOnItsOwn) {
+    fill(*settings);
+    for (auto section : {S::smoothing, S::pressureMapping, S::modulation, S::rulers, S::perspective}) {
+        settings->setV4ExpandedSectionsRaw({std::string(rawValue(section))});
+        if (!controller) make();
+        settle();
+        panel().rebuildNow();
+        settle();
+        ASSERT_NE(panel().sectionContentWidget(section), nullptr) << rawValue(section);
+        for (auto dark : {false, true}) {
+            platform::Color::setDarkAppearance(dark);
+            panel().update();
+            const QImage shot = window().grabImage(1.0);
+            const QString name = QString("section-%1%2.png").arg(QString::fromUtf8(rawValue(section).data()), dark ? "-dark" : "");
+            EXPECT_TRUE(shot.save(QString(NW_BINARY_DIR) + "/" + name));
+        }
+        platform::Color::setDarkAppearance(std::nullopt);
+    }
+}
+
+TEST_F(SectionPanelTest, StrengthDragGoesOnThroughThePanelsRebuilds) {
+    fill(*settings);
+    settings->setV4ExpandedSectionsRaw({"smoothing"});
+    make();
+    QWidget* content = panel().sectionContentWidget(S::smoothing);
+    ASSERT_NE(content, nullptr);
+    auto* slider = find<PanelSlider>(content);
+    ASSERT_NE(slider, nullptr);
+    mouse(slider, QEvent::MouseButtonPress, QPointF(10, 12), Qt::LeftButton);
+    settle();
+    mouse(slider, QEvent::MouseMove, QPointF(slider->width() - 10.0, 12), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(panel().sectionContentWidget(S::smoothing), content);
+    EXPECT_EQ(settings->v4SmoothingSlots()->positionSlots[0].sliderValue, 1.0);
+    mouse(slider, QEvent::MouseButtonRelease, QPointF(slider->width() - 10.0, 12), Qt::NoButton);
+    settle();
+    // Switching the last slot off changes the panel's list: the section is built anew.
+    SmoothingSlotConfiguration none;
+    settings->setV4SmoothingSlots(none);
+    settings->setV4ExpandedSectionsRaw({});
+    settle();
+    EXPECT_EQ(panel().sectionContentWidget(S::smoothing), nullptr);
+}
+
+}  // namespace
+}  // namespace nw
