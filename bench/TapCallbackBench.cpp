@@ -9,7 +9,7 @@
 
 #include "app/AppCoordinator.h"
 #include "app/OverlayViewController.h"
-#include "app/UpdaterStandIn.h"
+#include "platform/ui/Updater.h"
 #include "engine/ModulationConfiguration.h"
 #include "engine/SmoothingSlotConfiguration.h"
 #include "overlay/OverlayView.h"
