@@ -72,6 +72,8 @@ OverlayView& OverlayViewController::overlayView() { return static_cast<OverlayVi
 
 void OverlayViewController::viewDidLoad() {
     ViewController::viewDidLoad();
+    // The perspective tools read the Shift keys from the input system this overlay listens to.
+    if (auto* tools = GuideTools::of(overlayView())) tools->keyState = events_;
     if (!createEventTap() && !needsAccessibilityPrompt) return;  // the process is ending
 
     auto self = shared_from_this();

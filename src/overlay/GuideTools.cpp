@@ -1,6 +1,7 @@
 #include "overlay/GuideTools.h"
 
 #include "overlay/GuideRules.h"
+#include "overlay/VanishingPointRules.h"
 
 namespace nw {
 
@@ -75,25 +76,66 @@ void GuideTools::rulerMouseUp(OverlayView& view, Event& event) {
 }
 
 // ---- perspective tools --------------------------------------------------------------------------
-// The vanishing-point tools (one to four points) take their branches here.
+// Click state, modifier flags and the movement delta (y turned up) are read before any handler
+// changes the event.
 
-void GuideTools::perspectiveHover(OverlayView&, Point) {
+void GuideTools::perspectiveHover(OverlayView& view, Point screenPoint) {
     if (!currentPerspectiveEnabled) return;
+    switch (currentPerspectiveToolType) {
+    case PerspectiveToolType::PreciseAngles: break;
+    case PerspectiveToolType::OnePoint: onePointPerspective.hover(view, screenPoint); break;
+    case PerspectiveToolType::TwoPoint: twoPointPerspective.hover(view, screenPoint); break;
+    case PerspectiveToolType::ThreePoint: threePointPerspective.hover(view, screenPoint); break;
+    case PerspectiveToolType::FourPoint: fourPointPerspective.hover(view, screenPoint, *keyState); break;
+    }
 }
 
 void GuideTools::perspectiveMouseDown(OverlayView& view, Event& event) {
     if (!currentPerspectiveEnabled) return;
-    if (currentPerspectiveToolType == PerspectiveToolType::PreciseAngles) preciseAngles.mouseDown(view, event);
+    const bool press = event.type() == platform::EventType::LeftMouseDown;
+    switch (currentPerspectiveToolType) {
+    case PerspectiveToolType::PreciseAngles: preciseAngles.mouseDown(view, event); break;
+    case PerspectiveToolType::OnePoint: onePointPerspective.mouseDown(view, event); break;
+    case PerspectiveToolType::TwoPoint: twoPointPerspective.mouseDown(view, event, *keyState); break;
+    case PerspectiveToolType::ThreePoint: threePointPerspective.mouseDown(view, event); break;
+    case PerspectiveToolType::FourPoint: fourPointPerspective.mouseDown(view, event); break;
+    }
+    // Only a press this tool took away counts; a ruler's own rewrite is the ruler's business.
+    strokePressDelivered_ = !vanishingPointToolActive() || !press || event.type() == platform::EventType::LeftMouseDown;
+    pressesAtPenDown_ = vanishing::syntheticPressesPosted();
 }
 
 void GuideTools::perspectiveMouseDragged(OverlayView& view, Event& event) {
     if (!currentPerspectiveEnabled) return;
-    if (currentPerspectiveToolType == PerspectiveToolType::PreciseAngles) preciseAngles.mouseDragged(view, event);
+    const platform::EventFlags flags = event.flags();
+    const Point delta(event.doubleValue(EventField::MouseDeltaX), -event.doubleValue(EventField::MouseDeltaY));
+    switch (currentPerspectiveToolType) {
+    case PerspectiveToolType::PreciseAngles: preciseAngles.mouseDragged(view, event); break;
+    case PerspectiveToolType::OnePoint: onePointPerspective.mouseDragged(view, event, flags, delta); break;
+    case PerspectiveToolType::TwoPoint: twoPointPerspective.mouseDragged(view, event, flags, delta); break;
+    case PerspectiveToolType::ThreePoint: threePointPerspective.mouseDragged(view, event, flags, delta); break;
+    case PerspectiveToolType::FourPoint: fourPointPerspective.mouseDragged(view, event, flags, delta); break;
+    }
 }
 
 void GuideTools::perspectiveMouseUp(OverlayView& view, Event& event) {
     if (!currentPerspectiveEnabled) return;
-    if (currentPerspectiveToolType == PerspectiveToolType::PreciseAngles) preciseAngles.mouseUp(view, event);
+    const std::int64_t clickState = event.integerValue(EventField::MouseClickState);
+    switch (currentPerspectiveToolType) {
+    case PerspectiveToolType::PreciseAngles: preciseAngles.mouseUp(view, event); break;
+    case PerspectiveToolType::OnePoint: onePointPerspective.mouseUp(view, event, clickState); break;
+    case PerspectiveToolType::TwoPoint: twoPointPerspective.mouseUp(view, event, clickState); break;
+    case PerspectiveToolType::ThreePoint: threePointPerspective.mouseUp(view, event, clickState); break;
+    case PerspectiveToolType::FourPoint: fourPointPerspective.mouseUp(view, event, clickState); break;
+    }
+    // A press the application never saw (taken for a point, or held back with no synthetic press
+    // posted since) gets no release either: an unmatched left-mouse-up would end a stroke that
+    // never began.
+    const bool pressPosted = vanishing::syntheticPressesPosted() != pressesAtPenDown_;
+    if (vanishingPointToolActive() && !strokePressDelivered_ && !pressPosted &&
+        event.type() == platform::EventType::LeftMouseUp)
+        vanishing::turnIntoMouseMoved(event);
+    strokePressDelivered_ = true;
 }
 
 }  // namespace nw

@@ -4,8 +4,8 @@
 // selected tool. The rulers come first, the perspective tools second, on the same event.
 //
 // The frame, its composition guides and the grid lattice plug in through the frame section at the
-// end of the class (FrameDrawing, FrameInteraction, GridLattice); the vanishing-point tools through the perspective section, where their points
-// already live (VanishingPointState).
+// end of the class (FrameDrawing, FrameInteraction, GridLattice); the vanishing-point tools
+// (one to four points) share their state (VanishingPointState).
 //
 // One instance per overlay view, installed by the view itself. Main thread only.
 #include <memory>
@@ -16,13 +16,19 @@
 #include "overlay/FrameInteraction.h"
 #include "overlay/GridLattice.h"
 #include "overlay/FormRuler.h"
+#include "overlay/FourPointPerspective.h"
+#include "overlay/FourPointPerspectiveDrawing.h"
 #include "overlay/IndicatorLines.h"
 #include "overlay/InstantRuler.h"
 #include "overlay/OneLockRuler.h"
+#include "overlay/OnePointPerspective.h"
 #include "overlay/OverlayView.h"
 #include "overlay/PreciseAngles.h"
+#include "overlay/ThreePointPerspective.h"
 #include "overlay/TwoLockRuler.h"
+#include "overlay/TwoPointPerspective.h"
 #include "overlay/VanishingPointState.h"
+#include "platform/input/EventSystem.h"
 #include "settings/ToolTypes.h"
 
 namespace nw {
@@ -47,7 +53,15 @@ public:
     FormRuler formRuler;
     PreciseAngles preciseAngles;
     VanishingPointState vanishingPoints;
+    OnePointPerspective onePointPerspective{vanishingPoints};
+    TwoPointPerspective twoPointPerspective{vanishingPoints};
+    ThreePointPerspective threePointPerspective{vanishingPoints};
+    FourPointPerspective fourPointPerspective{vanishingPoints};
+    FourPointPerspectiveDrawing fourPointPerspectiveDrawing{vanishingPoints};
     IndicatorLines indicatorLines;
+
+    // Where the perspective tools read the Shift keys (the overlay controller's input system).
+    const platform::EventSystem* keyState = &platform::EventSystem::shared();
 
     // What "Reset Tools to Defaults" clears: the two-point ruler's stroke direction, the
     // perspective stroke lock and the Bendy ruler; then the whole overlay is redrawn.
@@ -85,12 +99,21 @@ public:
     void drawAngleGuides(OverlayView& view) override { preciseAngles.drawAngleGuides(view); }
     std::shared_ptr<RulerPoint> instantRulerAnchor() const override { return instantRuler.anchor; }
 
-    // ---- the vanishing-point tools (one to four points) hook in here ----
-    void drawOnePointPerspective(OverlayView&) override {}
-    void drawTwoPointPerspective(OverlayView&) override {}
-    void drawThreePointPerspective(OverlayView&) override {}
-    void drawFourPointPerspective(OverlayView&) override {}
+    void drawOnePointPerspective(OverlayView& view) override { onePointPerspective.draw(view); }
+    void drawTwoPointPerspective(OverlayView& view) override { twoPointPerspective.draw(view); }
+    void drawThreePointPerspective(OverlayView& view) override { threePointPerspective.draw(view); }
+    void drawFourPointPerspective(OverlayView& view) override { fourPointPerspectiveDrawing.draw(view); }
 
+private:
+    bool vanishingPointToolActive() const {
+        return currentPerspectiveToolType != PerspectiveToolType::PreciseAngles;
+    }
+    // Whether the application received the current stroke's press: a left-mouse-down passed on
+    // or a synthetic press posted since (counted from `pressesAtPenDown`).
+    bool strokePressDelivered_ = true;
+    std::uint64_t pressesAtPenDown_ = 0;
+
+public:
     // ---- the frame, its composition guide and the grid lattice ----
     void drawFrame(OverlayView& view) override { nw::drawFrame(view); }
     void drawGridLattice(OverlayView& view) override { nw::drawGridLattice(view); }

@@ -14,22 +14,18 @@ using platform::Rect;
 
 namespace {
 
+// Edge handles sit this far inside the screen's border (points).
+constexpr double kHandleInset = 20;
+
 std::shared_ptr<RulerPoint> lockedAt(Point p) { return guides::makeRulerPoint(p, RulerPoint::State::Locked); }
 
-void lock(const std::shared_ptr<RulerPoint>& point) { guides::setState(point, RulerPoint::State::Locked); }
-
-Point unitOrZero(Point v) {
-    const double length = std::hypot(v.x, v.y);
-    return length > 0 ? Point(v.x / length, v.y / length) : Point();
-}
-
-Point centre(const Rect& r) { return {r.midX(), r.midY()}; }
+Point centre(const Rect& r) { return {r.width() / 2, r.height() / 2}; }
 
 template <std::size_t N>
 void restoreInto(std::array<std::shared_ptr<RulerPoint>, N>& target, const RulerPointList& points) {
     for (std::size_t i = 0; i < N; ++i) {
         target[i] = i < points.size() ? points[i] : nullptr;
-        lock(target[i]);
+        guides::setState(target[i], RulerPoint::State::Locked);
     }
 }
 
@@ -51,37 +47,76 @@ void store(platform::UserDefaults& defaults, SettingsStore& settings, const char
     (settings.*setter)(guides::storedRulerPoints(defaults, key));
 }
 
+// Puts the handle (made when missing) at `at`, pointing along `direction`.
+void placeHandle(std::shared_ptr<RulerPoint>& handle, Point vanishingPoint, Point at, Point direction) {
+    if (!handle) handle = lockedAt(vanishingPoint);
+    handle->position = at;
+    handle->direction = direction;
+}
+
 }  // namespace
+
+AngleList VanishingPointState::directionList(std::size_t count, std::initializer_list<double> enabled) {
+    AngleList list;
+    for (const double theta : enabled) list.push_back(std::make_shared<Angle>(GridRulersAngleState::Enabled, theta));
+    while (list.size() < count) list.push_back(std::make_shared<Angle>());
+    return list;
+}
 
 void VanishingPointState::updateOffscreenHandle(const std::shared_ptr<RulerPoint>& point,
                                                 std::shared_ptr<RulerPoint>& handle, const Rect& screen) {
-    if (!point || screen.contains(point->position)) {
+    if (!point) return;
+    const Rect r{{0, 0}, screen.size};
+    if (r.contains(point->position)) {
         handle = nullptr;
         return;
     }
-    const Point c = centre(screen);
-    const auto crossing = nearestRectBorderIntersection(c, point->position, screen, 0);
-    if (!crossing) {
-        handle = nullptr;
-        return;
+    const Point c = centre(r);
+    const auto crossing = nearestRectBorderIntersection(point->position, c, r, kHandleInset);
+    if (!crossing) return;
+    placeHandle(handle, point->position, *crossing, guides::unit(point->position - c));
+}
+
+void VanishingPointState::updateTwoPointEdgeHandles(const Rect& screen) {
+    auto& p = twoPointVanishingPoints;
+    if (!p[0] || !p[1]) return;
+    const Rect r{{0, 0}, screen.size};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const RulerPoint& point = *p[i];
+        const RulerPoint& other = *p[1 - i];
+        if (r.contains(point.position)) {
+            twoPointEdgeHandles[i] = nullptr;
+            continue;
+        }
+        const auto crossing = nearestRectBorderIntersection(point.position, other.position, r, kHandleInset);
+        if (!crossing) continue;
+        placeHandle(twoPointEdgeHandles[i], point.position, *crossing, guides::unit(point.position - other.position));
     }
-    handle = lockedAt(*crossing);
-    handle->direction = unitOrZero(point->position - c);
+}
+
+void VanishingPointState::updateThreePointEdgeHandles(const Rect& screen) {
+    auto& p = threePointVanishingPoints;
+    if (!p[0] || !p[1] || !p[2]) return;
+    const Rect r{{0, 0}, screen.size};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Point v = p[i]->position;
+        if (r.contains(v)) {
+            threePointEdgeHandles[i] = nullptr;
+            continue;
+        }
+        const Point a = p[(i + 1) % 3]->position, b = p[(i + 2) % 3]->position;
+        const Point bisector = guides::unit(a - v) + guides::unit(b - v);
+        const Point far = v + guides::unit(bisector) * (2 * r.width());
+        const auto crossing = nearestRectBorderIntersection(v, far, r, kHandleInset);
+        if (!crossing) continue;
+        placeHandle(threePointEdgeHandles[i], v, *crossing, guides::unit(v - *crossing));
+    }
 }
 
 void VanishingPointState::restoreOnePointPerspective(const RulerPointList& points, const Rect& screen) {
     onePointVanishingPoint = points.empty() ? nullptr : points[0];
-    lock(onePointVanishingPoint);
+    guides::setState(onePointVanishingPoint, RulerPoint::State::Locked);
     updateOffscreenHandle(onePointVanishingPoint, onePointEdgeHandle, screen);
-}
-
-void VanishingPointState::updateTwoPointEdgeHandles(const Rect& screen) {
-    for (std::size_t i = 0; i < 2; ++i) updateOffscreenHandle(twoPointVanishingPoints[i], twoPointEdgeHandles[i], screen);
-}
-
-void VanishingPointState::updateThreePointEdgeHandles(const Rect& screen) {
-    for (std::size_t i = 0; i < 3; ++i)
-        updateOffscreenHandle(threePointVanishingPoints[i], threePointEdgeHandles[i], screen);
 }
 
 void VanishingPointState::restoreTwoPointPerspective(const RulerPointList& points, const Rect& screen) {
@@ -98,30 +133,43 @@ void VanishingPointState::keepFourPointAxesPerpendicular(bool movedFirst) {
     auto& p = fourPointPerspectivePoints;
     if (!p[0] || !p[1] || !p[2]) return;
     const Point c = p[0]->position;
-    const auto& moved = movedFirst ? p[1] : p[2];
-    const auto& other = movedFirst ? p[2] : p[1];
-    const Point d = moved->position - c;
-    const double movedDistance = std::hypot(d.x, d.y);
-    const Point o = other->position - c;
-    const double otherDistance = std::hypot(o.x, o.y);
-    if (movedDistance < 0.000001 || otherDistance < 0.000001) return;
-    // Perpendicular on the side the other point was on.
-    Point perpendicular(-d.y / movedDistance, d.x / movedDistance);
-    if (perpendicular.x * o.x + perpendicular.y * o.y < 0) perpendicular = perpendicular * -1.0;
-    other->position = c + perpendicular * otherDistance;
+    const Point u = p[1]->position - c, v = p[2]->position - c;
+    const double lu = guides::length(u), lv = guides::length(v);
+    if (lu <= 1e-6 || lv <= 1e-6) return;
+    const double cross = guides::cross(u, v);
+    if (movedFirst) {
+        const Point uh{u.x / lu, u.y / lu};
+        p[2]->position = cross < 0 ? c + Point(uh.y, -uh.x) * lv : c + Point(-uh.y, uh.x) * lv;
+    } else {
+        const Point vh{v.x / lv, v.y / lv};
+        p[1]->position = cross > 0 ? c + Point(vh.y, -vh.x) * lu : c + Point(-vh.y, vh.x) * lu;
+    }
+}
+
+std::vector<Point> VanishingPointState::fourPointVanishingPositions() const {
+    const auto& p = fourPointPerspectivePoints;
+    if (!p[0] || !p[1] || !p[2]) return {};
+    const Point c = p[0]->position;
+    return {c, p[1]->position, c * 2.0 - p[1]->position, p[2]->position, c * 2.0 - p[2]->position};
+}
+
+std::optional<double> VanishingPointState::fourPointFirstAxisAngle() const {
+    const auto& p = fourPointPerspectivePoints;
+    if (!p[0] || !p[1]) return std::nullopt;
+    const Point d = p[1]->position - p[0]->position;
+    if (!(d.x * d.x + d.y * d.y > 1e-9)) return std::nullopt;
+    return std::atan2(d.x, d.y);
 }
 
 void VanishingPointState::updateFourPointDerivedPoints(const Rect& screen) {
-    auto& p = fourPointPerspectivePoints;
-    fourPointMirroredPoints = {};
-    if (p[0] && p[1]) fourPointMirroredPoints[0] = p[0]->position * 2.0 - p[1]->position;
-    if (p[0] && p[2]) fourPointMirroredPoints[1] = p[0]->position * 2.0 - p[2]->position;
-    for (std::size_t i = 0; i < 3; ++i) updateOffscreenHandle(p[i], fourPointEdgeHandles[i], screen);
-    for (std::size_t i = 0; i < 2; ++i) {
-        std::shared_ptr<RulerPoint> mirrored;
-        if (fourPointMirroredPoints[i]) mirrored = lockedAt(*fourPointMirroredPoints[i]);
-        updateOffscreenHandle(mirrored, fourPointEdgeHandles[3 + i], screen);
-    }
+    const auto positions = fourPointVanishingPositions();
+    if (positions.empty()) return;
+    const auto& p = fourPointPerspectivePoints;
+    updateOffscreenHandle(p[0], fourPointEdgeHandles[0], screen);
+    updateOffscreenHandle(p[1], fourPointEdgeHandles[1], screen);
+    updateOffscreenHandle(lockedAt(positions[2]), fourPointEdgeHandles[2], screen);
+    updateOffscreenHandle(p[2], fourPointEdgeHandles[3], screen);
+    updateOffscreenHandle(lockedAt(positions[4]), fourPointEdgeHandles[4], screen);
 }
 
 void VanishingPointState::restoreFourPointPerspective(const RulerPointList& points, const Rect& screen) {
@@ -131,30 +179,27 @@ void VanishingPointState::restoreFourPointPerspective(const RulerPointList& poin
 }
 
 RulerPointList VanishingPointState::defaultOnePointPerspective(const Rect& screen) {
-    RulerPointList list{lockedAt(centre(screen))};
-    restoreOnePointPerspective(list, screen);
-    return list;
+    restoreOnePointPerspective({lockedAt(centre(screen))}, screen);
+    return onePointVanishingPoint ? RulerPointList{onePointVanishingPoint} : RulerPointList{};
 }
 
 RulerPointList VanishingPointState::defaultTwoPointPerspective(const Rect& screen) {
     const Point c = centre(screen);
-    RulerPointList list{lockedAt(c - Point(50, 50)), lockedAt(c + Point(50, 50))};
-    restoreTwoPointPerspective(list, screen);
-    return list;
+    restoreTwoPointPerspective({lockedAt({c.x - 50, c.y - 50}), lockedAt({c.x + 50, c.y + 50})}, screen);
+    return completeList(twoPointVanishingPoints).value_or(RulerPointList{});
 }
 
 RulerPointList VanishingPointState::defaultThreePointPerspective(const Rect& screen) {
     const Point c = centre(screen);
-    RulerPointList list{lockedAt(c + Point(-50, -50)), lockedAt(c + Point(0, 50)), lockedAt(c + Point(50, -50))};
-    restoreThreePointPerspective(list, screen);
-    return list;
+    restoreThreePointPerspective(
+        {lockedAt({c.x - 50, c.y - 50}), lockedAt({c.x, c.y + 50}), lockedAt({c.x + 50, c.y - 50})}, screen);
+    return threePointPerspectivePoints().value_or(RulerPointList{});
 }
 
 RulerPointList VanishingPointState::defaultFourPointPerspective(const Rect& screen) {
-    const Point c = centre(screen);
-    RulerPointList list{lockedAt(c), lockedAt(c + Point(200, 0)), lockedAt(c + Point(0, 200))};
-    restoreFourPointPerspective(list, screen);
-    return list;
+    const Point c{screen.width() * 0.5, screen.height() * 0.5};
+    restoreFourPointPerspective({lockedAt(c), lockedAt(c + Point(200, 0)), lockedAt(c + Point(0, 200))}, screen);
+    return completeList(fourPointPerspectivePoints).value_or(RulerPointList{});
 }
 
 void VanishingPointState::saveOnePointPerspective(platform::UserDefaults& defaults, SettingsStore& settings) const {
@@ -184,8 +229,11 @@ std::optional<RulerPointList> VanishingPointState::threePointPerspectivePoints()
 
 void VanishingPointState::clearFourPointPerspective() {
     fourPointPerspectivePoints = {};
-    fourPointMirroredPoints = {};
     fourPointEdgeHandles = {};
+    fourPointStrokeTracker = nullptr;
+    fourPointFirstAxisArc.reset();
+    fourPointSecondAxisArc.reset();
+    fourPointStrokeArc.reset();
     fourPointHighlightIndex.reset();
 }
 

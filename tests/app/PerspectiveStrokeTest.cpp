@@ -1,0 +1,274 @@
+// The vanishing-point tools as a user meets them: strokes of the simulated pen land on the chosen
+// ray family, Shift held on the keyboard adds the horizon, the stored layouts come back on a
+// two-screen arrangement (invalid ones are replaced by stored defaults), and a picture of each
+// tool's overlay.
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "app/OverlayViewControllerFixture.h"
+#include "overlay/GuideRules.h"
+#include "overlay/GuideTools.h"
+#include "platform/UserDefaults.h"
+
+namespace nw {
+namespace {
+
+using platform::Event;
+using platform::EventType;
+using platform::PenSample;
+using platform::Point;
+using State = RulerPoint::State;
+
+constexpr std::size_t kStrokeSamples = 120;
+
+std::shared_ptr<RulerPoint> at(Point p) { return guides::makeRulerPoint(p, State::Locked); }
+
+// A stroke between two global points with a point of deterministic jitter.
+std::vector<PenSample> stroke(Point from, Point to) {
+    auto samples = platform::ScriptedPenSource::stroke(from, to, kStrokeSamples);
+    for (std::size_t i = 1; i + 1 < samples.size(); ++i) {
+        const double k = static_cast<double>(i);
+        samples[i].location = samples[i].location + Point(std::sin(k * 1.7), std::cos(k * 2.3));
+    }
+    return samples;
+}
+
+double distanceToLine(Point p, Point a, Point towards) {
+    return std::abs(guides::cross(p - a, guides::unit(towards - a)));
+}
+
+class PerspectiveStrokeTest : public test::OverlayControllerFixture {
+public:  // the placing steps of the cases below reach in
+    void start(PerspectiveToolType type) {
+        settings->setPowerEnabled(true);
+        settings->setPerspectiveEnabled(true);
+        settings->setPerspectiveToolType(type);
+        settings->setPerspectiveMagnetSlider(1.0);
+        load();
+        coordinator->applySettings();
+    }
+    GuideTools& tools() { return *GuideTools::of(controller->overlayView()); }
+    VanishingPointState& points() { return tools().vanishingPoints; }
+    OverlayView& view() { return controller->overlayView(); }
+    platform::Rect screen() { return {0, 0, 1920, 1080}; }
+    void hover(Point global) {
+        system.post(*Event::mouseEvent(EventType::MouseMoved, global, platform::MouseButton::Left));
+    }
+    // The dragged locations of the last stroke the applications received, in view coordinates.
+    std::vector<Point> strokeDrags(Point from, Point to) {
+        sim->clearReceived();
+        drive(stroke(view().viewToGlobal(from), view().viewToGlobal(to)));
+        std::vector<Point> out;
+        for (const auto& e : pointerEvents()) {
+            if (e.type() == EventType::LeftMouseDown) out.clear();
+            if (e.type() == EventType::LeftMouseDragged) out.push_back(view().globalToView(e.location()));
+        }
+        return out;
+    }
+    // Every drag lies on the line from the start towards `towards` (whose angle the tools take in
+    // single precision).
+    void expectOnLine(const std::vector<Point>& drags, Point start, Point towards) {
+        ASSERT_GT(drags.size(), kStrokeSamples / 2);
+        for (const Point p : drags) ASSERT_LT(distanceToLine(p, start, towards), 1e-3) << p.x << ", " << p.y;
+    }
+};
+
+TEST_F(PerspectiveStrokeTest, StrokesFollowTheChosenRayFamily) {
+    struct Case {
+        PerspectiveToolType tool;
+        std::function<void(PerspectiveStrokeTest&)> place;
+        Point from, to;  // view coordinates
+        Point towards;   // the chosen vanishing point (view coordinates)
+    };
+    const std::vector<Case> cases = {
+        {PerspectiveToolType::OnePoint,
+         [](PerspectiveStrokeTest& t) { t.points().restoreOnePointPerspective({at({1500, 700})}, t.screen()); },
+         {300, 200}, {900, 450}, {1500, 700}},
+        {PerspectiveToolType::TwoPoint,
+         [](PerspectiveStrokeTest& t) {
+             t.points().restoreTwoPointPerspective({at({100, 600}), at({1800, 600})}, t.screen());
+         },
+         {900, 300}, {1300, 420}, {1800, 600}},
+        {PerspectiveToolType::ThreePoint,
+         [](PerspectiveStrokeTest& t) {
+             t.points().restoreThreePointPerspective({at({200, 700}), at({960, 2000}), at({1700, 700})}, t.screen());
+         },
+         {900, 300}, {920, 700}, {960, 2000}},
+        {PerspectiveToolType::FourPoint,
+         [](PerspectiveStrokeTest& t) { t.points().defaultFourPointPerspective(t.screen()); },
+         {700, 300}, {1100, 500}, {1160, 540}},  // towards the first point (960 + 200, 540)
+    };
+    for (const auto& c : cases) {
+        controller.reset();
+        start(c.tool);
+        c.place(*this);
+        hover({5, 5});
+        const auto drags = strokeDrags(c.from, c.to);
+        // The drags before the direction is fixed are held at the start.
+        expectOnLine(drags, *view().rulerMouseStart, c.towards);
+    }
+}
+
+TEST_F(PerspectiveStrokeTest, ShiftOnTheKeyboardAddsTheHorizon) {
+    start(PerspectiveToolType::TwoPoint);
+    points().restoreTwoPointPerspective({at({100, 600}), at({1800, 900})}, screen());
+    hover({5, 5});
+    const Point from{700, 300}, to{1300, 400};  // nearly along the horizon, which runs 300:1700
+    const Point horizon = from + Point(1700, 300);
+    {
+        const auto drags = strokeDrags(from, to);
+        ASSERT_FALSE(drags.empty());
+        EXPECT_GT(distanceToLine(drags.back(), from, horizon), 1);  // some other line
+    }
+    for (const std::uint16_t key : {std::uint16_t{56}, std::uint16_t{60}}) {
+        system.post(Event::keyEvent(key, true));
+        expectOnLine(strokeDrags(from, to), from, horizon);
+        system.post(Event::keyEvent(key, false));
+    }
+}
+
+TEST_F(PerspectiveStrokeTest, ModifiedDragsOfAPointCompound) {
+    start(PerspectiveToolType::ThreePoint);
+    points().restoreThreePointPerspective({at({400, 400}), at({960, 900}), at({1500, 400})}, screen());
+    hover({5, 5});
+    auto post = [&](EventType type, Point viewPoint, platform::EventFlags flags, Point viewDelta) {
+        auto e = *Event::mouseEvent(type, view().viewToGlobal(viewPoint), platform::MouseButton::Left);
+        e.setFlags(flags);
+        e.setDoubleValue(platform::EventField::MouseDeltaX, viewDelta.x);
+        e.setDoubleValue(platform::EventField::MouseDeltaY, -viewDelta.y);
+        system.post(e);
+    };
+    const auto& point = points().threePointVanishingPoints[0];
+    struct Case {
+        platform::EventFlags flags;
+        double perEvent;  // two moving steps (against each other point) per event
+    };
+    for (const auto& c : {Case{platform::EventFlag::Command, 8}, Case{platform::EventFlag::Shift, 4},
+                          Case{platform::EventFlag::Shift | platform::EventFlag::Command, 4}}) {
+        const Point before = point->position;
+        post(EventType::LeftMouseDown, before, c.flags, {});
+        for (int i = 1; i <= 5; ++i) post(EventType::LeftMouseDragged, before + Point(i, 0), c.flags, {1, 0.5});
+        EXPECT_NEAR(point->position.x, before.x + 5 * c.perEvent, 1e-6);
+        EXPECT_NEAR(point->position.y, before.y + 2.5 * c.perEvent, 1e-6);
+        post(EventType::LeftMouseUp, before + Point(5, 0), c.flags, {});
+        EXPECT_EQ(point->state, State::RepositionHover);  // released within 6 pt of the press: carried
+        post(EventType::LeftMouseDown, point->position, 0, {});
+        post(EventType::LeftMouseUp, point->position, 0, {});
+        ASSERT_TRUE(point->state == State::Locked || point->state == State::Detected);  // dropped
+    }
+}
+
+TEST_F(PerspectiveStrokeTest, StoredLayoutsComeBackOnTwoScreensAndInvalidOnesGetStoredDefaults) {
+    platform::FakeScreens::install({platform::FakeScreen{{0, 0, 1920, 1080}, {0, 0, 1920, 1055}, 1, "Main"},
+                                    platform::FakeScreen{{1920, 0, 1280, 1024}, {1920, 0, 1280, 1000}, 2, "Side"}});
+    auto& d = settings->defaults();
+    guides::storeRulerPoints(d, "perspectiveOnePointData", RulerPointList{at({2500, 500})});  // on the side screen
+    guides::storeRulerPoints(d, "perspectiveTwoPointData", RulerPointList{at({-50, 300}), at({400, 300})});
+    guides::storeRulerPoints(d, "perspectiveThreePointData",
+                             RulerPointList{at({100, 100}), at({3000, 900}), at({-400, 100}), at({1, 1})});
+    guides::storeRulerPoints(d, "perspectiveFourPointData", RulerPointList{at({3300, 500}), at({0, 0}), at({0, 0})});
+    d.setBool("perspectiveFourPointBentRays", true);
+    settings->setPerspectiveEnabled(true);
+    load();  // restores when the view loads
+
+    // Valid: restored as stored, Locked, with edge handles for points beyond the active screen.
+    ASSERT_TRUE(points().onePointVanishingPoint);
+    EXPECT_EQ(points().onePointVanishingPoint->position, Point(2500, 500));
+    EXPECT_EQ(points().onePointVanishingPoint->state, State::Locked);
+    ASSERT_TRUE(points().onePointEdgeHandle);
+    EXPECT_NEAR(points().onePointEdgeHandle->position.x, 1900, 1e-9);
+    EXPECT_EQ(points().threePointVanishingPoints[1]->position, Point(3000, 900));
+    EXPECT_TRUE(points().threePointEdgeHandles[1]);
+    EXPECT_TRUE(points().fourPointBentRaysEnabled);
+
+    // Invalid: the defaults around the active screen's centre, stored at once.
+    EXPECT_EQ(points().twoPointVanishingPoints[0]->position, Point(910, 490));
+    const auto two = guides::storedRulerPoints(d, "perspectiveTwoPointData");
+    ASSERT_TRUE(two && two->size() == 2);
+    EXPECT_EQ((*two)[1]->position, Point(1010, 590));
+    ASSERT_TRUE(settings->perspectiveTwoPointData());
+    EXPECT_EQ(settings->perspectiveTwoPointData()->front()->position, Point(910, 490));
+    const auto four = guides::storedRulerPoints(d, "perspectiveFourPointData");
+    ASSERT_TRUE(four && four->size() == 3);
+    EXPECT_EQ((*four)[0]->position, Point(960, 540));
+    EXPECT_EQ((*four)[2]->position, Point(960, 740));
+    // The valid ones are not rewritten.
+    EXPECT_EQ(guides::storedRulerPoints(d, "perspectiveThreePointData")->size(), 4u);
+}
+
+// One picture per tool (the four-point tool straight and with bent rays) and the precise angles.
+TEST_F(PerspectiveStrokeTest, EachToolDrawsItsPointsLinesAndRays) {
+    auto& d = settings->defaults();
+    d.setInteger("perspectiveRayAmount", 48);
+    struct Panel {
+        PerspectiveToolType tool;
+        bool helperLines, bent;
+        std::function<void(PerspectiveStrokeTest&)> place;
+        Point inked;  // a point on a drawn line (view coordinates)
+    };
+    const std::vector<Panel> panels = {
+        {PerspectiveToolType::OnePoint, false, false,
+         [](PerspectiveStrokeTest& t) {
+             t.points().restoreOnePointPerspective({at({2400, 700})}, t.screen());
+             t.points().onePointVanishingPoint->position = {1200, 500};  // carried: rays show
+             guides::setState(t.points().onePointVanishingPoint, State::RepositionHover);
+         },
+         {1200, 700}},
+        {PerspectiveToolType::TwoPoint, true, false,
+         [](PerspectiveStrokeTest& t) {
+             t.points().restoreTwoPointPerspective({at({-600, 600}), at({1500, 600})}, t.screen());
+         },
+         {960, 600}},
+        {PerspectiveToolType::ThreePoint, true, false,
+         [](PerspectiveStrokeTest& t) {
+             t.points().restoreThreePointPerspective({at({200, 600}), at({960, 1600}), at({1700, 600})}, t.screen());
+         },
+         {960, 600}},
+        {PerspectiveToolType::FourPoint, true, false,
+         [](PerspectiveStrokeTest& t) { t.points().defaultFourPointPerspective(t.screen()); }, {1060, 540}},
+        {PerspectiveToolType::FourPoint, false, true,
+         [](PerspectiveStrokeTest& t) {
+             t.points().restoreFourPointPerspective({at({960, 540}), at({1260, 540}), at({960, 840})}, t.screen());
+             guides::setState(t.points().fourPointPerspectivePoints[1], State::RepositionHover);
+         },
+         {960, 240}},  // the circle through all four vanishing points
+        {PerspectiveToolType::PreciseAngles, true, false, [](PerspectiveStrokeTest&) {}, {960 + 300, 540 + 173.2}},
+    };
+    start(PerspectiveToolType::OnePoint);
+    view().overlayViewController = controller;  // as the configured window sets it: the angle guides need it
+    view().indicatorColor = platform::Color::calibratedRGB(0, 0.4, 1, 1);
+    view().updateIndicatorFillColor();
+    QImage sheet(3 * 640, 2 * 360, QImage::Format_ARGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        const auto& panel = panels[i];
+        d.setBool("showHelperLines", panel.helperLines);
+        d.setBool("showISOPreview", true);
+        settings->setPerspectiveToolType(panel.tool);
+        if (panel.tool == PerspectiveToolType::PreciseAngles) {
+            auto angles = PreciseAngles::defaults();
+            angles[2]->state = GridRulersAngleState::Enabled;
+            angles[2]->theta = 60;
+            settings->setPerspectivePreciseAnglesData(angles);
+        }
+        settings->setPerspectiveFourPointBentRays(panel.bent);
+        coordinator->applySettings();
+        panel.place(*this);
+        const QImage image = view().grabImage();
+        bool inked = false;
+        const int x = static_cast<int>(panel.inked.x), y = 1080 - static_cast<int>(panel.inked.y);
+        for (int dx = -2; dx <= 2; ++dx)
+            for (int dy = -2; dy <= 2; ++dy) inked = inked || qAlpha(image.pixel(x + dx, y + dy)) > 0;
+        EXPECT_TRUE(inked) << i;
+        painter.drawImage(QRect(static_cast<int>(i % 3) * 640, static_cast<int>(i / 3) * 360, 640, 360), image);
+    }
+    painter.end();
+    EXPECT_TRUE(sheet.save(QStringLiteral(NW_BINARY_DIR "/overlay-perspective.png")));
+}
+
+}  // namespace
+}  // namespace nw

@@ -1,0 +1,459 @@
+// The vanishing-point tools through the perspective dispatch, on a 1440 x 900 screen: edge
+// handles of off-screen points, default layouts, the four-point axes and circles, direction lists
+// (Shift read from the key state), the hold and lock of a stroke, modifier moves, and releases
+// that never reach the application without their press.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "overlay/FourPointPerspective.h"
+#include "overlay/GuideRules.h"
+#include "overlay/GuideTools.h"
+#include "overlay/OverlayView.h"
+#include "overlay/VanishingPointRules.h"
+#include "overlay/support/QtTestApplication.h"
+#include "platform/UserDefaults.h"
+#include "platform/input/EventSystem.h"
+#include "platform/ui/Screen.h"
+#include "settings/SettingsStore.h"
+#include "support/TempDefaults.h"
+
+namespace nw {
+namespace {
+
+using platform::Event;
+using platform::EventField;
+using platform::EventType;
+using platform::FakeScreen;
+using platform::FakeScreens;
+using platform::Point;
+using platform::Rect;
+using State = RulerPoint::State;
+
+void expectNear(Point actual, Point expected, double tolerance, const char* what = "") {
+    EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
+    EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
+}
+
+std::shared_ptr<RulerPoint> at(Point p) { return guides::makeRulerPoint(p, State::Locked); }
+
+class PerspectiveToolsTest : public ::testing::Test {
+protected:
+    PerspectiveToolsTest() {
+        test::ensureQtApplication();
+        FakeScreens::install({FakeScreen{{0, 0, 1440, 900}, {0, 0, 1440, 875}, 1, "Main"}});
+        view = std::make_shared<OverlayView>(Rect{0, 0, 1440, 900});
+        view->setSettings(&store);
+        view->setPrimaryScreen(platform::Screen::screens().front());
+        view->setActiveScreen(platform::Screen::screens().front());
+        tools = GuideTools::of(*view);
+        tools->keyState = &keys;
+        tools->currentPerspectiveEnabled = true;
+    }
+    ~PerspectiveToolsTest() override {
+        view.reset();
+        FakeScreens::uninstall();
+    }
+    void use(PerspectiveToolType type) { tools->currentPerspectiveToolType = type; }
+    VanishingPointState& points() { return tools->vanishingPoints; }
+    Event penEvent(EventType type, Point viewPoint, std::int64_t clicks = 1) {
+        auto e = *Event::mouseEvent(type, view->viewToGlobal(viewPoint), platform::MouseButton::Left);
+        e.setIntegerValue(EventField::MouseClickState, clicks);
+        e.setIntegerValue(EventField::TabletPressure, 30000);
+        e.setDoubleValue(EventField::MousePressure, 0.5);
+        return e;
+    }
+    Event down(Point p, std::int64_t clicks = 1) {
+        Event e = penEvent(EventType::LeftMouseDown, p, clicks);
+        view->lastUserMouseDownEvent = e;
+        tools->perspectiveMouseDown(*view, e);
+        return e;
+    }
+    // `delta` in view coordinates; the event carries it with y pointing down.
+    Event drag(Point p, Point delta = {}, platform::EventFlags flags = 0) {
+        Event e = penEvent(EventType::LeftMouseDragged, p);
+        e.setDoubleValue(EventField::MouseDeltaX, delta.x);
+        e.setDoubleValue(EventField::MouseDeltaY, -delta.y);
+        e.setFlags(flags);
+        tools->perspectiveMouseDragged(*view, e);
+        return e;
+    }
+    Event up(Point p, std::int64_t clicks = 1) {
+        Event e = penEvent(EventType::LeftMouseUp, p, clicks);
+        tools->perspectiveMouseUp(*view, e);
+        return e;
+    }
+    void hover(Point p) { tools->perspectiveHover(*view, p); }  // the screen starts at the origin
+    Point viewOf(const Event& e) const { return view->globalToView(e.location()); }
+    void setKey(std::uint16_t code, bool down) { keys.post(Event::keyEvent(code, down)); }
+    void allowSynthetic(bool allow) { store.defaults().setBool("allowSyntheticMouseEvents", allow); }
+    const Rect screen{0, 0, 1440, 900};
+
+    test::TempDefaults defaults;
+    SettingsStore store;
+    platform::EventSystem keys;
+    std::shared_ptr<OverlayView> view;
+    GuideTools* tools = nullptr;
+};
+
+TEST(VanishingPointGeometry, EdgeHandlesOfPointsOffTheScreen) {
+    const Rect wide{0, 0, 1440, 900};
+    struct Case {
+        Point point;
+        std::optional<Point> handle, direction;
+    };
+    for (const auto& c : {Case{{2000, 450}, Point(1420, 450), Point(1, 0)},
+                          Case{{720, -100}, Point(720, 20), Point(0, -1)},
+                          Case{{1440, 450}, Point(1420, 450), Point(1, 0)},  // the right edge is outside
+                          Case{{0, 0}, std::nullopt, std::nullopt},            // the bottom-left corner is inside
+                          Case{{1430, 890}, std::nullopt, std::nullopt}}) {    // within 20 pt of the border
+        std::shared_ptr<RulerPoint> handle;
+        VanishingPointState::updateOffscreenHandle(at(c.point), handle, wide);
+        ASSERT_EQ(handle != nullptr, c.handle.has_value()) << c.point.x << ", " << c.point.y;
+        if (!handle) continue;
+        expectNear(handle->position, *c.handle, 1e-9);
+        expectNear(handle->direction, *c.direction, 1e-12);
+        EXPECT_EQ(handle->state, State::Locked);
+    }
+
+    VanishingPointState s;
+    s.restoreTwoPointPerspective({at({-500, 450}), at({2000, 450})}, wide);
+    expectNear(s.twoPointEdgeHandles[0]->position, {20, 450}, 1e-9);
+    expectNear(s.twoPointEdgeHandles[0]->direction, {-1, 0}, 1e-12);
+    expectNear(s.twoPointEdgeHandles[1]->position, {1420, 450}, 1e-9);
+    expectNear(s.twoPointEdgeHandles[1]->direction, {1, 0}, 1e-12);
+
+    // Three points: on the bisector of the point's rays towards the other two.
+    const Rect small{0, 0, 1000, 800};
+    s.restoreThreePointPerspective({at({500, 1200}), at({300, 400}), at({700, 400})}, small);
+    expectNear(s.threePointEdgeHandles[0]->position, {500, 780}, 1e-9);
+    expectNear(s.threePointEdgeHandles[0]->direction, {0, 1}, 1e-12);
+    EXPECT_FALSE(s.threePointEdgeHandles[1]);
+    s.restoreThreePointPerspective({at({1500, 400}), at({500, 200}), at({500, 600})}, small);
+    expectNear(s.threePointEdgeHandles[0]->position, {980, 400}, 1e-9);
+    expectNear(s.threePointEdgeHandles[0]->direction, {1, 0}, 1e-12);
+}
+
+TEST(VanishingPointGeometry, DefaultLayoutsAroundTheScreensCentre) {
+    const Rect wide{0, 0, 1440, 900};
+    VanishingPointState s;
+    s.defaultOnePointPerspective(wide);
+    EXPECT_EQ(s.onePointVanishingPoint->position, Point(720, 450));
+    s.defaultTwoPointPerspective(wide);
+    EXPECT_EQ(s.twoPointVanishingPoints[0]->position, Point(670, 400));
+    EXPECT_EQ(s.twoPointVanishingPoints[1]->position, Point(770, 500));
+    s.defaultThreePointPerspective(wide);
+    EXPECT_EQ(s.threePointVanishingPoints[0]->position, Point(670, 400));
+    EXPECT_EQ(s.threePointVanishingPoints[1]->position, Point(720, 500));
+    EXPECT_EQ(s.threePointVanishingPoints[2]->position, Point(770, 400));
+    s.defaultFourPointPerspective(wide);
+    EXPECT_EQ(s.fourPointVanishingPositions(),
+              (std::vector<Point>{{720, 450}, {920, 450}, {520, 450}, {720, 650}, {720, 250}}));
+    for (const auto& p : s.fourPointPerspectivePoints) EXPECT_EQ(p->state, State::Locked);
+    for (const auto& h : s.fourPointEdgeHandles) EXPECT_FALSE(h);
+    // A restore takes the first three of four.
+    s.restoreThreePointPerspective({at({1, 1}), at({2, 2}), at({3, 3}), at({4, 4})}, wide);
+    EXPECT_EQ(s.threePointVanishingPoints[2]->position, Point(3, 3));
+}
+
+TEST(VanishingPointGeometry, FourPointAxesStayPerpendicular) {
+    struct Case {
+        Point first, second;
+        bool movedFirst;
+        Point expected;  // the re-placed point
+    };
+    for (const auto& c : {Case{{100, 0}, {60, 80}, true, {0, 100}}, Case{{100, 0}, {60, -80}, true, {0, -100}},
+                          Case{{80, 60}, {0, 100}, false, {100, 0}}, Case{{-80, 60}, {0, 100}, false, {-100, 0}},
+                          Case{{0, 50}, {0, 100}, false, {-50, 0}}}) {
+        VanishingPointState s;
+        s.fourPointPerspectivePoints = {at({0, 0}), at(c.first), at(c.second)};
+        s.keepFourPointAxesPerpendicular(c.movedFirst);
+        expectNear(s.fourPointPerspectivePoints[c.movedFirst ? 2 : 1]->position, c.expected, 1e-9);
+        EXPECT_EQ(s.fourPointPerspectivePoints[c.movedFirst ? 1 : 2]->position, c.movedFirst ? c.first : c.second);
+    }
+    expectNear(horizontalOrVerticalPoint({30, -40}, {0, 0}), {0, -50}, 1e-12);
+    expectNear(horizontalOrVerticalPoint({40, 40}, {0, 0}), {56.568542494923804, 0}, 1e-12);  // a tie goes horizontal
+    EXPECT_EQ(horizontalOrVerticalPoint({5e-7, 0}, {0, 0}), Point(5e-7, 0));
+}
+
+TEST(VanishingPointGeometry, CircleThroughThreePoints) {
+    const auto c = circleThrough({920, 450}, {520, 450}, {720, 550});
+    ASSERT_TRUE(c);
+    expectNear(c->center, {720, 300}, 1e-9);
+    EXPECT_NEAR(c->radius, 250, 1e-9);
+    EXPECT_FALSE(circleThrough({0, 0}, {10, 0}, {20, 0}));          // collinear
+    EXPECT_FALSE(circleThrough({0, 0}, {10, 0}, {5, 0.0000001}));  // radius of 1e6 or more
+}
+
+TEST_F(PerspectiveToolsTest, FourPointBentRayCirclesOfTheDefaultFigure) {
+    points().defaultFourPointPerspective(screen);
+    const auto v = points().fourPointVanishingPositions();
+    const auto circles = tools->fourPointPerspectiveDrawing.bentRayCircles(v[1], v[2], v[3], v[4]);
+    const double centres[6] = {183.33333333333334, 366.66666666666669, 450, 716.66666666666663, 533.33333333333337, 450};
+    const double radii[6] = {333.33333333333331, 216.66666666666669, 200, 333.33333333333331, 216.66666666666669, 200};
+    for (std::size_t i = 0; i < 6; ++i) {
+        ASSERT_TRUE(circles[i]) << i;
+        expectNear(circles[i]->center, {720, centres[i]}, 1e-9, "centre");
+        EXPECT_NEAR(circles[i]->radius, radii[i], 1e-9) << i;
+    }
+}
+
+TEST_F(PerspectiveToolsTest, OnePointStrokeIsHeldThenLockedToTheNearestLine) {
+    use(PerspectiveToolType::OnePoint);
+    points().restoreOnePointPerspective({at({1000, 400})}, screen);
+    hover({10, 10});  // the tracker
+    const Event press = down({400, 400});
+    EXPECT_EQ(press.type(), EventType::LeftMouseDown);
+    EXPECT_EQ(press.integerValue(EventField::TabletPressure), 0);
+    EXPECT_EQ(press.doubleValue(EventField::MousePressure), 0.0);
+    const auto& d = points().onePointDirectionAngles;
+    EXPECT_FLOAT_EQ(*d[2]->theta, 270);  // towards the point: the same line as 90, which wins
+    Event held = drag({412, 400});       // exactly 12 pt: still held
+    EXPECT_EQ(held.type(), EventType::LeftMouseDragged);
+    EXPECT_EQ(viewOf(held), Point(400, 400));
+    EXPECT_EQ(held.integerValue(EventField::TabletPressure), 0);
+    const Event fixing = drag({413, 402});
+    EXPECT_EQ(viewOf(fixing), Point(400, 400));
+    EXPECT_EQ(fixing.integerValue(EventField::TabletPressure), 30000);  // the fixing drag keeps its pressure
+    expectNear(*view->perspectiveVector, {1, 0}, 1e-7);
+    expectNear(viewOf(drag({500, 407})), {500, 400}, 1e-6);
+    expectNear(viewOf(drag({600, 380})), {600, 400}, 1e-6);
+    const Event release = up({650, 390});
+    EXPECT_EQ(release.type(), EventType::LeftMouseUp);
+    expectNear(viewOf(release), {650, 400}, 1e-6);
+    EXPECT_FALSE(view->perspectiveVector);
+
+    // Allowed synthetic presses: the press and the held drags pass as mouse-moved, a press is
+    // posted when the direction is fixed.
+    allowSynthetic(true);
+    const auto posted = vanishing::syntheticPressesPosted();
+    EXPECT_EQ(down({400, 200}).type(), EventType::MouseMoved);
+    EXPECT_EQ(drag({402, 210}).type(), EventType::MouseMoved);
+    EXPECT_EQ(vanishing::syntheticPressesPosted(), posted);
+    const Event fixed = drag({401, 230});  // vertical
+    EXPECT_EQ(fixed.type(), EventType::LeftMouseDragged);
+    EXPECT_EQ(viewOf(fixed), Point(400, 200));
+    EXPECT_EQ(vanishing::syntheticPressesPosted(), posted + 1);
+    expectNear(viewOf(drag({405, 260})), {400, 260}, 1e-6);
+}
+
+TEST_F(PerspectiveToolsTest, OnePointStrokeTowardsTheVanishingPoint) {
+    use(PerspectiveToolType::OnePoint);
+    points().restoreOnePointPerspective({at({1000, 700})}, screen);
+    hover({10, 10});
+    down({400, 400});
+    drag({420, 411});  // along the line to the point (2:1)
+    const Point p = viewOf(drag({600, 480}));
+    // On the line from the start towards the vanishing point (its angle is taken in single precision).
+    EXPECT_NEAR(guides::cross(p - Point(400, 400), guides::unit(Point(600, 300))), 0, 1e-3);
+}
+
+TEST_F(PerspectiveToolsTest, TwoPointDirectionsAndShiftFromTheKeyState) {
+    use(PerspectiveToolType::TwoPoint);
+    points().restoreTwoPointPerspective({at({100, 500}), at({1300, 500})}, screen);
+    hover({10, 10});
+    const auto& d = points().twoPointDirectionAngles;
+    for (const std::uint16_t shiftKey : {std::uint16_t{0}, std::uint16_t{56}, std::uint16_t{60}}) {
+        if (shiftKey) setKey(shiftKey, true);
+        down({700, 200});
+        EXPECT_FLOAT_EQ(*d[0]->theta, 180);
+        EXPECT_NEAR(*d[1]->theta, 116.57, 0.005);
+        EXPECT_NEAR(*d[2]->theta, 243.43, 0.005);
+        EXPECT_EQ(d[3]->state, shiftKey ? GridRulersAngleState::Enabled : GridRulersAngleState::None);
+        // A stroke mostly sideways runs along the horizon only with Shift.
+        drag({720, 202});
+        const Point p = viewOf(drag({800, 230}));
+        if (shiftKey)
+            expectNear(p, {800, 200}, 1e-3);  // the horizon's angle is a single-precision one
+        else
+            EXPECT_GT(std::abs(p.y - 200), 10);
+        up({800, 230});
+        if (shiftKey) setKey(shiftKey, false);
+    }
+}
+
+TEST_F(PerspectiveToolsTest, FourPointStrokeStraightOrAlongTheAxisCircle) {
+    use(PerspectiveToolType::FourPoint);
+    points().defaultFourPointPerspective(screen);
+    hover({10, 10});
+    struct Case {
+        bool bent;
+        double magnet;
+        Point expected;
+    };
+    for (const auto& c : {Case{false, 1.0, {0, 0}}, Case{true, 1.0, {793.52, 538.94}}, Case{true, 0.5, {796.76, 549.47}}}) {
+        points().fourPointBentRaysEnabled = c.bent;
+        view->perspectiveMagnetValue = c.magnet;
+        down({720, 550});
+        const auto& d = points().fourPointDirectionAngles;
+        const double expectedAngles[5] = {360, 296.57, 63.43, 180, 360};
+        for (std::size_t i = 0; i < 5; ++i) EXPECT_NEAR(*d[i]->theta, expectedAngles[i], 0.005) << i;
+        EXPECT_EQ(viewOf(drag({740, 560})), Point(720, 550));  // fixes the mirror of the first point
+        const Point p = viewOf(drag({800, 560}));
+        if (c.bent) {
+            EXPECT_NEAR(p.x, c.expected.x, 0.005);
+            EXPECT_NEAR(p.y, c.expected.y, 0.005);
+            ASSERT_TRUE(points().fourPointStrokeArc);
+            expectNear(points().fourPointStrokeArc->center, {720, 300}, 1e-9);
+        } else {
+            EXPECT_NEAR(guides::cross(p - Point(720, 550), Point(0.894427, 0.447214)), 0, 1e-4);
+            EXPECT_FALSE(points().fourPointStrokeArc);
+        }
+        const Event release = up({810, 560});
+        EXPECT_EQ(release.type(), EventType::LeftMouseUp);
+        EXPECT_FALSE(points().fourPointStrokeArc);
+        EXPECT_FALSE(view->perspectiveVector);
+    }
+    // Towards the centre a stroke stays straight, also with bent rays.
+    points().fourPointBentRaysEnabled = true;
+    view->perspectiveMagnetValue = 1;
+    down({720, 550});
+    drag({720, 530});
+    EXPECT_FALSE(points().fourPointStrokeArc);
+    expectNear(viewOf(drag({725, 500})), {720, 500}, 1e-3);
+    up({725, 500});
+}
+
+TEST_F(PerspectiveToolsTest, ModifierMovesCompoundOverEachMovingStep) {
+    struct Case {
+        PerspectiveToolType tool;
+        platform::EventFlags flags;
+        double factor;
+    };
+    // One point: Shift twice the delta, Command four times, both twice. Three points: each of the
+    // two moving steps adds the factor.
+    for (const auto& c : {Case{PerspectiveToolType::OnePoint, 0x20000, 2}, Case{PerspectiveToolType::OnePoint, 0x100000, 4},
+                          Case{PerspectiveToolType::OnePoint, 0x120000, 2}, Case{PerspectiveToolType::ThreePoint, 0x20000, 4},
+                          Case{PerspectiveToolType::ThreePoint, 0x100000, 8},
+                          Case{PerspectiveToolType::FourPoint, 0x20000, 4}, Case{PerspectiveToolType::FourPoint, 0x100000, 8}}) {
+        use(c.tool);
+        std::shared_ptr<RulerPoint> moved;
+        if (c.tool == PerspectiveToolType::OnePoint) {
+            points().restoreOnePointPerspective({at({300, 300})}, screen);
+            moved = points().onePointVanishingPoint;
+        } else if (c.tool == PerspectiveToolType::ThreePoint) {
+            points().restoreThreePointPerspective({at({300, 300}), at({700, 700}), at({1100, 300})}, screen);
+            moved = points().threePointVanishingPoints[0];
+        } else {
+            points().restoreFourPointPerspective({at({300, 300}), at({700, 300}), at({300, 700})}, screen);
+            moved = points().fourPointPerspectivePoints[0];
+        }
+        down({300, 300});
+        ASSERT_EQ(moved->state, State::RepositionDrag);
+        EXPECT_EQ(drag({303, 301}, {3, 1}, c.flags).type(), EventType::MouseMoved);
+        expectNear(moved->position, Point(300, 300) + Point(3, 1) * c.factor, 1e-9, "moved");
+        up({303, 301});
+        EXPECT_EQ(moved->state, State::RepositionHover);  // within 6 pt: picked up
+        up({303, 301});
+        EXPECT_EQ(moved->state, State::Locked);
+    }
+}
+
+// A tap on a point picks it up: its press reached the application as mouse-moved, so its release
+// must not arrive as a left-mouse-up.
+TEST_F(PerspectiveToolsTest, TapOnAPointDeliversNoUnmatchedRelease) {
+    struct Case {
+        PerspectiveToolType tool;
+        std::function<std::shared_ptr<RulerPoint>()> place;
+    };
+    const std::vector<Case> cases = {
+        {PerspectiveToolType::OnePoint,
+         [&] {
+             points().restoreOnePointPerspective({at({500, 500})}, screen);
+             return points().onePointVanishingPoint;
+         }},
+        {PerspectiveToolType::TwoPoint,
+         [&] {
+             points().restoreTwoPointPerspective({at({500, 500}), at({900, 500})}, screen);
+             return points().twoPointVanishingPoints[0];
+         }},
+        {PerspectiveToolType::ThreePoint,
+         [&] {
+             points().restoreThreePointPerspective({at({500, 500}), at({700, 700}), at({900, 500})}, screen);
+             return points().threePointVanishingPoints[0];
+         }},
+        {PerspectiveToolType::FourPoint,
+         [&] {
+             points().restoreFourPointPerspective({at({500, 500}), at({700, 500}), at({500, 700})}, screen);
+             return points().fourPointPerspectivePoints[0];
+         }},
+    };
+    for (const bool synthetic : {false, true}) {
+        allowSynthetic(synthetic);
+        for (const auto& c : cases) {
+            use(c.tool);
+            const auto point = c.place();
+            EXPECT_EQ(down({502, 501}).type(), EventType::MouseMoved);
+            const Event tap = up({503, 501});
+            EXPECT_EQ(point->state, State::RepositionHover);
+            EXPECT_EQ(tap.type(), EventType::MouseMoved) << static_cast<int>(c.tool);
+            EXPECT_EQ(viewOf(tap), Point(503, 501));
+            // The double click that starts placing anew: again no release without its press.
+            EXPECT_EQ(down({503, 501}, 2).type(), EventType::MouseMoved);
+            EXPECT_EQ(up({503, 501}, 2).type(), EventType::MouseMoved) << static_cast<int>(c.tool);
+        }
+    }
+}
+
+TEST_F(PerspectiveToolsTest, GrabbingAnEdgeHandleFetchesThePointAndSaves) {
+    use(PerspectiveToolType::OnePoint);
+    points().restoreOnePointPerspective({at({2000, 450})}, screen);
+    ASSERT_TRUE(points().onePointEdgeHandle);
+    EXPECT_EQ(down({1421, 452}).type(), EventType::MouseMoved);
+    const auto& v = points().onePointVanishingPoint;
+    EXPECT_EQ(v->position, Point(1420, 450));
+    EXPECT_EQ(v->state, State::RepositionDrag);
+    EXPECT_FALSE(points().onePointEdgeHandle);
+    const auto stored = store.perspectiveOnePointData();
+    ASSERT_TRUE(stored && stored->size() == 1);
+    EXPECT_EQ(stored->front()->position, Point(1420, 450));
+}
+
+TEST_F(PerspectiveToolsTest, EdgeHandleIsATrianglePointingAtItsPoint) {
+    points().restoreOnePointPerspective({at({2000, 450})}, screen);
+    view->displayState = OverlayViewDisplayState::OneLockedPerspective;
+    const QImage image = view->grabImage();
+    auto inked = [&](int x, int y) { return qAlpha(image.pixel(x, 900 - y)) > 0; };
+    EXPECT_TRUE(inked(1424, 450));   // by the tip, 8 pt ahead of the handle at (1420, 450), rounded
+    EXPECT_FALSE(inked(1430, 450));  // beyond the tip
+    EXPECT_TRUE(inked(1413, 450));   // the base, 8 pt behind
+    EXPECT_FALSE(inked(1426, 456));  // beside the tip
+}
+
+TEST_F(PerspectiveToolsTest, FourPointPressOnAMirrorTakesItsPoint) {
+    use(PerspectiveToolType::FourPoint);
+    points().defaultFourPointPerspective(screen);
+    hover({10, 10});
+    down({523, 452});  // the first point's mirror is at (520, 450)
+    const auto& first = points().fourPointPerspectivePoints[1];
+    EXPECT_EQ(first->state, State::RepositionDrag);
+    EXPECT_EQ(first->position, Point(917, 448));
+    drag({500, 450});  // the first point goes under the pen, its mirror opposite
+    EXPECT_EQ(first->position, Point(500, 450));
+    expectNear(points().fourPointVanishingPositions()[2], {940, 450}, 1e-9);
+    expectNear(points().fourPointPerspectivePoints[2]->position, {720, 650}, 1e-9);  // stays on its side
+}
+
+TEST_F(PerspectiveToolsTest, PlacingThreePointsThenAStroke) {
+    use(PerspectiveToolType::ThreePoint);
+    for (const Point p : {Point(300, 300), Point(700, 800), Point(1100, 300)}) {
+        hover(p);
+        EXPECT_EQ(down(p).type(), EventType::MouseMoved);
+        EXPECT_EQ(up(p).type(), EventType::MouseMoved);
+    }
+    const auto stored = store.perspectiveThreePointData();
+    ASSERT_TRUE(stored && stored->size() == 3);
+    EXPECT_EQ((*stored)[1]->position, Point(700, 800));
+    hover({10, 10});
+    down({700, 400});
+    drag({700, 420});  // upwards: towards the second point
+    expectNear(viewOf(drag({710, 500})), {700, 500}, 1e-3);
+}
+
+}  // namespace
+}  // namespace nw
