@@ -10,7 +10,9 @@
 #include "app/WacomDriverProcess.h"
 #include "hid/HIDDiagnosticsLog.h"
 #include "panel/main/PanelHost.h"
+#include "panel/main/PanelSectionViews.h"
 #include "panel/main/V4PanelWindowController.h"
+#include "panel/presets/PresetsSectionView.h"
 #include "panel/sections/SectionRegistration.h"
 #include "platform/Bundle.h"
 #include "platform/DistributedNotificationCenter.h"
@@ -150,6 +152,9 @@ void AppDelegate::installPanelHost() {
     host.applicationDidActivate = [](const platform::Notification& n) { updateAppSuspension(&n); };
     host.showPreferences = [] { V4PrefsWindowController::show(); };
     host.terminate = [] { QCoreApplication::exit(0); };
+    PanelSectionViews::setBuilder(FeatureSection::presets, [](bool, SettingsStore&) -> QWidget* {
+        return new PresetsSectionView();
+    });
 }
 
 void AppDelegate::applicationWillTerminate() {

@@ -39,28 +39,35 @@ bool Document::writeToURL(const std::filesystem::path& url, std::string_view, Do
 }
 
 bool Document::readFromURL(const std::filesystem::path& url, std::string_view, DocumentError* error) {
-    // An archive larger than the unarchiver takes is refused before it is read into memory.
+    std::optional<PresetDataList> list = readPresetList(url, error);
+    if (!list) return false;
+    presets = std::move(*list);
+    manager_.saveLegacyPresets(presets);
+    return true;
+}
+
+std::optional<PresetDataList> Document::readPresetList(const std::filesystem::path& url, DocumentError* error) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(url, ec);
     if (ec) {
         setPosixError(error, ec.value());
-        return false;
+        return std::nullopt;
     }
     if (size > platform::UnarchiveOptions::kDefaultMaxBytes) {
         setError(error, coderErrorDomain, coderReadCorruptCode,
                  "The archive is larger than " + std::to_string(platform::UnarchiveOptions::kDefaultMaxBytes) +
                      " bytes.");
-        return false;
+        return std::nullopt;
     }
     std::ifstream in(url, std::ios::binary);
     if (!in) {
         setPosixError(error, errno ? errno : EIO);
-        return false;
+        return std::nullopt;
     }
     const platform::PlistData data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) {
         setPosixError(error, EIO);
-        return false;
+        return std::nullopt;
     }
 
     std::string why;
@@ -72,11 +79,9 @@ bool Document::readFromURL(const std::filesystem::path& url, std::string_view, D
         else
             setError(error, errorDomain, invalidDocumentCode,
                      "Not a valid preset document: " + url.filename().string());
-        return false;
+        return std::nullopt;
     }
-    presets = std::move(*list);
-    manager_.saveLegacyPresets(presets);
-    return true;
+    return list;
 }
 
 std::optional<platform::PlistData> Document::dataOfType(std::string_view, DocumentError* error) const {

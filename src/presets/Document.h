@@ -44,6 +44,9 @@ public:
     // failure both keep their contents and `error` says why: the file system's error, the
     // unarchiver's, or "Not a valid preset document: <file name>" ("Nibwise.Document", -1).
     bool readFromURL(const std::filesystem::path& url, std::string_view typeName, DocumentError* error);
+    // Reads a preset file without storing anything: the list, or nothing with the reason as above.
+    // A file larger than the unarchiver takes is refused before it is read into memory.
+    static std::optional<PresetDataList> readPresetList(const std::filesystem::path& url, DocumentError* error);
 
     // The data-based entry points are not supported; both fail with the unimplemented status.
     std::optional<platform::PlistData> dataOfType(std::string_view typeName, DocumentError* error) const;

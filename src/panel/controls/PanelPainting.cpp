@@ -41,6 +41,25 @@ void drawPerspective(QPainter& p, const QRectF& r, const QColor& c) {
     for (double x : {0.0, 0.33, 0.67, 1.0}) p.drawLine(vp, QPointF(r.left() + x * r.width(), r.bottom()));
 }
 
+// The preset browser's new-folder button: a folder outline with a plus on it.
+void drawAddFolder(QPainter& p, const QRectF& r, const QColor& c) {
+    const double w = r.width(), h = r.height(), line = std::max(1.0, w / 14);
+    p.setPen(QPen(c, line, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath folder;
+    folder.moveTo(r.left() + w * 0.08, r.top() + h * 0.22);
+    folder.lineTo(r.left() + w * 0.38, r.top() + h * 0.22);
+    folder.lineTo(r.left() + w * 0.48, r.top() + h * 0.32);
+    folder.lineTo(r.left() + w * 0.92, r.top() + h * 0.32);
+    folder.lineTo(r.left() + w * 0.92, r.top() + h * 0.82);
+    folder.lineTo(r.left() + w * 0.08, r.top() + h * 0.82);
+    folder.closeSubpath();
+    p.drawPath(folder);
+    const QPointF plus(r.left() + w * 0.5, r.top() + h * 0.57);
+    p.drawLine(plus - QPointF(w * 0.14, 0), plus + QPointF(w * 0.14, 0));
+    p.drawLine(plus - QPointF(0, h * 0.14), plus + QPointF(0, h * 0.14));
+}
+
 }  // namespace
 
 void drawPanelSymbol(QPainter& p, const std::string& name, const QRectF& rect, double pointSize, const QColor& tint,
@@ -57,6 +76,8 @@ void drawPanelSymbol(QPainter& p, const std::string& name, const QRectF& rect, d
         drawGear(p, square, tint);
     } else if (name == "NWV4_Perspective") {
         drawPerspective(p, square, tint);
+    } else if (name == "NWV4_AddFolder") {
+        drawAddFolder(p, square, tint);
     } else if (drawPanelAsset(p, name, square, tint)) {
         // One of the application's own tile images.
     } else if (auto image = platform::Image::systemSymbol(name, pointSize, weight)) {

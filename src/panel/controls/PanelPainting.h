@@ -1,5 +1,5 @@
 #pragma once
-// Drawing helpers of the panel's widgets: system symbols (the platform's icons) and the two image
+// Drawing helpers of the panel's widgets: system symbols (the platform's icons) and the image
 // assets the panel draws itself, tinted like text; and the marker that keeps a press on a control
 // from dragging the panel window.
 #include <QColor>

@@ -21,7 +21,7 @@ bool showPopupMenu(const std::vector<PopupMenuEntry>& entries) {
                 if (action) action();
             });
             item->setState(e.checked ? platform::ControlState::on : platform::ControlState::off);
-            item->setEnabled(true);
+            item->setEnabled(e.enabled);
             break;
         }
         }

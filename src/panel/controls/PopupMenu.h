@@ -14,6 +14,7 @@ struct PopupMenuEntry {
     std::string title;
     bool checked = false;
     std::function<void()> action;
+    bool enabled = true;  // a disabled item is shown but cannot be chosen
 
     static PopupMenuEntry header(std::string title) { return {Kind::header, std::move(title), false, {}}; }
     static PopupMenuEntry item(std::string title, bool checked, std::function<void()> action) {

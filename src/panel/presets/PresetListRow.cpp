@@ -1,0 +1,287 @@
+#include "panel/presets/PresetListRow.h"
+
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "panel/controls/PanelPainting.h"
+#include "panel/controls/PanelTokens.h"
+#include "panel/controls/SymbolButton.h"
+
+namespace nw {
+
+using platform::Color;
+
+namespace {
+
+QColor withAlpha(QColor c, double a) {
+    c.setAlphaF(a);
+    return c;
+}
+
+QColor primary() { return qt(Color::labelColor()); }
+
+// Distance the pointer moves with the button down before a press becomes a drag, in points.
+constexpr int kDragThreshold = 3;
+
+// The selected row's marker: a check mark, or a dot once the settings differ from the preset.
+class MarkerView final : public QWidget {
+public:
+    explicit MarkerView(QWidget* parent) : QWidget(parent) { setFixedWidth(12); }
+    void setSymbol(std::string symbol) {
+        if (symbol == symbol_) return;
+        symbol_ = std::move(symbol);
+        update();
+    }
+    const std::string& symbol() const { return symbol_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (symbol_.empty()) return;
+        QPainter p(this);
+        const bool dot = symbol_ == "circle.fill";
+        drawPanelSymbol(p, symbol_, QRectF(rect()), dot ? 6 : 10, dot ? qt(Color::secondaryLabelColor()) : primary(),
+                        platform::FontWeight::bold);
+    }
+
+private:
+    std::string symbol_;
+};
+
+// The inline name field: Return commits, Escape cancels, losing the focus commits.
+class NameField final : public QLineEdit {
+public:
+    NameField(const PresetListRow::Actions& actions, QWidget* parent) : QLineEdit(parent), actions_(actions) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Escape) {
+            if (actions_.cancel) actions_.cancel();
+            return;
+        }
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            if (actions_.commit) actions_.commit();
+            return;
+        }
+        QLineEdit::keyPressEvent(e);
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QLineEdit::focusOutEvent(e);
+        if (actions_.focusLost) actions_.focusLost();
+    }
+
+private:
+    const PresetListRow::Actions& actions_;
+};
+
+SymbolButton* trailingButton(const char* symbol, std::function<void()> action, QWidget* parent) {
+    SymbolButton::Look look;
+    look.symbol = symbol;
+    look.pointSize = 9;
+    look.tint = qt(panelSecondaryText());
+    look.frame = {14, 14};
+    auto* b = new SymbolButton(look, std::move(action), parent);
+    b->hide();
+    return b;
+}
+
+}  // namespace
+
+PresetListRow::PresetListRow(Kind kind, platform::Uuid id, Actions actions, QWidget* parent)
+    : QWidget(parent), kind_(kind), id_(id), actions_(std::move(actions)) {
+    setFixedHeight(kHeight);
+    setAcceptDrops(true);
+    setWindowDragBlocker(this);
+    auto* h = new QHBoxLayout(this);
+    h->setSpacing(6);
+    // Every action goes through actions_, which dispose() empties.
+    auto call = [this](std::function<void()> Actions::*member) {
+        return [this, member] {
+            if (auto& f = actions_.*member) f();
+        };
+    };
+    if (kind_ == Kind::preset) {
+        marker_ = new MarkerView(this);
+        h->addWidget(marker_);
+    } else {
+        SymbolButton::Look look;
+        look.symbol = "chevron.down";
+        look.pointSize = 8;
+        look.tint = qt(panelSecondaryText());
+        // 12 points of glyph and the 8 points of padding before it are all hit area.
+        look.frame = {20, kHeight};
+        chevron_ = new SymbolButton(look, call(&Actions::toggle), this);
+        h->addWidget(chevron_);
+    }
+    title_ = new QLabel(this);
+    title_->setFont(kind_ == Kind::preset ? panelBodyFont() : panelLabelFont());
+    title_->setTextFormat(Qt::PlainText);
+    title_->setMinimumWidth(10);
+    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    h->addWidget(title_, 1);
+    auto* field = new NameField(actions_, this);
+    field_ = field;
+    field_->setFont(title_->font());
+    field_->setPlaceholderText("Name");
+    field_->setFrame(false);
+    field_->setFixedHeight(18);
+    field_->setTextMargins(4, 0, 4, 0);
+    field_->setStyleSheet("QLineEdit { background: " + withAlpha(primary(), 0.08).name(QColor::HexArgb) +
+                          "; border-radius: 4px; }");
+    field_->hide();
+    QObject::connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (actions_.nameEdited) actions_.nameEdited(text.toStdString());
+    });
+    h->addWidget(field_, 1);
+    save_ = trailingButton("arrow.triangle.2.circlepath", call(&Actions::saveSettings), this);
+    save_->setToolTip("Save current settings to this preset");
+    rename_ = trailingButton("pencil", call(&Actions::rename), this);
+    remove_ = trailingButton("xmark", call(&Actions::remove), this);
+    confirm_ = trailingButton("checkmark.circle", call(&Actions::commit), this);
+    for (auto* b : {save_, rename_, remove_, confirm_}) h->addWidget(b);
+    setMouseTracking(false);
+}
+
+void PresetListRow::dispose() {
+    actions_ = Actions{};
+    hide();
+    deleteLater();
+}
+
+std::string PresetListRow::markerSymbol() const {
+    return marker_ ? static_cast<MarkerView*>(marker_)->symbol() : std::string();
+}
+
+void PresetListRow::setLook(const Look& look, const std::string& editingName) {
+    const bool startsEditing = look.editing && (!lookSet_ || !look_.editing);
+    const bool wasEditing = lookSet_ && look_.editing;
+    look_ = look;
+    lookSet_ = true;
+    const int leading = leadingInset() + (kind_ == Kind::groupHeader ? 0 : 8);
+    layout()->setContentsMargins(leading, 0, kTrailingInset + 8, 0);
+
+    if (marker_) {
+        auto* m = static_cast<MarkerView*>(marker_);
+        m->setSymbol(!look.selected ? "" : look.modified ? "circle.fill" : "checkmark");
+        m->setToolTip(!look.selected ? QString()
+                      : look.modified ? QString("Modified, not saved to this preset")
+                                      : QString("Active preset"));
+    }
+    if (chevron_) {
+        auto l = chevron_->look();
+        l.degrees = look.collapsed ? -90 : 0;
+        chevron_->setLook(l);
+    }
+    title_->setText(look.title);
+    title_->setVisible(!look.editing);
+    field_->setVisible(look.editing);
+    const bool hoverButtons = !look.editing && look.hovered;
+    save_->setVisible(hoverButtons && kind_ == Kind::preset && look.modified);
+    rename_->setVisible(hoverButtons);
+    remove_->setVisible(hoverButtons);
+    confirm_->setVisible(look.editing);
+    if (startsEditing) {
+        field_->setText(QString::fromStdString(editingName));
+        field_->setFocus(Qt::OtherFocusReason);
+        if (actions_.fieldShown) actions_.fieldShown();
+    } else if (wasEditing && !look.editing && field_->hasFocus()) {
+        field_->clearFocus();
+    }
+    update();
+}
+
+void PresetListRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF background = QRectF(rect()).adjusted(leadingInset(), 0, -kTrailingInset, 0);
+    QColor fill = Qt::transparent;
+    if (kind_ == Kind::groupHeader) fill = withAlpha(primary(), 0.03);
+    else if (look_.selected) fill = withAlpha(primary(), 0.06);
+    else if (look_.hovered) fill = withAlpha(primary(), 0.04);
+    if (fill.alpha() > 0) {
+        QPainterPath path;
+        path.addRoundedRect(background, 5, 5);
+        p.fillPath(path, fill);
+    }
+    if (!look_.dropTarget) return;
+    const QColor accent = qt(panelAccent());
+    if (kind_ == Kind::groupHeader) {
+        // An outline around the header: the preset lands inside the folder.
+        p.setPen(QPen(accent, 1.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(kLeadingInset + 0.75, 0.75, -kTrailingInset - 0.75, -0.75), 2, 2);
+    } else {
+        // An insertion line above the row: the preset lands before it. The gap to the row above
+        // is 4 points; the line sits in it, clipped by the row's top edge.
+        QPainterPath line;
+        line.addRoundedRect(QRectF(14, 0, width() - 28, 1.5), 0.75, 0.75);
+        p.fillPath(line, accent);
+    }
+}
+
+void PresetListRow::enterEvent(QEnterEvent*) {
+    if (actions_.hover) actions_.hover(true);
+}
+
+void PresetListRow::leaveEvent(QEvent*) {
+    if (actions_.hover) actions_.hover(false);
+}
+
+void PresetListRow::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+    pressed_ = true;
+    dragging_ = false;
+    pressAt_ = e->globalPosition().toPoint();
+}
+
+void PresetListRow::mouseMoveEvent(QMouseEvent* e) {
+    if (!pressed_ || !(e->buttons() & Qt::LeftButton)) return;
+    const QPoint at = e->globalPosition().toPoint();
+    if (!dragging_) {
+        if ((at - pressAt_).manhattanLength() < kDragThreshold) return;
+        dragging_ = true;
+        if (actions_.dragBegan) actions_.dragBegan(pressAt_);
+    }
+    if (actions_.dragMoved) actions_.dragMoved(at);
+}
+
+void PresetListRow::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton || !pressed_) return;
+    pressed_ = false;
+    if (dragging_) {
+        dragging_ = false;
+        if (actions_.dragEnded) actions_.dragEnded(e->globalPosition().toPoint());
+        return;
+    }
+    if (rect().contains(e->position().toPoint()) && actions_.click) actions_.click();
+}
+
+void PresetListRow::contextMenuEvent(QContextMenuEvent*) {
+    if (actions_.contextMenu) actions_.contextMenu();
+}
+
+void PresetListRow::dragEnterEvent(QDragEnterEvent* e) {
+    if (!e->mimeData()->hasText() || !actions_.dropText) return e->ignore();
+    e->acceptProposedAction();
+    if (actions_.dropTargeted) actions_.dropTargeted(true);
+}
+
+void PresetListRow::dragMoveEvent(QDragMoveEvent* e) { e->acceptProposedAction(); }
+
+void PresetListRow::dragLeaveEvent(QDragLeaveEvent*) {
+    if (actions_.dropTargeted) actions_.dropTargeted(false);
+}
+
+void PresetListRow::dropEvent(QDropEvent* e) {
+    const bool performed = actions_.dropText && actions_.dropText(e->mimeData()->text().toStdString());
+    if (performed) e->acceptProposedAction();
+    else e->ignore();
+}
+
+}  // namespace nw

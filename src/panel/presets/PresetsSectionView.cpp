@@ -1,0 +1,455 @@
+#include "panel/presets/PresetsSectionView.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/AppCoordinator.h"
+#include "panel/controls/PanelPainting.h"
+#include "panel/controls/PanelTokens.h"
+#include "panel/controls/PopupMenu.h"
+#include "panel/controls/SymbolButton.h"
+#include "panel/presets/PresetListRow.h"
+#include "platform/DispatchQueue.h"
+#include "platform/Observable.h"
+#include "platform/ui/OpenSavePanel.h"
+#include "platform/ui/Window.h"
+#include "presets/PresetManager.h"
+#include "settings/SettingsStore.h"
+
+namespace nw {
+
+using platform::Color;
+using platform::Uuid;
+
+namespace {
+
+QColor withAlpha(QColor c, double a) {
+    c.setAlphaF(a);
+    return c;
+}
+
+// Height of each fading band of the scrolling list, in points.
+constexpr double kFadeBand = 16;
+
+// The end drop strip: 1 point high, showing an insertion line while a drag is over it.
+class EndDropStrip final : public QWidget {
+public:
+    explicit EndDropStrip(QWidget* parent) : QWidget(parent) {
+        setFixedHeight(1);
+        setAcceptDrops(true);
+    }
+    bool lit = false;
+    std::function<void(bool)> targeted;
+    std::function<bool(const std::string&)> dropText;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!lit) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath line;
+        line.addRoundedRect(QRectF(14, 0, width() - 28, 1.5), 0.75, 0.75);
+        p.fillPath(line, qt(panelAccent()));
+    }
+    void dragEnterEvent(QDragEnterEvent* e) override {
+        if (!e->mimeData()->hasText()) return e->ignore();
+        e->acceptProposedAction();
+        if (targeted) targeted(true);
+    }
+    void dragLeaveEvent(QDragLeaveEvent*) override {
+        if (targeted) targeted(false);
+    }
+    void dropEvent(QDropEvent* e) override {
+        if (dropText && dropText(e->mimeData()->text().toStdString())) e->acceptProposedAction();
+        else e->ignore();
+    }
+};
+
+// The scrolling list's position indicator: it only shows, it takes no input.
+class ScrollbarThumb final : public QWidget {
+public:
+    explicit ScrollbarThumb(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedWidth(12);
+    }
+    PresetsSectionView::ThumbMetrics metrics;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF thumb((width() - 6) / 2.0, 3 + metrics.thumbOffset, 6, metrics.thumbHeight);
+        QPainterPath path;
+        path.addRoundedRect(thumb, 3, 3);
+        p.fillPath(path, withAlpha(qt(Color::labelColor()), 0.35));
+    }
+};
+
+SymbolButton* toolbarButton(const std::string& symbol, double pointSize, QSize frame, std::function<void()> action,
+                            QWidget* parent) {
+    SymbolButton::Look look;
+    look.symbol = symbol;
+    look.pointSize = pointSize;
+    look.tint = qt(panelSecondaryText());
+    look.frame = frame;
+    return new SymbolButton(look, std::move(action), parent);
+}
+
+}  // namespace
+
+PresetsSectionView::PresetsSectionView(AppCoordinator* coordinator, QWidget* parent)
+    : QWidget(parent),
+      coordinator_(coordinator ? *coordinator : AppCoordinator::shared()),
+      settings_(coordinator_.settings),
+      presets_(coordinator_.presets()) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addSpacing(4);
+
+    scrollArea_ = new QScrollArea(this);
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollArea_->setWidgetResizable(true);
+    scrollArea_->setAutoFillBackground(false);
+    scrollArea_->viewport()->setAutoFillBackground(false);
+    listContent_ = new QWidget;
+    listContent_->setAutoFillBackground(false);
+    listLayout_ = new QVBoxLayout(listContent_);
+    listLayout_->setContentsMargins(0, 0, 0, 0);
+    listLayout_->setSpacing(4);
+    auto* strip = new EndDropStrip(listContent_);
+    strip->targeted = [this](bool on) { setDropAtEnd(on); };
+    strip->dropText = [this](const std::string& text) { return dropOnEndZone(dropItems(text)); };
+    endStrip_ = strip;
+    listLayout_->addWidget(endStrip_);
+    scrollArea_->setWidget(listContent_);
+    scrollArea_->verticalScrollBar()->installEventFilter(this);
+    QObject::connect(scrollArea_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { layoutList(); });
+    column->addWidget(scrollArea_);
+    thumb_ = new ScrollbarThumb(this);
+    thumb_->hide();
+
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(8, 0, 8, 4);
+    bar->setSpacing(2);
+    bar->addStretch(1);
+    importButton_ = toolbarButton("square.and.arrow.down", 12, {20, 24}, [this] { showImportPanel(); }, this);
+    exportButton_ = toolbarButton("square.and.arrow.up", 12, {20, 24}, [this] { showExportPanel(); }, this);
+    addGroupButton_ = toolbarButton("NWV4_AddFolder", 18, {20, 24}, [this] { addGroup(); }, this);
+    addPresetButton_ = toolbarButton("plus", 9, {20, 20}, [this] { addPreset(); }, this);
+    {
+        auto look = addPresetButton_->look();
+        look.fill = withAlpha(qt(Color::labelColor()), 0.06);
+        look.cornerRadius = 10;
+        addPresetButton_->setLook(look);
+    }
+    bar->addWidget(importButton_);
+    bar->addWidget(exportButton_);
+    bar->addWidget(addGroupButton_);
+    bar->addSpacing(6);
+    bar->addWidget(addPresetButton_);
+    column->addLayout(bar);
+    setWindowDragBlocker(this);
+
+    applyObserver_ = platform::NotificationCenter::shared().addObserver(
+        AppCoordinator::kPresetDidApplyNotification, {}, &platform::DispatchQueue::main(),
+        [this](const platform::Notification& n) { presetDidApply(n); });
+    reloadEntries();
+}
+
+PresetsSectionView::~PresetsSectionView() {
+    *alive_ = false;
+    delete dragPreviewWindow_;
+}
+
+// ---- derived values --------------------------------------------------------------------------
+
+int PresetsSectionView::visibleRowCount() const {
+    int rows = 0;
+    for (const auto& e : entries_) {
+        ++rows;
+        if (e.isGroup() && !e.groupValue().collapsed) rows += int(e.groupValue().presets.size());
+    }
+    return rows;
+}
+
+bool PresetsSectionView::isModified() const {
+    return selectedPresetID_ && presets_.isPresetModified(*selectedPresetID_, settings_);
+}
+
+PresetsSectionView::ThumbMetrics PresetsSectionView::thumbMetrics() const {
+    const double ratio = scroll_.contentHeight <= 1 ? 1.0 : std::min(1.0, scroll_.viewportHeight / scroll_.contentHeight);
+    const double scrollable = std::max(1.0, scroll_.contentHeight - scroll_.viewportHeight);
+    ThumbMetrics m;
+    m.thumbHeight = std::max(20.0, ratio * scroll_.viewportHeight);
+    m.thumbOffset = scroll_.offsetY / scrollable * (scroll_.viewportHeight - m.thumbHeight);
+    return m;
+}
+
+bool PresetsSectionView::hasContentBelow() const {
+    return scroll_.contentHeight > scroll_.viewportHeight &&
+           scroll_.offsetY < scroll_.contentHeight - scroll_.viewportHeight - 1;
+}
+
+void PresetsSectionView::reportScrollMetrics(const PanelScrollMetrics& metrics) {
+    if (metrics == scroll_) return;
+    scroll_ = metrics;
+}
+
+// ---- loading and following applies -----------------------------------------------------------
+
+void PresetsSectionView::reloadEntries() {
+    entries_ = presets_.loadEntries();
+    if (const auto active = presets_.lastActivePresetSnapshot()) selectedPresetID_ = active->id;
+    refresh();
+}
+
+void PresetsSectionView::presetDidApply(const platform::Notification& notification) {
+    const auto* text = std::get_if<std::string>(&notification.object);
+    const auto id = text ? Uuid::fromString(*text) : std::nullopt;
+    if (!id) return;
+    entries_ = presets_.loadEntries();
+    selectedPresetID_ = *id;
+    refresh();
+}
+
+void PresetsSectionView::showEvent(QShowEvent*) {
+    // Every appearance starts from the stored list.
+    reloadEntries();
+}
+
+void PresetsSectionView::hideEvent(QHideEvent*) {
+    hoveredID_.reset();
+    hoveredGroupID_.reset();
+}
+
+// ---- adding ----------------------------------------------------------------------------------
+
+void PresetsSectionView::save() { presets_.saveEntries(entries_); }
+
+void PresetsSectionView::setBaselineFromCurrentSettings(const Uuid& id) {
+    const auto data = PresetSnapshot::capturePresetSnapshot(settings_).canonicalSnapshotData();
+    if (data)
+        presets_.setActivePresetBaseline(ActivePresetBaseline{id, *data});
+    else
+        presets_.setActivePresetBaseline(std::nullopt);
+}
+
+void PresetsSectionView::addPreset() {
+    settings_.loadPersistedSettings();
+    PresetDataSnapshot preset;
+    preset.preset = PresetSnapshot::capturePresetSnapshot(settings_);
+    std::size_t count = 0;
+    for (const auto& e : entries_) count += e.isPreset() ? 1 : e.groupValue().presets.size();
+    preset.id = Uuid::random();
+    preset.title = "Preset " + std::to_string(count + 1);
+    entries_.push_back(PresetListEntry::preset(preset));
+    selectedPresetID_ = preset.id;
+    save();
+    presets_.setLastActivePresetSnapshot(preset);
+    setBaselineFromCurrentSettings(preset.id);
+    refresh();
+}
+
+void PresetsSectionView::addGroup() {
+    PresetGroup group;
+    group.id = Uuid::random();
+    group.name = "New Group";
+    entries_.push_back(PresetListEntry::group(group));
+    editingName_ = group.name;
+    editingID_ = group.id;
+    save();
+    refresh();
+}
+
+// ---- the panels ------------------------------------------------------------------------------
+
+void PresetsSectionView::showImportPanel() {
+    auto panel = std::make_unique<platform::OpenPanel>();
+    panel->setTitle("Import Presets (.nwv3 / .nwv4)");
+    panel->setAllowedFileTypes({"nwv3", "nwv4"});
+    panel->setAllowsMultipleSelection(true);
+    panel->setCanChooseDirectories(false);
+    panel->setCanChooseFiles(true);
+    panel->setLevel(platform::WindowLevel::floating);
+    platform::SavePanel* shown = panel.get();
+    panel_ = std::move(panel);
+    std::weak_ptr<bool> alive = alive_;
+    shown->begin([this, alive, shown](platform::ModalResponse response) {
+        if (!alive.expired()) importPresets(response, shown->urls());
+    });
+}
+
+void PresetsSectionView::showExportPanel() {
+    PresetDataList records = exportRecords();
+    if (records.empty()) {
+        showAlert("No presets to export", "Create at least one preset first.");
+        return;
+    }
+    auto panel = std::make_unique<platform::SavePanel>();
+    panel->setTitle("Export Presets (.nwv4)");
+    panel->setAllowedFileTypes({"nwv4"});
+    panel->setNameFieldStringValue("Nibwise-Presets.nwv4");
+    panel->setCanCreateDirectories(true);
+    panel->setLevel(platform::WindowLevel::floating);
+    platform::SavePanel* shown = panel.get();
+    panel_ = std::move(panel);
+    std::weak_ptr<bool> alive = alive_;
+    // The records are those of the moment the panel opened.
+    shown->begin([this, alive, shown, records = std::move(records)](platform::ModalResponse response) {
+        if (!alive.expired()) exportPresets(response, shown->url(), records);
+    });
+}
+
+void PresetsSectionView::showAlert(const std::string& message, const std::string& informative) const {
+    platform::Alert alert;
+    alert.setStyle(platform::AlertStyle::informational);
+    alert.setMessageText(message);
+    alert.setInformativeText(informative);
+    alert.addButton("OK");
+    alert.runModal();
+}
+
+// ---- widgets ---------------------------------------------------------------------------------
+
+std::vector<PresetsSectionView::RowKey> PresetsSectionView::rowKeys() const {
+    std::vector<RowKey> keys;
+    for (const auto& e : entries_) {
+        if (e.isPreset()) {
+            keys.push_back({e.id(), false, false});
+            continue;
+        }
+        keys.push_back({e.id(), true, false});
+        if (!e.groupValue().collapsed)
+            for (const auto& p : e.groupValue().presets) keys.push_back({p.id, false, true});
+    }
+    return keys;
+}
+
+PresetListRow* PresetsSectionView::rowFor(const Uuid& id) const {
+    for (auto* row : rows_)
+        if (row->id() == id) return row;
+    return nullptr;
+}
+
+void PresetsSectionView::scheduleRefresh() {
+    if (refreshScheduled_) return;
+    refreshScheduled_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    platform::MainQueue::async([this, alive] {
+        if (alive.expired() || !refreshScheduled_) return;
+        refresh();
+    });
+}
+
+void PresetsSectionView::refresh() {
+    refreshScheduled_ = false;
+    // The modified flag reads every setting a preset carries: a change of any of them refreshes
+    // the list once. One tracking at a time; it ends with the change it reports.
+    bool modified = false;
+    if (!settingsTracked_ && selectedPresetID_) {
+        settingsTracked_ = true;
+        std::weak_ptr<bool> alive = alive_;
+        platform::ObservationTracking::track([&] { modified = isModified(); },
+                                             [this, alive] {
+                                                 if (alive.expired()) return;
+                                                 settingsTracked_ = false;
+                                                 scheduleRefresh();
+                                             });
+    } else {
+        modified = isModified();
+    }
+    if (rowKeys() != builtKeys_) rebuildRows();
+    restyleRows(modified);
+    layoutList();
+}
+
+void PresetsSectionView::restyleRows(bool modified) {
+    auto lookFor = [&](const Uuid& id, const std::string& title, bool inGroup) {
+        PresetListRow::Look look;
+        look.title = QString::fromStdString(title);
+        look.inGroup = inGroup;
+        look.selected = selectedPresetID_ == id;
+        look.modified = look.selected && modified;
+        look.hovered = hoveredID_ == id;
+        look.editing = editingID_ == id;
+        look.dropTarget = dropTargetID_ == id;
+        return look;
+    };
+    std::size_t i = 0;
+    for (const auto& e : entries_) {
+        if (e.isPreset()) {
+            const auto& p = e.presetValue();
+            rows_[i++]->setLook(lookFor(p.id, p.title, false), editingName_);
+            continue;
+        }
+        const auto& g = e.groupValue();
+        auto look = lookFor(g.id, g.name, false);
+        look.hovered = hoveredGroupID_ == g.id;
+        look.collapsed = g.collapsed;
+        rows_[i++]->setLook(look, editingName_);
+        if (!g.collapsed)
+            for (const auto& p : g.presets) rows_[i++]->setLook(lookFor(p.id, p.title, true), editingName_);
+    }
+    auto* strip = static_cast<EndDropStrip*>(endStrip_);
+    if (strip->lit != dropAtEnd_) {
+        strip->lit = dropAtEnd_;
+        strip->update();
+    }
+}
+
+void PresetsSectionView::layoutList() {
+    const bool scrolling = needsScrolling();
+    listContent_->adjustSize();
+    const int content = listLayout_->sizeHint().height();
+    const int cap = int(maxVisibleItems * itemHeight);
+    scrollArea_->setFixedHeight(scrolling ? std::min(content, cap) : content);
+    if (!scrolling) {
+        thumb_->hide();
+        if (scrollArea_->graphicsEffect()) scrollArea_->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* bar = scrollArea_->verticalScrollBar();
+    reportScrollMetrics(PanelScrollMetrics{double(bar->value()), double(content),
+                                           double(scrollArea_->viewport()->height())});
+    // The rows fade out over a band at an edge only while more of the list lies beyond it.
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(scrollArea_->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect;
+        effect->setOpacity(1);
+        scrollArea_->setGraphicsEffect(effect);
+    }
+    const double h = std::max(1, scrollArea_->height());
+    QLinearGradient mask(0, 0, 0, h);
+    const double band = std::min(0.5, kFadeBand / h);
+    mask.setColorAt(0, scroll_.offsetY > 1 ? Qt::transparent : Qt::black);
+    mask.setColorAt(band, Qt::black);
+    mask.setColorAt(1 - band, Qt::black);
+    mask.setColorAt(1, hasContentBelow() ? Qt::transparent : Qt::black);
+    effect->setOpacityMask(QBrush(mask));
+    auto* thumb = static_cast<ScrollbarThumb*>(thumb_);
+    thumb->metrics = thumbMetrics();
+    const QRect area = scrollArea_->geometry();
+    thumb->setGeometry(area.right() - thumb->width() + 1, area.top(), thumb->width(), area.height());
+    thumb->show();
+    thumb->raise();
+    thumb->update();
+}
+
+bool PresetsSectionView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show) scheduleRefresh();
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace nw

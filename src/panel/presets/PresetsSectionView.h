@@ -1,0 +1,216 @@
+#pragma once
+// The panel's preset section: the stored preset list as rows of presets and folders, applied with
+// a click, renamed in place, deleted, reordered and moved into and out of folders by dragging,
+// and a button row that imports, exports, adds a folder and adds a preset of the current setup.
+//
+// The view keeps a working copy of the stored list (`entries`); every operation edits the copy
+// and then stores the whole list once. The rows are rebuilt when the list's shape changes and
+// restyled in place otherwise, so hovering never replaces the widget under the pointer.
+// Main thread only.
+#include <QWidget>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "panel/main/PanelScrollMetrics.h"
+#include "panel/presets/PresetTransferPayload.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Uuid.h"
+#include "platform/ui/Alert.h"
+#include "presets/PresetData.h"
+#include "presets/PresetListEntry.h"
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace nw {
+
+namespace platform {
+class SavePanel;
+}
+class AppCoordinator;
+class PresetListRow;
+class PresetManager;
+class SettingsStore;
+class SymbolButton;
+struct PopupMenuEntry;
+
+class PresetsSectionView final : public QWidget {
+public:
+    // Over the shared coordinator (its settings and preset store) unless given.
+    explicit PresetsSectionView(AppCoordinator* coordinator = nullptr, QWidget* parent = nullptr);
+    ~PresetsSectionView() override;
+
+    // ---- view state (read by tests and screenshots) ----
+    const std::vector<PresetListEntry>& entries() const { return entries_; }
+    const std::optional<platform::Uuid>& selectedPresetID() const { return selectedPresetID_; }
+    const std::optional<platform::Uuid>& hoveredID() const { return hoveredID_; }
+    const std::optional<platform::Uuid>& hoveredGroupID() const { return hoveredGroupID_; }
+    const std::optional<platform::Uuid>& editingID() const { return editingID_; }
+    const std::string& editingName() const { return editingName_; }
+    const std::optional<platform::Uuid>& dropTargetID() const { return dropTargetID_; }
+    bool dropAtEnd() const { return dropAtEnd_; }
+    const PanelScrollMetrics& scrollMetrics() const { return scroll_; }
+    static constexpr int maxVisibleItems = 10;
+    static constexpr double itemHeight = 28;  // only for the scroll area's height cap
+
+    // Rows shown: one per top-level entry plus the members of every open folder.
+    int visibleRowCount() const;
+    bool needsScrolling() const { return visibleRowCount() > maxVisibleItems; }
+    // The list-wide "settings differ from the selected preset's baseline".
+    bool isModified() const;
+
+    struct ThumbMetrics {
+        double thumbOffset = 0;
+        double thumbHeight = 0;
+    };
+    ThumbMetrics thumbMetrics() const;
+    bool hasContentBelow() const;
+    // A scroll-geometry report of the scrolling form: stored only when it differs.
+    void reportScrollMetrics(const PanelScrollMetrics& metrics);
+
+    // ---- the section ----
+    void reloadEntries();
+    void presetDidApply(const platform::Notification& notification);
+    void showImportPanel();
+    void showExportPanel();
+    void addGroup();
+    void addPreset();
+
+    // ---- preset rows ----
+    void setHoveredPreset(const PresetDataSnapshot& preset, bool hovering);
+    void selectPreset(const PresetDataSnapshot& preset);
+    void saveCurrentSettings(const PresetDataSnapshot& preset);
+    void beginRename(const platform::Uuid& id);
+    void deletePreset(const PresetDataSnapshot& preset);
+    void replacePresetSnapshot(const platform::Uuid& id, const PresetSnapshot& snapshot);
+    std::vector<PopupMenuEntry> presetContextMenu(const PresetDataSnapshot& preset, bool isModified);
+
+    // ---- folders and renaming ----
+    void setHoveredGroup(const platform::Uuid& id, bool hovering);
+    void toggleGroupCollapsed(const platform::Uuid& id);
+    void beginGroupRename(const platform::Uuid& id);
+    void commitGroupRename(const platform::Uuid& id);
+    void commitPresetRename(const platform::Uuid& id);
+    void renamePreset(const platform::Uuid& id, const std::string& title);
+    void cancelRename();
+    void deleteGroup(const platform::Uuid& id);
+    // The text typed into the inline name field.
+    void setEditingName(std::string text) { editingName_ = std::move(text); }
+    void scheduleSelectAll(int attempt);
+    void trySelectAll(int attempt);
+
+    // ---- drag and drop ----
+    // Drop actions: true when the drop was performed. Only the first item counts.
+    bool dropOnPresetRow(const std::vector<PresetTransferPayload>& items, const PresetDataSnapshot& target,
+                         bool inGroup);
+    bool dropOnGroupHeader(const std::vector<PresetTransferPayload>& items, const PresetGroup& group);
+    bool dropOnEndZone(const std::vector<PresetTransferPayload>& items);
+    void setDropTarget(bool targeted, const platform::Uuid& id);
+    void setDropAtEnd(bool targeted);
+    bool movePreset(const PresetTransferPayload& item, const platform::Uuid& before);
+    bool movePresetIntoGroup(const PresetTransferPayload& item, const platform::Uuid& group);
+    bool moveGroup(const PresetTransferPayload& item, const platform::Uuid& before);
+    bool movePresetToEnd(const PresetTransferPayload& item);
+    bool moveGroupToEnd(const PresetTransferPayload& item);
+    std::optional<PresetDataSnapshot> removePreset(const platform::Uuid& id);
+    void insertPreset(PresetDataSnapshot preset, const platform::Uuid& before);
+    // The items of a drop's plain text: the payload when the text decodes as one and names a
+    // preset or a top-level folder of this list, nothing otherwise.
+    std::vector<PresetTransferPayload> dropItems(const std::string& text) const;
+
+    // ---- import and export ----
+    // The records written for the list: every preset in list order, folders' members in place.
+    PresetDataList exportRecords() const;
+    void importPresets(platform::ModalResponse response, const std::vector<std::filesystem::path>& urls);
+    void exportPresets(platform::ModalResponse response, const std::filesystem::path& url,
+                       const PresetDataList& records);
+    static void recenterOffscreenPoints(PresetSnapshot& snapshot);
+
+    // ---- widgets (tests and screenshots) ----
+    PresetListRow* rowFor(const platform::Uuid& id) const;
+    QWidget* endDropStrip() const { return endStrip_; }
+    SymbolButton* importButton() const { return importButton_; }
+    SymbolButton* exportButton() const { return exportButton_; }
+    SymbolButton* addGroupButton() const { return addGroupButton_; }
+    SymbolButton* addPresetButton() const { return addPresetButton_; }
+    QScrollArea* scrollArea() const { return scrollArea_; }
+    // Brings the widgets up to the view state now (otherwise on the next turn of the main queue).
+    void refresh();
+
+    // The drag of a row, driven by the row's mouse events (positions global, in Qt pixels).
+    void beginRowDrag(const PresetTransferPayload& payload, const QPoint& globalPos);
+    void moveRowDrag(const QPoint& globalPos);
+    void endRowDrag(const QPoint& globalPos);
+    bool isDragging() const { return dragging_; }
+
+protected:
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct RowKey {
+        platform::Uuid id;
+        bool isGroup = false;
+        bool inGroup = false;
+        friend bool operator==(const RowKey&, const RowKey&) = default;
+    };
+    std::vector<RowKey> rowKeys() const;
+    void rebuildRows();
+    void restyleRows(bool modified);
+    void layoutList();
+    void scheduleRefresh();
+    void save();
+    void setBaselineFromCurrentSettings(const platform::Uuid& id);
+    std::optional<std::size_t> topLevelIndex(const platform::Uuid& id) const;
+    void showAlert(const std::string& message, const std::string& informative) const;
+    // The drop target under a global position, or the end strip (null id) or nothing.
+    struct DropSpot {
+        PresetListRow* row = nullptr;
+        bool endStrip = false;
+    };
+    DropSpot dropSpotAt(const QPoint& globalPos) const;
+    void retarget(const DropSpot& spot);
+    bool performDrop(const DropSpot& spot, const std::vector<PresetTransferPayload>& items);
+
+    AppCoordinator& coordinator_;
+    SettingsStore& settings_;
+    PresetManager& presets_;
+
+    // View state.
+    std::vector<PresetListEntry> entries_;
+    std::optional<platform::Uuid> selectedPresetID_;
+    std::optional<platform::Uuid> hoveredID_;
+    std::optional<platform::Uuid> hoveredGroupID_;
+    std::optional<platform::Uuid> editingID_;
+    std::string editingName_;
+    std::optional<platform::Uuid> dropTargetID_;
+    bool dropAtEnd_ = false;
+    PanelScrollMetrics scroll_;
+
+    platform::ObserverToken applyObserver_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    bool refreshScheduled_ = false;
+    bool settingsTracked_ = false;
+    bool dragging_ = false;
+    DropSpot dragSpot_;
+    QWidget* dragPreviewWindow_ = nullptr;
+    std::unique_ptr<platform::SavePanel> panel_;  // the open or save panel on screen
+
+    std::vector<RowKey> builtKeys_;
+    std::vector<PresetListRow*> rows_;
+    QWidget* listContent_ = nullptr;
+    QVBoxLayout* listLayout_ = nullptr;
+    QWidget* endStrip_ = nullptr;
+    QScrollArea* scrollArea_ = nullptr;
+    QWidget* thumb_ = nullptr;
+    SymbolButton* importButton_ = nullptr;
+    SymbolButton* exportButton_ = nullptr;
+    SymbolButton* addGroupButton_ = nullptr;
+    SymbolButton* addPresetButton_ = nullptr;
+};
+
+}  // namespace nw

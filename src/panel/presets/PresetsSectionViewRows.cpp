@@ -1,0 +1,307 @@
+// The preset section's rows and folders: building them, selecting and applying a preset, saving
+// the settings into it, deleting, collapsing folders and renaming in place.
+#include <QApplication>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "app/AppCoordinator.h"
+#include "panel/controls/PopupMenu.h"
+#include "panel/presets/PresetListRow.h"
+#include "panel/presets/PresetsSectionView.h"
+#include "platform/DispatchQueue.h"
+#include "presets/PresetManager.h"
+#include "settings/SettingsStore.h"
+
+namespace nw {
+
+using platform::Uuid;
+
+namespace {
+
+// The first preset with the id, at the top level or inside a folder.
+const PresetDataSnapshot* findPreset(const std::vector<PresetListEntry>& entries, const Uuid& id) {
+    for (const auto& e : entries) {
+        if (e.isPreset()) {
+            if (e.presetValue().id == id) return &e.presetValue();
+            continue;
+        }
+        for (const auto& p : e.groupValue().presets)
+            if (p.id == id) return &p;
+    }
+    return nullptr;
+}
+
+// Calls `edit` on the first preset with the id; false when there is none.
+template <class Edit>
+bool editPreset(std::vector<PresetListEntry>& entries, const Uuid& id, Edit&& edit) {
+    for (auto& e : entries) {
+        if (e.isPreset()) {
+            if (e.presetValue().id != id) continue;
+            edit(e.presetValue());
+            return true;
+        }
+        for (auto& p : e.groupValue().presets)
+            if (p.id == id) {
+                edit(p);
+                return true;
+            }
+    }
+    return false;
+}
+
+// Spaces and tabs at both ends go; line breaks stay.
+std::string trimmed(const std::string& s) {
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+// Time between two tries to select the new name field's text, in seconds, and the last try.
+constexpr double kSelectAllRetryDelay = 0.05;
+constexpr int kLastSelectAllAttempt = 6;
+
+}  // namespace
+
+std::optional<std::size_t> PresetsSectionView::topLevelIndex(const Uuid& id) const {
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].id() == id) return i;
+    return std::nullopt;
+}
+
+// ---- building --------------------------------------------------------------------------------
+
+void PresetsSectionView::rebuildRows() {
+    for (auto* row : rows_) row->dispose();
+    rows_.clear();
+    builtKeys_ = rowKeys();
+    int at = 0;
+    for (const auto& key : builtKeys_) {
+        const Uuid id = key.id;
+        PresetListRow::Actions a;
+        // The row's preset or folder as it is when the action runs.
+        auto presetNow = [this, id]() -> std::optional<PresetDataSnapshot> {
+            if (const auto* p = findPreset(entries_, id)) return *p;
+            return std::nullopt;
+        };
+        a.dragBegan = [this, id, isGroup = key.isGroup, presetNow](const QPoint& at) {
+            PresetTransferPayload payload;
+            payload.id = id;
+            payload.kind = isGroup ? PresetTransferPayload::Kind::group : PresetTransferPayload::Kind::preset;
+            if (isGroup) {
+                if (const auto i = topLevelIndex(id)) payload.title = entries_[*i].groupValue().name;
+            } else if (const auto p = presetNow()) {
+                payload.title = p->title;
+            }
+            beginRowDrag(payload, at);
+        };
+        a.dragMoved = [this](const QPoint& at) { moveRowDrag(at); };
+        a.dragEnded = [this](const QPoint& at) { endRowDrag(at); };
+        a.dropTargeted = [this, id](bool on) { setDropTarget(on, id); };
+        a.cancel = [this] { cancelRename(); };
+        a.nameEdited = [this](const std::string& text) { setEditingName(text); };
+        a.fieldShown = [this] { scheduleSelectAll(0); };
+        if (key.isGroup) {
+            a.hover = [this, id](bool inside) { setHoveredGroup(id, inside); };
+            a.toggle = [this, id] { toggleGroupCollapsed(id); };
+            a.rename = [this, id] { beginGroupRename(id); };
+            a.remove = [this, id] { deleteGroup(id); };
+            a.commit = [this, id] { commitGroupRename(id); };
+            a.focusLost = [this, id] {
+                if (editingID_ == id) commitGroupRename(id);
+            };
+            a.dropText = [this, id](const std::string& text) {
+                const auto i = topLevelIndex(id);
+                if (!i || !entries_[*i].isGroup()) return false;
+                return dropOnGroupHeader(dropItems(text), entries_[*i].groupValue());
+            };
+        } else {
+            auto withPreset = [presetNow](auto f) {
+                return [presetNow, f] {
+                    if (const auto p = presetNow()) f(*p);
+                };
+            };
+            a.hover = [this, presetNow](bool inside) {
+                if (const auto p = presetNow()) setHoveredPreset(*p, inside);
+            };
+            a.click = withPreset([this](const PresetDataSnapshot& p) { selectPreset(p); });
+            a.contextMenu = withPreset([this](const PresetDataSnapshot& p) {
+                const bool modified = selectedPresetID_ == p.id && isModified();
+                showPopupMenu(presetContextMenu(p, modified));
+            });
+            a.saveSettings = withPreset([this](const PresetDataSnapshot& p) { saveCurrentSettings(p); });
+            a.rename = [this, id] { beginRename(id); };
+            a.remove = withPreset([this](const PresetDataSnapshot& p) { deletePreset(p); });
+            a.commit = [this, id] { commitPresetRename(id); };
+            a.focusLost = [this, id] {
+                if (editingID_ == id) commitPresetRename(id);
+            };
+            a.dropText = [this, presetNow, inGroup = key.inGroup](const std::string& text) {
+                const auto p = presetNow();
+                return p && dropOnPresetRow(dropItems(text), *p, inGroup);
+            };
+        }
+        auto* row = new PresetListRow(key.isGroup ? PresetListRow::Kind::groupHeader : PresetListRow::Kind::preset, id,
+                                      std::move(a), listContent_);
+        listLayout_->insertWidget(at++, row);
+        row->show();
+        rows_.push_back(row);
+    }
+}
+
+// ---- preset rows -----------------------------------------------------------------------------
+
+void PresetsSectionView::setHoveredPreset(const PresetDataSnapshot& preset, bool hovering) {
+    if (hovering)
+        hoveredID_ = preset.id;
+    else
+        hoveredID_.reset();
+    refresh();
+}
+
+void PresetsSectionView::selectPreset(const PresetDataSnapshot& preset) {
+    selectedPresetID_ = preset.id;
+    refresh();
+    // The apply announces itself; the list then reloads and selects the preset.
+    coordinator_.applyPreset(preset.id);
+}
+
+void PresetsSectionView::saveCurrentSettings(const PresetDataSnapshot& preset) {
+    settings_.loadPersistedSettings();
+    replacePresetSnapshot(preset.id, PresetSnapshot::capturePresetSnapshot(settings_));
+    save();
+    if (const auto stored = presets_.preset(preset.id)) presets_.setLastActivePresetSnapshot(*stored);
+    setBaselineFromCurrentSettings(preset.id);
+    refresh();
+}
+
+void PresetsSectionView::replacePresetSnapshot(const Uuid& id, const PresetSnapshot& snapshot) {
+    editPreset(entries_, id, [&](PresetDataSnapshot& p) { p.preset = snapshot; });
+}
+
+void PresetsSectionView::deletePreset(const PresetDataSnapshot& preset) {
+    const bool wasSelected = selectedPresetID_ == preset.id;
+    removePreset(preset.id);
+    if (wasSelected) {
+        presets_.setActivePresetBaseline(std::nullopt);
+        selectedPresetID_.reset();
+        if (const auto active = presets_.lastActivePresetSnapshot(); active && active->id == preset.id)
+            presets_.setLastActivePresetSnapshot(std::nullopt);
+    }
+    save();
+    refresh();
+}
+
+void PresetsSectionView::beginRename(const Uuid& id) {
+    const auto stored = presets_.preset(id);
+    if (!stored) return;
+    editingName_ = stored->title;
+    editingID_ = id;
+    refresh();
+}
+
+std::vector<PopupMenuEntry> PresetsSectionView::presetContextMenu(const PresetDataSnapshot& preset, bool isModified) {
+    std::vector<PopupMenuEntry> menu;
+    auto save = PopupMenuEntry::item("Save current settings to this preset", false,
+                                     [this, preset] { saveCurrentSettings(preset); });
+    save.enabled = isModified;
+    menu.push_back(std::move(save));
+    menu.push_back(PopupMenuEntry::item("Rename", false, [this, id = preset.id] { beginRename(id); }));
+    menu.push_back(PopupMenuEntry::separator());
+    menu.push_back(PopupMenuEntry::item("Delete", false, [this, preset] { deletePreset(preset); }));
+    return menu;
+}
+
+// ---- folders ---------------------------------------------------------------------------------
+
+void PresetsSectionView::setHoveredGroup(const Uuid& id, bool hovering) {
+    if (hovering)
+        hoveredGroupID_ = id;
+    else
+        hoveredGroupID_.reset();
+    refresh();
+}
+
+void PresetsSectionView::toggleGroupCollapsed(const Uuid& id) {
+    const auto i = topLevelIndex(id);
+    if (!i || !entries_[*i].isGroup()) return;
+    auto& group = entries_[*i].groupValue();
+    group.collapsed = !group.collapsed;
+    save();
+    refresh();
+}
+
+void PresetsSectionView::beginGroupRename(const Uuid& id) {
+    const auto i = topLevelIndex(id);
+    if (!i || !entries_[*i].isGroup()) return;
+    editingName_ = entries_[*i].groupValue().name;
+    editingID_ = id;
+    refresh();
+}
+
+void PresetsSectionView::commitGroupRename(const Uuid& id) {
+    const std::string name = trimmed(editingName_);
+    if (name.empty()) {
+        editingID_.reset();
+        refresh();
+        return;
+    }
+    if (const auto i = topLevelIndex(id); i && entries_[*i].isGroup()) entries_[*i].groupValue().name = name;
+    editingID_.reset();
+    save();
+    refresh();
+}
+
+void PresetsSectionView::commitPresetRename(const Uuid& id) {
+    const std::string title = trimmed(editingName_);
+    if (title.empty()) {
+        editingID_.reset();
+        refresh();
+        return;
+    }
+    renamePreset(id, title);
+    editingID_.reset();
+    save();
+    refresh();
+}
+
+void PresetsSectionView::renamePreset(const Uuid& id, const std::string& title) {
+    editPreset(entries_, id, [&](PresetDataSnapshot& p) { p.title = title; });
+}
+
+void PresetsSectionView::cancelRename() {
+    editingID_.reset();
+    refresh();
+}
+
+void PresetsSectionView::deleteGroup(const Uuid& id) {
+    const auto i = topLevelIndex(id);
+    if (!i || !entries_[*i].isGroup()) return;
+    const auto members = entries_[*i].groupValue().presets;
+    entries_.erase(entries_.begin() + std::ptrdiff_t(*i));
+    std::vector<PresetListEntry> promoted;
+    for (const auto& p : members) promoted.push_back(PresetListEntry::preset(p));
+    entries_.insert(entries_.begin() + std::ptrdiff_t(*i), promoted.begin(), promoted.end());
+    save();
+    refresh();
+}
+
+// The field editor of the platform takes the focus a moment after the field appears; the text is
+// selected once it has it, tried a few times and then given up.
+void PresetsSectionView::scheduleSelectAll(int attempt) {
+    std::weak_ptr<bool> alive = alive_;
+    platform::MainQueue::asyncAfter(kSelectAllRetryDelay, [this, alive, attempt] {
+        if (!alive.expired()) trySelectAll(attempt);
+    });
+}
+
+void PresetsSectionView::trySelectAll(int attempt) {
+    auto* focused = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (focused && isAncestorOf(focused)) {
+        focused->selectAll();
+        return;
+    }
+    if (attempt >= kLastSelectAllAttempt || !editingID_) return;
+    scheduleSelectAll(attempt + 1);
+}
+
+}  // namespace nw

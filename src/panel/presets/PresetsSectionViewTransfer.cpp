@@ -1,0 +1,108 @@
+// Preset files: exporting the list into one file and importing the presets of chosen files.
+#include <string>
+
+#include "app/AppCoordinator.h"
+#include "panel/presets/PresetsSectionView.h"
+#include "platform/AtomicFile.h"
+#include "platform/Log.h"
+#include "platform/ui/Screen.h"
+#include "presets/Document.h"
+#include "presets/PresetManager.h"
+
+namespace nw {
+
+using platform::Uuid;
+
+PresetDataList PresetsSectionView::exportRecords() const {
+    PresetDataList records;
+    auto add = [&](const PresetDataSnapshot& p) {
+        records.push_back(std::make_shared<PresetData>(p.title, p.id, p.preset.makeLegacyPreset()));
+    };
+    for (const auto& e : entries_) {
+        if (e.isPreset())
+            add(e.presetValue());
+        else
+            for (const auto& p : e.groupValue().presets) add(p);
+    }
+    return records;
+}
+
+void PresetsSectionView::exportPresets(platform::ModalResponse response, const std::filesystem::path& url,
+                                       const PresetDataList& records) {
+    if (response != platform::kModalResponseOK || url.empty()) return;
+    const platform::PlistData bytes = archivePresetList(records);
+    if (bytes.empty()) {
+        platform::Log::error("[Presets] Export: Archiv konnte nicht erstellt werden");
+        showAlert("Export fehlgeschlagen", "The presets could not be archived.");
+        return;
+    }
+    // Written beside the target and renamed over it: a failed write leaves the old file whole.
+    const platform::AtomicFileResult written = platform::writeFileAtomically(url, bytes);
+    if (!written) {
+        platform::Log::error("[Presets] Export fehlgeschlagen: " + written.message);
+        showAlert("Export fehlgeschlagen", written.message);
+        return;
+    }
+    showAlert(std::to_string(records.size()) + " Preset(s) exportiert",
+              "Gespeichert als " + url.filename().string() + ".");
+}
+
+void PresetsSectionView::importPresets(platform::ModalResponse response, const std::vector<std::filesystem::path>& urls) {
+    if (response != platform::kModalResponseOK || urls.empty()) return;
+    std::size_t imported = 0;
+    std::vector<std::string> failed;
+    for (const auto& url : urls) {
+        DocumentError error;
+        const auto records = Document::readPresetList(url, &error);
+        if (!records) {
+            platform::Log::error("[Presets] Import von " + url.filename().string() +
+                                 " fehlgeschlagen: " + error.localizedDescription);
+            failed.push_back(url.filename().string());
+            continue;
+        }
+        for (const auto& record : *records) {
+            if (!record->preset) continue;
+            PresetDataSnapshot preset;
+            preset.id = Uuid::random();
+            preset.title = record->title.value_or("Untitled");
+            preset.preset = PresetSnapshot::fromLegacyPreset(*record->preset);
+            recenterOffscreenPoints(preset.preset);
+            entries_.push_back(PresetListEntry::preset(std::move(preset)));
+            ++imported;
+        }
+    }
+    if (imported > 0) save();
+    refresh();
+    if (failed.empty()) {
+        if (imported > 0)
+            showAlert(std::to_string(imported) + " Preset(s) importiert",
+                      "Die Presets wurden als Top-Level-Eintraege hinzugefuegt.");
+        return;
+    }
+    std::string names;
+    for (const auto& name : failed) names += (names.empty() ? "" : ", ") + name;
+    showAlert("Import teilweise fehlgeschlagen",
+              std::to_string(imported) + " Preset(s) importiert.\nFehler bei: " + names);
+}
+
+void PresetsSectionView::recenterOffscreenPoints(PresetSnapshot& snapshot) {
+    const auto screens = platform::Screen::screens();
+    if (screens.empty()) return;
+    const platform::Rect first = screens.front()->frame();
+    const platform::Point centre{first.midX(), first.midY()};
+    auto recenter = [&](const RulerPointList& points) {
+        if (points.empty() || !points.front()) return;
+        const platform::Point f = points.front()->position;
+        if (isPointOnAnyScreen(f)) return;
+        const double dx = centre.x - f.x, dy = centre.y - f.y;
+        for (const auto& p : points)
+            if (p) p->position = platform::Point{p->position.x + dx, p->position.y + dy};
+    };
+    if (snapshot.oneLockRulerPoint) recenter(RulerPointList{snapshot.oneLockRulerPoint});
+    for (auto* set : {&snapshot.twoLockRulerPoints, &snapshot.bendyRulerPoints, &snapshot.circularRulerPoints,
+                      &snapshot.perspectiveOnePointData, &snapshot.perspectiveTwoPointData,
+                      &snapshot.perspectiveThreePointData})
+        if (*set) recenter(**set);
+}
+
+}  // namespace nw

@@ -1,0 +1,301 @@
+// The preset section as a user meets it: clicks, keys and drags on its widgets over a real
+// coordinator, settings store and preset store in temporary defaults; after every step the stored
+// list must decode to what the section shows, also after a restart over the same defaults.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <filesystem>
+#include <fstream>
+
+#include "app/AppCoordinator.h"
+#include "app/UpdaterStandIn.h"
+#include "overlay/support/QtTestApplication.h"
+#include "panel/controls/PopupMenu.h"
+#include "panel/controls/SymbolButton.h"
+#include "panel/presets/PresetListRow.h"
+#include "panel/presets/PresetsSectionView.h"
+#include "platform/DispatchQueue.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/OpenSavePanel.h"
+#include "platform/ui/Screen.h"
+#include "presets/PresetManager.h"
+#include "settings/SettingsStore.h"
+#include "support/ManualTime.h"
+#include "panel/support/PanelClicks.h"
+#include "support/TempDefaults.h"
+#include "support/UIActions.h"
+
+namespace nw {
+namespace {
+
+using platform::Uuid;
+namespace MainQueue = platform::MainQueue;
+
+// A list, one line per item: "P title" for a top-level preset, "  P title" for a folder member
+// (also of a closed folder, whose rows are hidden), "F name" or "F name (closed)" for a folder.
+std::vector<std::string> outline(const std::vector<PresetListEntry>& entries) {
+    std::vector<std::string> lines;
+    for (const auto& e : entries) {
+        if (e.isPreset()) {
+            lines.push_back("P " + e.presetValue().title);
+            continue;
+        }
+        const auto& g = e.groupValue();
+        lines.push_back("F " + g.name + (g.collapsed ? " (closed)" : ""));
+        for (const auto& p : g.presets) lines.push_back("  P " + p.title);
+    }
+    return lines;
+}
+
+// The program's stores over the standard defaults, and the section over them.
+struct Program {
+    Program() : settings(&platform::UserDefaults::standard()), presets(&platform::UserDefaults::standard()),
+                coordinator(settings) {
+        coordinator.setPresetManager(&presets);
+        coordinator.installSettingsHooks();
+        settings.loadPersistedSettings();
+        view = std::make_unique<PresetsSectionView>(&coordinator);
+        view->resize(300, 400);
+        view->show();
+        MainQueue::drain();
+    }
+    ~Program() {
+        view.reset();
+        MainQueue::drain();
+    }
+    SettingsStore settings;
+    PresetManager presets;
+    AppCoordinator coordinator;
+    std::unique_ptr<PresetsSectionView> view;
+};
+
+class PresetsSectionTest : public ::testing::Test {
+protected:
+    PresetsSectionTest() {
+        test::ensureQtApplication();
+        platform::FakeScreens::install({platform::FakeScreen{{0, 0, 1440, 900}, {0, 0, 1440, 875}, 1, "Main"}});
+        alerts.clear();
+        platform::Alert::setTestResponder([this](const platform::Alert& a) {
+            alerts.push_back(a.messageText() + " | " + a.informativeText());
+            return platform::kAlertFirstButton;
+        });
+        program = std::make_unique<Program>();
+    }
+    ~PresetsSectionTest() override {
+        program.reset();
+        platform::Alert::setTestResponder({});
+        platform::SavePanel::setTestResponder({});
+        platform::FakeScreens::uninstall();
+    }
+
+    PresetsSectionView& view() { return *program->view; }
+    PresetManager& presets() { return program->presets; }
+    SettingsStore& settings() { return program->settings; }
+
+    // The stored list must decode to the rows shown; a restart over the same defaults shows it too.
+    void expectStoredAsShown(const std::vector<std::string>& expected) {
+        SCOPED_TRACE(::testing::PrintToString(expected));
+        EXPECT_EQ(outline(view().entries()), expected);
+        EXPECT_EQ(outline(presets().loadEntries()), expected);
+        std::vector<std::string> rows;
+        for (const auto& e : view().entries()) {
+            auto* row = view().rowFor(e.id());
+            ASSERT_NE(row, nullptr);
+            rows.push_back(row->titleLabel()->text().toStdString());
+            if (e.isGroup() && !e.groupValue().collapsed)
+                for (const auto& p : e.groupValue().presets) {
+                    auto* member = view().rowFor(p.id);
+                    ASSERT_NE(member, nullptr);
+                    EXPECT_TRUE(member->look().inGroup);
+                    rows.push_back(member->titleLabel()->text().toStdString());
+                }
+        }
+        EXPECT_EQ(int(rows.size()), view().visibleRowCount());
+    }
+    void restart() {
+        platform::UserDefaults::synchronizeAll();
+        program.reset();
+        platform::UserDefaults::resetForTesting();
+        program = std::make_unique<Program>();
+    }
+
+    PresetListRow& row(const Uuid& id) {
+        auto* r = view().rowFor(id);
+        if (!r) throw std::runtime_error("no row");
+        return *r;
+    }
+    const PresetListEntry& entry(std::size_t i) { return view().entries().at(i); }
+    static void key(QWidget* w, int key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(w, &press);
+    }
+    static void type(QLineEdit* field, const QString& text) {
+        field->selectAll();
+        field->del();
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(field, &press);
+        }
+    }
+    // Press on one row, move past the drag threshold and release over another widget.
+    static void dragRow(QWidget& from, QWidget& onto, QPoint ontoAt) {
+        const QPointF start(from.width() / 2.0, from.height() / 2.0);
+        test::sendMouse(&from, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+        const QPoint target = onto.mapToGlobal(ontoAt);
+        for (int step = 1; step <= 3; ++step) {
+            const QPointF global = from.mapToGlobal(start) + (QPointF(target) - from.mapToGlobal(start)) * (step / 3.0);
+            QMouseEvent move(QEvent::MouseMove, from.mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(&from, &move);
+        }
+        QMouseEvent release(QEvent::MouseButtonRelease, from.mapFromGlobal(QPointF(target)), QPointF(target),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&from, &release);
+    }
+    static void hover(QWidget& w, bool inside) {
+        if (inside) {
+            QEnterEvent enter(QPointF(5, 5), w.mapToGlobal(QPointF(5, 5)), w.mapToGlobal(QPointF(5, 5)));
+            QApplication::sendEvent(&w, &enter);
+        } else {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(&w, &leave);
+        }
+    }
+
+    test::TempDefaults temp;
+    test::ManualTime time;
+    std::vector<std::string> alerts;
+    std::unique_ptr<Program> program;
+};
+
+TEST_F(PresetsSectionTest, WholeRoadThroughTheWidgets) {
+    // Two presets from the current setup, by the "+" button.
+    settings().setPositionPullEnabled(true);
+    settings().setPositionPullSlider(0.3);
+    settings().savePersistedSettings();
+    test::click(view().addPresetButton());
+    const Uuid a = entry(0).id();
+    EXPECT_EQ(view().selectedPresetID(), a);
+    EXPECT_EQ(row(a).markerSymbol(), "checkmark");  // baseline = what was just captured
+    settings().setPositionPullSlider(0.8);
+    settings().savePersistedSettings();
+    test::click(view().addPresetButton());
+    const Uuid b = entry(1).id();
+    expectStoredAsShown({"P Preset 1", "P Preset 2"});
+
+    // Rename: Return commits, Escape cancels.
+    hover(row(a), true);
+    ASSERT_TRUE(row(a).renameButton()->isVisible());
+    test::click(row(a).renameButton());
+    ASSERT_EQ(view().editingID(), a);
+    ASSERT_TRUE(row(a).nameField()->isVisible());
+    EXPECT_EQ(row(a).nameField()->text(), "Preset 1");
+    EXPECT_TRUE(row(a).confirmButton()->isVisible());
+    EXPECT_FALSE(row(a).renameButton()->isVisible());
+    type(row(a).nameField(), "  Ink  ");
+    key(row(a).nameField(), Qt::Key_Return);
+    EXPECT_FALSE(view().editingID());
+    expectStoredAsShown({"P Ink", "P Preset 2"});
+    test::click(row(a).renameButton());
+    type(row(a).nameField(), "Thrown away");
+    key(row(a).nameField(), Qt::Key_Escape);
+    EXPECT_FALSE(view().editingID());
+    expectStoredAsShown({"P Ink", "P Preset 2"});
+    hover(row(a), false);
+    EXPECT_FALSE(row(a).renameButton()->isVisible());
+
+    // A folder: it opens with its name in the field; the name is committed with Return.
+    test::click(view().addGroupButton());
+    const Uuid f = entry(2).id();
+    ASSERT_EQ(view().editingID(), f);
+    EXPECT_EQ(row(f).nameField()->text(), "New Group");
+    type(row(f).nameField(), "Inks");
+    key(row(f).nameField(), Qt::Key_Return);
+    expectStoredAsShown({"P Ink", "P Preset 2", "F Inks"});
+
+    // Drag "Preset 2" onto the folder header: into the folder.
+    dragRow(row(b), row(f), {40, 12});
+    expectStoredAsShown({"P Ink", "F Inks", "  P Preset 2"});
+    EXPECT_FALSE(view().dropTargetID());
+    // Collapse and open the folder with its chevron.
+    test::click(row(f).chevronButton());
+    expectStoredAsShown({"P Ink", "F Inks (closed)", "  P Preset 2"});
+    EXPECT_EQ(row(f).chevronButton()->look().degrees, -90);
+    restart();
+    expectStoredAsShown({"P Ink", "F Inks (closed)", "  P Preset 2"});
+    test::click(row(f).chevronButton());
+    expectStoredAsShown({"P Ink", "F Inks", "  P Preset 2"});
+
+    // Drag "Ink" above the member: into the folder, before it; then out onto the end strip.
+    dragRow(row(a), row(b), {40, 12});
+    expectStoredAsShown({"F Inks", "  P Ink", "  P Preset 2"});
+    dragRow(row(b), *view().endDropStrip(), {40, 0});
+    expectStoredAsShown({"F Inks", "  P Ink", "P Preset 2"});
+    // And "Ink" out of the folder, above "Preset 2".
+    dragRow(row(a), row(b), {40, 12});
+    expectStoredAsShown({"F Inks", "P Ink", "P Preset 2"});
+
+    // Apply "Ink" with a click: store, engine, notification, marker.
+    std::vector<std::string> announced;
+    auto token = platform::NotificationCenter::shared().addObserver(
+        AppCoordinator::kPresetDidApplyNotification, {}, nullptr, [&](const platform::Notification& n) {
+            announced.push_back(std::get<std::string>(n.object));
+        });
+    test::click(&row(a));
+    EXPECT_EQ(announced, std::vector<std::string>{a.string()});
+    EXPECT_DOUBLE_EQ(settings().positionPullSlider(), 0.3);
+    EXPECT_DOUBLE_EQ(program->coordinator.algorithmState.positionPullRadius, 0.3);
+    EXPECT_TRUE(program->coordinator.algorithmState.positionPullEnabled);
+    EXPECT_EQ(view().selectedPresetID(), a);
+    EXPECT_EQ(row(a).markerSymbol(), "checkmark");
+    EXPECT_EQ(row(b).markerSymbol(), "");
+    // An edit anywhere brings the modified dot; applying again clears it.
+    settings().setPositionPullSlider(0.55);
+    MainQueue::drain();
+    EXPECT_EQ(row(a).markerSymbol(), "circle.fill");
+    EXPECT_EQ(row(a).marker()->toolTip(), "Modified, not saved to this preset");
+    hover(row(a), true);
+    EXPECT_TRUE(row(a).saveButton()->isVisible());
+    hover(row(a), false);
+    test::click(&row(a));
+    EXPECT_EQ(row(a).markerSymbol(), "checkmark");
+    EXPECT_DOUBLE_EQ(settings().positionPullSlider(), 0.3);
+
+    // Delete it: the selection, the baseline and the last applied preset go; the settings stay.
+    hover(row(a), true);
+    test::click(row(a).deleteButton());
+    expectStoredAsShown({"F Inks", "P Preset 2"});
+    EXPECT_FALSE(view().selectedPresetID());
+    EXPECT_FALSE(presets().activePresetBaseline());
+    EXPECT_FALSE(presets().lastActivePresetSnapshot());
+    EXPECT_DOUBLE_EQ(settings().positionPullSlider(), 0.3);
+    restart();
+    expectStoredAsShown({"F Inks", "P Preset 2"});
+    EXPECT_FALSE(view().selectedPresetID());
+}
+
+TEST_F(PresetsSectionTest, SectionScreenshotWithAFolderAndASelectedPreset) {
+    test::click(view().addPresetButton());
+    test::click(view().addPresetButton());
+    test::click(view().addGroupButton());
+    type(row(entry(2).id()).nameField(), "Inking");
+    key(row(entry(2).id()).nameField(), Qt::Key_Return);
+    const Uuid member = entry(1).id();
+    dragRow(row(member), row(entry(2).id()), {40, 12});
+    test::click(view().addPresetButton());
+    test::click(&row(member));
+    hover(row(member), true);
+    view().resize(260, view().sizeHint().height());
+    MainQueue::drain();
+    const QImage shot = view().grab().toImage();
+    test::writeScreenshot(shot, "preset-browser-section");
+    EXPECT_EQ(outline(view().entries()), (std::vector<std::string>{"P Preset 1", "F Inking", "  P Preset 2", "P Preset 3"}));
+    EXPECT_EQ(row(member).markerSymbol(), "checkmark");
+}
+
+}  // namespace
+}  // namespace nw
