@@ -110,13 +110,15 @@ public:
     bool dropOnEndZone(const std::vector<PresetTransferPayload>& items);
     void setDropTarget(bool targeted, const platform::Uuid& id);
     void setDropAtEnd(bool targeted);
-    bool movePreset(const PresetTransferPayload& item, const platform::Uuid& before);
-    bool movePresetIntoGroup(const PresetTransferPayload& item, const platform::Uuid& group);
-    bool moveGroup(const PresetTransferPayload& item, const platform::Uuid& before);
-    bool movePresetToEnd(const PresetTransferPayload& item);
-    bool moveGroupToEnd(const PresetTransferPayload& item);
-    std::optional<PresetDataSnapshot> removePreset(const platform::Uuid& id);
-    void insertPreset(PresetDataSnapshot preset, const platform::Uuid& before);
+    // Targets are taken by value: a caller may name them by a reference into the list that the
+    // move reorders.
+    bool movePreset(PresetTransferPayload item, platform::Uuid before);
+    bool movePresetIntoGroup(PresetTransferPayload item, platform::Uuid group);
+    bool moveGroup(PresetTransferPayload item, platform::Uuid before);
+    bool movePresetToEnd(PresetTransferPayload item);
+    bool moveGroupToEnd(PresetTransferPayload item);
+    std::optional<PresetDataSnapshot> removePreset(platform::Uuid id);
+    void insertPreset(PresetDataSnapshot preset, platform::Uuid before);
     // The items of a drop's plain text: the payload when the text decodes as one and names a
     // preset or a top-level folder of this list, nothing otherwise.
     std::vector<PresetTransferPayload> dropItems(const std::string& text) const;

@@ -156,26 +156,28 @@ void PresetsSectionView::setDropAtEnd(bool targeted) {
 
 bool PresetsSectionView::dropOnPresetRow(const std::vector<PresetTransferPayload>& items,
                                          const PresetDataSnapshot& target, bool inGroup) {
+    const Uuid targetID = target.id;
     dropTargetID_.reset();
     bool performed = false;
-    if (!items.empty() && items.front().id != target.id) {
+    if (!items.empty() && items.front().id != targetID) {
         const auto& item = items.front();
         if (item.kind == PresetTransferPayload::Kind::preset)
-            performed = movePreset(item, target.id);
+            performed = movePreset(item, targetID);
         else if (!inGroup)
-            performed = moveGroup(item, target.id);
+            performed = moveGroup(item, targetID);
     }
     refresh();
     return performed;
 }
 
 bool PresetsSectionView::dropOnGroupHeader(const std::vector<PresetTransferPayload>& items, const PresetGroup& group) {
+    const Uuid groupID = group.id;
     dropTargetID_.reset();
     bool performed = false;
     if (!items.empty()) {
         const auto& item = items.front();
-        performed = item.kind == PresetTransferPayload::Kind::group ? moveGroup(item, group.id)
-                                                                    : movePresetIntoGroup(item, group.id);
+        performed = item.kind == PresetTransferPayload::Kind::group ? moveGroup(item, groupID)
+                                                                    : movePresetIntoGroup(item, groupID);
     }
     refresh();
     return performed;
@@ -194,7 +196,7 @@ bool PresetsSectionView::dropOnEndZone(const std::vector<PresetTransferPayload>&
 
 // ---- moves -----------------------------------------------------------------------------------
 
-std::optional<PresetDataSnapshot> PresetsSectionView::removePreset(const Uuid& id) {
+std::optional<PresetDataSnapshot> PresetsSectionView::removePreset(Uuid id) {
     for (std::size_t i = 0; i < entries_.size(); ++i)
         if (entries_[i].isPreset() && entries_[i].id() == id) {
             PresetDataSnapshot removed = entries_[i].presetValue();
@@ -214,7 +216,7 @@ std::optional<PresetDataSnapshot> PresetsSectionView::removePreset(const Uuid& i
     return std::nullopt;
 }
 
-void PresetsSectionView::insertPreset(PresetDataSnapshot preset, const Uuid& before) {
+void PresetsSectionView::insertPreset(PresetDataSnapshot preset, Uuid before) {
     for (std::size_t i = 0; i < entries_.size(); ++i)
         if (entries_[i].isPreset() && entries_[i].id() == before) {
             entries_.insert(entries_.begin() + std::ptrdiff_t(i), PresetListEntry::preset(std::move(preset)));
@@ -232,7 +234,7 @@ void PresetsSectionView::insertPreset(PresetDataSnapshot preset, const Uuid& bef
     entries_.push_back(PresetListEntry::preset(std::move(preset)));
 }
 
-bool PresetsSectionView::movePreset(const PresetTransferPayload& item, const Uuid& before) {
+bool PresetsSectionView::movePreset(PresetTransferPayload item, Uuid before) {
     if (item.id == before) return false;
     auto moved = removePreset(item.id);
     if (!moved) return false;
@@ -241,7 +243,7 @@ bool PresetsSectionView::movePreset(const PresetTransferPayload& item, const Uui
     return true;
 }
 
-bool PresetsSectionView::movePresetIntoGroup(const PresetTransferPayload& item, const Uuid& group) {
+bool PresetsSectionView::movePresetIntoGroup(PresetTransferPayload item, Uuid group) {
     if (item.id == group) return false;
     auto moved = removePreset(item.id);
     if (!moved) return false;
@@ -257,7 +259,7 @@ bool PresetsSectionView::movePresetIntoGroup(const PresetTransferPayload& item, 
     return true;
 }
 
-bool PresetsSectionView::moveGroup(const PresetTransferPayload& item, const Uuid& before) {
+bool PresetsSectionView::moveGroup(PresetTransferPayload item, Uuid before) {
     if (item.id == before) return false;
     const auto i = topLevelIndex(item.id);
     if (!i || !entries_[*i].isGroup()) return false;
@@ -269,7 +271,7 @@ bool PresetsSectionView::moveGroup(const PresetTransferPayload& item, const Uuid
     return true;
 }
 
-bool PresetsSectionView::movePresetToEnd(const PresetTransferPayload& item) {
+bool PresetsSectionView::movePresetToEnd(PresetTransferPayload item) {
     auto moved = removePreset(item.id);
     if (!moved) return false;
     entries_.push_back(PresetListEntry::preset(std::move(*moved)));
@@ -277,7 +279,7 @@ bool PresetsSectionView::movePresetToEnd(const PresetTransferPayload& item) {
     return true;
 }
 
-bool PresetsSectionView::moveGroupToEnd(const PresetTransferPayload& item) {
+bool PresetsSectionView::moveGroupToEnd(PresetTransferPayload item) {
     const auto i = topLevelIndex(item.id);
     if (!i || !entries_[*i].isGroup()) return false;
     PresetListEntry folder = entries_[*i];

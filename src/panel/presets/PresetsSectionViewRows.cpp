@@ -159,18 +159,20 @@ void PresetsSectionView::setHoveredPreset(const PresetDataSnapshot& preset, bool
 }
 
 void PresetsSectionView::selectPreset(const PresetDataSnapshot& preset) {
-    selectedPresetID_ = preset.id;
+    const Uuid id = preset.id;
+    selectedPresetID_ = id;
     refresh();
     // The apply announces itself; the list then reloads and selects the preset.
-    coordinator_.applyPreset(preset.id);
+    coordinator_.applyPreset(id);
 }
 
 void PresetsSectionView::saveCurrentSettings(const PresetDataSnapshot& preset) {
+    const Uuid id = preset.id;
     settings_.loadPersistedSettings();
-    replacePresetSnapshot(preset.id, PresetSnapshot::capturePresetSnapshot(settings_));
+    replacePresetSnapshot(id, PresetSnapshot::capturePresetSnapshot(settings_));
     save();
-    if (const auto stored = presets_.preset(preset.id)) presets_.setLastActivePresetSnapshot(*stored);
-    setBaselineFromCurrentSettings(preset.id);
+    if (const auto stored = presets_.preset(id)) presets_.setLastActivePresetSnapshot(*stored);
+    setBaselineFromCurrentSettings(id);
     refresh();
 }
 
@@ -179,12 +181,13 @@ void PresetsSectionView::replacePresetSnapshot(const Uuid& id, const PresetSnaps
 }
 
 void PresetsSectionView::deletePreset(const PresetDataSnapshot& preset) {
-    const bool wasSelected = selectedPresetID_ == preset.id;
-    removePreset(preset.id);
+    const Uuid id = preset.id;  // `preset` may be the list's own element, which goes now
+    const bool wasSelected = selectedPresetID_ == id;
+    removePreset(id);
     if (wasSelected) {
         presets_.setActivePresetBaseline(std::nullopt);
         selectedPresetID_.reset();
-        if (const auto active = presets_.lastActivePresetSnapshot(); active && active->id == preset.id)
+        if (const auto active = presets_.lastActivePresetSnapshot(); active && active->id == id)
             presets_.setLastActivePresetSnapshot(std::nullopt);
     }
     save();

@@ -1,0 +1,315 @@
+// Preset files through the section's import and export buttons: the files the export writes, the
+// older documents, hostile files, and the alerts that report each outcome.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/AppCoordinator.h"
+#include "app/UpdaterStandIn.h"
+#include "overlay/support/QtTestApplication.h"
+#include "panel/controls/SymbolButton.h"
+#include "panel/presets/PresetsSectionView.h"
+#include "panel/support/PanelClicks.h"
+#include "platform/KeyedArchive.h"
+#include "platform/PropertyList.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/OpenSavePanel.h"
+#include "platform/ui/Screen.h"
+#include "presets/Document.h"
+#include "presets/PresetManager.h"
+#include "settings/SettingsStore.h"
+#include "support/TempDefaults.h"
+
+namespace nw {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::PlistArray;
+using platform::PlistDictionary;
+using platform::PlistUid;
+using platform::PropertyList;
+using platform::Uuid;
+
+std::string readBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const fs::path& p, std::string_view bytes) {
+    std::ofstream out(p, std::ios::binary);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// Titles with each preset's canonical settings, the ids left out: what an import must reproduce.
+std::vector<std::string> contents(const std::vector<PresetListEntry>& entries) {
+    std::vector<std::string> out;
+    for (const auto& e : entries) {
+        if (e.isPreset()) out.push_back(e.presetValue().title + " " + e.presetValue().preset.canonicalSnapshotData().value_or("?"));
+        else
+            for (const auto& p : e.groupValue().presets) out.push_back(p.title + " " + p.preset.canonicalSnapshotData().value_or("?"));
+    }
+    return out;
+}
+
+class PresetTransferTest : public ::testing::Test {
+protected:
+    PresetTransferTest()
+        : settings(&platform::UserDefaults::standard()), presets(&platform::UserDefaults::standard()),
+          coordinator(settings) {
+        test::ensureQtApplication();
+        platform::FakeScreens::install({platform::FakeScreen{{0, 0, 1440, 900}, {0, 0, 1440, 875}, 1, "Main"}});
+        coordinator.setPresetManager(&presets);
+        folder = fs::path(temp.configHome()) / "files";
+        fs::create_directories(folder);
+        platform::Alert::setTestResponder([this](const platform::Alert& a) {
+            alerts.push_back(a.messageText() + " | " + a.informativeText());
+            EXPECT_EQ(a.style(), platform::AlertStyle::informational);
+            EXPECT_EQ(a.buttons(), std::vector<std::string>{"OK"});
+            return platform::kAlertFirstButton;
+        });
+        platform::SavePanel::setTestResponder([this](const platform::SavePanel& panel) {
+            panels.push_back(panel.title());
+            return chosen;
+        });
+        view = std::make_unique<PresetsSectionView>(&coordinator);
+    }
+    ~PresetTransferTest() override {
+        view.reset();
+        platform::Alert::setTestResponder({});
+        platform::SavePanel::setTestResponder({});
+        platform::FakeScreens::uninstall();
+    }
+
+    // A list of two presets with different settings, a collapsed folder with one and an empty folder.
+    void makeList() {
+        settings.setPositionPullSlider(0.25);
+        view->addPreset();
+        settings.setPositionPullSlider(0.75);
+        settings.setRulersEnabled(true);
+        settings.savePersistedSettings();
+        view->addPreset();
+        const Uuid second = view->entries().back().id();
+        view->addGroup();
+        view->cancelRename();
+        const PresetGroup folder = view->entries().back().groupValue();
+        view->addGroup();
+        view->cancelRename();
+        view->dropOnGroupHeader({{second, "", PresetTransferPayload::Kind::preset}}, folder);
+        view->toggleGroupCollapsed(folder.id);
+        view->addPreset();
+    }
+    void exportTo(const fs::path& file) {
+        chosen = std::vector<fs::path>{file};
+        test::click(view->exportButton());
+    }
+    void importFrom(std::vector<fs::path> files) {
+        chosen = std::move(files);
+        test::click(view->importButton());
+    }
+    std::optional<platform::PlistData> storedList() const {
+        return platform::UserDefaults::standard().dataForKey(PresetManager::entriesKey);
+    }
+
+    test::TempDefaults temp;
+    SettingsStore settings;
+    PresetManager presets;
+    AppCoordinator coordinator;
+    std::unique_ptr<PresetsSectionView> view;
+    fs::path folder;
+    std::optional<std::vector<fs::path>> chosen;
+    std::vector<std::string> alerts;
+    std::vector<std::string> panels;
+};
+
+TEST_F(PresetTransferTest, ExportAndImportRoundTrip) {
+    makeList();
+    const fs::path file = folder / "Mine.nwv4";
+    exportTo(file);
+    EXPECT_EQ(panels, std::vector<std::string>{"Export Presets (.nwv4)"});
+    ASSERT_EQ(alerts, std::vector<std::string>{"3 Preset(s) exportiert | Gespeichert als Mine.nwv4."});
+    // The file is the preset container: PresetData records in list order, folders flattened.
+    const std::string written = readBytes(file);
+    const auto records = unarchivePresetList(platform::PlistData(written.begin(), written.end()));
+    ASSERT_TRUE(records);
+    ASSERT_EQ(records->size(), 3u);
+    EXPECT_EQ((*records)[0]->title, "Preset 1");
+    EXPECT_EQ((*records)[1]->title, "Preset 2");
+    EXPECT_EQ((*records)[1]->identifier, view->entries()[1].groupValue().presets[0].id);
+
+    // Import into an empty list: the same titles with new ids at the top level.
+    const auto original = view->entries();
+    presets.saveEntries({});
+    view->reloadEntries();
+    alerts.clear();
+    importFrom({file});
+    EXPECT_EQ(panels.back(), "Import Presets (.nwv3 / .nwv4)");
+    EXPECT_EQ(alerts, std::vector<std::string>{"3 Preset(s) importiert | Die Presets wurden als Top-Level-Eintraege hinzugefuegt."});
+    ASSERT_EQ(view->entries().size(), 3u);
+    for (const auto& e : view->entries()) EXPECT_TRUE(e.isPreset());
+    EXPECT_EQ(view->entries()[0].presetValue().title, "Preset 1");
+    EXPECT_NE(view->entries()[1].id(), original[1].groupValue().presets[0].id);
+    EXPECT_EQ(contents(presets.loadEntries()), contents(view->entries()));
+
+    // Export of the imported list and a second import reproduce the list byte for byte.
+    const auto firstImport = contents(view->entries());
+    const fs::path again = folder / "Again.nwv4";
+    exportTo(again);
+    presets.saveEntries({});
+    view->reloadEntries();
+    importFrom({again});
+    EXPECT_EQ(contents(view->entries()), firstImport);
+    // The settings survive the trip.
+    EXPECT_NE(firstImport[0], firstImport[1]);
+
+    // Importing the same file again adds a second set.
+    importFrom({again});
+    EXPECT_EQ(view->entries().size(), 6u);
+}
+
+TEST_F(PresetTransferTest, OlderDocumentsImport) {
+    // An older list (XML, older keys, one record without a preset) and a document of this program.
+    const fs::path older = folder / "Older.nwv3";
+    fs::copy_file(fs::path(NW_SOURCE_DIR) / "tests/presets/fixtures/older-preset-list.plist", older);
+    settings.setPositionPullSlider(0.4);
+    Document document(&presets);
+    document.presets.push_back(std::make_shared<PresetData>(std::nullopt, Uuid::random(),
+                                                            PresetSnapshot::capturePresetSnapshot(settings).makeLegacyPreset()));
+    const fs::path saved = folder / "Saved.nwv3";
+    ASSERT_TRUE(document.writeToURL(saved, "nwv3", nullptr));
+    importFrom({older, saved});
+    std::vector<std::string> titles;
+    for (const auto& e : presets.loadEntries()) titles.push_back(e.presetValue().title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Old Ink", "Untitled", "Untitled"}));
+    EXPECT_EQ(alerts, std::vector<std::string>{"3 Preset(s) importiert | Die Presets wurden als Top-Level-Eintraege hinzugefuegt."});
+    EXPECT_DOUBLE_EQ(presets.loadEntries()[2].presetValue().preset.positionPullSlider, 0.4);
+}
+
+TEST_F(PresetTransferTest, HostileFilesLeaveTheListAlone) {
+    makeList();
+    const fs::path good = folder / "Good.nwv4";
+    exportTo(good);
+    const std::string bytes = readBytes(good);
+
+    // A class name of the same length keeps every offset of the binary property list intact.
+    std::string foreign = bytes;
+    const auto at = foreign.find("PresetData");
+    ASSERT_NE(at, std::string::npos);
+    foreign.replace(at, 10, "NSURLEvil!");
+    const PlistDictionary arrayClass{{"$classes", PlistArray{PropertyList("NSArray"), PropertyList("NSObject")}},
+                                     {"$classname", "NSArray"}};
+    const PropertyList cyclic = PlistDictionary{
+        {"$version", 100000},
+        {"$archiver", "NSKeyedArchiver"},
+        {"$top", PlistDictionary{{"root", PlistUid{1}}}},
+        {"$objects", PlistArray{PropertyList("$null"),
+                                PlistDictionary{{"NS.objects", PlistArray{PlistUid{1}}}, {"$class", PlistUid{2}}},
+                                arrayClass}}};
+    const auto cyclicBytes = cyclic.toBinary();
+
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    };
+    const std::vector<Case> cases{
+        {"truncated.nwv4", [&](const fs::path& p) { writeBytes(p, bytes.substr(0, bytes.size() / 2)); }},
+        {"foreign-class.nwv4", [&](const fs::path& p) { writeBytes(p, foreign); }},
+        {"cyclic.nwv4", [&](const fs::path& p) { writeBytes(p, std::string(cyclicBytes.begin(), cyclicBytes.end())); }},
+        {"huge.nwv4", [&](const fs::path& p) {
+             // 100 MB without writing them: the size alone must refuse it.
+             writeBytes(p, bytes);
+             fs::resize_file(p, 100u * 1024u * 1024u);
+         }},
+        {"text.nwv3", [&](const fs::path& p) { writeBytes(p, "just some words\n"); }},
+        {"missing.nwv4", [](const fs::path&) {}},
+    };
+    const auto before = storedList();
+    ASSERT_TRUE(before);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = folder / c.name;
+        c.make(file);
+        alerts.clear();
+        importFrom({file});
+        EXPECT_EQ(alerts, std::vector<std::string>{std::string("Import teilweise fehlgeschlagen | 0 Preset(s) importiert.\nFehler bei: ") + c.name});
+        EXPECT_EQ(storedList(), before);
+        EXPECT_EQ(view->entries().size(), 4u);  // two presets, two folders
+    }
+
+    // Good files among bad ones still come in, in file order; the bad ones are named.
+    alerts.clear();
+    importFrom({good, folder / "truncated.nwv4", good, folder / "cyclic.nwv4"});
+    EXPECT_EQ(alerts, std::vector<std::string>{"Import teilweise fehlgeschlagen | 6 Preset(s) importiert.\nFehler bei: truncated.nwv4, cyclic.nwv4"});
+    EXPECT_EQ(presets.loadEntries().size(), 10u);
+}
+
+TEST_F(PresetTransferTest, ExportFailuresAndCancelling) {
+    // Nothing to export: only empty folders.
+    view->addGroup();
+    view->cancelRename();
+    test::click(view->exportButton());
+    EXPECT_EQ(alerts, std::vector<std::string>{"No presets to export | Create at least one preset first."});
+    EXPECT_TRUE(panels.empty());
+
+    makeList();
+    // Cancelled panels do nothing.
+    alerts.clear();
+    chosen.reset();
+    test::click(view->exportButton());
+    test::click(view->importButton());
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(panels.size(), 2u);
+
+    // A target that cannot be replaced: the failure is reported and what was there stays.
+    const fs::path blocked = folder / "Blocked.nwv4";
+    fs::create_directories(blocked / "inside");
+    exportTo(blocked);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].rfind("Export fehlgeschlagen | ", 0), 0u) << alerts[0];
+    EXPECT_TRUE(fs::is_directory(blocked / "inside"));
+    // A folder that does not exist.
+    alerts.clear();
+    exportTo(folder / "no-such-folder" / "x.nwv4");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].rfind("Export fehlgeschlagen | ", 0), 0u) << alerts[0];
+
+    // An existing file is replaced whole, and no temporary file is left beside it.
+    const fs::path file = folder / "Presets.nwv4";
+    writeBytes(file, "old contents");
+    alerts.clear();
+    exportTo(file);
+    EXPECT_EQ(alerts, std::vector<std::string>{"3 Preset(s) exportiert | Gespeichert als Presets.nwv4."});
+    EXPECT_TRUE(unarchivePresetList([&] {
+        const auto b = readBytes(file);
+        return platform::PlistData(b.begin(), b.end());
+    }()));
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_NE(entry.path().filename().string().rfind(".Presets", 0), 0u) << entry.path();
+}
+
+TEST_F(PresetTransferTest, OffscreenPointSetsComeBackToTheFirstScreen) {
+    auto point = [](double x, double y) {
+        auto p = std::make_shared<RulerPoint>();
+        p->position = {x, y};
+        return p;
+    };
+    PresetSnapshot s;
+    s.twoLockRulerPoints = RulerPointList{point(5000, 4000), point(5100, 4050)};
+    s.bendyRulerPoints = RulerPointList{point(100, 100), point(9000, 9000)};  // first point on screen
+    s.oneLockRulerPoint = point(-300, 20);
+    s.perspectiveTwoPointData = RulerPointList{};
+    PresetsSectionView::recenterOffscreenPoints(s);
+    EXPECT_EQ((*s.twoLockRulerPoints)[0]->position, platform::Point(720, 450));
+    EXPECT_EQ((*s.twoLockRulerPoints)[1]->position, platform::Point(820, 500));
+    EXPECT_EQ((*s.bendyRulerPoints)[1]->position, platform::Point(9000, 9000));
+    EXPECT_EQ(s.oneLockRulerPoint->position, platform::Point(720, 450));
+
+    platform::FakeScreens::install({});
+    s.twoLockRulerPoints = RulerPointList{point(5000, 4000)};
+    PresetsSectionView::recenterOffscreenPoints(s);
+    EXPECT_EQ((*s.twoLockRulerPoints)[0]->position, platform::Point(5000, 4000));
+}
+
+}  // namespace
+}  // namespace nw
