@@ -10,13 +10,13 @@
 #include <functional>
 
 #include "app/AppCoordinator.h"
-#include "app/UpdaterStandIn.h"
 #include "overlay/support/QtTestApplication.h"
 #include "panel/presets/PresetListRow.h"
 #include "panel/presets/PresetsSectionView.h"
 #include "platform/DispatchQueue.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Updater.h"
 #include "presets/PresetManager.h"
 #include "settings/SettingsStore.h"
 #include "support/TempDefaults.h"

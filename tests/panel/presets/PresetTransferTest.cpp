@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include "app/AppCoordinator.h"
-#include "app/UpdaterStandIn.h"
 #include "overlay/support/QtTestApplication.h"
 #include "panel/controls/SymbolButton.h"
 #include "panel/presets/PresetsSectionView.h"
@@ -17,6 +16,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/OpenSavePanel.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Updater.h"
 #include "presets/Document.h"
 #include "presets/PresetManager.h"
 #include "settings/SettingsStore.h"

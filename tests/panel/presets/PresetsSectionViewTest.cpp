@@ -12,7 +12,6 @@
 #include <fstream>
 
 #include "app/AppCoordinator.h"
-#include "app/UpdaterStandIn.h"
 #include "overlay/support/QtTestApplication.h"
 #include "panel/controls/PopupMenu.h"
 #include "panel/controls/SymbolButton.h"
@@ -22,6 +21,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/OpenSavePanel.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Updater.h"
 #include "presets/PresetManager.h"
 #include "settings/SettingsStore.h"
 #include "support/ManualTime.h"
