@@ -269,13 +269,15 @@ void armFrameDrawing(OverlayView& view) {
     view.requestRedraw();
 }
 
+void cancelFrameDrawing(OverlayView& view) {
+    if (!view.frameDrawPending) return;
+    view.frameDrawPending = false;
+    if (view.frameInteractionMode == FrameInteractionMode::drawing) view.frameInteractionMode = FrameInteractionMode::none;
+    view.requestRedraw();
+}
+
 void fitFrameToFrontWindow(OverlayView& view) {
-    if (view.frameDrawPending) {
-        view.frameDrawPending = false;
-        if (view.frameInteractionMode == FrameInteractionMode::drawing)
-            view.frameInteractionMode = FrameInteractionMode::none;
-        view.requestRedraw();
-    }
+    cancelFrameDrawing(view);
     const auto app = platform::Workspace::shared().frontmostApplication();
     if (!app) return;
     const std::string own = platform::Bundle::main().identifier;

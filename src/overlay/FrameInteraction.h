@@ -83,6 +83,8 @@ bool frameMouseUp(OverlayView& view, platform::Event& event);
 
 // The "Draw" action: the next press starts a new frame; frame and lattice hide until then.
 void armFrameDrawing(OverlayView& view);
+// Disarms a pending "Draw" (and redraws the overlay); nothing when none is armed.
+void cancelFrameDrawing(OverlayView& view);
 // Lays the frame over the frontmost application's front window (never one of this program's own).
 // Cancels an armed draw.
 void fitFrameToFrontWindow(OverlayView& view);

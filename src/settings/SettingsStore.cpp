@@ -127,6 +127,20 @@ void SettingsStore::clampPadding() {
     isClampingPadding_ = false;
 }
 
+void SettingsStore::setFramePaddingPair(PaddingAxis axis, double first, double second) {
+    const bool horizontal = axis == PaddingAxis::horizontal;
+    const platform::Size frame = frameBoundsSize_.peek();
+    const auto [a, b] = clampPaddingPair(first, second, horizontal ? frame.width : frame.height);
+    auto& firstSide = horizontal ? framePaddingLeft_ : framePaddingTop_;
+    auto& secondSide = horizontal ? framePaddingRight_ : framePaddingBottom_;
+    // The single-side clamps stay off while the fitted pair is written.
+    const bool outer = isClampingPadding_;
+    isClampingPadding_ = true;
+    firstSide.set(a);
+    secondSide.set(b);
+    isClampingPadding_ = outer;
+}
+
 void SettingsStore::updateActiveState() {
     const bool active = powerEnabled_.peek() && !v4AppSuspended_.peek();
     if (lastReportedActiveState_ && *lastReportedActiveState_ == active) return;

@@ -228,6 +228,10 @@ public:
 
     // Fits the four paddings into the frame (see clampPaddingPair).
     void clampPadding();
+    // Writes both paddings of one axis at once (left and right, or top and bottom), fitted together
+    // into the frame: neither is clamped against the other's old value, as two single writes would.
+    enum class PaddingAxis { horizontal, vertical };
+    void setFramePaddingPair(PaddingAxis axis, double first, double second);
     // Recomputes powerEnabled && !v4AppSuspended and posts the notification when it differs from
     // the state last announced (always the first time).
     void updateActiveState();

@@ -195,4 +195,10 @@ std::string IntDragField::display(std::int64_t v) const {
 
 void IntDragField::refresh() { field_->setModelText(display(config_.value.get())); }
 
+void IntDragField::setRange(IntRange range) {
+    config_.range = range;
+    field_->setScrubRange({double(range.lower), double(range.upper)});
+    refresh();
+}
+
 }  // namespace nw

@@ -36,6 +36,8 @@ public:
 
     // The owner's value changed: shown unless the user is typing.
     void setModelText(const std::string& text);
+    // Taken by the next scrub; one in progress keeps the range it started with.
+    void setScrubRange(panel_controls::ClosedRange range) { config_.scrubRange = range; }
     std::string text() const;
     QLineEdit* lineEdit() const { return edit_; }
     bool isScrubbing() const { return scrub_ != nullptr; }
@@ -76,6 +78,9 @@ public:
     PanelNumberField* field() const { return field_; }
     // Call after the owner's value changed elsewhere.
     void refresh();
+    // For ranges that follow other values (a padding bounded by the frame); shows the value again.
+    void setRange(panel_controls::IntRange range);
+    panel_controls::IntRange range() const { return config_.range; }
 
 private:
     std::string display(std::int64_t v) const;

@@ -1,6 +1,7 @@
 #include "panel/sections/SectionRegistration.h"
 
 #include "panel/main/PanelSectionViews.h"
+#include "panel/sections/GridsSectionView.h"
 #include "panel/sections/ModulationSectionView.h"
 #include "panel/sections/PressureMappingSectionView.h"
 #include "panel/sections/SmoothingSectionView.h"
@@ -17,6 +18,7 @@ void registerEditingSections() {
     PanelSectionViews::setBuilder(FeatureSection::modulation, [](bool isExpanded, SettingsStore& settings) {
         return new ModulationSectionView(isExpanded, settings);
     });
+    GridsSectionView::registerWithPanel();
 }
 
 }  // namespace nw

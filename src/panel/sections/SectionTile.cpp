@@ -1,0 +1,78 @@
+#include "panel/sections/SectionTile.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include "panel/controls/PanelPainting.h"
+#include "panel/controls/PanelTokens.h"
+
+namespace nw {
+
+namespace {
+QColor faded(QColor c, double opacity) {
+    c.setAlphaF(c.alphaF() * opacity);
+    return c;
+}
+}  // namespace
+
+SectionTile::Look SectionTile::look(QSize size, double cornerRadius, bool lit) {
+    return {size, cornerRadius, lit ? qt(panelAccent()) : qt(panelTileFill()),
+            lit ? QColor(Qt::white) : qt(panelTileIcon()), 1};
+}
+
+SectionTile::Content SectionTile::symbol(std::string name, double pointSize, platform::FontWeight weight) {
+    return [name = std::move(name), pointSize, weight](QPainter& p, const QRectF& r, const QColor& tint) {
+        drawPanelSymbol(p, name, r, pointSize, tint, weight);
+    };
+}
+
+SectionTile::Content SectionTile::text(QString text, QFont font) {
+    return [text = std::move(text), font = std::move(font)](QPainter& p, const QRectF& r, const QColor& tint) {
+        p.setPen(tint);
+        p.setFont(font);
+        p.drawText(r, Qt::AlignCenter, text);
+    };
+}
+
+SectionTile::SectionTile(Content content, Look look, std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent), content_(std::move(content)) {
+    setFocusPolicy(Qt::NoFocus);
+    setLook(std::move(look));
+    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
+        if (action) action();
+    });
+}
+
+void SectionTile::setLook(Look look) {
+    look_ = std::move(look);
+    if (look_.size.width() > 0) {
+        setFixedSize(look_.size);
+    } else {
+        setFixedHeight(look_.size.height());
+        setMinimumWidth(0);
+        setMaximumWidth(QWIDGETSIZE_MAX);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    update();
+}
+
+bool SectionTile::isLit() const { return look_.fill == qt(panelAccent()); }
+
+QSize SectionTile::sizeHint() const {
+    return look_.size.width() > 0 ? look_.size : QSize(look_.size.height(), look_.size.height());
+}
+
+QSize SectionTile::minimumSizeHint() const {
+    return look_.size.width() > 0 ? look_.size : QSize(1, look_.size.height());
+}
+
+void SectionTile::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(faded(look_.fill, look_.opacity));
+    p.drawRoundedRect(QRectF(rect()), look_.cornerRadius, look_.cornerRadius);
+    if (content_) content_(p, QRectF(rect()), faded(look_.tint, look_.opacity));
+}
+
+}  // namespace nw

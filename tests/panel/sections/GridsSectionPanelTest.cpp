@@ -1,0 +1,82 @@
+// The Frame and Grid section inside the floating panel: when the panel builds it, and how it looks
+// (grids-section.png, the section expanded with both cards; grids-grid-card.png, the grid card
+// enlarged), written into the build folder.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "panel/main/PanelSectionViews.h"
+#include "panel/main/SectionListModel.h"
+#include "panel/sections/GridsSectionView.h"
+#include "panel/support/PanelFixture.h"
+
+namespace nw {
+namespace {
+
+using S = FeatureSection;
+
+class GridsSectionPanelTest : public test::PanelFixture {
+protected:
+    GridsSectionPanelTest() { GridsSectionView::registerWithPanel(); }
+    ~GridsSectionPanelTest() override { PanelSectionViews::setBuilder(S::grids, {}); }
+
+    GridsSectionView* section() { return dynamic_cast<GridsSectionView*>(panel().sectionContentWidget(S::grids)); }
+};
+
+TEST_F(GridsSectionPanelTest, ACollapsedSectionShowsItsContentWhileAGuideIsOn) {
+    settings->setPowerEnabled(true);
+    settings->setV4ExpandedSectionsRaw({});
+    make();
+    struct Case {
+        bool frame, grid;
+        bool content;
+    };
+    for (const Case c : {Case{false, false, false}, Case{true, false, true}, Case{false, true, true}}) {
+        settings->setFrameEnabled(c.frame);
+        settings->setGridEnabled(c.grid);
+        settle();
+        ASSERT_EQ(section() != nullptr, c.content) << c.frame << c.grid;
+        if (section()) {
+            EXPECT_FALSE(section()->isExpanded());
+        }
+    }
+    settings->setV4ExpandedSectionsRaw({"grids"});
+    settings->setGridEnabled(false);
+    settle();
+    ASSERT_NE(section(), nullptr);
+    EXPECT_TRUE(section()->isExpanded());
+}
+
+TEST_F(GridsSectionPanelTest, ScreenshotOfTheExpandedSection) {
+    settings->setPowerEnabled(true);
+    settings->setV4ExpandedSectionsRaw({"grids"});
+    for (const char* name : {"presets", "recordingPlayback", "smoothing", "pressureMapping", "modulation", "rulers",
+                             "perspective"})
+        section_list::setSectionVisibleValue(*settings, *featureSectionFromRawValue(name), false);
+    settings->setFrameEnabled(true);
+    settings->setGridEnabled(true);
+    settings->setFramePaddingMode(1);
+    settings->setFramePaddingLeft(20);
+    settings->setFrameGuideType(7);
+    settings->setFrameGuideSubVariant(2);
+    settings->setFrameGuideRotation(90);
+    settings->setFrameShowRulers(true);
+    settings->setGridSize(32);
+    settings->setSubGridDivisions(2);
+    settings->setGridStyle(1);
+    settings->setGridSnapEnabled(true);
+    make();
+    settle();
+    GridsSectionView* view = section();
+    ASSERT_NE(view, nullptr);
+    const QImage panelImage = window().grabImage(2.0);
+    EXPECT_TRUE(panelImage.save(QString(NW_BINARY_DIR) + "/grids-section.png"));
+    QWidget* grid = view->findChild<QWidget*>("gridCard");
+    ASSERT_NE(grid, nullptr);
+    const QImage card = grid->grab().toImage().scaled(grid->width() * 3, grid->height() * 3);
+    EXPECT_TRUE(card.save(QString(NW_BINARY_DIR) + "/grids-grid-card.png"));
+    EXPECT_GT(view->height(), 250);
+}
+
+}  // namespace
+}  // namespace nw
