@@ -197,6 +197,36 @@ TEST_F(SettingsStoreTest, EachPaddingIsClampedAgainstTheFrameAndItsOpposite) {
     EXPECT_EQ(small.framePaddingTop(), 0);
 }
 
+// Both paddings of an axis written together are fitted as a pair, never clamped against the
+// other's old value; observers see only the fitted values.
+TEST_F(SettingsStoreTest, APaddingPairIsFittedTogether) {
+    using Axis = SettingsStore::PaddingAxis;
+    struct Case {
+        Axis axis;
+        double oldFirst, oldSecond, first, second;
+        double fittedFirst, fittedSecond;
+    };
+    const Case cases[] = {
+        {Axis::horizontal, 0, 380, 190, 190, 190, 190},   // 400 wide: one by one gave 10 | 190
+        {Axis::horizontal, 0, 0, 500, 500, 195, 195},
+        {Axis::vertical, 0, 280, 140, 140, 140, 140},     // 300 high
+        {Axis::vertical, 0, 0, -4, kNaN, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SettingsStore s;
+        const bool h = c.axis == Axis::horizontal;
+        s.setFramePaddingPair(c.axis, c.oldFirst, c.oldSecond);
+        std::vector<double> seen;
+        auto& first = h ? s.framePaddingLeftProperty() : s.framePaddingTopProperty();
+        first.observe([&](const double&, const double& v) { seen.push_back(v); });
+        s.setFramePaddingPair(c.axis, c.first, c.second);
+        EXPECT_EQ(h ? s.framePaddingLeft() : s.framePaddingTop(), c.fittedFirst) << c.first;
+        EXPECT_EQ(h ? s.framePaddingRight() : s.framePaddingBottom(), c.fittedSecond) << c.second;
+        for (double v : seen) EXPECT_EQ(v, c.fittedFirst);
+        EXPECT_FALSE(s.isClampingPadding());
+    }
+}
+
 TEST_F(SettingsStoreTest, FrameSizeIsRaisedToFiftyAndThePaddingsFitTheFinalSize) {
     store.setFrameBoundsSize({1000, 1000});
     store.setFramePaddingLeft(80);
