@@ -1,0 +1,55 @@
+#pragma once
+// A horizontal magnet-strength slider with a magnet icon. The icon shows the strength in four
+// steps; a click on it switches the magnet fully off (above 0.5) or fully on.
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "legacy/MenuSlider.h"
+
+namespace nw {
+
+class MagnetiserSliderViewDelegate {
+public:
+    virtual ~MagnetiserSliderViewDelegate() = default;
+    virtual void didChangeMagnetValue(double value) = 0;
+};
+
+// The icon of the magnet: an image, and a click target.
+class MagnetIconView final : public platform::View {
+public:
+    using platform::View::View;
+    std::optional<platform::Image> image;
+    std::function<void()> onClick;
+    void draw(const platform::Rect& dirtyRect) override;
+    void mouseDown(platform::UIEvent& event) override;
+    void mouseUp(platform::UIEvent& event) override;
+    bool mouseDownCanMoveWindow() const override { return false; }
+
+private:
+    bool pressed_ = false;
+};
+
+class MagnetiserSliderView final : public platform::View, private MenuSliderDelegate {
+public:
+    // The slider fills the view but for the icon's square at the left.
+    explicit MagnetiserSliderView(const platform::Rect& frame);
+
+    std::shared_ptr<HorizontalSlider> magnetSlider;
+    std::shared_ptr<MagnetIconView> magnetIcon;
+    // The icons for each quarter of the range, weakest first.
+    std::array<std::optional<platform::Image>, 4> magnetImages;
+    MagnetiserSliderViewDelegate* delegate = nullptr;
+
+    // Tells the delegate the slider's value and shows the icon of its quarter.
+    void magnetValueDidChange();
+    void onMagnetiserIconClick();
+    // The icon index (0...3) for a value: [0, 0.25), [0.25, 0.5), [0.5, 0.75), [0.75, ...).
+    static int iconIndex(double value);
+
+private:
+    void didChangeMenuSlider(MenuSlider& sender, InteractionState state) override;
+};
+
+}  // namespace nw

@@ -1,0 +1,367 @@
+#include "legacy/PressureMapView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "legacy/LegacyColors.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/BezierPath.h"
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Window.h"
+#include "settings/SettingsArchiving.h"
+
+namespace nw {
+
+using platform::BezierPath;
+using platform::GraphicsContext;
+using platform::Point;
+using platform::Rect;
+using platform::Size;
+using platform::UIEvent;
+using platform::UserDefaults;
+
+// ---- stored forms ---------------------------------------------------------------------------
+
+namespace {
+
+template <class T>
+std::optional<T> readArchive(const UserDefaults& defaults, const char* key) {
+    const auto data = defaults.dataForKey(key);
+    if (!data) return std::nullopt;
+    return unarchiveSetting<T>(*data);
+}
+
+template <class T>
+void writeArchive(UserDefaults& defaults, const char* key, const std::optional<T>& value) {
+    if (value) defaults.set(key, archiveSetting(*value));
+    else defaults.removeObjectForKey(key);
+}
+
+// The editors work on the first two points; a stored list that has fewer is of no use.
+template <class List>
+std::optional<List> atLeastTwo(std::optional<List> list) {
+    if (!list || list->size() < 2 || !(*list)[0] || !(*list)[1]) return std::nullopt;
+    return list;
+}
+
+BreakpointList unitDiagonal() {
+    return {std::make_shared<Breakpoint>(Point{0, 0}), std::make_shared<Breakpoint>(Point{1, 1})};
+}
+
+void fillAndStrokeOval(const Rect& r, double lineWidth) {
+    auto* g = GraphicsContext::current();
+    if (!g) return;
+    const auto oval = BezierPath::withOval(r);
+    g->setFillColor(legacyColor(legacy_color::pressureMapHandleInner));
+    g->fillPath(oval);
+    g->setStrokeColor(legacyColor(legacy_color::pressureMapHandleOuter));
+    g->setLineWidth(lineWidth);
+    g->strokePath(oval);
+}
+
+}  // namespace
+
+std::optional<BreakpointList> readBreakpoints(const UserDefaults& d, const char* key) {
+    return readArchive<BreakpointList>(d, key);
+}
+std::optional<HandleList> readHandles(const UserDefaults& d, const char* key) { return readArchive<HandleList>(d, key); }
+std::optional<std::vector<double>> readGraphValues(const UserDefaults& d, const char* key) {
+    return readArchive<std::vector<double>>(d, key);
+}
+void writeCurve(UserDefaults& d, const char* key, const std::optional<BreakpointList>& v) { writeArchive(d, key, v); }
+void writeCurve(UserDefaults& d, const char* key, const std::optional<HandleList>& v) { writeArchive(d, key, v); }
+void writeCurve(UserDefaults& d, const char* key, const std::optional<std::vector<double>>& v) {
+    writeArchive(d, key, v);
+}
+
+// ---- the base editor ----------------------------------------------------------------------------
+
+Size PressureMapView::mapSize{0, 0};
+
+PressureMapView::PressureMapView(const Rect& frame, UserDefaults& defaults) : View(frame), defaults_(defaults) {
+    mapSize = Size{frame.size.width - kPointSize - 3, frame.size.height - kPointSize - 3};
+}
+
+Point PressureMapView::scaledPoint(const Breakpoint& p) {
+    const Size scale = p.mapScale.value_or(Size{1, 1});
+    return Point{p.coordinate.x * scale.width, p.coordinate.y * scale.height};
+}
+
+void PressureMapView::scaleForEditor(BreakpointList& list) {
+    for (auto& p : list) {
+        if (!p) continue;
+        p->sizeScale = kPointSize;
+        p->mapScale = Size{mapSize.width, mapSize.width};
+    }
+}
+
+bool PressureMapView::hasTwoPoints() const { return atLeastTwo(points).has_value(); }
+
+void PressureMapView::selectPointIfHit(Breakpoint& p, Point location) {
+    const Point s = scaledPoint(p);
+    const double side = p.sizeScale.value_or(Breakpoint::defaultSizeScale);
+    if (!Rect{s, Size{side, side}}.contains(location)) return;
+    p.selected = true;
+    p.mouseOffset = Point{location.x - s.x, location.y - s.y};
+}
+
+void PressureMapView::dragPoint(Breakpoint& a, Breakpoint& b, Point location) {
+    if (!a.selected) return;
+    const Point c{std::clamp(location.x - a.mouseOffset.x, 0.0, std::max(0.0, mapSize.width)),
+                  std::clamp(location.y - a.mouseOffset.y, 0.0, std::max(0.0, mapSize.height))};
+    const double otherSide = b.sizeScale.value_or(Breakpoint::defaultSizeScale);
+    if (Rect{c, Size{kPointSize, kPointSize}}.intersects(Rect{scaledPoint(b), Size{otherSide, otherSide}})) return;
+    const Size scale = a.mapScale.value_or(Size{1, 1});
+    a.coordinate = Point{scale.width != 0 ? c.x / scale.width : 0, scale.height != 0 ? c.y / scale.height : 0};
+    setNeedsDisplay();
+    mapDidChange();
+}
+
+void PressureMapView::drawBackground() {
+    auto* g = GraphicsContext::current();
+    if (!g) return;
+    const auto shape = BezierPath::withRoundedRect(bounds(), 4, 4);
+    g->setFillColor(legacyColor(legacy_color::pressureMapBackground));
+    g->fillPath(shape);
+    g->setStrokeColor(legacyColor(legacy_color::pressureMapInline));
+    g->setLineWidth(1);
+    g->strokePath(shape);
+}
+
+void PressureMapView::draw(const Rect& dirtyRect) {
+    View::draw(dirtyRect);
+    drawBackground();
+}
+
+void PressureMapView::mouseDown(UIEvent& event) {
+    if (!hasTwoPoints()) return;
+    auto& list = *points;
+    list[0]->selected = false;
+    list[1]->selected = false;
+    const Point location = convertPointFromView(event.locationInWindow, nullptr);
+    selectPointIfHit(*list[0], location);
+    selectPointIfHit(*list[1], location);
+}
+
+void PressureMapView::mouseDragged(UIEvent& event) {
+    if (hasTwoPoints()) {
+        auto list = *points;  // the handlers may replace the list
+        const Point location = convertPointFromView(event.locationInWindow, nullptr);
+        dragPoint(*list[0], *list[1], location);
+        dragPoint(*list[1], *list[0], location);
+    }
+    saveMap();
+}
+
+void PressureMapView::mouseUp(UIEvent&) {
+    if (!hasTwoPoints()) return;
+    (*points)[0]->selected = false;
+    (*points)[1]->selected = false;
+}
+
+// ---- linear -------------------------------------------------------------------------------------
+
+LinearMapView::LinearMapView(const Rect& frame, UserDefaults& defaults) : PressureMapView(frame, defaults) {
+    loadMap();
+}
+
+void LinearMapView::loadMap() {
+    points = atLeastTwo(readBreakpoints(defaults(), curve_key::linear)).value_or(unitDiagonal());
+    scaleForEditor(*points);
+}
+
+void LinearMapView::saveMap() { writeCurve(defaults(), curve_key::linear, points); }
+
+void LinearMapView::mapDidChange() {
+    if (delegate && points) delegate->linearMapDidChange(*points);
+}
+
+void LinearMapView::draw(const Rect& dirtyRect) {
+    PressureMapView::draw(dirtyRect);
+    if (!hasTwoPoints()) return;
+    drawOutsideLines();
+    drawInsideLine();
+    drawHandle(*(*points)[0]);
+    drawHandle(*(*points)[1]);
+}
+
+void LinearMapView::drawOutsideLines() {
+    auto* g = GraphicsContext::current();
+    if (!g) return;
+    const Point first = scaledPoint(*(*points)[0]), second = scaledPoint(*(*points)[1]);
+    const bool firstIsLeft = first.x <= second.x;
+    const Point left = firstIsLeft ? first : second, right = firstIsLeft ? second : first;
+    const double half = kPointSize / 2;
+    BezierPath path;
+    path.moveTo({0, left.y + half});
+    path.lineTo({left.x + half, left.y + half});
+    path.moveTo({right.x + half, right.y + half});
+    path.lineTo({frame().size.width, right.y + half});
+    g->setStrokeColor(legacyColor(legacy_color::pressureMapLineOutside));
+    g->setLineWidth(2);
+    g->strokePath(path);
+}
+
+void LinearMapView::drawInsideLine() {
+    auto* g = GraphicsContext::current();
+    if (!g) return;
+    const double half = kPointSize / 2;
+    const Point a = scaledPoint(*(*points)[0]), b = scaledPoint(*(*points)[1]);
+    g->setStrokeColor(valueBlue());
+    g->setLineWidth(2);
+    g->strokeLine({a.x + half, a.y + half}, {b.x + half, b.y + half});
+}
+
+void LinearMapView::drawHandle(const Breakpoint& p) {
+    const Point s = scaledPoint(p);
+    fillAndStrokeOval(Rect{s.x + 1.5, s.y + 1.5, kPointSize, kPointSize}, 2);
+}
+
+// ---- Bezier -------------------------------------------------------------------------------------
+
+Size BezierMapView::handleMapSize{0, 0};
+
+BezierMapView::BezierMapView(const Rect& frame, UserDefaults& defaults) : PressureMapView(frame, defaults) {
+    handleMapSize = Size{frame.size.width - 6 - 3, frame.size.height - 6 - 3};
+    loadMap();
+    scaleLoaded();
+}
+
+void BezierMapView::loadMap() {
+    points = atLeastTwo(readBreakpoints(defaults(), curve_key::bezierPoints)).value_or(unitDiagonal());
+    handles = atLeastTwo(readHandles(defaults(), curve_key::bezierHandles))
+                  .value_or(HandleList{std::make_shared<Handle>(Point{0.45, 0.45}),
+                                       std::make_shared<Handle>(Point{0.55, 0.55})});
+}
+
+void BezierMapView::scaleLoaded() {
+    if (points) scaleForEditor(*points);
+    if (!handles) return;
+    for (auto& h : *handles) {
+        h->sizeScale = 6;
+        h->mapScale = handleMapSize;
+    }
+}
+
+void BezierMapView::saveMap() {
+    writeCurve(defaults(), curve_key::bezierPoints, points);
+    writeCurve(defaults(), curve_key::bezierHandles, handles);
+}
+
+void BezierMapView::mapDidChange() {
+    if (delegate && points && handles) delegate->bezierMapDidChange(*points, *handles);
+}
+
+void BezierMapView::draw(const Rect& dirtyRect) {
+    PressureMapView::draw(dirtyRect);
+    auto* g = GraphicsContext::current();
+    if (!g || !hasTwoPoints() || !handles || handles->size() < 2) return;
+    const double half = kPointSize / 2 + 1.5;
+    auto centre = [&](const Breakpoint& p, double offset) {
+        const Point s = scaledPoint(p);
+        return Point{s.x + offset, s.y + offset};
+    };
+    const Point p0 = centre(*(*points)[0], half), p1 = centre(*(*points)[1], half);
+    const Point h0 = centre(*(*handles)[0], 4.5), h1 = centre(*(*handles)[1], 4.5);
+    BezierPath arms;
+    arms.moveTo(p0);
+    arms.lineTo(h0);
+    arms.moveTo(p1);
+    arms.lineTo(h1);
+    g->setStrokeColor(legacyColor(legacy_color::pressureMapHandleInner));
+    g->setLineWidth(1);
+    g->strokePath(arms);
+    BezierPath curve;
+    curve.moveTo(p0);
+    curve.curveTo(p1, h0, h1);
+    g->setStrokeColor(valueBlue());
+    g->setLineWidth(2);
+    g->strokePath(curve);
+    for (int i = 0; i < 2; ++i) {
+        const Point s = scaledPoint(*(*points)[static_cast<std::size_t>(i)]);
+        fillAndStrokeOval(Rect{s.x + 1.5, s.y + 1.5, kPointSize, kPointSize}, 2);
+        const Point hs = scaledPoint(*(*handles)[static_cast<std::size_t>(i)]);
+        g->setFillColor(legacyColor(legacy_color::pressureMapHandleInner));
+        g->fillEllipse(Rect{hs.x + 1.5, hs.y + 1.5, 6, 6});
+    }
+}
+
+// ---- hand-drawn ---------------------------------------------------------------------------------
+
+GraphMapView::GraphMapView(const Rect& frame, UserDefaults& defaults) : PressureMapView(frame, defaults) {
+    loadValues();
+    setNeedsDisplay();
+}
+
+std::vector<double> GraphMapView::defaultGraphMapValues() {
+    std::vector<double> values;
+    for (int k = 1; k <= 19; ++k) values.push_back(k * 0.05);
+    return values;
+}
+
+void GraphMapView::loadValues() {
+    auto stored = readGraphValues(defaults(), curve_key::graph);
+    values = stored && !stored->empty() ? *stored : defaultGraphMapValues();
+}
+
+void GraphMapView::saveMap() { writeCurve(defaults(), curve_key::graph, values); }
+
+void GraphMapView::mapDidChange() {
+    if (delegate && values) delegate->graphMapDidChange(*values);
+}
+
+int GraphMapView::barIndex(double x, double insetMinX, double insetWidth, std::size_t count) {
+    if (count == 0) return -1;
+    const float dx = static_cast<float>(x - insetMinX);
+    const float step = static_cast<float>(insetWidth) / static_cast<float>(count + 1);
+    if (!(step > 0)) return 0;
+    const float index = std::floor((dx - step / 2) / step);
+    return static_cast<int>(std::clamp(index, 0.0f, static_cast<float>(count - 1)));
+}
+
+void GraphMapView::setValue(const UIEvent& event) {
+    if (!values || values->empty()) return;
+    const Point location = convertPointFromView(event.locationInWindow, nullptr);
+    const Rect inset = bounds().insetBy(3, 3);
+    const int index = barIndex(location.x, inset.minX(), inset.size.width, values->size());
+    const double value =
+        inset.size.height > 0 ? std::clamp((location.y - inset.minY()) / inset.size.height, 0.0, 1.0) : 0.0;
+    (*values)[static_cast<std::size_t>(index)] = value;
+}
+
+void GraphMapView::drawValues() {
+    auto* g = GraphicsContext::current();
+    if (!g || !values) return;
+    const Rect r = bounds().insetBy(3, 3).integral();
+    g->saveGraphicsState();
+    g->clipToPath(BezierPath::withRoundedRect(r, 2, 2));
+    const double step = r.size.width / static_cast<double>(values->size() + 1);
+    g->setFillColor(valueBlue());
+    for (std::size_t i = 0; i < values->size(); ++i) {
+        const Rect bar{r.minX() + static_cast<double>(i + 1) * step - 1, r.minY(), 2, r.size.height * (*values)[i]};
+        if (bar.size.height > 0) g->fillPath(BezierPath::withRoundedRect(bar, 2, 2));
+    }
+    g->restoreGraphicsState();
+}
+
+void GraphMapView::draw(const Rect& dirtyRect) {
+    PressureMapView::draw(dirtyRect);
+    drawValues();
+}
+
+void GraphMapView::mouseDown(UIEvent& event) {
+    if (!window() || !window()->isKeyWindow()) return;
+    setValue(event);
+    mapDidChange();
+    setNeedsDisplay();
+}
+
+void GraphMapView::mouseDragged(UIEvent& event) {
+    if (!window() || !window()->isKeyWindow()) return;
+    setValue(event);
+    mapDidChange();
+    setNeedsDisplay();
+    saveMap();
+}
+
+}  // namespace nw
