@@ -3,6 +3,7 @@
 #include <any>
 
 #include "app/OverlayBridge.h"
+#include "legacy/MenuBarViewController.h"
 #include "engine/FilterTiming.h"
 #include "overlay/GuideRules.h"
 #include "overlay/GuideTools.h"
@@ -80,6 +81,9 @@ void AppCoordinator::applySettings() {
                                    settings.linearMapBreakPoints(), settings.bezierMapBreakPoints(),
                                    settings.bezierMapHandles(), settings.graphMapValues());
     overlay_bridge::redraw(*o);
+    // The older menu bar shows the same settings: it follows what was just saved.
+    if (auto bar = std::static_pointer_cast<MenuBarViewController>(menuViewController.lock()))
+        bar->settingsDidChangeInStore();
 }
 
 // ---- application filter -----------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "app/SettingsMigration.h"
 #include "app/WacomDriverProcess.h"
 #include "hid/HIDDiagnosticsLog.h"
+#include "legacy/LegacyMenuBar.h"
 #include "panel/main/PanelHost.h"
 #include "panel/main/PanelSectionViews.h"
 #include "panel/main/V4PanelWindowController.h"
@@ -126,6 +127,7 @@ void AppDelegate::startMainUI() {
     v4WindowController = std::make_shared<V4PanelWindowController>(&coordinator.settings);
     coordinator.v4PanelController = v4WindowController;
     v4WindowController->showWindow();
+    if (UserDefaults::standard().boolForKey(kLegacyMenuBarKey)) showLegacyMenuBar();
 
     migrateLegacyShortcutsIfNeeded();
     installDefaultShortcuts(UserDefaults::standard(), platform::Shortcuts::shared());
@@ -134,6 +136,11 @@ void AppDelegate::startMainUI() {
     if (coordinator.settings.powerEnabled())
         if (auto overlay = coordinator.overlay()) overlay_bridge::setEventTapEnabled(*overlay, true);
     coordinator.applySettings();
+}
+
+void AppDelegate::showLegacyMenuBar() {
+    if (!legacyMenuBar) legacyMenuBar = std::make_shared<LegacyMenuBar>(makeLegacyMenuBar());
+    legacyMenuBar->show();
 }
 
 // What the panel reaches of the rest of the program.

@@ -20,6 +20,7 @@
 namespace nw {
 
 class AppCoordinator;
+struct LegacyMenuBar;
 class OverlayViewController;
 class V4PanelWindowController;
 
@@ -32,6 +33,8 @@ public:
     static constexpr const char* kLaunchOnStartupKey = "launchOnStartup";
     // Document type of preset documents.
     static constexpr const char* kPresetDocumentType = "com.quorvale.Nibwise-doc";
+    // Launch mode: the older menu bar is shown beside the panel when this Boolean is set.
+    static constexpr const char* kLegacyMenuBarKey = "legacyMenuBar";
     // Version of the installed default shortcuts.
     static constexpr const char* kShortcutDefaultsVersionKey = "shortcutDefaultsVersion";
 
@@ -54,6 +57,8 @@ public:
     void applicationDidFinishLaunching();
     void startMainUI();
     void installPanelHost();
+    // Builds the older menu bar (once) and shows it.
+    void showLegacyMenuBar();
     void applicationWillTerminate();
     void applicationDidBecomeActive();
     void applicationDidResignActive();
@@ -99,6 +104,7 @@ public:
     AppCoordinator& coordinator;
     std::shared_ptr<V4PanelWindowController> v4WindowController;
     std::shared_ptr<void> menuViewController;  // the legacy bar's controller, when it registers
+    std::shared_ptr<LegacyMenuBar> legacyMenuBar;
     std::shared_ptr<OverlayViewController> overlayViewController;
     bool applicationsIsActive = true;
     std::optional<CoreHIDConfig> proxyConfig;

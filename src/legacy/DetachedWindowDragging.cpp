@@ -1,0 +1,47 @@
+#include "legacy/DetachedWindowDragging.h"
+
+#include "platform/ui/Screen.h"
+#include "settings/ScreenHelpers.h"
+
+namespace nw {
+
+using platform::Point;
+using platform::Rect;
+using platform::Size;
+
+double mainScreenMenuBarLimit() {
+    auto screen = platform::Screen::mainScreen();
+    if (!screen) return 0;
+    // The menu bar is what the visible frame leaves out at the top.
+    return screen->visibleFrame().maxY();
+}
+
+void DetachedWindowDragging::mouseDown(const platform::UIEvent& event, const std::vector<const platform::View*>& toolButtons) {
+    const Point location = event.locationInWindow;
+    for (const auto* button : toolButtons)
+        if (button && button->convertRectToView(button->bounds(), nullptr).contains(location)) return;
+    mouseWindowOffset = location;
+    isDraggingWindow = true;
+}
+
+Point DetachedWindowDragging::constrainedOrigin(Point mouse, Point offset, Size size) {
+    Point origin{mouse.x - offset.x, mouse.y - offset.y};
+    const double limit = mainScreenMenuBarLimit();
+    const double top = origin.y + size.height;
+    auto main = platform::Screen::mainScreen();
+    const double mainTop = main ? main->frame().maxY() : limit;
+    if (hasScreenAboveMainScreen()) {
+        if (top > limit && top < mainTop) origin.y = limit - (size.height + 1);
+    } else if (top > limit) {
+        origin.y = limit - (size.height + 1);
+    }
+    return origin;
+}
+
+void DetachedWindowDragging::mouseDragged(platform::Window& window) {
+    if (!isDraggingWindow || !mouseWindowOffset) return;
+    const Size size = window.frame().size;
+    window.setFrame(Rect{constrainedOrigin(platform::UIEvent::mouseLocation(), *mouseWindowOffset, size), size}, true);
+}
+
+}  // namespace nw

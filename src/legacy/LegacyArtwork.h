@@ -1,0 +1,19 @@
+#pragma once
+// The artwork of the older interface's buttons and knobs, drawn from the program's symbol icons:
+// one image per pointer and on/off state (none, hover, pressed x on, off). On shows the symbol in
+// the value blue, off in grey; hover and pressed lay a light or darker rounded plate under it.
+#include <string>
+
+#include "legacy/MenuButton.h"
+#include "platform/ui/Image.h"
+
+namespace nw {
+
+// `symbol` names an icon of the platform's set, or is a short text drawn instead (e.g. "i").
+MenuButtonImageSet legacyButtonImages(const std::string& symbol, platform::Size size);
+// A slider knob: a small rounded plate, pressed drawn darker.
+platform::Image legacyKnobImage(platform::Size size, bool pressed);
+// The magnet icon for a quarter (0...3) of the strength.
+platform::Image legacyMagnetImage(int quarter, double side);
+
+}  // namespace nw

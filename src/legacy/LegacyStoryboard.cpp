@@ -1,0 +1,41 @@
+#include "legacy/LegacyStoryboard.h"
+
+#include <map>
+
+#include "legacy/PhysicsSettingsViewController.h"
+#include "legacy/PressureMapViewController.h"
+
+namespace nw {
+
+namespace {
+
+std::map<std::string, LegacyStoryboard::Maker>& makers() {
+    static std::map<std::string, LegacyStoryboard::Maker> table;
+    return table;
+}
+
+}  // namespace
+
+void LegacyStoryboard::registerController(const std::string& identifier, Maker maker) {
+    makers()[identifier] = std::move(maker);
+}
+
+void LegacyStoryboard::registerBuiltInControllers() {
+    static const bool once = [] {
+        registerController("pressureMapViewController", [] { return std::make_shared<PressureMapViewController>(); });
+        registerController("detachedPressureMapViewController",
+                           [] { return std::make_shared<DetachedPressureMapViewController>(); });
+        registerController("physicsSettingsViewController",
+                           [] { return std::make_shared<PhysicsSettingsViewController>(); });
+        return true;
+    }();
+    (void)once;
+}
+
+std::shared_ptr<platform::ViewController> LegacyStoryboard::instantiate(const std::string& identifier) {
+    registerBuiltInControllers();
+    auto it = makers().find(identifier);
+    return it == makers().end() ? nullptr : it->second();
+}
+
+}  // namespace nw

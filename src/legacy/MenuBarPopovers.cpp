@@ -1,0 +1,167 @@
+// The bar's tool popovers (presets, pressure curve, rulers, perspective), tearing them off into
+// windows of their own, and closing them when the pointer leaves.
+#include "app/AppDelegate.h"
+#include "legacy/LegacyStoryboard.h"
+#include "legacy/MenuBarViewController.h"
+#include "legacy/MenuContainerWindow.h"
+#include "platform/UserDefaults.h"
+
+namespace nw {
+
+using platform::Popover;
+using platform::PopoverBehavior;
+using platform::Rect;
+using platform::Size;
+
+namespace {
+
+template <class Controller>
+bool onScreen(const std::weak_ptr<Controller>& weak) {
+    auto c = weak.lock();
+    return c && c->isViewLoaded() && c->view()->window() && c->view()->window()->isVisible();
+}
+
+template <class Controller>
+std::shared_ptr<Controller> make(const char* identifier) {
+    return std::dynamic_pointer_cast<Controller>(LegacyStoryboard::instantiate(identifier));
+}
+
+}  // namespace
+
+std::shared_ptr<Popover> MenuBarViewController::openPopover(const char* identifier, MenuButton& from,
+                                                           PopoverBehavior behavior,
+                                                           std::shared_ptr<ToolPopoverController>& content) {
+    content = make<ToolPopoverController>(identifier);
+    auto popover = std::make_shared<Popover>();
+    popover->setDelegate(this);
+    popover->setAnimates(false);
+    if (!content) return popover;
+    content->attachBar(*this);
+    popover->setContentSize(content->view()->frame().size);
+    popover->setContentViewController(content);
+    popover->setBehavior(behavior);
+    popover->show(from.bounds(), from, platform::RectEdge::minY);
+    return popover;
+}
+
+// (The platform has one appearance for the whole program: the presets popover cannot follow
+// "skinMode" on its own and shows the program's appearance.)
+void MenuBarViewController::showPresetsPopover(MenuButton& from) {
+    if (onScreen(presetsViewController)) return;
+    std::shared_ptr<ToolPopoverController> content;
+    presetsPopOver = openPopover("popoverPresetViewController", from, PopoverBehavior::semitransient, content);
+    presetsViewController = content;
+}
+
+void MenuBarViewController::showPressureMapPopover(MenuButton& from) {
+    if (onScreen(pressureMapViewController)) return;
+    std::shared_ptr<ToolPopoverController> content;
+    pressureMapPopover = openPopover("pressureMapViewController", from, PopoverBehavior::transient, content);
+    pressureMapViewController = std::dynamic_pointer_cast<PressureMapViewController>(content);
+}
+
+void MenuBarViewController::showRulersToolPopover(MenuButton& from) {
+    if (onScreen(rulersToolViewController)) return;
+    std::shared_ptr<ToolPopoverController> content;
+    rulersToolPopover = openPopover("rulersToolViewController", from, PopoverBehavior::transient, content);
+    rulersToolViewController = content;
+}
+
+void MenuBarViewController::showPerspectiveToolPopover(MenuButton& from) {
+    if (onScreen(perspectiveToolViewController)) return;
+    std::shared_ptr<ToolPopoverController> content;
+    perspectiveToolPopover = openPopover("gridRulersViewController", from, PopoverBehavior::transient, content);
+    perspectiveToolViewController = content;
+}
+
+std::shared_ptr<platform::Window> MenuBarViewController::detachableWindowForPopover(Popover& popover) {
+    if (&popover == presetsPopOver.get()) {
+        auto controller = makeDetachedPresetsWindow();
+        if (!controller) return nullptr;
+        auto w = controller->windowShared();
+        const Size content = presetsPopOver->contentSize();
+        const Rect f = w->frame();
+        w->setFrame(Rect{f.origin, Size{content.width, content.height + 20 + 20}}, true, false);
+        return w;
+    }
+    std::shared_ptr<platform::WindowController> controller;
+    if (&popover == pressureMapPopover.get()) controller = makeDetachedPressureMapWindow();
+    else if (&popover == rulersToolPopover.get()) controller = makeDetachedRulersToolWindow();
+    else controller = makeDetachedPerspectiveToolWindow();
+    return controller ? controller->windowShared() : nullptr;
+}
+
+std::shared_ptr<platform::WindowController> MenuBarViewController::makeDetachedWindow(
+    const char* identifier, bool presets, std::shared_ptr<ToolPopoverController>& content) {
+    content = make<ToolPopoverController>(identifier);
+    if (!content) return nullptr;
+    content->attachBar(*this);
+    auto window = std::make_shared<MenuDetachableWindow>(
+        content->view()->bounds(), presets ? platform::WindowStyle::resizable : platform::WindowStyle::borderless);
+    if (presets) {
+        window->setMinSize(Size{100, 146});
+        window->setMaxSize(Size{1000, 1000});
+    }
+    auto windowController = std::make_shared<platform::WindowController>(window);
+    window->setContentViewController(content);
+    if (appDelegate) window->setDelegate(appDelegate.get());
+    window->makeKeyWindow();
+    return windowController;
+}
+
+std::shared_ptr<platform::WindowController> MenuBarViewController::makeDetachedPresetsWindow() {
+    std::shared_ptr<ToolPopoverController> content;
+    presetsWindowController = makeDetachedWindow("detachedPresetViewController", true, content);
+    presetsViewController = content;
+    return presetsWindowController;
+}
+
+std::shared_ptr<platform::WindowController> MenuBarViewController::makeDetachedPressureMapWindow() {
+    std::shared_ptr<ToolPopoverController> content;
+    pressuremapWindowController = makeDetachedWindow("detachedPressureMapViewController", false, content);
+    pressureMapViewController = std::dynamic_pointer_cast<PressureMapViewController>(content);
+    return pressuremapWindowController;
+}
+
+std::shared_ptr<platform::WindowController> MenuBarViewController::makeDetachedRulersToolWindow() {
+    std::shared_ptr<ToolPopoverController> content;
+    rulersToolWindowController = makeDetachedWindow("detachedRulersToolViewController", false, content);
+    rulersToolViewController = content;
+    return rulersToolWindowController;
+}
+
+std::shared_ptr<platform::WindowController> MenuBarViewController::makeDetachedPerspectiveToolWindow() {
+    std::shared_ptr<ToolPopoverController> content;
+    perspectiveToolWindowController = makeDetachedWindow("detachedGridRulersViewController", false, content);
+    perspectiveToolViewController = content;
+    return perspectiveToolWindowController;
+}
+
+void MenuBarViewController::closePopoverUnlessDetached(Popover* popover, MenuButton& button) {
+    if (!popover || popover->isDetached()) return;
+    popover->close();
+    button.interactionState = MenuButton::InteractionState::None;
+    button.updateImage();
+    returnFocusIfPointerOutside();
+}
+
+void MenuBarViewController::presetsPopoverMouseExited() { closePopoverUnlessDetached(presetsPopOver.get(), *presetsButton); }
+
+void MenuBarViewController::pressureMapPopoverMouseExited() {
+    if (!pressureMapPopover || pressureMapPopover->isDetached()) return;
+    pressureMapPopover->close();
+    pressureMap->interactionState = MenuButton::InteractionState::None;
+    pressureMap->updateImage();
+    if (auto controller = pressureMapViewController.lock()) controller->saveAllMaps();
+    returnFocusIfPointerOutside();
+}
+
+void MenuBarViewController::rulersToolPopoverMouseExited() {
+    closePopoverUnlessDetached(rulersToolPopover.get(), *rulers);
+}
+
+void MenuBarViewController::perspectiveToolPopoverMouseExited() {
+    closePopoverUnlessDetached(perspectiveToolPopover.get(), *perspective);
+}
+
+}  // namespace nw

@@ -1,0 +1,229 @@
+#pragma once
+// The controller of the older menu bar: one row of image buttons in a borderless window, with a
+// grip by which the window is dragged and, below the row, the plate of smoothing sliders.
+//
+// Each time the bar comes on screen it registers itself with the application delegate and the
+// coordinator, wires and types its buttons, and applies a legacy preset built from the stored
+// settings to the buttons, the sliders, the overlay and the guide tools; each time it leaves the
+// screen it writes that state back under the settings' keys. In between every press, slider move
+// and popover edit goes to the overlay's stage settings and guide tools at once.
+//
+// The bar writes the user defaults directly, in the settings' stored forms; after each write it
+// has the settings store load them again and refresh the engine, so that the store, the panel
+// and the pen follow the bar at once.
+//
+// Work is split over the source files by topic: MenuBarViewController.cpp (creation and set-up),
+// MenuBarPresets.cpp (applying, writing and capturing the bar's state), MenuBarButtons.cpp (press
+// handling and functions), MenuBarPopovers.cpp (tool popovers and torn-off windows),
+// MenuBarWindow.cpp (dragging, focus, the tap while a bar window is key), MenuBarSetters.cpp
+// (sliders, guide-tool and pressure-curve setters). Main thread only.
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "legacy/MenuButton.h"
+#include "legacy/MenuSlider.h"
+#include "legacy/MenuToolButtons.h"
+#include "legacy/PopupContainerView.h"
+#include "legacy/PressureMapViewController.h"
+#include "platform/Geometry.h"
+#include "platform/ui/Popover.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "settings/ToolTypes.h"
+
+namespace nw::platform {
+class UserDefaults;
+}
+
+namespace nw {
+
+class AppDelegate;
+class GuideTools;
+class MenuContainerViewController;
+class MenuSlidersViewController;
+class OverlayView;
+class OverlayViewController;
+class Preset;
+
+class MenuBarViewController final : public platform::ViewController,
+                                    public platform::PopoverDelegate,
+                                    public MenuButtonDelegate,
+                                    public platform::WindowDelegate,
+                                    public MenuSliderDelegate,
+                                    public PressureMapViewControllerDelegate,
+                                    public std::enable_shared_from_this<MenuBarViewController> {
+public:
+    // The bar row's size (points) and where the set-up puts it in its container.
+    static constexpr platform::Size kBarSize{720, 50};
+    static constexpr platform::Point kBarOrigin{0, 167};
+    // Added to the window's origin to get the top of the bar row (points).
+    static constexpr double kWindowTopOffset = 217;
+
+    explicit MenuBarViewController(platform::UserDefaults* defaults = nullptr);
+    ~MenuBarViewController() override;
+
+    // ---- outlets (made with the view) ----
+    std::shared_ptr<MenuDragButton> menuBarGrip;
+    std::shared_ptr<MenuSmallButton> preferencesButton, infoSheetButton, closeWindowButton;
+    std::shared_ptr<MenuButton> powerToggle;
+    std::shared_ptr<MenuPresetsButton> presetsButton;
+    std::shared_ptr<MenuButton> positionPull;
+    std::shared_ptr<HoverableMenuButton> positionString, positionGravity;
+    std::shared_ptr<MenuButton> positionAverage, pressureBuffer, pressureAverage, rotationSmooth, tiltSmooth;
+    std::shared_ptr<MenuPressureMapButton> pressureMap;
+    std::shared_ptr<MenuButton> expandWindowButton;
+    std::shared_ptr<MenuRulersToolButton> rulers;
+    std::shared_ptr<MenuPerspectiveToolButton> perspective;
+    std::shared_ptr<platform::View> barGripArea;
+
+    // ---- state ----
+    std::shared_ptr<AppDelegate> appDelegate;
+    std::shared_ptr<OverlayViewController> overlayViewController;
+    std::weak_ptr<PressureMapViewController> pressureMapViewController;
+    std::weak_ptr<ToolPopoverController> presetsViewController, perspectiveToolViewController,
+        rulersToolViewController;
+    std::shared_ptr<platform::Popover> pressureMapPopover, rulersToolPopover, perspectiveToolPopover, presetsPopOver;
+    std::shared_ptr<platform::WindowController> preferencesWindowController;
+    std::shared_ptr<platform::ViewController> preferencesViewController;
+    std::shared_ptr<platform::WindowController> presetsWindowController, pressuremapWindowController,
+        rulersToolWindowController, perspectiveToolWindowController;
+    MenuContainerViewController* container = nullptr;
+    MenuSlidersViewController* menuSlidersViewController = nullptr;
+    bool isDragging = false;
+    std::optional<platform::Point> mouseWindowOffset;
+    std::optional<std::vector<MenuButton*>> nonRulerActivePositionModes;
+
+    platform::UserDefaults& defaults() const { return *defaults_; }
+
+    // ---- lifecycle and set-up ----
+    void viewDidLoad() override;
+    void viewWillAppear() override;
+    void viewWillDisappear() override;
+    void setUpMenuBar();
+    void updateExpandWindowButton();
+    bool isPerspectiveToolPopoverShown() const;
+    bool isAnyToolPopoverShown() const;
+
+    // ---- presets ----
+    void applyPreset(const Preset& preset, bool fromStoredSettings);
+    static RulersToolType sanitizedRulersToolType(std::int64_t raw);
+    void saveBarState();
+    void createPreset(const std::string& title);
+
+    // ---- dragging the window ----
+    void mouseDown(platform::UIEvent& event);
+    void mouseDragged(platform::UIEvent& event);
+    void mouseUp(platform::UIEvent& event);
+
+    // ---- buttons ----
+    void didPressMenuButton(MenuButton& sender) override;
+    void didEnterMenuButton(MenuButton& sender) override;
+    void didExitMenuButton(MenuButton& sender) override;
+    void markPresetActive(bool active);
+    void runButtonFunction(MenuButton& button);
+    void refreshOverlayToolState();
+    // What the InfoSheet button opens.
+    static constexpr const char* kGuidePageURL = "https://nibwise.app/guide";
+
+    // ---- popovers ----
+    void showPresetsPopover(MenuButton& from);
+    void showPressureMapPopover(MenuButton& from);
+    void showRulersToolPopover(MenuButton& from);
+    void showPerspectiveToolPopover(MenuButton& from);
+    bool popoverShouldDetach(platform::Popover&) override { return true; }
+    std::shared_ptr<platform::Window> detachableWindowForPopover(platform::Popover& popover) override;
+    std::shared_ptr<platform::WindowController> makeDetachedPresetsWindow();
+    std::shared_ptr<platform::WindowController> makeDetachedPressureMapWindow();
+    std::shared_ptr<platform::WindowController> makeDetachedRulersToolWindow();
+    std::shared_ptr<platform::WindowController> makeDetachedPerspectiveToolWindow();
+    void closePopoverUnlessDetached(platform::Popover* popover, MenuButton& button);
+    void presetsPopoverMouseExited();
+    void pressureMapPopoverMouseExited() override;
+    void rulersToolPopoverMouseExited();
+    void perspectiveToolPopoverMouseExited();
+
+    // ---- focus and the tap ----
+    void windowDidBecomeKey(platform::Window& window) override;
+    void windowDidResignKey(platform::Window& window) override;
+    void windowWillClose(platform::Window& window) override;
+    void returnFocusIfPointerOutside();
+    void showPreferencesWindow();
+
+    // ---- sliders and setters ----
+    void didChangeMenuSlider(MenuSlider& sender, InteractionState state) override;
+    void didMoveMenuSlider(MenuSlider& sender, InteractionState state, double value) override;
+    void applySliderValue(MenuSlider& slider, bool isPressed);
+    void setOverlayWindowRaised(bool raised);
+    void rulersToolSelected(RulersToolType tool, MenuButton::ActivationState state);
+    void perspectiveToolSelected(PerspectiveToolType tool, MenuButton::ActivationState state);
+    void setRulersEnabled(bool on);
+    void setPerspectiveEnabled(bool on);
+    void applyRulersDisplayState();
+    void applyPerspectiveDisplayState();
+    void onePointVanishingPointMoved(platform::Point to, bool isDragging);
+    void twoPointVanishingPointMoved(platform::Point to, int index, bool isDragging);
+    void threePointVanishingPointMoved(platform::Point to, int index, bool isDragging);
+    void onePointVanishingPointHighlighted(MenuButton::InteractionState interaction, MenuButton::ActivationState activation);
+    void twoPointVanishingPointHighlighted(MenuButton::InteractionState interaction, MenuButton::ActivationState activation,
+                                           int index);
+    void threePointVanishingPointHighlighted(MenuButton::InteractionState interaction,
+                                             MenuButton::ActivationState activation, int index);
+    void pressureMapTypeSelected(PressureMapTransferType type, MenuButton::ActivationState state) override;
+    void linearMapDidChange(const BreakpointList& points) override;
+    void bezierMapDidChange(const BreakpointList& points, const HandleList& handles) override;
+    void graphMapDidChange(const std::vector<double>& values) override;
+    void restoreRulers(const Preset& preset);
+    void restorePerspective(const Preset& preset);
+    void restorePressureMap(const Preset& preset);
+
+    // The eight stage buttons and their sliders, in the plate's order.
+    struct Stage {
+        MenufunctionalityType type;
+        MenuButton* button;
+        MenuSlider* slider;  // null without the plate
+    };
+    std::vector<Stage> stages() const;
+    MenuSlider* sliderFor(MenufunctionalityType type) const;
+
+    // The settings store loads what the bar wrote and refreshes the engine.
+    void settingsDidChangeInDefaults();
+    // The settings were saved elsewhere (the panel, a shortcut): while the bar is on screen it
+    // applies the stored settings again, once the current event has been handled.
+    void settingsDidChangeInStore();
+
+protected:
+    std::shared_ptr<platform::View> loadView() override;
+
+private:
+    OverlayView* overlayView() const;
+    GuideTools* guideTools() const;
+    void redrawOverlay();
+    void switchOff(MenuButton& button);
+    void sliderFollows(MenuSlider* slider, MenuButton::ActivationState state);
+    void switchGuideToolsOff();
+    void applyTapState(bool enabled);
+    // Switching a guide tool family on parks the position stages and switches the other family off;
+    // switching it off restores what was parked.
+    void setGuideToolEnabled(bool rulersFamily, bool on);
+    void showPullIndicator(MenuSlider& slider);
+    void resetSpring();
+    // A new popover with the controller made for `identifier` (stored in `content`; none when the
+    // identifier has no controller), shown below `from`.
+    std::shared_ptr<platform::Popover> openPopover(const char* identifier, MenuButton& from,
+                                                   platform::PopoverBehavior behavior,
+                                                   std::shared_ptr<ToolPopoverController>& content);
+    std::shared_ptr<platform::WindowController> makeDetachedWindow(const char* identifier, bool presets,
+                                                                   std::shared_ptr<ToolPopoverController>& content);
+
+    void syncFromStore();
+
+    platform::UserDefaults* defaults_;
+    bool syncScheduled_ = false;
+};
+
+// The bar registered with the application delegate, if any.
+MenuBarViewController* registeredMenuBar();
+
+}  // namespace nw

@@ -1,0 +1,103 @@
+// The bar's window: dragging it by its grip, what happens to the pen while one of its windows is
+// key, giving the focus back, and opening the older preferences window.
+#include "app/AppDelegate.h"
+#include "app/OverlayBridge.h"
+#include "app/OverlayViewController.h"
+#include "legacy/DetachedWindowDragging.h"
+#include "legacy/LegacyFocus.h"
+#include "legacy/LegacyStoryboard.h"
+#include "legacy/MenuBarViewController.h"
+#include "legacy/MenuContainerView.h"
+#include "legacy/MenuContainerWindow.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/ColorPanel.h"
+#include "platform/ui/Screen.h"
+#include "settings/ScreenHelpers.h"
+#include "settings/SettingsArchiving.h"
+
+namespace nw {
+
+using platform::Point;
+using platform::Rect;
+using platform::UIEvent;
+
+// ---- dragging ------------------------------------------------------------------------------------
+
+void MenuBarViewController::mouseDown(UIEvent& event) {
+    const Point inView = view()->convertPointFromView(event.locationInWindow, nullptr);
+    if (barGripArea && barGripArea->frame().contains(inView)) {
+        mouseWindowOffset = event.locationInWindow;
+        isDragging = true;
+    }
+}
+
+void MenuBarViewController::mouseDragged(UIEvent&) {
+    auto* window = view()->window();
+    if (!isDragging || !mouseWindowOffset || !window) return;
+    const Point mouse = UIEvent::mouseLocation();
+    Point origin{mouse.x - mouseWindowOffset->x, mouse.y - mouseWindowOffset->y};
+    const double top = origin.y + kWindowTopOffset;
+    const double limit = mainScreenMenuBarLimit();
+    auto main = platform::Screen::mainScreen();
+    const double mainTop = main ? main->frame().maxY() : limit;
+    if (top > limit && (!hasScreenAboveMainScreen() || top < mainTop)) origin.y = limit - kWindowTopOffset - 1;
+    window->setFrame(Rect{origin, window->frame().size}, true);
+}
+
+void MenuBarViewController::mouseUp(UIEvent&) {
+    isDragging = false;
+    const Point mouse = UIEvent::mouseLocation();
+    if (overlayViewController) overlayViewController->trackActiveScreen(mouse);
+    auto* window = view()->window();
+    if (!window) return;
+    const Point p{window->frame().minX(), window->frame().minY() + kWindowTopOffset};
+    defaults().set("windowPosition", archiveSetting(p));
+    if (auto screen = screenContaining(p)) {
+        const Rect f = screen->frame();
+        defaults().set("windowPositionRelative",
+                       archiveSetting(Point{(p.x - f.minX()) / f.size.width, (p.y - f.minY()) / f.size.height}));
+    }
+}
+
+// ---- focus and the tap ---------------------------------------------------------------------------
+
+void MenuBarViewController::applyTapState(bool enabled) {
+    if (overlayViewController) overlay_bridge::setEventTapEnabled(*overlayViewController, enabled);
+}
+
+void MenuBarViewController::windowDidBecomeKey(platform::Window&) { applyTapState(false); }
+
+void MenuBarViewController::windowDidResignKey(platform::Window&) { applyTapState(powerToggle->isOn()); }
+
+void MenuBarViewController::windowWillClose(platform::Window&) {
+    if (platform::ColorPanel::shared().isVisible()) platform::ColorPanel::shared().orderOut();
+    applyTapState(powerToggle->isOn());
+}
+
+void MenuBarViewController::returnFocusIfPointerOutside() {
+    if (!container || !container->view()->window()) return;
+    const Rect band = container->view()->window()->frame().insetBy(0, 165);
+    if (band.contains(UIEvent::mouseLocation())) return;
+    LegacyFocus::shared().returnFocus(defaults());
+}
+
+void MenuBarViewController::showPreferencesWindow() {
+    if (preferencesViewController && preferencesViewController->isViewLoaded() &&
+        preferencesViewController->view()->window() && preferencesViewController->view()->window()->isVisible())
+        return;
+    preferencesViewController = LegacyStoryboard::instantiate("preferencesViewController");
+    if (!preferencesViewController) return;
+    auto window = std::make_shared<MenuPreferencesWindow>(preferencesViewController->view()->frame(),
+                                                          platform::WindowStyle::miniaturizable);
+    if (auto screen = platform::Screen::mainScreen()) {
+        const Rect s = screen->visibleFrame();
+        const Rect f = window->frame();
+        window->setFrameOrigin(Point{s.midX() - f.size.width / 2, s.midY() - f.size.height / 2});
+    }
+    preferencesWindowController = std::make_shared<platform::WindowController>(window);
+    window->setContentViewController(preferencesViewController);
+    window->setDelegate(this);
+    preferencesWindowController->showWindow();
+}
+
+}  // namespace nw

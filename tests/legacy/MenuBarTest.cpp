@@ -1,0 +1,309 @@
+// The older menu bar as a user meets it: it edits the same settings as the panel, applies and
+// captures legacy presets field by field, writes its state under the settings' keys in their
+// stored kinds, keeps the position stages and guide tools apart, and shows its tool popovers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "legacy/LegacyPresetCheck.h"
+#include "platform/Log.h"
+#include "presets/PersistencyManager.h"
+#include "presets/Preset.h"
+#include "presets/PresetData.h"
+#include "presets/PresetManager.h"
+#include "settings/SettingsArchiving.h"
+#include "support/MenuBarFixture.h"
+
+namespace nw {
+namespace {
+
+using platform::PlistKind;
+using platform::Point;
+using AS = MenuButton::ActivationState;
+
+std::shared_ptr<RulerPoint> point(double x, double y) {
+    auto p = std::make_shared<RulerPoint>();
+    p->position = Point{x, y};
+    return p;
+}
+
+RulerPointList points(std::initializer_list<Point> at) {
+    RulerPointList list;
+    for (Point p : at) list.push_back(point(p.x, p.y));
+    return list;
+}
+
+// A preset whose every field differs from its default; the rulers are on (which keeps the
+// position stages off, as the bar does), the four pressure, rotation and tilt stages on.
+std::shared_ptr<Preset> distinctPreset() {
+    std::vector<double> graph;
+    for (int i = 0; i < 40; ++i) graph.push_back(0.01 * i + 0.1);
+    AngleList angles;
+    for (int i = 0; i < 6; ++i) angles.push_back(std::make_shared<Angle>(GridRulersAngleState::Enabled, 10.0 * i + 5));
+    return std::make_shared<Preset>(
+        0.11, 0.22, 0.33, 0.44, 0.55, 0.66, 0.77, 0.88, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 0.35, 1,
+        BreakpointList{std::make_shared<Breakpoint>(Point{0.1, 0.2}), std::make_shared<Breakpoint>(Point{0.8, 0.9})},
+        BreakpointList{std::make_shared<Breakpoint>(Point{0.05, 0.1}), std::make_shared<Breakpoint>(Point{0.9, 0.95})},
+        HandleList{std::make_shared<Handle>(Point{0.3, 0.6}), std::make_shared<Handle>(Point{0.7, 0.2})}, graph,
+        point(300, 400), points({{100, 100}, {200, 150}, {300, 100}}), points({{500, 500}, {600, 500}, {500, 600}}),
+        points({{700, 450}}), points({{-200, 450}, {1600, 450}}), points({{-100, 300}, {1500, 300}, {700, 2000}}), 48,
+        0, 2, 0.3, angles, points({{400, 200}, {900, 600}}), 3);
+}
+
+class MenuBarTest : public test::MenuBarFixture {};
+
+TEST_F(MenuBarTest, BarAndPanelEditTheSameSettings) {
+    auto& b = show();
+    ASSERT_FALSE(settings().positionAverageEnabled());
+    test::click(*b.positionAverage);
+    EXPECT_TRUE(b.positionAverage->isOn());
+    EXPECT_EQ(defaults().integerForKey("positionAverageToggle"), 1);
+    EXPECT_TRUE(settings().positionAverageEnabled()) << "the store sees the bar's change";
+    EXPECT_TRUE(AppCoordinator::shared().algorithmState.positionAverageEnabled) << "and so does the engine";
+
+    // The reverse: the panel's edit, saved, shows in the bar on screen.
+    settings().setPositionAverageEnabled(false);
+    settings().setPressureBufferEnabled(true);
+    settings().setPressureMapEnabled(true);
+    settings().setPressureMapType(PressureMapTransferType::Bezier);
+    settings().savePersistedSettings();
+    settle();
+    EXPECT_FALSE(b.positionAverage->isOn());
+    EXPECT_TRUE(b.pressureBuffer->isOn());
+    EXPECT_TRUE(b.pressureMap->isOn());
+    EXPECT_EQ(b.pressureMap->pressureType, PressureMapTransferType::Bezier);
+    EXPECT_EQ(overlay->pressureMapEnabled, true);
+    // Hiding the bar writes what it shows, which is what the panel set.
+    menuBar.window->orderOut();
+    settle();
+    EXPECT_EQ(defaults().integerForKey("pressureBufferToggle"), 1);
+    EXPECT_EQ(defaults().integerForKey("positionAverageToggle"), 0);
+}
+
+TEST_F(MenuBarTest, ApplyingAPresetAndCapturingItBackKeepsEveryField) {
+    auto& b = show();
+    const auto source = distinctPreset();
+    b.applyPreset(*source, false);
+    EXPECT_EQ(b.presetsButton->activationState, AS::Enabled);
+    b.createPreset("again");
+    const auto list = PresetManager(&defaults()).legacyPresets();
+    ASSERT_EQ(list.size(), 1u);
+    ASSERT_TRUE(list[0]->preset);
+    const Preset& got = *list[0]->preset;
+    EXPECT_EQ(list[0]->title, "again");
+
+    const double sliders[] = {got.positionPullSlider,   got.positionStringSlider, got.positionGravitySlider,
+                              got.positionAverageSlider, got.pressureBufferSlider, got.pressureAverageSlider,
+                              got.rotationSmoothSlider,  got.tiltSmoothSlider};
+    for (int i = 0; i < 8; ++i) EXPECT_NEAR(sliders[i], 0.11 * (i + 1), 1e-9) << i;
+    const std::int64_t toggles[] = {got.positionPullToggle,   got.positionStringToggle, got.positionGravityToggle,
+                                    got.positionAverageToggle, got.pressureBufferToggle, got.pressureAverageToggle,
+                                    got.rotationSmoothToggle,  got.tiltSmoothToggle,     got.pressureMapToggle,
+                                    got.rulersToggle};
+    const std::int64_t wanted[] = {0, 0, 0, 0, 1, 1, 1, 1, 1, 1};
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(toggles[i], wanted[i]) << i;
+    EXPECT_DOUBLE_EQ(got.rulersMagnetSlider, 0.35);
+    EXPECT_EQ(got.pressureMapType, 1);
+    ASSERT_EQ(got.linearMapBreakPoints.size(), 2u);
+    EXPECT_EQ(got.linearMapBreakPoints[1]->coordinate, (Point{0.8, 0.9}));
+    EXPECT_EQ(got.bezierMapBreakPoints[0]->coordinate, (Point{0.05, 0.1}));
+    EXPECT_EQ(got.bezierMapHandles[1]->coordinate, (Point{0.7, 0.2}));
+    EXPECT_EQ(got.graphMapValues, source->graphMapValues);
+    ASSERT_TRUE(got.oneLockRulerPoint);
+    EXPECT_EQ(got.oneLockRulerPoint->position, (Point{300, 400}));
+    ASSERT_TRUE(got.bendyRulerPoints && got.bendyRulerPoints->size() == 3u);
+    EXPECT_EQ((*got.bendyRulerPoints)[2]->position, (Point{300, 100}));
+    ASSERT_TRUE(got.circularRulerPoints && got.circularRulerPoints->size() == 3u);
+    EXPECT_EQ((*got.circularRulerPoints)[1]->position, (Point{600, 500}));
+    ASSERT_TRUE(got.perspectiveOnePointData && got.perspectiveTwoPointData && got.perspectiveThreePointData);
+    EXPECT_EQ((*got.perspectiveOnePointData)[0]->position, (Point{700, 450}));
+    EXPECT_EQ((*got.perspectiveTwoPointData)[1]->position, (Point{1600, 450}));
+    EXPECT_EQ((*got.perspectiveThreePointData)[2]->position, (Point{700, 2000}));
+    EXPECT_EQ(got.perspectiveRayAmount, 48);
+    EXPECT_EQ(got.perspectiveToggle, 0);
+    EXPECT_EQ(got.perspectiveToolType, 2);
+    EXPECT_EQ(got.perspectiveMagnetValue, 0.3);
+    ASSERT_TRUE(got.perspectivePreciseAnglesData && got.perspectivePreciseAnglesData->size() == 6u);
+    EXPECT_EQ((*got.perspectivePreciseAnglesData)[3]->theta, 35.0);
+    ASSERT_TRUE(got.twoLockRulerPoints && got.twoLockRulerPoints->size() == 3u);
+    EXPECT_EQ((*got.twoLockRulerPoints)[1]->position, (Point{900, 600}));
+    EXPECT_EQ(got.rulersToolType, 3);
+    // The capture copied the angles: editing one now leaves the preset as it was.
+    tools().preciseAngles.angles[3]->theta = 99.0;
+    EXPECT_EQ((*got.perspectivePreciseAnglesData)[3]->theta, 35.0);
+}
+
+TEST_F(MenuBarTest, WritingTheBarStateStoresEveryKeyInItsKind) {
+    auto& b = show();
+    b.applyPreset(*distinctPreset(), false);
+    b.saveBarState();
+    struct Key {
+        const char* name;
+        PlistKind kind;
+    };
+    const Key keys[] = {
+        {"positionPullSlider", PlistKind::Real},        {"positionStringSlider", PlistKind::Real},
+        {"positionGravitySlider", PlistKind::Real},     {"positionAverageSlider", PlistKind::Real},
+        {"pressureBufferSlider", PlistKind::Real},      {"pressureAverageSlider", PlistKind::Real},
+        {"rotationSmoothSlider", PlistKind::Real},      {"tiltSmoothSlider", PlistKind::Real},
+        {"positionPullToggle", PlistKind::Integer},     {"positionStringToggle", PlistKind::Integer},
+        {"positionGravityToggle", PlistKind::Integer},  {"positionAverageToggle", PlistKind::Integer},
+        {"pressureBufferToggle", PlistKind::Integer},   {"pressureAverageToggle", PlistKind::Integer},
+        {"rotationSmoothToggle", PlistKind::Integer},   {"tiltSmoothToggle", PlistKind::Integer},
+        {"pressureMapToggle", PlistKind::Integer},      {"rulersToggle", PlistKind::Integer},
+        {"perspectiveToggle", PlistKind::Integer},      {"linearMapBreakPoints", PlistKind::Data},
+        {"bezierMapBreakPoints", PlistKind::Data},      {"graphMapValues", PlistKind::Data},
+        {"bezierMapHandles", PlistKind::Data},          {"pressureMapType", PlistKind::Integer},
+        {"rulersToolType", PlistKind::Integer},         {"oneLockRulerPoint", PlistKind::Data},
+        {"twoLockRulerPoints", PlistKind::Data},        {"bendyRulerPoints", PlistKind::Data},
+        {"circularRulerPoints", PlistKind::Data},       {"rulersMagnetSlider", PlistKind::Real},
+        {"perspectiveMagnetSlider", PlistKind::Real},   {"perspectiveToolType", PlistKind::Integer},
+        {"perspectivePreciseAnglesData", PlistKind::Data}, {"perspectiveOnePointData", PlistKind::Data},
+        {"perspectiveTwoPointData", PlistKind::Data},   {"perspectiveThreePointData", PlistKind::Data},
+    };
+    ASSERT_EQ(std::size(keys), 36u);
+    for (const auto& k : keys) {
+        const auto value = defaults().objectForKey(k.name);
+        ASSERT_TRUE(value) << k.name;
+        EXPECT_EQ(value->kind(), k.kind) << k.name;
+    }
+    // Values the settings store reads back as the bar shows them.
+    EXPECT_DOUBLE_EQ(defaults().doubleForKey("rotationSmoothSlider"), 0.77);
+    EXPECT_EQ(defaults().integerForKey("rulersToolType"), 3);
+    const auto two = unarchiveSetting<RulerPointList>(*defaults().dataForKey("twoLockRulerPoints"));
+    ASSERT_TRUE(two && two->size() == 3u);
+    EXPECT_EQ((*two)[2]->position, (Point{0, 0})) << "the third point has a new point's values";
+    EXPECT_TRUE(settings().rulersEnabled());
+    EXPECT_EQ(settings().rulersToolType(), RulersToolType::Bendy);
+
+    // Without a two-point ruler the key goes; missing vanishing points are made and stored.
+    tools().twoLockRuler.clear();
+    tools().vanishingPoints.onePointVanishingPoint = nullptr;
+    b.saveBarState();
+    EXPECT_FALSE(defaults().contains("twoLockRulerPoints"));
+    ASSERT_TRUE(tools().vanishingPoints.onePointVanishingPoint);
+    EXPECT_TRUE(unarchiveSetting<RulerPointList>(*defaults().dataForKey("perspectiveOnePointData")));
+}
+
+TEST_F(MenuBarTest, DecodedPresetsAreCheckedFieldByField) {
+    platform::LogCapture log;
+    auto bad = distinctPreset();
+    bad->pressureMapType = 7;
+    bad->linearMapBreakPoints.resize(1);
+    bad->bezierMapHandles.clear();
+    bad->perspectiveToolType = 9;
+    for (int i = 0; i < 3; ++i) bad->perspectivePreciseAnglesData->push_back(std::make_shared<Angle>());
+    auto& b = show();
+    b.applyPreset(*bad, false);
+    EXPECT_EQ(overlay->pressureMapType(), PressureMapTransferType::Linear);
+    EXPECT_EQ(overlay->linearMapBreakPoints().size(), 2u);
+    EXPECT_EQ(overlay->bezierMapHandles().size(), 2u);
+    EXPECT_EQ(tools().currentPerspectiveToolType, PerspectiveToolType::PreciseAngles);
+    EXPECT_EQ(tools().preciseAngles.angles.size(), 6u) << "the six default angles";
+    EXPECT_EQ(tools().preciseAngles.angles[0]->theta, 0.0);
+    int lines = 0;
+    for (const auto& r : log.records())
+        if (r.message.find("[Legacy] Preset") != std::string::npos) ++lines;
+    EXPECT_EQ(lines, 5);
+
+    // A ruler tool out of range is mapped to the nearest tool, as stored archives expect.
+    bad->rulersToolType = 7;
+    b.applyPreset(*bad, false);
+    EXPECT_EQ(b.rulers->toolType, RulersToolType::Circular);
+}
+
+TEST_F(MenuBarTest, PositionStagesAndGuideToolsExcludeEachOther) {
+    auto& b = show();
+    // Pull on while string and gravity are on: both go off with the spring, and the guide tools.
+    test::click(*b.positionString);
+    EXPECT_TRUE(b.positionGravity->isOn()) << "string and gravity are one stage";
+    b.rulersToolSelected(RulersToolType::TwoPoint, AS::Enabled);
+    EXPECT_TRUE(b.rulers->isOn());
+    EXPECT_FALSE(b.positionString->isOn()) << "a guide tool parks the position stages";
+    b.rulersToolSelected(RulersToolType::TwoPoint, AS::Disabled);
+    EXPECT_TRUE(b.positionString->isOn()) << "and restores them when it goes off";
+    EXPECT_TRUE(b.positionGravity->isOn());
+    test::click(*b.positionPull);
+    EXPECT_TRUE(b.positionPull->isOn());
+    EXPECT_FALSE(b.positionString->isOn());
+    EXPECT_FALSE(b.positionGravity->isOn());
+    EXPECT_FALSE(overlayView().physicsIsEnabled);
+    EXPECT_FALSE(b.rulers->isOn());
+    EXPECT_EQ(defaults().integerForKey("perspectiveToggle"), 0);
+    // Switching a stage off touches nothing else.
+    test::click(*b.positionAverage);
+    test::click(*b.positionPull);
+    EXPECT_TRUE(b.positionAverage->isOn());
+}
+
+TEST_F(MenuBarTest, ToolButtonsOpenTheirPopoverWithoutFlippingTheirState) {
+    auto& b = show();
+    const bool before = b.pressureMap->isOn();
+    const auto storedBefore = defaults().integerForKey("pressureMapToggle");
+    test::click(*b.pressureMap);
+    ASSERT_TRUE(b.pressureMapPopover && b.pressureMapPopover->isShown());
+    EXPECT_EQ(b.pressureMap->isOn(), before);
+    menuBar.window->orderOut();  // the bar writes its state as it leaves
+    settle();
+    EXPECT_EQ(defaults().integerForKey("pressureMapToggle"), storedBefore);
+}
+
+TEST_F(MenuBarTest, TheBarAndThePressurePopoverOnScreen) {
+    settings().setPowerEnabled(true);
+    settings().setPressureMapEnabled(true);
+    settings().savePersistedSettings();
+    auto& b = show();
+    EXPECT_TRUE(test::saveScreenshot(menuBar.window->grabImage(), "legacy-bar"));
+    EXPECT_TRUE(b.powerToggle->isOn());
+
+    test::click(*b.pressureMap);
+    ASSERT_TRUE(b.pressureMapPopover && b.pressureMapPopover->isShown());
+    auto controller = b.pressureMapViewController.lock();
+    ASSERT_TRUE(controller);
+    // The Bezier curve: chosen in the popover, it reaches the bar's button, the store and the engine.
+    test::click(*controller->bezierMapButton);
+    EXPECT_EQ(defaults().integerForKey("pressureMapType"), 1);
+    EXPECT_EQ(b.pressureMap->pressureType, PressureMapTransferType::Bezier);
+    EXPECT_EQ(settings().pressureMapType(), PressureMapTransferType::Bezier);
+    EXPECT_TRUE(settings().pressureMapEnabled());
+    EXPECT_EQ(AppCoordinator::shared().algorithmState.pressureMapType, PressureMapTransferType::Bezier);
+    EXPECT_EQ(controller->tabView->indexOfSelectedTabViewItem(), 1);
+    EXPECT_TRUE(test::saveScreenshot(b.pressureMapPopover->window()->grabImage(), "legacy-pressure-popover"));
+    test::click(*controller->drawMapButton);
+    EXPECT_TRUE(test::saveScreenshot(b.pressureMapPopover->window()->grabImage(), "legacy-pressure-popover-drawn"));
+}
+
+TEST_F(MenuBarTest, ATornOffToolWindowSwitchesTheTapOffOnlyWhileItIsKey) {
+    settings().setPowerEnabled(true);
+    settings().savePersistedSettings();
+    auto& b = show();
+    test::click(*b.pressureMap);
+    ASSERT_TRUE(b.pressureMapPopover);
+    ASSERT_TRUE(b.pressureMapPopover->detach());
+    auto window = b.pressureMapPopover->detachedWindow();
+    ASSERT_TRUE(window);
+    EXPECT_NE(dynamic_cast<MenuDetachableWindow*>(window.get()), nullptr);
+    EXPECT_TRUE(window->isKeyWindow());
+    EXPECT_FALSE(tapEnabled());
+    EXPECT_FALSE(ProxyGateState::shared().tapEnabled);
+    EXPECT_TRUE(test::saveScreenshot(window->grabImage(), "legacy-pressure-window"));
+    // Another window takes the keys: the tap follows the power switch again.
+    menuBar.window->makeKeyWindow();
+    window->makeKeyWindow();
+    auto other = std::make_shared<MenuContainerWindow>(platform::Rect{0, 0, 50, 50}, platform::WindowStyle::borderless);
+    other->makeKeyAndOrderFront();
+    EXPECT_TRUE(tapEnabled());
+    EXPECT_TRUE(ProxyGateState::shared().tapEnabled);
+    // Closing it while key restores the tap as well.
+    window->makeKeyWindow();
+    EXPECT_FALSE(tapEnabled());
+    window->close();
+    EXPECT_TRUE(tapEnabled());
+    other->close();
+    // Leaving a torn-off popover never closes it: the bar only closes attached ones.
+    b.pressureMapPopoverMouseExited();
+    EXPECT_TRUE(b.pressureMapPopover->isDetached());
+}
+
+}  // namespace
+}  // namespace nw
