@@ -1,0 +1,232 @@
+// The bar's window and its shells: dragging it below the menu bar and storing where it was left,
+// the sliders plate opening and closing, the popover containers' close requests, the torn-off
+// windows' dragging, the slider handling and the curve setters.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "legacy/DetachedWindowDragging.h"
+#include "legacy/PhysicsSettingsViewController.h"
+#include "legacy/PopupContainerView.h"
+#include "presets/PersistencyManager.h"
+#include "presets/Preset.h"
+#include "settings/SettingsArchiving.h"
+#include "support/MenuBarFixture.h"
+
+namespace nw {
+namespace {
+
+using platform::Point;
+using platform::Rect;
+using platform::UIEvent;
+using platform::UIEventType;
+
+class MenuBarWindowTest : public test::MenuBarFixture {
+protected:
+    // Sends a mouse event at a screen point to the bar's window (and moves the pointer there).
+    void mouseAt(UIEventType type, Point screen) {
+        platform::UIEvent::simulateMouseLocation(screen);
+        menuBar.window->sendEvent(UIEvent::mouse(type, menuBar.window->convertPointFromScreen(screen)));
+    }
+};
+
+TEST_F(MenuBarWindowTest, TheGripDragsTheWindowBelowTheMenuBarAndTheReleaseStoresIt) {
+    auto& b = show();
+    const Rect start = menuBar.window->frame();
+    const Point grip = b.barGripArea->convertPointToScreen(Point{12, 20});
+    mouseAt(UIEventType::leftMouseDown, grip);
+    EXPECT_TRUE(b.isDragging);
+    mouseAt(UIEventType::leftMouseDragged, Point{grip.x + 30, grip.y - 40});
+    EXPECT_EQ(menuBar.window->frame().origin, (Point{start.minX() + 30, start.minY() - 40}));
+    // Upwards as far as it goes: its top (origin + 217) stays one point below the menu bar.
+    mouseAt(UIEventType::leftMouseDragged, Point{grip.x + 30, 2000});
+    EXPECT_DOUBLE_EQ(menuBar.window->frame().minY(), 875 - 217 - 1);
+    mouseAt(UIEventType::leftMouseUp, Point{grip.x + 30, 2000});
+    EXPECT_FALSE(b.isDragging);
+    const auto stored = unarchiveSetting<Point>(*defaults().dataForKey("windowPosition"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, (Point{menuBar.window->frame().minX(), 874}));
+    const auto relative = unarchiveSetting<Point>(*defaults().dataForKey("windowPositionRelative"));
+    ASSERT_TRUE(relative);
+    EXPECT_DOUBLE_EQ(relative->y, 874.0 / 900);
+
+    // A press outside the grip moves nothing but still stores the place on release.
+    defaults().removeObjectForKey("windowPosition");
+    const Point elsewhere = b.view()->convertPointToScreen(Point{600, 2});
+    const Rect before = menuBar.window->frame();
+    mouseAt(UIEventType::leftMouseDown, elsewhere);
+    mouseAt(UIEventType::leftMouseDragged, Point{elsewhere.x + 50, elsewhere.y});
+    mouseAt(UIEventType::leftMouseUp, Point{elsewhere.x + 50, elsewhere.y});
+    EXPECT_EQ(menuBar.window->frame(), before);
+    EXPECT_TRUE(defaults().contains("windowPosition"));
+}
+
+TEST_F(MenuBarWindowTest, ThePlateOpensBelowOrAboveTheBarAndClosesAgain) {
+    show();
+    auto& view = menuBar.container->containerView();
+    EXPECT_EQ(*view.focusTrackingAreaRect, (Rect{-20, 147, MenuContainerViewController::kContainerSize.width + 40, 90}));
+    EXPECT_EQ(*view.slidersPlateTrackingRect, MenuContainerView::kPlateRectClosed);
+    struct Case {
+        double windowY;
+        Rect plateEnd;
+        Rect area;
+    };
+    // The window's bottom above the screen's bottom opens downwards; below it, upwards.
+    for (const Case& c : {Case{100, {142, 209, 401, 175}, {142, 167, 401, 217}},
+                         Case{-20, {142, 0, 401, 175}, {142, 0, 401, 217}}}) {
+        menuBar.window->setFrameOrigin(Point{100, c.windowY});
+        menuBar.container->showSlidersView();
+        settle();
+        EXPECT_EQ(menuBar.plate->view()->frame(), c.plateEnd) << c.windowY;
+        EXPECT_EQ(*view.slidersPlateTrackingRect, c.area) << c.windowY;
+        EXPECT_TRUE(view.slidersViewShown);
+        if (c.windowY > 0) {
+            EXPECT_TRUE(test::saveScreenshot(menuBar.window->grabImage(), "legacy-bar-plate"));
+        }
+        menuBar.container->hideSlidersView();
+        settle();
+        EXPECT_EQ(menuBar.plate->view()->frame().size.height, 0);
+        EXPECT_EQ(*view.slidersPlateTrackingRect, MenuContainerView::kPlateRectClosed);
+    }
+}
+
+TEST_F(MenuBarWindowTest, SlidersSetTheStageParametersAndThePullSliderPreviewsItsCircle) {
+    auto& b = show();
+    auto* gravity = b.sliderFor(MenufunctionalityType::PositionGravity);
+    auto* buffer = b.sliderFor(MenufunctionalityType::PressureBuffer);
+    ASSERT_TRUE(gravity && buffer);
+    struct Case {
+        double value;
+        double stiffness, damping;
+        std::int64_t buffer;
+    };
+    for (const Case& c : {Case{0.0, 0.401, 0.951, 1}, Case{1.0, 0.4 + 0.594, 0.95 + 0.049, 50}, Case{0.5, 0, 0, 25}}) {
+        gravity->setDoubleValue(c.value);
+        buffer->setDoubleValue(c.value);
+        b.applySliderValue(*gravity, false);
+        b.applySliderValue(*buffer, false);
+        if (c.stiffness > 0) {
+            EXPECT_NEAR(overlayView().stiffness, c.stiffness, 1e-6) << c.value;
+            EXPECT_NEAR(overlayView().damping, c.damping, 1e-6) << c.value;
+        }
+        EXPECT_EQ(overlay->pressureBufferSize, c.buffer) << c.value;
+    }
+    auto* pull = b.sliderFor(MenufunctionalityType::PositionPull);
+    pull->setDoubleValue(0.4);
+    b.didChangeMenuSlider(*pull, InteractionState::Pressed);
+    EXPECT_TRUE(overlayView().isDrawMenuIndicator);
+    EXPECT_DOUBLE_EQ(*overlay->positionPullAmount(), static_cast<double>(0.4f));
+    b.didChangeMenuSlider(*pull, InteractionState::None);
+    EXPECT_FALSE(overlayView().isDrawMenuIndicator);
+    EXPECT_EQ(overlayView().displayState, OverlayViewDisplayState::None);
+    EXPECT_DOUBLE_EQ(defaults().doubleForKey("positionPullSlider"), 0.4) << "a released slider is written";
+    b.didMoveMenuSlider(*pull, InteractionState::Pressed, 1.0);
+    EXPECT_DOUBLE_EQ(overlayView().maxCircleRadius, 500);
+}
+
+TEST_F(MenuBarWindowTest, TheLinearCurveIsRestoredWithItsEndsAndAFiniteSlope) {
+    auto& b = show();
+    struct Case {
+        Point first, second;
+        Point left, right;
+        float slope;
+    };
+    for (const Case& c : {Case{{0.8, 0.2}, {0.1, 0.9}, {0.1, 0.9}, {0.8, 0.2}, -1.0f},
+                         Case{{0.5, 0.2}, {0.5, 0.9}, {0.5, 0.9}, {0.5, 0.2}, 0.0f}}) {
+        auto preset = PersistencyManager(&defaults()).makePresetFromStoredSettings();
+        preset->linearMapBreakPoints = {std::make_shared<Breakpoint>(c.first), std::make_shared<Breakpoint>(c.second)};
+        b.restorePressureMap(*preset);
+        EXPECT_EQ(overlay->linearMapLeftPoint(), c.left);
+        EXPECT_EQ(overlay->linearMapRightPoint(), c.right);
+        ASSERT_TRUE(overlay->linearMapSlope);
+        EXPECT_TRUE(std::isfinite(*overlay->linearMapSlope));
+        EXPECT_NEAR(*overlay->linearMapSlope, c.slope, 1e-6);
+    }
+}
+
+struct CloseCounter : PopupContainerViewDelegate {
+    int requests = 0;
+    void popupContainerViewMouseExited() override { ++requests; }
+};
+
+TEST_F(MenuBarWindowTest, PopoverContainersAskToCloseWhenThePointerHasLeft) {
+    auto window = std::make_shared<MenuContainerWindow>(Rect{300, 300, 400, 400}, platform::WindowStyle::borderless);
+    auto root = std::make_shared<platform::View>(Rect{0, 0, 400, 400});
+    window->setContentView(root);
+    auto container = std::make_shared<MenuPopupContainerView>(Rect{150, 150, 100, 100});
+    root->addSubview(container);
+    CloseCounter counter;
+    container->delegate = &counter;
+    window->makeKeyAndOrderFront();
+    // The tracked area reaches 100 points beyond the frame.
+    EXPECT_EQ(container->trackingArea()->rect(), (Rect{50, 50, 300, 300}));
+    auto send = [&](UIEventType type, Point inRoot) { window->sendEvent(UIEvent::mouse(type, inRoot)); };
+    send(UIEventType::mouseMoved, {200, 200});
+    send(UIEventType::leftMouseDown, {200, 200});
+    send(UIEventType::leftMouseUp, {210, 210});
+    EXPECT_EQ(counter.requests, 0) << "a click inside";
+    send(UIEventType::leftMouseDown, {200, 200});
+    send(UIEventType::leftMouseDragged, {390, 390});
+    EXPECT_EQ(counter.requests, 0) << "leaving during a drag that began inside";
+    send(UIEventType::leftMouseUp, {390, 390});
+    EXPECT_EQ(counter.requests, 1) << "the press ended outside";
+    send(UIEventType::mouseMoved, {200, 200});
+    send(UIEventType::mouseMoved, {395, 395});
+    EXPECT_EQ(counter.requests, 2) << "left the surrounding area";
+    window->close();
+}
+
+TEST_F(MenuBarWindowTest, TornOffWindowsMoveByTheirBackgroundAndStayBelowTheMenuBar) {
+    DetachedWindowDragging dragging;
+    auto window = std::make_shared<MenuDetachableWindow>(Rect{300, 300, 200, 200}, platform::WindowStyle::borderless);
+    auto root = std::make_shared<platform::View>(Rect{0, 0, 200, 200});
+    auto tool = std::make_shared<PopOverButton>(Rect{10, 10, 40, 40});
+    root->addSubview(tool);
+    window->setContentView(root);
+    dragging.mouseDown(UIEvent::mouse(UIEventType::leftMouseDown, Point{20, 20}), {tool.get()});
+    EXPECT_FALSE(dragging.isDraggingWindow) << "a press on a tool button";
+    dragging.mouseDown(UIEvent::mouse(UIEventType::leftMouseDown, Point{120, 150}), {tool.get()});
+    ASSERT_TRUE(dragging.isDraggingWindow);
+    platform::UIEvent::simulateMouseLocation(Point{520, 500});
+    dragging.mouseDragged(*window);
+    EXPECT_EQ(window->frame().origin, (Point{400, 350})) << "the press point stays under the pointer";
+    platform::UIEvent::simulateMouseLocation(Point{520, 890});
+    dragging.mouseDragged(*window);
+    EXPECT_DOUBLE_EQ(window->frame().maxY(), 874) << "one point below the menu bar";
+    dragging.mouseUp();
+    EXPECT_FALSE(dragging.isDraggingWindow);
+}
+
+TEST_F(MenuBarWindowTest, ThePhysicsPopoverWritesTheSpringParameters) {
+    PhysicsSettingsViewController physics;
+    physics.overlayView = &overlayView();
+    auto* view = physics.view();
+    struct Case {
+        PhysicsSettingsSliderView* row;
+        double slider;
+        std::string box;
+        double OverlayView::*field;
+        double written;
+    };
+    const Case cases[] = {{physics.StiffnessView.get(), 100, "0.999", &OverlayView::stiffness, 0.999},
+                          {physics.StiffnessView.get(), 50, "0.5", &OverlayView::stiffness, 0.5},
+                          {physics.FramerateView.get(), 0, "0", &OverlayView::timestepSpringInfusedEvents, 0.0001}};
+    for (const auto& c : cases) {
+        c.row->slider->setDoubleValue(c.slider);
+        c.row->valueChanged();
+        EXPECT_EQ(c.row->numberBox->stringValue(), c.box);
+        EXPECT_DOUBLE_EQ(overlayView().*c.field, c.written);
+    }
+    physics.MassView->numberBox->setStringValue("0.3");
+    physics.MassView->controlTextDidEndEditing();
+    EXPECT_DOUBLE_EQ(physics.MassView->slider->doubleValue(), 30);
+    EXPECT_DOUBLE_EQ(overlayView().mass, 0.3);
+    auto window = std::make_shared<MenuContainerWindow>(view->frame(), platform::WindowStyle::borderless);
+    window->setContentView(physics.viewShared());
+    window->orderFront();
+    EXPECT_TRUE(test::saveScreenshot(window->grabImage(), "legacy-physics-popover"));
+    window->close();
+}
+
+}  // namespace
+}  // namespace nw
