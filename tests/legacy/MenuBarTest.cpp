@@ -288,8 +288,6 @@ TEST_F(MenuBarTest, ATornOffToolWindowSwitchesTheTapOffOnlyWhileItIsKey) {
     EXPECT_FALSE(ProxyGateState::shared().tapEnabled);
     EXPECT_TRUE(test::saveScreenshot(window->grabImage(), "legacy-pressure-window"));
     // Another window takes the keys: the tap follows the power switch again.
-    menuBar.window->makeKeyWindow();
-    window->makeKeyWindow();
     auto other = std::make_shared<MenuContainerWindow>(platform::Rect{0, 0, 50, 50}, platform::WindowStyle::borderless);
     other->makeKeyAndOrderFront();
     EXPECT_TRUE(tapEnabled());

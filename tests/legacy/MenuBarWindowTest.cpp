@@ -153,25 +153,28 @@ TEST_F(MenuBarWindowTest, PopoverContainersAskToCloseWhenThePointerHasLeft) {
     auto window = std::make_shared<MenuContainerWindow>(Rect{300, 300, 400, 400}, platform::WindowStyle::borderless);
     auto root = std::make_shared<platform::View>(Rect{0, 0, 400, 400});
     window->setContentView(root);
-    auto container = std::make_shared<MenuPopupContainerView>(Rect{150, 150, 100, 100});
+    // A popover's root view sits at the origin of its window.
+    auto container = std::make_shared<MenuPopupContainerView>(Rect{0, 0, 100, 100});
     root->addSubview(container);
     CloseCounter counter;
     container->delegate = &counter;
     window->makeKeyAndOrderFront();
     // The tracked area reaches 100 points beyond the frame.
-    EXPECT_EQ(container->trackingArea()->rect(), (Rect{50, 50, 300, 300}));
+    EXPECT_EQ(container->trackingArea()->rect(), (Rect{-100, -100, 300, 300}));
     auto send = [&](UIEventType type, Point inRoot) { window->sendEvent(UIEvent::mouse(type, inRoot)); };
-    send(UIEventType::mouseMoved, {200, 200});
-    send(UIEventType::leftMouseDown, {200, 200});
-    send(UIEventType::leftMouseUp, {210, 210});
+    send(UIEventType::mouseMoved, {50, 50});
+    send(UIEventType::leftMouseDown, {50, 50});
+    send(UIEventType::leftMouseUp, {60, 60});
     EXPECT_EQ(counter.requests, 0) << "a click inside";
-    send(UIEventType::leftMouseDown, {200, 200});
-    send(UIEventType::leftMouseDragged, {390, 390});
+    send(UIEventType::leftMouseDown, {50, 50});
+    send(UIEventType::leftMouseDragged, {350, 350});
     EXPECT_EQ(counter.requests, 0) << "leaving during a drag that began inside";
-    send(UIEventType::leftMouseUp, {390, 390});
+    send(UIEventType::leftMouseUp, {150, 150});
     EXPECT_EQ(counter.requests, 1) << "the press ended outside";
-    send(UIEventType::mouseMoved, {200, 200});
-    send(UIEventType::mouseMoved, {395, 395});
+    send(UIEventType::mouseMoved, {50, 50});
+    send(UIEventType::mouseMoved, {150, 150});
+    EXPECT_EQ(counter.requests, 1) << "still within 100 points";
+    send(UIEventType::mouseMoved, {250, 250});
     EXPECT_EQ(counter.requests, 2) << "left the surrounding area";
     window->close();
 }
