@@ -82,6 +82,7 @@ void AppCoordinator::applySettings() {
                                    settings.bezierMapHandles(), settings.graphMapValues());
     overlay_bridge::redraw(*o);
     // The older menu bar shows the same settings: it follows what was just saved.
+    // (Only the bar registers itself here.)
     if (auto bar = std::static_pointer_cast<MenuBarViewController>(menuViewController.lock()))
         bar->settingsDidChangeInStore();
 }

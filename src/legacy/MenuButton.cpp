@@ -1,14 +1,13 @@
 #include "legacy/MenuButton.h"
 
+#include "legacy/TrackingAreas.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Window.h"
 
 namespace nw {
 
 using platform::Rect;
-using platform::TrackingArea;
 using platform::UIEvent;
-namespace TrackingOption = platform::TrackingOption;
 
 MenuButton::MenuButton(const Rect& frame) : View(frame), trackingAreaRect_(Rect{{0, 0}, frame.size}) {}
 
@@ -51,10 +50,7 @@ void MenuButton::releaseAndToggle() {
 
 void MenuButton::updateTrackingAreas() {
     View::updateTrackingAreas();
-    if (trackingArea_) removeTrackingArea(trackingArea_);
-    trackingArea_ = std::make_shared<TrackingArea>(
-        trackingAreaRect(), TrackingOption::mouseEnteredAndExited | TrackingOption::activeInKeyWindow, this);
-    addTrackingArea(trackingArea_);
+    legacy_tracking::replace(*this, trackingArea_, trackingAreaRect(), legacy_tracking::kEnteredExitedInKey);
 }
 
 void MenuButton::mouseEntered(UIEvent&) { onHoverEnter(); }

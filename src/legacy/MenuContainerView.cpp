@@ -4,6 +4,7 @@
 #include "legacy/LegacyColors.h"
 #include "legacy/LegacyFocus.h"
 #include "legacy/MenuBarViewController.h"
+#include "legacy/TrackingAreas.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -11,22 +12,9 @@
 namespace nw {
 
 using platform::Rect;
-using platform::TrackingArea;
+
 using platform::UIEvent;
-namespace TrackingOption = platform::TrackingOption;
 
-namespace {
-
-constexpr std::uint32_t kAreaOptions =
-    TrackingOption::mouseEnteredAndExited | TrackingOption::mouseMoved | TrackingOption::activeInKeyWindow;
-
-void replaceArea(platform::View& view, std::shared_ptr<TrackingArea>& area, const Rect& rect) {
-    if (area) view.removeTrackingArea(area);
-    area = std::make_shared<TrackingArea>(rect, kAreaOptions, &view);
-    view.addTrackingArea(area);
-}
-
-}  // namespace
 
 // ---- container view -----------------------------------------------------------------------------
 
@@ -37,8 +25,11 @@ MenuContainerView::MenuContainerView(const Rect& frame) : View(frame) {
 
 void MenuContainerView::updateTrackingAreas() {
     View::updateTrackingAreas();
-    if (focusTrackingAreaRect) replaceArea(*this, focusTrackingArea, *focusTrackingAreaRect);
-    if (slidersPlateTrackingRect) replaceArea(*this, slidersPlateTrackingArea, *slidersPlateTrackingRect);
+    using legacy_tracking::kEnteredExitedMovedInKey;
+    if (focusTrackingAreaRect)
+        legacy_tracking::replace(*this, focusTrackingArea, *focusTrackingAreaRect, kEnteredExitedMovedInKey);
+    if (slidersPlateTrackingRect)
+        legacy_tracking::replace(*this, slidersPlateTrackingArea, *slidersPlateTrackingRect, kEnteredExitedMovedInKey);
 }
 
 void MenuContainerView::mouseEntered(UIEvent& event) {

@@ -3,30 +3,19 @@
 #include "legacy/LegacyColors.h"
 #include "legacy/LegacyFocus.h"
 #include "legacy/MenuContainerWindow.h"
+#include "legacy/TrackingAreas.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Window.h"
 
 namespace nw {
 
 using platform::Rect;
-using platform::TrackingArea;
+
 using platform::UIEvent;
-namespace TrackingOption = platform::TrackingOption;
 
-namespace {
-
-std::shared_ptr<TrackingArea> replaceArea(platform::View& view, std::shared_ptr<TrackingArea>& area, const Rect& rect,
-                                          std::uint32_t options) {
-    if (area) view.removeTrackingArea(area);
-    area = std::make_shared<TrackingArea>(rect, options, &view);
-    view.addTrackingArea(area);
-    return area;
-}
-
-constexpr std::uint32_t kEnteredExitedInKey = TrackingOption::mouseEnteredAndExited | TrackingOption::activeInKeyWindow;
-constexpr std::uint32_t kEnteredExitedMovedInKey = kEnteredExitedInKey | TrackingOption::mouseMoved;
-
-}  // namespace
+using legacy_tracking::kEnteredExitedInKey;
+using legacy_tracking::kEnteredExitedMovedInKey;
+using legacy_tracking::replace;
 
 // ---- popover containers --------------------------------------------------------------------------
 
@@ -49,7 +38,7 @@ void PopupContainerView::updateTrackingAreas() {
     View::updateTrackingAreas();
     // The frame (not the bounds) grown on every side: the root view of a popover sits at the origin.
     const Rect f = frame();
-    replaceArea(*this, trackingArea_,
+    replace(*this, trackingArea_,
                 Rect{f.minX() - kTrackingOutset, f.minY() - kTrackingOutset, f.size.width + 2 * kTrackingOutset,
                      f.size.height + 2 * kTrackingOutset},
                 kEnteredExitedInKey);
@@ -100,7 +89,7 @@ void PopupContainerViewDetached::layout() {
 
 void PopupContainerViewDetached::updateTrackingAreas() {
     View::updateTrackingAreas();
-    replaceArea(*this, trackingArea_, trackingAreaRect, kEnteredExitedMovedInKey);
+    replace(*this, trackingArea_, trackingAreaRect, kEnteredExitedMovedInKey);
 }
 
 void PopupContainerViewDetached::mouseExited(UIEvent& event) {
@@ -129,7 +118,7 @@ MenuBarView::MenuBarView(const Rect& frame) : View(frame) {
 
 void MenuBarView::updateTrackingAreas() {
     View::updateTrackingAreas();
-    replaceArea(*this, trackingArea_, kTrackingAreaRect, kEnteredExitedMovedInKey);
+    replace(*this, trackingArea_, kTrackingAreaRect, kEnteredExitedMovedInKey);
 }
 
 void MenuBarView::mouseDown(UIEvent& event) {
