@@ -3,8 +3,8 @@
 #include <any>
 
 #include "app/OverlayBridge.h"
-#include "legacy/MenuBarViewController.h"
 #include "engine/FilterTiming.h"
+#include "legacy/MenuBarViewController.h"
 #include "overlay/GuideRules.h"
 #include "overlay/GuideTools.h"
 #include "platform/Bundle.h"
