@@ -21,7 +21,7 @@ namespace {
 enum class Plate { none, hover, pressed };
 
 Image stateImage(const std::string& symbol, Size size, Plate plate, bool on) {
-    return Image::drawn(size, false, [&](GraphicsContext& g) {
+    return Image::drawn(size, false, [=](GraphicsContext& g) {
         const Rect bounds{0, 0, size.width, size.height};
         if (plate != Plate::none) {
             g.setFillColor(plate == Plate::hover ? Color::gray(0.5, 0.18) : Color::gray(0.2, 0.35));
@@ -56,7 +56,7 @@ MenuButtonImageSet legacyButtonImages(const std::string& symbol, Size size) {
 }
 
 Image legacyKnobImage(Size size, bool pressed) {
-    return Image::drawn(size, false, [&](GraphicsContext& g) {
+    return Image::drawn(size, false, [=](GraphicsContext& g) {
         const Rect r = Rect{0, 0, size.width, size.height}.insetBy(1, 1);
         g.setFillColor(pressed ? Color::gray(0.78) : Color::white());
         g.fillPath(BezierPath::withRoundedRect(r, 3, 3));
@@ -67,7 +67,7 @@ Image legacyKnobImage(Size size, bool pressed) {
 }
 
 Image legacyMagnetImage(int quarter, double side) {
-    return Image::drawn(Size{side, side}, false, [&](GraphicsContext& g) {
+    return Image::drawn(Size{side, side}, false, [=](GraphicsContext& g) {
         // A horseshoe whose arms fill with the value blue, a quarter at a time.
         const Rect r{2, 2, side - 4, side - 4};
         g.setStrokeColor(Color::gray(0.55));

@@ -9,7 +9,8 @@
 
 namespace nw {
 
-// `symbol` names an icon of the platform's set, or is a short text drawn instead (e.g. "i").
+// `symbol` names an icon of the platform's set, or is a short text drawn instead (e.g. "i"). The
+// images draw when they are first shown (they keep copies of their arguments).
 MenuButtonImageSet legacyButtonImages(const std::string& symbol, platform::Size size);
 // A slider knob: a small rounded plate, pressed drawn darker.
 platform::Image legacyKnobImage(platform::Size size, bool pressed);

@@ -56,7 +56,7 @@ class MenuBarViewController final : public platform::ViewController,
                                     public std::enable_shared_from_this<MenuBarViewController> {
 public:
     // The bar row's size (points) and where the set-up puts it in its container.
-    static constexpr platform::Size kBarSize{720, 50};
+    static constexpr platform::Size kBarSize{772, 50};
     static constexpr platform::Point kBarOrigin{0, 167};
     // Added to the window's origin to get the top of the bar row (points).
     static constexpr double kWindowTopOffset = 217;

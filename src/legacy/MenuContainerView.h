@@ -63,7 +63,7 @@ public:
 class MenuContainerViewController final : public platform::ViewController, public MenuContainerViewDelegate {
 public:
     // The bar's window size (points): room for the plate above and below the row.
-    static constexpr platform::Size kContainerSize{720, 384};
+    static constexpr platform::Size kContainerSize{772, 384};
 
     std::shared_ptr<MenuBarViewController> menuBarViewController;
     std::shared_ptr<MenuSlidersViewController> menuSlidersViewController;
