@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "app/CoreHIDConfig.h"
+#include "hid/CoreHIDConfig.h"
 #include "platform/Geometry.h"
 #include "platform/ui/Window.h"
 #include "settings/SettingsStore.h"

@@ -183,6 +183,19 @@ std::vector<std::string> hexByteStrings(std::span<const std::uint8_t> bytes) {
     return strings;
 }
 
+int HIDDescriptorSummary::penInterfaceScore() const {
+    const auto has = [&](std::int64_t page, std::int64_t usage) {
+        for (const auto& c : applicationCollections)
+            if (c.usagePage == page && c.usage == usage) return true;
+        return false;
+    };
+    int score = usagePages.count(0xFF0D) ? 4 : 0;
+    if (has(0x0D, 0x02)) score += 2;
+    if (has(0x01, 0x02)) score += 1;
+    if (has(0x0D, 0x04) || has(0x0D, 0x05)) score -= 8;
+    return score;
+}
+
 std::vector<std::uint8_t> bytesFromHexText(std::string_view text) {
     const auto digit = [](char c) -> int {
         if (c >= '0' && c <= '9') return c - '0';

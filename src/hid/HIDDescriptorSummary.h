@@ -62,6 +62,11 @@ struct HIDDescriptorSummary {
     // not fit in 64 bits, which no real report can reach.
     std::optional<std::int64_t> totalInputBits(std::int64_t reportID) const;
 
+    // How much the descriptor looks like a Wacom pen interface: 4 for the vendor page 0xFF0D,
+    // +2 for a Digitizer/Pen collection, +1 for a Generic Desktop/Mouse collection, -8 for a
+    // Digitizer touch screen or touch pad. A pen interface scores more than 3.
+    int penInterfaceScore() const;
+
     friend bool operator==(const HIDDescriptorSummary&, const HIDDescriptorSummary&) = default;
 };
 

@@ -38,9 +38,26 @@ std::optional<std::int64_t> HIDDevice::numberProperty(const std::string& key) co
 }
 
 bool HIDDevice::matches(const MatchingDictionary& dictionary) const {
-    for (const auto& [key, value] : dictionary)
-        if (numberProperty(key) != value) return false;
-    return true;
+    std::optional<std::int64_t> page, usage;
+    for (const auto& [key, value] : dictionary) {
+        if (key == "DeviceUsagePage")
+            page = value;
+        else if (key == "DeviceUsage")
+            usage = value;
+        else if (numberProperty(key) != value)
+            return false;
+    }
+    if (!page && !usage) return true;
+    for (const auto& [p, u] : usagePairs())
+        if ((!page || *page == p) && (!usage || *usage == u)) return true;
+    return false;
+}
+
+std::vector<std::pair<std::int64_t, std::int64_t>> HIDDevice::usagePairs() const {
+    const auto page = numberProperty("PrimaryUsagePage");
+    const auto usage = numberProperty("PrimaryUsage");
+    if (!page || !usage) return {};
+    return {{*page, *usage}};
 }
 
 IOReturn HIDDevice::openFor(const HIDManager* manager, std::shared_ptr<void> delivery, OpenOptions options) {

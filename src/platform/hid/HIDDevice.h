@@ -32,7 +32,12 @@ public:
     const Properties& properties() const { return properties_; }
     std::optional<PropertyValue> property(const std::string& key) const;
     std::optional<std::int64_t> numberProperty(const std::string& key) const;
+    // "DeviceUsagePage" and "DeviceUsage" match any of the device's usage pairs; every other
+    // key names a number property.
     bool matches(const MatchingDictionary& dictionary) const;
+    // The (usage page, usage) pairs of the interface's top-level collections; by default the
+    // primary pair of its properties.
+    virtual std::vector<std::pair<std::int64_t, std::int64_t>> usagePairs() const;
 
     // Opening by a client other than a manager (a short exclusive probe, say). Seizing fails
     // with kIOReturnExclusiveAccess while anyone else has the device open exclusively, and

@@ -69,6 +69,9 @@ public:
     std::array<std::uint8_t, 27> encode(const PenSample& sample) const;
     std::uint64_t reportsSent() const { return samples_.sent(); }
 
+    // Pen first, then the mouse collection beside it.
+    std::vector<std::pair<std::int64_t, std::int64_t>> usagePairs() const override { return {{0x0D, 0x02}, {0x01, 0x02}}; }
+
 protected:
     IOReturn handleSetReport(ReportType type, std::uint8_t reportID, std::span<const std::uint8_t> data) override;
     IOReturn handleGetReport(ReportType type, std::uint8_t reportID, std::uint8_t* buffer,

@@ -41,7 +41,10 @@ TEST_F(HIDTest, MatchingByAnyDictionaryWithoutOpening) {
         {{{{"VendorID", 0x056A}}}, 2},
         {{{{"VendorID", 0x056A}, {"ProductID", 0x0352}}}, 1},
         {{{{"VendorID", 0x056A}, {"LocationID", 0x100}}, {{"VendorID", 0x056A}, {"LocationID", 0x200}}}, 2},
-        {{{{"VendorID", 0x056A}, {"DeviceUsagePage", 0x0D}}}, 0},  // a key the device does not have
+        {{{{"VendorID", 0x056A}, {"DeviceUsagePage", 0x0D}}}, 2},  // any of the usage pairs
+        {{{{"VendorID", 0x056A}, {"DeviceUsagePage", 0x01}, {"DeviceUsage", 0x02}}}, 2},
+        {{{{"VendorID", 0x056A}, {"DeviceUsagePage", 0x01}, {"DeviceUsage", 0x04}}}, 0},
+        {{{{"VendorID", 0x056A}, {"VersionNumber", 1}}}, 0},  // a number the devices do not have
         {{{{"VendorID", 0x04D8}}}, 0},
     };
     for (const auto& c : cases) {

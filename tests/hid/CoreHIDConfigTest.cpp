@@ -1,4 +1,4 @@
-#include "app/CoreHIDConfig.h"
+#include "hid/CoreHIDConfig.h"
 
 #include <gtest/gtest.h>
 

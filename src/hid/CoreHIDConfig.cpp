@@ -1,12 +1,8 @@
-#include "app/CoreHIDConfig.h"
+#include "hid/CoreHIDConfig.h"
 
 #include "platform/UserDefaults.h"
 
 namespace nw {
-
-const char* virtualPenProfileName(VirtualPenProfile profile) {
-    return profile == VirtualPenProfile::cintiqPro24Clone ? "cintiq-clone" : "generic";
-}
 
 namespace {
 

@@ -4,17 +4,14 @@
 #include <functional>
 #include <string>
 
+#include "hid/VirtualPenProfile.h"
+
 namespace nw::platform {
 class UserDefaults;
 }
 
 namespace nw {
 
-// Which virtual pen the virtual-device model builds.
-enum class VirtualPenProfile { genericPen, cintiqPro24Clone };
-
-// "generic" or "cintiq-clone".
-const char* virtualPenProfileName(VirtualPenProfile profile);
 
 struct CoreHIDConfig {
     bool enabled = false;       // the virtual-device model is wanted at all
@@ -40,6 +37,9 @@ inline constexpr const char* kCoreHIDEventMonitorKey = "COREHID_EVENT_MONITOR";
 inline constexpr const char* kCoreHIDSyntheticRampKey = "COREHID_SYNTHETIC_RAMP";
 inline constexpr const char* kCoreHIDSeizeTestKey = "COREHID_SEIZE_TEST";
 inline constexpr const char* kCoreHIDLatencyBaselineKey = "COREHID_LATENCY_BASELINE";
+inline constexpr const char* kCoreHIDRampModeKey = "COREHID_RAMP_MODE";
+inline constexpr const char* kCoreHIDCloneSerialKey = "COREHID_CLONE_SERIAL";
+inline constexpr const char* kCoreHIDCloneLocationIDKey = "COREHID_CLONE_LOCATIONID";
 
 // Reads the switches (no state of its own). `log` receives the warning line written when the
 // preference is on but a developer override keeps the proxy off.

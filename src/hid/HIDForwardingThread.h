@@ -1,0 +1,26 @@
+#pragma once
+// The HID forwarding thread: one thread with its own run loop that receives every callback of
+// the program's HID managers (input reports, element values, removal) and runs the proxy
+// pipeline, so the report road neither waits for the main thread nor shares its loop with the
+// user interface. Started on first use, it runs until the process ends.
+#include <functional>
+
+#include "platform/RunLoop.h"
+
+namespace nw {
+
+class HIDForwardingThread {
+public:
+    // The started thread ("Nibwise.HIDForwarding"); the first access waits until it runs.
+    static platform::RunLoop& runLoop();
+    static bool isCurrent() { return runLoop().isCurrent(); }
+    // Runs the work on the thread and returns when it has run: directly when called on the
+    // thread itself, otherwise queued behind whatever callback runs there now. The work must
+    // not wait for the calling thread.
+    static void perform(const std::function<void()>& work);
+};
+
+// Seconds per tick of the absolute clock that stamps tablet reports.
+double machTickSeconds();
+
+}  // namespace nw
