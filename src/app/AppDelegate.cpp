@@ -3,11 +3,12 @@
 #include <QCoreApplication>
 
 #include "app/AppCoordinator.h"
+#include "app/AppProxyHost.h"
 #include "app/OverlayBridge.h"
 #include "app/OverlayViewController.h"
 #include "app/ScreenManager.h"
 #include "app/SettingsMigration.h"
-#include "app/WacomDriverProcess.h"
+#include "hid/WacomDriverProcess.h"
 #include "hid/HIDDiagnosticsLog.h"
 #include "legacy/LegacyMenuBar.h"
 #include "panel/main/PanelHost.h"
@@ -52,7 +53,10 @@ std::string ownBundleIdentifier() {
 
 }  // namespace
 
-AppDelegate::AppDelegate() : coordinator(AppCoordinator::shared()) {}
+AppDelegate::AppDelegate()
+    : coordinator(AppCoordinator::shared()),
+      proxyHost_(std::make_unique<AppProxyHost>(coordinator)),
+      coreHID_(std::make_unique<CoreHIDProxy>(*proxyHost_)) {}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -251,10 +255,29 @@ void AppDelegate::quitRunningLauncher() {
 
 // ---- driver process -------------------------------------------------------------------------
 
-std::optional<std::int32_t> AppDelegate::wacomDriverPID() { return nw::wacomDriverPID(platform::ProcessRunner::shared()); }
+std::optional<std::int32_t> AppDelegate::wacomDriverPID() { return coreHID_->wacomDriverPID(); }
 
-std::optional<double> AppDelegate::wacomDriverProcessAge() {
-    return nw::wacomDriverProcessAge(platform::ProcessRunner::shared());
+std::optional<double> AppDelegate::wacomDriverProcessAge() { return coreHID_->wacomDriverProcessAge(); }
+
+// ---- virtual-device model -------------------------------------------------------------------
+
+CoreHIDConfig AppDelegate::loadCoreHIDConfig() {
+    return nw::loadCoreHIDConfig(UserDefaults::standard(), [](const std::string& line) { appLog(line); });
+}
+
+void AppDelegate::runSeizeTestIfRequested() {
+    if (!UserDefaults::standard().boolForKey(kCoreHIDSeizeTestKey)) return;
+    appLog("[CoreHID] Seize-Test: Tablet-Leser wird exklusiv geöffnet");
+    coreHID_->runSeizeTest();
+}
+
+bool AppDelegate::startLatencyBaseline() { return coreHID_->startLatencyBaseline(); }
+
+void AppDelegate::startCoreHIDProxy() { coreHID_->startCoreHIDProxy(loadCoreHIDConfig()); }
+
+void AppDelegate::teardownCoreHID() {
+    coreHID_->appIsTerminating = appIsTerminating;
+    coreHID_->teardownCoreHID();
 }
 
 }  // namespace nw

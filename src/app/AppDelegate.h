@@ -13,6 +13,7 @@
 #include <string>
 
 #include "hid/CoreHIDConfig.h"
+#include "hid/CoreHIDProxy.h"
 #include "platform/Geometry.h"
 #include "platform/ui/Window.h"
 #include "settings/SettingsStore.h"
@@ -20,6 +21,7 @@
 namespace nw {
 
 class AppCoordinator;
+class AppProxyHost;
 struct LegacyMenuBar;
 class OverlayViewController;
 class V4PanelWindowController;
@@ -107,10 +109,9 @@ public:
     std::shared_ptr<LegacyMenuBar> legacyMenuBar;
     std::shared_ptr<OverlayViewController> overlayViewController;
     bool applicationsIsActive = true;
-    std::optional<CoreHIDConfig> proxyConfig;
     bool appIsTerminating = false;
-    HIDVirtualDevicePhase lastHIDPhase = HIDVirtualDevicePhase::off;
-    bool proxyStandalone = false;
+    // The virtual-device model: its set-up, supervision and state.
+    CoreHIDProxy& coreHID() { return *coreHID_; }
 
     LaunchMode launchMode() const { return launchMode_; }
     // Number of times startMainUI ran (tests).
@@ -118,6 +119,8 @@ public:
 
 private:
     void setTapFromPower(bool allowOn);
+    std::unique_ptr<AppProxyHost> proxyHost_;
+    std::unique_ptr<CoreHIDProxy> coreHID_;
     LaunchMode launchMode_ = LaunchMode::notLaunched;
     int mainUIStarts_ = 0;
     bool storedSettingsLoaded_ = false;

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -98,8 +99,7 @@ TEST_F(AppDelegateTest, StandaloneProxyLoadsTheSettingsAndStartsNoUserInterface)
     EXPECT_TRUE(d.boolForKey("prefsMigratedFromNibwise3_v1"));
     EXPECT_EQ(delegate.mainUIStarts(), 0);
     EXPECT_EQ(delegate.v4WindowController, nullptr);
-    EXPECT_TRUE(delegate.proxyStandalone);
-    ASSERT_TRUE(delegate.proxyConfig);
+    EXPECT_TRUE(delegate.coreHID().proxyStandalone);
     const auto log = logged();
     EXPECT_NE(log.find("[CoreHID] Standalone-Proxy — UI/EventTap/V4-Pipeline übersprungen"), std::string::npos);
     EXPECT_NE(log.find("slots=nil pressureMap=0 modulation=nil power=1 deactivateOnEraser=0"), std::string::npos);
@@ -351,7 +351,9 @@ TEST_F(AppDelegateTest, DriverQueriesRunPgrepAndPsWithArgumentVectors) {
     EXPECT_EQ(delegate.wacomDriverProcessAge(), 93784.0);
     const auto calls = runner.calls();
     ASSERT_GE(calls.size(), 2u);
-    EXPECT_EQ(calls[calls.size() - 2].arguments, (std::vector<std::string>{"-x", "WacomTabletDriver"}));
+    // Only the user's own driver process counts.
+    EXPECT_EQ(calls[calls.size() - 2].arguments,
+              (std::vector<std::string>{"-U", std::to_string(::getuid()), "-x", "WacomTabletDriver"}));
     EXPECT_EQ(calls.back().path, "/bin/ps");
     EXPECT_EQ(calls.back().arguments, (std::vector<std::string>{"-o", "etime=", "-p", "412"}));
 

@@ -1,4 +1,6 @@
-#include "app/WacomDriverProcess.h"
+#include "hid/WacomDriverProcess.h"
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -67,7 +69,8 @@ TEST(WacomDriverProcess, AsksPgrepThenPsWithArgumentVectors) {
     EXPECT_EQ(wacomDriverProcessAge(runner), 307.0);
     const auto calls = runner.calls();
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].arguments, (std::vector<std::string>{"-x", "WacomTabletDriver"}));
+    // Only the user's own driver counts.
+    EXPECT_EQ(calls[0].arguments, (std::vector<std::string>{"-U", std::to_string(::getuid()), "-x", "WacomTabletDriver"}));
     EXPECT_EQ(calls[1].arguments, (std::vector<std::string>{"-o", "etime=", "-p", "4242"}));
 }
 

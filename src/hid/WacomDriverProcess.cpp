@@ -1,4 +1,6 @@
-#include "app/WacomDriverProcess.h"
+#include "hid/WacomDriverProcess.h"
+
+#include <unistd.h>
 
 #include <charconv>
 #include <cmath>
@@ -107,8 +109,12 @@ std::optional<double> parseElapsedTime(std::string_view etimeOutput) {
     return days * 86400 + seconds;
 }
 
+std::vector<std::string> ownProcessesOnly() { return {"-U", std::to_string(::getuid())}; }
+
 std::optional<std::int32_t> wacomDriverPID(platform::ProcessRunner& runner) {
-    const auto result = runner.run("/usr/bin/pgrep", {"-x", kWacomDriverProcessName});
+    auto arguments = ownProcessesOnly();
+    arguments.insert(arguments.end(), {"-x", kWacomDriverProcessName});
+    const auto result = runner.run("/usr/bin/pgrep", arguments);
     if (!result.started) return std::nullopt;
     return parseDriverPID(result.standardOutput);
 }

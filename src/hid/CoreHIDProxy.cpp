@@ -1,0 +1,537 @@
+// Set-up of the virtual-device model: the start, the seize, the waits, the adoption and the
+// wiring of the report road.
+#include "hid/CoreHIDProxy.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "hid/CoreHIDBridgeEventMonitor.h"
+#include "hid/CoreHIDStatusTexts.h"
+#include "hid/HIDDescriptorSummary.h"
+#include "hid/HIDDiagnosticsLog.h"
+#include "hid/HIDForwardingThread.h"
+#include "hid/HIDStatusHUD.h"
+#include "hid/LogFormat.h"
+#include "hid/PenEntryDiagnostics.h"
+#include "hid/PenReportStream.h"
+#include "hid/ProxyGateState.h"
+#include "hid/ProxyReportPipeline.h"
+#include "hid/TabletSeizeController.h"
+#include "platform/Process.h"
+#include "platform/Timer.h"
+#include "platform/UserDefaults.h"
+#include "platform/hid/HIDAccess.h"
+#include "platform/ui/Screen.h"
+
+namespace nw {
+
+namespace {
+void log(const std::string& line) { HIDDiagnosticsLog::shared().log(line, true); }
+
+bool equalsIgnoringCase(const std::optional<std::string>& text, std::string_view word) {
+    if (!text || text->size() != word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>((*text)[i])) != std::tolower(static_cast<unsigned char>(word[i])))
+            return false;
+    return true;
+}
+
+// The score of a probed interface's descriptor; the smallest integer when it has none or it
+// does not parse.
+int scoreOf(const ProbedDigitizerDevice& device) {
+    if (!device.reportDescriptor) return INT_MIN;
+    const auto summary = HIDDescriptorSummary::parse(*device.reportDescriptor);
+    return summary ? summary->penInterfaceScore() : INT_MIN;
+}
+}  // namespace
+
+CoreHIDProxy::CoreHIDProxy(CoreHIDProxyHost& host, platform::hid::HIDRegistry& registry)
+    : host_(host), registry_(registry) {}
+
+CoreHIDProxy::~CoreHIDProxy() {
+    *alive_ = false;
+    if (proxySeizeController) clearInputReportHook(proxySeizeController);
+}
+
+double CoreHIDProxy::uptime() const { return platform::ProcessInfo::systemUptime(); }
+
+void CoreHIDProxy::timeline(const std::string& text) {
+    log(logFormat("[CoreHID-Timeline] +%6.2f s  %s", uptime() - proxySetupStart, text.c_str()));
+}
+
+bool CoreHIDProxy::generationHolds(std::int64_t generation,
+                                   const std::shared_ptr<TabletSeizeController>& controller) const {
+    return proxyGeneration == generation && proxySeizeController && proxySeizeController == controller;
+}
+
+void CoreHIDProxy::clearInputReportHook(const std::shared_ptr<TabletSeizeController>& controller) {
+    HIDForwardingThread::perform([&] { controller->onInputReport = nullptr; });
+}
+
+// ---- start ------------------------------------------------------------------------------------
+
+void CoreHIDProxy::startCoreHIDProxy(const CoreHIDConfig& config) {
+    if (!config.enabled) return;
+    log(describeCoreHIDConfig(config));
+    proxyStandalone = config.standalone;
+    if (startLatencyBaseline()) return;
+    proxySetupStart = uptime();
+    proxyFirstEventLogged = false;
+    proxyRehotplugAttempts = 0;
+    proxyRehotplugTotal = 0;
+
+    std::optional<ProbedDigitizerDevice> original;
+    std::optional<VirtualPenDevice::CloneIdentity> identity;
+    std::optional<VirtualPenDevice::WacomCloneSpec> spec;
+    if (config.proxy) {
+        const auto probed = TabletSeizeController::probeDevices({DigitizerDeviceID(wacomVendorID)}, registry_);
+        std::vector<std::pair<const ProbedDigitizerDevice*, int>> pens;
+        bool offUSB = false;
+        for (const auto& p : probed) {
+            const int score = scoreOf(p);
+            log(logFormat("[CoreHID] Wacom-Interface: %s transport=%s score=%d", p.description().c_str(),
+                          p.transport.value_or("?").c_str(), score));
+            if (score <= 3) continue;
+            if (equalsIgnoringCase(p.transport, "USB"))
+                pens.emplace_back(&p, score);
+            else
+                offUSB = true;
+        }
+        if (pens.empty()) {
+            queueHIDStatus(probed.empty() ? statusTexts::noTabletFound()
+                                          : offUSB ? statusTexts::bluetoothOnly()
+                                                   : statusTexts::noPenInterface(static_cast<int>(probed.size())));
+            log(logFormat("[CoreHID] Proxy nicht gestartet: kein USB-Wacom-Pen-Interface (%d Interfaces geprobt) — "
+                          "EventTap-Modell bleibt aktiv, Treiber unangetastet",
+                          static_cast<int>(probed.size())));
+            return;
+        }
+        // Highest score; the probe is sorted by location, so the first of equals has the lowest.
+        const auto chosen = std::max_element(pens.begin(), pens.end(), [](const auto& a, const auto& b) {
+            return a.second < b.second;
+        });
+        original = *chosen->first;
+        if (pens.size() >= 2)
+            log(logFormat("[CoreHID] WARNUNG: %d Wacom-Pen-Interfaces gefunden — nehme %s (loc=0x%llx); ein zweites "
+                          "baugleiches Tablet wird im Tap nicht vom Klon unterschieden",
+                          static_cast<int>(pens.size()), original->product.value_or("?").c_str(),
+                          static_cast<long long>(original->locationID)));
+        identity = VirtualPenDevice::CloneIdentity{
+            (static_cast<std::uint64_t>(original->locationID) & 0xFFFFFFFFu) + 0x100,
+            original->serialNumber.value_or("NIBWISE0000")};
+        spec = VirtualPenDevice::cloneSpec(*original, *identity);
+        if (!spec) {
+            queueHIDStatus(statusTexts::noClone(original->product.value_or("the tablet")));
+            return;
+        }
+        host_.setProxiedTablet(original->vendorID, original->productID);
+        log(logFormat("[CoreHID] Original: %s → Klon loc=0x%llx serial=%s, Descriptor %d B, Filter-Layout %s",
+                      original->description().c_str(), static_cast<unsigned long long>(identity->locationID),
+                      identity->serialNumber.c_str(), static_cast<int>(spec->descriptor.size()),
+                      spec->layoutKnown ? "bekannt" : "UNBEKANNT → Passthrough, Tap filtert weiter"));
+    }
+    proxyCloneSpec = spec;
+    if (config.proxy) timeline("Probe fertig, Klon wird erzeugt");
+    auto pen = VirtualPenDevice::make(config.profile, identity, spec, registry_);
+    if (!pen) {
+        log(logFormat("[CoreHID] VirtualPenDevice init failed (profile %s) — entitlement missing or device creation "
+                      "error",
+                      virtualPenProfileName(config.profile)));
+        if (config.proxy) queueHIDStatus(statusTexts::penNotCreated());
+        return;
+    }
+    log(std::string("[CoreHID] VirtualPenDevice profile=") + virtualPenProfileName(config.profile));
+    virtualPenDevice = pen;
+    installTerminationSignalHandlers();
+    setupTask_ = tasks_.spawn(runSetup(config, original, identity, pen));
+}
+
+Task<void> CoreHIDProxy::runSetup(CoreHIDConfig config, std::optional<ProbedDigitizerDevice> original,
+                                  std::optional<VirtualPenDevice::CloneIdentity> identity,
+                                  std::shared_ptr<VirtualPenDevice> pen) {
+    if (config.proxy && original && identity) {
+        auto controller = co_await seizeTablet(*original);
+        if (!controller) {
+            log("[CoreHID] Proxy-Abbruch — Original nicht geseizt, Klon wird NICHT aktiviert; EventTap-Modell bleibt "
+                "aktiv");
+            if (lastHIDPhase != HIDVirtualDevicePhase::fallback) queueHIDStatus(statusTexts::seizeFailed());
+            virtualPenDevice.reset();
+            co_return;
+        }
+        proxySeizeController = controller;
+        proxyConfig = config;
+        proxyCloneIdentity = identity;
+        const std::int64_t generation = proxyGeneration;
+        HIDForwardingThread::perform([&] {
+            controller->onDeviceRemoved = [this, alive = std::weak_ptr<bool>(alive_)] {
+                platform::MainQueue::async([this, alive] {
+                    if (const auto a = alive.lock(); a && *a)
+                        tasks_.spawnNow(abortCoreHIDProxy(tabletRemovedReason, false));
+                });
+            };
+        });
+        startDriverRestartWatchdog();
+        const bool stable = co_await waitForStableTabletDriver(3.0, 70.0);
+        if (!generationHolds(generation, controller)) {
+            log("[CoreHID] Setup abgebrochen (Proxy während der Treiber-Wartezeit beendet) — Klon wird nicht aktiviert");
+            co_await pen->retire();
+            co_return;
+        }
+        if (!stable) {
+            co_await abortCoreHIDProxy("Wacom driver not stable", true);
+            co_return;
+        }
+        const bool adopted = co_await activateCloneAndAwaitAdoption(pen, controller, config);
+        if (!generationHolds(generation, controller)) {
+            log("[CoreHID] Setup abgebrochen (Proxy während der Adoption beendet)");
+            co_await pen->retire();
+            co_return;
+        }
+        if (!adopted) {
+            co_await abortCoreHIDProxy("the Wacom driver did not adopt the virtual device (no handshake within 30 s)",
+                                       true);
+            co_return;
+        }
+        startProxyHealthMonitor();
+    } else {
+        pen->activate();
+        log("[CoreHID] VirtualPenDevice activated — 'Nibwise Virtual Pen' should appear in ioreg");
+    }
+    if (config.monitor) startBridgeEventMonitor();
+    if (config.ramp) {
+        const auto text = platform::UserDefaults::standard().stringForKey(kCoreHIDRampModeKey);
+        const auto mode = VirtualPenDevice::rampModeFromName(text.value_or(""))
+                              .value_or(VirtualPenDevice::RampMode::pressureFollowsX);
+        pen->startRamp(mode);
+        log(std::string("[CoreHID] synthetic X-ramp started (60 Hz, mode=") + VirtualPenDevice::rampModeName(mode) +
+            ") — watch for cursor sweep / NSEvent.tabletPoint");
+    }
+}
+
+void CoreHIDProxy::startBridgeEventMonitor() {
+    auto monitor = std::make_shared<CoreHIDBridgeEventMonitor>();
+    if (proxySeizeController)
+        monitor->referenceUptime = [weak = std::weak_ptr<TabletSeizeController>(proxySeizeController)] {
+            const auto c = weak.lock();
+            return c ? c->lastReportUptime() : 0.0;
+        };
+    monitor->start();
+    coreHIDBridgeMonitor = std::move(monitor);
+}
+
+// ---- seize ------------------------------------------------------------------------------------
+
+Task<std::shared_ptr<TabletSeizeController>> CoreHIDProxy::seizeTablet(ProbedDigitizerDevice original) {
+    using platform::hid::HIDAccess;
+    if (HIDAccess::check() != platform::hid::AccessStatus::granted) {
+        log("[CoreHID] Input-Monitoring fehlt — fordere an (System Settings → Privacy → Input Monitoring → Nibwise)");
+        queueHIDStatus(statusTexts::inputMonitoringMissing());
+        if (!HIDAccess::request()) co_return nullptr;
+    }
+    queueHIDStatus(statusTexts::restartingDriver());
+    if (const auto age = wacomDriverProcessAge(); age && *age < 10) {
+        log(logFormat("[CoreHID] WacomTabletDriver ist erst %.0f s alt — warte auf Stabilität vor dem Kill", *age));
+        (void)co_await waitForStableTabletDriver(3, 70);
+    } else if (!wacomDriverPID()) {
+        log("[CoreHID] WacomTabletDriver fehlt vor dem Seize — warte auf Respawn/Start");
+        (void)co_await waitForStableTabletDriver(3, 70);
+    }
+    restartWacomTabletDriver();
+    auto controller = std::make_shared<TabletSeizeController>(registry_);
+    const std::vector<DigitizerDeviceID> match{DigitizerDeviceID(original.vendorID, original.productID,
+                                                                 original.primaryUsagePage, original.primaryUsage,
+                                                                 original.locationID)};
+    for (int attempt = 1;; ++attempt) {
+        const auto error = controller->seize(match, true);
+        if (!error) {
+            log(logFormat("[CoreHID] Original geseizt (Versuch %d)", attempt));
+            timeline("Original geseizt");
+            co_return controller;
+        }
+        if (error->kind == SeizeError::Kind::openFailed && error->code == platform::hid::kIOReturnNotPermitted) {
+            log("[CoreHID] Seize-Abbruch: kIOReturnNotPermitted — Input-Monitoring fehlt (TCC)");
+            co_return nullptr;
+        }
+        if (error->kind == SeizeError::Kind::noDevice) {
+            log(logFormat("[CoreHID] Seize-Abbruch: %d Geräte gematcht (LocationID 0x%llx — zwischen Probe und Seize "
+                          "verschwunden?)",
+                          error->matched, static_cast<long long>(original.locationID)));
+            co_return nullptr;
+        }
+        (void)co_await sleepFor(0.05);
+        if (attempt == 80) {
+            log("[CoreHID] Seize des Originals nach 4 s gescheitert");
+            co_return nullptr;
+        }
+    }
+}
+
+// ---- waits ------------------------------------------------------------------------------------
+
+Task<bool> CoreHIDProxy::waitForStableTabletDriver(double requiredStability, double timeout) {
+    const double start = uptime();
+    const double deadline = start + timeout;
+    std::optional<std::int32_t> candidate;
+    double candidateSince = start;
+    bool kicked = false;
+    for (;;) {
+        if (deadline <= uptime()) {
+            log(logFormat("[CoreHID] WacomTabletDriver nach %.0f s nicht stabil", timeout));
+            co_return false;
+        }
+        auto pid = wacomDriverPID();
+        const double now = uptime();
+        if (!pid && !kicked && now - start > 8) {
+            kickTabletDriverCoordinator();
+            kicked = true;
+        }
+        if (pid && candidate == pid) {
+            if (now - candidateSince >= requiredStability) {
+                log(logFormat("[CoreHID] WacomTabletDriver stabil (pid %d, %.1f s) — Klon einhängen", *pid,
+                              now - candidateSince));
+                timeline("Treiber stabil, Klon einhängen");
+                proxyDriverPID = *pid;
+                co_return true;
+            }
+        } else if (pid) {
+            log(logFormat("[CoreHID] WacomTabletDriver pid %d — warte auf %.0f s Stabilität", *pid, requiredStability));
+            timeline("WacomTabletDriver da (pid " + std::to_string(*pid) + ")");
+            candidate = pid;
+            candidateSince = now;
+        } else if (candidate) {
+            candidate.reset();
+            candidateSince = now;
+        }
+        (void)co_await sleepFor(0.25);
+    }
+}
+
+Task<void> CoreHIDProxy::waitForPenOutOfRange(std::shared_ptr<TabletSeizeController> controller, double quietPeriod,
+                                              double timeout) {
+    const double start = uptime();
+    std::int64_t lastCount = controller->inputReportCount();
+    double lastChange = start;
+    bool hintShown = false;
+    while (uptime() - start < timeout) {
+        (void)co_await sleepFor(0.1);
+        const double now = uptime();
+        const std::int64_t count = controller->inputReportCount();
+        if (count != lastCount) {
+            if (!hintShown) {
+                queueHIDStatus(statusTexts::liftPen());
+                timeline("Stift in Reichweite — warte, bis er weg ist (Hinweis gesetzt)");
+                hintShown = true;
+            }
+            lastCount = count;
+            lastChange = now;
+        } else if (now - lastChange >= quietPeriod) {
+            if (hintShown) {
+                timeline("Stift außer Reichweite — Klon wird aktiviert");
+                queueHIDStatus(statusTexts::pickUp());
+            }
+            co_return;
+        }
+    }
+    log(logFormat("[CoreHID] Stift nach %.0f s immer noch in Reichweite — aktiviere trotzdem (Health-Monitor fängt)",
+                  timeout));
+    timeline("Stift weiter in Reichweite (Timeout) — Klon wird trotzdem aktiviert");
+}
+
+// ---- adoption ---------------------------------------------------------------------------------
+
+Task<bool> CoreHIDProxy::activateCloneAndAwaitAdoption(std::shared_ptr<VirtualPenDevice> pen,
+                                                       std::shared_ptr<TabletSeizeController> controller,
+                                                       CoreHIDConfig config) {
+    co_await waitForPenOutOfRange(controller, 1, 30);
+    pen->setProxy(controller);
+    log("[VirtualPenDevice] proxy gesetzt — Get/Set-Durchreiche aktiv");
+    pen->activate();
+    log(logFormat("[CoreHID] Klon aktiviert (loc=0x%llx)",
+                  static_cast<unsigned long long>(proxyCloneIdentity ? proxyCloneIdentity->locationID : 0)));
+    wireProxyPipeline(pen, controller, config);
+    const double t0 = uptime();
+    const double deadline = uptime() + 30;
+    for (;;) {
+        const double now = uptime();
+        const bool requested = pen->reportRequestCount() > 0;
+        if (requested) break;
+        if (now >= deadline) co_return false;
+        (void)co_await sleepFor(0.1);
+    }
+    log(logFormat("[CoreHID] Klon adoptiert nach %.1f s — Proxy aktiv", uptime() - t0));
+    timeline("Klon adoptiert (Handshake)");
+    PenEntryDiagnostics::shared().setWitnessAvailable(!config.standalone && host_.eventTapInstalled());
+    const bool inRange = co_await pen->openInputGate();
+    timeline(std::string("Input-Schleuse offen (Stift ") + (inRange ? "war" : "nicht") + " in Reichweite)");
+    proxyGateOpenUptime = uptime();
+    PenEntryDiagnostics::shared().setDriverAgeAtGate(wacomDriverProcessAge().value_or(-1));
+    if (proxyCloneSpec && !proxyCloneSpec->layoutKnown)
+        queueHIDStatus(statusTexts::activePassthroughOnly(proxyCloneSpec->product));
+    else
+        queueHIDStatus(statusTexts::active(config.filters));
+    co_return true;
+}
+
+// ---- wiring -----------------------------------------------------------------------------------
+
+void CoreHIDProxy::wireProxyPipeline(const std::shared_ptr<VirtualPenDevice>& pen,
+                                     const std::shared_ptr<TabletSeizeController>& controller,
+                                     const CoreHIDConfig& config) {
+    auto stream = std::make_shared<PenReportStream>();
+    bool filtering = config.filters && (!proxyCloneSpec || proxyCloneSpec->layoutKnown);
+    if (config.filters && proxyCloneSpec && !proxyCloneSpec->layoutKnown)
+        log("[CoreHID] Report-Layout von " + proxyCloneSpec->product +
+            " unbekannt — Proxy läuft als reiner Passthrough, EventTap filtert den Stift wie bisher");
+    TabletSeizeController::InputReportHook hook;
+    if (!filtering) {
+        hook = [stream](std::span<const std::uint8_t> report, double) {
+            stream->yield(report, platform::ProcessInfo::systemUptime());
+        };
+    } else {
+        if (proxyPipeline) {
+            proxyPipeline->clearStrokeState();
+        } else {
+            auto pipeline = std::make_shared<ProxyReportPipeline>(host_.filterChain(),
+                                                                  host_.settings().deactivateOnEraser(),
+                                                                  ProxyReportPipeline::computeDisplayMapping());
+            if (!config.standalone) {
+                pipeline->installGates(ProxyReportPipeline::gatesOver(ProxyGateState::shared()));
+                host_.seedProxyGates();
+                startProxyWindowFrameTimer();
+                host_.setPenFilteringInProxy(true);
+            }
+            proxyPipeline = pipeline;
+            host_.setProxyPipeline(pipeline);
+            const auto& chain = host_.filterChain();
+            const auto flags = host_.chainFlags();
+            log(logFormat("[CoreHID] Proxy-Filter aktiv (%s) — position=%d pressure=%d tilt=%d eraserOff=%d | "
+                          "mapping=%d modulation(pos/press/tilt)=%d/%d/%d",
+                          config.standalone ? "standalone" : "mit UI, Tap überspringt Pen",
+                          chain.isPositionStageActive(), chain.isPressureStageActive(), chain.isTiltStageActive(),
+                          pipeline->ignoresEraser(), flags[0], flags[1], flags[2], flags[3]));
+            proxyScreenObserver = platform::NotificationCenter::shared().addObserver(
+                platform::kScreenParametersDidChangeNotification, {}, &platform::DispatchQueue::main(),
+                [weak = std::weak_ptr<ProxyReportPipeline>(pipeline)](const platform::Notification&) {
+                    if (const auto p = weak.lock()) p->setDisplayMapping(ProxyReportPipeline::computeDisplayMapping());
+                });
+        }
+        hook = [stream, pipeline = proxyPipeline, logged = std::int64_t{0}](std::span<const std::uint8_t> report,
+                                                                           double timestamp) mutable {
+            const auto out = pipeline->process(report, timestamp);
+            stream->yield(out, platform::ProcessInfo::systemUptime());
+            const auto s = pipeline->stats();
+            if (s.filtered % 600 == 0 && s.filtered != logged) {
+                logged = s.filtered;
+                log(logFormat("[ProxyPipeline] filtered=%lld passthrough=%lld strokes=%lld resets=%lld undecodable=%lld",
+                              static_cast<long long>(s.filtered), static_cast<long long>(s.passthrough),
+                              static_cast<long long>(s.strokes), static_cast<long long>(s.resets),
+                              static_cast<long long>(s.undecodable)));
+            }
+        };
+    }
+    HIDForwardingThread::perform([&] { controller->onInputReport = std::move(hook); });
+    pen->startPassthrough(stream);
+}
+
+void CoreHIDProxy::startProxyWindowFrameTimer() {
+    if (proxyWindowFrameTimer) proxyWindowFrameTimer->invalidate();
+    updateProxyWindowFrames();
+    proxyWindowFrameTimer = platform::Timer::scheduled(0.1, true, [this, alive = std::weak_ptr<bool>(alive_)](
+                                                                      platform::Timer& t) {
+        if (const auto a = alive.lock(); a && *a)
+            updateProxyWindowFrames();
+        else
+            t.invalidate();
+    });
+}
+
+void CoreHIDProxy::updateProxyWindowFrames() {
+    ProxyGateState::shared().setWindowFrames(host_.ownWindowFrames(), host_.primaryScreenHeight());
+}
+
+// ---- status -----------------------------------------------------------------------------------
+
+void CoreHIDProxy::queueHIDStatus(Status status) {
+    status.quiet = proxyStandalone;
+    lastHIDPhase = status.phase;
+    platform::MainQueue::async([this, alive = std::weak_ptr<bool>(alive_), status = std::move(status)] {
+        if (const auto a = alive.lock(); a && *a) publishHIDStatus(status);
+    });
+}
+
+void CoreHIDProxy::publishHIDStatus(const Status& s) {
+    auto& settings = host_.settings();
+    settings.setHidVirtualDeviceStatus(s.status);
+    settings.setHidVirtualDevicePhase(s.phase);
+    const std::string hint = s.hint.value_or(s.status);
+    if (s.phase == HIDVirtualDevicePhase::off) {
+        settings.setHidVirtualDeviceHint("");
+        settings.setHidVirtualDeviceHeaderHint("");
+    } else {
+        settings.setHidVirtualDeviceHint(hint);
+        settings.setHidVirtualDeviceHeaderHint(s.headerHint.value_or(hint));
+    }
+    settings.setHidVirtualDeviceHintIsWarning(s.isWarning);
+    if (s.quiet) return;
+    auto& hud = HIDStatusHUD::shared();
+    switch (s.phase) {
+        case HIDVirtualDevicePhase::off: hud.hide(); break;
+        case HIDVirtualDevicePhase::connecting: {
+            std::string lower = hint;
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            hud.show(hint,
+                     lower.find("lift the pen") != std::string::npos ? HIDStatusHUD::Tone::attention
+                                                                     : HIDStatusHUD::Tone::info,
+                     std::nullopt);
+            break;
+        }
+        case HIDVirtualDevicePhase::active: hud.show(hint, HIDStatusHUD::Tone::success, s.hudDuration.value_or(2.5)); break;
+        case HIDVirtualDevicePhase::fallback:
+            hud.show(hint, HIDStatusHUD::Tone::attention, s.hudDuration.value_or(6.0));
+            break;
+    }
+}
+
+// ---- developer modes --------------------------------------------------------------------------
+
+void CoreHIDProxy::runSeizeTest() {
+    using platform::hid::HIDAccess;
+    if (HIDAccess::check() != platform::hid::AccessStatus::granted && !HIDAccess::request()) return;
+    TabletSeizeController::probeVerbose(wacomVendorID, registry_);
+    auto controller = std::make_shared<TabletSeizeController>(registry_);
+    auto parser = std::make_shared<WacomReportParser>();
+    HIDForwardingThread::perform([&] { controller->parser = parser; });
+    controller->elementDump = true;
+    HIDForwardingThread::perform([&] { controller->onPenSample = [](const PenSample&) {}; });
+    const std::vector<DigitizerDeviceID> match{DigitizerDeviceID(wacomVendorID, std::nullopt, 0x01, 0x02)};
+    if (controller->seize(match, true) && controller->seize(match, false)) return;
+    seizeTestController = controller;
+}
+
+bool CoreHIDProxy::startLatencyBaseline() {
+    if (!platform::UserDefaults::standard().boolForKey(kCoreHIDLatencyBaselineKey)) return false;
+    using platform::hid::HIDAccess;
+    if (HIDAccess::check() != platform::hid::AccessStatus::granted && !HIDAccess::request()) {
+        log("[Lat-Baseline] Input-Monitoring fehlt");
+        return true;
+    }
+    auto controller = std::make_shared<TabletSeizeController>(registry_);
+    if (const auto error = controller->seize({DigitizerDeviceID(wacomVendorID, 0x0351, 0x01, 0x02, 0x02142000)}, false)) {
+        log("[Lat-Baseline] Shared-Open fehlgeschlagen: " + error->description());
+        return true;
+    }
+    baselineController = controller;
+    auto monitor = std::make_shared<CoreHIDBridgeEventMonitor>();
+    monitor->referenceUptime = [weak = std::weak_ptr<TabletSeizeController>(controller)] {
+        const auto c = weak.lock();
+        return c ? c->lastReportUptime() : 0.0;
+    };
+    monitor->start();
+    coreHIDBridgeMonitor = std::move(monitor);
+    log("[Lat-Baseline] aktiv — Original shared mitgelesen, Treiber bleibt Owner; jetzt zeichnen");
+    return true;
+}
+
+}  // namespace nw

@@ -1,0 +1,91 @@
+#pragma once
+// Every user-facing text of the virtual-device model, in one place: what each step publishes
+// (status, phase, hint, header hint, warning, status-window duration) and the health monitor's
+// "Pen ready" hints.
+#include <string>
+
+#include "hid/CoreHIDProxy.h"
+
+namespace nw::statusTexts {
+
+using Status = CoreHIDProxy::Status;
+using Phase = HIDVirtualDevicePhase;
+
+inline Status fallback(std::string status, std::string hint, std::string header, bool warning = true) {
+    return {std::move(status), Phase::fallback, std::move(hint), std::move(header), warning, false, std::nullopt};
+}
+inline Status connecting(std::string status, std::string hint, std::string header) {
+    return {std::move(status), Phase::connecting, std::move(hint), std::move(header), true, false, std::nullopt};
+}
+
+inline Status noTabletFound() {
+    return fallback("Inactive: no Wacom tablet found; EventTap model active", "Standard mode: no Wacom tablet found",
+                    "No tablet, standard mode", false);
+}
+inline Status bluetoothOnly() {
+    return fallback("Inactive: Bluetooth tablets are not supported yet (connect via USB); EventTap model active",
+                    "Standard mode: tablet not supported by the HID device yet", "Tablet unsupported, standard mode");
+}
+inline Status noPenInterface(int interfaces) {
+    return fallback("Inactive: no Wacom pen interface recognized (" + std::to_string(interfaces) +
+                        " interfaces); EventTap model active",
+                    "Standard mode: tablet not supported by the HID device yet", "Tablet unsupported, standard mode");
+}
+inline Status noClone(const std::string& name) {
+    return fallback("Inactive: could not derive a clone from " + name + "; EventTap model active",
+                    "Standard mode: could not read the tablet", "Tablet not readable, standard mode");
+}
+inline Status penNotCreated() {
+    return fallback("Inactive: virtual HID device could not be created (see log); EventTap model active",
+                    "Standard mode: HID device unavailable", "HID device unavailable");
+}
+inline Status inputMonitoringMissing() {
+    return fallback(
+        "Inactive: Input Monitoring permission missing (System Settings → Privacy & Security → Input Monitoring → "
+        "Nibwise, then restart)",
+        "Standard mode: grant Input Monitoring, then restart Nibwise", "Grant Input Monitoring, restart");
+}
+inline Status restartingDriver() {
+    return connecting("Connecting: restarting the Wacom driver…", "Connecting to the tablet…", "Connecting tablet…");
+}
+inline Status seizeFailed() {
+    return fallback("Inactive: could not seize the tablet (see log); EventTap model active",
+                    "Standard mode: could not take over the tablet", "Tablet busy, standard mode");
+}
+inline Status liftPen() {
+    return connecting("Connecting: lift the pen off the tablet for a moment…",
+                      "Lift the pen off the tablet for a moment…", "Lift the pen off the tablet…");
+}
+inline Status pickUp() {
+    return connecting("Connecting: waiting for the Wacom driver to pick up the pen…", "Connecting to the tablet…",
+                      "Connecting tablet…");
+}
+inline Status active(bool filters) {
+    return {filters ? "Active: pen runs through the virtual HID device (filters in proxy). The pen becomes live a few "
+                      "seconds after connecting."
+                    : "Active: passthrough (filters disabled by dev override). The pen becomes live a few seconds "
+                      "after connecting.",
+            Phase::active, "Pen connected. Ready in a few seconds…", "HID device active", true, false, 9.0};
+}
+inline Status activePassthroughOnly(const std::string& product) {
+    return {"Active: passthrough only (filters not available for " + product +
+                " yet). The pen becomes live a few seconds after connecting.",
+            Phase::active, "Pen connected, passthrough only. Ready in a few seconds…", "HID device active", true, false,
+            9.0};
+}
+inline Status reattaching(int n) {
+    const std::string of = std::to_string(n) + "/3)…";
+    return connecting("Re-attaching virtual device (" + of, "Reconnecting the tablet (" + of, "Reconnecting (" + of);
+}
+inline Status aborted(const std::string& reason) {
+    return fallback("Inactive: " + reason + "; EventTap model active", "Standard mode: HID device unavailable",
+                    "HID device off, standard mode");
+}
+
+// The health monitor's hint once the first events of the clone reach the tap.
+inline const char* penReadyHint(bool layoutKnown) {
+    return layoutKnown ? "Pen ready, HID device active" : "Pen ready, passthrough only for this tablet";
+}
+inline constexpr const char* penReadyWindowText = "Pen ready";
+
+}  // namespace nw::statusTexts

@@ -1,0 +1,229 @@
+// The steps of the virtual-device set-up one at a time: the start's fallbacks, the seize, the
+// driver waits, the adoption time-out, the health monitor and the re-hotplug, driver control.
+#include <gtest/gtest.h>
+
+#include "hid/CloneDescriptors.h"
+#include "hid/CoreHIDProxy.h"
+#include "hid/HIDStatusHUD.h"
+#include "hid/TabletSeizeController.h"
+#include "hid/support/ProxyRig.h"
+#include "platform/hid/HIDAccess.h"
+
+namespace nw {
+namespace {
+
+using test::ProxyRig;
+using Phase = HIDVirtualDevicePhase;
+using namespace platform::hid;
+
+struct StepsTest : ::testing::Test {
+    ProxyRig rig;
+    CoreHIDProxy& proxy = *rig.proxy;
+    SettingsStore& settings = rig.host.settings_;
+
+    // Runs a step to its end on the main loop; answers its result and the time it took.
+    template <class T>
+    std::pair<T, double> run(Task<T> task, double limit = 200) {
+        TaskScope scope;
+        std::optional<T> result;
+        const double start = rig.time.uptime();
+        scope.spawnNow([](Task<T> t, std::optional<T>& out) -> Task<void> { out = co_await t; }(std::move(task), result));
+        rig.advanceUntil([&] { return result.has_value(); }, limit);
+        EXPECT_TRUE(result.has_value());
+        return {result.value_or(T{}), rig.time.uptime() - start};
+    }
+};
+
+TEST_F(StepsTest, TheStartFallsBackWithTheReasonForTheUser) {
+    struct Case {
+        const char* name;
+        std::function<void(ProxyRig&)> arrange;
+        const char* status;
+        const char* header;
+        bool warning;
+    } cases[] = {
+        {"no tablet", [](ProxyRig& r) { r.registry.detach(r.tablet); },
+         "Inactive: no Wacom tablet found; EventTap model active", "No tablet, standard mode", false},
+        {"Bluetooth only",
+         [](ProxyRig& r) {
+             r.registry.detach(r.tablet);
+             SimulatedWacomPenInterface::Identity id;
+             id.transport = "Bluetooth";
+             r.registry.attach(SimulatedWacomPenInterface::make(id, platform::Rect(0, 0, 1, 1)));
+         },
+         "Inactive: Bluetooth tablets are not supported yet (connect via USB); EventTap model active",
+         "Tablet unsupported, standard mode", true},
+        {"no pen interface",
+         [](ProxyRig& r) {
+             r.registry.attach(std::make_shared<HIDDevice>(
+                 Properties{{"VendorID", 0x056A}, {"ProductID", 0x0351}, {"LocationID", 0x1}, {"Transport", "USB"}}));
+             r.registry.detach(r.tablet);
+         },
+         "Inactive: no Wacom pen interface recognized (1 interfaces); EventTap model active",
+         "Tablet unsupported, standard mode", true},
+        {"no virtual devices allowed", [](ProxyRig& r) { r.registry.setVirtualDevicesAllowed(false); },
+         "Inactive: virtual HID device could not be created (see log); EventTap model active",
+         "HID device unavailable", true},
+    };
+    for (const auto& c : cases) {
+        ProxyRig r;
+        c.arrange(r);
+        r.proxy->startCoreHIDProxy(ProxyRig::proxyConfig());
+        r.advance(0.05);
+        EXPECT_EQ(r.host.settings_.hidVirtualDevicePhase(), Phase::fallback) << c.name;
+        EXPECT_EQ(r.host.settings_.hidVirtualDeviceStatus(), c.status) << c.name;
+        EXPECT_EQ(r.host.settings_.hidVirtualDeviceHeaderHint(), c.header) << c.name;
+        EXPECT_EQ(r.host.settings_.hidVirtualDeviceHintIsWarning(), c.warning) << c.name;
+        EXPECT_TRUE(r.processes.killed().empty()) << c.name << ": the driver is not touched";
+    }
+}
+
+TEST_F(StepsTest, TheCloneCopiesTheChosenInterface) {
+    proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
+    ASSERT_TRUE(proxy.virtualPenDevice);
+    const auto& p = proxy.virtualPenDevice->device()->properties();
+    EXPECT_EQ(p.locationID, 0x14100100u);  // the original's location + 0x100
+    EXPECT_EQ(p.serialNumber, "SIM0000000001");
+    EXPECT_EQ(p.descriptor, SimulatedWacomPenInterface::reportDescriptor());
+    EXPECT_EQ(rig.host.proxiedTablet, (std::pair<std::int64_t, std::int64_t>{0x056A, 0x0351}));
+    ASSERT_TRUE(proxy.proxyCloneSpec);
+    EXPECT_TRUE(proxy.proxyCloneSpec->layoutKnown);
+}
+
+TEST_F(StepsTest, InputMonitoringRefusedLeavesTheDriverAlone) {
+    HIDAccess::setSimulatedStatus(AccessStatus::denied, false);
+    proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
+    rig.advance(0.2);
+    EXPECT_EQ(settings.hidVirtualDeviceStatus(),
+              "Inactive: Input Monitoring permission missing (System Settings → Privacy & Security → Input Monitoring "
+              "→ Nibwise, then restart)");
+    EXPECT_TRUE(rig.logged("Proxy-Abbruch — Original nicht geseizt"));
+    EXPECT_TRUE(rig.processes.killed().empty());
+    EXPECT_FALSE(proxy.virtualPenDevice);
+}
+
+TEST_F(StepsTest, ASeizeThatNeverSucceedsGivesUpAfterEightyAttempts) {
+    ASSERT_EQ(rig.tablet->open(OpenOptions::seize), kIOReturnSuccess);  // someone else holds it
+    ProbedDigitizerDevice original = *ProbedDigitizerDevice::make(*rig.tablet);
+    const auto [controller, took] = run(proxy.seizeTablet(original));
+    EXPECT_FALSE(controller);
+    EXPECT_NEAR(took, 4.0, 0.06);
+    EXPECT_TRUE(rig.logged("[CoreHID] Seize des Originals nach 4 s gescheitert"));
+    EXPECT_EQ(rig.processes.killed(), (std::vector<std::string>{"WacomTabletDriver"}));
+    rig.tablet->close(OpenOptions::seize);
+}
+
+TEST_F(StepsTest, TheDriverCountsAsStableAfterThreeSecondsUnderOnePid) {
+    // A steady driver: accepted at the first poll at or after 3 s.
+    auto [stable, took] = run(proxy.waitForStableTabletDriver(3, 70));
+    EXPECT_TRUE(stable);
+    EXPECT_GE(took, 3.0);
+    EXPECT_LE(took, 3.26);
+    EXPECT_EQ(proxy.proxyDriverPID, *rig.driver.pid());
+
+    // A driver that goes away for good: one coordinator kick after 8 s, then the time-out.
+    rig.driver.setRespawnDelay(-1);
+    rig.driver.terminate();
+    // The kick restarts no driver here: the coordinator would, but this one stays away.
+    rig.processes.runner.onRun("/usr/bin/pkill", [&](const std::vector<std::string>& args) {
+        if (args.back() == "TabletDriver") ++rig.processes.coordinatorKicks;
+        return test::FakeProcessRunner::exited(0);
+    });
+    std::tie(stable, took) = run(proxy.waitForStableTabletDriver(3, 70));
+    EXPECT_FALSE(stable);
+    EXPECT_NEAR(took, 70, 0.26);
+    EXPECT_EQ(rig.processes.coordinatorKicks, 1);
+    EXPECT_TRUE(rig.logged("[CoreHID] WacomTabletDriver nach 70 s nicht stabil"));
+}
+
+TEST_F(StepsTest, CoordinatorKicksAreRateLimited) {
+    rig.driver.setRespawnDelay(-1);
+    rig.driver.terminate();
+    proxy.kickTabletDriverCoordinator();  // uptime is far past 90 s: at once
+    EXPECT_EQ(rig.processes.coordinatorKicks, 1);
+    rig.driver.terminate();
+    rig.time.advance(40);
+    proxy.kickTabletDriverCoordinator();
+    EXPECT_EQ(rig.processes.coordinatorKicks, 1);
+    EXPECT_TRUE(rig.logged("[CoreHID] WacomTabletDriver fehlt — Koordinator-Kick vor 40 s, warte"));
+    rig.time.advance(50);  // exactly 90 s: still waiting
+    proxy.kickTabletDriverCoordinator();
+    EXPECT_EQ(rig.processes.coordinatorKicks, 1);
+    rig.driver.launch();
+    rig.time.advance(1);
+    proxy.kickTabletDriverCoordinator();  // a running driver: nothing at all
+    EXPECT_EQ(rig.processes.coordinatorKicks, 1);
+}
+
+TEST_F(StepsTest, ADriverThatNeverAdoptsTheCloneEndsInTheFallback) {
+    rig.driver.setAdoptsClones(false);
+    proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
+    ASSERT_TRUE(rig.advanceUntil([&] { return settings.hidVirtualDevicePhase() == Phase::fallback; }, 60));
+    EXPECT_EQ(settings.hidVirtualDeviceStatus(),
+              "Inactive: the Wacom driver did not adopt the virtual device (no handshake within 30 s); EventTap model "
+              "active");
+    EXPECT_FALSE(rig.logged("Klon adoptiert"));
+    EXPECT_EQ(rig.processes.killed().back(), "WacomTabletDriver");  // restarted to drive the tablet again
+    EXPECT_FALSE(rig.tablet->isSeized());
+}
+
+TEST_F(StepsTest, ARestartedDriverIsGivenANewCloneUpToTheLimit) {
+    proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
+    ASSERT_TRUE(rig.advanceUntil([&] { return settings.hidVirtualDevicePhase() == Phase::active; }, 30));
+    const auto firstPen = proxy.virtualPenDevice;
+    rig.driver.terminate();  // comes back under a new pid
+    ASSERT_TRUE(rig.advanceUntil([&] { return settings.hidVirtualDevicePhase() == Phase::connecting; }, 3));
+    EXPECT_EQ(settings.hidVirtualDeviceStatus(), "Re-attaching virtual device (1/3)…");
+    EXPECT_TRUE(rig.logged("[CoreHID] Re-Hotplug #1: WacomTabletDriver neu gestartet (pid 813 → 0)"));
+    ASSERT_TRUE(rig.advanceUntil([&] { return settings.hidVirtualDevicePhase() == Phase::active; }, 30));
+    EXPECT_NE(proxy.virtualPenDevice, firstPen);
+    EXPECT_TRUE(firstPen->isRetired());
+    EXPECT_TRUE(rig.tablet->isSeized());  // the tablet stayed seized throughout
+
+    // Three in a row are allowed; the fourth gives up.
+    for (int i = 0; i < 3; ++i) {
+        rig.driver.terminate();
+        ASSERT_TRUE(rig.advanceUntil([&] { return settings.hidVirtualDevicePhase() != Phase::active; }, 3));
+        ASSERT_TRUE(rig.advanceUntil([&] { return settings.hidVirtualDevicePhase() != Phase::connecting; }, 30));
+    }
+    EXPECT_EQ(settings.hidVirtualDevicePhase(), Phase::fallback);
+    EXPECT_EQ(settings.hidVirtualDeviceStatus(),
+              "Inactive: re-attach limit reached (4 in a row, 4 total); EventTap model active");
+}
+
+TEST_F(StepsTest, StatusPublicationRules) {
+    CoreHIDProxy::Status s{"Status only", Phase::connecting, std::nullopt, std::nullopt, true, false, std::nullopt};
+    proxy.publishHIDStatus(s);
+    EXPECT_EQ(settings.hidVirtualDeviceHint(), "Status only");
+    EXPECT_EQ(settings.hidVirtualDeviceHeaderHint(), "Status only");
+    EXPECT_EQ(HIDStatusHUD::shared().text(), "Status only");
+    EXPECT_EQ(HIDStatusHUD::shared().tone(), HIDStatusHUD::Tone::info);
+
+    s = {"x", Phase::connecting, "Please LIFT THE PEN now", std::nullopt, true, false, std::nullopt};
+    proxy.publishHIDStatus(s);
+    EXPECT_EQ(settings.hidVirtualDeviceHeaderHint(), "Please LIFT THE PEN now");
+    EXPECT_EQ(HIDStatusHUD::shared().tone(), HIDStatusHUD::Tone::attention);
+
+    // Quiet: the settings change, the window stays as it is.
+    s = {"quiet", Phase::fallback, "hint", "head", false, true, std::nullopt};
+    proxy.publishHIDStatus(s);
+    EXPECT_EQ(settings.hidVirtualDeviceStatus(), "quiet");
+    EXPECT_EQ(HIDStatusHUD::shared().text(), "Please LIFT THE PEN now");
+
+    // An active publication without a duration hides after 2.5 s.
+    s = {"a", Phase::active, "Ready", std::nullopt, true, false, std::nullopt};
+    proxy.publishHIDStatus(s);
+    rig.time.advance(2.4);
+    EXPECT_TRUE(HIDStatusHUD::shared().isVisible());
+    rig.time.advance(0.1 + HIDStatusHUD::fadeOutSeconds);
+    EXPECT_FALSE(HIDStatusHUD::shared().isVisible());
+
+    // Off empties the hints whatever was passed, and hides the window.
+    s = {"off", Phase::off, "hint", "head", true, false, std::nullopt};
+    proxy.publishHIDStatus(s);
+    EXPECT_EQ(settings.hidVirtualDeviceHint(), "");
+    EXPECT_EQ(settings.hidVirtualDeviceHeaderHint(), "");
+}
+
+}  // namespace
+}  // namespace nw

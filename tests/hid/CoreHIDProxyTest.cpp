@@ -1,0 +1,196 @@
+#include "hid/CoreHIDProxy.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "hid/HIDStatusHUD.h"
+#include "hid/ProxyReportPipeline.h"
+#include "hid/TabletSeizeController.h"
+#include "hid/WacomPenReport.h"
+#include "hid/support/ProxyRig.h"
+#include "platform/input/PenSampleSource.h"
+
+namespace nw {
+namespace {
+
+using test::ProxyRig;
+using Bytes = std::vector<std::uint8_t>;
+using platform::PenSample;
+
+// 200 Hz: out of range, hover, a stroke whose pressure ramps up and down, lift, out of range.
+std::vector<PenSample> script() {
+    std::vector<PenSample> s;
+    const auto add = [&](int n, auto&& make) {
+        for (int i = 0; i < n; ++i) s.push_back(make(i));
+    };
+    add(20, [](int) { PenSample p; p.inProximity = false; p.location = {400, 300}; return p; });
+    add(40, [](int i) { PenSample p; p.location = {400.0 + i, 300}; return p; });
+    add(200, [](int i) {
+        PenSample p;
+        p.location = {440.0 + 2 * i, 300.0 + 0.5 * i + 3 * std::sin(i * 0.7)};
+        p.touching = true;
+        p.pressure = i < 100 ? i / 100.0 : (200 - i) / 100.0;
+        p.tiltX = 0.2;
+        return p;
+    });
+    add(40, [](int i) { PenSample p; p.location = {840.0 + i, 400}; return p; });
+    add(20, [](int) { PenSample p; p.inProximity = false; p.location = {880, 400}; return p; });
+    return s;
+}
+
+std::uint16_t pressureOf(const Bytes& r) { return static_cast<std::uint16_t>(r[8] | (r[9] << 8)); }
+
+struct CoreHIDProxyTest : ::testing::Test {
+    ProxyRig rig;
+    CoreHIDProxy& proxy = *rig.proxy;
+    SettingsStore& settings = rig.host.settings_;
+
+    // Starts the proxy and runs it until the clone is active; the tablet starts playing its
+    // script the moment the clone appears.
+    void startUntilActive() {
+        const int observer = rig.registry.addVirtualDeviceObserver([this](const auto&, bool active) {
+            if (!active) return;
+            rig.tablet->setSource(std::make_unique<platform::ScriptedPenSource>(script()));
+            rig.tablet->start();
+        });
+        proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
+        ASSERT_TRUE(rig.advanceUntil([&] { return settings.hidVirtualDevicePhase() == HIDVirtualDevicePhase::active; },
+                                     30));
+        rig.registry.removeVirtualDeviceObserver(observer);
+    }
+};
+
+TEST_F(CoreHIDProxyTest, TheTabletsReportsReachTheDriverThroughTheAdoptedClone) {
+    std::vector<HIDVirtualDevicePhase> phases;
+    const auto token = settings.hidVirtualDevicePhaseProperty().observe(
+        [&](HIDVirtualDevicePhase, HIDVirtualDevicePhase now) { phases.push_back(now); });
+    startUntilActive();
+
+    // The road: seized, the driver restarted and stable, the clone adopted about 4 s after it
+    // appeared, the gate opened after 0.3 s without requests.
+    EXPECT_TRUE(rig.tablet->isSeized());
+    const auto activated = rig.whenLogged("[CoreHID] Klon aktiviert");
+    const auto adopted = rig.whenLogged("[CoreHID] Klon adoptiert nach");
+    const auto gate = rig.whenLogged("Input-Schleuse geöffnet");
+    ASSERT_TRUE(activated && adopted && gate);
+    EXPECT_NEAR(*adopted - *activated, 4.0, 0.11);
+    EXPECT_GE(*gate - *adopted, 0.3 - 1e-9);
+    EXPECT_LT(*gate - *adopted, 0.41);
+    EXPECT_EQ(rig.driver.handshakes(), 1);
+    EXPECT_EQ(rig.processes.killed().front(), "WacomTabletDriver");
+
+    // Held back until then: the driver got nothing before the gate.
+    EXPECT_GT(proxy.virtualPenDevice->droppedBeforeAdoption(), 0);
+    EXPECT_EQ(phases.front(), HIDVirtualDevicePhase::connecting);
+    EXPECT_EQ(phases.back(), HIDVirtualDevicePhase::active);
+    EXPECT_EQ(settings.hidVirtualDeviceStatus(),
+              "Active: pen runs through the virtual HID device (filters in proxy). The pen becomes live a few seconds "
+              "after connecting.");
+    EXPECT_EQ(HIDStatusHUD::shared().text(), "Pen connected. Ready in a few seconds…");
+    EXPECT_EQ(HIDStatusHUD::shared().tone(), HIDStatusHUD::Tone::success);
+    EXPECT_TRUE(HIDStatusHUD::shared().isVisible());
+    EXPECT_TRUE(rig.host.penFilteringInProxy);
+    settings.hidVirtualDevicePhaseProperty().removeObserver(token);
+}
+
+TEST_F(CoreHIDProxyTest, ThePlayedScriptArrivesFilteredInContactAndUnchangedInHover) {
+    startUntilActive();
+    // Restart the script now that the gate is open, and let it play to its end.
+    rig.tablet->stop();
+    rig.tablet->setSource(std::make_unique<platform::ScriptedPenSource>(script()));
+    const auto before = rig.driver.reportsReceived();
+    rig.tablet->start();
+    rig.advance(2.0);
+    const auto reports = rig.driver.receivedReports();
+    ASSERT_EQ(reports.size() - before, script().size());
+
+    const auto samples = script();
+    bool firstContact = true, someFiltered = false, previousContact = false;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const Bytes& got = reports[before + i];
+        const auto raw = rig.tablet->encode(samples[i]);
+        ASSERT_EQ(got.size(), 27u);
+        const auto decoded = WacomPenReport::decode(got);
+        ASSERT_TRUE(decoded);
+        const bool lift = previousContact;  // the lift still belongs to the filtered stroke
+        previousContact = decoded->hasContact();
+        if (!decoded->hasContact()) {
+            if (!lift) {
+                EXPECT_EQ(got, Bytes(raw.begin(), raw.end())) << "hover or out of range, sample " << i;
+            }
+            continue;
+        }
+        if (firstContact) {
+            EXPECT_EQ(pressureOf(got), 0) << "the first contact";
+        }
+        firstContact = false;
+        // Re-encoded from the filter: integers in the report's ranges, the carried bytes intact.
+        EXPECT_LE(decoded->x, WacomPenReport::maxX);
+        EXPECT_LE(decoded->pressure, WacomPenReport::maxPressure);
+        EXPECT_TRUE(std::equal(got.begin() + 12, got.end(), raw.begin() + 12));
+        someFiltered = someFiltered || !std::equal(got.begin(), got.end(), raw.begin());
+    }
+    EXPECT_TRUE(someFiltered);
+    // The driver made pen events of them for the applications.
+    EXPECT_GT(rig.host.tapCount, 200);
+    EXPECT_GT(rig.host.pipeline.lock()->stats().filtered, 150);
+}
+
+TEST_F(CoreHIDProxyTest, UnpluggingFallsBackWithEnglishTextsAndLeavesTheDriverAlone) {
+    startUntilActive();
+    const auto kills = rig.processes.killed().size();
+    rig.registry.detach(rig.tablet);
+    rig.advance(0.2);
+    EXPECT_EQ(settings.hidVirtualDevicePhase(), HIDVirtualDevicePhase::fallback);
+    EXPECT_EQ(settings.hidVirtualDeviceStatus(), "Inactive: Tablet removed; EventTap model active");
+    EXPECT_EQ(settings.hidVirtualDeviceHint(), "Standard mode: HID device unavailable");
+    EXPECT_EQ(settings.hidVirtualDeviceHeaderHint(), "HID device off, standard mode");
+    EXPECT_TRUE(settings.hidVirtualDeviceHintIsWarning());
+    EXPECT_EQ(HIDStatusHUD::shared().text(), "Standard mode: HID device unavailable");
+    EXPECT_EQ(HIDStatusHUD::shared().tone(), HIDStatusHUD::Tone::attention);
+    EXPECT_TRUE(rig.logged("[CoreHID] Proxy beendet — Original freigegeben"));
+    EXPECT_FALSE(rig.logged("WacomTabletDriver neu gestartet"));
+    EXPECT_EQ(rig.processes.killed().size(), kills);  // no driver restart
+    EXPECT_FALSE(rig.host.penFilteringInProxy);
+    EXPECT_EQ(rig.host.proxiedTabletDeviceID, 0);
+    EXPECT_FALSE(proxy.virtualPenDevice);
+    EXPECT_FALSE(proxy.proxySeizeController);
+    rig.advance(6.3);
+    EXPECT_FALSE(HIDStatusHUD::shared().isVisible());  // the fallback window goes after 6 s
+}
+
+TEST_F(CoreHIDProxyTest, TerminationSignalStopsInOrderRestartsTheDriverAndLeavesAWatchdog) {
+    startUntilActive();
+    rig.host.onTerminate = [&] {
+        proxy.appIsTerminating = true;
+        proxy.teardownCoreHID();
+    };
+    std::raise(SIGTERM);
+    ASSERT_TRUE(rig.advanceUntil([&] { return rig.host.terminations > 0; }, 1));
+    EXPECT_TRUE(rig.logged("[CoreHID] signal 15 — geordnetes Terminate"));
+    EXPECT_TRUE(rig.logged("[ProxyPipeline] Ende: filtered="));
+    EXPECT_TRUE(rig.logged("[CoreHID] Proxy beendet — Original freigegeben, WacomTabletDriver neu gestartet"));
+    EXPECT_EQ(rig.processes.killed().back(), "WacomTabletDriver");
+    EXPECT_FALSE(rig.tablet->isSeized());
+    const auto spawned = rig.processes.runner.calls(test::FakeProcessRunner::Kind::SpawnDetached);
+    ASSERT_FALSE(spawned.empty());
+    const auto& watchdog = spawned.back();
+    EXPECT_EQ(watchdog.path, "/bin/sh");
+    const std::string uid = std::to_string(::getuid());
+    EXPECT_EQ(watchdog.arguments,
+              (std::vector<std::string>{
+                  "-c", "while kill -0 " + std::to_string(::getpid()) +
+                            " 2>/dev/null; do sleep 1; done; for i in $(seq 1 12); do /usr/bin/pgrep -U " + uid +
+                            " -x WacomTabletDriver >/dev/null && exit 0; sleep 1; done; /usr/bin/pkill -U " + uid +
+                            " -x TabletDriver"}));
+    // Every driver command is limited to the user's own processes.
+    for (const auto& c : rig.processes.runner.calls(test::FakeProcessRunner::Kind::Run))
+        if (c.path != "/bin/ps") {
+            EXPECT_EQ(std::vector<std::string>(c.arguments.begin(), c.arguments.begin() + 2),
+                      (std::vector<std::string>{"-U", uid}));
+        }
+}
+
+}  // namespace
+}  // namespace nw
