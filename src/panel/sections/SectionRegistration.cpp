@@ -4,6 +4,7 @@
 #include "panel/sections/GridsSectionView.h"
 #include "panel/sections/ModulationSectionView.h"
 #include "panel/sections/PressureMappingSectionView.h"
+#include "panel/sections/RulersSectionView.h"
 #include "panel/sections/SmoothingSectionView.h"
 
 namespace nw {
@@ -17,6 +18,11 @@ void registerEditingSections() {
     });
     PanelSectionViews::setBuilder(FeatureSection::modulation, [](bool isExpanded, SettingsStore& settings) {
         return new ModulationSectionView(isExpanded, settings);
+    });
+    PanelSectionViews::setBuilder(FeatureSection::rulers, [](bool isExpanded, SettingsStore& settings) {
+        using R = RulersToolType;
+        return new RulersSectionView(isExpanded, settings,
+                                     {R::Instant, R::OnePoint, R::TwoPoint, R::Bendy, R::Circular, R::Form});
     });
     GridsSectionView::registerWithPanel();
 }
