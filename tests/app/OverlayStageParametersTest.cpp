@@ -43,10 +43,10 @@ TEST_F(OverlayStageParametersTest, TheSettingsPushDerivesSizesSlopeAndPullRadius
         EXPECT_EQ(controller->linearMapRightPoint(), Point(0.8, 0.9));
         EXPECT_FLOAT_EQ(*controller->linearMapSlope, 4.0f / 3.0f);
     }
-    // Two breakpoints with one x: the slope is not a number, and nothing fails.
+    // Two breakpoints with one x: no division by zero, the step is kept flat.
     controller->setLinearMapBreakPoints(
         {std::make_shared<Breakpoint>(Point(0.5, 0.2)), std::make_shared<Breakpoint>(Point(0.5, 0.2))});
-    EXPECT_TRUE(std::isnan(*controller->linearMapSlope));
+    EXPECT_EQ(*controller->linearMapSlope, 0.0f);
 }
 
 }  // namespace
