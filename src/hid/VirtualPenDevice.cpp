@@ -106,7 +106,7 @@ HIDDeviceError VirtualPenDevice::hidDeviceError(IOReturn result) {
     }
 }
 
-// ---- clone specification and creation ---------------------------------------------------------
+// ---- what a clone is made from, and creation --------------------------------------------------------
 
 std::optional<VirtualPenDevice::WacomCloneSpec> VirtualPenDevice::cloneSpec(const ProbedDigitizerDevice& device,
                                                                             const CloneIdentity& identity) {

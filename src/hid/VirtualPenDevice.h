@@ -76,8 +76,8 @@ public:
     // The archived clone's serial number when no identity is given.
     static constexpr const char* defaultArchivedSerial = "8CH00B1000001";
 
-    // The clone specification of a probed interface; none (with a log line) when it has no
-    // parsable descriptor or is not a Wacom pen interface.
+    // What a clone of a probed interface is made from (identity, descriptor, properties); none
+    // (with a log line) when it has no parsable descriptor or is not a Wacom pen interface.
     static std::optional<WacomCloneSpec> cloneSpec(const ProbedDigitizerDevice& device, const CloneIdentity& identity);
     // The device properties the pen would be created with (logs the clone line, reads the
     // developer overrides); none when the archived descriptor does not decode to its size.

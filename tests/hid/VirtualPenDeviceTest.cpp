@@ -106,7 +106,7 @@ TEST_F(PenTest, PropertiesPerProfileAndTheDeveloperOverrides) {
     EXPECT_TRUE(logged("[VirtualPenDevice] clone Wacom Cintiq Pro 24 (VID 0x056a PID 0x0351, 1028 B Descriptor, "
                        "Layout bekannt) serial="));
 
-    // With a specification its identity wins over the argument; the overrides win over both,
+    // With a clone description its identity wins over the argument; the overrides win over both,
     // and never touch the generic pen.
     auto spec = Pen::cloneSpec(probed(SimulatedWacomPenInterface::reportDescriptor()), {0x14200, "S1"});
     ASSERT_TRUE(spec);
@@ -134,7 +134,7 @@ TEST_F(PenTest, PropertiesPerProfileAndTheDeveloperOverrides) {
     }
 }
 
-TEST_F(PenTest, CloneSpecificationFromAProbedInterface) {
+TEST_F(PenTest, CloneDescriptionFromAProbedInterface) {
     EXPECT_FALSE(Pen::cloneSpec(probed(std::nullopt), {}));
     EXPECT_TRUE(logged("Kein parsebarer Descriptor am Original (? (VID 0x056a PID 0x0352) loc=0x14100"));
     EXPECT_FALSE(Pen::cloneSpec(probed(Bytes{0xC0}), {}));  // does not parse
