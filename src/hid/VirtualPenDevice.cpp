@@ -359,22 +359,21 @@ Task<bool> VirtualPenDevice::openInputGate() {
 
 // ---- the driver's requests --------------------------------------------------------------------
 
+VirtualPenDevice::RequestTarget VirtualPenDevice::noteDriverRequest() {
+    std::lock_guard guard(actor_);
+    ++reportRequestCount_;
+    lastRequestUptime_ = uptime();
+    return {proxy_, retired_ && profile_ == Profile::cintiqPro24Clone};
+}
+
 std::optional<HIDDeviceError> VirtualPenDevice::handleSetReport(ReportType type, std::optional<std::uint8_t> reportID,
                                                                 std::span<const std::uint8_t> data) {
     const std::uint8_t id = reportID.value_or(0);
     const std::string dump = hexDump(data.first(std::min<std::size_t>(data.size(), 64)));
     const char* suffix = data.size() > 64 ? "…" : "";
-    std::shared_ptr<TabletSeizeController> proxy;
-    bool retired = false;
-    {
-        std::lock_guard guard(actor_);
-        ++reportRequestCount_;
-        lastRequestUptime_ = uptime();
-        proxy = proxy_;
-        retired = retired_;
-    }
+    const auto [proxy, retiredClone] = noteDriverRequest();
     if (!proxy) {
-        if (retired && profile_ == Profile::cintiqPro24Clone) {
+        if (retiredClone) {
             // A retired clone has no tablet behind it: accepting would tell the driver a
             // feature was set that never reached the tablet.
             log(logFormat("[VirtualPenDevice] SET type=%s id=%u len=%d (Klon zurückgezogen → notReady)",
@@ -395,17 +394,9 @@ std::optional<HIDDeviceError> VirtualPenDevice::handleSetReport(ReportType type,
 std::variant<std::vector<std::uint8_t>, HIDDeviceError> VirtualPenDevice::handleGetReport(
     ReportType type, std::optional<std::uint8_t> reportID, std::int64_t maxSize) {
     const std::uint8_t id = reportID.value_or(0);
-    std::shared_ptr<TabletSeizeController> proxy;
-    bool retired = false;
-    {
-        std::lock_guard guard(actor_);
-        ++reportRequestCount_;
-        lastRequestUptime_ = uptime();
-        proxy = proxy_;
-        retired = retired_;
-    }
+    const auto [proxy, retiredClone] = noteDriverRequest();
     if (!proxy) {
-        if (retired && profile_ == Profile::cintiqPro24Clone) {
+        if (retiredClone) {
             log(logFormat("[VirtualPenDevice] GET type=%s id=%u maxSize=%lld (Klon zurückgezogen → notReady)",
                           reportTypeName(type), id, static_cast<long long>(maxSize)));
             return HIDDeviceError::notReady;

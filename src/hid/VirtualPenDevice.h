@@ -135,6 +135,13 @@ public:
     static platform::hid::HIDDeviceError hidDeviceError(platform::hid::IOReturn result);
 
 private:
+    // Counts a SET or GET request of the driver and says where it goes: the seized tablet (none
+    // before wiring and after retirement) and whether the pen is a retired clone.
+    struct RequestTarget {
+        std::shared_ptr<TabletSeizeController> proxy;
+        bool retiredClone = false;
+    };
+    RequestTarget noteDriverRequest();
     VirtualPenDevice(Profile profile, std::shared_ptr<platform::hid::HIDVirtualDevice> device);
     void stopForwarding();
     Task<void> rampBody(RampMode mode);
