@@ -215,7 +215,7 @@ TEST_F(StepsTest, StatusPublicationRules) {
     proxy.publishHIDStatus(s);
     rig.time.advance(2.4);
     EXPECT_TRUE(HIDStatusHUD::shared().isVisible());
-    rig.time.advance(0.1 + HIDStatusHUD::fadeOutSeconds);
+    rig.time.advance(0.1 + HIDStatusHUD::fadeOutSeconds + 0.02);  // the fade ends on a 60 Hz frame
     EXPECT_FALSE(HIDStatusHUD::shared().isVisible());
 
     // Off empties the hints whatever was passed, and hides the window.
