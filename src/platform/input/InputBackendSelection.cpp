@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/Log.h"
+#include "platform/input/EvdevInputBackend.h"
 #include "platform/input/EventSystem.h"
 #include "platform/input/SimulatedInputBackend.h"
 
@@ -10,6 +11,13 @@ namespace nw::platform {
 namespace {
 
 constexpr std::string_view kSimulated = "simulated";
+constexpr std::string_view kEvdev = "evdev";
+constexpr const char* kKnownBackends = " (evdev, evdev:<node>, simulated, simulated:...)";
+
+std::function<bool()>& tabletProbe() {
+    static std::function<bool()> probe = [] { return !EvdevInputBackend::findTablets(EvdevIo::system(), "/dev/input").empty(); };
+    return probe;
+}
 
 bool parseRate(std::string_view text, double& rate) {
     const std::string s(text);
@@ -29,19 +37,35 @@ std::string inputBackendSelection(int argc, const char* const* argv) {
         if (arg.substr(0, flag.size()) == flag) return std::string(arg.substr(flag.size()));
     }
     if (const char* env = std::getenv("NW_INPUT"); env && *env) return env;
-    return std::string(kSimulated);
+    return std::string(tabletProbe()() ? kEvdev : kSimulated);
+}
+
+void setTabletProbeForTesting(std::function<bool()> probe) {
+    tabletProbe() = probe ? std::move(probe) : [] { return false; };
 }
 
 std::unique_ptr<InputBackend> makeInputBackend(std::string_view selection, std::string& error) {
+    if (selection.substr(0, kEvdev.size()) == kEvdev) {
+        std::string_view rest = selection.substr(kEvdev.size());
+        EvdevInputBackend::Options options;
+        if (!rest.empty()) {
+            if (rest.front() != ':' || rest.size() == 1 || rest[1] != '/') {
+                error = "expected evdev or evdev:<device node path>, not \"" + std::string(selection) + "\"";
+                return nullptr;
+            }
+            options.devicePath = std::string(rest.substr(1));
+        }
+        return std::make_unique<EvdevInputBackend>(std::move(options));
+    }
     if (selection.substr(0, kSimulated.size()) != kSimulated) {
-        error = "unknown input backend \"" + std::string(selection) + "\" (simulated)";
+        error = "unknown input backend \"" + std::string(selection) + "\"" + kKnownBackends;
         return nullptr;
     }
     std::string_view rest = selection.substr(kSimulated.size());
     auto backend = std::make_unique<SimulatedInputBackend>();
     if (rest.empty()) return backend;
     if (rest.front() != ':') {
-        error = "unknown input backend \"" + std::string(selection) + "\" (simulated)";
+        error = "unknown input backend \"" + std::string(selection) + "\"" + kKnownBackends;
         return nullptr;
     }
     rest.remove_prefix(1);

@@ -1,13 +1,18 @@
 #pragma once
 // Which input backend the program runs on, chosen when it starts: "--input=<selection>" on the
-// command line, else the environment variable NW_INPUT, else "simulated".
+// command line, else the environment variable NW_INPUT, else "evdev" when a tablet is attached
+// (even one the program may not open yet, so that the missing rights are reported) and
+// "simulated" when none is.
 //
+//   evdev                                   the first tablet of /dev/input (EvdevInputBackend.h)
+//   evdev:/dev/input/event7                 that tablet node
 //   simulated                               the simulated tablet, idle until driven
 //   simulated:pattern=circle                synthetic strokes (circle or line), from the start
 //   simulated:rate=120,recording=<path>     a registered source kind with its argument
 //
 // Options (rate=<reports per second>) come first, separated by commas; the source comes last and
 // its argument runs to the end of the selection, so a path may hold commas.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +23,8 @@ class EventSystem;
 class InputBackend;
 
 std::string inputBackendSelection(int argc, const char* const* argv);
+// Tests: whether a tablet is attached, for the default selection (nullptr: never).
+void setTabletProbeForTesting(std::function<bool()> probe);
 // The backend for the selection; nullptr with `error` set when the selection is not understood
 // or its source cannot be opened.
 std::unique_ptr<InputBackend> makeInputBackend(std::string_view selection, std::string& error);

@@ -4,11 +4,13 @@
 
 #include <thread>
 
+#include "platform/Log.h"
 #include "platform/ManualClock.h"
 #include "platform/RunLoop.h"
 #include "platform/hid/HIDAccess.h"
 #include "platform/hid/HIDVirtualDevice.h"
 #include "platform/hid/SimulatedWacomPenInterface.h"
+#include "platform/input/InputDeviceAccess.h"
 
 namespace nw::platform::hid {
 namespace {
@@ -77,6 +79,21 @@ TEST_F(HIDTest, SeizingIsExclusiveAndNeedsThePermission) {
     HIDAccess::setSimulatedStatus(AccessStatus::denied, true);
     EXPECT_TRUE(HIDAccess::request());
     EXPECT_EQ(HIDAccess::check(), AccessStatus::granted);
+}
+
+TEST_F(HIDTest, ADeviceNodeRefusedToTheInputBackendsIsTheMissingPermission) {
+    LogCapture log;
+    InputDeviceAccess::noteDenied("/dev/hidraw3", "Tablet", InputDeviceAccess::kHidrawUdevRule);
+    EXPECT_EQ(HIDAccess::check(), AccessStatus::denied);
+    EXPECT_FALSE(HIDAccess::request());  // nobody to ask here: the rule grants it
+    HIDManager manager(registry);
+    manager.setDeviceMatchingMultiple({{{"VendorID", 0x056A}}});
+    EXPECT_EQ(manager.open(OpenOptions::seize), kIOReturnNotPermitted);
+    EXPECT_TRUE(log.contains(InputDeviceAccess::kHidrawUdevRule));
+
+    InputDeviceAccess::noteGranted();
+    EXPECT_EQ(HIDAccess::check(), AccessStatus::granted);
+    EXPECT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
 }
 
 TEST_F(HIDTest, ReportsValuesAndRemovalArriveOnTheScheduledLoop) {

@@ -35,7 +35,11 @@ TEST(InputBackendSelection, TheCommandLineWinsOverTheEnvironment) {
     EXPECT_EQ(inputBackendSelection(3, withFlag), "simulated:pattern=line");
     EXPECT_EQ(inputBackendSelection(1, without), "simulated:pattern=circle");
     unsetenv("NW_INPUT");
+    setTabletProbeForTesting(nullptr);
     EXPECT_EQ(inputBackendSelection(1, without), "simulated");
+    setTabletProbeForTesting([] { return true; });  // a tablet is attached
+    EXPECT_EQ(inputBackendSelection(1, without), "evdev");
+    setTabletProbeForTesting(nullptr);
 }
 
 TEST(InputBackendSelection, SelectionsMakeBackendsOrSayWhatIsWrong) {
@@ -58,7 +62,11 @@ TEST(InputBackendSelection, SelectionsMakeBackendsOrSayWhatIsWrong) {
         {"simulated:rate=0,pattern=line", false, "report rate"},
         {"simulated:nothing", false, "expected"},
         {"simulated:recordingx=/tmp/x", false, "unknown pen sample source"},
-        {"evdev", false, "unknown input backend"},
+        {"evdev", true, ""},
+        {"evdev:/dev/input/event7", true, ""},
+        {"evdev:event7", false, "expected evdev"},
+        {"evdevx", false, "expected evdev"},
+        {"mouse", false, "unknown input backend"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.selection);

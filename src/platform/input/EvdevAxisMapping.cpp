@@ -1,0 +1,80 @@
+#include "platform/input/EvdevAxisMapping.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nw::platform {
+namespace {
+
+double tiltReach(const input_absinfo& a) { return std::max(std::abs(static_cast<double>(a.minimum)), std::abs(static_cast<double>(a.maximum))); }
+
+double finiteOr0(double v) { return std::isfinite(v) ? v : 0.0; }
+
+}  // namespace
+
+EvdevAxisMapping::EvdevAxisMapping(const EvdevDeviceInfo& tablet, Rect screenArea) : area_(screenArea) {
+    const auto axis = [&](int code) { return tablet.axisInfo[static_cast<std::size_t>(code)]; };
+    x_ = axis(ABS_X);
+    y_ = axis(ABS_Y);
+    if (tablet.hasAxis(ABS_PRESSURE)) pressure_ = axis(ABS_PRESSURE);
+    if (tablet.hasAxis(ABS_TILT_X)) tiltX_ = axis(ABS_TILT_X);
+    if (tablet.hasAxis(ABS_TILT_Y)) tiltY_ = axis(ABS_TILT_Y);
+    if (tablet.hasAxis(ABS_Z)) rotation_ = axis(ABS_Z);
+}
+
+// Position of `value` in the axis' range, 0 ... 1; 0 for an empty range.
+double EvdevAxisMapping::fraction(const input_absinfo& a, double value) {
+    const double span = static_cast<double>(a.maximum) - a.minimum;
+    if (!(span > 0)) return 0.0;
+    return std::clamp((value - a.minimum) / span, 0.0, 1.0);
+}
+
+std::int32_t EvdevAxisMapping::valueAt(const input_absinfo& a, double f) {
+    const double span = static_cast<double>(a.maximum) - a.minimum;
+    const double v = a.minimum + std::clamp(finiteOr0(f), 0.0, 1.0) * span;
+    return static_cast<std::int32_t>(std::clamp(std::llround(v), static_cast<long long>(a.minimum), static_cast<long long>(a.maximum)));
+}
+
+Point EvdevAxisMapping::location(std::int32_t x, std::int32_t y) const {
+    return {area_.origin.x + fraction(x_, x) * area_.size.width, area_.origin.y + fraction(y_, y) * area_.size.height};
+}
+
+double EvdevAxisMapping::pressure(std::int32_t value) const { return fraction(pressure_, value); }
+
+double EvdevAxisMapping::tilt(int axis, std::int32_t value) const {
+    const double reach = tiltReach(axis == ABS_TILT_X ? tiltX_ : tiltY_);
+    return reach > 0 ? std::clamp(value / reach, -1.0, 1.0) : 0.0;
+}
+
+double EvdevAxisMapping::rotation(std::int32_t value) const {
+    // One turn over the range, the maximum one step short of a full turn.
+    const double steps = static_cast<double>(rotation_.maximum) - rotation_.minimum + 1;
+    return steps > 1 ? (value - rotation_.minimum) / steps * 360.0 : 0.0;
+}
+
+std::int32_t EvdevAxisMapping::axisX(double x) const {
+    return area_.size.width > 0 ? valueAt(x_, (x - area_.origin.x) / area_.size.width) : x_.minimum;
+}
+
+std::int32_t EvdevAxisMapping::axisY(double y) const {
+    return area_.size.height > 0 ? valueAt(y_, (y - area_.origin.y) / area_.size.height) : y_.minimum;
+}
+
+std::int32_t EvdevAxisMapping::axisPressure(double pressure) const { return valueAt(pressure_, pressure); }
+
+std::int32_t EvdevAxisMapping::axisTilt(int axis, double tilt) const {
+    const input_absinfo& a = axis == ABS_TILT_X ? tiltX_ : tiltY_;
+    const long long v = std::llround(std::clamp(finiteOr0(tilt), -1.0, 1.0) * tiltReach(a));
+    return static_cast<std::int32_t>(std::clamp(v, static_cast<long long>(a.minimum), static_cast<long long>(a.maximum)));
+}
+
+std::int32_t EvdevAxisMapping::axisRotation(double degrees) const {
+    const double steps = static_cast<double>(rotation_.maximum) - rotation_.minimum + 1;
+    if (!(steps > 1)) return rotation_.minimum;
+    double turn = std::fmod(finiteOr0(degrees), 360.0);
+    if (turn < 0) turn += 360.0;
+    const long long v = rotation_.minimum + std::llround(turn / 360.0 * steps);
+    return static_cast<std::int32_t>(v > rotation_.maximum ? rotation_.minimum : v);
+}
+
+}  // namespace nw::platform

@@ -1,0 +1,303 @@
+#include "platform/input/EvdevInputBackend.h"
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+
+#include "platform/Log.h"
+#include "platform/input/EventSystem.h"
+#include "platform/input/InputDeviceAccess.h"
+
+namespace nw::platform {
+namespace {
+
+std::mutex areaLock;
+Rect defaultArea(0, 0, 1920, 1080);
+
+// "event12" -> 12; -1 for other names.
+int nodeNumber(const std::string& name) {
+    if (name.rfind("event", 0) != 0 || name.size() == 5) return -1;
+    int n = 0;
+    for (std::size_t i = 5; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9' || n > 100000) return -1;
+        n = n * 10 + (name[i] - '0');
+    }
+    return n;
+}
+
+std::string describeTablet(const EvdevDeviceInfo& info) {
+    char ids[32];
+    std::snprintf(ids, sizeof ids, "%04x:%04x", info.vendor, info.product);
+    return "\"" + info.name + "\" " + ids;
+}
+
+}  // namespace
+
+void EvdevInputBackend::setDefaultScreenArea(Rect area) {
+    std::lock_guard guard(areaLock);
+    defaultArea = area;
+}
+
+Rect EvdevInputBackend::defaultScreenArea() {
+    std::lock_guard guard(areaLock);
+    return defaultArea;
+}
+
+bool EvdevInputBackend::isVirtualPen(const EvdevDeviceInfo& info) {
+    return info.name == UinputPenWriter::kDeviceName || info.bustype == BUS_VIRTUAL;
+}
+
+std::vector<EvdevInputBackend::Candidate> EvdevInputBackend::findTablets(EvdevIo& io, const std::string& directory) {
+    std::vector<std::pair<int, std::string>> nodes;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (const int n = nodeNumber(name); n >= 0) nodes.emplace_back(n, entry.path().string());
+    }
+    std::sort(nodes.begin(), nodes.end());
+    std::vector<Candidate> found;
+    for (const auto& [number, path] : nodes) {
+        Candidate c;
+        c.path = path;
+        const int fd = io.openNode(path);
+        if (fd >= 0) {
+            const bool known = io.describe(fd, c.info);
+            io.closeNode(fd);
+            if (!known) continue;
+        } else {
+            c.error = -fd;
+            if (c.error != EACCES && c.error != EPERM) continue;
+            if (!io.describeUnopened(path, c.info)) continue;
+        }
+        if (c.info.isPen() && !isVirtualPen(c.info)) found.push_back(std::move(c));
+    }
+    return found;
+}
+
+EvdevInputBackend::EvdevInputBackend(Options options, EvdevIo& io) : options_(std::move(options)), io_(io) {
+    if (options_.screenArea.isEmpty()) options_.screenArea = defaultScreenArea();
+}
+
+EvdevInputBackend::~EvdevInputBackend() { stop(); }
+
+void EvdevInputBackend::start(EventSystem& system) {
+    system_ = &system;
+    watchDirectory();
+    scan();
+    if (state_ == State::waitingForTablet)
+        Log::notice("[Input] Kein Tablet in " + (options_.devicePath.empty() ? options_.directory : options_.devicePath) +
+                    " — warte auf ein Tablet");
+}
+
+void EvdevInputBackend::stop() {
+    closeTablet(false);
+    folderNotifier_.reset();
+    if (inotify_ >= 0) ::close(inotify_);
+    inotify_ = -1;
+    system_ = nullptr;
+}
+
+void EvdevInputBackend::watchDirectory() {
+    if (inotify_ >= 0) return;
+    inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (inotify_ < 0) {
+        Log::error("[Input] inotify nicht verfügbar (" + std::string(std::strerror(errno)) +
+                   ") — Tablets werden nur beim Start gesucht");
+        return;
+    }
+    const std::string dir = options_.devicePath.empty()
+                                ? options_.directory
+                                : std::filesystem::path(options_.devicePath).parent_path().string();
+    if (inotify_add_watch(inotify_, dir.c_str(), IN_CREATE | IN_ATTRIB | IN_DELETE | IN_MOVED_TO) < 0)
+        Log::error("[Input] Ordner " + dir + " kann nicht beobachtet werden (" + std::strerror(errno) + ")");
+    if (options_.watch && QCoreApplication::instance()) {
+        folderNotifier_ = std::make_unique<QSocketNotifier>(inotify_, QSocketNotifier::Read);
+        QObject::connect(folderNotifier_.get(), &QSocketNotifier::activated, [this] { handleDirectoryChanges(); });
+    }
+}
+
+void EvdevInputBackend::scan() {
+    if (fd_ >= 0 || !system_) return;
+    std::vector<Candidate> candidates;
+    if (options_.devicePath.empty()) {
+        candidates = findTablets(io_, options_.directory);
+    } else {
+        Candidate c;
+        c.path = options_.devicePath;
+        const int fd = io_.openNode(c.path);
+        if (fd >= 0) {
+            const bool known = io_.describe(fd, c.info);
+            io_.closeNode(fd);
+            if (!known || !c.info.isPen() || isVirtualPen(c.info)) {
+                Log::error("[Input] " + c.path + " ist kein Tablet-Stift (" + describeTablet(c.info) +
+                           ") — warte auf ein Tablet");
+                state_ = State::waitingForTablet;
+                return;
+            }
+        } else {
+            c.error = -fd;
+            io_.describeUnopened(c.path, c.info);
+        }
+        if (c.error == 0 || c.error == EACCES || c.error == EPERM) candidates.push_back(std::move(c));
+    }
+    if (candidates.empty()) {
+        if (state_ != State::waitingForTablet) Log::notice("[Input] Kein Tablet gefunden — warte auf ein Tablet");
+        state_ = State::waitingForTablet;
+        return;
+    }
+    const Candidate& first = candidates.front();
+    for (std::size_t i = 1; i < candidates.size(); ++i)
+        Log::notice("[Input] Weiteres Tablet " + candidates[i].path + " (" + describeTablet(candidates[i].info) +
+                    ") bleibt unberührt: gelesen wird nur " + first.path);
+    if (first.error != 0) {
+        if (state_ != State::permissionMissing)
+            InputDeviceAccess::noteDenied(first.path, "Tablet " + describeTablet(first.info), InputDeviceAccess::kUdevRule);
+        state_ = State::permissionMissing;
+        return;
+    }
+    openTablet(first);
+}
+
+bool EvdevInputBackend::openTablet(const Candidate& candidate) {
+    const int fd = io_.openNode(candidate.path);
+    if (fd < 0) {
+        if (-fd == EACCES || -fd == EPERM) {
+            InputDeviceAccess::noteDenied(candidate.path, "Tablet " + describeTablet(candidate.info), InputDeviceAccess::kUdevRule);
+            state_ = State::permissionMissing;
+        }
+        return false;
+    }
+    fd_ = fd;
+    path_ = candidate.path;
+    io_.describe(fd_, tablet_);
+    const EvdevAxisMapping mapping(tablet_, options_.screenArea);
+    decoder_ = EvdevPenDecoder(mapping);
+    synthesizer_.reset();
+    TabletIdentity identity;
+    identity.vendorId = tablet_.vendor;
+    identity.tabletId = tablet_.product;
+    synthesizer_.setIdentity(identity);
+    buffered_ = 0;
+    InputDeviceAccess::noteGranted();
+
+    // The pen goes out through uinput; only when it can do we take the tablet from the others.
+    writer_ = std::make_unique<UinputPenWriter>(io_, tablet_, mapping);
+    if (const int made = writer_->create(); made < 0) {
+        writer_.reset();
+        if (-made == EACCES || -made == EPERM)
+            InputDeviceAccess::noteDenied("/dev/uinput", "virtueller Stift", InputDeviceAccess::kVirtualDeviceUdevRule);
+        Log::error("[Input] uinput-Stift nicht anlegbar (" + std::string(std::strerror(-made)) + ") — " + path_ +
+                   " wird nur gelesen, Anwendungen bekommen den ungefilterten Stift");
+    } else if (!io_.grab(fd_, true)) {
+        writer_.reset();
+        Log::error("[Input] " + path_ + " ist von einem anderen Programm belegt — wird nur gelesen, nicht gefiltert");
+    } else {
+        grabbed_ = true;
+    }
+    state_ = State::running;
+    Log::info("[Input] Tablet " + describeTablet(tablet_) + " an " + path_ + (grabbed_ ? " übernommen" : " mitgelesen"));
+    if (options_.watch && QCoreApplication::instance()) {
+        nodeNotifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+        QObject::connect(nodeNotifier_.get(), &QSocketNotifier::activated, [this] { readAvailable(); });
+    }
+    return true;
+}
+
+void EvdevInputBackend::closeTablet(bool removed) {
+    if (fd_ < 0) return;
+    nodeNotifier_.reset();
+    if (removed && system_ && synthesizer_.inProximity()) {
+        // The pen goes with the tablet: lift it and leave proximity where it was.
+        PenSample gone = decoder_.sample();
+        gone.inProximity = false;
+        gone.touching = false;
+        postSample(gone);
+    }
+    writer_.reset();  // lifts the pen and destroys the device
+    if (grabbed_) io_.grab(fd_, false);
+    grabbed_ = false;
+    io_.closeNode(fd_);
+    fd_ = -1;
+    Log::info("[Input] Tablet " + path_ + (removed ? " entfernt" : " freigegeben"));
+    path_.clear();
+    state_ = State::waitingForTablet;
+}
+
+void EvdevInputBackend::postSample(const PenSample& sample) {
+    if (!system_) return;
+    const std::uint64_t now = system_->now();
+    const std::size_t n = synthesizer_.synthesize(sample, now, events_);
+    for (std::size_t i = 0; i < n; ++i) system_->post(events_[i], TapLocation::HID);
+}
+
+void EvdevInputBackend::readAvailable() {
+    while (fd_ >= 0) {
+        auto* bytes = reinterpret_cast<char*>(buffer_.data());
+        const ssize_t n = ::read(fd_, bytes + buffered_, sizeof buffer_ - buffered_);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) return;
+        if (n <= 0) {  // ENODEV: unplugged; end of file: the other side is gone
+            closeTablet(true);
+            scan();
+            return;
+        }
+        const std::size_t total = buffered_ + static_cast<std::size_t>(n);
+        const std::size_t count = total / sizeof(input_event);
+        for (std::size_t i = 0; i < count && fd_ >= 0; ++i) {
+            switch (decoder_.feed(buffer_[i])) {
+                case EvdevPenDecoder::Frame::none: continue;
+                case EvdevPenDecoder::Frame::resyncNeeded: {
+                    EvdevDeviceState state;
+                    if (io_.readState(fd_, state)) decoder_.resync(state);
+                    Log::notice("[Input] Ereignisse verloren (SYN_DROPPED) — Stiftzustand neu gelesen");
+                    ++frames_;
+                    postSample(decoder_.sample());
+                    continue;
+                }
+                case EvdevPenDecoder::Frame::sample:
+                    ++frames_;
+                    postSample(decoder_.sample());
+                    break;
+                case EvdevPenDecoder::Frame::buttonsOnly: break;
+            }
+            if (writer_)
+                for (std::size_t b = 0; b < decoder_.buttonChangeCount(); ++b)
+                    writer_->writeButton(decoder_.buttonChange(b).code, decoder_.buttonChange(b).value);
+        }
+        buffered_ = total - count * sizeof(input_event);
+        if (buffered_) std::memmove(bytes, bytes + count * sizeof(input_event), buffered_);
+    }
+}
+
+void EvdevInputBackend::handleDirectoryChanges() {
+    if (inotify_ < 0) return;
+    alignas(inotify_event) char buf[4096];
+    bool changed = false, ourNodeGone = false;
+    for (;;) {
+        const ssize_t n = ::read(inotify_, buf, sizeof buf);
+        if (n <= 0) break;
+        for (ssize_t off = 0; off < n;) {
+            const auto* ev = reinterpret_cast<const inotify_event*>(buf + off);
+            const std::string name = ev->len ? ev->name : "";
+            if (!path_.empty() && (ev->mask & IN_DELETE) && std::filesystem::path(path_).filename() == name)
+                ourNodeGone = true;
+            if (nodeNumber(name) >= 0) changed = true;
+            off += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+        }
+    }
+    if (ourNodeGone) closeTablet(true);
+    if (changed && fd_ < 0) scan();
+}
+
+void EvdevInputBackend::deliver(const Event& event) {
+    if (writer_) writer_->write(event);
+}
+
+}  // namespace nw::platform

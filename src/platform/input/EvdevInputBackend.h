@@ -1,0 +1,113 @@
+#pragma once
+// The backend for a real tablet on Linux (event-tap model): reads the tablet's evdev node, grabs
+// it so that applications no longer get the tablet directly, turns its frames into the tablet
+// and mouse events a tablet driver posts (TabletEventSynthesizer), and writes the events that
+// leave the taps to a uinput pen with the tablet's axes (UinputPenWriter).
+//
+// One tablet at a time: the node given, else the first pen node of the folder; further tablets
+// are left alone (not read, not grabbed), and our own uinput pen - and any other program's pen
+// on the virtual bus - is never taken for a tablet, so nothing the program writes comes back to
+// it. The folder is watched (inotify): a tablet plugged in later, or a node whose rights change
+// (a udev rule applied), is taken up; a tablet unplugged puts the pen out of proximity.
+//
+// stop() lifts the pen, destroys the uinput device and ungrabs; the program stops its backend
+// on every orderly way out (quit, SIGTERM, SIGINT). When the process dies otherwise the kernel
+// does the same as it closes the descriptors: a grab and a uinput device live only as long as
+// their descriptor.
+//
+// A node that may not be opened is reported (InputDeviceAccess) with the udev rule that grants
+// it; the backend then waits for the rights instead of simulating a pen. Without /dev/uinput
+// the tablet is read but not grabbed, so applications keep the unfiltered pen.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Geometry.h"
+#include "platform/input/EvdevIo.h"
+#include "platform/input/EvdevPenDecoder.h"
+#include "platform/input/InputBackend.h"
+#include "platform/input/TabletEventSynthesizer.h"
+#include "platform/input/UinputPenWriter.h"
+
+class QSocketNotifier;
+
+namespace nw::platform {
+
+class EvdevInputBackend final : public InputBackend {
+public:
+    struct Options {
+        std::string devicePath;  // empty: the first tablet found in `directory`
+        std::string directory = "/dev/input";
+        Rect screenArea;         // empty: defaultScreenArea()
+        bool watch = true;       // follow the node and the folder on the main loop
+    };
+    enum class State { waitingForTablet, permissionMissing, running };
+
+    struct Candidate {
+        std::string path;
+        EvdevDeviceInfo info;
+        int error = 0;  // errno of the open, 0 when it could be opened
+    };
+
+    explicit EvdevInputBackend(Options options, EvdevIo& io = EvdevIo::system());
+    ~EvdevInputBackend() override;
+
+    std::string_view name() const override { return "evdev"; }
+    void start(EventSystem& system) override;
+    void stop() override;
+    void deliver(const Event& event) override;
+
+    State state() const { return state_; }
+    // The tablet node in use; empty while none.
+    const std::string& devicePath() const { return path_; }
+    const EvdevDeviceInfo& tablet() const { return tablet_; }
+    bool isGrabbed() const { return grabbed_; }
+    const UinputPenWriter* pen() const { return writer_.get(); }
+    std::uint64_t framesRead() const { return frames_; }
+
+    // Reads what the tablet node holds now and posts its events (the main loop calls it when
+    // the node is readable).
+    void readAvailable();
+    // Reads the folder's change notices and takes up a tablet that appeared or became
+    // accessible (the main loop calls it when the folder changes).
+    void handleDirectoryChanges();
+
+    // The pen nodes of `directory` in node order, our own pen and other virtual pens left out;
+    // nodes that may not be opened are described from sysfs and carry their errno.
+    static std::vector<Candidate> findTablets(EvdevIo& io, const std::string& directory);
+    static bool isVirtualPen(const EvdevDeviceInfo& info);
+    // Where the tablet surface lies on the screens; the program sets it to the union of its
+    // screens at start.
+    static void setDefaultScreenArea(Rect area);
+    static Rect defaultScreenArea();
+
+private:
+    void scan();
+    bool openTablet(const Candidate& candidate);
+    void closeTablet(bool removed);
+    void postSample(const PenSample& sample);
+    void watchDirectory();
+
+    Options options_;
+    EvdevIo& io_;
+    EventSystem* system_ = nullptr;
+    State state_ = State::waitingForTablet;
+    std::string path_;
+    EvdevDeviceInfo tablet_;
+    int fd_ = -1;
+    bool grabbed_ = false;
+    EvdevPenDecoder decoder_;
+    TabletEventSynthesizer synthesizer_;
+    TabletEventSynthesizer::Events events_;
+    std::unique_ptr<UinputPenWriter> writer_;
+    std::array<input_event, 64> buffer_{};
+    std::size_t buffered_ = 0;  // bytes of a partly read event kept in front of buffer_
+    std::uint64_t frames_ = 0;
+    int inotify_ = -1;
+    std::unique_ptr<QSocketNotifier> nodeNotifier_;
+    std::unique_ptr<QSocketNotifier> folderNotifier_;
+};
+
+}  // namespace nw::platform

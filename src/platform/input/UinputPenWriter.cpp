@@ -1,0 +1,125 @@
+#include "platform/input/UinputPenWriter.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/input/Event.h"
+
+namespace nw::platform {
+
+EvdevDeviceInfo UinputPenWriter::penInfo(const EvdevDeviceInfo& tablet) {
+    EvdevDeviceInfo pen = tablet;
+    pen.name = kDeviceName;
+    pen.bustype = kBusType;
+    return pen;
+}
+
+UinputPenWriter::UinputPenWriter(EvdevIo& io, const EvdevDeviceInfo& tablet, const EvdevAxisMapping& mapping)
+    : io_(io), info_(penInfo(tablet)), mapping_(mapping) {}
+
+UinputPenWriter::~UinputPenWriter() { destroy(); }
+
+int UinputPenWriter::create() {
+    if (fd_ >= 0) return fd_;
+    const int fd = io_.createUinputDevice(info_);
+    if (fd < 0) return fd;
+    fd_ = fd;
+    tool_ = 0;
+    touching_ = false;
+    return fd_;
+}
+
+void UinputPenWriter::destroy() {
+    if (fd_ < 0) return;
+    // Lift the pen and take it out of proximity first, so nothing downstream keeps a pen down.
+    if (touching_ || tool_) {
+        if (touching_) add(EV_KEY, BTN_TOUCH, 0);
+        if (info_.hasAxis(ABS_PRESSURE)) add(EV_ABS, ABS_PRESSURE, 0);
+        setTool(0);
+        flush();
+    }
+    io_.destroyUinputDevice(fd_);
+    fd_ = -1;
+}
+
+void UinputPenWriter::add(std::uint16_t type, std::uint16_t code, std::int32_t value) {
+    if (count_ + 1 >= frame_.size()) return;  // room is kept for the SYN_REPORT
+    input_event& e = frame_[count_++];
+    e = input_event{};
+    e.type = type;
+    e.code = code;
+    e.value = value;
+}
+
+void UinputPenWriter::flush() {
+    add(EV_SYN, SYN_REPORT, 0);
+    const auto bytes = static_cast<ssize_t>(count_ * sizeof(input_event));
+    const ssize_t n = fd_ >= 0 ? ::write(fd_, frame_.data(), static_cast<std::size_t>(bytes)) : -1;
+    count_ = 0;
+    if (n == bytes)
+        ++written_;
+    else
+        ++dropped_;
+}
+
+void UinputPenWriter::setTool(int tool) {
+    if (tool == tool_) return;
+    if (tool_) add(EV_KEY, static_cast<std::uint16_t>(tool_), 0);
+    if (tool) add(EV_KEY, static_cast<std::uint16_t>(tool), 1);
+    tool_ = tool;
+}
+
+void UinputPenWriter::writeButton(std::uint16_t code, std::int32_t value) {
+    if (fd_ < 0 || !info_.hasKey(code)) return;
+    add(EV_KEY, code, value);
+    flush();
+}
+
+void UinputPenWriter::write(const Event& event) {
+    if (fd_ < 0) return;
+    const EventType type = event.type();
+    const bool pointer = type == EventType::MouseMoved || type == EventType::LeftMouseDown ||
+                         type == EventType::LeftMouseDragged || type == EventType::LeftMouseUp;
+    if (type != EventType::TabletProximity && !pointer) return;
+
+    const Point at = event.location();
+    if (type == EventType::TabletProximity) {
+        const bool entering = event.integerValue(EventField::ProximityEnterProximity) != 0;
+        const bool eraser = event.integerValue(EventField::ProximityPointerType) == static_cast<std::int64_t>(PointerType::Eraser);
+        if (entering) {
+            add(EV_ABS, ABS_X, mapping_.axisX(at.x));
+            add(EV_ABS, ABS_Y, mapping_.axisY(at.y));
+            setTool(eraser && info_.hasKey(BTN_TOOL_RUBBER) ? BTN_TOOL_RUBBER : BTN_TOOL_PEN);
+        } else {
+            if (touching_) add(EV_KEY, BTN_TOUCH, 0);
+            touching_ = false;
+            if (info_.hasAxis(ABS_PRESSURE)) add(EV_ABS, ABS_PRESSURE, 0);
+            setTool(0);
+        }
+        flush();
+        return;
+    }
+
+    // Pointer events without a proximity before them (posted by the program itself) bring the
+    // pen in.
+    if (!tool_) setTool(BTN_TOOL_PEN);
+    const bool tablet = event.integerValue(EventField::MouseSubtype) == static_cast<std::int64_t>(MouseSubtype::TabletPoint);
+    const double pressure = type == EventType::LeftMouseUp || type == EventType::MouseMoved ? 0.0
+                            : tablet ? event.doubleValue(EventField::TabletPressure)
+                                     : event.doubleValue(EventField::MousePressure);
+    add(EV_ABS, ABS_X, mapping_.axisX(at.x));
+    add(EV_ABS, ABS_Y, mapping_.axisY(at.y));
+    if (info_.hasAxis(ABS_PRESSURE)) add(EV_ABS, ABS_PRESSURE, mapping_.axisPressure(pressure));
+    if (tablet) {
+        if (info_.hasAxis(ABS_TILT_X)) add(EV_ABS, ABS_TILT_X, mapping_.axisTilt(ABS_TILT_X, event.doubleValue(EventField::TabletTiltX)));
+        if (info_.hasAxis(ABS_TILT_Y)) add(EV_ABS, ABS_TILT_Y, mapping_.axisTilt(ABS_TILT_Y, event.doubleValue(EventField::TabletTiltY)));
+        if (info_.hasAxis(ABS_Z)) add(EV_ABS, ABS_Z, mapping_.axisRotation(event.doubleValue(EventField::TabletRotation)));
+    }
+    const bool touching = type == EventType::LeftMouseDown || type == EventType::LeftMouseDragged;
+    if (touching != touching_) add(EV_KEY, BTN_TOUCH, touching ? 1 : 0);
+    touching_ = touching;
+    flush();
+}
+
+}  // namespace nw::platform

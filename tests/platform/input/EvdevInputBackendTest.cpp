@@ -1,0 +1,355 @@
+#include "platform/input/EvdevInputBackend.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/Log.h"
+#include "platform/ManualClock.h"
+#include "platform/input/EventSystem.h"
+#include "platform/input/InputDeviceAccess.h"
+#include "platform/input/support/FakeEvdevIo.h"
+
+using namespace nw::platform;
+using nw::platform::testing::EvdevRecording;
+using nw::platform::testing::FakeEvdevIo;
+using nw::platform::testing::evdevEvent;
+using nw::platform::testing::frameValue;
+
+namespace {
+
+constexpr Rect kScreens(0, 0, 2000, 1000);  // the recorded tablet is 40000 x 20000: 20 units a point
+
+class EvdevBackend : public ::testing::Test {
+protected:
+    EvdevBackend() : useClock(clock) {
+        char pattern[] = "/tmp/nw-evdev-XXXXXX";
+        dir = mkdtemp(pattern);
+        recording = EvdevRecording::load(NW_FIXTURES_DIR "/evdev/pen-stroke.evemu");
+        system.addGlobalMonitor(kAllEventsMask, [this](const Event& e) { posted.push_back(e); });
+    }
+    ~EvdevBackend() override {
+        system.setBackend(nullptr);
+        InputDeviceAccess::noteGranted();
+        std::filesystem::remove_all(dir);
+    }
+
+    // A node file in the folder (the backend lists it) described by the fake.
+    FakeEvdevIo::Node& node(const std::string& name, const EvdevDeviceInfo& info) {
+        std::ofstream(dir + "/" + name).put('\n');
+        return io.addNode(dir + "/" + name, info);
+    }
+    EvdevInputBackend* start(std::string devicePath = {}) {
+        EvdevInputBackend::Options options;
+        options.directory = dir;
+        options.devicePath = std::move(devicePath);
+        options.screenArea = kScreens;
+        options.watch = false;
+        auto backend = std::make_unique<EvdevInputBackend>(options, io);
+        auto* raw = backend.get();
+        system.setBackend(std::move(backend));
+        return raw;
+    }
+    // The recording's events up to (not including) the n-th SYN_REPORT after `from` frames.
+    std::vector<input_event> frames(std::size_t first, std::size_t count) const {
+        std::vector<input_event> out;
+        std::size_t frame = 0;
+        for (const auto& e : recording.events) {
+            if (frame >= first && frame < first + count) out.push_back(e);
+            if (e.type == EV_SYN && e.code == SYN_REPORT) ++frame;
+        }
+        return out;
+    }
+
+    ManualClock clock;
+    ScopedClockOverride useClock;
+    EventSystem system;
+    FakeEvdevIo io;
+    std::string dir;
+    EvdevRecording recording;
+    std::vector<Event> posted;
+};
+
+EvdevDeviceInfo keyboard() {
+    EvdevDeviceInfo k;
+    k.name = "AT Translated Set 2 keyboard";
+    k.bustype = BUS_I8042;
+    k.keys.set(KEY_A);
+    return k;
+}
+
+TEST_F(EvdevBackend, ARecordedStrokeBecomesTheTabletDriversEventsInOrder) {
+    node("event3", recording.info).state = recording.stateAfterDrop;
+    auto* backend = start();
+    ASSERT_EQ(backend->state(), EvdevInputBackend::State::running);
+    EXPECT_EQ(backend->devicePath(), dir + "/event3");
+
+    LogCapture log;
+    io.send(dir + "/event3", recording.events);
+    backend->readAvailable();
+
+    const double p = 1.0 / 8191, t = 1.0 / 64;
+    const struct {
+        EventType type;
+        double x, y, pressure, tiltX, tiltY;
+        const char* what;
+    } expected[] = {
+        {EventType::TabletProximity, 223.5, 145, 0, 0, 0, "proximity in"},
+        {EventType::MouseMoved, 223.5, 145, 0, 0, 0, "hover where it came in"},
+        {EventType::MouseMoved, 230, 145, 0, 0, 0, "hover"},
+        {EventType::LeftMouseDown, 230, 145, 1000 * p, 10 * t, -20 * t, "contact"},
+        {EventType::LeftMouseDragged, 250, 145, 4000 * p, 10 * t, -20 * t, "pressure ramps"},
+        {EventType::LeftMouseDragged, 300, 150, 6000 * p, 12 * t, -20 * t, "state read back after the drop"},
+        {EventType::LeftMouseDragged, 325, 150, 1.0, 63 * t, -20 * t, "full pressure"},
+        {EventType::LeftMouseUp, 325, 150, 0, 63 * t, -20 * t, "lift"},
+        {EventType::TabletProximity, 325, 150, 0, 0, 0, "proximity out"},
+    };
+    ASSERT_EQ(posted.size(), std::size(expected));
+    std::uint64_t last = 0;
+    for (std::size_t i = 0; i < posted.size(); ++i) {
+        const auto& e = posted[i];
+        const auto& x = expected[i];
+        SCOPED_TRACE(x.what);
+        EXPECT_EQ(e.type(), x.type);
+        EXPECT_DOUBLE_EQ(e.location().x, x.x);
+        EXPECT_DOUBLE_EQ(e.location().y, x.y);
+        EXPECT_GE(e.timestamp(), last);
+        last = e.timestamp();
+        if (x.type == EventType::TabletProximity) {
+            EXPECT_EQ(e.integerValue(EventField::ProximityEnterProximity), i == 0 ? 1 : 0);
+            EXPECT_EQ(e.integerValue(EventField::ProximityVendorID), 0x056a);
+            EXPECT_EQ(e.integerValue(EventField::ProximityTabletID), 0x0357);
+            EXPECT_EQ(e.integerValue(EventField::ProximityPointerType), static_cast<std::int64_t>(PointerType::Pen));
+            continue;
+        }
+        EXPECT_EQ(e.integerValue(EventField::MouseSubtype), static_cast<std::int64_t>(MouseSubtype::TabletPoint));
+        EXPECT_NEAR(e.doubleValue(EventField::TabletPressure), x.pressure, 1.0 / 65535);
+        EXPECT_NEAR(e.doubleValue(EventField::TabletTiltX), x.tiltX, 1.0 / 32767);
+        EXPECT_NEAR(e.doubleValue(EventField::TabletTiltY), x.tiltY, 1.0 / 32767);
+    }
+    EXPECT_TRUE(log.contains("SYN_DROPPED"));
+}
+
+TEST_F(EvdevBackend, TheEventsTheTapsReturnLeaveAsFramesOfAPenWithTheTabletsAxes) {
+    node("event3", recording.info).state = recording.stateAfterDrop;
+    auto* backend = start();
+    ASSERT_TRUE(backend->isGrabbed());
+    ASSERT_EQ(io.uinputDevices().size(), 1u);
+    const auto& pen = io.uinputDevices().front().info;
+    EXPECT_EQ(pen.name, "Nibwise Virtual Pen");
+    EXPECT_EQ(pen.bustype, BUS_VIRTUAL);
+    EXPECT_EQ(pen.keys, recording.info.keys);
+    EXPECT_EQ(pen.axes, recording.info.axes);
+    EXPECT_EQ(pen.properties, recording.info.properties);
+    EXPECT_EQ(pen.axisInfo[ABS_X].maximum, 40000);
+    EXPECT_EQ(pen.axisInfo[ABS_X].resolution, 200);
+    EXPECT_EQ(pen.axisInfo[ABS_TILT_X].minimum, -64);
+
+    // A tap that moves the pen 50 points right while it draws.
+    auto tap = system.createTap(TapLocation::HID, TapPlacement::HeadInsert, TapOptions::Default, kAllEventsMask,
+                                [](EventTapProxy, EventType type, Event& e) {
+                                    if (type == EventType::LeftMouseDragged)
+                                        e.setLocation({e.location().x + 50, e.location().y});
+                                    return &e;
+                                });
+    io.send(dir + "/event3", recording.events);
+    backend->readAvailable();
+
+    const auto frames = io.takeFrames();
+    constexpr std::int32_t unset = -99999;
+    const struct {
+        std::int32_t tool, touch, x, y, pressure, tiltX;
+        const char* what;
+    } expected[] = {
+        {1, unset, 4470, 2900, unset, unset, "proximity in"},
+        {unset, unset, 4470, 2900, 0, 0, "hover"},
+        {unset, unset, 4600, 2900, 0, 0, "hover"},
+        {unset, 1, 4600, 2900, 1000, 10, "contact"},
+        {unset, unset, 6000, 2900, 4000, 10, "moved by the tap"},
+        {unset, unset, 7000, 3000, 6000, 12, "after the drop"},
+        {unset, unset, 7500, 3000, 8191, 63, "full pressure"},
+        {unset, 0, 6500, 3000, 0, 63, "lift where the pen is"},
+        {0, unset, unset, unset, 0, unset, "proximity out"},
+    };
+    ASSERT_EQ(frames.size(), std::size(expected));
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(expected[i].what);
+        const auto& f = frames[i];
+        EXPECT_EQ(frameValue(f, EV_KEY, BTN_TOOL_PEN), expected[i].tool);
+        EXPECT_EQ(frameValue(f, EV_KEY, BTN_TOUCH), expected[i].touch);
+        EXPECT_EQ(frameValue(f, EV_ABS, ABS_X), expected[i].x);
+        EXPECT_EQ(frameValue(f, EV_ABS, ABS_Y), expected[i].y);
+        EXPECT_EQ(frameValue(f, EV_ABS, ABS_PRESSURE), expected[i].pressure);
+        EXPECT_EQ(frameValue(f, EV_ABS, ABS_TILT_X), expected[i].tiltX);
+        EXPECT_EQ(f.back().type, EV_SYN);
+        EXPECT_EQ(f.back().code, SYN_REPORT);
+    }
+}
+
+TEST_F(EvdevBackend, StoppingLiftsThePenRemovesTheVirtualPenAndGivesTheTabletBack) {
+    node("event3", recording.info);
+    auto* backend = start();
+    io.send(dir + "/event3", frames(0, 4));  // in, hover, contact, drag: the pen is down
+    backend->readAvailable();
+    ASSERT_TRUE(io.node(dir + "/event3").grabbed);
+    (void)io.takeFrames();
+
+    system.setBackend(nullptr);
+    const auto frames = io.takeFrames();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frameValue(frames[0], EV_KEY, BTN_TOUCH), 0);
+    EXPECT_EQ(frameValue(frames[0], EV_KEY, BTN_TOOL_PEN), 0);
+    EXPECT_TRUE(io.uinputDevices().front().destroyed);
+    EXPECT_FALSE(io.node(dir + "/event3").grabbed);
+}
+
+TEST_F(EvdevBackend, OnlyTheFirstTabletIsReadAndNoVirtualPenIsEverTakenForOne) {
+    EvdevDeviceInfo ownPen = recording.info;
+    ownPen.name = "Nibwise Virtual Pen";
+    ownPen.bustype = BUS_VIRTUAL;
+    EvdevDeviceInfo otherVirtual = recording.info;
+    otherVirtual.name = "Some Program Pen";
+    otherVirtual.bustype = BUS_VIRTUAL;
+    EvdevDeviceInfo second = recording.info;
+    second.product = 0x0358;
+    node("event0", ownPen);
+    node("event1", otherVirtual);
+    node("event2", keyboard());
+    node("event10", second);
+    node("event4", recording.info);
+    node("mouse0", recording.info);  // not an event node
+
+    LogCapture log;
+    auto* backend = start();
+    EXPECT_EQ(backend->devicePath(), dir + "/event4");  // node order, not name order
+    EXPECT_EQ(io.node(dir + "/event10").grabCount, 0);
+    EXPECT_EQ(io.node(dir + "/event0").grabCount, 0);
+    EXPECT_TRUE(log.contains("event10"));
+
+    // What the other pens and the second tablet send never comes in.
+    for (const char* other : {"event0", "event1", "event10"}) io.send(dir + "/" + other, recording.events);
+    backend->readAvailable();
+    EXPECT_TRUE(posted.empty());
+}
+
+TEST_F(EvdevBackend, MissingRightsAreReportedWithTheRuleAndTakenUpOnceGranted) {
+    node("event3", recording.info).openError = EACCES;
+    LogCapture log;
+    auto* backend = start();
+    EXPECT_EQ(backend->state(), EvdevInputBackend::State::permissionMissing);
+    EXPECT_TRUE(InputDeviceAccess::isMissing());
+    EXPECT_TRUE(log.contains(dir + "/event3"));
+    EXPECT_TRUE(log.contains(InputDeviceAccess::kUdevRule));
+    EXPECT_TRUE(log.contains(InputDeviceAccess::kGroupCommand));
+    EXPECT_EQ(backend->name(), "evdev");  // no simulated pen stands in
+    EXPECT_TRUE(io.uinputDevices().empty());
+
+    // The rule is applied: udev changes the node's mode.
+    io.node(dir + "/event3").openError = 0;
+    ASSERT_EQ(chmod((dir + "/event3").c_str(), 0660), 0);
+    backend->handleDirectoryChanges();
+    EXPECT_EQ(backend->state(), EvdevInputBackend::State::running);
+    EXPECT_FALSE(InputDeviceAccess::isMissing());
+    EXPECT_TRUE(backend->isGrabbed());
+}
+
+TEST_F(EvdevBackend, ATabletPluggedInIsTakenUpAndOneUnpluggedLeavesNoPenDown) {
+    auto* backend = start();
+    EXPECT_EQ(backend->state(), EvdevInputBackend::State::waitingForTablet);
+
+    node("event5", recording.info);
+    backend->handleDirectoryChanges();
+    ASSERT_EQ(backend->state(), EvdevInputBackend::State::running);
+    io.send(dir + "/event5", frames(0, 4));
+    backend->readAvailable();
+    ASSERT_EQ(posted.back().type(), EventType::LeftMouseDragged);
+
+    io.unplug(dir + "/event5");
+    std::filesystem::remove(dir + "/event5");
+    backend->readAvailable();
+    ASSERT_GE(posted.size(), 2u);
+    EXPECT_EQ(posted[posted.size() - 2].type(), EventType::LeftMouseUp);
+    EXPECT_EQ(posted.back().type(), EventType::TabletProximity);
+    EXPECT_EQ(posted.back().integerValue(EventField::ProximityEnterProximity), 0);
+    EXPECT_TRUE(io.uinputDevices().front().destroyed);
+    EXPECT_EQ(backend->state(), EvdevInputBackend::State::waitingForTablet);
+}
+
+TEST_F(EvdevBackend, WithoutUinputOrWithTheTabletTakenTheTabletIsReadButLeftToTheOthers) {
+    for (const bool noUinput : {true, false}) {
+        SCOPED_TRACE(noUinput ? "no uinput" : "grabbed by another program");
+        FakeEvdevIo fresh;
+        fresh.uinputError = noUinput ? ENOENT : 0;
+        fresh.grabFails = !noUinput;
+        std::ofstream(dir + "/event3").put('\n');
+        fresh.addNode(dir + "/event3", recording.info);
+        EvdevInputBackend::Options options;
+        options.directory = dir;
+        options.screenArea = kScreens;
+        options.watch = false;
+        LogCapture log;
+        auto backend = std::make_unique<EvdevInputBackend>(options, fresh);
+        auto* raw = backend.get();
+        system.setBackend(std::move(backend));
+        EXPECT_EQ(raw->state(), EvdevInputBackend::State::running);
+        EXPECT_FALSE(raw->isGrabbed());
+        EXPECT_EQ(raw->pen(), nullptr);
+        EXPECT_TRUE(log.contains("nur gelesen"));
+        posted.clear();
+        fresh.send(dir + "/event3", frames(0, 2));
+        raw->readAvailable();
+        EXPECT_EQ(posted.size(), 3u);  // proximity, two hovers: the overlay still sees the pen
+        system.setBackend(nullptr);
+    }
+}
+
+TEST_F(EvdevBackend, SideButtonsPassStraightThrough) {
+    node("event3", recording.info);
+    auto* backend = start();
+    io.send(dir + "/event3", frames(0, 1));
+    io.send(dir + "/event3", {evdevEvent(EV_KEY, BTN_STYLUS, 1), evdevEvent(EV_SYN, SYN_REPORT, 0),
+                              evdevEvent(EV_KEY, BTN_STYLUS, 0), evdevEvent(EV_SYN, SYN_REPORT, 0)});
+    backend->readAvailable();
+    EXPECT_EQ(posted.size(), 2u);  // the buttons make no pointer events
+    const auto frames = io.takeFrames();
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(frameValue(frames[2], EV_KEY, BTN_STYLUS), 1);
+    EXPECT_EQ(frameValue(frames[3], EV_KEY, BTN_STYLUS), 0);
+}
+
+TEST(EvdevAxisMapping, AxesMapBothWaysAndClampIntoTheirRanges) {
+    EvdevDeviceInfo tablet = EvdevRecording::load(NW_FIXTURES_DIR "/evdev/pen-stroke.evemu").info;
+    const EvdevAxisMapping m(tablet, Rect(100, 50, 2000, 1000));
+    EXPECT_EQ(m.location(0, 0), Point(100, 50));
+    EXPECT_EQ(m.location(40000, 20000), Point(2100, 1050));
+    EXPECT_EQ(m.location(-5, 99999), Point(100, 1050));  // outside the range: on the edge
+    const struct {
+        double x, pressure, tilt, rotation;
+        std::int32_t ax, ap, at, ar;
+    } cases[] = {
+        {100, 0, 0, 0, 0, 0, 0, -900},
+        {2100, 1, 1, 180, 40000, 8191, 63, 0},
+        {5000, 7, -2, -90, 40000, 8191, -64, 450},
+        {-3, -1, NAN, 360, 0, 0, 0, -900},
+        {NAN, NAN, -1, 359.9, 0, 0, -64, -900},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(m.axisX(c.x), c.ax);
+        EXPECT_EQ(m.axisPressure(c.pressure), c.ap);
+        EXPECT_EQ(m.axisTilt(ABS_TILT_X, c.tilt), c.at);
+        EXPECT_EQ(m.axisRotation(c.rotation), c.ar);
+    }
+    EXPECT_DOUBLE_EQ(m.rotation(m.axisRotation(90)), 90);
+    EXPECT_DOUBLE_EQ(m.tilt(ABS_TILT_X, -64), -1);
+
+    // A tablet without the axis (no tilt, say) maps it to nothing.
+    tablet.axes.reset(ABS_TILT_X);
+    EXPECT_EQ(EvdevAxisMapping(tablet, kScreens).tilt(ABS_TILT_X, 30), 0.0);
+}
+
+}  // namespace
