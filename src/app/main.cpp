@@ -14,9 +14,12 @@
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/Process.h"
+#include "platform/input/EvdevInputBackend.h"
 #include "platform/input/EventSystem.h"
 #include "platform/input/InputBackendSelection.h"
 #include "platform/input/SimulatedInputBackend.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/X11FrontmostApplicationProvider.h"
 
 int main(int argc, char** argv) {
     using namespace nw;
@@ -26,10 +29,19 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
 
+    // A tablet covers all the screens, as a tablet driver maps it by default.
+    platform::Rect desktop = platform::Rect::null();
+    for (const auto& screen : platform::Screen::screens())
+        if (const auto n = screen->displayNumber()) desktop = desktop.unionWith(platform::Screen::displayBounds(*n));
+    if (!desktop.isNull() && !desktop.isEmpty()) platform::EvdevInputBackend::setDefaultScreenArea(desktop);
+
     auto& events = platform::EventSystem::shared();
     const std::string input = platform::installInputBackend(argc, argv, events);
     if (dynamic_cast<platform::SimulatedInputBackend*>(events.backend()))
         appLog("[App] Kein Tablet verfügbar — Eingabe über das simulierte Eingabesystem (" + input + ")");
+
+    // The application filter's frontmost application, from the window manager (X11 only).
+    const auto frontmost = platform::X11FrontmostApplicationProvider::connect();
 
     MainInterface ui = loadMainInterface();
 
@@ -60,5 +72,7 @@ int main(int argc, char** argv) {
                std::to_string(simulated->received().size() + simulated->droppedCount()) +
                " Ereignisse an Anwendungen geliefert");
     ui.delegate->applicationWillTerminate();
+    // A real tablet is given back and the virtual pen removed before the program ends.
+    events.setBackend(nullptr);
     return 0;
 }

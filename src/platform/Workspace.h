@@ -40,6 +40,8 @@ public:
 
     // ---- applications ----
     std::vector<RunningApplication> runningApplications() const;
+    // The running application of one process; none when it is gone.
+    std::optional<RunningApplication> runningApplication(pid_t pid) const { return readProcess(pid); }
     std::optional<RunningApplication> frontmostApplication() const;
     using FrontmostProvider = std::function<std::optional<RunningApplication>()>;
     void setFrontmostProvider(FrontmostProvider provider);

@@ -1,0 +1,126 @@
+#include "platform/ui/X11FrontmostApplicationProvider.h"
+
+#include <xcb/xcb.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/Log.h"
+
+namespace nw::platform {
+namespace {
+
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    if (!reply) return XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply->atom;
+    std::free(reply);
+    return atom;
+}
+
+// The first 32-bit value of a window's property; none when it is not set.
+std::optional<std::uint32_t> cardinalProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                                              xcb_atom_t type) {
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1), nullptr);
+    if (!reply) return std::nullopt;
+    std::optional<std::uint32_t> value;
+    if (reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+        value = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    std::free(reply);
+    return value;
+}
+
+}  // namespace
+
+struct X11FrontmostApplicationProvider::Connection {
+    xcb_connection_t* conn = nullptr;
+    xcb_window_t root = 0;
+    xcb_atom_t activeWindow = XCB_ATOM_NONE;
+    xcb_atom_t wmPid = XCB_ATOM_NONE;
+    std::unique_ptr<QSocketNotifier> notifier;
+
+    ~Connection() {
+        notifier.reset();
+        if (conn) xcb_disconnect(conn);
+    }
+};
+
+std::unique_ptr<X11FrontmostApplicationProvider> X11FrontmostApplicationProvider::connect(const std::string& display) {
+    const char* name = display.empty() ? std::getenv("DISPLAY") : display.c_str();
+    if (!name || !*name) return nullptr;
+    auto c = std::make_unique<Connection>();
+    int screenNumber = 0;
+    c->conn = xcb_connect(name, &screenNumber);
+    if (!c->conn || xcb_connection_has_error(c->conn)) {
+        Log::notice(std::string("[Workspace] Keine Verbindung zum X-Server ") + name +
+                    " — vorderste Anwendung unbekannt");
+        return nullptr;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c->conn));
+    for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+    if (!it.rem) return nullptr;
+    c->root = it.data->root;
+    c->activeWindow = internAtom(c->conn, "_NET_ACTIVE_WINDOW");
+    c->wmPid = internAtom(c->conn, "_NET_WM_PID");
+    if (c->activeWindow == XCB_ATOM_NONE || c->wmPid == XCB_ATOM_NONE) return nullptr;
+    // Property changes of the root window: the window manager's notice of a new active window.
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c->conn, c->root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c->conn);
+
+    std::unique_ptr<X11FrontmostApplicationProvider> provider(new X11FrontmostApplicationProvider(std::move(c)));
+    auto* raw = provider.get();
+    if (QCoreApplication::instance()) {
+        raw->connection_->notifier =
+            std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(raw->connection_->conn), QSocketNotifier::Read);
+        QObject::connect(raw->connection_->notifier.get(), &QSocketNotifier::activated, [raw] { raw->processEvents(); });
+    }
+    raw->refresh();
+    Workspace::shared().setFrontmostProvider([raw] { return raw->frontmost_; });
+    Log::info(std::string("[Workspace] Vorderste Anwendung folgt dem aktiven Fenster von ") + name);
+    return provider;
+}
+
+X11FrontmostApplicationProvider::X11FrontmostApplicationProvider(std::unique_ptr<Connection> connection)
+    : connection_(std::move(connection)) {}
+
+X11FrontmostApplicationProvider::~X11FrontmostApplicationProvider() { Workspace::shared().setFrontmostProvider(nullptr); }
+
+void X11FrontmostApplicationProvider::processEvents() {
+    xcb_connection_t* c = connection_->conn;
+    bool activeChanged = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (notify->window == connection_->root && notify->atom == connection_->activeWindow) activeChanged = true;
+        }
+        std::free(event);
+    }
+    if (xcb_connection_has_error(c)) {
+        Log::error("[Workspace] Verbindung zum X-Server verloren — vorderste Anwendung unbekannt");
+        connection_->notifier.reset();
+        frontmost_.reset();
+        return;
+    }
+    if (activeChanged) refresh();
+}
+
+void X11FrontmostApplicationProvider::refresh() {
+    xcb_connection_t* c = connection_->conn;
+    std::optional<RunningApplication> app;
+    if (const auto window = cardinalProperty(c, connection_->root, connection_->activeWindow, XCB_ATOM_WINDOW);
+        window && *window != XCB_WINDOW_NONE)
+        if (const auto pid = cardinalProperty(c, *window, connection_->wmPid, XCB_ATOM_CARDINAL); pid && *pid > 0)
+            app = Workspace::shared().runningApplication(static_cast<pid_t>(*pid));
+    const bool same = app && frontmost_ && app->processIdentifier == frontmost_->processIdentifier &&
+                      app->bundleIdentifier == frontmost_->bundleIdentifier;
+    frontmost_ = app;
+    // A window without a process (the desktop, a window of another machine) changes nothing.
+    if (app && !same) Workspace::shared().noteApplicationActivated(*app);
+}
+
+}  // namespace nw::platform

@@ -1,0 +1,180 @@
+// The application filter on a real X server: Xvfb, two small programs with a window each, and
+// this test in the window manager's place, making one window and then the other the active one.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app/AppCoordinator.h"
+#include "app/AppDelegate.h"
+#include "hid/ProxyGateState.h"
+#include "panel/main/V4PanelWindowController.h"
+#include "platform/RunLoop.h"
+#include "platform/Workspace.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/X11FrontmostApplicationProvider.h"
+#include "support/TempDefaults.h"
+
+using namespace nw;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kHelpers = std::string(NW_BINARY_DIR) + "/tests/app/";
+
+// A child process with its standard output read here and its standard input held open.
+struct Child {
+    pid_t pid = -1;
+    int out = -1;
+    int in = -1;
+
+    static Child spawn(const std::vector<std::string>& argv, const std::string& display, bool stdoutIsDisplayFd = false) {
+        int out[2], in[2];
+        if (pipe(out) != 0 || pipe(in) != 0) return {};
+        Child c;
+        c.pid = fork();
+        if (c.pid == 0) {
+            dup2(in[0], 0);
+            if (!stdoutIsDisplayFd) dup2(out[1], 1);
+            if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+            unsetenv("GIO_LAUNCHED_DESKTOP_FILE");
+            std::vector<char*> args;
+            for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+            for (auto& a : args)
+                if (std::strcmp(a, "@fd") == 0) a = strdup(std::to_string(out[1]).c_str());
+            args.push_back(nullptr);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+        close(out[1]);
+        close(in[0]);
+        c.out = out[0];
+        c.in = in[1];
+        return c;
+    }
+    std::string readLine() const {
+        std::string line;
+        char ch;
+        while (read(out, &ch, 1) == 1 && ch != '\n') line += ch;
+        return line;
+    }
+    void stop() {
+        if (pid <= 0) return;
+        close(in);
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        close(out);
+        pid = -1;
+    }
+};
+
+std::optional<std::string> findXvfb() {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        const auto end = dirs.find(':', start);
+        const fs::path candidate = fs::path(dirs.substr(start, end - start)) / "Xvfb";
+        if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+class FrontmostOnX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto xvfb = findXvfb();
+        if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
+        // Xvfb picks a free display and writes its number to the descriptor it is given.
+        server = Child::spawn({*xvfb, "-displayfd", "@fd", "-nolisten", "tcp", "-screen", "0", "640x480x24"}, "", true);
+        const std::string number = server.readLine();
+        if (number.empty()) GTEST_SKIP() << "Xvfb did not start";
+        display = ":" + number;
+        platform::FakeScreens::install(platform::FakeScreens::standardPair());
+        settings.setPowerEnabled(false);
+    }
+    void TearDown() override {
+        provider.reset();
+        for (auto* c : {&paint, &notes, &server}) c->stop();
+        if (wm) xcb_disconnect(wm);
+        if (!display.empty()) platform::FakeScreens::uninstall();
+    }
+
+    // The window manager's part: names the active window on the root window.
+    void activate(std::uint32_t window) {
+        if (!wm) {
+            wm = xcb_connect(display.c_str(), nullptr);
+            root = xcb_setup_roots_iterator(xcb_get_setup(wm)).data->root;
+            const char* name = "_NET_ACTIVE_WINDOW";
+            auto* reply = xcb_intern_atom_reply(wm, xcb_intern_atom(wm, 0, std::strlen(name), name), nullptr);
+            activeWindow = reply->atom;
+            std::free(reply);
+        }
+        xcb_change_property(wm, XCB_PROP_MODE_REPLACE, root, activeWindow, XCB_ATOM_WINDOW, 32, 1, &window);
+        xcb_flush(wm);
+    }
+
+    std::string display;
+    Child server, paint, notes;
+    xcb_connection_t* wm = nullptr;
+    xcb_window_t root = 0;
+    xcb_atom_t activeWindow = 0;
+    std::unique_ptr<platform::X11FrontmostApplicationProvider> provider;
+    nw::test::TempDefaults defaults;
+    SettingsStore& settings = AppCoordinator::shared().settings;
+};
+
+TEST_F(FrontmostOnX11, ActivatingOneProgramAndThenTheOtherSuspendsAndResumesThePen) {
+    paint = Child::spawn({kHelpers + "nwtest_paint"}, display);
+    notes = Child::spawn({kHelpers + "nwtest_notes"}, display);
+    const auto paintWindow = static_cast<std::uint32_t>(std::stoul(paint.readLine()));
+    const auto notesWindow = static_cast<std::uint32_t>(std::stoul(notes.readLine()));
+
+    // Work everywhere except in the paint program.
+    settings.setAppChooserBundleIDs({"nwtest_paint"});
+    settings.setAppChooserMode(0);
+    settings.setPowerEnabled(true);
+    AppDelegate().installPanelHost();
+    V4PanelWindowController panel(&settings);
+
+    provider = platform::X11FrontmostApplicationProvider::connect(display);
+    ASSERT_NE(provider, nullptr);
+    EXPECT_FALSE(platform::Workspace::shared().frontmostApplication());  // no active window yet
+
+    activate(paintWindow);
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return settings.v4AppSuspended(); }, 10.0));
+    EXPECT_EQ(settings.v4SuspendedAppName(), "nwtest_paint");
+    EXPECT_TRUE(AppCoordinator::shared().algorithmState.gateFlags.appSuspended());
+    EXPECT_TRUE(ProxyGateState::shared().flag(&ProxyGateState::appSuspended));
+    const auto front = platform::Workspace::shared().frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->processIdentifier, paint.pid);
+    EXPECT_EQ(front->bundleIdentifier, "nwtest_paint");
+
+    activate(notesWindow);
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !settings.v4AppSuspended(); }, 10.0));
+    EXPECT_EQ(settings.v4SuspendedAppName(), "");
+    EXPECT_FALSE(AppCoordinator::shared().algorithmState.gateFlags.appSuspended());
+    EXPECT_EQ(platform::Workspace::shared().frontmostApplication()->bundleIdentifier, "nwtest_notes");
+
+    // Back to the paint program: suspended again; the desktop (no window) changes nothing.
+    activate(paintWindow);
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return settings.v4AppSuspended(); }, 10.0));
+    activate(XCB_WINDOW_NONE);
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !provider->frontmost(); }, 10.0));
+    EXPECT_TRUE(settings.v4AppSuspended());
+}
+
+TEST(FrontmostOnX11Connection, NoDisplayMeansNoProvider) {
+    EXPECT_EQ(platform::X11FrontmostApplicationProvider::connect(":987654"), nullptr);
+}
+
+}  // namespace
