@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "EveryStageChain.h"
+#include "TextbookOneEuro.h"
 #include "engine/SmoothingFilterChain.h"
 
 // ---- allocation counting -----------------------------------------------------------------------------
@@ -37,6 +38,7 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 using namespace nw;
+using bench::TextbookOneEuro;
 
 // A pen moving on a wobbly circle, 200 reports a second.
 struct PenPath {
@@ -62,52 +64,10 @@ constexpr double kStep = 0.005;
 
 // ---- the yardstick -----------------------------------------------------------------------------------
 
-// One-euro filter as usually written: a low-pass on the value whose cutoff follows the low-passed
-// derivative, with the rate taken from the timestamps.
-class TextbookOneEuro {
-public:
-    TextbookOneEuro(double minCutoff, double beta, double dCutoff) : minCutoff_(minCutoff), beta_(beta), dCutoff_(dCutoff) {}
-
-    double operator()(double x, double timestamp) {
-        if (hasTime_ && timestamp != lastTime_) rate_ = 1.0 / (timestamp - lastTime_);
-        lastTime_ = timestamp;
-        hasTime_ = true;
-        const double dx = hasRaw_ ? (x - lastRaw_) * rate_ : 0.0;
-        const double edx = dx_.filter(dx, alpha(dCutoff_));
-        const double cutoff = minCutoff_ + beta_ * std::fabs(edx);
-        hasRaw_ = true;
-        lastRaw_ = x;
-        return x_.filter(x, alpha(cutoff));
-    }
-
-private:
-    struct LowPass {
-        double y = 0;
-        bool initialised = false;
-        double filter(double v, double a) {
-            y = initialised ? a * v + (1 - a) * y : v;
-            initialised = true;
-            return y;
-        }
-    };
-    double alpha(double cutoff) const {
-        const double te = 1.0 / rate_;
-        const double tau = 1.0 / (2 * M_PI * cutoff);
-        return 1.0 / (1.0 + tau / te);
-    }
-
-    double minCutoff_, beta_, dCutoff_;
-    double rate_ = 200;
-    double lastTime_ = 0;
-    bool hasTime_ = false;
-    bool hasRaw_ = false;
-    double lastRaw_ = 0;
-    LowPass x_, dx_;
-};
 
 void BM_OneEuroTextbook(benchmark::State& state) {
     const PenPath& p = path();
-    TextbookOneEuro filter(0.5 / 5.5, 0.03, 1 / 5.5);
+    auto filter = TextbookOneEuro::yardstick();
     double t = 1;
     int i = 0;
     for (auto _ : state) {

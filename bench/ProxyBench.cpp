@@ -1,12 +1,15 @@
 // One raw tablet report through the proxy pipeline with every stage on and the gates installed:
-// decode, gates, position, pressure and tilt through the chain, re-encode, the sent ring. Read it
-// against BM_OneEuroTextbook of the same run.
+// decode, gates, position, pressure and tilt through the chain, re-encode, the sent ring. Reported
+// as the counter "ratioToOneEuroTextbook": the time per report over the time per sample of the
+// textbook one-euro filter (BM_OneEuroTextbook's yardstick) timed in the same run.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
 #include "EveryStageChain.h"
+#include "TextbookOneEuro.h"
 #include "hid/ProxyGateState.h"
 #include "hid/ProxyReportPipeline.h"
 #include "hid/WacomPenReport.h"
@@ -45,13 +48,18 @@ void BM_ProxyReport(benchmark::State& state) {
     double t = 1;
     pipeline.process(reports[0], t);  // first contact: the stroke begins
     std::size_t i = 1;
+    const double yardstick = bench::secondsPerTextbookSample();
     const long long allocationsBefore = nwbenchAllocationCount();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         t += 0.005;
         benchmark::DoNotOptimize(pipeline.process(reports[i], t).data());
         i = (i + 1) & (reports.size() - 1);
     }
+    const double perReport =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(state.iterations());
     const long long allocations = nwbenchAllocationCount() - allocationsBefore;
+    state.counters["ratioToOneEuroTextbook"] = yardstick > 0 ? perReport / yardstick : 0;
     state.counters["allocs_per_report"] =
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
     if (pipeline.stats().filtered < static_cast<std::int64_t>(state.iterations()))

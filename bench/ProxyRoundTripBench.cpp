@@ -2,16 +2,19 @@
 // the HID forwarding thread, through the proxy pipeline (every stage on), across the stream to
 // the virtual pen's forward loop, dispatched by the clone to the simulated driver. Each
 // iteration sends one report and waits until the driver has it, so the time is the round trip
-// with its two thread hand-overs. Read it as a ratio to BM_OneEuroTextbook of the same run:
-//     nwbench --benchmark_filter='BM_(ProxyRoundTrip|OneEuroTextbook)$'
+// with its two thread hand-overs. Reported as the counter "ratioToOneEuroTextbook": the round trip
+// over the time per sample of the textbook one-euro filter timed in the same run.
+//     nwbench --benchmark_filter='BM_(ProxyRoundTrip|ProxyReport|OneEuroTextbook)$'
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
 
 #include "EveryStageChain.h"
+#include "TextbookOneEuro.h"
 #include "hid/AsyncTask.h"
 #include "hid/HIDForwardingThread.h"
 #include "hid/PenReportStream.h"
@@ -80,13 +83,18 @@ void BM_ProxyRoundTrip(benchmark::State& state) {
     });
     pen->startPassthrough(stream);
 
+    const double yardstick = bench::secondsPerTextbookSample();
     std::size_t i = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const auto before = received.load();
         tablet->sendRaw(reports[i]);
         while (received.load() == before) std::this_thread::yield();
         i = (i + 1) & (reports.size() - 1);
     }
+    const double perReport =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(state.iterations());
+    state.counters["ratioToOneEuroTextbook"] = yardstick > 0 ? perReport / yardstick : 0;
     HIDForwardingThread::perform([&] { controller.onInputReport = nullptr; });
     controller.release();
     if (pipeline.stats().filtered < static_cast<std::int64_t>(state.iterations()))
