@@ -7,9 +7,29 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "FuzzSupport.h"
+#include "hid/CloneDescriptors.h"
 #include "hid/HIDDescriptorSummary.h"
 #include "hid/WacomPenReport.h"
+#include "platform/hid/SimulatedWacomPenInterface.h"
+
+// Seeds: the descriptors the program itself meets (the simulated tablet's pen interface, the
+// generic pen, the archived clone) and a few small ones with Push/Pop, a long item and a 4-byte usage.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const auto& generic = nw::genericPenDescriptor();
+    nw::fuzz::writeSeeds({
+        nw::platform::hid::SimulatedWacomPenInterface::reportDescriptor(),
+        std::vector<std::uint8_t>(generic.begin(), generic.end()),
+        nw::archivedCintiqPro24Descriptor(),
+        {0x05, 0x0D, 0x09, 0x02, 0xA1, 0x01, 0x85, 0x10, 0xA4, 0x75, 0x10, 0x95, 0x02, 0x81, 0x02, 0xB4,
+         0x75, 0x08, 0x95, 0x01, 0x81, 0x02, 0xC0},
+        {0xFE, 0x02, 0x10, 0xAA, 0xBB, 0x0B, 0x30, 0x00, 0x01, 0x00, 0x15, 0x00, 0x27, 0xFF, 0xFF, 0xFF, 0xFF,
+         0x75, 0x20, 0x95, 0x01, 0x81, 0x02},
+    });
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
