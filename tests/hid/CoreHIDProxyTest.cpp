@@ -8,6 +8,7 @@
 #include "hid/ProxyReportPipeline.h"
 #include "hid/TabletSeizeController.h"
 #include "hid/WacomPenReport.h"
+#include "platform/ui/Window.h"
 #include "hid/support/ProxyRig.h"
 #include "platform/input/PenSampleSource.h"
 
@@ -90,6 +91,10 @@ TEST_F(CoreHIDProxyTest, TheTabletsReportsReachTheDriverThroughTheAdoptedClone) 
     EXPECT_EQ(HIDStatusHUD::shared().text(), "Pen connected. Ready in a few seconds…");
     EXPECT_EQ(HIDStatusHUD::shared().tone(), HIDStatusHUD::Tone::success);
     EXPECT_TRUE(HIDStatusHUD::shared().isVisible());
+    // At the top of the tablet's screen, below its menu bar.
+    const platform::Rect hud = HIDStatusHUD::shared().panel()->frame();
+    EXPECT_DOUBLE_EQ(hud.midX(), 960);
+    EXPECT_DOUBLE_EQ(hud.maxY(), 1055 - HIDStatusHUD::topMargin);
     EXPECT_TRUE(rig.host.penFilteringInProxy);
     settings.hidVirtualDevicePhaseProperty().removeObserver(token);
 }
