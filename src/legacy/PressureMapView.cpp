@@ -37,29 +37,20 @@ void writeArchive(UserDefaults& defaults, const char* key, const std::optional<T
     else defaults.removeObjectForKey(key);
 }
 
-// The editors work on the first two points; a stored list that has fewer is of no use.
 template <class List>
 std::optional<List> atLeastTwo(std::optional<List> list) {
     if (!list || list->size() < 2 || !(*list)[0] || !(*list)[1]) return std::nullopt;
     return list;
 }
 
+}  // namespace
+
+std::optional<BreakpointList> firstTwo(std::optional<BreakpointList> points) { return atLeastTwo(std::move(points)); }
+std::optional<HandleList> firstTwo(std::optional<HandleList> handles) { return atLeastTwo(std::move(handles)); }
+
 BreakpointList unitDiagonal() {
     return {std::make_shared<Breakpoint>(Point{0, 0}), std::make_shared<Breakpoint>(Point{1, 1})};
 }
-
-void fillAndStrokeOval(const Rect& r, double lineWidth) {
-    auto* g = GraphicsContext::current();
-    if (!g) return;
-    const auto oval = BezierPath::withOval(r);
-    g->setFillColor(legacyColor(legacy_color::pressureMapHandleInner));
-    g->fillPath(oval);
-    g->setStrokeColor(legacyColor(legacy_color::pressureMapHandleOuter));
-    g->setLineWidth(lineWidth);
-    g->strokePath(oval);
-}
-
-}  // namespace
 
 std::optional<BreakpointList> readBreakpoints(const UserDefaults& d, const char* key) {
     return readArchive<BreakpointList>(d, key);
@@ -126,6 +117,18 @@ void PressureMapView::drawBackground() {
     g->setStrokeColor(legacyColor(legacy_color::pressureMapInline));
     g->setLineWidth(1);
     g->strokePath(shape);
+}
+
+void PressureMapView::drawPointMarker(const Breakpoint& p) {
+    auto* g = GraphicsContext::current();
+    if (!g) return;
+    const Point s = scaledPoint(p);
+    const auto oval = BezierPath::withOval(Rect{s.x + 1.5, s.y + 1.5, kPointSize, kPointSize});
+    g->setFillColor(legacyColor(legacy_color::pressureMapHandleInner));
+    g->fillPath(oval);
+    g->setStrokeColor(legacyColor(legacy_color::pressureMapHandleOuter));
+    g->setLineWidth(2);
+    g->strokePath(oval);
 }
 
 void PressureMapView::draw(const Rect& dirtyRect) {
@@ -212,79 +215,7 @@ void LinearMapView::drawInsideLine() {
     g->strokeLine({a.x + half, a.y + half}, {b.x + half, b.y + half});
 }
 
-void LinearMapView::drawHandle(const Breakpoint& p) {
-    const Point s = scaledPoint(p);
-    fillAndStrokeOval(Rect{s.x + 1.5, s.y + 1.5, kPointSize, kPointSize}, 2);
-}
-
-// ---- Bezier -------------------------------------------------------------------------------------
-
-Size BezierMapView::handleMapSize{0, 0};
-
-BezierMapView::BezierMapView(const Rect& frame, UserDefaults& defaults) : PressureMapView(frame, defaults) {
-    handleMapSize = Size{frame.size.width - 6 - 3, frame.size.height - 6 - 3};
-    loadMap();
-    scaleLoaded();
-}
-
-void BezierMapView::loadMap() {
-    points = atLeastTwo(readBreakpoints(defaults(), curve_key::bezierPoints)).value_or(unitDiagonal());
-    handles = atLeastTwo(readHandles(defaults(), curve_key::bezierHandles))
-                  .value_or(HandleList{std::make_shared<Handle>(Point{0.45, 0.45}),
-                                       std::make_shared<Handle>(Point{0.55, 0.55})});
-}
-
-void BezierMapView::scaleLoaded() {
-    if (points) scaleForEditor(*points);
-    if (!handles) return;
-    for (auto& h : *handles) {
-        h->sizeScale = 6;
-        h->mapScale = handleMapSize;
-    }
-}
-
-void BezierMapView::saveMap() {
-    writeCurve(defaults(), curve_key::bezierPoints, points);
-    writeCurve(defaults(), curve_key::bezierHandles, handles);
-}
-
-void BezierMapView::mapDidChange() {
-    if (delegate && points && handles) delegate->bezierMapDidChange(*points, *handles);
-}
-
-void BezierMapView::draw(const Rect& dirtyRect) {
-    PressureMapView::draw(dirtyRect);
-    auto* g = GraphicsContext::current();
-    if (!g || !hasTwoPoints() || !handles || handles->size() < 2) return;
-    const double half = kPointSize / 2 + 1.5;
-    auto centre = [&](const Breakpoint& p, double offset) {
-        const Point s = scaledPoint(p);
-        return Point{s.x + offset, s.y + offset};
-    };
-    const Point p0 = centre(*(*points)[0], half), p1 = centre(*(*points)[1], half);
-    const Point h0 = centre(*(*handles)[0], 4.5), h1 = centre(*(*handles)[1], 4.5);
-    BezierPath arms;
-    arms.moveTo(p0);
-    arms.lineTo(h0);
-    arms.moveTo(p1);
-    arms.lineTo(h1);
-    g->setStrokeColor(legacyColor(legacy_color::pressureMapHandleInner));
-    g->setLineWidth(1);
-    g->strokePath(arms);
-    BezierPath curve;
-    curve.moveTo(p0);
-    curve.curveTo(p1, h0, h1);
-    g->setStrokeColor(valueBlue());
-    g->setLineWidth(2);
-    g->strokePath(curve);
-    for (int i = 0; i < 2; ++i) {
-        const Point s = scaledPoint(*(*points)[static_cast<std::size_t>(i)]);
-        fillAndStrokeOval(Rect{s.x + 1.5, s.y + 1.5, kPointSize, kPointSize}, 2);
-        const Point hs = scaledPoint(*(*handles)[static_cast<std::size_t>(i)]);
-        g->setFillColor(legacyColor(legacy_color::pressureMapHandleInner));
-        g->fillEllipse(Rect{hs.x + 1.5, hs.y + 1.5, 6, 6});
-    }
-}
+void LinearMapView::drawHandle(const Breakpoint& p) { drawPointMarker(p); }
 
 // ---- hand-drawn ---------------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #pragma once
 // The pressure-curve editors of the older interface: a linear curve with two draggable points, a
-// Bezier curve with two points and two handles, and a hand-drawn curve of vertical bars.
+// Bezier curve with two points and two handles (BezierMapView.h), and a hand-drawn curve of
+// vertical bars.
 //
 // Curve space is the unit square (x the pen's pressure, y the result); view space is the view's
 // own, unflipped coordinates. A point's view position is coordinate x mapScale; its handle square
@@ -67,6 +68,8 @@ protected:
     platform::UserDefaults& defaults() const { return defaults_; }
     // The first two points, when there are two.
     bool hasTwoPoints() const;
+    // A curve point's marker: a 20-point circle at its view position, outlined 2 points wide.
+    static void drawPointMarker(const Breakpoint& point);
 
 private:
     platform::UserDefaults& defaults_;
@@ -83,22 +86,6 @@ public:
     void drawOutsideLines();
     void drawInsideLine();
     void drawHandle(const Breakpoint& point);
-};
-
-class BezierMapView final : public PressureMapView {
-public:
-    // Handles may sit anywhere in the view less 9 points on each axis.
-    static platform::Size handleMapSize;
-
-    BezierMapView(const platform::Rect& frame, platform::UserDefaults& defaults);
-    std::optional<HandleList> handles;
-    void loadMap() override;
-    void saveMap() override;
-    void mapDidChange() override;
-    // The scales of the loaded objects: points side 20 on the map width, handles side 6 on the
-    // handle map.
-    void scaleLoaded();
-    void draw(const platform::Rect& dirtyRect) override;
 };
 
 class GraphMapView final : public PressureMapView {
@@ -133,6 +120,12 @@ std::optional<std::vector<double>> readGraphValues(const platform::UserDefaults&
 void writeCurve(platform::UserDefaults& defaults, const char* key, const std::optional<BreakpointList>& points);
 void writeCurve(platform::UserDefaults& defaults, const char* key, const std::optional<HandleList>& handles);
 void writeCurve(platform::UserDefaults& defaults, const char* key, const std::optional<std::vector<double>>& values);
+// The editors work on the first two entries: a stored list with fewer (or with an empty one) is
+// of no use and reads as none.
+std::optional<BreakpointList> firstTwo(std::optional<BreakpointList> points);
+std::optional<HandleList> firstTwo(std::optional<HandleList> handles);
+// The straight default curve: (0, 0) to (1, 1).
+BreakpointList unitDiagonal();
 
 namespace curve_key {
 inline constexpr const char* linear = "linearMapBreakPoints";

@@ -14,6 +14,7 @@
 #include "legacy/MenuButton.h"
 #include "legacy/MenuTabView.h"
 #include "legacy/PopupContainerView.h"
+#include "legacy/BezierMapView.h"
 #include "legacy/PressureMapView.h"
 #include "settings/PressureMapTransferType.h"
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "legacy/LegacyColors.h"
+#include "legacy/BezierMapView.h"
 #include "legacy/PressureMapView.h"
 #include "settings/SettingsArchiving.h"
 #include "support/LegacyFixture.h"
