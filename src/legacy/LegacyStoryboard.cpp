@@ -3,6 +3,7 @@
 #include <map>
 
 #include "legacy/PhysicsSettingsViewController.h"
+#include "legacy/PreferencesViewController.h"
 #include "legacy/PressureMapViewController.h"
 
 namespace nw {
@@ -27,6 +28,7 @@ void LegacyStoryboard::registerBuiltInControllers() {
                            [] { return std::make_shared<DetachedPressureMapViewController>(); });
         registerController("physicsSettingsViewController",
                            [] { return std::make_shared<PhysicsSettingsViewController>(); });
+        registerController("preferencesViewController", [] { return std::make_shared<PreferencesViewController>(); });
         return true;
     }();
     (void)once;

@@ -9,7 +9,6 @@
 #include "overlay/GuideTools.h"
 #include "overlay/OverlayView.h"
 #include "platform/UserDefaults.h"
-#include "platform/Workspace.h"
 #include "platform/ui/Window.h"
 #include "presets/PresetManager.h"
 
@@ -104,8 +103,7 @@ void MenuBarViewController::runButtonFunction(MenuButton& button) {
             controller->systemActions().terminateApplication();
         break;
     case T::InfoSheet:
-        if (controller && controller->systemActions().openURL) controller->systemActions().openURL(kGuidePageURL);
-        else platform::Workspace::shared().openURL(kGuidePageURL);
+        openLegacyLink(controller, kGuidePageURL);
         break;
     case T::Preferences: showPreferencesWindow(); break;
     case T::PowerToggle:

@@ -10,6 +10,7 @@
 #include "overlay/OverlayView.h"
 #include "platform/DispatchQueue.h"
 #include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
 #include "preferences/LegacyShortcutMigration.h"
 #include "preferences/ShortcutsManager.h"
 #include "presets/PersistencyManager.h"
@@ -240,12 +241,19 @@ void MenuBarViewController::syncFromStore() {
     if (auto preset = PersistencyManager(&defaults()).makePresetFromStoredSettings()) applyPreset(*preset, true);
 }
 
-void MenuBarViewController::settingsDidChangeInDefaults() {
-    if (!appDelegate) return;
-    auto& store = appDelegate->coordinator.settings;
-    if (&store.defaults() != &defaults()) return;
+void MenuBarViewController::settingsDidChangeInDefaults() { reloadSettingsFromDefaults(appDelegate.get(), defaults()); }
+
+void reloadSettingsFromDefaults(AppDelegate* delegate, platform::UserDefaults& defaults) {
+    if (!delegate) return;
+    auto& store = delegate->coordinator.settings;
+    if (&store.defaults() != &defaults) return;
     store.loadPersistedSettings();
-    appDelegate->coordinator.algorithmState.syncFromSettings(store);
+    delegate->coordinator.algorithmState.syncFromSettings(store);
+}
+
+void openLegacyLink(OverlayViewController* overlay, const char* url) {
+    if (overlay && overlay->systemActions().openURL) overlay->systemActions().openURL(url);
+    else platform::Workspace::shared().openURL(url);
 }
 
 }  // namespace nw

@@ -226,4 +226,12 @@ private:
 // The bar registered with the application delegate, if any.
 MenuBarViewController* registeredMenuBar();
 
+// The older interface wrote settings into `defaults`: the settings store of `delegate` loads them
+// again and refreshes the engine (nothing when there is no delegate or its store keeps other
+// defaults).
+void reloadSettingsFromDefaults(AppDelegate* delegate, platform::UserDefaults& defaults);
+// Opens a web page through the overlay controller's system actions when it has them, else
+// through the workspace.
+void openLegacyLink(OverlayViewController* overlay, const char* url);
+
 }  // namespace nw

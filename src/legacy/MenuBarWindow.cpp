@@ -9,6 +9,7 @@
 #include "legacy/MenuBarViewController.h"
 #include "legacy/MenuContainerView.h"
 #include "legacy/MenuContainerWindow.h"
+#include "legacy/PreferencesViewController.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ColorPanel.h"
 #include "platform/ui/Screen.h"
@@ -87,6 +88,9 @@ void MenuBarViewController::showPreferencesWindow() {
         return;
     preferencesViewController = LegacyStoryboard::instantiate("preferencesViewController");
     if (!preferencesViewController) return;
+    if (auto* preferences = dynamic_cast<PreferencesViewController*>(preferencesViewController.get()))
+        preferences->delegate =
+            overlayViewController ? std::make_shared<OverlayPreferencesDelegate>(overlayViewController) : nullptr;
     auto window = std::make_shared<MenuPreferencesWindow>(preferencesViewController->view()->frame(),
                                                           platform::WindowStyle::miniaturizable);
     if (auto screen = platform::Screen::mainScreen()) {

@@ -24,6 +24,12 @@ MenuDetachableWindow::MenuDetachableWindow(const platform::Rect& contentRect, st
     });
 }
 
+MenuPreferencesWindow::MenuPreferencesWindow(const platform::Rect& contentRect, std::uint64_t styleMask)
+    : MenuContainerWindow(contentRect, styleMask) {
+    setLevel(platform::windowLevelForKey(platform::WindowLevelKey::modalPanel));
+    setHasShadow(true);
+}
+
 MenuDetachableWindow::~MenuDetachableWindow() { platform::LocalEventMonitor::remove(monitor_); }
 
 }  // namespace nw

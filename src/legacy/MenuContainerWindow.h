@@ -5,7 +5,8 @@
 //
 // MenuDetachableWindow holds a torn-off tool popover; it records whether the last mouse event
 // that reached it was a drag (the torn-off window's root view reads that when the pointer leaves
-// it). MenuPreferencesWindow is the older preferences window.
+// it). MenuPreferencesWindow is the older preferences window: at the modal-panel level, below the
+// bar and its popovers.
 #include "platform/ui/Window.h"
 
 namespace nw {
@@ -32,7 +33,7 @@ private:
 
 class MenuPreferencesWindow final : public MenuContainerWindow {
 public:
-    using MenuContainerWindow::MenuContainerWindow;
+    MenuPreferencesWindow(const platform::Rect& contentRect, std::uint64_t styleMask);
 };
 
 }  // namespace nw
