@@ -14,6 +14,7 @@
 #include "legacy/MenuPreferencesView.h"
 #include "legacy/MenuTabViewItem.h"
 #include "legacy/MenufunctionalityType.h"
+#include "legacy/TextField.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
@@ -255,7 +256,7 @@ std::shared_ptr<View> PreferencesViewController::makeAppearancePage(Size size) {
     opacitySlider->setMaxValue(10);
     opacitySlider->setAction([this](platform::Slider& s) { didChangeIndicatorAlpha(s.doubleValue()); });
     page->addSubview(opacitySlider);
-    numberField = std::make_shared<platform::TextField>(Rect{kControlX + 190, opacityY, 50, 24});
+    numberField = std::make_shared<TextField>(Rect{kControlX + 190, opacityY, 50, 24});
     numberField->setEditable(false);
     numberField->setAlignment(platform::TextAlignment::right);
     numberField->setTextColor(legacyColor(legacy_color::defaultTextColor));
@@ -455,6 +456,9 @@ void PreferencesViewController::didPressResetSettingsButton() {
 }
 
 void PreferencesViewController::didSelect(platform::TabView& tabs, platform::TabViewItem& item) {
+    // A page that is not shown is out of the window and misses appearance changes: the number
+    // field takes the text colour of the current appearance again.
+    numberField->setTextColor(legacyColor(legacy_color::defaultTextColor));
     if (tabs.indexOfItem(&item) != kShortcutsPage) return;
     if (defaults().boolForKey(kShortcutsWarningShownKey)) return;
     showShortcutConflictAlert();

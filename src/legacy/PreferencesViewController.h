@@ -28,6 +28,7 @@ namespace nw {
 
 class AppDelegate;
 class OverlayViewController;
+class TextField;
 
 namespace platform {
 class Button;
@@ -36,7 +37,6 @@ class PopUpButton;
 class Shortcuts;
 class ShortcutRecorder;
 class Slider;
-class TextField;
 class UserDefaults;
 }  // namespace platform
 
@@ -94,7 +94,7 @@ public:
 
     // ---- outlets (made with the view) ----
     std::shared_ptr<platform::ColorWell> colorWell;
-    std::shared_ptr<platform::TextField> numberField;
+    std::shared_ptr<TextField> numberField;
     std::shared_ptr<platform::Button> launchOnStartupToggle, deactivateOnEraserToggle, autoFocusToggle,
         showHelperLinesToggle;
     std::shared_ptr<platform::TabView> tabView;

@@ -10,6 +10,7 @@
 #include "legacy/MenuContainerWindow.h"
 #include "legacy/MenuTabViewItem.h"
 #include "legacy/PreferencesViewController.h"
+#include "legacy/TextField.h"
 #include "platform/Workspace.h"
 #include "platform/input/Shortcuts.h"
 #include "platform/ui/Alert.h"
@@ -329,6 +330,17 @@ TEST_F(LegacyPreferencesTest, ResetPutsTheToolsBackAndLeavesThePreferences) {
     EXPECT_TRUE(defaults().contains("indicatorColor"));
     EXPECT_TRUE(isOn(*prefs.showHelperLinesToggle));
     EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(LegacyPreferencesTest, TheWebsiteButtonOpensTheProductSite) {
+    std::vector<std::string> opened;
+    overlay->systemActions().openURL = [&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    };
+    auto& prefs = open();
+    test::performClick(*prefs.websiteButton);
+    EXPECT_EQ(opened, std::vector<std::string>{PreferencesViewController::kWebsiteURL});
 }
 
 TEST_F(LegacyPreferencesTest, TheShortcutsPageWarnsOnceAndForAll) {
