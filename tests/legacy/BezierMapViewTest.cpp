@@ -8,7 +8,9 @@
 #include "legacy/BezierMapView.h"
 #include "legacy/LegacyColors.h"
 #include "settings/SettingsArchiving.h"
+#include "legacy/PressureMapViewController.h"
 #include "support/LegacyFixture.h"
+#include "support/MenuBarFixture.h"
 
 namespace nw {
 namespace {
@@ -184,6 +186,28 @@ TEST_F(BezierMapViewTest, TheCurveIsDrawnAsDotsWithMarkedPoints) {
     EXPECT_TRUE(isOuter(end - 1.5, end));
     EXPECT_FALSE(isOuter(end - 0.5, end));
     EXPECT_TRUE(isOuter(end + 1.5, end));
+}
+
+class BezierMapInThePopoverTest : public test::MenuBarFixture {};
+
+TEST_F(BezierMapInThePopoverTest, AHandleDraggedInThePopoverReachesTheOverlayAndTheStore) {
+    auto& b = show();
+    test::click(*b.pressureMap);
+    auto controller = b.pressureMapViewController.lock();
+    ASSERT_TRUE(controller);
+    test::click(*controller->bezierMapButton);
+    auto& editor = *controller->bezierTransferView;
+    // The popover's editor is 180 points square: the handles move over 171 points.
+    const double h = 0.45 * 171;
+    test::drag(editor, Point{h + 3, h + 3}, Point{h + 43, h - 37});
+    const Point moved = (*editor.handles)[0]->coordinate;
+    EXPECT_NEAR(moved.x, (h + 40) / 171, 1e-9);
+    EXPECT_NEAR(moved.y, (h - 40) / 171, 1e-9);
+    ASSERT_EQ(overlay->bezierMapHandles().size(), 2u);
+    EXPECT_EQ(overlay->bezierMapHandles()[0]->coordinate, moved);
+    ASSERT_TRUE(settings().bezierMapHandles() && settings().bezierMapHandles()->size() == 2);
+    EXPECT_EQ((*settings().bezierMapHandles())[0]->coordinate, moved);
+    EXPECT_TRUE(test::saveScreenshot(b.pressureMapPopover->window()->grabImage(), "legacy-pressure-popover-bezier"));
 }
 
 }  // namespace
