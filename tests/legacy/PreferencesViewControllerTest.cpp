@@ -471,6 +471,38 @@ TEST_F(LegacyPreferencesTest, DraggingTheBackgroundMovesTheWindowBelowTheMenuBar
     EXPECT_EQ(w.frame(), after);
 }
 
+TEST_F(LegacyPreferencesTest, WithAScreenAboveTheWindowPassesTheMenuBarOnlyOntoThatScreen) {
+    // A second screen stands on top of the main one.
+    platform::FakeScreens::install({platform::FakeScreen{{0, 0, 1440, 900}, {0, 0, 1440, 875}, 1, "Main"},
+                                    platform::FakeScreen{{0, 900, 1440, 900}, {0, 900, 1440, 875}, 2, "Above"}});
+    platform::FakeScreens::setMainIndex(0);
+    auto& prefs = open();
+    auto& w = window(prefs);
+    const Rect start = w.frame();
+    const Point grab{start.minX() + 300, start.minY() + 5};
+    UIEvent::simulateMouseLocation(grab);
+    w.sendEvent(UIEvent::mouse(UIEventType::leftMouseDown, w.convertPointFromScreen(grab)));
+    struct Case {
+        const char* what;
+        double top;      // where the pointer would take the window's top edge
+        double shownTop;  // where it is
+    };
+    const Case cases[] = {
+        {"below the menu bar: free", 860, 860},
+        {"into the menu bar: held one point below it", 890, 874},
+        {"at the main screen's top: onto the screen above", 900, 900},
+        {"on the screen above", 1100, 1100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Point to{grab.x, grab.y + (c.top - start.maxY())};
+        UIEvent::simulateMouseLocation(to);
+        w.sendEvent(UIEvent::mouse(UIEventType::leftMouseDragged, w.convertPointFromScreen(to)));
+        EXPECT_DOUBLE_EQ(w.frame().maxY(), c.shownTop);
+    }
+    platform::FakeScreens::setMainIndex(std::nullopt);
+}
+
 TEST_F(LegacyPreferencesTest, EachPageLooksRightInLightAndDark) {
     auto& prefs = open();
     defaults().setBool(PreferencesViewController::kShortcutsWarningShownKey, true);
