@@ -7,6 +7,7 @@
 #include "legacy/MenuBarViewController.h"
 #include "overlay/GuideRules.h"
 #include "overlay/GuideTools.h"
+#include "overlay/VanishingPointRules.h"
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
@@ -26,6 +27,7 @@ using platform::UserDefaults;
 
 using guides::storedRulerPoints;
 using guides::storeRulerPoints;
+using vanishing::addressedPoint;
 
 AppCoordinator& AppCoordinator::shared() {
     static AppCoordinator* coordinator = [] {
@@ -310,17 +312,6 @@ void AppCoordinator::restorePerspective() {
 // ---- panel edits of the perspective points ------------------------------------------------------
 
 namespace {
-
-std::shared_ptr<RulerPoint> addressedPoint(VanishingPointState& g, PerspectiveToolType tool, int index) {
-    switch (tool) {
-        case PerspectiveToolType::PreciseAngles: return nullptr;
-        case PerspectiveToolType::OnePoint: return g.onePointVanishingPoint;
-        case PerspectiveToolType::TwoPoint: return g.twoPointVanishingPoints[index == 0 ? 0 : 1];
-        case PerspectiveToolType::ThreePoint: return g.threePointVanishingPoints[index == 0 ? 0 : index == 1 ? 1 : 2];
-        case PerspectiveToolType::FourPoint: return g.fourPointPerspectivePoints[index == 0 ? 0 : index == 1 ? 1 : 2];
-    }
-    return nullptr;
-}
 
 void place(const std::shared_ptr<RulerPoint>& point, Point position, RulerPoint::State state) {
     if (!point) return;

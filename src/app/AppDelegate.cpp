@@ -163,6 +163,15 @@ void AppDelegate::installPanelHost() {
     host.applicationDidActivate = [](const platform::Notification& n) { updateAppSuspension(&n); };
     host.showPreferences = [] { V4PrefsWindowController::show(); };
     host.terminate = [] { QCoreApplication::exit(0); };
+    host.setPerspectivePointPosition = [](PerspectiveToolType tool, int index, platform::Point position, bool live) {
+        AppCoordinator::shared().setPerspectivePointPosition(tool, index, position, live);
+    };
+    host.setPerspectivePointState = [](PerspectiveToolType tool, int index, bool dragging, bool released) {
+        AppCoordinator::shared().setPerspectivePointState(tool, index, dragging, released);
+    };
+    host.setFourPointHighlight = [](PerspectiveToolType tool, int index, bool highlighted) {
+        AppCoordinator::shared().setFourPointHighlight(tool, index, highlighted);
+    };
     PanelSectionViews::setBuilder(FeatureSection::presets, [](bool, SettingsStore&) -> QWidget* {
         return new PresetsSectionView();
     });

@@ -6,6 +6,7 @@
 #include "overlay/GuideRules.h"
 #include "overlay/OverlayView.h"
 #include "overlay/PreciseAngles.h"
+#include "overlay/VanishingPointState.h"
 #include "platform/UserDefaults.h"
 #include "platform/input/EventSystem.h"
 #include "platform/ui/BezierPath.h"
@@ -38,6 +39,17 @@ bool isSettled(const std::shared_ptr<RulerPoint>& point) { return guides::hasSta
 
 bool isMoving(const std::shared_ptr<RulerPoint>& point) {
     return guides::hasState(point, State::RepositionHover, State::RepositionDrag);
+}
+
+std::shared_ptr<RulerPoint> addressedPoint(const VanishingPointState& g, PerspectiveToolType tool, int index) {
+    switch (tool) {
+    case PerspectiveToolType::PreciseAngles: return nullptr;
+    case PerspectiveToolType::OnePoint: return g.onePointVanishingPoint;
+    case PerspectiveToolType::TwoPoint: return g.twoPointVanishingPoints[index == 0 ? 0 : 1];
+    case PerspectiveToolType::ThreePoint: return g.threePointVanishingPoints[index == 0 ? 0 : index == 1 ? 1 : 2];
+    case PerspectiveToolType::FourPoint: return g.fourPointPerspectivePoints[index == 0 ? 0 : index == 1 ? 1 : 2];
+    }
+    return nullptr;
 }
 
 bool hits(Point p, const std::shared_ptr<RulerPoint>& point) { return point && guides::inGrabSquare(p, point->position); }

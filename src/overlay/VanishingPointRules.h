@@ -16,6 +16,7 @@
 #include "platform/input/Event.h"
 #include "settings/Angle.h"
 #include "settings/RulerPoint.h"
+#include "settings/ToolTypes.h"
 
 namespace nw::platform {
 class EventSystem;
@@ -24,6 +25,7 @@ class EventSystem;
 namespace nw {
 
 class OverlayView;
+class VanishingPointState;
 
 namespace vanishing {
 
@@ -52,6 +54,11 @@ std::optional<std::size_t> activeSlot(const std::array<std::shared_ptr<RulerPoin
         if (!isSettled(points[i])) return i;
     return std::nullopt;
 }
+// The live point that (tool, index) names in the panel's editors and the coordinator's edits: the
+// one point; left (0) or right (any other index); left (0), centre (1) or right (other); centre
+// (0), first (1) or second (other) axis point; none for precise angles or a point not placed.
+std::shared_ptr<RulerPoint> addressedPoint(const VanishingPointState& state, PerspectiveToolType tool, int index);
+
 // Either Shift key is down in the key state of the input system.
 bool shiftKeyDown(const platform::EventSystem& keys);
 

@@ -2,6 +2,7 @@
 // algorithm tile, with synthetic input on the manual clock.
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <vector>
 
@@ -55,6 +56,63 @@ TEST_F(PanelControlsTest, IntDragFieldCommitsTypedTextClampedOrReverts) {
     IntDragField noMinus(positive.config({0, 100}));
     type(noMinus.field(), "-3");
     EXPECT_EQ(positive.value, 3);
+}
+
+// Return commits; leaving the field commits only what was typed since (so a value shown rounded is
+// not stored rounded); the field then shows the value its owner holds.
+TEST_F(PanelControlsTest, NumberFieldCommitsOncePerEdit) {
+    std::vector<std::string> commits;
+    PanelNumberField::Config c;
+    c.modelText = "33.33";
+    c.allowsDecimal = true;
+    c.onCommit = [&commits](const std::string& text) {
+        commits.push_back(text);
+        return std::string("33.33");
+    };
+    PanelNumberField field(std::move(c));
+    field.show();
+    field.activateWindow();
+    QApplication::setActiveWindow(&field);
+    QLineEdit* edit = field.lineEdit();
+    auto key = [edit](int k, const QString& text = {}) {
+        QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier, text);
+        QApplication::sendEvent(edit, &e);
+    };
+    struct Case {
+        const char* name;
+        std::string typed;
+        bool pressReturn;
+        std::vector<std::string> commits;
+    } cases[] = {
+        {"focus in and out", "", false, {}},
+        {"typed, then left", "5", false, {"33.335"}},
+        {"typed, Return, then left", "7", true, {"33.337"}},
+        {"Return alone, then left", "", true, {"33.33"}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        commits.clear();
+        edit->setFocus();
+        ASSERT_TRUE(edit->hasFocus());
+        edit->end(false);
+        for (char ch : k.typed) key(int(ch), QString(QChar(ch)));
+        if (k.pressReturn) key(Qt::Key_Return);
+        edit->clearFocus();
+        EXPECT_EQ(commits, k.commits);
+        EXPECT_EQ(field.text(), "33.33");
+    }
+
+    // An integer field shows what its owner holds after the change.
+    std::int64_t held = 0;
+    IntDragField ints({{[&held] { return held; }, [&held](std::int64_t v) { held = v; }},
+                       {-90, 90},
+                       {},
+                       {},
+                       {},
+                       [&held](std::int64_t v, bool) { held = v == -90 ? 90 : v; }});
+    type(ints.field(), "-90");
+    EXPECT_EQ(held, 90);
+    EXPECT_EQ(ints.field()->text(), "90");
 }
 
 TEST_F(PanelControlsTest, IntDragFieldScrubsInWholeSteps) {

@@ -44,6 +44,7 @@ PanelNumberField::PanelNumberField(Config config, QWidget* parent) : QWidget(par
     edit_->installEventFilter(this);
     row->addWidget(edit_);
     QObject::connect(edit_, &QLineEdit::textEdited, this, [this](const QString& typed) {
+        edited_ = true;
         const auto filtered = filterNumberText(typed.toStdString(), config_.allowsDecimal, config_.allowsNegative);
         if (filtered != typed.toStdString()) {
             const int caret = edit_->cursorPosition() - int(typed.size() - filtered.size());
@@ -84,6 +85,7 @@ void PanelNumberField::paintEvent(QPaintEvent*) {
 }
 
 void PanelNumberField::commit() {
+    edited_ = false;
     if (!config_.onCommit) return;
     edit_->setText(QString::fromStdString(config_.onCommit(trimmed(edit_->text().toStdString()))));
 }
@@ -121,13 +123,16 @@ bool PanelNumberField::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edit_) {
         if (event->type() == QEvent::FocusIn) {
             edit_->setStyleSheet("background: transparent; color: " + qt(panelAccent()).name(QColor::HexArgb));
+            edited_ = false;
             if (config_.onFocusChange) config_.onFocusChange(true);
             updateLayer();
         } else if (event->type() == QEvent::FocusOut) {
             edit_->setStyleSheet("background: transparent; color: " +
                                  qt(platform::Color::secondaryLabelColor()).name(QColor::HexArgb));
             if (config_.onFocusChange) config_.onFocusChange(false);
-            commit();
+            // Only what was typed since the focus came or Return was pressed: committing the shown
+            // text again would store its rounding (an angle shown as 33.33 for 33.3333).
+            if (edited_) commit();
             updateLayer();
         }
         return false;
@@ -171,7 +176,8 @@ IntDragField::IntDragField(Config config, QWidget* parent) : QWidget(parent), co
         if (!v) return display(config_.value.get());
         config_.value.set(*v);
         if (config_.onValueChanged) config_.onValueChanged(*v, false);
-        return display(*v);
+        // What the owner holds after taking the value (it may have adjusted it).
+        return display(config_.value.get());
     };
     f.onScrub = [this](double whole) {
         const std::int64_t v = config_.range.clamp(std::int64_t(whole));

@@ -3,6 +3,7 @@
 #include "panel/main/PanelSectionViews.h"
 #include "panel/sections/GridsSectionView.h"
 #include "panel/sections/ModulationSectionView.h"
+#include "panel/sections/PerspectiveSectionView.h"
 #include "panel/sections/PressureMappingSectionView.h"
 #include "panel/sections/RulersSectionView.h"
 #include "panel/sections/SmoothingSectionView.h"
@@ -23,6 +24,11 @@ void registerEditingSections() {
         using R = RulersToolType;
         return new RulersSectionView(isExpanded, settings,
                                      {R::Instant, R::OnePoint, R::TwoPoint, R::Bendy, R::Circular, R::Form});
+    });
+    PanelSectionViews::setBuilder(FeatureSection::perspective, [](bool isExpanded, SettingsStore& settings) {
+        using P = PerspectiveToolType;
+        return new PerspectiveSectionView(isExpanded, settings,
+                                          {P::PreciseAngles, P::OnePoint, P::TwoPoint, P::ThreePoint, P::FourPoint});
     });
     GridsSectionView::registerWithPanel();
 }

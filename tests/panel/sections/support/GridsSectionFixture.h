@@ -18,6 +18,7 @@
 #include "panel/sections/GridsSectionView.h"
 #include "panel/sections/SectionTile.h"
 #include "platform/ui/Menu.h"
+#include "panel/support/FieldInput.h"
 #include "panel/support/PanelClicks.h"
 
 namespace nw::test {
@@ -78,31 +79,13 @@ protected:
     }
     // Types the text into the field and presses Return.
     void type(const char* name, const std::string& typed) {
-        QLineEdit* edit = field(name)->field()->lineEdit();
-        edit->setFocus();
-        edit->selectAll();
-        for (char c : typed) {
-            QKeyEvent press(QEvent::KeyPress, int(QChar(c).toUpper().unicode()), Qt::NoModifier, QString(QChar(c)));
-            QApplication::sendEvent(edit, &press);
-        }
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(edit, &enter);
-        edit->clearFocus();
+        typeInto(field(name)->field(), typed);
         settle();
     }
     // Presses on the field, moves the pointer sideways through `xs` (points from the press) and
     // releases at the last one.
     void drag(const char* name, const std::vector<double>& xs) {
-        PanelNumberField* f = field(name)->field();
-        const QPointF start(f->width() / 2.0, f->height() / 2.0);
-        QWidget* layer = f->childAt(start.toPoint());
-        ASSERT_NE(layer, nullptr);
-        ASSERT_NE(layer, f->lineEdit());
-        const QPointF at = layer->mapFrom(f, start);
-        sendMouse(layer, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-        for (double x : xs) sendMouse(layer, QEvent::MouseMove, at + QPointF(x, 0), Qt::NoButton, Qt::LeftButton);
-        sendMouse(layer, QEvent::MouseButtonRelease, at + QPointF(xs.empty() ? 0 : xs.back(), 0), Qt::LeftButton,
-                  Qt::NoButton);
+        scrubField(field(name)->field(), xs);
         settle();
     }
     // Opens the pop-up menu and chooses the item with the title.
