@@ -1,5 +1,7 @@
 #include "legacy/DetachedWindowDragging.h"
 
+#include "legacy/LegacyArtwork.h"
+#include "legacy/PopupContainerView.h"
 #include "platform/ui/Screen.h"
 #include "settings/ScreenHelpers.h"
 
@@ -14,6 +16,24 @@ double mainScreenMenuBarLimit() {
     if (!screen) return 0;
     // The menu bar is what the visible frame leaves out at the top.
     return screen->visibleFrame().maxY();
+}
+
+void DetachedWindowDragging::install(PopupContainerViewDetached& root,
+                                     std::function<std::vector<const platform::View*>()> toolButtons) {
+    const double top = root.bounds().size.height;
+    closeButton = std::make_shared<MenuSmallButton>(
+        Rect{4, top - kCloseButtonSize.height - 2, kCloseButtonSize.width, kCloseButtonSize.height});
+    closeButton->images = legacyButtonImages("xmark", kCloseButtonSize);
+    closeButton->updateImage();
+    root.addSubview(closeButton);
+    root.onMouseDown = [this, toolButtons = std::move(toolButtons)](platform::UIEvent& event) {
+        mouseDown(event, toolButtons());
+    };
+    platform::View* rootView = &root;
+    root.onMouseDragged = [this, rootView](platform::UIEvent&) {
+        if (auto* w = rootView->window()) mouseDragged(*w);
+    };
+    root.onMouseUp = [this](platform::UIEvent&) { mouseUp(); };
 }
 
 void DetachedWindowDragging::mouseDown(const platform::UIEvent& event, const std::vector<const platform::View*>& toolButtons) {

@@ -2,6 +2,7 @@
 // What every torn-off tool window adds to its popover's controller: a close button, and moving
 // the window by dragging its background (not its tool buttons), its top kept below the main
 // screen's menu bar unless a screen lies above the main screen and the window is taken onto it.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -12,6 +13,8 @@
 
 namespace nw {
 
+class PopupContainerViewDetached;
+
 class DetachedWindowDragging {
 public:
     // Side of the close button (points) and its place at the window's top left.
@@ -20,6 +23,10 @@ public:
     std::shared_ptr<MenuSmallButton> closeButton;
     std::optional<platform::Point> mouseWindowOffset;
     bool isDraggingWindow = false;
+
+    // Puts the close button at the top left of `root` and moves the window by drags on its
+    // background, except on the views `toolButtons` names at the press.
+    void install(PopupContainerViewDetached& root, std::function<std::vector<const platform::View*>()> toolButtons);
 
     // A press outside every tool button starts a window drag.
     void mouseDown(const platform::UIEvent& event, const std::vector<const platform::View*>& toolButtons);

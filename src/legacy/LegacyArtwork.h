@@ -9,6 +9,13 @@
 
 namespace nw {
 
+// The symbols of the ruler tools (Instant ... Circular) and of the perspective tools (precise
+// angles ... three-point), on the bar's tool buttons and in their popovers.
+namespace legacy_symbol {
+inline constexpr const char* rulerTools[5] = {"ruler", "arrow.up.right", "arrow.left.and.right", "pencil.line", "circle"};
+inline constexpr const char* perspectiveTools[4] = {"angle", "squareshape.split.3x3", "grid", "circle.grid.3x3.fill"};
+}  // namespace legacy_symbol
+
 // `symbol` names an icon of the platform's set, or is a short text drawn instead (e.g. "i"). The
 // images draw when they are first shown (they keep copies of their arguments).
 MenuButtonImageSet legacyButtonImages(const std::string& symbol, platform::Size size);

@@ -2,9 +2,11 @@
 
 #include <map>
 
+#include "legacy/PerspectiveToolViewController.h"
 #include "legacy/PhysicsSettingsViewController.h"
 #include "legacy/PreferencesViewController.h"
 #include "legacy/PressureMapViewController.h"
+#include "legacy/RulersToolViewController.h"
 
 namespace nw {
 
@@ -26,6 +28,12 @@ void LegacyStoryboard::registerBuiltInControllers() {
         registerController("pressureMapViewController", [] { return std::make_shared<PressureMapViewController>(); });
         registerController("detachedPressureMapViewController",
                            [] { return std::make_shared<DetachedPressureMapViewController>(); });
+        registerController("rulersToolViewController", [] { return std::make_shared<RulersToolViewController>(); });
+        registerController("detachedRulersToolViewController",
+                           [] { return std::make_shared<DetachedRulersToolViewController>(); });
+        registerController("gridRulersViewController", [] { return std::make_shared<PerspectiveToolViewController>(); });
+        registerController("detachedGridRulersViewController",
+                           [] { return std::make_shared<DetachedPerspectiveToolViewController>(); });
         registerController("physicsSettingsViewController",
                            [] { return std::make_shared<PhysicsSettingsViewController>(); });
         registerController("preferencesViewController", [] { return std::make_shared<PreferencesViewController>(); });

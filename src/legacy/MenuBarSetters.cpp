@@ -243,6 +243,24 @@ void MenuBarViewController::setGuideToolEnabled(bool rulersFamily, bool on) {
     refreshOverlayToolState();
 }
 
+void MenuBarViewController::rulersMagnetValueChanged(double value) {
+    if (auto* view = overlayView()) view->rulerMagnetValue = value;
+    settingsDidChangeInDefaults();
+}
+
+void MenuBarViewController::perspectiveMagnetValueChanged(double value) {
+    if (auto* view = overlayView()) view->perspectiveMagnetValue = value;
+    settingsDidChangeInDefaults();
+}
+
+// The popover's working set itself: its later edits reach the tool without another call.
+void MenuBarViewController::preciseAnglesChanged(const AngleList& angles) {
+    markPresetActive(false);
+    if (auto* tools = guideTools()) tools->preciseAngles.angles = angles;
+    redrawOverlay();
+    settingsDidChangeInDefaults();
+}
+
 // ---- vanishing points ----------------------------------------------------------------------------
 
 namespace {

@@ -90,15 +90,13 @@ std::shared_ptr<platform::View> MenuBarViewController::loadView() {
     place(presetsButton, 683, "slider.horizontal.2.square");
     place(expandWindowButton, 728, "chevron.down");
 
-    const char* rulerSymbols[] = {"ruler", "arrow.up.right", "arrow.left.and.right", "pencil.line", "circle"};
     for (std::size_t i = 0; i < rulers->toolImageSets.size(); ++i)
-        rulers->toolImageSets[i] = legacyButtonImages(rulerSymbols[i], kArtwork);
+        rulers->toolImageSets[i] = legacyButtonImages(legacy_symbol::rulerTools[i], kArtwork);
     const char* curveSymbols[] = {"function", "point.topleft.down.to.point.bottomright.curvepath", "scribble.variable"};
     for (std::size_t i = 0; i < pressureMap->curveImageSets.size(); ++i)
         pressureMap->curveImageSets[i] = legacyButtonImages(curveSymbols[i], kArtwork);
-    const char* perspectiveSymbols[] = {"angle", "squareshape.split.3x3", "grid", "circle.grid.3x3.fill"};
     for (std::size_t i = 0; i < perspective->toolImageSets.size(); ++i)
-        perspective->toolImageSets[i] = legacyButtonImages(perspectiveSymbols[i], kArtwork);
+        perspective->toolImageSets[i] = legacyButtonImages(legacy_symbol::perspectiveTools[i], kArtwork);
     for (auto* b : std::initializer_list<MenuButton*>{menuBarGrip.get(), closeWindowButton.get(), infoSheetButton.get(),
                                                       preferencesButton.get(), powerToggle.get(), presetsButton.get(),
                                                       expandWindowButton.get()})

@@ -25,8 +25,10 @@
 #include "legacy/MenuButton.h"
 #include "legacy/MenuSlider.h"
 #include "legacy/MenuToolButtons.h"
+#include "legacy/PerspectiveToolViewController.h"
 #include "legacy/PopupContainerView.h"
 #include "legacy/PressureMapViewController.h"
+#include "legacy/RulersToolViewController.h"
 #include "platform/Geometry.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/ViewController.h"
@@ -53,6 +55,8 @@ class MenuBarViewController final : public platform::ViewController,
                                     public platform::WindowDelegate,
                                     public MenuSliderDelegate,
                                     public PressureMapViewControllerDelegate,
+                                    public RulersToolViewControllerDelegate,
+                                    public PerspectiveToolViewControllerDelegate,
                                     public std::enable_shared_from_this<MenuBarViewController> {
 public:
     // The bar row's size (points) and where the set-up puts it in its container.
@@ -141,8 +145,8 @@ public:
     void closePopoverUnlessDetached(platform::Popover* popover, MenuButton& button);
     void presetsPopoverMouseExited();
     void pressureMapPopoverMouseExited() override;
-    void rulersToolPopoverMouseExited();
-    void perspectiveToolPopoverMouseExited();
+    void rulersToolPopoverMouseExited() override;
+    void perspectiveToolPopoverMouseExited() override;
 
     // ---- focus and the tap ----
     void windowDidBecomeKey(platform::Window& window) override;
@@ -156,20 +160,24 @@ public:
     void didMoveMenuSlider(MenuSlider& sender, InteractionState state, double value) override;
     void applySliderValue(MenuSlider& slider, bool isPressed);
     void setOverlayWindowRaised(bool raised);
-    void rulersToolSelected(RulersToolType tool, MenuButton::ActivationState state);
-    void perspectiveToolSelected(PerspectiveToolType tool, MenuButton::ActivationState state);
+    void rulersToolSelected(RulersToolType tool, MenuButton::ActivationState state) override;
+    void perspectiveToolSelected(PerspectiveToolType tool, MenuButton::ActivationState state) override;
+    void rulersMagnetValueChanged(double value) override;
+    void perspectiveMagnetValueChanged(double value) override;
+    void preciseAnglesChanged(const AngleList& angles) override;
     void setRulersEnabled(bool on);
     void setPerspectiveEnabled(bool on);
     void applyRulersDisplayState();
     void applyPerspectiveDisplayState();
-    void onePointVanishingPointMoved(platform::Point to, bool isDragging);
-    void twoPointVanishingPointMoved(platform::Point to, int index, bool isDragging);
-    void threePointVanishingPointMoved(platform::Point to, int index, bool isDragging);
-    void onePointVanishingPointHighlighted(MenuButton::InteractionState interaction, MenuButton::ActivationState activation);
+    void onePointVanishingPointMoved(platform::Point to, bool isDragging) override;
+    void twoPointVanishingPointMoved(platform::Point to, int index, bool isDragging) override;
+    void threePointVanishingPointMoved(platform::Point to, int index, bool isDragging) override;
+    void onePointVanishingPointHighlighted(MenuButton::InteractionState interaction,
+                                           MenuButton::ActivationState activation) override;
     void twoPointVanishingPointHighlighted(MenuButton::InteractionState interaction, MenuButton::ActivationState activation,
-                                           int index);
+                                           int index) override;
     void threePointVanishingPointHighlighted(MenuButton::InteractionState interaction,
-                                             MenuButton::ActivationState activation, int index);
+                                             MenuButton::ActivationState activation, int index) override;
     void pressureMapTypeSelected(PressureMapTransferType type, MenuButton::ActivationState state) override;
     void linearMapDidChange(const BreakpointList& points) override;
     void bezierMapDidChange(const BreakpointList& points, const HandleList& handles) override;

@@ -190,19 +190,9 @@ void PressureMapViewController::popupContainerViewMouseExited() {
 std::shared_ptr<platform::View> DetachedPressureMapViewController::loadView() {
     auto root = std::make_shared<PopupContainerViewDetached>(Rect{{0, 0}, kContentSize});
     buildContent(*root);
-    dragging.closeButton = std::make_shared<MenuSmallButton>(
-        Rect{4, kContentSize.height - DetachedWindowDragging::kCloseButtonSize.height - 2,
-             DetachedWindowDragging::kCloseButtonSize.width, DetachedWindowDragging::kCloseButtonSize.height});
-    dragging.closeButton->images = legacyButtonImages("xmark", Size{22, 20});
-    dragging.closeButton->updateImage();
-    root->addSubview(dragging.closeButton);
-    root->onMouseDown = [this](platform::UIEvent& event) {
-        dragging.mouseDown(event, {linearMapButton.get(), bezierMapButton.get(), drawMapButton.get()});
-    };
-    root->onMouseDragged = [this](platform::UIEvent&) {
-        if (auto* w = view()->window()) dragging.mouseDragged(*w);
-    };
-    root->onMouseUp = [this](platform::UIEvent&) { dragging.mouseUp(); };
+    dragging.install(*root, [this] {
+        return std::vector<const platform::View*>{linearMapButton.get(), bezierMapButton.get(), drawMapButton.get()};
+    });
     return root;
 }
 

@@ -12,6 +12,22 @@ TextField::TextField(const platform::Rect& frame) : platform::TextField(frame) {
     applyCell();
 }
 
+void TextField::setEditingHandlers(std::function<void()> began, std::function<void()> changed,
+                                   std::function<void()> ended) {
+    setOnTextChange([this, began = std::move(began), changed = std::move(changed)](platform::TextField&) {
+        if (!editingBegun_) {
+            editingBegun_ = true;
+            began();
+        }
+        changed();
+    });
+    setOnCommit([this, ended = std::move(ended)](platform::TextField&, EndReason) {
+        if (!editingBegun_) return;
+        editingBegun_ = false;
+        ended();
+    });
+}
+
 void TextField::installCell(Cell cell) {
     if (cell == cell_) return;
     cell_ = cell;

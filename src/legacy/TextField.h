@@ -5,6 +5,7 @@
 // focus ring and always carries one of the two legacy cells: the rounded cell (no background, a
 // 1-point outline on a 2.5-point rounded rectangle) or, for the number fields, the number-box cell
 // (a filled background without bezel). Main thread only.
+#include <functional>
 #include <string>
 
 #include "platform/ui/TextField.h"
@@ -22,6 +23,10 @@ public:
     platform::Rect focusRingMaskBounds() const { return platform::Rect{}; }
     void setFocusRingMaskBounds(const platform::Rect& /*bounds*/) {}
 
+    // Editing as the number boxes follow it: it begins with the first change after the field took
+    // the focus or committed, and ends at the next commit (Return or the loss of the focus).
+    void setEditingHandlers(std::function<void()> began, std::function<void()> changed, std::function<void()> ended);
+
     Cell cell() const { return cell_; }
     // Puts in a cell of the given kind unless the field already has one; the text stays.
     void installCell(Cell cell);
@@ -29,6 +34,7 @@ public:
 private:
     void applyCell();
     Cell cell_ = Cell::rounded;
+    bool editingBegun_ = false;
 };
 
 }  // namespace nw

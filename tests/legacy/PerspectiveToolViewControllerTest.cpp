@@ -1,0 +1,195 @@
+// The perspective popover as the bar opens it: tools and tabs from the stored settings, vanishing
+// points typed into the editors moving the overlay's points, and the precise angles edited in the
+// boxes and tiles reaching the overlay's precise-angles tool.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "legacy/PerspectiveToolViewController.h"
+#include "settings/SettingsArchiving.h"
+#include "support/MenuBarFixture.h"
+
+namespace nw {
+namespace {
+
+using AS = MenuButton::ActivationState;
+using IS = MenuButton::InteractionState;
+using S = GridRulersAngleState;
+using platform::Point;
+
+class PerspectiveToolViewControllerTest : public test::MenuBarFixture {
+public:
+    std::shared_ptr<PerspectiveToolViewController> open() {
+        auto& b = show();
+        test::click(*b.perspective);
+        auto c = std::dynamic_pointer_cast<PerspectiveToolViewController>(b.perspectiveToolViewController.lock());
+        EXPECT_TRUE(c && b.perspectiveToolPopover && b.perspectiveToolPopover->isShown());
+        return c;
+    }
+    static void storePoints(const char* key, std::initializer_list<Point> points) {
+        RulerPointList list;
+        for (Point p : points) {
+            auto point = std::make_shared<RulerPoint>();
+            point->position = p;
+            list.push_back(point);
+        }
+        defaults().set(key, archiveSetting(list));
+    }
+    // Double-clicks a number box and types (or, with several characters at once, pastes) over its text.
+    static void typeInto(platform::TextField& field, const std::string& text, bool doubleClick = true) {
+        test::click(field, test::centerOf(field), 0, doubleClick ? 2 : 1);
+        field.selectAll();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString::fromStdString(text));
+        QApplication::sendEvent(field.hostedQtWidget(), &press);
+    }
+    static void typeEach(platform::TextField& field, const std::string& text) {
+        for (char c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(QChar(c)));
+            QApplication::sendEvent(field.hostedQtWidget(), &press);
+        }
+    }
+    std::shared_ptr<RulerPoint> onePoint() { return tools().vanishingPoints.onePointVanishingPoint; }
+    void screenshot(const char* name) {
+        EXPECT_TRUE(test::saveScreenshot(bar().perspectiveToolPopover->window()->grabImage(), name));
+    }
+};
+
+TEST_F(PerspectiveToolViewControllerTest, FirstLoadOpensOnThePreciseAnglesWithEveryToolOff) {
+    auto c = open();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->tabView->indexOfSelectedTabViewItem(), 0);
+    for (auto* b : c->toolButtons()) {
+        EXPECT_EQ(b->activationState, AS::Disabled);
+        EXPECT_EQ(b->interactionState, IS::None);
+    }
+    EXPECT_EQ(c->magnetSliderView->magnetSlider->activationState, ActivationState::Disabled);
+    EXPECT_DOUBLE_EQ(c->magnetSliderView->magnetSlider->doubleValue(), 1.0);
+    EXPECT_DOUBLE_EQ(defaults().doubleForKey("perspectiveMagnetSlider"), 1.0);
+    EXPECT_DOUBLE_EQ(overlayView().perspectiveMagnetValue, 1.0);
+    ASSERT_TRUE(c->boxes && c->defaults);
+    EXPECT_EQ(c->boxes->size(), 6u);
+    EXPECT_EQ(c->defaults->size(), 7u);
+}
+
+TEST_F(PerspectiveToolViewControllerTest, TypedVanishingPointsMoveTheOverlaysPoints) {
+    storePoints("perspectiveOnePointData", {{1000, 700}});
+    storePoints("perspectiveTwoPointData", {{100, 450}, {1300, 450}});
+    defaults().setInteger("perspectiveToolType", 1);
+    defaults().setInteger("perspectiveToggle", 1);
+    settings().loadPersistedSettings();
+    auto c = open();
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(onePoint());
+    // Offsets from the centre of the 1440 x 900 screen.
+    EXPECT_EQ(c->tabView->indexOfSelectedTabViewItem(), 1);
+    EXPECT_EQ(c->onePointPerspectiveButton->activationState, AS::Enabled);
+    EXPECT_EQ(c->onePointPerspectivePointView_1->xCoordinateNumberBox->textField->stringValue(), "280");
+    EXPECT_EQ(c->onePointPerspectivePointView_1->yCoordinateNumberBox->textField->stringValue(), "250");
+    EXPECT_EQ(onePoint()->position, (Point{1000, 700}));
+
+    auto& x = *c->onePointPerspectivePointView_1->xCoordinateNumberBox->textField;
+    auto& y = *c->onePointPerspectivePointView_1->yCoordinateNumberBox->textField;
+    typeInto(x, "40");
+    EXPECT_EQ(onePoint()->position, (Point{760, 700}));
+    EXPECT_EQ(onePoint()->state, RulerPoint::State::Locked);
+    typeInto(y, "-12.5");
+    EXPECT_EQ(onePoint()->position, (Point{760, 437.5})) << "a decimal is a coordinate, not the centre";
+    auto stored = unarchiveSetting<RulerPointList>(*defaults().dataForKey("perspectiveOnePointData"));
+    ASSERT_TRUE(stored && stored->size() == 1);
+    EXPECT_EQ((*stored)[0]->position, (Point{760, 437.5}));
+    screenshot("legacy-perspective-popover-one-point");
+
+    // Dragging a number moves the point while the drag lasts.
+    x.endEditing();
+    test::drag(x, test::centerOf(x), Point{test::centerOf(x).x + 8, test::centerOf(x).y}, 2);
+    EXPECT_EQ(onePoint()->position, (Point{768, 437.5}));
+
+    // The second editor of the two-point tool moves the second point.
+    test::click(*c->twoPointPerspectiveButton);
+    EXPECT_EQ(c->tabView->indexOfSelectedTabViewItem(), 2);
+    EXPECT_EQ(defaults().integerForKey("perspectiveToolType"), 2);
+    EXPECT_EQ(tools().currentPerspectiveToolType, PerspectiveToolType::TwoPoint);
+    EXPECT_EQ(c->onePointPerspectiveButton->activationState, AS::Disabled);
+    typeInto(*c->twoPointPerspectivePointView_2->yCoordinateNumberBox->textField, "100");
+    ASSERT_TRUE(tools().vanishingPoints.twoPointVanishingPoints[1]);
+    EXPECT_EQ(tools().vanishingPoints.twoPointVanishingPoints[1]->position, (Point{1300, 550}));
+    EXPECT_EQ(tools().vanishingPoints.twoPointVanishingPoints[0]->position, (Point{100, 450}));
+}
+
+TEST_F(PerspectiveToolViewControllerTest, TilesAndBoxesEditTheOverlaysPreciseAngles) {
+    settings().setPowerEnabled(true);  // the guide tools follow their switches only with the power on
+    settings().savePersistedSettings();
+    auto c = open();
+    ASSERT_TRUE(c);
+    test::click(*c->preciseAnglesButton);
+    EXPECT_TRUE(tools().currentPerspectiveEnabled);
+    bar().markPresetActive(true);
+
+    test::click(*c->defaultTile[0], test::centerOf(*c->defaultTile[0]));
+    const auto& boxes = *c->boxes;
+    EXPECT_EQ(boxes[0]->textField->stringValue(), "0.0");
+    EXPECT_EQ(boxes[1]->textField->stringValue(), "90.0");
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(boxes[i]->toggle->activationState, i < 2 ? AS::Enabled : AS::Disabled) << i;
+        if (i >= 2) {
+            EXPECT_EQ(boxes[i]->textField->stringValue(), "") << i;
+        }
+    }
+    auto stored = unarchiveSetting<AngleList>(*defaults().dataForKey("perspectivePreciseAnglesData"));
+    ASSERT_TRUE(stored && stored->size() == 6);
+    EXPECT_EQ((*stored)[1]->theta, 90.0);
+    EXPECT_EQ((*stored)[1]->state, S::Enabled);
+    EXPECT_EQ((*stored)[4]->state, S::Disabled);
+    EXPECT_FALSE(bar().presetsButton->isOn()) << "an edit drops the active preset";
+    // The overlay holds the popover's set itself.
+    ASSERT_EQ(tools().preciseAngles.angles.size(), 6u);
+    EXPECT_EQ(tools().preciseAngles.angles[1].get(), c->rulersView->angles[1].get());
+
+    // Box 3 switched on and typed into: Editing while typed, Enabled at the end.
+    test::click(*boxes[2]->toggle, test::centerOf(*boxes[2]->toggle));
+    test::click(*boxes[2]->textField, test::centerOf(*boxes[2]->textField));
+    typeEach(*boxes[2]->textField, "45");
+    EXPECT_EQ(tools().preciseAngles.angles[2]->theta, 45.0);
+    EXPECT_EQ(tools().preciseAngles.angles[2]->state, S::Editing);
+    screenshot("legacy-perspective-popover");
+    boxes[2]->textField->endEditing();
+    EXPECT_EQ(tools().preciseAngles.angles[2]->state, S::Enabled);
+
+    // A pasted long number is still held to the range.
+    test::click(*boxes[3]->toggle, test::centerOf(*boxes[3]->toggle));
+    typeInto(*boxes[3]->textField, "123456789", false);
+    EXPECT_EQ(boxes[3]->textField->stringValue(), "359.");
+    EXPECT_EQ(tools().preciseAngles.angles[3]->theta, 359.0);
+    boxes[3]->textField->endEditing();
+
+    // Switching box 2 off stops the snapping to 90 degrees.
+    test::click(*boxes[1]->toggle, test::centerOf(*boxes[1]->toggle));
+    EXPECT_EQ(tools().preciseAngles.angles[1]->state, S::Disabled);
+    stored = unarchiveSetting<AngleList>(*defaults().dataForKey("perspectivePreciseAnglesData"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ((*stored)[1]->state, S::Disabled);
+    EXPECT_EQ((*stored)[2]->theta, 45.0);
+    EXPECT_EQ((*stored)[3]->theta, 359.0);
+}
+
+TEST_F(PerspectiveToolViewControllerTest, AStoredSetIsShownInTheBoxes) {
+    AngleList set;
+    set.push_back(std::make_shared<Angle>(S::None, 30.0));
+    set.push_back(std::make_shared<Angle>(S::Enabled, -22.5));
+    set.push_back(std::make_shared<Angle>(S::None, std::nullopt));
+    defaults().set("perspectivePreciseAnglesData", archiveSetting(set));
+    auto c = open();
+    ASSERT_TRUE(c);
+    const auto& boxes = *c->boxes;
+    EXPECT_EQ(boxes[0]->textField->stringValue(), "30.0");
+    EXPECT_EQ(boxes[0]->toggle->activationState, AS::Disabled);
+    EXPECT_EQ(boxes[1]->textField->stringValue(), "-22.5");
+    EXPECT_EQ(boxes[1]->toggle->activationState, AS::Enabled);
+    EXPECT_EQ(c->rulersView->angles[0]->state, S::None) << "only the last angle's state is taken from its box";
+    EXPECT_EQ(c->rulersView->angles[2]->state, S::Disabled);
+    EXPECT_EQ(PerspectiveToolViewController::angleText(90), "90.0");
+}
+
+}  // namespace
+}  // namespace nw
