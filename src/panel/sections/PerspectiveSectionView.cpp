@@ -186,12 +186,6 @@ void PerspectiveSectionView::bentRaysChanged() {
 
 // ---- parts ---------------------------------------------------------------------------------------
 
-ToolTile* PerspectiveSectionView::tile(P tool) const {
-    for (const auto& [t, tile] : tiles_)
-        if (t == tool) return tile;
-    return nullptr;
-}
-
 QAbstractButton* PerspectiveSectionView::presetButton(int preset) const {
     return preset >= 0 && std::size_t(preset) < presetButtons_.size() ? presetButtons_[std::size_t(preset)] : nullptr;
 }
@@ -240,15 +234,8 @@ void PerspectiveSectionView::build(QVBoxLayout& column) {
         c.asset = assetName(tool);
         c.toolTip = toolTip(tool);
         c.isActive = enabled && current == tool;
-        c.isHovered = hoveredType_ == tool;
         c.onTap = [this, tool] { selectTool(tool); };
-        c.onHover = [this, tool](bool h) {
-            if (h) hoveredType_ = tool;
-            else if (hoveredType_ == tool) hoveredType_.reset();
-        };
-        auto* tile = new ToolTile(std::move(c));
-        tiles_.emplace_back(tool, tile);
-        row->addWidget(tile, 0, Qt::AlignVCenter);
+        row->addWidget(tiles_.add(tool, std::move(c)), 0, Qt::AlignVCenter);
     }
     column.addWidget(tileRow_);
     if (!showsDetails) return;

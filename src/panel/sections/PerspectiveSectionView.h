@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "panel/sections/SectionView.h"
+#include "panel/sections/ToolTileSet.h"
 #include "settings/Angle.h"
 #include "settings/ToolTypes.h"
 
@@ -27,7 +28,6 @@ class FourPointAxisEditor;
 class FourPointTiltField;
 class PointEditorRow;
 class SymbolButton;
-class ToolTile;
 
 class PerspectiveSectionView final : public SectionView {
 public:
@@ -51,7 +51,7 @@ public:
     std::optional<int> editingAngleIndex() const { return editingAngleIndex_; }
 
     // ---- the current build's parts (null or empty when not shown) ----
-    ToolTile* tile(PerspectiveToolType tool) const;
+    ToolTile* tile(PerspectiveToolType tool) const { return tiles_.tile(tool); }
     QWidget* tileRow() const { return tileRow_; }
     QWidget* details() const { return details_; }
     QWidget* magnetRow() const { return magnetRow_; }
@@ -79,10 +79,9 @@ private:
     void bentRaysChanged();
 
     std::vector<PerspectiveToolType> perspectiveTypes_;
-    std::optional<PerspectiveToolType> hoveredType_;
     std::optional<int> editingAngleIndex_;
 
-    std::vector<std::pair<PerspectiveToolType, ToolTile*>> tiles_;
+    ToolTileSet<PerspectiveToolType> tiles_;
     QWidget* tileRow_ = nullptr;
     QWidget* details_ = nullptr;
     QWidget* magnetRow_ = nullptr;

@@ -42,12 +42,6 @@ RulersSectionView::RulersSectionView(bool isExpanded, SettingsStore& settings, s
     rebuild();
 }
 
-ToolTile* RulersSectionView::tile(R tool) const {
-    for (const auto& [t, tile] : tiles_)
-        if (t == tool) return tile;
-    return nullptr;
-}
-
 void RulersSectionView::selectTool(R tool) {
     auto& s = settings();
     if (s.rulersEnabled() && s.rulersToolType() == tool) {
@@ -112,19 +106,12 @@ void RulersSectionView::build(QVBoxLayout& column) {
         c.asset = assetName(tool);
         c.toolTip = toolTip(tool);
         c.isActive = enabled && current == tool;
-        c.isHovered = hoveredType_ == tool;
         c.onTap = [this, tool] { selectTool(tool); };
         if (hasMenu) {
             c.onLongPress = [this, tool] { showPopupMenu(toolMenu(tool)); };
             c.contextMenu = [this, tool] { return toolMenu(tool); };
         }
-        c.onHover = [this, tool](bool h) {
-            if (h) hoveredType_ = tool;
-            else if (hoveredType_ == tool) hoveredType_.reset();
-        };
-        auto* tile = new ToolTile(std::move(c));
-        tiles_.emplace_back(tool, tile);
-        row->addWidget(tile, 0, Qt::AlignVCenter);
+        row->addWidget(tiles_.add(tool, std::move(c)), 0, Qt::AlignVCenter);
     }
     row->addStretch(1);
     column.addWidget(tileRow_);

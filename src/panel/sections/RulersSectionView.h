@@ -10,11 +10,10 @@
 
 #include "panel/controls/PopupMenu.h"
 #include "panel/sections/SectionView.h"
+#include "panel/sections/ToolTileSet.h"
 #include "settings/ToolTypes.h"
 
 namespace nw {
-
-class ToolTile;
 
 class RulersSectionView final : public SectionView {
 public:
@@ -32,7 +31,7 @@ public:
     std::vector<PopupMenuEntry> toolMenu(RulersToolType tool);
 
     // The current build's parts.
-    ToolTile* tile(RulersToolType tool) const;
+    ToolTile* tile(RulersToolType tool) const { return tiles_.tile(tool); }
     QWidget* tileRow() const { return tileRow_; }
     QWidget* magnetRow() const { return magnetRow_; }
 
@@ -41,8 +40,7 @@ protected:
 
 private:
     std::vector<RulersToolType> rulerTypes_;
-    std::optional<RulersToolType> hoveredType_;
-    std::vector<std::pair<RulersToolType, ToolTile*>> tiles_;
+    ToolTileSet<RulersToolType> tiles_;
     QWidget* tileRow_ = nullptr;
     QWidget* magnetRow_ = nullptr;
 };

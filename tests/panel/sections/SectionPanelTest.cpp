@@ -7,6 +7,7 @@
 
 #include "panel/controls/PanelControls.h"
 #include "panel/main/PanelSectionViews.h"
+#include "panel/sections/PreciseAngleRules.h"
 #include "panel/sections/SectionRegistration.h"
 #include "panel/support/PanelFixture.h"
 #include "platform/ui/Window.h"
@@ -55,6 +56,9 @@ void fill(SettingsStore& s) {
     s.setRulersEnabled(true);
     s.setRulersToolType(RulersToolType::Circular);
     s.setRulersMagnetSlider(0.6);
+    s.setPerspectiveEnabled(true);
+    s.setPerspectiveToolType(PerspectiveToolType::PreciseAngles);
+    s.setPerspectivePreciseAnglesData(precise_angles::presetAngles(2));
 }
 
 TEST_F(SectionPanelTest, EachSectionExpandedOnItsOwn) {

@@ -11,10 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "app/OverlayViewControllerFixture.h"
 #include "panel/controls/PanelNumberField.h"
 #include "panel/controls/PopUpMenuButton.h"
-#include "panel/main/PanelHost.h"
+#include "panel/sections/support/OverlaySectionFixture.h"
 #include "panel/sections/GridsSectionView.h"
 #include "panel/sections/SectionTile.h"
 #include "platform/ui/Menu.h"
@@ -23,26 +22,12 @@
 
 namespace nw::test {
 
-class GridsSectionFixture : public OverlayControllerFixture {
+class GridsSectionFixture : public OverlaySectionFixture {
 protected:
-    GridsSectionFixture() {
-        load();
-        coordinator->installSettingsHooks();
-        auto& hooks = settings->hooks();
-        hooks.applySettings = [this, push = hooks.applySettings] {
-            ++saves;
-            push();
-        };
-        PanelHost::shared() = PanelHost{};
-        PanelHost::shared().overlayView = [this]() -> OverlayView* {
-            return controller ? &controller->overlayView() : nullptr;
-        };
-    }
     ~GridsSectionFixture() override {
         view.reset();
         platform::MainQueue::drain();
         platform::Menu::setTestResponder({});
-        PanelHost::shared() = PanelHost{};
     }
 
     GridsSectionView& open(bool expanded = true) {
@@ -106,11 +91,7 @@ protected:
         return out;
     }
 
-    platform::UserDefaults& stored() { return settings->defaults(); }
-    OverlayView& overlay() { return controller->overlayView(); }
-
     std::unique_ptr<GridsSectionView> view;
-    int saves = 0;
 };
 
 }  // namespace nw::test

@@ -1,9 +1,7 @@
 #pragma once
-// The perspective section over the overlay controller's fixture: its own settings, coordinator
-// (whose saves refresh the engine and push into the overlay) and overlay view on one 1920 x 1080
-// screen, reached by the section through the panel host, which also carries the coordinator's
-// vanishing-point edits. The vanishing points start at their default places. Saves are counted;
-// the section's widgets are driven with synthetic mouse and key events.
+// The perspective section over the overlay controller's fixture (one 1920 x 1080 screen); the panel
+// host also carries the coordinator's vanishing-point edits, and the vanishing points start at
+// their default places. The section's widgets are driven with synthetic mouse and key events.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,35 +9,25 @@
 #include <memory>
 #include <string>
 
-#include "app/OverlayViewControllerFixture.h"
 #include "overlay/GuideRules.h"
 #include "overlay/GuideTools.h"
 #include "panel/controls/PanelNumberField.h"
-#include "panel/main/PanelHost.h"
 #include "panel/sections/PerspectiveSectionView.h"
 #include "panel/sections/ToolTile.h"
+#include "panel/sections/support/OverlaySectionFixture.h"
 #include "panel/support/FieldInput.h"
 #include "panel/support/PanelClicks.h"
 #include "platform/UserDefaults.h"
 
 namespace nw::test {
 
-class PerspectiveSectionFixture : public OverlayControllerFixture {
+class PerspectiveSectionFixture : public OverlaySectionFixture {
 protected:
     // The middle of the screen in overlay coordinates.
     static constexpr platform::Point kMiddle{960, 540};
 
     PerspectiveSectionFixture() {
-        load();
-        coordinator->installSettingsHooks();
-        auto& hooks = settings->hooks();
-        hooks.applySettings = [this, push = hooks.applySettings] {
-            ++saves;
-            push();
-        };
         auto& host = PanelHost::shared();
-        host = PanelHost{};
-        host.overlayView = [this]() -> OverlayView* { return controller ? &controller->overlayView() : nullptr; };
         host.setPerspectivePointPosition = [this](PerspectiveToolType tool, int index, platform::Point p, bool live) {
             coordinator->setPerspectivePointPosition(tool, index, p, live);
         };
@@ -55,7 +43,6 @@ protected:
     ~PerspectiveSectionFixture() override {
         view.reset();
         settle();
-        PanelHost::shared() = PanelHost{};
     }
 
     using P = PerspectiveToolType;
@@ -106,8 +93,6 @@ protected:
         QApplication::sendEvent(w, &e);
     }
 
-    platform::UserDefaults& stored() { return settings->defaults(); }
-    OverlayView& overlay() { return controller->overlayView(); }
     GuideTools& tools() { return *GuideTools::of(overlay()); }
     VanishingPointState& points() { return tools().vanishingPoints; }
     RulerPointList storedPoints(const char* key) {
@@ -115,7 +100,6 @@ protected:
     }
 
     std::unique_ptr<PerspectiveSectionView> view;
-    int saves = 0;
 };
 
 }  // namespace nw::test
