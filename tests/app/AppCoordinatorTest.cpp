@@ -12,6 +12,7 @@
 #include "hid/ProxyGateState.h"
 #include "overlay/GuideTools.h"
 #include "overlay/OverlayView.h"
+#include "panel/main/PanelHost.h"
 #include "panel/main/V4PanelWindowController.h"
 #include "platform/Bundle.h"
 #include "platform/DispatchQueue.h"
@@ -359,6 +360,23 @@ TEST_F(CoordinatorTest, PanelEditsMoveFourPointFiguresAndSetPointStates) {
     EXPECT_EQ(tools().vanishingPoints.fourPointHighlightIndex, 2);
     coordinator.setFourPointHighlight(PerspectiveToolType::FourPoint, 2, false);
     EXPECT_EQ(tools().vanishingPoints.fourPointHighlightIndex, std::nullopt);
+}
+
+TEST_F(CoordinatorTest, ThePanelHostCarriesThePerspectiveEditsToTheCoordinator) {
+    store("perspectiveFourPointData", {at(500, 400), at(700, 400), at(500, 600)});
+    coordinator.restorePerspective();
+    AppDelegate().installPanelHost();
+    auto& host = PanelHost::shared();
+    auto& p = tools().vanishingPoints.fourPointPerspectivePoints;
+    host.setPerspectivePointPosition(PerspectiveToolType::FourPoint, 0, {510, 395}, true);
+    EXPECT_EQ(p[0]->state, RulerPoint::State::Calculating);
+    EXPECT_EQ(p[1]->position, Point(710, 395));
+    EXPECT_EQ((*stored("perspectiveFourPointData"))[0]->position, Point(510, 395));
+    host.setPerspectivePointState(PerspectiveToolType::FourPoint, 1, true, false);
+    EXPECT_EQ(p[1]->state, RulerPoint::State::RepositionDrag);
+    host.setFourPointHighlight(PerspectiveToolType::FourPoint, 2, true);
+    EXPECT_EQ(tools().vanishingPoints.fourPointHighlightIndex, 2);
+    PanelHost::shared() = PanelHost{};
 }
 
 // ---- screen manager -----------------------------------------------------------------------------------
