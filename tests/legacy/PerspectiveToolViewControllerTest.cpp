@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 
 #include "legacy/PerspectiveToolViewController.h"
+#include "legacy/RulersToolViewController.h"
 #include "settings/SettingsArchiving.h"
 #include "support/MenuBarFixture.h"
 
@@ -189,6 +190,54 @@ TEST_F(PerspectiveToolViewControllerTest, AStoredSetIsShownInTheBoxes) {
     EXPECT_EQ(c->rulersView->angles[0]->state, S::None) << "only the last angle's state is taken from its box";
     EXPECT_EQ(c->rulersView->angles[2]->state, S::Disabled);
     EXPECT_EQ(PerspectiveToolViewController::angleText(90), "90.0");
+}
+
+}  // namespace
+}  // namespace nw
+
+namespace nw {
+namespace {
+
+// Both guide popovers torn off: the window shows the same controls, edits in it still reach the
+// overlay, and its close button closes it.
+TEST_F(PerspectiveToolViewControllerTest, TornOffGuidePopoversKeepWorkingAndClose) {
+    settings().setPowerEnabled(true);
+    settings().savePersistedSettings();
+    auto& b = show();
+    struct Case {
+        MenuButton* barButton;
+        std::shared_ptr<platform::Popover>* popover;
+        std::weak_ptr<ToolPopoverController>* controller;
+        const char* screenshot;
+    } const cases[] = {{b.perspective.get(), &b.perspectiveToolPopover, &b.perspectiveToolViewController,
+                        "legacy-perspective-window"},
+                       {b.rulers.get(), &b.rulersToolPopover, &b.rulersToolViewController, "legacy-rulers-window"}};
+    for (const auto& c : cases) {
+        test::click(*c.barButton);
+        ASSERT_TRUE(*c.popover && (*c.popover)->detach()) << c.screenshot;
+        auto window = (*c.popover)->detachedWindow();
+        ASSERT_TRUE(window);
+        auto controller = c.controller->lock();
+        ASSERT_TRUE(controller);
+        if (auto perspective = std::dynamic_pointer_cast<DetachedPerspectiveToolViewController>(controller)) {
+            test::click(*perspective->threePointPerspectiveButton);
+            EXPECT_EQ(tools().currentPerspectiveToolType, PerspectiveToolType::ThreePoint);
+            EXPECT_TRUE(tools().currentPerspectiveEnabled);
+            EXPECT_EQ(perspective->tabView->indexOfSelectedTabViewItem(), 3);
+            EXPECT_TRUE(test::saveScreenshot(window->grabImage(), c.screenshot));
+            test::click(*perspective->dragging.closeButton);
+        } else {
+            auto rulers = std::dynamic_pointer_cast<DetachedRulersToolViewController>(controller);
+            ASSERT_TRUE(rulers);
+            test::click(*rulers->twoPointRulerButton);
+            EXPECT_EQ(tools().currentRulersToolType, RulersToolType::TwoPoint);
+            EXPECT_TRUE(tools().currentRulersEnabled);
+            EXPECT_FALSE(tools().currentPerspectiveEnabled) << "the rulers switched the perspective tools off";
+            EXPECT_TRUE(test::saveScreenshot(window->grabImage(), c.screenshot));
+            test::click(*rulers->dragging.closeButton);
+        }
+        EXPECT_FALSE(window->isVisible()) << c.screenshot;
+    }
 }
 
 }  // namespace
