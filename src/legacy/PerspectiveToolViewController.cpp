@@ -259,7 +259,13 @@ void PerspectiveToolViewController::loadPoints(const char* key, const std::vecto
     const auto data = userDefaults().dataForKey(key);
     if (!data) return;
     const auto points = unarchiveSetting<RulerPointList>(*data);
-    if (!points) return;
+    if (!points) {
+        std::string message = "[Legacy] ";
+        message += key;
+        message += " holds no list of points; the editors keep their numbers";
+        platform::Log::error(message);
+        return;
+    }
     const auto screen = activeScreenSize();
     if (!screen) return;
     for (std::size_t k = 0; k < editors.size(); ++k) {
@@ -327,6 +333,7 @@ void PerspectiveToolViewController::loadStoredAngles() {
     const auto data = userDefaults().dataForKey(kPreciseAnglesKey);
     if (!data) return;
     if (auto angles = unarchiveSetting<AngleList>(*data)) showAngles(*angles);
+    else platform::Log::error("[Legacy] perspectivePreciseAnglesData holds no list of angles; the boxes keep theirs");
 }
 
 void PerspectiveToolViewController::showAngles(const AngleList& list) {

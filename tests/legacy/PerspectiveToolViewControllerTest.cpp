@@ -8,6 +8,7 @@
 
 #include "legacy/PerspectiveToolViewController.h"
 #include "legacy/RulersToolViewController.h"
+#include "platform/Log.h"
 #include "settings/SettingsArchiving.h"
 #include "support/MenuBarFixture.h"
 
@@ -172,6 +173,24 @@ TEST_F(PerspectiveToolViewControllerTest, TilesAndBoxesEditTheOverlaysPreciseAng
     EXPECT_EQ((*stored)[1]->state, S::Disabled);
     EXPECT_EQ((*stored)[2]->theta, 45.0);
     EXPECT_EQ((*stored)[3]->theta, 359.0);
+}
+
+TEST_F(PerspectiveToolViewControllerTest, StoredDataThatIsNoListLeavesTheControlsAndIsLogged) {
+    defaults().set("perspectiveOnePointData", platform::PropertyList(platform::PlistData{1, 2, 3}));
+    defaults().set("perspectivePreciseAnglesData", platform::PropertyList(platform::PlistData{4, 5}));
+    defaults().setInteger("perspectiveToolType", 1);
+    platform::LogCapture log;
+    // Loaded on its own: the bar would write its own state under these keys first.
+    auto c = std::make_shared<PerspectiveToolViewController>(&defaults());
+    (void)c->view();
+    EXPECT_EQ(c->tabView->indexOfSelectedTabViewItem(), 1);
+    EXPECT_EQ(c->onePointPerspectivePointView_1->xCoordinateNumberBox->textField->stringValue(), "");
+    EXPECT_TRUE(log.contains("perspectiveOnePointData holds no list of points"));
+    c->onePointPerspectiveButton->activationState = AS::Disabled;
+    c->preciseAnglesButton->onRelease();
+    EXPECT_EQ(c->tabView->indexOfSelectedTabViewItem(), 0);
+    EXPECT_EQ((*c->boxes)[0]->textField->stringValue(), "");
+    EXPECT_TRUE(log.contains("perspectivePreciseAnglesData holds no list of angles"));
 }
 
 TEST_F(PerspectiveToolViewControllerTest, AStoredSetIsShownInTheBoxes) {
