@@ -96,7 +96,8 @@ Popover::~Popover() {
 
 void Popover::setContentViewController(std::shared_ptr<ViewController> controller) {
   controller_ = std::move(controller);
-  if (impl_->window && controller_) impl_->window->setContentView(controller_->viewShared());
+  // The window hears of the controller so that it appears and disappears with it.
+  if (impl_->window && controller_) impl_->window->setContentViewController(controller_);
 }
 
 void Popover::setContentSize(Size size) {
@@ -153,7 +154,7 @@ void Popover::show(const Rect& rect, const View& view, RectEdge edge) {
   Window& w = *impl_->window;
   impl_->positioningWindow = view.window();
   if (impl_->positioningWindow) w.setLevel(impl_->positioningWindow->level());
-  if (controller_ && w.contentViewShared() != controller_->viewShared()) w.setContentView(controller_->viewShared());
+  if (controller_ && w.contentViewShared() != controller_->viewShared()) w.setContentViewController(controller_);
   impl_->placing = true;
   w.setFrame(frame);
   impl_->placing = false;

@@ -105,6 +105,27 @@ TEST_F(PopoverTest, TurnsToTheOtherEdgeWhenItDoesNotFit) {
   EXPECT_DOUBLE_EQ(popover.window()->frame().minY(), 20 + 150 + 30 + 2);
 }
 
+// A content controller that notes when its view appears and disappears.
+struct Watching : ViewController {
+  std::vector<std::string> log;
+  void viewWillAppear() override { log.push_back("willAppear"); }
+  void viewDidAppear() override { log.push_back("didAppear"); }
+  void viewWillDisappear() override { log.push_back("willDisappear"); }
+  void viewDidDisappear() override { log.push_back("didDisappear"); }
+};
+
+TEST_F(PopoverTest, TheContentControllerHearsItsViewAppearAndDisappear) {
+  auto watching = std::make_shared<Watching>();
+  watching->setView(std::make_shared<View>(Rect{0, 0, 200, 100}));
+  popover.setContentViewController(watching);
+  popover.show(button->bounds(), *button, RectEdge::minY);
+  EXPECT_EQ(watching->log, (std::vector<std::string>{"willAppear", "didAppear"}));
+  popover.show(button->bounds(), *button, RectEdge::minY);
+  EXPECT_EQ(watching->log.size(), 2u) << "placing it again is no new appearance";
+  popover.close();
+  EXPECT_EQ(watching->log, (std::vector<std::string>{"willAppear", "didAppear", "willDisappear", "didDisappear"}));
+}
+
 TEST_F(PopoverTest, ClosingFollowsTheBehaviour) {
   struct Case {
     PopoverBehavior behavior;
