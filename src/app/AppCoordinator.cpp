@@ -167,11 +167,7 @@ void AppCoordinator::applyPreset(const platform::Uuid& id) {
     restoreRulers();
     restorePerspective();
     updateActiveDisplay();
-    const auto baseline = PresetSnapshot::capturePresetSnapshot(settings).canonicalSnapshotData();
-    if (baseline)
-        library.setActivePresetBaseline(ActivePresetBaseline{id, *baseline});
-    else
-        library.setActivePresetBaseline(std::nullopt);
+    library.setActivePresetBaseline(id, settings);
     platform::NotificationCenter::shared().post(kPresetDidApplyNotification, id.string());
 }
 

@@ -137,6 +137,14 @@ void PresetManager::setActivePresetBaseline(const std::optional<ActivePresetBase
     defaults_->setString(baselineIDKey, baseline->id.string());
 }
 
+void PresetManager::setActivePresetBaseline(const platform::Uuid& id, const SettingsStore& settings) {
+    const auto data = PresetSnapshot::capturePresetSnapshot(settings).canonicalSnapshotData();
+    if (data)
+        setActivePresetBaseline(ActivePresetBaseline{id, *data});
+    else
+        setActivePresetBaseline(std::nullopt);
+}
+
 bool PresetManager::isPresetModified(const platform::Uuid& id, const SettingsStore& settings) const {
     const auto baseline = activePresetBaseline();
     if (!baseline || baseline->id != id) return false;

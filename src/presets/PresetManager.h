@@ -79,6 +79,9 @@ public:
     std::optional<ActivePresetBaseline> activePresetBaseline() const;
     // None removes both keys.
     void setActivePresetBaseline(const std::optional<ActivePresetBaseline>& baseline);
+    // The baseline of the preset with this id from a capture of the settings as they are now (just
+    // applied or saved); both keys go when the capture cannot be encoded.
+    void setActivePresetBaseline(const platform::Uuid& id, const SettingsStore& settings);
     // True when a baseline for this id exists and a fresh capture of the settings differs from it
     // in any byte. False without a baseline, for another id, or when the capture cannot be encoded.
     bool isPresetModified(const platform::Uuid& id, const SettingsStore& settings) const;

@@ -238,13 +238,7 @@ void PresetsSectionView::hideEvent(QHideEvent*) {
 
 void PresetsSectionView::save() { presets_.saveEntries(entries_); }
 
-void PresetsSectionView::setBaselineFromCurrentSettings(const Uuid& id) {
-    const auto data = PresetSnapshot::capturePresetSnapshot(settings_).canonicalSnapshotData();
-    if (data)
-        presets_.setActivePresetBaseline(ActivePresetBaseline{id, *data});
-    else
-        presets_.setActivePresetBaseline(std::nullopt);
-}
+void PresetsSectionView::setBaselineFromCurrentSettings(const Uuid& id) { presets_.setActivePresetBaseline(id, settings_); }
 
 void PresetsSectionView::addPreset() {
     settings_.loadPersistedSettings();
