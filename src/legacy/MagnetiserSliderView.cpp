@@ -5,20 +5,6 @@
 namespace nw {
 
 using platform::Rect;
-using platform::UIEvent;
-
-void MagnetIconView::draw(const Rect& dirtyRect) {
-    View::draw(dirtyRect);
-    if (image && image->isValid()) image->drawInRect(bounds());
-}
-
-void MagnetIconView::mouseDown(UIEvent&) { pressed_ = true; }
-
-void MagnetIconView::mouseUp(UIEvent& event) {
-    const bool wasPressed = pressed_;
-    pressed_ = false;
-    if (wasPressed && bounds().contains(convertPointFromView(event.locationInWindow, nullptr)) && onClick) onClick();
-}
 
 MagnetiserSliderView::MagnetiserSliderView(const Rect& frame) : View(frame) {
     const double side = frame.size.height;

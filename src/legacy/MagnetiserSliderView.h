@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "legacy/LegacyImageView.h"
 #include "legacy/MenuSlider.h"
 
 namespace nw {
@@ -17,18 +18,9 @@ public:
 };
 
 // The icon of the magnet: an image, and a click target.
-class MagnetIconView final : public platform::View {
+class MagnetIconView final : public LegacyImageView {
 public:
-    using platform::View::View;
-    std::optional<platform::Image> image;
-    std::function<void()> onClick;
-    void draw(const platform::Rect& dirtyRect) override;
-    void mouseDown(platform::UIEvent& event) override;
-    void mouseUp(platform::UIEvent& event) override;
-    bool mouseDownCanMoveWindow() const override { return false; }
-
-private:
-    bool pressed_ = false;
+    using LegacyImageView::LegacyImageView;
 };
 
 class MagnetiserSliderView final : public platform::View, private MenuSliderDelegate {
