@@ -5,6 +5,7 @@
 #include "legacy/PerspectiveToolViewController.h"
 #include "legacy/PhysicsSettingsViewController.h"
 #include "legacy/PreferencesViewController.h"
+#include "legacy/PresetsViewController.h"
 #include "legacy/PressureMapViewController.h"
 #include "legacy/RulersToolViewController.h"
 
@@ -34,6 +35,9 @@ void LegacyStoryboard::registerBuiltInControllers() {
         registerController("gridRulersViewController", [] { return std::make_shared<PerspectiveToolViewController>(); });
         registerController("detachedGridRulersViewController",
                            [] { return std::make_shared<DetachedPerspectiveToolViewController>(); });
+        registerController("popoverPresetViewController", [] { return std::make_shared<PresetsViewController>(); });
+        registerController("detachedPresetViewController",
+                           [] { return std::make_shared<DetachedPresetsViewController>(); });
         registerController("physicsSettingsViewController",
                            [] { return std::make_shared<PhysicsSettingsViewController>(); });
         registerController("preferencesViewController", [] { return std::make_shared<PreferencesViewController>(); });

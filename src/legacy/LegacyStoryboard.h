@@ -12,6 +12,10 @@
 
 #include "platform/ui/ViewController.h"
 
+namespace nw::platform {
+class Popover;
+}
+
 namespace nw {
 
 class MenuBarViewController;
@@ -22,6 +26,9 @@ public:
     // the popover or its torn-off window.
     MenuBarViewController* bar = nullptr;
     virtual void attachBar(MenuBarViewController& menuBar) { bar = &menuBar; }
+    // The popover that shows the content, set before it opens; none in a torn-off window. A
+    // content that resizes itself goes through it (the popover places its own window).
+    platform::Popover* popover = nullptr;
     // Sets every control from the user defaults (the bar applied a preset while it is on screen).
     virtual void loadStateFromDefaults() {}
     // The bar switched the other guide tool on: the tool buttons go off.

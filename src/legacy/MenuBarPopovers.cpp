@@ -37,6 +37,7 @@ std::shared_ptr<Popover> MenuBarViewController::openPopover(const char* identifi
     popover->setAnimates(false);
     if (!content) return popover;
     content->attachBar(*this);
+    content->popover = popover.get();
     popover->setContentSize(content->view()->frame().size);
     popover->setContentViewController(content);
     popover->setBehavior(behavior);

@@ -9,6 +9,7 @@
 #include "legacy/LegacyPresetCheck.h"
 #include "legacy/MenuBarViewController.h"
 #include "legacy/MenuContainerView.h"
+#include "legacy/PresetListRows.h"
 #include "overlay/GuideTools.h"
 #include "overlay/OverlayView.h"
 #include "platform/Log.h"
@@ -180,7 +181,7 @@ void MenuBarViewController::saveBarState() {
     d.set("perspectiveThreePointData", archiveSetting(three ? *three : g.defaultThreePointPerspective(screen)));
 }
 
-void MenuBarViewController::createPreset(const std::string& title) {
+std::shared_ptr<Preset> MenuBarViewController::capturePreset() {
     auto* view = overlayView();
     auto* tools = guideTools();
     auto slider = [&](MenufunctionalityType type) {
@@ -224,8 +225,19 @@ void MenuBarViewController::createPreset(const std::string& title) {
         c.graphMapValues(), oneLock, bendy, circular, one, two, three, rays, toggleOf(*perspective),
         tools ? static_cast<int>(tools->currentPerspectiveToolType) : 0, view ? view->perspectiveMagnetValue : 1.0,
         angles, twoLock, tools ? static_cast<int>(tools->currentRulersToolType) : 0);
+    return preset;
+}
+
+void MenuBarViewController::createPreset(const std::string& title) {
     PresetManager(&defaults()).appendLegacyPreset(
-        std::make_shared<PresetData>(title, platform::Uuid::random(), std::move(preset)));
+        std::make_shared<PresetData>(title, platform::Uuid::random(), capturePreset()));
+}
+
+void MenuBarViewController::presetSelected(const Preset& preset) { applyPreset(preset, false); }
+
+void MenuBarViewController::newPresetRequested(const std::string& title) {
+    PresetManager store(&defaults());
+    PresetListRows(store).append(PresetData(title, platform::Uuid::random(), capturePreset()));
 }
 
 }  // namespace nw

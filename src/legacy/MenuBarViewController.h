@@ -27,6 +27,7 @@
 #include "legacy/MenuToolButtons.h"
 #include "legacy/PerspectiveToolViewController.h"
 #include "legacy/PopupContainerView.h"
+#include "legacy/PresetsViewController.h"
 #include "legacy/PressureMapViewController.h"
 #include "legacy/RulersToolViewController.h"
 #include "platform/Geometry.h"
@@ -57,6 +58,7 @@ class MenuBarViewController final : public platform::ViewController,
                                     public PressureMapViewControllerDelegate,
                                     public RulersToolViewControllerDelegate,
                                     public PerspectiveToolViewControllerDelegate,
+                                    public PresetsViewControllerDelegate,
                                     public std::enable_shared_from_this<MenuBarViewController> {
 public:
     // The bar row's size (points) and where the set-up puts it in its container.
@@ -114,7 +116,13 @@ public:
     void applyPreset(const Preset& preset, bool fromStoredSettings);
     static RulersToolType sanitizedRulersToolType(std::int64_t raw);
     void saveBarState();
+    // The bar's current state as a legacy preset.
+    std::shared_ptr<Preset> capturePreset();
+    // Appends the captured state to the legacy preset list under this title.
     void createPreset(const std::string& title);
+    // The presets popover: applies the row's preset; adds the captured state to the preset list.
+    void presetSelected(const Preset& preset) override;
+    void newPresetRequested(const std::string& title) override;
 
     // ---- dragging the window ----
     void mouseDown(platform::UIEvent& event);
@@ -143,7 +151,7 @@ public:
     std::shared_ptr<platform::WindowController> makeDetachedRulersToolWindow();
     std::shared_ptr<platform::WindowController> makeDetachedPerspectiveToolWindow();
     void closePopoverUnlessDetached(platform::Popover* popover, MenuButton& button);
-    void presetsPopoverMouseExited();
+    void presetsPopoverMouseExited() override;
     void pressureMapPopoverMouseExited() override;
     void rulersToolPopoverMouseExited() override;
     void perspectiveToolPopoverMouseExited() override;

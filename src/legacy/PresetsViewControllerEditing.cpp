@@ -1,0 +1,213 @@
+// The presets popover's changes to the list: a new preset of the bar's state, renaming and
+// removing from a row, reordering by dragging a row, importing a preset document and exporting
+// the list to one. Each reads the stored list, changes it and stores it whole.
+#include <algorithm>
+#include <cctype>
+
+#include "legacy/PresetsViewController.h"
+#include "platform/KeyedArchive.h"
+#include "platform/Log.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/Window.h"
+#include "presets/Document.h"
+
+namespace nw {
+
+using platform::ArchiveValue;
+
+namespace {
+
+bool sameTextIgnoringCase(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+        return std::tolower(x) == std::tolower(y);
+    });
+}
+
+// Runs of consecutive rows, as an index set holds them.
+platform::IndexRanges indexRanges(std::vector<int> rows) {
+    std::sort(rows.begin(), rows.end());
+    platform::IndexRanges ranges;
+    for (int row : rows) {
+        if (row < 0) continue;
+        const auto index = std::uint64_t(row);
+        if (!ranges.empty() && ranges.back().location + ranges.back().length == index) ++ranges.back().length;
+        else if (ranges.empty() || ranges.back().location + ranges.back().length < index) ranges.push_back({index, 1});
+    }
+    return ranges;
+}
+
+// The lowest index of a drag payload: an archive whose root is an array holding an index set.
+std::optional<std::uint64_t> firstDraggedIndex(const platform::PlistData& data) {
+    platform::UnarchiveOptions options;
+    options.allowedClasses = {platform::archive_class::Array, platform::archive_class::IndexSet};
+    const auto result = platform::KeyedUnarchiver::unarchive(data, options);
+    if (!result) return std::nullopt;
+    const auto* array = result.value->asArray();
+    if (!array || array->empty()) return std::nullopt;
+    const auto* ranges = array->front().asIndexSet();
+    if (!ranges) return std::nullopt;
+    std::optional<std::uint64_t> lowest;
+    for (const auto& range : *ranges)
+        if (range.length > 0 && (!lowest || range.location < *lowest)) lowest = range.location;
+    return lowest;
+}
+
+}  // namespace
+
+// ---- new, rename, remove -------------------------------------------------------------------------
+
+void PresetsViewController::addNewPreset() {
+    if (delegate) delegate->newPresetRequested("");
+    tableView->reloadData();
+    updateSize();
+    resetCells();
+    fitWindowHeightToTable();
+    const int last = int(rows().count()) - 1;
+    if (last < 0) return;
+    tableView->scrollRowToVisible(last);
+    tableView->selectRowIndexes({last}, false);
+    if (auto* cell = cellAt(last)) cell->enableEditing();
+}
+
+void PresetsViewController::presetCellDidEndEditing(PresetCellView& cell) { renamePreset(cell); }
+
+void PresetsViewController::presetCellDidPressRemove(PresetCellView& cell) { removePreset(cell); }
+
+void PresetsViewController::renamePreset(PresetCellView& cell) {
+    const auto row = rowOf(cell);
+    if (!row || std::size_t(*row) >= rows().count()) return;
+    if (!rows().rename(std::size_t(*row), cell.title())) return;
+    rows().setActive(std::size_t(*row));
+    fitWidthToTitles();
+    if (auto* w = view()->window()) w->makeFirstResponder(tableView.get());
+}
+
+void PresetsViewController::removePreset(PresetCellView& cell) {
+    if (isEditingTitle()) return;
+    const auto row = rowOf(cell);
+    if (!row) return;
+    rows().remove(std::size_t(*row));
+    tableView->reloadData();
+    updateSize();
+    selectActivePresetRow();
+    resetCells();
+    fitWindowHeightToTable();
+}
+
+// ---- reordering ------------------------------------------------------------------------------------
+
+bool PresetsViewController::writeRows(platform::TableView&, const std::vector<int>& dragged, platform::Pasteboard& board) {
+    if (isEditingTitle()) return false;
+    resetCells();
+    fitWindowHeightToTable();
+    const auto archive = platform::KeyedArchiver::archivedData(ArchiveValue::ArrayType{ArchiveValue(indexRanges(dragged))});
+    if (!archive) return false;
+    dragChangeCount_ = board.declareTypes({kRowDragType}, this);
+    return board.setData(*archive.data, kRowDragType);
+}
+
+platform::DragOperation PresetsViewController::validateDrop(platform::TableView& table, const platform::DraggingInfo&,
+                                                            int proposedRow, platform::TableDropOperation) {
+    table.setDropRow(proposedRow, platform::TableDropOperation::above);
+    return platform::DragOperations::move;
+}
+
+bool PresetsViewController::acceptDrop(platform::TableView&, const platform::DraggingInfo& info, int row,
+                                       platform::TableDropOperation) {
+    // Only a drag this list started itself carries one of its own row numbers.
+    const auto* board = info.pasteboard;
+    if (!board || info.source != tableView.get() || board->owner() != this || !dragChangeCount_ ||
+        board->changeCount() != *dragChangeCount_) {
+        platform::Log::error("[Presets] Abgelegte Zeile stammt nicht aus dieser Liste; ignoriert");
+        return false;
+    }
+    const std::size_t count = rows().count();
+    const auto data = board->dataForType(kRowDragType);
+    const std::uint64_t from = data ? firstDraggedIndex(*data).value_or(count) : count;
+    if (from >= count || row < 0 || std::size_t(row) > count) {
+        platform::Log::error("[Presets] Abgelegte Zeile ist kein Eintrag dieser Liste; ignoriert");
+        return false;
+    }
+    movePreset(std::size_t(from), std::size_t(row));
+    return true;
+}
+
+void PresetsViewController::movePreset(std::size_t from, std::size_t to) {
+    rows().move(from, to);
+    tableView->reloadData();
+    selectActivePresetRow();
+}
+
+// ---- import and export -----------------------------------------------------------------------------
+
+void PresetsViewController::openImportPanel() {
+    if (openPanel->isVisible()) return;
+    openPanel->setTitle("Load file...");
+    openPanel->setLevel(platform::WindowLevel::floating);
+    openPanel->setCanChooseFiles(true);
+    openPanel->setCanChooseDirectories(true);
+    openPanel->setCanCreateDirectories(true);
+    openPanel->begin([this](platform::ModalResponse response) { importChosenFiles(response); });
+}
+
+void PresetsViewController::importChosenFiles(platform::ModalResponse response) {
+    if (response != platform::kModalResponseOK) return;
+    std::string failures;
+    for (const auto& url : openPanel->urls()) {
+        DocumentError error;
+        const auto records = Document::readPresetList(url, &error);
+        std::string reason;
+        if (!records) reason = error.localizedDescription;
+        else if (!rows().replaceAll(*records)) reason = "The presets could not be stored.";
+        if (!reason.empty()) {
+            platform::Log::error("[Presets] Import von " + url.filename().string() + " fehlgeschlagen: " + reason);
+            failures += (failures.empty() ? "" : "\n") + url.filename().string() + ": " + reason;
+            continue;
+        }
+        tableView->reloadData();
+        view()->setNeedsLayout();
+    }
+    if (!failures.empty()) reportFailure("The presets could not be imported.", failures);
+}
+
+void PresetsViewController::openExportPanel() {
+    if (savePanel->isVisible()) return;
+    savePanel->setLevel(platform::WindowLevel::floating);
+    savePanel->setMessage("Please select a location to save the file.");
+    savePanel->setAllowsOtherFileTypes(true);
+    savePanel->setExtensionHidden(true);
+    savePanel->setTitle("Saving file...");
+    savePanel->setCanCreateDirectories(true);
+    savePanel->begin([this](platform::ModalResponse response) { exportToChosenFile(response); });
+}
+
+std::filesystem::path PresetsViewController::exportPath(const std::filesystem::path& chosen) {
+    if (sameTextIgnoringCase(chosen.extension().string(), std::string(".") + kDocumentExtension)) return chosen;
+    std::filesystem::path path = chosen;
+    path += std::string(".") + kDocumentExtension;
+    return path;
+}
+
+void PresetsViewController::exportToChosenFile(platform::ModalResponse response) {
+    if (response != platform::kModalResponseOK || savePanel->url().empty()) return;
+    const auto path = exportPath(savePanel->url());
+    Document document(&presets_);
+    document.presets = rows().records();
+    DocumentError error;
+    if (document.writeToURL(path, kWriteTypeName, &error)) return;
+    platform::Log::error("[Presets] Export nach " + path.string() + " fehlgeschlagen: " + error.localizedDescription);
+    reportFailure("The presets could not be exported.", path.filename().string() + ": " + error.localizedDescription);
+}
+
+void PresetsViewController::reportFailure(const std::string& message, const std::string& informative) const {
+    platform::Alert alert;
+    alert.setStyle(platform::AlertStyle::warning);
+    alert.setMessageText(message);
+    alert.setInformativeText(informative);
+    alert.addButton("OK");
+    alert.setLevel(platform::WindowLevel::floating);
+    alert.runModal();
+}
+
+}  // namespace nw
