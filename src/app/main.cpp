@@ -14,6 +14,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/Process.h"
+#include "platform/hid/HidrawInputBackend.h"
 #include "platform/input/EvdevInputBackend.h"
 #include "platform/input/EventSystem.h"
 #include "platform/input/InputBackendSelection.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
         if (const auto n = screen->displayNumber()) desktop = desktop.unionWith(platform::Screen::displayBounds(*n));
     if (!desktop.isNull() && !desktop.isEmpty()) platform::EvdevInputBackend::setDefaultScreenArea(desktop);
 
+    platform::hid::HidrawInputBackend::registerSelection();
     auto& events = platform::EventSystem::shared();
     const std::string input = platform::installInputBackend(argc, argv, events);
     if (dynamic_cast<platform::SimulatedInputBackend*>(events.backend()))

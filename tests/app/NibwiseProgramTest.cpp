@@ -1,10 +1,14 @@
 // Runs the built program as a separate process: headless, on the simulated tablet drawing a
-// pattern, stopped with SIGTERM.
+// pattern, stopped with SIGTERM; and, where the machine lets a test make input devices, on a
+// uinput tablet.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -13,9 +17,11 @@
 #include <thread>
 
 #include "platform/Process.h"
+#include "platform/input/EvdevIo.h"
 #include "platform/Uuid.h"
 #include "presets/PresetData.h"
 #include "platform/UserDefaults.h"
+#include "support/FakeEvdevIo.h"
 #include "support/TempDefaults.h"
 
 namespace fs = std::filesystem;
@@ -127,4 +133,119 @@ TEST(NibwiseProgram, StartsHeadlessDrawsAStrokeAndStopsCleanlyOnSigterm) {
     const auto presets = nw::unarchivePresetList(*stored);
     ASSERT_TRUE(presets && presets->size() == 1) << log;
     EXPECT_EQ((*presets)[0]->title, "Opened");
+}
+
+// Opt-in (NW_DEVICE_TESTS=1) where the machine has /dev/uinput and /dev/uhid: a tablet made
+// with uinput, the program reading it, and the program's own uinput pen carrying the stroke out;
+// SIGTERM gives the tablet back and removes the pen.
+namespace {
+
+std::optional<std::string> nodeNamed(const std::string& name) {
+    auto& io = nw::platform::EvdevIo::system();
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/dev/input", ec)) {
+        if (entry.path().filename().string().rfind("event", 0) != 0) continue;
+        const int fd = io.openNode(entry.path().string());
+        if (fd < 0) continue;
+        nw::platform::EvdevDeviceInfo info;
+        const bool known = io.describe(fd, info);
+        io.closeNode(fd);
+        if (known && info.name == name) return entry.path().string();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> waitForNode(const std::string& name, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (auto node = nodeNamed(name)) return node;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+TEST(NibwiseProgram, FiltersARealTabletThroughItsVirtualPenAndGivesItBackOnSigterm) {
+    if (!std::getenv("NW_DEVICE_TESTS")) GTEST_SKIP() << "opt-in: set NW_DEVICE_TESTS=1 (creates input devices)";
+    if (access("/dev/uinput", R_OK | W_OK) != 0 || access("/dev/uhid", R_OK | W_OK) != 0)
+        GTEST_SKIP() << "no usable /dev/uinput or /dev/uhid";
+    if (!fs::exists(kProgram)) GTEST_SKIP() << "program not built: " << kProgram;
+    auto& io = nw::platform::EvdevIo::system();
+    auto recording = nw::platform::testing::EvdevRecording::load(NW_FIXTURES_DIR "/evdev/pen-stroke.evemu");
+    recording.info.name = "Nibwise Test Tablet";
+    recording.info.bustype = BUS_USB;
+    const int tablet = io.createUinputDevice(recording.info);
+    ASSERT_GE(tablet, 0) << std::strerror(-tablet);
+    const auto tabletNode = waitForNode("Nibwise Test Tablet", 5);
+    ASSERT_TRUE(tabletNode);
+
+    nw::test::TempDefaults defaults;
+    auto& d = nw::platform::UserDefaults::standard();
+    d.setBool("powerEnabled", true);
+    ASSERT_TRUE(d.synchronize());
+    const fs::path state = fs::path(defaults.configHome()) / "state";
+    const fs::path logs = state / "Nibwise" / "Logs";
+    ScopedEnv stateHome("XDG_STATE_HOME", state.c_str());
+    ScopedEnv display("DISPLAY", nullptr);
+    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    ScopedEnv platformName("QT_QPA_PLATFORM", nullptr);
+    ScopedEnv hidlog("HIDLOG_DISABLE", nullptr);
+
+    auto& runner = ProcessRunner::system();
+    const auto child = runner.spawn(kProgram, {"--input=evdev:" + *tabletNode});
+    ASSERT_TRUE(child.started()) << child.error;
+    const bool taken = waitForLine(logs, "übernommen", 20);
+    const auto penNode = waitForNode("Nibwise Virtual Pen", 5);
+    bool grabbedByProgram = false;
+    std::vector<input_event> out;
+    if (taken && penNode) {
+        const int probe = io.openNode(*tabletNode);
+        grabbedByProgram = probe >= 0 && !io.grab(probe, true);  // EBUSY: the program holds it
+        io.closeNode(probe);
+        const int pen = io.openNode(*penNode);
+        for (const auto& e : recording.events) {
+            if (e.type == EV_SYN && e.code == SYN_DROPPED) continue;
+            (void)::write(tablet, &e, sizeof e);
+            if (e.type == EV_SYN) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < end) {
+            input_event e;
+            if (::read(pen, &e, sizeof e) == static_cast<ssize_t>(sizeof e)) {
+                out.push_back(e);
+                if (e.type == EV_KEY && e.code == BTN_TOOL_PEN && e.value == 0) break;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        io.closeNode(pen);
+    }
+    ASSERT_TRUE(runner.terminate(child.pid));
+    const auto result = runner.wait(child.pid);
+    const std::string log = readAll(logs);
+    ASSERT_TRUE(taken) << log;
+    ASSERT_TRUE(penNode) << log;
+    EXPECT_TRUE(grabbedByProgram);
+    EXPECT_EQ(result.exitCode, 0);
+
+    // The stroke came out of the program's pen: in, down, moving, up, out.
+    const auto seen = [&](std::uint16_t type, std::uint16_t code, std::int32_t value) {
+        return std::any_of(out.begin(), out.end(), [&](const input_event& e) {
+            return e.type == type && e.code == code && e.value == value;
+        });
+    };
+    EXPECT_TRUE(seen(EV_KEY, BTN_TOOL_PEN, 1));
+    EXPECT_TRUE(seen(EV_KEY, BTN_TOUCH, 1));
+    EXPECT_TRUE(seen(EV_KEY, BTN_TOUCH, 0));
+    EXPECT_TRUE(seen(EV_KEY, BTN_TOOL_PEN, 0));
+    EXPECT_GE(std::count_if(out.begin(), out.end(), [](const input_event& e) { return e.type == EV_ABS && e.code == ABS_X; }), 3);
+
+    // Stopped: no pen left behind, and the tablet is free again.
+    EXPECT_FALSE(nodeNamed("Nibwise Virtual Pen"));
+    const int after = io.openNode(*tabletNode);
+    EXPECT_TRUE(after >= 0 && io.grab(after, true));
+    io.grab(after, false);
+    io.closeNode(after);
+    io.destroyUinputDevice(tablet);
 }

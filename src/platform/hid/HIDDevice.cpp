@@ -62,30 +62,45 @@ std::vector<std::pair<std::int64_t, std::int64_t>> HIDDevice::usagePairs() const
 
 IOReturn HIDDevice::openFor(const HIDManager* manager, std::shared_ptr<void> delivery, OpenOptions options) {
     if (HIDAccess::check() != AccessStatus::granted) return kIOReturnNotPermitted;
-    std::lock_guard guard(lock_);
     const bool exclusive = options == OpenOptions::seize;
-    for (const auto& c : clients_)
-        if (c.exclusive || exclusive) {
-            if (c.manager == manager && manager) return kIOReturnSuccess;
-            return kIOReturnExclusiveAccess;
-        }
-    clients_.push_back({manager, delivery, exclusive});
+    {
+        std::lock_guard guard(lock_);
+        for (const auto& c : clients_)
+            if (c.exclusive || exclusive) {
+                if (c.manager == manager && manager) return kIOReturnSuccess;
+                return kIOReturnExclusiveAccess;
+            }
+        clients_.push_back({manager, delivery, exclusive});
+    }
+    if (exclusive) seizeChanged(true);
     return kIOReturnSuccess;
 }
 
 void HIDDevice::closeFor(const HIDManager* manager) {
-    std::lock_guard guard(lock_);
-    const auto it = std::find_if(clients_.begin(), clients_.end(), [&](const Client& c) { return c.manager == manager; });
-    if (it != clients_.end()) clients_.erase(it);
+    bool released = false;
+    {
+        std::lock_guard guard(lock_);
+        const auto it =
+            std::find_if(clients_.begin(), clients_.end(), [&](const Client& c) { return c.manager == manager; });
+        if (it == clients_.end()) return;
+        released = it->exclusive;
+        clients_.erase(it);
+    }
+    if (released) seizeChanged(false);
 }
 
 IOReturn HIDDevice::open(OpenOptions options) { return openFor(nullptr, nullptr, options); }
 
 IOReturn HIDDevice::close(OpenOptions) {
-    std::lock_guard guard(lock_);
-    const auto it = std::find_if(clients_.begin(), clients_.end(), [](const Client& c) { return !c.manager; });
-    if (it == clients_.end()) return kIOReturnNotOpen;
-    clients_.erase(it);
+    bool released = false;
+    {
+        std::lock_guard guard(lock_);
+        const auto it = std::find_if(clients_.begin(), clients_.end(), [](const Client& c) { return !c.manager; });
+        if (it == clients_.end()) return kIOReturnNotOpen;
+        released = it->exclusive;
+        clients_.erase(it);
+    }
+    if (released) seizeChanged(false);
     return kIOReturnSuccess;
 }
 

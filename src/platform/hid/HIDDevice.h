@@ -56,6 +56,8 @@ protected:
     virtual IOReturn handleSetReport(ReportType type, std::uint8_t reportID, std::span<const std::uint8_t> data);
     virtual IOReturn handleGetReport(ReportType type, std::uint8_t reportID, std::uint8_t* buffer,
                                      std::int64_t& length);
+    // Told when the first exclusive client comes and when the last one goes (no lock held).
+    virtual void seizeChanged(bool /*seized*/) {}
     // Hands one input report (with the report ID as its first byte when the device numbers its
     // reports) and its changed elements to every manager that has the device open.
     void deliverInputReport(std::span<const std::uint8_t> report, std::uint8_t reportID, std::uint64_t timestamp,

@@ -51,7 +51,9 @@ Rect EvdevInputBackend::defaultScreenArea() {
 }
 
 bool EvdevInputBackend::isVirtualPen(const EvdevDeviceInfo& info) {
-    return info.name == UinputPenWriter::kDeviceName || info.bustype == BUS_VIRTUAL;
+    // Our uhid clones carry the tablet's bus and ids, but their own physical path.
+    return info.name == UinputPenWriter::kDeviceName || info.bustype == BUS_VIRTUAL ||
+           info.phys.rfind(kClonePhysicalPathPrefix, 0) == 0;
 }
 
 std::vector<EvdevInputBackend::Candidate> EvdevInputBackend::findTablets(EvdevIo& io, const std::string& directory) {

@@ -78,6 +78,8 @@ public:
     // nodes that may not be opened are described from sysfs and carry their errno.
     static std::vector<Candidate> findTablets(EvdevIo& io, const std::string& directory);
     static bool isVirtualPen(const EvdevDeviceInfo& info);
+    // The physical path of the program's virtual HID clones (UhidBridge).
+    static constexpr const char* kClonePhysicalPathPrefix = "nibwise-uhid";
     // Where the tablet surface lies on the screens; the program sets it to the union of its
     // screens at start.
     static void setDefaultScreenArea(Rect area);

@@ -62,6 +62,8 @@ public:
         char name[256] = {};
         if (ioctl(fd, EVIOCGNAME(sizeof name - 1), name) < 0) return false;
         info.name = name;
+        char phys[256] = {};
+        if (ioctl(fd, EVIOCGPHYS(sizeof phys - 1), phys) >= 0) info.phys = phys;
         input_id id{};
         if (ioctl(fd, EVIOCGID, &id) == 0) {
             info.bustype = id.bustype;
@@ -86,6 +88,7 @@ public:
         std::error_code ec;
         if (!fs::exists(device, ec)) return false;
         info.name = readLine(device / "name");
+        info.phys = readLine(device / "phys");
         const auto hex = [&](const char* file) { return static_cast<std::uint16_t>(std::stoul("0" + readLine(device / "id" / file), nullptr, 16)); };
         try {
             info.bustype = hex("bustype");

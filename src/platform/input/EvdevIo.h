@@ -16,6 +16,7 @@ namespace nw::platform {
 // What an input device node is.
 struct EvdevDeviceInfo {
     std::string name;
+    std::string phys;  // where the device sits ("usb-0000:00:14.0-2/input0")
     std::uint16_t bustype = 0;
     std::uint16_t vendor = 0;
     std::uint16_t product = 0;

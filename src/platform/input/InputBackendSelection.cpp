@@ -1,6 +1,7 @@
 #include "platform/input/InputBackendSelection.h"
 
 #include <cstdlib>
+#include <map>
 
 #include "platform/Log.h"
 #include "platform/input/EvdevInputBackend.h"
@@ -12,7 +13,12 @@ namespace {
 
 constexpr std::string_view kSimulated = "simulated";
 constexpr std::string_view kEvdev = "evdev";
-constexpr const char* kKnownBackends = " (evdev, evdev:<node>, simulated, simulated:...)";
+constexpr const char* kKnownBackends = " (evdev, evdev:<node>, hidraw, simulated, simulated:...)";
+
+std::map<std::string, InputBackendFactory, std::less<>>& backendFactories() {
+    static std::map<std::string, InputBackendFactory, std::less<>> factories;
+    return factories;
+}
 
 std::function<bool()>& tabletProbe() {
     static std::function<bool()> probe = [] { return !EvdevInputBackend::findTablets(EvdevIo::system(), "/dev/input").empty(); };
@@ -40,6 +46,10 @@ std::string inputBackendSelection(int argc, const char* const* argv) {
     return std::string(tabletProbe()() ? kEvdev : kSimulated);
 }
 
+void registerInputBackendFactory(std::string name, InputBackendFactory factory) {
+    backendFactories()[std::move(name)] = std::move(factory);
+}
+
 void setTabletProbeForTesting(std::function<bool()> probe) {
     tabletProbe() = probe ? std::move(probe) : [] { return false; };
 }
@@ -56,6 +66,12 @@ std::unique_ptr<InputBackend> makeInputBackend(std::string_view selection, std::
             options.devicePath = std::string(rest.substr(1));
         }
         return std::make_unique<EvdevInputBackend>(std::move(options));
+    }
+    const std::string_view backendName = selection.substr(0, selection.find(':'));
+    if (const auto it = backendFactories().find(backendName); it != backendFactories().end()) {
+        const std::string_view argument =
+            backendName.size() < selection.size() ? selection.substr(backendName.size() + 1) : std::string_view();
+        return it->second(argument, error);
     }
     if (selection.substr(0, kSimulated.size()) != kSimulated) {
         error = "unknown input backend \"" + std::string(selection) + "\"" + kKnownBackends;

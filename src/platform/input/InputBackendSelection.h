@@ -6,6 +6,7 @@
 //
 //   evdev                                   the first tablet of /dev/input (EvdevInputBackend.h)
 //   evdev:/dev/input/event7                 that tablet node
+//   hidraw                                  the virtual-device model's tablets (HidrawInputBackend.h)
 //   simulated                               the simulated tablet, idle until driven
 //   simulated:pattern=circle                synthetic strokes (circle or line), from the start
 //   simulated:rate=120,recording=<path>     a registered source kind with its argument
@@ -25,6 +26,11 @@ class InputBackend;
 std::string inputBackendSelection(int argc, const char* const* argv);
 // Tests: whether a tablet is attached, for the default selection (nullptr: never).
 void setTabletProbeForTesting(std::function<bool()> probe);
+// Backends of other modules (the hidraw backend of the HID layer), by name: "<name>" or
+// "<name>:<argument>" selects one. Register at start-up on the main thread.
+using InputBackendFactory =
+    std::function<std::unique_ptr<InputBackend>(std::string_view argument, std::string& error)>;
+void registerInputBackendFactory(std::string name, InputBackendFactory factory);
 // The backend for the selection; nullptr with `error` set when the selection is not understood
 // or its source cannot be opened.
 std::unique_ptr<InputBackend> makeInputBackend(std::string_view selection, std::string& error);

@@ -12,7 +12,8 @@
 #include "platform/ManualClock.h"
 #include "platform/input/EventSystem.h"
 #include "platform/input/InputDeviceAccess.h"
-#include "platform/input/support/FakeEvdevIo.h"
+#include "support/AllocationCounter.h"
+#include "support/FakeEvdevIo.h"
 
 using namespace nw::platform;
 using nw::platform::testing::EvdevRecording;
@@ -214,10 +215,13 @@ TEST_F(EvdevBackend, OnlyTheFirstTabletIsReadAndNoVirtualPenIsEverTakenForOne) {
     EvdevDeviceInfo otherVirtual = recording.info;
     otherVirtual.name = "Some Program Pen";
     otherVirtual.bustype = BUS_VIRTUAL;
+    EvdevDeviceInfo clone = recording.info;  // the program's uhid clone, adopted by the kernel's driver
+    clone.phys = "nibwise-uhid/0/input0";
     EvdevDeviceInfo second = recording.info;
     second.product = 0x0358;
     node("event0", ownPen);
     node("event1", otherVirtual);
+    node("event3", clone);
     node("event2", keyboard());
     node("event10", second);
     node("event4", recording.info);
@@ -231,7 +235,8 @@ TEST_F(EvdevBackend, OnlyTheFirstTabletIsReadAndNoVirtualPenIsEverTakenForOne) {
     EXPECT_TRUE(log.contains("event10"));
 
     // What the other pens and the second tablet send never comes in.
-    for (const char* other : {"event0", "event1", "event10"}) io.send(dir + "/" + other, recording.events);
+    EXPECT_EQ(io.node(dir + "/event3").grabCount, 0);
+    for (const char* other : {"event0", "event1", "event3", "event10"}) io.send(dir + "/" + other, recording.events);
     backend->readAvailable();
     EXPECT_TRUE(posted.empty());
 }
@@ -319,6 +324,26 @@ TEST_F(EvdevBackend, SideButtonsPassStraightThrough) {
     ASSERT_EQ(frames.size(), 4u);
     EXPECT_EQ(frameValue(frames[2], EV_KEY, BTN_STYLUS), 1);
     EXPECT_EQ(frameValue(frames[3], EV_KEY, BTN_STYLUS), 0);
+}
+
+TEST_F(EvdevBackend, ReadingAndWritingThePenAllocatesNothing) {
+    node("event3", recording.info);
+    auto* backend = start();
+    io.send(dir + "/event3", frames(0, 4));  // in, hover, down, drag
+    backend->readAvailable();
+    std::vector<input_event> drags;
+    for (int i = 0; i < 20; ++i) {
+        drags.push_back(evdevEvent(EV_ABS, ABS_X, 5000 + 10 * i));
+        drags.push_back(evdevEvent(EV_ABS, ABS_PRESSURE, 4000 + i));
+        drags.push_back(evdevEvent(EV_SYN, SYN_REPORT, 0));
+    }
+    posted.reserve(posted.size() + 64);
+    io.send(dir + "/event3", drags);
+    const long before = nw::test::allocationsOnThisThread();
+    backend->readAvailable();
+    EXPECT_EQ(nw::test::allocationsOnThisThread() - before, 0);
+    EXPECT_EQ(posted.back().type(), EventType::LeftMouseDragged);
+    EXPECT_EQ(io.takeFrames().size(), 25u);  // five for the first frames, one per drag
 }
 
 TEST(EvdevAxisMapping, AxesMapBothWaysAndClampIntoTheirRanges) {

@@ -77,6 +77,27 @@ TEST(InputBackendSelection, SelectionsMakeBackendsOrSayWhatIsWrong) {
     }
 }
 
+TEST(InputBackendSelection, OtherModulesAddBackendsByName) {
+    std::vector<std::string> arguments;
+    registerInputBackendFactory("raw", [&](std::string_view argument, std::string& error) -> std::unique_ptr<InputBackend> {
+        arguments.emplace_back(argument);
+        if (argument == "bad") {
+            error = "raw says no";
+            return nullptr;
+        }
+        return std::make_unique<SimulatedInputBackend>();
+    });
+    std::string error;
+    EXPECT_TRUE(makeInputBackend("raw", error));
+    EXPECT_TRUE(makeInputBackend("raw:/dev/x,y", error));
+    EXPECT_FALSE(makeInputBackend("raw:bad", error));
+    EXPECT_EQ(error, "raw says no");
+    EXPECT_EQ(arguments, (std::vector<std::string>{"", "/dev/x,y", "bad"}));
+    error.clear();
+    EXPECT_FALSE(makeInputBackend("rawer", error));
+    EXPECT_NE(error.find("unknown input backend"), std::string::npos);
+}
+
 using InputBackendInstall = nw::platform::testing::SimulatedInputFixture;
 
 TEST_F(InputBackendInstall, ASelectedSourceRunsFromTheStartAtItsRate) {

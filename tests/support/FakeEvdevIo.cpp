@@ -1,4 +1,4 @@
-#include "platform/input/support/FakeEvdevIo.h"
+#include "support/FakeEvdevIo.h"
 
 #include <fcntl.h>
 

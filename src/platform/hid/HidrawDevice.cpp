@@ -1,0 +1,229 @@
+#include "platform/hid/HidrawDevice.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/Log.h"
+#include "platform/input/EvdevIo.h"
+
+namespace nw::platform::hid {
+namespace {
+
+constexpr std::size_t kMaxReport = 4096;
+
+}  // namespace
+
+std::vector<std::pair<std::int64_t, std::int64_t>> HidrawDevice::applicationCollections(
+    const std::vector<std::uint8_t>& d) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> found;
+    std::int64_t page = 0;
+    std::vector<std::uint32_t> usages;
+    int depth = 0;
+    for (std::size_t i = 0; i < d.size();) {
+        const std::uint8_t prefix = d[i];
+        if (prefix == 0xFE) {  // long item: size, tag, data
+            if (i + 1 >= d.size()) break;
+            i += 3 + d[i + 1];
+            continue;
+        }
+        const std::size_t size = (prefix & 3) == 3 ? 4 : (prefix & 3);
+        if (i + 1 + size > d.size()) break;
+        std::uint32_t value = 0;
+        for (std::size_t b = 0; b < size; ++b) value |= static_cast<std::uint32_t>(d[i + 1 + b]) << (8 * b);
+        switch (prefix & 0xFC) {
+            case 0x04: page = value; break;                          // Usage Page (global)
+            case 0x08:  // Usage (local); a four-byte usage carries its own page in the upper half
+                usages.push_back(size == 4 ? value : (static_cast<std::uint32_t>(page) << 16 | value));
+                break;
+            case 0xA0:  // Collection
+                if (depth == 0 && value == 0x01 && !usages.empty())
+                    found.emplace_back(usages.front() >> 16, usages.front() & 0xFFFF);
+                ++depth;
+                usages.clear();
+                break;
+            case 0xC0: depth = depth > 0 ? depth - 1 : 0; break;     // End Collection
+            case 0x80: case 0x90: case 0xB0: usages.clear(); break;  // main items end the locals
+            default: break;
+        }
+        i += 1 + size;
+    }
+    return found;
+}
+
+bool HidrawDevice::numbersReports(const std::vector<std::uint8_t>& d) {
+    for (std::size_t i = 0; i < d.size();) {
+        const std::uint8_t prefix = d[i];
+        if (prefix == 0xFE) {
+            if (i + 1 >= d.size()) break;
+            i += 3 + d[i + 1];
+            continue;
+        }
+        if ((prefix & 0xFC) == 0x84) return true;  // Report ID
+        i += 1 + ((prefix & 3) == 3 ? 4 : (prefix & 3));
+    }
+    return false;
+}
+
+std::int64_t HidrawDevice::locationIDForPhysicalPath(const std::string& phys) {
+    // FNV-1a over the path up to the interface ("usb-0000:00:14.0-2"), so the interfaces of one
+    // tablet share a location, as they do on the platform's USB bus.
+    const std::string port = phys.substr(0, phys.find('/'));
+    std::uint32_t h = 2166136261u;
+    for (const unsigned char c : port) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    return static_cast<std::int64_t>(h);
+}
+
+std::shared_ptr<HidrawDevice> HidrawDevice::make(const std::string& path, HIDRegistry& registry, int& error,
+                                                 HidrawIo& io, EvdevIo* evdev) {
+    error = 0;
+    const int fd = io.openNode(path);
+    if (fd < 0) {
+        error = -fd;
+        return nullptr;
+    }
+    HidrawDeviceInfo info;
+    if (!io.describe(fd, info)) {
+        io.closeNode(fd);
+        error = EIO;
+        return nullptr;
+    }
+    const auto usages = applicationCollections(info.descriptor);
+    Properties p{{"VendorID", std::int64_t{info.vendor}},
+                 {"ProductID", std::int64_t{info.product}},
+                 {"LocationID", locationIDForPhysicalPath(info.phys)},
+                 {"Product", info.name},
+                 {"Transport", std::string(info.bustype == 0x03 ? "USB" : info.bustype == 0x05 ? "Bluetooth" : "Virtual")},
+                 {"ReportDescriptor", info.descriptor}};
+    if (!info.uniq.empty()) p["SerialNumber"] = info.uniq;
+    if (!usages.empty()) {
+        p["PrimaryUsagePage"] = usages.front().first;
+        p["PrimaryUsage"] = usages.front().second;
+    }
+    return std::shared_ptr<HidrawDevice>(
+        new HidrawDevice(std::move(p), path, std::move(info), fd, registry, io, evdev ? *evdev : EvdevIo::system()));
+}
+
+HidrawDevice::HidrawDevice(Properties properties, std::string path, HidrawDeviceInfo info, int fd,
+                           HIDRegistry& registry, HidrawIo& io, EvdevIo& evdev)
+    : HIDDevice(std::move(properties)),
+      path_(std::move(path)),
+      info_(std::move(info)),
+      fd_(fd),
+      registry_(registry),
+      io_(io),
+      numbered_(numbersReports(info_.descriptor)),
+      usages_(applicationCollections(info_.descriptor)),
+      buffer_(kMaxReport),
+      evdev_(evdev) {}
+
+HidrawDevice::~HidrawDevice() {
+    stopReading();
+    seizeChanged(false);
+    io_.closeNode(fd_);
+}
+
+bool HidrawDevice::readAvailable() {
+    while (!gone_) {
+        const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) return true;
+        if (n <= 0) {  // ENODEV: unplugged
+            markGone();
+            return false;
+        }
+        const std::span<const std::uint8_t> report(buffer_.data(), static_cast<std::size_t>(n));
+        deliverInputReport(report, numbered_ ? report[0] : 0, absoluteClockTicksNow());
+    }
+    return false;
+}
+
+void HidrawDevice::markGone() {
+    if (gone_.exchange(true)) return;
+    Log::info("[HID] " + path_ + " entfernt");
+    registry_.detach(std::static_pointer_cast<HIDDevice>(shared_from_this()));
+}
+
+void HidrawDevice::startReading() {
+    if (reader_.joinable() || pipe2(wake_, O_CLOEXEC) != 0) return;
+    // The thread holds the device only weakly: dropping the last owner stops it.
+    reader_ = std::thread([this] {
+        pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        while (!gone_) {
+            if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
+            if (fds[1].revents) break;
+            if (fds[0].revents && !readAvailable()) break;
+        }
+    });
+}
+
+void HidrawDevice::stopReading() {
+    if (!reader_.joinable()) return;
+    const char stop = 1;
+    (void)::write(wake_[1], &stop, 1);
+    if (reader_.get_id() == std::this_thread::get_id())
+        reader_.detach();
+    else
+        reader_.join();
+    ::close(wake_[0]);
+    ::close(wake_[1]);
+    wake_[0] = wake_[1] = -1;
+}
+
+IOReturn HidrawDevice::handleSetReport(ReportType type, std::uint8_t reportID, std::span<const std::uint8_t> data) {
+    // hidraw wants the report number first, 0 for a device that numbers none.
+    std::uint8_t report[kMaxReport];
+    std::size_t n = 0;
+    if (data.empty() || data[0] != reportID || reportID == 0) report[n++] = reportID;
+    if (data.size() + n > sizeof report) return kIOReturnBadArgument;
+    std::memcpy(report + n, data.data(), data.size());
+    n += data.size();
+    if (type == ReportType::feature) return io_.setFeature(fd_, report, n) < 0 ? kIOReturnError : kIOReturnSuccess;
+    if (type == ReportType::output)
+        return ::write(fd_, report, n) == static_cast<ssize_t>(n) ? kIOReturnSuccess : kIOReturnError;
+    return kIOReturnUnsupported;
+}
+
+IOReturn HidrawDevice::handleGetReport(ReportType type, std::uint8_t reportID, std::uint8_t* buffer,
+                                       std::int64_t& length) {
+    if (type != ReportType::feature) return kIOReturnUnsupported;
+    if (length < 1) return kIOReturnBadArgument;
+    buffer[0] = reportID;
+    const int n = io_.getFeature(fd_, buffer, static_cast<std::size_t>(length));
+    if (n < 0) return kIOReturnError;
+    length = n;
+    return kIOReturnSuccess;
+}
+
+void HidrawDevice::seizeChanged(bool seized) {
+    std::lock_guard guard(grabLock_);
+    if (!seized) {
+        for (const int fd : grabbed_) {
+            evdev_.grab(fd, false);
+            evdev_.closeNode(fd);
+        }
+        grabbed_.clear();
+        return;
+    }
+    if (!grabbed_.empty()) return;
+    for (const auto& node : io_.evdevNodes(path_)) {
+        const int fd = evdev_.openNode(node);
+        if (fd < 0) {
+            Log::error("[HID] " + node + " (zu " + path_ + ") nicht greifbar (" + std::strerror(-fd) +
+                       ") — Anwendungen bekommen den Stift doppelt");
+            continue;
+        }
+        if (evdev_.grab(fd, true))
+            grabbed_.push_back(fd);
+        else
+            evdev_.closeNode(fd);
+    }
+}
+
+}  // namespace nw::platform::hid

@@ -1,0 +1,80 @@
+#pragma once
+// A tablet's HID interface through its hidraw node: the registry properties the HID layer
+// matches on (vendor, product, location, usage pairs from the report descriptor, name, serial,
+// transport), raw input reports with their time stamps, and get and set feature reports.
+//
+// Reports are read on a thread of the device's own (startReading()) and handed to the managers
+// that have the device open; tests read by hand (readAvailable()). The node going away (the
+// tablet unplugged) detaches the device from its registry, which tells its managers.
+//
+// hidraw has no exclusive open: the kernel's driver keeps turning the tablet's reports into
+// input events while we read them. Seizing the device therefore grabs the tablet's evdev nodes
+// (those of the same HID device), so that applications get no pen from it while it is seized.
+#include <atomic>
+#include <mutex>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/hid/HIDDevice.h"
+#include "platform/hid/HidrawIo.h"
+
+namespace nw::platform {
+class EvdevIo;
+}
+
+namespace nw::platform::hid {
+
+class HidrawDevice final : public HIDDevice {
+public:
+    // Opens the node; nothing (with `error` = errno) when it cannot be opened or described.
+    static std::shared_ptr<HidrawDevice> make(const std::string& path, HIDRegistry& registry, int& error,
+                                              HidrawIo& io = HidrawIo::system(), EvdevIo* evdev = nullptr);
+    ~HidrawDevice() override;
+
+    const std::string& path() const { return path_; }
+    const HidrawDeviceInfo& info() const { return info_; }
+    // Reads and delivers the reports the node holds now; false once the node is gone.
+    bool readAvailable();
+    void startReading();
+    void stopReading();
+    // The node is gone: stops reading and leaves the registry (once).
+    void markGone();
+    bool isGone() const { return gone_; }
+
+    // (usage page, usage) of each top-level application collection of a report descriptor,
+    // and whether it numbers its reports.
+    static std::vector<std::pair<std::int64_t, std::int64_t>> applicationCollections(const std::vector<std::uint8_t>& descriptor);
+    static bool numbersReports(const std::vector<std::uint8_t>& descriptor);
+    // A stable location number for a physical path (where the device is plugged in).
+    static std::int64_t locationIDForPhysicalPath(const std::string& phys);
+
+    std::vector<std::pair<std::int64_t, std::int64_t>> usagePairs() const override { return usages_; }
+
+protected:
+    IOReturn handleSetReport(ReportType type, std::uint8_t reportID, std::span<const std::uint8_t> data) override;
+    IOReturn handleGetReport(ReportType type, std::uint8_t reportID, std::uint8_t* buffer, std::int64_t& length) override;
+    void seizeChanged(bool seized) override;
+
+private:
+    HidrawDevice(Properties properties, std::string path, HidrawDeviceInfo info, int fd, HIDRegistry& registry,
+                 HidrawIo& io, EvdevIo& evdev);
+
+    std::string path_;
+    HidrawDeviceInfo info_;
+    int fd_;
+    HIDRegistry& registry_;
+    HidrawIo& io_;
+    bool numbered_;
+    std::vector<std::pair<std::int64_t, std::int64_t>> usages_;
+    std::vector<std::uint8_t> buffer_;
+    std::thread reader_;
+    int wake_[2] = {-1, -1};
+    std::atomic<bool> gone_{false};
+    EvdevIo& evdev_;
+    std::mutex grabLock_;
+    std::vector<int> grabbed_;  // evdev descriptors held grabbed while seized
+};
+
+}  // namespace nw::platform::hid

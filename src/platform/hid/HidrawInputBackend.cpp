@@ -1,0 +1,131 @@
+#include "platform/hid/HidrawInputBackend.h"
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/Log.h"
+#include "platform/input/InputBackendSelection.h"
+#include "platform/input/InputDeviceAccess.h"
+
+namespace nw::platform::hid {
+namespace {
+
+bool isHidrawName(const std::string& name) {
+    return name.size() > 6 && name.rfind("hidraw", 0) == 0 &&
+           name.find_first_not_of("0123456789", 6) == std::string::npos;
+}
+
+}  // namespace
+
+bool HidrawInputBackend::isTablet(const HidrawDeviceInfo& info) {
+    return info.vendor == kWacomVendorID && info.phys.rfind(UhidBridge::kPhysicalPathPrefix, 0) != 0;
+}
+
+void HidrawInputBackend::registerSelection() {
+    registerInputBackendFactory("hidraw", [](std::string_view argument, std::string& error) -> std::unique_ptr<InputBackend> {
+        if (!argument.empty()) {
+            error = "hidraw takes no argument";
+            return nullptr;
+        }
+        return std::make_unique<HidrawInputBackend>(Options{});
+    });
+}
+
+HidrawInputBackend::HidrawInputBackend(Options options, HidrawIo& io, HIDRegistry& registry, EvdevIo* evdev)
+    : options_(std::move(options)), io_(io), registry_(registry), evdev_(evdev) {}
+
+HidrawInputBackend::~HidrawInputBackend() { stop(); }
+
+void HidrawInputBackend::start(EventSystem&) {
+    inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (inotify_ >= 0 &&
+        inotify_add_watch(inotify_, options_.directory.c_str(), IN_CREATE | IN_ATTRIB | IN_DELETE) >= 0 &&
+        options_.watch && QCoreApplication::instance()) {
+        folderNotifier_ = std::make_unique<QSocketNotifier>(inotify_, QSocketNotifier::Read);
+        QObject::connect(folderNotifier_.get(), &QSocketNotifier::activated, [this] { handleDirectoryChanges(); });
+    }
+    // Without /dev/uhid the program may create no virtual device: it stays with the event tap.
+    const int probe = io_.openUhid();
+    if (probe < 0) {
+        registry_.setVirtualDevicesAllowed(false);
+        if (-probe == EACCES || -probe == EPERM)
+            InputDeviceAccess::noteDenied("/dev/uhid", "virtuelles HID-Gerät", InputDeviceAccess::kVirtualDeviceUdevRule);
+        else
+            Log::error("[HID] /dev/uhid fehlt (" + std::string(std::strerror(-probe)) +
+                       ") — keine virtuellen Geräte, Modell mit Ereignis-Tap");
+    } else {
+        io_.closeUhid(probe);
+        registry_.setVirtualDevicesAllowed(true);
+        bridge_ = std::make_unique<UhidBridge>(io_, registry_, options_.watch);
+    }
+    scan();
+}
+
+void HidrawInputBackend::stop() {
+    folderNotifier_.reset();
+    if (inotify_ >= 0) ::close(inotify_);
+    inotify_ = -1;
+    bridge_.reset();
+    for (const auto& d : devices_) {
+        d->stopReading();
+        registry_.detach(d);
+    }
+    devices_.clear();
+}
+
+void HidrawInputBackend::scan() {
+    std::erase_if(devices_, [](const auto& d) { return d->isGone(); });
+    std::vector<std::string> paths;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(options_.directory, ec))
+        if (isHidrawName(entry.path().filename().string())) paths.push_back(entry.path().string());
+    std::sort(paths.begin(), paths.end());
+    for (const auto& path : paths) {
+        if (std::any_of(devices_.begin(), devices_.end(), [&](const auto& d) { return d->path() == path; })) continue;
+        int error = 0;
+        auto device = HidrawDevice::make(path, registry_, error, io_, evdev_);
+        if (!device) {
+            HidrawDeviceInfo info;
+            if ((error == EACCES || error == EPERM) && io_.describeUnopened(path, info) && isTablet(info) &&
+                std::find(refused_.begin(), refused_.end(), path) == refused_.end()) {
+                refused_.push_back(path);
+                InputDeviceAccess::noteDenied(path, "Tablet \"" + info.name + "\"", InputDeviceAccess::kHidrawUdevRule);
+            }
+            continue;
+        }
+        if (!isTablet(device->info())) continue;  // closed as it goes
+        std::erase(refused_, path);
+        if (refused_.empty()) InputDeviceAccess::noteGranted();
+        Log::info("[HID] " + path + " (\"" + device->info().name + "\") im HID-Register");
+        registry_.attach(device);
+        if (options_.watch) device->startReading();
+        devices_.push_back(std::move(device));
+    }
+}
+
+void HidrawInputBackend::handleDirectoryChanges() {
+    if (inotify_ < 0) return;
+    alignas(inotify_event) char buf[4096];
+    bool changed = false;
+    for (ssize_t n; (n = ::read(inotify_, buf, sizeof buf)) > 0;)
+        for (ssize_t off = 0; off < n;) {
+            const auto* ev = reinterpret_cast<const inotify_event*>(buf + off);
+            if (ev->len && isHidrawName(ev->name)) {
+                changed = true;
+                if (ev->mask & IN_DELETE)
+                    for (const auto& d : devices_)
+                        if (std::filesystem::path(d->path()).filename() == ev->name) d->markGone();
+            }
+            off += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+        }
+    if (changed) scan();
+}
+
+}  // namespace nw::platform::hid

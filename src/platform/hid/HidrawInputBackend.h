@@ -1,0 +1,66 @@
+#pragma once
+// The backend of the virtual-device model on Linux: the tablet's HID interfaces are read through
+// their hidraw nodes and put in the HID registry (HidrawDevice), where the program's HID manager
+// finds and seizes the pen interface; the clone it creates is published to the kernel through
+// /dev/uhid (UhidBridge), and the kernel's own tablet driver then makes the pen that
+// applications see from the clone's reports. The backend posts no events itself and delivers
+// none: the pen reaches applications through the kernel.
+//
+// Only Wacom interfaces (vendor 0x056A) are taken; our own clones (physical path
+// "nibwise-uhid/...") are never taken, so no report goes round in a loop. /dev is watched for
+// hidraw nodes coming and going; a node that may not be opened is reported with the udev rule
+// that grants it (InputDeviceAccess), and without /dev/uhid no virtual device may be created, so
+// the program falls back to the event-tap model.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/hid/HidrawDevice.h"
+#include "platform/hid/UhidBridge.h"
+#include "platform/input/InputBackend.h"
+
+class QSocketNotifier;
+
+namespace nw::platform::hid {
+
+class HidrawInputBackend final : public InputBackend {
+public:
+    static constexpr std::int64_t kWacomVendorID = 0x056A;
+    struct Options {
+        std::string directory = "/dev";
+        bool watch = true;  // read reports on threads and follow /dev on the main loop
+    };
+
+    explicit HidrawInputBackend(Options options, HidrawIo& io = HidrawIo::system(),
+                                HIDRegistry& registry = HIDRegistry::shared(), EvdevIo* evdev = nullptr);
+    ~HidrawInputBackend() override;
+
+    std::string_view name() const override { return "hidraw"; }
+    void start(EventSystem& system) override;
+    void stop() override;
+    void deliver(const Event&) override {}
+
+    const std::vector<std::shared_ptr<HidrawDevice>>& devices() const { return devices_; }
+    UhidBridge* bridge() const { return bridge_.get(); }
+    // Takes up hidraw nodes that appeared or became accessible and lets go of removed ones.
+    void handleDirectoryChanges();
+
+    static bool isTablet(const HidrawDeviceInfo& info);
+    // Makes "hidraw" a selection of the program's input backends.
+    static void registerSelection();
+
+private:
+    void scan();
+
+    Options options_;
+    HidrawIo& io_;
+    HIDRegistry& registry_;
+    EvdevIo* evdev_;
+    std::vector<std::shared_ptr<HidrawDevice>> devices_;
+    std::vector<std::string> refused_;
+    std::unique_ptr<UhidBridge> bridge_;
+    int inotify_ = -1;
+    std::unique_ptr<QSocketNotifier> folderNotifier_;
+};
+
+}  // namespace nw::platform::hid

@@ -1,0 +1,297 @@
+#include "platform/hid/HidrawInputBackend.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/Log.h"
+#include "platform/RunLoop.h"
+#include "platform/hid/HIDAccess.h"
+#include "platform/hid/HIDManager.h"
+#include "platform/hid/SimulatedWacomPenInterface.h"
+#include "platform/hid/support/FakeHidrawIo.h"
+#include "platform/input/EventSystem.h"
+#include "platform/input/InputDeviceAccess.h"
+#include "support/FakeEvdevIo.h"
+
+namespace nw::platform::hid {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using nw::platform::testing::FakeEvdevIo;
+using nw::platform::testing::FakeHidrawIo;
+
+HidrawDeviceInfo wacomPen() {
+    HidrawDeviceInfo info;
+    info.bustype = BUS_USB;
+    info.vendor = 0x056A;
+    info.product = 0x0357;
+    info.name = "Wacom Intuos Pro M";
+    info.phys = "usb-0000:00:14.0-2/input0";
+    info.uniq = "8BQ00X1234";
+    info.descriptor = SimulatedWacomPenInterface::reportDescriptor();
+    return info;
+}
+
+// The 27-byte pen report of a sample, as the tablet sends it.
+Bytes penReport(double x, double y, double pressure, bool touching) {
+    PenSample s;
+    s.location = {x, y};
+    s.pressure = pressure;
+    s.touching = touching;
+    const auto bytes = SimulatedWacomPenInterface::make()->encode(s);
+    return {bytes.begin(), bytes.end()};
+}
+
+class HidrawBackend : public ::testing::Test {
+protected:
+    HidrawBackend() {
+        char pattern[] = "/tmp/nw-hidraw-XXXXXX";
+        dir = mkdtemp(pattern);
+    }
+    ~HidrawBackend() override {
+        if (backend) backend->stop();
+        InputDeviceAccess::noteGranted();
+        std::filesystem::remove_all(dir);
+    }
+    FakeHidrawIo::Node& node(const std::string& name, const HidrawDeviceInfo& info) {
+        std::ofstream(dir + "/" + name).put('\n');
+        return io.addNode(dir + "/" + name, info);
+    }
+    void start() {
+        backend = std::make_unique<HidrawInputBackend>(HidrawInputBackend::Options{dir, false}, io, registry, &evdev);
+        backend->start(events);
+    }
+
+    std::string dir;
+    FakeHidrawIo io;
+    FakeEvdevIo evdev;
+    HIDRegistry registry;
+    EventSystem events;
+    std::unique_ptr<HidrawInputBackend> backend;
+};
+
+TEST_F(HidrawBackend, DescriptorsNameTheirTopLevelCollections) {
+    EXPECT_EQ(HidrawDevice::applicationCollections(SimulatedWacomPenInterface::reportDescriptor()),
+              (std::vector<std::pair<std::int64_t, std::int64_t>>{{0x0D, 0x02}, {0x01, 0x02}}));
+    EXPECT_TRUE(HidrawDevice::numbersReports(SimulatedWacomPenInterface::reportDescriptor()));
+    const struct {
+        Bytes descriptor;
+        std::vector<std::pair<std::int64_t, std::int64_t>> collections;
+        bool numbered;
+    } cases[] = {
+        {{}, {}, false},
+        {{0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0xC0}, {{0x01, 0x06}}, false},                 // a keyboard
+        {{0x0B, 0x02, 0x00, 0x0D, 0x00, 0xA1, 0x01, 0x85, 0x02, 0xC0}, {{0x0D, 0x02}}, true},  // four-byte usage
+        {{0x05, 0x0D, 0x09, 0x02, 0xA1, 0x01, 0x09, 0x20, 0xA1, 0x00, 0xC0, 0xC0}, {{0x0D, 0x02}}, false},
+        {{0x05, 0x0D, 0x09}, {}, false},  // cut short
+        {{0xFE, 0x02, 0x10, 0xAA, 0xBB, 0x05, 0x0D, 0x09, 0x01, 0xA1, 0x01, 0xC0}, {{0x0D, 0x01}}, false},  // long item
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HidrawDevice::applicationCollections(c.descriptor), c.collections);
+        EXPECT_EQ(HidrawDevice::numbersReports(c.descriptor), c.numbered);
+    }
+    EXPECT_EQ(HidrawDevice::locationIDForPhysicalPath("usb-0000:00:14.0-2/input0"),
+              HidrawDevice::locationIDForPhysicalPath("usb-0000:00:14.0-2/input1"));
+    EXPECT_NE(HidrawDevice::locationIDForPhysicalPath("usb-0000:00:14.0-2/input0"),
+              HidrawDevice::locationIDForPhysicalPath("usb-0000:00:14.0-3/input0"));
+}
+
+TEST_F(HidrawBackend, TheTabletsPenReportsReachTheManagerThatSeizedIt) {
+    node("hidraw0", wacomPen()).evdevNodes = {"/dev/input/event7", "/dev/input/event8"};
+    HidrawDeviceInfo clone = wacomPen();
+    clone.phys = "nibwise-uhid/0";
+    node("hidraw1", clone);
+    HidrawDeviceInfo keyboard = wacomPen();
+    keyboard.vendor = 0x046D;
+    node("hidraw2", keyboard);
+    evdev.addNode("/dev/input/event7", {});
+    evdev.addNode("/dev/input/event8", {});
+    start();
+    ASSERT_EQ(backend->devices().size(), 1u);  // neither our own clone nor another maker's device
+    const auto device = backend->devices().front();
+    EXPECT_EQ(device->numberProperty("VendorID"), 0x056A);
+    EXPECT_EQ(device->numberProperty("ProductID"), 0x0357);
+    EXPECT_EQ(device->numberProperty("PrimaryUsagePage"), 0x0D);
+    EXPECT_EQ(std::get<std::string>(*device->property("Transport")), "USB");
+    EXPECT_EQ(std::get<std::string>(*device->property("SerialNumber")), "8BQ00X1234");
+
+    HIDManager manager(registry);
+    manager.setDeviceMatchingMultiple({{{"VendorID", 0x056A}, {"DeviceUsagePage", 0x0D}, {"DeviceUsage", 0x02}}});
+    std::vector<Bytes> reports;
+    std::vector<std::uint32_t> ids;
+    int removals = 0;
+    manager.registerInputReportCallback([&](IOReturn, HIDDevice&, ReportType, std::uint32_t id,
+                                            std::span<const std::uint8_t> r, std::uint64_t) {
+        reports.emplace_back(r.begin(), r.end());
+        ids.push_back(id);
+    });
+    manager.registerRemovalCallback([&](IOReturn, HIDDevice&) { ++removals; });
+    manager.scheduleWithRunLoop(RunLoop::main());
+    ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
+    // Seized: the kernel driver's pen nodes of the tablet are grabbed, so applications get no
+    // second pen.
+    EXPECT_TRUE(evdev.node("/dev/input/event7").grabbed);
+    EXPECT_TRUE(evdev.node("/dev/input/event8").grabbed);
+
+    const Bytes hover = penReport(100, 50, 0, false), down = penReport(120, 60, 0.5, true);
+    io.sendReport(dir + "/hidraw0", hover);
+    io.sendReport(dir + "/hidraw0", down);
+    io.sendReport(dir + "/hidraw1", hover);  // the clone's reports never come in
+    EXPECT_TRUE(device->readAvailable());
+    EXPECT_EQ(reports, (std::vector<Bytes>{hover, down}));
+    EXPECT_EQ(ids, (std::vector<std::uint32_t>{0x10, 0x10}));
+
+    // Feature reports go to the node with their report ID first.
+    io.node(dir + "/hidraw0").features[2] = {2, 0x02, 0x00};
+    std::uint8_t buffer[16] = {};
+    std::int64_t length = sizeof buffer;
+    EXPECT_EQ(device->getReport(ReportType::feature, 2, buffer, length), kIOReturnSuccess);
+    EXPECT_EQ(Bytes(buffer, buffer + length), (Bytes{2, 0x02, 0x00}));
+    EXPECT_EQ(device->setReport(ReportType::feature, 2, Bytes{2, 0x03}), kIOReturnSuccess);
+    EXPECT_EQ(io.node(dir + "/hidraw0").featuresSet, (std::vector<Bytes>{{2, 0x03}}));
+
+    manager.close();
+    EXPECT_FALSE(evdev.node("/dev/input/event7").grabbed);
+
+    // Unplugged while open: the manager is told.
+    ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
+    io.unplug(dir + "/hidraw0");
+    EXPECT_FALSE(device->readAvailable());
+    EXPECT_EQ(removals, 1);
+    EXPECT_TRUE(registry.devices().empty());
+}
+
+TEST_F(HidrawBackend, AnUnreadableTabletIsReportedWithItsRuleAndTakenUpOnceReadable) {
+    node("hidraw0", wacomPen()).openError = EACCES;
+    LogCapture log;
+    start();
+    EXPECT_TRUE(backend->devices().empty());
+    EXPECT_TRUE(log.contains(InputDeviceAccess::kHidrawUdevRule));
+    EXPECT_EQ(HIDAccess::check(), AccessStatus::denied);
+
+    io.node(dir + "/hidraw0").openError = 0;
+    ASSERT_EQ(chmod((dir + "/hidraw0").c_str(), 0660), 0);
+    backend->handleDirectoryChanges();
+    EXPECT_EQ(backend->devices().size(), 1u);
+    EXPECT_EQ(HIDAccess::check(), AccessStatus::granted);
+}
+
+struct AnsweringDelegate final : HIDVirtualDeviceDelegate {
+    std::optional<HIDDeviceError> setReportRequest(ReportType type, std::optional<std::uint8_t> id,
+                                                   std::span<const std::uint8_t> data) override {
+        sets.push_back({type, id, Bytes(data.begin(), data.end())});
+        return std::nullopt;
+    }
+    std::variant<Bytes, HIDDeviceError> getReportRequest(ReportType, std::optional<std::uint8_t> id,
+                                                         std::size_t) override {
+        if (!id) return HIDDeviceError::unsupported;
+        return Bytes{*id, 0x02, 0x00};
+    }
+    struct Set {
+        ReportType type;
+        std::optional<std::uint8_t> id;
+        Bytes data;
+    };
+    std::vector<Set> sets;
+};
+
+TEST_F(HidrawBackend, TheCloneIsPublishedThroughUhidAndAnswersTheKernel) {
+    start();
+    ASSERT_NE(backend->bridge(), nullptr);
+    const std::size_t kernel = io.uhidKernelEnds.size();  // the clone's, once it is made
+
+    HIDVirtualDevice::Properties p;
+    p.descriptor = SimulatedWacomPenInterface::reportDescriptor();
+    p.vendorID = 0x056A;
+    p.productID = 0x0357;
+    p.transport = "USB";
+    p.product = "Nibwise Virtual Pen";
+    p.serialNumber = "NW-CLONE-1";
+    const auto clone = HIDVirtualDevice::create(p, registry);
+    ASSERT_TRUE(clone);
+    auto delegate = std::make_shared<AnsweringDelegate>();
+    clone->activate(delegate);
+    ASSERT_EQ(backend->bridge()->publishedCount(), 1u);
+
+    const auto create = io.readUhid(kernel);
+    ASSERT_TRUE(create);
+    EXPECT_EQ(create->type, UHID_CREATE2);
+    EXPECT_STREQ(reinterpret_cast<const char*>(create->u.create2.name), "Nibwise Virtual Pen");
+    EXPECT_STREQ(reinterpret_cast<const char*>(create->u.create2.phys), "nibwise-uhid/0");
+    EXPECT_STREQ(reinterpret_cast<const char*>(create->u.create2.uniq), "NW-CLONE-1");
+    EXPECT_EQ(create->u.create2.bus, BUS_USB);
+    EXPECT_EQ(create->u.create2.vendor, 0x056Au);
+    EXPECT_EQ(create->u.create2.product, 0x0357u);
+    EXPECT_EQ(Bytes(create->u.create2.rd_data, create->u.create2.rd_data + create->u.create2.rd_size), p.descriptor);
+
+    // Dispatched reports become the clone's input reports, byte for byte.
+    const Bytes report = penReport(300, 200, 0.25, true);
+    EXPECT_EQ(clone->dispatchInputReport(report, 1), std::nullopt);
+    const auto input = io.readUhid(kernel);
+    ASSERT_TRUE(input);
+    EXPECT_EQ(input->type, UHID_INPUT2);
+    EXPECT_EQ(Bytes(input->u.input2.data, input->u.input2.data + input->u.input2.size), report);
+
+    // The kernel asks: a feature report by number, one without, and a set.
+    const struct {
+        std::uint8_t rnum;
+        std::uint16_t err;
+        Bytes data;
+    } gets[] = {{2, 0, {2, 0x02, 0x00}}, {0, EOPNOTSUPP, {}}};
+    std::uint32_t id = 40;
+    for (const auto& g : gets) {
+        uhid_event ask{};
+        ask.type = UHID_GET_REPORT;
+        ask.u.get_report = {++id, g.rnum, UHID_FEATURE_REPORT};
+        io.writeUhid(ask, kernel);
+        backend->bridge()->processRequests();
+        const auto reply = io.readUhid(kernel);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->type, UHID_GET_REPORT_REPLY);
+        EXPECT_EQ(reply->u.get_report_reply.id, id);
+        EXPECT_EQ(reply->u.get_report_reply.err, g.err);
+        EXPECT_EQ(Bytes(reply->u.get_report_reply.data, reply->u.get_report_reply.data + reply->u.get_report_reply.size), g.data);
+    }
+    uhid_event set{};
+    set.type = UHID_SET_REPORT;
+    set.u.set_report.id = 77;
+    set.u.set_report.rnum = 2;
+    set.u.set_report.rtype = UHID_FEATURE_REPORT;
+    set.u.set_report.size = 2;
+    set.u.set_report.data[0] = 2;
+    set.u.set_report.data[1] = 0x03;
+    io.writeUhid(set, kernel);
+    backend->bridge()->processRequests();
+    const auto setReply = io.readUhid(kernel);
+    ASSERT_TRUE(setReply);
+    EXPECT_EQ(setReply->type, UHID_SET_REPORT_REPLY);
+    EXPECT_EQ(setReply->u.set_report_reply.id, 77u);
+    EXPECT_EQ(setReply->u.set_report_reply.err, 0);
+    ASSERT_EQ(delegate->sets.size(), 1u);
+    EXPECT_EQ(delegate->sets[0].data, (Bytes{2, 0x03}));
+
+    // Retired: the kernel removes it.
+    clone->cancel();
+    const auto destroy = io.readUhid(kernel);
+    ASSERT_TRUE(destroy);
+    EXPECT_EQ(destroy->type, UHID_DESTROY);
+    EXPECT_EQ(backend->bridge()->publishedCount(), 0u);
+}
+
+TEST_F(HidrawBackend, WithoutUhidNoCloneMayBeMadeAndTheEventTapStaysInCharge) {
+    io.uhidError = ENOENT;
+    LogCapture log;
+    start();
+    EXPECT_EQ(backend->bridge(), nullptr);
+    EXPECT_FALSE(registry.virtualDevicesAllowed());
+    HIDVirtualDevice::Properties p;
+    p.descriptor = SimulatedWacomPenInterface::reportDescriptor();
+    EXPECT_FALSE(HIDVirtualDevice::create(p, registry));
+    EXPECT_TRUE(log.contains("/dev/uhid"));
+}
+
+}  // namespace
+}  // namespace nw::platform::hid
