@@ -32,6 +32,15 @@ PresetDataSnapshot& presetAt(std::vector<PresetListEntry>& entries, const Slot& 
     return slot.member ? entries[slot.entry].groupValue().presets[*slot.member] : entries[slot.entry].presetValue();
 }
 
+void erase(std::vector<PresetListEntry>& entries, const Slot& slot) {
+    if (slot.member) {
+        auto& members = entries[slot.entry].groupValue().presets;
+        members.erase(members.begin() + std::ptrdiff_t(*slot.member));
+    } else {
+        entries.erase(entries.begin() + std::ptrdiff_t(slot.entry));
+    }
+}
+
 std::shared_ptr<PresetData> recordOf(const PresetDataSnapshot& preset) {
     return std::make_shared<PresetData>(preset.title, preset.id, preset.preset.makeLegacyPreset());
 }
@@ -90,13 +99,7 @@ bool PresetListRows::remove(std::size_t row) {
     auto entries = store_.loadEntries();
     const auto slots = slotsOf(entries);
     if (row >= slots.size()) return false;
-    const Slot& slot = slots[row];
-    if (slot.member) {
-        auto& members = entries[slot.entry].groupValue().presets;
-        members.erase(members.begin() + std::ptrdiff_t(*slot.member));
-    } else {
-        entries.erase(entries.begin() + std::ptrdiff_t(slot.entry));
-    }
+    erase(entries, slots[row]);
     return store_.saveEntries(entries);
 }
 
@@ -106,13 +109,7 @@ bool PresetListRows::move(std::size_t from, std::size_t to) {
     if (from >= before.size() || to > before.size()) return false;
     PresetDataSnapshot moving = presetAt(entries, before[from]);
     // Taken out first; the gap then counts in the shorter list.
-    const Slot& source = before[from];
-    if (source.member) {
-        auto& members = entries[source.entry].groupValue().presets;
-        members.erase(members.begin() + std::ptrdiff_t(*source.member));
-    } else {
-        entries.erase(entries.begin() + std::ptrdiff_t(source.entry));
-    }
+    erase(entries, before[from]);
     const std::size_t index = from < to ? to - 1 : to;
     const auto after = slotsOf(entries);
     if (index >= after.size()) {

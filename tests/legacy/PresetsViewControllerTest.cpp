@@ -446,5 +446,51 @@ TEST_F(PresetsPopoverTest, TheTornOffWindowKeepsItsSizeAndClosesByItsButton) {
     EXPECT_FALSE(window->isVisible());
 }
 
+TEST_F(PresetsPopoverTest, AnEmptyListAStaleActivePresetScrollingAndAnOpenTitle) {
+    // An active preset that is in no list: an empty list shows no rows and selects nothing.
+    PresetDataSnapshot stale;
+    stale.id = platform::Uuid::random();
+    stale.title = "gone";
+    store().setLastActivePresetSnapshot(stale);
+    auto& empty = openPopover();
+    EXPECT_EQ(empty.tableView->numberOfRows(), 0);
+    EXPECT_EQ(empty.tableView->selectedRow(), -1);
+    EXPECT_DOUBLE_EQ(popoverWindow().frame().size.height, PresetsViewController::kExtraHeight);
+    leavePopover();
+
+    // With rows, the first one is selected, applied and becomes the active preset.
+    for (int i = 0; i < 15; ++i) addInBrowser(i == 0);
+    store().setLastActivePresetSnapshot(stale);
+    bar().positionAverage->activationState = MenuButton::ActivationState::Disabled;
+    auto& c = openPopover();
+    EXPECT_EQ(c.tableView->selectedRow(), 0);
+    EXPECT_TRUE(bar().positionAverage->isOn());
+    EXPECT_EQ(store().lastActivePresetSnapshot()->id, store().allPresets()[0].id);
+
+    // Scrolling hides the remove icon that the pointer showed.
+    auto* cell = c.cellAt(14);
+    platform::UIEvent entered = platform::UIEvent::mouse(platform::UIEventType::mouseEntered, Point{});
+    cell->mouseEntered(entered);
+    ASSERT_FALSE(cell->removeImageView->isHidden());
+    c.clipView->scrollToOffsetY(0);
+    EXPECT_TRUE(cell->removeImageView->isHidden());
+
+    // While a title is open, import and export do nothing.
+    int panels = 0;
+    platform::SavePanel::setTestResponder([&](const platform::SavePanel&) {
+        ++panels;
+        return std::optional<std::vector<fs::path>>();
+    });
+    cell = c.cellAt(0);
+    test::click(*cell->titleLabel, test::centerOf(*cell->titleLabel), 0, 2);
+    ASSERT_TRUE(cell->isEditingTitle());
+    test::click(*c.importButton);
+    test::click(*c.exportButton);
+    EXPECT_EQ(panels, 0);
+    key(*cell->titleLabel, Qt::Key_Return);
+    test::click(*c.exportButton);
+    EXPECT_EQ(panels, 1) << "and once the title is closed they open their panels";
+}
+
 }  // namespace
 }  // namespace nw
