@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/AppCoordinator.h"
 #include "app/AppDelegate.h"
@@ -34,22 +36,32 @@ struct Child {
     int out = -1;
     int in = -1;
 
+    // Everything the child needs is made before the fork: the test process has threads, and
+    // between fork and exec the child may only call what is safe there.
     static Child spawn(const std::vector<std::string>& argv, const std::string& display, bool stdoutIsDisplayFd = false) {
         int out[2], in[2];
         if (pipe(out) != 0 || pipe(in) != 0) return {};
+        std::vector<std::string> args = argv;
+        for (auto& a : args)
+            if (a == "@fd") a = std::to_string(out[1]);
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string_view entry(*e);
+            if (entry.starts_with("DISPLAY=") || entry.starts_with("GIO_LAUNCHED_DESKTOP_FILE=")) continue;
+            env.emplace_back(entry);
+        }
+        if (!display.empty()) env.push_back("DISPLAY=" + display);
+        std::vector<char*> argp, envp;
+        for (auto& a : args) argp.push_back(a.data());
+        for (auto& e : env) envp.push_back(e.data());
+        argp.push_back(nullptr);
+        envp.push_back(nullptr);
         Child c;
         c.pid = fork();
         if (c.pid == 0) {
             dup2(in[0], 0);
             if (!stdoutIsDisplayFd) dup2(out[1], 1);
-            if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
-            unsetenv("GIO_LAUNCHED_DESKTOP_FILE");
-            std::vector<char*> args;
-            for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-            for (auto& a : args)
-                if (std::strcmp(a, "@fd") == 0) a = strdup(std::to_string(out[1]).c_str());
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
+            execve(argp[0], argp.data(), envp.data());
             _exit(127);
         }
         close(out[1]);
