@@ -21,8 +21,9 @@ fi
 
 build=${NW_BUILD_DIR:-build}
 jobs=$(nproc)
-# A lean build: no debug information, the tests' own code at -O1 (see NW_LEAN_BUILD).
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNW_LEAN_BUILD=ON >/dev/null
+# A lean build: no debug information, the tests' own code at -O1, sources compiled in batches
+# (see NW_LEAN_BUILD and NW_UNITY_BUILD).
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNW_LEAN_BUILD=ON -DNW_UNITY_BUILD=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
 case "$mode" in
@@ -35,7 +36,7 @@ case "$mode" in
     # The filter chain is driven from a pen thread and a configuration thread at once: that
     # test also runs under ThreadSanitizer, in a build of its own.
     tsan=${build}-tsan
-    cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNW_LEAN_BUILD=ON -DNW_TSAN=ON >/dev/null
+    cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNW_LEAN_BUILD=ON -DNW_UNITY_BUILD=ON -DNW_TSAN=ON >/dev/null
     cmake --build "$tsan" -j "$jobs" --target test_engine_concurrency
     TSAN_OPTIONS="halt_on_error=1" "$tsan/tests/engine/test_engine_concurrency"
     ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300

@@ -15,7 +15,6 @@ using platform::EventType;
 
 namespace {
 
-void log(const std::string& line) { HIDDiagnosticsLog::shared().log(line, true); }
 
 constexpr platform::EventMask kWatched =
     platform::eventMaskBit(EventType::LeftMouseDown) | platform::eventMaskBit(EventType::LeftMouseUp) |
@@ -57,7 +56,7 @@ void CoreHIDBridgeEventMonitor::start() {
         return &e;
     });
     if (local) localMonitor_ = local;
-    log(logFormat("[CoreHID-Monitor] aktiv (global=%s local=%s): tabletPoint/proximity/mouseDown/Up/Dragged/Moved",
+    hidLog(logFormat("[CoreHID-Monitor] aktiv (global=%s local=%s): tabletPoint/proximity/mouseDown/Up/Dragged/Moved",
                   globalMonitor_ ? "ja" : "NEIN", localMonitor_ ? "ja" : "NEIN"));
 }
 
@@ -85,13 +84,13 @@ void CoreHIDBridgeEventMonitor::handle(const Event& e, const char* source) {
                         break;
                     }
             const double latency = (eventTime - ref) * 1000.0;
-            if (latency > -5 && latency < 1000) log(logFormat("[Lat] %.2f ms", latency));
+            if (latency > -5 && latency < 1000) hidLog(logFormat("[Lat] %.2f ms", latency));
         }
     }
     switch (type) {
         case EventType::LeftMouseDown:
         case EventType::LeftMouseUp:
-            log(logFormat("[CoreHID-Monitor] %s %s loc=(%.0f,%.0f) subtype=%s pressure=%.3f clickCount=%ld %s", source,
+            hidLog(logFormat("[CoreHID-Monitor] %s %s loc=(%.0f,%.0f) subtype=%s pressure=%.3f clickCount=%ld %s", source,
                           type == EventType::LeftMouseDown ? "leftMouseDown" : "leftMouseUp", mouse.x, mouse.y,
                           subtypeText(e).c_str(), pressureOf(e),
                           static_cast<long>(e.integerValue(EventField::MouseClickState)), quartzFields(e).c_str()));
@@ -99,14 +98,14 @@ void CoreHIDBridgeEventMonitor::handle(const Event& e, const char* source) {
         case EventType::MouseMoved:
         case EventType::LeftMouseDragged:
             if (++movementCount_ % movementThrottle == 0)
-                log(logFormat("[CoreHID-Monitor] %s %s loc=(%.0f,%.0f) subtype=%s pressure=%.3f buttons=%lu", source,
+                hidLog(logFormat("[CoreHID-Monitor] %s %s loc=(%.0f,%.0f) subtype=%s pressure=%.3f buttons=%lu", source,
                               type == EventType::MouseMoved ? "mouseMoved" : "leftMouseDragged", mouse.x, mouse.y,
                               subtypeText(e).c_str(), type == EventType::MouseMoved ? -1.0 : pressureOf(e),
                               static_cast<unsigned long>(system_.pressedMouseButtons())));
             break;
         case EventType::TabletPointer:
             if (++movementCount_ % movementThrottle == 0)
-                log(logFormat("[CoreHID-Monitor] %s tabletPoint loc=(%.0f,%.0f) pressure=%.3f tilt=(%.2f,%.2f) "
+                hidLog(logFormat("[CoreHID-Monitor] %s tabletPoint loc=(%.0f,%.0f) pressure=%.3f tilt=(%.2f,%.2f) "
                               "buttonMask=%lu absZ=%ld %s",
                               source, mouse.x, mouse.y, e.doubleValue(EventField::TabletPressure),
                               e.doubleValue(EventField::TabletTiltX), e.doubleValue(EventField::TabletTiltY),
@@ -114,7 +113,7 @@ void CoreHIDBridgeEventMonitor::handle(const Event& e, const char* source) {
                               static_cast<long>(e.integerValue(EventField::TabletPointZ)), quartzFields(e).c_str()));
             break;
         case EventType::TabletProximity:
-            log(logFormat("[CoreHID-Monitor] %s tabletProximity entering=%d deviceType=%ld vendorID=%d tabletID=%d "
+            hidLog(logFormat("[CoreHID-Monitor] %s tabletProximity entering=%d deviceType=%ld vendorID=%d tabletID=%d "
                           "pointingDeviceID=%d systemTabletID=%d capabilityMask=%lu",
                           source, e.integerValue(EventField::ProximityEnterProximity) != 0 ? 1 : 0,
                           static_cast<long>(e.integerValue(EventField::ProximityPointerType)),

@@ -27,7 +27,6 @@
 namespace nw {
 
 namespace {
-void log(const std::string& line) { HIDDiagnosticsLog::shared().log(line, true); }
 
 bool equalsIgnoringCase(const std::optional<std::string>& text, std::string_view word) {
     if (!text || text->size() != word.size()) return false;
@@ -57,7 +56,7 @@ CoreHIDProxy::~CoreHIDProxy() {
 double CoreHIDProxy::uptime() const { return platform::ProcessInfo::systemUptime(); }
 
 void CoreHIDProxy::timeline(const std::string& text) {
-    log(logFormat("[CoreHID-Timeline] +%6.2f s  %s", uptime() - proxySetupStart, text.c_str()));
+    hidLog(logFormat("[CoreHID-Timeline] +%6.2f s  %s", uptime() - proxySetupStart, text.c_str()));
 }
 
 bool CoreHIDProxy::generationHolds(std::int64_t generation,
@@ -73,7 +72,7 @@ void CoreHIDProxy::clearInputReportHook(const std::shared_ptr<TabletSeizeControl
 
 void CoreHIDProxy::startCoreHIDProxy(const CoreHIDConfig& config) {
     if (!config.enabled) return;
-    log(describeCoreHIDConfig(config));
+    hidLog(describeCoreHIDConfig(config));
     proxyStandalone = config.standalone;
     if (startLatencyBaseline()) return;
     proxySetupStart = uptime();
@@ -90,7 +89,7 @@ void CoreHIDProxy::startCoreHIDProxy(const CoreHIDConfig& config) {
         bool offUSB = false;
         for (const auto& p : probed) {
             const int score = scoreOf(p);
-            log(logFormat("[CoreHID] Wacom-Interface: %s transport=%s score=%d", p.description().c_str(),
+            hidLog(logFormat("[CoreHID] Wacom-Interface: %s transport=%s score=%d", p.description().c_str(),
                           p.transport.value_or("?").c_str(), score));
             if (score <= 3) continue;
             if (equalsIgnoringCase(p.transport, "USB"))
@@ -102,7 +101,7 @@ void CoreHIDProxy::startCoreHIDProxy(const CoreHIDConfig& config) {
             queueHIDStatus(probed.empty() ? statusTexts::noTabletFound()
                                           : offUSB ? statusTexts::bluetoothOnly()
                                                    : statusTexts::noPenInterface(static_cast<int>(probed.size())));
-            log(logFormat("[CoreHID] Proxy nicht gestartet: kein USB-Wacom-Pen-Interface (%d Interfaces geprobt) — "
+            hidLog(logFormat("[CoreHID] Proxy nicht gestartet: kein USB-Wacom-Pen-Interface (%d Interfaces geprobt) — "
                           "EventTap-Modell bleibt aktiv, Treiber unangetastet",
                           static_cast<int>(probed.size())));
             return;
@@ -113,7 +112,7 @@ void CoreHIDProxy::startCoreHIDProxy(const CoreHIDConfig& config) {
         });
         original = *chosen->first;
         if (pens.size() >= 2)
-            log(logFormat("[CoreHID] WARNUNG: %d Wacom-Pen-Interfaces gefunden — nehme %s (loc=0x%llx); ein zweites "
+            hidLog(logFormat("[CoreHID] WARNUNG: %d Wacom-Pen-Interfaces gefunden — nehme %s (loc=0x%llx); ein zweites "
                           "baugleiches Tablet wird im Tap nicht vom Klon unterschieden",
                           static_cast<int>(pens.size()), original->product.value_or("?").c_str(),
                           static_cast<long long>(original->locationID)));
@@ -126,7 +125,7 @@ void CoreHIDProxy::startCoreHIDProxy(const CoreHIDConfig& config) {
             return;
         }
         host_.setProxiedTablet(original->vendorID, original->productID);
-        log(logFormat("[CoreHID] Original: %s → Klon loc=0x%llx serial=%s, Descriptor %d B, Filter-Layout %s",
+        hidLog(logFormat("[CoreHID] Original: %s → Klon loc=0x%llx serial=%s, Descriptor %d B, Filter-Layout %s",
                       original->description().c_str(), static_cast<unsigned long long>(identity->locationID),
                       identity->serialNumber.c_str(), static_cast<int>(spec->descriptor.size()),
                       spec->layoutKnown ? "bekannt" : "UNBEKANNT → Passthrough, Tap filtert weiter"));
@@ -135,13 +134,13 @@ void CoreHIDProxy::startCoreHIDProxy(const CoreHIDConfig& config) {
     if (config.proxy) timeline("Probe fertig, Klon wird erzeugt");
     auto pen = VirtualPenDevice::make(config.profile, identity, spec, registry_);
     if (!pen) {
-        log(logFormat("[CoreHID] VirtualPenDevice init failed (profile %s) — entitlement missing or device creation "
+        hidLog(logFormat("[CoreHID] VirtualPenDevice init failed (profile %s) — entitlement missing or device creation "
                       "error",
                       virtualPenProfileName(config.profile)));
         if (config.proxy) queueHIDStatus(statusTexts::penNotCreated());
         return;
     }
-    log(std::string("[CoreHID] VirtualPenDevice profile=") + virtualPenProfileName(config.profile));
+    hidLog(std::string("[CoreHID] VirtualPenDevice profile=") + virtualPenProfileName(config.profile));
     virtualPenDevice = pen;
     installTerminationSignalHandlers();
     setupTask_ = tasks_.spawn(runSetup(config, original, identity, pen));
@@ -153,7 +152,7 @@ Task<void> CoreHIDProxy::runSetup(CoreHIDConfig config, std::optional<ProbedDigi
     if (config.proxy && original && identity) {
         auto controller = co_await seizeTablet(*original);
         if (!controller) {
-            log("[CoreHID] Proxy-Abbruch — Original nicht geseizt, Klon wird NICHT aktiviert; EventTap-Modell bleibt "
+            hidLog("[CoreHID] Proxy-Abbruch — Original nicht geseizt, Klon wird NICHT aktiviert; EventTap-Modell bleibt "
                 "aktiv");
             if (lastHIDPhase != HIDVirtualDevicePhase::fallback) queueHIDStatus(statusTexts::seizeFailed());
             virtualPenDevice.reset();
@@ -174,7 +173,7 @@ Task<void> CoreHIDProxy::runSetup(CoreHIDConfig config, std::optional<ProbedDigi
         startDriverRestartWatchdog();
         const bool stable = co_await waitForStableTabletDriver(3.0, 70.0);
         if (!generationHolds(generation, controller)) {
-            log("[CoreHID] Setup abgebrochen (Proxy während der Treiber-Wartezeit beendet) — Klon wird nicht aktiviert");
+            hidLog("[CoreHID] Setup abgebrochen (Proxy während der Treiber-Wartezeit beendet) — Klon wird nicht aktiviert");
             co_await pen->retire();
             co_return;
         }
@@ -184,7 +183,7 @@ Task<void> CoreHIDProxy::runSetup(CoreHIDConfig config, std::optional<ProbedDigi
         }
         const bool adopted = co_await activateCloneAndAwaitAdoption(pen, controller, config);
         if (!generationHolds(generation, controller)) {
-            log("[CoreHID] Setup abgebrochen (Proxy während der Adoption beendet)");
+            hidLog("[CoreHID] Setup abgebrochen (Proxy während der Adoption beendet)");
             co_await pen->retire();
             co_return;
         }
@@ -196,7 +195,7 @@ Task<void> CoreHIDProxy::runSetup(CoreHIDConfig config, std::optional<ProbedDigi
         startProxyHealthMonitor();
     } else {
         pen->activate();
-        log("[CoreHID] VirtualPenDevice activated — 'Nibwise Virtual Pen' should appear in ioreg");
+        hidLog("[CoreHID] VirtualPenDevice activated — 'Nibwise Virtual Pen' should appear in ioreg");
     }
     if (config.monitor) startBridgeEventMonitor();
     if (config.ramp) {
@@ -204,7 +203,7 @@ Task<void> CoreHIDProxy::runSetup(CoreHIDConfig config, std::optional<ProbedDigi
         const auto mode = VirtualPenDevice::rampModeFromName(text.value_or(""))
                               .value_or(VirtualPenDevice::RampMode::pressureFollowsX);
         pen->startRamp(mode);
-        log(std::string("[CoreHID] synthetic X-ramp started (60 Hz, mode=") + VirtualPenDevice::rampModeName(mode) +
+        hidLog(std::string("[CoreHID] synthetic X-ramp started (60 Hz, mode=") + VirtualPenDevice::rampModeName(mode) +
             ") — watch for cursor sweep / NSEvent.tabletPoint");
     }
 }
@@ -225,16 +224,16 @@ void CoreHIDProxy::startBridgeEventMonitor() {
 Task<std::shared_ptr<TabletSeizeController>> CoreHIDProxy::seizeTablet(ProbedDigitizerDevice original) {
     using platform::hid::HIDAccess;
     if (HIDAccess::check() != platform::hid::AccessStatus::granted) {
-        log("[CoreHID] Input-Monitoring fehlt — fordere an (System Settings → Privacy → Input Monitoring → Nibwise)");
+        hidLog("[CoreHID] Input-Monitoring fehlt — fordere an (System Settings → Privacy → Input Monitoring → Nibwise)");
         queueHIDStatus(statusTexts::inputMonitoringMissing());
         if (!HIDAccess::request()) co_return nullptr;
     }
     queueHIDStatus(statusTexts::restartingDriver());
     if (const auto age = wacomDriverProcessAge(); age && *age < 10) {
-        log(logFormat("[CoreHID] WacomTabletDriver ist erst %.0f s alt — warte auf Stabilität vor dem Kill", *age));
+        hidLog(logFormat("[CoreHID] WacomTabletDriver ist erst %.0f s alt — warte auf Stabilität vor dem Kill", *age));
         (void)co_await waitForStableTabletDriver(3, 70);
     } else if (!wacomDriverPID()) {
-        log("[CoreHID] WacomTabletDriver fehlt vor dem Seize — warte auf Respawn/Start");
+        hidLog("[CoreHID] WacomTabletDriver fehlt vor dem Seize — warte auf Respawn/Start");
         (void)co_await waitForStableTabletDriver(3, 70);
     }
     restartWacomTabletDriver();
@@ -245,23 +244,23 @@ Task<std::shared_ptr<TabletSeizeController>> CoreHIDProxy::seizeTablet(ProbedDig
     for (int attempt = 1;; ++attempt) {
         const auto error = controller->seize(match, true);
         if (!error) {
-            log(logFormat("[CoreHID] Original geseizt (Versuch %d)", attempt));
+            hidLog(logFormat("[CoreHID] Original geseizt (Versuch %d)", attempt));
             timeline("Original geseizt");
             co_return controller;
         }
         if (error->kind == SeizeError::Kind::openFailed && error->code == platform::hid::kIOReturnNotPermitted) {
-            log("[CoreHID] Seize-Abbruch: kIOReturnNotPermitted — Input-Monitoring fehlt (TCC)");
+            hidLog("[CoreHID] Seize-Abbruch: kIOReturnNotPermitted — Input-Monitoring fehlt (TCC)");
             co_return nullptr;
         }
         if (error->kind == SeizeError::Kind::noDevice) {
-            log(logFormat("[CoreHID] Seize-Abbruch: %d Geräte gematcht (LocationID 0x%llx — zwischen Probe und Seize "
+            hidLog(logFormat("[CoreHID] Seize-Abbruch: %d Geräte gematcht (LocationID 0x%llx — zwischen Probe und Seize "
                           "verschwunden?)",
                           error->matched, static_cast<long long>(original.locationID)));
             co_return nullptr;
         }
         (void)co_await sleepFor(0.05);
         if (attempt == 80) {
-            log("[CoreHID] Seize des Originals nach 4 s gescheitert");
+            hidLog("[CoreHID] Seize des Originals nach 4 s gescheitert");
             co_return nullptr;
         }
     }
@@ -277,7 +276,7 @@ Task<bool> CoreHIDProxy::waitForStableTabletDriver(double requiredStability, dou
     bool kicked = false;
     for (;;) {
         if (deadline <= uptime()) {
-            log(logFormat("[CoreHID] WacomTabletDriver nach %.0f s nicht stabil", timeout));
+            hidLog(logFormat("[CoreHID] WacomTabletDriver nach %.0f s nicht stabil", timeout));
             co_return false;
         }
         auto pid = wacomDriverPID();
@@ -288,14 +287,14 @@ Task<bool> CoreHIDProxy::waitForStableTabletDriver(double requiredStability, dou
         }
         if (pid && candidate == pid) {
             if (now - candidateSince >= requiredStability) {
-                log(logFormat("[CoreHID] WacomTabletDriver stabil (pid %d, %.1f s) — Klon einhängen", *pid,
+                hidLog(logFormat("[CoreHID] WacomTabletDriver stabil (pid %d, %.1f s) — Klon einhängen", *pid,
                               now - candidateSince));
                 timeline("Treiber stabil, Klon einhängen");
                 proxyDriverPID = *pid;
                 co_return true;
             }
         } else if (pid) {
-            log(logFormat("[CoreHID] WacomTabletDriver pid %d — warte auf %.0f s Stabilität", *pid, requiredStability));
+            hidLog(logFormat("[CoreHID] WacomTabletDriver pid %d — warte auf %.0f s Stabilität", *pid, requiredStability));
             timeline("WacomTabletDriver da (pid " + std::to_string(*pid) + ")");
             candidate = pid;
             candidateSince = now;
@@ -333,7 +332,7 @@ Task<void> CoreHIDProxy::waitForPenOutOfRange(std::shared_ptr<TabletSeizeControl
             co_return;
         }
     }
-    log(logFormat("[CoreHID] Stift nach %.0f s immer noch in Reichweite — aktiviere trotzdem (Health-Monitor fängt)",
+    hidLog(logFormat("[CoreHID] Stift nach %.0f s immer noch in Reichweite — aktiviere trotzdem (Health-Monitor fängt)",
                   timeout));
     timeline("Stift weiter in Reichweite (Timeout) — Klon wird trotzdem aktiviert");
 }
@@ -345,9 +344,9 @@ Task<bool> CoreHIDProxy::activateCloneAndAwaitAdoption(std::shared_ptr<VirtualPe
                                                        CoreHIDConfig config) {
     co_await waitForPenOutOfRange(controller, 1, 30);
     pen->setProxy(controller);
-    log("[VirtualPenDevice] proxy gesetzt — Get/Set-Durchreiche aktiv");
+    hidLog("[VirtualPenDevice] proxy gesetzt — Get/Set-Durchreiche aktiv");
     pen->activate();
-    log(logFormat("[CoreHID] Klon aktiviert (loc=0x%llx)",
+    hidLog(logFormat("[CoreHID] Klon aktiviert (loc=0x%llx)",
                   static_cast<unsigned long long>(proxyCloneIdentity ? proxyCloneIdentity->locationID : 0)));
     wireProxyPipeline(pen, controller, config);
     const double t0 = uptime();
@@ -359,7 +358,7 @@ Task<bool> CoreHIDProxy::activateCloneAndAwaitAdoption(std::shared_ptr<VirtualPe
         if (now >= deadline) co_return false;
         (void)co_await sleepFor(0.1);
     }
-    log(logFormat("[CoreHID] Klon adoptiert nach %.1f s — Proxy aktiv", uptime() - t0));
+    hidLog(logFormat("[CoreHID] Klon adoptiert nach %.1f s — Proxy aktiv", uptime() - t0));
     timeline("Klon adoptiert (Handshake)");
     PenEntryDiagnostics::shared().setWitnessAvailable(!config.standalone && host_.eventTapInstalled());
     const bool inRange = co_await pen->openInputGate();
@@ -381,7 +380,7 @@ void CoreHIDProxy::wireProxyPipeline(const std::shared_ptr<VirtualPenDevice>& pe
     auto stream = std::make_shared<PenReportStream>();
     bool filtering = config.filters && (!proxyCloneSpec || proxyCloneSpec->layoutKnown);
     if (config.filters && proxyCloneSpec && !proxyCloneSpec->layoutKnown)
-        log("[CoreHID] Report-Layout von " + proxyCloneSpec->product +
+        hidLog("[CoreHID] Report-Layout von " + proxyCloneSpec->product +
             " unbekannt — Proxy läuft als reiner Passthrough, EventTap filtert den Stift wie bisher");
     TabletSeizeController::InputReportHook hook;
     if (!filtering) {
@@ -405,7 +404,7 @@ void CoreHIDProxy::wireProxyPipeline(const std::shared_ptr<VirtualPenDevice>& pe
             host_.setProxyPipeline(pipeline);
             const auto& chain = host_.filterChain();
             const auto flags = host_.chainFlags();
-            log(logFormat("[CoreHID] Proxy-Filter aktiv (%s) — position=%d pressure=%d tilt=%d eraserOff=%d | "
+            hidLog(logFormat("[CoreHID] Proxy-Filter aktiv (%s) — position=%d pressure=%d tilt=%d eraserOff=%d | "
                           "mapping=%d modulation(pos/press/tilt)=%d/%d/%d",
                           config.standalone ? "standalone" : "mit UI, Tap überspringt Pen",
                           chain.isPositionStageActive(), chain.isPressureStageActive(), chain.isTiltStageActive(),
@@ -423,7 +422,7 @@ void CoreHIDProxy::wireProxyPipeline(const std::shared_ptr<VirtualPenDevice>& pe
             const auto s = pipeline->stats();
             if (s.filtered % 600 == 0 && s.filtered != logged) {
                 logged = s.filtered;
-                log(logFormat("[ProxyPipeline] filtered=%lld passthrough=%lld strokes=%lld resets=%lld undecodable=%lld",
+                hidLog(logFormat("[ProxyPipeline] filtered=%lld passthrough=%lld strokes=%lld resets=%lld undecodable=%lld",
                               static_cast<long long>(s.filtered), static_cast<long long>(s.passthrough),
                               static_cast<long long>(s.strokes), static_cast<long long>(s.resets),
                               static_cast<long long>(s.undecodable)));
@@ -514,12 +513,12 @@ bool CoreHIDProxy::startLatencyBaseline() {
     if (!platform::UserDefaults::standard().boolForKey(kCoreHIDLatencyBaselineKey)) return false;
     using platform::hid::HIDAccess;
     if (HIDAccess::check() != platform::hid::AccessStatus::granted && !HIDAccess::request()) {
-        log("[Lat-Baseline] Input-Monitoring fehlt");
+        hidLog("[Lat-Baseline] Input-Monitoring fehlt");
         return true;
     }
     auto controller = std::make_shared<TabletSeizeController>(registry_);
     if (const auto error = controller->seize({DigitizerDeviceID(wacomVendorID, 0x0351, 0x01, 0x02, 0x02142000)}, false)) {
-        log("[Lat-Baseline] Shared-Open fehlgeschlagen: " + error->description());
+        hidLog("[Lat-Baseline] Shared-Open fehlgeschlagen: " + error->description());
         return true;
     }
     baselineController = controller;
@@ -530,7 +529,7 @@ bool CoreHIDProxy::startLatencyBaseline() {
     };
     monitor->start();
     coreHIDBridgeMonitor = std::move(monitor);
-    log("[Lat-Baseline] aktiv — Original shared mitgelesen, Treiber bleibt Owner; jetzt zeichnen");
+    hidLog("[Lat-Baseline] aktiv — Original shared mitgelesen, Treiber bleibt Owner; jetzt zeichnen");
     return true;
 }
 

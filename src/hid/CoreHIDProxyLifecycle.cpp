@@ -20,14 +20,10 @@
 
 namespace nw {
 
-namespace {
-void log(const std::string& line) { HIDDiagnosticsLog::shared().log(line, true); }
-}  // namespace
-
 // ---- abort ------------------------------------------------------------------------------------
 
 Task<void> CoreHIDProxy::abortCoreHIDProxy(std::string reason, bool restartDriver) {
-    log("[CoreHID] Proxy-Abbruch: " + reason + " — EventTap-Modell wieder aktiv");
+    hidLog("[CoreHID] Proxy-Abbruch: " + reason + " — EventTap-Modell wieder aktiv");
     timeline("ABBRUCH: " + reason);
     queueHIDStatus(statusTexts::aborted(reason));
     proxyHealthTask.cancel();
@@ -79,7 +75,7 @@ Task<void> CoreHIDProxy::healthLoop(std::int64_t healthGeneration, std::int64_t 
         lastReportCount = reports;
         lastTapCount = tapCount;
         if (proxyRehotplugAttempts > 0 && !(tapInstalled && eventTicks < 10) && uptime() - lastRehotplugUptime >= 60) {
-            log(logFormat("[CoreHID] Re-Hotplug-Zähler zurückgesetzt (%d in Folge, %d/%d gesamt) — %.0f s seit "
+            hidLog(logFormat("[CoreHID] Re-Hotplug-Zähler zurückgesetzt (%d in Folge, %d/%d gesamt) — %.0f s seit "
                           "Re-Hotplug-Ende (%s)",
                           proxyRehotplugAttempts, proxyRehotplugTotal, 8, uptime() - lastRehotplugUptime,
                           tapInstalled ? (std::to_string(eventTicks) + " Event-Ticks").c_str()
@@ -88,7 +84,7 @@ Task<void> CoreHIDProxy::healthLoop(std::int64_t healthGeneration, std::int64_t 
         }
         if (!tapInstalled) {
             if (proxyConfig && !proxyConfig->standalone && !noTapLogged) {
-                log("[CoreHID] Health-Monitor: kein EventTap — Fluss-Check ausgesetzt");
+                hidLog("[CoreHID] Health-Monitor: kein EventTap — Fluss-Check ausgesetzt");
                 noTapLogged = true;
             }
         } else {
@@ -116,7 +112,7 @@ Task<void> CoreHIDProxy::healthLoop(std::int64_t healthGeneration, std::int64_t 
                 }
             } else {
                 if (strikes > 0 && reportDelta >= 100 && tapDelta == 0)
-                    log("[CoreHID] Health: Reports ohne Events, aber " +
+                    hidLog("[CoreHID] Health: Reports ohne Events, aber " +
                         (sinceGate < 12 ? std::string("Schonfrist nach Schleuse")
                                         : "Stift still (Bewegung " + std::to_string(motion) + ")") +
                         " — kein Ausfall");
@@ -136,7 +132,7 @@ Task<void> CoreHIDProxy::rehotplugVirtualDevice(std::string reason) {
     const int n = ++proxyRehotplugAttempts;
     const int total = ++proxyRehotplugTotal;
     if (n > 3 || total > 8 || !proxySeizeController || !proxyConfig || !proxyCloneIdentity) {
-        log("[CoreHID] Re-Hotplug-Limit erreicht: " + reason);
+        hidLog("[CoreHID] Re-Hotplug-Limit erreicht: " + reason);
         co_await abortCoreHIDProxy("re-attach limit reached (" + std::to_string(n) + " in a row, " +
                                        std::to_string(total) + " total)",
                                    true);
@@ -144,7 +140,7 @@ Task<void> CoreHIDProxy::rehotplugVirtualDevice(std::string reason) {
     }
     const std::int64_t generation = proxyGeneration;
     const auto controller = proxySeizeController;
-    log(logFormat("[CoreHID] Re-Hotplug #%d: %s", n, reason.c_str()));
+    hidLog(logFormat("[CoreHID] Re-Hotplug #%d: %s", n, reason.c_str()));
     timeline("Re-Hotplug #" + std::to_string(n) + ": " + reason);
     queueHIDStatus(statusTexts::reattaching(n));
     clearInputReportHook(controller);
@@ -153,13 +149,13 @@ Task<void> CoreHIDProxy::rehotplugVirtualDevice(std::string reason) {
     host_.clearProxiedTabletDeviceID();
     (void)co_await sleepFor(0.7);
     if (!generationHolds(generation, controller)) {
-        log("[CoreHID] Re-Hotplug abgebrochen (Proxy während des Settles beendet) — kein Treiber-Kill, kein Klon");
+        hidLog("[CoreHID] Re-Hotplug abgebrochen (Proxy während des Settles beendet) — kein Treiber-Kill, kein Klon");
         co_return;
     }
     restartWacomTabletDriver();
     const bool stable = co_await waitForStableTabletDriver(3, 70);
     if (!generationHolds(generation, controller)) {
-        log("[CoreHID] Re-Hotplug abgebrochen (Proxy während der Treiber-Wartezeit beendet) — Klon wird nicht aktiviert");
+        hidLog("[CoreHID] Re-Hotplug abgebrochen (Proxy während der Treiber-Wartezeit beendet) — Klon wird nicht aktiviert");
         co_return;
     }
     if (!stable) {
@@ -175,7 +171,7 @@ Task<void> CoreHIDProxy::rehotplugVirtualDevice(std::string reason) {
     virtualPenDevice = pen;
     const bool adopted = co_await activateCloneAndAwaitAdoption(pen, controller, config);
     if (!generationHolds(generation, controller)) {
-        log("[CoreHID] Re-Hotplug abgebrochen (Proxy während der Adoption beendet) — Klon wird zurückgezogen");
+        hidLog("[CoreHID] Re-Hotplug abgebrochen (Proxy während der Adoption beendet) — Klon wird zurückgezogen");
         co_await pen->retire();
         if (virtualPenDevice == pen) virtualPenDevice.reset();
         co_return;
@@ -208,10 +204,10 @@ std::vector<std::string> pkillArguments(const char* name) {
 void CoreHIDProxy::restartWacomTabletDriver() {
     const auto result = platform::ProcessRunner::shared().run("/usr/bin/pkill", pkillArguments(driverProcessName), false);
     if (result.started) {
-        log(logFormat("[CoreHID] WacomTabletDriver SIGTERM (rc=%d)", result.exitCode));
+        hidLog(logFormat("[CoreHID] WacomTabletDriver SIGTERM (rc=%d)", result.exitCode));
         timeline("WacomTabletDriver SIGTERM");
     } else {
-        log("[CoreHID] pkill fehlgeschlagen: " + result.error);
+        hidLog("[CoreHID] pkill fehlgeschlagen: " + result.error);
     }
     if (appIsTerminating) {
         startDriverRestartWatchdog();
@@ -231,12 +227,12 @@ void CoreHIDProxy::kickTabletDriverCoordinator() {
     const double since = now - lastCoordinatorKick;
     if (since > 90) {
         lastCoordinatorKick = now;
-        log("[CoreHID] WacomTabletDriver fehlt — Koordinator TabletDriver wird neu gestartet (launchd KeepAlive)");
+        hidLog("[CoreHID] WacomTabletDriver fehlt — Koordinator TabletDriver wird neu gestartet (launchd KeepAlive)");
         const auto result =
             platform::ProcessRunner::shared().run("/usr/bin/pkill", pkillArguments(coordinatorProcessName), false);
-        if (!result.started) log("[CoreHID] pkill TabletDriver fehlgeschlagen: " + result.error);
+        if (!result.started) hidLog("[CoreHID] pkill TabletDriver fehlgeschlagen: " + result.error);
     } else {
-        log(logFormat("[CoreHID] WacomTabletDriver fehlt — Koordinator-Kick vor %.0f s, warte", since));
+        hidLog(logFormat("[CoreHID] WacomTabletDriver fehlt — Koordinator-Kick vor %.0f s, warte", since));
     }
 }
 
@@ -253,9 +249,9 @@ void CoreHIDProxy::startDriverRestartWatchdog() {
     const auto spawned = runner.spawnDetached("/bin/sh", {"-c", script});
     if (spawned.started()) {
         driverWatchdog = spawned.pid;
-        log(logFormat("[CoreHID] Treiber-Neustart-Watchdog gestartet (pid %d)", static_cast<int>(spawned.pid)));
+        hidLog(logFormat("[CoreHID] Treiber-Neustart-Watchdog gestartet (pid %d)", static_cast<int>(spawned.pid)));
     } else {
-        log("[CoreHID] Watchdog-Start fehlgeschlagen: " + spawned.error);
+        hidLog("[CoreHID] Watchdog-Start fehlgeschlagen: " + spawned.error);
     }
 }
 
@@ -267,7 +263,7 @@ void CoreHIDProxy::installTerminationSignalHandlers() {
         [this, alive = std::weak_ptr<bool>(alive_)](int signal) {
             const auto a = alive.lock();
             if (!a || !*a) return;
-            log(logFormat("[CoreHID] signal %d — geordnetes Terminate", signal));
+            hidLog(logFormat("[CoreHID] signal %d — geordnetes Terminate", signal));
             host_.terminate();
         },
         std::vector<int>{SIGTERM, SIGINT});
@@ -284,7 +280,7 @@ void CoreHIDProxy::teardownCoreHID() {
             co_await p->retire();
         }(pen));
         if (!retire.isFinished() && !platform::RunLoop::runUntil([&] { return retire.isFinished(); }, 0.5))
-            log("[CoreHID] teardown timeout — Out-of-Range evtl. nicht gesendet");
+            hidLog("[CoreHID] teardown timeout — Out-of-Range evtl. nicht gesendet");
     }
     virtualPenDevice.reset();
     stopProxy(true);
@@ -308,7 +304,7 @@ void CoreHIDProxy::stopProxy(bool restartDriver) {
     if (proxyPipeline) {
         const auto s = proxyPipeline->stats();
         const auto calibration = proxyPipeline->calibration();
-        log(logFormat("[ProxyPipeline] Ende: filtered=%lld passthrough=%lld strokes=%lld resets=%lld undecodable=%lld "
+        hidLog(logFormat("[ProxyPipeline] Ende: filtered=%lld passthrough=%lld strokes=%lld resets=%lld undecodable=%lld "
                       "bypassed=%lld calib=%d(n=%lld)",
                       static_cast<long long>(s.filtered), static_cast<long long>(s.passthrough),
                       static_cast<long long>(s.strokes), static_cast<long long>(s.resets),
@@ -321,9 +317,9 @@ void CoreHIDProxy::stopProxy(bool restartDriver) {
     host_.clearForeignTabletDeviceIDs();
     if (restartDriver) {
         restartWacomTabletDriver();
-        log("[CoreHID] Proxy beendet — Original freigegeben, WacomTabletDriver neu gestartet");
+        hidLog("[CoreHID] Proxy beendet — Original freigegeben, WacomTabletDriver neu gestartet");
     } else {
-        log("[CoreHID] Proxy beendet — Original freigegeben");
+        hidLog("[CoreHID] Proxy beendet — Original freigegeben");
     }
 }
 

@@ -353,4 +353,6 @@ void HIDDiagnosticsLog::prune() {
     }
 }
 
+void hidLog(std::string line) { HIDDiagnosticsLog::shared().log(std::move(line), true); }
+
 }  // namespace nw

@@ -88,4 +88,7 @@ private:
     platform::DispatchQueue queue_;
 };
 
+// A line of the virtual-device model: always reaches the system log, and the file when configured.
+void hidLog(std::string line);
+
 }  // namespace nw

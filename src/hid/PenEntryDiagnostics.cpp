@@ -83,7 +83,6 @@ std::string joined(const std::vector<std::string>& parts, std::size_t limit) {
     return text;
 }
 
-void log(const std::string& text) { HIDDiagnosticsLog::shared().log(text, true); }
 
 }  // namespace
 
@@ -204,7 +203,7 @@ struct PenEntryDiagnostics::Impl : std::enable_shared_from_this<Impl> {
         if (gap > silence && (!inRange || entryStart)) pendingSilenceGap = gap;
         if (inRange && previousInRange && gap > flowBreak && t - lastStallLog > lineInterval) {
             lastStallLog = t;
-            log(logFormat("[PenEntry] Lücke %.0f ms im In-Range-Fluss ohne Austritt (Callback-Stau oder verlorener "
+            hidLog(logFormat("[PenEntry] Lücke %.0f ms im In-Range-Fluss ohne Austritt (Callback-Stau oder verlorener "
                           "Austritt; Schalter 0x%02x → 0x%02x)",
                           gap * 1000, lastSwitches, p.switches));
         }
@@ -251,7 +250,7 @@ struct PenEntryDiagnostics::Impl : std::enable_shared_from_this<Impl> {
                 const std::string more = suppressedBursts > 0
                                              ? logFormat(" (+%d weitere Bursts seit der letzten Zeile)", suppressedBursts)
                                              : std::string();
-                log(logFormat("[PenEntry] Burst: %d Reports in %.1f ms (Stau vor dem Callback; Lücke davor %.0f ms)%s",
+                hidLog(logFormat("[PenEntry] Burst: %d Reports in %.1f ms (Stau vor dem Callback; Lücke davor %.0f ms)%s",
                               burstCount + 1, (lastReportUptime - burstStart) * 1000, burstGapBefore * 1000,
                               more.c_str()));
                 suppressedBursts = 0;
@@ -274,7 +273,7 @@ struct PenEntryDiagnostics::Impl : std::enable_shared_from_this<Impl> {
         ++counters.stalls;
         xAtStallDump = p.x;
         yAtStallDump = p.y;
-        log(logFormat("[PenEntry] Events gestoppt bei Stift in Reichweite — seit %.0f ms kein Tablet-Event, Stift "
+        hidLog(logFormat("[PenEntry] Events gestoppt bei Stift in Reichweite — seit %.0f ms kein Tablet-Event, Stift "
                       "seither um (%lld, %lld) Roh-Einheiten bewegt, Schalter 0x%02x, letzter Tip vor %.0f ms, "
                       "Session seit %.1f s",
                       (t - lastTabletEventUptime) * 1000, static_cast<long long>(dx), static_cast<long long>(dy),
@@ -341,25 +340,25 @@ struct PenEntryDiagnostics::Impl : std::enable_shared_from_this<Impl> {
         };
         if (e.respondedAtJudge) {
             ++counters.accepted;
-            log(logFormat("[PenEntry] #%d angenommen — Proximity-In nach %s ms, Event nach %s ms | %s | %s", e.number,
+            hidLog(logFormat("[PenEntry] #%d angenommen — Proximity-In nach %s ms, Event nach %s ms | %s | %s", e.number,
                           millis(e.proximityAt).c_str(), millis(e.eventAt).c_str(), detail.c_str(),
                           joined(e.samples, 2).c_str()));
         } else if (!witnessAvailable) {
             ++counters.unwitnessed;
-            log(logFormat("[PenEntry] #%d ohne Zeuge (kein EventTap: standalone/Accessibility) — nicht beurteilt | %s | "
+            hidLog(logFormat("[PenEntry] #%d ohne Zeuge (kein EventTap: standalone/Accessibility) — nicht beurteilt | %s | "
                           "erste Reports: %s",
                           e.number, detail.c_str(), joined(e.samples, e.samples.size()).c_str()));
         } else if (e.exitAt) {
             ++counters.bounces;
-            log(logFormat("[PenEntry] #%d Bounce ohne Event — Stift nach %.0f ms wieder außer Reichweite | %s", e.number,
+            hidLog(logFormat("[PenEntry] #%d Bounce ohne Event — Stift nach %.0f ms wieder außer Reichweite | %s", e.number,
                           (*e.exitAt - e.start) * 1000, detail.c_str()));
         } else if (at - e.start < entryWindow) {
             ++counters.cutShort;
-            log(logFormat("[PenEntry] #%d offen abgebrochen nach %.0f ms (Fenster nicht abgelaufen) | %s", e.number,
+            hidLog(logFormat("[PenEntry] #%d offen abgebrochen nach %.0f ms (Fenster nicht abgelaufen) | %s", e.number,
                           (at - e.start) * 1000, detail.c_str()));
         } else {
             ++counters.missed;
-            log(logFormat("[PenEntry] #%d VERPASST — %.0f ms ohne Proximity/Event | %s | erste Reports: %s", e.number,
+            hidLog(logFormat("[PenEntry] #%d VERPASST — %.0f ms ohne Proximity/Event | %s | erste Reports: %s", e.number,
                           (at - e.start) * 1000, detail.c_str(), joined(e.samples, e.samples.size()).c_str()));
             dumpRing(ring.copy(), logFormat("Eintritt #%d verpasst", e.number), at);
         }
@@ -368,12 +367,12 @@ struct PenEntryDiagnostics::Impl : std::enable_shared_from_this<Impl> {
     void lateWitness(Entry& e, const char* what, double at) {
         if (!e.judged) return;
         if (e.respondedAtJudge) {
-            log(logFormat("[PenEntry] #%d %s nach %.0f ms (nach dem Urteil nachgetragen%s)", e.number, what,
+            hidLog(logFormat("[PenEntry] #%d %s nach %.0f ms (nach dem Urteil nachgetragen%s)", e.number, what,
                           (at - e.start) * 1000, e.exitAt ? ", Stift inzwischen außer Reichweite" : ""));
         } else if (!e.lateLogged) {
             e.lateLogged = true;
             ++counters.late;
-            log(logFormat("[PenEntry] #%d spät angenommen — %s nach %.0f ms (%.1f s nach Schleuse, Treiber-Alter %.1f s)",
+            hidLog(logFormat("[PenEntry] #%d spät angenommen — %s nach %.0f ms (%.1f s nach Schleuse, Treiber-Alter %.1f s)",
                           e.number, what, (at - e.start) * 1000, at - gateOpenUptime, driverAgeAt(at)));
         }
     }
@@ -385,7 +384,7 @@ struct PenEntryDiagnostics::Impl : std::enable_shared_from_this<Impl> {
         yAtLastEvent = lastY;
         if (eventStallDumped) {
             ++counters.stallsResumed;
-            log(logFormat("[PenEntry] Events wieder da — %.0f ms nach dem letzten Tablet-Event, Stift seit dem Dump um "
+            hidLog(logFormat("[PenEntry] Events wieder da — %.0f ms nach dem letzten Tablet-Event, Stift seit dem Dump um "
                           "(%lld, %lld) Roh-Einheiten bewegt",
                           since(previous, at, 1000),
                           static_cast<long long>(lastX) - static_cast<long long>(xAtStallDump),
@@ -403,13 +402,13 @@ struct PenEntryDiagnostics::Impl : std::enable_shared_from_this<Impl> {
         if (entering) {
             if (pendingOut) {
                 ++counters.driverPairs;
-                log(logFormat("[PenEntry] Out+In-Paar vom Treiber bei Stift in Reichweite (%.0f ms) — ignoriert",
+                hidLog(logFormat("[PenEntry] Out+In-Paar vom Treiber bei Stift in Reichweite (%.0f ms) — ignoriert",
                               (at - pendingOut->at) * 1000));
                 pendingOut.reset();
             }
             if (confirmedOutAt) {
                 ++counters.lateIns;
-                log(logFormat("[PenEntry] Proximity-In %.0f ms nach bestätigtem Out — Session lebt (langsames "
+                hidLog(logFormat("[PenEntry] Proximity-In %.0f ms nach bestätigtem Out — Session lebt (langsames "
                               "Treiber-Paar > %.0f ms, kein Session-Ende)",
                               (at - *confirmedOutAt) * 1000, outConfirmDelay * 1000));
                 confirmedOutAt.reset();
@@ -439,7 +438,7 @@ struct PenEntryDiagnostics::Impl : std::enable_shared_from_this<Impl> {
         if (!(at >= lastProximityInUptime && previousInRange && lastReportUptime > at)) return;
         ++counters.confirmedOuts;
         confirmedOutAt = at;
-        log(logFormat("[PenEntry] Proximity-Out vom Treiber bei Stift in Reichweite — kein Proximity-In binnen %.0f ms, "
+        hidLog(logFormat("[PenEntry] Proximity-Out vom Treiber bei Stift in Reichweite — kein Proximity-In binnen %.0f ms, "
                       "letzter Report vor dem Out %.0f ms (Schalter 0x%02x), letzter Tip vor %.0f ms, Session seit %.1f s",
                       (now() - at) * 1000, (at - taken.lastReportUptime) * 1000, taken.lastSwitches,
                       since(lastTipUptime, at, 1000), since(lastProximityInUptime, at, 1)));
@@ -459,13 +458,13 @@ struct PenEntryDiagnostics::Impl : std::enable_shared_from_this<Impl> {
     }
 
     void dumpRing(const std::vector<RingElement>& elements, const std::string& title, double at) {
-        log(logFormat("[PenEntry-Dump] %s — %zu Reports; letztes Tablet-Event vor %.0f ms, letzter Proximity-In vor %.0f "
+        hidLog(logFormat("[PenEntry-Dump] %s — %zu Reports; letztes Tablet-Event vor %.0f ms, letzter Proximity-In vor %.0f "
                       "ms, letzter Tip vor %.0f ms",
                       title.c_str(), elements.size(), since(lastTabletEventUptime, at, 1000),
                       since(lastProximityInUptime, at, 1000), since(lastTipUptime, at, 1000)));
         for (std::size_t i = 0; i < elements.size(); ++i) {
             const double step = i == 0 ? 0.0 : (elements[i].time - elements[i - 1].time) * 1000;
-            log(logFormat("[PenEntry-Dump] %8.1f ms (+%5.1f) %s", (elements[i].time - at) * 1000, step,
+            hidLog(logFormat("[PenEntry-Dump] %8.1f ms (+%5.1f) %s", (elements[i].time - at) * 1000, step,
                           reportText(elements[i].bytes).c_str()));
         }
     }
@@ -477,7 +476,7 @@ struct PenEntryDiagnostics::Impl : std::enable_shared_from_this<Impl> {
         stallSnapshot.reset();
         confirmedOutAt.reset();
         const Counters& c = counters;
-        log(logFormat("[PenEntry] Ende (%s): %d Eintritte — %d angenommen, %d verpasst, %d Bounces (von "
+        hidLog(logFormat("[PenEntry] Ende (%s): %d Eintritte — %d angenommen, %d verpasst, %d Bounces (von "
                       "verpasst+Bounces %d spät doch angenommen), %d offen, %d ohne Zeuge; %d Out+In-Paare vom Treiber; "
                       "%d Event-Stalls (davon %d wieder aufgenommen); %d Out bestätigt (davon %d später doch In)%s",
                       reason.c_str(), c.entries, c.accepted, c.missed, c.bounces, c.late, c.cutShort, c.unwitnessed,

@@ -23,7 +23,6 @@ using namespace platform::hid;
 
 namespace {
 
-void log(const std::string& line) { HIDDiagnosticsLog::shared().log(line, true); }
 double uptime() { return platform::ProcessInfo::systemUptime(); }
 
 std::string hexDump(std::span<const std::uint8_t> bytes) {
@@ -113,12 +112,12 @@ std::optional<VirtualPenDevice::WacomCloneSpec> VirtualPenDevice::cloneSpec(cons
     const auto summary = device.reportDescriptor ? HIDDescriptorSummary::parse(*device.reportDescriptor)
                                                  : std::optional<HIDDescriptorSummary>();
     if (!summary) {
-        log("[VirtualPenDevice] Kein parsebarer Descriptor am Original (" + device.description() + ") — kein Klon");
+        hidLog("[VirtualPenDevice] Kein parsebarer Descriptor am Original (" + device.description() + ") — kein Klon");
         return std::nullopt;
     }
     const int score = summary->penInterfaceScore();
     if (score <= 3) {
-        log(logFormat("[VirtualPenDevice] Interface %s ist kein Wacom-Pen-Interface (Score %d) — kein Klon",
+        hidLog(logFormat("[VirtualPenDevice] Interface %s ist kein Wacom-Pen-Interface (Score %d) — kein Klon",
                       device.description().c_str(), score));
         return std::nullopt;
     }
@@ -165,11 +164,11 @@ std::optional<HIDVirtualDevice::Properties> VirtualPenDevice::properties(Profile
     } else {
         p.descriptor = archivedCintiqPro24Descriptor();
         if (p.descriptor.size() != 1028) {
-            log(logFormat("[VirtualPenDevice] Klon-Descriptor defekt (%d Bytes statt 1028)",
+            hidLog(logFormat("[VirtualPenDevice] Klon-Descriptor defekt (%d Bytes statt 1028)",
                           static_cast<int>(p.descriptor.size())));
             return std::nullopt;
         }
-        log("[VirtualPenDevice] Klon aus archiviertem Cintiq-Pro-24-Descriptor (kein Laufzeit-Spec)");
+        hidLog("[VirtualPenDevice] Klon aus archiviertem Cintiq-Pro-24-Descriptor (kein Laufzeit-Spec)");
         p.vendorID = 0x056A;
         p.productID = 0x0351;
         p.product = "Wacom Cintiq Pro 24";
@@ -189,7 +188,7 @@ std::optional<HIDVirtualDevice::Properties> VirtualPenDevice::properties(Profile
     else
         p.locationID = id ? id->locationID : 0x2142700;
     p.transport = "USB";
-    log(logFormat("[VirtualPenDevice] clone %s (VID 0x%04x PID 0x%04x, %d B Descriptor, Layout %s) serial=%s "
+    hidLog(logFormat("[VirtualPenDevice] clone %s (VID 0x%04x PID 0x%04x, %d B Descriptor, Layout %s) serial=%s "
                   "locationID=0x%llx",
                   p.product->c_str(), p.vendorID, p.productID, static_cast<int>(p.descriptor.size()),
                   layoutKnown ? "bekannt" : "unbekannt → Passthrough", p.serialNumber->c_str(),
@@ -263,7 +262,7 @@ void VirtualPenDevice::startPassthrough(std::shared_ptr<PenReportStream> stream)
         stream_ = std::move(stream);
         forwardThread_ = std::move(thread);
     }
-    log("[VirtualPenDevice] Input-Passthrough gestartet");
+    hidLog("[VirtualPenDevice] Input-Passthrough gestartet");
 }
 
 void VirtualPenDevice::forward(std::span<const std::uint8_t> report, double receivedAt) {
@@ -281,7 +280,7 @@ void VirtualPenDevice::forward(std::span<const std::uint8_t> report, double rece
     }
     PenEntryDiagnostics::shared().noteReport(report, receivedAt);
     if (const auto error = device_->dispatchInputReport(report, absoluteClockTicksNow())) {
-        log(std::string("[VirtualPenDevice] forward error: ") + describe(*error));
+        hidLog(std::string("[VirtualPenDevice] forward error: ") + describe(*error));
         return;
     }
     std::int64_t n = 0;
@@ -297,7 +296,7 @@ void VirtualPenDevice::forward(std::span<const std::uint8_t> report, double rece
         summarise = hopSamplesMs_.size() >= hopSummaryCount;
     }
     if (n < 4 || n % 600 == 0)
-        log(logFormat("[VirtualPenDevice] forwarded #%lld len=%d rid=0x%02x", static_cast<long long>(n),
+        hidLog(logFormat("[VirtualPenDevice] forwarded #%lld len=%d rid=0x%02x", static_cast<long long>(n),
                       static_cast<int>(report.size()), report.empty() ? 0 : report[0]));
     if (!summarise) return;
     // Once per 600 reports: sort a copy outside the actor's hold.
@@ -309,7 +308,7 @@ void VirtualPenDevice::forward(std::span<const std::uint8_t> report, double rece
     }
     std::sort(sorted.begin(), sorted.end());
     const std::size_t count = sorted.size();
-    log(logFormat("[Lat-Hop] n=%d min=%.3f med=%.3f p95=%.3f max=%.3f ms", static_cast<int>(count), sorted[0],
+    hidLog(logFormat("[Lat-Hop] n=%d min=%.3f med=%.3f p95=%.3f max=%.3f ms", static_cast<int>(count), sorted[0],
                   sorted[count / 2], sorted[static_cast<std::size_t>(std::floor(static_cast<double>(count) * 0.95))],
                   sorted[count - 1]));
 }
@@ -351,7 +350,7 @@ Task<bool> VirtualPenDevice::openInputGate() {
     }
     PenEntryDiagnostics::shared().noteInputGateOpened();
     const double quietMs = last > 0 ? (uptime() - last) * 1000.0 : std::numeric_limits<double>::quiet_NaN();
-    log(logFormat("[VirtualPenDevice] Input-Schleuse geöffnet: %lld Reports vor der Adoption zurückgehalten, Stift %s "
+    hidLog(logFormat("[VirtualPenDevice] Input-Schleuse geöffnet: %lld Reports vor der Adoption zurückgehalten, Stift %s "
                   "in Reichweite, Handshake %.0f ms ruhig",
                   static_cast<long long>(dropped), inRange ? "WAR" : "nicht", quietMs));
     co_return inRange;
@@ -376,16 +375,16 @@ std::optional<HIDDeviceError> VirtualPenDevice::handleSetReport(ReportType type,
         if (retiredClone) {
             // A retired clone has no tablet behind it: accepting would tell the driver a
             // feature was set that never reached the tablet.
-            log(logFormat("[VirtualPenDevice] SET type=%s id=%u len=%d (Klon zurückgezogen → notReady)",
+            hidLog(logFormat("[VirtualPenDevice] SET type=%s id=%u len=%d (Klon zurückgezogen → notReady)",
                           reportTypeName(type), id, static_cast<int>(data.size())));
             return HIDDeviceError::notReady;
         }
-        log(logFormat("[VirtualPenDevice] SET type=%s id=%u len=%d data=%s%s (kein Proxy)", reportTypeName(type), id,
+        hidLog(logFormat("[VirtualPenDevice] SET type=%s id=%u len=%d data=%s%s (kein Proxy)", reportTypeName(type), id,
                       static_cast<int>(data.size()), dump.c_str(), suffix));
         return std::nullopt;
     }
     const IOReturn rc = proxy->setReportOnSeizedDevice(reportTypeCode(type), id, data);
-    log(logFormat("[VirtualPenDevice] SET→Original type=%s id=%u len=%d data=%s%s rc=0x%x", reportTypeName(type), id,
+    hidLog(logFormat("[VirtualPenDevice] SET→Original type=%s id=%u len=%d data=%s%s rc=0x%x", reportTypeName(type), id,
                   static_cast<int>(data.size()), dump.c_str(), suffix, static_cast<unsigned>(rc)));
     if (rc != kIOReturnSuccess) return hidDeviceError(rc);
     return std::nullopt;
@@ -397,23 +396,23 @@ std::variant<std::vector<std::uint8_t>, HIDDeviceError> VirtualPenDevice::handle
     const auto [proxy, retiredClone] = noteDriverRequest();
     if (!proxy) {
         if (retiredClone) {
-            log(logFormat("[VirtualPenDevice] GET type=%s id=%u maxSize=%lld (Klon zurückgezogen → notReady)",
+            hidLog(logFormat("[VirtualPenDevice] GET type=%s id=%u maxSize=%lld (Klon zurückgezogen → notReady)",
                           reportTypeName(type), id, static_cast<long long>(maxSize)));
             return HIDDeviceError::notReady;
         }
-        log(logFormat("[VirtualPenDevice] GET type=%s id=%u maxSize=%lld (kein Proxy → Nullen)", reportTypeName(type),
+        hidLog(logFormat("[VirtualPenDevice] GET type=%s id=%u maxSize=%lld (kein Proxy → Nullen)", reportTypeName(type),
                       id, static_cast<long long>(maxSize)));
         return std::vector<std::uint8_t>(static_cast<std::size_t>(std::clamp<std::int64_t>(maxSize, 0, zeroReplyLimit)));
     }
     auto [rc, reply] = proxy->getReportFromSeizedDevice(reportTypeCode(type), id, maxSize);
-    log(logFormat("[VirtualPenDevice] GET→Original type=%s id=%u maxSize=%lld rc=0x%x raw(%d)=%s",
+    hidLog(logFormat("[VirtualPenDevice] GET→Original type=%s id=%u maxSize=%lld rc=0x%x raw(%d)=%s",
                   reportTypeName(type), id, static_cast<long long>(maxSize), static_cast<unsigned>(rc),
                   static_cast<int>(reply.size()),
                   hexDump(std::span<const std::uint8_t>(reply).first(std::min<std::size_t>(reply.size(), 32))).c_str()));
     if (rc != kIOReturnSuccess) return hidDeviceError(rc);
     if (id == 0) return std::move(reply);
     if (!reply.empty() && reply[0] == id) return std::move(reply);
-    log(logFormat("[VirtualPenDevice] GET rid-Mismatch: erwartet 0x%02x, raw[0]=0x%02x — Antwort verworfen", id,
+    hidLog(logFormat("[VirtualPenDevice] GET rid-Mismatch: erwartet 0x%02x, raw[0]=0x%02x — Antwort verworfen", id,
                   reply.empty() ? 0 : reply[0]));
     return HIDDeviceError::ioError;
 }
@@ -429,7 +428,7 @@ Task<void> VirtualPenDevice::retire() {
             proxy_.reset();
             retired_ = true;
         }
-        log(logFormat("[VirtualPenDevice] retired (Profil %s, Proxy getrennt, keine Reports gesendet)",
+        hidLog(logFormat("[VirtualPenDevice] retired (Profil %s, Proxy getrennt, keine Reports gesendet)",
                       virtualPenProfileName(profile_)));
         co_return;
     }
@@ -447,7 +446,7 @@ Task<void> VirtualPenDevice::retire() {
     co_await sleepFor(0.012);
     (void)sendGenericReport(lastX(), lastY(), 0, false, false);
     co_await sleepFor(0.060);
-    log("[VirtualPenDevice] retired — Pen-Up + Out-of-Range gesendet");
+    hidLog("[VirtualPenDevice] retired — Pen-Up + Out-of-Range gesendet");
 }
 
 std::optional<HIDDeviceError> VirtualPenDevice::sendGenericReport(std::uint16_t x, std::uint16_t y,
@@ -467,7 +466,7 @@ std::optional<HIDDeviceError> VirtualPenDevice::sendGenericReport(std::uint16_t 
 
 void VirtualPenDevice::startRamp(RampMode mode) {
     if (profile_ != Profile::genericPen) {
-        log(logFormat("[VirtualPenDevice] ramp ignoriert — Profil %s hat ein anderes Report-Layout",
+        hidLog(logFormat("[VirtualPenDevice] ramp ignoriert — Profil %s hat ein anderes Report-Layout",
                       virtualPenProfileName(profile_)));
         return;
     }
@@ -483,7 +482,7 @@ void VirtualPenDevice::startRamp(RampMode mode) {
 }
 
 Task<void> VirtualPenDevice::rampBody(RampMode mode) {
-    log(std::string("[VirtualPenDevice] ramp mode=") + rampModeName(mode));
+    hidLog(std::string("[VirtualPenDevice] ramp mode=") + rampModeName(mode));
     const auto send = [&](std::uint16_t x) {
         bool tip = true;
         std::uint16_t pressure = 0;
@@ -503,7 +502,7 @@ Task<void> VirtualPenDevice::rampBody(RampMode mode) {
     }
     std::uint16_t x = 0;
     if (const auto error = send(x)) {
-        log(std::string("[VirtualPenDevice] dispatchInputReport error: ") + describe(*error));
+        hidLog(std::string("[VirtualPenDevice] dispatchInputReport error: ") + describe(*error));
         co_return;
     }
     for (;;) {
@@ -514,7 +513,7 @@ Task<void> VirtualPenDevice::rampBody(RampMode mode) {
             co_return;
         }
         if (const auto error = send(x)) {
-            log(std::string("[VirtualPenDevice] dispatchInputReport error: ") + describe(*error));
+            hidLog(std::string("[VirtualPenDevice] dispatchInputReport error: ") + describe(*error));
             co_return;
         }
     }

@@ -16,12 +16,6 @@ using platform::Size;
 namespace {
 
 template <class Controller>
-bool onScreen(const std::weak_ptr<Controller>& weak) {
-    auto c = weak.lock();
-    return c && c->isViewLoaded() && c->view()->window() && c->view()->window()->isVisible();
-}
-
-template <class Controller>
 std::shared_ptr<Controller> make(const char* identifier) {
     return std::dynamic_pointer_cast<Controller>(LegacyStoryboard::instantiate(identifier));
 }
@@ -48,28 +42,28 @@ std::shared_ptr<Popover> MenuBarViewController::openPopover(const char* identifi
 // (The platform has one appearance for the whole program: the presets popover cannot follow
 // "skinMode" on its own and shows the program's appearance.)
 void MenuBarViewController::showPresetsPopover(MenuButton& from) {
-    if (onScreen(presetsViewController)) return;
+    if (controllerOnScreen(presetsViewController)) return;
     std::shared_ptr<ToolPopoverController> content;
     presetsPopOver = openPopover("popoverPresetViewController", from, PopoverBehavior::semitransient, content);
     presetsViewController = content;
 }
 
 void MenuBarViewController::showPressureMapPopover(MenuButton& from) {
-    if (onScreen(pressureMapViewController)) return;
+    if (controllerOnScreen(pressureMapViewController)) return;
     std::shared_ptr<ToolPopoverController> content;
     pressureMapPopover = openPopover("pressureMapViewController", from, PopoverBehavior::transient, content);
     pressureMapViewController = std::dynamic_pointer_cast<PressureMapViewController>(content);
 }
 
 void MenuBarViewController::showRulersToolPopover(MenuButton& from) {
-    if (onScreen(rulersToolViewController)) return;
+    if (controllerOnScreen(rulersToolViewController)) return;
     std::shared_ptr<ToolPopoverController> content;
     rulersToolPopover = openPopover("rulersToolViewController", from, PopoverBehavior::transient, content);
     rulersToolViewController = content;
 }
 
 void MenuBarViewController::showPerspectiveToolPopover(MenuButton& from) {
-    if (onScreen(perspectiveToolViewController)) return;
+    if (controllerOnScreen(perspectiveToolViewController)) return;
     std::shared_ptr<ToolPopoverController> content;
     perspectiveToolPopover = openPopover("gridRulersViewController", from, PopoverBehavior::transient, content);
     perspectiveToolViewController = content;

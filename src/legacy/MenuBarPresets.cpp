@@ -52,13 +52,6 @@ PressureMapTransferType curveKind(std::int64_t raw) {
     return PressureMapTransferType::Linear;
 }
 
-template <class Controller>
-std::shared_ptr<Controller> onScreen(const std::weak_ptr<Controller>& weak) {
-    auto c = weak.lock();
-    if (!c || !c->isViewLoaded() || !c->view()->window() || !c->view()->window()->isVisible()) return nullptr;
-    return c;
-}
-
 // The eight slider keys and the eleven toggle keys, in writing order.
 constexpr const char* kSliderKeys[] = {"positionPullSlider",    "positionStringSlider",  "positionGravitySlider",
                                        "positionAverageSlider", "pressureBufferSlider",  "pressureAverageSlider",
@@ -122,9 +115,9 @@ void MenuBarViewController::applyPreset(const Preset& stored, bool fromStoredSet
 
     saveBarState();
 
-    if (auto c = onScreen(pressureMapViewController)) c->loadStateFromDefaults();
-    if (auto c = onScreen(rulersToolViewController)) c->loadStateFromDefaults();
-    if (auto c = onScreen(perspectiveToolViewController)) c->loadStateFromDefaults();
+    if (auto c = controllerOnScreen(pressureMapViewController)) c->loadStateFromDefaults();
+    if (auto c = controllerOnScreen(rulersToolViewController)) c->loadStateFromDefaults();
+    if (auto c = controllerOnScreen(perspectiveToolViewController)) c->loadStateFromDefaults();
 
     defaults().setInteger("perspectiveRayAmount", preset.perspectiveRayAmount);
     markPresetActive(!fromStoredSettings);

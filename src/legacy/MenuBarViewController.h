@@ -42,6 +42,14 @@ class UserDefaults;
 
 namespace nw {
 
+// The controller while its view is loaded and shown in a visible window, else none.
+template <class Controller>
+std::shared_ptr<Controller> controllerOnScreen(const std::weak_ptr<Controller>& weak) {
+    auto c = weak.lock();
+    if (!c || !c->isViewLoaded() || !c->view()->window() || !c->view()->window()->isVisible()) return nullptr;
+    return c;
+}
+
 class AppDelegate;
 class GuideTools;
 class MenuContainerViewController;

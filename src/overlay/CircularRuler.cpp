@@ -22,8 +22,7 @@ using State = RulerPoint::State;
 
 namespace {
 
-constexpr const char* kStoreKey = "circularRulerPoints";
-constexpr float kDegreesPerRadian = 57.295784f;
+constexpr const char* kCircularStoreKey = "circularRulerPoints";
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
 // The unit vector, or none for a zero or non-finite vector.
@@ -50,8 +49,8 @@ std::optional<RulerPointList> CircularRuler::points() const {
 void CircularRuler::save(OverlayView& view) const {
     auto& settings = view.settings();
     auto& defaults = settings.defaults();
-    guides::storeRulerPoints(defaults, kStoreKey, points());
-    settings.setCircularRulerPoints(guides::storedRulerPoints(defaults, kStoreKey));
+    guides::storeRulerPoints(defaults, kCircularStoreKey, points());
+    settings.setCircularRulerPoints(guides::storedRulerPoints(defaults, kCircularStoreKey));
 }
 
 void CircularRuler::clear() {

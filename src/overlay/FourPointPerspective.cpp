@@ -18,7 +18,7 @@ using State = RulerPoint::State;
 
 namespace {
 
-constexpr const char* kStoreKey = "perspectiveFourPointData";
+constexpr const char* kFourPointStoreKey = "perspectiveFourPointData";
 
 enum Slot : std::size_t { centreSlot = 0, firstSlot = 1, secondSlot = 2 };
 
@@ -352,7 +352,7 @@ void FourPointPerspective::mouseUp(OverlayView& view, Event& event, std::int64_t
         if (*active == centreSlot && clickState == 2) {
             // A double click on the carried centre starts the figure anew from the pen.
             s_.clearFourPointPerspective();
-            view.settings().defaults().removeObjectForKey(kStoreKey);
+            view.settings().defaults().removeObjectForKey(kFourPointStoreKey);
             points[centreSlot] = guides::makeRulerPoint(p, State::Initialising);
             view.requestRedraw();
         } else {

@@ -20,7 +20,7 @@ using State = RulerPoint::State;
 
 namespace {
 
-constexpr const char* kStoreKey = "oneLockRulerPoint";
+constexpr const char* kOneLockStoreKey = "oneLockRulerPoint";
 // Length of the fan's rays (points).
 constexpr double kRayLength = 10000;
 
@@ -35,10 +35,10 @@ void OneLockRuler::save(OverlayView& view) const {
     auto& settings = view.settings();
     auto& defaults = settings.defaults();
     if (anchor)
-        defaults.set(kStoreKey, archiveSetting(anchor));
+        defaults.set(kOneLockStoreKey, archiveSetting(anchor));
     else
-        defaults.removeObjectForKey(kStoreKey);
-    const auto data = defaults.dataForKey(kStoreKey);
+        defaults.removeObjectForKey(kOneLockStoreKey);
+    const auto data = defaults.dataForKey(kOneLockStoreKey);
     settings.setOneLockRulerPoint(data ? unarchiveRulerPoint(*data) : nullptr);
 }
 

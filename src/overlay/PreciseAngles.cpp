@@ -16,9 +16,6 @@ using platform::Point;
 
 namespace {
 
-// Degrees per radian as the angle search has always used it, in single precision.
-constexpr float kDegreesPerRadian = 57.295784f;
-
 double circularDistance(double x, double y) {
     const double r = std::fmod(std::abs(x - y), 360.0);
     return r > 180 ? 360 - r : r;

@@ -14,6 +14,9 @@
 
 namespace nw {
 
+// Degrees per radian as the angle tools have always used it, in single precision.
+inline constexpr float kDegreesPerRadian = 57.295784f;
+
 class OverlayView;
 
 // The nearest allowed direction to the movement from `start` to `pen`: an enabled angle or its

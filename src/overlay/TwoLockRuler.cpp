@@ -20,7 +20,7 @@ using State = RulerPoint::State;
 
 namespace {
 
-constexpr const char* kStoreKey = "twoLockRulerPoints";
+constexpr const char* kTwoLockStoreKey = "twoLockRulerPoints";
 // Tolerance of the ruler-line test (points of |pA| + |pB| - |AB|).
 constexpr double kLineTolerance = 0.008;
 constexpr double kMiddleTolerance = 0.2;
@@ -46,8 +46,8 @@ void TwoLockRuler::save(OverlayView& view) const {
     auto& defaults = settings.defaults();
     std::optional<RulerPointList> list;
     if (ends[0] && ends[1]) list = RulerPointList{ends[0], ends[1], std::make_shared<RulerPoint>()};
-    guides::storeRulerPoints(defaults, kStoreKey, list);
-    settings.setTwoLockRulerPoints(guides::storedRulerPoints(defaults, kStoreKey));
+    guides::storeRulerPoints(defaults, kTwoLockStoreKey, list);
+    settings.setTwoLockRulerPoints(guides::storedRulerPoints(defaults, kTwoLockStoreKey));
 }
 
 void TwoLockRuler::restore(OverlayView& view, const RulerPointList& points) {

@@ -29,9 +29,9 @@ const char* kindName(const JsonValue& v) {
 }
 
 // Writes JSON with sorted keys (the map order) and either no whitespace or the indented form.
-class Writer {
+class JsonWriter {
 public:
-    explicit Writer(bool pretty) : pretty_(pretty) {}
+    explicit JsonWriter(bool pretty) : pretty_(pretty) {}
 
     void write(const JsonValue& v, const std::string& path) {
         switch (v.type()) {
@@ -188,13 +188,13 @@ std::optional<JsonValue> tryParseJson(std::string_view text, std::string* error)
 }
 
 std::string encodeJsonCanonical(const JsonValue& value) {
-    Writer w(false);
+    JsonWriter w(false);
     w.write(value, {});
     return w.take();
 }
 
 std::string encodeJsonPretty(const JsonValue& value) {
-    Writer w(true);
+    JsonWriter w(true);
     w.write(value, {});
     return w.take();
 }

@@ -71,9 +71,9 @@ bool isAscii(std::string_view s) {
 
 // ---- reading ---------------------------------------------------------------------------------------
 
-class Reader {
+class BinaryReader {
 public:
-    Reader(std::span<const std::uint8_t> bytes, int maxDepth) : b_(bytes), maxDepth_(maxDepth) {}
+    BinaryReader(std::span<const std::uint8_t> bytes, int maxDepth) : b_(bytes), maxDepth_(maxDepth) {}
 
     PlistReadResult run() {
         PlistReadResult result;
@@ -337,7 +337,7 @@ void appendBigEndian(std::vector<std::uint8_t>& out, std::uint64_t v, unsigned n
     for (unsigned i = n; i-- > 0;) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-class Writer {
+class BinaryWriter {
 public:
     std::vector<std::uint8_t> run(const PropertyList& root) {
         add(root);
@@ -558,8 +558,8 @@ std::size_t repairUtf8(PropertyList& value) {
     return repaired;
 }
 
-PlistReadResult read(std::span<const std::uint8_t> bytes, int maxDepth) { return Reader(bytes, maxDepth).run(); }
+PlistReadResult read(std::span<const std::uint8_t> bytes, int maxDepth) { return BinaryReader(bytes, maxDepth).run(); }
 
-std::vector<std::uint8_t> write(const PropertyList& root) { return Writer().run(root); }
+std::vector<std::uint8_t> write(const PropertyList& root) { return BinaryWriter().run(root); }
 
 }  // namespace nw::platform::binary_plist

@@ -166,9 +166,9 @@ struct Tag {
     bool empty = false;  // <name/>
 };
 
-class Reader {
+class XmlReader {
 public:
-    Reader(std::string_view text, int maxDepth) : s_(text), maxDepth_(maxDepth) {}
+    XmlReader(std::string_view text, int maxDepth) : s_(text), maxDepth_(maxDepth) {}
 
     PlistReadResult run() {
         PlistReadResult result;
@@ -447,7 +447,7 @@ private:
 }  // namespace
 
 PlistReadResult read(std::span<const std::uint8_t> bytes, int maxDepth) {
-    return Reader(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), maxDepth).run();
+    return XmlReader(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), maxDepth).run();
 }
 
 }  // namespace nw::platform::xml_plist

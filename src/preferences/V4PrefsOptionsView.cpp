@@ -20,7 +20,7 @@ namespace nw {
 using namespace platform;
 
 namespace {
-constexpr double kColumnSpacing = 20, kInset = 20;
+constexpr double kOptionsColumnSpacing = 20, kInset = 20;
 constexpr double kDockLabelWidth = 78;  // pt, the line labels of "Dock & Window"
 }  // namespace
 
@@ -28,7 +28,7 @@ V4PrefsOptionsView::V4PrefsOptionsView(SettingsStore& settings, AppCoordinator& 
     : settings_(settings), coordinator_(coordinator) {
     auto left = generalSections();
     auto right = uiSection();
-    setBody(std::make_shared<prefs::Columns>(left, right, kColumnSpacing, kInset, true));
+    setBody(std::make_shared<prefs::Columns>(left, right, kOptionsColumnSpacing, kInset, true));
     refresh();
 }
 
@@ -71,7 +71,7 @@ std::shared_ptr<platform::StackView> V4PrefsOptionsView::generalSections() {
     refreshers_.push_back([this] { controls_.dockSide->setSelectedSegment(dockSideSelection()); });
     auto dockSideRow = prefs::line({prefs::lineLabel("Dock Side", kDockLabelWidth), c.dockSide});
 
-    auto* slider = new PanelSlider(nw::Binding<double>{[this] { return settings_.v4HoverExpandDelay(); },
+    auto* slider = new PanelSlider(PanelBinding<double>{[this] { return settings_.v4HoverExpandDelay(); },
                                                    [this](double v) { settings_.setV4HoverExpandDelay(v); }},
                                    {0.2, 1.5}, true, true);
     c.hoverDelaySlider = slider;

@@ -10,14 +10,6 @@ namespace nw {
 
 namespace {
 
-constexpr std::string_view kSliderKeys[] = {"positionPullSlider",    "positionStringSlider", "positionGravitySlider",
-                                            "positionAverageSlider", "pressureBufferSlider", "pressureAverageSlider",
-                                            "rotationSmoothSlider",  "tiltSmoothSlider"};
-constexpr std::string_view kToggleKeys[] = {"positionPullToggle",    "positionStringToggle", "positionGravityToggle",
-                                            "positionAverageToggle", "pressureBufferToggle", "pressureAverageToggle",
-                                            "rotationSmoothToggle",  "tiltSmoothToggle",     "pressureMapToggle",
-                                            "rulersToggle"};
-
 // The number stored under the key (a Boolean counts as 0 or 1); nothing for other kinds.
 std::optional<double> storedNumber(const platform::UserDefaults& d, std::string_view key) {
     const auto v = d.objectForKey(key);
@@ -51,8 +43,9 @@ PersistencyManager::PersistencyManager(platform::UserDefaults* defaults)
 
 void PersistencyManager::resetToolSettings() {
     platform::UserDefaults& d = *defaults_;
-    for (auto key : kSliderKeys) d.removeObjectForKey(key);
-    for (auto key : kToggleKeys) d.setInteger(key, 0);
+    for (auto key : Preset::sliderKeys) d.removeObjectForKey(key);
+    for (auto key : Preset::toggleKeys) d.setInteger(key, 0);
+    d.setInteger("rulersToggle", 0);
     d.removeObjectForKey("rulersMagnetSlider");
     d.setInteger("pressureMapType", 0);
     d.setInteger("rulersToolType", 0);
@@ -74,10 +67,13 @@ void PersistencyManager::resetToolSettings() {
 
 std::shared_ptr<Preset> PersistencyManager::makePresetFromStoredSettings() const {
     const platform::UserDefaults& d = *defaults_;
-    double sliders[std::size(kSliderKeys)];
-    for (std::size_t i = 0; i < std::size(kSliderKeys); ++i) sliders[i] = storedNumber(d, kSliderKeys[i]).value_or(0.5);
-    std::int64_t toggles[std::size(kToggleKeys)];
-    for (std::size_t i = 0; i < std::size(kToggleKeys); ++i) toggles[i] = storedInteger(d, kToggleKeys[i]);
+    double sliders[std::size(Preset::sliderKeys)];
+    for (std::size_t i = 0; i < std::size(Preset::sliderKeys); ++i)
+        sliders[i] = storedNumber(d, Preset::sliderKeys[i]).value_or(0.5);
+    // The pressure map's toggle is followed by the rulers' in the preset's fields.
+    std::int64_t toggles[std::size(Preset::toggleKeys) + 1];
+    for (std::size_t i = 0; i < std::size(Preset::toggleKeys); ++i) toggles[i] = storedInteger(d, Preset::toggleKeys[i]);
+    toggles[std::size(Preset::toggleKeys)] = storedInteger(d, "rulersToggle");
 
     auto linear = storedArchive<BreakpointList>(d, "linearMapBreakPoints");
     if (!linear) linear = BreakpointList{std::make_shared<Breakpoint>(platform::Point{0, 0}),

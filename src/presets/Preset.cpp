@@ -74,13 +74,6 @@ namespace {
 
 namespace cls = platform::archive_class;
 
-constexpr std::string_view kSliderKeys[] = {"positionPullSlider",    "positionStringSlider", "positionGravitySlider",
-                                            "positionAverageSlider", "pressureBufferSlider", "pressureAverageSlider",
-                                            "rotationSmoothSlider",  "tiltSmoothSlider"};
-constexpr std::string_view kToggleKeys[] = {"positionPullToggle",    "positionStringToggle", "positionGravityToggle",
-                                            "positionAverageToggle", "pressureBufferToggle", "pressureAverageToggle",
-                                            "rotationSmoothToggle",  "tiltSmoothToggle",     "pressureMapToggle"};
-
 // Where the sliders and toggles sit in a Preset, in key order.
 double Preset::*const kSliders[] = {&Preset::positionPullSlider,    &Preset::positionStringSlider,
                                     &Preset::positionGravitySlider, &Preset::positionAverageSlider,
@@ -103,8 +96,8 @@ ArchiveValue optionalNumber(const std::optional<T>& value) {
 }
 
 void encodePreset(const Preset& p, KeyedArchiver& c) {
-    for (std::size_t i = 0; i < std::size(kSliderKeys); ++i) c.encodeDouble(p.*kSliders[i], kSliderKeys[i]);
-    for (std::size_t i = 0; i < std::size(kToggleKeys); ++i) c.encodeInt(p.*kToggles[i], kToggleKeys[i]);
+    for (std::size_t i = 0; i < std::size(Preset::sliderKeys); ++i) c.encodeDouble(p.*kSliders[i], Preset::sliderKeys[i]);
+    for (std::size_t i = 0; i < std::size(Preset::toggleKeys); ++i) c.encodeInt(p.*kToggles[i], Preset::toggleKeys[i]);
     c.encodeInt(p.rulersToolType.value_or(0), "rulersToolType");
     c.encodeInt(p.rulersToggle, "rulersToggle");
     c.encodeDouble(p.rulersMagnetSlider, "rulersMagnetSlider");
@@ -198,11 +191,11 @@ double decodeFiniteDouble(KeyedUnarchiver& c, std::string_view key) {
 }
 
 std::shared_ptr<Preset> decodePreset(KeyedUnarchiver& c) {
-    double sliders[std::size(kSliderKeys)];
-    for (std::size_t i = 0; i < std::size(kSliderKeys); ++i) sliders[i] = decodeFiniteDouble(c, kSliderKeys[i]);
+    double sliders[std::size(Preset::sliderKeys)];
+    for (std::size_t i = 0; i < std::size(Preset::sliderKeys); ++i) sliders[i] = decodeFiniteDouble(c, Preset::sliderKeys[i]);
     const double rulersMagnet = decodeFiniteDouble(c, "rulersMagnetSlider");
-    std::int64_t toggles[std::size(kToggleKeys)];
-    for (std::size_t i = 0; i < std::size(kToggleKeys); ++i) toggles[i] = c.decodeInt(kToggleKeys[i]);
+    std::int64_t toggles[std::size(Preset::toggleKeys)];
+    for (std::size_t i = 0; i < std::size(Preset::toggleKeys); ++i) toggles[i] = c.decodeInt(Preset::toggleKeys[i]);
     const std::int64_t rulersToggle = c.decodeInt("rulersToggle");
     const std::int64_t pressureMapType = c.decodeInt("pressureMapType");
     std::int64_t rayAmount = c.decodeInt("perspectiveRayAmount");

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "settings/Angle.h"
@@ -30,6 +31,15 @@ public:
     static constexpr std::size_t maxListCount = 4096;
     // The most perspective rays a preset may ask for (the largest ray count offered).
     static constexpr std::int64_t maxRayAmount = 360;
+    // The keys of the eight sliders and of the toggles up to the pressure map's, in field order: the
+    // same in an archived preset and in the user defaults the older bar writes.
+    static constexpr std::string_view sliderKeys[] = {
+        "positionPullSlider",   "positionStringSlider",  "positionGravitySlider", "positionAverageSlider",
+        "pressureBufferSlider", "pressureAverageSlider", "rotationSmoothSlider",  "tiltSmoothSlider"};
+    static constexpr std::string_view toggleKeys[] = {
+        "positionPullToggle",   "positionStringToggle",  "positionGravityToggle", "positionAverageToggle",
+        "pressureBufferToggle", "pressureAverageToggle", "rotationSmoothToggle",  "tiltSmoothToggle",
+        "pressureMapToggle"};
 
     // All 37 values in field order.
     Preset(double positionPullSlider, double positionStringSlider, double positionGravitySlider,

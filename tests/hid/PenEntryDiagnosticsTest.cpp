@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "hid/HIDDiagnosticsLog.h"
+#include "hid/support/PenSwitches.h"
 #include "hid/WacomPenReport.h"
 #include "platform/Clock.h"
 #include "platform/DispatchQueue.h"
@@ -14,12 +15,12 @@
 namespace nw {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-constexpr std::uint8_t kHover = WacomPenReport::inRange;
-constexpr std::uint8_t kTip = WacomPenReport::inRange | WacomPenReport::tip;
-constexpr std::uint8_t kOut = 0;
+using test::Bytes;
+using test::kHover;
+using test::kOut;
+using test::kTip;
 
-Bytes report(std::uint8_t switches, std::uint32_t x = 1000, std::uint32_t y = 1000) {
+Bytes entryReport(std::uint8_t switches, std::uint32_t x = 1000, std::uint32_t y = 1000) {
     WacomPenReport p;
     p.switches = switches;
     p.x = x;
@@ -51,7 +52,7 @@ struct PenEntryTest : ::testing::Test {
     }
     void send(std::uint8_t switches, double after = 0.005, std::uint32_t x = 1000) {
         clock.advance(after);
-        diagnostics.noteReport(report(switches, x), platform::monotonicUptime());
+        diagnostics.noteReport(entryReport(switches, x), platform::monotonicUptime());
     }
     bool logged(const char* text) {
         settle();
@@ -60,7 +61,7 @@ struct PenEntryTest : ::testing::Test {
 };
 
 TEST_F(PenEntryTest, OnlyPenReportsOfAnActivePeriodEnterTheRing) {
-    Bytes other = report(kHover);
+    Bytes other = entryReport(kHover);
     other[0] = 0x11;
     diagnostics.noteReport(other, platform::monotonicUptime());
     diagnostics.noteReport(Bytes(26, 0x10), platform::monotonicUptime());
@@ -171,7 +172,7 @@ TEST_F(PenEntryTest, NoStallWhileTheMainThreadIsLate) {
     diagnostics.noteTabletEvent();
     // Reports keep coming, the pen moves far, but the main loop (and its heartbeat) stands still.
     const double t0 = platform::monotonicUptime();
-    for (int i = 1; i <= 100; ++i) diagnostics.noteReport(report(kHover, 1000 + 50 * i), t0 + i * 0.005);
+    for (int i = 1; i <= 100; ++i) diagnostics.noteReport(entryReport(kHover, 1000 + 50 * i), t0 + i * 0.005);
     settle();
     EXPECT_EQ(diagnostics.counters().stalls, 0);
     EXPECT_FALSE(capture.contains("Events gestoppt"));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hid/HIDDiagnosticsLog.h"
+#include "hid/support/PenSwitches.h"
 #include "hid/ProxyGateState.h"
 #include "platform/Log.h"
 #include "platform/ui/Screen.h"
@@ -13,7 +14,10 @@
 namespace nw {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
+using test::kHover;
+using test::kOut;
+using test::kTip;
 
 // A chain whose stages are switched on one by one and whose filters do something visible:
 // position moves by `shift` points, pressure is halved (and squared when mapping applies), tilt
@@ -45,10 +49,6 @@ public:
     FilterPoint processTilt(double, double x, double y) override { return {x * 0.5, y * 0.5}; }
     std::optional<double> sampleIntervalEstimate() const override { return interval; }
 };
-
-constexpr std::uint8_t kHover = WacomPenReport::inRange;
-constexpr std::uint8_t kTip = WacomPenReport::inRange | WacomPenReport::tip;
-constexpr std::uint8_t kOut = 0;
 
 Bytes report(std::uint8_t switches, std::uint32_t x = 52643, std::uint32_t y = 29787, std::uint16_t pressure = 4000,
              std::int8_t tiltX = 20, std::int8_t tiltY = -20) {

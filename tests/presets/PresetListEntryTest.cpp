@@ -11,8 +11,8 @@ namespace {
 
 using platform::JsonValue;
 
-constexpr const char* kIdA = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
-constexpr const char* kIdB = "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0";
+constexpr const char* kEntryIdA = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
+constexpr const char* kEntryIdB = "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0";
 
 JsonValue presetObject(const char* id, const char* title) {
     PresetDataSnapshot p{test::uuid(id), title, test::requiredOnlySnapshot()};
@@ -24,7 +24,7 @@ JsonValue groupObject(const char* id, bool collapsed, JsonValue presets) {
 }
 
 JsonValue presetObjectWithIdText(const char* idText) {
-    JsonValue j = presetObject(kIdA, "A");
+    JsonValue j = presetObject(kEntryIdA, "A");
     j["id"] = idText;
     return j;
 }
@@ -32,17 +32,17 @@ JsonValue presetObjectWithIdText(const char* idText) {
 PresetListEntry decodeEntry(const JsonValue& j) { return PresetListEntry::fromJson(platform::JsonDecoder(j)); }
 
 TEST(PresetListEntryJson, EntryCasesAndTheirWrapping) {
-    const PresetListEntry p = decodeEntry({{"preset", {{"_0", presetObject(kIdA, "Ink")}}}});
+    const PresetListEntry p = decodeEntry({{"preset", {{"_0", presetObject(kEntryIdA, "Ink")}}}});
     ASSERT_TRUE(p.isPreset());
     EXPECT_EQ(p.presetValue().title, "Ink");
-    EXPECT_EQ(p.id().string(), kIdA);
+    EXPECT_EQ(p.id().string(), kEntryIdA);
 
     const PresetListEntry g =
-        decodeEntry({{"group", {{"_0", groupObject(kIdB, true, JsonValue::array({presetObject(kIdA, "Ink")}))}}}});
+        decodeEntry({{"group", {{"_0", groupObject(kEntryIdB, true, JsonValue::array({presetObject(kEntryIdA, "Ink")}))}}}});
     ASSERT_TRUE(g.isGroup());
     EXPECT_TRUE(g.groupValue().collapsed);
     ASSERT_EQ(g.groupValue().presets.size(), 1u);
-    EXPECT_EQ(g.id().string(), kIdB);
+    EXPECT_EQ(g.id().string(), kEntryIdB);
 
     // Written back in exactly the wrapped form, and read again to the same bytes.
     const JsonValue written = g.toJson();
@@ -61,26 +61,26 @@ TEST(PresetListEntryJson, EntryKeyRules) {
     };
     const Case cases[] = {
         {"other keys ignored",
-         {{"preset", {{"_0", presetObject(kIdA, "A")}}}, {"extra", 1}, {"group2", JsonValue::object()}},
+         {{"preset", {{"_0", presetObject(kEntryIdA, "A")}}}, {"extra", 1}, {"group2", JsonValue::object()}},
          true,
          ""},
-        {"both keys", {{"preset", {{"_0", presetObject(kIdA, "A")}}}, {"group", {{"_0", groupObject(kIdB, false, JsonValue::array())}}}},
+        {"both keys", {{"preset", {{"_0", presetObject(kEntryIdA, "A")}}}, {"group", {{"_0", groupObject(kEntryIdB, false, JsonValue::array())}}}},
          false,
          "Invalid number of keys found, expected one."},
         {"no key", JsonValue::object(), false, "Invalid number of keys found, expected one."},
         {"only unknown keys", {{"other", 1}}, false, "Invalid number of keys found, expected one."},
         {"payload without _0", {{"preset", JsonValue::object()}}, false, "_0"},
-        {"payload with _0 and more", {{"preset", {{"_0", presetObject(kIdA, "A")}, {"_1", 2}}}}, true, ""},
+        {"payload with _0 and more", {{"preset", {{"_0", presetObject(kEntryIdA, "A")}, {"_1", 2}}}}, true, ""},
         {"payload not an object", {{"preset", JsonValue::array()}}, false, "object"},
         {"entry not an object", JsonValue::array(), false, "object"},
-        {"folder with empty presets", {{"group", {{"_0", groupObject(kIdB, false, JsonValue::array())}}}}, true, ""},
+        {"folder with empty presets", {{"group", {{"_0", groupObject(kEntryIdB, false, JsonValue::array())}}}}, true, ""},
         {"folder without collapsed",
-         {{"group", {{"_0", JsonValue{{"id", kIdB}, {"name", "F"}, {"presets", JsonValue::array()}}}}}},
+         {{"group", {{"_0", JsonValue{{"id", kEntryIdB}, {"name", "F"}, {"presets", JsonValue::array()}}}}}},
          false,
          "collapsed"},
         {"folder inside a folder",
          {{"group",
-           {{"_0", groupObject(kIdB, false, JsonValue::array({groupObject(kIdA, false, JsonValue::array())}))}}}},
+           {{"_0", groupObject(kEntryIdB, false, JsonValue::array({groupObject(kEntryIdA, false, JsonValue::array())}))}}}},
          false,
          "presets[0]"},
         {"id not a UUID", {{"preset", {{"_0", presetObjectWithIdText("E621E1F8-C36C-495A-93FC")}}}}, false, "UUID"},
@@ -97,15 +97,15 @@ TEST(PresetListEntryJson, EntryKeyRules) {
 }
 
 TEST(PresetListEntryJson, LowerCaseIdsAreReadAndWrittenInUpperCase) {
-    JsonValue j = presetObject(kIdA, "A");
+    JsonValue j = presetObject(kEntryIdA, "A");
     j["id"] = "e621e1f8-c36c-495a-93fc-0c247a3e6e5f";
     const PresetDataSnapshot p = PresetDataSnapshot::fromJson(platform::JsonDecoder(j));
-    EXPECT_EQ(p.toJson()["id"], kIdA);
+    EXPECT_EQ(p.toJson()["id"], kEntryIdA);
 }
 
 TEST(PresetListEntryJson, ListsKeepOrderAllowRepeatedIdsAndFailWhole) {
-    JsonValue list = JsonValue::array({JsonValue{{"preset", {{"_0", presetObject(kIdA, "first")}}}},
-                                       JsonValue{{"preset", {{"_0", presetObject(kIdA, "second")}}}}});
+    JsonValue list = JsonValue::array({JsonValue{{"preset", {{"_0", presetObject(kEntryIdA, "first")}}}},
+                                       JsonValue{{"preset", {{"_0", presetObject(kEntryIdA, "second")}}}}});
     const auto entries = PresetListEntry::listFromJson(platform::JsonDecoder(list));
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[1].presetValue().title, "second");

@@ -12,17 +12,9 @@ namespace nw {
 
 using namespace panel_controls;
 
-namespace {
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(alpha);
-    return c;
-}
-QColor primary() { return qt(platform::Color::labelColor()); }
-}  // namespace
-
 // ---- PanelToggle ------------------------------------------------------------------------------
 
-PanelToggle::PanelToggle(Binding<bool> isOn, QWidget* parent) : QWidget(parent), isOn_(std::move(isOn)) {
+PanelToggle::PanelToggle(PanelBinding<bool> isOn, QWidget* parent) : QWidget(parent), isOn_(std::move(isOn)) {
     setFixedSize(36, 16);
     setWindowDragBlocker(this);
     setAccessibleName("toggle");
@@ -33,7 +25,7 @@ void PanelToggle::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const bool on = isOn_.get && isOn_.get();
     p.setPen(Qt::NoPen);
-    p.setBrush(on ? qt(panelAccent()) : withAlpha(primary(), 0.15));
+    p.setBrush(on ? qt(panelAccent()) : withAlpha(panelLabelColor(), 0.15));
     p.drawRoundedRect(QRectF(0, 0, 36, 16), 8, 8);
     const QRectF knob(on ? 36 - 1.5 - 21 : 1.5, 1.5, 21, 13);
     p.setBrush(QColor(0, 0, 0, 64));
@@ -51,7 +43,7 @@ void PanelToggle::mouseReleaseEvent(QMouseEvent* e) {
 
 // ---- PanelSlider ------------------------------------------------------------------------------
 
-PanelSlider::PanelSlider(Binding<double> value, ClosedRange range, bool isActive, bool showsTicks, QWidget* parent)
+PanelSlider::PanelSlider(PanelBinding<double> value, ClosedRange range, bool isActive, bool showsTicks, QWidget* parent)
     : QWidget(parent), value_(std::move(value)), range_(range), isActive_(isActive), showsTicks_(showsTicks) {
     setFixedHeight(int(kSliderHeight));
     setMinimumWidth(1);
@@ -71,7 +63,7 @@ void PanelSlider::paintEvent(QPaintEvent*) {
         const double first = kSliderKnobWidth / 2, span = std::max(0.0, w - kSliderKnobWidth);
         for (int i = 0; i <= 10; ++i) p.drawEllipse(QPointF(first + span * i / 10.0, midY), 1, 1);
     }
-    p.setBrush(isActive_ ? qt(panelAccent()) : withAlpha(primary(), 0.25));
+    p.setBrush(isActive_ ? qt(panelAccent()) : withAlpha(panelLabelColor(), 0.25));
     p.drawRoundedRect(QRectF(0, midY - kSliderTrackHeight / 2, x + kSliderKnobWidth / 2, kSliderTrackHeight), 2, 2);
     const QRectF knob(x, midY - kSliderKnobHeight / 2, kSliderKnobWidth, kSliderKnobHeight);
     p.setBrush(QColor(0, 0, 0, 64));
@@ -190,7 +182,7 @@ void AlgorithmToggleButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF tile((width() - 28) / 2.0, 0, 28, 28);
     if (isEmptySlot()) {
-        QPen dashed(withAlpha(primary(), 0.15), 1, Qt::CustomDashLine);
+        QPen dashed(withAlpha(panelLabelColor(), 0.15), 1, Qt::CustomDashLine);
         dashed.setDashPattern({3, 2});
         p.setPen(dashed);
         p.setBrush(Qt::NoBrush);
@@ -205,9 +197,9 @@ void AlgorithmToggleButton::paintEvent(QPaintEvent*) {
         const std::string name = config_.assetName ? *config_.assetName : *config_.symbolName;
         drawPanelSymbol(p, name, tile, config_.assetName ? 22 : 13, tint);
         const QRectF track((width() - 20) / 2.0, 30, 20, 2);
-        p.setBrush(withAlpha(primary(), 0.12));
+        p.setBrush(withAlpha(panelLabelColor(), 0.12));
         p.drawRoundedRect(track, 1, 1);
-        p.setBrush(active ? qt(panelAccent()) : withAlpha(primary(), 0.35));
+        p.setBrush(active ? qt(panelAccent()) : withAlpha(panelLabelColor(), 0.35));
         p.drawRoundedRect(QRectF(track.left(), track.top(), std::max(20 * config_.sliderValue.get(), 2.0), 2), 1, 1);
     }
     p.setPen(qt(panelSecondaryText()));

@@ -15,28 +15,28 @@
 namespace nw {
 
 template <class T>
-struct Binding {
+struct PanelBinding {
     std::function<T()> get;
     std::function<void(T)> set;
 };
 
 class PanelToggle final : public QWidget {
 public:
-    PanelToggle(Binding<bool> isOn, QWidget* parent = nullptr);
+    PanelToggle(PanelBinding<bool> isOn, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {36, 16}; }
-    void setBinding(Binding<bool> isOn) { isOn_ = std::move(isOn); update(); }
+    void setBinding(PanelBinding<bool> isOn) { isOn_ = std::move(isOn); update(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
-    Binding<bool> isOn_;
+    PanelBinding<bool> isOn_;
 };
 
 class PanelSlider final : public QWidget {
 public:
-    PanelSlider(Binding<double> value, panel_controls::ClosedRange range, bool isActive = true,
+    PanelSlider(PanelBinding<double> value, panel_controls::ClosedRange range, bool isActive = true,
                 bool showsTicks = true, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {220, int(panel_controls::kSliderHeight)}; }
 
@@ -47,7 +47,7 @@ protected:
 
 private:
     void writeAt(double x);
-    Binding<double> value_;
+    PanelBinding<double> value_;
     panel_controls::ClosedRange range_;
     bool isActive_;
     bool showsTicks_;
@@ -96,8 +96,8 @@ public:
         std::string label;
         std::string caption;
         std::function<void()> onLongPress;
-        Binding<bool> isActive;
-        Binding<double> sliderValue;
+        PanelBinding<bool> isActive;
+        PanelBinding<double> sliderValue;
     };
     explicit AlgorithmToggleButton(Config config, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {40, 28 + 2 + 2 + 2 + 14}; }

@@ -68,7 +68,7 @@ private:
 class IntDragField final : public QWidget {
 public:
     struct Config {
-        Binding<std::int64_t> value;
+        PanelBinding<std::int64_t> value;
         panel_controls::IntRange range;
         std::optional<std::string> prefix;
         std::optional<BoxGlyph::Marks> prefixIcon;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "panel/controls/PanelAssetArt.h"
+#include "platform/ui/Color.h"
 #include "platform/ui/Image.h"
 
 namespace nw {
@@ -104,5 +105,12 @@ bool blocksWindowDrag(const QWidget* w) {
         if (w->property("nwWindowDragBlocker").toBool()) return true;
     return false;
 }
+
+QColor withAlpha(QColor c, double alpha) {
+    c.setAlphaF(alpha);
+    return c;
+}
+
+QColor panelLabelColor() { return platform::Color::labelColor().toQColor(); }
 
 }  // namespace nw

@@ -13,6 +13,11 @@ class QWidget;
 
 namespace nw {
 
+// The colour with its alpha set to `alpha` (0...1).
+QColor withAlpha(QColor c, double alpha);
+// The label colour of the current appearance: the panel's text and symbols.
+QColor panelLabelColor();
+
 // Draws the symbol (or the panel's own asset of that name) centred in `rect` at `pointSize`,
 // rotated by `degrees` about its centre.
 void drawPanelSymbol(QPainter& painter, const std::string& name, const QRectF& rect, double pointSize,

@@ -28,9 +28,9 @@ private:
     FeatureSection section_;
 };
 
-class Separator final : public QWidget {
+class TitleSeparator final : public QWidget {
 public:
-    explicit Separator(QWidget* parent) : QWidget(parent) { setFixedHeight(11); }
+    explicit TitleSeparator(QWidget* parent) : QWidget(parent) { setFixedHeight(11); }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(QRectF(8, 5, width() - 16, 1), qt(panelStroke()));
@@ -72,7 +72,7 @@ DetachedSectionContainer::DetachedSectionContainer(FeatureSection section, std::
     fold_->setToolTip("Collapse section (stays detached)");
     bar->addWidget(fold_);
     column->addWidget(titleBar_);
-    separator_ = new Separator(this);
+    separator_ = new TitleSeparator(this);
     column->addWidget(separator_);
     if (content_) {
         content_->setParent(this);

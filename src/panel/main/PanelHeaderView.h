@@ -18,7 +18,7 @@ class SymbolButton;
 class PanelHeaderView final : public QWidget {
 public:
     struct Inputs {
-        Binding<bool> isEnabled;
+        PanelBinding<bool> isEnabled;
         bool isDocked = false;
         bool isSuspended = false;
         std::string suspendedAppName;

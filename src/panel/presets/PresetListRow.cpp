@@ -20,12 +20,7 @@ using platform::Color;
 
 namespace {
 
-QColor withAlpha(QColor c, double a) {
-    c.setAlphaF(a);
-    return c;
-}
 
-QColor primary() { return qt(Color::labelColor()); }
 
 // Distance the pointer moves with the button down before a press becomes a drag, in points.
 constexpr int kDragThreshold = 3;
@@ -46,7 +41,7 @@ protected:
         if (symbol_.empty()) return;
         QPainter p(this);
         const bool dot = symbol_ == "circle.fill";
-        drawPanelSymbol(p, symbol_, QRectF(rect()), dot ? 6 : 10, dot ? qt(Color::secondaryLabelColor()) : primary(),
+        drawPanelSymbol(p, symbol_, QRectF(rect()), dot ? 6 : 10, dot ? qt(Color::secondaryLabelColor()) : panelLabelColor(),
                         platform::FontWeight::bold);
     }
 
@@ -132,7 +127,7 @@ PresetListRow::PresetListRow(Kind kind, platform::Uuid id, Actions actions, QWid
     field_->setFrame(false);
     field_->setFixedHeight(18);
     field_->setTextMargins(4, 0, 4, 0);
-    field_->setStyleSheet("QLineEdit { background: " + withAlpha(primary(), 0.08).name(QColor::HexArgb) +
+    field_->setStyleSheet("QLineEdit { background: " + withAlpha(panelLabelColor(), 0.08).name(QColor::HexArgb) +
                           "; border-radius: 4px; }");
     field_->hide();
     QObject::connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -201,9 +196,9 @@ void PresetListRow::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF background = QRectF(rect()).adjusted(leadingInset(), 0, -kTrailingInset, 0);
     QColor fill = Qt::transparent;
-    if (kind_ == Kind::groupHeader) fill = withAlpha(primary(), 0.03);
-    else if (look_.selected) fill = withAlpha(primary(), 0.06);
-    else if (look_.hovered) fill = withAlpha(primary(), 0.04);
+    if (kind_ == Kind::groupHeader) fill = withAlpha(panelLabelColor(), 0.03);
+    else if (look_.selected) fill = withAlpha(panelLabelColor(), 0.06);
+    else if (look_.hovered) fill = withAlpha(panelLabelColor(), 0.04);
     if (fill.alpha() > 0) {
         QPainterPath path;
         path.addRoundedRect(background, 5, 5);

@@ -32,11 +32,6 @@ using platform::Uuid;
 
 namespace {
 
-QColor withAlpha(QColor c, double a) {
-    c.setAlphaF(a);
-    return c;
-}
-
 // Height of each fading band of the scrolling list, in points.
 constexpr double kFadeBand = 16;
 

@@ -50,7 +50,7 @@ bool editPreset(std::vector<PresetListEntry>& entries, const Uuid& id, Edit&& ed
 }
 
 // Spaces and tabs at both ends go; line breaks stay.
-std::string trimmed(const std::string& s) {
+std::string trimmedName(const std::string& s) {
     const auto first = s.find_first_not_of(" \t");
     if (first == std::string::npos) return {};
     return s.substr(first, s.find_last_not_of(" \t") - first + 1);
@@ -242,7 +242,7 @@ void PresetsSectionView::beginGroupRename(const Uuid& id) {
 }
 
 void PresetsSectionView::commitGroupRename(const Uuid& id) {
-    const std::string name = trimmed(editingName_);
+    const std::string name = trimmedName(editingName_);
     if (name.empty()) {
         editingID_.reset();
         refresh();
@@ -255,7 +255,7 @@ void PresetsSectionView::commitGroupRename(const Uuid& id) {
 }
 
 void PresetsSectionView::commitPresetRename(const Uuid& id) {
-    const std::string title = trimmed(editingName_);
+    const std::string title = trimmedName(editingName_);
     if (title.empty()) {
         editingID_.reset();
         refresh();

@@ -34,7 +34,7 @@ constexpr int kLabelWidth = 48;
 // Inactive orient rows are drawn at this opacity.
 constexpr double kDimmed = 0.35;
 
-QColor withAlpha(QColor c, double factor) {
+QColor withAlphaScaled(QColor c, double factor) {
     c.setAlphaF(c.alphaF() * factor);
     return c;
 }
@@ -77,7 +77,7 @@ public:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(qt(Color::labelColor()), 0.03));
+        p.setBrush(withAlphaScaled(qt(Color::labelColor()), 0.03));
         p.drawRoundedRect(QRectF(rect()), 12, 12);
     }
 };
@@ -186,7 +186,7 @@ QWidget* GridsSectionView::buildFrameCard() {
     QWidget* inner = rows->parentWidget();
     card->setObjectName("frameCard");
     const auto persistOnChange = [this](std::int64_t, bool) { persist(); };
-    const auto field = [&](QWidget* parent, Binding<std::int64_t> value, std::optional<std::string> prefix,
+    const auto field = [&](QWidget* parent, PanelBinding<std::int64_t> value, std::optional<std::string> prefix,
                            std::optional<BoxGlyph::Marks> icon, const char* name, const char* tip) {
         IntDragField::Config c;
         c.value = std::move(value);
@@ -411,7 +411,7 @@ QWidget* GridsSectionView::buildGridCard() {
     }
     rows->addWidget(presetsRow_);
 
-    const auto field = [this](QWidget* parent, Binding<std::int64_t> binding, IntRange range, BoxGlyph::Marks icon,
+    const auto field = [this](QWidget* parent, PanelBinding<std::int64_t> binding, IntRange range, BoxGlyph::Marks icon,
                               const char* name, const char* tip, bool offBelowTwo = false) {
         IntDragField::Config c;
         c.value = std::move(binding);
@@ -533,10 +533,10 @@ void GridsSectionView::refresh() {
     auto rotateLook = flipLook(false);
     rotateLook.tint = qt(panelSecondaryText());
     rotateTile_->setLook(rotateLook);
-    orientLabel_->setStyleSheet(colorStyle(withAlpha(qt(panelSecondaryText()), opacity)));
+    orientLabel_->setStyleSheet(colorStyle(withAlphaScaled(qt(panelSecondaryText()), opacity)));
     const std::int64_t rotation = s.frameGuideRotation();
     rotationLabel_->setText(QString("%1\u00B0").arg(rotation));
-    rotationLabel_->setStyleSheet(colorStyle(withAlpha(qt(Color::tertiaryLabelColor()), opacity)));
+    rotationLabel_->setStyleSheet(colorStyle(withAlphaScaled(qt(Color::tertiaryLabelColor()), opacity)));
     rotationLabel_->setVisible(rotation != 0);
 
     // Grid card.

@@ -15,7 +15,7 @@ namespace {
 // The magnet button: its image at 16 x 16 pt, untinted, in a 20 pt wide frame.
 class MagnetButton final : public QAbstractButton {
 public:
-    explicit MagnetButton(Binding<double> strength) : strength_(std::move(strength)) {
+    explicit MagnetButton(PanelBinding<double> strength) : strength_(std::move(strength)) {
         setFocusPolicy(Qt::NoFocus);
         setFixedSize(20, 20);
         setToolTip(kHelp);
@@ -28,7 +28,7 @@ public:
     }
 
 private:
-    Binding<double> strength_;
+    PanelBinding<double> strength_;
 };
 
 }  // namespace
@@ -48,7 +48,7 @@ QString readOut(double v) {
     return QString::fromLatin1(text);
 }
 
-QWidget* row(Binding<double> strength, bool isActive) {
+QWidget* row(PanelBinding<double> strength, bool isActive) {
     auto* holder = new QWidget;
     auto* layout = new QHBoxLayout(holder);
     layout->setContentsMargins(8, 0, 8, 8);

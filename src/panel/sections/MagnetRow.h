@@ -21,6 +21,6 @@ inline constexpr const char* kHelp = "Magnet (click to toggle)";
 
 // The row: the button, the slider (drawn active while `isActive`), the read-out; padded 8 pt at
 // the sides and the bottom.
-QWidget* row(Binding<double> strength, bool isActive);
+QWidget* row(PanelBinding<double> strength, bool isActive);
 
 }  // namespace nw::magnet

@@ -141,7 +141,7 @@ void ModulationSectionView::build(QVBoxLayout& column) {
                           return now && now->enabled;
                       },
                       [this, target](bool v) { setSlotEnabled(v, target); }};
-        Binding<double> amount{[this, target] {
+        PanelBinding<double> amount{[this, target] {
                                    const auto now = slot(target);
                                    return now ? now->amount : 0.5;
                                },

@@ -13,9 +13,9 @@ namespace nw::slot_section {
 
 namespace {
 
-class Separator final : public QWidget {
+class TileSeparator final : public QWidget {
 public:
-    Separator() {
+    TileSeparator() {
         setFixedSize(5, 28);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -41,7 +41,7 @@ QWidget* tileRow(const std::array<QWidget*, 6>& tiles, bool isExpanded) {
     layout->setContentsMargins(8, 8, 8, isExpanded ? 0 : 8);
     layout->addStretch(1);
     for (std::size_t i = 0; i < tiles.size(); ++i) {
-        if (i == 3) layout->addWidget(new Separator, 0, Qt::AlignTop);
+        if (i == 3) layout->addWidget(new TileSeparator, 0, Qt::AlignTop);
         layout->addWidget(tiles[i], 0, Qt::AlignTop);
     }
     layout->addStretch(1);
@@ -54,7 +54,7 @@ void attachContextMenu(QWidget* tile, std::function<std::vector<PopupMenuEntry>(
                      [entries = std::move(entries)](const QPoint&) { showPopupMenu(entries()); });
 }
 
-QWidget* strengthRow(const QString& label, int labelWidth, Binding<double> strength, int valueWidth, QWidget* trailing) {
+QWidget* strengthRow(const QString& label, int labelWidth, PanelBinding<double> strength, int valueWidth, QWidget* trailing) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -26,7 +26,7 @@ void attachContextMenu(QWidget* tile, std::function<std::vector<PopupMenuEntry>(
 
 // One strength row, 18 pt high: the label in a `labelWidth` frame, the slider over 0...1 writing
 // through `strength`, the percent in a `valueWidth` frame, and `trailing` (may be null).
-QWidget* strengthRow(const QString& label, int labelWidth, Binding<double> strength, int valueWidth,
+QWidget* strengthRow(const QString& label, int labelWidth, PanelBinding<double> strength, int valueWidth,
                      QWidget* trailing = nullptr);
 
 // The column of strength rows (spacing 6, 8 pt at the sides and the bottom).
