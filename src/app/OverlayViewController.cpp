@@ -256,14 +256,6 @@ void OverlayViewController::setPositionPullAmount(double fraction) {
     view._circleRadius = view.minCircleRadius + fraction * (view.maxCircleRadius - view.minCircleRadius);
 }
 
-namespace {
-
-BreakpointList unitDiagonal() {
-    return {std::make_shared<Breakpoint>(Point(0, 0)), std::make_shared<Breakpoint>(Point(1, 1))};
-}
-
-}  // namespace
-
 BreakpointList OverlayViewController::linearMapBreakPoints() const {
     return linearMapBreakPoints_ ? *linearMapBreakPoints_ : unitDiagonal();
 }

@@ -8,7 +8,7 @@ namespace nw {
 using platform::Rect;
 
 namespace {
-constexpr double kCornerRadius = 2.5;  // points
+constexpr double kLabeledNumberBoxCornerRadius = 2.5;  // points
 constexpr double kCaptionWidth = 16;   // points
 }  // namespace
 
@@ -27,7 +27,7 @@ LabeledNumberBox::LabeledNumberBox(const Rect& frame, const std::string& caption
     addSubview(textField);
 
     setWantsLayer(true);
-    setCornerRadius(kCornerRadius);
+    setCornerRadius(kLabeledNumberBoxCornerRadius);
     setClipsToBounds(true);
     setBackgroundColor(legacyColor(legacy_color::pressureMapBackground));
     textField->setTextColor(legacyColor(legacy_color::defaultTextColor));

@@ -16,7 +16,7 @@ using platform::Point;
 using platform::Rect;
 
 namespace {
-constexpr double kCornerRadius = 4;     // points, box and clip
+constexpr double kPreciseAnglesDisplayViewCornerRadius = 4;     // points, box and clip
 constexpr double kInset = 3;            // points
 constexpr double kCenterDiameter = 8;   // points
 constexpr double kDisabledAlpha = 0.3;
@@ -40,7 +40,7 @@ void PreciseAnglesDisplayView::draw(const Rect& dirtyRect) {
 void PreciseAnglesDisplayView::drawBackground() {
     auto* g = GraphicsContext::current();
     if (!g) return;
-    const auto shape = BezierPath::withRoundedRect(bounds(), kCornerRadius, kCornerRadius);
+    const auto shape = BezierPath::withRoundedRect(bounds(), kPreciseAnglesDisplayViewCornerRadius, kPreciseAnglesDisplayViewCornerRadius);
     g->setFillColor(legacyColor(legacy_color::pressureMapBackground));
     g->fillPath(shape);
     g->setLineWidth(1);
@@ -52,7 +52,7 @@ void PreciseAnglesDisplayView::drawAngles(Point c, const Rect& r) {
     auto* g = GraphicsContext::current();
     if (!g) return;
     g->saveGraphicsState();
-    g->clipToPath(BezierPath::withRoundedRect(r, kCornerRadius, kCornerRadius));
+    g->clipToPath(BezierPath::withRoundedRect(r, kPreciseAnglesDisplayViewCornerRadius, kPreciseAnglesDisplayViewCornerRadius));
     const double length = std::max(r.size.width, r.size.height);
     const auto line = legacyColor(legacy_color::pressureMapHandleInner);
     for (const auto& angle : angles) {

@@ -48,10 +48,6 @@ std::optional<List> atLeastTwo(std::optional<List> list) {
 std::optional<BreakpointList> firstTwo(std::optional<BreakpointList> points) { return atLeastTwo(std::move(points)); }
 std::optional<HandleList> firstTwo(std::optional<HandleList> handles) { return atLeastTwo(std::move(handles)); }
 
-BreakpointList unitDiagonal() {
-    return {std::make_shared<Breakpoint>(Point{0, 0}), std::make_shared<Breakpoint>(Point{1, 1})};
-}
-
 std::optional<BreakpointList> readBreakpoints(const UserDefaults& d, const char* key) {
     return readArchive<BreakpointList>(d, key);
 }

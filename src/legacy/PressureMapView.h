@@ -124,8 +124,6 @@ void writeCurve(platform::UserDefaults& defaults, const char* key, const std::op
 // of no use and reads as none.
 std::optional<BreakpointList> firstTwo(std::optional<BreakpointList> points);
 std::optional<HandleList> firstTwo(std::optional<HandleList> handles);
-// The straight default curve: (0, 0) to (1, 1).
-BreakpointList unitDiagonal();
 
 namespace curve_key {
 inline constexpr const char* linear = "linearMapBreakPoints";

@@ -13,13 +13,13 @@ using T = MenufunctionalityType;
 
 namespace {
 
-constexpr double kMargin = 10;  // points
-constexpr T kToolTypes[] = {T::RulersInstant, T::RulersOnePoint, T::RulersTwoPoint, T::RulersBendy, T::RulersCircular};
+constexpr double kRulersToolViewControllerMargin = 10;  // points
+constexpr T kRulersToolViewControllerToolTypes[] = {T::RulersInstant, T::RulersOnePoint, T::RulersTwoPoint, T::RulersBendy, T::RulersCircular};
 
 // The ruler a button type stands for (none for other types).
 std::optional<RulersToolType> rulerOf(std::optional<T> type) {
-    for (std::size_t i = 0; i < std::size(kToolTypes); ++i)
-        if (type == kToolTypes[i]) return static_cast<RulersToolType>(i);
+    for (std::size_t i = 0; i < std::size(kRulersToolViewControllerToolTypes); ++i)
+        if (type == kRulersToolViewControllerToolTypes[i]) return static_cast<RulersToolType>(i);
     return std::nullopt;
 }
 
@@ -46,7 +46,7 @@ std::shared_ptr<platform::View> RulersToolViewController::loadView() {
 
 void RulersToolViewController::buildContent(platform::View& root) {
     const double side = guide_popover::kToolButtonSide;
-    const double top = kContentSize.height - side - kMargin;
+    const double top = kContentSize.height - side - kRulersToolViewControllerMargin;
     const double gap = (kContentSize.width - 5 * side) / 6;
     std::shared_ptr<PopOverButton>* outlets[] = {&instantRulerButton, &onePointRulerButton, &twoPointRulerButton,
                                                  &bendyRulerButton, &circularRulerButton};
@@ -54,7 +54,7 @@ void RulersToolViewController::buildContent(platform::View& root) {
         *outlets[i] = guide_popover::makeToolButton({gap + double(i) * (side + gap), top}, legacy_symbol::rulerTools[i]);
         root.addSubview(*outlets[i]);
     }
-    magnetSliderView = guide_popover::makeMagnetSliderView(Rect{kMargin, kMargin, kContentSize.width - 2 * kMargin, 24});
+    magnetSliderView = guide_popover::makeMagnetSliderView(Rect{kRulersToolViewControllerMargin, kRulersToolViewControllerMargin, kContentSize.width - 2 * kRulersToolViewControllerMargin, 24});
     root.addSubview(magnetSliderView);
 }
 
@@ -66,7 +66,7 @@ void RulersToolViewController::viewDidLoad() {
 void RulersToolViewController::setUpControls() {
     if (auto* container = dynamic_cast<MenuPopupContainerView*>(view())) container->delegate = this;
     const auto buttons = toolButtons();
-    for (std::size_t i = 0; i < buttons.size(); ++i) buttons[i]->type = kToolTypes[i];
+    for (std::size_t i = 0; i < buttons.size(); ++i) buttons[i]->type = kRulersToolViewControllerToolTypes[i];
     for (auto* b : buttons) b->delegate = this;
     magnetSliderView->delegate = this;
     loadStateFromDefaults();

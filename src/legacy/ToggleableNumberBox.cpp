@@ -13,7 +13,7 @@ using platform::Rect;
 
 namespace {
 
-constexpr double kCornerRadius = 2.5;  // points
+constexpr double kToggleableNumberBoxCornerRadius = 2.5;  // points
 
 // A number the angle may take: NaN is no angle at all.
 std::optional<double> readAngle(const std::string& text) {
@@ -57,7 +57,7 @@ ToggleableNumberBox::ToggleableNumberBox(const Rect& frame) : View(frame) {
     addSubview(toggle);
 
     setWantsLayer(true);
-    setCornerRadius(kCornerRadius);
+    setCornerRadius(kToggleableNumberBoxCornerRadius);
     setClipsToBounds(true);
     setBackgroundColor(legacyColor(legacy_color::pressureMapBackground));
     toggle->delegate = this;

@@ -5,13 +5,13 @@
 namespace nw {
 
 namespace {
-constexpr double kFontSize = 14;  // points
+constexpr double kToggleableNumberBoxTextFieldFontSize = 14;  // points
 }
 
 ToggleableNumberBoxTextField::ToggleableNumberBoxTextField(const platform::Rect& frame) : TextField(frame) {
     installCell(Cell::numberBox);
     setBackgroundColor(legacyColor(legacy_color::pressureMapBackground));
-    setFont(platform::Font::system(kFontSize));
+    setFont(platform::Font::system(kToggleableNumberBoxTextFieldFontSize));
     setAlignment(platform::TextAlignment::right);
 }
 

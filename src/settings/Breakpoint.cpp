@@ -30,4 +30,8 @@ std::shared_ptr<Breakpoint> Breakpoint::fromJson(const platform::JsonDecoder& d)
     return p;
 }
 
+BreakpointList unitDiagonal() {
+    return {std::make_shared<Breakpoint>(platform::Point{0, 0}), std::make_shared<Breakpoint>(platform::Point{1, 1})};
+}
+
 }  // namespace nw

@@ -48,4 +48,7 @@ private:
 
 using BreakpointList = std::vector<std::shared_ptr<Breakpoint>>;
 
+// The straight default curve: (0, 0) to (1, 1).
+BreakpointList unitDiagonal();
+
 }  // namespace nw

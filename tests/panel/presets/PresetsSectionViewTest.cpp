@@ -37,7 +37,7 @@ namespace MainQueue = platform::MainQueue;
 
 // A list, one line per item: "P title" for a top-level preset, "  P title" for a folder member
 // (also of a closed folder, whose rows are hidden), "F name" or "F name (closed)" for a folder.
-std::vector<std::string> outline(const std::vector<PresetListEntry>& entries) {
+std::vector<std::string> listOutline(const std::vector<PresetListEntry>& entries) {
     std::vector<std::string> lines;
     for (const auto& e : entries) {
         if (e.isPreset()) {
@@ -99,8 +99,8 @@ protected:
     // The stored list must decode to the rows shown; a restart over the same defaults shows it too.
     void expectStoredAsShown(const std::vector<std::string>& expected) {
         SCOPED_TRACE(::testing::PrintToString(expected));
-        EXPECT_EQ(outline(view().entries()), expected);
-        EXPECT_EQ(outline(presets().loadEntries()), expected);
+        EXPECT_EQ(listOutline(view().entries()), expected);
+        EXPECT_EQ(listOutline(presets().loadEntries()), expected);
         std::vector<std::string> rows;
         for (const auto& e : view().entries()) {
             auto* row = view().rowFor(e.id());
@@ -293,7 +293,7 @@ TEST_F(PresetsSectionTest, SectionScreenshotWithAFolderAndASelectedPreset) {
     MainQueue::drain();
     const QImage shot = view().grab().toImage();
     test::writeScreenshot(shot, "preset-browser-section");
-    EXPECT_EQ(outline(view().entries()), (std::vector<std::string>{"P Preset 1", "F Inking", "  P Preset 2", "P Preset 3"}));
+    EXPECT_EQ(listOutline(view().entries()), (std::vector<std::string>{"P Preset 1", "F Inking", "  P Preset 2", "P Preset 3"}));
     EXPECT_EQ(row(member).markerSymbol(), "checkmark");
 }
 

@@ -18,9 +18,9 @@ namespace {
 using test::click;
 
 using namespace precise_angles;
-using S = GridRulersAngleState;
+using AngleState = GridRulersAngleState;
 
-std::shared_ptr<Angle> angle(S state, std::optional<double> theta) { return std::make_shared<Angle>(state, theta); }
+std::shared_ptr<Angle> angle(AngleState state, std::optional<double> theta) { return std::make_shared<Angle>(state, theta); }
 
 // (state, theta) of each entry.
 std::vector<AngleSpec> specs(const AngleList& list) {
@@ -31,44 +31,44 @@ std::vector<AngleSpec> specs(const AngleList& list) {
 
 TEST(PreciseAngleRules, FieldText) {
     const std::pair<std::shared_ptr<Angle>, std::string> cases[] = {
-        {angle(S::Enabled, 45), "45"},        {angle(S::Enabled, -30), "-30"},
-        {angle(S::Enabled, 22.5), "22.5"},    {angle(S::Enabled, 33.3333), "33.33"},
-        {angle(S::Enabled, 359.99), "360"},   {angle(S::Disabled, 720), "360"},
-        {angle(S::Editing, -400), "-360"},    {angle(S::None, 45), ""},
-        {angle(S::Enabled, std::nullopt), ""}, {angle(S::Disabled, 0), "0"},
+        {angle(AngleState::Enabled, 45), "45"},        {angle(AngleState::Enabled, -30), "-30"},
+        {angle(AngleState::Enabled, 22.5), "22.5"},    {angle(AngleState::Enabled, 33.3333), "33.33"},
+        {angle(AngleState::Enabled, 359.99), "360"},   {angle(AngleState::Disabled, 720), "360"},
+        {angle(AngleState::Editing, -400), "-360"},    {angle(AngleState::None, 45), ""},
+        {angle(AngleState::Enabled, std::nullopt), ""}, {angle(AngleState::Disabled, 0), "0"},
     };
     for (const auto& [a, text] : cases) EXPECT_EQ(angleFieldText(*a), text) << text;
 }
 
 TEST(PreciseAngleRules, CommitScrubAndToggle) {
-    const AngleList three = {angle(S::Disabled, 10), angle(S::Editing, 20), angle(S::None, std::nullopt)};
+    const AngleList three = {angle(AngleState::Disabled, 10), angle(AngleState::Editing, 20), angle(AngleState::None, std::nullopt)};
     struct Commit {
         std::string text;
         int index;
         AngleSpec slot;
     } commits[] = {
-        {"22.5", 0, {S::Enabled, 22.5}},   {"33.3333", 0, {S::Enabled, 33.3333}}, {"720", 2, {S::Enabled, 360}},
-        {"-400", 2, {S::Enabled, -360}},   {"", 0, {S::None, std::nullopt}},      {"5", 1, {S::Enabled, 5}},
-        {"-", 0, {S::Disabled, 10}},       {".", 1, {S::Editing, 20}},            {"1.2.3", 0, {S::Disabled, 10}},
-        {" 5", 0, {S::Disabled, 10}},      {"5x", 0, {S::Disabled, 10}},          {"-.5", 2, {S::Enabled, -0.5}},
+        {"22.5", 0, {AngleState::Enabled, 22.5}},   {"33.3333", 0, {AngleState::Enabled, 33.3333}}, {"720", 2, {AngleState::Enabled, 360}},
+        {"-400", 2, {AngleState::Enabled, -360}},   {"", 0, {AngleState::None, std::nullopt}},      {"5", 1, {AngleState::Enabled, 5}},
+        {"-", 0, {AngleState::Disabled, 10}},       {".", 1, {AngleState::Editing, 20}},            {"1.2.3", 0, {AngleState::Disabled, 10}},
+        {" 5", 0, {AngleState::Disabled, 10}},      {"5x", 0, {AngleState::Disabled, 10}},          {"-.5", 2, {AngleState::Enabled, -0.5}},
     };
     for (const auto& c : commits) {
         const AngleList out = anglesAfterCommit(c.text, c.index, three);
         ASSERT_EQ(out.size(), 6u) << c.text;  // padded to six
         EXPECT_EQ(specs(out)[std::size_t(c.index)], c.slot) << c.text;
-        EXPECT_EQ(out[5]->state, S::None);
+        EXPECT_EQ(out[5]->state, AngleState::None);
     }
-    EXPECT_EQ(specs(anglesAfterScrub(30, 1, three))[1], (AngleSpec{S::Editing, 30}));
-    EXPECT_EQ(specs(anglesAfterScrub(30, 0, three))[0], (AngleSpec{S::Enabled, 30}));
-    EXPECT_EQ(specs(anglesAfterScrub(-5, 4, three))[4], (AngleSpec{S::Enabled, -5}));
+    EXPECT_EQ(specs(anglesAfterScrub(30, 1, three))[1], (AngleSpec{AngleState::Editing, 30}));
+    EXPECT_EQ(specs(anglesAfterScrub(30, 0, three))[0], (AngleSpec{AngleState::Enabled, 30}));
+    EXPECT_EQ(specs(anglesAfterScrub(-5, 4, three))[4], (AngleSpec{AngleState::Enabled, -5}));
 
-    EXPECT_EQ(specs(*anglesAfterToggle(0, three))[0], (AngleSpec{S::Enabled, 10}));
-    EXPECT_EQ(specs(*anglesAfterToggle(1, three))[1], (AngleSpec{S::Disabled, 20}));
-    EXPECT_EQ(specs(*anglesAfterToggle(2, three))[2], (AngleSpec{S::Enabled, 0}));
+    EXPECT_EQ(specs(*anglesAfterToggle(0, three))[0], (AngleSpec{AngleState::Enabled, 10}));
+    EXPECT_EQ(specs(*anglesAfterToggle(1, three))[1], (AngleSpec{AngleState::Disabled, 20}));
+    EXPECT_EQ(specs(*anglesAfterToggle(2, three))[2], (AngleSpec{AngleState::Enabled, 0}));
     EXPECT_EQ(anglesAfterToggle(3, three), std::nullopt);
     EXPECT_EQ(anglesAfterToggle(-1, three), std::nullopt);
     // Every edit makes new objects: the old list is untouched.
-    EXPECT_EQ(three[0]->state, S::Disabled);
+    EXPECT_EQ(three[0]->state, AngleState::Disabled);
     EXPECT_NE(anglesAfterToggle(1, three)->at(0), nullptr);
 }
 
@@ -79,15 +79,15 @@ TEST(PreciseAngleRules, PresetsAndPreviewColours) {
         const AngleList list = presetAngles(p);
         ASSERT_EQ(list.size(), 6u);
         for (std::size_t i = 0; i < 6; ++i) {
-            if (i < pairs[p].size()) EXPECT_EQ(specs(list)[i], (AngleSpec{S::Enabled, pairs[p][i]})) << p;
-            else EXPECT_EQ(specs(list)[i], (AngleSpec{S::None, std::nullopt})) << p;
+            if (i < pairs[p].size()) EXPECT_EQ(specs(list)[i], (AngleSpec{AngleState::Enabled, pairs[p][i]})) << p;
+            else EXPECT_EQ(specs(list)[i], (AngleSpec{AngleState::None, std::nullopt})) << p;
         }
     }
     platform::Color::setDarkAppearance(false);
-    const QColor accent = AngleVisualizationView::lineColor(*angle(S::Editing, 0), 0, std::nullopt);
-    EXPECT_EQ(AngleVisualizationView::lineColor(*angle(S::Disabled, 45), 2, 2), accent);  // highlighted
-    EXPECT_NEAR(AngleVisualizationView::lineColor(*angle(S::Disabled, 45), 2, 1).alphaF(), 0.15, 0.01);
-    EXPECT_NEAR(AngleVisualizationView::lineColor(*angle(S::Enabled, 45), 2, std::nullopt).alphaF(), 0.4, 0.01);
+    const QColor accent = AngleVisualizationView::lineColor(*angle(AngleState::Editing, 0), 0, std::nullopt);
+    EXPECT_EQ(AngleVisualizationView::lineColor(*angle(AngleState::Disabled, 45), 2, 2), accent);  // highlighted
+    EXPECT_NEAR(AngleVisualizationView::lineColor(*angle(AngleState::Disabled, 45), 2, 1).alphaF(), 0.15, 0.01);
+    EXPECT_NEAR(AngleVisualizationView::lineColor(*angle(AngleState::Enabled, 45), 2, std::nullopt).alphaF(), 0.4, 0.01);
     platform::Color::setDarkAppearance(std::nullopt);
 }
 
@@ -112,13 +112,13 @@ TEST_F(PreciseAngleEditorTest, WithoutAStoredListACheckboxStoresSixSlots) {
         EXPECT_EQ(fieldText(i), "");
         EXPECT_EQ(checkbox(i), "circle");
     }
-    for (const auto& a : view->currentAngles()) EXPECT_EQ(a->state, S::None);  // the preview: the dot alone
+    for (const auto& a : view->currentAngles()) EXPECT_EQ(a->state, AngleState::None);  // the preview: the dot alone
     click(view->angleCheckbox(2));
     settle();
     const auto list = specs(storedAngles());
     ASSERT_EQ(list.size(), 6u);
     for (std::size_t i = 0; i < 6; ++i)
-        EXPECT_EQ(list[i], (i == 2 ? AngleSpec{S::Enabled, 0.0} : AngleSpec{S::None, std::nullopt})) << i;
+        EXPECT_EQ(list[i], (i == 2 ? AngleSpec{AngleState::Enabled, 0.0} : AngleSpec{AngleState::None, std::nullopt})) << i;
     EXPECT_EQ(saves, 1);
     EXPECT_TRUE(stored().contains("perspectivePreciseAnglesData"));
     EXPECT_NE(overlayAngles(), before);
@@ -132,20 +132,20 @@ TEST_F(PreciseAngleEditorTest, UncheckingKeepsTheAngleAndCheckingRestoresIt) {
     openAngles();
     click(view->angleCheckbox(0));
     settle();
-    EXPECT_EQ(specs(storedAngles())[0], (AngleSpec{S::Disabled, 45}));
+    EXPECT_EQ(specs(storedAngles())[0], (AngleSpec{AngleState::Disabled, 45}));
     EXPECT_EQ(fieldText(0), "45");
     EXPECT_EQ(checkbox(0), "circle");
-    EXPECT_EQ(overlayAngles()[0], (AngleSpec{S::Disabled, 45}));
+    EXPECT_EQ(overlayAngles()[0], (AngleSpec{AngleState::Disabled, 45}));
     click(view->angleCheckbox(0));
     settle();
-    EXPECT_EQ(specs(storedAngles())[0], (AngleSpec{S::Enabled, 45}));
+    EXPECT_EQ(specs(storedAngles())[0], (AngleSpec{AngleState::Enabled, 45}));
     EXPECT_EQ(saves, 2);
 }
 
 TEST_F(PreciseAngleEditorTest, TypedAnglesAreStoredClampedAndShown) {
-    settings->setPerspectivePreciseAnglesData(AngleList{angle(S::Enabled, 0), angle(S::Disabled, 90),
-                                                        angle(S::None, std::nullopt), angle(S::None, std::nullopt),
-                                                        angle(S::None, std::nullopt), angle(S::None, std::nullopt)});
+    settings->setPerspectivePreciseAnglesData(AngleList{angle(AngleState::Enabled, 0), angle(AngleState::Disabled, 90),
+                                                        angle(AngleState::None, std::nullopt), angle(AngleState::None, std::nullopt),
+                                                        angle(AngleState::None, std::nullopt), angle(AngleState::None, std::nullopt)});
     openAngles();
     struct Case {
         int index;
@@ -153,11 +153,11 @@ TEST_F(PreciseAngleEditorTest, TypedAnglesAreStoredClampedAndShown) {
         AngleSpec slot;
         std::string shown;
     } cases[] = {
-        {0, "22.5", {S::Enabled, 22.5}, "22.5"},   {0, "33.3333", {S::Enabled, 33.3333}, "33.33"},
-        {2, "720", {S::Enabled, 360}, "360"},      {2, "-400", {S::Enabled, -360}, "-360"},
-        {1, "15", {S::Enabled, 15}, "15"},          // a Disabled slot is enabled by typing
-        {1, "1.2.3", {S::Enabled, 15}, "15"},       // not a number: kept
-        {0, "", {S::None, std::nullopt}, ""},       // emptied
+        {0, "22.5", {AngleState::Enabled, 22.5}, "22.5"},   {0, "33.3333", {AngleState::Enabled, 33.3333}, "33.33"},
+        {2, "720", {AngleState::Enabled, 360}, "360"},      {2, "-400", {AngleState::Enabled, -360}, "-360"},
+        {1, "15", {AngleState::Enabled, 15}, "15"},          // a Disabled slot is enabled by typing
+        {1, "1.2.3", {AngleState::Enabled, 15}, "15"},       // not a number: kept
+        {0, "", {AngleState::None, std::nullopt}, ""},       // emptied
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -168,7 +168,7 @@ TEST_F(PreciseAngleEditorTest, TypedAnglesAreStoredClampedAndShown) {
         EXPECT_EQ(fieldText(c.index), c.shown);
         EXPECT_EQ(overlayAngles()[std::size_t(c.index)], c.slot);
         EXPECT_GE(saves, before + 1);
-        EXPECT_EQ(checkbox(c.index), c.slot.first == S::Enabled ? "checkmark.circle.fill" : "circle");
+        EXPECT_EQ(checkbox(c.index), c.slot.first == AngleState::Enabled ? "checkmark.circle.fill" : "circle");
     }
     // While a field has the focus its slot is the one highlighted in the preview.
     test::typeInto(view->angleField(4)->field(), "7", false, false);
@@ -176,7 +176,7 @@ TEST_F(PreciseAngleEditorTest, TypedAnglesAreStoredClampedAndShown) {
     view->angleField(4)->field()->lineEdit()->clearFocus();  // leaving commits
     settle();
     EXPECT_EQ(view->editingAngleIndex(), std::nullopt);
-    EXPECT_EQ(specs(storedAngles())[4], (AngleSpec{S::Enabled, 7}));
+    EXPECT_EQ(specs(storedAngles())[4], (AngleSpec{AngleState::Enabled, 7}));
 }
 
 TEST_F(PreciseAngleEditorTest, ScrubbingGivesWholeDegreesAndSavesOnceAtTheEnd) {
@@ -216,7 +216,7 @@ TEST_F(PreciseAngleEditorTest, ScrubbingGivesWholeDegreesAndSavesOnceAtTheEnd) {
         settle();
         EXPECT_EQ(saves, before + 1);
         EXPECT_EQ(view->editingAngleIndex(), std::nullopt);
-        EXPECT_EQ(overlayAngles()[1], (AngleSpec{S::Enabled, c.steps.back()}));
+        EXPECT_EQ(overlayAngles()[1], (AngleSpec{AngleState::Enabled, c.steps.back()}));
         EXPECT_EQ(fieldText(1), angleFieldText(*storedAngles()[1]));
     }
 }
@@ -228,13 +228,13 @@ TEST_F(PreciseAngleEditorTest, APresetReplacesAFieldBeingEdited) {
     EXPECT_EQ(view->editingAngleIndex(), 0);
     click(view->presetButton(3));
     // The edit is committed first...
-    EXPECT_EQ(specs(storedAngles())[0], (AngleSpec{S::Enabled, 12}));
+    EXPECT_EQ(specs(storedAngles())[0], (AngleSpec{AngleState::Enabled, 12}));
     EXPECT_EQ(view->editingAngleIndex(), std::nullopt);
     const int before = saves;
     settle();
     // ...and the preset replaces it on the next turn.
-    const std::vector<AngleSpec> expected = {{S::Enabled, 0},  {S::Enabled, 90},     {S::Enabled, 30},
-                                             {S::Enabled, -30}, {S::None, std::nullopt}, {S::None, std::nullopt}};
+    const std::vector<AngleSpec> expected = {{AngleState::Enabled, 0},  {AngleState::Enabled, 90},     {AngleState::Enabled, 30},
+                                             {AngleState::Enabled, -30}, {AngleState::None, std::nullopt}, {AngleState::None, std::nullopt}};
     EXPECT_EQ(specs(storedAngles()), expected);
     EXPECT_EQ(saves, before + 1);
     EXPECT_EQ(overlayAngles(), expected);
@@ -243,7 +243,7 @@ TEST_F(PreciseAngleEditorTest, APresetReplacesAFieldBeingEdited) {
 }
 
 TEST_F(PreciseAngleEditorTest, AShortStoredListShowsSixEmptySlots) {
-    settings->setPerspectivePreciseAnglesData(AngleList{angle(S::Enabled, 45), angle(S::Enabled, 90)});
+    settings->setPerspectivePreciseAnglesData(AngleList{angle(AngleState::Enabled, 45), angle(AngleState::Enabled, 90)});
     openAngles();
     ASSERT_EQ(view->currentAngles().size(), 6u);
     for (int i = 0; i < 6; ++i) {
@@ -253,7 +253,7 @@ TEST_F(PreciseAngleEditorTest, AShortStoredListShowsSixEmptySlots) {
     click(view->angleCheckbox(0));  // acts on the six shown
     settle();
     EXPECT_EQ(storedAngles().size(), 6u);
-    EXPECT_EQ(specs(storedAngles())[0], (AngleSpec{S::Enabled, 0}));
+    EXPECT_EQ(specs(storedAngles())[0], (AngleSpec{AngleState::Enabled, 0}));
 }
 
 }  // namespace

@@ -12,14 +12,14 @@
 namespace nw {
 namespace {
 
-using T = PressureCurveType;
+using Curve = PressureCurveType;
 using M = PressureMapTransferType;
 
 class PressureMappingSectionTest : public test::SectionFixture {
 protected:
     PressureMappingSectionView& make(bool expanded) { return show(new PressureMappingSectionView(expanded, *settings)); }
     PressureMappingSectionView& section() { return static_cast<PressureMappingSectionView&>(*view); }
-    void tap(T type) {
+    void tap(Curve type) {
         ToolTile* t = section().tile(type);
         ASSERT_NE(t, nullptr);
         click(t);
@@ -65,14 +65,14 @@ TEST_F(PressureMappingSectionTest, TileClicksSwitchMappingAndReachTheEngine) {
     settings->setPressureMapType(M::Bezier);
     make(true);
     struct Step {
-        T tile;
+        Curve tile;
         bool enabled;
         M type;
     } steps[] = {
-        {T::linear, true, M::Linear},   // off with Bezier stored: on with Linear
-        {T::linear, false, M::Linear},  // the active tile: off, the kind kept
-        {T::linear, true, M::Linear},   // and on again with it
-        {T::draw, true, M::Graph},      // another tile switches the kind only
+        {Curve::linear, true, M::Linear},   // off with Bezier stored: on with Linear
+        {Curve::linear, false, M::Linear},  // the active tile: off, the kind kept
+        {Curve::linear, true, M::Linear},   // and on again with it
+        {Curve::draw, true, M::Graph},      // another tile switches the kind only
     };
     int expectedSaves = 0;
     for (const auto& st : steps) {
@@ -89,9 +89,9 @@ TEST_F(PressureMappingSectionTest, TileClicksSwitchMappingAndReachTheEngine) {
         EXPECT_EQ(section().tile(st.tile)->config().isActive, st.enabled);
     }
     EXPECT_NE(dynamic_cast<DrawCurveCanvas*>(section().editor()), nullptr);
-    tap(T::bezier);
+    tap(Curve::bezier);
     EXPECT_NE(dynamic_cast<BezierCurveCanvas*>(section().editor()), nullptr);
-    tap(T::linear);
+    tap(Curve::linear);
     EXPECT_NE(dynamic_cast<LinearCurveCanvas*>(section().editor()), nullptr);
 }
 

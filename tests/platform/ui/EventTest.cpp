@@ -13,7 +13,7 @@
 namespace nw::platform {
 namespace {
 
-struct Recorder : View {
+struct EventRecorder : View {
   using View::View;
   std::vector<std::string> log;
   std::vector<UIEvent> events;
@@ -39,7 +39,7 @@ class EventTest : public ::testing::Test {
   void SetUp() override {
     FakeScreens::install(FakeScreens::standardPair());
     window = std::make_unique<Window>(Rect{100, 100, 300, 200}, WindowStyle::titled);
-    view = std::make_shared<Recorder>(Rect{50, 50, 100, 100});
+    view = std::make_shared<EventRecorder>(Rect{50, 50, 100, 100});
     window->contentView()->addSubview(view);
     window->orderFront();
   }
@@ -49,7 +49,7 @@ class EventTest : public ::testing::Test {
   }
   void move(Point p) { window->sendEvent(UIEvent::mouse(UIEventType::mouseMoved, p)); }
   std::unique_ptr<Window> window;
-  std::shared_ptr<Recorder> view;
+  std::shared_ptr<EventRecorder> view;
 };
 
 TEST_F(EventTest, TrackingAreaReportsEnterAndExitOnce) {

@@ -7,7 +7,7 @@
 namespace nw::platform {
 namespace {
 
-struct Flipped : View {
+struct ScrollViewFlipped : View {
   using View::View;
   bool isFlipped() const override { return true; }
 };
@@ -19,7 +19,7 @@ class ScrollViewTest : public ::testing::Test {
     scroll.setDocumentView(document);
   }
   ScrollView scroll{Rect{0, 0, 240, 300}};
-  std::shared_ptr<View> document = std::make_shared<Flipped>(Rect{0, 0, 100, 1000});
+  std::shared_ptr<View> document = std::make_shared<ScrollViewFlipped>(Rect{0, 0, 100, 1000});
   std::vector<ScrollMetrics> reports;
 };
 

@@ -20,7 +20,7 @@ struct PillItem : TabViewItem {
   Size sizeOfLabel(bool) const override { return {60, 16}; }
 };
 
-struct Delegate : TabViewDelegate {
+struct TabViewTestDelegate : TabViewDelegate {
   std::vector<std::string> log;
   bool refuse = false;
   bool shouldSelect(TabView&, TabViewItem& item) override {
@@ -53,7 +53,7 @@ class TabViewTest : public ::testing::Test {
   }
   std::unique_ptr<Window> window;
   std::shared_ptr<TabView> tabs;
-  Delegate delegate;
+  TabViewTestDelegate delegate;
 };
 
 TEST_F(TabViewTest, TheFirstPageShowsInTheContentArea) {

@@ -13,7 +13,7 @@
 namespace nw::platform {
 namespace {
 
-struct Delegate : WindowDelegate {
+struct WindowTestDelegate : WindowDelegate {
   std::vector<std::string> log;
   bool allowClose = true;
   void windowDidBecomeKey(Window&) override { log.push_back("becameKey"); }
@@ -98,7 +98,7 @@ TEST_F(WindowTest, OrderedWindowsFollowLevelsThenRecency) {
 }
 
 TEST_F(WindowTest, KeyAndMainRulesWithTheDelegate) {
-  Delegate da, db;
+  WindowTestDelegate da, db;
   Window a(Rect{0, 0, 100, 100}, WindowStyle::titled);
   Window b(Rect{0, 0, 100, 100}, WindowStyle::titled);
   a.setDelegate(&da);
@@ -136,7 +136,7 @@ TEST_F(WindowTest, KeyAndMainRulesWithTheDelegate) {
 }
 
 TEST_F(WindowTest, CloseHidesAfterAskingTheDelegate) {
-  Delegate d;
+  WindowTestDelegate d;
   Window w(Rect{0, 0, 100, 100}, WindowStyle::titled | WindowStyle::closable);
   w.setDelegate(&d);
   w.orderFront();
@@ -152,7 +152,7 @@ TEST_F(WindowTest, CloseHidesAfterAskingTheDelegate) {
 }
 
 TEST_F(WindowTest, FrameSizeLimitsAndMovableBackground) {
-  Delegate d;
+  WindowTestDelegate d;
   Window w(Rect{100, 100, 200, 200}, WindowStyle::titled | WindowStyle::resizable);
   w.setDelegate(&d);
   w.setMinSize({150, 150});
