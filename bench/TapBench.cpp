@@ -16,7 +16,7 @@ static void BM_TapRoundTrip(benchmark::State& state) {
     auto tap = system.createTap(TapLocation::HID, TapPlacement::HeadInsert, TapOptions::Default, 0x1800066,
                                 [](EventTapProxy, EventType, Event& e) -> Event* { return &e; });
 
-    PenSample sample;
+    nw::platform::PenSample sample;
     sample.location = {400, 300};
     sample.pressure = 0.5;
     sample.tiltX = 0.2;

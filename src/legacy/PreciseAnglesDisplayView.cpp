@@ -17,7 +17,7 @@ using platform::Rect;
 
 namespace {
 constexpr double kPreciseAnglesDisplayViewCornerRadius = 4;     // points, box and clip
-constexpr double kInset = 3;            // points
+constexpr double kPreciseAnglesDisplayViewInset = 3;            // points
 constexpr double kCenterDiameter = 8;   // points
 constexpr double kDisabledAlpha = 0.3;
 }  // namespace
@@ -26,7 +26,7 @@ PreciseAnglesDisplayView::PreciseAnglesDisplayView(const Rect& frame) : View(fra
     for (int i = 0; i < 6; ++i) angles.push_back(std::make_shared<Angle>());
 }
 
-Rect PreciseAnglesDisplayView::angleRect() const { return bounds().insetBy(kInset, kInset).integral(); }
+Rect PreciseAnglesDisplayView::angleRect() const { return bounds().insetBy(kPreciseAnglesDisplayViewInset, kPreciseAnglesDisplayViewInset).integral(); }
 
 void PreciseAnglesDisplayView::draw(const Rect& dirtyRect) {
     View::draw(dirtyRect);

@@ -22,7 +22,7 @@ std::optional<double> readAngle(const std::string& text) {
     return d;
 }
 
-std::size_t characterCount(const std::string& text) {
+std::size_t codePointCount(const std::string& text) {
     std::size_t n = 0;
     for (unsigned char c : text)
         if ((c & 0xC0) != 0x80) ++n;
@@ -112,7 +112,7 @@ void ToggleableNumberBox::controlTextDidChange() {
     reportState(GridRulersAngleState::Editing);
 
     // A leading zero is the start of a fraction.
-    const std::size_t length = characterCount(text());
+    const std::size_t length = codePointCount(text());
     if (length == 2) {
         if (text() == "0.") return;
         if (text()[0] == '0') {
@@ -136,7 +136,7 @@ void ToggleableNumberBox::controlTextDidChange() {
         reportValue();
         return;
     }
-    if (characterCount(text()) > kMaxCharacters) {
+    if (codePointCount(text()) > kMaxCharacters) {
         // A pasted long number loses its last character and is still held to the range below.
         textField->setStringValue(withoutLastCharacter(text()));
         value = readAngle(text());

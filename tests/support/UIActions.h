@@ -112,7 +112,8 @@ class ScopedAppearance {
 #ifdef NW_BINARY_DIR
 /// Writes a screenshot as <build folder>/<name>.png and returns its path.
 inline std::string writeScreenshot(const QImage& image, const std::string& name) {
-  std::string path = std::string(NW_BINARY_DIR) + "/" + name + ".png";
+  std::string path = NW_BINARY_DIR;
+  path.append("/").append(name).append(".png");
   image.save(QString::fromStdString(path));
   return path;
 }
