@@ -9,7 +9,6 @@
 #include "legacy/LegacyPresetCheck.h"
 #include "legacy/MenuBarViewController.h"
 #include "legacy/MenuContainerView.h"
-#include "legacy/PresetListRows.h"
 #include "overlay/GuideTools.h"
 #include "overlay/OverlayView.h"
 #include "platform/Log.h"
@@ -228,9 +227,6 @@ void MenuBarViewController::createPreset(const std::string& title) {
 
 void MenuBarViewController::presetSelected(const Preset& preset) { applyPreset(preset, false); }
 
-void MenuBarViewController::newPresetRequested(const std::string& title) {
-    PresetManager store(&defaults());
-    PresetListRows(store).append(PresetData(title, platform::Uuid::random(), capturePreset()));
-}
+void MenuBarViewController::newPresetRequested(const std::string& title) { createPreset(title); }
 
 }  // namespace nw

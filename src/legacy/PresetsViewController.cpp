@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include "app/AppCoordinator.h"
-#include "app/AppDelegate.h"
 #include "legacy/LegacyArtwork.h"
 #include "legacy/LegacyColors.h"
 #include "legacy/MenuBarViewController.h"
@@ -143,7 +141,7 @@ void PresetsViewController::viewDidLoad() {
         platform::kViewFrameDidChangeNotification, static_cast<const void*>(view()), nullptr,
         [this](const platform::Notification&) { layoutContent(); });
     // The popover opens at the size its list asks for.
-    const double fitting = std::min(double(rows().count()) * kRowHeight, kMaxTableHeight);
+    const double fitting = std::min(double(presetList().size()) * kRowHeight, kMaxTableHeight);
     tableViewHeightConstraint.constant = fitting;
     Rect frame = view()->frame();
     frame.size.height = fitting + kExtraHeight;
@@ -183,14 +181,15 @@ void PresetsViewController::viewDidAppear() {
 
 // ---- rows --------------------------------------------------------------------------------------
 
-int PresetsViewController::numberOfRows(platform::TableView&) { return int(rows().count()); }
+int PresetsViewController::numberOfRows(platform::TableView&) { return int(presetList().size()); }
 
 double PresetsViewController::heightOfRow(platform::TableView&, int) { return kRowHeight; }
 
 std::shared_ptr<platform::View> PresetsViewController::viewForRow(platform::TableView& table, int row) {
     if (auto* w = view()->window()) w->setMaxSize(Size{kMaxWindowWidth, table.contentHeight() + kExtraHeight});
     auto cell = std::make_shared<PresetCellView>(Rect{0, 0, table.bounds().size.width, kRowHeight});
-    if (const auto record = rows().record(std::size_t(row)); record && record->title) cell->setTitle(*record->title);
+    if (const auto list = presetList(); row >= 0 && std::size_t(row) < list.size() && list[std::size_t(row)]->title)
+        cell->setTitle(*list[std::size_t(row)]->title);
     cell->delegate = this;
     return cell;
 }
@@ -200,7 +199,7 @@ PresetCellView* PresetsViewController::cellAt(int row) {
 }
 
 bool PresetsViewController::isEditingTitle() {
-    const int n = int(rows().count());
+    const int n = int(presetList().size());
     for (int row = 0; row < n; ++row)
         if (auto* cell = cellAt(row); cell && cell->isEditingTitle()) return true;
     return false;
@@ -218,39 +217,33 @@ std::optional<int> PresetsViewController::rowOf(const PresetCellView& cell) cons
 void PresetsViewController::selectionDidChange(platform::TableView& table) {
     const int row = table.selectedRow();
     if (row < 0) return;
-    const auto record = rows().record(std::size_t(row));
-    bool applied = false;
+    const auto list = presetList();
+    const auto record = std::size_t(row) < list.size() ? list[std::size_t(row)] : nullptr;
     if (delegate && record) {
-        if (record->preset) {
-            delegate->presetSelected(*record->preset);
-            applied = true;
-        } else {
-            platform::Log::error("[Presets] Das gewaehlte Preset hat keine Einstellungen; nichts angewendet");
-        }
+        if (record->preset) delegate->presetSelected(*record->preset);
+        else platform::Log::error("[Presets] Das gewaehlte Preset hat keine Einstellungen; nichts angewendet");
     }
     for (int r = 0; r < table.numberOfRows(); ++r)
         if (auto* cell = cellAt(r)) {
             cell->updateSelectionLook();
             cell->setNeedsDisplay();
         }
-    if (!record) return;
-    // Also the browser's active preset; after an apply its baseline is what the settings hold now.
-    if (applied && bar && bar->appDelegate)
-        rows().setApplied(std::size_t(row), bar->appDelegate->coordinator.settings);
-    else
-        rows().setActive(std::size_t(row));
-    platform::NotificationCenter::shared().post(AppCoordinator::kPresetDidApplyNotification, record->identifier.string());
+    if (record) presets_.setLastActivePreset(record);
 }
 
 void PresetsViewController::selectActivePresetRow() {
-    const auto active = rows().activeID();
+    const auto active = presets_.lastActivePreset();
     if (!active) return;
-    const int row = int(rows().rowOf(*active).value_or(0));
+    const auto list = presetList();
+    const auto match = std::find_if(list.begin(), list.end(), [&](const std::shared_ptr<PresetData>& entry) {
+        return entry->identifier.string() == active->identifier.string();
+    });
+    const int row = match == list.end() ? 0 : int(match - list.begin());
     tableView->selectRowIndexes({row}, false);
 }
 
 void PresetsViewController::resetCells() {
-    const int n = int(rows().count());
+    const int n = int(presetList().size());
     for (int row = 0; row < n; ++row)
         if (auto* cell = cellAt(row)) {
             cell->removeImageView->setHidden(true);
@@ -259,7 +252,7 @@ void PresetsViewController::resetCells() {
 }
 
 void PresetsViewController::tableViewDidScroll() {
-    const int n = int(rows().count());
+    const int n = int(presetList().size());
     for (int row = 0; row < n; ++row)
         if (auto* cell = cellAt(row)) cell->removeImageView->setHidden(true);
 }
@@ -303,7 +296,7 @@ void PresetsViewController::updateSize() {
 
 void PresetsViewController::fitWidthToTitles() {
     std::string longest;
-    for (const auto& record : rows().records()) {
+    for (const auto& record : presetList()) {
         const std::string title = record->title.value_or("");
         if (characterCount(title) > characterCount(longest)) longest = title;
     }

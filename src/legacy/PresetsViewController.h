@@ -5,10 +5,11 @@
 // active preset. A double click on a title renames the preset, the icon at the end of a row
 // removes it, dragging a row reorders the list.
 //
-// The list is the one the panel's preset browser shows (PresetListRows): the controller keeps no
-// copy, it reads the stored list again for every row and every operation and stores every change
-// at once, so an edit in either place shows in the other at its next reload. Applying a row also
-// makes it the browser's active preset.
+// The list is the older preset list stored under "presets", with its own active preset
+// ("lastActivePreset"); the panel's preset browser keeps a list of its own that the popover
+// neither reads nor changes. The controller keeps no copy: it reads the stored list again for
+// every row and every operation and stores every change whole, so a change by another writer
+// (the bar's capture, an imported document) shows at the next reload.
 //
 // The popover sizes itself to its titles (170 to 500 points wide) and its rows (the table at most
 // 300 points high). DetachedPresetsViewController is the same list in a torn-off window: it keeps
@@ -26,12 +27,12 @@
 #include "legacy/MenuButton.h"
 #include "legacy/PopupContainerView.h"
 #include "legacy/PresetCellView.h"
-#include "legacy/PresetListRows.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/OpenSavePanel.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
+#include "presets/PresetData.h"
 #include "presets/PresetManager.h"
 
 namespace nw::platform {
@@ -115,7 +116,8 @@ public:
     virtual void layoutContent();
 
     // ---- the list ----
-    PresetListRows rows() const { return PresetListRows(presets_); }
+    // The stored list as it is now (empty when absent or unreadable); row i shows entry i.
+    PresetDataList presetList() const { return presets_.legacyPresets(); }
     // The cell of a row, made when needed; null outside the list.
     PresetCellView* cellAt(int row);
     // Whether some cell's title is open for typing (new, import, export, drag and removal wait).

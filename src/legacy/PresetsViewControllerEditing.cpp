@@ -7,6 +7,7 @@
 #include "legacy/PresetsViewController.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
+#include "platform/Uuid.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Window.h"
@@ -63,7 +64,7 @@ void PresetsViewController::addNewPreset() {
     updateSize();
     resetCells();
     fitWindowHeightToTable();
-    const int last = int(rows().count()) - 1;
+    const int last = int(presetList().size()) - 1;
     if (last < 0) return;
     tableView->scrollRowToVisible(last);
     tableView->selectRowIndexes({last}, false);
@@ -76,9 +77,13 @@ void PresetsViewController::presetCellDidPressRemove(PresetCellView& cell) { rem
 
 void PresetsViewController::renamePreset(PresetCellView& cell) {
     const auto row = rowOf(cell);
-    if (!row || std::size_t(*row) >= rows().count()) return;
-    if (!rows().rename(std::size_t(*row), cell.title())) return;
-    rows().setActive(std::size_t(*row));
+    auto list = presetList();
+    if (!row || std::size_t(*row) >= list.size()) return;
+    // The renamed preset is a new entry in the old one's place: new identifier, same settings.
+    auto& entry = list[std::size_t(*row)];
+    entry = std::make_shared<PresetData>(cell.title(), platform::Uuid::random(), entry->preset);
+    presets_.saveLegacyPresets(list);
+    presets_.setLastActivePreset(entry);
     fitWidthToTitles();
     if (auto* w = view()->window()) w->makeFirstResponder(tableView.get());
 }
@@ -86,8 +91,10 @@ void PresetsViewController::renamePreset(PresetCellView& cell) {
 void PresetsViewController::removePreset(PresetCellView& cell) {
     if (isEditingTitle()) return;
     const auto row = rowOf(cell);
-    if (!row) return;
-    rows().remove(std::size_t(*row));
+    auto list = presetList();
+    if (!row || std::size_t(*row) >= list.size()) return;
+    list.erase(list.begin() + *row);
+    presets_.saveLegacyPresets(list);
     tableView->reloadData();
     updateSize();
     selectActivePresetRow();
@@ -122,7 +129,7 @@ bool PresetsViewController::acceptDrop(platform::TableView&, const platform::Dra
         platform::Log::error("[Presets] Abgelegte Zeile stammt nicht aus dieser Liste; ignoriert");
         return false;
     }
-    const std::size_t count = rows().count();
+    const std::size_t count = presetList().size();
     const auto data = board->dataForType(kRowDragType);
     const std::uint64_t from = data ? firstDraggedIndex(*data).value_or(count) : count;
     if (from >= count || row < 0 || std::size_t(row) > count) {
@@ -134,7 +141,14 @@ bool PresetsViewController::acceptDrop(platform::TableView&, const platform::Dra
 }
 
 void PresetsViewController::movePreset(std::size_t from, std::size_t to) {
-    rows().move(from, to);
+    auto list = presetList();
+    if (from >= list.size()) return;
+    auto moving = list[from];
+    list.erase(list.begin() + std::ptrdiff_t(from));
+    // The gap `to` was counted before the move; past the shortened list the entry goes last.
+    if (to > list.size()) list.push_back(std::move(moving));
+    else list.insert(list.begin() + std::ptrdiff_t(from < to ? to - 1 : to), std::move(moving));
+    presets_.saveLegacyPresets(list);
     tableView->reloadData();
     selectActivePresetRow();
 }
@@ -157,14 +171,14 @@ void PresetsViewController::importChosenFiles(platform::ModalResponse response) 
     for (const auto& url : openPanel->urls()) {
         DocumentError error;
         const auto records = Document::readPresetList(url, &error);
-        std::string reason;
-        if (!records) reason = error.localizedDescription;
-        else if (!rows().replaceAll(*records)) reason = "The presets could not be stored.";
-        if (!reason.empty()) {
+        if (!records) {
+            const std::string& reason = error.localizedDescription;
             platform::Log::error("[Presets] Import von " + url.filename().string() + " fehlgeschlagen: " + reason);
             failures += (failures.empty() ? "" : "\n") + url.filename().string() + ": " + reason;
             continue;
         }
+        // The document's list replaces the stored one whole.
+        presets_.saveLegacyPresets(*records);
         tableView->reloadData();
         view()->setNeedsLayout();
     }
@@ -193,7 +207,7 @@ void PresetsViewController::exportToChosenFile(platform::ModalResponse response)
     if (response != platform::kModalResponseOK || savePanel->url().empty()) return;
     const auto path = exportPath(savePanel->url());
     Document document(&presets_);
-    document.presets = rows().records();
+    document.presets = presetList();
     DocumentError error;
     if (document.writeToURL(path, kWriteTypeName, &error)) return;
     platform::Log::error("[Presets] Export nach " + path.string() + " fehlgeschlagen: " + error.localizedDescription);

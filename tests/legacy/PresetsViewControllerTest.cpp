@@ -1,8 +1,8 @@
-// The bar's presets popover as a user meets it: it shows and edits the same stored presets as the
-// panel's preset browser (creating, renaming, reordering, removing, applying, importing and
-// exporting there shows in the browser's list, and the browser's edits show here), applies a
-// clicked row to the bar and the settings, sizes itself to its titles and rows, refuses drops that
-// are not its own rows, and tells the user when an import or export fails.
+// The bar's presets popover as a user meets it: it shows and edits the older preset list stored
+// under "presets" (creating, renaming, reordering, removing, applying, importing and exporting are
+// checked in the stored list and the bar) and leaves the panel browser's own list and active preset
+// alone, applies a clicked row to the bar and the settings, sizes itself to its titles and rows,
+// refuses drops that are not its own rows, and tells the user when an import or export fails.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -49,6 +49,23 @@ protected:
         if (!browser) browser = std::make_unique<PresetsSectionView>(&AppCoordinator::shared());
         browser->reloadEntries();
         return *browser;
+    }
+    // The stored older list's titles, in order.
+    std::vector<std::string> legacyTitles() {
+        std::vector<std::string> titles;
+        for (const auto& p : store().legacyPresets()) titles.push_back(p->title.value_or(""));
+        return titles;
+    }
+    // A preset of the bar's state added to the older list, as the bar captures it.
+    platform::Uuid addLegacy(const std::string& title, bool averageOn) {
+        if (!menuBar.bar) show();
+        bar().positionAverage->activationState =
+            averageOn ? MenuButton::ActivationState::Enabled : MenuButton::ActivationState::Disabled;
+        bar().createPreset(title);
+        return store().legacyPresets().back()->identifier;
+    }
+    void makeActive(const platform::Uuid& id, const std::string& title = "active") {
+        store().setLastActivePreset(std::make_shared<PresetData>(title, id, nullptr));
     }
     std::vector<std::string> browserTitles() {
         std::vector<std::string> titles;
@@ -103,9 +120,10 @@ protected:
     std::vector<std::string> alerts;
 };
 
-TEST_F(PresetsPopoverTest, TheBrowsersPresetsShowAndAClickedRowIsAppliedEverywhere) {
-    const auto first = addInBrowser(true);
-    addInBrowser(false);  // the browser makes it the active preset
+TEST_F(PresetsPopoverTest, TheStoredPresetsShowAndAClickedRowIsAppliedAndActive) {
+    const auto first = addLegacy("Preset 1", true);
+    const auto second = addLegacy("Preset 2", false);
+    makeActive(second);
     auto& c = openPopover();
     ASSERT_TRUE(bar().presetsPopOver->isShown());
     EXPECT_EQ(rowTitles(), (std::vector<std::string>{"Preset 1", "Preset 2"}));
@@ -117,11 +135,9 @@ TEST_F(PresetsPopoverTest, TheBrowsersPresetsShowAndAClickedRowIsAppliedEverywhe
     EXPECT_TRUE(bar().positionAverage->isOn()) << "the bar follows the preset";
     EXPECT_TRUE(settings().positionAverageEnabled()) << "and so do the settings";
     EXPECT_TRUE(bar().presetsButton->isOn()) << "the bar shows an active preset";
-    platform::MainQueue::drain();
-    EXPECT_EQ(openBrowser().selectedPresetID(), first) << "the browser selects what the popover applied";
-    EXPECT_FALSE(openBrowser().isModified()) << "and takes the applied settings as the preset's own";
     ASSERT_TRUE(store().lastActivePreset());
     EXPECT_EQ(store().lastActivePreset()->identifier, first);
+    EXPECT_EQ(legacyTitles(), (std::vector<std::string>{"Preset 1", "Preset 2"})) << "applying changes no entry";
 
     // Only the selected row is marked and bold.
     EXPECT_FALSE(c.cellAt(0)->imageView->isHidden());
@@ -130,34 +146,42 @@ TEST_F(PresetsPopoverTest, TheBrowsersPresetsShowAndAClickedRowIsAppliedEverywhe
     EXPECT_FALSE(c.cellAt(1)->titleLabel->font().isBold());
     EXPECT_TRUE(test::saveScreenshot(popoverWindow().grabImage(), "legacy-presets-popover"));
 
-    // The reverse: the browser applies the other preset; the popover opened again selects it.
+    // Another active preset stored meanwhile is selected when the popover opens again.
     leavePopover();
     EXPECT_FALSE(bar().presetsPopOver->isShown());
-    openBrowser().selectPreset(openBrowser().entries()[1].presetValue());
+    makeActive(second);
     openPopover();
     EXPECT_EQ(controller->tableView->selectedRow(), 1);
+    EXPECT_EQ(store().lastActivePreset()->identifier, second);
 }
 
-TEST_F(PresetsPopoverTest, NewRenamedAndRemovedPresetsShowInTheBrowser) {
-    addInBrowser(false);
+TEST_F(PresetsPopoverTest, NewRenamedAndRemovedPresetsAreStoredInTheList) {
+    addLegacy("Preset 1", false);
     auto& c = openPopover();
     // A new preset of the bar's state, its title open for typing.
     bar().positionAverage->activationState = MenuButton::ActivationState::Enabled;
     test::click(*c.newPresetButton);
     ASSERT_EQ(c.tableView->numberOfRows(), 2);
     EXPECT_EQ(c.tableView->selectedRow(), 1);
+    EXPECT_EQ(legacyTitles(), (std::vector<std::string>{"Preset 1", ""}));
+    const auto created = store().legacyPresets().back()->identifier;
+    EXPECT_EQ(store().lastActivePreset()->identifier, created) << "the new preset is the active one";
     PresetCellView* cell = c.cellAt(1);
     ASSERT_TRUE(cell->isEditingTitle());
     type(*cell->titleLabel, "Mine");
     key(*cell->titleLabel, Qt::Key_Return);
     EXPECT_FALSE(cell->isEditingTitle());
-    EXPECT_EQ(browserTitles(), (std::vector<std::string>{"Preset 1", "Mine"}));
-    const auto added = store().allPresets().back();
-    EXPECT_TRUE(added.preset.positionAverageEnabled) << "the new preset holds the bar's state";
-    EXPECT_EQ(store().lastActivePresetSnapshot()->id, added.id);
+    EXPECT_EQ(legacyTitles(), (std::vector<std::string>{"Preset 1", "Mine"}));
+    const auto added = store().legacyPresets().back();
+    ASSERT_TRUE(added->preset);
+    EXPECT_EQ(added->preset->positionAverageToggle, 1) << "the new preset holds the bar's state";
+    EXPECT_NE(added->identifier, created) << "a renamed preset is a new entry in the old one's place";
+    EXPECT_EQ(store().lastActivePreset()->identifier, added->identifier);
+    EXPECT_EQ(store().lastActivePreset()->title, "Mine");
 
     // A double click opens a title; Return stores it, Escape puts it back.
     cell = c.cellAt(0);
+    const auto before = store().legacyPresets()[0]->identifier;
     test::click(*cell->titleLabel, test::centerOf(*cell->titleLabel), 0, 1);
     test::click(*cell->titleLabel, test::centerOf(*cell->titleLabel), 0, 2);
     ASSERT_TRUE(cell->isEditingTitle());
@@ -166,7 +190,7 @@ TEST_F(PresetsPopoverTest, NewRenamedAndRemovedPresetsShowInTheBrowser) {
     key(*cell->titleLabel, Qt::Key_Escape);
     EXPECT_FALSE(cell->isEditingTitle());
     EXPECT_EQ(cell->title(), "Preset 1");
-    EXPECT_EQ(browserTitles(), (std::vector<std::string>{"Preset 1", "Mine"}));
+    EXPECT_EQ(legacyTitles(), (std::vector<std::string>{"Preset 1", "Mine"}));
     test::click(*cell->titleLabel, test::centerOf(*cell->titleLabel), 0, 2);
     ASSERT_TRUE(cell->isEditingTitle());
     key(*cell->titleLabel, Qt::Key_Backspace);
@@ -175,7 +199,9 @@ TEST_F(PresetsPopoverTest, NewRenamedAndRemovedPresetsShowInTheBrowser) {
     test::click(*c.newPresetButton);
     EXPECT_EQ(c.tableView->numberOfRows(), 2);
     key(*cell->titleLabel, Qt::Key_Return);
-    EXPECT_EQ(browserTitles(), (std::vector<std::string>{"Ink", "Mine"}));
+    EXPECT_EQ(legacyTitles(), (std::vector<std::string>{"Ink", "Mine"}));
+    EXPECT_NE(store().legacyPresets()[0]->identifier, before);
+    EXPECT_EQ(store().lastActivePreset()->title, "Ink") << "the renamed preset becomes the active one";
 
     // The remove icon shows while the pointer is over the row, and removes it.
     cell = c.cellAt(1);
@@ -184,43 +210,46 @@ TEST_F(PresetsPopoverTest, NewRenamedAndRemovedPresetsShowInTheBrowser) {
     cell->mouseEntered(entered);
     ASSERT_FALSE(cell->removeImageView->isHidden());
     test::click(*cell->removeImageView);
-    EXPECT_EQ(browserTitles(), (std::vector<std::string>{"Ink"}));
+    EXPECT_EQ(legacyTitles(), (std::vector<std::string>{"Ink"}));
     EXPECT_EQ(c.tableView->numberOfRows(), 1);
-    EXPECT_EQ(c.tableView->selectedRow(), 0) << "the removed active preset gives way to the first row";
+    EXPECT_EQ(c.tableView->selectedRow(), 0);
 
-    // The reverse: the browser renames and adds; the popover opened again shows it.
+    // A preset the bar captures meanwhile shows when the popover opens again.
     leavePopover();
-    const auto ink = openBrowser().entries()[0].presetValue().id;
-    openBrowser().beginRename(ink);
-    openBrowser().setEditingName("Ink 2");
-    openBrowser().commitPresetRename(ink);
-    addInBrowser(true);
+    bar().createPreset("Captured");
     openPopover();
-    EXPECT_EQ(rowTitles(), (std::vector<std::string>{"Ink 2", "Preset 2"}));
+    EXPECT_EQ(rowTitles(), (std::vector<std::string>{"Ink", "Captured"}));
 }
 
-TEST_F(PresetsPopoverTest, DraggingARowReordersTheBrowsersList) {
-    for (int i = 0; i < 3; ++i) addInBrowser(false);
+TEST_F(PresetsPopoverTest, DraggingARowReordersTheList) {
+    std::vector<platform::Uuid> ids;
+    for (const char* title : {"Preset 1", "Preset 2", "Preset 3"}) ids.push_back(addLegacy(title, false));
+    makeActive(ids[0]);
     auto& c = openPopover();
-    const auto second = c.rows().record(1)->identifier;
     test::drag(*c.tableView, rowPoint(0), rowPoint(2, -8));  // the upper half of row 2: above it
-    EXPECT_EQ(browserTitles(), (std::vector<std::string>{"Preset 2", "Preset 1", "Preset 3"}));
+    EXPECT_EQ(legacyTitles(), (std::vector<std::string>{"Preset 2", "Preset 1", "Preset 3"}));
     EXPECT_EQ(rowTitles(), (std::vector<std::string>{"Preset 2", "Preset 1", "Preset 3"}));
-    EXPECT_EQ(store().allPresets()[0].id, second);
+    EXPECT_EQ(store().legacyPresets()[0]->identifier, ids[1]) << "the entries move whole";
+    EXPECT_EQ(c.tableView->selectedRow(), 1) << "the active preset stays selected where it went";
     test::drag(*c.tableView, rowPoint(0), rowPoint(2, 8));  // the lower half of the last row: below it
-    EXPECT_EQ(browserTitles(), (std::vector<std::string>{"Preset 1", "Preset 3", "Preset 2"}));
+    EXPECT_EQ(legacyTitles(), (std::vector<std::string>{"Preset 1", "Preset 3", "Preset 2"}));
+    // Pressing a row to drag it selects it: the dragged preset became the active one and stays selected.
+    EXPECT_EQ(store().lastActivePreset()->identifier, ids[1]);
+    EXPECT_EQ(c.tableView->selectedRow(), 2);
 
-    // The reverse: the browser moves the last preset to the top.
-    leavePopover();
-    const auto entries = openBrowser().entries();
-    PresetTransferPayload moved{entries[2].presetValue().id, entries[2].presetValue().title};
-    openBrowser().movePreset(moved, entries[0].presetValue().id);
-    openPopover();
-    EXPECT_EQ(rowTitles(), (std::vector<std::string>{"Preset 2", "Preset 1", "Preset 3"}));
+    // Of several dragged rows only the first moves.
+    auto& board = platform::Pasteboard::drag();
+    ASSERT_TRUE(c.writeRows(*c.tableView, {1, 2}, board));
+    platform::DraggingInfo info;
+    info.pasteboard = &board;
+    info.source = c.tableView.get();
+    EXPECT_TRUE(c.acceptDrop(*c.tableView, info, 0, platform::TableDropOperation::above));
+    EXPECT_EQ(legacyTitles(), (std::vector<std::string>{"Preset 3", "Preset 1", "Preset 2"}));
 }
 
 TEST_F(PresetsPopoverTest, OnlyThisListsOwnRowDragIsTaken) {
-    for (int i = 0; i < 2; ++i) addInBrowser(false);
+    addLegacy("Preset 1", false);
+    addLegacy("Preset 2", false);
     auto& c = openPopover();
     using platform::ArchiveValue;
     auto archived = [](const ArchiveValue& root) { return *platform::KeyedArchiver::archivedData(root).data; };
@@ -264,7 +293,7 @@ TEST_F(PresetsPopoverTest, OnlyThisListsOwnRowDragIsTaken) {
         info.source = c.tableView.get();
         k.change(info);
         EXPECT_FALSE(c.acceptDrop(*c.tableView, info, 0, platform::TableDropOperation::above)) << k.name;
-        EXPECT_EQ(browserTitles(), (std::vector<std::string>{"Preset 1", "Preset 2"})) << k.name;
+        EXPECT_EQ(legacyTitles(), (std::vector<std::string>{"Preset 1", "Preset 2"})) << k.name;
     }
     // The list's own drag is taken.
     ASSERT_TRUE(c.writeRows(*c.tableView, {1}, board));
@@ -272,12 +301,13 @@ TEST_F(PresetsPopoverTest, OnlyThisListsOwnRowDragIsTaken) {
     own.pasteboard = &board;
     own.source = c.tableView.get();
     EXPECT_TRUE(c.acceptDrop(*c.tableView, own, 0, platform::TableDropOperation::above));
-    EXPECT_EQ(browserTitles(), (std::vector<std::string>{"Preset 2", "Preset 1"}));
+    EXPECT_EQ(legacyTitles(), (std::vector<std::string>{"Preset 2", "Preset 1"}));
 }
 
 TEST_F(PresetsPopoverTest, ExportAddsTheExtensionOnlyWhenMissingAndImportReplacesTheList) {
-    addInBrowser(true);
-    addInBrowser(false);
+    addLegacy("Preset 1", true);
+    const auto second = addLegacy("Preset 2", false);
+    makeActive(second);
     auto& c = openPopover();
     const fs::path folder = fs::path(temp.configHome()) / "exports";
     fs::create_directories(folder);
@@ -304,27 +334,35 @@ TEST_F(PresetsPopoverTest, ExportAddsTheExtensionOnlyWhenMissingAndImportReplace
     EXPECT_EQ((*exported)[0]->preset->positionAverageToggle, 1);
     EXPECT_TRUE(alerts.empty());
 
-    // A document of one preset replaces the list, in the popover and the browser.
+    EXPECT_EQ((*exported)[1]->identifier, second);
+    EXPECT_TRUE(alerts.empty());
+
+    // A document replaces the stored list whole, identifiers and all; the active preset stays.
     Document one;
-    one.presets = {std::make_shared<PresetData>("Imported", platform::Uuid::random(), (*exported)[1]->preset)};
+    const auto imported = platform::Uuid::random();
+    one.presets = {std::make_shared<PresetData>("Imported", imported, (*exported)[1]->preset),
+                   std::make_shared<PresetData>(std::nullopt, platform::Uuid::random(), nullptr)};
     ASSERT_TRUE(one.writeToURL(folder / "one.nwv3", PresetsViewController::kWriteTypeName, nullptr));
     chosen = folder / "one.nwv3";
     test::click(*c.importButton);
-    EXPECT_EQ(rowTitles(), (std::vector<std::string>{"Imported"}));
-    EXPECT_EQ(browserTitles(), (std::vector<std::string>{"Imported"}));
+    EXPECT_EQ(legacyTitles(), (std::vector<std::string>{"Imported", ""}));
+    EXPECT_EQ(store().legacyPresets()[0]->identifier, imported);
+    EXPECT_FALSE(store().legacyPresets()[1]->preset) << "an entry without settings is kept as the document has it";
+    EXPECT_EQ(c.tableView->numberOfRows(), 2);
+    EXPECT_EQ(store().lastActivePreset()->identifier, second);
     EXPECT_TRUE(alerts.empty());
 
-    // The reverse: the browser's export reads back here.
-    openBrowser().exportPresets(platform::kModalResponseOK, folder / "browser.nwv4", openBrowser().exportRecords());
-    alerts.clear();  // the browser tells of its export
-    chosen = folder / "browser.nwv4";
-    test::click(*c.importButton);
-    EXPECT_EQ(rowTitles(), (std::vector<std::string>{"Imported"}));
-    EXPECT_TRUE(alerts.empty());
+    // An empty list exports as a document with an empty array.
+    store().saveLegacyPresets({});
+    chosen = folder / "empty";
+    test::click(*c.exportButton);
+    const auto none = Document::readPresetList(folder / "empty.nwv3", nullptr);
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->empty());
 }
 
 TEST_F(PresetsPopoverTest, AFailedImportOrExportIsToldAndLeavesTheListAsItWas) {
-    addInBrowser(false);
+    addLegacy("Preset 1", false);
     auto& c = openPopover();
     const fs::path folder = fs::path(temp.configHome()) / "files";
     fs::create_directories(folder);
@@ -352,14 +390,14 @@ TEST_F(PresetsPopoverTest, AFailedImportOrExportIsToldAndLeavesTheListAsItWas) {
         test::click(*k.button);
         ASSERT_EQ(alerts.size(), 1u) << k.name;
         EXPECT_EQ(alerts[0].rfind(k.message, 0), 0u) << k.name << ": " << alerts[0];
-        EXPECT_EQ(browserTitles(), (std::vector<std::string>{"Preset 1"})) << k.name;
+        EXPECT_EQ(legacyTitles(), (std::vector<std::string>{"Preset 1"})) << k.name;
         EXPECT_EQ(rowTitles(), (std::vector<std::string>{"Preset 1"})) << k.name;
     }
     EXPECT_FALSE(fs::exists(folder / "nowhere"));
 }
 
 TEST_F(PresetsPopoverTest, ThePopoverFitsItsTitlesAndRows) {
-    addInBrowser(false);
+    addLegacy("Preset 1", false);
     auto& c = openPopover();
     auto wanted = [](const std::string& title) {
         return platform::measureText(title, platform::Font::boldSystem(15)).width + 100;
@@ -391,10 +429,10 @@ TEST_F(PresetsPopoverTest, ThePopoverFitsItsTitlesAndRows) {
     }
     EXPECT_NE(c.cellAt(0)->titleLabel->stringValue(), std::string(80, 'W')) << "the row shortens the title";
     EXPECT_EQ(c.cellAt(0)->title(), std::string(80, 'W'));
-    EXPECT_EQ(browserTitles(), (std::vector<std::string>{std::string(80, 'W')}));
+    EXPECT_EQ(legacyTitles(), (std::vector<std::string>{std::string(80, 'W')}));
 
     // Twenty rows: the table area stops at 300 points and scrolls.
-    for (int i = 0; i < 19; ++i) addInBrowser(false);
+    for (int i = 0; i < 19; ++i) addLegacy("Preset", false);
     leavePopover();
     openPopover();
     EXPECT_DOUBLE_EQ(controller->tableViewHeightConstraint.constant, PresetsViewController::kMaxTableHeight);
@@ -403,8 +441,8 @@ TEST_F(PresetsPopoverTest, ThePopoverFitsItsTitlesAndRows) {
 }
 
 TEST_F(PresetsPopoverTest, TheTornOffWindowKeepsItsSizeAndClosesByItsButton) {
-    addInBrowser(false);
-    addInBrowser(true);
+    addLegacy("Preset 1", false);
+    makeActive(addLegacy("Preset 2", true));
     openPopover();
     ASSERT_TRUE(bar().presetsPopOver->detach());
     auto window = bar().presetsPopOver->detachedWindow();
@@ -423,7 +461,7 @@ TEST_F(PresetsPopoverTest, TheTornOffWindowKeepsItsSizeAndClosesByItsButton) {
     ASSERT_TRUE(cell && cell->isEditingTitle());
     type(*cell->titleLabel, std::string(60, 'W'));
     key(*cell->titleLabel, Qt::Key_Return);
-    EXPECT_EQ(browserTitles(), (std::vector<std::string>{"Preset 1", "Preset 2", std::string(60, 'W')}));
+    EXPECT_EQ(legacyTitles(), (std::vector<std::string>{"Preset 1", "Preset 2", std::string(60, 'W')}));
     EXPECT_DOUBLE_EQ(window->frame().size.width, size.width);
 
     // A press on a button never drags the window; one on the background does.
@@ -448,10 +486,8 @@ TEST_F(PresetsPopoverTest, TheTornOffWindowKeepsItsSizeAndClosesByItsButton) {
 
 TEST_F(PresetsPopoverTest, AnEmptyListAStaleActivePresetScrollingAndAnOpenTitle) {
     // An active preset that is in no list: an empty list shows no rows and selects nothing.
-    PresetDataSnapshot stale;
-    stale.id = platform::Uuid::random();
-    stale.title = "gone";
-    store().setLastActivePresetSnapshot(stale);
+    const auto stale = platform::Uuid::random();
+    makeActive(stale, "gone");
     auto& empty = openPopover();
     EXPECT_EQ(empty.tableView->numberOfRows(), 0);
     EXPECT_EQ(empty.tableView->selectedRow(), -1);
@@ -459,13 +495,13 @@ TEST_F(PresetsPopoverTest, AnEmptyListAStaleActivePresetScrollingAndAnOpenTitle)
     leavePopover();
 
     // With rows, the first one is selected, applied and becomes the active preset.
-    for (int i = 0; i < 15; ++i) addInBrowser(i == 0);
-    store().setLastActivePresetSnapshot(stale);
+    for (int i = 0; i < 15; ++i) addLegacy("Preset " + std::to_string(i + 1), i == 0);
+    makeActive(stale, "gone");
     bar().positionAverage->activationState = MenuButton::ActivationState::Disabled;
     auto& c = openPopover();
     EXPECT_EQ(c.tableView->selectedRow(), 0);
     EXPECT_TRUE(bar().positionAverage->isOn());
-    EXPECT_EQ(store().lastActivePresetSnapshot()->id, store().allPresets()[0].id);
+    EXPECT_EQ(store().lastActivePreset()->identifier, store().legacyPresets()[0]->identifier);
 
     // Scrolling hides the remove icon that the pointer showed.
     auto* cell = c.cellAt(14);
@@ -490,6 +526,47 @@ TEST_F(PresetsPopoverTest, AnEmptyListAStaleActivePresetScrollingAndAnOpenTitle)
     key(*cell->titleLabel, Qt::Key_Return);
     test::click(*c.exportButton);
     EXPECT_EQ(panels, 1) << "and once the title is closed they open their panels";
+}
+
+TEST_F(PresetsPopoverTest, ThePopoversEditsLeaveTheBrowsersListAndActivePresetAlone) {
+    const auto browserFirst = addInBrowser(true);
+    addInBrowser(false);
+    openBrowser().selectPreset(openBrowser().entries()[0].presetValue());
+    platform::MainQueue::drain();
+    const char* keys[] = {PresetManager::entriesKey, PresetManager::flatPresetsKey,
+                          PresetManager::lastActivePresetSnapshotKey, PresetManager::baselineKey,
+                          PresetManager::baselineIDKey};
+    std::vector<std::optional<platform::PropertyList>> stored;
+    for (const char* k : keys) stored.push_back(defaults().objectForKey(k));
+    ASSERT_TRUE(stored[0]);
+
+    addLegacy("Older 1", false);
+    addLegacy("Older 2", true);
+    auto& c = openPopover();
+    EXPECT_EQ(rowTitles(), (std::vector<std::string>{"Older 1", "Older 2"})) << "only the older list shows";
+    test::click(*c.tableView, rowPoint(0));  // apply
+    test::click(*c.newPresetButton);         // new, then rename
+    type(*c.cellAt(2)->titleLabel, "Older 3");
+    key(*c.cellAt(2)->titleLabel, Qt::Key_Return);
+    test::drag(*c.tableView, rowPoint(0), rowPoint(2, 8));  // reorder
+    auto* cell = c.cellAt(0);
+    platform::UIEvent entered = platform::UIEvent::mouse(platform::UIEventType::mouseEntered, Point{});
+    cell->mouseEntered(entered);
+    test::click(*cell->removeImageView);  // remove
+    EXPECT_EQ(legacyTitles(), (std::vector<std::string>{"Older 3", "Older 1"}));
+    const fs::path file = fs::path(temp.configHome()) / "older.nwv3";
+    platform::SavePanel::setTestResponder([&](const platform::SavePanel&) {
+        return std::optional<std::vector<fs::path>>(std::vector<fs::path>{file});
+    });
+    test::click(*c.exportButton);
+    test::click(*c.importButton);
+    EXPECT_EQ(legacyTitles(), (std::vector<std::string>{"Older 3", "Older 1"}));
+    platform::MainQueue::drain();
+
+    for (std::size_t i = 0; i < std::size(keys); ++i) EXPECT_EQ(defaults().objectForKey(keys[i]), stored[i]) << keys[i];
+    EXPECT_EQ(browserTitles(), (std::vector<std::string>{"Preset 1", "Preset 2"}));
+    EXPECT_EQ(openBrowser().selectedPresetID(), browserFirst);
+    EXPECT_TRUE(alerts.empty());
 }
 
 }  // namespace
