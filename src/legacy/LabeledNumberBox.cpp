@@ -34,7 +34,7 @@ LabeledNumberBox::LabeledNumberBox(const Rect& frame, const std::string& caption
     textField->setEditingHandlers([this] { controlTextDidBeginEditing(); }, [this] { controlTextDidChange(); },
                                   [this] { controlTextDidEndEditing(); });
     // A double click selects the whole number; typing then adds to it, as the caret goes to the end.
-    textField->setOnFocusChange([this](platform::TextField& field, bool focused) {
+    textField->setOnFocusChange([](platform::TextField& field, bool focused) {
         if (focused) field.setSelectedRange({static_cast<int>(field.stringValue().size()), 0});
     });
     textField->draggedValueDelegate = this;
