@@ -22,13 +22,13 @@ using platform::PenSample;
 using platform::Point;
 using State = RulerPoint::State;
 
-constexpr std::size_t kStrokeSamples = 120;
+constexpr std::size_t kPerspectiveStrokeSamples = 120;
 
 std::shared_ptr<RulerPoint> at(Point p) { return guides::makeRulerPoint(p, State::Locked); }
 
 // A stroke between two global points with a point of deterministic jitter.
 std::vector<PenSample> stroke(Point from, Point to) {
-    auto samples = platform::ScriptedPenSource::stroke(from, to, kStrokeSamples);
+    auto samples = platform::ScriptedPenSource::stroke(from, to, kPerspectiveStrokeSamples);
     for (std::size_t i = 1; i + 1 < samples.size(); ++i) {
         const double k = static_cast<double>(i);
         samples[i].location = samples[i].location + Point(std::sin(k * 1.7), std::cos(k * 2.3));
@@ -36,7 +36,7 @@ std::vector<PenSample> stroke(Point from, Point to) {
     return samples;
 }
 
-double distanceToLine(Point p, Point a, Point towards) {
+double distanceToLineThrough(Point p, Point a, Point towards) {
     return std::abs(guides::cross(p - a, guides::unit(towards - a)));
 }
 
@@ -71,8 +71,8 @@ public:  // the placing steps of the cases below reach in
     // Every drag lies on the line from the start towards `towards` (whose angle the tools take in
     // single precision).
     void expectOnLine(const std::vector<Point>& drags, Point start, Point towards) {
-        ASSERT_GT(drags.size(), kStrokeSamples / 2);
-        for (const Point p : drags) ASSERT_LT(distanceToLine(p, start, towards), 1e-3) << p.x << ", " << p.y;
+        ASSERT_GT(drags.size(), kPerspectiveStrokeSamples / 2);
+        for (const Point p : drags) ASSERT_LT(distanceToLineThrough(p, start, towards), 1e-3) << p.x << ", " << p.y;
     }
 };
 
@@ -121,7 +121,7 @@ TEST_F(PerspectiveStrokeTest, ShiftOnTheKeyboardAddsTheHorizon) {
     {
         const auto drags = strokeDrags(from, to);
         ASSERT_FALSE(drags.empty());
-        EXPECT_GT(distanceToLine(drags.back(), from, horizon), 1);  // some other line
+        EXPECT_GT(distanceToLineThrough(drags.back(), from, horizon), 1);  // some other line
     }
     for (const std::uint16_t key : {std::uint16_t{56}, std::uint16_t{60}}) {
         system.post(Event::keyEvent(key, true));

@@ -31,7 +31,7 @@ ModulationSlot modulation(ModulationSource source, ModulationMode mode, double a
     return {source, mode, amount, enabled};
 }
 
-BreakpointList points(std::initializer_list<platform::Point> coordinates) {
+BreakpointList curvePoints(std::initializer_list<platform::Point> coordinates) {
     BreakpointList list;
     for (platform::Point p : coordinates) list.push_back(std::make_shared<Breakpoint>(p));
     return list;
@@ -258,7 +258,7 @@ TEST(SmoothingFilterChain, ScalarFactoryParameters) {
 
 TEST(SmoothingFilterChain, LinearMapping) {
     SmoothingFilterChain chain(Mode::real);
-    chain.configurePressureMapping(true, PressureMapTransferType::Linear, points({{0.8, 0.9}, {0.2, 0.1}}), {}, {},
+    chain.configurePressureMapping(true, PressureMapTransferType::Linear, curvePoints({{0.8, 0.9}, {0.2, 0.1}}), {}, {},
                                    {});
     EXPECT_TRUE(chain.isPressureStageActive());
     EXPECT_DOUBLE_EQ(chain.processPressure(0, 0.5, true), 0.5);
@@ -267,10 +267,10 @@ TEST(SmoothingFilterChain, LinearMapping) {
     EXPECT_EQ(chain.processPressure(0, 0.95, false), 0.95);  // mapping skipped
     EXPECT_EQ(chain.processPressure(0, std::nan(""), true), 0);
 
-    chain.configurePressureMapping(false, PressureMapTransferType::Linear, points({{0.8, 0.9}, {0.2, 0.1}}), {}, {},
+    chain.configurePressureMapping(false, PressureMapTransferType::Linear, curvePoints({{0.8, 0.9}, {0.2, 0.1}}), {}, {},
                                    {});
     EXPECT_EQ(chain.processPressure(0, 0.95, true), 0.95);
-    chain.configurePressureMapping(true, PressureMapTransferType::Linear, points({{0, 0}, {0.5, 2}}), {}, {}, {});
+    chain.configurePressureMapping(true, PressureMapTransferType::Linear, curvePoints({{0, 0}, {0.5, 2}}), {}, {}, {});
     EXPECT_EQ(chain.processPressure(0, 0.4, true), 1);  // capped at 1
 }
 
@@ -282,7 +282,7 @@ TEST(SmoothingFilterChain, NegativeLinearResultIsZeroAndSkipsModulation) {
         c->setModulation(m);
         c->beginStroke();
     }
-    chain.configurePressureMapping(true, PressureMapTransferType::Linear, points({{0.5, -0.2}, {1, 1}}), {}, {}, {});
+    chain.configurePressureMapping(true, PressureMapTransferType::Linear, curvePoints({{0.5, -0.2}, {1, 1}}), {}, {}, {});
     EXPECT_EQ(chain.processPressure(0, 0.1, true), 0);
     // The counter did not advance: the next pressed sample is modulated with index 0, like the reference's first.
     chain.configurePressureMapping(false, PressureMapTransferType::Linear, {}, {}, {}, {});
@@ -298,8 +298,8 @@ TEST(SmoothingFilterChain, CurveMappingsAndDefaults) {
     EXPECT_EQ(chain.processPressure(0, 0.02, true), 0.05);
 
     HandleList handles{std::make_shared<Handle>(platform::Point{1.0 / 3, 1.0 / 3})};
-    chain.configurePressureMapping(true, PressureMapTransferType::Bezier, points({{0, 0}, {1, 1}, {5, 5}}),
-                                   points({{0, 0}}), handles, std::nullopt);
+    chain.configurePressureMapping(true, PressureMapTransferType::Bezier, curvePoints({{0, 0}, {1, 1}, {5, 5}}),
+                                   curvePoints({{0, 0}}), handles, std::nullopt);
     const K::BezierLUT custom = K::bezierLUT({0, 0}, {0.95, 0.95}, {1.0 / 3, 1.0 / 3}, {0.75, 0.55});
     EXPECT_EQ(chain.processPressure(0, 0.3, true), K::lookupBezier(custom, 0.3));
 

@@ -11,7 +11,7 @@
 namespace nw::platform {
 namespace {
 using Responder = std::function<std::optional<std::vector<std::filesystem::path>>(const SavePanel&)>;
-Responder& responder() {
+Responder& savePanelResponder() {
   static Responder r;
   return r;
 }
@@ -28,7 +28,7 @@ struct SavePanel::Dialog {
 
 SavePanel::~SavePanel() { delete dialog_; }
 
-void SavePanel::setTestResponder(Responder r) { responder() = std::move(r); }
+void SavePanel::setTestResponder(Responder r) { savePanelResponder() = std::move(r); }
 
 ModalResponse SavePanel::accept(std::optional<std::vector<std::filesystem::path>> chosen) {
   urls_.clear();
@@ -90,7 +90,7 @@ std::vector<std::filesystem::path> chosenFiles(const QFileDialog& d) {
 
 ModalResponse SavePanel::runModal() {
   if (visible_) return kModalResponseCancel;
-  if (auto& r = responder()) return accept(r(*this));
+  if (auto& r = savePanelResponder()) return accept(r(*this));
   QFileDialog d;
   configure(d, *this);
   visible_ = true;
@@ -101,7 +101,7 @@ ModalResponse SavePanel::runModal() {
 
 void SavePanel::begin(std::function<void(ModalResponse)> completion) {
   if (visible_) return;
-  if (auto& r = responder()) {
+  if (auto& r = savePanelResponder()) {
     ModalResponse response = accept(r(*this));
     if (completion) completion(response);
     return;
