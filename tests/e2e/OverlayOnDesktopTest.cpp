@@ -1,0 +1,48 @@
+// The full-screen overlay on a real desktop: see-through, above the applications, click-through,
+// with and without a compositing manager.
+#include <gtest/gtest.h>
+
+#include "e2e/support/DesktopTest.h"
+
+namespace nw::e2e {
+namespace {
+
+// The power on and a grid over the frame: guide lines across the windows below the overlay.
+NibwiseOptions withGrid() {
+    NibwiseOptions o;
+    o.defaults = [](platform::UserDefaults& d) {
+        d.setBool("powerEnabled", true);
+        d.setBool("frameEnabled", true);
+        d.setBool("gridEnabled", true);
+        d.setDouble("gridOpacity", 1.0);
+    };
+    return o;
+}
+
+constexpr QRgb kOtherColour = qRgb(0x33, 0x99, 0x33);
+
+class OverlayOnDesktop : public DesktopTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OverlayOnDesktop, IsSeeThroughFromItsFirstShowingWithGuidesOverOtherPrograms) {
+    startDesktop({.compositor = GetParam()});
+    auto& other = startOtherProgram("Drawing", kOtherColour, QRect(40, 150, 400, 300));
+    auto& nw = startNibwise(withGrid());
+    const auto overlay = nw.waitForWindow([&](const XWindowInfo& w) { return w.geometry.size() == x().screenSize(); });
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->depth, 32);
+
+    const QRect inside = x().geometry(other.window()).adjusted(10, 10, -10, -10);
+    const QImage shot = waitForScreen([&](const QImage& s) {
+        return image::share(s, inside, kOtherColour) > 0.5 && image::ink(s, inside, kOtherColour) > 200;
+    });
+    EXPECT_GT(image::share(shot, inside, kOtherColour), 0.5) << "the other program's window is hidden";
+    EXPECT_GT(image::ink(shot, inside, kOtherColour), 200) << "no guides drawn over the other program";
+    const QRect desktop(900, 500, 300, 250);
+    EXPECT_GT(image::share(shot, desktop, kDesktopColour), 0.5) << "the desktop is hidden";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, OverlayOnDesktop, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "WithCompositor" : "WithoutCompositor"; });
+
+}  // namespace
+}  // namespace nw::e2e
