@@ -324,6 +324,11 @@ void XClient::paintDesktop(QRgb colour) {
     XSync(display_, False);
 }
 
+XWindowId XClient::activeWindow() {
+    const auto active = readLongs(display_, root_, atom("_NET_ACTIVE_WINDOW"), XA_WINDOW);
+    return active.empty() ? 0 : active.front();
+}
+
 void XClient::activate(XWindowId window) {
     XEvent e{};
     e.xclient.type = ClientMessage;

@@ -91,6 +91,8 @@ public:
     /// Gives the root window a plain colour, as a wallpaper setter does (also for compositing
     /// managers, through _XROOTPMAP_ID): where no window is, the screen shows this colour.
     void paintDesktop(QRgb colour);
+    /// The window manager's active window (_NET_ACTIVE_WINDOW), 0 when none.
+    XWindowId activeWindow();
     /// Asks the window manager to activate (raise and focus) a window, as a pager does.
     void activate(XWindowId window);
 
