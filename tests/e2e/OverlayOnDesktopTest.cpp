@@ -39,6 +39,11 @@ TEST_P(OverlayOnDesktop, IsSeeThroughFromItsFirstShowingWithGuidesOverOtherProgr
     EXPECT_GT(image::ink(shot, inside, kOtherColour), 200) << "no guides drawn over the other program";
     const QRect desktop(900, 500, 300, 250);
     EXPECT_GT(image::share(shot, desktop, kDesktopColour), 0.5) << "the desktop is hidden";
+
+    // Clicks go through the overlay (and whatever frame a window manager gives it) to the program.
+    EXPECT_TRUE(x().isInside(x().windowUnderPoint(inside.center()), other.window()));
+    x().click(inside.center());
+    EXPECT_TRUE(x().waitUntil([&] { return other.clickCount() == 1; }, 5s)) << "the overlay took the click";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, OverlayOnDesktop, ::testing::Values(true, false),

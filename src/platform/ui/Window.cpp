@@ -553,16 +553,18 @@ void Window::updateShapes() {
   if (!visible_ || !qt_->internalWinId()) return;
   watchCompositingManager();
   const bool seeThrough = isSeeThrough();
-  // Input: a see-through window takes the pointer only where it shows something (a window that
-  // ignores the mouse has no input region at all, which Qt keeps).
-  const bool shapeInput = seeThrough && !ignoresMouse_;
+  // Input: a see-through window takes the pointer only where it shows something, a window that
+  // ignores the mouse nowhere. Qt empties the input region of the latter before the window is
+  // mapped, which window managers that frame the window do not see; set here, after the map, the
+  // manager hears it (ShapeNotify) and gives its frame the same region, so that the frame does
+  // not take the clicks instead.
   // Bounding: without a compositing manager the transparent parts would show black.
   const bool shapeBounds = seeThrough && !CompositingManager::isRunning();
   std::optional<QRegion> drawn;
-  if (shapeInput || shapeBounds) drawn = drawnRegion();
+  if ((seeThrough && !ignoresMouse_) || shapeBounds) drawn = drawnRegion();
 
-  const std::optional<QRegion> input = shapeInput ? drawn : std::nullopt;
-  if (!ignoresMouse_ && input != inputShape_) {
+  const std::optional<QRegion> input = ignoresMouse_ ? std::optional<QRegion>(QRegion()) : seeThrough ? drawn : std::nullopt;
+  if (input != inputShape_) {
     detail::setNativeShape(*qt_, detail::NativeShape::input, input ? &*input : nullptr);
     inputShape_ = input;
   }
@@ -698,6 +700,9 @@ void Window::orderOut() {
   visible_ = false;
   stopFrameAnimation();
   qt_->hide();
+  // A window manager frames the window anew when it is shown again: it hears the shapes again.
+  inputShape_.reset();
+  boundingShape_.reset();
   resignKey();
   if (controller) controller->viewDidDisappear();
 }
