@@ -35,9 +35,10 @@ TEST_F(WindowLevels, UpdateCheckAlertKeepsThePanelAndPreferencesShownInPlaceAndU
     const auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
     ASSERT_TRUE(prefs);
     const QRect prefsContent = prefs->geometry.adjusted(0, 30, 0, 0);
-    ASSERT_TRUE(showsContent(waitForScreen([&](const QImage& s) {
+    const QImage before = waitForScreen([&](const QImage& s) {
         return showsContent(s, panel->geometry) && showsContent(s, prefsContent);
-    }, 10s, "before"), prefsContent));
+    }, 10s, "before");
+    ASSERT_TRUE(showsContent(before, prefsContent));
     EXPECT_TRUE(x().hasNetState(panel->id, "_NET_WM_STATE_ABOVE"));
 
     x().click(prefs->geometry.topLeft() + QPoint(391, 102));  // "Check for Updates"
@@ -48,9 +49,13 @@ TEST_F(WindowLevels, UpdateCheckAlertKeepsThePanelAndPreferencesShownInPlaceAndU
     // While the alert shows, the program's raised windows are at the normal level: the same
     // native windows, without the keep-above state, still on the screen.
     EXPECT_TRUE(x().waitUntil([&] { return !x().hasNetState(panel->id, "_NET_WM_STATE_ABOVE"); }));
+    EXPECT_TRUE(x().waitUntil([&] { return x().isAbove(alert->id, prefs->id); })) << "the alert is under the preferences";
+    // The alert shows on the screen: its place no longer shows what was there before.
+    const int alertArea = alert->geometry.width() * alert->geometry.height();
     const QImage during = waitForScreen([&](const QImage& s) {
-        return showsContent(s, alert->geometry) && showsContent(s, panel->geometry);
+        return image::changed(s, before, alert->geometry) > alertArea / 10 && showsContent(s, panel->geometry);
     }, 10s, "during");
+    EXPECT_GT(image::changed(during, before, alert->geometry), alertArea / 10);
     EXPECT_TRUE(showsContent(during, alert->geometry)) << "the alert is not on the screen";
     EXPECT_TRUE(showsContent(during, panel->geometry)) << "the panel vanished during the alert";
     EXPECT_TRUE(x().isViewable(panel->id));
@@ -63,8 +68,7 @@ TEST_F(WindowLevels, UpdateCheckAlertKeepsThePanelAndPreferencesShownInPlaceAndU
 
     // Afterwards: the same windows at their levels again, where they were, and usable.
     EXPECT_TRUE(x().waitUntil([&] { return x().hasNetState(panel->id, "_NET_WM_STATE_ABOVE"); }));
-    EXPECT_TRUE(x().isViewable(panel->id));
-    EXPECT_TRUE(x().isViewable(prefs->id));
+    EXPECT_TRUE(x().waitUntil([&] { return x().isViewable(panel->id) && x().isViewable(prefs->id); }));
     EXPECT_EQ(x().geometry(panel->id), panel->geometry);
     const QImage after = waitForScreen([&](const QImage& s) {
         return showsContent(s, panel->geometry) && showsContent(s, prefsContent);

@@ -90,25 +90,13 @@ class SelectionWatcher {
   std::unique_ptr<QSocketNotifier> notifier_;
 };
 
-std::optional<bool>& overridden() {
-  static std::optional<bool> value;
-  return value;
-}
-
 }  // namespace
 
 bool CompositingManager::isRunning() {
-  if (overridden()) return *overridden();
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return true;
   // Made once, on the main thread, and kept for the life of the process.
   static auto* watcher = new SelectionWatcher();
   return watcher->running();
-}
-
-void CompositingManager::overrideForTesting(std::optional<bool> running) {
-  const bool before = isRunning();
-  overridden() = running;
-  if (isRunning() != before) NotificationCenter::shared().post(kDidChangeNotification);
 }
 
 }  // namespace nw::platform

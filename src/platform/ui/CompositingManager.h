@@ -4,8 +4,6 @@
 // and go while the program runs; without one an ARGB window shows black wherever it is
 // transparent, so see-through windows are shaped to what they draw (Window). Other platforms
 // (offscreen, Wayland) always compose.
-#include <optional>
-
 namespace nw::platform {
 
 class CompositingManager {
@@ -15,9 +13,6 @@ class CompositingManager {
 
   /// Whether see-through windows are blended with the windows below them.
   static bool isRunning();
-  /// Tests stand in for the display: a value fixes the answer (and posts the change), none
-  /// returns to the display's.
-  static void overrideForTesting(std::optional<bool> running);
 };
 
 }  // namespace nw::platform

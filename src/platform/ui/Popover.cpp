@@ -21,6 +21,8 @@ constexpr std::uint16_t kEscapeKey = 53;
 class PopoverWindow final : public Panel {
  public:
   explicit PopoverWindow(const Rect& r) : Panel(r, WindowStyle::borderless) {
+    // The content may leave parts transparent (rounded plates): an ARGB window from the start.
+    setOpaque(false);
     setHidesOnDeactivate(false);
     setMovableByWindowBackground(true);
   }

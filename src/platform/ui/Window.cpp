@@ -518,7 +518,7 @@ void watchCompositingManager() {
 }
 }  // namespace
 
-bool Window::isSeeThrough() const { return !opaque_ && background_.alphaComponent() < 1.0; }
+bool Window::isSeeThrough() const { return !opaque_; }
 
 QRegion Window::drawnRegion() {
   const QRect whole(QPoint(0, 0), qt_->size() * qt_->devicePixelRatioF());

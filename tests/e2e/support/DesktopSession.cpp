@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "platform/UserDefaults.h"
 
@@ -41,6 +42,19 @@ std::string findProgram(const std::string& name) {
 }
 
 namespace {
+
+constexpr const char* kJwmConfiguration = R"(<?xml version="1.0"?>
+<JWM>
+  <WindowStyle>
+    <Font>Sans-9</Font>
+    <Foreground>#dddddd</Foreground><Background>#808488</Background><Outline>black</Outline><Opacity>1.0</Opacity>
+    <Active><Foreground>white</Foreground><Background>#5a6e82</Background><Outline>black</Outline><Opacity>1.0</Opacity></Active>
+  </WindowStyle>
+  <Desktops width="1" height="1"/>
+  <FocusModel>click</FocusModel>
+  <SnapMode distance="0">none</SnapMode>
+</JWM>
+)";
 
 // Reads the display number Xvfb writes to its descriptor once it accepts connections.
 std::string readDisplayNumber(int fd, std::chrono::milliseconds timeout) {
@@ -102,15 +116,25 @@ DesktopSession::DesktopSession(const std::string& caseName, const SessionOptions
     x_->paintDesktop(kDesktopColour);
 
     if (options.windowManager) {
-        const std::string openbox = findProgram("openbox");
-        if (openbox.empty()) {
-            unavailable_ = error_ = "openbox is not installed (tools/bootstrap.sh installs it)";
+        // A real window manager of the distribution: openbox where it is installed, else jwm
+        // (tools/bootstrap.sh installs jwm: openbox pulls in fonts that change how every
+        // screenshot of the program renders); NW_E2E_WINDOW_MANAGER names another.
+        std::string name = std::getenv("NW_E2E_WINDOW_MANAGER") ? std::getenv("NW_E2E_WINDOW_MANAGER") : "";
+        if (name.empty()) name = findProgram("openbox").empty() ? "jwm" : "openbox";
+        const std::string program = findProgram(name);
+        if (program.empty()) {
+            unavailable_ = error_ = name + " is not installed (tools/bootstrap.sh installs jwm)";
             return;
         }
-        // The system's openbox configuration: the private HOME has none of its own.
-        windowManager_ = ChildProcess({{openbox, "--sm-disable"}, environment(), (folder_ / "openbox.log").string()});
+        std::vector<std::string> argv{program};
+        if (name == "openbox") argv.push_back("--sm-disable");  // the system's configuration
+        // jwm's system configuration adds a task bar with a clock, its own wallpaper and
+        // half-transparent inactive windows: a desktop of plain windows keeps the screenshots
+        // comparable.
+        if (name == "jwm") std::ofstream(folder_ / "home" / ".jwmrc") << kJwmConfiguration;
+        windowManager_ = ChildProcess({argv, environment(), (folder_ / "window-manager.log").string()});
         if (!x_->waitUntil([&] { return x_->windowManagerRunning(); }, 15s) || !x_->waitForWindowManagerToManage()) {
-            error_ = "openbox did not start managing windows";
+            error_ = name + " did not start managing windows";
             return;
         }
     }

@@ -1,6 +1,6 @@
 #pragma once
 // One X desktop for one end-to-end case: Xvfb on a free display (24-bit screen), a real window
-// manager (openbox) and, when asked, a compositing manager (picom with its xrender backend), plus a
+// manager (openbox, else jwm) and, when asked, a compositing manager (picom with its xrender backend), plus a
 // private folder per case (<build>/e2e-runs/<Suite>.<Case>) that holds HOME and every XDG folder
 // of the programs started in it and their logs; while the session lives, this process's user
 // defaults are those of the case (what a case writes, the program reads, and the other way). Each part is waited for through the X server

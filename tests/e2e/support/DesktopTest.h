@@ -4,7 +4,7 @@
 // (<build>/e2e-screenshots/<Suite>.<Case>.png; look at them). A case reads:
 //
 //     TEST_F(DesktopTest, PanelShows) {
-//         startDesktop();                                   // Xvfb + openbox + picom
+//         startDesktop();                                   // Xvfb + window manager + picom
 //         auto& nw = startNibwise();                        // waits until it has launched
 //         auto panel = nw.waitForWindowOfClass("V4PanelWindow");
 //         ASSERT_TRUE(panel);
@@ -12,7 +12,7 @@
 //         EXPECT_LT(image::blackShare(shot, panel->geometry), 0.2);
 //     }
 //
-// The case is skipped (not failed) where Xvfb, openbox or picom is not installed.
+// The case is skipped (not failed) where Xvfb, the window manager or picom is not installed.
 #include <gtest/gtest.h>
 
 #include <QImage>

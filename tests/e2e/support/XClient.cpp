@@ -500,6 +500,14 @@ int ink(const QImage& img, const QRect& region, QRgb background, int threshold) 
     return count;
 }
 
+int changed(const QImage& a, const QImage& b, const QRect& region, int threshold) {
+    const QRect r = region.intersected(a.rect()).intersected(b.rect());
+    int count = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) count += channelDistance(a.pixel(x, y), b.pixel(x, y)) > threshold;
+    return count;
+}
+
 }  // namespace image
 
 }  // namespace nw::e2e

@@ -135,6 +135,9 @@ int spread(const QImage& img, const QRect& region);
 double share(const QImage& img, const QRect& region, QRgb colour, int tolerance = 8);
 /// Number of pixels that differ from `background` by more than `threshold` in some channel.
 int ink(const QImage& img, const QRect& region, QRgb background, int threshold = 40);
+/// Number of pixels of `region` that differ between two images of the same size (by more than
+/// `threshold` in some channel).
+int changed(const QImage& a, const QImage& b, const QRect& region, int threshold = 16);
 /// Share of pure-black (every channel <= 8) pixels.
 inline double blackShare(const QImage& img, const QRect& region) { return share(img, region, qRgb(0, 0, 0), 8); }
 }  // namespace image

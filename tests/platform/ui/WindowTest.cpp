@@ -2,8 +2,11 @@
 // frame animation on the manual clock.
 #include <gtest/gtest.h>
 
+#include <QWindow>
+
 #include "platform/ManualClock.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ShapeLayer.h"
 #include "platform/ui/View.h"
@@ -76,6 +79,39 @@ TEST_F(WindowTest, LevelTableAndQtFlagsOfAClickThroughOverlay) {
   // A normal window has no stay-on-top hint.
   Window plain(Rect{0, 0, 100, 100}, WindowStyle::titled | WindowStyle::closable);
   EXPECT_FALSE(plain.qtWindow()->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+// A see-through window shows (and on X11 takes the pointer) only where it draws; its native
+// window survives level and flag changes, so the window system keeps its place, focus and shapes.
+TEST_F(WindowTest, SeeThroughWindowDrawsOnlyItsPlateAndKeepsItsNativeWindowAcrossLevels) {
+  struct Plate : View {
+    using View::View;
+    void draw(const Rect&) override {
+      GraphicsContext& ctx = *GraphicsContext::current();
+      ctx.setFillColor(Color::white());
+      ctx.fillRect({20, 10, 100, 30});  // from the bottom left, y up
+    }
+  };
+  Window bar(Rect{0, 0, 200, 120}, WindowStyle::borderless);
+  bar.setOpaque(false);
+  bar.setBackgroundColor(Color::clear());
+  bar.setContentView(std::make_shared<Plate>(Rect{0, 0, 200, 120}));
+  bar.orderFront();
+  EXPECT_EQ(bar.drawnRegion(), QRegion(20, 120 - 40, 100, 30));
+
+  const WId native = bar.qtWindow()->winId();
+  for (int level : {WindowLevel::normal, windowLevelForKey(WindowLevelKey::overlay), WindowLevel::floating}) {
+    bar.setLevel(level);
+    bar.setIgnoresMouseEvents(level == WindowLevel::normal);
+    EXPECT_EQ(bar.qtWindow()->winId(), native) << "level " << level;
+    EXPECT_TRUE(bar.qtWindow()->isVisible());
+    EXPECT_EQ(bool(bar.qtWindow()->windowHandle()->flags() & Qt::WindowStaysOnTopHint), level > WindowLevel::normal);
+  }
+
+  // An opaque window shows all of itself.
+  Window plain(Rect{0, 0, 50, 40}, WindowStyle::titled);
+  plain.orderFront();
+  EXPECT_EQ(plain.drawnRegion(), QRegion(0, 0, 50, 40));
 }
 
 TEST_F(WindowTest, OrderedWindowsFollowLevelsThenRecency) {
