@@ -10,13 +10,11 @@ namespace {
 // The older bar at its default place (top centre) and the panel under its right-hand part,
 // where the bar's window is transparent.
 NibwiseOptions withLegacyBarOverThePanel() {
-    NibwiseOptions o;
-    o.defaults = [](platform::UserDefaults& d) {
+    return withDefaults([](platform::UserDefaults& d) {
         d.setBool("legacyMenuBar", true);
         d.setDouble("v4PanelPositionX", 820);
         d.setDouble("v4PanelPositionY", 268);
-    };
-    return o;
+    });
 }
 
 using TransparentParts = DesktopTest;
@@ -61,9 +59,7 @@ namespace nw::e2e {
 namespace {
 
 NibwiseOptions withPanelDockedRight() {
-    NibwiseOptions o;
-    o.defaults = [](platform::UserDefaults& d) { d.setInteger("v4PanelState", 2); };
-    return o;
+    return withDefaults([](platform::UserDefaults& d) { d.setInteger("v4PanelState", 2); });
 }
 
 TEST_F(TransparentParts, DockedPanelLetsClicksBelowItsContentReachTheProgramBeside) {

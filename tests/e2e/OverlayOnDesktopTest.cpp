@@ -9,14 +9,12 @@ namespace {
 
 // The power on and a grid over the frame: guide lines across the windows below the overlay.
 NibwiseOptions withGrid() {
-    NibwiseOptions o;
-    o.defaults = [](platform::UserDefaults& d) {
+    return withDefaults([](platform::UserDefaults& d) {
         d.setBool("powerEnabled", true);
         d.setBool("frameEnabled", true);
         d.setBool("gridEnabled", true);
         d.setDouble("gridOpacity", 1.0);
-    };
-    return o;
+    });
 }
 
 constexpr QRgb kOtherColour = qRgb(0x33, 0x99, 0x33);
@@ -74,6 +72,38 @@ TEST_F(OverlayStacking, StaysAboveAProgramTheWindowManagerRaises) {
     const QImage shot = waitForScreen([&](const QImage& s) { return image::ink(s, inside, kOtherColour) > 200; });
     EXPECT_GT(image::ink(shot, inside, kOtherColour), 200) << "the guides went under the drawing program";
     EXPECT_GT(image::share(shot, inside, kOtherColour), 0.5);
+}
+
+}  // namespace
+}  // namespace nw::e2e
+
+namespace nw::e2e {
+namespace {
+
+using OverlayAtRest = DesktopTest;
+
+// Without a compositing manager the see-through windows are reshaped after they draw; at rest
+// nothing draws, so nothing is reshaped and the program uses no processor time.
+TEST_F(OverlayAtRest, UsesNoProcessorTimeWithTheGuidesPanelAndPreferencesShown) {
+    startDesktop({.compositor = false});
+    auto& nw = startNibwise(withGrid());
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel);
+    waitForScreen([&](const QImage& s) { return image::spread(s, panel->geometry) > 60; });
+    x().click(panel->geometry.topLeft() + QPoint(175, 22));  // the header's gear: preferences
+    const auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
+    ASSERT_TRUE(prefs);
+    x().movePointer(QPoint(5, 795));
+    x().waitUntil([] { return false; }, 2s);  // the program settles
+
+    const auto start = std::chrono::steady_clock::now();
+    const double before = nw.cpuSeconds();
+    x().waitUntil([] { return false; }, 10s);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double used = nw.cpuSeconds() - before;
+    RecordProperty("cpu_seconds_at_rest", std::to_string(used));
+    EXPECT_LE(used, 0.01 * wall) << used << " s of processor time in " << wall << " s at rest";
+    EXPECT_TRUE(x().isViewable(prefs->id)) << x().geometry(prefs->id).x() << "," << x().geometry(prefs->id).y();
 }
 
 }  // namespace

@@ -9,12 +9,10 @@ namespace {
 
 // The panel at the left, beside where the preferences open.
 NibwiseOptions withPanelAtTheLeft() {
-    NibwiseOptions o;
-    o.defaults = [](platform::UserDefaults& d) {
+    return withDefaults([](platform::UserDefaults& d) {
         d.setDouble("v4PanelPositionX", 20);
         d.setDouble("v4PanelPositionY", 300);
-    };
-    return o;
+    });
 }
 
 // Most of a region shows a window's own drawing: neither the desktop nor black.

@@ -561,14 +561,18 @@ void Window::updateShapes() {
   // Bounding: without a compositing manager the transparent parts would show black.
   const bool shapeBounds = seeThrough && !CompositingManager::isRunning();
   std::optional<QRegion> drawn;
-  if ((seeThrough && !ignoresMouse_) || shapeBounds) drawn = drawnRegion();
+  if ((seeThrough && !ignoresMouse_) || shapeBounds) {
+    drawn = drawnRegion();
+    // A window that draws all of itself keeps its plain rectangle.
+    if (*drawn == QRegion(QRect(QPoint(0, 0), qt_->size() * qt_->devicePixelRatioF()))) drawn.reset();
+  }
 
-  const std::optional<QRegion> input = ignoresMouse_ ? std::optional<QRegion>(QRegion()) : seeThrough ? drawn : std::nullopt;
+  const std::optional<QRegion> input = ignoresMouse_ ? std::optional<QRegion>(QRegion()) : drawn;
   if (input != inputShape_) {
     detail::setNativeShape(*qt_, detail::NativeShape::input, input ? &*input : nullptr);
     inputShape_ = input;
   }
-  const std::optional<QRegion> bounds = shapeBounds ? drawn : std::nullopt;
+  const std::optional<QRegion> bounds = shapeBounds ? drawn : std::nullopt;  // none: the whole window
   if (bounds != boundingShape_) {
     detail::setNativeShape(*qt_, detail::NativeShape::bounding, bounds ? &*bounds : nullptr);
     boundingShape_ = bounds;

@@ -23,6 +23,13 @@ struct NibwiseOptions {
     Environment environment;
 };
 
+/// Options that write these defaults before the program starts.
+inline NibwiseOptions withDefaults(std::function<void(platform::UserDefaults&)> write) {
+    NibwiseOptions o;
+    o.defaults = std::move(write);
+    return o;
+}
+
 class NibwiseProcess {
 public:
     NibwiseProcess(DesktopSession& session, const NibwiseOptions& options = {});
