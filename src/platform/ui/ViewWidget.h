@@ -2,6 +2,7 @@
 // The QWidget under a View. Internal to the UI layer.
 
 #include <QWidget>
+#include <string>
 
 namespace nw::platform {
 class View;
@@ -19,6 +20,11 @@ void disposeWidgetLater(QWidget* widget);
 /// Asks the window system to show a top-level widget on every workspace (or only on the current
 /// one); false where it has no such thing (offscreen, Wayland without the protocol).
 bool showOnAllWorkspaces(QWidget& window, bool all);
+
+/// Names a top-level widget's native window after the program's window class (the X window
+/// role, WM_WINDOW_ROLE), so that window managers' rules and desktop tools can tell the
+/// program's windows apart. Nothing where there is no X11.
+void nameNativeWindow(QWidget& window, const std::string& className);
 
 /// Starts following the workspace's appearance notification (once) and gives the application
 /// the palette of the current appearance.

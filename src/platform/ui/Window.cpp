@@ -8,8 +8,12 @@
 #include <QPainter>
 #include <QWheelEvent>
 #include <QWindow>
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <typeinfo>
 
 #include "platform/Clock.h"
 #include "platform/ui/QtBridge.h"
@@ -37,6 +41,17 @@ QRect qtRectFor(const Rect& frame) {
   QRectF q = qtbridge::qtGlobalFromScreen(frame);
   return QRect(int(std::lround(q.x())), int(std::lround(q.y())), int(std::lround(q.width())),
                int(std::lround(q.height())));
+}
+
+// The most derived class of a window, without its namespaces ("V4PanelWindow").
+std::string classNameOf(const Window& w) {
+  const char* mangled = typeid(w).name();
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled ? demangled : mangled;
+  std::free(demangled);
+  const auto colon = name.rfind("::");
+  return colon == std::string::npos ? name : name.substr(colon + 2);
 }
 
 void collectAreas(View* v, std::vector<std::pair<View*, std::shared_ptr<TrackingArea>>>& out) {
@@ -537,6 +552,10 @@ void Window::orderFront() {
   // Subclasses may answer canBecomeKeyWindow differently from the base class the constructor saw.
   qt_->setAttribute(Qt::WA_ShowWithoutActivating,
                     (styleMask_ & WindowStyle::nonactivatingPanel) != 0 || !canBecomeKeyWindow());
+  if (appearing && !named_) {
+    detail::nameNativeWindow(*qt_, classNameOf(*this));
+    named_ = true;
+  }
   qt_->show();
   applyAcceptsFocus();
   if (appearing) applyWorkspaces();  // the window system forgets it while a window is hidden

@@ -294,6 +294,7 @@ class Window : public std::enable_shared_from_this<Window> {
   std::uint64_t orderStamp_ = 0;
   int number_;
   bool applyingGeometry_ = false;
+  bool named_ = false;
 };
 
 /// A panel: a window for auxiliary content. Floating panels sit at the floating level;

@@ -60,6 +60,18 @@ bool showOnAllWorkspaces(QWidget& window, bool all) {
   return all;
 }
 
+void nameNativeWindow(QWidget& window, const std::string& className) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || className.empty()) return;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (!c) return;
+  xcb_atom_t role = atom(c, "WM_WINDOW_ROLE");
+  if (role == XCB_ATOM_NONE) return;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window.winId()), role, XCB_ATOM_STRING, 8,
+                      std::uint32_t(className.size()), className.data());
+  xcb_flush(c);
+}
+
 // ---- Appearance ---------------------------------------------------------------------------------
 
 namespace {
