@@ -1,6 +1,7 @@
 #pragma once
 // The QWidget under a View. Internal to the UI layer.
 
+#include <QRegion>
 #include <QWidget>
 #include <string>
 
@@ -20,6 +21,14 @@ void disposeWidgetLater(QWidget* widget);
 /// Asks the window system to show a top-level widget on every workspace (or only on the current
 /// one); false where it has no such thing (offscreen, Wayland without the protocol).
 bool showOnAllWorkspaces(QWidget& window, bool all);
+
+/// The two shapes of a native window: what it shows (bounding) and where it takes the pointer
+/// (input).
+enum class NativeShape { bounding, input };
+/// Sets a shape of a top-level widget's native window to `region` (device pixels, relative to
+/// the window); none gives the window its whole rectangle back. Nothing where there is no X11 or
+/// the window has no native window yet.
+void setNativeShape(QWidget& window, NativeShape kind, const QRegion* region);
 
 /// Names a top-level widget's native window after the program's window class (the X window
 /// role, WM_WINDOW_ROLE), so that window managers' rules and desktop tools can tell the

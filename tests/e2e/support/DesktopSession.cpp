@@ -99,6 +99,7 @@ DesktopSession::DesktopSession(const std::string& caseName, const SessionOptions
         error_ = "cannot connect to " + display_;
         return;
     }
+    x_->paintDesktop(kDesktopColour);
 
     if (options.windowManager) {
         const std::string openbox = findProgram("openbox");
@@ -108,8 +109,8 @@ DesktopSession::DesktopSession(const std::string& caseName, const SessionOptions
         }
         // The system's openbox configuration: the private HOME has none of its own.
         windowManager_ = ChildProcess({{openbox, "--sm-disable"}, environment(), (folder_ / "openbox.log").string()});
-        if (!x_->waitUntil([&] { return x_->windowManagerRunning(); }, 15s)) {
-            error_ = "openbox did not announce itself";
+        if (!x_->waitUntil([&] { return x_->windowManagerRunning(); }, 15s) || !x_->waitForWindowManagerToManage()) {
+            error_ = "openbox did not start managing windows";
             return;
         }
     }

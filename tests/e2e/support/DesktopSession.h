@@ -6,6 +6,7 @@
 // defaults are those of the case (what a case writes, the program reads, and the other way). Each part is waited for through the X server
 // (the window manager's _NET_SUPPORTING_WM_CHECK, the compositor's _NET_WM_CM_S0 selection),
 // within bounded times; everything is stopped when the session ends.
+#include <QRgb>
 #include <QSize>
 
 #include <filesystem>
@@ -17,6 +18,9 @@
 #include "e2e/support/XClient.h"
 
 namespace nw::e2e {
+
+/// The colour of the desktop (the root window) where no window covers it.
+inline constexpr QRgb kDesktopColour = 0xff4a6a8a;
 
 struct SessionOptions {
     bool windowManager = true;

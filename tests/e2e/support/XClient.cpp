@@ -262,6 +262,22 @@ bool XClient::windowManagerRunning() {
     return !self.empty() && self.front() == check.front();
 }
 
+bool XClient::waitForWindowManagerToManage(std::chrono::milliseconds timeout) {
+    const Window probe = XCreateSimpleWindow(display_, root_, 0, 0, 1, 1, 0, 0, 0);
+    XStoreName(display_, probe, "nwtest window-manager probe");
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    bool managed = false;
+    while (!managed && std::chrono::steady_clock::now() < end) {
+        XMapWindow(display_, probe);
+        XSync(display_, False);
+        managed = waitUntil([&] { return parentOf(static_cast<XWindowId>(probe)) != root_; }, 300ms);
+        if (!managed) XUnmapWindow(display_, probe);
+    }
+    XDestroyWindow(display_, probe);
+    XSync(display_, False);
+    return managed;
+}
+
 XWindowId XClient::compositorOwner() {
     return static_cast<XWindowId>(XGetSelectionOwner(display_, atom("_NET_WM_CM_S0")));
 }
@@ -285,6 +301,32 @@ bool XClient::isAbove(XWindowId upper, XWindowId lower) {
     const auto a = std::find(order.begin(), order.end(), topLevelOf(upper));
     const auto b = std::find(order.begin(), order.end(), topLevelOf(lower));
     return a != order.end() && b != order.end() && a > b;
+}
+
+void XClient::paintDesktop(QRgb colour) {
+    const int screen = DefaultScreen(display_);
+    const unsigned long pixel = colour & 0xffffffu;  // 24-bit TrueColor: the pixel is the RGB value
+    // The pixmap outlives this connection, as wallpaper setters leave theirs.
+    Display* keeper = XOpenDisplay(DisplayString(display_));
+    if (!keeper) return;
+    XSetCloseDownMode(keeper, RetainPermanent);
+    const Pixmap pixmap = XCreatePixmap(keeper, root_, 8, 8, static_cast<unsigned>(DefaultDepth(keeper, screen)));
+    GC gc = XCreateGC(keeper, pixmap, 0, nullptr);
+    XSetForeground(keeper, gc, pixel);
+    XFillRectangle(keeper, pixmap, gc, 0, 0, 8, 8);
+    XFreeGC(keeper, gc);
+    XSetWindowBackgroundPixmap(keeper, root_, pixmap);
+    for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID", "_XSETROOT_ID"})
+        XChangeProperty(keeper, root_, XInternAtom(keeper, name, False), XA_PIXMAP, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&pixmap), 1);
+    XClearWindow(keeper, root_);
+    XCloseDisplay(keeper);
+    XSync(display_, False);
+}
+
+XWindowId XClient::activeWindow() {
+    const auto active = readLongs(display_, root_, atom("_NET_ACTIVE_WINDOW"), XA_WINDOW);
+    return active.empty() ? 0 : active.front();
 }
 
 void XClient::activate(XWindowId window) {

@@ -77,6 +77,9 @@ public:
     /// A window manager has announced itself (_NET_SUPPORTING_WM_CHECK on the root and on the
     /// window it names).
     bool windowManagerRunning();
+    /// The window manager takes new windows in hand: a probe window is mapped (again, where a
+    /// window manager still starting up drops the request) until the manager reparents it.
+    bool waitForWindowManagerToManage(std::chrono::milliseconds timeout = 15s);
     /// The owner of _NET_WM_CM_S0 (a compositing manager runs), 0 when none.
     XWindowId compositorOwner();
     /// Top-level windows bottom to top (XQueryTree of the root).
@@ -85,6 +88,11 @@ public:
     std::vector<XWindowId> clientStacking();
     /// True when `upper`'s top-level window is stacked above `lower`'s.
     bool isAbove(XWindowId upper, XWindowId lower);
+    /// Gives the root window a plain colour, as a wallpaper setter does (also for compositing
+    /// managers, through _XROOTPMAP_ID): where no window is, the screen shows this colour.
+    void paintDesktop(QRgb colour);
+    /// The window manager's active window (_NET_ACTIVE_WINDOW), 0 when none.
+    XWindowId activeWindow();
     /// Asks the window manager to activate (raise and focus) a window, as a pager does.
     void activate(XWindowId window);
 
