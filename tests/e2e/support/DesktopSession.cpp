@@ -116,14 +116,13 @@ DesktopSession::DesktopSession(const std::string& caseName, const SessionOptions
     x_->paintDesktop(kDesktopColour);
 
     if (options.windowManager) {
-        // A real window manager of the distribution: openbox where it is installed, else jwm
-        // (tools/bootstrap.sh installs jwm: openbox pulls in fonts that change how every
-        // screenshot of the program renders); NW_E2E_WINDOW_MANAGER names another.
+        // A real window manager of the distribution: openbox (tools/bootstrap.sh installs it),
+        // else jwm where only that is installed; NW_E2E_WINDOW_MANAGER names another.
         std::string name = std::getenv("NW_E2E_WINDOW_MANAGER") ? std::getenv("NW_E2E_WINDOW_MANAGER") : "";
         if (name.empty()) name = findProgram("openbox").empty() ? "jwm" : "openbox";
         const std::string program = findProgram(name);
         if (program.empty()) {
-            unavailable_ = error_ = name + " is not installed (tools/bootstrap.sh installs jwm)";
+            unavailable_ = error_ = name + " is not installed (tools/bootstrap.sh installs openbox)";
             return;
         }
         std::vector<std::string> argv{program};
