@@ -10,6 +10,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/Clock.h"
 #include "platform/ui/QtBridge.h"
@@ -83,6 +84,7 @@ class WindowWidget final : public QWidget {
         owner_->mouseEnteredWindow(Point(p.x(), owner_->frame().height() - p.y()));
       }
       if (e->type() == QEvent::WindowActivate) owner_->activatedByWindowSystem();
+      if (e->type() == QEvent::WindowDeactivate) owner_->deactivatedByWindowSystem();
       // Keys without a focused view reach the window itself.
       if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && owner_->contentView() &&
           dispatchQtInput(*owner_->contentView(), e)) {
@@ -96,6 +98,36 @@ class WindowWidget final : public QWidget {
  private:
   Window* owner_;
 };
+
+// ---- The close command ----------------------------------------------------------------------------
+
+namespace {
+class CloseCommandFilter final : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Close))
+      return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget) return false;
+    for (Window* window : Window::windows()) {
+      if (window->qtWindow() != widget->window()) continue;
+      // Like its close button: windows without one stay.
+      if (!(window->styleMask() & WindowStyle::closable)) return false;
+      window->performClose();
+      return true;
+    }
+    return false;
+  }
+};
+}  // namespace
+
+void installCloseCommand() {
+  static QPointer<CloseCommandFilter> filter;
+  if (filter || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  filter = new CloseCommandFilter;
+  filter->setParent(qApp);
+  qApp->installEventFilter(filter);
+}
 
 // ---- Qt input -> platform events ----------------------------------------------------------------
 
@@ -222,6 +254,7 @@ Window::Window(const Rect& contentRect, std::uint64_t styleMask)
       number_(registry().nextNumber++) {
   registry().all.push_back(this);
   detail::watchAppearance();
+  detail::installCloseCommand();
   applyQtFlags();
   applyGeometry();
   setContentView(std::make_shared<View>(Rect{Point{}, frame_.size}));
@@ -404,6 +437,7 @@ void Window::applyQtFlags() {
   if (qt_->windowFlags() != f) {
     qt_->setWindowFlags(f);  // hides a shown window
     if (visible_) qt_->show();
+    followFocusObject();
   }
   qt_->setAttribute(Qt::WA_TranslucentBackground, !opaque_);
   qt_->setAttribute(Qt::WA_ShowWithoutActivating,
@@ -480,8 +514,13 @@ Window* Window::keyWindow() { return registry().key; }
 Window* Window::mainWindow() { return registry().main; }
 
 void Window::makeKeyWindow() {
-  auto& reg = registry();
   if (!canBecomeKeyWindow()) return;
+  becomeKey();
+  if (visible_) qt_->activateWindow();
+}
+
+void Window::becomeKey() {
+  auto& reg = registry();
   if (reg.key != this) {
     Window* old = reg.key;
     reg.key = this;
@@ -496,7 +535,6 @@ void Window::makeKeyWindow() {
     if (delegate_) delegate_->windowDidBecomeMain(*this);
   }
   applyAcceptsFocus();
-  if (visible_) qt_->activateWindow();
 }
 
 void Window::applyAcceptsFocus() {
@@ -520,7 +558,57 @@ void Window::resignKey() {
 }
 
 void Window::activatedByWindowSystem() {
-  if (canBecomeKeyWindow() && registry().key != this) makeKeyWindow();
+  // Only the key status follows: asking the window system again for what it just gave would
+  // answer its every late reply to an earlier request with a new one, and two windows that asked
+  // in turn would take the keyboard from each other for ever.
+  if (canBecomeKeyWindow() && registry().key != this) becomeKey();
+}
+
+void Window::deactivatedByWindowSystem() {
+  // No window of the program has the keyboard now: another application took it.
+  if (QApplication::activeWindow()) return;
+  keyboardTaken_ = false;
+  keyboardReturnTo_ = 0;
+  if (isKeyWindow()) resignKey();
+}
+
+namespace {
+// A control that takes typed text: an editable line or text edit, a spin box.
+bool takesTypedText(QObject* object) {
+  auto* widget = qobject_cast<QWidget*>(object);
+  return widget && widget->isEnabled() && widget->testAttribute(Qt::WA_InputMethodEnabled);
+}
+}  // namespace
+
+void Window::followFocusObject() {
+  QWindow* handle = qt_->windowHandle();
+  if (!handle || handle == focusFollowed_) return;
+  focusFollowed_ = handle;
+  std::weak_ptr<int> life = life_;
+  QObject::connect(handle, &QWindow::focusObjectChanged, qt_.get(), [this, life](QObject* object) {
+    if (!life.expired()) focusObjectChanged(object);
+  });
+}
+
+void Window::focusObjectChanged(QObject* object) {
+  // A non-activating panel leaves the keyboard with the application in front, except while one of
+  // its fields is edited: the typed keys are meant for the field.
+  if (!(styleMask_ & WindowStyle::nonactivatingPanel)) return;
+  if (!takesTypedText(object)) return returnKeyboard();
+  if (!visible_ || !canBecomeKeyWindow()) return;
+  if (!keyboardTaken_ && !qt_->isActiveWindow()) {
+    keyboardTaken_ = true;
+    keyboardReturnTo_ = detail::keyboardFocusWindow();
+  }
+  makeKeyWindow();
+}
+
+void Window::returnKeyboard() {
+  if (!keyboardTaken_) return;
+  keyboardTaken_ = false;
+  const std::uint32_t to = std::exchange(keyboardReturnTo_, 0);
+  // Only while the panel still has it: the user may have given it to another window meanwhile.
+  if (to && to != qt_->internalWinId() && qt_->isActiveWindow()) detail::giveKeyboardTo(to);
 }
 
 void Window::makeKeyAndOrderFront() {
@@ -539,6 +627,7 @@ void Window::orderFront() {
                     (styleMask_ & WindowStyle::nonactivatingPanel) != 0 || !canBecomeKeyWindow());
   qt_->show();
   applyAcceptsFocus();
+  followFocusObject();
   if (appearing) applyWorkspaces();  // the window system forgets it while a window is hidden
   restack();
   if (appearing && controller) controller->viewDidAppear();
@@ -550,6 +639,7 @@ void Window::orderOut() {
   if (controller) controller->viewWillDisappear();
   visible_ = false;
   stopFrameAnimation();
+  returnKeyboard();
   qt_->hide();
   resignKey();
   if (controller) controller->viewDidDisappear();

@@ -16,7 +16,9 @@
 // workspace's notification) every view hears viewDidChangeEffectiveAppearance, the hosted Qt
 // controls get the palette of the new appearance and every window redraws.
 
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -196,7 +198,11 @@ class Window : public std::enable_shared_from_this<Window> {
   virtual bool canBecomeMainWindow() const;
   bool isKeyWindow() const;
   bool isMainWindow() const;
-  /// Makes the window key (and main when it can be) if it can become key.
+  /// Makes the window key (and main when it can be) if it can become key, and asks the window
+  /// system for the keyboard. A non-activating panel also takes the keyboard by itself while one
+  /// of its text fields is edited, and gives it back to the window that had it when the editing
+  /// ends. When the window system gives the keyboard to another application, the key window
+  /// resigns.
   void makeKeyWindow();
   void makeKeyAndOrderFront();
   void orderFront();
@@ -254,6 +260,11 @@ class Window : public std::enable_shared_from_this<Window> {
   void applyAcceptsFocus();
   void applyWorkspaces();
   void activatedByWindowSystem();
+  void deactivatedByWindowSystem();
+  void becomeKey();
+  void followFocusObject();
+  void focusObjectChanged(QObject* object);
+  void returnKeyboard();
   void applyGeometry();
   void restack();
   bool updateTracking(const UIEvent& event);
@@ -294,6 +305,11 @@ class Window : public std::enable_shared_from_this<Window> {
   std::uint64_t orderStamp_ = 0;
   int number_;
   bool applyingGeometry_ = false;
+  // A non-activating panel that took the keyboard for a field, and the window system's window
+  // that had it before (0: none known).
+  bool keyboardTaken_ = false;
+  std::uint32_t keyboardReturnTo_ = 0;
+  QPointer<QWindow> focusFollowed_;
 };
 
 /// A panel: a window for auxiliary content. Floating panels sit at the floating level;
