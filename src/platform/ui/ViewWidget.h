@@ -1,8 +1,10 @@
 #pragma once
 // The QWidget under a View. Internal to the UI layer.
 
+#include <QRegion>
 #include <QWidget>
 #include <cstdint>
+#include <string>
 
 namespace nw::platform {
 class View;
@@ -31,6 +33,19 @@ void giveKeyboardTo(std::uint32_t window);
 /// Lets the platform's close command (Ctrl+W, Ctrl+F4) close the window it is typed in, when
 /// that window has a close button. Installed once, with the first window.
 void installCloseCommand();
+
+/// The two shapes of a native window: what it shows (bounding) and where it takes the pointer
+/// (input).
+enum class NativeShape { bounding, input };
+/// Sets a shape of a top-level widget's native window to `region` (device pixels, relative to
+/// the window); none gives the window its whole rectangle back. Nothing where there is no X11 or
+/// the window has no native window yet.
+void setNativeShape(QWidget& window, NativeShape kind, const QRegion* region);
+
+/// Names a top-level widget's native window after the program's window class (the X window
+/// role, WM_WINDOW_ROLE), so that window managers' rules and desktop tools can tell the
+/// program's windows apart. Nothing where there is no X11.
+void nameNativeWindow(QWidget& window, const std::string& className);
 
 /// Starts following the workspace's appearance notification (once) and gives the application
 /// the palette of the current appearance.
