@@ -3,6 +3,11 @@
 // the close command.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+
 #include "e2e/support/DesktopTest.h"
 
 namespace nw::e2e {
