@@ -143,6 +143,31 @@ TEST_F(MainPanelTest, AClickBesideAFieldInADetachedWindowEndsTheEditing) {
     PanelSectionViews::setBuilder(S::modulation, {});
 }
 
+TEST_F(MainPanelTest, AClickInsideTheEditedFieldKeepsEditingWhereverTheContentSits) {
+    // A docked panel centres its content in the full-height window: the content's top is not
+    // the window's top.
+    V4PanelWindow window;
+    window.setFrame({0, 0, 240, 900});
+    auto* content = new QWidget;
+    auto* field = new QLineEdit(content);
+    field->setGeometry(20, 10, 200, 24);
+    auto host = std::make_shared<PanelHostingView>(content);
+    window.contentView()->addSubview(host);
+    host->setFrame({0, 200, 240, 500});
+    window.makeKeyAndOrderFront();
+    QApplication::setActiveWindow(window.qtWindow());
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    const double contentTop = 700;  // window coordinates, y up
+    auto click = [&](double x, double y) {
+        window.sendEvent(platform::UIEvent::mouse(platform::UIEventType::leftMouseDown, {x, y}));
+    };
+    click(120, contentTop - 22);  // the field's middle
+    EXPECT_TRUE(field->hasFocus()) << "a click inside the field ended the editing";
+    click(120, contentTop - 100);  // below it, still in the content
+    EXPECT_FALSE(field->hasFocus());
+}
+
 TEST_F(MainPanelTest, ContextMenuDetachesReDocksAndHidesSections) {
     make();
     std::vector<std::string> titles;

@@ -57,9 +57,11 @@ bool endTextEditingOnOutsideClick(PanelHostingView& view, const UIEvent& event) 
     QWidget* focused = QApplication::focusWidget();
     if (!focused || !view.content()->isAncestorOf(focused)) return false;
     if (!qobject_cast<QLineEdit*>(focused) && !qobject_cast<QTextEdit*>(focused)) return false;
-    // Window base coordinates (y up) into the field's widget coordinates (y down).
-    const QPoint inContent(int(event.locationInWindow.x), int(window->frame().height() - event.locationInWindow.y));
-    const QPoint inField = focused->mapFrom(view.content(), inContent);
+    // Window base coordinates (y up) into the field's widget coordinates (y down), through the
+    // window's own widget: the content need not start at the window's top (a docked panel
+    // centres it).
+    const QPoint inWindow(int(event.locationInWindow.x), int(window->frame().height() - event.locationInWindow.y));
+    const QPoint inField = focused->mapFrom(window->qtWindow(), inWindow);
     if (focused->rect().contains(inField)) return false;
     focused->clearFocus();
     return true;

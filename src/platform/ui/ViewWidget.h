@@ -3,6 +3,7 @@
 
 #include <QRegion>
 #include <QWidget>
+#include <cstdint>
 #include <string>
 
 namespace nw::platform {
@@ -21,6 +22,17 @@ void disposeWidgetLater(QWidget* widget);
 /// Asks the window system to show a top-level widget on every workspace (or only on the current
 /// one); false where it has no such thing (offscreen, Wayland without the protocol).
 bool showOnAllWorkspaces(QWidget& window, bool all);
+
+/// The window of the display that has the keyboard: the window manager's active window, else
+/// the input focus; 0 when there is none or no X11 display.
+std::uint32_t keyboardFocusWindow();
+/// Gives the keyboard to a window of the display (through the window manager where one runs);
+/// nothing when that window is gone.
+void giveKeyboardTo(std::uint32_t window);
+
+/// Lets the platform's close command (Ctrl+W, Ctrl+F4) close the window it is typed in, when
+/// that window has a close button. Installed once, with the first window.
+void installCloseCommand();
 
 /// The two shapes of a native window: what it shows (bounding) and where it takes the pointer
 /// (input).

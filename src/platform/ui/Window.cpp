@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <typeinfo>
+#include <utility>
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -106,6 +107,7 @@ class WindowWidget final : public QWidget {
         owner_->mouseEnteredWindow(Point(p.x(), owner_->frame().height() - p.y()));
       }
       if (e->type() == QEvent::WindowActivate) owner_->activatedByWindowSystem();
+      if (e->type() == QEvent::WindowDeactivate) owner_->deactivatedByWindowSystem();
       // Keys without a focused view reach the window itself.
       if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && owner_->contentView() &&
           dispatchQtInput(*owner_->contentView(), e)) {
@@ -119,6 +121,36 @@ class WindowWidget final : public QWidget {
  private:
   Window* owner_;
 };
+
+// ---- The close command ----------------------------------------------------------------------------
+
+namespace {
+class CloseCommandFilter final : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Close))
+      return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget) return false;
+    for (Window* window : Window::windows()) {
+      if (window->qtWindow() != widget->window()) continue;
+      // Like its close button: windows without one stay.
+      if (!(window->styleMask() & WindowStyle::closable)) return false;
+      window->performClose();
+      return true;
+    }
+    return false;
+  }
+};
+}  // namespace
+
+void installCloseCommand() {
+  static QPointer<CloseCommandFilter> filter;
+  if (filter || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  filter = new CloseCommandFilter;
+  filter->setParent(qApp);
+  qApp->installEventFilter(filter);
+}
 
 // ---- Qt input -> platform events ----------------------------------------------------------------
 
@@ -245,6 +277,7 @@ Window::Window(const Rect& contentRect, std::uint64_t styleMask)
       number_(registry().nextNumber++) {
   registry().all.push_back(this);
   detail::watchAppearance();
+  detail::installCloseCommand();
   applyQtFlags();
   applyGeometry();
   setContentView(std::make_shared<View>(Rect{Point{}, frame_.size}));
@@ -435,6 +468,8 @@ void Window::applyQtFlags() {
     } else {
       qt_->setWindowFlags(f);
     }
+    applyAcceptsFocus();  // the flags above do not carry it
+    followFocusObject();
   }
   if (!opaque_ && qt_->internalWinId() && !qt_->testAttribute(Qt::WA_TranslucentBackground))
     Log::error("[Window] Fenster ohne Alphakanal erzeugt und erst danach durchsichtig gemacht: es bleibt deckend. "
@@ -628,8 +663,13 @@ Window* Window::keyWindow() { return registry().key; }
 Window* Window::mainWindow() { return registry().main; }
 
 void Window::makeKeyWindow() {
-  auto& reg = registry();
   if (!canBecomeKeyWindow()) return;
+  becomeKey();
+  if (visible_) qt_->activateWindow();
+}
+
+void Window::becomeKey() {
+  auto& reg = registry();
   if (reg.key != this) {
     Window* old = reg.key;
     reg.key = this;
@@ -644,7 +684,6 @@ void Window::makeKeyWindow() {
     if (delegate_) delegate_->windowDidBecomeMain(*this);
   }
   applyAcceptsFocus();
-  if (visible_) qt_->activateWindow();
 }
 
 void Window::applyAcceptsFocus() {
@@ -668,7 +707,57 @@ void Window::resignKey() {
 }
 
 void Window::activatedByWindowSystem() {
-  if (canBecomeKeyWindow() && registry().key != this) makeKeyWindow();
+  // Only the key status follows: asking the window system again for what it just gave would
+  // answer its every late reply to an earlier request with a new one, and two windows that asked
+  // in turn would take the keyboard from each other for ever.
+  if (canBecomeKeyWindow() && registry().key != this) becomeKey();
+}
+
+void Window::deactivatedByWindowSystem() {
+  // No window of the program has the keyboard now: another application took it.
+  if (QApplication::activeWindow()) return;
+  keyboardTaken_ = false;
+  keyboardReturnTo_ = 0;
+  if (isKeyWindow()) resignKey();
+}
+
+namespace {
+// A control that takes typed text: an editable line or text edit, a spin box.
+bool takesTypedText(QObject* object) {
+  auto* widget = qobject_cast<QWidget*>(object);
+  return widget && widget->isEnabled() && widget->testAttribute(Qt::WA_InputMethodEnabled);
+}
+}  // namespace
+
+void Window::followFocusObject() {
+  QWindow* handle = qt_->windowHandle();
+  if (!handle || handle == focusFollowed_) return;
+  focusFollowed_ = handle;
+  std::weak_ptr<int> life = life_;
+  QObject::connect(handle, &QWindow::focusObjectChanged, qt_.get(), [this, life](QObject* object) {
+    if (!life.expired()) focusObjectChanged(object);
+  });
+}
+
+void Window::focusObjectChanged(QObject* object) {
+  // A non-activating panel leaves the keyboard with the application in front, except while one of
+  // its fields is edited: the typed keys are meant for the field.
+  if (!(styleMask_ & WindowStyle::nonactivatingPanel)) return;
+  if (!takesTypedText(object)) return returnKeyboard();
+  if (!visible_ || !canBecomeKeyWindow()) return;
+  if (!keyboardTaken_ && !qt_->isActiveWindow()) {
+    keyboardTaken_ = true;
+    keyboardReturnTo_ = detail::keyboardFocusWindow();
+  }
+  makeKeyWindow();
+}
+
+void Window::returnKeyboard() {
+  if (!keyboardTaken_) return;
+  keyboardTaken_ = false;
+  const std::uint32_t to = std::exchange(keyboardReturnTo_, 0);
+  // Only while the panel still has it: the user may have given it to another window meanwhile.
+  if (to && to != qt_->internalWinId() && qt_->isActiveWindow()) detail::giveKeyboardTo(to);
 }
 
 void Window::makeKeyAndOrderFront() {
@@ -691,6 +780,7 @@ void Window::orderFront() {
   }
   qt_->show();
   applyAcceptsFocus();
+  followFocusObject();
   if (appearing) applyWorkspaces();  // the window system forgets it while a window is hidden
   restack();
   if (appearing) scheduleShapeUpdate();
@@ -703,6 +793,7 @@ void Window::orderOut() {
   if (controller) controller->viewWillDisappear();
   visible_ = false;
   stopFrameAnimation();
+  returnKeyboard();
   qt_->hide();
   // A window manager frames the window anew when it is shown again: it hears the shapes again.
   inputShape_.reset();

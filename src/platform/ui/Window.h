@@ -16,8 +16,10 @@
 // workspace's notification) every view hears viewDidChangeEffectiveAppearance, the hosted Qt
 // controls get the palette of the new appearance and every window redraws.
 
+#include <QPointer>
 #include <QRegion>
 #include <QWidget>
+#include <QWindow>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -200,7 +202,11 @@ class Window : public std::enable_shared_from_this<Window> {
   virtual bool canBecomeMainWindow() const;
   bool isKeyWindow() const;
   bool isMainWindow() const;
-  /// Makes the window key (and main when it can be) if it can become key.
+  /// Makes the window key (and main when it can be) if it can become key, and asks the window
+  /// system for the keyboard. A non-activating panel also takes the keyboard by itself while one
+  /// of its text fields is edited, and gives it back to the window that had it when the editing
+  /// ends. When the window system gives the keyboard to another application, the key window
+  /// resigns.
   void makeKeyWindow();
   void makeKeyAndOrderFront();
   void orderFront();
@@ -266,6 +272,11 @@ class Window : public std::enable_shared_from_this<Window> {
   void applyAcceptsFocus();
   void applyWorkspaces();
   void activatedByWindowSystem();
+  void deactivatedByWindowSystem();
+  void becomeKey();
+  void followFocusObject();
+  void focusObjectChanged(QObject* object);
+  void returnKeyboard();
   void applyGeometry();
   void restack();
   void windowDidPaint();
@@ -309,6 +320,11 @@ class Window : public std::enable_shared_from_this<Window> {
   std::uint64_t orderStamp_ = 0;
   int number_;
   bool applyingGeometry_ = false;
+  // A non-activating panel that took the keyboard for a field, and the window system's window
+  // that had it before (0: none known).
+  bool keyboardTaken_ = false;
+  std::uint32_t keyboardReturnTo_ = 0;
+  QPointer<QWindow> focusFollowed_;
   bool named_ = false;
   // Shapes given to the window system (none: the whole window), and the pending update.
   std::optional<QRegion> inputShape_;

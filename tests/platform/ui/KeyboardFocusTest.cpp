@@ -1,0 +1,166 @@
+// Who has the keyboard: key status follows the window system's activation without asking for it
+// again, the program's key window resigns when another application takes the keyboard, a
+// non-activating panel takes the keyboard while one of its text fields is edited, and the
+// platform's close command closes a closable key window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace nw::platform {
+namespace {
+
+struct KeyLog : WindowDelegate {
+  int becameKey = 0;
+  int resignedKey = 0;
+  int closed = 0;
+  void windowDidBecomeKey(Window&) override { ++becameKey; }
+  void windowDidResignKey(Window&) override { ++resignedKey; }
+  void windowWillClose(Window&) override { ++closed; }
+};
+
+void turnEventLoop(int turns = 5) {
+  // Bounded: a window system that keeps answering must not hang the test.
+  for (int i = 0; i < turns; ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void pressKey(QWidget* to, Qt::Key key, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QApplication::sendEvent(to, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+  QApplication::sendEvent(to, &release);
+}
+
+// What a click gives a control that takes the focus by clicks.
+void clickFocus(QWidget* widget) {
+  if (widget->focusPolicy() & Qt::ClickFocus) widget->setFocus(Qt::MouseFocusReason);
+}
+
+// A view carrying Qt controls, as the panels host their content.
+class HostView final : public View {
+ public:
+  explicit HostView(QWidget* content) : View(Rect{0, 0, 200, 100}) { hostQtWidget(content); }
+};
+
+class KeyboardFocusTest : public ::testing::Test {
+ protected:
+  void SetUp() override { FakeScreens::install(FakeScreens::standardPair()); }
+  void TearDown() override {
+    turnEventLoop();
+    FakeScreens::uninstall();
+  }
+};
+
+TEST_F(KeyboardFocusTest, ActivationByTheWindowSystemIsFollowedNotAskedForAgain) {
+  // Two windows asked for the keyboard in turn: the window system answers both requests, one
+  // after the other. Echoing each answer with a new request kept the two windows taking the
+  // keyboard from each other for ever, hundreds of times a second.
+  KeyLog logA, logB;
+  Window a(Rect{0, 0, 100, 100}, WindowStyle::titled);
+  Window b(Rect{200, 0, 100, 100}, WindowStyle::titled);
+  a.setDelegate(&logA);
+  b.setDelegate(&logB);
+  a.orderFront();
+  b.orderFront();
+  a.makeKeyWindow();
+  b.makeKeyWindow();
+  turnEventLoop(10);
+  logA = {};
+  logB = {};
+  turnEventLoop(40);
+  EXPECT_EQ(logA.becameKey + logB.becameKey, 0) << "key status still changes hands at rest";
+  ASSERT_NE(Window::keyWindow(), nullptr);
+  EXPECT_EQ(QApplication::activeWindow(), Window::keyWindow()->qtWindow());
+}
+
+TEST_F(KeyboardFocusTest, TheKeyWindowResignsWhenAnotherApplicationTakesTheKeyboard) {
+  KeyLog log;
+  Window w(Rect{0, 0, 100, 100}, WindowStyle::titled);
+  w.setDelegate(&log);
+  w.makeKeyAndOrderFront();
+  turnEventLoop();
+  ASSERT_TRUE(w.isKeyWindow());
+  QApplication::setActiveWindow(nullptr);  // the window system gave the keyboard elsewhere
+  EXPECT_FALSE(w.isKeyWindow());
+  EXPECT_EQ(log.resignedKey, 1);
+}
+
+TEST_F(KeyboardFocusTest, ANonActivatingPanelTakesTheKeyboardOnlyWhileAFieldIsEdited) {
+  KeyLog frontLog, panelLog;
+  Window front(Rect{0, 0, 100, 100}, WindowStyle::titled);
+  front.setDelegate(&frontLog);
+  front.makeKeyAndOrderFront();
+
+  Panel panel(Rect{300, 300, 200, 100}, WindowStyle::nonactivatingPanel | WindowStyle::titled);
+  panel.setBecomesKeyOnlyIfNeeded(true);
+  panel.setDelegate(&panelLog);
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  auto* button = new QPushButton("Go");
+  auto* readOnly = new QLineEdit("label");
+  readOnly->setReadOnly(true);
+  auto* field = new QLineEdit;
+  layout->addWidget(button);
+  layout->addWidget(readOnly);
+  layout->addWidget(field);
+  panel.setContentView(std::make_shared<HostView>(content));
+  panel.orderFront();
+  front.makeKeyWindow();  // the offscreen platform activates every window it shows
+  turnEventLoop();
+  ASSERT_EQ(QApplication::activeWindow(), front.qtWindow());
+  frontLog = {};
+  panelLog = {};
+
+  // Buttons and read-only text leave the keyboard where it is.
+  button->setFocusPolicy(Qt::NoFocus);
+  clickFocus(button);
+  clickFocus(readOnly);
+  turnEventLoop();
+  EXPECT_EQ(Window::keyWindow(), &front);
+  EXPECT_EQ(QApplication::activeWindow(), front.qtWindow());
+
+  // A click into the field: the panel becomes key and the window system is asked for the keys.
+  clickFocus(field);
+  turnEventLoop();
+  EXPECT_EQ(Window::keyWindow(), &panel);
+  EXPECT_EQ(panelLog.becameKey, 1);
+  EXPECT_EQ(frontLog.resignedKey, 1);
+  EXPECT_EQ(QApplication::activeWindow(), panel.qtWindow());
+  for (QChar c : QString("Inks")) pressKey(QApplication::focusWidget(), Qt::Key(c.toUpper().unicode()), c);
+  EXPECT_EQ(field->text(), "Inks");
+}
+
+TEST_F(KeyboardFocusTest, TheCloseCommandClosesAClosableKeyWindowOnly) {
+  KeyLog closableLog, plainLog;
+  Window closable(Rect{0, 0, 200, 100}, WindowStyle::titled | WindowStyle::closable);
+  Window plain(Rect{300, 0, 200, 100}, WindowStyle::titled);
+  closable.setDelegate(&closableLog);
+  plain.setDelegate(&plainLog);
+  auto* field = new QLineEdit;
+  closable.setContentView(std::make_shared<HostView>(field));
+
+  // Also while one of its fields has the keyboard.
+  closable.makeKeyAndOrderFront();
+  turnEventLoop();
+  field->setFocus();
+  pressKey(field, Qt::Key_W, QString(QChar(0x17)), Qt::ControlModifier);
+  EXPECT_FALSE(closable.isVisible());
+  EXPECT_EQ(closableLog.closed, 1);
+
+  // A window without a close button stays.
+  plain.makeKeyAndOrderFront();
+  turnEventLoop();
+  pressKey(plain.qtWindow(), Qt::Key_W, QString(QChar(0x17)), Qt::ControlModifier);
+  EXPECT_TRUE(plain.isVisible());
+  EXPECT_EQ(plainLog.closed, 0);
+}
+
+}  // namespace
+}  // namespace nw::platform
