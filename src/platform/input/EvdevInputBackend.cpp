@@ -83,7 +83,8 @@ std::vector<EvdevInputBackend::Candidate> EvdevInputBackend::findTablets(EvdevIo
     return found;
 }
 
-EvdevInputBackend::EvdevInputBackend(Options options, EvdevIo& io) : options_(std::move(options)), io_(io) {
+EvdevInputBackend::EvdevInputBackend(Options options, EvdevIo& io)
+    : options_(std::move(options)), io_(io), reader_(std::make_unique<EvdevReader>()) {
     if (options_.screenArea.isEmpty()) options_.screenArea = defaultScreenArea();
 }
 
@@ -186,7 +187,6 @@ bool EvdevInputBackend::openTablet(const Candidate& candidate) {
     identity.vendorId = tablet_.vendor;
     identity.tabletId = tablet_.product;
     synthesizer_.setIdentity(identity);
-    buffered_ = 0;
     InputDeviceAccess::noteGranted();
 
     // The pen goes out through uinput; only when it can do we take the tablet from the others.
@@ -205,8 +205,12 @@ bool EvdevInputBackend::openTablet(const Candidate& candidate) {
     }
     state_ = State::running;
     Log::info("[Input] Tablet " + describeTablet(tablet_) + " an " + path_ + (grabbed_ ? " übernommen" : " mitgelesen"));
+    reader_->reset();
+    if (options_.readerThread && !reader_->start(fd_))
+        Log::error("[Input] Lese-Thread für " + path_ + " nicht startbar — gelesen wird auf dem Haupt-Thread");
     if (options_.watch && QCoreApplication::instance()) {
-        nodeNotifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+        const int watched = reader_->isRunning() ? reader_->wakeDescriptor() : fd_;
+        nodeNotifier_ = std::make_unique<QSocketNotifier>(watched, QSocketNotifier::Read);
         QObject::connect(nodeNotifier_.get(), &QSocketNotifier::activated, [this] { readAvailable(); });
     }
     return true;
@@ -215,6 +219,7 @@ bool EvdevInputBackend::openTablet(const Candidate& candidate) {
 void EvdevInputBackend::closeTablet(bool removed) {
     if (fd_ < 0) return;
     nodeNotifier_.reset();
+    reader_->stop();
     if (removed && system_ && synthesizer_.inProximity()) {
         // The pen goes with the tablet: lift it and leave proximity where it was.
         PenSample gone = decoder_.sample();
@@ -239,42 +244,48 @@ void EvdevInputBackend::postSample(const PenSample& sample) {
     for (std::size_t i = 0; i < n; ++i) system_->post(events_[i], TapLocation::HID);
 }
 
+void EvdevInputBackend::stageRaw() {
+    if (!writer_ || !decoder_.rawEventCount()) return;
+    const std::size_t n = decoder_.rawEventCount();
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& r = decoder_.rawEvent(i);
+        raw_[i] = input_event{};
+        raw_[i].type = r.type;
+        raw_[i].code = r.code;
+        raw_[i].value = r.value;
+    }
+    writer_->stage(std::span<const input_event>(raw_.data(), n));
+}
+
 void EvdevInputBackend::readAvailable() {
     while (fd_ >= 0) {
-        auto* bytes = reinterpret_cast<char*>(buffer_.data());
-        const ssize_t n = ::read(fd_, bytes + buffered_, sizeof buffer_ - buffered_);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) return;
-        if (n <= 0) {  // ENODEV: unplugged; end of file: the other side is gone
-            closeTablet(true);
-            scan();
+        if (!reader_->isRunning()) reader_->readNow(fd_);
+        const std::size_t count = reader_->take(batch_);
+        if (count == 0) {
+            if (reader_->hasEnded()) {
+                closeTablet(true);
+                scan();
+            }
             return;
         }
-        const std::size_t total = buffered_ + static_cast<std::size_t>(n);
-        const std::size_t count = total / sizeof(input_event);
         for (std::size_t i = 0; i < count && fd_ >= 0; ++i) {
-            switch (decoder_.feed(buffer_[i])) {
-                case EvdevPenDecoder::Frame::none: continue;
-                case EvdevPenDecoder::Frame::resyncNeeded: {
-                    EvdevDeviceState state;
-                    if (io_.readState(fd_, state)) decoder_.resync(state);
-                    Log::notice("[Input] Ereignisse verloren (SYN_DROPPED) — Stiftzustand neu gelesen");
-                    ++frames_;
-                    postSample(decoder_.sample());
-                    continue;
-                }
-                case EvdevPenDecoder::Frame::sample:
-                    ++frames_;
-                    postSample(decoder_.sample());
-                    break;
-                case EvdevPenDecoder::Frame::buttonsOnly: break;
+            auto frame = decoder_.feed(batch_[i]);
+            if (frame == EvdevPenDecoder::Frame::resyncNeeded) {
+                EvdevDeviceState state;
+                if (!io_.readState(fd_, state)) continue;
+                frame = decoder_.resync(state);
+                Log::notice("[Input] Ereignisse verloren (SYN_DROPPED) — Stiftzustand neu gelesen");
             }
-            if (writer_)
-                for (std::size_t b = 0; b < decoder_.buttonChangeCount(); ++b)
-                    writer_->writeButton(decoder_.buttonChange(b).code, decoder_.buttonChange(b).value);
+            if (frame == EvdevPenDecoder::Frame::none || frame == EvdevPenDecoder::Frame::resyncNeeded) continue;
+            // What the sample does not carry goes out with the pen's frame, or on its own.
+            stageRaw();
+            if (frame == EvdevPenDecoder::Frame::sample) {
+                if (writer_) writer_->setPenTool(decoder_.penTool());
+                postSample(decoder_.sample());
+            }
+            if (frame != EvdevPenDecoder::Frame::rawOnly) ++frames_;
+            if (writer_) writer_->flushStaged();
         }
-        buffered_ = total - count * sizeof(input_event);
-        if (buffered_) std::memmove(bytes, bytes + count * sizeof(input_event), buffered_);
     }
 }
 

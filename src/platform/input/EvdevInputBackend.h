@@ -1,5 +1,6 @@
 #pragma once
-// The backend for a real tablet on Linux (event-tap model): reads the tablet's evdev node, grabs
+// The backend for a real tablet on Linux (event-tap model): reads the tablet's evdev node (on a
+// thread of its own, EvdevReader, so a busy main thread loses no event), grabs
 // it so that applications no longer get the tablet directly, turns its frames into the tablet
 // and mouse events a tablet driver posts (TabletEventSynthesizer), and writes the events that
 // leave the taps to a uinput pen with the tablet's axes (UinputPenWriter).
@@ -27,6 +28,7 @@
 #include "platform/Geometry.h"
 #include "platform/input/EvdevIo.h"
 #include "platform/input/EvdevPenDecoder.h"
+#include "platform/input/EvdevReader.h"
 #include "platform/input/InputBackend.h"
 #include "platform/input/TabletEventSynthesizer.h"
 #include "platform/input/UinputPenWriter.h"
@@ -42,6 +44,7 @@ public:
         std::string directory = "/dev/input";
         Rect screenArea;         // empty: defaultScreenArea()
         bool watch = true;       // follow the node and the folder on the main loop
+        bool readerThread = true;  // read the node on a thread of its own (EvdevReader)
     };
     enum class State { waitingForTablet, permissionMissing, running };
 
@@ -67,9 +70,10 @@ public:
     const UinputPenWriter* pen() const { return writer_.get(); }
     std::uint64_t framesRead() const { return frames_; }
 
-    // Reads what the tablet node holds now and posts its events (the main loop calls it when
-    // the node is readable).
+    // Takes what the tablet node delivered (read by the reader thread, or read now when none
+    // runs) and posts its events; the main loop calls it when the reader wakes it.
     void readAvailable();
+    const EvdevReader& reader() const { return *reader_; }
     // Reads the folder's change notices and takes up a tablet that appeared or became
     // accessible (the main loop calls it when the folder changes).
     void handleDirectoryChanges();
@@ -90,6 +94,7 @@ private:
     bool openTablet(const Candidate& candidate);
     void closeTablet(bool removed);
     void postSample(const PenSample& sample);
+    void stageRaw();
     void watchDirectory();
 
     Options options_;
@@ -104,8 +109,9 @@ private:
     TabletEventSynthesizer synthesizer_;
     TabletEventSynthesizer::Events events_;
     std::unique_ptr<UinputPenWriter> writer_;
-    std::array<input_event, 64> buffer_{};
-    std::size_t buffered_ = 0;  // bytes of a partly read event kept in front of buffer_
+    std::unique_ptr<EvdevReader> reader_;
+    std::array<input_event, 64> batch_{};
+    std::array<input_event, EvdevPenDecoder::kMaxRawEvents> raw_{};
     std::uint64_t frames_ = 0;
     int inotify_ = -1;
     std::unique_ptr<QSocketNotifier> nodeNotifier_;
