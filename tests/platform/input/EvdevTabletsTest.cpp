@@ -2,6 +2,7 @@
 // feature it needs (support/DescribedTablets.h), through the evdev backend with the kernel
 // faked (support/FakeEvdevIo.h).
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -300,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(Tablets, Pad, ::testing::ValuesIn(tabletsWith(nw::test:
 // ---- a busy main thread -----------------------------------------------------------------------------
 
 TEST(EvdevReaderThread, AHalfSecondStallOfTheMainThreadDuringA200HzStrokeLosesNoSample) {
-    const DescribedTablet& tablet = tabletsWith(0).front();
+    const DescribedTablet tablet = tabletsWith(0).front();
     for (const bool readerThread : {true, false}) {
         SCOPED_TRACE(readerThread ? "read on its own thread" : "read on the main thread");
         ManualClock clock;
@@ -311,9 +312,9 @@ TEST(EvdevReaderThread, AHalfSecondStallOfTheMainThreadDuringA200HzStrokeLosesNo
         const std::string dir = mkdtemp(pattern);
         std::ofstream(dir + "/event4").put('\n');
         auto& node = io.addNode(dir + "/event4", tablet.pen);
-        // The kernel's buffer of a client is a few hundred events, not a socket's 200 KiB.
-        const int small = 4096;
-        ASSERT_EQ(setsockopt(node.deviceEnd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+        // The kernel keeps 128 events for a reader of a tablet's node (eight packets), not a
+        // socket's 200 KiB: a frame that does not fit is lost.
+        constexpr int kKernelBuffer = 128 * sizeof(input_event);
         int drags = 0;
         system.addGlobalMonitor(kAllEventsMask, [&](const Event& e) { drags += e.type() == EventType::LeftMouseDragged; });
         EvdevInputBackend::Options options;
@@ -335,7 +336,11 @@ TEST(EvdevReaderThread, AHalfSecondStallOfTheMainThreadDuringA200HzStrokeLosesNo
             for (int i = 0; i < 100; ++i) {
                 const auto s = EventStream().abs(ABS_X, 200 + i).abs(ABS_PRESSURE, 600 + i).frame();
                 const auto bytes = s.events().size() * sizeof(input_event);
-                if (::send(node.deviceEnd, s.events().data(), bytes, MSG_DONTWAIT) != static_cast<ssize_t>(bytes)) ++lost;
+                int queued = 0;
+                ioctl(node.readerEnd, FIONREAD, &queued);
+                if (queued + static_cast<int>(bytes) > kKernelBuffer ||
+                    ::send(node.deviceEnd, s.events().data(), bytes, MSG_DONTWAIT) != static_cast<ssize_t>(bytes))
+                    ++lost;
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });
