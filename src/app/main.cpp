@@ -10,6 +10,7 @@
 #include "app/MainInterface.h"
 #include "app/OverlayViewController.h"
 #include "app/ProgramArguments.h"
+#include "hid/HIDDiagnosticsLog.h"
 #include "platform/Bundle.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
@@ -36,11 +37,12 @@ int main(int argc, char** argv) {
         if (const auto n = screen->displayNumber()) desktop = desktop.unionWith(platform::Screen::displayBounds(*n));
     if (!desktop.isNull() && !desktop.isEmpty()) platform::EvdevInputBackend::setDefaultScreenArea(desktop);
 
+    HIDDiagnosticsLog::shared().followPlatformLines({"[Input] ", "[HID] "});
     platform::hid::HidrawInputBackend::registerSelection();
     auto& events = platform::EventSystem::shared();
     const std::string input = platform::installInputBackend(argc, argv, events);
     if (dynamic_cast<platform::SimulatedInputBackend*>(events.backend()))
-        appLog("[App] Kein Tablet verfügbar — Eingabe über das simulierte Eingabesystem (" + input + ")");
+        appLog("[App] Eingabe über das simulierte Eingabesystem (" + input + ")");
 
     // The application filter's frontmost application, from the window manager (X11 only).
     const auto frontmost = platform::X11FrontmostApplicationProvider::connect();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "hid/CoreHIDProxy.h"
+#include "platform/input/InputDeviceAccess.h"
 
 namespace nw::statusTexts {
 
@@ -39,11 +40,14 @@ inline Status penNotCreated() {
     return fallback("Inactive: virtual HID device could not be created (see log); EventTap model active",
                     "Standard mode: HID device unavailable", "HID device unavailable");
 }
+// The counterpart of the Input Monitoring permission on this desktop: the rights to the device
+// nodes, from a udev rule or the input group; no settings pane to send the user to.
 inline Status inputMonitoringMissing() {
-    return fallback(
-        "Inactive: Input Monitoring permission missing (System Settings → Privacy & Security → Input Monitoring → "
-        "Nibwise, then restart)",
-        "Standard mode: grant Input Monitoring, then restart Nibwise", "Grant Input Monitoring, restart");
+    return fallback("Inactive: no access to the tablet's device nodes (udev rule " +
+                        std::string(platform::InputDeviceAccess::kRulesFile) +
+                        " or the input group, see the README); EventTap model active",
+                    "Standard mode: add the udev rule (70-nibwise.rules) or join the input group",
+                    "udev rule or input group needed");
 }
 inline Status restartingDriver() {
     return connecting("Connecting: restarting the Wacom driver…", "Connecting to the tablet…", "Connecting tablet…");

@@ -95,8 +95,8 @@ TEST_F(StepsTest, InputMonitoringRefusedLeavesTheDriverAlone) {
     proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
     rig.advance(0.2);
     EXPECT_EQ(settings.hidVirtualDeviceStatus(),
-              "Inactive: Input Monitoring permission missing (System Settings → Privacy & Security → Input Monitoring "
-              "→ Nibwise, then restart)");
+              "Inactive: no access to the tablet's device nodes (udev rule /etc/udev/rules.d/70-nibwise.rules or the "
+              "input group, see the README); EventTap model active");
     EXPECT_TRUE(rig.logged("Proxy-Abbruch — Original nicht geseizt"));
     EXPECT_TRUE(rig.processes.killed().empty());
     EXPECT_FALSE(proxy.virtualPenDevice);

@@ -56,7 +56,7 @@ void HidrawInputBackend::start(EventSystem&) {
     if (probe < 0) {
         registry_.setVirtualDevicesAllowed(false);
         if (-probe == EACCES || -probe == EPERM)
-            InputDeviceAccess::noteDenied("/dev/uhid", "virtuelles HID-Gerät", InputDeviceAccess::kVirtualDeviceUdevRule);
+            InputDeviceAccess::noteDenied("/dev/uhid", "virtuelles HID-Gerät", InputDeviceAccess::kUhidUdevRule);
         else
             Log::error("[HID] /dev/uhid fehlt (" + std::string(std::strerror(-probe)) +
                        ") — keine virtuellen Geräte, Modell mit Ereignis-Tap");

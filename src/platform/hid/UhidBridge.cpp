@@ -86,7 +86,7 @@ void UhidBridge::publish(const std::shared_ptr<HIDVirtualDevice>& device) {
     const int fd = io_.openUhid();
     if (fd < 0) {
         if (-fd == EACCES || -fd == EPERM)
-            InputDeviceAccess::noteDenied("/dev/uhid", "virtuelles HID-Gerät", InputDeviceAccess::kVirtualDeviceUdevRule);
+            InputDeviceAccess::noteDenied("/dev/uhid", "virtuelles HID-Gerät", InputDeviceAccess::kUhidUdevRule);
         Log::error("[HID] /dev/uhid nicht verfügbar (" + std::string(std::strerror(-fd)) + ") — kein virtuelles Gerät");
         return;
     }

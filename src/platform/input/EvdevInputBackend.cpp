@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/input/EventSystem.h"
 #include "platform/input/InputDeviceAccess.h"
@@ -99,7 +100,15 @@ void EvdevInputBackend::start(EventSystem& system) {
                     " — warte auf ein Tablet");
 }
 
+bool EvdevInputBackend::isFresh(const std::string& path) const {
+    const double now = Clock::current().uptime();
+    for (const auto& [p, since] : fresh_)
+        if (p == path && now - since < kRightsGrace) return true;
+    return false;
+}
+
 void EvdevInputBackend::stop() {
+    recheck_.cancel();
     closeTablet(false);
     folderNotifier_.reset();
     if (inotify_ >= 0) ::close(inotify_);
@@ -118,6 +127,7 @@ void EvdevInputBackend::watchDirectory() {
     const std::string dir = options_.devicePath.empty()
                                 ? options_.directory
                                 : std::filesystem::path(options_.devicePath).parent_path().string();
+    watchedDirectory_ = dir;
     if (inotify_add_watch(inotify_, dir.c_str(), IN_CREATE | IN_ATTRIB | IN_DELETE | IN_MOVED_TO) < 0)
         Log::error("[Input] Ordner " + dir + " kann nicht beobachtet werden (" + std::strerror(errno) + ")");
     if (options_.watch && QCoreApplication::instance()) {
@@ -160,6 +170,12 @@ void EvdevInputBackend::scan() {
         Log::notice("[Input] Weiteres Tablet " + candidates[i].path + " (" + describeTablet(candidates[i].info) +
                     ") bleibt unberührt: gelesen wird nur " + first.path);
     if (first.error != 0) {
+        if (isFresh(first.path)) {
+            // Look again once udev has had its moment; IN_ATTRIB brings it sooner.
+            recheck_.cancel();
+            recheck_ = MainQueue::asyncAfter(kRightsGrace, [this] { scan(); });
+            return;
+        }
         if (state_ != State::permissionMissing)
             InputDeviceAccess::noteDenied(first.path, "Tablet " + describeTablet(first.info), InputDeviceAccess::kUdevRule);
         state_ = State::permissionMissing;
@@ -194,7 +210,7 @@ bool EvdevInputBackend::openTablet(const Candidate& candidate) {
     if (const int made = writer_->create(); made < 0) {
         writer_.reset();
         if (-made == EACCES || -made == EPERM)
-            InputDeviceAccess::noteDenied("/dev/uinput", "virtueller Stift", InputDeviceAccess::kVirtualDeviceUdevRule);
+            InputDeviceAccess::noteDenied("/dev/uinput", "virtueller Stift", InputDeviceAccess::kUinputUdevRule);
         Log::error("[Input] uinput-Stift nicht anlegbar (" + std::string(std::strerror(-made)) + ") — " + path_ +
                    " wird nur gelesen, Anwendungen bekommen den ungefilterten Stift");
     } else if (!io_.grab(fd_, true)) {
@@ -301,7 +317,14 @@ void EvdevInputBackend::handleDirectoryChanges() {
             const std::string name = ev->len ? ev->name : "";
             if (!path_.empty() && (ev->mask & IN_DELETE) && std::filesystem::path(path_).filename() == name)
                 ourNodeGone = true;
-            if (nodeNumber(name) >= 0) changed = true;
+            if (nodeNumber(name) >= 0) {
+                changed = true;
+                if (ev->mask & (IN_CREATE | IN_MOVED_TO)) {
+                    const double now = Clock::current().uptime();
+                    std::erase_if(fresh_, [&](const auto& f) { return now - f.second >= kRightsGrace; });
+                    fresh_.emplace_back(watchedDirectory_ + "/" + name, now);
+                }
+            }
             off += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
         }
     }

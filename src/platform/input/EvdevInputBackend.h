@@ -17,7 +17,8 @@
 // their descriptor.
 //
 // A node that may not be opened is reported (InputDeviceAccess) with the udev rule that grants
-// it; the backend then waits for the rights instead of simulating a pen. Without /dev/uinput
+// it; the backend then waits for the rights instead of simulating a pen. A node plugged in a
+// moment ago is not refused yet: udev sets its rights just after the kernel made it. Without /dev/uinput
 // the tablet is read but not grabbed, so applications keep the unfiltered pen.
 #include <array>
 #include <cstdint>
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DispatchQueue.h"
 #include "platform/Geometry.h"
 #include "platform/input/EvdevIo.h"
 #include "platform/input/EvdevPenDecoder.h"
@@ -47,6 +49,8 @@ public:
         bool readerThread = true;  // read the node on a thread of its own (EvdevReader)
     };
     enum class State { waitingForTablet, permissionMissing, running };
+    // How long a node that just appeared may stay refused before the refusal is reported (s).
+    static constexpr double kRightsGrace = 3.0;
 
     struct Candidate {
         std::string path;
@@ -96,6 +100,7 @@ private:
     void postSample(const PenSample& sample);
     void stageRaw();
     void watchDirectory();
+    bool isFresh(const std::string& path) const;
 
     Options options_;
     EvdevIo& io_;
@@ -113,6 +118,11 @@ private:
     std::array<input_event, 64> batch_{};
     std::array<input_event, EvdevPenDecoder::kMaxRawEvents> raw_{};
     std::uint64_t frames_ = 0;
+    // Nodes that appeared a moment ago (uptime): udev gives them their rights only after the
+    // kernel made them, so a refusal then is no refusal yet.
+    std::vector<std::pair<std::string, double>> fresh_;
+    std::string watchedDirectory_;
+    DispatchWorkItem recheck_;
     int inotify_ = -1;
     std::unique_ptr<QSocketNotifier> nodeNotifier_;
     std::unique_ptr<QSocketNotifier> folderNotifier_;

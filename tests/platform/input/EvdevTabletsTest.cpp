@@ -282,6 +282,51 @@ TEST_P(Rotation, OverTheWholeDeclaredRangeStaysOneTurn) {
 
 INSTANTIATE_TEST_SUITE_P(Tablets, Rotation, ::testing::ValuesIn(tabletsWith(nw::test::kRotation)), DescribedTabletName());
 
+// ---- rights ------------------------------------------------------------------------------------
+
+class Rights : public TabletRoad {};
+
+TEST_P(Rights, ANodeWhoseRightsArriveAfterItAppearsIsTakenUpWithoutARefusal) {
+    auto* backend = start();
+    LogCapture log;
+    // The kernel makes the node root's; udev gives it to the user a moment later.
+    plug("event9", tablet().pen).openError = EACCES;
+    backend->handleDirectoryChanges();
+    EXPECT_FALSE(log.contains("Keine Berechtigung"));
+    EXPECT_FALSE(InputDeviceAccess::isMissing());
+    EXPECT_TRUE(io.uinputDevices().empty()) << "nothing grabbed while it cannot be read";
+    io.node(path("event9")).openError = 0;
+    ASSERT_EQ(chmod(path("event9").c_str(), 0660), 0);  // udev's change of mode: IN_ATTRIB
+    backend->handleDirectoryChanges();
+    EXPECT_EQ(backend->state(), EvdevInputBackend::State::running);
+    EXPECT_TRUE(backend->isGrabbed());
+    EXPECT_FALSE(log.contains("Keine Berechtigung"));
+}
+
+TEST_P(Rights, ANodeStillRefusedAfterUdevsMomentIsReportedWithTheRuleFileAndTheGroup) {
+    auto* backend = start();
+    LogCapture log;
+    plug("event9", tablet().pen).openError = EACCES;
+    backend->handleDirectoryChanges();
+    clock.advance(EvdevInputBackend::kRightsGrace);
+    EXPECT_EQ(backend->state(), EvdevInputBackend::State::permissionMissing);
+    EXPECT_EQ(log.count("Keine Berechtigung"), 1u);
+    EXPECT_TRUE(log.contains(InputDeviceAccess::kRulesFile));
+    EXPECT_TRUE(log.contains(InputDeviceAccess::kGroupCommand));
+    EXPECT_TRUE(InputDeviceAccess::isMissing());
+    // What the user reads names both ways too.
+    EXPECT_NE(InputDeviceAccess::guidance().find(InputDeviceAccess::kRulesFile), std::string::npos);
+    EXPECT_NE(InputDeviceAccess::guidance().find("input group"), std::string::npos);
+    // Granted later: taken up, the refusal cleared.
+    io.node(path("event9")).openError = 0;
+    ASSERT_EQ(chmod(path("event9").c_str(), 0660), 0);
+    backend->handleDirectoryChanges();
+    EXPECT_EQ(backend->state(), EvdevInputBackend::State::running);
+    EXPECT_FALSE(InputDeviceAccess::isMissing());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tablets, Rights, ::testing::Values(tabletsWith(0).front()), DescribedTabletName());
+
 // ---- the pad --------------------------------------------------------------------------------------
 
 class Pad : public TabletRoad {};
