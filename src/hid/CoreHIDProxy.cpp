@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 #include "hid/CoreHIDBridgeEventMonitor.h"
 #include "hid/CoreHIDStatusTexts.h"
@@ -87,6 +88,7 @@ void CoreHIDProxy::startCoreHIDProxy(const CoreHIDConfig& config) {
         const auto probed = TabletSeizeController::probeDevices({DigitizerDeviceID(wacomVendorID)}, registry_);
         std::vector<std::pair<const ProbedDigitizerDevice*, int>> pens;
         bool offUSB = false;
+        std::optional<std::string> offUSBTransport;  // the first such interface's bus
         for (const auto& p : probed) {
             const int score = scoreOf(p);
             hidLog(logFormat("[CoreHID] Wacom-Interface: %s transport=%s score=%d", p.description().c_str(),
@@ -94,12 +96,12 @@ void CoreHIDProxy::startCoreHIDProxy(const CoreHIDConfig& config) {
             if (score <= 3) continue;
             if (equalsIgnoringCase(p.transport, "USB"))
                 pens.emplace_back(&p, score);
-            else
-                offUSB = true;
+            else if (!std::exchange(offUSB, true))
+                offUSBTransport = p.transport;
         }
         if (pens.empty()) {
             queueHIDStatus(probed.empty() ? statusTexts::noTabletFound()
-                                          : offUSB ? statusTexts::bluetoothOnly()
+                                          : offUSB ? statusTexts::notOnUSB(offUSBTransport)
                                                    : statusTexts::noPenInterface(static_cast<int>(probed.size())));
             hidLog(logFormat("[CoreHID] Proxy nicht gestartet: kein USB-Wacom-Pen-Interface (%d Interfaces geprobt) — "
                           "EventTap-Modell bleibt aktiv, Treiber unangetastet",
@@ -132,6 +134,9 @@ void CoreHIDProxy::startCoreHIDProxy(const CoreHIDConfig& config) {
     }
     proxyCloneSpec = spec;
     if (config.proxy) timeline("Probe fertig, Klon wird erzeugt");
+    if (config.proxy && !registry_.virtualDevicesAllowed())
+        hidLog("[CoreHID] Kein Klon möglich: virtuelle HID-Geräte nicht erlaubt (/dev/uhid fehlt oder ist nicht "
+               "freigegeben) — Tablet wird nicht übernommen, EventTap-Modell bleibt aktiv");
     auto pen = VirtualPenDevice::make(config.profile, identity, spec, registry_);
     if (!pen) {
         hidLog(logFormat("[CoreHID] VirtualPenDevice init failed (profile %s) — entitlement missing or device creation "

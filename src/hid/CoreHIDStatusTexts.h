@@ -27,6 +27,14 @@ inline Status bluetoothOnly() {
     return fallback("Inactive: Bluetooth tablets are not supported yet (connect via USB); EventTap model active",
                     "Standard mode: tablet not supported by the HID device yet", "Tablet unsupported, standard mode");
 }
+// A pen interface off USB: Bluetooth (or a bus nobody named) as the Bluetooth text says; a pen
+// built into the machine (I2C, SPI) is told as what it is, since it cannot be connected via USB.
+inline Status notOnUSB(const std::optional<std::string>& transport) {
+    if (!transport || *transport == "Bluetooth" || transport->rfind("Bus ", 0) == 0) return bluetoothOnly();
+    return fallback("Inactive: " + *transport + " tablets (built into the computer) are not supported by the HID "
+                        "device; EventTap model active",
+                    "Standard mode: built-in tablet not supported by the HID device", "Tablet unsupported, standard mode");
+}
 inline Status noPenInterface(int interfaces) {
     return fallback("Inactive: no Wacom pen interface recognized (" + std::to_string(interfaces) +
                         " interfaces); EventTap model active",
