@@ -274,6 +274,15 @@ Task<std::shared_ptr<TabletSeizeController>> CoreHIDProxy::seizeTablet(ProbedDig
 // ---- waits ------------------------------------------------------------------------------------
 
 Task<bool> CoreHIDProxy::waitForStableTabletDriver(double requiredStability, double timeout) {
+    if (!driverControl_->isSupervised()) {
+        // The kernel's driver does not come and go: stable at once.
+        if (const auto id = wacomDriverPID()) {
+            proxyDriverPID = *id;
+            hidLog("[CoreHID] Kernel-Treiber stabil — Klon einhängen");
+            timeline("Treiber stabil, Klon einhängen");
+            co_return true;
+        }
+    }
     const double start = uptime();
     const double deadline = start + timeout;
     std::optional<std::int32_t> candidate;
@@ -358,7 +367,7 @@ Task<bool> CoreHIDProxy::activateCloneAndAwaitAdoption(std::shared_ptr<VirtualPe
     const double deadline = uptime() + 30;
     for (;;) {
         const double now = uptime();
-        const bool requested = pen->reportRequestCount() > 0;
+        const bool requested = driverControl_->hasAdopted(*pen);
         if (requested) break;
         if (now >= deadline) co_return false;
         (void)co_await sleepFor(0.1);

@@ -241,6 +241,26 @@ TEST_F(HidrawBackend, TheCloneIsPublishedThroughUhidAndAnswersTheKernel) {
     EXPECT_EQ(create->u.create2.product, 0x0357u);
     EXPECT_EQ(Bytes(create->u.create2.rd_data, create->u.create2.rd_data + create->u.create2.rd_size), p.descriptor);
 
+    // The kernel's driver binds to the clone, an application opens it, then the driver lets go:
+    // the device knows (adoption and liveness on this desktop come from these).
+    const struct {
+        std::uint32_t type;
+        bool started, stopped, open;
+    } host[] = {{UHID_START, true, false, false},
+                {UHID_OPEN, true, false, true},
+                {UHID_CLOSE, true, false, false},
+                {UHID_STOP, false, true, false},
+                {UHID_START, true, false, false}};
+    for (const auto& h : host) {
+        uhid_event e{};
+        e.type = h.type;
+        io.writeUhid(e, kernel);
+        backend->bridge()->processRequests();
+        EXPECT_EQ(clone->isHostStarted(), h.started) << h.type;
+        EXPECT_EQ(clone->wasHostStopped(), h.stopped) << h.type;
+        EXPECT_EQ(clone->isHostOpen(), h.open) << h.type;
+    }
+
     // Dispatched reports become the clone's input reports, byte for byte.
     const Bytes report = penReport(300, 200, 0.25, true);
     EXPECT_EQ(clone->dispatchInputReport(report, 1), std::nullopt);
