@@ -19,6 +19,7 @@
 #include "platform/input/EvdevInputBackend.h"
 #include "platform/input/EventSystem.h"
 #include "platform/input/InputBackendSelection.h"
+#include "platform/input/TabletScreenMapping.h"
 #include "platform/input/SimulatedInputBackend.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/X11FrontmostApplicationProvider.h"
@@ -36,6 +37,16 @@ int main(int argc, char** argv) {
     for (const auto& screen : platform::Screen::screens())
         if (const auto n = screen->displayNumber()) desktop = desktop.unionWith(platform::Screen::displayBounds(*n));
     if (!desktop.isNull() && !desktop.isEmpty()) platform::EvdevInputBackend::setDefaultScreenArea(desktop);
+    // A pen display keeps the pen under the nib: its own screen, found by its size.
+    platform::EvdevInputBackend::setScreenAreaChooser([](const platform::EvdevDeviceInfo& tablet) {
+        std::vector<platform::ScreenSpan> spans;
+        for (const auto& screen : platform::Screen::screens())
+            if (const auto n = screen->displayNumber())
+                spans.push_back({screen->localizedName(), platform::Screen::displayBounds(*n),
+                                 screen->physicalSize().width, screen->physicalSize().height});
+        return platform::chooseTabletArea(platform::libwacomTabletModel(tablet.bustype, tablet.vendor, tablet.product),
+                                          spans, platform::EvdevInputBackend::defaultScreenArea());
+    });
 
     HIDDiagnosticsLog::shared().followPlatformLines({"[Input] ", "[HID] "});
     platform::hid::HidrawInputBackend::registerSelection();

@@ -21,6 +21,7 @@ namespace {
 
 std::mutex areaLock;
 Rect defaultArea(0, 0, 1920, 1080);
+EvdevInputBackend::ScreenAreaChooser areaChooser;
 
 // "event12" -> 12; -1 for other names.
 int nodeNumber(const std::string& name) {
@@ -44,6 +45,11 @@ std::string describeTablet(const EvdevDeviceInfo& info) {
 void EvdevInputBackend::setDefaultScreenArea(Rect area) {
     std::lock_guard guard(areaLock);
     defaultArea = area;
+}
+
+void EvdevInputBackend::setScreenAreaChooser(ScreenAreaChooser chooser) {
+    std::lock_guard guard(areaLock);
+    areaChooser = std::move(chooser);
 }
 
 Rect EvdevInputBackend::defaultScreenArea() {
@@ -86,7 +92,8 @@ std::vector<EvdevInputBackend::Candidate> EvdevInputBackend::findTablets(EvdevIo
 
 EvdevInputBackend::EvdevInputBackend(Options options, EvdevIo& io)
     : options_(std::move(options)), io_(io), reader_(std::make_unique<EvdevReader>()) {
-    if (options_.screenArea.isEmpty()) options_.screenArea = defaultScreenArea();
+    areaGiven_ = !options_.screenArea.isEmpty();
+    if (!areaGiven_) options_.screenArea = defaultScreenArea();
 }
 
 EvdevInputBackend::~EvdevInputBackend() { stop(); }
@@ -196,7 +203,21 @@ bool EvdevInputBackend::openTablet(const Candidate& candidate) {
     fd_ = fd;
     path_ = candidate.path;
     io_.describe(fd_, tablet_);
-    const EvdevAxisMapping mapping(tablet_, options_.screenArea);
+    Rect area = options_.screenArea;
+    if (!areaGiven_) {
+        ScreenAreaChooser chooser;
+        {
+            std::lock_guard guard(areaLock);
+            chooser = areaChooser;
+            area = defaultArea;
+        }
+        if (chooser) {
+            const ScreenChoice choice = chooser(tablet_);
+            if (!choice.area.isEmpty()) area = choice.area;
+            Log::info("[Input] Abbildung: " + choice.reason);
+        }
+    }
+    const EvdevAxisMapping mapping(tablet_, area);
     decoder_ = EvdevPenDecoder(mapping);
     synthesizer_.reset();
     TabletIdentity identity;

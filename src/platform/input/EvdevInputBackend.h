@@ -22,6 +22,7 @@
 // the tablet is read but not grabbed, so applications keep the unfiltered pen.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "platform/input/EvdevPenDecoder.h"
 #include "platform/input/EvdevReader.h"
 #include "platform/input/InputBackend.h"
+#include "platform/input/TabletScreenMapping.h"
 #include "platform/input/TabletEventSynthesizer.h"
 #include "platform/input/UinputPenWriter.h"
 
@@ -92,6 +94,11 @@ public:
     // screens at start.
     static void setDefaultScreenArea(Rect area);
     static Rect defaultScreenArea();
+    // Chooses the area of a tablet when it is taken up (a pen display: its own screen), with the
+    // reason for the log; the program installs it at start. Without one, or with an area given
+    // in the options, the area is the options' or the default.
+    using ScreenAreaChooser = std::function<ScreenChoice(const EvdevDeviceInfo& tablet)>;
+    static void setScreenAreaChooser(ScreenAreaChooser chooser);
 
 private:
     void scan();
@@ -103,6 +110,7 @@ private:
     bool isFresh(const std::string& path) const;
 
     Options options_;
+    bool areaGiven_ = false;  // the options named the area: no chooser
     EvdevIo& io_;
     EventSystem* system_ = nullptr;
     State state_ = State::waitingForTablet;

@@ -17,6 +17,7 @@
 #include "platform/input/EvdevInputBackend.h"
 #include "platform/input/EventSystem.h"
 #include "platform/input/InputDeviceAccess.h"
+#include "platform/input/TabletScreenMapping.h"
 #include "support/DescribedTablets.h"
 #include "support/FakeEvdevIo.h"
 
@@ -326,6 +327,94 @@ TEST_P(Rights, ANodeStillRefusedAfterUdevsMomentIsReportedWithTheRuleFileAndTheG
 }
 
 INSTANTIATE_TEST_SUITE_P(Tablets, Rights, ::testing::Values(tabletsWith(0).front()), DescribedTabletName());
+
+// ---- the screen a tablet covers ---------------------------------------------------------------------
+
+// A 27" monitor on the left and, to its right, the screen a pen display brings (or a laptop's).
+std::vector<ScreenSpan> twoScreens(const DescribedTablet& tablet) {
+    const double w = tablet.screenWidthMm ? tablet.screenWidthMm : 344, h = tablet.screenHeightMm ? tablet.screenHeightMm : 194;
+    return {{"DP-1", Rect(0, 0, 2560, 1440), 597, 336}, {"HDMI-1", Rect(2560, 0, 1920, 1080), w, h}};
+}
+
+TabletModel libwacomSays(const DescribedTablet& t) {
+    return {t.pen.name, t.has(nw::test::kIntegratedDisplay), t.libwacomWidthInches * 25.4, t.libwacomHeightInches * 25.4};
+}
+
+class ScreenArea : public TabletRoad {
+protected:
+    ~ScreenArea() override { EvdevInputBackend::setScreenAreaChooser(nullptr); }
+};
+
+TEST_P(ScreenArea, APenDisplaysStrokeLandsUnderTheNibOnItsOwnScreenAndATabletCoversTheDesktop) {
+    const Rect desktop(0, 0, 4480, 1440);
+    const auto screens = twoScreens(tablet());
+    EvdevInputBackend::setScreenAreaChooser([&](const EvdevDeviceInfo&) {
+        return chooseTabletArea(libwacomSays(tablet()), screens, desktop);
+    });
+    plug("event4", tablet().pen);
+    EvdevInputBackend::Options options;
+    options.directory = dir;
+    options.watch = false;
+    options.readerThread = false;
+    LogCapture log;
+    system.setBackend(std::make_unique<EvdevInputBackend>(options, io));
+    auto* backend = static_cast<EvdevInputBackend*>(system.backend());
+    // A stroke through the middle of the tablet, to three quarters of its width.
+    io.send(path("event4"), EventStream()
+                                .key(BTN_TOOL_PEN, 1).abs(ABS_X, x(0.5)).abs(ABS_Y, y(0.5)).frame()
+                                .key(BTN_TOUCH, 1).abs(ABS_PRESSURE, pressure(0.5)).frame()
+                                .abs(ABS_X, x(0.75)).frame());
+    backend->readAvailable();
+    ASSERT_EQ(posted.back().type(), EventType::LeftMouseDragged);
+    const Rect own = tablet().has(nw::test::kIntegratedDisplay) ? screens[1].bounds : desktop;
+    EXPECT_NEAR(posted[1].location().x, own.midX(), 0.5);
+    EXPECT_NEAR(posted[1].location().y, own.midY(), 0.5);
+    EXPECT_NEAR(posted.back().location().x, own.minX() + 0.75 * own.width(), 0.5);
+    // The log says which and why.
+    EXPECT_TRUE(log.contains(tablet().has(nw::test::kIntegratedDisplay) ? "Bildschirm \"HDMI-1\"" : "ganzer Desktop"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tablets, ScreenArea, ::testing::ValuesIn(tabletsWith(0)), DescribedTabletName());
+
+TEST(TabletScreenMapping, APenDisplayTakesTheScreenOfItsSizeTheLargestOfSeveralElseTheDesktop) {
+    const Rect desktop(0, 0, 6000, 1440);
+    const TabletModel cintiq16{"Wacom Cintiq 16", true, 14 * 25.4, 8 * 25.4};
+    const ScreenSpan big{"DP-1", Rect(0, 0, 2560, 1440), 597, 336}, own{"HDMI-1", Rect(2560, 0, 1920, 1080), 344, 194},
+        portrait{"HDMI-2", Rect(4480, 0, 1080, 1920), 194, 344}, slightlyLarger{"DP-2", Rect(0, 1440, 1920, 1080), 360, 203},
+        unknown{"VGA-1", Rect(4480, 0, 1024, 768), 0, 0};
+    const struct {
+        const char* what;
+        std::optional<TabletModel> tablet;
+        std::vector<ScreenSpan> screens;
+        Rect expected;
+    } cases[] = {
+        {"its own screen", cintiq16, {big, own}, own.bounds},
+        {"turned to portrait", cintiq16, {big, portrait}, portrait.bounds},
+        {"the largest of two that fit", cintiq16, {own, slightlyLarger, big}, slightlyLarger.bounds},
+        {"no screen of its size", cintiq16, {big, unknown}, desktop},
+        {"a tablet on the desk", TabletModel{"Wacom Intuos Pro M", false, 9 * 25.4, 6 * 25.4}, {big, own}, desktop},
+        {"unknown to libwacom", std::nullopt, {big, own}, desktop},
+    };
+    for (const auto& c : cases) {
+        const auto choice = chooseTabletArea(c.tablet, c.screens, desktop);
+        EXPECT_EQ(choice.area, c.expected) << c.what;
+        EXPECT_FALSE(choice.reason.empty()) << c.what;
+    }
+}
+
+TEST(TabletScreenMapping, LibwacomKnowsWhichTabletsAreBuiltIntoADisplay) {
+    for (const auto& t : nw::test::describedTablets()) {
+        if (t.pen.vendor != 0x056a) continue;  // libwacom's Wacom entries
+        SCOPED_TRACE(t.id);
+        const auto model = libwacomTabletModel(t.pen.bustype, t.pen.vendor, t.pen.product);
+        ASSERT_TRUE(model) << "libwacom-common is installed with libwacom-dev";
+        EXPECT_EQ(model->builtIntoDisplay, t.has(nw::test::kIntegratedDisplay));
+        if (t.libwacomWidthInches) {
+            EXPECT_NEAR(model->widthMm, t.libwacomWidthInches * 25.4, 1e-9);
+        }
+    }
+    EXPECT_FALSE(libwacomTabletModel(BUS_USB, 0x1234, 0x5678));
+}
 
 // ---- the pad --------------------------------------------------------------------------------------
 
