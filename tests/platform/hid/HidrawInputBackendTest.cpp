@@ -109,7 +109,7 @@ TEST_F(HidrawBackend, TheTabletsPenReportsReachTheManagerThatSeizedIt) {
     keyboard.vendor = 0x046D;
     node("hidraw2", keyboard);
     // The interface's evdev nodes: the pen and the express keys.
-    const auto& described = nw::test::tabletsWith(nw::test::kPad).front();
+    const auto described = nw::test::tabletsWith(nw::test::kPad).front();
     evdev.addNode("/dev/input/event7", described.pen);
     evdev.addNode("/dev/input/event8", *described.pad);
     start();
