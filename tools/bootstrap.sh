@@ -8,7 +8,7 @@ cd "$here"
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libqt6svg6 libplist-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev dbus xvfb xauth
-  libxcb-shape0-dev libxcb-xfixes0-dev libx11-dev libxtst-dev openbox picom)
+  libxcb-shape0-dev libxcb-xfixes0-dev libx11-dev libxtst-dev openbox picom libwacom-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -34,12 +34,19 @@ case "$mode" in
     ;;
   test)
     export QT_QPA_PLATFORM=offscreen
-    # The filter chain is driven from a pen thread and a configuration thread at once: that
-    # test also runs under ThreadSanitizer, in a build of its own.
+    # The filter chain is driven from a pen thread and a configuration thread at once, and the
+    # tablet roads (the evdev reader, the HID forwarding thread, the seize controller's
+    # teardown) cross threads: those tests also run under ThreadSanitizer, in a build of their
+    # own. Qt's libraries are not instrumented; tools/tsan.supp keeps their insides out.
     tsan=${build}-tsan
     cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNW_LEAN_BUILD=ON -DNW_UNITY_BUILD=ON -DNW_TSAN=ON >/dev/null
-    cmake --build "$tsan" -j "$jobs" --target test_engine_concurrency
-    TSAN_OPTIONS="halt_on_error=1" "$tsan/tests/engine/test_engine_concurrency"
+    cmake --build "$tsan" -j "$jobs" --target test_engine_concurrency test_hid test_platform_input test_platform_hid
+    export TSAN_OPTIONS="halt_on_error=1 suppressions=$here/tools/tsan.supp"
+    "$tsan/tests/engine/test_engine_concurrency"
+    for program in hid/test_hid platform/input/test_platform_input platform/hid/test_platform_hid; do
+      "$tsan/tests/$program"
+    done
+    unset TSAN_OPTIONS
     ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
     ;;
   *)

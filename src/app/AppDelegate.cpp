@@ -10,6 +10,7 @@
 #include "app/SettingsMigration.h"
 #include "hid/WacomDriverProcess.h"
 #include "hid/HIDDiagnosticsLog.h"
+#include "hid/TabletDriverControl.h"
 #include "legacy/LegacyMenuBar.h"
 #include "panel/main/PanelHost.h"
 #include "panel/main/PanelSectionViews.h"
@@ -21,6 +22,8 @@
 #include "platform/Process.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
+#include "platform/input/EventSystem.h"
+#include "platform/input/InputBackend.h"
 #include "platform/input/Shortcuts.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/UIEvent.h"
@@ -282,7 +285,12 @@ void AppDelegate::runSeizeTestIfRequested() {
 
 bool AppDelegate::startLatencyBaseline() { return coreHID_->startLatencyBaseline(); }
 
-void AppDelegate::startCoreHIDProxy() { coreHID_->startCoreHIDProxy(loadCoreHIDConfig()); }
+void AppDelegate::startCoreHIDProxy() {
+    // On the hidraw road the clone is adopted by the kernel's own tablet driver, not a process.
+    if (const auto* backend = platform::EventSystem::shared().backend(); backend && backend->name() == "hidraw")
+        coreHID_->setDriverControl(std::make_unique<KernelDriverControl>());
+    coreHID_->startCoreHIDProxy(loadCoreHIDConfig());
+}
 
 void AppDelegate::teardownCoreHID() {
     coreHID_->appIsTerminating = appIsTerminating;

@@ -10,6 +10,7 @@
 #include "app/MainInterface.h"
 #include "app/OverlayViewController.h"
 #include "app/ProgramArguments.h"
+#include "hid/HIDDiagnosticsLog.h"
 #include "platform/Bundle.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
@@ -18,6 +19,7 @@
 #include "platform/input/EvdevInputBackend.h"
 #include "platform/input/EventSystem.h"
 #include "platform/input/InputBackendSelection.h"
+#include "platform/input/TabletScreenMapping.h"
 #include "platform/input/SimulatedInputBackend.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/X11FrontmostApplicationProvider.h"
@@ -35,12 +37,23 @@ int main(int argc, char** argv) {
     for (const auto& screen : platform::Screen::screens())
         if (const auto n = screen->displayNumber()) desktop = desktop.unionWith(platform::Screen::displayBounds(*n));
     if (!desktop.isNull() && !desktop.isEmpty()) platform::EvdevInputBackend::setDefaultScreenArea(desktop);
+    // A pen display keeps the pen under the nib: its own screen, found by its size.
+    platform::EvdevInputBackend::setScreenAreaChooser([](const platform::EvdevDeviceInfo& tablet) {
+        std::vector<platform::ScreenSpan> spans;
+        for (const auto& screen : platform::Screen::screens())
+            if (const auto n = screen->displayNumber())
+                spans.push_back({screen->localizedName(), platform::Screen::displayBounds(*n),
+                                 screen->physicalSize().width, screen->physicalSize().height});
+        return platform::chooseTabletArea(platform::libwacomTabletModel(tablet.bustype, tablet.vendor, tablet.product),
+                                          spans, platform::EvdevInputBackend::defaultScreenArea());
+    });
 
+    HIDDiagnosticsLog::shared().followPlatformLines({"[Input] ", "[HID] "});
     platform::hid::HidrawInputBackend::registerSelection();
     auto& events = platform::EventSystem::shared();
     const std::string input = platform::installInputBackend(argc, argv, events);
     if (dynamic_cast<platform::SimulatedInputBackend*>(events.backend()))
-        appLog("[App] Kein Tablet verfügbar — Eingabe über das simulierte Eingabesystem (" + input + ")");
+        appLog("[App] Eingabe über das simulierte Eingabesystem (" + input + ")");
 
     // The application filter's frontmost application, from the window manager (X11 only).
     const auto frontmost = platform::X11FrontmostApplicationProvider::connect();

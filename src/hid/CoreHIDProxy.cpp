@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 #include "hid/CoreHIDBridgeEventMonitor.h"
 #include "hid/CoreHIDStatusTexts.h"
@@ -87,6 +88,7 @@ void CoreHIDProxy::startCoreHIDProxy(const CoreHIDConfig& config) {
         const auto probed = TabletSeizeController::probeDevices({DigitizerDeviceID(wacomVendorID)}, registry_);
         std::vector<std::pair<const ProbedDigitizerDevice*, int>> pens;
         bool offUSB = false;
+        std::optional<std::string> offUSBTransport;  // the first such interface's bus
         for (const auto& p : probed) {
             const int score = scoreOf(p);
             hidLog(logFormat("[CoreHID] Wacom-Interface: %s transport=%s score=%d", p.description().c_str(),
@@ -94,12 +96,12 @@ void CoreHIDProxy::startCoreHIDProxy(const CoreHIDConfig& config) {
             if (score <= 3) continue;
             if (equalsIgnoringCase(p.transport, "USB"))
                 pens.emplace_back(&p, score);
-            else
-                offUSB = true;
+            else if (!std::exchange(offUSB, true))
+                offUSBTransport = p.transport;
         }
         if (pens.empty()) {
             queueHIDStatus(probed.empty() ? statusTexts::noTabletFound()
-                                          : offUSB ? statusTexts::bluetoothOnly()
+                                          : offUSB ? statusTexts::notOnUSB(offUSBTransport)
                                                    : statusTexts::noPenInterface(static_cast<int>(probed.size())));
             hidLog(logFormat("[CoreHID] Proxy nicht gestartet: kein USB-Wacom-Pen-Interface (%d Interfaces geprobt) — "
                           "EventTap-Modell bleibt aktiv, Treiber unangetastet",
@@ -132,6 +134,9 @@ void CoreHIDProxy::startCoreHIDProxy(const CoreHIDConfig& config) {
     }
     proxyCloneSpec = spec;
     if (config.proxy) timeline("Probe fertig, Klon wird erzeugt");
+    if (config.proxy && !registry_.virtualDevicesAllowed())
+        hidLog("[CoreHID] Kein Klon möglich: virtuelle HID-Geräte nicht erlaubt (/dev/uhid fehlt oder ist nicht "
+               "freigegeben) — Tablet wird nicht übernommen, EventTap-Modell bleibt aktiv");
     auto pen = VirtualPenDevice::make(config.profile, identity, spec, registry_);
     if (!pen) {
         hidLog(logFormat("[CoreHID] VirtualPenDevice init failed (profile %s) — entitlement missing or device creation "
@@ -269,6 +274,15 @@ Task<std::shared_ptr<TabletSeizeController>> CoreHIDProxy::seizeTablet(ProbedDig
 // ---- waits ------------------------------------------------------------------------------------
 
 Task<bool> CoreHIDProxy::waitForStableTabletDriver(double requiredStability, double timeout) {
+    if (!driverControl_->isSupervised()) {
+        // The kernel's driver does not come and go: stable at once.
+        if (const auto id = wacomDriverPID()) {
+            proxyDriverPID = *id;
+            hidLog("[CoreHID] Kernel-Treiber stabil — Klon einhängen");
+            timeline("Treiber stabil, Klon einhängen");
+            co_return true;
+        }
+    }
     const double start = uptime();
     const double deadline = start + timeout;
     std::optional<std::int32_t> candidate;
@@ -353,7 +367,7 @@ Task<bool> CoreHIDProxy::activateCloneAndAwaitAdoption(std::shared_ptr<VirtualPe
     const double deadline = uptime() + 30;
     for (;;) {
         const double now = uptime();
-        const bool requested = pen->reportRequestCount() > 0;
+        const bool requested = driverControl_->hasAdopted(*pen);
         if (requested) break;
         if (now >= deadline) co_return false;
         (void)co_await sleepFor(0.1);

@@ -23,6 +23,7 @@
 #include "hid/AsyncTask.h"
 #include "hid/CoreHIDConfig.h"
 #include "hid/ProbedDigitizerDevice.h"
+#include "hid/TabletDriverControl.h"
 #include "hid/VirtualPenDevice.h"
 #include "platform/Geometry.h"
 #include "platform/NotificationCenter.h"
@@ -119,6 +120,9 @@ public:
     Task<void> rehotplugVirtualDevice(std::string reason);
 
     // ---- driver control ----
+    // The driver in charge: a driver process by default; the kernel's on the hidraw road.
+    void setDriverControl(std::unique_ptr<TabletDriverControl> control) { driverControl_ = std::move(control); }
+    TabletDriverControl& driverControl() { return *driverControl_; }
     void restartWacomTabletDriver();
     void kickTabletDriverCoordinator();
     void startDriverRestartWatchdog();
@@ -178,6 +182,7 @@ private:
 
     CoreHIDProxyHost& host_;
     platform::hid::HIDRegistry& registry_;
+    std::unique_ptr<TabletDriverControl> driverControl_ = std::make_unique<DriverProcessControl>();
     TaskHandle setupTask_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     TaskScope tasks_;  // last: destroyed first, before the fields the tasks use

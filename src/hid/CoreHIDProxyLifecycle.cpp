@@ -66,7 +66,10 @@ Task<void> CoreHIDProxy::healthLoop(std::int64_t healthGeneration, std::int64_t 
                                             " → " + std::to_string(pid) + ")");
             co_return;
         }
-        const bool tapInstalled = proxyConfig && !proxyConfig->standalone && host_.eventTapInstalled();
+        // The tap sees the clone's pen only where a driver process makes events of it; the
+        // kernel's driver hands the pen to applications itself.
+        const bool tapInstalled = proxyConfig && !proxyConfig->standalone && host_.eventTapInstalled() &&
+                                  driverControl_->tapSeesClonePen();
         const std::int64_t reports = proxySeizeController->inputReportCount();
         const std::int64_t reportDelta = reports - lastReportCount;
         const std::int64_t tapCount = host_.proxiedTabletEventCount();
@@ -84,7 +87,10 @@ Task<void> CoreHIDProxy::healthLoop(std::int64_t healthGeneration, std::int64_t 
         }
         if (!tapInstalled) {
             if (proxyConfig && !proxyConfig->standalone && !noTapLogged) {
-                hidLog("[CoreHID] Health-Monitor: kein EventTap — Fluss-Check ausgesetzt");
+                hidLog(driverControl_->tapSeesClonePen()
+                           ? "[CoreHID] Health-Monitor: kein EventTap — Fluss-Check ausgesetzt"
+                           : "[CoreHID] Health-Monitor: der Kernel-Treiber gibt den Stift selbst aus — Fluss-Check "
+                             "über den Tap ausgesetzt, Lebenszeichen über uhid");
                 noTapLogged = true;
             }
         } else {
@@ -187,11 +193,9 @@ Task<void> CoreHIDProxy::rehotplugVirtualDevice(std::string reason) {
 
 // ---- driver control ---------------------------------------------------------------------------
 
-std::optional<std::int32_t> CoreHIDProxy::wacomDriverPID() { return nw::wacomDriverPID(platform::ProcessRunner::shared()); }
+std::optional<std::int32_t> CoreHIDProxy::wacomDriverPID() { return driverControl_->driverID(virtualPenDevice.get()); }
 
-std::optional<double> CoreHIDProxy::wacomDriverProcessAge() {
-    return nw::wacomDriverProcessAge(platform::ProcessRunner::shared());
-}
+std::optional<double> CoreHIDProxy::wacomDriverProcessAge() { return driverControl_->driverAge(); }
 
 namespace {
 std::vector<std::string> pkillArguments(const char* name) {
@@ -202,6 +206,7 @@ std::vector<std::string> pkillArguments(const char* name) {
 }  // namespace
 
 void CoreHIDProxy::restartWacomTabletDriver() {
+    if (!driverControl_->isSupervised()) return;  // the kernel's driver needs no restart
     const auto result = platform::ProcessRunner::shared().run("/usr/bin/pkill", pkillArguments(driverProcessName), false);
     if (result.started) {
         hidLog(logFormat("[CoreHID] WacomTabletDriver SIGTERM (rc=%d)", result.exitCode));
@@ -222,6 +227,7 @@ Task<void> CoreHIDProxy::delayedCoordinatorKick() {
 }
 
 void CoreHIDProxy::kickTabletDriverCoordinator() {
+    if (!driverControl_->isSupervised()) return;
     if (wacomDriverPID()) return;
     const double now = uptime();
     const double since = now - lastCoordinatorKick;
@@ -237,6 +243,7 @@ void CoreHIDProxy::kickTabletDriverCoordinator() {
 }
 
 void CoreHIDProxy::startDriverRestartWatchdog() {
+    if (!driverControl_->isSupervised()) return;  // nothing to bring back after the program
     auto& runner = platform::ProcessRunner::shared();
     if (driverWatchdog) runner.terminate(*driverWatchdog);
     const std::string pid = std::to_string(platform::ProcessInfo::processIdentifier());
@@ -315,7 +322,7 @@ void CoreHIDProxy::stopProxy(bool restartDriver) {
     }
     host_.clearProxiedTabletDeviceID();
     host_.clearForeignTabletDeviceIDs();
-    if (restartDriver) {
+    if (restartDriver && driverControl_->isSupervised()) {
         restartWacomTabletDriver();
         hidLog("[CoreHID] Proxy beendet — Original freigegeben, WacomTabletDriver neu gestartet");
     } else {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "hid/CoreHIDProxy.h"
+#include "platform/input/InputDeviceAccess.h"
 
 namespace nw::statusTexts {
 
@@ -26,6 +27,14 @@ inline Status bluetoothOnly() {
     return fallback("Inactive: Bluetooth tablets are not supported yet (connect via USB); EventTap model active",
                     "Standard mode: tablet not supported by the HID device yet", "Tablet unsupported, standard mode");
 }
+// A pen interface off USB: Bluetooth (or a bus nobody named) as the Bluetooth text says; a pen
+// built into the machine (I2C, SPI) is told as what it is, since it cannot be connected via USB.
+inline Status notOnUSB(const std::optional<std::string>& transport) {
+    if (!transport || *transport == "Bluetooth" || transport->rfind("Bus ", 0) == 0) return bluetoothOnly();
+    return fallback("Inactive: " + *transport + " tablets (built into the computer) are not supported by the HID "
+                        "device; EventTap model active",
+                    "Standard mode: built-in tablet not supported by the HID device", "Tablet unsupported, standard mode");
+}
 inline Status noPenInterface(int interfaces) {
     return fallback("Inactive: no Wacom pen interface recognized (" + std::to_string(interfaces) +
                         " interfaces); EventTap model active",
@@ -39,11 +48,14 @@ inline Status penNotCreated() {
     return fallback("Inactive: virtual HID device could not be created (see log); EventTap model active",
                     "Standard mode: HID device unavailable", "HID device unavailable");
 }
+// The counterpart of the Input Monitoring permission on this desktop: the rights to the device
+// nodes, from a udev rule or the input group; no settings pane to send the user to.
 inline Status inputMonitoringMissing() {
-    return fallback(
-        "Inactive: Input Monitoring permission missing (System Settings → Privacy & Security → Input Monitoring → "
-        "Nibwise, then restart)",
-        "Standard mode: grant Input Monitoring, then restart Nibwise", "Grant Input Monitoring, restart");
+    return fallback("Inactive: no access to the tablet's device nodes (udev rule " +
+                        std::string(platform::InputDeviceAccess::kRulesFile) +
+                        " or the input group, see the README); EventTap model active",
+                    "Standard mode: add the udev rule (70-nibwise.rules) or join the input group",
+                    "udev rule or input group needed");
 }
 inline Status restartingDriver() {
     return connecting("Connecting: restarting the Wacom driver…", "Connecting to the tablet…", "Connecting tablet…");

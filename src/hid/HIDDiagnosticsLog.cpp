@@ -157,6 +157,7 @@ HIDDiagnosticsLog::HIDDiagnosticsLog(Options options)
       queue_("com.quorvale.nibwise.hidlog") {}
 
 HIDDiagnosticsLog::~HIDDiagnosticsLog() {
+    if (following_) platform::Log::setLineFollower({}, {});
     queue_.sync([this] {
         flush();
         closeHandle();
@@ -170,6 +171,12 @@ void HIDDiagnosticsLog::log(std::string text, bool force) {
         if (force) Log::notice(text);
         if (configured_) writeLine(text, date);
     });
+}
+
+void HIDDiagnosticsLog::followPlatformLines(std::vector<std::string> tags) {
+    // The line has reached the system log already: the file only.
+    following_ = true;
+    platform::Log::setLineFollower(std::move(tags), [this](const std::string& line) { log(line, false); });
 }
 
 void HIDDiagnosticsLog::flush() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/DispatchQueue.h"
 
@@ -57,6 +58,9 @@ public:
     // Any thread, never blocks. With force the text reaches the system log; when configured it
     // is also written to the file. The time stamp is taken now.
     void log(std::string text, bool force = true);
+    // The platform's own lines of these tags (the input backends' "[Input] ", the HID layer's
+    // "[HID] ") are written to the file too, so that one file tells the whole story of a tablet.
+    void followPlatformLines(std::vector<std::string> tags);
     // Syncs the open file to disk (errors ignored). Runs on the queue; call it through sync.
     void flush();
     // Waits until everything queued so far is written, then flushes.
@@ -69,6 +73,7 @@ public:
     std::optional<std::string> lastError();
 
 private:
+    bool following_ = false;
     struct State;
     void writeLine(const std::string& text, double date);
     bool existenceCheckSaysVanished(double date);

@@ -38,7 +38,7 @@ TabletSeizeController::~TabletSeizeController() { release(); }
 std::optional<SeizeError> TabletSeizeController::seize(const std::vector<DigitizerDeviceID>& matching,
                                                        bool exclusive) {
     if (!platform::isMainThread()) std::abort();  // a programming error, not a failure
-    if (manager_) return SeizeError{SeizeError::Kind::alreadySeized};
+    if (isSeized()) return SeizeError{SeizeError::Kind::alreadySeized};
     auto manager = std::make_unique<HIDManager>(registry_);
     manager->setDeviceMatchingMultiple(DigitizerDeviceID::matchingDictionaries(matching));
     const IOReturn rc = manager->open(exclusive ? OpenOptions::seize : OpenOptions::none);
@@ -58,13 +58,23 @@ std::optional<SeizeError> TabletSeizeController::seize(const std::vector<Digitiz
     });
     manager->registerRemovalCallback([this](IOReturn, HIDDevice&) { handleRemoval(); });
     manager->scheduleWithRunLoop(HIDForwardingThread::runLoop());
+    std::lock_guard guard(managerLock_);
     manager_ = std::move(manager);
     return std::nullopt;
 }
 
+bool TabletSeizeController::isSeized() const {
+    std::lock_guard guard(managerLock_);
+    return manager_ != nullptr;
+}
+
 void TabletSeizeController::release() {
-    if (!manager_) return;
-    auto manager = std::move(manager_);
+    std::unique_ptr<HIDManager> manager;
+    {
+        std::lock_guard guard(managerLock_);
+        manager = std::move(manager_);
+    }
+    if (!manager) return;
     HIDForwardingThread::perform([&] {
         manager->registerInputValueCallback(nullptr);
         manager->registerRemovalCallback(nullptr);
@@ -127,6 +137,7 @@ int TabletSeizeController::takeMotionSpan() {
 }
 
 std::shared_ptr<HIDDevice> TabletSeizeController::seizedDevice() const {
+    std::lock_guard guard(managerLock_);
     if (!manager_) return nullptr;
     const auto devices = manager_->copyDevices();
     if (!devices || devices->empty()) return nullptr;

@@ -9,7 +9,7 @@
 // Hooks (`onInputReport`, `onDeviceRemoved`, `parser`, `onPenSample`) are read on the
 // forwarding thread; once seized, change them there (HIDForwardingThread::perform). `stateLock`
 // guards the report counter, the last report's uptime and the motion bounds, nothing else, and
-// is never held while a hook runs.
+// is never held while a hook runs; `managerLock_` guards the open manager.
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -55,7 +55,7 @@ public:
     // Closes the manager on the forwarding thread, waiting for it; after it no callback runs.
     // Any thread; a second call does nothing.
     void release();
-    bool isSeized() const { return manager_ != nullptr; }
+    bool isSeized() const;
 
     // The larger of the x and y span of in-range pen reports since the last call (0 without
     // any), then starts afresh. Any thread.
@@ -108,6 +108,9 @@ private:
     std::uint32_t motionMinY_ = std::numeric_limits<std::uint32_t>::max();
     std::uint32_t motionMaxY_ = 0;
 
+    // Guards `manager_` alone: the SET and GET pass-through read it on the virtual pen's queue
+    // while release() takes it away on another thread. Never held while a hook runs.
+    mutable std::mutex managerLock_;
     std::unique_ptr<platform::hid::HIDManager> manager_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 
 namespace nw::platform {
@@ -17,6 +18,16 @@ std::mutex& logMutex() {
 LogCapture*& currentCapture() {
     static LogCapture* capture = nullptr;
     return capture;
+}
+
+// Who else receives plain lines of some tags (the diagnostics log file), with those tags.
+struct Follower {
+    std::vector<std::string> tags;
+    std::function<void(const std::string&)> receive;
+};
+std::shared_ptr<const Follower>& follower() {
+    static std::shared_ptr<const Follower> f;
+    return f;
 }
 
 LogLevel initialMinimum() {
@@ -49,6 +60,18 @@ int syslogPriority(LogLevel level) {
 }  // namespace
 
 void deliverLogRecord(LogRecord&& record) {
+    std::shared_ptr<const Follower> follow;
+    {
+        std::lock_guard lock(logMutex());
+        if (record.subsystem.empty()) follow = follower();
+    }
+    // Outside the lock: the follower may log itself.
+    if (follow)
+        for (const auto& tag : follow->tags)
+            if (record.message.rfind(tag, 0) == 0) {
+                follow->receive(record.message);
+                break;
+            }
     std::lock_guard lock(logMutex());
     if (LogCapture* capture = currentCapture()) {
         capture->records_.push_back(std::move(record));
@@ -68,6 +91,11 @@ void deliverLogRecord(LogRecord&& record) {
     line.append(record.message);
     syslog(syslogPriority(record.level), "%s", line.c_str());
     std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void Log::setLineFollower(std::vector<std::string> tags, std::function<void(const std::string&)> receive) {
+    std::lock_guard lock(logMutex());
+    follower() = receive ? std::make_shared<const Follower>(Follower{std::move(tags), std::move(receive)}) : nullptr;
 }
 
 void Log::write(LogLevel level, std::string_view message) {

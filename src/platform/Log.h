@@ -27,6 +27,9 @@ inline void info(std::string_view m) { write(LogLevel::Info, m); }
 inline void notice(std::string_view m) { write(LogLevel::Notice, m); }
 inline void error(std::string_view m) { write(LogLevel::Error, m); }
 inline void fault(std::string_view m) { write(LogLevel::Fault, m); }
+// Plain lines that begin with one of `tags` ("[Input] ") are also handed to `receive`, whatever
+// their level; an empty `receive` ends it. Any thread.
+void setLineFollower(std::vector<std::string> tags, std::function<void(const std::string&)> receive);
 }  // namespace Log
 
 // Structured log: one logger per component, with the bundle identifier as subsystem.

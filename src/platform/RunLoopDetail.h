@@ -15,10 +15,40 @@ class Clock;
 
 namespace nw::platform::detail {
 
+// The blocks queued on a loop, first in first out: a ring that grows only when more blocks wait
+// than ever before, so a steady stream of small blocks (a pointer's worth of capture, which
+// std::function keeps inline) is queued without allocating.
+class BlockQueue {
+public:
+    bool empty() const { return count_ == 0; }
+    std::size_t size() const { return count_; }
+    std::function<void()>& front() { return ring_[head_]; }
+    void pop_front() {
+        ring_[head_] = nullptr;
+        head_ = (head_ + 1) % ring_.size();
+        --count_;
+    }
+    void push_back(std::function<void()> block) {
+        if (count_ == ring_.size()) grow();
+        ring_[(head_ + count_) % ring_.size()] = std::move(block);
+        ++count_;
+    }
+
+private:
+    void grow() {
+        std::vector<std::function<void()>> bigger(ring_.empty() ? 64 : ring_.size() * 2);
+        for (std::size_t i = 0; i < count_; ++i) bigger[i] = std::move(ring_[(head_ + i) % ring_.size()]);
+        ring_ = std::move(bigger);
+        head_ = 0;
+    }
+    std::vector<std::function<void()>> ring_;
+    std::size_t head_ = 0, count_ = 0;
+};
+
 struct LoopState {
     std::mutex mutex;
     std::condition_variable cv;
-    std::deque<std::function<void()>> queue;
+    BlockQueue queue;
     std::thread::id thread;
     bool isMain = false;
     bool stopped = false;

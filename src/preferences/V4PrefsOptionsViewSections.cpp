@@ -14,6 +14,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "platform/hid/HIDAccess.h"
+#include "platform/input/InputDeviceAccess.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ColorPanel.h"
 #include "platform/ui/Image.h"
@@ -74,10 +75,12 @@ std::shared_ptr<platform::StackView> V4PrefsOptionsView::virtualDeviceSection() 
     auto symbol = std::make_shared<prefs::SymbolView>("exclamationmark.triangle.fill", 14, orange());
     c.openSettings = smallButton("Open System Settings", [this] { openInputMonitoringSettings(); });
     c.checkAgain = smallButton("Check again", [this] { recheckInputMonitoring(); });
+    // This desktop has no settings pane for the permission: the text names the udev rule and
+    // the group, and there is nothing for "Open System Settings" to open.
+    c.openSettings->setHidden(true);
     c.warning = prefs::vstack(
-        6, {prefs::line({symbol, prefs::text("Input Monitoring is not granted. Allow Nibwise under Privacy & Security → "
-                                             "Input Monitoring, then restart.",
-                                             Font::system(10), Color::labelColor(), true, kRowCaptionWidth + 60)}),
+        6, {prefs::line({symbol, prefs::text(InputDeviceAccess::guidance(), Font::system(10), Color::labelColor(), true,
+                                             kRowCaptionWidth + 60)}),
             prefs::line({c.openSettings, c.checkAgain})});
 
     c.restartToEnableCaption = prefs::text("Takes effect after a restart.", prefs::captionFont(),
@@ -96,7 +99,8 @@ std::shared_ptr<platform::StackView> V4PrefsOptionsView::virtualDeviceSection() 
         const auto phase = settings_.hidVirtualDevicePhase();
         c.diagnostics->setText(diagnosticsLogCaption());
         c.diagnostics->setColor(diagnosticsLogError_ ? orange() : Color::secondaryLabelColor());
-        c.warning->setHidden(!(on && !inputMonitoringGranted_));
+        // Missing rights stop the tablet on every road, not only the virtual device's.
+        c.warning->setHidden(inputMonitoringGranted_);
         c.restartToEnableRow->setHidden(!(on && inputMonitoringGranted_ && !phaseRuns(phase)));
         c.restartToEnableCaption->setText(phase == HIDVirtualDevicePhase::fallback ? "Restart to try again."
                                                                                    : "Takes effect after a restart.");

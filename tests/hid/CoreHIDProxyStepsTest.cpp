@@ -53,6 +53,15 @@ TEST_F(StepsTest, TheStartFallsBackWithTheReasonForTheUser) {
          },
          "Inactive: Bluetooth tablets are not supported yet (connect via USB); EventTap model active",
          "Tablet unsupported, standard mode", true},
+        {"a pen built into the computer",
+         [](ProxyRig& r) {
+             r.registry.detach(r.tablet);
+             SimulatedWacomPenInterface::Identity id;
+             id.transport = "I2C";
+             r.registry.attach(SimulatedWacomPenInterface::make(id, platform::Rect(0, 0, 1, 1)));
+         },
+         "Inactive: I2C tablets (built into the computer) are not supported by the HID device; EventTap model active",
+         "Tablet unsupported, standard mode", true},
         {"no pen interface",
          [](ProxyRig& r) {
              r.registry.attach(std::make_shared<HIDDevice>(
@@ -70,11 +79,15 @@ TEST_F(StepsTest, TheStartFallsBackWithTheReasonForTheUser) {
         c.arrange(r);
         r.proxy->startCoreHIDProxy(ProxyRig::proxyConfig());
         r.advance(0.05);
+        if (std::string(c.name) == "no virtual devices allowed") {
+            EXPECT_TRUE(r.logged("Tablet wird nicht übernommen")) << "a clear line says why";
+        }
         EXPECT_EQ(r.host.settings_.hidVirtualDevicePhase(), Phase::fallback) << c.name;
         EXPECT_EQ(r.host.settings_.hidVirtualDeviceStatus(), c.status) << c.name;
         EXPECT_EQ(r.host.settings_.hidVirtualDeviceHeaderHint(), c.header) << c.name;
         EXPECT_EQ(r.host.settings_.hidVirtualDeviceHintIsWarning(), c.warning) << c.name;
         EXPECT_TRUE(r.processes.killed().empty()) << c.name << ": the driver is not touched";
+        EXPECT_FALSE(r.tablet->isSeized()) << c.name << ": refused before the tablet is taken";
     }
 }
 
@@ -95,8 +108,8 @@ TEST_F(StepsTest, InputMonitoringRefusedLeavesTheDriverAlone) {
     proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
     rig.advance(0.2);
     EXPECT_EQ(settings.hidVirtualDeviceStatus(),
-              "Inactive: Input Monitoring permission missing (System Settings → Privacy & Security → Input Monitoring "
-              "→ Nibwise, then restart)");
+              "Inactive: no access to the tablet's device nodes (udev rule /etc/udev/rules.d/70-nibwise.rules or the "
+              "input group, see the README); EventTap model active");
     EXPECT_TRUE(rig.logged("Proxy-Abbruch — Original nicht geseizt"));
     EXPECT_TRUE(rig.processes.killed().empty());
     EXPECT_FALSE(proxy.virtualPenDevice);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <utility>
 
 #include "hid/HIDStatusHUD.h"
 #include "hid/ProxyReportPipeline.h"
+#include "hid/TabletDriverControl.h"
 #include "hid/TabletSeizeController.h"
 #include "hid/WacomPenReport.h"
 #include "platform/ui/Window.h"
@@ -140,6 +142,54 @@ TEST_F(CoreHIDProxyTest, ThePlayedScriptArrivesFilteredInContactAndUnchangedInHo
     // The driver made pen events of them for the applications.
     EXPECT_GT(rig.host.tapCount, 200);
     EXPECT_GT(rig.host.pipeline.lock()->stats().filtered, 150);
+}
+
+TEST_F(CoreHIDProxyTest, OnTheKernelsDriverTheCloneIsAdoptedAtStartWithoutAProcessAndAWorkingCloneIsKept) {
+    proxy.setDriverControl(std::make_unique<KernelDriverControl>());
+    rig.driver.setAdoptsClones(false);  // no handshake: the kernel binds to the clone instead
+    bool playing = false;
+    // The kernel's UHID_START for every clone that appears, as the uhid bridge reports it.
+    const int observer = rig.registry.addVirtualDeviceObserver([&](const auto& device, bool active) {
+        if (!active) return;
+        device->noteHostStarted(true);
+        if (!std::exchange(playing, true)) {
+            rig.tablet->setSource(std::make_unique<platform::ScriptedPenSource>(script()));
+            rig.tablet->start();
+        }
+    });
+    const double start = rig.time.uptime();
+    proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
+    ASSERT_TRUE(rig.advanceUntil([&] { return settings.hidVirtualDevicePhase() == HIDVirtualDevicePhase::active; }, 30));
+    EXPECT_LT(rig.time.uptime() - start, 5.0) << "no driver to wait for";
+    EXPECT_TRUE(rig.tablet->isSeized());
+    EXPECT_TRUE(rig.processes.runner.calls().empty()) << "no process looked for, killed or spawned";
+    EXPECT_FALSE(rig.logged("WacomTabletDriver fehlt"));
+
+    // The kernel hands the pen to applications itself, so the tap sees none of it; reports and
+    // motion flow for far longer than the monitor's grace, and the clone carries every one.
+    const auto clone = proxy.virtualPenDevice;
+    const auto dispatchedBefore = clone->device()->dispatchedCount();
+    for (int round = 0; round < 12; ++round) {
+        rig.tablet->stop();
+        rig.tablet->setSource(std::make_unique<platform::ScriptedPenSource>(script()));
+        rig.tablet->start();
+        rig.advance(script().size() * ProxyRig::reportInterval);
+    }
+    EXPECT_EQ(rig.host.tapCount, 0);
+    EXPECT_FALSE(rig.logged("Re-Hotplug")) << "a working clone is not plugged again";
+    EXPECT_EQ(settings.hidVirtualDevicePhase(), HIDVirtualDevicePhase::active);
+    EXPECT_EQ(proxy.virtualPenDevice, clone);
+    EXPECT_GE(clone->device()->dispatchedCount() - dispatchedBefore, 12 * script().size()) << "no pen lost";
+
+    // The kernel lets go of the clone (UHID_STOP): the driver counts as gone and the clone is
+    // plugged in again, still without a process.
+    clone->device()->noteHostStarted(false);
+    ASSERT_TRUE(rig.advanceUntil([&] { return rig.logged("Re-Hotplug #1"); }, 3));
+    ASSERT_TRUE(rig.advanceUntil([&] { return proxy.virtualPenDevice && proxy.virtualPenDevice != clone &&
+                                              settings.hidVirtualDevicePhase() == HIDVirtualDevicePhase::active; },
+                                 10));
+    EXPECT_TRUE(rig.processes.runner.calls().empty());
+    rig.registry.removeVirtualDeviceObserver(observer);
 }
 
 TEST_F(CoreHIDProxyTest, UnpluggingFallsBackWithEnglishTextsAndLeavesTheDriverAlone) {

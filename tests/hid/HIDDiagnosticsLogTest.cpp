@@ -92,6 +92,22 @@ TEST_F(HIDDiagnosticsLogTest, UnconfiguredWritesOnlyTheSystemLog) {
     EXPECT_FALSE(log->currentURL());
 }
 
+TEST_F(HIDDiagnosticsLogTest, TheInputBackendsLinesReachTheFileToo) {
+    auto log = make();
+    log->followPlatformLines({"[Input] ", "[HID] "});
+    Log::error("[Input] Keine Berechtigung für /dev/input/event7");
+    Log::info("[HID] /dev/hidraw3 entfernt");
+    Log::info("[Settings] nicht für diese Datei");
+    log->flushAndWait();
+    const std::string text = readFile(file("2026-03-07"));
+    EXPECT_NE(text.find("[Input] Keine Berechtigung für /dev/input/event7"), std::string::npos);
+    EXPECT_NE(text.find("[HID] /dev/hidraw3 entfernt"), std::string::npos);
+    EXPECT_EQ(text.find("[Settings]"), std::string::npos);
+    EXPECT_EQ(capture.count("[Input] Keine Berechtigung"), 1u) << "the system log has it once";
+    log.reset();  // a log that goes takes its following along
+    Log::info("[Input] nach dem Ende");
+}
+
 TEST_F(HIDDiagnosticsLogTest, ConfigurationFollowsBundleAndEnvironment) {
     unsetenv("HIDLOG_DISABLE");
     EXPECT_TRUE(HIDDiagnosticsLog::configuredForProcess());

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "hid/HIDDiagnosticsLog.h"
 #include "hid/HIDForwardingThread.h"
 #include "hid/WacomPenReport.h"
@@ -74,6 +77,29 @@ TEST_F(SeizeTest, SeizeFailuresAndTheirTexts) {
     ASSERT_TRUE(denied);
     EXPECT_EQ(denied->kind, SeizeError::Kind::openFailed);
     EXPECT_NE(denied->description().find("IOReturn 0xe00002e2. Check Input Monitoring"), std::string::npos);
+}
+
+TEST_F(SeizeTest, ARequestInFlightWhileTheTabletIsReleasedFindsNoDeviceInsteadOfAFreedManager) {
+    // The driver's GET requests arrive on the virtual pen's queue while the proxy stops on the
+    // main thread (run under ThreadSanitizer in CI).
+    for (int round = 0; round < 20; ++round) {
+        TabletSeizeController c(registry);
+        ASSERT_FALSE(c.seize(match, true));
+        std::atomic<bool> done{false};
+        std::atomic<int> answered{0};
+        std::thread driver([&] {
+            while (!done.load()) {
+                const auto [rc, bytes] = c.getReportFromSeizedDevice(3, 2, 16);
+                EXPECT_TRUE(rc == kIOReturnSuccess || rc == kIOReturnNotOpen || rc == kIOReturnUnsupported) << rc;
+                answered.fetch_add(1);
+            }
+        });
+        while (answered.load() == 0) std::this_thread::yield();
+        c.release();
+        EXPECT_EQ(c.getReportFromSeizedDevice(3, 2, 16).first, kIOReturnNotOpen);
+        done.store(true);
+        driver.join();
+    }
 }
 
 TEST_F(SeizeTest, ReportsAreCountedLoggedAndHandedToTheHook) {

@@ -190,7 +190,9 @@ TEST_F(V4PrefsOptionsViewTest, TheVirtualDeviceLinesFollowTheChoiceThePermission
         if (!c.status->isHidden()) s += "status";
         return s;
     };
-    EXPECT_EQ(shown(), "");
+    // Missing rights are shown on the default road too, naming the rule and the group.
+    EXPECT_EQ(shown(), "warning ");
+    EXPECT_TRUE(c.openSettings->isHidden()) << "no settings pane to open on this desktop";
     test::performClick(*c.useHIDVirtualDevice);
     settle();
     EXPECT_TRUE(defaults().boolForKey("useHIDVirtualDevice")) << "stored for the next start";

@@ -1,12 +1,57 @@
 #include "platform/hid/HIDManager.h"
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 #include "platform/hid/HIDAccess.h"
 
 namespace nw::platform::hid {
 
-struct HIDManager::Shared {
+struct HIDManager::Shared : std::enable_shared_from_this<HIDManager::Shared> {
+    // Reports from a device's reading thread wait here for the scheduled loop: one hand-over
+    // per batch, and slots reused, so the report road allocates nothing. Reports that do not
+    // fit a slot, or that carry element values, take the general road.
+    static constexpr std::size_t kSlots = 256;
+    static constexpr std::size_t kSlotBytes = 64;
+    struct Slot {
+        std::array<std::uint8_t, kSlotBytes> bytes{};
+        std::size_t size = 0;
+        std::uint8_t reportID = 0;
+        std::uint64_t timestamp = 0;
+        std::shared_ptr<HIDDevice> device;
+    };
+    std::mutex ringLock;
+    std::array<Slot, kSlots> ring;
+    std::size_t head = 0, count = 0;
+    bool drainQueued = false;
+    // The ring was full: reports take the general road (in order, allocating) until the drain
+    // has emptied it.
+    bool spilling = false;
+    std::shared_ptr<Shared> keepAlive;  // while a drain is queued
+
+    // On the scheduled loop: hands every waiting report to the callbacks in place now.
+    void drain();
+    // Puts the report in a slot: true when a drain must be queued, false when one is queued
+    // already, nothing when the ring is spilling.
+    std::optional<bool> queue(HIDDevice& sender, std::span<const std::uint8_t> report, std::uint8_t reportID,
+                              std::uint64_t timestamp) {
+        std::lock_guard guard(ringLock);
+        spilling = spilling || count == kSlots;
+        if (spilling) return std::nullopt;
+        auto& slot = ring[(head + count) % kSlots];
+        std::copy(report.begin(), report.end(), slot.bytes.begin());
+        slot.size = report.size();
+        slot.reportID = reportID;
+        slot.timestamp = timestamp;
+        slot.device = sender.shared_from_this();
+        ++count;
+        if (drainQueued) return false;
+        drainQueued = true;
+        keepAlive = shared_from_this();
+        return true;
+    }
+
     std::mutex lock;
     // Replaced whole, so a delivery in flight keeps the set it started with.
     struct Callbacks {
@@ -102,6 +147,36 @@ void HIDManager::unscheduleFromRunLoop() {
     shared_->loop = nullptr;
 }
 
+void HIDManager::Shared::drain() {
+    Slot slot;
+    for (;;) {
+        {
+            std::lock_guard guard(ringLock);
+            if (count == 0) {
+                drainQueued = false;
+                spilling = false;
+                // Last: may release this object once the function has returned.
+                const auto keep = std::move(keepAlive);
+                return;
+            }
+            Slot& s = ring[head];
+            slot.bytes = s.bytes;
+            slot.size = s.size;
+            slot.reportID = s.reportID;
+            slot.timestamp = s.timestamp;
+            slot.device = std::move(s.device);
+            head = (head + 1) % kSlots;
+            --count;
+        }
+        RunLoop* loop = nullptr;
+        const auto c = current(loop);
+        if (loop && c->report)
+            c->report(kIOReturnSuccess, *slot.device, ReportType::input, slot.reportID,
+                      std::span<const std::uint8_t>(slot.bytes.data(), slot.size), slot.timestamp);
+        slot.device.reset();
+    }
+}
+
 void HIDManager::deliverReport(const std::shared_ptr<Shared>& shared_, HIDDevice& sender,
                                std::span<const std::uint8_t> report, std::uint8_t reportID, std::uint64_t timestamp,
                                std::span<const ElementValue> elements) {
@@ -118,8 +193,15 @@ void HIDManager::deliverReport(const std::shared_ptr<Shared>& shared_, HIDDevice
         run(*callbacks, sender, report, reportID, timestamp, elements);
         return;
     }
-    // Another thread: the bytes travel with the block, and the callbacks are those in place
-    // when it runs, so a replaced callback never sees a later report.
+    // Another thread. The callbacks are those in place when the report runs on the loop, so a
+    // replaced callback never sees a later report.
+    if (elements.empty() && report.size() <= Shared::kSlotBytes) {
+        if (const auto queued = shared_->queue(sender, report, reportID, timestamp)) {
+            if (*queued) loop->perform([s = shared_.get()] { s->drain(); });
+            return;
+        }
+    }
+    // The bytes travel with the block.
     loop->perform([weakShared = std::weak_ptr<Shared>(shared_), device = sender.shared_from_this(),
                    bytes = std::vector<std::uint8_t>(report.begin(), report.end()), reportID, timestamp,
                    values = std::vector<ElementValue>(elements.begin(), elements.end()), run] {

@@ -87,4 +87,30 @@ std::uint64_t HIDVirtualDevice::dispatchedCount() const {
     return dispatched_;
 }
 
+void HIDVirtualDevice::noteHostStarted(bool started) {
+    std::lock_guard guard(lock_);
+    hostStopped_ = hostStarted_ && !started;
+    hostStarted_ = started;
+}
+
+void HIDVirtualDevice::noteHostOpen(bool open) {
+    std::lock_guard guard(lock_);
+    hostOpen_ = open;
+}
+
+bool HIDVirtualDevice::isHostStarted() const {
+    std::lock_guard guard(lock_);
+    return hostStarted_;
+}
+
+bool HIDVirtualDevice::wasHostStopped() const {
+    std::lock_guard guard(lock_);
+    return hostStopped_;
+}
+
+bool HIDVirtualDevice::isHostOpen() const {
+    std::lock_guard guard(lock_);
+    return hostOpen_;
+}
+
 }  // namespace nw::platform::hid

@@ -71,6 +71,14 @@ public:
                                                                                  std::optional<std::uint8_t> reportID,
                                                                                  std::size_t maxSize);
     std::uint64_t dispatchedCount() const;
+    // What the host did with the device, where it says so (the kernel through uhid): it started
+    // driving it (a driver bound to it), stopped again (the driver let go), and whether somebody
+    // has it open. Any thread.
+    void noteHostStarted(bool started);
+    void noteHostOpen(bool open);
+    bool isHostStarted() const;
+    bool wasHostStopped() const;  // started once, stopped since
+    bool isHostOpen() const;
 
 private:
     HIDVirtualDevice(Properties properties, HIDRegistry& registry);
@@ -83,6 +91,7 @@ private:
     bool active_ = false;
     bool cancelled_ = false;
     std::uint64_t dispatched_ = 0;
+    bool hostStarted_ = false, hostStopped_ = false, hostOpen_ = false;
 };
 
 }  // namespace nw::platform::hid

@@ -15,6 +15,18 @@ namespace {
 
 constexpr std::size_t kMaxReport = 4096;
 
+// The bus as the HID layer names it (the kernel's BUS_* numbers).
+std::string transportName(std::uint32_t bus) {
+    switch (bus) {
+        case 0x03: return "USB";
+        case 0x05: return "Bluetooth";
+        case 0x18: return "I2C";
+        case 0x1C: return "SPI";
+        case 0x06: return "Virtual";
+        default: return "Bus " + std::to_string(bus);
+    }
+}
+
 }  // namespace
 
 std::vector<std::pair<std::int64_t, std::int64_t>> HidrawDevice::applicationCollections(
@@ -99,7 +111,7 @@ std::shared_ptr<HidrawDevice> HidrawDevice::make(const std::string& path, HIDReg
                  {"ProductID", std::int64_t{info.product}},
                  {"LocationID", locationIDForPhysicalPath(info.phys)},
                  {"Product", info.name},
-                 {"Transport", std::string(info.bustype == 0x03 ? "USB" : info.bustype == 0x05 ? "Bluetooth" : "Virtual")},
+                 {"Transport", transportName(info.bustype)},
                  {"ReportDescriptor", info.descriptor}};
     if (!info.uniq.empty()) p["SerialNumber"] = info.uniq;
     if (!usages.empty()) {
@@ -212,6 +224,8 @@ void HidrawDevice::seizeChanged(bool seized) {
         return;
     }
     if (!grabbed_.empty()) return;
+    // The pen's nodes only: the express keys (the pad, often on the same interface) and touch
+    // stay with the applications.
     for (const auto& node : io_.evdevNodes(path_)) {
         const int fd = evdev_.openNode(node);
         if (fd < 0) {
@@ -219,10 +233,18 @@ void HidrawDevice::seizeChanged(bool seized) {
                        ") — Anwendungen bekommen den Stift doppelt");
             continue;
         }
-        if (evdev_.grab(fd, true))
-            grabbed_.push_back(fd);
-        else
+        EvdevDeviceInfo what;
+        if (!evdev_.describe(fd, what) || !what.isPen()) {
             evdev_.closeNode(fd);
+            continue;
+        }
+        if (evdev_.grab(fd, true)) {
+            grabbed_.push_back(fd);
+        } else {
+            Log::error("[HID] " + node + " (\"" + what.name + "\", zu " + path_ + ") nicht gegriffen (" +
+                       std::strerror(errno) + ", ein anderes Programm hält es?) — Anwendungen bekommen den Stift doppelt");
+            evdev_.closeNode(fd);
+        }
     }
 }
 

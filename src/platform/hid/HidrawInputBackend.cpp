@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/Log.h"
+#include "platform/input/EvdevInputBackend.h"
 #include "platform/input/InputBackendSelection.h"
 #include "platform/input/InputDeviceAccess.h"
 
@@ -29,13 +30,28 @@ bool HidrawInputBackend::isTablet(const HidrawDeviceInfo& info) {
 }
 
 void HidrawInputBackend::registerSelection() {
-    registerInputBackendFactory("hidraw", [](std::string_view argument, std::string& error) -> std::unique_ptr<InputBackend> {
-        if (!argument.empty()) {
-            error = "hidraw takes no argument";
-            return nullptr;
-        }
-        return std::make_unique<HidrawInputBackend>(Options{});
+    registerInputBackendFactory("hidraw", [](std::string_view argument, std::string& error) {
+        return makeForSelection(argument, error);
     });
+}
+
+std::unique_ptr<InputBackend> HidrawInputBackend::makeForSelection(std::string_view argument, std::string& error,
+                                                                  HidrawIo& io) {
+    if (!argument.empty()) {
+        error = "hidraw takes no argument";
+        return nullptr;
+    }
+    const int probe = io.openUhid();
+    if (probe < 0) {
+        // Taking the tablet without a clone to hand it to would leave the user with no pen.
+        if (-probe == EACCES || -probe == EPERM)
+            InputDeviceAccess::noteDenied("/dev/uhid", "virtuelles HID-Gerät", InputDeviceAccess::kUhidUdevRule);
+        Log::error("[HID] /dev/uhid nicht nutzbar (" + std::string(std::strerror(-probe)) +
+                   ") — kein Klon möglich, das Tablet bleibt auf dem evdev-Weg");
+        return std::make_unique<EvdevInputBackend>(EvdevInputBackend::Options{});
+    }
+    io.closeUhid(probe);
+    return std::make_unique<HidrawInputBackend>(Options{}, io);
 }
 
 HidrawInputBackend::HidrawInputBackend(Options options, HidrawIo& io, HIDRegistry& registry, EvdevIo* evdev)
@@ -56,7 +72,7 @@ void HidrawInputBackend::start(EventSystem&) {
     if (probe < 0) {
         registry_.setVirtualDevicesAllowed(false);
         if (-probe == EACCES || -probe == EPERM)
-            InputDeviceAccess::noteDenied("/dev/uhid", "virtuelles HID-Gerät", InputDeviceAccess::kVirtualDeviceUdevRule);
+            InputDeviceAccess::noteDenied("/dev/uhid", "virtuelles HID-Gerät", InputDeviceAccess::kUhidUdevRule);
         else
             Log::error("[HID] /dev/uhid fehlt (" + std::string(std::strerror(-probe)) +
                        ") — keine virtuellen Geräte, Modell mit Ereignis-Tap");

@@ -48,6 +48,10 @@ public:
     static bool isTablet(const HidrawDeviceInfo& info);
     // Makes "hidraw" a selection of the program's input backends.
     static void registerSelection();
+    // The backend for the selection "hidraw": this one, or - when /dev/uhid cannot be opened, so
+    // that no clone could ever be made - the evdev backend, with a line that says why.
+    static std::unique_ptr<InputBackend> makeForSelection(std::string_view argument, std::string& error,
+                                                          HidrawIo& io = HidrawIo::system());
 
 private:
     void scan();

@@ -86,7 +86,7 @@ void UhidBridge::publish(const std::shared_ptr<HIDVirtualDevice>& device) {
     const int fd = io_.openUhid();
     if (fd < 0) {
         if (-fd == EACCES || -fd == EPERM)
-            InputDeviceAccess::noteDenied("/dev/uhid", "virtuelles HID-Gerät", InputDeviceAccess::kVirtualDeviceUdevRule);
+            InputDeviceAccess::noteDenied("/dev/uhid", "virtuelles HID-Gerät", InputDeviceAccess::kUhidUdevRule);
         Log::error("[HID] /dev/uhid nicht verfügbar (" + std::string(std::strerror(-fd)) + ") — kein virtuelles Gerät");
         return;
     }
@@ -216,9 +216,17 @@ void UhidBridge::answer(Clone& clone) {
                 (void)device->sendSetReportRequest(reportType(r.rtype), id, std::span<const std::uint8_t>(r.data, n));
                 break;
             }
-            case UHID_START: Log::info("[HID] Kernel-Treiber hat das virtuelle Gerät übernommen"); break;
-            case UHID_STOP: Log::info("[HID] Kernel-Treiber hat das virtuelle Gerät freigegeben"); break;
-            default: break;  // UHID_OPEN, UHID_CLOSE: someone reads the device or stops reading it
+            case UHID_START:
+                device->noteHostStarted(true);
+                Log::info("[HID] Kernel-Treiber hat das virtuelle Gerät übernommen");
+                break;
+            case UHID_STOP:
+                device->noteHostStarted(false);
+                Log::info("[HID] Kernel-Treiber hat das virtuelle Gerät freigegeben");
+                break;
+            case UHID_OPEN: device->noteHostOpen(true); break;    // someone reads the device
+            case UHID_CLOSE: device->noteHostOpen(false); break;  // and stopped reading it
+            default: break;
         }
     }
 }

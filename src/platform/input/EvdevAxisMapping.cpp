@@ -49,7 +49,8 @@ double EvdevAxisMapping::tilt(int axis, std::int32_t value) const {
 double EvdevAxisMapping::rotation(std::int32_t value) const {
     // One turn over the range, the maximum one step short of a full turn.
     const double steps = static_cast<double>(rotation_.maximum) - rotation_.minimum + 1;
-    return steps > 1 ? (value - rotation_.minimum) / steps * 360.0 : 0.0;
+    // In double: a range as wide as the integers (some devices declare one) overflows int32.
+    return steps > 1 ? (static_cast<double>(value) - rotation_.minimum) / steps * 360.0 : 0.0;
 }
 
 std::int32_t EvdevAxisMapping::axisX(double x) const {

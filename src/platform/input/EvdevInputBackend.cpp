@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/input/EventSystem.h"
 #include "platform/input/InputDeviceAccess.h"
@@ -20,6 +21,7 @@ namespace {
 
 std::mutex areaLock;
 Rect defaultArea(0, 0, 1920, 1080);
+EvdevInputBackend::ScreenAreaChooser areaChooser;
 
 // "event12" -> 12; -1 for other names.
 int nodeNumber(const std::string& name) {
@@ -43,6 +45,11 @@ std::string describeTablet(const EvdevDeviceInfo& info) {
 void EvdevInputBackend::setDefaultScreenArea(Rect area) {
     std::lock_guard guard(areaLock);
     defaultArea = area;
+}
+
+void EvdevInputBackend::setScreenAreaChooser(ScreenAreaChooser chooser) {
+    std::lock_guard guard(areaLock);
+    areaChooser = std::move(chooser);
 }
 
 Rect EvdevInputBackend::defaultScreenArea() {
@@ -83,8 +90,10 @@ std::vector<EvdevInputBackend::Candidate> EvdevInputBackend::findTablets(EvdevIo
     return found;
 }
 
-EvdevInputBackend::EvdevInputBackend(Options options, EvdevIo& io) : options_(std::move(options)), io_(io) {
-    if (options_.screenArea.isEmpty()) options_.screenArea = defaultScreenArea();
+EvdevInputBackend::EvdevInputBackend(Options options, EvdevIo& io)
+    : options_(std::move(options)), io_(io), reader_(std::make_unique<EvdevReader>()) {
+    areaGiven_ = !options_.screenArea.isEmpty();
+    if (!areaGiven_) options_.screenArea = defaultScreenArea();
 }
 
 EvdevInputBackend::~EvdevInputBackend() { stop(); }
@@ -98,7 +107,15 @@ void EvdevInputBackend::start(EventSystem& system) {
                     " — warte auf ein Tablet");
 }
 
+bool EvdevInputBackend::isFresh(const std::string& path) const {
+    const double now = Clock::current().uptime();
+    for (const auto& [p, since] : fresh_)
+        if (p == path && now - since < kRightsGrace) return true;
+    return false;
+}
+
 void EvdevInputBackend::stop() {
+    recheck_.cancel();
     closeTablet(false);
     folderNotifier_.reset();
     if (inotify_ >= 0) ::close(inotify_);
@@ -117,6 +134,7 @@ void EvdevInputBackend::watchDirectory() {
     const std::string dir = options_.devicePath.empty()
                                 ? options_.directory
                                 : std::filesystem::path(options_.devicePath).parent_path().string();
+    watchedDirectory_ = dir;
     if (inotify_add_watch(inotify_, dir.c_str(), IN_CREATE | IN_ATTRIB | IN_DELETE | IN_MOVED_TO) < 0)
         Log::error("[Input] Ordner " + dir + " kann nicht beobachtet werden (" + std::strerror(errno) + ")");
     if (options_.watch && QCoreApplication::instance()) {
@@ -159,6 +177,12 @@ void EvdevInputBackend::scan() {
         Log::notice("[Input] Weiteres Tablet " + candidates[i].path + " (" + describeTablet(candidates[i].info) +
                     ") bleibt unberührt: gelesen wird nur " + first.path);
     if (first.error != 0) {
+        if (isFresh(first.path)) {
+            // Look again once udev has had its moment; IN_ATTRIB brings it sooner.
+            recheck_.cancel();
+            recheck_ = MainQueue::asyncAfter(kRightsGrace, [this] { scan(); });
+            return;
+        }
         if (state_ != State::permissionMissing)
             InputDeviceAccess::noteDenied(first.path, "Tablet " + describeTablet(first.info), InputDeviceAccess::kUdevRule);
         state_ = State::permissionMissing;
@@ -179,14 +203,27 @@ bool EvdevInputBackend::openTablet(const Candidate& candidate) {
     fd_ = fd;
     path_ = candidate.path;
     io_.describe(fd_, tablet_);
-    const EvdevAxisMapping mapping(tablet_, options_.screenArea);
+    Rect area = options_.screenArea;
+    if (!areaGiven_) {
+        ScreenAreaChooser chooser;
+        {
+            std::lock_guard guard(areaLock);
+            chooser = areaChooser;
+            area = defaultArea;
+        }
+        if (chooser) {
+            const ScreenChoice choice = chooser(tablet_);
+            if (!choice.area.isEmpty()) area = choice.area;
+            Log::info("[Input] Abbildung: " + choice.reason);
+        }
+    }
+    const EvdevAxisMapping mapping(tablet_, area);
     decoder_ = EvdevPenDecoder(mapping);
     synthesizer_.reset();
     TabletIdentity identity;
     identity.vendorId = tablet_.vendor;
     identity.tabletId = tablet_.product;
     synthesizer_.setIdentity(identity);
-    buffered_ = 0;
     InputDeviceAccess::noteGranted();
 
     // The pen goes out through uinput; only when it can do we take the tablet from the others.
@@ -194,7 +231,7 @@ bool EvdevInputBackend::openTablet(const Candidate& candidate) {
     if (const int made = writer_->create(); made < 0) {
         writer_.reset();
         if (-made == EACCES || -made == EPERM)
-            InputDeviceAccess::noteDenied("/dev/uinput", "virtueller Stift", InputDeviceAccess::kVirtualDeviceUdevRule);
+            InputDeviceAccess::noteDenied("/dev/uinput", "virtueller Stift", InputDeviceAccess::kUinputUdevRule);
         Log::error("[Input] uinput-Stift nicht anlegbar (" + std::string(std::strerror(-made)) + ") — " + path_ +
                    " wird nur gelesen, Anwendungen bekommen den ungefilterten Stift");
     } else if (!io_.grab(fd_, true)) {
@@ -205,8 +242,12 @@ bool EvdevInputBackend::openTablet(const Candidate& candidate) {
     }
     state_ = State::running;
     Log::info("[Input] Tablet " + describeTablet(tablet_) + " an " + path_ + (grabbed_ ? " übernommen" : " mitgelesen"));
+    reader_->reset();
+    if (options_.readerThread && !reader_->start(fd_))
+        Log::error("[Input] Lese-Thread für " + path_ + " nicht startbar — gelesen wird auf dem Haupt-Thread");
     if (options_.watch && QCoreApplication::instance()) {
-        nodeNotifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+        const int watched = reader_->isRunning() ? reader_->wakeDescriptor() : fd_;
+        nodeNotifier_ = std::make_unique<QSocketNotifier>(watched, QSocketNotifier::Read);
         QObject::connect(nodeNotifier_.get(), &QSocketNotifier::activated, [this] { readAvailable(); });
     }
     return true;
@@ -215,6 +256,7 @@ bool EvdevInputBackend::openTablet(const Candidate& candidate) {
 void EvdevInputBackend::closeTablet(bool removed) {
     if (fd_ < 0) return;
     nodeNotifier_.reset();
+    reader_->stop();
     if (removed && system_ && synthesizer_.inProximity()) {
         // The pen goes with the tablet: lift it and leave proximity where it was.
         PenSample gone = decoder_.sample();
@@ -239,42 +281,48 @@ void EvdevInputBackend::postSample(const PenSample& sample) {
     for (std::size_t i = 0; i < n; ++i) system_->post(events_[i], TapLocation::HID);
 }
 
+void EvdevInputBackend::stageRaw() {
+    if (!writer_ || !decoder_.rawEventCount()) return;
+    const std::size_t n = decoder_.rawEventCount();
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& r = decoder_.rawEvent(i);
+        raw_[i] = input_event{};
+        raw_[i].type = r.type;
+        raw_[i].code = r.code;
+        raw_[i].value = r.value;
+    }
+    writer_->stage(std::span<const input_event>(raw_.data(), n));
+}
+
 void EvdevInputBackend::readAvailable() {
     while (fd_ >= 0) {
-        auto* bytes = reinterpret_cast<char*>(buffer_.data());
-        const ssize_t n = ::read(fd_, bytes + buffered_, sizeof buffer_ - buffered_);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) return;
-        if (n <= 0) {  // ENODEV: unplugged; end of file: the other side is gone
-            closeTablet(true);
-            scan();
+        if (!reader_->isRunning()) reader_->readNow(fd_);
+        const std::size_t count = reader_->take(batch_);
+        if (count == 0) {
+            if (reader_->hasEnded()) {
+                closeTablet(true);
+                scan();
+            }
             return;
         }
-        const std::size_t total = buffered_ + static_cast<std::size_t>(n);
-        const std::size_t count = total / sizeof(input_event);
         for (std::size_t i = 0; i < count && fd_ >= 0; ++i) {
-            switch (decoder_.feed(buffer_[i])) {
-                case EvdevPenDecoder::Frame::none: continue;
-                case EvdevPenDecoder::Frame::resyncNeeded: {
-                    EvdevDeviceState state;
-                    if (io_.readState(fd_, state)) decoder_.resync(state);
-                    Log::notice("[Input] Ereignisse verloren (SYN_DROPPED) — Stiftzustand neu gelesen");
-                    ++frames_;
-                    postSample(decoder_.sample());
-                    continue;
-                }
-                case EvdevPenDecoder::Frame::sample:
-                    ++frames_;
-                    postSample(decoder_.sample());
-                    break;
-                case EvdevPenDecoder::Frame::buttonsOnly: break;
+            auto frame = decoder_.feed(batch_[i]);
+            if (frame == EvdevPenDecoder::Frame::resyncNeeded) {
+                EvdevDeviceState state;
+                if (!io_.readState(fd_, state)) continue;
+                frame = decoder_.resync(state);
+                Log::notice("[Input] Ereignisse verloren (SYN_DROPPED) — Stiftzustand neu gelesen");
             }
-            if (writer_)
-                for (std::size_t b = 0; b < decoder_.buttonChangeCount(); ++b)
-                    writer_->writeButton(decoder_.buttonChange(b).code, decoder_.buttonChange(b).value);
+            if (frame == EvdevPenDecoder::Frame::none || frame == EvdevPenDecoder::Frame::resyncNeeded) continue;
+            // What the sample does not carry goes out with the pen's frame, or on its own.
+            stageRaw();
+            if (frame == EvdevPenDecoder::Frame::sample) {
+                if (writer_) writer_->setPenTool(decoder_.penTool());
+                postSample(decoder_.sample());
+            }
+            if (frame != EvdevPenDecoder::Frame::rawOnly) ++frames_;
+            if (writer_) writer_->flushStaged();
         }
-        buffered_ = total - count * sizeof(input_event);
-        if (buffered_) std::memmove(bytes, bytes + count * sizeof(input_event), buffered_);
     }
 }
 
@@ -290,7 +338,14 @@ void EvdevInputBackend::handleDirectoryChanges() {
             const std::string name = ev->len ? ev->name : "";
             if (!path_.empty() && (ev->mask & IN_DELETE) && std::filesystem::path(path_).filename() == name)
                 ourNodeGone = true;
-            if (nodeNumber(name) >= 0) changed = true;
+            if (nodeNumber(name) >= 0) {
+                changed = true;
+                if (ev->mask & (IN_CREATE | IN_MOVED_TO)) {
+                    const double now = Clock::current().uptime();
+                    std::erase_if(fresh_, [&](const auto& f) { return now - f.second >= kRightsGrace; });
+                    fresh_.emplace_back(watchedDirectory_ + "/" + name, now);
+                }
+            }
             off += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
         }
     }

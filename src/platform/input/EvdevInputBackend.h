@@ -1,5 +1,6 @@
 #pragma once
-// The backend for a real tablet on Linux (event-tap model): reads the tablet's evdev node, grabs
+// The backend for a real tablet on Linux (event-tap model): reads the tablet's evdev node (on a
+// thread of its own, EvdevReader, so a busy main thread loses no event), grabs
 // it so that applications no longer get the tablet directly, turns its frames into the tablet
 // and mouse events a tablet driver posts (TabletEventSynthesizer), and writes the events that
 // leave the taps to a uinput pen with the tablet's axes (UinputPenWriter).
@@ -16,18 +17,23 @@
 // their descriptor.
 //
 // A node that may not be opened is reported (InputDeviceAccess) with the udev rule that grants
-// it; the backend then waits for the rights instead of simulating a pen. Without /dev/uinput
+// it; the backend then waits for the rights instead of simulating a pen. A node plugged in a
+// moment ago is not refused yet: udev sets its rights just after the kernel made it. Without /dev/uinput
 // the tablet is read but not grabbed, so applications keep the unfiltered pen.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/DispatchQueue.h"
 #include "platform/Geometry.h"
 #include "platform/input/EvdevIo.h"
 #include "platform/input/EvdevPenDecoder.h"
+#include "platform/input/EvdevReader.h"
 #include "platform/input/InputBackend.h"
+#include "platform/input/TabletScreenMapping.h"
 #include "platform/input/TabletEventSynthesizer.h"
 #include "platform/input/UinputPenWriter.h"
 
@@ -42,8 +48,11 @@ public:
         std::string directory = "/dev/input";
         Rect screenArea;         // empty: defaultScreenArea()
         bool watch = true;       // follow the node and the folder on the main loop
+        bool readerThread = true;  // read the node on a thread of its own (EvdevReader)
     };
     enum class State { waitingForTablet, permissionMissing, running };
+    // How long a node that just appeared may stay refused before the refusal is reported (s).
+    static constexpr double kRightsGrace = 3.0;
 
     struct Candidate {
         std::string path;
@@ -67,9 +76,10 @@ public:
     const UinputPenWriter* pen() const { return writer_.get(); }
     std::uint64_t framesRead() const { return frames_; }
 
-    // Reads what the tablet node holds now and posts its events (the main loop calls it when
-    // the node is readable).
+    // Takes what the tablet node delivered (read by the reader thread, or read now when none
+    // runs) and posts its events; the main loop calls it when the reader wakes it.
     void readAvailable();
+    const EvdevReader& reader() const { return *reader_; }
     // Reads the folder's change notices and takes up a tablet that appeared or became
     // accessible (the main loop calls it when the folder changes).
     void handleDirectoryChanges();
@@ -84,15 +94,23 @@ public:
     // screens at start.
     static void setDefaultScreenArea(Rect area);
     static Rect defaultScreenArea();
+    // Chooses the area of a tablet when it is taken up (a pen display: its own screen), with the
+    // reason for the log; the program installs it at start. Without one, or with an area given
+    // in the options, the area is the options' or the default.
+    using ScreenAreaChooser = std::function<ScreenChoice(const EvdevDeviceInfo& tablet)>;
+    static void setScreenAreaChooser(ScreenAreaChooser chooser);
 
 private:
     void scan();
     bool openTablet(const Candidate& candidate);
     void closeTablet(bool removed);
     void postSample(const PenSample& sample);
+    void stageRaw();
     void watchDirectory();
+    bool isFresh(const std::string& path) const;
 
     Options options_;
+    bool areaGiven_ = false;  // the options named the area: no chooser
     EvdevIo& io_;
     EventSystem* system_ = nullptr;
     State state_ = State::waitingForTablet;
@@ -104,9 +122,15 @@ private:
     TabletEventSynthesizer synthesizer_;
     TabletEventSynthesizer::Events events_;
     std::unique_ptr<UinputPenWriter> writer_;
-    std::array<input_event, 64> buffer_{};
-    std::size_t buffered_ = 0;  // bytes of a partly read event kept in front of buffer_
+    std::unique_ptr<EvdevReader> reader_;
+    std::array<input_event, 64> batch_{};
+    std::array<input_event, EvdevPenDecoder::kMaxRawEvents> raw_{};
     std::uint64_t frames_ = 0;
+    // Nodes that appeared a moment ago (uptime): udev gives them their rights only after the
+    // kernel made them, so a refusal then is no refusal yet.
+    std::vector<std::pair<std::string, double>> fresh_;
+    std::string watchedDirectory_;
+    DispatchWorkItem recheck_;
     int inotify_ = -1;
     std::unique_ptr<QSocketNotifier> nodeNotifier_;
     std::unique_ptr<QSocketNotifier> folderNotifier_;

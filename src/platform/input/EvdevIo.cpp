@@ -73,6 +73,7 @@ public:
         }
         readBits(fd, EV_KEY, info.keys);
         readBits(fd, EV_ABS, info.axes);
+        readBits(fd, EV_REL, info.relativeAxes);
         unsigned char props[(INPUT_PROP_CNT + 7) / 8] = {};
         if (ioctl(fd, EVIOCGPROP(sizeof props), props) >= 0)
             for (std::size_t i = 0; i < INPUT_PROP_CNT; ++i)
@@ -96,6 +97,7 @@ public:
             info.product = hex("product");
             parseCapabilities(readLine(device / "capabilities" / "key"), info.keys);
             parseCapabilities(readLine(device / "capabilities" / "abs"), info.axes);
+            parseCapabilities(readLine(device / "capabilities" / "rel"), info.relativeAxes);
         } catch (const std::exception&) {
             return false;
         }
@@ -124,6 +126,9 @@ public:
                   ioctl(fd, UI_SET_EVBIT, EV_ABS) == 0;
         for (int code = 0; ok && code < KEY_CNT; ++code)
             if (like.hasKey(code)) ok = ioctl(fd, UI_SET_KEYBIT, code) == 0;
+        if (ok && like.relativeAxes.any()) ok = ioctl(fd, UI_SET_EVBIT, EV_REL) == 0;
+        for (int code = 0; ok && code < REL_CNT; ++code)
+            if (like.relativeAxes.test(static_cast<std::size_t>(code))) ok = ioctl(fd, UI_SET_RELBIT, code) == 0;
         for (int code = 0; ok && code < INPUT_PROP_CNT; ++code)
             if (like.properties.test(static_cast<std::size_t>(code))) ok = ioctl(fd, UI_SET_PROPBIT, code) == 0;
         for (int code = 0; ok && code < ABS_CNT; ++code) {

@@ -23,13 +23,18 @@ struct EvdevDeviceInfo {
     std::uint16_t version = 0;
     std::bitset<KEY_CNT> keys;
     std::bitset<ABS_CNT> axes;
+    std::bitset<REL_CNT> relativeAxes;  // a puck's wheel
     std::bitset<INPUT_PROP_CNT> properties;
     std::array<input_absinfo, ABS_CNT> axisInfo{};  // ranges and resolution of the axes present
 
     bool hasKey(int code) const { return code >= 0 && code < KEY_CNT && keys.test(static_cast<std::size_t>(code)); }
     bool hasAxis(int code) const { return code >= 0 && code < ABS_CNT && axes.test(static_cast<std::size_t>(code)); }
-    // A pen: absolute x and y with the pen tool.
-    bool isPen() const { return hasAxis(ABS_X) && hasAxis(ABS_Y) && hasKey(BTN_TOOL_PEN); }
+    // A pen: absolute x and y with a stylus tool (the pen, or the inking pen, stroke pen or
+    // airbrush the kernel's Wacom driver names apart). A pad has neither tool.
+    bool isPen() const {
+        return hasAxis(ABS_X) && hasAxis(ABS_Y) &&
+               (hasKey(BTN_TOOL_PEN) || hasKey(BTN_TOOL_PENCIL) || hasKey(BTN_TOOL_BRUSH) || hasKey(BTN_TOOL_AIRBRUSH));
+    }
 };
 
 // The state of a node right now (after the kernel dropped events): keys down and axis values.

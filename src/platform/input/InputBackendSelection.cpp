@@ -20,11 +20,6 @@ std::map<std::string, InputBackendFactory, std::less<>>& backendFactories() {
     return factories;
 }
 
-std::function<bool()>& tabletProbe() {
-    static std::function<bool()> probe = [] { return !EvdevInputBackend::findTablets(EvdevIo::system(), "/dev/input").empty(); };
-    return probe;
-}
-
 bool parseRate(std::string_view text, double& rate) {
     const std::string s(text);
     char* end = nullptr;
@@ -43,15 +38,11 @@ std::string inputBackendSelection(int argc, const char* const* argv) {
         if (arg.substr(0, flag.size()) == flag) return std::string(arg.substr(flag.size()));
     }
     if (const char* env = std::getenv("NW_INPUT"); env && *env) return env;
-    return std::string(tabletProbe()() ? kEvdev : kSimulated);
+    return std::string(kEvdev);
 }
 
 void registerInputBackendFactory(std::string name, InputBackendFactory factory) {
     backendFactories()[std::move(name)] = std::move(factory);
-}
-
-void setTabletProbeForTesting(std::function<bool()> probe) {
-    tabletProbe() = probe ? std::move(probe) : [] { return false; };
 }
 
 std::unique_ptr<InputBackend> makeInputBackend(std::string_view selection, std::string& error) {

@@ -1,8 +1,8 @@
 #pragma once
 // Which input backend the program runs on, chosen when it starts: "--input=<selection>" on the
-// command line, else the environment variable NW_INPUT, else "evdev" when a tablet is attached
-// (even one the program may not open yet, so that the missing rights are reported) and
-// "simulated" when none is.
+// command line, else the environment variable NW_INPUT, else "evdev": the real tablet, waiting
+// for one when none is attached yet (a program started at login before the tablet is plugged in
+// takes the tablet up when it comes). The simulated tablet runs only when asked for.
 //
 //   evdev                                   the first tablet of /dev/input (EvdevInputBackend.h)
 //   evdev:/dev/input/event7                 that tablet node
@@ -24,8 +24,6 @@ class EventSystem;
 class InputBackend;
 
 std::string inputBackendSelection(int argc, const char* const* argv);
-// Tests: whether a tablet is attached, for the default selection (nullptr: never).
-void setTabletProbeForTesting(std::function<bool()> probe);
 // Backends of other modules (the hidraw backend of the HID layer), by name: "<name>" or
 // "<name>:<argument>" selects one. Register at start-up on the main thread.
 using InputBackendFactory =

@@ -10,15 +10,23 @@ namespace nw::platform {
 
 class InputDeviceAccess {
 public:
-    // The udev rule that gives the logged-in user the tablet and virtual-device nodes (in a
-    // file below /etc/udev/rules.d), and the alternative: the "input" group.
+    // The udev rules that give the user at the seat the tablet and virtual-device nodes (one
+    // file, kRulesFile: "uaccess" works for the logged-in user without any group, and a file
+    // named 70-... comes before the seat rules that apply it), and the alternative: the "input"
+    // group. uinput and uhid are static nodes, made before any rule runs: static_node applies
+    // the rule to them at start.
+    static constexpr const char* kRulesFile = "/etc/udev/rules.d/70-nibwise.rules";
     static constexpr const char* kUdevRule =
         "SUBSYSTEM==\"input\", ENV{ID_INPUT_TABLET}==\"1\", TAG+=\"uaccess\"";
-    static constexpr const char* kVirtualDeviceUdevRule =
-        "KERNEL==\"uinput|uhid\", GROUP=\"input\", MODE=\"0660\", OPTIONS+=\"static_node=uinput\"";
+    static constexpr const char* kUinputUdevRule =
+        "KERNEL==\"uinput\", SUBSYSTEM==\"misc\", TAG+=\"uaccess\", OPTIONS+=\"static_node=uinput\"";
+    static constexpr const char* kUhidUdevRule =
+        "KERNEL==\"uhid\", SUBSYSTEM==\"misc\", TAG+=\"uaccess\", OPTIONS+=\"static_node=uhid\"";
     static constexpr const char* kHidrawUdevRule =
         "KERNEL==\"hidraw*\", ATTRS{idVendor}==\"056a\", TAG+=\"uaccess\"";
     static constexpr const char* kGroupCommand = "sudo usermod -aG input $USER";
+    // What the user reads on screen while a node is refused: the rule file and the group.
+    static std::string guidance();
 
     // Logs the refusal of `path` (what it is, what grants it) and marks the access missing.
     static void noteDenied(const std::string& path, const std::string& what, const std::string& grant);

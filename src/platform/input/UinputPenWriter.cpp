@@ -53,6 +53,8 @@ void UinputPenWriter::add(std::uint16_t type, std::uint16_t code, std::int32_t v
 }
 
 void UinputPenWriter::flush() {
+    for (std::size_t i = 0; i < stagedCount_; ++i) add(staged_[i].type, staged_[i].code, staged_[i].value);
+    stagedCount_ = 0;
     add(EV_SYN, SYN_REPORT, 0);
     const auto bytes = static_cast<ssize_t>(count_ * sizeof(input_event));
     const ssize_t n = fd_ >= 0 ? ::write(fd_, frame_.data(), static_cast<std::size_t>(bytes)) : -1;
@@ -71,8 +73,24 @@ void UinputPenWriter::setTool(int tool) {
 }
 
 void UinputPenWriter::writeButton(std::uint16_t code, std::int32_t value) {
-    if (fd_ < 0 || !info_.hasKey(code)) return;
-    add(EV_KEY, code, value);
+    input_event e{};
+    e.type = EV_KEY;
+    e.code = code;
+    e.value = value;
+    writeRaw(std::span<const input_event>(&e, 1));
+}
+
+void UinputPenWriter::stage(std::span<const input_event> events) {
+    if (fd_ < 0) return;
+    for (const auto& e : events) {
+        const bool known = (e.type == EV_KEY && info_.hasKey(e.code)) || (e.type == EV_ABS && info_.hasAxis(e.code)) ||
+                           (e.type == EV_REL && e.code < REL_CNT && info_.relativeAxes.test(e.code));
+        if (known && stagedCount_ < staged_.size()) staged_[stagedCount_++] = e;
+    }
+}
+
+void UinputPenWriter::flushStaged() {
+    if (fd_ < 0 || !stagedCount_) return;
     flush();
 }
 
@@ -90,7 +108,9 @@ void UinputPenWriter::write(const Event& event) {
         if (entering) {
             add(EV_ABS, ABS_X, mapping_.axisX(at.x));
             add(EV_ABS, ABS_Y, mapping_.axisY(at.y));
-            setTool(eraser && info_.hasKey(BTN_TOOL_RUBBER) ? BTN_TOOL_RUBBER : BTN_TOOL_PEN);
+            setTool(eraser && info_.hasKey(BTN_TOOL_RUBBER) ? BTN_TOOL_RUBBER
+                    : info_.hasKey(penTool_)                     ? penTool_
+                                                                 : BTN_TOOL_PEN);
         } else {
             if (touching_) add(EV_KEY, BTN_TOUCH, 0);
             touching_ = false;
@@ -105,7 +125,9 @@ void UinputPenWriter::write(const Event& event) {
     // pen in.
     if (!tool_) setTool(BTN_TOOL_PEN);
     const bool tablet = event.integerValue(EventField::MouseSubtype) == static_cast<std::int64_t>(MouseSubtype::TabletPoint);
-    const double pressure = type == EventType::LeftMouseUp || type == EventType::MouseMoved ? 0.0
+    // The lift carries the tablet's own last pressure: a tablet that lifts above its threshold
+    // says so, and the applications' own thresholds see what it said.
+    const double pressure = type == EventType::MouseMoved ? 0.0
                             : tablet ? event.doubleValue(EventField::TabletPressure)
                                      : event.doubleValue(EventField::MousePressure);
     add(EV_ABS, ABS_X, mapping_.axisX(at.x));

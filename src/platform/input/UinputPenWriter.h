@@ -3,11 +3,13 @@
 // resolution, keys and properties under the name "Nibwise Virtual Pen", fed with the events
 // that leave the event taps. Each event becomes one evdev frame ending in SYN_REPORT: proximity
 // events put the pen or eraser tool in or out, pointer events set position, pressure, tilt and
-// rotation, and left button down and up set the tip. Side buttons pass through as they came.
-// No allocation per event; a frame the device cannot take (its buffer is full) is dropped and
-// counted.
+// rotation (pressure as the event carries it, the lift's included), and left button down and
+// up set the tip. The pen comes in as the tool the tablet reported (pen, inking pen, airbrush, ...).
+// Side buttons, a puck's frames and other raw events pass through as they came. No allocation
+// per event; a frame the device cannot take (its buffer is full) is dropped and counted.
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "platform/input/EvdevAxisMapping.h"
 #include "platform/input/EvdevIo.h"
@@ -34,6 +36,19 @@ public:
 
     void write(const Event& event);
     void writeButton(std::uint16_t code, std::int32_t value);
+    // Raw events as the tablet reported them (codes the device lacks are left out): stage()
+    // keeps them for the next frame the pen writes (a pen frame's distance or airbrush wheel
+    // goes out with it), flushStaged() writes what is still kept as a frame of its own, and
+    // writeRaw() does both at once.
+    void stage(std::span<const input_event> events);
+    void flushStaged();
+    void writeRaw(std::span<const input_event> events) {
+        stage(events);
+        flushStaged();
+    }
+    // The tool a pen entering proximity comes in as (BTN_TOOL_PEN, BTN_TOOL_PENCIL, ...); the
+    // eraser end stays BTN_TOOL_RUBBER. A code the device lacks counts as BTN_TOOL_PEN.
+    void setPenTool(int code) { penTool_ = code; }
 
     std::uint64_t framesWritten() const { return written_; }
     std::uint64_t framesDropped() const { return dropped_; }
@@ -49,10 +64,13 @@ private:
     EvdevDeviceInfo info_;
     EvdevAxisMapping mapping_;
     int fd_ = -1;
-    int tool_ = 0;  // BTN_TOOL_PEN, BTN_TOOL_RUBBER or 0 out of proximity
+    int tool_ = 0;  // the tool in proximity (BTN_TOOL_*), 0 out of proximity
+    int penTool_ = BTN_TOOL_PEN;
     bool touching_ = false;
-    std::array<input_event, 16> frame_{};
+    std::array<input_event, 40> frame_{};
     std::size_t count_ = 0;
+    std::array<input_event, 32> staged_{};
+    std::size_t stagedCount_ = 0;
     std::uint64_t written_ = 0, dropped_ = 0;
 };
 

@@ -223,6 +223,13 @@ std::optional<std::uint32_t> Screen::displayNumber() const {
   return std::uint32_t(*n);
 }
 
+Size Screen::physicalSize() const {
+  if (d_->isFake) return d_->fake.millimetres;
+  if (!d_->qt) return {};
+  const QSizeF mm = d_->qt->physicalSize();
+  return {mm.width(), mm.height()};
+}
+
 std::string Screen::localizedName() const {
   if (d_->isFake) return d_->fake.name;
   if (!d_->qt) return {};

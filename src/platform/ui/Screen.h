@@ -61,6 +61,9 @@ class Screen {
   std::optional<std::uint32_t> displayNumber() const;
   std::string localizedName() const;
   double backingScaleFactor() const;
+  /// The display's physical size in millimetres as the window system reports it (X11: the RandR
+  /// output's), zero when unknown.
+  Size physicalSize() const;
   /// The Qt screen underneath (null for fake screens).
   QScreen* qtScreen() const;
 
@@ -91,6 +94,7 @@ struct FakeScreen {
   std::optional<std::uint32_t> displayNumber;  // none: the description has no "NSScreenNumber"
   std::string name;
   double scale = 1.0;
+  Size millimetres{};  // physical size; zero: unknown
 };
 
 class FakeScreens {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "platform/Log.h"
@@ -11,6 +12,7 @@
 #include "platform/hid/HIDVirtualDevice.h"
 #include "platform/hid/SimulatedWacomPenInterface.h"
 #include "platform/input/InputDeviceAccess.h"
+#include "support/AllocationCounter.h"
 
 namespace nw::platform::hid {
 namespace {
@@ -284,6 +286,73 @@ TEST_F(HIDTest, VirtualDeviceLifecycle) {
     EXPECT_EQ(seen, (std::vector<bool>{true, false}));
     EXPECT_EQ(device->dispatchedCount(), 1u);
     registry.removeVirtualDeviceObserver(token);
+}
+
+
+// A device whose reports come from a reading thread of its own, as a hidraw node's do.
+class ThreadReadDevice final : public HIDDevice {
+public:
+    ThreadReadDevice() : HIDDevice({{"VendorID", std::int64_t{0x056A}}, {"LocationID", std::int64_t{0x300}}}) {}
+    void report(std::span<const std::uint8_t> bytes, std::uint64_t stamp) { deliverInputReport(bytes, bytes[0], stamp); }
+};
+
+TEST(HIDManagerDelivery, ReportsFromAReadingThreadReachTheLoopInOrderWithoutAllocating) {
+    // One hand-over per batch of reports, through reused slots: neither the reading thread nor
+    // the loop allocates per report.
+    HIDRegistry registry;
+    auto device = std::make_shared<ThreadReadDevice>();
+    registry.attach(device);
+    RunLoopThread forwarding("test.forwarding");
+    HIDManager manager(registry);
+    manager.setDeviceMatchingMultiple({{{"VendorID", 0x056A}}});
+    ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
+    constexpr int kReports = 2000;
+    std::vector<std::uint64_t> stamps;
+    stamps.reserve(kReports);
+    long loopAllocations = -1;
+    std::atomic<int> received{0};
+    manager.registerInputReportCallback([&](IOReturn, HIDDevice&, ReportType, std::uint32_t id,
+                                            std::span<const std::uint8_t> bytes, std::uint64_t stamp) {
+        EXPECT_EQ(id, 0x10u);
+        EXPECT_EQ(bytes.size(), 27u);
+        stamps.push_back(stamp);
+        if (stamps.size() == 100) loopAllocations = nw::test::allocationsOnThisThread();
+        if (stamps.size() == kReports) loopAllocations = nw::test::allocationsOnThisThread() - loopAllocations;
+        received.fetch_add(1);
+    });
+    manager.scheduleWithRunLoop(forwarding.runLoop());
+    long readerAllocations = 0;
+    std::thread reader([&] {
+        std::array<std::uint8_t, 27> bytes{0x10};
+        device->report(bytes, 0);  // the first hand-over may size the loop's queue
+        const long before = nw::test::allocationsOnThisThread();
+        for (int i = 1; i < kReports; ++i) {
+            // A tablet's pace, not a loop's: never more than a hundred reports ahead.
+            while (i - received.load() > 100) std::this_thread::yield();
+            device->report(bytes, static_cast<std::uint64_t>(i));
+        }
+        readerAllocations = nw::test::allocationsOnThisThread() - before;
+    });
+    reader.join();
+    forwarding.runLoop().performAndWait([] {});
+    ASSERT_EQ(received.load(), kReports);
+    EXPECT_EQ(readerAllocations, 0);
+    EXPECT_EQ(loopAllocations, 0);
+    for (int i = 0; i < kReports; ++i) ASSERT_EQ(stamps[static_cast<std::size_t>(i)], static_cast<std::uint64_t>(i));
+
+    // A loop far behind (a burst with nobody reading): past the slots the reports wait on the
+    // general road, none lost and none out of order.
+    stamps.clear();
+    received = 0;
+    std::thread burst([&] {
+        std::array<std::uint8_t, 27> bytes{0x10};
+        for (int i = 0; i < kReports; ++i) device->report(bytes, static_cast<std::uint64_t>(i));
+    });
+    burst.join();
+    forwarding.runLoop().performAndWait([] {});
+    ASSERT_EQ(received.load(), kReports);
+    for (int i = 0; i < kReports; ++i) ASSERT_EQ(stamps[static_cast<std::size_t>(i)], static_cast<std::uint64_t>(i));
+    manager.unscheduleFromRunLoop();
 }
 
 }  // namespace

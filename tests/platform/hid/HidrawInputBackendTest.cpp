@@ -14,6 +14,7 @@
 #include "platform/hid/support/FakeHidrawIo.h"
 #include "platform/input/EventSystem.h"
 #include "platform/input/InputDeviceAccess.h"
+#include "support/DescribedTablets.h"
 #include "support/FakeEvdevIo.h"
 
 namespace nw::platform::hid {
@@ -107,8 +108,10 @@ TEST_F(HidrawBackend, TheTabletsPenReportsReachTheManagerThatSeizedIt) {
     HidrawDeviceInfo keyboard = wacomPen();
     keyboard.vendor = 0x046D;
     node("hidraw2", keyboard);
-    evdev.addNode("/dev/input/event7", {});
-    evdev.addNode("/dev/input/event8", {});
+    // The interface's evdev nodes: the pen and the express keys.
+    const auto described = nw::test::tabletsWith(nw::test::kPad).front();
+    evdev.addNode("/dev/input/event7", described.pen);
+    evdev.addNode("/dev/input/event8", *described.pad);
     start();
     ASSERT_EQ(backend->devices().size(), 1u);  // neither our own clone nor another maker's device
     const auto device = backend->devices().front();
@@ -131,10 +134,10 @@ TEST_F(HidrawBackend, TheTabletsPenReportsReachTheManagerThatSeizedIt) {
     manager.registerRemovalCallback([&](IOReturn, HIDDevice&) { ++removals; });
     manager.scheduleWithRunLoop(RunLoop::main());
     ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
-    // Seized: the kernel driver's pen nodes of the tablet are grabbed, so applications get no
-    // second pen.
+    // Seized: the kernel driver's pen node of the tablet is grabbed, so applications get no
+    // second pen; the express keys stay theirs.
     EXPECT_TRUE(evdev.node("/dev/input/event7").grabbed);
-    EXPECT_TRUE(evdev.node("/dev/input/event8").grabbed);
+    EXPECT_EQ(evdev.node("/dev/input/event8").grabCount, 0);
 
     const Bytes hover = penReport(100, 50, 0, false), down = penReport(120, 60, 0.5, true);
     io.sendReport(dir + "/hidraw0", hover);
@@ -155,6 +158,17 @@ TEST_F(HidrawBackend, TheTabletsPenReportsReachTheManagerThatSeizedIt) {
 
     manager.close();
     EXPECT_FALSE(evdev.node("/dev/input/event7").grabbed);
+
+    // A pen node another program holds: said in the log, not dropped in silence.
+    {
+        LogCapture log;
+        evdev.grabFails = true;
+        ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
+        EXPECT_TRUE(log.contains("/dev/input/event7"));
+        EXPECT_TRUE(log.contains("nicht gegriffen"));
+        manager.close();
+        evdev.grabFails = false;
+    }
 
     // Unplugged while open: the manager is told.
     ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
@@ -227,6 +241,26 @@ TEST_F(HidrawBackend, TheCloneIsPublishedThroughUhidAndAnswersTheKernel) {
     EXPECT_EQ(create->u.create2.product, 0x0357u);
     EXPECT_EQ(Bytes(create->u.create2.rd_data, create->u.create2.rd_data + create->u.create2.rd_size), p.descriptor);
 
+    // The kernel's driver binds to the clone, an application opens it, then the driver lets go:
+    // the device knows (adoption and liveness on this desktop come from these).
+    const struct {
+        std::uint32_t type;
+        bool started, stopped, open;
+    } host[] = {{UHID_START, true, false, false},
+                {UHID_OPEN, true, false, true},
+                {UHID_CLOSE, true, false, false},
+                {UHID_STOP, false, true, false},
+                {UHID_START, true, false, false}};
+    for (const auto& h : host) {
+        uhid_event e{};
+        e.type = h.type;
+        io.writeUhid(e, kernel);
+        backend->bridge()->processRequests();
+        EXPECT_EQ(clone->isHostStarted(), h.started) << h.type;
+        EXPECT_EQ(clone->wasHostStopped(), h.stopped) << h.type;
+        EXPECT_EQ(clone->isHostOpen(), h.open) << h.type;
+    }
+
     // Dispatched reports become the clone's input reports, byte for byte.
     const Bytes report = penReport(300, 200, 0.25, true);
     EXPECT_EQ(clone->dispatchInputReport(report, 1), std::nullopt);
@@ -281,6 +315,23 @@ TEST_F(HidrawBackend, TheCloneIsPublishedThroughUhidAndAnswersTheKernel) {
     EXPECT_EQ(backend->bridge()->publishedCount(), 0u);
 }
 
+TEST_F(HidrawBackend, EachBusIsLabelledAsWhatItIs) {
+    const struct {
+        std::uint32_t bus;
+        const char* transport;
+    } cases[] = {{BUS_USB, "USB"}, {BUS_BLUETOOTH, "Bluetooth"}, {BUS_I2C, "I2C"}, {BUS_VIRTUAL, "Virtual"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        HidrawDeviceInfo info = wacomPen();
+        info.bustype = c.bus;
+        node("hidraw" + std::to_string(n++), info);
+    }
+    start();
+    ASSERT_EQ(backend->devices().size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(std::get<std::string>(*backend->devices()[i]->property("Transport")), cases[i].transport);
+}
+
 TEST_F(HidrawBackend, WithoutUhidNoCloneMayBeMadeAndTheEventTapStaysInCharge) {
     io.uhidError = ENOENT;
     LogCapture log;
@@ -291,6 +342,16 @@ TEST_F(HidrawBackend, WithoutUhidNoCloneMayBeMadeAndTheEventTapStaysInCharge) {
     p.descriptor = SimulatedWacomPenInterface::reportDescriptor();
     EXPECT_FALSE(HIDVirtualDevice::create(p, registry));
     EXPECT_TRUE(log.contains("/dev/uhid"));
+
+    // Asked for by name, the virtual-device road is refused before anything is taken: the
+    // tablet stays on the evdev road.
+    std::string error;
+    const auto chosen = HidrawInputBackend::makeForSelection("", error, io);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->name(), "evdev");
+    EXPECT_TRUE(log.contains("kein Klon möglich"));
+    io.uhidError = 0;
+    EXPECT_EQ(HidrawInputBackend::makeForSelection("", error, io)->name(), "hidraw");
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ protected:
         options.devicePath = std::move(devicePath);
         options.screenArea = kScreens;
         options.watch = false;
+        options.readerThread = false;
         auto backend = std::make_unique<EvdevInputBackend>(options, io);
         auto* raw = backend.get();
         system.setBackend(std::move(backend));
@@ -296,6 +297,7 @@ TEST_F(EvdevBackend, WithoutUinputOrWithTheTabletTakenTheTabletIsReadButLeftToTh
         options.directory = dir;
         options.screenArea = kScreens;
         options.watch = false;
+        options.readerThread = false;
         LogCapture log;
         auto backend = std::make_unique<EvdevInputBackend>(options, fresh);
         auto* raw = backend.get();

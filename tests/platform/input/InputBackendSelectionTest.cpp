@@ -35,11 +35,8 @@ TEST(InputBackendSelection, TheCommandLineWinsOverTheEnvironment) {
     EXPECT_EQ(inputBackendSelection(3, withFlag), "simulated:pattern=line");
     EXPECT_EQ(inputBackendSelection(1, without), "simulated:pattern=circle");
     unsetenv("NW_INPUT");
-    setTabletProbeForTesting(nullptr);
-    EXPECT_EQ(inputBackendSelection(1, without), "simulated");
-    setTabletProbeForTesting([] { return true; });  // a tablet is attached
+    // Nothing asked: the real tablet, whether or not one is attached yet.
     EXPECT_EQ(inputBackendSelection(1, without), "evdev");
-    setTabletProbeForTesting(nullptr);
 }
 
 TEST(InputBackendSelection, SelectionsMakeBackendsOrSayWhatIsWrong) {

@@ -1,0 +1,43 @@
+#pragma once
+// Which part of the desktop a tablet covers. A pen display (a tablet built into a screen, as
+// libwacom knows it) is mapped to the screen whose physical size (the X server's RandR
+// millimetres) matches the tablet's, so the pen stays under the nib; the largest such screen
+// when several match. Every other tablet covers the whole desktop, as the desktops map a tablet
+// by default. The reason for the choice is kept for the log.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Geometry.h"
+
+namespace nw::platform {
+
+struct TabletModel {
+    std::string name;
+    bool builtIntoDisplay = false;  // libwacom's integrated-display flag
+    double widthMm = 0, heightMm = 0;  // libwacom's size of the active area (whole inches)
+};
+
+struct ScreenSpan {
+    std::string name;
+    Rect bounds;  // global display coordinates
+    double widthMm = 0, heightMm = 0;  // RandR's physical size; 0 when unknown
+};
+
+struct ScreenChoice {
+    Rect area;
+    std::string reason;
+};
+
+// How far a screen's size may lie from the tablet's: libwacom gives whole inches, and the
+// panel's glass is a little larger or smaller than the sensor.
+inline constexpr double kScreenSizeTolerance = 0.12;  // of each side
+
+ScreenChoice chooseTabletArea(const std::optional<TabletModel>& tablet, const std::vector<ScreenSpan>& screens,
+                              Rect desktop);
+
+// The tablet as libwacom describes it (by bus and USB ids); nothing when libwacom does not know it.
+std::optional<TabletModel> libwacomTabletModel(std::uint16_t bus, std::uint16_t vendor, std::uint16_t product);
+
+}  // namespace nw::platform
