@@ -10,6 +10,7 @@
 #include "engine/SmoothingSlotConfiguration.h"
 #include "overlay/OwnWindows.h"
 #include "platform/input/PenSampleSource.h"
+#include "support/TempDataHome.h"
 #include "platform/ui/ShapeLayer.h"
 #include "platform/ui/Window.h"
 
@@ -297,6 +298,7 @@ TEST_F(OverlayStrokeTest, TheSmoothingVisualGrowsWithTheOverlayOnALargerDisplay)
 
 class OverlayRecordingTest : public OverlayStrokeTest {
 protected:
+    test::TempDataHome dataHome;  // the recordings that stopping writes
     // Samples on the surface per stroke; the recorder keeps them and the pen-up.
     static constexpr std::size_t kPatternSamplesPerStroke = 200;
 
