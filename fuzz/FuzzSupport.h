@@ -2,7 +2,9 @@
 // What the fuzz targets share: a private configuration folder, so that nothing the targets read
 // or write touches the user's defaults or recordings, and silence while an input runs.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <system_error>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -10,18 +12,29 @@
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 
 namespace nw::fuzz {
 
 // Points XDG_CONFIG_HOME (and the data folder) at a fresh folder of this process and keeps
-// coalesced defaults saves from being scheduled on a main loop that never runs.
+// coalesced defaults saves from being scheduled on a main loop that never runs. The folder is
+// removed when the process exits normally (a crash leaves it, with what the input wrote).
 inline const std::filesystem::path& privateHome() {
     static const std::filesystem::path home = [] {
         char pattern[] = "/tmp/nwfuzz-XXXXXX";
         const char* made = ::mkdtemp(pattern);
-        const std::filesystem::path dir = made ? made : "/tmp/nwfuzz";
+        const std::filesystem::path dir = made ? made : "/tmp/nwfuzz-" + std::to_string(::getpid());
+        if (!made) std::filesystem::create_directories(dir);
+        // Kept in a plain buffer: static objects are gone by the time exit handlers run.
+        static char removeAtExit[4096];
+        std::snprintf(removeAtExit, sizeof removeAtExit, "%s", dir.c_str());
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(removeAtExit, ignored);
+        });
         std::filesystem::create_directories(dir / "config");
         std::filesystem::create_directories(dir / "data");
         ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include <QCoreApplication>
+#include <filesystem>
 
 #include "app/AppCoordinator.h"
 #include "app/AppProxyHost.h"
@@ -25,6 +26,7 @@
 #include "platform/input/EventSystem.h"
 #include "platform/input/InputBackend.h"
 #include "platform/input/Shortcuts.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/UIEvent.h"
 #include "platform/ui/Updater.h"
@@ -236,6 +238,21 @@ bool AppDelegate::openPresetDocument(const std::string& path) {
         appLog("[PresetManager] Preset-Dokument nicht geöffnet (" + path + "): " + error.localizedDescription);
         return false;
     }
+    // The document's presets come after the stored ones (nothing the user had is replaced): say
+    // how many, and where they went.
+    const std::size_t added = document.presets.size();
+    const std::string file = std::filesystem::path(path).filename().string();
+    appLog("[PresetManager] Preset-Dokument " + path + " geöffnet: " + std::to_string(added) +
+           " Presets an die Preset-Liste der Menüleiste angehängt");
+    platform::Alert alert;
+    alert.setStyle(platform::AlertStyle::informational);
+    alert.setMessageText(std::to_string(added) + (added == 1 ? " preset added" : " presets added"));
+    alert.setInformativeText("The presets of " + file +
+                             " were added to the end of the menu bar's preset list; the presets already there "
+                             "were kept.");
+    alert.addButton("OK");
+    alert.setLevel(platform::WindowLevel::floating);
+    alert.runModal();
     return true;
 }
 

@@ -125,7 +125,10 @@ Event* OverlayViewController::tapMouseDown(Event& event) {
     stroke_.setOverIndicator(event.type() == EventType::LeftMouseDown ? false : !tools.bendyStrokePending);
     logGateDecision("down:nachGates", event);
 
-    if (recording && stroke_.isFiltered()) {
+    // While a stamp or a session is replayed the rest of this stroke is silenced (the tap drops
+    // its drags and its pen-up): the recorder keeps what the applications receive, and a stroke
+    // begun here would never end.
+    if (recording && stroke_.isFiltered() && !view.stampInjecting) {
         engine.beginStroke(eventTimestampSeconds(event) * 1e9);
         appendRecordingSample(event, raw);
     }

@@ -9,6 +9,7 @@
 #include "overlay/OverlayView.h"
 #include "overlay/OwnWindows.h"
 #include "platform/UserDefaults.h"
+#include "recording/RecordingEngine.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -89,6 +90,10 @@ Event* OverlayViewController::eventTapCallback(platform::EventTapProxy proxy, Ev
     if (view.stampInjecting) {
         switch (type) {
         case EventType::LeftMouseUp:
+            // A replay that began during a recorded stroke ends that stroke where the
+            // applications last saw it.
+            view.recordingEngine().endStroke();
+            return nullptr;
         case EventType::MouseMoved:
         case EventType::LeftMouseDragged:
         case EventType::TabletPointer:

@@ -521,7 +521,7 @@ void KeyedArchiver::encodeObject(const ArchiveValue& value, std::string_view key
 
 KeyedUnarchiver::KeyedUnarchiver(const PlistArray& objects, const UnarchiveOptions& options)
     : objects_(objects), options_(options), decoded_(objects.size()), inProgress_(objects.size(), 0),
-      classOf_(objects.size()) {}
+      classOf_(objects.size()), expanded_(objects.size(), 0) {}
 
 UnarchiveResult KeyedUnarchiver::unarchive(std::span<const std::uint8_t> bytes, const UnarchiveOptions& options) {
     UnarchiveResult result;
@@ -573,24 +573,46 @@ void KeyedUnarchiver::requireAllowed(const std::string& className, const char* f
     fail("class \"" + className + "\" is not among the allowed classes");
 }
 
+void KeyedUnarchiver::countExpanded(std::uint64_t objects) {
+    if (counting_.empty()) return;
+    std::uint64_t& total = counting_.back();
+    total += objects;
+    if (total > options_.maxObjects)
+        fail("the archive's references expand to more than " + std::to_string(options_.maxObjects) + " objects");
+}
+
+void KeyedUnarchiver::requireRoomFor(std::size_t elements, const std::string& at) const {
+    if (elements > options_.maxObjects)
+        fail(at + " holds " + std::to_string(elements) + " elements, more than the archive may expand to");
+}
+
 ArchiveValue KeyedUnarchiver::decodeUid(std::uint64_t uid) {
-    if (uid == 0) return {};
+    if (uid == 0) {
+        countExpanded(1);
+        return {};
+    }
     if (uid >= objects_.size())
         fail("object reference " + std::to_string(uid) + " is outside the archive's " +
              std::to_string(objects_.size()) + " objects");
     if (decoded_[uid]) {
         // Already built; the class must still be acceptable where it is referenced now.
         requireAllowed(classOf_[uid].first, classOf_[uid].second);
+        countExpanded(expanded_[uid]);
         return *decoded_[uid];
     }
     if (inProgress_[uid]) fail("reference cycle through object " + std::to_string(uid));
     if (depth_ >= options_.maxDepth) fail("objects nested deeper than " + std::to_string(options_.maxDepth) + " levels");
     inProgress_[uid] = 1;
     ++depth_;
+    counting_.push_back(1);
     ArchiveValue v = decodeFresh(uid, objects_[uid]);
+    const std::uint64_t objects = counting_.back();
+    counting_.pop_back();
     --depth_;
     inProgress_[uid] = 0;
     decoded_[uid] = v;
+    expanded_[uid] = objects;
+    countExpanded(objects);
     return v;
 }
 
@@ -672,6 +694,7 @@ ArchiveValue KeyedUnarchiver::decodeClassed(std::uint64_t uid, const PlistDictio
     if (family_ == archive_class::Array) {
         const PropertyList* refs = dict.find("NS.objects");
         if (!refs || !refs->isArray()) return malformed();
+        requireRoomFor(refs->size(), at);
         ArchiveValue::ArrayType out;
         out.reserve(refs->size());
         for (const auto& r : refs->asArray()) out.push_back(decodeReference(&r));
@@ -682,6 +705,7 @@ ArchiveValue KeyedUnarchiver::decodeClassed(std::uint64_t uid, const PlistDictio
         const PropertyList* values = dict.find("NS.objects");
         if (!keys || !values || !keys->isArray() || !values->isArray() || keys->size() != values->size())
             return malformed();
+        requireRoomFor(2 * keys->size(), at);
         ArchiveValue::DictionaryType out;
         out.reserve(keys->size());
         for (std::size_t i = 0; i < keys->size(); ++i) {

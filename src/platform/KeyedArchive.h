@@ -59,8 +59,9 @@
 // Decoding is checked throughout and never throws out of KeyedUnarchiver::unarchive(): the result
 // carries either the root value or an error that says why. Refused are: input over the size cap,
 // anything that is not a property list or not a keyed archive, UIDs outside "$objects", a class
-// that is not allowed at that point, an unknown class, malformed built-in objects, a reference cycle
-// and nesting of objects deeper than the depth limit. Scalar reads (decodeInt, decodePoint, ...) of
+// that is not allowed at that point, an unknown class, malformed built-in objects, a reference cycle,
+// nesting of objects deeper than the depth limit and references that expand to more objects than
+// the object limit (see UnarchiveOptions::maxObjects). Scalar reads (decodeInt, decodePoint, ...) of
 // a missing or mistyped key give zero values, as the platform's coder does.
 //
 // Allowed classes. Each unarchive() call names the classes the archive may contain; each
@@ -334,6 +335,7 @@ private:
 struct UnarchiveOptions {
     static constexpr std::size_t kDefaultMaxBytes = 8u * 1024u * 1024u;
     static constexpr int kDefaultMaxDepth = 64;
+    static constexpr std::size_t kDefaultMaxObjects = std::size_t{1} << 21;
 
     // Classes the archive may contain, by class name (see archive_class) or registered name.
     std::vector<std::string> allowedClasses;
@@ -341,6 +343,11 @@ struct UnarchiveOptions {
     std::vector<std::pair<std::string, std::string>> classNameMap;
     std::size_t maxBytes = kDefaultMaxBytes;
     int maxDepth = kDefaultMaxDepth;  // objects nested inside objects
+    // Objects the archive may expand to, an object reached through several references counted
+    // at each of them: what a reader that copies the objects out, or a writer that does not share
+    // them, would make of it. A small archive whose references all lead to the same large object
+    // would otherwise expand without bound.
+    std::size_t maxObjects = kDefaultMaxObjects;
 };
 
 struct UnarchiveResult {
@@ -385,6 +392,9 @@ public:
 private:
     KeyedUnarchiver(const PlistArray& objects, const UnarchiveOptions& options);
     ArchiveValue decodeUid(std::uint64_t uid);
+    // Adds what a reference expands to to the object being decoded; fails beyond maxObjects.
+    void countExpanded(std::uint64_t objects);
+    void requireRoomFor(std::size_t elements, const std::string& at) const;
     ArchiveValue decodeFresh(std::uint64_t uid, const PropertyList& entry);
     ArchiveValue decodeClassed(std::uint64_t uid, const PlistDictionary& dict);
     ArchiveValue decodeReference(const PropertyList* ref);
@@ -402,6 +412,8 @@ private:
     std::vector<std::uint8_t> inProgress_;
     std::vector<std::pair<std::string, const char*>> classOf_;  // class name and built-in family per object
     std::vector<std::vector<std::string>> allowed_;
+    std::vector<std::uint64_t> expanded_;  // per decoded object: what it expands to
+    std::vector<std::uint64_t> counting_;  // the objects being decoded: what they expand to so far
     const PlistDictionary* frame_ = nullptr;
     int depth_ = 0;
 };

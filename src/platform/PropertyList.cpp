@@ -433,7 +433,7 @@ PropertyList::ReadResult PropertyList::fromBytes(std::span<const std::uint8_t> b
         result.error = "not a property list (neither binary nor XML)";
         return result;
     }
-    if (*format == PlistFormat::Binary) return binary_plist::read(bytes, kMaxDepth);
+    if (*format == PlistFormat::Binary) return binary_plist::read(bytes, kMaxDepth, cap);
     return xml_plist::read(bytes, kMaxDepth);
 }
 

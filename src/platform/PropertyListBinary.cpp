@@ -29,6 +29,8 @@ enum : std::uint8_t {
     kDict = 0xD,
 };
 
+unsigned bytesFor(std::uint64_t v);
+
 std::uint64_t readBigEndian(const std::uint8_t* p, unsigned n) {
     std::uint64_t v = 0;
     for (unsigned i = 0; i < n; ++i) v = (v << 8) | p[i];
@@ -73,7 +75,8 @@ bool isAscii(std::string_view s) {
 
 class BinaryReader {
 public:
-    BinaryReader(std::span<const std::uint8_t> bytes, int maxDepth) : b_(bytes), maxDepth_(maxDepth) {}
+    BinaryReader(std::span<const std::uint8_t> bytes, int maxDepth, std::size_t maxBytes)
+        : b_(bytes), maxDepth_(maxDepth), maxWritten_(maxBytes) {}
 
     PlistReadResult run() {
         PlistReadResult result;
@@ -117,6 +120,8 @@ private:
         state_.assign(count_, 0);
         values_.assign(count_, 0);
         payload_.assign(count_, 0);
+        written_.assign(count_, 0);
+        objects_.assign(count_, 0);
         // Shared strings and data may be repeated, but the copies together stay within a few
         // times the input.
         payloadBudget_ = 4 * b_.size() + (std::size_t{1} << 20);
@@ -198,6 +203,16 @@ private:
         if (!object(index, o)) return false;
         std::uint64_t values = 1;
         std::uint64_t payload = (o.type == kData || o.type == kAscii) ? o.count : o.type == kUtf16 ? 3 * o.count : 0;
+        // Equal strings are written once, so each string object counts once; everything else
+        // counts wherever it is reached.
+        std::uint64_t written = 0, objects = 0;
+        if (o.type == kAscii || o.type == kUtf16) {
+            writtenStrings_ += writtenSize(o);
+            ++stringObjects_;
+        } else {
+            written = writtenSize(o);
+            objects = 1;
+        }
         if (o.type == kArray || o.type == kDict) {
             const std::uint64_t refs = o.type == kDict ? 2 * o.count : o.count;
             for (std::uint64_t i = 0; i < refs; ++i) {
@@ -211,17 +226,53 @@ private:
                 }
                 values += values_[r];
                 payload += payload_[r];
+                written += written_[r];
+                objects += objects_[r];
                 if (values > kMaxExpandedValues || payload > payloadBudget_) {
                     error_ = "binary property list expands beyond " + std::to_string(kMaxExpandedValues) +
                              " values or " + std::to_string(payloadBudget_) + " bytes of strings and data";
+                    return false;
+                }
+                if (writtenFileSize(written, objects, values) > maxWritten_) {
+                    error_ = "binary property list expands to more than the " + std::to_string(maxWritten_) +
+                             " bytes that it may take when written back";
                     return false;
                 }
             }
         }
         values_[index] = values;
         payload_[index] = payload;
+        written_[index] = written;
+        objects_[index] = objects;
         state_[index] = 2;
         return true;
+    }
+
+    // The bytes the writer makes of the object alone, without its references and its entry in the
+    // offset table.
+    static std::uint64_t writtenSize(const Object& o) {
+        const std::uint64_t counted = o.count < 15 ? 1 : 2 + bytesFor(o.count);  // marker, count integer
+        switch (o.type) {
+        case kSimple: return 1;
+        case kInt:  // as few bytes as the value needs: never more than were read
+        case kUid: return 1 + o.count;
+        case kReal:  // always the 8-byte form
+        case kDate: return 1 + 8;
+        case kData:
+        case kAscii: return counted + o.count;
+        case kUtf16: return counted + 2 * o.count;
+        default: return counted;  // arrays and dictionaries: the references come apart
+        }
+    }
+
+    // The size of the file the writer would make of a tree of `bytes` in `objects` objects (equal
+    // strings once, so the strings read so far are added) reached through `values` - 1 references.
+    std::uint64_t writtenFileSize(std::uint64_t bytes, std::uint64_t objects, std::uint64_t values) const {
+        bytes += writtenStrings_;
+        objects += stringObjects_;
+        const std::uint64_t refSize = bytesFor(objects > 0 ? objects - 1 : 0);
+        const std::uint64_t objectArea = kHeaderSize + bytes + (values > 0 ? values - 1 : 0) * refSize;
+        return objectArea + objects * bytesFor(objectArea) + kTrailerSize;
     }
 
     std::string readString(const Object& o) {
@@ -319,6 +370,11 @@ private:
     std::vector<std::uint8_t> state_;     // 0 unseen, 1 on the current path, 2 measured
     std::vector<std::uint64_t> values_;   // expanded value count per measured object
     std::vector<std::uint64_t> payload_;  // expanded string and data bytes per measured object
+    std::vector<std::uint64_t> written_;  // bytes the writer makes of it, strings apart
+    std::vector<std::uint64_t> objects_;  // objects the writer makes of it, strings apart
+    std::uint64_t writtenStrings_ = 0;    // bytes the writer makes of the strings, once each
+    std::uint64_t stringObjects_ = 0;
+    std::size_t maxWritten_;
     std::uint64_t payloadBudget_ = 0;
     std::size_t repaired_ = 0;
     std::string error_;
@@ -558,7 +614,9 @@ std::size_t repairUtf8(PropertyList& value) {
     return repaired;
 }
 
-PlistReadResult read(std::span<const std::uint8_t> bytes, int maxDepth) { return BinaryReader(bytes, maxDepth).run(); }
+PlistReadResult read(std::span<const std::uint8_t> bytes, int maxDepth, std::size_t maxBytes) {
+    return BinaryReader(bytes, maxDepth, maxBytes).run();
+}
 
 std::vector<std::uint8_t> write(const PropertyList& root) { return BinaryWriter().run(root); }
 

@@ -7,8 +7,11 @@
 // The reader trusts nothing in the file: every offset, count and reference is checked against the
 // bytes present, a reference back onto its own path (a cycle) is refused, nesting is bounded, and
 // objects reached through shared references are counted each time they are reached, so that a
-// small file cannot expand into an enormous tree. Strings come out as UTF-8; bytes that are not
-// valid UTF-8 (or unpaired UTF-16 surrogates) are replaced by U+FFFD and counted.
+// small file cannot expand into an enormous tree. The writer shares only equal strings, so a tree
+// read from shared references is written back as large as it expands: a file whose tree would be
+// written back larger than the reader takes is refused before anything is built (otherwise it
+// would read, and every later save of it would fail). Strings come out as UTF-8; bytes that are
+// not valid UTF-8 (or unpaired UTF-16 surrogates) are replaced by U+FFFD and counted.
 #include "platform/PropertyList.h"
 
 #include <cstdint>
@@ -22,7 +25,8 @@ namespace nw::platform::binary_plist {
 // Values a file may expand to when every shared reference is counted where it is reached.
 inline constexpr std::size_t kMaxExpandedValues = std::size_t{4} << 20;
 
-PlistReadResult read(std::span<const std::uint8_t> bytes, int maxDepth);
+// maxBytes: the most the reader takes, which is also the most the tree may take when written back.
+PlistReadResult read(std::span<const std::uint8_t> bytes, int maxDepth, std::size_t maxBytes);
 std::vector<std::uint8_t> write(const PropertyList& root);
 
 // Valid UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).

@@ -41,8 +41,13 @@ bool Document::writeToURL(const std::filesystem::path& url, std::string_view, Do
 bool Document::readFromURL(const std::filesystem::path& url, std::string_view, DocumentError* error) {
     std::optional<PresetDataList> list = readPresetList(url, error);
     if (!list) return false;
+    std::string why;
+    if (!manager_.appendLegacyPresets(*list, &why)) {
+        setError(error, errorDomain, notStoredCode,
+                 "The presets of " + url.filename().string() + " could not be added: " + why);
+        return false;
+    }
     presets = std::move(*list);
-    manager_.saveLegacyPresets(presets);
     return true;
 }
 
@@ -76,6 +81,9 @@ std::optional<PresetDataList> Document::readPresetList(const std::filesystem::pa
     if (!list) {
         if (failure == PresetArchiveFailure::Unreadable)
             setError(error, coderErrorDomain, coderReadCorruptCode, why);
+        else if (failure == PresetArchiveFailure::TooManyRecords)
+            setError(error, errorDomain, invalidDocumentCode,
+                     "Not a valid preset document: " + url.filename().string() + " (" + why + ")");
         else
             setError(error, errorDomain, invalidDocumentCode,
                      "Not a valid preset document: " + url.filename().string());

@@ -1,8 +1,9 @@
 #pragma once
 // A preset document: a file holding the preset container (a keyed archive whose root is an array
 // of PresetData). Documents (".nwv3") and the preset browser's export files (".nwv4") read alike;
-// the type identifier is accepted and ignored. A document that has been read replaces the legacy
-// preset list in the user defaults. Main thread only.
+// the type identifier is accepted and ignored. The presets of a document that has been read are
+// added after those of the legacy preset list in the user defaults: a document never takes away
+// presets the user already has. Main thread only.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,6 +27,8 @@ class Document {
 public:
     static constexpr const char* errorDomain = "Nibwise.Document";
     static constexpr std::int64_t invalidDocumentCode = -1;
+    // The document was read, but its presets could not be added to the stored list.
+    static constexpr std::int64_t notStoredCode = -2;
     static constexpr const char* posixErrorDomain = "NSPOSIXErrorDomain";
     static constexpr const char* coderErrorDomain = "NSCocoaErrorDomain";
     static constexpr std::int64_t coderReadCorruptCode = 4864;
@@ -40,12 +43,14 @@ public:
     // Archives `presets` and writes the file atomically (a temporary file renamed over the
     // target). False with the file system's error when it could not be written.
     bool writeToURL(const std::filesystem::path& url, std::string_view typeName, DocumentError* error);
-    // Reads the file; on success sets `presets` and stores them as the legacy preset list. On any
+    // Reads the file; on success sets `presets` and appends them to the legacy preset list. On any
     // failure both keep their contents and `error` says why: the file system's error, the
-    // unarchiver's, or "Not a valid preset document: <file name>" ("Nibwise.Document", -1).
+    // unarchiver's, "Not a valid preset document: <file name>" ("Nibwise.Document", -1), or that
+    // the longer list could not be stored ("Nibwise.Document", -2).
     bool readFromURL(const std::filesystem::path& url, std::string_view typeName, DocumentError* error);
     // Reads a preset file without storing anything: the list, or nothing with the reason as above.
-    // A file larger than the unarchiver takes is refused before it is read into memory.
+    // A file larger than the unarchiver takes is refused before it is read into memory, one with
+    // more than kMaxPresetRecords presets with "Not a valid preset document" and the reason.
     static std::optional<PresetDataList> readPresetList(const std::filesystem::path& url, DocumentError* error);
 
     // The data-based entry points are not supported; both fail with the unimplemented status.

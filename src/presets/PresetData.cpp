@@ -1,5 +1,7 @@
 #include "presets/PresetData.h"
 
+#include <unordered_set>
+
 #include "platform/KeyedArchive.h"
 
 namespace nw {
@@ -41,6 +43,17 @@ std::optional<PresetDataList> unarchivePresetList(const platform::PlistData& dat
         for (const auto& p : *list) complete = complete && p != nullptr;
     if (!complete) {
         if (error) *error = "the archive's root is not an array of PresetData";
+        return std::nullopt;
+    }
+    // Repeated references collapse to the first; the rest keep their order.
+    std::unordered_set<const PresetData*> seen;
+    seen.reserve(list->size());
+    std::erase_if(*list, [&](const std::shared_ptr<PresetData>& p) { return !seen.insert(p.get()).second; });
+    if (list->size() > kMaxPresetRecords) {
+        if (failure) *failure = PresetArchiveFailure::TooManyRecords;
+        if (error)
+            *error = "the archive holds " + std::to_string(list->size()) + " presets, more than the " +
+                     std::to_string(kMaxPresetRecords) + " a preset list may hold";
         return std::nullopt;
     }
     if (failure) *failure = PresetArchiveFailure::None;

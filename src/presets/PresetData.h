@@ -2,6 +2,7 @@
 // A titled, identified Preset as stored in keyed archives, and the preset container: a keyed
 // archive whose root is an array of PresetData (the legacy list in the user defaults, preset
 // documents, export files), or a single PresetData (the legacy active preset).
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,16 +30,23 @@ public:
 
 using PresetDataList = std::vector<std::shared_ptr<PresetData>>;
 
+// The most presets one container holds: a file read, and the legacy list stored. The program never
+// stores a longer list, so it never stores one that it would refuse to read back.
+inline constexpr std::size_t kMaxPresetRecords = 5000;
+
 // Why a container could not be read.
 enum class PresetArchiveFailure {
     None,
-    Unreadable,  // no keyed archive, a class outside the preset classes, or beyond the unarchiver's limits
-    WrongRoot,   // a readable archive whose root is something else
+    Unreadable,      // no keyed archive, a class outside the preset classes, or beyond the unarchiver's limits
+    WrongRoot,       // a readable archive whose root is something else
+    TooManyRecords,  // more than kMaxPresetRecords distinct presets
 };
 
 // The container with an array root. Archiving cannot fail for these classes.
 platform::PlistData archivePresetList(const PresetDataList& presets);
-// Nothing (with the reason) when the data is unreadable or its root is not an array of PresetData.
+// Nothing (with the reason) when the data is unreadable, its root is not an array of PresetData or
+// it holds more than kMaxPresetRecords presets. The program's archiver writes each record once;
+// a record the array refers to again is read once, at its first place.
 std::optional<PresetDataList> unarchivePresetList(const platform::PlistData& data, std::string* error = nullptr,
                                                   PresetArchiveFailure* failure = nullptr);
 

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/Json.h"
+#include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "presets/PresetSnapshot.h"
@@ -161,14 +162,37 @@ PresetDataList PresetManager::legacyPresets() const {
     return unarchivePresetList(*data).value_or(PresetDataList{});
 }
 
-void PresetManager::saveLegacyPresets(const PresetDataList& presets) {
-    defaults_->set(legacyPresetsKey, archivePresetList(presets));
+bool PresetManager::saveLegacyPresets(const PresetDataList& presets, std::string* why) {
+    std::string reason;
+    platform::PlistData bytes;
+    if (presets.size() > kMaxPresetRecords) {
+        reason = "the list would hold " + std::to_string(presets.size()) + " presets, more than " +
+                 std::to_string(kMaxPresetRecords);
+    } else {
+        bytes = archivePresetList(presets);
+        if (bytes.size() > platform::UnarchiveOptions::kDefaultMaxBytes)
+            reason = "the archived list would take " + std::to_string(bytes.size()) + " bytes, more than the " +
+                     std::to_string(platform::UnarchiveOptions::kDefaultMaxBytes) + " its reader takes";
+    }
+    if (!reason.empty()) {
+        platform::Log::error("[PresetManager] Preset-Liste nicht gespeichert, die gespeicherte bleibt: " + reason);
+        if (why) *why = std::move(reason);
+        return false;
+    }
+    defaults_->set(legacyPresetsKey, std::move(bytes));
+    return true;
 }
 
 void PresetManager::appendLegacyPreset(std::shared_ptr<PresetData> preset) {
     PresetDataList list = legacyPresets();
     list.push_back(std::move(preset));
     saveLegacyPresets(list);
+}
+
+bool PresetManager::appendLegacyPresets(const PresetDataList& presets, std::string* why) {
+    PresetDataList list = legacyPresets();
+    list.insert(list.end(), presets.begin(), presets.end());
+    return saveLegacyPresets(list, why);
 }
 
 std::shared_ptr<PresetData> PresetManager::lastActivePreset() const {

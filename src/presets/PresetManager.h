@@ -88,8 +88,12 @@ public:
 
     // ---- the legacy list (keyed archives) ----
     PresetDataList legacyPresets() const;
-    void saveLegacyPresets(const PresetDataList& presets);
+    // False (stored list kept, `why` says why, logged) for a list the reader would refuse: more
+    // than kMaxPresetRecords presets, or an archive larger than the unarchiver takes.
+    bool saveLegacyPresets(const PresetDataList& presets, std::string* why = nullptr);
     void appendLegacyPreset(std::shared_ptr<PresetData> preset);
+    // The presets after the stored ones, saved once; false as saveLegacyPresets.
+    bool appendLegacyPresets(const PresetDataList& presets, std::string* why = nullptr);
     std::shared_ptr<PresetData> lastActivePreset() const;
     // With a value also sets lastActivePresetIndex (its position in the legacy list, else 0);
     // null removes the key and leaves the index.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <system_error>
 #include <unordered_map>
 
@@ -283,6 +284,9 @@ std::string RecordingEngine::uniqueSessionName(RecordMode mode) {
 
 std::filesystem::path RecordingEngine::writeSession(const RecordedSession& session) {
     const std::string text = session.encodeFileText();
+    if (text.size() > maxFileBytes)
+        throw std::length_error("the recording would take " + std::to_string(text.size()) + " bytes, more than the " +
+                                std::to_string(maxFileBytes) + " a recording file may take");
     const std::filesystem::path file = fileForSessionName(session.name);
     platform::writeFileAtomicallyOrThrow(file, text);
     return file;
@@ -295,6 +299,12 @@ std::optional<RecordedSession> RecordingEngine::readSession(const std::filesyste
     if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
     const std::uintmax_t size = std::filesystem::file_size(file, ec);
     if (ec) return std::nullopt;
+    if (size > maxFileBytes) {
+        platform::Log::error("[Recording] " + file.filename().string() + ": " + std::to_string(size) +
+                             " Bytes, mehr als eine Aufnahme haben kann (" + std::to_string(maxFileBytes) +
+                             "), nicht gelesen");
+        return std::nullopt;
+    }
     std::string text;
     try {
         text.resize(static_cast<std::size_t>(size));

@@ -49,6 +49,9 @@ public:
     static constexpr const char* didChangeNotification = "RecordingEngineDidChange";
     static constexpr const char* fileExtension = "nwrec";
     static constexpr std::size_t reservedSampleCapacity = 16384;
+    // The largest recording file read (about a million samples, over a quarter of an hour of pen
+    // contact at 1 kHz) and, so that every file written reads back, the largest written.
+    static constexpr std::uintmax_t maxFileBytes = std::uintmax_t{256} << 20;
 
     static RecordingEngine& shared();
 
@@ -108,13 +111,15 @@ public:
     // The file a session of this name is written to.
     static std::filesystem::path fileForSessionName(std::string_view name);
     // Writes the session's file atomically, replacing a file of the same name. Throws
-    // platform::JsonError (a value that is not finite) or platform::AtomicFileError.
+    // platform::JsonError (a value that is not finite), platform::AtomicFileError, or
+    // std::length_error for a file larger than maxFileBytes (which would not read back).
     static std::filesystem::path writeSession(const RecordedSession& session);
     // Every usable recording file of the folder, newest first. Never fails. A file is read only
     // when it is new or changed (inode, size, modification or change time) since the last listing;
     // an unchanged one, usable or not, keeps the row it gave then.
     static std::vector<RecordingItem> listRecordings();
     // One file: read, decode, refuse versions of 3 and above, repair version-1 timing (logged).
+    // A file larger than maxFileBytes is refused (logged) before it is read.
     static std::optional<RecordedSession> readSession(const std::filesystem::path& file);
 
 private:

@@ -25,6 +25,7 @@
 #include "recording/RecordingEngine.h"
 #include "support/FakeProcessRunner.h"
 #include "support/TempDataHome.h"
+#include "platform/ui/Alert.h"
 #include "support/TempDefaults.h"
 
 using namespace nw;
@@ -218,10 +219,16 @@ TEST_F(AppDelegateTest, ActivationIsMirroredInTheCoordinator) {
 
 // ---- preset documents ---------------------------------------------------------------------------
 
-TEST_F(AppDelegateTest, OpeningAPresetDocumentReplacesTheLegacyListOnlyWhenItReads) {
+TEST_F(AppDelegateTest, OpeningAPresetDocumentAddsItsPresetsAfterTheStoredOnesAndSaysHowMany) {
+    std::vector<std::pair<std::string, std::string>> alerts;
+    platform::Alert::setTestResponder([&](const platform::Alert& a) {
+        alerts.emplace_back(a.messageText(), a.informativeText());
+        return platform::kAlertFirstButton;
+    });
     auto& d = UserDefaults::standard();
     PresetDataList stored;
-    stored.push_back(std::make_shared<PresetData>("Stored", platform::Uuid::random(), nullptr));
+    stored.push_back(std::make_shared<PresetData>("Inking steady", platform::Uuid::random(), nullptr));
+    stored.push_back(std::make_shared<PresetData>("Keep", platform::Uuid::random(), nullptr));
     d.set("presets", platform::PropertyList(archivePresetList(stored)));
     const auto before = d.dataForKey("presets");
 
@@ -234,18 +241,25 @@ TEST_F(AppDelegateTest, OpeningAPresetDocumentReplacesTheLegacyListOnlyWhenItRea
     EXPECT_TRUE(delegate.applicationOpenFile(broken.string()));  // the request is still taken
     EXPECT_EQ(d.dataForKey("presets"), before);
     EXPECT_NE(logged().find("[PresetManager] Preset-Dokument nicht geöffnet"), std::string::npos);
+    EXPECT_TRUE(alerts.empty());
 
     PresetDataList document;
     document.push_back(std::make_shared<PresetData>("One", platform::Uuid::random(), nullptr));
-    document.push_back(std::make_shared<PresetData>("Two", platform::Uuid::random(), nullptr));
     const auto bytes = archivePresetList(document);
-    const fs::path good = dir / "good.nwv3";
+    const fs::path good = dir / "good.nwv4";
     std::ofstream(good, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     EXPECT_TRUE(delegate.openPresetDocument(good.string()));
     const auto after = unarchivePresetList(*d.dataForKey("presets"));
     ASSERT_TRUE(after);
-    ASSERT_EQ(after->size(), 2u);
-    EXPECT_EQ((*after)[1]->title, "Two");
+    std::vector<std::optional<std::string>> titles;
+    for (const auto& p : *after) titles.push_back(p->title);
+    EXPECT_EQ(titles, (std::vector<std::optional<std::string>>{"Inking steady", "Keep", "One"}));
+    EXPECT_NE(logged().find("geöffnet: 1 Presets an die Preset-Liste der Menüleiste angehängt"), std::string::npos)
+        << logged();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].first, "1 preset added");
+    EXPECT_NE(alerts[0].second.find("good.nwv4"), std::string::npos) << alerts[0].second;
+    platform::Alert::setTestResponder({});
 }
 
 // ---- appearance, login item and launcher handshake ------------------------------------------------

@@ -85,6 +85,11 @@ TEST(NibwiseProgram, StartsHeadlessDrawsAStrokeAndStopsCleanlyOnSigterm) {
     nw::test::TempDefaults defaults;
     auto& d = nw::platform::UserDefaults::standard();
     d.setBool("powerEnabled", true);
+    // Presets the user has in the older bar's list: opening a document must keep them.
+    nw::PresetDataList stored;
+    for (const char* title : {"Inking steady", "Keep"})
+        stored.push_back(std::make_shared<nw::PresetData>(title, nw::platform::Uuid::random(), nullptr));
+    d.set("presets", nw::platform::PropertyList(nw::archivePresetList(stored)));
     ASSERT_TRUE(d.synchronize());
 
     const fs::path state = fs::path(defaults.configHome()) / "state";
@@ -126,13 +131,19 @@ TEST(NibwiseProgram, StartsHeadlessDrawsAStrokeAndStopsCleanlyOnSigterm) {
     EXPECT_GT(std::stoi(m[1]), 200);
     EXPECT_GE(std::stoi(m[2]), 1);
 
-    // The document reached the open-file handler: its presets are the stored list now.
+    // The document reached the open-file handler: its presets follow the stored ones, and the
+    // log says how many were added.
     nw::platform::UserDefaults::resetForTesting();
-    const auto stored = d.dataForKey("presets");
-    ASSERT_TRUE(stored) << log;
-    const auto presets = nw::unarchivePresetList(*stored);
-    ASSERT_TRUE(presets && presets->size() == 1) << log;
-    EXPECT_EQ((*presets)[0]->title, "Opened");
+    const auto storedAfter = d.dataForKey("presets");
+    ASSERT_TRUE(storedAfter) << log;
+    const auto presets = nw::unarchivePresetList(*storedAfter);
+    ASSERT_TRUE(presets && presets->size() == 3) << log;
+    EXPECT_EQ((*presets)[0]->title, "Inking steady");
+    EXPECT_EQ((*presets)[1]->title, "Keep");
+    EXPECT_EQ((*presets)[2]->title, "Opened");
+    EXPECT_NE(log.find("Opened presets.nwv3 geöffnet: 1 Presets an die Preset-Liste der Menüleiste angehängt"),
+              std::string::npos)
+        << log;
 }
 
 // Opt-in (NW_DEVICE_TESTS=1) where the machine has /dev/uinput and /dev/uhid: a tablet made

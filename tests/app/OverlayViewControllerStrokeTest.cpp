@@ -9,6 +9,8 @@
 #include "engine/ModulationConfiguration.h"
 #include "engine/SmoothingSlotConfiguration.h"
 #include "overlay/OwnWindows.h"
+#include "platform/input/PenSampleSource.h"
+#include "support/TempDataHome.h"
 #include "platform/ui/ShapeLayer.h"
 #include "platform/ui/Window.h"
 
@@ -291,3 +293,103 @@ TEST_F(OverlayStrokeTest, TheSmoothingVisualGrowsWithTheOverlayOnALargerDisplay)
 
 }  // namespace
 }  // namespace nw
+
+// ---- recording while a replay runs ------------------------------------------------------------
+
+class OverlayRecordingTest : public OverlayStrokeTest {
+protected:
+    test::TempDataHome dataHome;  // the recordings that stopping writes
+    // Samples on the surface per stroke; the recorder keeps them and the pen-up.
+    static constexpr std::size_t kPatternSamplesPerStroke = 200;
+
+    // Samples of each stroke the recorder has stored so far.
+    std::vector<std::size_t> storedSampleCounts() const {
+        std::vector<std::size_t> counts;
+        for (const auto& s : recorder.recordedStrokes) counts.push_back(s.samples.size());
+        return counts;
+    }
+
+    // `strokes` whole strokes of the simulated pen's line pattern (each starts and ends out of
+    // proximity).
+    void drawPattern(int strokes) {
+        auto& driver = sim->driver();
+        driver.setSource(std::make_unique<platform::SyntheticPenPattern>(platform::SyntheticPenPattern::Shape::Line,
+                                                                         Point{800, 500}, 400,
+                                                                         kPatternSamplesPerStroke));
+        for (std::size_t i = 0; i < std::size_t(strokes) * (kPatternSamplesPerStroke + 3); ++i) {
+            driver.step();
+            clock.advance(kReportInterval);
+        }
+    }
+
+    // A session of ten 100-sample strokes: about six seconds of replay.
+    static RecordedSession longSession() {
+        RecordedSession session;
+        for (int k = 0; k < 10; ++k) {
+            RecordedStroke stroke;
+            stroke.gapMillisBefore = k ? 100 : 0;
+            for (int i = 0; i < 100; ++i) {
+                RecordedSample s;
+                s.filteredX = s.rawX = 300 + i;
+                s.filteredY = s.rawY = 300 + 10 * k;
+                s.pressure = 0.5;
+                s.dtMillis = i ? 5 : 0;
+                stroke.samples.push_back(s);
+            }
+            session.strokes.push_back(stroke);
+        }
+        return session;
+    }
+
+    void startReplay() {
+        recorder.replay(longSession());
+        ASSERT_TRUE(controller->overlayView().startSessionReplay());
+    }
+};
+
+TEST_F(OverlayRecordingTest, AStrokeRecordingKeepsEveryReceivedSampleOfItsStrokes) {
+    configureEndToEnd();
+    settings->setGridEnabled(false);
+    coordinator->algorithmState.syncFromSettings(*settings);
+    load();
+    drawPattern(1);  // the tap learns its proxy, through which replays are posted
+
+    std::vector<std::size_t> sessionCounts;
+    for (const RecordMode mode : {RecordMode::session, RecordMode::stroke}) {
+        recorder.startRecording(mode);
+        drawPattern(3);
+        const auto counts = storedSampleCounts();
+        EXPECT_EQ(counts, std::vector<std::size_t>(3, kPatternSamplesPerStroke + 1)) << rawValue(mode);
+        if (mode == RecordMode::session) sessionCounts = counts;
+        EXPECT_EQ(counts, sessionCounts);
+        recorder.stopRecordingAndSave();
+    }
+
+    // Strokes drawn while a session is replayed are silenced (the applications get none of their
+    // drags and pen-ups): none of them is recorded, and none is left open to swallow the pen-downs
+    // of the strokes after it. Once the replay has ended, strokes are kept whole again.
+    startReplay();
+    recorder.startRecording(RecordMode::stroke);
+    drawPattern(2);
+    EXPECT_TRUE(controller->overlayView().stampInjecting);
+    EXPECT_TRUE(recorder.recordedStrokes.empty());
+    EXPECT_FALSE(recorder.strokeInProgress);
+    clock.advance(10.0);
+    ASSERT_FALSE(controller->overlayView().stampInjecting);
+    drawPattern(2);
+    EXPECT_EQ(storedSampleCounts(), std::vector<std::size_t>(2, kPatternSamplesPerStroke + 1));
+    recorder.stopRecordingAndSave();
+
+    // A replay of the held session that starts while a recorded stroke is drawn (by its
+    // shortcut, say) ends that stroke at the pen-up the applications no longer see.
+    recorder.startRecording(RecordMode::stroke);
+    const auto stroke = platform::ScriptedPenSource::stroke({700, 400}, {900, 420}, 40);
+    drive(std::vector<PenSample>(stroke.begin(), stroke.begin() + 20));
+    ASSERT_TRUE(recorder.strokeInProgress);
+    ASSERT_TRUE(controller->overlayView().startSessionReplay());
+    drive(std::vector<PenSample>(stroke.begin() + 20, stroke.end()));
+    EXPECT_FALSE(recorder.strokeInProgress);
+    ASSERT_EQ(recorder.recordedStrokes.size(), 1u);
+    EXPECT_EQ(recorder.recordedStrokes[0].samples.size(), 20u);  // the samples before the replay
+    recorder.stopRecordingAndSave();
+}

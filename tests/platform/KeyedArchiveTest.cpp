@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "support/BinaryPlistBuilder.h"
+
 using namespace nw::platform;
 
 namespace {
@@ -543,4 +547,39 @@ TEST_F(KeyedArchiveTest, ArchivingAnUnregisteredClassFails) {
     const auto r = KeyedArchiver::archivedData(ArchiveValue::ArrayType{1, std::make_shared<Stranger>()});
     EXPECT_FALSE(r);
     EXPECT_EQ(r.error.rfind("no archive class is registered for ", 0), 0u) << r.error;
+}
+
+// An object referred to from many places counts at each of them: a small archive whose references
+// all lead to one large array is refused once it would expand beyond the object limit.
+TEST_F(KeyedArchiveTest, SharedReferencesCountWhereverTheyAreReached) {
+    ArchiveValue::ArrayType numbers;
+    for (int i = 0; i < 5000; ++i) numbers.emplace_back(i);
+    const auto one = KeyedArchiver::archivedData(ArchiveValue::ArrayType{ArchiveValue(numbers)});
+    ASSERT_TRUE(one) << one.error;
+    UnarchiveOptions options;
+    options.allowedClasses = {archive_class::Array, archive_class::Number};
+
+    const struct {
+        std::size_t references;
+        bool reads;
+    } cases[] = {{100, true}, {400, true}, {1000, false}, {100000, false}};
+    for (const auto& c : cases) {
+        const auto bytes = nw::test::withRootArrayRepeated(*one.data, c.references);
+        EXPECT_LT(bytes.size(), 80'000 + 3 * c.references);
+        const auto start = std::chrono::steady_clock::now();
+        const auto r = KeyedUnarchiver::unarchive(bytes, options);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5) << c.references;
+        EXPECT_EQ(static_cast<bool>(r), c.reads) << c.references << ": " << r.error;
+        if (r) {
+            ASSERT_EQ(r.value->asArray()->size(), c.references);
+            EXPECT_EQ(r.value->asArray()->back().asArray()->size(), 5000u);
+        } else {
+            EXPECT_NE(r.error.find("expand"), std::string::npos) << r.error;
+        }
+    }
+    // The limit is the caller's.
+    options.maxObjects = 1000;
+    const auto small = KeyedUnarchiver::unarchive(*one.data, options);
+    EXPECT_FALSE(small);
+    EXPECT_NE(small.error.find("5000 elements"), std::string::npos) << small.error;
 }

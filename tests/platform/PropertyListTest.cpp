@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "support/BinaryPlistBuilder.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -225,6 +229,36 @@ TEST(PropertyList, SizeCapAndNestingLimitAreEnforced) {
     const auto deep = PropertyList::fromBytes(deepXml);
     EXPECT_FALSE(deep);
     EXPECT_NE(deep.error.find("nesting"), std::string::npos) << deep.error;
+}
+
+// Shared references are taken up to what the tree takes when it is written back (the writer shares
+// only strings): a small file that would be written back larger than the reader takes is refused
+// before anything is built, one within it reads and its copy reads back.
+TEST(PropertyList, SharedReferencesReadOnlyAsFarAsTheyCanBeWrittenBack) {
+    const auto bomb = nw::test::sharedReferenceDomain();
+    EXPECT_LT(bomb.size(), 200u);
+    const auto start = std::chrono::steady_clock::now();
+    const auto refused = PropertyList::fromBytes(bomb);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5);
+    EXPECT_FALSE(refused);
+    EXPECT_NE(refused.error.find("written back"), std::string::npos) << refused.error;
+
+    // 20 x 20 x 20 references to one real: 8,000 values, about 100 KB written back.
+    nw::test::BinaryPlistBuilder b;
+    auto level = b.real(0.25);
+    for (int depth = 0; depth < 3; ++depth) level = b.array(std::vector<nw::test::BinaryPlistBuilder::Ref>(20, level));
+    const auto shared = b.bytes(level);
+    const auto read = PropertyList::fromBytes(shared);
+    ASSERT_TRUE(read) << read.error;
+    const auto copy = read->toBinary();
+    EXPECT_GT(copy.size(), 50'000u);
+    const auto back = PropertyList::fromBytes(copy, copy.size());
+    ASSERT_TRUE(back) << back.error;
+    EXPECT_EQ(*back, *read);
+    // The same file where the reader takes less than its copy would need.
+    const auto capped = PropertyList::fromBytes(shared, copy.size() / 2);
+    EXPECT_FALSE(capped);
+    EXPECT_NE(capped.error.find("written back"), std::string::npos) << capped.error;
 }
 
 TEST(PropertyList, DescribeReadsLikeTheDefaultsTool) {

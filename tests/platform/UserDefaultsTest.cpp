@@ -14,6 +14,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "support/ManualTime.h"
+#include "support/BinaryPlistBuilder.h"
 #include "support/TempDefaults.h"
 
 using namespace nw::platform;
@@ -145,6 +146,12 @@ TEST_F(UserDefaultsTest, UnreadableFileIsKeptAsideAndTheDomainStartsEmpty) {
         {"garbage", "not a property list"},
         {"array at the top", [] {
              auto b = PropertyList(PlistArray{PropertyList(1)}).toBinary();
+             return std::string(b.begin(), b.end());
+         }()},
+        // Reads, but its every later save would fail: written back it is larger than a domain file
+        // may be.
+        {"shared references", [] {
+             const auto b = nw::test::sharedReferenceDomain();
              return std::string(b.begin(), b.end());
          }()},
     };

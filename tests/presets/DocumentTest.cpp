@@ -38,33 +38,63 @@ protected:
     }
 };
 
-TEST_F(DocumentTest, WrittenDocumentsReadBackAndReplaceTheLegacyList) {
+TEST_F(DocumentTest, WrittenDocumentsReadBackAndAreAddedAfterTheStoredPresets) {
     Document out(&manager);
     out.presets = three();
     DocumentError error;
+    const PresetDataList stored{std::make_shared<PresetData>("Inking steady", test::uuid("DDDDDDDD-0000-4000-8000-000000000004"), test::samplePreset()),
+                                std::make_shared<PresetData>("Keep", test::uuid("EEEEEEEE-0000-4000-8000-000000000005"), nullptr)};
     for (const char* name : {"Presets.nwv3", "Nibwise-Presets.nwv4"}) {
         ASSERT_TRUE(out.writeToURL(folder / name, "com.quorvale.Nibwise-doc", &error)) << error.localizedDescription;
-        manager.saveLegacyPresets({});
+        ASSERT_TRUE(manager.saveLegacyPresets(stored));
         Document in(&manager);
         ASSERT_TRUE(in.readFromURL(folder / name, "com.quorvale.nibwise-doc", &error)) << error.localizedDescription;
         EXPECT_EQ(ids(in.presets), ids(out.presets)) << name;
         EXPECT_EQ(in.presets[0]->title, "one");
         EXPECT_EQ(in.presets[1]->preset, nullptr);
-        EXPECT_EQ(ids(manager.legacyPresets()), ids(out.presets)) << name;
+        // Nothing the user had is lost: the document's presets follow the stored ones.
+        auto expected = ids(stored);
+        for (const auto& id : ids(out.presets)) expected.push_back(id);
+        EXPECT_EQ(ids(manager.legacyPresets()), expected) << name;
     }
     // No temporary files are left next to the documents.
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++files;
     EXPECT_EQ(files, 2u);
 
-    // An empty document reads and empties the stored list.
+    // An empty document reads and leaves the stored list as it is.
     Document empty(&manager);
     ASSERT_TRUE(empty.writeToURL(folder / "empty.nwv3", "", &error));
+    const auto before = defaults.dataForKey(PresetManager::legacyPresetsKey);
     Document in(&manager);
     in.presets = three();
     ASSERT_TRUE(in.readFromURL(folder / "empty.nwv3", "", &error));
     EXPECT_TRUE(in.presets.empty());
-    EXPECT_TRUE(manager.legacyPresets().empty());
+    EXPECT_EQ(ids(manager.legacyPresets()).size(), stored.size() + 3);
+    EXPECT_EQ(defaults.dataForKey(PresetManager::legacyPresetsKey), before);
+}
+
+// A document whose presets would take the stored list beyond what its reader takes is read, but
+// not stored: the stored list stays whole and readable.
+TEST_F(DocumentTest, ADocumentThatWouldOverfillTheStoredListIsRefused) {
+    PresetDataList full;
+    for (std::size_t i = 0; i < kMaxPresetRecords; ++i)
+        full.push_back(std::make_shared<PresetData>("p", platform::Uuid::random(), nullptr));
+    ASSERT_TRUE(manager.saveLegacyPresets(full));
+    const auto stored = defaults.dataForKey(PresetManager::legacyPresetsKey);
+
+    Document out(&manager);
+    out.presets = three();
+    DocumentError error;
+    ASSERT_TRUE(out.writeToURL(folder / "more.nwv3", "", &error));
+    Document in(&manager);
+    EXPECT_FALSE(in.readFromURL(folder / "more.nwv3", "", &error));
+    EXPECT_EQ(error.domain, Document::errorDomain);
+    EXPECT_EQ(error.code, Document::notStoredCode);
+    EXPECT_NE(error.localizedDescription.find("more.nwv3"), std::string::npos) << error.localizedDescription;
+    EXPECT_TRUE(in.presets.empty());
+    EXPECT_EQ(defaults.dataForKey(PresetManager::legacyPresetsKey), stored);
+    EXPECT_EQ(manager.legacyPresets().size(), kMaxPresetRecords);
 }
 
 TEST_F(DocumentTest, FailedReadsChangeNothing) {

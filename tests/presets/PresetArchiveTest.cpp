@@ -348,5 +348,28 @@ TEST(PresetArchive, ArchivesFromOthersAreCheckedBeforeUse) {
     EXPECT_EQ(log.count("[PresetManager]"), 5u);
 }
 
+// The program's archiver writes each record once. A list that refers to a record again reads it
+// once, at its first place; a list of more presets than a list may hold is refused.
+TEST(PresetContainer, RepeatedRecordsReadOnceAndLongListsAreRefused) {
+    const auto a = std::make_shared<PresetData>("A", platform::Uuid::random(), test::samplePreset());
+    const auto b = std::make_shared<PresetData>("B", platform::Uuid::random(), nullptr);
+    const auto read = unarchivePresetList(archivePresetList({a, a, b, a, b}));
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), 2u);
+    EXPECT_EQ((*read)[0]->title, "A");
+    EXPECT_EQ((*read)[1]->title, "B");
+
+    PresetDataList many;
+    for (std::size_t i = 0; i <= kMaxPresetRecords; ++i)
+        many.push_back(std::make_shared<PresetData>(std::nullopt, platform::Uuid::random(), nullptr));
+    std::string error;
+    PresetArchiveFailure failure = PresetArchiveFailure::None;
+    EXPECT_FALSE(unarchivePresetList(archivePresetList(many), &error, &failure));
+    EXPECT_EQ(failure, PresetArchiveFailure::TooManyRecords);
+    EXPECT_NE(error.find(std::to_string(kMaxPresetRecords + 1) + " presets"), std::string::npos) << error;
+    many.pop_back();
+    EXPECT_EQ(unarchivePresetList(archivePresetList(many))->size(), kMaxPresetRecords);
+}
+
 }  // namespace
 }  // namespace nw

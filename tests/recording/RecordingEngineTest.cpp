@@ -1,6 +1,7 @@
 #include "recording/RecordingEngine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +116,20 @@ TEST_F(RecordingEngineTest, ListingSkipsWhatIsNotAUsableRecording) {
     fs::remove_all(data.recordings());
     EXPECT_TRUE(RecordingEngine::listRecordings().empty());
     EXPECT_TRUE(fs::is_directory(data.recordings()));
+}
+
+// A file larger than any recording the program writes (a 1 GB sparse file, say) is refused by its
+// size, before a byte of it is read; the recordings beside it are listed as ever.
+TEST_F(RecordingEngineTest, AFileLargerThanAnyRecordingIsNotRead) {
+    recordOne(RecordMode::session);
+    const fs::path huge = data.writeRecordingFile("huge.nwrec", "{");
+    fs::resize_file(huge, std::uintmax_t{1} << 30);
+    platform::LogCapture log;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RecordingEngine::listRecordings().size(), 1u);
+    EXPECT_FALSE(RecordingEngine::readSession(huge).has_value());
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5);
+    EXPECT_TRUE(log.contains("[Recording] huge.nwrec: 1073741824 Bytes, mehr als eine Aufnahme haben kann"));
 }
 
 // A listing reads only what changed since the last one; the rows always follow the files.

@@ -120,20 +120,7 @@ PresetListRow::PresetListRow(Kind kind, platform::Uuid id, Actions actions, QWid
     title_->setMinimumWidth(10);
     title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     h->addWidget(title_, 1);
-    auto* field = new NameField(actions_, this);
-    field_ = field;
-    field_->setFont(title_->font());
-    field_->setPlaceholderText("Name");
-    field_->setFrame(false);
-    field_->setFixedHeight(18);
-    field_->setTextMargins(4, 0, 4, 0);
-    field_->setStyleSheet("QLineEdit { background: " + withAlpha(panelLabelColor(), 0.08).name(QColor::HexArgb) +
-                          "; border-radius: 4px; }");
-    field_->hide();
-    QObject::connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (actions_.nameEdited) actions_.nameEdited(text.toStdString());
-    });
-    h->addWidget(field_, 1);
+    // The name field is made when the row is first renamed: long lists build quickly.
     save_ = trailingButton("arrow.triangle.2.circlepath", call(&Actions::saveSettings), this);
     save_->setToolTip("Save current settings to this preset");
     rename_ = trailingButton("pencil", call(&Actions::rename), this);
@@ -147,6 +134,11 @@ void PresetListRow::dispose() {
     actions_ = Actions{};
     hide();
     deleteLater();
+}
+
+void PresetListRow::dispose(QWidget* holder) {
+    actions_ = Actions{};
+    setParent(holder);
 }
 
 std::string PresetListRow::markerSymbol() const {
@@ -175,7 +167,8 @@ void PresetListRow::setLook(const Look& look, const std::string& editingName) {
     }
     title_->setText(look.title);
     title_->setVisible(!look.editing);
-    field_->setVisible(look.editing);
+    if (look.editing) ensureNameField();
+    if (field_) field_->setVisible(look.editing);
     const bool hoverButtons = !look.editing && look.hovered;
     save_->setVisible(hoverButtons && kind_ == Kind::preset && look.modified);
     rename_->setVisible(hoverButtons);
@@ -185,10 +178,29 @@ void PresetListRow::setLook(const Look& look, const std::string& editingName) {
         field_->setText(QString::fromStdString(editingName));
         field_->setFocus(Qt::OtherFocusReason);
         if (actions_.fieldShown) actions_.fieldShown();
-    } else if (wasEditing && !look.editing && field_->hasFocus()) {
+    } else if (wasEditing && !look.editing && field_ && field_->hasFocus()) {
         field_->clearFocus();
     }
     update();
+}
+
+void PresetListRow::ensureNameField() {
+    if (field_) return;
+    auto* field = new NameField(actions_, this);
+    field_ = field;
+    field_->setFont(title_->font());
+    field_->setPlaceholderText("Name");
+    field_->setFrame(false);
+    field_->setFixedHeight(18);
+    field_->setTextMargins(4, 0, 4, 0);
+    field_->setStyleSheet("QLineEdit { background: " + withAlpha(panelLabelColor(), 0.08).name(QColor::HexArgb) +
+                          "; border-radius: 4px; }");
+    field_->hide();
+    QObject::connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (actions_.nameEdited) actions_.nameEdited(text.toStdString());
+    });
+    auto* h = static_cast<QHBoxLayout*>(layout());
+    h->insertWidget(h->indexOf(title_) + 1, field_, 1);
 }
 
 void PresetListRow::paintEvent(QPaintEvent*) {

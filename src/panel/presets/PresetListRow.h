@@ -66,9 +66,13 @@ public:
     void setLook(const Look& look, const std::string& editingName);
     // Stops every action and removes the row on a later turn (it may be handling an event now).
     void dispose();
+    // Stops every action and hands the row to `holder`, a hidden widget that is removed on a later
+    // turn with all the rows it holds: one deferred removal for a whole list instead of one each.
+    void dispose(QWidget* holder);
 
     // Widgets, for tests and the section.
     QLabel* titleLabel() const { return title_; }
+    // Made when the row is first renamed; null before.
     QLineEdit* nameField() const { return field_; }
     SymbolButton* chevronButton() const { return chevron_; }
     SymbolButton* saveButton() const { return save_; }
@@ -108,6 +112,7 @@ private:
     SymbolButton* chevron_ = nullptr;
     QLabel* title_ = nullptr;
     QLineEdit* field_ = nullptr;
+    void ensureNameField();
     SymbolButton* save_ = nullptr;
     SymbolButton* rename_ = nullptr;
     SymbolButton* remove_ = nullptr;

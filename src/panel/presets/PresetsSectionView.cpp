@@ -20,6 +20,7 @@
 #include "panel/presets/PresetListRow.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Observable.h"
+#include "platform/Timer.h"
 #include "platform/ui/OpenSavePanel.h"
 #include "platform/ui/Window.h"
 #include "presets/PresetManager.h"
@@ -165,6 +166,7 @@ PresetsSectionView::PresetsSectionView(AppCoordinator* coordinator, QWidget* par
 
 PresetsSectionView::~PresetsSectionView() {
     *alive_ = false;
+    stopAutoScroll();
     delete dragPreviewWindow_;
 }
 

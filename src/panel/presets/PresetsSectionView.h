@@ -29,6 +29,7 @@ namespace nw {
 
 namespace platform {
 class SavePanel;
+class Timer;
 }
 class AppCoordinator;
 class PresetListRow;
@@ -142,11 +143,23 @@ public:
     // Brings the widgets up to the view state now (otherwise on the next turn of the main queue).
     void refresh();
 
-    // The drag of a row, driven by the row's mouse events (positions global, in Qt pixels).
+    // The drag of a row, driven by the row's mouse events (positions global, in Qt pixels). Near
+    // an edge of the scrolling list (or beyond it) the list scrolls while the drag rests there; a
+    // drop below the visible rows lands after the last visible one. A drag that leaves the
+    // program's window becomes the platform's drag of the row's JSON text, which other
+    // applications take as plain text (where the platform has drags between applications).
     void beginRowDrag(const PresetTransferPayload& payload, const QPoint& globalPos);
     void moveRowDrag(const QPoint& globalPos);
     void endRowDrag(const QPoint& globalPos);
     bool isDragging() const { return dragging_; }
+    // The drop below the visible rows: the first item goes right after the row with this id (a
+    // folder after the top-level entry that holds it). True when performed.
+    bool dropAfterRow(const std::vector<PresetTransferPayload>& items, platform::Uuid lastVisible);
+    // Height of the band along each edge of the scrolling list where a drag scrolls it, in points,
+    // and how far it scrolls per step (every kAutoScrollInterval seconds).
+    static constexpr int kAutoScrollBand = 16;
+    static constexpr int kAutoScrollStep = 6;
+    static constexpr double kAutoScrollInterval = 1.0 / 60.0;
 
 protected:
     void showEvent(QShowEvent*) override;
@@ -173,8 +186,17 @@ private:
     struct DropSpot {
         PresetListRow* row = nullptr;
         bool endStrip = false;
+        PresetListRow* afterRow = nullptr;  // below the visible rows: after this one
+        bool operator==(const DropSpot&) const = default;
     };
     DropSpot dropSpotAt(const QPoint& globalPos) const;
+    // -1 above the scrolling list's top band, 1 below its bottom band, 0 elsewhere or when the
+    // list does not scroll.
+    int autoScrollDirection(const QPoint& globalPos) const;
+    void autoScrollStep();
+    void stopAutoScroll();
+    // Hands the drag to the platform when it leaves the window; true when it did.
+    bool dragOutOfWindow(const QPoint& globalPos);
     void retarget(const DropSpot& spot);
     bool performDrop(const DropSpot& spot, const std::vector<PresetTransferPayload>& items);
 
@@ -199,6 +221,9 @@ private:
     bool settingsTracked_ = false;
     bool dragging_ = false;
     DropSpot dragSpot_;
+    PresetTransferPayload dragPayload_;
+    QPoint dragPos_;
+    std::shared_ptr<platform::Timer> autoScrollTimer_;
     QWidget* dragPreviewWindow_ = nullptr;
     std::unique_ptr<platform::SavePanel> panel_;  // the open or save panel on screen
 

@@ -1,6 +1,11 @@
 // Drag and drop in the preset list: the drag of a row through the drag pasteboard, the drop
 // targets' rules and the moves they make in the list.
 #include <QApplication>
+#include <QDrag>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,6 +14,7 @@
 #include "panel/presets/PresetListRow.h"
 #include "panel/presets/PresetsSectionView.h"
 #include "platform/Log.h"
+#include "platform/Timer.h"
 #include "platform/ui/Pasteboard.h"
 #include "presets/PresetManager.h"
 
@@ -72,6 +78,7 @@ void PresetsSectionView::beginRowDrag(const PresetTransferPayload& payload, cons
     board.setString(payload.jsonText());
     dragging_ = true;
     dragSpot_ = {};
+    dragPayload_ = payload;
     delete dragPreviewWindow_;
     dragPreviewWindow_ = makeDragPreview(QString::fromStdString(payload.title),
                                          payload.kind == PresetTransferPayload::Kind::group ? panelLabelFont()
@@ -82,17 +89,34 @@ void PresetsSectionView::beginRowDrag(const PresetTransferPayload& payload, cons
 }
 
 PresetsSectionView::DropSpot PresetsSectionView::dropSpotAt(const QPoint& globalPos) const {
-    for (auto* row : rows_)
-        if (row->isVisible() && row->rect().contains(row->mapFromGlobal(globalPos))) return {row, false};
-    // The strip is 1 point high: the gap above it and the space below the last row count too.
+    // Only what is on screen takes a drop: a row scrolled out of the list's visible part is not
+    // under the pointer, even where it would lie.
+    const QWidget* viewport = scrollArea_->viewport();
+    const QPoint inViewport = viewport->mapFromGlobal(globalPos);
+    const bool across = inViewport.x() >= 0 && inViewport.x() < viewport->width();
+    if (viewport->rect().contains(inViewport))
+        for (auto* row : rows_)
+            if (row->isVisible() && row->rect().contains(row->mapFromGlobal(globalPos))) return {row, false, nullptr};
+    // The strip is 1 point high: the gap above it and the space below the last row count too,
+    // while the strip itself is in view.
+    const int stripTop = endStrip_->mapTo(viewport, QPoint(0, 0)).y();
     const QPoint inStrip = endStrip_->mapFromGlobal(globalPos);
-    if (inStrip.x() >= 0 && inStrip.x() < endStrip_->width() && inStrip.y() >= -4 && inStrip.y() <= 8)
-        return {nullptr, true};
+    if (stripTop >= 0 && stripTop <= viewport->height() && across && inStrip.y() >= -4 && inStrip.y() <= 8)
+        return {nullptr, true, nullptr};
+    // Below the visible rows, within the section: after the last row in view.
+    if (across && inViewport.y() >= viewport->height() && rect().contains(mapFromGlobal(globalPos))) {
+        PresetListRow* last = nullptr;
+        for (auto* row : rows_) {
+            const int middle = row->mapTo(viewport, QPoint(0, row->height() / 2)).y();
+            if (row->isVisible() && middle >= 0 && middle < viewport->height()) last = row;
+        }
+        if (last) return {nullptr, false, last};
+    }
     return {};
 }
 
 void PresetsSectionView::retarget(const DropSpot& spot) {
-    if (spot.row == dragSpot_.row && spot.endStrip == dragSpot_.endStrip) return;
+    if (spot == dragSpot_) return;
     if (dragSpot_.row) setDropTarget(false, dragSpot_.row->id());
     if (dragSpot_.endStrip) setDropAtEnd(false);
     dragSpot_ = spot;
@@ -100,15 +124,54 @@ void PresetsSectionView::retarget(const DropSpot& spot) {
     if (spot.endStrip) setDropAtEnd(true);
 }
 
+int PresetsSectionView::autoScrollDirection(const QPoint& globalPos) const {
+    if (!needsScrolling()) return 0;
+    const QWidget* viewport = scrollArea_->viewport();
+    const QPoint at = viewport->mapFromGlobal(globalPos);
+    if (at.x() < 0 || at.x() >= viewport->width()) return 0;
+    if (at.y() < kAutoScrollBand && at.y() > -kAutoScrollBand * 4) return -1;
+    if (at.y() >= viewport->height() - kAutoScrollBand && at.y() < viewport->height() + kAutoScrollBand * 4) return 1;
+    return 0;
+}
+
+void PresetsSectionView::autoScrollStep() {
+    const int direction = dragging_ ? autoScrollDirection(dragPos_) : 0;
+    auto* bar = scrollArea_->verticalScrollBar();
+    const int before = bar->value();
+    if (direction != 0) bar->setValue(before + direction * kAutoScrollStep);
+    if (direction == 0 || bar->value() == before) {
+        stopAutoScroll();
+        return;
+    }
+    retarget(dropSpotAt(dragPos_));
+}
+
+void PresetsSectionView::stopAutoScroll() {
+    if (autoScrollTimer_) autoScrollTimer_->invalidate();
+    autoScrollTimer_.reset();
+}
+
 void PresetsSectionView::moveRowDrag(const QPoint& globalPos) {
     if (!dragging_) return;
+    dragPos_ = globalPos;
+    if (dragOutOfWindow(globalPos)) return;
     if (dragPreviewWindow_) dragPreviewWindow_->move(globalPos + QPoint(4, 4));
     retarget(dropSpotAt(globalPos));
+    if (autoScrollDirection(globalPos) != 0 && !autoScrollTimer_) {
+        std::weak_ptr<bool> alive = alive_;
+        autoScrollTimer_ = platform::Timer::scheduled(kAutoScrollInterval, true, [this, alive](platform::Timer& timer) {
+            if (alive.expired())
+                timer.invalidate();
+            else
+                autoScrollStep();
+        });
+    }
 }
 
 void PresetsSectionView::endRowDrag(const QPoint& globalPos) {
     if (!dragging_) return;
     dragging_ = false;
+    stopAutoScroll();
     delete dragPreviewWindow_;
     dragPreviewWindow_ = nullptr;
     const DropSpot spot = dropSpotAt(globalPos);
@@ -117,8 +180,34 @@ void PresetsSectionView::endRowDrag(const QPoint& globalPos) {
     performDrop(spot, dropItems(text.value_or(std::string())));
 }
 
+bool PresetsSectionView::dragOutOfWindow(const QPoint& globalPos) {
+    // Only a platform with drags between applications can hand the row on (the offscreen one
+    // cannot); inside the window the list's own drag goes on.
+    const QString platformName = QGuiApplication::platformName();
+    if (platformName == "offscreen" || platformName == "minimal") return false;
+    const QWidget* top = window();
+    if (!top || top->frameGeometry().contains(globalPos)) return false;
+    dragging_ = false;
+    stopAutoScroll();
+    retarget({});
+    delete dragPreviewWindow_;
+    dragPreviewWindow_ = nullptr;
+    platform::Log::info("[Presets] Zeile aus dem Fenster gezogen: Übergabe an das System-Ziehen");
+    auto* mime = new QMimeData;
+    mime->setText(QString::fromStdString(dragPayload_.jsonText()));
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    QWidget* preview = makeDragPreview(QString::fromStdString(dragPayload_.title), panelBodyFont());
+    drag->setPixmap(preview->grab());
+    delete preview;
+    // Runs until the drop; a drop on this list itself arrives through the rows' drop handlers.
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    return true;
+}
+
 bool PresetsSectionView::performDrop(const DropSpot& spot, const std::vector<PresetTransferPayload>& items) {
     if (spot.endStrip) return dropOnEndZone(items);
+    if (spot.afterRow) return dropAfterRow(items, spot.afterRow->id());
     if (!spot.row) {
         refresh();
         return false;
@@ -137,6 +226,56 @@ bool PresetsSectionView::performDrop(const DropSpot& spot, const std::vector<Pre
                 if (p.id == id) return dropOnPresetRow(items, p, true);
     }
     return false;
+}
+
+bool PresetsSectionView::dropAfterRow(const std::vector<PresetTransferPayload>& items, Uuid lastVisible) {
+    dropTargetID_.reset();
+    dropAtEnd_ = false;
+    // Where the row is: its top-level entry and, for a folder member, its place in the folder.
+    struct Place {
+        std::size_t entry = 0;
+        std::optional<std::size_t> member;
+    };
+    auto find = [&]() -> std::optional<Place> {
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (entries_[i].id() == lastVisible) return Place{i, std::nullopt};
+            if (!entries_[i].isGroup()) continue;
+            const auto& members = entries_[i].groupValue().presets;
+            for (std::size_t j = 0; j < members.size(); ++j)
+                if (members[j].id == lastVisible) return Place{i, j};
+        }
+        return std::nullopt;
+    };
+    bool performed = false;
+    if (!items.empty() && items.front().id != lastVisible && find()) {
+        const auto& item = items.front();
+        if (item.kind == PresetTransferPayload::Kind::preset) {
+            if (auto moved = removePreset(item.id)) {
+                const Place at = *find();
+                auto& entry = entries_[at.entry];
+                if (at.member) {
+                    auto& members = entry.groupValue().presets;
+                    members.insert(members.begin() + std::ptrdiff_t(*at.member + 1), std::move(*moved));
+                } else if (entry.isGroup() && !entry.groupValue().collapsed && !entry.groupValue().presets.empty()) {
+                    auto& members = entry.groupValue().presets;  // right below an open folder's header
+                    members.insert(members.begin(), std::move(*moved));
+                } else {
+                    entries_.insert(entries_.begin() + std::ptrdiff_t(at.entry + 1), PresetListEntry::preset(std::move(*moved)));
+                }
+                save();
+                performed = true;
+            }
+        } else if (const auto g = topLevelIndex(item.id); g && entries_[*g].isGroup() && find()->entry != *g) {
+            PresetListEntry folder = entries_[*g];
+            entries_.erase(entries_.begin() + std::ptrdiff_t(*g));
+            const Place at = *find();
+            entries_.insert(entries_.begin() + std::ptrdiff_t(at.entry + 1), std::move(folder));
+            save();
+            performed = true;
+        }
+    }
+    refresh();
+    return performed;
 }
 
 // ---- targets ---------------------------------------------------------------------------------

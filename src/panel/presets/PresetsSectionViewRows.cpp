@@ -71,10 +71,21 @@ std::optional<std::size_t> PresetsSectionView::topLevelIndex(const Uuid& id) con
 // ---- building --------------------------------------------------------------------------------
 
 void PresetsSectionView::rebuildRows() {
-    for (auto* row : rows_) row->dispose();
+    // Rows come and go while the list is hidden, so that the list's layout is worked out once and
+    // not once per row shown, and the layout lets go of every row first, from the end (a row
+    // leaving a layout that still holds the others is looked up among them): a rebuild takes time
+    // in proportion to the list's length.
+    const bool shown = listContent_->isVisible();
+    if (shown) listContent_->hide();
+    while (listLayout_->count() > 0) delete listLayout_->takeAt(listLayout_->count() - 1);
+    if (!rows_.empty()) {
+        auto* retired = new QWidget;
+        for (auto* row : rows_) row->dispose(retired);
+        retired->deleteLater();
+    }
     rows_.clear();
     builtKeys_ = rowKeys();
-    int at = 0;
+    rows_.reserve(builtKeys_.size());
     for (const auto& key : builtKeys_) {
         const Uuid id = key.id;
         PresetListRow::Actions a;
@@ -142,10 +153,12 @@ void PresetsSectionView::rebuildRows() {
         }
         auto* row = new PresetListRow(key.isGroup ? PresetListRow::Kind::groupHeader : PresetListRow::Kind::preset, id,
                                       std::move(a), listContent_);
-        listLayout_->insertWidget(at++, row);
+        listLayout_->addWidget(row);
         row->show();
         rows_.push_back(row);
     }
+    listLayout_->addWidget(endStrip_);
+    if (shown) listContent_->show();
 }
 
 // ---- preset rows -----------------------------------------------------------------------------

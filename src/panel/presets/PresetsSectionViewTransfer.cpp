@@ -51,6 +51,11 @@ void PresetsSectionView::importPresets(platform::ModalResponse response, const s
     if (response != platform::kModalResponseOK || urls.empty()) return;
     std::size_t imported = 0;
     std::vector<std::string> failed;
+    bool listFull = false;
+    // The list holds at most as many presets as one preset file: a file whose presets do not fit
+    // is not imported at all.
+    std::size_t inList = 0;
+    for (const auto& e : entries_) inList += e.isPreset() ? 1 : e.groupValue().presets.size();
     for (const auto& url : urls) {
         DocumentError error;
         const auto records = Document::readPresetList(url, &error);
@@ -60,6 +65,17 @@ void PresetsSectionView::importPresets(platform::ModalResponse response, const s
             failed.push_back(url.filename().string());
             continue;
         }
+        std::size_t usable = 0;
+        for (const auto& record : *records) usable += record->preset != nullptr;
+        if (inList + usable > kMaxPresetRecords) {
+            platform::Log::error("[Presets] Import von " + url.filename().string() + " abgelehnt: " +
+                                 std::to_string(usable) + " Presets passen nicht mehr in die Liste (" +
+                                 std::to_string(inList) + " von höchstens " + std::to_string(kMaxPresetRecords) + ")");
+            failed.push_back(url.filename().string());
+            listFull = true;
+            continue;
+        }
+        inList += usable;
         for (const auto& record : *records) {
             if (!record->preset) continue;
             PresetDataSnapshot preset;
@@ -82,7 +98,8 @@ void PresetsSectionView::importPresets(platform::ModalResponse response, const s
     std::string names;
     for (const auto& name : failed) names += (names.empty() ? "" : ", ") + name;
     showAlert("Import teilweise fehlgeschlagen",
-              std::to_string(imported) + " Preset(s) importiert.\nFehler bei: " + names);
+              std::to_string(imported) + " Preset(s) importiert.\nFehler bei: " + names +
+                  (listFull ? "\nDie Liste fasst höchstens " + std::to_string(kMaxPresetRecords) + " Presets." : ""));
 }
 
 void PresetsSectionView::recenterOffscreenPoints(PresetSnapshot& snapshot) {

@@ -39,6 +39,8 @@ public:
     /// The keys received so far, as text (named keys as "<Return>" and the like).
     std::string typedText() const;
     int clickCount() const;
+    /// The texts dropped on the window through the X drag-and-drop protocol, in order.
+    std::vector<std::string> droppedTexts() const { return records("drop"); }
 
 private:
     std::vector<std::string> records(const std::string& kind) const;

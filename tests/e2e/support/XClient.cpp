@@ -368,6 +368,16 @@ void XClient::click(QPoint at, int button) {
     XSync(display_, False);
 }
 
+void XClient::pressButton(int button) {
+    XTestFakeButtonEvent(display_, static_cast<unsigned>(button), True, CurrentTime);
+    XSync(display_, False);
+}
+
+void XClient::releaseButton(int button) {
+    XTestFakeButtonEvent(display_, static_cast<unsigned>(button), False, CurrentTime);
+    XSync(display_, False);
+}
+
 void XClient::drag(QPoint from, QPoint to, int steps) {
     movePointer(from);
     XTestFakeButtonEvent(display_, 1, True, CurrentTime);

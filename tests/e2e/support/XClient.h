@@ -105,6 +105,9 @@ public:
     bool isInside(XWindowId window, XWindowId ancestor);
     void click(QPoint at, int button = 1);
     void drag(QPoint from, QPoint to, int steps = 10);
+    /// A button held down or let go where the pointer is, for drags paced by the case.
+    void pressButton(int button = 1);
+    void releaseButton(int button = 1);
     /// Types text with key presses (letters, digits, punctuation, space, "\n" as Return),
     /// `interval` apart.
     void typeText(const std::string& text, std::chrono::milliseconds interval = 20ms);

@@ -2,6 +2,7 @@
 // older documents, hostile files, and the alerts that report each outcome.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,7 @@
 #include "presets/Document.h"
 #include "presets/PresetManager.h"
 #include "settings/SettingsStore.h"
+#include "support/BinaryPlistBuilder.h"
 #include "support/TempDefaults.h"
 
 namespace nw {
@@ -309,6 +311,79 @@ TEST_F(PresetTransferTest, OffscreenPointSetsComeBackToTheFirstScreen) {
     s.twoLockRulerPoints = RulerPointList{point(5000, 4000)};
     PresetsSectionView::recenterOffscreenPoints(s);
     EXPECT_EQ((*s.twoLockRulerPoints)[0]->position, platform::Point(5000, 4000));
+}
+
+void writeData(const fs::path& p, const platform::PlistData& bytes) {
+    writeBytes(p, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A small file whose list refers to one record thousands of times: the program's export writes a
+// record once, so the repeats are read once or the file is refused, quickly either way.
+TEST_F(PresetTransferTest, RepeatedRecordsImportOnceOrNotAtAllAndQuickly) {
+    view->show();
+    const auto preset = PresetSnapshot::capturePresetSnapshot(settings).makeLegacyPreset();
+    const auto one = archivePresetList({std::make_shared<PresetData>("Again", Uuid::random(), preset)});
+    for (const std::size_t references : {1'000u, 20'000u, 200'000u}) {
+        SCOPED_TRACE(references);
+        const fs::path file = folder / ("repeated-" + std::to_string(references) + ".nwv4");
+        writeData(file, test::withRootArrayRepeated(one, references));
+        const std::size_t before = view->entries().size();
+        alerts.clear();
+        const auto start = std::chrono::steady_clock::now();
+        importFrom({file});
+        view->refresh();
+        EXPECT_LT(secondsSince(start), 1.0);
+        ASSERT_EQ(alerts.size(), 1u);
+        if (view->entries().size() == before + 1) {
+            EXPECT_EQ(view->entries().back().presetValue().title, "Again");
+            EXPECT_EQ(alerts[0], "1 Preset(s) importiert | Die Presets wurden als Top-Level-Eintraege hinzugefuegt.");
+        } else {
+            EXPECT_EQ(view->entries().size(), before);
+            EXPECT_EQ(alerts[0], "Import teilweise fehlgeschlagen | 0 Preset(s) importiert.\nFehler bei: " +
+                                     file.filename().string());
+        }
+    }
+    EXPECT_LE(view->entries().size(), 3u);
+}
+
+// Distinct presets import and show in linear time, up to what the list holds; a file that would
+// take the list beyond that is refused whole and the alert says why.
+TEST_F(PresetTransferTest, ManyPresetsImportQuicklyUpToWhatTheListHolds) {
+    view->resize(240, 400);
+    view->show();
+    const auto preset = PresetSnapshot::capturePresetSnapshot(settings).makeLegacyPreset();
+    auto file = [&](const std::string& name, std::size_t count) {
+        PresetDataList records;
+        for (std::size_t i = 0; i < count; ++i)
+            records.push_back(std::make_shared<PresetData>("P" + std::to_string(i), Uuid::random(), preset));
+        writeData(folder / name, archivePresetList(records));
+        return folder / name;
+    };
+    const fs::path many = file("many.nwv4", 2000);
+    const auto start = std::chrono::steady_clock::now();
+    importFrom({many});
+    view->refresh();
+    QApplication::processEvents();
+    EXPECT_LT(secondsSince(start), 1.0);
+    ASSERT_EQ(view->entries().size(), 2000u);
+    EXPECT_NE(view->rowFor(view->entries().back().id()), nullptr);
+    EXPECT_EQ(view->visibleRowCount(), 2000);
+
+    // Up to the bound, and not one more.
+    const fs::path rest = file("rest.nwv4", kMaxPresetRecords - 2000);
+    const fs::path extra = file("extra.nwv4", 1);
+    alerts.clear();
+    importFrom({rest, extra});
+    EXPECT_EQ(view->entries().size(), kMaxPresetRecords);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], "Import teilweise fehlgeschlagen | " + std::to_string(kMaxPresetRecords - 2000) +
+                             " Preset(s) importiert.\nFehler bei: extra.nwv4\nDie Liste fasst höchstens " +
+                             std::to_string(kMaxPresetRecords) + " Presets.");
+    EXPECT_EQ(presets.loadEntries().size(), kMaxPresetRecords);
 }
 
 }  // namespace

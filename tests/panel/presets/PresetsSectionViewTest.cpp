@@ -18,6 +18,8 @@
 #include "panel/presets/PresetListRow.h"
 #include "panel/presets/PresetsSectionView.h"
 #include "platform/DispatchQueue.h"
+#include <QScrollArea>
+#include <QScrollBar>
 #include "platform/UserDefaults.h"
 #include "platform/ui/OpenSavePanel.h"
 #include "platform/ui/Screen.h"
@@ -295,6 +297,68 @@ TEST_F(PresetsSectionTest, SectionScreenshotWithAFolderAndASelectedPreset) {
     test::writeScreenshot(shot, "preset-browser-section");
     EXPECT_EQ(listOutline(view().entries()), (std::vector<std::string>{"P Preset 1", "F Inking", "  P Preset 2", "P Preset 3"}));
     EXPECT_EQ(row(member).markerSymbol(), "checkmark");
+}
+
+// A long list during a drag: only the rows in view take the drop, a release below them lands
+// after the last one in view (not before a row scrolled out of sight), and the list scrolls while
+// the drag rests near an edge.
+TEST_F(PresetsSectionTest, DragsInALongListSeeOnlyTheRowsInViewAndScrollNearAnEdge) {
+    for (int i = 0; i < 20; ++i) view().addPreset();
+    view().cancelRename();
+    view().refresh();
+    ASSERT_TRUE(view().needsScrolling());
+    QWidget* viewport = view().scrollArea()->viewport();
+    auto* bar = view().scrollArea()->verticalScrollBar();
+    ASSERT_EQ(bar->value(), 0);
+    auto firstTitles = [&](std::size_t n) {
+        auto lines = listOutline(view().entries());
+        lines.resize(n);
+        return lines;
+    };
+
+    // Ten rows are in view; well below them (over the buttons) lie, in the list's own
+    // coordinates, rows 12 and 13, out of sight.
+    const int lastInView = 9;
+    const QPoint below(viewport->width() / 2, viewport->height() + 60);
+    ASSERT_TRUE(view().rect().contains(view().mapFromGlobal(viewport->mapToGlobal(below))));
+    dragRow(row(entry(0).id()), *viewport, below);
+    EXPECT_EQ(firstTitles(11), (std::vector<std::string>{"P Preset 2", "P Preset 3", "P Preset 4", "P Preset 5",
+                                                          "P Preset 6", "P Preset 7", "P Preset 8", "P Preset 9",
+                                                          "P Preset 10", "P Preset 1", "P Preset 11"}))
+        << "the row lands after the last row in view, " << lastInView + 1;
+    EXPECT_EQ(listOutline(presets().loadEntries()), listOutline(view().entries()));
+
+    // Resting near the bottom edge scrolls the list; near the top edge, back.
+    PresetListRow& dragged = row(entry(0).id());
+    const QPointF start(dragged.width() / 2.0, dragged.height() / 2.0);
+    test::sendMouse(&dragged, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    auto moveTo = [&](QPoint inViewport) {
+        const QPointF global = viewport->mapToGlobal(QPointF(inViewport));
+        QMouseEvent move(QEvent::MouseMove, dragged.mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&dragged, &move);
+    };
+    moveTo({viewport->width() / 2, 100});
+    ASSERT_TRUE(view().isDragging());
+    time.advance(0.5);
+    EXPECT_EQ(bar->value(), 0) << "away from the edges nothing scrolls";
+    moveTo({viewport->width() / 2, viewport->height() - 4});
+    time.advance(0.25);
+    const int scrolled = bar->value();
+    EXPECT_GT(scrolled, 4 * PresetsSectionView::kAutoScrollStep);
+    time.advance(5);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the list scrolls to its end and stops there";
+    moveTo({viewport->width() / 2, 4});
+    time.advance(0.25);
+    EXPECT_LT(bar->value(), bar->maximum());
+    moveTo({viewport->width() / 2, 100});
+    const int rested = bar->value();
+    time.advance(1);
+    EXPECT_EQ(bar->value(), rested);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), dragged.mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&dragged, &release);
+    EXPECT_FALSE(view().isDragging());
 }
 
 }  // namespace
