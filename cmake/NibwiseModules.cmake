@@ -68,4 +68,10 @@ function(nw_tests dir)
     DISCOVERY_MODE PRE_TEST
     TEST_PREFIX "${dir}/"
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+  # The whole program once more, every case in one process: a case that leaves something behind
+  # (a widget waiting for deferred deletion, a shared object in another state) breaks a later one
+  # only there. Labelled "whole" (ctest -L whole runs only these, -LE whole leaves them out).
+  add_test(NAME ${dir}/whole-program COMMAND ${target} --gtest_brief=1)
+  set_tests_properties(${dir}/whole-program PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900 LABELS whole)
 endfunction()

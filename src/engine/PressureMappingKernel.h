@@ -22,6 +22,7 @@ struct LinearConfig {
     CurvePoint minPoint{0, 0};  // the break point with the smaller x
     CurvePoint maxPoint{1, 1};
     double coefficient = 1.0;   // slope, 1 when the two x (nearly) coincide
+    friend bool operator==(const LinearConfig&, const LinearConfig&) = default;
 };
 
 // Mapped pressure for the inputs j / 255, j = 0...255, each within 0...1.
@@ -34,6 +35,7 @@ struct BezierLUT {
 struct DrawConfig {
     std::vector<double> values;
     int count = 0;
+    friend bool operator==(const DrawConfig&, const DrawConfig&) = default;
 };
 
 // Reads the coordinates of the first two break points only.

@@ -262,19 +262,42 @@ void SmoothingFilterChain::configurePressureMapping(bool enabled, PressureMapTra
                                                     const std::optional<std::vector<double>>& drawValues) {
     // Building the Bezier table takes thousands of pow calls; a pen sample must not wait for them,
     // so the tables are built first and only the pointer changes under the lock. The previous
-    // tables are freed after the lock is released.
+    // tables are freed after the lock is released. A save refreshes the engine several times with
+    // the same curve (and a slider step of another setting saves too): an unchanged curve is not
+    // built again, and an unchanged Bezier table is shared.
     auto tables = std::make_unique<MappingTables>();
     tables->linear = K::linearConfig(linearPoints ? *linearPoints : BreakpointList{});
-    tables->bezier = K::bezierLUT(pointAt(bezierPoints, 0, kBezierStart), pointAt(bezierPoints, 1, kBezierEnd),
-                                  pointAt(bezierHandles, 0, kBezierControl1), pointAt(bezierHandles, 1, kBezierControl2));
+    tables->bezierPoints = {pointAt(bezierPoints, 0, kBezierStart), pointAt(bezierPoints, 1, kBezierEnd),
+                            pointAt(bezierHandles, 0, kBezierControl1), pointAt(bezierHandles, 1, kBezierControl2)};
     tables->draw = K::cleanedDrawValues(drawValues ? *drawValues : std::vector<double>{});
+    {
+        Lock lock(lock_);
+        if (mappingTables_ && mappingTables_->bezierPoints == tables->bezierPoints) {
+            if (mappingTables_->linear == tables->linear && mappingTables_->draw == tables->draw) {
+                mappingEnabled_ = enabled;
+                mappingType_ = type;
+                return;
+            }
+            tables->bezier = mappingTables_->bezier;
+        }
+    }
+    if (!tables->bezier) {
+        const auto& b = tables->bezierPoints;
+        tables->bezier = std::make_shared<const K::BezierLUT>(K::bezierLUT(b[0], b[1], b[2], b[3]));
+    }
     std::unique_ptr<const MappingTables> previous = std::move(tables);
     {
         Lock lock(lock_);
         mappingEnabled_ = enabled;
         mappingType_ = type;
         mappingTables_.swap(previous);
+        ++curveTableBuilds_;
     }
+}
+
+std::uint64_t SmoothingFilterChain::curveTableBuilds() const {
+    Lock lock(lock_);
+    return curveTableBuilds_;
 }
 
 // ---- strokes ---------------------------------------------------------------------------------------
@@ -338,7 +361,7 @@ double SmoothingFilterChain::processPressure(double t, double pressure, bool app
             p = r;
             break;
         }
-        case PressureMapTransferType::Bezier: p = K::lookupBezier(mappingTables_->bezier, p); break;
+        case PressureMapTransferType::Bezier: p = K::lookupBezier(*mappingTables_->bezier, p); break;
         case PressureMapTransferType::Graph: p = K::lookupDraw(mappingTables_->draw, p); break;
         }
     }

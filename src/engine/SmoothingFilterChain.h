@@ -50,7 +50,9 @@ public:
     // Rebuilds all stages unless the configuration equals the one they were built from.
     void apply(const SmoothingSlotConfiguration& configuration);
     void setModulation(const ModulationConfiguration& modulation);
-    // Rebuilds all three curve tables; absent lists take the built-in curves.
+    // The three curve tables of these curves; absent lists take the built-in curves. A curve that
+    // is the one the tables were built from is not built again (the Bezier table costs thousands
+    // of pow calls): only the switch and the kind are taken.
     void configurePressureMapping(bool enabled, PressureMapTransferType type,
                                   const std::optional<BreakpointList>& linearPoints,
                                   const std::optional<BreakpointList>& bezierPoints,
@@ -77,6 +79,8 @@ public:
     std::optional<double> sampleIntervalEstimate() const override;
 
     FilterTiming::Mode timing() const { return timing_; }
+    // How many times the curve tables were built, for tests: once per changed curve.
+    std::uint64_t curveTableBuilds() const;
     std::uint64_t strokeSeed() const;
     std::uint64_t strokeCounter() const;
     // Labels of the built stages, for diagnostics.
@@ -107,10 +111,12 @@ private:
         double signal(std::uint64_t key, std::int64_t index) const;
     };
 
-    // The three curve tables, built together outside the lock and swapped in as one.
+    // The three curve tables, built together outside the lock and swapped in as one. The Bezier
+    // table is shared with the next set when its four points stay the same.
     struct MappingTables {
         PressureMappingKernel::LinearConfig linear;
-        PressureMappingKernel::BezierLUT bezier;
+        std::array<PressureMappingKernel::CurvePoint, 4> bezierPoints;  // start, end, both controls
+        std::shared_ptr<const PressureMappingKernel::BezierLUT> bezier;
         PressureMappingKernel::DrawConfig draw;
     };
 
@@ -128,6 +134,7 @@ private:
     ModulationConfiguration modulation_;
     ModulationLane positionX_, positionY_, positionXY_, pressure_, tilt_, rotation_;
     bool positionModulationActive_ = false;
+    std::uint64_t curveTableBuilds_ = 0;
     std::uint64_t strokeSeed_ = 0;
     std::uint64_t strokeCounter_ = 0;
     std::int64_t posSampleIndex_ = 0;

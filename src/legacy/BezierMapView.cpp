@@ -100,9 +100,11 @@ void BezierMapView::dragHandle(Handle& handle, const Breakpoint& point, Point lo
     }
     const Point scaled{clampToMap(target.x, handleMapSize.width), clampToMap(target.y, handleMapSize.height)};
     const Size scale = handle.mapScale.value_or(Size{1, 1});
-    handle.coordinate = Point{scale.width != 0 ? scaled.x / scale.width : 0, scale.height != 0 ? scaled.y / scale.height : 0};
+    const Point moved{scale.width != 0 ? scaled.x / scale.width : 0, scale.height != 0 ? scaled.y / scale.height : 0};
+    if (moved == handle.coordinate) return;  // held still: nothing to store or report
+    handle.coordinate = moved;
     setNeedsDisplay();
-    mapDidChange();
+    curveMoved();
 }
 
 void BezierMapView::mouseDown(UIEvent& event) {
@@ -118,6 +120,7 @@ void BezierMapView::mouseDown(UIEvent& event) {
 }
 
 void BezierMapView::mouseDragged(UIEvent& event) {
+    const DragEventScope once(*this);  // points and handles moved by this event: one report
     PressureMapView::mouseDragged(event);
     if (!hasCurve()) return;
     // The delegate may replace the lists: the objects of this event are kept.

@@ -24,13 +24,13 @@ void MenuBarViewController::didPressMenuButton(MenuButton& sender) {
                                              *sender.type == T::PressureMap || *sender.type == T::Rulers ||
                                              *sender.type == T::PerspectivePreciseAngles ||
                                              *sender.type == T::ExpandWindow);
+    // A stage switched on or off is written at once, so the settings and the pen follow.
+    const bool writes = !keepsPreset && sender.type != T::InfoSheet;
+    const auto before = writes ? barState() : BarState{};
     if (!keepsPreset) markPresetActive(false);
     runButtonFunction(sender);
-    // A stage switched on or off is written at once, so the settings and the pen follow.
-    if (!keepsPreset && sender.type != T::InfoSheet) {
-        saveBarState();
-        settingsDidChangeInDefaults();
-    }
+    // The pressed button switched itself before it told the bar.
+    if (writes) commitBarEdit(before, &sender);
 }
 
 void MenuBarViewController::didEnterMenuButton(MenuButton& sender) {
@@ -82,6 +82,9 @@ void MenuBarViewController::sliderFollows(MenuSlider* slider, AS state) {
 }
 
 void MenuBarViewController::switchGuideToolsOff() {
+    // A position stage was switched on: the stages parked by a guide tool are not brought back.
+    parkedBy_.reset();
+    nonRulerActivePositionModes.reset();
     switchOff(*rulers);
     refreshOverlayToolState();
     switchOff(*perspective);

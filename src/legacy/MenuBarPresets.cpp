@@ -2,6 +2,7 @@
 // keys, and capturing it as a new legacy preset.
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "app/AppDelegate.h"
 #include "app/OverlayBridge.h"
@@ -123,54 +124,128 @@ void MenuBarViewController::applyPreset(const Preset& stored, bool fromStoredSet
     settingsDidChangeInDefaults();
 }
 
-void MenuBarViewController::saveBarState() {
-    auto& d = defaults();
+MenuBarViewController::BarState MenuBarViewController::barState() {
+    BarState state;
+    auto put = [&state](const char* key, std::optional<platform::PropertyList> value) {
+        state.emplace_back(key, std::move(value));
+    };
+    auto integer = [](std::int64_t v) { return platform::PropertyList(v); };
     const auto all = stages();
     for (std::size_t i = 0; i < all.size(); ++i)
-        if (all[i].slider) d.setDouble(kSliderKeys[i], all[i].slider->doubleValue());
-    for (std::size_t i = 0; i < all.size(); ++i) d.setInteger(kToggleKeys[i], toggleOf(*all[i].button));
-    d.setInteger("pressureMapToggle", toggleOf(*pressureMap));
-    d.setInteger("rulersToggle", toggleOf(*rulers));
-    d.setInteger("perspectiveToggle", toggleOf(*perspective));
-    if (!overlayViewController) return;
+        if (all[i].slider) put(kSliderKeys[i], platform::PropertyList(all[i].slider->doubleValue()));
+    for (std::size_t i = 0; i < all.size(); ++i) put(kToggleKeys[i], integer(toggleOf(*all[i].button)));
+    put("pressureMapToggle", integer(toggleOf(*pressureMap)));
+    put("rulersToggle", integer(toggleOf(*rulers)));
+    put("perspectiveToggle", integer(toggleOf(*perspective)));
+    if (!overlayViewController) return state;
     auto& controller = *overlayViewController;
-    d.set("linearMapBreakPoints", archiveSetting(controller.linearMapBreakPoints()));
-    d.set("bezierMapBreakPoints", archiveSetting(controller.bezierMapBreakPoints()));
-    d.set("graphMapValues", archiveSetting(controller.graphMapValues()));
-    d.set("bezierMapHandles", archiveSetting(controller.bezierMapHandles()));
-    d.setInteger("pressureMapType", static_cast<int>(controller.pressureMapType()));
+    put("linearMapBreakPoints", archiveSetting(controller.linearMapBreakPoints()));
+    put("bezierMapBreakPoints", archiveSetting(controller.bezierMapBreakPoints()));
+    put("graphMapValues", archiveSetting(controller.graphMapValues()));
+    put("bezierMapHandles", archiveSetting(controller.bezierMapHandles()));
+    put("pressureMapType", integer(static_cast<int>(controller.pressureMapType())));
 
     auto* tools = guideTools();
     auto* view = overlayView();
-    if (!tools || !view) return;
-    auto setOrRemove = [&](const char* key, const std::optional<RulerPointList>& points) {
-        if (points) d.set(key, archiveSetting(*points));
-        else d.removeObjectForKey(key);
+    if (!tools || !view) return state;
+    auto archivedOrNone = [](const std::optional<RulerPointList>& points) -> std::optional<platform::PropertyList> {
+        if (points) return archiveSetting(*points);
+        return std::nullopt;
     };
-    d.setInteger("rulersToolType", static_cast<int>(tools->currentRulersToolType));
-    if (tools->oneLockRuler.anchor) d.set("oneLockRulerPoint", archiveSetting(tools->oneLockRuler.anchor));
-    else d.removeObjectForKey("oneLockRulerPoint");
+    put("rulersToolType", integer(static_cast<int>(tools->currentRulersToolType)));
+    put("oneLockRulerPoint", tools->oneLockRuler.anchor
+                                 ? std::optional<platform::PropertyList>(archiveSetting(tools->oneLockRuler.anchor))
+                                 : std::nullopt);
     const auto& ends = tools->twoLockRuler.ends;
-    setOrRemove("twoLockRulerPoints", ends[0] && ends[1] ? std::optional<RulerPointList>(RulerPointList{
-                                                               ends[0], ends[1], std::make_shared<RulerPoint>()})
-                                                         : std::nullopt);
-    setOrRemove("bendyRulerPoints", tools->bendyRuler.legacyCurveRulerPoints());
-    setOrRemove("circularRulerPoints", tools->circularRuler.points());
-    d.setDouble("rulersMagnetSlider", view->rulerMagnetValue);
-    d.setDouble("perspectiveMagnetSlider", view->perspectiveMagnetValue);
-    d.setInteger("perspectiveToolType", static_cast<int>(tools->currentPerspectiveToolType));
-    d.set("perspectivePreciseAnglesData", archiveSetting(tools->preciseAngles.angles));
+    put("twoLockRulerPoints", archivedOrNone(ends[0] && ends[1] ? std::optional<RulerPointList>(RulerPointList{
+                                                                      ends[0], ends[1], std::make_shared<RulerPoint>()})
+                                                                : std::nullopt));
+    put("bendyRulerPoints", archivedOrNone(tools->bendyRuler.legacyCurveRulerPoints()));
+    put("circularRulerPoints", archivedOrNone(tools->circularRuler.points()));
+    put("rulersMagnetSlider", platform::PropertyList(view->rulerMagnetValue));
+    put("perspectiveMagnetSlider", platform::PropertyList(view->perspectiveMagnetValue));
+    put("perspectiveToolType", integer(static_cast<int>(tools->currentPerspectiveToolType)));
+    put("perspectivePreciseAnglesData", archiveSetting(tools->preciseAngles.angles));
     // Missing vanishing points are created around the active screen's centre (and shown).
     auto& g = tools->vanishingPoints;
     const auto screen = overlay_bridge::activeScreenRectInView(controller);
-    d.set("perspectiveOnePointData",
-          archiveSetting(g.onePointVanishingPoint ? RulerPointList{g.onePointVanishingPoint}
-                                                  : g.defaultOnePointPerspective(screen)));
+    put("perspectiveOnePointData", archiveSetting(g.onePointVanishingPoint ? RulerPointList{g.onePointVanishingPoint}
+                                                                           : g.defaultOnePointPerspective(screen)));
     const auto& two = g.twoPointVanishingPoints;
-    d.set("perspectiveTwoPointData",
-          archiveSetting(two[0] && two[1] ? RulerPointList{two[0], two[1]} : g.defaultTwoPointPerspective(screen)));
+    put("perspectiveTwoPointData",
+        archiveSetting(two[0] && two[1] ? RulerPointList{two[0], two[1]} : g.defaultTwoPointPerspective(screen)));
     const auto three = g.threePointPerspectivePoints();
-    d.set("perspectiveThreePointData", archiveSetting(three ? *three : g.defaultThreePointPerspective(screen)));
+    put("perspectiveThreePointData", archiveSetting(three ? *three : g.defaultThreePointPerspective(screen)));
+    return state;
+}
+
+namespace {
+
+// Writes the state's keys, all of them or those whose value differs from `before` (and `always`).
+void writeBarKeys(platform::UserDefaults& d, const MenuBarViewController::BarState& state,
+                  const MenuBarViewController::BarState* before, std::string_view always = {}) {
+    for (std::size_t i = 0; i < state.size(); ++i) {
+        const auto& [key, value] = state[i];
+        if (before && i < before->size() && std::string_view((*before)[i].first) == key &&
+            (*before)[i].second == value && always != key)
+            continue;
+        if (value) d.set(key, *value);
+        else d.removeObjectForKey(key);
+    }
+}
+
+}  // namespace
+
+void MenuBarViewController::saveBarState() { writeBarKeys(defaults(), barState(), nullptr); }
+
+void MenuBarViewController::commitBarEdit(const BarState& before, const MenuButton* switchedButton) {
+    std::string_view always;
+    const auto all = stages();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (switchedButton && all[i].button == switchedButton) always = kToggleKeys[i];
+    writeBarKeys(defaults(), barState(), &before, always);
+    settingsDidChangeInDefaults();
+}
+
+void MenuBarViewController::commitSliderValue(MenuSlider& slider) {
+    const auto all = stages();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i].slider == &slider) defaults().setDouble(kSliderKeys[i], slider.doubleValue());
+    settingsDidChangeInDefaults();
+}
+
+void MenuBarViewController::refreshControls(const Preset& stored) {
+    const auto checked = checkedLegacyPreset(stored);
+    const Preset& preset = *checked;
+    const auto values = stageValues(preset);
+    const auto all = stages();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        MenuButton& button = *all[i].button;
+        button.activationState = toggleState(values[i].toggle);
+        button.updateImage();
+        if (auto* slider = all[i].slider) {
+            slider->setDoubleValue(values[i].slider);
+            sliderFollows(slider, button.activationState);
+        }
+    }
+    pressureMap->activationState = toggleState(preset.pressureMapToggle);
+    pressureMap->pressureType = curveKind(preset.pressureMapType);
+    pressureMap->updateImageSet();
+    pressureMap->updateImage();
+    rulers->activationState = toggleState(preset.rulersToggle);
+    rulers->toolType = sanitizedRulersToolType(preset.rulersToolType.value_or(0));
+    rulers->updateImageSet();
+    rulers->updateImage();
+    perspective->activationState = toggleState(preset.perspectiveToggle.value_or(0));
+    perspective->perspectiveType = static_cast<PerspectiveToolType>(preset.perspectiveToolType.value_or(0));
+    perspective->updateImageSet();
+    perspective->updateImage();
+    // The guide tool that parked the position stages went off elsewhere: nothing comes back.
+    if ((parkedBy_ == GuideFamily::rulers && !rulers->isOn()) ||
+        (parkedBy_ == GuideFamily::perspective && !perspective->isOn())) {
+        parkedBy_.reset();
+        nonRulerActivePositionModes.reset();
+    }
 }
 
 std::shared_ptr<Preset> MenuBarViewController::capturePreset() {

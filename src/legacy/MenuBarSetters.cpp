@@ -15,6 +15,7 @@
 #include "overlay/OverlayView.h"
 #include "platform/UserDefaults.h"
 #include "presets/Preset.h"
+#include "settings/SettingsArchiving.h"
 
 namespace nw {
 
@@ -31,10 +32,7 @@ void MenuBarViewController::didChangeMenuSlider(MenuSlider& sender, InteractionS
     markPresetActive(false);
     const bool pressed = state == InteractionState::Pressed;
     applySliderValue(sender, pressed);
-    if (!pressed) {
-        saveBarState();
-        settingsDidChangeInDefaults();
-    }
+    if (!pressed) commitSliderValue(sender);
 }
 
 void MenuBarViewController::didMoveMenuSlider(MenuSlider& sender, InteractionState state, double value) {
@@ -154,6 +152,7 @@ void MenuBarViewController::applyPerspectiveDisplayState() {
 }
 
 void MenuBarViewController::rulersToolSelected(RulersToolType tool, AS state) {
+    const auto before = barState();
     markPresetActive(false);
     const bool on = state == AS::Enabled;
     if (auto* tools = guideTools()) {
@@ -167,11 +166,11 @@ void MenuBarViewController::rulersToolSelected(RulersToolType tool, AS state) {
     rulers->updateImage();
     defaults().setInteger("rulersToggle", on ? 1 : 0);
     setRulersEnabled(on);
-    saveBarState();
-    settingsDidChangeInDefaults();
+    commitBarEdit(before);
 }
 
 void MenuBarViewController::perspectiveToolSelected(PerspectiveToolType tool, AS state) {
+    const auto before = barState();
     markPresetActive(false);
     const bool on = state == AS::Enabled;
     if (auto* tools = guideTools()) {
@@ -185,22 +184,29 @@ void MenuBarViewController::perspectiveToolSelected(PerspectiveToolType tool, AS
     perspective->updateImage();
     defaults().setInteger("perspectiveToggle", on ? 1 : 0);
     setPerspectiveEnabled(on);
-    saveBarState();
-    settingsDidChangeInDefaults();
+    commitBarEdit(before);
 }
 
 void MenuBarViewController::setRulersEnabled(bool on) { setGuideToolEnabled(true, on); }
 void MenuBarViewController::setPerspectiveEnabled(bool on) { setGuideToolEnabled(false, on); }
 
 void MenuBarViewController::setGuideToolEnabled(bool rulersFamily, bool on) {
+    const GuideFamily family = rulersFamily ? GuideFamily::rulers : GuideFamily::perspective;
     if (!on) {
-        // What was parked comes back through the whole press handling of each stage.
-        if (nonRulerActivePositionModes)
-            for (auto* button : std::vector<MenuButton*>(*nonRulerActivePositionModes)) {
+        // What this tool parked comes back once, when the tool really goes from on to off, through
+        // the whole press handling of each stage. Switching a tool off that parked nothing (it was
+        // off, or a stage or preset switched it off before) brings nothing back: that would switch
+        // on a stage the user switched off since.
+        if (parkedBy_ == family && nonRulerActivePositionModes) {
+            const std::vector<MenuButton*> parked = *nonRulerActivePositionModes;
+            parkedBy_.reset();
+            nonRulerActivePositionModes.reset();
+            for (auto* button : parked) {
                 button->activationState = AS::Enabled;
                 button->updateImage();
                 didPressMenuButton(*button);
             }
+        }
         refreshOverlayToolState();
         return;
     }
@@ -210,6 +216,7 @@ void MenuBarViewController::setGuideToolEnabled(bool rulersFamily, bool on) {
                     positionPull.get(), positionAverage.get()})
         if (b->isOn()) parked.push_back(b);
     nonRulerActivePositionModes = parked;
+    parkedBy_ = family;
     switchOff(*positionString);
     if (controller) controller->positionStringEnabled = false;
     if (auto* view = overlayView()) view->physicsIsEnabled = false;
@@ -326,6 +333,7 @@ void MenuBarViewController::threePointVanishingPointHighlighted(IS interaction, 
 // ---- the pressure curve --------------------------------------------------------------------------
 
 void MenuBarViewController::pressureMapTypeSelected(PressureMapTransferType type, AS state) {
+    const auto before = barState();
     markPresetActive(false);
     if (overlayViewController) {
         overlayViewController->setPressureMapType(type);
@@ -336,31 +344,33 @@ void MenuBarViewController::pressureMapTypeSelected(PressureMapTransferType type
     pressureMap->activationState = state;
     pressureMap->updateImage();
     defaults().setInteger("pressureMapToggle", state == AS::Enabled ? 1 : 0);
-    saveBarState();
-    settingsDidChangeInDefaults();
+    commitBarEdit(before);
 }
 
+// A curve drag reports every step: only that curve's keys are written, then the store loads them.
 void MenuBarViewController::linearMapDidChange(const BreakpointList& points) {
     markPresetActive(false);
-    if (overlayViewController) overlayViewController->setLinearMapBreakPoints(points);
-    saveBarState();
+    if (!overlayViewController) return;
+    overlayViewController->setLinearMapBreakPoints(points);
+    defaults().set("linearMapBreakPoints", archiveSetting(overlayViewController->linearMapBreakPoints()));
     settingsDidChangeInDefaults();
 }
 
 void MenuBarViewController::bezierMapDidChange(const BreakpointList& points, const HandleList& handles) {
     markPresetActive(false);
-    if (overlayViewController) {
-        overlayViewController->setBezierMapBreakPoints(points);
-        overlayViewController->setBezierMapHandles(handles);
-    }
-    saveBarState();
+    if (!overlayViewController) return;
+    overlayViewController->setBezierMapBreakPoints(points);
+    overlayViewController->setBezierMapHandles(handles);
+    defaults().set("bezierMapBreakPoints", archiveSetting(overlayViewController->bezierMapBreakPoints()));
+    defaults().set("bezierMapHandles", archiveSetting(overlayViewController->bezierMapHandles()));
     settingsDidChangeInDefaults();
 }
 
 void MenuBarViewController::graphMapDidChange(const std::vector<double>& values) {
     markPresetActive(false);
-    if (overlayViewController) overlayViewController->setGraphMapValues(values);
-    saveBarState();
+    if (!overlayViewController) return;
+    overlayViewController->setGraphMapValues(values);
+    defaults().set("graphMapValues", archiveSetting(overlayViewController->graphMapValues()));
     settingsDidChangeInDefaults();
 }
 

@@ -226,7 +226,8 @@ void MenuBarViewController::syncFromStore() {
     if (!isViewLoaded() || !view()->window() || !view()->window()->isVisible() || !appDelegate) return;
     powerToggle->activationState = appDelegate->coordinator.settings.powerEnabled() ? AS::Enabled : AS::Disabled;
     powerToggle->updateImage();
-    if (auto preset = PersistencyManager(&defaults()).makePresetFromStoredSettings()) applyPreset(*preset, true);
+    if (auto preset = PersistencyManager(&defaults()).makePresetFromStoredSettings()) refreshControls(*preset);
+    updateExpandWindowButton();
 }
 
 void MenuBarViewController::settingsDidChangeInDefaults() { reloadSettingsFromDefaults(appDelegate.get(), defaults()); }

@@ -31,6 +31,7 @@
 #include "legacy/PressureMapViewController.h"
 #include "legacy/RulersToolViewController.h"
 #include "platform/Geometry.h"
+#include "platform/PropertyList.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -124,6 +125,15 @@ public:
     void applyPreset(const Preset& preset, bool fromStoredSettings);
     static RulersToolType sanitizedRulersToolType(std::int64_t raw);
     void saveBarState();
+    // The bar's state as saveBarState() writes it, in writing order: each key with its stored
+    // value, none where the key is removed.
+    using BarState = std::vector<std::pair<const char*, std::optional<platform::PropertyList>>>;
+    BarState barState();
+    // An edit of the bar is done: writes only the keys whose value differs from `before` (the
+    // state when the edit began), then the store loads them and the engine follows. A key the edit
+    // did not change keeps what the panel stored meanwhile, also in the same turn of the loop. A
+    // stage button that switched itself before the edit began has its key written in any case.
+    void commitBarEdit(const BarState& before, const MenuButton* switchedButton = nullptr);
     // The bar's current state as a legacy preset.
     std::shared_ptr<Preset> capturePreset();
     // Appends the captured state to the legacy preset list under this title.
@@ -213,8 +223,10 @@ public:
 
     // The settings store loads what the bar wrote and refreshes the engine.
     void settingsDidChangeInDefaults();
-    // The settings were saved elsewhere (the panel, a shortcut): while the bar is on screen it
-    // applies the stored settings again, once the current event has been handled.
+    // The settings were saved (by the panel, a shortcut, the bar's own power button): while the bar
+    // is on screen its buttons and sliders show the stored settings again, once the current event
+    // has been handled. Only the bar's controls follow: the overlay and the guide tools have the
+    // saved settings already, and the active preset stays.
     void settingsDidChangeInStore();
 
 protected:
@@ -242,9 +254,17 @@ private:
                                                                    std::shared_ptr<ToolPopoverController>& content);
 
     void syncFromStore();
+    // Sets the buttons and sliders from the preset, running none of their functions.
+    void refreshControls(const Preset& preset);
+    // A stage slider was let go: its value is written and the store loads it.
+    void commitSliderValue(MenuSlider& slider);
 
     platform::UserDefaults* defaults_;
     bool syncScheduled_ = false;
+    // The guide tool whose switching on parked the position stages in nonRulerActivePositionModes;
+    // they come back once, when that tool goes off. None: nothing to bring back.
+    enum class GuideFamily { rulers, perspective };
+    std::optional<GuideFamily> parkedBy_;
 };
 
 // The bar registered with the application delegate, if any.

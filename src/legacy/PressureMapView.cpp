@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "legacy/LegacyColors.h"
 #include "platform/UserDefaults.h"
@@ -99,9 +100,20 @@ void PressureMapView::dragPoint(Breakpoint& a, Breakpoint& b, Point location) {
     const double otherSide = b.sizeScale.value_or(Breakpoint::defaultSizeScale);
     if (Rect{c, Size{kPointSize, kPointSize}}.intersects(Rect{scaledPoint(b), Size{otherSide, otherSide}})) return;
     const Size scale = a.mapScale.value_or(Size{1, 1});
-    a.coordinate = Point{scale.width != 0 ? c.x / scale.width : 0, scale.height != 0 ? c.y / scale.height : 0};
+    const Point moved{scale.width != 0 ? c.x / scale.width : 0, scale.height != 0 ? c.y / scale.height : 0};
+    if (moved == a.coordinate) return;  // held still: nothing to store or report
+    a.coordinate = moved;
     setNeedsDisplay();
-    mapDidChange();
+    curveMoved();
+}
+
+void PressureMapView::curveMoved() {
+    if (dragEventDepth_ > 0) movedInDragEvent_ = true;
+    else mapDidChange();
+}
+
+PressureMapView::DragEventScope::~DragEventScope() {
+    if (--view_.dragEventDepth_ == 0 && std::exchange(view_.movedInDragEvent_, false)) view_.mapDidChange();
 }
 
 void PressureMapView::drawBackground() {
@@ -143,6 +155,7 @@ void PressureMapView::mouseDown(UIEvent& event) {
 }
 
 void PressureMapView::mouseDragged(UIEvent& event) {
+    const DragEventScope once(*this);
     if (hasTwoPoints()) {
         auto list = *points;  // the handlers may replace the list
         const Point location = convertPointFromView(event.locationInWindow, nullptr);

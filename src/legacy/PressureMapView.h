@@ -68,11 +68,27 @@ protected:
     platform::UserDefaults& defaults() const { return defaults_; }
     // The first two points, when there are two.
     bool hasTwoPoints() const;
+    // A point or handle moved: the change is reported at once, or, while a drag event is being
+    // handled, once when it is done however many of them moved.
+    void curveMoved();
+    // Reports the curve once at the end of the drag event it spans (nested ones join the outer).
+    class DragEventScope {
+    public:
+        explicit DragEventScope(PressureMapView& view) : view_(view) { ++view_.dragEventDepth_; }
+        ~DragEventScope();
+        DragEventScope(const DragEventScope&) = delete;
+        DragEventScope& operator=(const DragEventScope&) = delete;
+
+    private:
+        PressureMapView& view_;
+    };
     // A curve point's marker: a 20-point circle at its view position, outlined 2 points wide.
     static void drawPointMarker(const Breakpoint& point);
 
 private:
     platform::UserDefaults& defaults_;
+    int dragEventDepth_ = 0;
+    bool movedInDragEvent_ = false;
 };
 
 class LinearMapView final : public PressureMapView {

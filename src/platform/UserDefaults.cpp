@@ -278,6 +278,13 @@ struct UserDefaults::Impl {
     std::uint64_t generation = 0;  // bumped by resetForTesting so stale scheduled saves do nothing
     std::vector<std::pair<std::uint64_t, std::shared_ptr<ChangeHandler>>> observers;
     std::uint64_t nextObserverId = 1;
+    struct Hold {
+        std::uint64_t id;
+        KeyPredicate names;
+        std::shared_ptr<HeldWriteHandler> held;
+    };
+    std::vector<Hold> holds;
+    std::uint64_t nextHoldId = 1;
 
     std::mutex ioMutex;  // one save or reload at a time; never held by readers
 };
@@ -591,7 +598,12 @@ void UserDefaults::set(std::string_view key, PropertyList value) {
         Log::error("[UserDefaults] Wert für \"" + std::string(key) + "\" in Domäne " + name_ + ": " + std::to_string(n) +
                    " Zeichenketten mit ungültigem UTF-8, fehlerhafte Bytes durch U+FFFD ersetzt");
     {
-        std::lock_guard lock(impl_->mutex);
+        std::unique_lock lock(impl_->mutex);
+        if (auto held = holdForLocked(key)) {
+            lock.unlock();
+            (*held)(key);
+            return;
+        }
         auto it = impl_->values.find(key);
         if (it != impl_->values.end()) {
             if (it->second == value) return;
@@ -614,7 +626,12 @@ void UserDefaults::setStringArray(std::string_view key, const std::vector<std::s
 
 void UserDefaults::removeObjectForKey(std::string_view key) {
     {
-        std::lock_guard lock(impl_->mutex);
+        std::unique_lock lock(impl_->mutex);
+        if (auto held = holdForLocked(key)) {
+            lock.unlock();
+            (*held)(key);
+            return;
+        }
         auto it = impl_->values.find(key);
         if (it == impl_->values.end()) return;
         impl_->values.erase(it);
@@ -755,6 +772,25 @@ void UserDefaults::removeObserver(ObserverToken token) {
     std::lock_guard lock(impl_->mutex);
     auto& obs = impl_->observers;
     obs.erase(std::remove_if(obs.begin(), obs.end(), [&](const auto& o) { return o.first == token.id; }), obs.end());
+}
+
+UserDefaults::HoldToken UserDefaults::holdWrites(KeyPredicate names, HeldWriteHandler held) {
+    std::lock_guard lock(impl_->mutex);
+    const std::uint64_t id = impl_->nextHoldId++;
+    impl_->holds.push_back({id, std::move(names), std::make_shared<HeldWriteHandler>(std::move(held))});
+    return HoldToken{id};
+}
+
+void UserDefaults::endHold(HoldToken token) {
+    std::lock_guard lock(impl_->mutex);
+    auto& holds = impl_->holds;
+    holds.erase(std::remove_if(holds.begin(), holds.end(), [&](const auto& h) { return h.id == token.id; }), holds.end());
+}
+
+std::shared_ptr<UserDefaults::HeldWriteHandler> UserDefaults::holdForLocked(std::string_view key) const {
+    for (const auto& hold : impl_->holds)
+        if (hold.names(key)) return hold.held;
+    return nullptr;
 }
 
 void UserDefaults::notify(const std::vector<std::string>& keys) {

@@ -125,6 +125,21 @@ public:
     ObserverToken addObserver(ChangeHandler handler);
     void removeObserver(ObserverToken token);
 
+    // ---- Held writes ----
+    // A hold keeps the keys it names from being written: while it is in place, set() and
+    // removeObjectForKey() of such a key change nothing and call `held` with the key instead (on
+    // the writing thread, with no lock held), so that the holder can write the key itself later.
+    // `names` runs under the domain's lock: it must not use the domain. The settings store holds
+    // its own keys while it loads them.
+    using KeyPredicate = std::function<bool(std::string_view key)>;
+    using HeldWriteHandler = std::function<void(std::string_view key)>;
+    struct HoldToken {
+        std::uint64_t id = 0;
+        explicit operator bool() const { return id != 0; }
+    };
+    HoldToken holdWrites(KeyPredicate names, HeldWriteHandler held);
+    void endHold(HoldToken token);
+
     ~UserDefaults();
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
@@ -136,6 +151,8 @@ private:
     static Registry& registry();
     static UserDefaults& lookup(std::string_view name);
     const PropertyList* findLocked(std::string_view key) const;  // caller holds the lock
+    // The handler of a hold that names the key, if any (caller holds the lock).
+    std::shared_ptr<HeldWriteHandler> holdForLocked(std::string_view key) const;
     void notify(const std::vector<std::string>& keys);
     void scheduleFlush();
 

@@ -11,7 +11,9 @@
 #include <set>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/PressureMappingKernel.h"
@@ -622,11 +624,41 @@ const std::vector<std::string>& transientPropertyNames() {
 
 }  // namespace
 
+namespace {
+
+bool isPersistedKey(std::string_view key) {
+    static const std::set<std::string, std::less<>> keys(SettingsStore::persistedKeys().begin(),
+                                                         SettingsStore::persistedKeys().end());
+    return keys.count(key) > 0;
+}
+
+}  // namespace
+
 void SettingsStore::loadPersistedSettings() {
-    const UserDefaults& d = *defaults_;
-    for (const auto& entry : headEntries()) entry.load(*this, d);
-    for (const auto& entry : tailEntries()) entry.load(*this, d);
-    clampPadding();
+    // Observers run inside the setters; one that loads again would read the same values.
+    if (isLoading_) return;
+    // Whatever an observer writes of the store's keys meanwhile is the half-loaded store's value:
+    // it is held back, and the store's own keys are written by one save after the load.
+    struct Loading {
+        SettingsStore& store;
+        UserDefaults::HoldToken hold;
+        explicit Loading(SettingsStore& s)
+            : store(s), hold(s.defaults_->holdWrites(isPersistedKey, [&s](std::string_view) { s.saveHeldBack_ = true; })) {
+            store.isLoading_ = true;
+        }
+        ~Loading() {
+            store.defaults_->endHold(hold);
+            store.isLoading_ = false;
+        }
+    };
+    {
+        const Loading loading(*this);
+        const UserDefaults& d = *defaults_;
+        for (const auto& entry : headEntries()) entry.load(*this, d);
+        for (const auto& entry : tailEntries()) entry.load(*this, d);
+        clampPadding();
+    }
+    if (std::exchange(saveHeldBack_, false)) savePersistedSettings();
 }
 
 void SettingsStore::writeAllKeys() {
@@ -637,12 +669,20 @@ void SettingsStore::writeAllKeys() {
 }
 
 void SettingsStore::savePersistedSettings() {
+    if (isLoading_) {
+        saveHeldBack_ = true;
+        return;
+    }
     if (hooks_.syncEngine) hooks_.syncEngine(*this);
     writeAllKeys();
     if (hooks_.applySettings) hooks_.applySettings();
 }
 
 void SettingsStore::saveSectionVisibility() {
+    if (isLoading_) {
+        saveHeldBack_ = true;
+        return;
+    }
     const auto& tail = tailEntries();
     for (int index = kFirstSection; index <= kLastSection; ++index)
         tail[static_cast<std::size_t>(index)].save(*this, *defaults_);

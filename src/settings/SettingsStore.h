@@ -246,11 +246,16 @@ public:
     // The frame less its paddings (global display coordinates).
     platform::Rect frameInnerRect() const;
 
-    // Reads every persisted key, each with its own fallback, through the setters.
+    // Reads every persisted key, each with its own fallback, through the setters. While it loads,
+    // nothing writes the store's keys: a save asked for by an observer meanwhile, or a write of one
+    // of the keys straight into the defaults, is held back and made as one save once every key
+    // is loaded (the half-loaded store would otherwise write old values over stored ones).
     void loadPersistedSettings();
-    // Refreshes the engine, writes every persisted key, then pushes the settings.
+    bool isLoading() const { return isLoading_; }
+    // Refreshes the engine, writes every persisted key, then pushes the settings. During a load it
+    // runs once the load is done.
     void savePersistedSettings();
-    // Writes only the eight section-visibility switches.
+    // Writes only the eight section-visibility switches (during a load: the whole save after it).
     void saveSectionVisibility();
     // Turns a preset back into the current settings and saves.
     void applySnapshot(const PresetSnapshot& snapshot);
@@ -280,6 +285,8 @@ private:
 #undef NW_SETTINGS_FIELDS
 
     bool isClampingPadding_ = false;
+    bool isLoading_ = false;
+    bool saveHeldBack_ = false;
     std::optional<bool> lastReportedActiveState_;
 };
 

@@ -20,6 +20,7 @@
 #include "platform/ui/Screen.h"
 #include "recording/RecordingEngine.h"
 #include "settings/SettingsStore.h"
+#include "support/TempDataHome.h"
 #include "support/TempDefaults.h"
 
 namespace nw::test {
@@ -105,6 +106,7 @@ protected:
     }
 
     TempDefaults defaults;
+    TempDataHome data;  // recordings go to a private folder, never the user's
     platform::ManualClock clock;
     platform::ScopedClockOverride useClock;
     platform::EventSystem system;

@@ -311,6 +311,55 @@ TEST(SmoothingFilterChain, CurveMappingsAndDefaults) {
     EXPECT_EQ(chain.processPressure(0, 1.7, true), 1);  // empty table: clamped input
 }
 
+// A save refreshes the engine several times with the same curve, and a slider of another setting
+// saves on every step: the tables are built only when a curve changed. The switch and the kind
+// still take effect at once, and a changed linear or drawn curve keeps the Bezier table's values.
+TEST(SmoothingFilterChain, CurveTablesAreBuiltOnlyWhenACurveChanged) {
+    SmoothingFilterChain chain(Mode::real);
+    const auto linear = curvePoints({{0.8, 0.9}, {0.2, 0.1}});
+    const auto bezier = curvePoints({{0, 0}, {1, 1}});
+    const HandleList handles{std::make_shared<Handle>(platform::Point{0.2, 0.6}),
+                             std::make_shared<Handle>(platform::Point{0.7, 0.3})};
+    const std::vector<double> drawn{0.1, 0.5, 0.9};
+    const K::BezierLUT lut = K::bezierLUT({0, 0}, {1, 1}, {0.2, 0.6}, {0.7, 0.3});
+    struct Step {
+        const char* what;
+        bool enabled;
+        PressureMapTransferType type;
+        BreakpointList linear;
+        std::vector<double> drawn;
+        std::uint64_t builds;  // after the step
+        double in, out;        // one sample through the mapping
+    };
+    const Step steps[] = {
+        {"first curves", true, PressureMapTransferType::Bezier, linear, drawn, 1, 0.3, K::lookupBezier(lut, 0.3)},
+        {"the same again", true, PressureMapTransferType::Bezier, linear, drawn, 1, 0.3, K::lookupBezier(lut, 0.3)},
+        {"only the kind", true, PressureMapTransferType::Linear, linear, drawn, 1, 0.95, 0.9},
+        {"only the switch", false, PressureMapTransferType::Linear, linear, drawn, 1, 0.95, 0.95},
+        {"another linear curve", true, PressureMapTransferType::Linear, curvePoints({{0, 0}, {0.5, 1}}), drawn, 2, 0.25,
+         0.5},
+        {"the Bezier table kept", true, PressureMapTransferType::Bezier, curvePoints({{0, 0}, {0.5, 1}}), drawn, 2, 0.3,
+         K::lookupBezier(lut, 0.3)},
+        {"another drawn curve", true, PressureMapTransferType::Graph, curvePoints({{0, 0}, {0.5, 1}}), {0.2, 0.2}, 3, 0.5,
+         0.2},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        chain.configurePressureMapping(step.enabled, step.type, step.linear, bezier, handles, step.drawn);
+        EXPECT_EQ(chain.curveTableBuilds(), step.builds);
+        EXPECT_DOUBLE_EQ(chain.processPressure(0, step.in, true), step.out);
+    }
+    // Equal values in new objects are the same curve.
+    chain.configurePressureMapping(true, PressureMapTransferType::Graph, curvePoints({{0, 0}, {0.5, 1}}),
+                                   curvePoints({{0, 0}, {1, 1}}), handles, std::vector<double>{0.2, 0.2});
+    EXPECT_EQ(chain.curveTableBuilds(), 3u);
+    chain.configurePressureMapping(true, PressureMapTransferType::Bezier, std::nullopt, std::nullopt, std::nullopt,
+                                   std::nullopt);
+    EXPECT_EQ(chain.curveTableBuilds(), 4u);
+    const K::BezierLUT defaults = K::bezierLUT({0.05, 0.05}, {0.95, 0.95}, {0.25, 0.45}, {0.75, 0.55});
+    EXPECT_EQ(chain.processPressure(0, 0.1, true), K::lookupBezier(defaults, 0.1));
+}
+
 TEST(SmoothingFilterChain, PressureModulationGateAndModes) {
     const auto run = [](ModulationMode mode, double amount, double p) {
         SmoothingFilterChain chain(Mode::real);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "legacy/BezierMapView.h"
@@ -208,6 +209,39 @@ TEST_F(BezierMapInThePopoverTest, AHandleDraggedInThePopoverReachesTheOverlayAnd
     ASSERT_TRUE(settings().bezierMapHandles() && settings().bezierMapHandles()->size() == 2);
     EXPECT_EQ((*settings().bezierMapHandles())[0]->coordinate, moved);
     EXPECT_TRUE(test::saveScreenshot(b.pressureMapPopover->window()->grabImage(), "legacy-pressure-popover-bezier"));
+}
+
+// A drag of the popover's curve: each step that moves the curve writes only its keys, the store
+// loads them and the engine builds the curve tables once; a step that moves nothing does nothing.
+TEST_F(BezierMapInThePopoverTest, EachStepThatMovesTheCurveWritesAndBuildsItOnce) {
+    auto& b = show();
+    test::click(*b.pressureMap);
+    auto controller = b.pressureMapViewController.lock();
+    ASSERT_TRUE(controller);
+    test::click(*controller->bezierMapButton);
+    settle();
+    auto& editor = *controller->bezierTransferView;
+    std::map<std::string, int> written;
+    const auto token = defaults().addObserver([&](platform::UserDefaults&, const std::vector<std::string>& keys) {
+        for (const auto& k : keys) ++written[k];
+    });
+    int storeChanges = 0;
+    const auto storeToken = settings().bezierMapHandlesProperty().observe([&](const auto&, const auto&) { ++storeChanges; });
+    const auto& chain = AppCoordinator::shared().algorithmState.filterChain();
+    const auto builds = chain.curveTableBuilds();
+
+    const double h = 0.45 * 171;
+    const Point steps[] = {{h + 13, h + 3}, {h + 13, h + 3}, {h + 23, h - 7}, {h + 33, h - 17}};
+    sendMouse(editor, UIEventType::leftMouseDown, Point{h + 3, h + 3});
+    for (Point p : steps) sendMouse(editor, UIEventType::leftMouseDragged, p);
+    sendMouse(editor, UIEventType::leftMouseUp, steps[3]);
+    settle();
+    EXPECT_EQ(chain.curveTableBuilds() - builds, 3u) << "three of the four steps moved the handle";
+    EXPECT_EQ(storeChanges, 3);
+    EXPECT_EQ(written, (std::map<std::string, int>{{"bezierMapHandles", 3}}));
+    EXPECT_NEAR((*settings().bezierMapHandles())[0]->coordinate.x, (h + 30) / 171, 1e-9);
+    defaults().removeObserver(token);
+    settings().bezierMapHandlesProperty().removeObserver(storeToken);
 }
 
 }  // namespace

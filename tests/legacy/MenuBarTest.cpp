@@ -303,5 +303,113 @@ TEST_F(MenuBarTest, ATornOffToolWindowSwitchesTheTapOffOnlyWhileItIsKey) {
     EXPECT_TRUE(b.pressureMapPopover->isDetached());
 }
 
+// While the bar is on screen a save elsewhere only makes its buttons and sliders show the stored
+// settings: the active preset, the presets button, and a four-point perspective chosen in the
+// panel (which the bar cannot show) stay. The bar's own power button saves too: the active
+// preset and the presets button stay.
+TEST_F(MenuBarTest, ASaveElsewhereOnlyRefreshesTheBarsControls) {
+    settings().setPowerEnabled(true);
+    settings().savePersistedSettings();
+    auto& b = show();
+    b.createPreset("Inking");
+    const auto active = PresetManager(&defaults()).legacyPresets().back();
+    b.presetSelected(*active->preset);
+    PresetManager(&defaults()).setLastActivePreset(active);
+    ASSERT_EQ(b.presetsButton->activationState, AS::Enabled);
+
+    settings().setPerspectiveEnabled(true);
+    settings().setPerspectiveToolType(PerspectiveToolType::FourPoint);
+    settings().setPerspectiveFourPointData(points({{100, 100}, {900, 120}, {880, 700}, {120, 680}}));
+    settings().setPressureBufferEnabled(true);
+    settings().setGridOpacity(0.7);
+    settings().savePersistedSettings();
+    settle();
+    const auto keepsThePreset = [&] {
+        EXPECT_EQ(b.presetsButton->activationState, AS::Enabled);
+        ASSERT_TRUE(PresetManager(&defaults()).lastActivePreset());
+        EXPECT_EQ(PresetManager(&defaults()).lastActivePreset()->identifier, active->identifier);
+    };
+    keepsThePreset();
+    EXPECT_EQ(overlayView().displayState, OverlayViewDisplayState::FourLockedPerspective);
+    EXPECT_EQ(tools().currentPerspectiveToolType, PerspectiveToolType::FourPoint);
+    EXPECT_TRUE(tools().currentPerspectiveEnabled);
+    EXPECT_EQ(settings().perspectiveToolType(), PerspectiveToolType::FourPoint);
+    EXPECT_EQ(defaults().integerForKey("perspectiveToolType"), 4);
+    ASSERT_TRUE(settings().perspectiveFourPointData());
+    EXPECT_EQ(settings().perspectiveFourPointData()->size(), 4u);
+    EXPECT_TRUE(b.pressureBuffer->isOn()) << "the bar shows what the panel saved";
+    EXPECT_TRUE(b.perspective->isOn());
+
+    test::click(*b.powerToggle);
+    settle();
+    EXPECT_FALSE(settings().powerEnabled());
+    test::click(*b.powerToggle);
+    settle();
+    EXPECT_TRUE(settings().powerEnabled());
+    keepsThePreset();
+}
+
+// The stages a guide tool parked come back once, when that tool goes from on to off; a stage the
+// user switched off afterwards stays off through preset applications with the tools off and
+// through saves elsewhere.
+TEST_F(MenuBarTest, AStageSwitchedOffStaysOffThroughPresetsAndSaves) {
+    auto& b = show();
+    test::click(*b.positionAverage);
+    b.rulersToolSelected(RulersToolType::TwoPoint, AS::Enabled);
+    EXPECT_FALSE(b.positionAverage->isOn()) << "parked";
+    b.rulersToolSelected(RulersToolType::TwoPoint, AS::Disabled);
+    EXPECT_TRUE(b.positionAverage->isOn()) << "brought back when the ruler went off";
+    test::click(*b.positionAverage);
+    ASSERT_FALSE(b.positionAverage->isOn());
+
+    auto preset = PersistencyManager(&defaults()).makePresetFromStoredSettings();
+    ASSERT_TRUE(preset);
+    preset->rulersToggle = 0;
+    preset->perspectiveToggle = 0;
+    preset->positionAverageToggle = 0;
+    for (int i = 0; i < 2; ++i) {
+        b.applyPreset(*preset, false);
+        settings().savePersistedSettings();
+        settle();
+        EXPECT_FALSE(b.positionAverage->isOn()) << i;
+        EXPECT_EQ(defaults().integerForKey("positionAverageToggle"), 0) << i;
+        EXPECT_FALSE(settings().positionAverageEnabled()) << i;
+    }
+    // Switching the ruler off when it was not on brings nothing back either.
+    b.rulersToolSelected(RulersToolType::TwoPoint, AS::Disabled);
+    EXPECT_FALSE(b.positionAverage->isOn());
+    // A stage switched on while the ruler is on drops what the ruler parked.
+    test::click(*b.positionPull);
+    b.rulersToolSelected(RulersToolType::OnePoint, AS::Enabled);
+    test::click(*b.positionAverage);
+    EXPECT_FALSE(b.rulers->isOn());
+    test::click(*b.positionAverage);
+    b.rulersToolSelected(RulersToolType::OnePoint, AS::Disabled);
+    EXPECT_FALSE(b.positionPull->isOn());
+}
+
+// The bar writes only what its own edit changed: an edit in the panel saved in the same turn of
+// the loop, before the bar has caught up with it, is kept.
+TEST_F(MenuBarTest, ABarPressInTheSameTurnAsAPanelEditKeepsThePanelsEdit) {
+    auto& b = show();
+    settings().setPressureBufferEnabled(true);
+    settings().setTiltSmoothSlider(0.9);
+    settings().savePersistedSettings();
+    ASSERT_FALSE(b.pressureBuffer->isOn()) << "the bar follows on the next turn";
+    test::click(*b.positionAverage);
+    auto& slider = *b.sliderFor(MenufunctionalityType::RotationSmooth);
+    slider.setDoubleValue(0.2);
+    b.didChangeMenuSlider(slider, InteractionState::None);
+    settle();
+    EXPECT_TRUE(settings().pressureBufferEnabled());
+    EXPECT_DOUBLE_EQ(settings().tiltSmoothSlider(), 0.9);
+    EXPECT_EQ(defaults().integerForKey("pressureBufferToggle"), 1);
+    EXPECT_DOUBLE_EQ(defaults().doubleForKey("tiltSmoothSlider"), 0.9);
+    EXPECT_TRUE(settings().positionAverageEnabled()) << "and the bar's own edits arrive";
+    EXPECT_DOUBLE_EQ(settings().rotationSmoothSlider(), 0.2);
+    EXPECT_TRUE(b.pressureBuffer->isOn());
+    EXPECT_DOUBLE_EQ(b.sliderFor(MenufunctionalityType::TiltSmooth)->doubleValue(), 0.9);
+}
+
 }  // namespace
 }  // namespace nw

@@ -569,5 +569,24 @@ TEST_F(PresetsPopoverTest, ThePopoversEditsLeaveTheBrowsersListAndActivePresetAl
     EXPECT_TRUE(alerts.empty());
 }
 
+// A save elsewhere while a title is being typed (the panel, a shortcut) leaves the list alone:
+// the title stays open with what was typed, and Return stores it.
+TEST_F(PresetsPopoverTest, ATitleBeingTypedSurvivesASaveElsewhere) {
+    addLegacy("Preset 1", false);
+    auto& c = openPopover();
+    PresetCellView* cell = c.cellAt(0);
+    test::click(*cell->titleLabel, test::centerOf(*cell->titleLabel), 0, 2);
+    ASSERT_TRUE(cell->isEditingTitle());
+    key(*cell->titleLabel, Qt::Key_Backspace);
+    type(*cell->titleLabel, "Ink");
+    settings().setGridOpacity(0.8);
+    settings().savePersistedSettings();
+    settle();
+    ASSERT_EQ(c.cellAt(0), cell) << "the row was not made again";
+    EXPECT_TRUE(cell->isEditingTitle());
+    key(*cell->titleLabel, Qt::Key_Return);
+    EXPECT_EQ(legacyTitles(), (std::vector<std::string>{"Ink"}));
+}
+
 }  // namespace
 }  // namespace nw

@@ -247,5 +247,43 @@ TEST_F(V4PrefsOptionsViewTest, TheVirtualDeviceLinesFollowTheChoiceThePermission
     platform::hid::HIDAccess::setSimulatedStatus(platform::hid::AccessStatus::unknown);
 }
 
+// Another writer (the older bar, the defaults tool) stored new values, the store loads them while
+// the panel and this tab are shown: the panel saves when the power changes and the tab writes the
+// indicator colour when the opacity changes, both halfway through the load. Every stored value
+// must come through as stored, in memory and in the defaults.
+TEST_F(V4PrefsOptionsViewTest, AReloadWithThePanelAndTheTabShownKeepsEveryStoredValue) {
+    auto panel = std::make_shared<V4PanelWindowController>(&settings(), &defaults());
+    panel->showWindow();
+    open();
+    settle();
+    auto& d = defaults();
+    d.setBool("powerEnabled", true);
+    d.set("indicatorColor", archiveSetting(platform::ArchivedColor::calibratedRGB(0.9, 0.1, 0.2, 1)));
+    d.setDouble("indicatorAlpha", 0.35);
+    d.setInteger("appChooserMode", 1);
+    d.setStringArray("appChooserBundleIDs", {"org.example.Paint"});
+    d.setBool("autoColapseMenu", true);
+    d.setBool("v4AutoCollapse", false);
+    d.setDouble("v4HoverExpandDelay", 1.1);
+    d.setBool("v4SectionVisibleGrids", false);
+    d.setStringArray("v4ExpandedSections", {"grids", "rulers"});
+    const platform::PropertyList stored = d.dictionaryRepresentation();
+
+    settings().loadPersistedSettings();
+    settle();
+    for (const auto& [key, value] : stored.asDictionary()) EXPECT_EQ(d.objectForKey(key), value) << key;
+    EXPECT_TRUE(settings().powerEnabled());
+    ASSERT_TRUE(settings().indicatorColor());
+    EXPECT_DOUBLE_EQ(settings().indicatorColor()->red, 0.9);
+    EXPECT_DOUBLE_EQ(settings().indicatorAlpha(), 0.35);
+    EXPECT_EQ(settings().appChooserBundleIDs(), std::vector<std::string>{"org.example.Paint"});
+    EXPECT_DOUBLE_EQ(settings().v4HoverExpandDelay(), 1.1);
+    EXPECT_EQ(settings().v4ExpandedSectionsRaw(), (std::vector<std::string>{"grids", "rulers"}));
+    EXPECT_EQ(controls().indicatorWell->color().redComponent(), 0.9) << "the tab shows the loaded colour";
+    panel.reset();
+    settle();
+    test::deleteDisposedWidgets();
+}
+
 }  // namespace
 }  // namespace nw

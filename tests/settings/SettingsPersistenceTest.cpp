@@ -505,5 +505,60 @@ TEST_F(SettingsPersistenceTest, PowerIsAssignedBeforeTheApplicationFilterSetting
     EXPECT_EQ(store.lastReportedActiveState(), true);
 }
 
+// Observers run inside the load's setters, while part of the store still holds its old values. A
+// save they ask for, and a key they write straight into the defaults, must not put those old
+// values over the stored ones: both wait, and one save runs once every key is loaded.
+TEST_F(SettingsPersistenceTest, NothingIsWrittenWhileTheStoreLoadsAndOneSaveFollows) {
+    put("powerEnabled", true);
+    put("appChooserMode", 1);
+    put("appChooserBundleIDs", PropertyList(platform::PlistArray{PropertyList("org.example.Paint")}));
+    put("v4HoverExpandDelay", 1.2);
+    put("indicatorAlpha", 0.4);
+    put("indicatorColor", archiveSetting(IndicatorColor::calibratedRGB(1, 0, 0, 1)));
+    put("v4ExpandedSections", PropertyList(platform::PlistArray{PropertyList("grids")}));
+    const PropertyList before = defaults().dictionaryRepresentation();
+
+    int saves = 0;
+    store.hooks().applySettings = [&] {
+        ++saves;
+        EXPECT_FALSE(store.isLoading());
+    };
+    // As the panel's power observer does: save the whole store when the power changes.
+    auto power = store.powerEnabledProperty().observe([&](const bool&, const bool&) {
+        store.savePersistedSettings();
+        store.saveSectionVisibility();
+    });
+    // As the Options tab's indicator observers do: write the current colour and opacity directly,
+    // and a key of someone else that has nothing to wait for.
+    auto alpha = store.indicatorAlphaProperty().observe([&](const double&, const double& now) {
+        defaults().set("indicatorColor", archiveSetting(IndicatorColor::calibratedRGB(0, 0, 1, 1)));
+        defaults().setDouble("indicatorAlpha", now);
+        defaults().removeObjectForKey("v4HoverExpandDelay");
+        defaults().setBool("someoneElsesKey", true);
+    });
+    store.loadPersistedSettings();
+
+    EXPECT_EQ(saves, 1) << "the saves asked for during the load run as one, after it";
+    EXPECT_FALSE(store.isLoading());
+    EXPECT_TRUE(store.powerEnabled());
+    EXPECT_EQ(store.appChooserMode(), 1);
+    EXPECT_EQ(store.appChooserBundleIDs(), std::vector<std::string>{"org.example.Paint"});
+    EXPECT_DOUBLE_EQ(store.v4HoverExpandDelay(), 1.2);
+    ASSERT_TRUE(store.indicatorColor());
+    EXPECT_EQ(store.indicatorColor()->red, 1);
+    EXPECT_EQ(store.v4ExpandedSectionsRaw(), std::vector<std::string>{"grids"});
+    // Every key that was stored reads back as stored; the later save wrote the loaded values.
+    for (const auto& [key, value] : before.asDictionary()) EXPECT_EQ(stored(key), value) << key;
+    EXPECT_EQ(stored("someoneElsesKey"), PropertyList(true)) << "keys the store does not own are not held";
+
+    // After the load, writes go through at once again.
+    defaults().setDouble("v4HoverExpandDelay", 0.9);
+    EXPECT_EQ(stored("v4HoverExpandDelay"), PropertyList(0.9));
+    store.savePersistedSettings();
+    EXPECT_EQ(saves, 2);
+    store.powerEnabledProperty().removeObserver(power);
+    store.indicatorAlphaProperty().removeObserver(alpha);
+}
+
 }  // namespace
 }  // namespace nw

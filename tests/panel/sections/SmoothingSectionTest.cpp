@@ -152,10 +152,12 @@ TEST_F(SmoothingSectionTest, StrengthDragsWriteEveryStepButTheDefaultsFileOncePe
     auto* slider = find<PanelSlider>(section().strengthRows()[0].second);
     ASSERT_NE(slider, nullptr);
     const int savesBefore = saves;
+    const auto curveBuilds = engine().filterChain().curveTableBuilds();
     written = 0;
     drag(slider, QPointF(10, 12), QPointF(slider->width() - 10.0, 12), 20);
     EXPECT_EQ(written, 21);
     EXPECT_EQ(saves - savesBefore, 21);
+    EXPECT_EQ(engine().filterChain().curveTableBuilds(), curveBuilds) << "the pressure curve did not change";
     EXPECT_NEAR(settings->v4SmoothingSlots()->positionSlots[0].sliderValue, 1.0, 1e-9);
     EXPECT_EQ(scheduledSaves, 1);  // all of it in one turn of the main loop: one file write
     for (auto& save : pendingSaves) save();

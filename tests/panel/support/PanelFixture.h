@@ -3,6 +3,8 @@
 // 0, 0, 1440, 875), on the manual clock.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <memory>
 
 #include "overlay/support/QtTestApplication.h"
@@ -15,6 +17,7 @@
 #include "platform/ui/UIEvent.h"
 #include "settings/SettingsStore.h"
 #include "support/ManualTime.h"
+#include "support/TempDataHome.h"
 #include "support/TempDefaults.h"
 
 namespace nw::test {
@@ -35,6 +38,8 @@ protected:
     ~PanelFixture() override {
         controller.reset();
         platform::MainQueue::drain();
+        // Widgets the panel handed to deleteLater() observe the store: they go before it does.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         PanelHost::shared() = PanelHost{};
         platform::UIEvent::simulateMouseLocation(std::nullopt);
         platform::UIEvent::simulatePressedMouseButtons(std::nullopt);
@@ -59,6 +64,7 @@ protected:
     MainPanelView& panel() { return *controller->mainPanelView(); }
 
     TempDefaults temp;
+    TempDataHome data;  // the recordings section lists a private folder
     ManualTime time;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<V4PanelWindowController> controller;
