@@ -118,9 +118,9 @@ void OverlayView::fillIndicatorCircleUnlessHidden(const std::shared_ptr<RulerPoi
 // ---- display passes ---------------------------------------------------------------------------
 // The pen path only notes that something changed (requestRedraw); the refresh clock, running at
 // the display's rate while there are changes or a stroke, records the two layers of the drawing
-// and asks the window system to repaint just the area whose drawing changed. The guides that
-// follow the settings (the frame, its composition guide and the grid lattice) keep their pixels
-// between changes; the tools' drawing is replayed from its record.
+// and asks the window system to repaint just the area whose drawing changed. Both layers keep
+// their pixels between changes, so that a repaint of an unchanged part (under the smoothing
+// visual, say) is a copy.
 
 namespace {
 // At most one display pass per refresh of a 60 Hz display.
@@ -198,7 +198,7 @@ void OverlayView::draw(const Rect& dirtyRect) {
     const auto rendersBefore = guideLayer_.renderCount();
     guideLayer_.drawCached(*context);
     drawingCounters_.guideRenders += guideLayer_.renderCount() - rendersBefore;
-    toolLayer_.replay(*context);
+    toolLayer_.drawCached(*context);
 }
 
 // Each layer is recorded in a fresh context: fill and stroke start as the indicator colour.

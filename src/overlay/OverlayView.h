@@ -152,9 +152,9 @@ public:
 
     // ---- drawing ----
     // The drawing has two layers: the guides that follow the settings (grid lattice, frame and
-    // its composition guide), kept as pixels until they change, and everything else (the tools,
-    // the stroke's dot, the stamp preview), replayed from a record of its drawing commands. Each
-    // pass draws the current state of both: a changed guide is never shown as it was.
+    // its composition guide) and everything else (the tools, the stroke's dot, the stamp
+    // preview). Each is recorded as drawing commands and kept as pixels until its record changes.
+    // Each pass draws the current state of both: a changed guide is never shown as it was.
     void draw(const platform::Rect& dirtyRect) override;
     // Something drawn may have changed: refreshArea = the rectangle, and the next refresh (at most
     // one per display refresh, 60 a second) records the layers again and repaints the area whose

@@ -61,17 +61,13 @@ std::optional<Rect> RecordedLayer::record(Size size, const std::function<void()>
     }
     picture_ = next;
     size_ = size;
-    pixelsValid_ = false;
+    if (sizeChanged) pixelsValid_ = false;
+    stalePixels_ = stalePixels_.unionWith(area);
     return area;
 }
 
-void RecordedLayer::replay(GraphicsContext& context) const {
-    if (picture_.size() == 0) return;
-    inDeviceCoordinates(context, size_.height, [this](QPainter& painter) { painter.drawPicture(QPointF(0, 0), picture_); });
-}
-
 void RecordedLayer::drawCached(GraphicsContext& context) {
-    if (picture_.size() == 0 || !(size_.width > 0) || !(size_.height > 0)) return;
+    if (!(size_.width > 0) || !(size_.height > 0)) return;
     QPainter& painter = context.painter();
     const QTransform t = painter.worldTransform();
     const double scale = (painter.device() ? painter.device()->devicePixelRatioF() : 1.0) *
@@ -79,15 +75,26 @@ void RecordedLayer::drawCached(GraphicsContext& context) {
     if (!pixelsValid_ || scale != pixelScale_) {
         const QSize px(std::max(1, int(std::ceil(size_.width * scale))), std::max(1, int(std::ceil(size_.height * scale))));
         if (pixels_.size() != px) pixels_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
-        pixels_.fill(Qt::transparent);
         pixels_.setDevicePixelRatio(scale);
-        QPainter render(&pixels_);
-        render.drawPicture(QPointF(0, 0), picture_);
-        render.end();
         pixelScale_ = scale;
         pixelsValid_ = true;
+        stalePixels_ = Rect{0, 0, size_.width, size_.height};
+    }
+    if (!stalePixels_.isNull() && !stalePixels_.isEmpty()) {
+        // Only the part the records changed: cleared, and the record drawn into it.
+        const Rect& r = stalePixels_;
+        const QRectF area(r.minX(), size_.height - r.maxY(), r.width(), r.height());
+        QPainter render(&pixels_);
+        render.setClipRect(area);
+        render.setCompositionMode(QPainter::CompositionMode_Source);
+        render.fillRect(area, Qt::transparent);
+        render.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        render.drawPicture(QPointF(0, 0), picture_);
+        render.end();
         ++renders_;
     }
+    stalePixels_ = Rect::null();
+    if (picture_.size() == 0) return;
     inDeviceCoordinates(context, size_.height, [this](QPainter& p) { p.drawImage(QPointF(0, 0), pixels_); });
 }
 
@@ -96,6 +103,7 @@ void RecordedLayer::clear() {
     size_ = {};
     pixels_ = QImage();
     pixelsValid_ = false;
+    stalePixels_ = Rect::null();
 }
 
 }  // namespace nw::platform

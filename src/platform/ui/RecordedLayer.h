@@ -30,14 +30,13 @@ public:
     // command. A new size differs everywhere.
     std::optional<Rect> record(Size size, const std::function<void()>& draw);
 
-    // Replays the commands into `context` (the view's own context in a draw pass).
-    void replay(GraphicsContext& context) const;
-    // Draws the layer's pixels into `context`, rendering them first when the record changed or the
-    // context's resolution differs from the kept one.
+    // Draws the layer's pixels into `context` (the view's own context in a draw pass), rendering
+    // first what the records changed (the whole layer at a new size or resolution); a repaint of
+    // any part of an unchanged layer is a copy of its pixels.
     void drawCached(GraphicsContext& context);
 
     bool isEmpty() const { return picture_.size() == 0; }
-    // How often the pixels were rendered.
+    // How often pixels were rendered (all of them or the part a record changed).
     std::uint64_t renderCount() const { return renders_; }
     // Forgets the record and the pixels: the next record differs wherever it draws.
     void clear();
@@ -48,6 +47,7 @@ private:
     QImage pixels_;
     double pixelScale_ = 0;
     bool pixelsValid_ = false;
+    Rect stalePixels_ = Rect::null();  // view coordinates: to render again before the next copy
     std::uint64_t renders_ = 0;
 };
 
