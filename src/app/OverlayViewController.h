@@ -135,9 +135,13 @@ public:
     double eventTimestampSeconds(const platform::Event& event);
     // The pointer is over one of the program's own windows (panel, detached section, preferences).
     bool isPointerOverPanelWindows() const;
+    // The smoothing visual: the chain's stages of the last sample, or the grid snap of it (on a
+    // visible overlay only), built into the visual's layers.
     void updateSmoothingVisual();
     bool createSmoothingVisualLayers();
     void showGridSnapVisual(platform::Point from, platform::Point to);
+    // Shows what the pen path last noted (the overlay calls it at each refresh).
+    void presentSmoothingVisual();
 
     // ---- global monitor ----
     void handleGlobalEvent(const platform::Event& event);
@@ -237,8 +241,13 @@ private:
     platform::Point pointerLocation() const;
     void finishAccessibilityPrompt();
     void beginGridStroke(platform::Event& event);
+    // Offers the pen-down to the frame and answers who owns the stroke (never the panel: the
+    // caller knows that before).
+    StrokeOwner strokeOwnerAtPenDown(platform::Event& event);
     void appendRecordingSample(const platform::Event& event, platform::Point raw);
     void hideSmoothingVisual();
+    enum class VisualShown { none, smoothing, gridSnap };
+    void noteSmoothingVisual(VisualShown shown);
 
     AppCoordinator* coordinator_;
     platform::EventSystem* events_;
@@ -258,6 +267,10 @@ private:
     double lastTimestampSeconds_ = 0;
     std::set<int> loggedEventTimeBases_;
     StrokeState stroke_;
+    // What the smoothing visual is to show at the overlay's next refresh.
+    VisualShown visualShown_ = VisualShown::none;
+    bool visualChanged_ = false;
+    platform::Point gridSnapFrom_, gridSnapTo_;
 };
 
 }  // namespace nw

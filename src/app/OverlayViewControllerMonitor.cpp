@@ -61,7 +61,7 @@ void OverlayViewController::handleGlobalEvent(const Event& event) {
 }
 
 void OverlayViewController::trackActiveScreen(Point point) {
-    const auto screens = platform::Screen::screens();
+    const auto& screens = platform::Screen::screenList();  // called for every drag: no copy
     std::shared_ptr<platform::Screen> candidate;
     for (const auto& screen : screens)
         if (mouseInRect(point, screen->frame())) candidate = screen;

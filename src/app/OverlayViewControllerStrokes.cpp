@@ -8,6 +8,7 @@
 #include "app/OverlayViewController.h"
 #include "hid/HIDDiagnosticsLog.h"
 #include "overlay/GridLattice.h"
+#include "overlay/GuideRules.h"
 #include "overlay/OverlayView.h"
 #include "overlay/OwnWindows.h"
 #include "platform/Clock.h"
@@ -91,7 +92,8 @@ Event* OverlayViewController::tapMouseDown(Event& event) {
     if (engine.stampArmed && !isPointerOverPanelWindows() && view.startStampInjection(event.location()))
         return nullptr;  // the pen-down only places the stamp
 
-    stroke_.begin(isPointerOverPanelWindows());
+    stroke_.begin(isPointerOverPanelWindows(), guides::syntheticPressesPosted());
+    view.setStrokeInProgress(true);
     if (!stroke_.overPanel()) {
         beginGridStroke(event);
         if (!isCloneEvent(event)) {
@@ -116,13 +118,17 @@ Event* OverlayViewController::tapMouseDown(Event& event) {
             : CursorInputStyle::Mouse;
 
     auto& tools = view.guideTools();
+    tools.bendyStrokePending = false;
     if (!stroke_.overPanel()) {
-        tools.frameMouseDown(view, event);
-        tools.bendyStrokePending = false;
-        rulerMouseDown(event);
-        perspectiveMouseDown(event);
+        stroke_.setOwner(strokeOwnerAtPenDown(event));
+        switch (stroke_.owner()) {
+        case StrokeOwner::ruler: rulerMouseDown(event); break;
+        case StrokeOwner::perspective: perspectiveMouseDown(event); break;
+        default: break;
+        }
     }
     stroke_.setOverIndicator(event.type() == EventType::LeftMouseDown ? false : !tools.bendyStrokePending);
+    stroke_.settle(event, StrokePhase::down, guides::syntheticPressesPosted());
     logGateDecision("down:nachGates", event);
 
     // While a stamp or a session is replayed the rest of this stroke is silenced (the tap drops
@@ -133,6 +139,17 @@ Event* OverlayViewController::tapMouseDown(Event& event) {
         appendRecordingSample(event, raw);
     }
     return &event;
+}
+
+// The frame takes the press first (it changes the event's type when it does), then the rulers,
+// then the perspective tools; the first family that is on owns the whole stroke.
+StrokeOwner OverlayViewController::strokeOwnerAtPenDown(Event& event) {
+    auto& view = overlayView();
+    if (view.guideTools().frameMouseDown(view, event)) return StrokeOwner::frame;
+    const auto& tools = view.guideTools();
+    if (tools.rulersEnabled()) return StrokeOwner::ruler;
+    if (tools.perspectiveEnabled()) return StrokeOwner::perspective;
+    return StrokeOwner::none;
 }
 
 void OverlayViewController::beginGridStroke(Event& event) {
@@ -206,20 +223,26 @@ Event* OverlayViewController::tapMouseDragged(Event& event) {
     if (!stroke_.overPanel()) {
         if (!stroke_.overIndicator()) {
             applyTabletSmoothing(event, false, isCloneEvent(event));
-            updateSmoothingVisual();
+            noteSmoothingVisual(VisualShown::smoothing);
         }
-        view.guideTools().frameMouseDragged(view, event, eventSystem());
-        rulerMouseDragged(event);
-        perspectiveMouseDragged(event);
+        switch (stroke_.owner()) {
+        case StrokeOwner::frame: view.guideTools().frameMouseDragged(view, event, eventSystem()); break;
+        case StrokeOwner::ruler: rulerMouseDragged(event); break;
+        case StrokeOwner::perspective: perspectiveMouseDragged(event); break;
+        default: break;
+        }
         if (!stroke_.overIndicator()) {
             const Point q = event.location();
             if (const auto s = coordinator().algorithmState.snapToGrid(q)) {
                 event.setLocation(*s);
-                showGridSnapVisual(q, *s);
+                gridSnapFrom_ = q;
+                gridSnapTo_ = *s;
+                noteSmoothingVisual(VisualShown::gridSnap);
             }
             if (recording) appendRecordingSample(event, raw);
         }
     }
+    stroke_.settle(event, StrokePhase::drag, guides::syntheticPressesPosted());
     previousLocation = event.location();
     return &event;
 }
@@ -256,15 +279,21 @@ Event* OverlayViewController::tapMouseUp(Event& event) {
             }
         }
     }
-    stroke_.end();
-    hideSmoothingVisual();
+    noteSmoothingVisual(VisualShown::none);
+    view.setStrokeInProgress(false);
     view.lastUserMouseUpEvent = event;
 
-    if (!overPanel) {
-        view.guideTools().frameMouseUp(view, event);
-        rulerMouseUp(event);
-        perspectiveMouseUp(event);
+    switch (stroke_.owner()) {
+    case StrokeOwner::frame: view.guideTools().frameMouseUp(view, event); break;
+    case StrokeOwner::ruler: rulerMouseUp(event); break;
+    case StrokeOwner::perspective: perspectiveMouseUp(event); break;
+    default: break;
     }
+    // A frame gesture whose pen-down this stroke did not see (the power came on in between) ends
+    // here too.
+    if (!overPanel && stroke_.owner() != StrokeOwner::frame) view.guideTools().frameMouseUp(view, event);
+    stroke_.settle(event, StrokePhase::up, guides::syntheticPressesPosted());
+    stroke_.end();
     return &event;
 }
 
@@ -304,6 +333,24 @@ bool OverlayViewController::createSmoothingVisualLayers() {
     v4SmoothingVisualLine = std::move(line);
     v4SmoothingVisualTip = std::move(tip);
     return true;
+}
+
+// The pen path only notes what the visual should show; the overlay's next refresh shows it, so
+// that the paths are built at the display's rate and never per pen sample.
+void OverlayViewController::noteSmoothingVisual(VisualShown shown) {
+    visualShown_ = shown;
+    visualChanged_ = true;
+    overlayView().requestDisplayPass();
+}
+
+void OverlayViewController::presentSmoothingVisual() {
+    if (!visualChanged_) return;
+    visualChanged_ = false;
+    switch (visualShown_) {
+    case VisualShown::none: hideSmoothingVisual(); break;
+    case VisualShown::smoothing: updateSmoothingVisual(); break;
+    case VisualShown::gridSnap: showGridSnapVisual(gridSnapFrom_, gridSnapTo_); break;
+    }
 }
 
 void OverlayViewController::hideSmoothingVisual() {

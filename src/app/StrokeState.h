@@ -1,20 +1,44 @@
 #pragma once
 // What a pen stroke fixes at its pen-down, kept in one object so that the pen-down and the pen-up
 // each reset all of it at once and nothing of one stroke leaks into the next: whether the stroke
-// began over one of the program's own windows, whether the frame or a guide tool took its pen-down,
-// and the grid stroke it may have started. A new piece of per-stroke state belongs in `Values`,
-// where both resets reach it without further code.
+// began over one of the program's own windows, who owns it, whether its owner took the pen-down,
+// the grid stroke it may have started, and what the application behind the overlay has received
+// of it. A new piece of per-stroke state belongs in `Values`, where both resets reach it without
+// further code.
+//
+// One owner per stroke. The pen-down decides, once, who handles the stroke: a pen-down over one of
+// the program's windows belongs to that window; one that the frame takes (a handle, or any press
+// while a frame draw is armed) to the frame; otherwise to the ruler when the rulers are on, else
+// to the perspective tool when it is on, else to nobody. Only the owner sees the drags and the
+// pen-up, so no tool rewrites an event that another one already took.
+//
+// Whole presses only. Tools hold strokes back, take presses for their handles and post presses of
+// their own, so what leaves the tap is reconciled with what the application has received so far:
+// it gets a press, drags and one release, or none of them - never a drag or a release without a
+// press, nor a press that is never released. On this desktop a lone press is a pen touch, a mark
+// in the user's artwork.
 //
 // A stroke runs from a left mouse down to the next left mouse up. The power may come on in the
 // middle of one, so a drag can arrive without a pen-down: it meets the state between strokes
-// (not over a window, not taken over, no grid stroke), which treats it as an ordinary stroke.
+// (not over a window, no owner, no grid stroke), which treats it as an ordinary stroke and
+// leaves its events alone (the application had the press).
 //
 // Main thread only. The take-over decision lives in the engine state's gate flags, which mirror it
 // into the proxy's gate state for the HID forwarding thread; the grid stroke likewise.
+#include <cstdint>
+
+namespace nw::platform {
+class Event;
+}
 
 namespace nw {
 
 class AlgorithmState;
+
+enum class StrokeOwner { none, panel, frame, ruler, perspective };
+
+// Which handler of a stroke an event leaves.
+enum class StrokePhase { down, drag, up };
 
 class StrokeState final {
 public:
@@ -23,19 +47,32 @@ public:
     StrokeState& operator=(const StrokeState&) = delete;
 
     // Pen-down: forgets whatever the previous stroke left and starts this one, over one of the
-    // program's own windows or not. The grid stroke, if any, is started afterwards by the caller.
-    void begin(bool overPanel);
+    // program's own windows or not. `syntheticPresses` is the count of presses the guide tools
+    // have posted so far (see settle). The grid stroke, if any, is started afterwards by the caller.
+    void begin(bool overPanel, std::uint64_t syntheticPresses = 0);
+    // Who handles the rest of the stroke; set once, at the pen-down.
+    void setOwner(StrokeOwner owner) { values_.owner = owner; }
     // The frame or a guide tool took the pen-down for a handle (true) or left it a stroke (false).
     void setOverIndicator(bool taken);
+    // Makes `event`, about to leave the tap, agree with what the application has received of the
+    // stroke (presses the tools posted since the last call, counted by `syntheticPresses`, reach
+    // it ahead of the event): a drag without an open press becomes a pointer move, and so does a
+    // press while one is open on the pen-up; a pen-up releases an open press and is a pointer move
+    // otherwise; a pointer move in the middle of an open press stays a drag. Nothing for a stroke
+    // whose pen-down was not seen.
+    void settle(platform::Event& event, StrokePhase phase, std::uint64_t syntheticPresses);
     // Pen-up: back to the state between strokes, the grid stroke and the proxy's mirror included.
     void end();
 
     // Between a pen-down and its pen-up.
     bool active() const { return values_.active; }
     bool overPanel() const { return values_.overPanel; }
+    StrokeOwner owner() const { return values_.owner; }
     bool overIndicator() const;
     // The stroke's events are smoothed, snapped and recorded.
     bool isFiltered() const { return !values_.overPanel && !overIndicator(); }
+    // The application has received a press of this stroke and not yet its release.
+    bool applicationPressOpen() const { return values_.pressOpen; }
 
 private:
     // Everything a stroke fixes, at its value between strokes (the take-over flag apart, which the
@@ -43,6 +80,9 @@ private:
     struct Values {
         bool active = false;
         bool overPanel = false;
+        StrokeOwner owner = StrokeOwner::none;
+        bool pressOpen = false;
+        std::uint64_t syntheticPressesSeen = 0;
     };
 
     void clear();

@@ -23,6 +23,7 @@
 #include "platform/input/SimulatedInputBackend.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/X11FrontmostApplicationProvider.h"
+#include "platform/ui/X11WindowListProvider.h"
 
 int main(int argc, char** argv) {
     using namespace nw;
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
 
     // The application filter's frontmost application, from the window manager (X11 only).
     const auto frontmost = platform::X11FrontmostApplicationProvider::connect();
+    // Where the other programs' windows are, for fitting the frame to one (X11 only).
+    const auto windowList = platform::X11WindowListProvider::connect();
 
     MainInterface ui = loadMainInterface();
 

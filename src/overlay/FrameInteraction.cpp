@@ -121,7 +121,9 @@ Rect resizedFrame(const Rect& start, Point delta, HandlePosition handle, std::op
     const Size raw{w0 + sx * dx, h0 + sy * dy};
     const Size size = lockedRatio ? aspectLockedSize(raw, start.size, *lockedRatio)
                                   : Size{std::max(raw.width, kMinimumFrameSide), std::max(raw.height, kMinimumFrameSide)};
-    const double w = size.width, h = size.height;
+    // The store raises a side below the minimum when the frame is set; raising it here instead
+    // keeps the opposite side where it was (an aspect fit can come out below the minimum).
+    const double w = std::max(size.width, kMinimumFrameSide), h = std::max(size.height, kMinimumFrameSide);
     // The opposite side stays; a middle handle keeps its axis centred (y grows downward).
     const double x = sx < 0 ? x0 + w0 - w : sx > 0 ? x0 : x0 + w0 / 2 - w / 2;
     const double y = sy < 0 ? y0 + h0 - h : sy > 0 ? y0 : y0 + h0 / 2 - h / 2;

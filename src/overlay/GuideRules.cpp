@@ -11,6 +11,10 @@ using platform::Event;
 using platform::EventField;
 using platform::EventType;
 
+namespace {
+std::uint64_t syntheticPresses = 0;
+}  // namespace
+
 std::shared_ptr<RulerPoint> makeRulerPoint(Point position, RulerPoint::State state) {
     auto point = std::make_shared<RulerPoint>();
     point->position = position;
@@ -69,7 +73,9 @@ void zeroPressure(Event& event) {
 }
 
 bool allowSyntheticMouseEvents(const OverlayView& view) {
-    return view.settings().defaults().boolForKey("allowSyntheticMouseEvents");
+    auto& cached = view.allowSyntheticMouseEventsThisStroke;
+    if (!cached) cached = view.settings().defaults().boolForKey("allowSyntheticMouseEvents");
+    return *cached;
 }
 
 void postSyntheticPress(const OverlayView& view, Point viewPoint) {
@@ -81,8 +87,11 @@ void postSyntheticPress(const OverlayView& view, Point viewPoint) {
     press->setIntegerValue(EventField::MouseSubtype, static_cast<std::int64_t>(subtype));
     press->setIntegerValue(EventField::TabletPressure, 0);
     press->setIntegerValue(EventField::MousePressure, 0);
+    ++syntheticPresses;
     if (view.eventTap) view.eventTap->post(*press);
 }
+
+std::uint64_t syntheticPressesPosted() { return syntheticPresses; }
 
 void EventRewrite::operator()(EventType type, std::optional<Point> globalLocation) const {
     event_.setType(type);

@@ -7,6 +7,7 @@
 // A point that is not a finite number is never written into an event: the event keeps its
 // location instead (coincident points or a zero direction can produce one).
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -88,11 +89,15 @@ Point viewLocation(const OverlayView& view, const platform::Event& event);
 bool writeLocation(const OverlayView& view, platform::Event& event, Point viewPoint);
 // Held events carry no pressure (tablet pressure 0, mouse pressure 0.0).
 void zeroPressure(platform::Event& event);
-// The "allowSyntheticMouseEvents" setting, read afresh from the user defaults.
+// The "allowSyntheticMouseEvents" setting, read from the user defaults once per stroke (the
+// defaults take a lock; the pen path reads this on every drag).
 bool allowSyntheticMouseEvents(const OverlayView& view);
 // Posts a left-mouse-down at the view point through the overlay's tap, behind the event being
 // handled: no pressure, subtype from the stroke's input style. Nothing without a tap.
 void postSyntheticPress(const OverlayView& view, Point viewPoint);
+// How many presses postSyntheticPress has made in this process (the stroke state compares the
+// count before and after a handler to learn that the application got a press).
+std::uint64_t syntheticPressesPosted();
 
 // What the pen-up handlers that take one use to rewrite the pen-up event: its type and, when a
 // location (global coordinates) is given, its location.

@@ -35,6 +35,7 @@ void GuideTools::rulerAnchorAtCursor(OverlayView& view, Point screenPoint) {
 
 void GuideTools::rulerMouseDown(OverlayView& view, Event& event) {
     if (!currentRulersEnabled) return;
+    view.allowSyntheticMouseEventsThisStroke.reset();
     const std::int64_t clickState = event.integerValue(EventField::MouseClickState);
     switch (currentRulersToolType) {
     case RulersToolType::Instant: instantRuler.mouseDown(view, event); break;
@@ -92,6 +93,7 @@ void GuideTools::perspectiveHover(OverlayView& view, Point screenPoint) {
 
 void GuideTools::perspectiveMouseDown(OverlayView& view, Event& event) {
     if (!currentPerspectiveEnabled) return;
+    view.allowSyntheticMouseEventsThisStroke.reset();
     const bool press = event.type() == platform::EventType::LeftMouseDown;
     switch (currentPerspectiveToolType) {
     case PerspectiveToolType::PreciseAngles: preciseAngles.mouseDown(view, event); break;
@@ -102,7 +104,7 @@ void GuideTools::perspectiveMouseDown(OverlayView& view, Event& event) {
     }
     // Only a press this tool took away counts; a ruler's own rewrite is the ruler's business.
     strokePressDelivered_ = !vanishingPointToolActive() || !press || event.type() == platform::EventType::LeftMouseDown;
-    pressesAtPenDown_ = vanishing::syntheticPressesPosted();
+    pressesAtPenDown_ = guides::syntheticPressesPosted();
 }
 
 void GuideTools::perspectiveMouseDragged(OverlayView& view, Event& event) {
@@ -130,8 +132,8 @@ void GuideTools::perspectiveMouseUp(OverlayView& view, Event& event) {
     }
     // A press the application never saw (taken for a point, or held back with no synthetic press
     // posted since) gets no release either: an unmatched left-mouse-up would end a stroke that
-    // never began.
-    const bool pressPosted = vanishing::syntheticPressesPosted() != pressesAtPenDown_;
+    // never began. (The overlay controller's stroke state holds every tool to the same rule.)
+    const bool pressPosted = guides::syntheticPressesPosted() != pressesAtPenDown_;
     if (vanishingPointToolActive() && !strokePressDelivered_ && !pressPosted &&
         event.type() == platform::EventType::LeftMouseUp)
         vanishing::turnIntoMouseMoved(event);

@@ -67,6 +67,9 @@ public:
     // perspective stroke lock and the Bendy ruler; then the whole overlay is redrawn.
     void resetToolState(OverlayView& view);
 
+    bool rulersEnabled() const override { return currentRulersEnabled; }
+    bool perspectiveEnabled() const override { return currentPerspectiveEnabled; }
+
     // ---- rulers ----
     void rulerMouseDown(OverlayView& view, platform::Event& event) override;
     void rulerMouseDragged(OverlayView& view, platform::Event& event) override;
@@ -117,7 +120,7 @@ public:
     // ---- the frame, its composition guide and the grid lattice ----
     void drawFrame(OverlayView& view) override { nw::drawFrame(view); }
     void drawGridLattice(OverlayView& view) override { nw::drawGridLattice(view); }
-    void frameMouseDown(OverlayView& view, platform::Event& event) override { nw::frameMouseDown(view, event); }
+    bool frameMouseDown(OverlayView& view, platform::Event& event) override { return nw::frameMouseDown(view, event); }
     void frameMouseDragged(OverlayView& view, platform::Event& event, const platform::EventSystem& keys) override {
         nw::frameMouseDragged(view, event, keys);
     }

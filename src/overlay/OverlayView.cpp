@@ -45,6 +45,7 @@ OverlayView::OverlayView(const Rect& frame) : View(frame), guideTools_(programGu
 
 OverlayView::~OverlayView() {
     if (stampInjectTimer) stampInjectTimer->invalidate();
+    if (refreshClock_) refreshClock_->invalidate();
 }
 
 SettingsStore& OverlayView::settings() const { return settings_ ? *settings_ : SettingsStore::shared(); }
@@ -83,11 +84,6 @@ Point OverlayView::globalToView(Point g) const {
 
 // ---- drawing ----------------------------------------------------------------------------------
 
-void OverlayView::requestRedraw(const Rect& rect) {
-    refreshArea = rect;
-    setNeedsDisplayInRect(rect);
-}
-
 const Color& OverlayView::menuIndicatorFillColor() {
     static const Color c = Color::calibratedRGB(0.48828125, 0.48828125, 0.48828125, 0.1);
     return c;
@@ -119,17 +115,114 @@ void OverlayView::fillIndicatorCircleUnlessHidden(const std::shared_ptr<RulerPoi
     context->fillEllipse(circleAround(point->position, point->radius * 2));
 }
 
+// ---- display passes ---------------------------------------------------------------------------
+// The pen path only notes that something changed (requestRedraw); the refresh clock, running at
+// the display's rate while there are changes or a stroke, records the two layers of the drawing
+// and asks the window system to repaint just the area whose drawing changed. Both layers keep
+// their pixels between changes, so that a repaint of an unchanged part (under the smoothing
+// visual, say) is a copy.
+
+namespace {
+// At most one display pass per refresh of a 60 Hz display.
+constexpr double kRefreshInterval = 1.0 / 60.0;
+// Refreshes without a change before the clock stops (outside a stroke).
+constexpr int kIdleRefreshes = 2;
+}  // namespace
+
+void OverlayView::requestRedraw(const Rect& rect) {
+    refreshArea = rect;
+    layersChanged_ = true;
+    requestDisplayPass();
+}
+
+void OverlayView::requestDisplayPass() {
+    idleRefreshes_ = 0;
+    displayPassRequested_ = true;
+    if (refreshClock_ && refreshClock_->isValid()) return;
+    std::weak_ptr<View> weak = weak_from_this();
+    refreshClock_ = platform::Timer::scheduled(kRefreshInterval, true, [weak](platform::Timer& timer) {
+        if (auto view = weak.lock())
+            static_cast<OverlayView&>(*view).refresh();
+        else
+            timer.invalidate();
+    });
+}
+
+void OverlayView::setStrokeInProgress(bool inProgress) {
+    strokeInProgress_ = inProgress;
+    if (inProgress) requestDisplayPass();  // started here, so that the stroke's drags never start it
+}
+
+void OverlayView::refresh() {
+    if (displayPassRequested_) ++drawingCounters_.refreshes;
+    displayPassRequested_ = false;
+    if (willDisplay) willDisplay();
+    if (!layersChanged_) {
+        if (++idleRefreshes_ >= kIdleRefreshes && !strokeInProgress_ && refreshClock_) {
+            refreshClock_->invalidate();
+            refreshClock_.reset();
+        }
+        return;
+    }
+    layersChanged_ = false;
+    const Rect changed = recordLayers();
+    if (!changed.isNull() && !changed.isEmpty()) {
+        recordsFresh_ = true;
+        setNeedsDisplayInRect(changed);
+    }
+}
+
+Rect OverlayView::recordLayers() {
+    Rect changed = Rect::null();
+    const platform::Size size = bounds().size;
+    if (const auto a = guideLayer_.record(size, [this] { drawGuideLayer(); })) changed = changed.unionWith(*a);
+    if (const auto b = toolLayer_.record(size, [this] { drawToolLayer(); })) changed = changed.unionWith(*b);
+    return changed;
+}
+
 void OverlayView::draw(const Rect& dirtyRect) {
     View::draw(dirtyRect);
     auto* context = platform::GraphicsContext::current();
     if (!context) return;
+    ++drawingCounters_.passes;
+    if (!recordsFresh_) {
+        // A pass the refresh clock did not prepare (the window was exposed, a picture is taken):
+        // the current drawing, and whatever changed beyond this pass at the next refresh.
+        const Rect changed = recordLayers();
+        if (!changed.isNull() && !changed.isEmpty() && !dirtyRect.contains(changed)) {
+            layersChanged_ = true;
+            setNeedsDisplayInRect(changed);
+        }
+    }
+    recordsFresh_ = false;
+    const auto rendersBefore = guideLayer_.renderCount();
+    guideLayer_.drawCached(*context);
+    drawingCounters_.guideRenders += guideLayer_.renderCount() - rendersBefore;
+    toolLayer_.drawCached(*context);
+}
+
+// Each layer is recorded in a fresh context: fill and stroke start as the indicator colour.
+platform::GraphicsContext* OverlayView::beginLayer() const {
+    auto* context = platform::GraphicsContext::current();
+    if (!context) return nullptr;
     context->setFillColor(indicatorColor);
     context->setStrokeColor(indicatorColor);
+    return context;
+}
 
+void OverlayView::drawGuideLayer() {
+    if (!beginLayer()) return;
     auto& store = settings();
     auto& tools = *guideTools_;
     if (store.gridEnabled() && store.powerEnabled() && !frameDrawPending) tools.drawGridLattice(*this);
     if (store.frameEnabled() && store.powerEnabled() && !frameDrawPending) tools.drawFrame(*this);
+}
+
+void OverlayView::drawToolLayer() {
+    auto* context = beginLayer();
+    if (!context) return;
+    auto& store = settings();
+    auto& tools = *guideTools_;
 
     bool dot = true;
     using S = OverlayViewDisplayState;

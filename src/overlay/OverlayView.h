@@ -14,6 +14,7 @@
 //
 // Main thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,11 +23,13 @@
 #include "platform/input/Event.h"
 #include "platform/input/EventSystem.h"
 #include "platform/ui/Color.h"
+#include "platform/ui/RecordedLayer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 #include "settings/RulerPoint.h"
 
 namespace nw::platform {
+class GraphicsContext;
 class Timer;
 }
 
@@ -95,15 +98,17 @@ public:
     // True while the precise-angles tool is the active perspective tool.
     virtual bool preciseAnglesActive() const { return false; }
 
-    // The frame. Each handler turns the event into mouse-moved when the frame takes it; the drag
-    // reads Shift from the key state of `keys`.
-    virtual void frameMouseDown(OverlayView&, platform::Event&) {}
+    // The frame. Each handler turns the event into mouse-moved when the frame takes it (the
+    // pen-down answers whether it did); the drag reads Shift from the key state of `keys`.
+    virtual bool frameMouseDown(OverlayView&, platform::Event&) { return false; }
     virtual void frameMouseDragged(OverlayView&, platform::Event&, const platform::EventSystem& /*keys*/) {}
     virtual void frameMouseUp(OverlayView&, platform::Event&) {}
     virtual FrameZone frameZone(const OverlayView&, platform::Point /*viewPoint*/) const { return FrameZone::none; }
     virtual void updateFrameHover(OverlayView&, platform::Point /*screenPoint*/) {}
 
     // Rulers and perspective tools (the controller guards them with the tools' enabled flags).
+    virtual bool rulersEnabled() const { return false; }
+    virtual bool perspectiveEnabled() const { return false; }
     virtual void rulerMouseDown(OverlayView&, platform::Event&) {}
     virtual void rulerMouseDragged(OverlayView&, platform::Event&) {}
     virtual void rulerMouseUp(OverlayView&, platform::Event&) {}
@@ -146,10 +151,32 @@ public:
     platform::Point globalToView(platform::Point g) const;
 
     // ---- drawing ----
+    // The drawing has two layers: the guides that follow the settings (grid lattice, frame and
+    // its composition guide) and everything else (the tools, the stroke's dot, the stamp
+    // preview). Each is recorded as drawing commands and kept as pixels until its record changes.
+    // Each pass draws the current state of both: a changed guide is never shown as it was.
     void draw(const platform::Rect& dirtyRect) override;
-    // refreshArea = the rectangle, which is marked as needing display.
+    // Something drawn may have changed: refreshArea = the rectangle, and the next refresh (at most
+    // one per display refresh, 60 a second) records the layers again and repaints the area whose
+    // drawing changed. Cheap enough for every pen event: no drawing, no allocation while the
+    // refresh clock runs.
     void requestRedraw(const platform::Rect& rect);
     void requestRedraw() { requestRedraw(bounds()); }
+    // Asks for a refresh without a change of the layers (willDisplay has something to show).
+    void requestDisplayPass();
+    // Called at each refresh before the layers are looked at (the smoothing visual builds its
+    // paths here, at the display's rate rather than the pen's).
+    std::function<void()> willDisplay;
+    // A stroke keeps the refresh clock running from its pen-down to its pen-up.
+    void setStrokeInProgress(bool inProgress);
+    // One refresh: what the clock runs (public for tests on a manual clock).
+    void refresh();
+    struct DrawingCounters {
+        std::uint64_t refreshes = 0;     // refreshes that had something to show
+        std::uint64_t passes = 0;        // draw passes
+        std::uint64_t guideRenders = 0;  // times the guides' pixels were rendered
+    };
+    const DrawingCounters& drawingCounters() const { return drawingCounters_; }
     void fillIndicatorCircle(const std::shared_ptr<RulerPoint>& point);
     void fillIndicatorCircleUnlessHidden(const std::shared_ptr<RulerPoint>& point);
     void updateIndicatorFillColor();
@@ -214,6 +241,9 @@ public:
     std::optional<platform::Event> lastUserMouseUpEvent;
     std::optional<platform::Point> lastUserMouseDragLocation;
     double perspectiveMagnetValue = 1.0;
+    // "allowSyntheticMouseEvents" as the current stroke read it (the dispatch forgets it at each
+    // pen-down; the defaults are read at the first use in a stroke).
+    mutable std::optional<bool> allowSyntheticMouseEventsThisStroke;
     std::optional<platform::Point> perspectiveVector;
     std::optional<platform::Point> rulerMouseStart;
     double rulerMagnetValue = 1.0;
@@ -236,6 +266,21 @@ public:
 
 private:
     bool startInjection(platform::Point offset);
+    // Records both layers; answers the area whose drawing changed (null: none).
+    platform::Rect recordLayers();
+    platform::GraphicsContext* beginLayer() const;
+    void drawGuideLayer();
+    void drawToolLayer();
+
+    platform::RecordedLayer guideLayer_;
+    platform::RecordedLayer toolLayer_;
+    std::shared_ptr<platform::Timer> refreshClock_;
+    bool layersChanged_ = false;
+    bool displayPassRequested_ = false;
+    bool recordsFresh_ = false;
+    bool strokeInProgress_ = false;
+    int idleRefreshes_ = 0;
+    DrawingCounters drawingCounters_;
 
     SettingsStore* settings_ = nullptr;
     RecordingEngine* recording_ = nullptr;

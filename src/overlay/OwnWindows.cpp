@@ -5,7 +5,7 @@
 namespace nw {
 
 bool isPointOverOwnWindows(platform::Point screenPoint) {
-    for (auto* window : platform::Window::windows()) {
+    for (auto* window : platform::Window::windowList()) {  // asked for every drag: no copy
         if (!window->isVisible() || !dynamic_cast<const OwnWindow*>(window)) continue;
         if (window->frame().contains(screenPoint)) return true;
     }

@@ -19,12 +19,6 @@ using platform::Event;
 using platform::EventType;
 using State = RulerPoint::State;
 
-namespace {
-
-std::uint64_t pressesPosted = 0;
-
-}  // namespace
-
 double directionOf(Point v) { return preciseAngleOf(guides::unit(v)); }
 
 void setDirection(Angle& angle, Point d) {
@@ -79,11 +73,8 @@ void collisionStep(RulerPoint& point, Point candidate, const RulerPoint& other) 
 void turnIntoMouseMoved(Event& event) { event.setType(EventType::MouseMoved); }
 
 void postPress(const OverlayView& view, Point viewPoint) {
-    ++pressesPosted;
     guides::postSyntheticPress(view, viewPoint);
 }
-
-std::uint64_t syntheticPressesPosted() { return pressesPosted; }
 
 void strokeStart(const OverlayView& view, Event& event) {
     if (guides::allowSyntheticMouseEvents(view)) return turnIntoMouseMoved(event);

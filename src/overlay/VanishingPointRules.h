@@ -71,11 +71,8 @@ void collisionStep(RulerPoint& point, Point candidate, const RulerPoint& other);
 
 // The application sees the cursor move but no button.
 void turnIntoMouseMoved(platform::Event& event);
-// Posts a synthetic press at the view point (GuideRules) and counts it.
+// Posts a synthetic press at the view point (GuideRules).
 void postPress(const OverlayView& view, Point viewPoint);
-// How many presses postPress has posted so far: the dispatch tells by it whether a stroke whose
-// own press was swallowed got a synthetic one before its release.
-std::uint64_t syntheticPressesPosted();
 
 // A pen down that starts a stroke: mouse-moved with synthetic presses allowed, else a press
 // without pressure.

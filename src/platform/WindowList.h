@@ -6,7 +6,7 @@
 // The bounds come as the window server describes them, a dictionary of numbers under "X", "Y",
 // "Width" and "Height"; a window without one, or with other values in it, has none here.
 // Which windows other programs show only the window system knows: the UI layer installs a
-// provider; without one the list is empty.
+// provider; without one the list is empty, and the controls that need it say why.
 #include <sys/types.h>
 
 #include <functional>
@@ -28,6 +28,12 @@ public:
     // Main thread.
     static std::vector<WindowInfo> onScreenWindows();
     static void setProvider(Provider provider);
+
+    // A provider is installed: the list says where other programs' windows are.
+    static bool isAvailable();
+    // Why there is no list, for the user (a sentence; a general one unless set).
+    static std::string unavailableReason();
+    static void setUnavailableReason(std::string reason);
 };
 
 }  // namespace nw::platform

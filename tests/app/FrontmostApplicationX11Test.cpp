@@ -1,17 +1,10 @@
 // The application filter on a real X server: Xvfb, two small programs with a window each, and
 // this test in the window manager's place, making one window and then the other the active one.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "app/AppCoordinator.h"
 #include "app/AppDelegate.h"
@@ -22,94 +15,22 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/X11FrontmostApplicationProvider.h"
 #include "support/TempDefaults.h"
+#include "app/support/X11TestServer.h"
 
 using namespace nw;
-namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kHelpers = std::string(NW_BINARY_DIR) + "/tests/app/";
-
-// A child process with its standard output read here and its standard input held open.
-struct Child {
-    pid_t pid = -1;
-    int out = -1;
-    int in = -1;
-
-    // Everything the child needs is made before the fork: the test process has threads, and
-    // between fork and exec the child may only call what is safe there.
-    static Child spawn(const std::vector<std::string>& argv, const std::string& display, bool stdoutIsDisplayFd = false) {
-        int out[2], in[2];
-        if (pipe(out) != 0 || pipe(in) != 0) return {};
-        std::vector<std::string> args = argv;
-        for (auto& a : args)
-            if (a == "@fd") a = std::to_string(out[1]);
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string_view entry(*e);
-            if (entry.starts_with("DISPLAY=") || entry.starts_with("GIO_LAUNCHED_DESKTOP_FILE=")) continue;
-            env.emplace_back(entry);
-        }
-        if (!display.empty()) env.push_back("DISPLAY=" + display);
-        std::vector<char*> argp, envp;
-        for (auto& a : args) argp.push_back(a.data());
-        for (auto& e : env) envp.push_back(e.data());
-        argp.push_back(nullptr);
-        envp.push_back(nullptr);
-        Child c;
-        c.pid = fork();
-        if (c.pid == 0) {
-            dup2(in[0], 0);
-            if (!stdoutIsDisplayFd) dup2(out[1], 1);
-            execve(argp[0], argp.data(), envp.data());
-            _exit(127);
-        }
-        close(out[1]);
-        close(in[0]);
-        c.out = out[0];
-        c.in = in[1];
-        return c;
-    }
-    std::string readLine() const {
-        std::string line;
-        char ch;
-        while (read(out, &ch, 1) == 1 && ch != '\n') line += ch;
-        return line;
-    }
-    void stop() {
-        if (pid <= 0) return;
-        close(in);
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        close(out);
-        pid = -1;
-    }
-};
-
-std::optional<std::string> findXvfb() {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        const auto end = dirs.find(':', start);
-        const fs::path candidate = fs::path(dirs.substr(start, end - start)) / "Xvfb";
-        if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return std::nullopt;
-}
+using test::ChildProcess;
 
 class FrontmostOnX11 : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto xvfb = findXvfb();
-        if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
-        // Xvfb picks a free display and writes its number to the descriptor it is given.
-        server = Child::spawn({*xvfb, "-displayfd", "@fd", "-nolisten", "tcp", "-screen", "0", "640x480x24"}, "", true);
-        const std::string number = server.readLine();
-        if (number.empty()) GTEST_SKIP() << "Xvfb did not start";
-        display = ":" + number;
+        if (!test::findXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+        auto xvfb = test::XvfbServer::start();
+        server = xvfb.process;
+        if (xvfb.display.empty()) GTEST_SKIP() << "Xvfb did not start";
+        display = xvfb.display;
         platform::FakeScreens::install(platform::FakeScreens::standardPair());
         settings.setPowerEnabled(false);
     }
@@ -135,7 +56,7 @@ protected:
     }
 
     std::string display;
-    Child server, paint, notes;
+    ChildProcess server, paint, notes;
     xcb_connection_t* wm = nullptr;
     xcb_window_t root = 0;
     xcb_atom_t activeWindow = 0;
@@ -145,8 +66,8 @@ protected:
 };
 
 TEST_F(FrontmostOnX11, ActivatingOneProgramAndThenTheOtherSuspendsAndResumesThePen) {
-    paint = Child::spawn({kHelpers + "nwtest_paint"}, display);
-    notes = Child::spawn({kHelpers + "nwtest_notes"}, display);
+    paint = ChildProcess::spawn({test::helperProgram("nwtest_paint")}, display);
+    notes = ChildProcess::spawn({test::helperProgram("nwtest_notes")}, display);
     const auto paintWindow = static_cast<std::uint32_t>(std::stoul(paint.readLine()));
     const auto notesWindow = static_cast<std::uint32_t>(std::stoul(notes.readLine()));
 

@@ -9,6 +9,8 @@
 #include "app/OverlayViewControllerFixture.h"
 #include "engine/ModulationConfiguration.h"
 #include "engine/SmoothingSlotConfiguration.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/Window.h"
 
 namespace nw {
 namespace {
@@ -46,6 +48,57 @@ TEST_F(OverlayAllocationTest, DragsThroughTheTapAllocateNothing) {
     }
     EXPECT_EQ(inCallback, 0);
     EXPECT_EQ(recorder.currentStrokeSamples.size(), 501u);
+}
+
+// The same with the overlay's window shown and every guide that follows the pen on: the grid and
+// the frame, a ruler, a two-point perspective and the smoothing visual. Each drag passes the tap's
+// callback and the global monitor (hover, the screen under the pen, the program's windows); the
+// overlay's refreshes run between the drags, when the clock moves, and may allocate.
+TEST_F(OverlayAllocationTest, DragsAllocateNothingWithTheOverlayShownAndEveryGuide) {
+    configureEndToEnd(/*power=*/true, /*tiltAndRotation=*/true);
+    settings->setRulersEnabled(true);
+    settings->setRulersToolType(RulersToolType::Instant);
+    settings->setPerspectiveEnabled(true);
+    settings->setPerspectiveToolType(PerspectiveToolType::TwoPoint);
+    settings->defaults().setInteger("perspectiveRayAmount", 48);
+    load();
+    coordinator->applySettings();
+    platform::Window window({0, 0, 1920, 1080}, platform::WindowStyle::borderless);
+    window.setContentViewController(controller);
+    window.orderFront();
+    auto& view = controller->overlayView();
+    ASSERT_TRUE(view.window() && view.window()->isVisible());
+
+    const auto proxy = controller->eventTap->proxy();
+    auto pen = [&](platform::EventType type, double x) {
+        auto e = *platform::Event::mouseEvent(type, {x, 700}, platform::MouseButton::Left);
+        e.setIntegerValue(platform::EventField::MouseSubtype, 1);
+        e.setIntegerValue(platform::EventField::TabletDeviceID, 17);
+        e.setDoubleValue(platform::EventField::TabletPressure, 0.5);
+        e.setTimestamp(static_cast<std::uint64_t>(clock.uptimeNanoseconds()));
+        clock.advance(kReportInterval);
+        return e;
+    };
+    for (int stroke = 0; stroke < 2; ++stroke) {  // the first stroke makes what the visual keeps
+        auto down = pen(platform::EventType::LeftMouseDown, 900);
+        controller->eventTapCallback(proxy, down.type(), down);
+        long allocations = 0;
+        for (int i = 0; i < 300; ++i) {
+            auto drag = pen(platform::EventType::LeftMouseDragged, 900 + 0.7 * i);
+            const long before = nw::test::allocationsOnThisThread();
+            ASSERT_NE(controller->eventTapCallback(proxy, drag.type(), drag), nullptr);
+            controller->handleGlobalEvent(drag);
+            allocations += nw::test::allocationsOnThisThread() - before;
+        }
+        if (stroke == 1) {
+            EXPECT_EQ(allocations, 0);
+        }
+        auto up = pen(platform::EventType::LeftMouseUp, 1110);
+        controller->eventTapCallback(proxy, up.type(), up);
+    }
+    // The visual was shown: its line holds the stages of the last drag.
+    ASSERT_TRUE(controller->v4SmoothingVisualLine);
+    EXPECT_GT(view.drawingCounters().refreshes, 0u);
 }
 
 }  // namespace

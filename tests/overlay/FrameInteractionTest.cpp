@@ -92,6 +92,29 @@ TEST(FrameGeometry, ResizeKeepsTheOppositeSideAndNeverTurnsInsideOut) {
         expectRect(resizedFrame(start, c.delta, c.handle, std::nullopt), c.expected);
 }
 
+// A Shift fit that comes out below the minimum side is raised to it without moving the side or
+// corner opposite the handle: the dragged side alone gives way.
+TEST(FrameGeometry, ShiftBelowTheMinimumKeepsTheOppositeCorner) {
+    const Rect start{0, 0, 400, 300};
+    const double ratio = 400.0 / 300;
+    struct Case {
+        HandlePosition handle;
+        Point delta;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {HandlePosition::topLeft, {350, 240}, {350, 240, 50, 60}},     // right 400 and bottom 300 stay
+        {HandlePosition::topRight, {-350, 240}, {0, 240, 50, 60}},     // left 0 and bottom 300 stay
+        {HandlePosition::bottomLeft, {350, -240}, {350, 0, 50, 60}},   // right 400 and top 0 stay
+        {HandlePosition::bottomRight, {-350, -240}, {0, 0, 50, 60}},   // left 0 and top 0 stay
+        {HandlePosition::middleLeft, {390, 0}, {350, 150 - 100.0 / 3, 50, 200.0 / 3}},  // right 400 stays
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.handle));
+        expectRect(resizedFrame(start, c.delta, c.handle, ratio), c.expected);
+    }
+}
+
 TEST(FrameGeometry, ShiftKeepsTheRatioWithADeadBandAroundSquare) {
     const Rect wide{0, 0, 400, 300};
     const double ratio = 400.0 / 300;

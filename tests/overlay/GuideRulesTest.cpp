@@ -251,22 +251,31 @@ TEST_F(GuideRulesTest, FormRulerCapturesStrokesWithin60Points) {
     useRuler(RulersToolType::Form);
     auto& form = tools->formRuler;
     form.reset(*view);
-    // A point straight out from the outline along its normal, d points away.
-    const Point a = form.outline[100], b = form.outline[101];
-    const Point mid = (a + b) * 0.5;
-    const Point n = guides::unit(Point(-(b - a).y, (b - a).x));
-    for (const auto& [d, free] : {std::pair{60.0, false}, std::pair{60.01, true}}) {
-        // Whichever side is outside, one of the two starts is nearest to this segment.
-        for (const double side : {1.0, -1.0}) {
-            const Point start = mid + n * (d * side);
-            form.tracking = false;
-            const Point q = form.project(start);
-            if (std::abs(guides::distance(start, q) - d) > 1e-6) continue;
-            down(start);
-            EXPECT_EQ(form.strokeIsFree, free) << d;
-            up(start);
+    // A point straight out from the outline along its normal, d points away. The pen-down
+    // arrives in global coordinates: the segment is one whose starts survive the conversion there
+    // and back to the last bit, and lie exactly d from it, so that exactly 60 stays exactly 60.
+    int checked = 0;
+    for (std::size_t i = 100; i + 1 < form.outline.size() && checked < 2; ++i) {
+        checked = 0;  // both distances on the same segment
+        const Point a = form.outline[i], b = form.outline[i + 1];
+        const Point mid = (a + b) * 0.5;
+        const Point n = guides::unit(Point(-(b - a).y, (b - a).x));
+        for (const auto& [d, free] : {std::pair{60.0, false}, std::pair{60.01, true}}) {
+            // Whichever side is outside, one of the two starts is nearest to this segment.
+            for (const double side : {1.0, -1.0}) {
+                const Point start = mid + n * (d * side);
+                if (view->globalToView(view->viewToGlobal(start)) != start) continue;
+                form.tracking = false;
+                const Point q = form.project(start);
+                if (guides::distance(start, q) != d) continue;
+                down(start);
+                EXPECT_EQ(form.strokeIsFree, free) << d << " at segment " << i;
+                up(start);
+                ++checked;
+            }
         }
     }
+    EXPECT_EQ(checked, 2);
 }
 
 TEST_F(GuideRulesTest, BendyRulerDoubleClickForgetsTheStoredRulerEverywhere) {

@@ -231,14 +231,14 @@ TEST_F(PerspectiveToolsTest, OnePointStrokeIsHeldThenLockedToTheNearestLine) {
     // Allowed synthetic presses: the press and the held drags pass as mouse-moved, a press is
     // posted when the direction is fixed.
     allowSynthetic(true);
-    const auto posted = vanishing::syntheticPressesPosted();
+    const auto posted = guides::syntheticPressesPosted();
     EXPECT_EQ(down({400, 200}).type(), EventType::MouseMoved);
     EXPECT_EQ(drag({402, 210}).type(), EventType::MouseMoved);
-    EXPECT_EQ(vanishing::syntheticPressesPosted(), posted);
+    EXPECT_EQ(guides::syntheticPressesPosted(), posted);
     const Event fixed = drag({401, 230});  // vertical
     EXPECT_EQ(fixed.type(), EventType::LeftMouseDragged);
     EXPECT_EQ(viewOf(fixed), Point(400, 200));
-    EXPECT_EQ(vanishing::syntheticPressesPosted(), posted + 1);
+    EXPECT_EQ(guides::syntheticPressesPosted(), posted + 1);
     expectNear(viewOf(drag({405, 260})), {400, 260}, 1e-6);
 }
 

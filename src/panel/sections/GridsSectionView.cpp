@@ -21,6 +21,7 @@
 #include "panel/sections/SectionTile.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Observable.h"
+#include "platform/WindowList.h"
 #include "platform/ui/Font.h"
 
 namespace nw {
@@ -220,6 +221,11 @@ QWidget* GridsSectionView::buildFrameCard() {
         auto* b = new SectionTile(SectionTile::text(title, caption), look, [this, action = action] { (this->*action)(); },
                                   modeRow);
         b->setObjectName(title);
+        if (action == &GridsSectionView::snapFrameToFrontWindow && !platform::WindowList::isAvailable()) {
+            // Fitting needs to know where the other programs' windows are.
+            b->setEnabled(false);
+            b->setToolTip(QString::fromStdString(platform::WindowList::unavailableReason()));
+        }
         buttons->addWidget(b, 1);
     }
     mode->addLayout(buttons, 1);

@@ -70,9 +70,11 @@ void SectionTile::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(faded(look_.fill, look_.opacity));
+    // A tile that cannot act is drawn faint (its tooltip says why).
+    const double opacity = look_.opacity * (isEnabled() ? 1.0 : 0.4);
+    p.setBrush(faded(look_.fill, opacity));
     p.drawRoundedRect(QRectF(rect()), look_.cornerRadius, look_.cornerRadius);
-    if (content_) content_(p, QRectF(rect()), faded(look_.tint, look_.opacity));
+    if (content_) content_(p, QRectF(rect()), faded(look_.tint, opacity));
 }
 
 }  // namespace nw

@@ -4,6 +4,21 @@
 
 namespace nw::platform {
 
+namespace {
+constexpr std::uint64_t kDoubleClickNanos = 400'000'000;
+constexpr double kDoubleClickDistance = 5;
+}  // namespace
+
+void TabletEventSynthesizer::countClick(Point location, std::uint64_t timestamp) {
+    const bool again = hasPressed_ && timestamp >= lastPressTime_ && timestamp - lastPressTime_ <= kDoubleClickNanos &&
+                       std::abs(location.x - lastPressLocation_.x) + std::abs(location.y - lastPressLocation_.y) <
+                           kDoubleClickDistance;
+    clickState_ = again ? clickState_ + 1 : 1;
+    hasPressed_ = true;
+    lastPressTime_ = timestamp;
+    lastPressLocation_ = location;
+}
+
 Event TabletEventSynthesizer::proximityEvent(Point location, bool entering, bool eraser,
                                              std::uint64_t timestamp) const {
     Event e(EventType::TabletProximity);
@@ -28,7 +43,7 @@ Event TabletEventSynthesizer::pointerEvent(EventType type, const PenSample& s, s
     e.setLocation(s.location);
     e.setTimestamp(timestamp);
     e.setIntegerValue(EventField::MouseButtonNumber, 0);
-    if (type != EventType::MouseMoved) e.setIntegerValue(EventField::MouseClickState, 1);
+    if (type != EventType::MouseMoved) e.setIntegerValue(EventField::MouseClickState, clickState_);
     e.setIntegerValue(EventField::MouseSubtype, static_cast<std::int64_t>(MouseSubtype::TabletPoint));
     e.setIntegerValue(EventField::MouseDeltaX, std::llround(s.location.x - last_.x));
     e.setIntegerValue(EventField::MouseDeltaY, std::llround(s.location.y - last_.y));
@@ -69,6 +84,7 @@ std::size_t TabletEventSynthesizer::synthesize(const PenSample& s, std::uint64_t
     EventType type;
     if (s.touching) type = tipDown_ ? EventType::LeftMouseDragged : EventType::LeftMouseDown;
     else type = tipDown_ ? EventType::LeftMouseUp : EventType::MouseMoved;
+    if (type == EventType::LeftMouseDown) countClick(s.location, timestamp);
     out[n++] = pointerEvent(type, s, timestamp);
     tipDown_ = s.touching;
     last_ = s.location;

@@ -3,6 +3,10 @@
 // (or switches between tip and eraser), and one pointer event per sample in proximity - left
 // mouse down, dragged, up or mouse moved - with the tablet-point subtype and the pen's
 // pressure, tilt, rotation and device id. Keeps the pen's state between samples.
+//
+// Presses count clicks as the desktop does for a mouse: a press that comes within 400 ms of the
+// previous one and less than 5 points from it (Manhattan distance) is the next click of a
+// series; a press and its release carry the number in their click-state field.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -46,7 +50,14 @@ private:
     Event proximityEvent(Point location, bool entering, bool eraser, std::uint64_t timestamp) const;
     Event pointerEvent(EventType type, const PenSample& sample, std::uint64_t timestamp) const;
 
+    // Counts the press at `location`, made at `timestamp` (ns), into the current series.
+    void countClick(Point location, std::uint64_t timestamp);
+
     TabletIdentity identity_;
+    std::int64_t clickState_ = 1;
+    std::uint64_t lastPressTime_ = 0;
+    Point lastPressLocation_;
+    bool hasPressed_ = false;
     bool inProximity_ = false;
     bool tipDown_ = false;
     bool eraser_ = false;

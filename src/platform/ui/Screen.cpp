@@ -35,6 +35,9 @@ struct ScreenState {
   bool qtConnected = false;
   std::map<int, std::function<void()>> observers;
   int nextToken = 1;
+  // The list as screens() last made it; empty and invalid after a change.
+  std::vector<std::shared_ptr<Screen>> list;
+  bool listValid = false;
 };
 
 ScreenState& state() {
@@ -43,6 +46,7 @@ ScreenState& state() {
 }
 
 void notifyChanged() {
+  state().listValid = false;
   auto observers = state().observers;  // handlers may add or remove observers
   for (auto& [token, fn] : observers) {
     if (state().observers.count(token)) fn();
@@ -148,6 +152,17 @@ std::vector<std::shared_ptr<Screen>> Screen::screens() {
   std::vector<std::shared_ptr<Screen>> out;
   for (QScreen* qs : orderedQtScreens()) out.push_back(realScreenFor(qs));
   return out;
+}
+
+const std::vector<std::shared_ptr<Screen>>& Screen::screenList() {
+  auto& st = state();
+  if (st.fakeActive) return st.fakeScreens;
+  if (!st.listValid) {
+    st.list = screens();
+    // Without Qt there is nothing to watch for changes: ask again next time.
+    st.listValid = qGuiApp != nullptr;
+  }
+  return st.list;
 }
 
 std::shared_ptr<Screen> Screen::mainScreen() {

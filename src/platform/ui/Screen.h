@@ -39,6 +39,9 @@ class Screen {
  public:
   /// All screens, the primary one (holding the global coordinate origin) first.
   static std::vector<std::shared_ptr<Screen>> screens();
+  /// The same list, kept between screen changes: for the pen path, which may not allocate.
+  /// Valid until the next screen change.
+  static const std::vector<std::shared_ptr<Screen>>& screenList();
   /// The screen of the key window, else the first screen; none without screens.
   static std::shared_ptr<Screen> mainScreen();
   /// The screen holding the largest part of `rect` (screen coordinates); none when it is on no

@@ -5,8 +5,16 @@
 namespace nw::platform {
 
 void ShapeLayer::setPath(BezierPath path) {
+  // Only where the old and the new path lie needs drawing again: the layer covers its whole
+  // host, and whatever it uncovers is drawn by the host as well.
+  const auto area = [this](const BezierPath& p) {
+    const double pad = lineWidth_ / 2 + 2;  // half the stroke and the antialiased edge
+    return p.isEmpty() ? Rect::null() : p.bounds().insetBy(-pad, -pad);
+  };
+  const Rect before = area(path_);
   path_ = std::move(path);
-  setNeedsDisplay();
+  const Rect dirty = before.unionWith(area(path_));
+  if (!dirty.isNull()) setNeedsDisplayInRect(dirty);
 }
 
 void ShapeLayer::setStrokeColor(std::optional<Color> c) {

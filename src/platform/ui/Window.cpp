@@ -814,6 +814,8 @@ void Window::close() {
 
 std::vector<Window*> Window::windows() { return registry().all; }
 
+const std::vector<Window*>& Window::windowList() { return registry().all; }
+
 std::vector<Window*> Window::orderedWindows() {
   std::vector<Window*> out;
   for (Window* w : registry().all)

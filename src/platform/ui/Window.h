@@ -222,6 +222,8 @@ class Window : public std::enable_shared_from_this<Window> {
   static Window* mainWindow();
   /// All windows of the program in the order they were made.
   static std::vector<Window*> windows();
+  /// The same list without a copy (for the pen path); valid until a window is made or goes.
+  static const std::vector<Window*>& windowList();
   /// The visible windows front to back: by level, then most recently ordered front first.
   static std::vector<Window*> orderedWindows();
 

@@ -8,30 +8,17 @@
 #include <cstring>
 
 #include "platform/Log.h"
+#include "platform/ui/X11Properties.h"
 
 namespace nw::platform {
 namespace {
 
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    if (!reply) return XCB_ATOM_NONE;
-    const xcb_atom_t atom = reply->atom;
-    std::free(reply);
-    return atom;
-}
-
 // The first 32-bit value of a window's property; none when it is not set.
 std::optional<std::uint32_t> cardinalProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
                                               xcb_atom_t type) {
-    xcb_get_property_reply_t* reply =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1), nullptr);
-    if (!reply) return std::nullopt;
-    std::optional<std::uint32_t> value;
-    if (reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
-        value = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-    std::free(reply);
-    return value;
+    const auto values = x11::propertyValues(c, window, property, type, 1);
+    if (values.empty()) return std::nullopt;
+    return values.front();
 }
 
 }  // namespace
@@ -60,12 +47,10 @@ std::unique_ptr<X11FrontmostApplicationProvider> X11FrontmostApplicationProvider
                     " — vorderste Anwendung unbekannt");
         return nullptr;
     }
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c->conn));
-    for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
-    if (!it.rem) return nullptr;
-    c->root = it.data->root;
-    c->activeWindow = internAtom(c->conn, "_NET_ACTIVE_WINDOW");
-    c->wmPid = internAtom(c->conn, "_NET_WM_PID");
+    c->root = x11::rootWindow(c->conn, screenNumber);
+    if (!c->root) return nullptr;
+    c->activeWindow = x11::internAtom(c->conn, "_NET_ACTIVE_WINDOW");
+    c->wmPid = x11::internAtom(c->conn, "_NET_WM_PID");
     if (c->activeWindow == XCB_ATOM_NONE || c->wmPid == XCB_ATOM_NONE) return nullptr;
     // Property changes of the root window: the window manager's notice of a new active window.
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;

@@ -1,6 +1,7 @@
 // A small X11 program for the frontmost-application test: one window carrying this process's id
 // (_NET_WM_PID), mapped on $DISPLAY. Prints the window's id once it is mapped and stays until its
-// standard input closes. Built under two names, so that the test has two programs.
+// standard input closes. Built under two names, so that the test has two programs. Optional
+// arguments place the window: x y width height (10 10 120 80 without them).
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -9,7 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
-int main() {
+int main(int argc, char** argv) {
+    int geometry[4] = {10, 10, 120, 80};
+    if (argc == 5)
+        for (int i = 0; i < 4; ++i) geometry[i] = std::atoi(argv[i + 1]);
     int screenNumber = 0;
     xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
     if (!c || xcb_connection_has_error(c)) return 1;
@@ -17,7 +21,9 @@ int main() {
     for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
     if (!it.rem) return 1;
     const xcb_window_t window = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, it.data->root, 10, 10, 120, 80, 0,
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, it.data->root, static_cast<std::int16_t>(geometry[0]),
+                      static_cast<std::int16_t>(geometry[1]), static_cast<std::uint16_t>(geometry[2]),
+                      static_cast<std::uint16_t>(geometry[3]), 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, it.data->root_visual, 0, nullptr);
     const char* name = "_NET_WM_PID";
     xcb_intern_atom_reply_t* atom =

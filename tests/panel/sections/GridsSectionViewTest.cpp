@@ -11,6 +11,7 @@
 #include "overlay/FrameInteraction.h"
 #include "overlay/GridLattice.h"
 #include "platform/UserDefaults.h"
+#include "platform/WindowList.h"
 #include "platform/input/PenSampleSource.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/UIEvent.h"
@@ -273,6 +274,7 @@ TEST_F(GridsSectionTest, FillCoversTheUsableAreaOfTheFramesDisplay) {
 
 TEST_F(GridsSectionTest, DrawArmsTheOverlayAndFillOrSnapDisarmIt) {
     settings->setFrameEnabled(true);
+    platform::WindowList::setProvider([] { return std::vector<platform::WindowInfo>{}; });
     open();
     clickTile("Draw");
     clickTile("Draw");  // stays armed
@@ -300,6 +302,21 @@ TEST_F(GridsSectionTest, DrawArmsTheOverlayAndFillOrSnapDisarmIt) {
     EXPECT_EQ(settings->frameBoundsOrigin(), Point(300, 300));
     clickTile("Fill");
     EXPECT_EQ(settings->frameBoundsOrigin(), Point(0, 25));
+    platform::WindowList::setProvider(nullptr);
+}
+
+// Where the desktop lists no windows (Wayland) "Snap" cannot act: it is disabled and says why.
+TEST_F(GridsSectionTest, SnapWithoutAWindowListIsDisabledWithTheReason) {
+    settings->setFrameEnabled(true);
+    platform::WindowList::setProvider(nullptr);
+    platform::WindowList::setUnavailableReason("Wayland does not tell other programs where their windows are.");
+    open();
+    auto* snap = child<SectionTile>("Snap");
+    EXPECT_FALSE(snap->isEnabled());
+    EXPECT_EQ(snap->toolTip().toStdString(), "Wayland does not tell other programs where their windows are.");
+    EXPECT_TRUE(child<SectionTile>("Fill")->isEnabled());
+    EXPECT_TRUE(child<SectionTile>("Draw")->isEnabled());
+    platform::WindowList::setUnavailableReason({});
 }
 
 // ---- watchers --------------------------------------------------------------------------------------

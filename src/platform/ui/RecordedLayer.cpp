@@ -1,0 +1,109 @@
+#include "platform/ui/RecordedLayer.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/ui/GraphicsContext.h"
+
+namespace nw::platform {
+namespace {
+
+// Antialiased edges reach a pixel beyond what the commands name.
+constexpr int kEdgeSlack = 2;
+
+// The record's extent in view coordinates; none for an empty record.
+std::optional<Rect> extentInView(const QPicture& picture, double height) {
+    if (picture.size() == 0) return std::nullopt;
+    const QRect box = picture.boundingRect();
+    if (!box.isValid()) return std::nullopt;
+    const QRect grown = box.adjusted(-kEdgeSlack, -kEdgeSlack, kEdgeSlack, kEdgeSlack);
+    return Rect{double(grown.x()), height - double(grown.y() + grown.height()), double(grown.width()),
+                double(grown.height())};
+}
+
+bool sameCommands(const QPicture& a, const QPicture& b) {
+    return a.size() == b.size() && (a.size() == 0 || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
+// Runs `fn` with the painter back at the device's own coordinates (top left, y down), undoing the
+// flip an unflipped context applies on top of them.
+template <class Fn>
+void inDeviceCoordinates(GraphicsContext& context, double height, Fn&& fn) {
+    QPainter& painter = context.painter();
+    painter.save();
+    if (!context.isFlipped()) {
+        painter.scale(1, -1);
+        painter.translate(0, -height);
+    }
+    fn(painter);
+    painter.restore();
+}
+
+}  // namespace
+
+std::optional<Rect> RecordedLayer::record(Size size, const std::function<void()>& draw) {
+    QPicture next;
+    {
+        QPainter painter(&next);
+        GraphicsContext context(painter, size.height, false);
+        draw();
+    }
+    const bool sizeChanged = size != size_;
+    if (!sizeChanged && sameCommands(next, picture_)) return std::nullopt;
+    Rect area = Rect::null();
+    if (sizeChanged) {
+        area = Rect{0, 0, size.width, size.height};
+    } else {
+        if (const auto before = extentInView(picture_, size_.height)) area = area.unionWith(*before);
+        if (const auto now = extentInView(next, size.height)) area = area.unionWith(*now);
+    }
+    picture_ = next;
+    size_ = size;
+    if (sizeChanged) pixelsValid_ = false;
+    stalePixels_ = stalePixels_.unionWith(area);
+    return area;
+}
+
+void RecordedLayer::drawCached(GraphicsContext& context) {
+    if (!(size_.width > 0) || !(size_.height > 0)) return;
+    QPainter& painter = context.painter();
+    const QTransform t = painter.worldTransform();
+    const double scale = (painter.device() ? painter.device()->devicePixelRatioF() : 1.0) *
+                         std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22()));
+    if (!pixelsValid_ || scale != pixelScale_) {
+        const QSize px(std::max(1, int(std::ceil(size_.width * scale))), std::max(1, int(std::ceil(size_.height * scale))));
+        if (pixels_.size() != px) pixels_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
+        pixels_.setDevicePixelRatio(scale);
+        pixelScale_ = scale;
+        pixelsValid_ = true;
+        stalePixels_ = Rect{0, 0, size_.width, size_.height};
+    }
+    if (!stalePixels_.isNull() && !stalePixels_.isEmpty()) {
+        // Only the part the records changed: cleared, and the record drawn into it.
+        const Rect& r = stalePixels_;
+        const QRectF area(r.minX(), size_.height - r.maxY(), r.width(), r.height());
+        QPainter render(&pixels_);
+        render.setClipRect(area);
+        render.setCompositionMode(QPainter::CompositionMode_Source);
+        render.fillRect(area, Qt::transparent);
+        render.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        render.drawPicture(QPointF(0, 0), picture_);
+        render.end();
+        ++renders_;
+    }
+    stalePixels_ = Rect::null();
+    if (picture_.size() == 0) return;
+    inDeviceCoordinates(context, size_.height, [this](QPainter& p) { p.drawImage(QPointF(0, 0), pixels_); });
+}
+
+void RecordedLayer::clear() {
+    picture_ = QPicture();
+    size_ = {};
+    pixels_ = QImage();
+    pixelsValid_ = false;
+    stalePixels_ = Rect::null();
+}
+
+}  // namespace nw::platform

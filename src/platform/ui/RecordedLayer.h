@@ -1,0 +1,54 @@
+#pragma once
+// A layer of a view's drawing kept as a record of its drawing commands: recording again costs the
+// commands but no pixels, and comparing the new record with the old one tells whether the drawing
+// changed and where. A layer that changes seldom can also keep its pixels, so that showing it
+// again costs one copy of the part that is repainted.
+//
+//     RecordedLayer guides;
+//     if (auto changed = guides.record(bounds().size, [&] { drawGuides(); })) setNeedsDisplayInRect(*changed);
+//     ...
+//     void draw(const Rect&) override { guides.drawCached(*GraphicsContext::current()); }
+//
+// Coordinates are the view's (unflipped: origin bottom left, y up). Main thread only.
+#include <QImage>
+#include <QPicture>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "platform/Geometry.h"
+
+namespace nw::platform {
+
+class GraphicsContext;
+
+class RecordedLayer {
+public:
+    // Records what `draw` paints into the current context (a fresh one of `size`, fill and stroke
+    // colours black). Answers the area that now differs from the previous record (null when the
+    // drawing changed where nothing shows), or none when the drawing is the same command for
+    // command. A new size differs everywhere.
+    std::optional<Rect> record(Size size, const std::function<void()>& draw);
+
+    // Draws the layer's pixels into `context` (the view's own context in a draw pass), rendering
+    // first what the records changed (the whole layer at a new size or resolution); a repaint of
+    // any part of an unchanged layer is a copy of its pixels.
+    void drawCached(GraphicsContext& context);
+
+    bool isEmpty() const { return picture_.size() == 0; }
+    // How often pixels were rendered (all of them or the part a record changed).
+    std::uint64_t renderCount() const { return renders_; }
+    // Forgets the record and the pixels: the next record differs wherever it draws.
+    void clear();
+
+private:
+    QPicture picture_;
+    Size size_;
+    QImage pixels_;
+    double pixelScale_ = 0;
+    bool pixelsValid_ = false;
+    Rect stalePixels_ = Rect::null();  // view coordinates: to render again before the next copy
+    std::uint64_t renders_ = 0;
+};
+
+}  // namespace nw::platform

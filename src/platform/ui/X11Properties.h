@@ -1,0 +1,19 @@
+#pragma once
+// Reading the window manager's properties over an XCB connection, for the X11 providers of the UI
+// layer (internal to it).
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace nw::platform::x11 {
+
+// The atom of `name`; XCB_ATOM_NONE when the server does not answer.
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name);
+// A window's 32-bit property values (at most `count`); empty when not set or of another format.
+std::vector<std::uint32_t> propertyValues(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                                          xcb_atom_t type, std::uint32_t count);
+// The root window of screen `screenNumber`; 0 when the server has no such screen.
+xcb_window_t rootWindow(xcb_connection_t* c, int screenNumber);
+
+}  // namespace nw::platform::x11

@@ -1,0 +1,92 @@
+// The overlay draws at the display's pace, not the pen's: a 1000 Hz pen with the grid, the frame,
+// a ruler, a two-point perspective and the smoothing visual shown gets at most one drawing pass per
+// refresh of a 60 Hz display; the guides that did not change keep their pixels; a guide that
+// changed is drawn as it now is at the next refresh.
+#include <QCoreApplication>
+#include <QImage>
+
+#include "app/OverlayViewControllerFixture.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/Window.h"
+
+namespace nw {
+namespace {
+
+class OverlayRefreshTest : public test::OverlayControllerFixture {
+protected:
+    void SetUp() override {
+        configureEndToEnd();
+        settings->setRulersEnabled(true);
+        settings->setRulersToolType(RulersToolType::Instant);
+        settings->setPerspectiveEnabled(true);
+        settings->setPerspectiveToolType(PerspectiveToolType::TwoPoint);
+        settings->defaults().setInteger("perspectiveRayAmount", 48);
+        settings->setFrameBoundsOrigin({200, 200});
+        settings->setFrameBoundsSize({800, 500});
+        load();
+        coordinator->applySettings();
+        window = std::make_unique<platform::Window>(platform::Rect{0, 0, 1920, 1080}, platform::WindowStyle::borderless);
+        window->setContentViewController(controller);
+        window->orderFront();
+    }
+    void TearDown() override { window.reset(); }
+
+    // One pen report every millisecond of the manual clock; after each the overlay draws what it
+    // was asked to (as the window system's next paint would).
+    void driveAt1000Hz(const std::vector<platform::PenSample>& samples) {
+        auto& driver = sim->driver();
+        driver.setSource(std::make_unique<platform::ScriptedPenSource>(samples));
+        while (driver.step()) {
+            clock.advance(0.001);
+            QCoreApplication::sendPostedEvents();
+        }
+    }
+    // Rows inside the frame (display y 200 ... 700) with ink within a pixel of column x.
+    int inkInColumn(const QImage& image, int x) {
+        int ink = 0;
+        for (int y = 210; y < 690; ++y) {
+            bool inked = false;
+            for (int dx = -1; dx <= 1; ++dx) inked = inked || qAlpha(image.pixel(x + dx, y)) > 0;
+            ink += inked ? 1 : 0;
+        }
+        return ink;
+    }
+    OverlayView& view() { return controller->overlayView(); }
+
+    std::unique_ptr<platform::Window> window;
+};
+
+TEST_F(OverlayRefreshTest, AThousandReportsASecondDrawAtMostSixtyTimes) {
+    clock.advance(0.1);
+    QCoreApplication::sendPostedEvents();
+    const auto before = view().drawingCounters();
+    // One second of drawing inside the frame.
+    driveAt1000Hz(platform::ScriptedPenSource::stroke({300, 400}, {900, 600}, 1000));
+    const auto after = view().drawingCounters();
+    // Everything the overlay shows changes only at a refresh: at most one a display refresh.
+    EXPECT_GT(after.refreshes - before.refreshes, 10u) << "the overlay did not follow the pen";
+    EXPECT_LE(after.refreshes - before.refreshes, 61u);
+    EXPECT_LE(after.passes - before.passes, 61u);
+    EXPECT_EQ(after.guideRenders, before.guideRenders) << "an unchanged grid and frame were drawn again";
+    ASSERT_TRUE(controller->v4SmoothingVisualLine);
+}
+
+TEST_F(OverlayRefreshTest, AChangedGuideIsDrawnAsItIsNow) {
+    settings->setGridSize(16);
+    clock.advance(0.1);
+    const QImage before = window->grabImage();
+    const auto renders = view().drawingCounters().guideRenders;
+    // A cell of 50 puts a line at x = 250 (200 + 50), where cells of 16 have none.
+    settings->setGridSize(50);
+    coordinator->applySettings();
+    clock.advance(0.05);
+    const QImage after = window->grabImage();
+    EXPECT_GT(view().drawingCounters().guideRenders, renders);
+    EXPECT_GT(inkInColumn(after, 250), inkInColumn(before, 250) + 200);
+    // And the same without anyone asking for a redraw: a picture taken now shows the change.
+    settings->setGridSize(16);
+    EXPECT_LT(inkInColumn(window->grabImage(), 250), inkInColumn(after, 250) - 200);
+}
+
+}  // namespace
+}  // namespace nw

@@ -1,0 +1,179 @@
+// One owner per stroke, and whole presses only: for every guide tool, with the frame off, with a
+// frame handle grabbed and with a frame draw armed, taps, strokes and double clicks of the
+// simulated pen reach the application as whole press-drag-release sequences or not at all; a
+// stroke the frame takes delivers nothing to it.
+#include <string>
+#include <vector>
+
+#include "app/OverlayViewControllerFixture.h"
+#include "overlay/FrameInteraction.h"
+#include "overlay/GuideTools.h"
+#include "platform/UserDefaults.h"
+
+namespace nw {
+namespace {
+
+using platform::Event;
+using platform::EventType;
+using platform::PenSample;
+using platform::Point;
+using platform::ScriptedPenSource;
+
+struct Tool {
+    const char* name;
+    bool ruler;
+    RulersToolType rulerType;
+    PerspectiveToolType perspectiveType;
+};
+
+const Tool kTools[] = {
+    {"InstantRuler", true, RulersToolType::Instant, {}},
+    {"OnePointRuler", true, RulersToolType::OnePoint, {}},
+    {"TwoPointRuler", true, RulersToolType::TwoPoint, {}},
+    {"BendyRuler", true, RulersToolType::Bendy, {}},
+    {"CircularRuler", true, RulersToolType::Circular, {}},
+    {"FormRuler", true, RulersToolType::Form, {}},
+    {"PreciseAngles", false, {}, PerspectiveToolType::PreciseAngles},
+    {"OnePointPerspective", false, {}, PerspectiveToolType::OnePoint},
+    {"TwoPointPerspective", false, {}, PerspectiveToolType::TwoPoint},
+    {"ThreePointPerspective", false, {}, PerspectiveToolType::ThreePoint},
+    {"FourPointPerspective", false, {}, PerspectiveToolType::FourPoint},
+};
+
+enum class FrameMode { off, grabbed, armedDraw };
+enum class Gesture { tap, stroke, doubleClick };
+
+const char* name(FrameMode m) {
+    switch (m) {
+    case FrameMode::off: return "frame off";
+    case FrameMode::grabbed: return "frame grabbed";
+    case FrameMode::armedDraw: return "armed frame draw";
+    }
+    return "";
+}
+const char* name(Gesture g) {
+    switch (g) {
+    case Gesture::tap: return "tap";
+    case Gesture::stroke: return "stroke";
+    case Gesture::doubleClick: return "double click";
+    }
+    return "";
+}
+
+std::vector<PenSample> gestureSamples(Gesture g, Point at) {
+    switch (g) {
+    case Gesture::tap: return ScriptedPenSource::stroke(at, at + Point(10, 5), 6);  // under every fixing distance
+    case Gesture::stroke: return ScriptedPenSource::stroke(at, at + Point(180, 70), 30);
+    case Gesture::doubleClick: {
+        auto samples = ScriptedPenSource::stroke(at, at, 2);
+        const auto second = ScriptedPenSource::stroke(at + Point(1, 1), at + Point(1, 1), 2);
+        samples.insert(samples.end(), second.begin(), second.end());
+        return samples;
+    }
+    }
+    return {};
+}
+
+// Whole sequences: a press, drags and one release, or pointer moves only. Answers what is wrong.
+std::string brokenSequence(const std::vector<Event>& events) {
+    bool open = false;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const EventType t = events[i].type();
+        const bool wrong = (t == EventType::LeftMouseDown && open) || (t == EventType::LeftMouseDragged && !open) ||
+                           (t == EventType::LeftMouseUp && !open) || (t == EventType::MouseMoved && open);
+        if (wrong) return "event " + std::to_string(i) + " of type " + std::to_string(static_cast<int>(t));
+        if (t == EventType::LeftMouseDown) open = true;
+        if (t == EventType::LeftMouseUp) open = false;
+    }
+    return open ? std::string("a press that is never released") : std::string();
+}
+
+bool anyButtonEvent(const std::vector<Event>& events) {
+    for (const auto& e : events)
+        if (e.type() == EventType::LeftMouseDown || e.type() == EventType::LeftMouseDragged ||
+            e.type() == EventType::LeftMouseUp)
+            return true;
+    return false;
+}
+
+class StrokeOwnerTest : public test::OverlayControllerFixture, public ::testing::WithParamInterface<Tool> {
+protected:
+    // A fresh program with the tool on (and its points where earlier runs left them).
+    void startFresh(bool synthetic, FrameMode mode) {
+        controller.reset();
+        settings = std::make_unique<SettingsStore>();
+        coordinator = std::make_unique<AppCoordinator>(*settings);
+        settings->defaults().setBool("allowSyntheticMouseEvents", synthetic);
+        settings->setPowerEnabled(true);
+        settings->setFrameEnabled(mode != FrameMode::off);
+        const Tool& tool = GetParam();
+        settings->setRulersEnabled(tool.ruler);
+        settings->setPerspectiveEnabled(!tool.ruler);
+        settings->setRulersToolType(tool.rulerType);
+        settings->setPerspectiveToolType(tool.perspectiveType);
+        load();
+        coordinator->applySettings();
+        sim->clearReceived();
+    }
+    void hover(Point global) { system.post(*Event::mouseEvent(EventType::MouseMoved, global, platform::MouseButton::Left)); }
+    platform::Rect frame() const { return {settings->frameBoundsOrigin(), settings->frameBoundsSize()}; }
+};
+
+TEST_P(StrokeOwnerTest, ApplicationsGetWholePressesOrNothing) {
+    // Where the tools keep their points and handles by default (the middle of the screen and
+    // around it), and open ground.
+    const Point places[] = {{960, 540}, {1280, 540}, {700, 400}, {1010, 490}};
+    for (const bool synthetic : {false, true}) {
+        for (const FrameMode mode : {FrameMode::off, FrameMode::grabbed, FrameMode::armedDraw}) {
+            startFresh(synthetic, mode);
+            for (const Point place : places) {
+                for (const Gesture g : {Gesture::tap, Gesture::stroke, Gesture::doubleClick}) {
+                    SCOPED_TRACE(std::string(GetParam().name) + ", " + name(mode) + ", " + name(g) + " at " +
+                                 std::to_string(place.x) + "," + std::to_string(place.y) +
+                                 (synthetic ? ", synthetic presses" : ""));
+                    Point at = place;
+                    if (mode == FrameMode::grabbed) at = {frame().maxX(), frame().maxY()};  // bottom-right corner
+                    if (mode == FrameMode::armedDraw) armFrameDrawing(controller->overlayView());
+                    const platform::Rect before = frame();
+                    hover(at);
+                    sim->clearReceived();
+                    drive(gestureSamples(g, at));
+                    const auto received = pointerEvents();
+                    EXPECT_EQ(brokenSequence(received), "");
+                    if (mode != FrameMode::off) {
+                        EXPECT_FALSE(anyButtonEvent(received)) << "the frame's gesture reached the application";
+                        if (g == Gesture::stroke) {
+                            EXPECT_NE(frame(), before) << "the frame did not follow";
+                        }
+                    }
+                    EXPECT_EQ(controller->overlayView().frameInteractionMode, FrameInteractionMode::none);
+                    clock.advance(1.0);  // the next gesture starts a new click series
+                }
+            }
+        }
+    }
+}
+
+// With a ruler and a perspective tool both on, a stroke the frame takes reaches neither: no ruler
+// starts a stroke from it and no perspective lock is made.
+TEST_P(StrokeOwnerTest, TheFramesStrokeReachesNoTool) {
+    if (!GetParam().ruler) GTEST_SKIP() << "the ruler case covers the pairing";
+    startFresh(false, FrameMode::grabbed);
+    settings->setPerspectiveEnabled(true);
+    settings->setPerspectiveToolType(PerspectiveToolType::PreciseAngles);
+    coordinator->applySettings();
+    auto& view = controller->overlayView();
+    const Point corner{frame().maxX(), frame().maxY()};
+    hover(corner);
+    view.rulerMouseStart.reset();
+    view.perspectiveVector.reset();
+    drive(ScriptedPenSource::stroke(corner, corner + Point(120, 40), 20));
+    EXPECT_FALSE(view.rulerMouseStart.has_value()) << "a ruler saw the frame's stroke";
+    EXPECT_FALSE(view.perspectiveVector.has_value()) << "the perspective tool saw the frame's stroke";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryGuideTool, StrokeOwnerTest, ::testing::ValuesIn(kTools),
+                         [](const ::testing::TestParamInfo<Tool>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace nw

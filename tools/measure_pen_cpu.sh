@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Measures what a fast pen costs the running program: nibwise with the grid and the frame, the
+# Instant ruler, a two-point perspective with 360 rays and the smoothing visual (two position
+# filters) on, fed a simulated pen at 1000 reports a second drawing lines, on a private X server
+# (Xvfb, or the display in $MEASURE_DISPLAY). Prints the CPU time of the program and of the X
+# server over the measured seconds, as a share of one core. Not a test: the number depends on the
+# machine and on what else runs on it.
+#
+#   tools/measure_pen_cpu.sh [seconds]        (default 10, after 3 s of warming up)
+#
+# Uses build/src/nibwise and build/tools/nwdefaults (NW_BUILD_DIR chooses another build) and a
+# settings folder of its own; nothing of the user's settings is read or changed.
+set -euo pipefail
+seconds=${1:-10}
+build=${NW_BUILD_DIR:-build}
+program=$build/src/nibwise
+defaults=$build/tools/nwdefaults
+for f in "$program" "$defaults"; do
+  [ -x "$f" ] || { echo "missing $f: build the targets nibwise and nwdefaults first" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state HIDLOG_DISABLE=1
+domain=com.quorvale.NibwiseV4
+set_default() { "$defaults" write "$domain" "$@" >/dev/null; }
+set_default powerEnabled -bool true
+set_default frameEnabled -bool true
+set_default frameBoundsOriginX -float 100
+set_default frameBoundsOriginY -float 100
+set_default frameBoundsWidth -float 1000
+set_default frameBoundsHeight -float 600
+set_default gridEnabled -bool true
+set_default rulersToggle -bool true
+set_default rulersToolType -int 0
+set_default perspectiveToggle -bool true
+set_default perspectiveToolType -int 2
+set_default perspectiveRayAmount -int 360
+set_default showHelperLines -bool true
+slots='{"positionSlots":[{"algorithmID":"pull","sliderValue":0.5,"enabled":true},{"algorithmID":"oneEuro","sliderValue":0.2,"enabled":true}]}'
+set_default v4SmoothingSlots -data "$(printf '%s' "$slots" | od -An -tx1 | tr -d ' \n')"
+
+if [ -n "${MEASURE_DISPLAY:-}" ]; then
+  export DISPLAY=$MEASURE_DISPLAY
+  xpid=""
+else
+  command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit 1; }
+  exec 3< <(Xvfb -displayfd 1 -nolisten tcp -screen 0 1920x1080x24 2>/dev/null)
+  xpid=$!
+  pids+=("$xpid")
+  read -r number <&3
+  export DISPLAY=:$number
+  xpid=$(pgrep -n -x Xvfb || true)
+fi
+
+NW_INPUT=simulated:rate=1000,pattern=line "$program" >"$work/log" 2>&1 &
+npid=$!
+pids+=("$npid")
+sleep 3
+
+ticks=$(getconf CLK_TCK)
+cpu() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+n0=$(cpu "$npid"); x0=${xpid:+$(cpu "$xpid")}
+sleep "$seconds"
+n1=$(cpu "$npid"); x1=${xpid:+$(cpu "$xpid")}
+share() { awk -v a="$1" -v b="$2" -v t="$ticks" -v s="$seconds" 'BEGIN { printf "%.1f", 100 * (b - a) / t / s }'; }
+echo "nibwise: $(share "$n0" "$n1") % of one core over $seconds s (1000 Hz simulated pen, grid, frame, ruler, perspective, smoothing visual)"
+[ -n "$xpid" ] && echo "X server: $(share "$x0" "$x1") % of one core"
+kill -0 "$npid" 2>/dev/null || { echo "nibwise ended early:" >&2; tail -5 "$work/log" >&2; exit 1; }
