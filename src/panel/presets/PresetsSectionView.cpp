@@ -94,7 +94,7 @@ SymbolButton* toolbarButton(const std::string& symbol, double pointSize, QSize f
     SymbolButton::Look look;
     look.symbol = symbol;
     look.pointSize = pointSize;
-    look.tint = qt(panelSecondaryText());
+    look.tint = panelSecondaryText();
     look.frame = frame;
     return new SymbolButton(look, std::move(action), parent);
 }
@@ -145,7 +145,7 @@ PresetsSectionView::PresetsSectionView(AppCoordinator* coordinator, QWidget* par
     addPresetButton_ = toolbarButton("plus", 9, {20, 20}, [this] { addPreset(); }, this);
     {
         auto look = addPresetButton_->look();
-        look.fill = withAlpha(qt(Color::labelColor()), 0.06);
+        look.fill = Color::labelColor().withDynamicAlpha(0.06);
         look.cornerRadius = 10;
         addPresetButton_->setLook(look);
     }

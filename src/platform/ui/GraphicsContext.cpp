@@ -1,5 +1,7 @@
 #include "platform/ui/GraphicsContext.h"
 
+#include "platform/ui/InkMarks.h"
+
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <algorithm>
@@ -279,6 +281,7 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect, double fra
     painter_.save();
     painter_.setOpacity(painter_.opacity() * std::clamp(fraction, 0.0, 1.0));
     painter_.drawImage(box, bitmap);
+    if (image.isTemplate()) InkMarks::note(painter_, box, InkRole::glyph, image.symbolName());
     painter_.restore();
   });
 }

@@ -107,11 +107,11 @@ void appearanceDidChange() {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
   lastAppliedAppearance() = Color::isDarkAppearance() ? 1 : 0;
   QApplication::setPalette(paletteForCurrentAppearance());
-  // Qt passes the new palette on only while its event loop runs; the windows (and through them
-  // their controls) take it now.
-  for (QWidget* top : QApplication::topLevelWidgets()) {
+  // Every widget hears of the new palette now, as Qt's own widgets would: those that keep
+  // colours of their own (style sheets, cached looks) take the new appearance's values there.
+  for (QWidget* widget : QApplication::allWidgets()) {
     QEvent change(QEvent::ApplicationPaletteChange);
-    QApplication::sendEvent(top, &change);
+    QApplication::sendEvent(widget, &change);
   }
   for (Window* w : Window::windows()) {
     if (auto content = w->contentViewShared()) tellViews(*content);

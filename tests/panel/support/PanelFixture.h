@@ -35,6 +35,9 @@ protected:
     ~PanelFixture() override {
         controller.reset();
         platform::MainQueue::drain();
+        // The panel's widgets go on a later turn of the event loop: now, while the settings they
+        // observe still exist.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         PanelHost::shared() = PanelHost{};
         platform::UIEvent::simulateMouseLocation(std::nullopt);
         platform::UIEvent::simulatePressedMouseButtons(std::nullopt);
