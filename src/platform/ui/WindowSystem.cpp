@@ -66,7 +66,8 @@ namespace {
 QPalette paletteForCurrentAppearance() {
   bool dark = Color::isDarkAppearance();
   QColor window = Color::windowBackgroundColor().toQColor();
-  QColor button = dark ? QColor::fromRgbF(0.33f, 0.33f, 0.34f) : QColor::fromRgbF(0.99f, 0.99f, 0.99f);
+  // The dark button face leaves the label colour 4.5:1 also where the style lightens it (hover).
+  QColor button = dark ? QColor::fromRgbF(0.27f, 0.27f, 0.28f) : QColor::fromRgbF(0.99f, 0.99f, 0.99f);
   QPalette p(button, window);
   QColor label = Color::labelColor().toQColor();
   QColor secondary = Color::secondaryLabelColor().toQColor();
