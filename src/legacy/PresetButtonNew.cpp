@@ -10,8 +10,12 @@ using platform::Rect;
 void PresetButtonNewCell::drawWithFrame(platform::GraphicsContext& g, const Rect& frame) {
     g.setFillColor(platform::Color::clear());
     g.fillRect(frame);
-    g.setFillColor(valueBlue());
+    g.setFillColor(plateColor());
     g.fillPath(platform::BezierPath::withRoundedRect(frame, kCornerRadius, kCornerRadius));
+}
+
+platform::Color PresetButtonNewCell::plateColor() {
+    return platform::Color::dynamic(platform::Color::sRGB(0.0, 0.36, 0.80), platform::Color::sRGB(0.04, 0.40, 0.86));
 }
 
 PresetButtonNew::PresetButtonNew(const Rect& frame, std::string title) : MenuButton(frame), title_(std::move(title)) {}

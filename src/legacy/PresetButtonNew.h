@@ -14,8 +14,10 @@ namespace nw {
 class PresetButtonNewCell {
 public:
     static constexpr double kCornerRadius = 2.5;
-    // Clears the frame and fills it as a rounded rectangle in the value blue.
+    // Clears the frame and fills it as a rounded rectangle in the plate colour.
     static void drawWithFrame(platform::GraphicsContext& g, const platform::Rect& frame);
+    // A blue darker than the sliders' value blue, so that the white title keeps 4.5:1 on it.
+    static platform::Color plateColor();
 };
 
 class PresetButtonNew final : public MenuButton {

@@ -207,7 +207,7 @@ TEST_F(BezierMapInThePopoverTest, AHandleDraggedInThePopoverReachesTheOverlayAnd
     EXPECT_EQ(overlay->bezierMapHandles()[0]->coordinate, moved);
     ASSERT_TRUE(settings().bezierMapHandles() && settings().bezierMapHandles()->size() == 2);
     EXPECT_EQ((*settings().bezierMapHandles())[0]->coordinate, moved);
-    EXPECT_TRUE(test::saveScreenshot(b.pressureMapPopover->window()->grabImage(), "legacy-pressure-popover-bezier"));
+    EXPECT_TRUE(test::saveScreenshot(*b.pressureMapPopover->window(), "legacy-pressure-popover-bezier"));
 }
 
 }  // namespace

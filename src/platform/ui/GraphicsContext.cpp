@@ -271,10 +271,11 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect, double fra
   if (!image.isValid()) return;
   Rect s = rect.standardized();
   if (s.isEmpty()) return;
-  // Render at device resolution so that icons stay sharp.
-  double scale = painter_.device() ? painter_.device()->devicePixelRatioF() : 1.0;
-  QTransform t = painter_.worldTransform();
-  scale *= std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22()));
+  // Render at device resolution so that icons stay sharp. The device transform holds the pixel
+  // ratio of the surface really painted on (a view's painter may be redirected into an image of
+  // another ratio, as in a grab).
+  const QTransform t = painter_.deviceTransform();
+  const double scale = std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22()));
   QSize px(std::max(1, int(std::lround(s.width() * scale))), std::max(1, int(std::lround(s.height() * scale))));
   QImage bitmap = image.render(px, image.isTemplate() ? std::optional<Color>(tint.value_or(state_.fill)) : std::nullopt);
   upright(s, [&](const QRectF& box) {
