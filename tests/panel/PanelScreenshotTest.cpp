@@ -88,6 +88,32 @@ TEST_F(PanelScreenshotTest, FloatingDockedAndNotch) {
     EXPECT_NE(collapsed.pixelColor(1427, 900 - 438), QColor(58, 72, 96));
 }
 
+// The notch follows the desktop's own appearance, also when the desktop switches while it is
+// shown: the idle handle is dark on a light desktop and light on a dark one. Its translucent bar
+// with the contrasting ring shows on light, dark and coloured desktops alike.
+TEST_F(PanelScreenshotTest, TheNotchHandleFollowsTheDesktopsAppearance) {
+    settings->setPowerEnabled(false);
+    make();
+    controller->setPanelState(PanelState::collapsed);
+    settle();
+    ASSERT_NE(controller->notchWindow(), nullptr);
+    for (bool dark : {true, false}) {
+        platform::Workspace::shared().noteSystemAppearance(dark ? platform::Appearance::Dark : platform::Appearance::Light);
+        settle();
+        for (const QColor& desktop : {QColor(40, 40, 44), QColor(236, 236, 240), test::kDesktopColor}) {
+            const auto picture = test::readWindow(*controller->notchWindow(), 2.0, desktop);
+            EXPECT_TRUE(test::hasInk(picture)) << appearanceName(dark) << " " << desktop.name().toStdString();
+            test::writeScreenshot(picture.image, std::string("panel-notch-") + appearanceName(dark) + "-on-" +
+                                                     desktop.name().mid(1).toStdString());
+        }
+        const QImage handle = controller->notchWindow()->grabImage(1.0);
+        const QRgb middle = handle.pixel(handle.width() - 13, handle.height() / 2);
+        EXPECT_EQ(qGray(middle) > 0 && qAlpha(middle) > 0 && qRed(middle) * 255 / qAlpha(middle) > 128, dark)
+            << appearanceName(dark) << ": " << QColor::fromRgba(middle).name(QColor::HexArgb).toStdString();
+    }
+    platform::Workspace::shared().noteSystemAppearance(platform::Appearance::Light);
+}
+
 TEST_F(PanelScreenshotTest, EveryLabelReadsInEitherAppearanceAndAfterASwitchEachWay) {
     for (bool startDark : {false, true}) {
         SCOPED_TRACE(std::string("started ") + appearanceName(startDark));
@@ -95,6 +121,11 @@ TEST_F(PanelScreenshotTest, EveryLabelReadsInEitherAppearanceAndAfterASwitchEach
         makeFullPanel();
         const std::string prefix = std::string("panel-started-") + appearanceName(startDark);
         EXPECT_TRUE(test::isReadable(read(prefix)));
+        // At one pixel per point, the size most screens show it at, every symbol still draws
+        // (the preset browser's 9 pt plus among them).
+        const auto small = test::readWindow(window(), 1.0);
+        EXPECT_TRUE(test::hasInk(small));
+        EXPECT_NE(test::findReading(small, "plus"), nullptr);
         // Built once: nothing of it may keep the colours of the appearance it was built in.
         platform::Color::setDarkAppearance(!startDark);
         EXPECT_TRUE(test::isReadable(read(prefix + "-switched")));

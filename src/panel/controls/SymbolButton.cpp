@@ -41,7 +41,7 @@ void SymbolButton::paintEvent(QPaintEvent*) {
         p.drawRoundedRect(QRectF(rect()), look_.cornerRadius, look_.cornerRadius);
     }
     if (look_.text.isEmpty()) {
-        drawPanelSymbol(p, look_.symbol, QRectF(rect()), look_.pointSize, tint, platform::FontWeight::medium,
+        drawPanelSymbol(p, look_.symbol, QRectF(rect()), look_.pointSize, tint, look_.weight,
                         look_.degrees);
         return;
     }

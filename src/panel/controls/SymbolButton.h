@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/ui/Color.h"
+#include "platform/ui/Font.h"
 
 namespace nw {
 
@@ -23,6 +24,7 @@ public:
         QFont font;
         QMargins padding;            // around symbol and text when there is a text
         double degrees = 0;
+        platform::FontWeight weight = platform::FontWeight::medium;  // of the symbol
     };
     SymbolButton(Look look, std::function<void()> action, QWidget* parent = nullptr);
     void setLook(Look look);

@@ -10,6 +10,7 @@
 #include "platform/Workspace.h"
 #include "platform/ui/BezierPath.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/InkMarks.h"
 #include "settings/SettingsStore.h"
 
 namespace nw {
@@ -149,6 +150,12 @@ void V4NotchView::draw(const Rect&) {
     }
     color.setFill();
     BezierPath::withRoundedRect(r, radius, radius).fill();
+    // The handle is the control's only glyph; what lies around it is the desktop.
+    if (auto* context = GraphicsContext::current()) {
+        const Rect around = r.insetBy(-4, -4);
+        InkMarks::note(context->painter(), QRectF(around.minX(), around.minY(), around.width(), around.height()),
+                       InkRole::glyph, "notch handle");
+    }
 }
 
 }  // namespace nw
