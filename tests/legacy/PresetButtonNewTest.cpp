@@ -11,25 +11,15 @@ namespace {
 
 using platform::Rect;
 
-class PresetButtonNewTest : public test::LegacyWidgetFixture {
-protected:
-    // Pixels of the button's picture that are close to white.
-    static int whitePixels(const QImage& image) {
-        int n = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                if (c.red() > 230 && c.green() > 230 && c.blue() > 230 && c.alpha() > 200) ++n;
-            }
-        return n;
-    }
-};
+class PresetButtonNewTest : public test::LegacyWidgetFixture {};
+
+using test::whitePixels;
 
 TEST_F(PresetButtonNewTest, TheBluePlateShowsWithOrWithoutATitle) {
     auto button = place<PresetButtonNew>(Rect{20, 20, 104, 28}, "");
     QImage image = button->grabImage();
     const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
-    const auto blue = PresetButtonNewCell::plateColor().resolved();
+    const auto blue = buttonPlateBlue().resolved();
     EXPECT_NEAR(middle.redF(), blue.redComponent(), 0.02);
     EXPECT_NEAR(middle.greenF(), blue.greenComponent(), 0.02);
     EXPECT_NEAR(middle.blueF(), blue.blueComponent(), 0.02);
