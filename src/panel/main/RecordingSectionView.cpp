@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include "overlay/OverlayView.h"
@@ -110,6 +111,17 @@ void RecordingSectionView::refresh() {
     rebuild();
 }
 
+QString RecordingSectionView::shownRecordingName(const std::string& name) {
+    static const QRegularExpression stamped(
+        QStringLiteral("^(?:session|stroke)_(\\d{4}-\\d{2}-\\d{2})_(\\d{2})-(\\d{2})-(\\d{2})(?:_(\\d+))?$"));
+    const QString whole = QString::fromStdString(name);
+    const auto match = stamped.match(whole);
+    if (!match.hasMatch()) return whole;
+    QString shown = match.captured(1) + ' ' + match.captured(2) + ':' + match.captured(3) + ':' + match.captured(4);
+    if (match.hasCaptured(5)) shown += QStringLiteral(" (") + match.captured(5) + ')';
+    return shown;
+}
+
 void RecordingSectionView::rebuild() {
     record_->setLook(isRecording_ ? pill("stop.fill", "Stop", true, Color::sRGB(0.84, 0.0, 0.08))
                                   : pill("record.circle", "Record", false, {}));
@@ -160,7 +172,9 @@ void RecordingSectionView::rebuild() {
         texts->setSpacing(1);
         auto* name = new QLabel(row);
         name->setFont(panelCaptionFont());
-        name->setText(name->fontMetrics().elidedText(QString::fromStdString(item.name), Qt::ElideMiddle, 140));
+        // Date and time whole (cutting in the middle took digits of both); the full name on hover.
+        name->setText(name->fontMetrics().elidedText(shownRecordingName(item.name), Qt::ElideRight, 150));
+        name->setToolTip(QString::fromStdString(item.name));
         name->setObjectName("name");
         texts->addWidget(name);
         auto* counts = new QLabel(QString("%1 strokes · %2 pts").arg(item.strokeCount).arg(item.sampleCount), row);
