@@ -7,7 +7,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libqt6svg6 libplist-dev
-  nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev dbus xvfb xauth
+  nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev dbus dbus-daemon xvfb xauth
   libxcb-shape0-dev libxcb-xfixes0-dev libx11-dev libxtst-dev openbox picom libwacom-dev)
 missing=()
 for p in "${packages[@]}"; do

@@ -118,6 +118,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     }
     coordinator.presets().migrateToCodable();
     coordinator.presets().migrateToEntries();
+    // "System" means the desktop's colour scheme, heard from its settings portal from now on.
+    platform::Workspace::shared().followDesktopAppearance();
     applyAppearance(coordinator.settings.skinMode());
     quitRunningLauncher();
     startMainUI();

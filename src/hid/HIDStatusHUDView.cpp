@@ -91,8 +91,9 @@ const char* HIDStatusHUDView::symbolName(HIDStatusHUDTone tone) {
 Color HIDStatusHUDView::symbolColor(HIDStatusHUDTone tone) {
     switch (tone) {
         case HIDStatusHUDTone::info: return secondaryText();
-        case HIDStatusHUDTone::attention: return Color::sRGB(1.0, 0.584, 0.0);   // orange
-        case HIDStatusHUDTone::success: return Color::sRGB(0.204, 0.780, 0.349); // green
+        // Orange and green, darker on the light card and lighter on the dark one (4.5:1 on either).
+        case HIDStatusHUDTone::attention: return Color::dynamic(Color::sRGB(0.65, 0.30, 0.0), Color::sRGB(1.0, 0.70, 0.25));
+        case HIDStatusHUDTone::success: return Color::dynamic(Color::sRGB(0.10, 0.50, 0.20), Color::sRGB(0.30, 0.85, 0.40));
     }
     return secondaryText();
 }

@@ -47,7 +47,7 @@ void LabeledNumberBox::didDragValue(std::int64_t value, bool isDragging) {
     if (delegate) delegate->numberBoxDidChange(isDragging);
 }
 
-void LabeledNumberBox::controlTextDidBeginEditing() { textField->setTextColor(accentBlue()); }
+void LabeledNumberBox::controlTextDidBeginEditing() { textField->setTextColor(editingTextBlue()); }
 
 void LabeledNumberBox::controlTextDidChange() {
     const std::string text = textField->stringValue();

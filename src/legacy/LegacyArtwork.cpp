@@ -4,7 +4,6 @@
 
 #include "legacy/LegacyColors.h"
 #include "platform/ui/BezierPath.h"
-#include "platform/ui/Font.h"
 #include "platform/ui/GraphicsContext.h"
 
 namespace nw {
@@ -20,25 +19,22 @@ namespace {
 
 enum class Plate { none, hover, pressed };
 
+// Glyph colours of the bar's buttons: 4.5:1 on the bar's background in either appearance.
+Color glyphColor(bool on) {
+    return on ? readableBlue() : Color::dynamic(Color::gray(0.30), Color::gray(0.75));
+}
+
 Image stateImage(const std::string& symbol, Size size, Plate plate, bool on) {
     return Image::drawn(size, false, [=](GraphicsContext& g) {
         const Rect bounds{0, 0, size.width, size.height};
         if (plate != Plate::none) {
-            g.setFillColor(plate == Plate::hover ? Color::gray(0.5, 0.18) : Color::gray(0.2, 0.35));
+            g.setFillColor(plate == Plate::hover ? Color::dynamic(Color::gray(0, 0.06), Color::gray(1, 0.10))
+                                                 : Color::dynamic(Color::gray(0, 0.12), Color::gray(1, 0.18)));
             g.fillPath(BezierPath::withRoundedRect(bounds.insetBy(1, 1), 5, 5));
         }
-        const Color tint = on ? valueBlue() : Color::gray(0.55);
         const double side = std::min(size.width, size.height) * 0.55;
         const Rect glyph{(size.width - side) / 2, (size.height - side) / 2, side, side};
-        if (auto icon = Image::systemSymbol(symbol, side)) {
-            icon->drawInRect(glyph, 1.0, tint);
-            return;
-        }
-        platform::TextAttributes text;
-        text.font = platform::Font::boldSystem(side * 0.9);
-        text.color = tint;
-        text.alignment = platform::TextAlignment::center;
-        g.drawText(symbol, Rect{0, (size.height - side) / 2 - 1, size.width, side * 1.2}, text);
+        if (auto icon = Image::systemSymbol(symbol, side)) icon->drawInRect(glyph, 1.0, glyphColor(on));
     });
 }
 
@@ -52,6 +48,7 @@ MenuButtonImageSet legacyButtonImages(const std::string& symbol, Size size) {
     set.hover_off = stateImage(symbol, size, Plate::hover, false);
     set.pressed_on = stateImage(symbol, size, Plate::pressed, true);
     set.pressed_off = stateImage(symbol, size, Plate::pressed, false);
+    set.glyph = symbol;
     return set;
 }
 

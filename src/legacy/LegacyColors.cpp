@@ -13,6 +13,12 @@ const Color& accentBlue() {
 
 Color valueBlue() { return Color::sRGB(0.25390625, 0.60546875, 0.9765625, 1.0); }
 
+Color buttonPlateBlue() { return Color::dynamic(Color::sRGB(0.0, 0.36, 0.80), Color::sRGB(0.04, 0.40, 0.86), "buttonPlateBlue"); }
+
+Color editingTextBlue() { return Color::dynamic(Color::sRGB(0.0, 0.33, 0.75), Color::sRGB(0.45, 0.72, 1.0), "editingTextBlue"); }
+
+Color readableBlue() { return Color::dynamic(Color::sRGB(0.0, 0.33, 0.75), Color::sRGB(0.38, 0.68, 1.0), "readableBlue"); }
+
 void registerLegacyColors() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -23,7 +29,8 @@ void registerLegacyColors() {
         const Entry entries[] = {
             {legacy_color::defaultColor, Color::sRGB(0.93, 0.93, 0.94), Color::sRGB(0.16, 0.17, 0.19)},
             {legacy_color::defaultTextColor, Color::sRGB(0.15, 0.15, 0.17), Color::sRGB(0.90, 0.90, 0.92)},
-            {legacy_color::unselectedTextColor, Color::sRGB(0.50, 0.50, 0.53), Color::sRGB(0.55, 0.56, 0.60)},
+            // Dimmer than the default text, still 4.5:1 on the bar's and the popovers' backgrounds.
+            {legacy_color::unselectedTextColor, Color::sRGB(0.36, 0.36, 0.39), Color::sRGB(0.70, 0.71, 0.75)},
             {legacy_color::pressureMapBackground, Color::sRGB(0.86, 0.86, 0.88), Color::sRGB(0.11, 0.12, 0.13)},
             {legacy_color::pressureMapInline, Color::sRGB(0.74, 0.74, 0.77), Color::sRGB(0.27, 0.28, 0.31)},
             {legacy_color::pressureMapLineOutside, Color::sRGB(0.55, 0.55, 0.58), Color::sRGB(0.45, 0.46, 0.50)},

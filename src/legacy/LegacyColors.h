@@ -10,9 +10,16 @@ namespace nw {
 
 // Calibrated RGB 65/255, 165/255, 250/255: number boxes while edited, the default indicator colour.
 const platform::Color& accentBlue();
-// RGB 65/256, 155/256, 250/256: the value part of sliders, curves and the new-preset and confirm
-// buttons.
+// RGB 65/256, 155/256, 250/256: the value part of sliders and curves.
 platform::Color valueBlue();
+// The plate of the new-preset and confirm buttons: darker than the value blue, so that their
+// white titles keep 4.5:1 on it.
+platform::Color buttonPlateBlue();
+// The text of a number box while it is edited, and the blues that must carry a label or a glyph
+// (a switched-on tool, the selected tab): the accent blue's hue, dark enough in the light
+// appearance and light enough in the dark one for 4.5:1.
+platform::Color editingTextBlue();
+platform::Color readableBlue();
 
 // The named colours of the older interface; registerLegacyColors() makes them known (idempotent).
 namespace legacy_color {

@@ -54,7 +54,7 @@ std::shared_ptr<platform::View> MenuBarViewController::loadView() {
     barGripArea = std::make_shared<platform::View>(Rect{2, 5, 24, 40});
     bar->addSubview(barGripArea);
     menuBarGrip = std::make_shared<MenuDragButton>(Rect{0, 0, 24, 40});
-    menuBarGrip->images = legacyButtonImages("\u2261", Size{24, 40});
+    menuBarGrip->images = legacyButtonImages("nw.grip", Size{24, 40});
     barGripArea->addSubview(menuBarGrip);
 
     auto small = [&](double x, double y, const char* symbol) {
@@ -64,7 +64,7 @@ std::shared_ptr<platform::View> MenuBarViewController::loadView() {
         return b;
     };
     closeWindowButton = small(30, 4, "xmark");
-    infoSheetButton = small(30, 26, "i");
+    infoSheetButton = small(30, 26, "nw.info");
     preferencesButton = small(54, 15, "dial.medium");
 
     auto place = [&]<class T>(std::shared_ptr<T>& outlet, double x, const char* symbol) {
@@ -86,7 +86,7 @@ std::shared_ptr<platform::View> MenuBarViewController::loadView() {
     place(tiltSmooth, 497, stageSymbols[7]);
     place(pressureMap, 548, "function");
     place(rulers, 593, "ruler");
-    place(perspective, 638, "angle");
+    place(perspective, 638, "nw.precise-angles");
     place(presetsButton, 683, "slider.horizontal.2.square");
     place(expandWindowButton, 728, "chevron.down");
 

@@ -2,6 +2,7 @@
 
 #include "legacy/TrackingAreas.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/InkMarks.h"
 #include "platform/ui/Window.h"
 
 namespace nw {
@@ -72,7 +73,15 @@ void MenuButton::draw(const Rect& dirtyRect) {
     // The image keeps its size, centred (the interface's buttons are sized to their artwork).
     const auto size = shown_->size();
     const Rect b = bounds();
-    shown_->drawInRect(Rect{b.midX() - size.width / 2, b.midY() - size.height / 2, size.width, size.height});
+    const Rect at{b.midX() - size.width / 2, b.midY() - size.height / 2, size.width, size.height};
+    shown_->drawInRect(at);
+    if (auto* context = platform::GraphicsContext::current(); context && !images.glyph.empty()) {
+        // Inside a box that is switched off (drawn dimmed as a whole) the glyph is faint on purpose.
+        bool dimmed = false;
+        for (const View* v = this; v && !dimmed; v = v->superview()) dimmed = v->alphaValue() < 1.0;
+        platform::InkMarks::note(context->painter(), QRectF(at.minX(), at.minY(), at.width(), at.height()),
+                                 dimmed ? platform::InkRole::faintText : platform::InkRole::glyph, images.glyph);
+    }
 }
 
 namespace {

@@ -11,6 +11,7 @@
 // the key window. Main thread only.
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "legacy/MenufunctionalityType.h"
 #include "platform/ui/Image.h"
@@ -32,6 +33,7 @@ public:
 // The six state images of a button; an absent image leaves the shown one as it is.
 struct MenuButtonImageSet {
     std::optional<platform::Image> none_on, none_off, hover_on, hover_off, pressed_on, pressed_off;
+    std::string glyph;  // the symbol the images show, for the marks of what the bar draws
 };
 
 class MenuButton : public platform::View {

@@ -8,7 +8,7 @@ namespace nw {
 void PresetButtonNewCell::drawWithFrame(platform::GraphicsContext& g, const platform::Rect& frame) {
     g.setFillColor(platform::Color::clear());
     g.fillRect(frame);
-    g.setFillColor(valueBlue());
+    g.setFillColor(buttonPlateBlue());
     g.fillPath(platform::BezierPath::withRoundedRect(frame, kCornerRadius, kCornerRadius));
 }
 

@@ -9,7 +9,7 @@ namespace nw {
 class PresetButtonNewCell {
 public:
     static constexpr double kCornerRadius = 2.5;
-    // Clears the frame and fills it as a rounded rectangle in the value blue.
+    // Clears the frame and fills it as a rounded rectangle in the button plate blue.
     static void drawWithFrame(platform::GraphicsContext& g, const platform::Rect& frame);
 };
 

@@ -23,7 +23,7 @@ platform::BezierPath PresetButtonOkCell::outline(const Rect& f) {
 void PresetButtonOkCell::drawWithFrame(platform::GraphicsContext& g, const Rect& frame) {
     g.setFillColor(platform::Color::clear());
     g.fillRect(frame);
-    g.setFillColor(valueBlue());
+    g.setFillColor(buttonPlateBlue());
     g.fillPath(outline(frame));
 }
 

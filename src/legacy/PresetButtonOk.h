@@ -13,7 +13,7 @@ public:
     static constexpr double kCornerRadius = 2.5;
     // The outline: square corners on the left, corners rounded by kCornerRadius on the right.
     static platform::BezierPath outline(const platform::Rect& frame);
-    // Clears the frame and fills the outline in the preset blue.
+    // Clears the frame and fills the outline in the button plate blue.
     static void drawWithFrame(platform::GraphicsContext& g, const platform::Rect& frame);
 };
 

@@ -88,7 +88,7 @@ void ToggleableNumberBox::didPressMenuButton(MenuButton& sender) {
 }
 
 void ToggleableNumberBox::controlTextDidBeginEditing() {
-    textField->setTextColor(accentBlue());
+    textField->setTextColor(editingTextBlue());
     reportState(GridRulersAngleState::Editing);
 }
 
@@ -104,7 +104,7 @@ void ToggleableNumberBox::controlTextDidChange() {
         if (delegate) delegate->didChangeValue(std::nullopt, *this);
         return;
     }
-    textField->setTextColor(accentBlue());
+    textField->setTextColor(editingTextBlue());
     if (text() == "-") {
         if (delegate) delegate->didChangeValue(std::nullopt, *this);
         return;

@@ -7,6 +7,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Bundle.h"
+#include "platform/DesktopColorScheme.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Process.h"
@@ -188,9 +189,23 @@ bool Workspace::isLoginItemEnabled(const std::string& bundleIdentifier) const {
     return fs::exists(fs::path(autostartDirectory()) / (bundleIdentifier + ".desktop"), ec);
 }
 
-Appearance Workspace::systemAppearance() const {
-    const auto style = UserDefaults::global().stringForKey("AppleInterfaceStyle");
-    return style && *style == "Dark" ? Appearance::Dark : Appearance::Light;
+Workspace::Workspace() = default;
+Workspace::~Workspace() = default;
+
+void Workspace::followDesktopAppearance(std::optional<std::string> busAddress) {
+    desktopColorScheme_.reset();
+    desktopColorScheme_ = std::make_unique<DesktopColorScheme>([this](Appearance a) { noteSystemAppearance(a); },
+                                                               std::move(busAddress));
+}
+
+void Workspace::stopFollowingDesktopAppearance() { desktopColorScheme_.reset(); }
+
+void Workspace::noteSystemAppearance(Appearance appearance) {
+    if (appearance == system_) return;
+    const Appearance before = effectiveAppearance();
+    system_ = appearance;
+    NotificationCenter::shared().post(kSystemAppearanceDidChangeNotification);
+    if (effectiveAppearance() != before) NotificationCenter::shared().post(kAppearanceDidChangeNotification);
 }
 
 void Workspace::setAppearanceOverride(std::optional<Appearance> appearance) {

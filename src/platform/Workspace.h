@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ struct RunningApplication {
 
 enum class Appearance { Light, Dark };
 
+class DesktopColorScheme;
+
 class Workspace {
 public:
     // Posted on NotificationCenter::shared() when another application comes to the front;
@@ -35,6 +38,8 @@ public:
     static constexpr const char* kApplicationKey = "NSWorkspaceApplicationKey";
     // Posted on the default centre when the effective appearance changes.
     static constexpr const char* kAppearanceDidChangeNotification = "NWAppearanceDidChange";
+    // Posted when the desktop's own light or dark preference changes (whatever the override).
+    static constexpr const char* kSystemAppearanceDidChangeNotification = "NWSystemAppearanceDidChange";
 
     static Workspace& shared();
 
@@ -69,20 +74,30 @@ public:
     static std::optional<std::string> bundleIdentifierForExecutableName(const std::string& name);
 
     // ---- appearance ----
-    // The system's: dark when the global defaults hold "AppleInterfaceStyle" = "Dark".
-    Appearance systemAppearance() const;
+    // The desktop's preference: light until followDesktopAppearance() hears otherwise.
+    Appearance systemAppearance() const { return system_; }
+    // Follows the desktop's colour scheme from its settings portal on the session bus (or the
+    // bus at `busAddress`), from now on; a second call replaces the first.
+    void followDesktopAppearance(std::optional<std::string> busAddress = std::nullopt);
+    // Stops following it; the system appearance stays as last heard.
+    void stopFollowingDesktopAppearance();
+    // The desktop's preference changed (the portal watcher, or tests).
+    void noteSystemAppearance(Appearance appearance);
     // The application's own choice; nothing follows the system.
     void setAppearanceOverride(std::optional<Appearance> appearance);
     std::optional<Appearance> appearanceOverride() const;
     Appearance effectiveAppearance() const;
 
 private:
-    Workspace() = default;
+    Workspace();
+    ~Workspace();
     std::optional<RunningApplication> readProcess(pid_t pid) const;
 
     std::string procRoot_ = "/proc";
     FrontmostProvider frontmost_;
     std::optional<Appearance> override_;
+    Appearance system_ = Appearance::Light;
+    std::unique_ptr<DesktopColorScheme> desktopColorScheme_;
 };
 
 }  // namespace nw::platform

@@ -87,7 +87,8 @@ void V4PrefsView::buildHeader() {
     auto lines = prefs::vstack(2, {name, version_, tagLine});
     auto identity = std::make_shared<StackView>(StackView::Axis::horizontal, 14);
     identity->setAlignment(StackView::Alignment::leading);
-    identity->addArrangedSubview(std::make_shared<prefs::SymbolView>("scribble.variable", 64, Color::controlAccentColor()));
+    identity->addArrangedSubview(std::make_shared<prefs::SymbolView>(
+        "scribble.variable", 64, Color::dynamic(Color::sRGB(0.0, 0.40, 0.85), Color::sRGB(0.35, 0.65, 1.0), "logoBlue")));
     identity->addArrangedSubview(lines);
     identity->addArrangedSubview(std::make_shared<Spacer>());
 

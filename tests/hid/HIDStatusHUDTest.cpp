@@ -11,6 +11,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "support/ContrastCheck.h"
 #include "support/ManualTime.h"
 #include "support/UIActions.h"
 
@@ -245,6 +246,8 @@ TEST_F(HUDTest, EachPhaseAsTheUserSeesIt) {
             std::string name = "hid-hud-";
             name.append(phase.name).append(dark ? "-dark" : "-light");
             test::writeScreenshot(onDesktop(), name);
+            const auto picture = test::readWindow(*hud.panel());
+            EXPECT_TRUE(test::isReadable(picture)) << name;
             if (phase.tone == Tone::info) continue;
             // The orange or green symbol shows at the trailing edge of the card.
             const auto layout = HIDStatusHUDView::layoutFor(phase.text);
@@ -265,6 +268,7 @@ TEST_F(HUDTest, EachPhaseAsTheUserSeesIt) {
     hud.show(statusTexts::penNotCreated().hint.value(), Tone::attention, 6.0);
     time.advance(6.0 + HIDStatusHUD::fadeOutSeconds / 2);
     test::writeScreenshot(onDesktop(), "hid-hud-fading-out-light");
+    EXPECT_TRUE(test::hasInk(test::readWindow(*hud.panel())));
 }
 
 }  // namespace

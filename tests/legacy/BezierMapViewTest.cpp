@@ -208,7 +208,7 @@ TEST_F(BezierMapInThePopoverTest, AHandleDraggedInThePopoverReachesTheOverlayAnd
     EXPECT_EQ(overlay->bezierMapHandles()[0]->coordinate, moved);
     ASSERT_TRUE(settings().bezierMapHandles() && settings().bezierMapHandles()->size() == 2);
     EXPECT_EQ((*settings().bezierMapHandles())[0]->coordinate, moved);
-    EXPECT_TRUE(test::saveScreenshot(b.pressureMapPopover->window()->grabImage(), "legacy-pressure-popover-bezier"));
+    EXPECT_TRUE(test::saveScreenshot(*b.pressureMapPopover->window(), "legacy-pressure-popover-bezier"));
 }
 
 // A drag of the popover's curve: each step that moves the curve writes only its keys, the store

@@ -253,7 +253,13 @@ TEST_F(MenuBarTest, TheBarAndThePressurePopoverOnScreen) {
     settings().setPressureMapEnabled(true);
     settings().savePersistedSettings();
     auto& b = show();
-    EXPECT_TRUE(test::saveScreenshot(menuBar.window->grabImage(), "legacy-bar"));
+    EXPECT_TRUE(test::saveScreenshot(*menuBar.window, "legacy-bar"));
+    // Switched to dark and back while it is shown.
+    platform::Color::setDarkAppearance(true);
+    EXPECT_TRUE(test::saveScreenshot(*menuBar.window, "legacy-bar-dark"));
+    platform::Color::setDarkAppearance(false);
+    EXPECT_TRUE(test::saveScreenshot(*menuBar.window, "legacy-bar-light-again"));
+    platform::Color::setDarkAppearance(std::nullopt);
     EXPECT_TRUE(b.powerToggle->isOn());
 
     test::click(*b.pressureMap);
@@ -268,9 +274,9 @@ TEST_F(MenuBarTest, TheBarAndThePressurePopoverOnScreen) {
     EXPECT_TRUE(settings().pressureMapEnabled());
     EXPECT_EQ(AppCoordinator::shared().algorithmState.pressureMapType, PressureMapTransferType::Bezier);
     EXPECT_EQ(controller->tabView->indexOfSelectedTabViewItem(), 1);
-    EXPECT_TRUE(test::saveScreenshot(b.pressureMapPopover->window()->grabImage(), "legacy-pressure-popover"));
+    EXPECT_TRUE(test::saveScreenshot(*b.pressureMapPopover->window(), "legacy-pressure-popover"));
     test::click(*controller->drawMapButton);
-    EXPECT_TRUE(test::saveScreenshot(b.pressureMapPopover->window()->grabImage(), "legacy-pressure-popover-drawn"));
+    EXPECT_TRUE(test::saveScreenshot(*b.pressureMapPopover->window(), "legacy-pressure-popover-drawn"));
 }
 
 TEST_F(MenuBarTest, ATornOffToolWindowSwitchesTheTapOffOnlyWhileItIsKey) {
@@ -286,7 +292,7 @@ TEST_F(MenuBarTest, ATornOffToolWindowSwitchesTheTapOffOnlyWhileItIsKey) {
     EXPECT_TRUE(window->isKeyWindow());
     EXPECT_FALSE(tapEnabled());
     EXPECT_FALSE(ProxyGateState::shared().tapEnabled);
-    EXPECT_TRUE(test::saveScreenshot(window->grabImage(), "legacy-pressure-window"));
+    EXPECT_TRUE(test::saveScreenshot(*window, "legacy-pressure-window"));
     // Another window takes the keys: the tap follows the power switch again.
     auto other = std::make_shared<MenuContainerWindow>(platform::Rect{0, 0, 50, 50}, platform::WindowStyle::borderless);
     other->makeKeyAndOrderFront();

@@ -82,7 +82,7 @@ TEST_F(MenuBarWindowTest, ThePlateOpensBelowOrAboveTheBarAndClosesAgain) {
         EXPECT_EQ(*view.slidersPlateTrackingRect, c.area) << c.windowY;
         EXPECT_TRUE(view.slidersViewShown);
         if (c.windowY > 0) {
-            EXPECT_TRUE(test::saveScreenshot(menuBar.window->grabImage(), "legacy-bar-plate"));
+            EXPECT_TRUE(test::saveScreenshot(*menuBar.window, "legacy-bar-plate"));
         }
         menuBar.container->hideSlidersView();
         settle();
@@ -248,7 +248,7 @@ TEST_F(MenuBarWindowTest, ThePhysicsPopoverWritesTheSpringParameters) {
     auto window = std::make_shared<MenuContainerWindow>(view->frame(), platform::WindowStyle::borderless);
     window->setContentView(physics.viewShared());
     window->orderFront();
-    EXPECT_TRUE(test::saveScreenshot(window->grabImage(), "legacy-physics-popover"));
+    EXPECT_TRUE(test::saveScreenshot(*window, "legacy-physics-popover"));
     window->close();
 }
 

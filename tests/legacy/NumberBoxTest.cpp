@@ -190,7 +190,7 @@ TEST_F(NumberBoxTest, EditingColoursTheTextAndEndingRestoresAnEmptyBox) {
     test::click(*box->textField, test::centerOf(*box->textField), 0, 2);
     box->textField->setStringValue("");
     typeEach(*box->textField, "42");
-    EXPECT_EQ(box->textField->textColor(), accentBlue());
+    EXPECT_EQ(box->textField->textColor(), editingTextBlue());
     backspace(*box->textField);
     backspace(*box->textField);
     EXPECT_EQ(box->textField->stringValue(), "");

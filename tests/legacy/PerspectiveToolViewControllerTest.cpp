@@ -53,7 +53,7 @@ public:
     }
     std::shared_ptr<RulerPoint> onePoint() { return tools().vanishingPoints.onePointVanishingPoint; }
     void screenshot(const char* name) {
-        EXPECT_TRUE(test::saveScreenshot(bar().perspectiveToolPopover->window()->grabImage(), name));
+        EXPECT_TRUE(test::saveScreenshot(*bar().perspectiveToolPopover->window(), name));
     }
 };
 
@@ -262,7 +262,7 @@ TEST_F(PerspectiveToolViewControllerTest, TornOffGuidePopoversKeepWorkingAndClos
             EXPECT_EQ(tools().currentPerspectiveToolType, PerspectiveToolType::ThreePoint);
             EXPECT_TRUE(tools().currentPerspectiveEnabled);
             EXPECT_EQ(perspective->tabView->indexOfSelectedTabViewItem(), 3);
-            EXPECT_TRUE(test::saveScreenshot(window->grabImage(), c.screenshot));
+            EXPECT_TRUE(test::saveScreenshot(*window, c.screenshot));
             test::click(*perspective->dragging.closeButton);
         } else {
             auto rulers = std::dynamic_pointer_cast<DetachedRulersToolViewController>(controller);
@@ -271,7 +271,7 @@ TEST_F(PerspectiveToolViewControllerTest, TornOffGuidePopoversKeepWorkingAndClos
             EXPECT_EQ(tools().currentRulersToolType, RulersToolType::TwoPoint);
             EXPECT_TRUE(tools().currentRulersEnabled);
             EXPECT_FALSE(tools().currentPerspectiveEnabled) << "the rulers switched the perspective tools off";
-            EXPECT_TRUE(test::saveScreenshot(window->grabImage(), c.screenshot));
+            EXPECT_TRUE(test::saveScreenshot(*window, c.screenshot));
             test::click(*rulers->dragging.closeButton);
         }
         EXPECT_FALSE(window->isVisible()) << c.screenshot;

@@ -512,11 +512,12 @@ TEST_F(LegacyPreferencesTest, EachPageLooksRightInLightAndDark) {
         for (int page = 0; page < 3; ++page) {
             selectPage(prefs, page);
             const QImage image = window(prefs).grabImage();
-            EXPECT_TRUE(test::saveScreenshot(image, (std::string("legacy-preferences-") + names[page] +
-                                                     (dark ? "-dark" : "")).c_str()));
-            // Every pill is a plain rounded bar in the slider colour: its middle row carries no text.
-            const auto pill = legacyColor(legacy_color::sliderTop).resolved();
+            EXPECT_TRUE(test::saveScreenshot(window(prefs), (std::string("legacy-preferences-") + names[page] +
+                                                             (dark ? "-dark" : "")).c_str()));
+            // Every pill is a plain rounded bar: its middle row carries no text; the selected one is
+            // blue, the others in the slider colour.
             for (int i = 0; i < 3; ++i) {
+                const auto pill = (i == page ? readableBlue() : legacyColor(legacy_color::sliderTop)).resolved();
                 const Rect r = prefs.tabView->convertRectToView(prefs.tabView->labelRect(i), nullptr);
                 const int y = int(image.height() - r.midY());
                 for (int x = int(r.minX()) + 3; x < int(r.maxX()) - 3; ++x) {

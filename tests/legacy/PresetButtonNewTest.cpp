@@ -19,7 +19,7 @@ TEST_F(PresetButtonNewTest, TheBluePlateShowsWithOrWithoutATitle) {
     auto button = place<PresetButtonNew>(Rect{20, 20, 104, 28}, "");
     QImage image = button->grabImage();
     const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
-    const auto blue = valueBlue();
+    const auto blue = buttonPlateBlue().resolved();
     EXPECT_NEAR(middle.redF(), blue.redComponent(), 0.02);
     EXPECT_NEAR(middle.greenF(), blue.greenComponent(), 0.02);
     EXPECT_NEAR(middle.blueF(), blue.blueComponent(), 0.02);
@@ -28,6 +28,7 @@ TEST_F(PresetButtonNewTest, TheBluePlateShowsWithOrWithoutATitle) {
     button->setTitle("New Preset");
     image = button->grabImage();
     EXPECT_GT(whitePixels(image), 20) << "the title is drawn in white";
+    EXPECT_GE(test::contrastRatio(Qt::white, middle), 4.5) << "and reads on the plate";
     EXPECT_TRUE(test::saveScreenshot(image, "legacy-new-preset-button"));
     EXPECT_EQ(PresetButtonNew::titleAttributes().overflow, platform::TextOverflow::clip)
         << "a long title is cut at the edges, not shortened with an ellipsis";

@@ -39,8 +39,8 @@ TEST_F(PresetViewsTest, TheConfirmButtonIsSquareOnTheLeftAndRoundedOnTheRight) {
     auto button = place<PresetButtonOk>(Rect{20, 20, 80, 28}, "");
     QImage image = button->grabImage();
     const double scale = image.width() / 80.0;
-    EXPECT_TRUE(closeToColour(image.pixelColor(image.width() / 2, image.height() / 2), valueBlue()));
-    EXPECT_TRUE(closeToColour(image.pixelColor(0, 0), valueBlue())) << "square corner on the left";
+    EXPECT_TRUE(closeToColour(image.pixelColor(image.width() / 2, image.height() / 2), buttonPlateBlue()));
+    EXPECT_TRUE(closeToColour(image.pixelColor(0, 0), buttonPlateBlue())) << "square corner on the left";
     EXPECT_LT(image.pixelColor(image.width() - 1, 0).alpha(), 128) << "rounded corner on the right";
     EXPECT_EQ(test::whitePixels(image), 0) << "no title, no text";
 

@@ -144,7 +144,7 @@ TEST_F(PresetsPopoverTest, TheStoredPresetsShowAndAClickedRowIsAppliedAndActive)
     EXPECT_TRUE(c.cellAt(1)->imageView->isHidden());
     EXPECT_TRUE(c.cellAt(0)->titleLabel->font().isBold());
     EXPECT_FALSE(c.cellAt(1)->titleLabel->font().isBold());
-    EXPECT_TRUE(test::saveScreenshot(popoverWindow().grabImage(), "legacy-presets-popover"));
+    EXPECT_TRUE(test::saveScreenshot(popoverWindow(), "legacy-presets-popover"));
 
     // Another active preset stored meanwhile is selected when the popover opens again.
     leavePopover();
@@ -437,7 +437,7 @@ TEST_F(PresetsPopoverTest, ThePopoverFitsItsTitlesAndRows) {
     openPopover();
     EXPECT_DOUBLE_EQ(controller->tableViewHeightConstraint.constant, PresetsViewController::kMaxTableHeight);
     EXPECT_DOUBLE_EQ(popoverWindow().frame().size.height, 300 + PresetsViewController::kExtraHeight);
-    EXPECT_TRUE(test::saveScreenshot(popoverWindow().grabImage(), "legacy-presets-popover-long"));
+    EXPECT_TRUE(test::saveScreenshot(popoverWindow(), "legacy-presets-popover-long"));
 }
 
 TEST_F(PresetsPopoverTest, TheTornOffWindowKeepsItsSizeAndClosesByItsButton) {
@@ -453,7 +453,7 @@ TEST_F(PresetsPopoverTest, TheTornOffWindowKeepsItsSizeAndClosesByItsButton) {
     EXPECT_EQ(c->tableView->numberOfRows(), 2);
     EXPECT_EQ(c->tableView->selectedRow(), 1);
     const platform::Size size = window->frame().size;
-    EXPECT_TRUE(test::saveScreenshot(window->grabImage(), "legacy-presets-window"));
+    EXPECT_TRUE(test::saveScreenshot(*window, "legacy-presets-window"));
 
     // New presets and renames leave the window as it is; the table follows the window.
     test::click(*c->newPresetButton);

@@ -38,7 +38,7 @@ TEST_F(RulersToolViewControllerTest, FirstLoadShowsEveryRulerOffAndStoresTheFull
     EXPECT_DOUBLE_EQ(c->magnetSliderView->magnetSlider->doubleValue(), 1.0);
     EXPECT_DOUBLE_EQ(defaults().doubleForKey("rulersMagnetSlider"), 1.0);
     EXPECT_DOUBLE_EQ(overlayView().rulerMagnetValue, 1.0);
-    EXPECT_TRUE(test::saveScreenshot(bar().rulersToolPopover->window()->grabImage(), "legacy-rulers-popover"));
+    EXPECT_TRUE(test::saveScreenshot(*bar().rulersToolPopover->window(), "legacy-rulers-popover"));
 }
 
 TEST_F(RulersToolViewControllerTest, PressesChooseAndSwitchOffTheOverlaysRuler) {
@@ -59,7 +59,7 @@ TEST_F(RulersToolViewControllerTest, PressesChooseAndSwitchOffTheOverlaysRuler) 
     EXPECT_TRUE(tools().currentRulersEnabled);
     EXPECT_TRUE(bar().rulers->isOn());
     EXPECT_EQ(c->magnetSliderView->magnetSlider->activationState, ActivationState::Enabled);
-    EXPECT_TRUE(test::saveScreenshot(bar().rulersToolPopover->window()->grabImage(), "legacy-rulers-popover-circular"));
+    EXPECT_TRUE(test::saveScreenshot(*bar().rulersToolPopover->window(), "legacy-rulers-popover-circular"));
 
     // The ruler that is on: a press switches the rulers off.
     test::click(*c->circularRulerButton);

@@ -80,7 +80,7 @@ TEST_F(TextFieldTest, DoubleClickOnTheLabelAsksTheDelegateOnly) {
     EXPECT_FALSE(field->isEditing());
     EXPECT_FALSE(field->isEditable());
 
-    test::saveScreenshot(window->grabImage(), "legacy-text-fields");
+    test::saveScreenshot(*window, "legacy-text-fields");
 }
 
 TEST_F(TextFieldTest, DoubleClickWithoutDelegateChangesNothing) {

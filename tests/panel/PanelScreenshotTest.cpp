@@ -1,14 +1,21 @@
 // Screenshots of the panel as it stands on the screen, written into the build folder:
 // panel-floating.png (two sections expanded), panel-docked.png (docked right) and
-// panel-notch.png (collapsed to its handle, the screen's right edge enlarged).
+// panel-notch.png (collapsed to its handle, the screen's right edge enlarged); the panel read in
+// both appearances, after a switch each way while it is shown, with the power off and suspended.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
 
+#include "panel/main/PanelSectionViews.h"
 #include "panel/main/V4NotchView.h"
+#include "panel/presets/PresetsSectionView.h"
+#include "panel/sections/SectionRegistration.h"
 #include "panel/main/V4PanelWindow.h"
+#include "platform/Workspace.h"
+#include "support/ContrastCheck.h"
 #include "support/PanelFixture.h"
+#include "support/UIActions.h"
 
 namespace nw {
 namespace {
@@ -26,7 +33,35 @@ QImage screenImage(const std::vector<platform::Window*>& windows) {
     return canvas;
 }
 
-class PanelScreenshotTest : public test::PanelFixture {};
+class PanelScreenshotTest : public test::PanelFixture {
+protected:
+    ~PanelScreenshotTest() override {
+        platform::Color::setDarkAppearance(std::nullopt);
+        for (auto s : allFeatureSections)
+            if (s != FeatureSection::recordingPlayback && s != FeatureSection::grids) PanelSectionViews::setBuilder(s, {});
+    }
+
+    // The panel with something in every kind of row: the preset browser's buttons, recording,
+    // tiles, a curve card, sliders and fields.
+    void makeFullPanel() {
+        registerEditingSections();
+        PanelSectionViews::setBuilder(FeatureSection::presets,
+                                      [](bool, SettingsStore&) -> QWidget* { return new PresetsSectionView(); });
+        settings->setPowerEnabled(true);
+        settings->setPressureMapEnabled(true);
+        settings->setRulersEnabled(true);
+        settings->setV4ExpandedSectionsRaw({"presets", "recordingPlayback", "smoothing", "pressureMapping", "rulers"});
+        make();
+    }
+    test::WindowPicture read(const std::string& name) {
+        settle();
+        auto picture = test::readWindow(window());
+        test::writeScreenshot(picture.image, name);
+        return picture;
+    }
+};
+
+const char* appearanceName(bool dark) { return dark ? "dark" : "light"; }
 
 TEST_F(PanelScreenshotTest, FloatingDockedAndNotch) {
     settings->setPowerEnabled(true);
@@ -51,6 +86,95 @@ TEST_F(PanelScreenshotTest, FloatingDockedAndNotch) {
     EXPECT_TRUE(edge.save(QString(NW_BINARY_DIR) + "/panel-notch.png"));
     // The bar (1425, 418 ... 458 in screen coordinates) is drawn in the accent colour.
     EXPECT_NE(collapsed.pixelColor(1427, 900 - 438), QColor(58, 72, 96));
+}
+
+// The notch follows the desktop's own appearance, also when the desktop switches while it is
+// shown: the idle handle is dark on a light desktop and light on a dark one. Its translucent bar
+// with the contrasting ring shows on light, dark and coloured desktops alike.
+TEST_F(PanelScreenshotTest, TheNotchHandleFollowsTheDesktopsAppearance) {
+    settings->setPowerEnabled(false);
+    make();
+    controller->setPanelState(PanelState::collapsed);
+    settle();
+    ASSERT_NE(controller->notchWindow(), nullptr);
+    for (bool dark : {true, false}) {
+        platform::Workspace::shared().noteSystemAppearance(dark ? platform::Appearance::Dark : platform::Appearance::Light);
+        settle();
+        for (const QColor& desktop : {QColor(40, 40, 44), QColor(236, 236, 240), test::kDesktopColor}) {
+            const auto picture = test::readWindow(*controller->notchWindow(), 2.0, desktop);
+            EXPECT_TRUE(test::hasInk(picture)) << appearanceName(dark) << " " << desktop.name().toStdString();
+            test::writeScreenshot(picture.image, std::string("panel-notch-") + appearanceName(dark) + "-on-" +
+                                                     desktop.name().mid(1).toStdString());
+        }
+        const QImage handle = controller->notchWindow()->grabImage(1.0);
+        const QRgb middle = handle.pixel(handle.width() - 13, handle.height() / 2);
+        EXPECT_EQ(qGray(middle) > 0 && qAlpha(middle) > 0 && qRed(middle) * 255 / qAlpha(middle) > 128, dark)
+            << appearanceName(dark) << ": " << QColor::fromRgba(middle).name(QColor::HexArgb).toStdString();
+    }
+    platform::Workspace::shared().noteSystemAppearance(platform::Appearance::Light);
+}
+
+TEST_F(PanelScreenshotTest, EveryLabelReadsInEitherAppearanceAndAfterASwitchEachWay) {
+    for (bool startDark : {false, true}) {
+        SCOPED_TRACE(std::string("started ") + appearanceName(startDark));
+        platform::Color::setDarkAppearance(startDark);
+        makeFullPanel();
+        const std::string prefix = std::string("panel-started-") + appearanceName(startDark);
+        EXPECT_TRUE(test::isReadable(read(prefix)));
+        // At one pixel per point, the size most screens show it at, every symbol still draws
+        // (the preset browser's 9 pt plus among them).
+        const auto small = test::readWindow(window(), 1.0);
+        EXPECT_TRUE(test::hasInk(small));
+        EXPECT_NE(test::findReading(small, "plus"), nullptr);
+        // Built once: nothing of it may keep the colours of the appearance it was built in.
+        platform::Color::setDarkAppearance(!startDark);
+        EXPECT_TRUE(test::isReadable(read(prefix + "-switched")));
+        platform::Color::setDarkAppearance(startDark);
+        EXPECT_TRUE(test::isReadable(read(prefix + "-switched-back")));
+        controller.reset();
+        settle();
+    }
+}
+
+// Power off takes the colour out of the panel: every text and glyph keeps at least 90 % of its
+// contrast (greying that dims would wash the labels out), and the suspended panel's fade still
+// shows every label.
+TEST_F(PanelScreenshotTest, PowerOffKeepsTheContrastOfEveryLabel) {
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(appearanceName(dark));
+        test::ScopedAppearance appearance(dark);
+        makeFullPanel();
+        const auto on = read(std::string("panel-power-on-") + appearanceName(dark));
+        settings->setPowerEnabled(false);
+        const auto off = read(std::string("panel-power-off-") + appearanceName(dark));
+        EXPECT_TRUE(panel().isGreyed());
+        ASSERT_EQ(off.readings.size(), on.readings.size());
+        for (std::size_t i = 0; i < on.readings.size(); ++i) {
+            const auto& before = on.readings[i];
+            const auto& after = off.readings[i];
+            ASSERT_EQ(after.what, before.what);
+            EXPECT_GE(after.contrast, 0.9 * before.contrast)
+                << "\"" << before.what << "\" at " << before.rect.x() << "," << before.rect.y() << ": "
+                << before.contrast << ":1 with the power on, " << after.contrast << ":1 off";
+        }
+        // No colour is left anywhere in the panel itself (the desktop shows through its material).
+        const QImage drawn = window().grabImage(1.0);
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb c = drawn.pixel(x, y);
+                ASSERT_LE(std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)}), 2)
+                    << "colour at " << x << "," << y;
+            }
+        settings->setPowerEnabled(true);
+        settings->setV4AppSuspended(true);
+        settings->setV4SuspendedAppName("Krita");
+        const auto suspended = read(std::string("panel-suspended-") + appearanceName(dark));
+        EXPECT_DOUBLE_EQ(panel().opacity(), 0.6);
+        EXPECT_TRUE(test::hasInk(suspended));
+        settings->setV4AppSuspended(false);
+        controller.reset();
+        settle();
+    }
 }
 
 }  // namespace

@@ -99,6 +99,21 @@ TEST_F(RecordingSectionTest, RecordStampReplayAndDelete) {
     EXPECT_TRUE(view.recordings().empty());
 }
 
+// The recorder's names lose nothing of their date and time in the row; other names stay whole.
+TEST(RecordingRowName, ShowsTheDateAndTimeOfTheRecordersNames) {
+    const struct {
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        {"stroke_2026-12-15_09-41-07", "2026-12-15 09:41:07"},
+        {"session_2026-12-15_23-00-59_2", "2026-12-15 23:00:59 (2)"},
+        {"My sketch", "My sketch"},
+        {"stroke_2026-12-15", "stroke_2026-12-15"},
+        {"session_2026-12-15_09-41-07_x", "session_2026-12-15_09-41-07_x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RecordingSectionView::shownRecordingName(c.name).toStdString(), c.shown) << c.name;
+}
+
 TEST_F(RecordingSectionTest, AFailedSaveIsShownAndTheStrokesAreKept) {
     // The recordings folder cannot be made: a file stands where it should be.
     const auto base = RecordingEngine::recordingsDirectory().parent_path();

@@ -80,14 +80,18 @@ TEST(Workspace, AppearanceFollowsTheSystemUnlessOverridden) {
     auto token = NotificationCenter::shared().addObserver(Workspace::kAppearanceDidChangeNotification, {}, nullptr,
                                                           [&](const Notification&) { ++changes; });
     EXPECT_EQ(ws.effectiveAppearance(), Appearance::Light);
+    // The other platform's key is no desktop's preference.
     UserDefaults::global().setString("AppleInterfaceStyle", "Dark");
+    EXPECT_EQ(ws.effectiveAppearance(), Appearance::Light);
+    ws.noteSystemAppearance(Appearance::Dark);
     EXPECT_EQ(ws.effectiveAppearance(), Appearance::Dark);
     ws.setAppearanceOverride(Appearance::Light);
     EXPECT_EQ(ws.effectiveAppearance(), Appearance::Light);
     ws.setAppearanceOverride(Appearance::Light);
     ws.setAppearanceOverride(std::nullopt);
     EXPECT_EQ(ws.effectiveAppearance(), Appearance::Dark);
-    EXPECT_EQ(changes, 2);
+    ws.noteSystemAppearance(Appearance::Light);
+    EXPECT_EQ(changes, 4);
 }
 
 TEST(Workspace, ActivationNoticeCarriesTheApplication) {

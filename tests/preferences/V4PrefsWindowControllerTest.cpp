@@ -109,9 +109,16 @@ TEST_F(V4PrefsWindowControllerTest, SwitchingTabsResizesThePanelAndAScreenshotSh
     view().setSelectedTab(7);
     EXPECT_NE(dynamic_cast<V4PrefsGuideView*>(view().tabView()), nullptr) << "any other value shows the Guide";
 
-    test::ScopedAppearance dark(true);
+    // Every tab in the dark appearance, switched to while the window is shown, and back.
     selectTab(V4PrefsView::options);
-    screenshot("prefs-options-dark");
+    for (bool dark : {true, false}) {
+        platform::Color::setDarkAppearance(dark);
+        for (int tab : {V4PrefsView::options, V4PrefsView::applications, V4PrefsView::shortcuts, V4PrefsView::guide}) {
+            selectTab(tab);
+            screenshot("prefs-tab" + std::to_string(tab) + (dark ? "-dark" : "-light-again"));
+        }
+    }
+    platform::Color::setDarkAppearance(std::nullopt);
 }
 
 TEST_F(V4PrefsWindowControllerTest, TheHeaderShowsTheVersionAndDrivesTheUpdater) {

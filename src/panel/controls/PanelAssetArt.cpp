@@ -182,7 +182,8 @@ void persp4(QPainter& p, const QColor& c) {
 
 // ---- magnets: not tinted, a U magnet whose field lines show the strength ----
 void magnet(QPainter& p, int level) {
-    const QColor red(0xE0, 0x3C, 0x31), grey(0x9A, 0x9A, 0x9A), field(0x41, 0xA5, 0xFA);
+    // A red dark enough to read on the light panel; the light caps carry it on the dark one.
+    const QColor red(0xC4, 0x2B, 0x21), grey(0x9A, 0x9A, 0x9A), field(0x41, 0xA5, 0xFA);
     QPainterPath u({6, 3});
     u.lineTo(6, 12);
     u.arcTo(QRectF(6, 6, 12, 12), 180, 180);

@@ -117,7 +117,7 @@ void SectionRow::paintEvent(QPaintEvent*) {
     x += 18 + 6;
     p.setPen(text);
     p.setFont(panelSectionTitleFont());
-    p.drawText(QRectF(x, body.top(), body.right() - x, 24), Qt::AlignVCenter | Qt::AlignLeft,
+    drawPanelText(p, QRectF(x, body.top(), body.right() - x, 24), Qt::AlignVCenter | Qt::AlignLeft,
                QString::fromUtf8(title(config_.section).data(), int(title(config_.section).size())));
     const QRectF trailing(body.right() - 6 - 14, body.top() + 5, 14, 14);
     if (config_.trailingSymbol)
@@ -204,7 +204,7 @@ void AlgorithmToggleButton::paintEvent(QPaintEvent*) {
     }
     p.setPen(qt(panelSecondaryText()));
     p.setFont(panelCaptionFont());
-    p.drawText(QRectF(0, 34, width(), 14), Qt::AlignCenter, QString::fromStdString(config_.caption));
+    drawPanelText(p, QRectF(0, 34, width(), 14), Qt::AlignCenter, QString::fromStdString(config_.caption));
 }
 
 void AlgorithmToggleButton::mousePressEvent(QMouseEvent* e) {

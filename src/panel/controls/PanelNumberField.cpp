@@ -34,13 +34,13 @@ PanelNumberField::PanelNumberField(Config config, QWidget* parent) : QWidget(par
     } else if (config_.prefix) {
         auto* label = new QLabel(QString::fromStdString(*config_.prefix), this);
         label->setFont(panelValueFont());
-        label->setStyleSheet("color: " + qt(panelSecondaryText()).name(QColor::HexArgb));
+        setTokenStyleSheet(label, [] { return tokenColorCss(panelSecondaryText()); });
         row->addWidget(label);
     }
     edit_ = new QLineEdit(QString::fromStdString(config_.modelText), this);
     edit_->setFrame(false);
     edit_->setFont(panelValueFont());
-    edit_->setStyleSheet("background: transparent; color: " + qt(platform::Color::secondaryLabelColor()).name(QColor::HexArgb));
+    setEditColor(platform::Color::secondaryLabelColor());
     edit_->installEventFilter(this);
     row->addWidget(edit_);
     QObject::connect(edit_, &QLineEdit::textEdited, this, [this](const QString& typed) {
@@ -119,16 +119,19 @@ void PanelNumberField::scrubReleased(double tx, double ty) {
     if (config_.onScrubEnded) config_.onScrubEnded();
 }
 
+void PanelNumberField::setEditColor(const platform::Color& color) {
+    setTokenStyleSheet(edit_, [color] { return "background: transparent; " + tokenColorCss(color); });
+}
+
 bool PanelNumberField::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edit_) {
         if (event->type() == QEvent::FocusIn) {
-            edit_->setStyleSheet("background: transparent; color: " + qt(panelAccent()).name(QColor::HexArgb));
+            setEditColor(panelAccent());
             edited_ = false;
             if (config_.onFocusChange) config_.onFocusChange(true);
             updateLayer();
         } else if (event->type() == QEvent::FocusOut) {
-            edit_->setStyleSheet("background: transparent; color: " +
-                                 qt(platform::Color::secondaryLabelColor()).name(QColor::HexArgb));
+            setEditColor(platform::Color::secondaryLabelColor());
             if (config_.onFocusChange) config_.onFocusChange(false);
             // Only what was typed since the focus came or Return was pressed: committing the shown
             // text again would store its rounding (an angle shown as 33.33 for 33.3333).

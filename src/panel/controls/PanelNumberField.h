@@ -55,6 +55,7 @@ protected:
 
 private:
     void commit();
+    void setEditColor(const platform::Color& color);
     void updateLayer();
     Config config_;
     QLineEdit* edit_;

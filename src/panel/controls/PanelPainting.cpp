@@ -8,6 +8,7 @@
 #include "panel/controls/PanelAssetArt.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/InkMarks.h"
 
 namespace nw {
 
@@ -73,22 +74,37 @@ void drawPanelSymbol(QPainter& p, const std::string& name, const QRectF& rect, d
         p.translate(-rect.center());
     }
     const QRectF square(rect.center().x() - pointSize / 2, rect.center().y() - pointSize / 2, pointSize, pointSize);
+    if (name == "NWV4_GearshapeFillSmall" || name == "NWV4_Perspective" || name == "NWV4_AddFolder" || hasPanelAsset(name))
+        platform::InkMarks::note(p, square, platform::InkRole::glyph, name);
     if (name == "NWV4_GearshapeFillSmall") {
         drawGear(p, square, tint);
     } else if (name == "NWV4_Perspective") {
         drawPerspective(p, square, tint);
     } else if (name == "NWV4_AddFolder") {
         drawAddFolder(p, square, tint);
+    } else if (name == "checkmark.circle.fill") {
+        // A filled badge: the disc in the tint and the mark in white on it (a mark cut out of the
+        // disc would show only the background, which reads poorly against an accent disc).
+        drawPanelSymbol(p, "circle.fill", rect, pointSize, tint, weight);
+        drawPanelSymbol(p, "checkmark", rect, pointSize * 0.6, Qt::white, platform::FontWeight::bold);
     } else if (drawPanelAsset(p, name, square, tint)) {
         // One of the application's own tile images.
     } else if (auto image = platform::Image::systemSymbol(name, pointSize, weight)) {
-        const QSizeF size(image->size().width, image->size().height);
-        const QRectF target(rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2, size.width(),
-                            size.height());
-        const qreal scale = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-        QImage bitmap = image->render(QSize(int(std::ceil(size.width() * scale * 2)), int(std::ceil(size.height() * scale * 2))),
-                                      platform::Color::sRGB(tint.redF(), tint.greenF(), tint.blueF(), tint.alphaF()));
-        p.drawImage(target, bitmap);
+        // Rendered at the pixels it covers, with an odd pixel count so that a stroke through the
+        // symbol's middle (the plus, a chevron's tip) lies on a whole pixel column instead of
+        // being smeared over two half-covered ones; and placed on the pixel grid.
+        // Device pixels per point of the surface painted on (a widget's painter may be redirected
+        // into an image of another pixel ratio, as in a grab).
+        const QTransform toDevice = p.deviceTransform();
+        const qreal scale = std::hypot(toDevice.m11(), toDevice.m12());
+        auto oddPixels = [](double v) { return std::max(1, int(std::floor(v / 2)) * 2 + 1); };
+        const QSize px(oddPixels(image->size().width * scale), oddPixels(image->size().height * scale));
+        const QSizeF size(px.width() / scale, px.height() / scale);
+        const QPointF origin = toDevice.map(rect.center() - QPointF(size.width() / 2, size.height() / 2));
+        const QPointF snapped = toDevice.inverted().map(QPointF(std::round(origin.x()), std::round(origin.y())));
+        QImage bitmap = image->render(px, platform::Color::sRGB(tint.redF(), tint.greenF(), tint.blueF(), tint.alphaF()));
+        p.drawImage(QRectF(snapped, size), bitmap);
+        platform::InkMarks::note(p, QRectF(snapped, size), platform::InkRole::glyph, name);
     } else {
         // An icon the platform lacks: a small dot keeps the layout readable.
         p.setPen(Qt::NoPen);
@@ -96,6 +112,13 @@ void drawPanelSymbol(QPainter& p, const std::string& name, const QRectF& rect, d
         p.drawEllipse(square.center(), pointSize / 4, pointSize / 4);
     }
     p.restore();
+}
+
+void drawPanelText(QPainter& p, const QRectF& rect, int flags, const QString& text, bool faint) {
+    QRectF drawn;
+    p.drawText(rect, flags, text, &drawn);
+    platform::InkMarks::note(p, drawn.intersected(rect), faint ? platform::InkRole::faintText : platform::InkRole::text,
+                             text.toStdString());
 }
 
 void setWindowDragBlocker(QWidget* w) { w->setProperty("nwWindowDragBlocker", true); }

@@ -4,6 +4,7 @@
 // from dragging the panel window.
 #include <QColor>
 #include <QRectF>
+#include <QString>
 #include <string>
 
 #include "platform/ui/Font.h"
@@ -22,6 +23,10 @@ QColor panelLabelColor();
 // rotated by `degrees` about its centre.
 void drawPanelSymbol(QPainter& painter, const std::string& name, const QRectF& rect, double pointSize,
                      const QColor& tint, platform::FontWeight weight = platform::FontWeight::medium, double degrees = 0);
+
+// Draws `text` laid out in `rect` with the painter's pen and font, and notes where it landed;
+// `faint` for texts that are dim on purpose (hints).
+void drawPanelText(QPainter& painter, const QRectF& rect, int flags, const QString& text, bool faint = false);
 
 // A press on a marked widget (or inside one) operates the control instead of moving the window.
 void setWindowDragBlocker(QWidget* widget);

@@ -1,7 +1,9 @@
 #include "panel/controls/PanelTokens.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWidget>
 
 namespace nw {
 
@@ -18,7 +20,8 @@ Color panelDynamicColor(double darkAlpha, double lightAlpha) {
     }
 NW_PANEL_TOKEN(panelAccent, Color::controlAccentColor())
 NW_PANEL_TOKEN(panelPrimaryText, panelDynamicColor(0.98, 0.85))
-NW_PANEL_TOKEN(panelSecondaryText, panelDynamicColor(0.75, 0.55))
+// Light 0.62 rather than 0.55: small captions over the translucent panel keep 4.5:1 on any desktop.
+NW_PANEL_TOKEN(panelSecondaryText, panelDynamicColor(0.75, 0.62))
 NW_PANEL_TOKEN(panelTileIcon, panelDynamicColor(0.85, 0.60))
 NW_PANEL_TOKEN(panelTileFill, panelDynamicColor(0.16, 0.06))
 NW_PANEL_TOKEN(panelTileHoverFill, panelDynamicColor(0.20, 0.08))
@@ -26,6 +29,8 @@ NW_PANEL_TOKEN(panelSliderTrack, panelDynamicColor(0.20, 0.08))
 NW_PANEL_TOKEN(panelSliderTick, panelDynamicColor(0.32, 0.15))
 NW_PANEL_TOKEN(panelFieldFill, Color::dynamic(Color::white(), Color::gray(1.0, 0.05)))
 NW_PANEL_TOKEN(panelFieldBorder, panelDynamicColor(0.0, 0.09))
+NW_PANEL_TOKEN(panelWarningText, Color::dynamic(Color::sRGB(0.65, 0.27, 0.0), Color::sRGB(1.0, 0.62, 0.04)))
+NW_PANEL_TOKEN(panelFailureText, Color::dynamic(Color::sRGB(0.84, 0.0, 0.08), Color::sRGB(1.0, 0.41, 0.38)))
 #undef NW_PANEL_TOKEN
 
 Color panelStroke() { return panelDynamicColor(0.18, 0.08); }
@@ -47,6 +52,39 @@ QFont panelLabelFont() { return font(11, platform::FontWeight::semibold); }
 QFont panelBodyFont() { return font(11, platform::FontWeight::regular); }
 QFont panelCaptionFont() { return font(10, platform::FontWeight::regular); }
 QFont panelValueFont() { return font(10, platform::FontWeight::regular, true); }
+
+namespace {
+// Lives as a child of its widget; Qt tells every widget of a new application palette, which the
+// platform layer sets at each change of appearance.
+class TokenStyleSheet final : public QObject {
+public:
+    TokenStyleSheet(QWidget* widget, std::function<QString()> css) : QObject(widget), css_(std::move(css)) {
+        setObjectName(QStringLiteral("nwTokenStyleSheet"));
+        widget->installEventFilter(this);
+    }
+    void setMaker(std::function<QString()> css) { css_ = std::move(css); }
+    void apply(QWidget* widget) const { widget->setStyleSheet(css_()); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ApplicationPaletteChange && watched == parent())
+            apply(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    std::function<QString()> css_;
+};
+}  // namespace
+
+void setTokenStyleSheet(QWidget* widget, std::function<QString()> css) {
+    auto* existing = dynamic_cast<TokenStyleSheet*>(
+        widget->findChild<QObject*>(QStringLiteral("nwTokenStyleSheet"), Qt::FindDirectChildrenOnly));
+    if (existing) existing->setMaker(std::move(css));
+    else existing = new TokenStyleSheet(widget, std::move(css));
+    existing->apply(widget);
+}
+
+QString tokenColorCss(const Color& color) { return QStringLiteral("color: ") + qt(color).name(QColor::HexArgb); }
 
 void drawPanelFieldBackground(QPainter& p, const QRectF& rect) {
     p.save();

@@ -4,12 +4,15 @@
 // panel view takes its colours and fonts from here.
 #include <QColor>
 #include <QFont>
+#include <QString>
+#include <functional>
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
 
 class QPainter;
 class QRectF;
+class QWidget;
 
 namespace nw {
 
@@ -26,6 +29,10 @@ const platform::Color& panelSliderTrack();
 const platform::Color& panelSliderTick();
 const platform::Color& panelFieldFill();
 const platform::Color& panelFieldBorder();
+// Warnings (the header's hint while connecting) and failures (a recording that could not be
+// saved): orange and red, darker in the light appearance so that small text stays readable.
+const platform::Color& panelWarningText();
+const platform::Color& panelFailureText();
 // Built anew where it is drawn (dark 0.18, light 0.08).
 platform::Color panelStroke();
 // The fill of a section card and of a detached section's frame.
@@ -40,6 +47,13 @@ QFont panelValueFont();
 
 // The colour's value for the current appearance.
 inline QColor qt(const platform::Color& c) { return c.toQColor(); }
+
+// A style sheet holds colours as values: `css` makes the widget's sheet from the tokens now and
+// again after every change of appearance, for as long as the widget lives. A later call for the
+// same widget replaces the earlier maker.
+void setTokenStyleSheet(QWidget* widget, std::function<QString()> css);
+// "color: <colour>" for a token's current value.
+QString tokenColorCss(const platform::Color& color);
 
 // The number fields' background: a 5 pt rounded rectangle filled panelFieldFill with a 1 pt inner
 // border of panelFieldBorder.

@@ -49,7 +49,7 @@ void PopUpMenuButton::paintEvent(QPaintEvent*) {
     p.setPen(qt(panelPrimaryText()));
     p.setFont(font());
     const QRectF text(kPadding, 0, chevron.left() - 2 * kPadding, height());
-    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+    drawPanelText(p, text, Qt::AlignVCenter | Qt::AlignLeft,
                QFontMetrics(font()).elidedText(title(), Qt::ElideRight, int(text.width())));
 }
 

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "panel/controls/PanelPainting.h"
+#include "panel/controls/PanelTokens.h"
 
 namespace nw {
 
@@ -33,23 +34,24 @@ QSize SymbolButton::sizeHint() const {
 void SymbolButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    const QColor tint = qt(look_.tint);
     if (look_.fill) {
         p.setPen(Qt::NoPen);
-        p.setBrush(*look_.fill);
+        p.setBrush(qt(*look_.fill));
         p.drawRoundedRect(QRectF(rect()), look_.cornerRadius, look_.cornerRadius);
     }
     if (look_.text.isEmpty()) {
-        drawPanelSymbol(p, look_.symbol, QRectF(rect()), look_.pointSize, look_.tint, platform::FontWeight::medium,
+        drawPanelSymbol(p, look_.symbol, QRectF(rect()), look_.pointSize, tint, look_.weight,
                         look_.degrees);
         return;
     }
     const QRectF inner = QRectF(rect()).marginsRemoved(QMarginsF(look_.padding));
     if (!look_.symbol.empty())
         drawPanelSymbol(p, look_.symbol, QRectF(inner.left(), inner.top(), look_.pointSize, inner.height()),
-                        look_.pointSize, look_.tint);
-    p.setPen(look_.tint);
+                        look_.pointSize, tint);
+    p.setPen(tint);
     p.setFont(look_.font);
-    p.drawText(QRectF(inner.left() + look_.pointSize + 4, inner.top(), inner.width(), inner.height()),
+    drawPanelText(p, QRectF(inner.left() + look_.pointSize + 4, inner.top(), inner.width(), inner.height()),
                Qt::AlignVCenter | Qt::AlignLeft, look_.text);
 }
 

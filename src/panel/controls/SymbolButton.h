@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/Color.h"
+#include "platform/ui/Font.h"
+
 namespace nw {
 
 class SymbolButton final : public QAbstractButton {
@@ -13,14 +16,15 @@ public:
     struct Look {
         std::string symbol;
         double pointSize = 9;
-        QColor tint;
+        platform::Color tint;        // colours are resolved where the button is drawn
         QSize frame{14, 14};
-        std::optional<QColor> fill;  // background of the whole frame
+        std::optional<platform::Color> fill;  // background of the whole frame
         double cornerRadius = 0;     // of the background; half the height for a capsule
         QString text;                // drawn right of the symbol
         QFont font;
         QMargins padding;            // around symbol and text when there is a text
         double degrees = 0;
+        platform::FontWeight weight = platform::FontWeight::medium;  // of the symbol
     };
     SymbolButton(Look look, std::function<void()> action, QWidget* parent = nullptr);
     void setLook(Look look);

@@ -1,6 +1,5 @@
 #include "panel/main/DetachedSectionContainer.h"
 
-#include <QGraphicsColorizeEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -9,6 +8,7 @@
 #include "panel/controls/PanelPainting.h"
 #include "panel/controls/PanelTokens.h"
 #include "panel/controls/SymbolButton.h"
+#include "platform/ui/WidgetEffects.h"
 #include "settings/SettingsStore.h"
 
 namespace nw {
@@ -40,7 +40,7 @@ public:
 SymbolButton::Look titleButton(const char* symbol, double degrees = 0) {
     SymbolButton::Look look;
     look.symbol = symbol;
-    look.tint = qt(platform::Color::secondaryLabelColor());
+    look.tint = platform::Color::secondaryLabelColor();
     look.degrees = degrees;
     return look;
 }
@@ -87,15 +87,7 @@ DetachedSectionContainer::~DetachedSectionContainer() { settings_.powerEnabledPr
 
 // Grey only while the power is off; without the effect Qt draws the content directly.
 void DetachedSectionContainer::updatePower() {
-    const bool off = !settings_.powerEnabled();
-    if (off && !grey_) {
-        grey_ = new QGraphicsColorizeEffect;
-        grey_->setColor(QColor(128, 128, 128));
-        setGraphicsEffect(grey_);
-    } else if (!off && grey_) {
-        setGraphicsEffect(nullptr);
-        grey_ = nullptr;
-    }
+    platform::setWidgetSaturation(*this, settings_.powerEnabled() ? 1.0 : 0.0);
 }
 
 void DetachedSectionContainer::setCollapsed(bool collapsed) {

@@ -8,7 +8,6 @@
 #include "panel/controls/FeatureSection.h"
 #include "platform/Observable.h"
 
-class QGraphicsColorizeEffect;
 
 namespace nw {
 
@@ -42,7 +41,6 @@ private:
     SymbolButton* pin_;
     SymbolButton* fold_;
     bool isCollapsed_ = false;
-    QGraphicsColorizeEffect* grey_ = nullptr;
     platform::ObservationToken powerObserver_;
 };
 

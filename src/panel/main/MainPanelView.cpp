@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QGraphicsColorizeEffect>
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -24,6 +22,7 @@
 #include "panel/main/V4PanelWindowController.h"
 #include "platform/DispatchQueue.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/WidgetEffects.h"
 #include "settings/SettingsStore.h"
 
 namespace nw {
@@ -104,8 +103,10 @@ MainPanelView::MainPanelView(SettingsStore& settings, QWidget* parent) : QWidget
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(true);
+    // No fill of its own: the panel's material shows through. (A style sheet would do it too, but
+    // keeps the scroll area and its sections from hearing of a new palette.)
+    scroll_->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setStyleSheet("QScrollArea { background: transparent; }");
     stack_ = new QWidget;
     stack_->setAutoFillBackground(false);
     stack_->setFixedWidth(int(kColumnWidth));
@@ -257,9 +258,7 @@ QWidget* MainPanelView::makeBlock(FeatureSection section) {
     if (kind == sl::BlockKind::placeholder) {
         row.trailingSymbol = "xmark";
         auto* r = new SectionRow(std::move(row), stack_);
-        auto* dim = new QGraphicsOpacityEffect(r);
-        dim->setOpacity(0.5);
-        r->setGraphicsEffect(dim);
+        platform::setWidgetOpacity(*r, 0.5);
         rows_.emplace_back(section, r);
         return r;
     }
@@ -336,28 +335,15 @@ bool MainPanelView::eventFilter(QObject* watched, QEvent* event) {
 // The effects exist only while they change something: Qt draws a widget with an effect through an
 // offscreen pass, which costs time and misplaces the content in grabs of a taller window.
 void MainPanelView::updateEffects() {
+    // Power off takes the colour out (every pixel keeps its brightness, so texts keep their
+    // contrast); a suspended panel is faded as a whole.
     const bool power = settings_.powerEnabled();
-    if (!power && !grey_) {
-        grey_ = new QGraphicsColorizeEffect;
-        grey_->setColor(QColor(128, 128, 128));
-        surface_->setGraphicsEffect(grey_);
-    } else if (power && grey_) {
-        surface_->setGraphicsEffect(nullptr);  // deletes it
-        grey_ = nullptr;
-    }
-    const bool faded = power && settings_.v4AppSuspended();
-    if (faded && !fade_) {
-        fade_ = new QGraphicsOpacityEffect;
-        fade_->setOpacity(0.6);
-        setGraphicsEffect(fade_);
-    } else if (!faded && fade_) {
-        setGraphicsEffect(nullptr);
-        fade_ = nullptr;
-    }
+    platform::setWidgetSaturation(*surface_, power ? 1.0 : 0.0);
+    platform::setWidgetOpacity(*this, power && settings_.v4AppSuspended() ? 0.6 : 1.0);
 }
 
-bool MainPanelView::isGreyed() const { return grey_ != nullptr; }
-double MainPanelView::opacity() const { return fade_ ? fade_->opacity() : 1.0; }
+bool MainPanelView::isGreyed() const { return platform::widgetSaturation(*surface_) == 0.0; }
+double MainPanelView::opacity() const { return platform::widgetOpacity(*this); }
 
 void MainPanelView::scheduleIdealHeightReport() {
     if (reportScheduled_) return;

@@ -1,6 +1,6 @@
 #pragma once
 // The root view of the floating panel: the header above a scrolling list of sections, on the
-// panel's translucent background whose outer corners follow the docked side; grey while the
+// panel's translucent background whose outer corners follow the docked side; colourless while the
 // power is off, faded while the program is suspended for the frontmost application. It rebuilds
 // itself when a setting it shows changes, reports the height it needs with
 // "v4PanelContentSizeDidChange", and turns the header's buttons into panel states, the
@@ -16,8 +16,6 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Observable.h"
 
-class QGraphicsColorizeEffect;
-class QGraphicsOpacityEffect;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -105,8 +103,6 @@ private:
     QWidget* stack_;
     QVBoxLayout* stackLayout_;
     PanelScrollbar* scrollbar_;
-    QGraphicsColorizeEffect* grey_ = nullptr;
-    QGraphicsOpacityEffect* fade_ = nullptr;
     std::vector<std::pair<FeatureSection, SectionRow*>> rows_;
     std::vector<std::pair<FeatureSection, QWidget*>> contents_;
     struct SectionBlockShape {

@@ -11,15 +11,14 @@
 namespace nw {
 
 namespace {
-QString colorCss(const QColor& c) { return c.name(QColor::HexArgb); }
 
 SymbolButton::Look capsule(const std::string& symbol, double pointSize) {
     SymbolButton::Look look;
     look.symbol = symbol;
     look.pointSize = pointSize;
-    look.tint = qt(panelPrimaryText());
+    look.tint = panelPrimaryText();
     look.frame = {24, 24};
-    look.fill = qt(panelDynamicColor(0.16, 0.06));
+    look.fill = panelDynamicColor(0.16, 0.06);
     look.cornerRadius = 12;
     return look;
 }
@@ -27,7 +26,7 @@ SymbolButton::Look capsule(const std::string& symbol, double pointSize) {
 SymbolButton::Look small(const std::string& symbol) {
     SymbolButton::Look look;
     look.symbol = symbol;
-    look.tint = qt(panelSecondaryText());
+    look.tint = panelSecondaryText();
     return look;
 }
 }  // namespace
@@ -44,7 +43,7 @@ PanelHeaderView::PanelHeaderView(Inputs in, QWidget* parent) : QWidget(parent) {
     titleBlock->setSpacing(1);
     title_ = new QLabel(in.isDocked ? "Nibwise! V4" : "NW! V4", this);
     title_->setFont(panelHeaderTitleFont());
-    title_->setStyleSheet("color: " + colorCss(qt(panelPrimaryText())));
+    setTokenStyleSheet(title_, [] { return tokenColorCss(panelPrimaryText()); });
     title_->setAlignment(Qt::AlignCenter);
     titleBlock->addWidget(title_, 0, Qt::AlignHCenter);
     const auto status = panelHeaderStatus(in.isSuspended, in.suspendedAppName, in.isMinimized, in.hidPhase, in.hidHint,
@@ -54,7 +53,8 @@ PanelHeaderView::PanelHeaderView(Inputs in, QWidget* parent) : QWidget(parent) {
     status_->setAlignment(Qt::AlignCenter);
     status_->setWordWrap(status.kind == PanelHeaderStatus::Kind::hint);
     statusOrange_ = status.isOrange;
-    status_->setStyleSheet("color: " + (status.isOrange ? QString("#FF9500") : colorCss(qt(panelSecondaryText()))));
+    const bool orange = status.isOrange;
+    setTokenStyleSheet(status_, [orange] { return tokenColorCss(orange ? panelWarningText() : panelSecondaryText()); });
     if (status.kind == PanelHeaderStatus::Kind::hint) {
         status_->setToolTip(QString::fromStdString(status.text));
         status_->setMaximumHeight(2 * status_->fontMetrics().lineSpacing());

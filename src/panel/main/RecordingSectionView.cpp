@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include "overlay/OverlayView.h"
@@ -17,20 +18,15 @@ using platform::Color;
 
 namespace {
 
-QColor alpha(QColor c, double a) {
-    c.setAlphaF(a);
-    return c;
-}
-
-SymbolButton::Look pill(const std::string& symbol, const QString& text, bool emphasised, QColor fill) {
+SymbolButton::Look pill(const std::string& symbol, const QString& text, bool emphasised, Color fill) {
     SymbolButton::Look look;
     look.symbol = symbol;
     look.text = text;
     look.pointSize = 11;
     look.font = panelBodyFont();
     look.padding = {8, 4, 8, 4};
-    look.tint = emphasised ? QColor(Qt::white) : qt(Color::secondaryLabelColor());
-    look.fill = emphasised ? fill : alpha(qt(Color::labelColor()), 0.06);
+    look.tint = emphasised ? Color::white() : Color::secondaryLabelColor();
+    look.fill = emphasised ? fill : Color::labelColor().withDynamicAlpha(0.06);
     look.cornerRadius = 6;
     return look;
 }
@@ -41,13 +37,13 @@ SymbolButton::Look segment(const QString& text, bool selected) {
     look.font = panelCaptionFont();
     look.pointSize = 0;
     look.padding = {6, 3, 8, 3};
-    look.tint = selected ? qt(Color::labelColor()) : qt(Color::secondaryLabelColor());
-    look.fill = selected ? alpha(qt(Color::labelColor()), 0.14) : alpha(qt(Color::labelColor()), 0.04);
+    look.tint = selected ? Color::labelColor() : Color::secondaryLabelColor();
+    look.fill = Color::labelColor().withDynamicAlpha(selected ? 0.14 : 0.04);
     look.cornerRadius = 5;
     return look;
 }
 
-SymbolButton::Look rowButton(const std::string& symbol, QColor tint) {
+SymbolButton::Look rowButton(const std::string& symbol, Color tint) {
     SymbolButton::Look look;
     look.symbol = symbol;
     look.tint = tint;
@@ -88,12 +84,12 @@ RecordingSectionView::RecordingSectionView(RecordingEngine* engine, QWidget* par
     failure_ = new QLabel(this);
     failure_->setFont(panelCaptionFont());
     failure_->setWordWrap(true);
-    failure_->setStyleSheet("color: #D70015");
+    setTokenStyleSheet(failure_, [] { return tokenColorCss(panelFailureText()); });
     column->addWidget(failure_);
 
     auto* divider = new QWidget(this);
     divider->setFixedHeight(1);
-    divider->setStyleSheet("background: " + qt(Color::separatorColor()).name(QColor::HexArgb));
+    setTokenStyleSheet(divider, [] { return "background: " + qt(Color::separatorColor()).name(QColor::HexArgb); });
     column->addWidget(divider);
 
     list_ = new QWidget(this);
@@ -115,14 +111,25 @@ void RecordingSectionView::refresh() {
     rebuild();
 }
 
+QString RecordingSectionView::shownRecordingName(const std::string& name) {
+    static const QRegularExpression stamped(
+        QStringLiteral("^(?:session|stroke)_(\\d{4}-\\d{2}-\\d{2})_(\\d{2})-(\\d{2})-(\\d{2})(?:_(\\d+))?$"));
+    const QString whole = QString::fromStdString(name);
+    const auto match = stamped.match(whole);
+    if (!match.hasMatch()) return whole;
+    QString shown = match.captured(1) + ' ' + match.captured(2) + ':' + match.captured(3) + ':' + match.captured(4);
+    if (match.hasCaptured(5)) shown += QStringLiteral(" (") + match.captured(5) + ')';
+    return shown;
+}
+
 void RecordingSectionView::rebuild() {
-    record_->setLook(isRecording_ ? pill("stop.fill", "Stop", true, QColor::fromRgbF(1, 0.23, 0.19, 0.85))
+    record_->setLook(isRecording_ ? pill("stop.fill", "Stop", true, Color::sRGB(0.84, 0.0, 0.08))
                                   : pill("record.circle", "Record", false, {}));
     sessionSegment_->setLook(segment("Session", mode_ == RecordMode::session));
     strokeSegment_->setLook(segment("Stroke", mode_ == RecordMode::stroke));
     sessionSegment_->setEnabled(!isRecording_);
     strokeSegment_->setEnabled(!isRecording_);
-    replay_->setLook(stampArmed_ ? pill("xmark.circle", "Disarm", true, qt(panelAccent()))
+    replay_->setLook(stampArmed_ ? pill("xmark.circle", "Disarm", true, panelAccent())
                                  : pill("play.circle", replayButtonText(), false, {}));
     failure_->setText(saveError_.empty() ? QString()
                                          : QString::fromStdString("Saving failed: " + saveError_ +
@@ -140,7 +147,8 @@ void RecordingSectionView::rebuild() {
     if (recordings_.empty()) {
         auto* none = new QLabel("No recordings yet", list_);
         none->setFont(panelCaptionFont());
-        none->setStyleSheet("color: " + qt(Color::tertiaryLabelColor()).name(QColor::HexArgb));
+        setTokenStyleSheet(none, [] { return tokenColorCss(Color::tertiaryLabelColor()); });
+        none->setProperty("nwInkRole", QStringLiteral("faint"));
         listLayout_->addWidget(none);
     }
     for (std::size_t i = 0; i < recordings_.size(); ++i) {
@@ -148,13 +156,15 @@ void RecordingSectionView::rebuild() {
         auto* row = new QWidget(list_);
         row->setObjectName("recordingRow");
         row->setAttribute(Qt::WA_StyledBackground);
-        row->setStyleSheet("#recordingRow { background: " + alpha(qt(Color::labelColor()), 0.04).name(QColor::HexArgb) +
-                           "; border-radius: 5px; }");
+        setTokenStyleSheet(row, [] {
+            return "#recordingRow { background: " + qt(Color::labelColor().withAlphaComponent(0.04)).name(QColor::HexArgb) +
+                   "; border-radius: 5px; }";
+        });
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(6, 3, 6, 3);
         h->setSpacing(6);
         const bool stroke = item.mode == RecordMode::stroke;
-        auto* icon = new SymbolButton(rowButton(stroke ? "scribble.variable" : "waveform", qt(Color::secondaryLabelColor())),
+        auto* icon = new SymbolButton(rowButton(stroke ? "scribble.variable" : "waveform", Color::secondaryLabelColor()),
                                       {}, row);
         icon->setEnabled(false);
         h->addWidget(icon);
@@ -162,20 +172,23 @@ void RecordingSectionView::rebuild() {
         texts->setSpacing(1);
         auto* name = new QLabel(row);
         name->setFont(panelCaptionFont());
-        name->setText(name->fontMetrics().elidedText(QString::fromStdString(item.name), Qt::ElideMiddle, 140));
+        // Date and time whole (cutting in the middle took digits of both); the full name on hover.
+        name->setText(name->fontMetrics().elidedText(shownRecordingName(item.name), Qt::ElideRight, 150));
+        name->setToolTip(QString::fromStdString(item.name));
         name->setObjectName("name");
         texts->addWidget(name);
         auto* counts = new QLabel(QString("%1 strokes · %2 pts").arg(item.strokeCount).arg(item.sampleCount), row);
         counts->setObjectName("counts");
         counts->setFont(panelCaptionFont());
-        counts->setStyleSheet("color: " + qt(Color::tertiaryLabelColor()).name(QColor::HexArgb));
+        setTokenStyleSheet(counts, [] { return tokenColorCss(Color::tertiaryLabelColor()); });
+        counts->setProperty("nwInkRole", QStringLiteral("faint"));
         texts->addWidget(counts);
         h->addLayout(texts);
         h->addStretch(1);
-        auto* play = new SymbolButton(rowButton("play.fill", qt(Color::labelColor())), [this, i] { playRow(i); }, row);
+        auto* play = new SymbolButton(rowButton("play.fill", Color::labelColor()), [this, i] { playRow(i); }, row);
         play->setToolTip(stroke ? "Stamp" : "Replay");
         h->addWidget(play);
-        auto* trash = new SymbolButton(rowButton("trash", qt(Color::secondaryLabelColor())), [this, i] { deleteRow(i); }, row);
+        auto* trash = new SymbolButton(rowButton("trash", Color::secondaryLabelColor()), [this, i] { deleteRow(i); }, row);
         trash->setToolTip("Delete");
         h->addWidget(trash);
         listLayout_->addWidget(row);

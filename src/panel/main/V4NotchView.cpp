@@ -1,17 +1,16 @@
 #include "panel/main/V4NotchView.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "platform/Bundle.h"
-#include "platform/DistributedNotificationCenter.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/Timer.h"
-#include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
 #include "platform/ui/BezierPath.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/InkMarks.h"
 #include "settings/SettingsStore.h"
 
 namespace nw {
@@ -48,15 +47,8 @@ const Logger& notchLog() {
     return log;
 }
 
-// The system's appearance from the global key "AppleInterfaceStyle".
-bool systemUsesDarkAppearance() {
-    auto style = UserDefaults::global().stringForKey("AppleInterfaceStyle");
-    if (!style) style = UserDefaults::standard().stringForKey("AppleInterfaceStyle");
-    if (!style) return false;
-    std::string lower = *style;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower.rfind("dark", 0) == 0;
-}
+// The desktop's own appearance (the handle sits on the desktop's edge, whatever the program's).
+bool systemUsesDarkAppearance() { return Workspace::shared().systemAppearance() == Appearance::Dark; }
 
 bool computeActive(const SettingsStore& s) { return s.powerEnabled() && !s.v4AppSuspended(); }
 
@@ -73,8 +65,8 @@ V4NotchView::V4NotchView(const Rect& frame, SettingsStore& settings) : View(fram
             isActive_ = now;
             setNeedsDisplay();
         });
-    appearanceObserver_ = DistributedNotificationCenter::shared().addObserver(
-        "AppleInterfaceThemeChangedNotification", {}, [this, alive](const DistributedNotification&) {
+    appearanceObserver_ = NotificationCenter::shared().addObserver(
+        Workspace::kSystemAppearanceDidChangeNotification, {}, &DispatchQueue::main(), [this, alive](const Notification&) {
             if (!alive.expired()) setNeedsDisplay();
         });
 }
@@ -158,6 +150,12 @@ void V4NotchView::draw(const Rect&) {
     }
     color.setFill();
     BezierPath::withRoundedRect(r, radius, radius).fill();
+    // The handle is the control's only glyph; what lies around it is the desktop.
+    if (auto* context = GraphicsContext::current()) {
+        const Rect around = r.insetBy(-4, -4);
+        InkMarks::note(context->painter(), QRectF(around.minX(), around.minY(), around.width(), around.height()),
+                       InkRole::glyph, "notch handle");
+    }
 }
 
 }  // namespace nw

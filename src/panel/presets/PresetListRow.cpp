@@ -79,7 +79,7 @@ SymbolButton* trailingButton(const char* symbol, std::function<void()> action, Q
     SymbolButton::Look look;
     look.symbol = symbol;
     look.pointSize = 9;
-    look.tint = qt(panelSecondaryText());
+    look.tint = panelSecondaryText();
     look.frame = {14, 14};
     auto* b = new SymbolButton(look, std::move(action), parent);
     b->hide();
@@ -108,7 +108,7 @@ PresetListRow::PresetListRow(Kind kind, platform::Uuid id, Actions actions, QWid
         SymbolButton::Look look;
         look.symbol = "chevron.down";
         look.pointSize = 8;
-        look.tint = qt(panelSecondaryText());
+        look.tint = panelSecondaryText();
         // 12 points of glyph and the 8 points of padding before it are all hit area.
         look.frame = {20, kHeight};
         chevron_ = new SymbolButton(look, call(&Actions::toggle), this);
@@ -193,8 +193,10 @@ void PresetListRow::ensureNameField() {
     field_->setFrame(false);
     field_->setFixedHeight(18);
     field_->setTextMargins(4, 0, 4, 0);
-    field_->setStyleSheet("QLineEdit { background: " + withAlpha(panelLabelColor(), 0.08).name(QColor::HexArgb) +
-                          "; border-radius: 4px; }");
+    setTokenStyleSheet(field_, [] {
+        return "QLineEdit { background: " + withAlpha(panelLabelColor(), 0.08).name(QColor::HexArgb) +
+               "; border-radius: 4px; }";
+    });
     field_->hide();
     QObject::connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (actions_.nameEdited) actions_.nameEdited(text.toStdString());

@@ -90,12 +90,13 @@ protected:
     }
 };
 
-SymbolButton* toolbarButton(const std::string& symbol, double pointSize, QSize frame, std::function<void()> action,
-                            QWidget* parent) {
+SymbolButton* toolbarButton(const std::string& symbol, double pointSize, platform::FontWeight weight, QSize frame,
+                            std::function<void()> action, QWidget* parent) {
     SymbolButton::Look look;
     look.symbol = symbol;
     look.pointSize = pointSize;
-    look.tint = qt(panelSecondaryText());
+    look.weight = weight;
+    look.tint = panelSecondaryText();
     look.frame = frame;
     return new SymbolButton(look, std::move(action), parent);
 }
@@ -140,13 +141,13 @@ PresetsSectionView::PresetsSectionView(AppCoordinator* coordinator, QWidget* par
     bar->setContentsMargins(8, 0, 8, 4);
     bar->setSpacing(2);
     bar->addStretch(1);
-    importButton_ = toolbarButton("square.and.arrow.down", 12, {20, 24}, [this] { showImportPanel(); }, this);
-    exportButton_ = toolbarButton("square.and.arrow.up", 12, {20, 24}, [this] { showExportPanel(); }, this);
-    addGroupButton_ = toolbarButton("NWV4_AddFolder", 18, {20, 24}, [this] { addGroup(); }, this);
-    addPresetButton_ = toolbarButton("plus", 9, {20, 20}, [this] { addPreset(); }, this);
+    importButton_ = toolbarButton("square.and.arrow.down", 12, platform::FontWeight::semibold, {20, 24}, [this] { showImportPanel(); }, this);
+    exportButton_ = toolbarButton("square.and.arrow.up", 12, platform::FontWeight::semibold, {20, 24}, [this] { showExportPanel(); }, this);
+    addGroupButton_ = toolbarButton("NWV4_AddFolder", 18, platform::FontWeight::regular, {20, 24}, [this] { addGroup(); }, this);
+    addPresetButton_ = toolbarButton("plus", 9, platform::FontWeight::bold, {20, 20}, [this] { addPreset(); }, this);
     {
         auto look = addPresetButton_->look();
-        look.fill = withAlpha(qt(Color::labelColor()), 0.06);
+        look.fill = Color::labelColor().withDynamicAlpha(0.06);
         look.cornerRadius = 10;
         addPresetButton_->setLook(look);
     }

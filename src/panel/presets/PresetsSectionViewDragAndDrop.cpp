@@ -36,9 +36,11 @@ QWidget* makeDragPreview(const QString& title, const QFont& font) {
     label->setAttribute(Qt::WA_ShowWithoutActivating);
     label->setFont(font);
     label->setContentsMargins(8, 4, 8, 4);
-    QColor plate = qt(platform::Color::labelColor());
-    plate.setAlphaF(0.06);
-    label->setStyleSheet("QLabel { background: " + plate.name(QColor::HexArgb) + "; border-radius: 5px; }");
+    setTokenStyleSheet(label, [] {
+        QColor plate = qt(platform::Color::labelColor());
+        plate.setAlphaF(0.06);
+        return "QLabel { background: " + plate.name(QColor::HexArgb) + "; border-radius: 5px; }";
+    });
     label->adjustSize();
     return label;
 }

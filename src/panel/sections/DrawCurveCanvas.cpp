@@ -64,7 +64,7 @@ void DrawCurveCanvas::paintEvent(QPaintEvent*) {
     if (showsHint()) {
         p.setPen(qt(platform::Color::tertiaryLabelColor()));
         p.setFont(panelCaptionFont());
-        p.drawText(QRectF(rect()), Qt::AlignCenter, QStringLiteral("Draw to create curve"));
+        drawPanelText(p, QRectF(rect()), Qt::AlignCenter, QStringLiteral("Draw to create curve"), true);
     }
 }
 

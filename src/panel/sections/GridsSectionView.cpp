@@ -45,7 +45,7 @@ QString colorStyle(const QColor& c) { return "color: " + c.name(QColor::HexArgb)
 QLabel* rowLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFont(panelBodyFont());
-    label->setStyleSheet(colorStyle(qt(panelSecondaryText())));
+    setTokenStyleSheet(label, [] { return tokenColorCss(panelSecondaryText()); });
     label->setFixedWidth(kLabelWidth);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
@@ -217,7 +217,7 @@ QWidget* GridsSectionView::buildFrameCard() {
     };
     for (const auto& [title, action] : modeButtons) {
         auto look = SectionTile::look({0, buttonHeight}, 5, false);
-        look.tint = qt(panelSecondaryText());
+        look.tint = panelSecondaryText();
         auto* b = new SectionTile(SectionTile::text(title, caption), look, [this, action = action] { (this->*action)(); },
                                   modeRow);
         b->setObjectName(title);
@@ -384,7 +384,7 @@ QWidget* GridsSectionView::buildGridCard() {
                             platform::FontWeight::regular);
             p.setPen(tint);
             p.setFont(caption);
-            p.drawText(QRectF(r.left() + 5 + 11 + 4, r.top(), r.width(), r.height()), Qt::AlignVCenter | Qt::AlignLeft,
+            drawPanelText(p, QRectF(r.left() + 5 + 11 + 4, r.top(), r.width(), r.height()), Qt::AlignVCenter | Qt::AlignLeft,
                        "Ruling");
         },
         SectionTile::look({rulingWidth, 22}, 5, false), [this] { toggleGridSnapping(); }, modeRow);
@@ -537,12 +537,14 @@ void GridsSectionView::refresh() {
     flipHTile_->setLook(flipLook(s.frameGuideFlipH()));
     flipVTile_->setLook(flipLook(s.frameGuideFlipV()));
     auto rotateLook = flipLook(false);
-    rotateLook.tint = qt(panelSecondaryText());
+    rotateLook.tint = panelSecondaryText();
     rotateTile_->setLook(rotateLook);
-    orientLabel_->setStyleSheet(colorStyle(withAlphaScaled(qt(panelSecondaryText()), opacity)));
+    setTokenStyleSheet(orientLabel_, [opacity] { return colorStyle(withAlphaScaled(qt(panelSecondaryText()), opacity)); });
     const std::int64_t rotation = s.frameGuideRotation();
     rotationLabel_->setText(QString("%1\u00B0").arg(rotation));
-    rotationLabel_->setStyleSheet(colorStyle(withAlphaScaled(qt(Color::tertiaryLabelColor()), opacity)));
+    setTokenStyleSheet(rotationLabel_,
+                       [opacity] { return colorStyle(withAlphaScaled(qt(Color::tertiaryLabelColor()), opacity)); });
+    rotationLabel_->setProperty("nwInkRole", QStringLiteral("faint"));
     rotationLabel_->setVisible(rotation != 0);
 
     // Grid card.

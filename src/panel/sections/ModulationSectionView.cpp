@@ -159,10 +159,8 @@ void ModulationSectionView::build(QVBoxLayout& column) {
             look.font = panelCaptionFont();
             look.pointSize = 0;
             look.padding = {6, 2, 6, 2};
-            look.tint = qt(panelPrimaryText());
-            QColor fill = qt(panelPrimaryText());
-            fill.setAlphaF(0.08);
-            look.fill = fill;
+            look.tint = panelPrimaryText();
+            look.fill = panelPrimaryText().withDynamicAlpha(0.08);
             look.cornerRadius = 4;
             const auto next = nextMode(s->mode);
             modeButton_ = new SymbolButton(look, [this, next] { setMode(next, T::pressure); });

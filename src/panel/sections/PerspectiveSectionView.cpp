@@ -82,7 +82,7 @@ SymbolButton::Look checkboxLook(bool on) {
     SymbolButton::Look look;
     look.symbol = on ? "checkmark.circle.fill" : "circle";
     look.pointSize = 11;
-    look.tint = on ? qt(panelAccent()) : qt(platform::Color::secondaryLabelColor());
+    look.tint = on ? panelAccent() : platform::Color::secondaryLabelColor();
     look.frame = {kCheckboxWidth, 18};
     return look;
 }
@@ -264,14 +264,13 @@ QWidget* PerspectiveSectionView::buildToolEditor(P tool) {
 }
 
 QWidget* PerspectiveSectionView::buildPreciseAngles() {
-    const bool dark = platform::Color::isDarkAppearance();
     auto* block = new QWidget;
     auto* stack = new QVBoxLayout(block);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(6);
 
     anglePreview_ = new AngleVisualizationView([this] { return currentAngles(); }, [this] { return editingAngleIndex_; });
-    auto* preview = new SectionCard(stacked({new CurveCanvasGrid(11, 5), anglePreview_}), dark);
+    auto* preview = new SectionCard(stacked({new CurveCanvasGrid(11, 5), anglePreview_}));
     preview->setFixedHeight(kPreviewHeight);
     stack->addWidget(preview);
 
@@ -280,7 +279,7 @@ QWidget* PerspectiveSectionView::buildPreciseAngles() {
     presetRow->setContentsMargins(0, 0, 0, 6);
     presetRow->setSpacing(8);
     for (int p = 0; p < kPresetCount; ++p) {
-        auto* card = new SectionCard(new MiniAnglePreviewView(preset(p)), dark);
+        auto* card = new SectionCard(new MiniAnglePreviewView(preset(p)));
         card->setFixedHeight(kPresetHeight);
         auto* button = new CardButton(card, [this, p] { applyPreciseAnglePreset(p); });
         button->setToolTip(QString("Preset %1").arg(p + 1));
@@ -361,7 +360,7 @@ QWidget* PerspectiveSectionView::buildFourPoint() {
     bentRaysBox_ = new QCheckBox("Bent Rays");
     bentRaysBox_->setFont(panelBodyFont());
     bentRaysBox_->setFocusPolicy(Qt::NoFocus);
-    bentRaysBox_->setStyleSheet("QCheckBox { color: " + qt(panelPrimaryText()).name(QColor::HexArgb) + "; }");
+    setTokenStyleSheet(bentRaysBox_, [] { return "QCheckBox { " + tokenColorCss(panelPrimaryText()) + "; }"; });
     bentRaysBox_->setChecked(s.perspectiveFourPointBentRaysProperty().peek());
     setWindowDragBlocker(bentRaysBox_);
     QObject::connect(bentRaysBox_, &QCheckBox::toggled, bentRaysBox_,

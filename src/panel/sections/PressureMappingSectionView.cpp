@@ -115,7 +115,7 @@ void PressureMappingSectionView::build(QVBoxLayout& column) {
         case PressureMapTransferType::Bezier: canvas = new BezierCurveCanvas(s, accent, persist); break;
         case PressureMapTransferType::Graph: canvas = new DrawCurveCanvas(s, accent, persist); break;
         }
-        auto* card = new SectionCard(canvas, platform::Color::isDarkAppearance());
+        auto* card = new SectionCard(canvas);
         card->setFixedHeight(int(kEditorHeight));
         editor_ = canvas;
         auto* holder = new QWidget;

@@ -5,6 +5,7 @@
 #include <QRegion>
 
 #include "panel/controls/PanelTokens.h"
+#include "platform/ui/Color.h"
 
 namespace nw {
 
@@ -33,8 +34,7 @@ public:
 
 }  // namespace
 
-SectionCard::SectionCard(QWidget* content, bool isDark, QWidget* parent)
-    : QWidget(parent), content_(content), isDark_(isDark) {
+SectionCard::SectionCard(QWidget* content, QWidget* parent) : QWidget(parent), content_(content) {
     content_->setParent(this);
     outline_ = new CardOutline(this);
     outline_->raise();
@@ -48,7 +48,7 @@ QSize SectionCard::minimumSizeHint() const { return content_->minimumSizeHint();
 void SectionCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillPath(cardShape(QRectF(rect())), fillColor(isDark_));
+    p.fillPath(cardShape(QRectF(rect())), fillColor(platform::Color::isDarkAppearance()));
 }
 
 void SectionCard::resizeEvent(QResizeEvent*) {

@@ -16,8 +16,7 @@ QColor faded(QColor c, double opacity) {
 }  // namespace
 
 SectionTile::Look SectionTile::look(QSize size, double cornerRadius, bool lit) {
-    return {size, cornerRadius, lit ? qt(panelAccent()) : qt(panelTileFill()),
-            lit ? QColor(Qt::white) : qt(panelTileIcon()), 1};
+    return {size, cornerRadius, lit ? panelAccent() : panelTileFill(), lit ? platform::Color::white() : panelTileIcon(), 1};
 }
 
 SectionTile::Content SectionTile::symbol(std::string name, double pointSize, platform::FontWeight weight) {
@@ -30,7 +29,7 @@ SectionTile::Content SectionTile::text(QString text, QFont font) {
     return [text = std::move(text), font = std::move(font)](QPainter& p, const QRectF& r, const QColor& tint) {
         p.setPen(tint);
         p.setFont(font);
-        p.drawText(r, Qt::AlignCenter, text);
+        drawPanelText(p, r, Qt::AlignCenter, text);
     };
 }
 
@@ -56,7 +55,7 @@ void SectionTile::setLook(Look look) {
     update();
 }
 
-bool SectionTile::isLit() const { return look_.fill == qt(panelAccent()); }
+bool SectionTile::isLit() const { return look_.fill == panelAccent(); }
 
 QSize SectionTile::sizeHint() const {
     return look_.size.width() > 0 ? look_.size : QSize(look_.size.height(), look_.size.height());
@@ -72,9 +71,9 @@ void SectionTile::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     // A tile that cannot act is drawn faint (its tooltip says why).
     const double opacity = look_.opacity * (isEnabled() ? 1.0 : 0.4);
-    p.setBrush(faded(look_.fill, opacity));
+    p.setBrush(faded(qt(look_.fill), opacity));
     p.drawRoundedRect(QRectF(rect()), look_.cornerRadius, look_.cornerRadius);
-    if (content_) content_(p, QRectF(rect()), faded(look_.tint, opacity));
+    if (content_) content_(p, QRectF(rect()), faded(qt(look_.tint), opacity));
 }
 
 }  // namespace nw

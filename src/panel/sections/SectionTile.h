@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
 
 namespace nw {
@@ -18,8 +19,8 @@ public:
     struct Look {
         QSize size{22, 22};    // a width of 0 stretches (the height stays)
         double cornerRadius = 5;
-        QColor fill;
-        QColor tint;
+        platform::Color fill;  // resolved where the tile is drawn
+        platform::Color tint;
         double opacity = 1;    // applied to fill and content
     };
     // Lit: white on panelAccent; unlit: panelTileIcon on panelTileFill.

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "panel/controls/PanelPainting.h"
 #include "panel/controls/PanelTokens.h"
 
 namespace nw {
@@ -18,7 +19,7 @@ void SectionValueLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setPen(qt(panelSecondaryText()));
     p.setFont(panelValueFont());
-    p.drawText(QRectF(rect()), alignment_ | Qt::AlignVCenter, text());
+    drawPanelText(p, QRectF(rect()), alignment_ | Qt::AlignVCenter, text());
 }
 
 }  // namespace nw

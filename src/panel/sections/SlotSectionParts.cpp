@@ -61,7 +61,7 @@ QWidget* strengthRow(const QString& label, int labelWidth, PanelBinding<double> 
     layout->setSpacing(6);
     auto* text = new QLabel(label);
     text->setFont(panelCaptionFont());
-    text->setStyleSheet("color: " + qt(panelSecondaryText()).name(QColor::HexArgb));
+    setTokenStyleSheet(text, [] { return tokenColorCss(panelSecondaryText()); });
     text->setFixedWidth(labelWidth);
     layout->addWidget(text);
     auto get = strength.get;

@@ -52,7 +52,9 @@ Color Color::systemBlue() {
 }
 Color Color::systemGray() { return dynamic(sRGB(0.557, 0.557, 0.576), sRGB(0.557, 0.557, 0.576), "systemGray"); }
 Color Color::labelColor() { return dynamic(gray(0, 0.85), gray(1, 0.85), "labelColor"); }
-Color Color::secondaryLabelColor() { return dynamic(gray(0, 0.5), gray(1, 0.55), "secondaryLabelColor"); }
+// Dark enough that small secondary text keeps 4.5:1 on the light and dark window and field
+// backgrounds of this system.
+Color Color::secondaryLabelColor() { return dynamic(gray(0, 0.62), gray(1, 0.75), "secondaryLabelColor"); }
 Color Color::tertiaryLabelColor() { return dynamic(gray(0, 0.26), gray(1, 0.25), "tertiaryLabelColor"); }
 Color Color::separatorColor() { return dynamic(gray(0, 0.1), gray(1, 0.1), "separatorColor"); }
 Color Color::windowBackgroundColor() {
@@ -61,7 +63,11 @@ Color Color::windowBackgroundColor() {
 Color Color::textBackgroundColor() {
   return dynamic(gray(1, 1), sRGB(0.118, 0.118, 0.118), "textBackgroundColor");
 }
-Color Color::controlAccentColor() { return systemBlue(); }
+// A blue on which white text and symbols keep 4.5:1 in both appearances (the system blue is too
+// light for that): the fill of everything switched on.
+Color Color::controlAccentColor() {
+  return dynamic(sRGB(0.0, 0.40, 0.85), sRGB(0.04, 0.42, 0.90), "controlAccentColor");
+}
 Color Color::regularMaterial() {
   return dynamic(sRGB(0.96, 0.96, 0.96, 0.92), sRGB(0.16, 0.16, 0.17, 0.92), "regularMaterial");
 }
@@ -107,6 +113,11 @@ Color Color::withAlphaComponent(double alpha) const {
   Color c = resolved();
   c.a_ = alpha;
   return c;
+}
+
+Color Color::withDynamicAlpha(double alpha) const {
+  if (!dynamic_ || !pair_) return withAlphaComponent(alpha);
+  return dynamic(pair_->light.withAlphaComponent(alpha), pair_->dark.withAlphaComponent(alpha), name_);
 }
 
 std::optional<Color> Color::usingColorSpace(ColorSpace target) const {

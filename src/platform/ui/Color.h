@@ -66,8 +66,11 @@ class Color {
   double whiteComponent() const { return resolved().r_; }
   double alphaComponent() const { return resolved().a_; }
 
-  /// The same colour with its alpha replaced.
+  /// The same colour with its alpha replaced (the value for the current appearance).
   Color withAlphaComponent(double alpha) const;
+  /// The same with the alpha of both values of a dynamic colour replaced: still resolved where
+  /// it is drawn.
+  Color withDynamicAlpha(double alpha) const;
   /// The colour converted to an RGB or grey space, or none when the colour has no such form
   /// (pattern colours). Dynamic colours resolve against the current appearance first.
   std::optional<Color> usingColorSpace(ColorSpace target) const;

@@ -6,6 +6,7 @@
 #include <QTextOption>
 #include <cmath>
 
+#include "platform/ui/InkMarks.h"
 #include "platform/ui/TextRendering.h"
 
 namespace nw::platform {
@@ -110,6 +111,10 @@ void draw(QPainter& painter, const std::string& text, const QRectF& box, const T
   painter.setClipRect(box, Qt::IntersectClip);
   QString s = QString::fromStdString(text);
   Qt::Alignment h = horizontal(attributes.alignment);
+  // Tertiary and quaternary label colours are dim on purpose.
+  const bool faint = attributes.color.name() == "tertiaryLabelColor" || attributes.color.name() == "quaternaryLabelColor";
+  InkMarks::note(painter, box.intersected(QRectF(box.topLeft(), QSizeF(box.width(), fm.height() * (s.count('\n') + 1) + 2))),
+                 faint ? InkRole::faintText : InkRole::text, text);
 
   if (attributes.overflow == TextOverflow::wrap) {
     painter.drawText(box, int(h | Qt::AlignTop | Qt::TextWordWrap), s);

@@ -1,5 +1,7 @@
 #include "platform/ui/GraphicsContext.h"
 
+#include "platform/ui/InkMarks.h"
+
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <algorithm>
@@ -269,16 +271,18 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect, double fra
   if (!image.isValid()) return;
   Rect s = rect.standardized();
   if (s.isEmpty()) return;
-  // Render at device resolution so that icons stay sharp.
-  double scale = painter_.device() ? painter_.device()->devicePixelRatioF() : 1.0;
-  QTransform t = painter_.worldTransform();
-  scale *= std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22()));
+  // Render at device resolution so that icons stay sharp. The device transform holds the pixel
+  // ratio of the surface really painted on (a view's painter may be redirected into an image of
+  // another ratio, as in a grab).
+  const QTransform t = painter_.deviceTransform();
+  const double scale = std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22()));
   QSize px(std::max(1, int(std::lround(s.width() * scale))), std::max(1, int(std::lround(s.height() * scale))));
   QImage bitmap = image.render(px, image.isTemplate() ? std::optional<Color>(tint.value_or(state_.fill)) : std::nullopt);
   upright(s, [&](const QRectF& box) {
     painter_.save();
     painter_.setOpacity(painter_.opacity() * std::clamp(fraction, 0.0, 1.0));
     painter_.drawImage(box, bitmap);
+    if (image.isTemplate()) InkMarks::note(painter_, box, InkRole::glyph, image.symbolName());
     painter_.restore();
   });
 }

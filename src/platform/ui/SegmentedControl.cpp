@@ -78,7 +78,8 @@ void SegmentedControl::draw(const Rect&) {
     if (selected) {
       ctx.saveGraphicsState();
       ctx.setShadow(Shadow{Color::black().withAlphaComponent(0.15), Size{0, 0.5}, 1});
-      ctx.setFillColor(Color::darkLight(Color::gray(1, 0.28), Color::white()));
+      // Dark: light enough to show the choice, dark enough for the label on it to read.
+      ctx.setFillColor(Color::darkLight(Color::gray(1, 0.14), Color::white()));
       ctx.fillPath(BezierPath::withRoundedRect(r, CornerRadii::all(radius - kInset), CornerCurve::continuous, true));
       ctx.restoreGraphicsState();
     } else if (i > 0 && i - 1 != selected_) {

@@ -121,7 +121,9 @@ void ShortcutRecorder::draw(const Rect&) {
     const Rect field = bounds().insetBy(0.5, 0.5);
     const double radius = field.height() / 2;
     auto shape = BezierPath::withRoundedRect(field, radius, radius);
-    g->setFillColor(Color::gray(1.0));
+    // The field takes the text background of the appearance it is drawn in, so that the label
+    // colours on it read in the dark appearance as in the light one.
+    g->setFillColor(Color::textBackgroundColor());
     g->fillPath(shape);
     g->setStrokeColor(recording_ ? Color::controlAccentColor() : Color::separatorColor());
     g->setLineWidth(recording_ ? 2.0 : 1.0);
@@ -140,9 +142,9 @@ void ShortcutRecorder::draw(const Rect&) {
 
     const Rect clearRect = clearButtonRect();
     if (!clearRect.isNull()) {
-        g->setFillColor(Color::tertiaryLabelColor());
+        g->setFillColor(Color::secondaryLabelColor());
         g->fillEllipse(clearRect);
-        g->setStrokeColor(Color::white());
+        g->setStrokeColor(Color::textBackgroundColor());
         g->setLineWidth(1.5);
         const Rect cross = clearRect.insetBy(4, 4);
         g->strokeLine({cross.minX(), cross.minY()}, {cross.maxX(), cross.maxY()});

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/InkMarks.h"
+#include "platform/ui/WidgetEffects.h"
+
 namespace nw::platform::detail {
 
 ViewEffect::ViewEffect(QWidget* widget) : QGraphicsEffect(widget), widget_(widget) {}
@@ -57,7 +60,10 @@ void ViewEffect::draw(QPainter* painter) {
   }
   QRect box = region.boundingRect();
   // While this effect draws, Qt paints the widget itself without the effect.
-  widget_->render(&cache_, box.topLeft(), region, QWidget::DrawChildren);
+  {
+    InkMarks::Surface cache(cache_, QTransform::fromScale(1 / dpr, 1 / dpr) * painter->deviceTransform());
+    widget_->render(&cache_, box.topLeft(), region, QWidget::DrawChildren);
+  }
   renderedPixels_ += (long long)(box.width() * dpr) * (long long)(box.height() * dpr);
   for (const QRect& r : region) process(r, dpr);
 
@@ -104,3 +110,41 @@ void ViewEffect::process(const QRect& logical, double dpr) {
 }
 
 }  // namespace nw::platform::detail
+
+namespace nw::platform {
+
+namespace {
+detail::ViewEffect* widgetEffect(const QWidget& widget) {
+  return dynamic_cast<detail::ViewEffect*>(widget.graphicsEffect());
+}
+void setWidgetEffect(QWidget& widget, double saturation, double opacity) {
+  auto* effect = widgetEffect(widget);
+  if (saturation >= 1.0 && opacity >= 1.0) {
+    if (effect) widget.setGraphicsEffect(nullptr);  // deletes it: Qt draws the widget directly again
+    return;
+  }
+  if (!effect) {
+    effect = new detail::ViewEffect(&widget);
+    widget.setGraphicsEffect(effect);
+  }
+  effect->setSaturation(saturation);
+  effect->setOpacity(opacity);
+}
+}  // namespace
+
+void setWidgetSaturation(QWidget& widget, double saturation) {
+  setWidgetEffect(widget, std::clamp(saturation, 0.0, 1.0), widgetOpacity(widget));
+}
+void setWidgetOpacity(QWidget& widget, double opacity) {
+  setWidgetEffect(widget, widgetSaturation(widget), std::clamp(opacity, 0.0, 1.0));
+}
+double widgetSaturation(const QWidget& widget) {
+  auto* effect = widgetEffect(widget);
+  return effect ? effect->saturation() : 1.0;
+}
+double widgetOpacity(const QWidget& widget) {
+  auto* effect = widgetEffect(widget);
+  return effect ? effect->opacity() : 1.0;
+}
+
+}  // namespace nw::platform

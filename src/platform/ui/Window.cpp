@@ -21,6 +21,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/CompositingManager.h"
+#include "platform/ui/InkMarks.h"
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
@@ -1051,7 +1052,10 @@ QImage Window::grabImage(double scale) {
   QImage image(px, QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(scale);
   image.fill(Qt::transparent);
-  qt_->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  {
+    InkMarks::Surface picture(image);
+    qt_->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  }
   image.setDevicePixelRatio(1.0);
   return image;
 }

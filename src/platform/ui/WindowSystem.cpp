@@ -172,7 +172,8 @@ namespace {
 QPalette paletteForCurrentAppearance() {
   bool dark = Color::isDarkAppearance();
   QColor window = Color::windowBackgroundColor().toQColor();
-  QColor button = dark ? QColor::fromRgbF(0.33f, 0.33f, 0.34f) : QColor::fromRgbF(0.99f, 0.99f, 0.99f);
+  // The dark button face leaves the label colour 4.5:1 also where the style lightens it (hover).
+  QColor button = dark ? QColor::fromRgbF(0.27f, 0.27f, 0.28f) : QColor::fromRgbF(0.99f, 0.99f, 0.99f);
   QPalette p(button, window);
   QColor label = Color::labelColor().toQColor();
   QColor secondary = Color::secondaryLabelColor().toQColor();
@@ -213,11 +214,11 @@ void appearanceDidChange() {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
   lastAppliedAppearance() = Color::isDarkAppearance() ? 1 : 0;
   QApplication::setPalette(paletteForCurrentAppearance());
-  // Qt passes the new palette on only while its event loop runs; the windows (and through them
-  // their controls) take it now.
-  for (QWidget* top : QApplication::topLevelWidgets()) {
+  // Every widget hears of the new palette now, as Qt's own widgets would: those that keep
+  // colours of their own (style sheets, cached looks) take the new appearance's values there.
+  for (QWidget* widget : QApplication::allWidgets()) {
     QEvent change(QEvent::ApplicationPaletteChange);
-    QApplication::sendEvent(top, &change);
+    QApplication::sendEvent(widget, &change);
   }
   for (Window* w : Window::windows()) {
     if (auto content = w->contentViewShared()) tellViews(*content);

@@ -17,6 +17,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/UIEvent.h"
 #include "platform/ui/Window.h"
+#include "support/ContrastCheck.h"
 #include "support/TempDefaults.h"
 #include "support/UIActions.h"
 
@@ -46,6 +47,14 @@ inline MenuButtonImageSet markedImageSet(double base = 0) {
 // Writes <name>.png into the build folder (a Qt string: gcc 12 misreads the std::string chain).
 inline bool saveScreenshot(const QImage& image, const char* name) {
     return image.save(QString(NW_BINARY_DIR) + "/" + QString(name) + ".png");
+}
+// The window's picture, saved; true when it was written and every glyph and label in it reads
+// against its background (the failures are printed).
+inline bool saveScreenshot(platform::Window& window, const char* name) {
+    const auto picture = readWindow(window);
+    const auto readable = isReadable(picture);
+    EXPECT_TRUE(readable) << name;
+    return saveScreenshot(picture.image, name) && readable;
 }
 
 // Pixels of a picture that are close to white (white titles on the blue buttons).

@@ -11,6 +11,8 @@
 #include "panel/sections/SectionRegistration.h"
 #include "panel/support/PanelFixture.h"
 #include "platform/ui/Window.h"
+#include "support/ContrastCheck.h"
+#include "support/UIActions.h"
 
 namespace nw {
 namespace {
@@ -71,13 +73,12 @@ TEST_F(SectionPanelTest, EachSectionExpandedOnItsOwn) {
         settle();
         ASSERT_NE(panel().sectionContentWidget(section), nullptr) << rawValue(section);
         for (auto dark : {false, true}) {
-            platform::Color::setDarkAppearance(dark);
-            panel().update();
-            const QImage shot = window().grabImage(1.0);
-            const QString name = QString("section-%1%2.png").arg(QString::fromUtf8(rawValue(section).data()), dark ? "-dark" : "");
-            EXPECT_TRUE(shot.save(QString(NW_BINARY_DIR) + "/" + name));
+            test::ScopedAppearance appearance(dark);
+            const auto picture = test::readWindow(window());
+            const std::string name = "section-" + std::string(rawValue(section)) + (dark ? "-dark" : "");
+            test::writeScreenshot(picture.image, name);
+            EXPECT_TRUE(test::isReadable(picture)) << name;
         }
-        platform::Color::setDarkAppearance(std::nullopt);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "preferences/V4PrefsView.h"
 #include "preferences/V4PrefsWindowController.h"
 #include "settings/SettingsStore.h"
+#include "support/ContrastCheck.h"
 #include "support/ManualTime.h"
 #include "support/TempDefaults.h"
 #include "support/UIActions.h"
@@ -85,7 +86,12 @@ protected:
     static void saveScreenshot(const QImage& image, const std::string& name) {
         image.save(QStringLiteral(NW_BINARY_DIR) + QLatin1Char('/') + QString::fromStdString(name) + QStringLiteral(".png"));
     }
-    void screenshot(const std::string& name) { saveScreenshot(window().grabImage(), name); }
+    // The window's picture, saved and checked: every label and glyph reads against its background.
+    void screenshot(const std::string& name) {
+        const auto picture = readWindow(window());
+        saveScreenshot(picture.image, name);
+        EXPECT_TRUE(isReadable(picture)) << name;
+    }
 
     TempDefaults temp;
     ManualTime time;

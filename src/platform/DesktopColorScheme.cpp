@@ -1,0 +1,102 @@
+#include "platform/DesktopColorScheme.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <atomic>
+
+#include "platform/Log.h"
+#include "platform/Workspace.h"
+
+namespace nw::platform {
+
+namespace {
+
+// Read (version 1) answers a variant that holds the value's variant; a signal carries the value's
+// variant itself. Either way the innermost value counts.
+QVariant innermost(QVariant v) {
+    for (int depth = 0; depth < 4 && v.metaType() == QMetaType::fromType<QDBusVariant>(); ++depth)
+        v = qvariant_cast<QDBusVariant>(v).variant();
+    return v;
+}
+
+Appearance appearanceOf(const QVariant& value) {
+    const QVariant v = innermost(value);
+    // The portal sends an unsigned 32-bit number; anything else is no preference.
+    if (v.metaType() == QMetaType::fromType<uint>() && v.toUInt() == 1) return Appearance::Dark;
+    return Appearance::Light;
+}
+
+std::atomic<int> gConnectionCount{0};
+
+}  // namespace
+
+class DesktopColorScheme::Listener final : public QObject {
+    Q_OBJECT
+public:
+    Listener(Handler handler, std::optional<std::string> busAddress)
+        : handler_(std::move(handler)),
+          name_(QStringLiteral("nw-desktop-color-scheme-%1").arg(gConnectionCount.fetch_add(1))),
+          bus_(busAddress ? QDBusConnection::connectToBus(QString::fromStdString(*busAddress), name_)
+                          : QDBusConnection::connectToBus(QDBusConnection::SessionBus, name_)) {
+        if (!bus_.isConnected()) {
+            Log::info("[Appearance] Kein Session-Bus erreichbar; die Oberfläche bleibt hell, bis die Einstellung "
+                      "etwas anderes verlangt");
+            return;
+        }
+        // Matched by the portal's bus name: the bus resolves it to its owner, so that another
+        // client cannot pose as the portal.
+        bus_.connect(QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
+                     QString::fromLatin1(kSettingsInterface), QStringLiteral("SettingChanged"), this,
+                     SLOT(settingChanged(QString, QString, QDBusVariant)));
+        QDBusMessage read = QDBusMessage::createMethodCall(QString::fromLatin1(kPortalService),
+                                                           QString::fromLatin1(kPortalPath),
+                                                           QString::fromLatin1(kSettingsInterface), QStringLiteral("Read"));
+        read << QString::fromLatin1(kAppearanceNamespace) << QString::fromLatin1(kColorSchemeKey);
+        // A portal answers at once; one that is being started by the bus gets a moment.
+        const QDBusMessage reply = bus_.call(read, QDBus::Block, 2000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            Log::info("[Appearance] Kein Desktop-Portal beantwortet die Farbschema-Frage (" +
+                      reply.errorName().toStdString() + "); die Oberfläche ist hell");
+            return;
+        }
+        deliver(appearanceOf(reply.arguments().front()));
+    }
+    ~Listener() override {
+        if (bus_.isConnected()) QDBusConnection::disconnectFromBus(name_);
+    }
+
+    std::optional<Appearance> lastKnown() const { return last_; }
+
+public Q_SLOTS:
+    void settingChanged(const QString& ns, const QString& key, const QDBusVariant& value) {
+        if (ns != QLatin1String(kAppearanceNamespace) || key != QLatin1String(kColorSchemeKey)) return;
+        deliver(appearanceOf(QVariant::fromValue(value)));
+    }
+
+private:
+    void deliver(Appearance appearance) {
+        last_ = appearance;
+        if (handler_) handler_(appearance);
+    }
+
+    Handler handler_;
+    QString name_;
+    QDBusConnection bus_;
+    std::optional<Appearance> last_;
+};
+
+DesktopColorScheme::DesktopColorScheme(Handler handler, std::optional<std::string> busAddress)
+    : listener_(std::make_unique<Listener>(std::move(handler), std::move(busAddress))) {}
+
+DesktopColorScheme::~DesktopColorScheme() = default;
+
+std::optional<Appearance> DesktopColorScheme::lastKnown() const { return listener_->lastKnown(); }
+
+}  // namespace nw::platform
+
+#include "DesktopColorScheme.moc"

@@ -1,0 +1,55 @@
+#include "platform/ui/InkMarks.h"
+
+#include <QPaintEngine>
+#include <QPainter>
+
+namespace nw::platform {
+
+namespace {
+struct SurfaceEntry {
+  const QPaintDevice* device;
+  QTransform toOuter;
+};
+struct Recording {
+  bool on = false;
+  std::vector<SurfaceEntry> surfaces;  // innermost last
+  std::vector<InkMark> marks;
+};
+Recording& recording() {
+  static Recording r;
+  return r;
+}
+}  // namespace
+
+void InkMarks::note(const QPainter& painter, const QRectF& rect, InkRole role, std::string_view what) {
+  Recording& r = recording();
+  if (!r.on || r.surfaces.empty() || rect.isEmpty() || !painter.isActive()) return;
+  // The engine's device is where the pixels go, also when Qt redirects a widget's painter.
+  const QPaintEngine* engine = painter.paintEngine();
+  if (!engine || engine->paintDevice() != r.surfaces.back().device) return;
+  const QTransform toDevice = painter.deviceTransform();
+  QRectF device = toDevice.mapRect(rect);
+  if (painter.hasClipping()) device &= toDevice.mapRect(painter.clipBoundingRect());
+  for (auto it = r.surfaces.rbegin(); it != r.surfaces.rend(); ++it) device = it->toOuter.mapRect(device);
+  if (device.isEmpty()) return;
+  r.marks.push_back(InkMark{device, role, std::string(what)});
+}
+
+bool InkMarks::isRecording() { return recording().on; }
+
+void InkMarks::startRecording() {
+  recording().on = true;
+  recording().marks.clear();
+}
+
+std::vector<InkMark> InkMarks::stopRecording() {
+  recording().on = false;
+  return std::exchange(recording().marks, {});
+}
+
+InkMarks::Surface::Surface(const QPaintDevice& device, const QTransform& toOuter) {
+  recording().surfaces.push_back(SurfaceEntry{&device, toOuter});
+}
+InkMarks::Surface::~Surface() { recording().surfaces.pop_back(); }
+
+}  // namespace nw::platform

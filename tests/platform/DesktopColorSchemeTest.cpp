@@ -1,0 +1,223 @@
+// "System" appearance: the desktop's colour scheme from a stand-in settings portal on a private
+// session bus (a dbus-daemon of the test's own), read at the start and followed on every change.
+#include "platform/DesktopColorScheme.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "platform/NotificationCenter.h"
+#include "platform/Workspace.h"
+
+namespace nw::platform {
+namespace {
+
+QCoreApplication& qtApplication() {
+    static int argc = 1;
+    static char name[] = "test_platform";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    return app ? *app : *QCoreApplication::instance();
+}
+
+// A session bus of the test's own: no service is started on demand, so no real portal answers.
+class PrivateBus {
+public:
+    PrivateBus() {
+        QFile config(dir_.filePath("bus.conf"));
+        EXPECT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                      "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                      "<busconfig><type>session</type><listen>unix:path=" +
+                      dir_.filePath("bus").toStdString() +
+                      "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
+                      "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+                         .c_str());
+        config.close();
+        daemon_.start("dbus-daemon", {"--config-file=" + config.fileName(), "--nofork", "--print-address=1"});
+        EXPECT_TRUE(daemon_.waitForStarted(10000)) << "dbus-daemon (Debian package dbus-daemon) did not start";
+        // The daemon prints its address once it listens.
+        while (address_.empty() && daemon_.waitForReadyRead(10000))
+            address_ = daemon_.readLine().trimmed().toStdString();
+        EXPECT_FALSE(address_.empty());
+    }
+    ~PrivateBus() {
+        daemon_.terminate();
+        daemon_.waitForFinished(10000);
+    }
+    const std::string& address() const { return address_; }
+
+private:
+    QTemporaryDir dir_;
+    QProcess daemon_;
+    std::string address_;
+};
+
+// The portal's Settings interface, version 1: Read answers the colour scheme wrapped in a second
+// variant, as the real portal does. It runs on a thread of its own, so that the program's
+// blocking Read on the main thread is answered.
+class StandInPortal final : public QDBusVirtualObject {
+public:
+    explicit StandInPortal(std::atomic<uint>& scheme) : scheme_(scheme) {}
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.interface() != QLatin1String(DesktopColorScheme::kSettingsInterface)) return false;
+        if (message.member() == QLatin1String("Read") && message.arguments().size() == 2 &&
+            message.arguments()[0].toString() == QLatin1String(DesktopColorScheme::kAppearanceNamespace) &&
+            message.arguments()[1].toString() == QLatin1String(DesktopColorScheme::kColorSchemeKey)) {
+            const QDBusVariant inner(QVariant::fromValue(uint(scheme_.load())));
+            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(inner)))));
+        } else {
+            connection.send(message.createErrorReply("org.freedesktop.portal.Error.NotFound", "no such setting"));
+        }
+        return true;
+    }
+
+private:
+    std::atomic<uint>& scheme_;
+};
+
+class PortalThread {
+public:
+    PortalThread(const std::string& address, uint scheme) : scheme_(scheme) {
+        thread_.start();
+        portal_ = std::make_unique<StandInPortal>(scheme_);
+        portal_->moveToThread(&thread_);
+        bus_ = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(QString::fromStdString(address), QStringLiteral("stand-in-portal")));
+        EXPECT_TRUE(bus_->isConnected());
+        EXPECT_TRUE(bus_->registerVirtualObject(DesktopColorScheme::kPortalPath, portal_.get()));
+        EXPECT_TRUE(bus_->registerService(DesktopColorScheme::kPortalService));
+    }
+    ~PortalThread() {
+        bus_->unregisterService(DesktopColorScheme::kPortalService);
+        bus_->unregisterObject(DesktopColorScheme::kPortalPath);
+        bus_.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("stand-in-portal"));
+        thread_.quit();
+        thread_.wait();
+    }
+    // The desktop's setting changes: the portal announces it.
+    void announce(uint scheme) {
+        scheme_ = scheme;
+        EXPECT_TRUE(bus_->send(settingChanged(DesktopColorScheme::kColorSchemeKey, scheme)));
+    }
+    static QDBusMessage settingChanged(const char* key, uint value) {
+        QDBusMessage signal = QDBusMessage::createSignal(DesktopColorScheme::kPortalPath,
+                                                         DesktopColorScheme::kSettingsInterface, "SettingChanged");
+        signal << QString::fromLatin1(DesktopColorScheme::kAppearanceNamespace) << QString::fromLatin1(key)
+               << QVariant::fromValue(QDBusVariant(QVariant::fromValue(value)));
+        return signal;
+    }
+
+private:
+    std::atomic<uint> scheme_;
+    QThread thread_;
+    std::unique_ptr<StandInPortal> portal_;
+    std::unique_ptr<QDBusConnection> bus_;
+};
+
+// Runs the event loop until `done` holds (signals arrive through it); false after 10 s.
+template <class Predicate>
+bool waitFor(Predicate done) {
+    QDeadlineTimer deadline(10000);
+    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return done();
+}
+
+class DesktopColorSchemeTest : public ::testing::Test {
+protected:
+    DesktopColorSchemeTest() { qtApplication(); }
+    ~DesktopColorSchemeTest() override {
+        Workspace::shared().stopFollowingDesktopAppearance();
+        Workspace::shared().noteSystemAppearance(Appearance::Light);
+    }
+    PrivateBus bus;
+};
+
+TEST_F(DesktopColorSchemeTest, ReadsThePreferenceAtTheStart) {
+    const struct {
+        uint scheme;
+        Appearance expected;
+    } cases[] = {{0, Appearance::Light}, {1, Appearance::Dark}, {2, Appearance::Light}, {7, Appearance::Light}};
+    for (const auto& c : cases) {
+        PortalThread portal(bus.address(), c.scheme);
+        std::vector<Appearance> heard;
+        DesktopColorScheme scheme([&](Appearance a) { heard.push_back(a); }, bus.address());
+        EXPECT_EQ(heard, std::vector<Appearance>{c.expected}) << "color-scheme " << c.scheme;
+        EXPECT_EQ(scheme.lastKnown(), c.expected);
+    }
+}
+
+TEST_F(DesktopColorSchemeTest, WithoutAPortalTheDesktopIsLight) {
+    std::vector<Appearance> heard;
+    DesktopColorScheme scheme([&](Appearance a) { heard.push_back(a); }, bus.address());
+    EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(scheme.lastKnown(), std::nullopt);
+    Workspace::shared().followDesktopAppearance(bus.address());
+    EXPECT_EQ(Workspace::shared().systemAppearance(), Appearance::Light);
+    // No bus at all: the same.
+    Workspace::shared().followDesktopAppearance(std::string("unix:path=/nonexistent/bus"));
+    EXPECT_EQ(Workspace::shared().systemAppearance(), Appearance::Light);
+}
+
+TEST_F(DesktopColorSchemeTest, SystemFollowsTheDesktopAndItsChanges) {
+    PortalThread portal(bus.address(), 1);
+    Workspace& ws = Workspace::shared();
+    int appearanceChanges = 0, systemChanges = 0;
+    auto effective = NotificationCenter::shared().addObserver(Workspace::kAppearanceDidChangeNotification, {}, nullptr,
+                                                              [&](const Notification&) { ++appearanceChanges; });
+    auto system = NotificationCenter::shared().addObserver(Workspace::kSystemAppearanceDidChangeNotification, {},
+                                                           nullptr, [&](const Notification&) { ++systemChanges; });
+    ws.followDesktopAppearance(bus.address());
+    EXPECT_EQ(ws.systemAppearance(), Appearance::Dark);
+    EXPECT_EQ(ws.effectiveAppearance(), Appearance::Dark);
+
+    portal.announce(2);
+    ASSERT_TRUE(waitFor([&] { return ws.systemAppearance() == Appearance::Light; }));
+    EXPECT_EQ(appearanceChanges, 2);
+
+    // The program's own choice wins over the desktop's, but the notch still hears the desktop.
+    ws.setAppearanceOverride(Appearance::Light);
+    portal.announce(1);
+    ASSERT_TRUE(waitFor([&] { return ws.systemAppearance() == Appearance::Dark; }));
+    EXPECT_EQ(ws.effectiveAppearance(), Appearance::Light);
+    EXPECT_EQ(systemChanges, 3);
+    ws.setAppearanceOverride(std::nullopt);
+    EXPECT_EQ(ws.effectiveAppearance(), Appearance::Dark);
+}
+
+TEST_F(DesktopColorSchemeTest, HearsOnlyThePortalAndOnlyItsColorScheme) {
+    PortalThread portal(bus.address(), 0);
+    std::vector<Appearance> heard;
+    DesktopColorScheme scheme([&](Appearance a) { heard.push_back(a); }, bus.address());
+    ASSERT_EQ(heard, std::vector<Appearance>{Appearance::Light});
+    // Another client of the bus sends the portal's signal: not heard.
+    QDBusConnection impostor = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "impostor");
+    ASSERT_TRUE(impostor.send(PortalThread::settingChanged(DesktopColorScheme::kColorSchemeKey, 1)));
+    // The portal announces another key of the namespace: not the colour scheme.
+    QDBusConnection portalSide = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "stand-in-portal");
+    ASSERT_TRUE(portalSide.send(PortalThread::settingChanged("accent-color", 1)));
+    // Two real changes after them: by the second, everything sent before has been delivered.
+    portal.announce(2);
+    portal.announce(0);
+    ASSERT_TRUE(waitFor([&] { return heard.size() >= 3; }));
+    EXPECT_EQ(heard, (std::vector<Appearance>{Appearance::Light, Appearance::Light, Appearance::Light}));
+    QDBusConnection::disconnectFromBus("impostor");
+}
+
+}  // namespace
+}  // namespace nw::platform
