@@ -109,7 +109,10 @@ void V4PrefsView::buildHeader() {
     });
     for (auto* b : {website_.get(), checkNow_.get(), autoCheck_.get(), beta_.get()}) b->setFont(small);
     refreshUpdateBoxes();
-    auto card = prefs::vstack(8, {website_, checkNow_, autoCheck_, beta_});
+    // The two boxes keep their settings, but no check of this build looks anywhere: say where
+    // updates come from right under them.
+    updateSource_ = prefs::caption(Updater::kUpdateSourceText);
+    auto card = prefs::vstack(8, {website_, checkNow_, autoCheck_, beta_, updateSource_});
 
     auto header = std::make_shared<prefs::Columns>(identity, card, 16, 0, true);
     auto padded = prefs::vstack(0, {header});
