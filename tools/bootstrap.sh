@@ -7,7 +7,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libqt6svg6 libplist-dev
-  nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev dbus xvfb xauth)
+  nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev dbus xvfb xauth xdg-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -24,14 +24,16 @@ jobs=$(nproc)
 # A lean build: no debug information, the tests' own code at -O1, sources compiled in batches
 # (see NW_LEAN_BUILD and NW_UNITY_BUILD).
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNW_LEAN_BUILD=ON -DNW_UNITY_BUILD=ON >/dev/null
-cmake --build "$build" -j "$jobs"
 
 case "$mode" in
   run)
+    # The program, its login-item launcher and the defaults tool; the tests are left unbuilt.
+    cmake --build "$build" -j "$jobs" --target nibwise nwlauncher nwdefaults
     if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}; fi
     exec "$build/src/nibwise"
     ;;
   test)
+    cmake --build "$build" -j "$jobs"
     export QT_QPA_PLATFORM=offscreen
     # The filter chain is driven from a pen thread and a configuration thread at once: that
     # test also runs under ThreadSanitizer, in a build of its own.
