@@ -624,9 +624,17 @@ const std::vector<std::string>& transientPropertyNames() {
 
 void SettingsStore::loadPersistedSettings() {
     const UserDefaults& d = *defaults_;
+    // An observer of a loaded property may save meanwhile; writing then would store the keys not
+    // loaded yet with their old values over the stored ones. The save waits for the load's end.
+    loading_ = true;
     for (const auto& entry : headEntries()) entry.load(*this, d);
     for (const auto& entry : tailEntries()) entry.load(*this, d);
     clampPadding();
+    loading_ = false;
+    if (saveAfterLoading_) {
+        saveAfterLoading_ = false;
+        savePersistedSettings();
+    }
 }
 
 void SettingsStore::writeAllKeys() {
@@ -637,6 +645,10 @@ void SettingsStore::writeAllKeys() {
 }
 
 void SettingsStore::savePersistedSettings() {
+    if (loading_) {
+        saveAfterLoading_ = true;
+        return;
+    }
     if (hooks_.syncEngine) hooks_.syncEngine(*this);
     writeAllKeys();
     if (hooks_.applySettings) hooks_.applySettings();

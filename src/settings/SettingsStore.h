@@ -280,6 +280,8 @@ private:
 #undef NW_SETTINGS_FIELDS
 
     bool isClampingPadding_ = false;
+    bool loading_ = false;            // loadPersistedSettings() runs
+    bool saveAfterLoading_ = false;   // a save was asked for meanwhile
     std::optional<bool> lastReportedActiveState_;
 };
 
