@@ -9,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/OpenFailureAlert.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Updater.h"
 #include "preferences/PrefsLayout.h"
@@ -96,7 +97,7 @@ void V4PrefsView::buildHeader() {
         const std::string address = NW_PRODUCT_WEBSITE;
         // Only an address with a scheme and a host is opened.
         if (address.find("://") == std::string::npos || address.size() <= address.find("://") + 3) return;
-        (void)Workspace::shared().openURL(address);
+        (void)Workspace::shared().openURL(address, showOpenFailure);
     });
     checkNow_ = Button::make("Check for Updates", [this](Button&) { env_.coordinator.updaterController().checkForUpdates(); });
     autoCheck_ = Button::makeCheckbox("Automatically check for updates", [this](Button& b) {
