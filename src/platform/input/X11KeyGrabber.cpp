@@ -154,8 +154,11 @@ struct X11KeyGrabber::Impl {
         grabs.clear();
     }
 
+    std::vector<KeyCombination> held;  // wanted, but held by another program at the last grab
+
     void applyGrabs() {
         ungrabAll();
+        held.clear();
         static constexpr std::uint16_t kIgnored[] = {0, kXLock, kXMod2, kXLock | kXMod2};
         for (const KeyCombination& combo : wanted) {
             const xcb_keycode_t keycode = keycodeFor(x11KeySym(combo.keyCode));
@@ -165,6 +168,7 @@ struct X11KeyGrabber::Impl {
             }
             const std::uint16_t mods = xModifiers(combo.modifiers);
             bool taken = false;
+            const std::size_t grabbedBefore = grabs.size();
             for (std::uint16_t extra : kIgnored) {
                 auto cookie = xcb.xcb_grab_key_checked(conn, 1, root, mods | extra, keycode, XCB_GRAB_MODE_ASYNC,
                                                        XCB_GRAB_MODE_ASYNC);
@@ -175,7 +179,13 @@ struct X11KeyGrabber::Impl {
                     grabs.push_back({keycode, static_cast<std::uint16_t>(mods | extra)});
                 }
             }
-            if (taken) Log::notice("[Shortcuts] " + combo.description() + " is held by another program");
+            if (taken) {
+                // All or nothing: a combination half grabbed would fire only with some lock keys.
+                for (std::size_t i = grabbedBefore; i < grabs.size(); ++i)
+                    xcb.xcb_ungrab_key(conn, grabs[i].keycode, root, grabs[i].modifiers);
+                grabs.resize(grabbedBefore);
+                held.push_back(combo);
+            }
         }
         xcb.xcb_flush(conn);
     }
@@ -255,9 +265,10 @@ std::unique_ptr<X11KeyGrabber> X11KeyGrabber::open(Deliver deliver) {
     return std::unique_ptr<X11KeyGrabber>(new X11KeyGrabber(std::move(impl)));
 }
 
-void X11KeyGrabber::setGrabs(const std::vector<KeyCombination>& combinations) {
+std::vector<KeyCombination> X11KeyGrabber::setGrabs(const std::vector<KeyCombination>& combinations) {
     impl_->wanted = combinations;
     impl_->applyGrabs();
+    return impl_->held;
 }
 
 }  // namespace nw::platform
