@@ -20,6 +20,7 @@ MainInterface loadMainInterface() {
     const platform::Rect frame = screen ? screen->frame() : platform::Rect(0, 0, 1440, 900);
     ui.overlayWindow = std::make_shared<platform::Window>(frame, platform::WindowStyle::borderless);
     ui.overlayWindow->setDelegate(ui.delegate.get());
+    OverlayViewController::prepareOverlayWindow(*ui.overlayWindow);
     ui.overlayController = std::make_shared<OverlayViewController>();
     // Loads the view (the controller registers itself) and shows the window.
     ui.overlayWindow->setContentViewController(ui.overlayController);

@@ -112,15 +112,19 @@ void OverlayViewController::viewDidAppear() {
     }
 }
 
+void OverlayViewController::prepareOverlayWindow(platform::Window& window) {
+    window.setLevel(platform::windowLevelForKey(platform::WindowLevelKey::overlay) - 2);
+    window.setBackgroundColor(Color::clear());
+    window.setIgnoresMouseEvents(true);
+    window.setOpaque(false);
+    window.setStyleMask(platform::WindowStyle::borderless);
+}
+
 void OverlayViewController::configureOverlayWindow() {
     auto& view = overlayView();
     if (auto* window = view.window()) {
-        window->setLevel(platform::windowLevelForKey(platform::WindowLevelKey::overlay) - 2);
+        prepareOverlayWindow(*window);
         window->setCollectionBehavior(platform::CollectionBehavior::stationary);
-        window->setBackgroundColor(Color::clear());
-        window->setIgnoresMouseEvents(true);
-        window->setOpaque(false);
-        window->setStyleMask(platform::WindowStyle::borderless);
     }
     view.setActiveScreen(activeScreen);
     if (auto* window = view.window()) {

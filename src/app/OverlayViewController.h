@@ -101,6 +101,9 @@ public:
     void viewDidLoad() override;
     void viewDidAppear() override;
     void configureOverlayWindow();
+    // What the overlay window is from its first showing: borderless, see-through (an ARGB
+    // visual is chosen when the window is first shown), click-through, above the applications.
+    static void prepareOverlayWindow(platform::Window& window);
     // False when the tap could not be created.
     bool createEventTap();
 

@@ -1,7 +1,9 @@
 #pragma once
 // The QWidget under a View. Internal to the UI layer.
 
+#include <QRegion>
 #include <QWidget>
+#include <string>
 
 namespace nw::platform {
 class View;
@@ -19,6 +21,19 @@ void disposeWidgetLater(QWidget* widget);
 /// Asks the window system to show a top-level widget on every workspace (or only on the current
 /// one); false where it has no such thing (offscreen, Wayland without the protocol).
 bool showOnAllWorkspaces(QWidget& window, bool all);
+
+/// The two shapes of a native window: what it shows (bounding) and where it takes the pointer
+/// (input).
+enum class NativeShape { bounding, input };
+/// Sets a shape of a top-level widget's native window to `region` (device pixels, relative to
+/// the window); none gives the window its whole rectangle back. Nothing where there is no X11 or
+/// the window has no native window yet.
+void setNativeShape(QWidget& window, NativeShape kind, const QRegion* region);
+
+/// Names a top-level widget's native window after the program's window class (the X window
+/// role, WM_WINDOW_ROLE), so that window managers' rules and desktop tools can tell the
+/// program's windows apart. Nothing where there is no X11.
+void nameNativeWindow(QWidget& window, const std::string& className);
 
 /// Starts following the workspace's appearance notification (once) and gives the application
 /// the palette of the current appearance.

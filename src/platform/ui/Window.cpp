@@ -6,12 +6,20 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <typeinfo>
 
 #include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ui/CompositingManager.h"
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
@@ -39,6 +47,17 @@ QRect qtRectFor(const Rect& frame) {
                int(std::lround(q.height())));
 }
 
+// The most derived class of a window, without its namespaces ("V4PanelWindow").
+std::string classNameOf(const Window& w) {
+  const char* mangled = typeid(w).name();
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled ? demangled : mangled;
+  std::free(demangled);
+  const auto colon = name.rfind("::");
+  return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
 void collectAreas(View* v, std::vector<std::pair<View*, std::shared_ptr<TrackingArea>>>& out) {
   for (auto& a : v->trackingAreas()) out.emplace_back(v, a);
   for (auto& s : v->subviews()) collectAreas(s.get(), out);
@@ -64,12 +83,16 @@ class WindowWidget final : public QWidget {
     QColor bg = owner_->backgroundColor().toQColor();
     if (owner_->isOpaque()) bg.setAlpha(255);
     p.fillRect(rect(), bg);
+    owner_->windowDidPaint();
   }
   void moveEvent(QMoveEvent*) override {
     if (owner_) owner_->geometryChangedByWindowSystem();
   }
   void resizeEvent(QResizeEvent*) override {
-    if (owner_) owner_->geometryChangedByWindowSystem();
+    if (owner_) {
+      owner_->geometryChangedByWindowSystem();
+      owner_->scheduleShapeUpdate();
+    }
   }
   void closeEvent(QCloseEvent* e) override {
     e->ignore();  // closing hides; the window stays usable
@@ -402,9 +425,20 @@ Qt::WindowFlags Window::qtFlags() const {
 void Window::applyQtFlags() {
   Qt::WindowFlags f = qtFlags();
   if (qt_->windowFlags() != f) {
-    qt_->setWindowFlags(f);  // hides a shown window
-    if (visible_) qt_->show();
+    if (QWindow* handle = qt_->internalWinId() ? qt_->windowHandle() : nullptr) {
+      // The native window stays: the window system hears the new hints (keep-above state, window
+      // type, input transparency) on it. Setting the widget's flags would hide it and make a new
+      // one, losing its place, focus and shapes.
+      qt_->overrideWindowFlags(f);
+      handle->setFlags(f);
+      scheduleShapeUpdate();
+    } else {
+      qt_->setWindowFlags(f);
+    }
   }
+  if (!opaque_ && qt_->internalWinId() && !qt_->testAttribute(Qt::WA_TranslucentBackground))
+    Log::error("[Window] Fenster ohne Alphakanal erzeugt und erst danach durchsichtig gemacht: es bleibt deckend. "
+               "Durchsichtig machen, bevor es zum ersten Mal gezeigt wird.");
   qt_->setAttribute(Qt::WA_TranslucentBackground, !opaque_);
   qt_->setAttribute(Qt::WA_ShowWithoutActivating,
                     (styleMask_ & WindowStyle::nonactivatingPanel) != 0 || !canBecomeKeyWindow());
@@ -423,6 +457,7 @@ void Window::setLevel(int level) {
 }
 
 void Window::setOpaque(bool opaque) {
+  if (opaque == opaque_) return;
   opaque_ = opaque;
   applyQtFlags();
   qt_->update();
@@ -433,13 +468,122 @@ void Window::setBackgroundColor(const Color& c) {
   qt_->update();
 }
 
+// ---- Shapes -------------------------------------------------------------------------------------------------
+
+namespace {
+// Shapes follow what the window draws at most this often (ms): a window that redraws for every
+// pen sample is reshaped once per burst, not per frame.
+constexpr int kShapeUpdateDelayMs = 30;
+
+// The non-transparent pixels of an ARGB image as a region, built row by row (runs of pixels with
+// alpha above zero), with equal neighbouring rows joined into bands.
+QRegion regionOfVisiblePixels(const QImage& image) {
+  std::vector<QRect> rects;
+  std::vector<std::pair<int, int>> previous, current;
+  int bandStart = 0;
+  auto flush = [&](int endRow) {
+    for (auto [x0, x1] : previous) rects.emplace_back(x0, bandStart, x1 - x0, endRow - bandStart);
+  };
+  for (int y = 0; y < image.height(); ++y) {
+    current.clear();
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    int x = 0;
+    const int w = image.width();
+    while (x < w) {
+      while (x < w && qAlpha(line[x]) == 0) ++x;
+      if (x == w) break;
+      const int start = x;
+      while (x < w && qAlpha(line[x]) != 0) ++x;
+      current.emplace_back(start, x);
+    }
+    if (current != previous) {
+      flush(y);
+      previous.swap(current);
+      bandStart = y;
+    }
+  }
+  flush(image.height());
+  QRegion region;
+  region.setRects(rects.data(), int(rects.size()));
+  return region;
+}
+
+// Every window follows the compositing manager's coming and going.
+void watchCompositingManager() {
+  static auto* token = new ObserverToken(NotificationCenter::shared().addObserver(
+      CompositingManager::kDidChangeNotification, {}, nullptr, [](const Notification&) {
+        for (Window* w : Window::windows()) w->updateShapes();
+      }));
+  (void)token;
+}
+}  // namespace
+
+bool Window::isSeeThrough() const { return !opaque_ && background_.alphaComponent() < 1.0; }
+
+QRegion Window::drawnRegion() {
+  const QRect whole(QPoint(0, 0), qt_->size() * qt_->devicePixelRatioF());
+  if (!isSeeThrough()) return QRegion(whole);
+  QImage image(whole.size(), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(qt_->devicePixelRatioF());
+  image.fill(Qt::transparent);
+  renderingForShape_ = true;
+  qt_->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  renderingForShape_ = false;
+  return regionOfVisiblePixels(image);
+}
+
+void Window::windowDidPaint() {
+  if (!renderingForShape_) scheduleShapeUpdate();
+}
+
+void Window::scheduleShapeUpdate() {
+  // Shapes are the X window system's; elsewhere the compositor blends and hit-tests by itself.
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || !visible_) return;
+  if (!shapeTimer_) {
+    shapeTimer_ = std::make_unique<QTimer>();
+    shapeTimer_->setSingleShot(true);
+    shapeTimer_->setInterval(kShapeUpdateDelayMs);
+    QObject::connect(shapeTimer_.get(), &QTimer::timeout, [this] { updateShapes(); });
+  }
+  if (!shapeTimer_->isActive()) shapeTimer_->start();
+}
+
+void Window::updateShapes() {
+  if (shapeTimer_) shapeTimer_->stop();
+  if (!visible_ || !qt_->internalWinId()) return;
+  watchCompositingManager();
+  const bool seeThrough = isSeeThrough();
+  // Input: a see-through window takes the pointer only where it shows something, a window that
+  // ignores the mouse nowhere. Qt empties the input region of the latter before the window is
+  // mapped, which window managers that frame the window do not see; set here, after the map, the
+  // manager hears it (ShapeNotify) and gives its frame the same region, so that the frame does
+  // not take the clicks instead.
+  // Bounding: without a compositing manager the transparent parts would show black.
+  const bool shapeBounds = seeThrough && !CompositingManager::isRunning();
+  std::optional<QRegion> drawn;
+  if ((seeThrough && !ignoresMouse_) || shapeBounds) drawn = drawnRegion();
+
+  const std::optional<QRegion> input = ignoresMouse_ ? std::optional<QRegion>(QRegion()) : seeThrough ? drawn : std::nullopt;
+  if (input != inputShape_) {
+    detail::setNativeShape(*qt_, detail::NativeShape::input, input ? &*input : nullptr);
+    inputShape_ = input;
+  }
+  const std::optional<QRegion> bounds = shapeBounds ? drawn : std::nullopt;
+  if (bounds != boundingShape_) {
+    detail::setNativeShape(*qt_, detail::NativeShape::bounding, bounds ? &*bounds : nullptr);
+    boundingShape_ = bounds;
+  }
+}
+
 void Window::setHasShadow(bool shadow) {
   shadow_ = shadow;
   applyQtFlags();
 }
 
 void Window::setIgnoresMouseEvents(bool ignore) {
+  if (ignore == ignoresMouse_) return;
   ignoresMouse_ = ignore;
+  inputShape_.reset();  // the window system's input region is Qt's again (none, or all of it)
   applyQtFlags();
 }
 
@@ -537,10 +681,15 @@ void Window::orderFront() {
   // Subclasses may answer canBecomeKeyWindow differently from the base class the constructor saw.
   qt_->setAttribute(Qt::WA_ShowWithoutActivating,
                     (styleMask_ & WindowStyle::nonactivatingPanel) != 0 || !canBecomeKeyWindow());
+  if (appearing && !named_) {
+    detail::nameNativeWindow(*qt_, classNameOf(*this));
+    named_ = true;
+  }
   qt_->show();
   applyAcceptsFocus();
   if (appearing) applyWorkspaces();  // the window system forgets it while a window is hidden
   restack();
+  if (appearing) scheduleShapeUpdate();
   if (appearing && controller) controller->viewDidAppear();
 }
 
@@ -551,6 +700,9 @@ void Window::orderOut() {
   visible_ = false;
   stopFrameAnimation();
   qt_->hide();
+  // A window manager frames the window anew when it is shown again: it hears the shapes again.
+  inputShape_.reset();
+  boundingShape_.reset();
   resignKey();
   if (controller) controller->viewDidDisappear();
 }

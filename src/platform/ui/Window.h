@@ -16,6 +16,7 @@
 // workspace's notification) every view hears viewDidChangeEffectiveAppearance, the hosted Qt
 // controls get the palette of the new appearance and every window redraws.
 
+#include <QRegion>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -28,10 +29,13 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/UIEvent.h"
 
+class QTimer;
+
 namespace nw::platform {
 
 class View;
 class Screen;
+class ObserverToken;
 class WindowController;
 class ViewController;
 namespace detail {
@@ -231,6 +235,14 @@ class Window : public std::enable_shared_from_this<Window> {
 
   /// The Qt window underneath.
   QWidget* qtWindow() const { return qt_.get(); }
+  /// The parts of the window that show something (pixels that are not fully transparent), in
+  /// window pixels from the top left; the whole window for an opaque one. A see-through window
+  /// takes the pointer only there, and without a compositing manager shows only there (the rest
+  /// of the screen shows what lies below it). Kept up to date after the window draws.
+  QRegion drawnRegion();
+  /// Brings the window system's shapes of this window up to date now (tests; the window does it
+  /// by itself shortly after it draws).
+  void updateShapes();
   /// Renders the window's content into an image (for tests and screenshots).
   QImage grabImage(double scale = 1.0);
 
@@ -256,6 +268,9 @@ class Window : public std::enable_shared_from_this<Window> {
   void activatedByWindowSystem();
   void applyGeometry();
   void restack();
+  void windowDidPaint();
+  void scheduleShapeUpdate();
+  bool isSeeThrough() const;
   bool updateTracking(const UIEvent& event);
   void deliver(View* view, UIEvent& event);
   void resignKey();
@@ -294,6 +309,12 @@ class Window : public std::enable_shared_from_this<Window> {
   std::uint64_t orderStamp_ = 0;
   int number_;
   bool applyingGeometry_ = false;
+  bool named_ = false;
+  // Shapes given to the window system (none: the whole window), and the pending update.
+  std::optional<QRegion> inputShape_;
+  std::optional<QRegion> boundingShape_;
+  std::unique_ptr<QTimer> shapeTimer_;
+  bool renderingForShape_ = false;
 };
 
 /// A panel: a window for auxiliary content. Floating panels sit at the floating level;

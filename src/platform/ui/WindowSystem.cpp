@@ -4,10 +4,12 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QWidget>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -33,6 +35,9 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
 
 bool showOnAllWorkspaces(QWidget& window, bool all) {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+  // Asking for the id would create the native window now, before the window has chosen its
+  // visual (a see-through window needs an ARGB one); showing the window asks again.
+  if (!window.internalWinId()) return all;
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   xcb_connection_t* c = x11 ? x11->connection() : nullptr;
   if (!c) return false;
@@ -58,6 +63,40 @@ bool showOnAllWorkspaces(QWidget& window, bool all) {
   else xcb_delete_property(c, id, desktop);
   xcb_flush(c);
   return all;
+}
+
+void setNativeShape(QWidget& window, NativeShape kind, const QRegion* region) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || !window.internalWinId()) return;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (!c) return;
+  const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);
+  if (!shape || !shape->present) return;
+  const auto id = xcb_window_t(window.internalWinId());
+  const xcb_shape_kind_t k = kind == NativeShape::bounding ? XCB_SHAPE_SK_BOUNDING : XCB_SHAPE_SK_INPUT;
+  if (!region) {
+    xcb_shape_mask(c, XCB_SHAPE_SO_SET, k, id, 0, 0, XCB_NONE);
+  } else {
+    std::vector<xcb_rectangle_t> rects;
+    rects.reserve(std::size_t(region->rectCount()));
+    for (const QRect& r : *region)
+      rects.push_back({std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()), std::uint16_t(r.height())});
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, k, XCB_CLIP_ORDERING_YX_BANDED, id, 0, 0, std::uint32_t(rects.size()),
+                         rects.data());
+  }
+  xcb_flush(c);
+}
+
+void nameNativeWindow(QWidget& window, const std::string& className) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || className.empty()) return;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (!c) return;
+  xcb_atom_t role = atom(c, "WM_WINDOW_ROLE");
+  if (role == XCB_ATOM_NONE) return;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window.winId()), role, XCB_ATOM_STRING, 8,
+                      std::uint32_t(className.size()), className.data());
+  xcb_flush(c);
 }
 
 // ---- Appearance ---------------------------------------------------------------------------------

@@ -1,0 +1,96 @@
+// Windows with transparent parts on a real desktop (the older bar, a docked panel): they take the
+// pointer only where they show something; elsewhere it reaches the window below.
+#include <gtest/gtest.h>
+
+#include "e2e/support/DesktopTest.h"
+
+namespace nw::e2e {
+namespace {
+
+// The older bar at its default place (top centre) and the panel under its right-hand part,
+// where the bar's window is transparent.
+NibwiseOptions withLegacyBarOverThePanel() {
+    NibwiseOptions o;
+    o.defaults = [](platform::UserDefaults& d) {
+        d.setBool("legacyMenuBar", true);
+        d.setDouble("v4PanelPositionX", 820);
+        d.setDouble("v4PanelPositionY", 268);
+    };
+    return o;
+}
+
+using TransparentParts = DesktopTest;
+
+TEST_F(TransparentParts, OlderBarLetsThePointerThroughToThePanelBelow) {
+    startDesktop();
+    auto& nw = startNibwise(withLegacyBarOverThePanel());
+    const auto bar = nw.waitForWindowOfClass("MenuContainerWindow");
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(bar && panel);
+    waitForScreen([&](const QImage& s) {
+        return image::spread(s, bar->geometry) > 60 && image::spread(s, panel->geometry) > 60;
+    });
+
+    // A panel row under the bar's window, where the bar draws nothing.
+    const QPoint row = panel->geometry.topLeft() + QPoint(60, 218);  // "Modulation"
+    ASSERT_TRUE(bar->geometry.contains(row)) << "the case needs the panel under the bar's window";
+    const QImage shot = screenshot("before");
+    ASSERT_LT(image::spread(shot, QRect(bar->geometry.right() - 20, bar->geometry.top() + 4, 16, 16)), 8)
+        << "the bar's window is expected to be transparent at its top right";
+    EXPECT_TRUE(x().waitUntil([&] { return x().isInside(x().windowUnderPoint(row), panel->id); }, 5s))
+        << "the bar's transparent part takes the pointer";
+    // Where the bar shows its buttons, the pointer is over the bar.
+    const QPoint button = bar->geometry.center();
+    EXPECT_TRUE(x().isInside(x().windowUnderPoint(QPoint(button.x(), bar->geometry.top() + 190)), bar->id));
+
+    // The click itself is judged only where the program is at rest: while the bar and the panel
+    // take the keyboard from each other many times a second, a press may land between two
+    // switches and be lost whatever window gets it.
+    const double cpuBefore = nw.cpuSeconds();
+    x().waitUntil([] { return false; }, 2s);
+    if (nw.cpuSeconds() - cpuBefore > 0.1) GTEST_SKIP() << "the program is not at rest with the older bar shown";
+    x().click(row);
+    EXPECT_TRUE(x().waitUntil([&] { return x().geometry(panel->id).height() > panel->geometry.height(); }))
+        << "the click did not reach the panel row";
+}
+
+}  // namespace
+}  // namespace nw::e2e
+
+namespace nw::e2e {
+namespace {
+
+NibwiseOptions withPanelDockedRight() {
+    NibwiseOptions o;
+    o.defaults = [](platform::UserDefaults& d) { d.setInteger("v4PanelState", 2); };
+    return o;
+}
+
+TEST_F(TransparentParts, DockedPanelLetsClicksBelowItsContentReachTheProgramBeside) {
+    startDesktop();
+    auto& other = startOtherProgram("Drawing", qRgb(0x99, 0x33, 0x33), QRect(700, 520, 560, 260));
+    auto& nw = startNibwise(withPanelDockedRight());
+    const auto panel = nw.waitForWindow([&](const XWindowInfo& w) {
+        return w.role == "V4PanelWindow" && w.geometry.right() == x().screenSize().width() - 1 && w.geometry.height() > 600;
+    });
+    ASSERT_TRUE(panel) << "the panel did not dock at the right edge";
+    const QPoint below(panel->geometry.center().x(), panel->geometry.bottom() - 30);
+    const QRect otherArea = x().geometry(other.window());
+    ASSERT_TRUE(otherArea.contains(below));
+    // The panel's card ends above: the other program shows there...
+    const QImage shot = waitForScreen([&](const QImage& s) {
+        return image::spread(s, panel->geometry.adjusted(0, 0, 0, -panel->geometry.height() / 2)) > 60 &&
+               image::share(s, QRect(below - QPoint(10, 10), QSize(20, 20)), other.colour()) > 0.9;
+    });
+    ASSERT_GT(image::share(shot, QRect(below - QPoint(10, 10), QSize(20, 20)), other.colour()), 0.9)
+        << "the docked panel draws at the bottom of its window";
+    // ...and takes the pointer and the clicks there.
+    EXPECT_TRUE(x().isInside(x().windowUnderPoint(below), other.window())) << "under " << x().windowUnderPoint(below) << " panel " << panel->id << " frame " << panel->topLevel << " other " << other.window();
+    x().click(below);
+    EXPECT_TRUE(x().waitUntil([&] { return other.clickCount() == 1; }, 5s)) << "the click stayed in the docked panel";
+    // The panel's card still takes its own clicks.
+    EXPECT_TRUE(x().isInside(x().windowUnderPoint(QPoint(panel->geometry.center().x(), panel->geometry.center().y())), panel->id));
+}
+
+}  // namespace
+}  // namespace nw::e2e

@@ -1,0 +1,161 @@
+#include "e2e/support/DesktopSession.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/UserDefaults.h"
+
+namespace nw::e2e {
+
+namespace fs = std::filesystem;
+
+CaseDefaults::CaseDefaults(const std::string& configHome) {
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) previous_ = old;
+    ::setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+    platform::UserDefaults::resetForTesting();
+}
+
+CaseDefaults::~CaseDefaults() {
+    // Forget while still pointed at the case's folder, so nothing reaches the real one.
+    platform::UserDefaults::resetForTesting();
+    if (previous_)
+        ::setenv("XDG_CONFIG_HOME", previous_->c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+}
+
+std::string findProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        const auto end = dirs.find(':', start);
+        const fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return {};
+}
+
+namespace {
+
+// Reads the display number Xvfb writes to its descriptor once it accepts connections.
+std::string readDisplayNumber(int fd, std::chrono::milliseconds timeout) {
+    std::string number;
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (::poll(&p, 1, static_cast<int>(std::max<long>(1, left.count()))) <= 0) continue;
+        char ch = 0;
+        const ssize_t n = ::read(fd, &ch, 1);
+        if (n <= 0) break;
+        if (ch == '\n') return number;
+        number += ch;
+    }
+    return {};
+}
+
+}  // namespace
+
+DesktopSession::DesktopSession(const std::string& caseName, const SessionOptions& options) {
+    folder_ = fs::path(NW_BINARY_DIR) / "e2e-runs" / caseName;
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+    for (const char* sub : {"home", "config", "state", "data", "cache", "runtime"}) fs::create_directories(folder_ / sub, ec);
+    fs::permissions(folder_ / "runtime", fs::perms::owner_all, ec);
+    defaults_.emplace(configHome().string());
+
+    const std::string xvfb = findProgram("Xvfb");
+    if (xvfb.empty()) {
+        unavailable_ = error_ = "Xvfb is not installed (tools/bootstrap.sh installs it)";
+        return;
+    }
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) {
+        error_ = "no pipe for Xvfb";
+        return;
+    }
+    const std::string screen =
+        std::to_string(options.screen.width()) + "x" + std::to_string(options.screen.height()) + "x24";
+    server_ = ChildProcess({{xvfb, "-displayfd", std::to_string(pipeFds[1]), "-nolisten", "tcp", "-noreset", "-screen", "0",
+                             screen, "+extension", "Composite"},
+                            inheritedEnvironment(),
+                            (folder_ / "xvfb.log").string(),
+                            pipeFds[1]});
+    ::close(pipeFds[1]);
+    const std::string number = readDisplayNumber(pipeFds[0], 15s);
+    ::close(pipeFds[0]);
+    if (number.empty()) {
+        error_ = "Xvfb did not start (see " + (folder_ / "xvfb.log").string() + ")";
+        return;
+    }
+    display_ = ":" + number;
+    x_ = std::make_unique<XClient>(display_);
+    if (!x_->connected()) {
+        error_ = "cannot connect to " + display_;
+        return;
+    }
+    x_->paintDesktop(kDesktopColour);
+
+    if (options.windowManager) {
+        const std::string openbox = findProgram("openbox");
+        if (openbox.empty()) {
+            unavailable_ = error_ = "openbox is not installed (tools/bootstrap.sh installs it)";
+            return;
+        }
+        // The system's openbox configuration: the private HOME has none of its own.
+        windowManager_ = ChildProcess({{openbox, "--sm-disable"}, environment(), (folder_ / "openbox.log").string()});
+        if (!x_->waitUntil([&] { return x_->windowManagerRunning(); }, 15s) || !x_->waitForWindowManagerToManage()) {
+            error_ = "openbox did not start managing windows";
+            return;
+        }
+    }
+    if (options.compositor && !startCompositor()) {
+        if (error_.empty()) error_ = "picom did not take the compositing-manager selection";
+        return;
+    }
+}
+
+DesktopSession::~DesktopSession() {
+    compositor_.stop(1s);
+    windowManager_.stop(1s);
+    x_.reset();
+    server_.stop(2s);
+}
+
+bool DesktopSession::startCompositor() {
+    if (compositorRunning()) return true;
+    const std::string picom = findProgram("picom");
+    if (picom.empty()) {
+        unavailable_ = error_ = "picom is not installed (tools/bootstrap.sh installs it)";
+        return false;
+    }
+    // No configuration file, no shadows or fading: the composed screen shows windows as they are.
+    compositor_ = ChildProcess({{picom, "--backend", "xrender", "--config", "/dev/null", "--no-fading-openclose"},
+                                environment(),
+                                (folder_ / "picom.log").string()});
+    return x_->waitUntil([&] { return compositorRunning(); }, 15s);
+}
+
+bool DesktopSession::stopCompositor() {
+    compositor_.stop(2s);
+    return x_->waitUntil([&] { return !compositorRunning(); }, 10s);
+}
+
+Environment DesktopSession::environment() const {
+    Environment env = inheritedEnvironment();
+    env["DISPLAY"] = display_;
+    env["HOME"] = (folder_ / "home").string();
+    env["XDG_CONFIG_HOME"] = configHome().string();
+    env["XDG_STATE_HOME"] = (folder_ / "state").string();
+    env["XDG_DATA_HOME"] = (folder_ / "data").string();
+    env["XDG_CACHE_HOME"] = (folder_ / "cache").string();
+    env["XDG_RUNTIME_DIR"] = (folder_ / "runtime").string();
+    return env;
+}
+
+}  // namespace nw::e2e

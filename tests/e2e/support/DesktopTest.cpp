@@ -1,0 +1,106 @@
+#include "e2e/support/DesktopTest.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace nw::e2e {
+
+namespace fs = std::filesystem;
+
+std::string currentCaseName() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "unknown";
+    for (char& c : name)
+        if (c == '/' || c == ' ') c = '_';
+    return name;
+}
+
+// ---- Another program ------------------------------------------------------------------------
+
+OtherProgram::OtherProgram(DesktopSession& session, const std::string& title, QRgb colour, const QRect& geometry)
+    : colour_(colour) {
+    recordFile_ = (session.folder() / (title + ".events")).string();
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%06x", colour & 0xffffffu);
+    const std::string place = std::to_string(geometry.width()) + "x" + std::to_string(geometry.height()) + "+" +
+                              std::to_string(geometry.x()) + "+" + std::to_string(geometry.y());
+    process_ = ChildProcess({{std::string(NW_BINARY_DIR) + "/tests/e2e/nwtest_window", recordFile_, hex, place, title},
+                             session.environment(),
+                             (session.folder() / (title + ".log")).string()});
+    if (auto w = session.x().waitForWindow(pid(), [](const XWindowInfo&) { return true; })) window_ = w->id;
+}
+
+std::vector<std::string> OtherProgram::records(const std::string& kind) const {
+    std::vector<std::string> out;
+    std::ifstream in(recordFile_);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(kind + " ", 0) == 0) out.push_back(line.substr(kind.size() + 1));
+    return out;
+}
+
+std::string OtherProgram::typedText() const {
+    std::string text;
+    for (const auto& key : records("key")) text += key.size() == 1 ? key : "<" + key + ">";
+    return text;
+}
+
+int OtherProgram::clickCount() const { return static_cast<int>(records("click").size()); }
+
+// ---- Fixture ----------------------------------------------------------------------------------
+
+void DesktopTest::startDesktop(const SessionOptions& options) {
+    session_ = std::make_unique<DesktopSession>(currentCaseName(), options);
+    if (!session_->unavailable().empty()) GTEST_SKIP() << session_->unavailable();
+    ASSERT_TRUE(session_->ready()) << session_->error();
+}
+
+NibwiseProcess& DesktopTest::startNibwise(const NibwiseOptions& options) {
+    nibwise_ = std::make_unique<NibwiseProcess>(*session_, options);
+    EXPECT_TRUE(nibwise_->waitUntilLaunched()) << "nibwise did not launch; its log:\n" << nibwise_->log();
+    return *nibwise_;
+}
+
+OtherProgram& DesktopTest::startOtherProgram(const std::string& title, QRgb colour, const QRect& geometry) {
+    others_.push_back(std::make_unique<OtherProgram>(*session_, title, colour, geometry));
+    EXPECT_TRUE(others_.back()->started()) << title << " did not show its window";
+    return *others_.back();
+}
+
+void DesktopTest::keep(const QImage& image, const std::string& label) {
+    const fs::path dir = fs::path(NW_BINARY_DIR) / "e2e-screenshots";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    const std::string name = currentCaseName() + (label.empty() ? "" : "-" + label) + ".png";
+    image.save(QString::fromStdString((dir / name).string()));
+}
+
+QImage DesktopTest::screenshot(const std::string& label) {
+    if (!session_ || !session_->ready()) return {};
+    QImage shot = x().screenshot();
+    keep(shot, label);
+    kept_ = kept_ || label.empty();
+    return shot;
+}
+
+QImage DesktopTest::waitForScreen(const std::function<bool(const QImage&)>& shows, std::chrono::milliseconds timeout,
+                                  const std::string& label) {
+    QImage shot;
+    x().waitUntil([&] { return shows(shot = x().screenshot()); }, timeout);
+    keep(shot, label);
+    kept_ = kept_ || label.empty();
+    return shot;
+}
+
+void DesktopTest::TearDown() {
+    // The screen as the case left it, for a person to look at (unless the case kept its own).
+    if (session_ && session_->ready() && !kept_) screenshot();
+    if (nibwise_ && nibwise_->running() && HasFailure())
+        std::cerr << "nibwise log (" << (session_->folder() / "nibwise.log").string() << ")\n";
+    nibwise_.reset();
+    others_.clear();
+    session_.reset();
+}
+
+}  // namespace nw::e2e

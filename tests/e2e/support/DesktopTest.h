@@ -1,0 +1,85 @@
+#pragma once
+// The fixture of the end-to-end cases: a fresh desktop per case, the real program in it, other
+// programs' windows, and a screenshot of the whole screen when the case ends
+// (<build>/e2e-screenshots/<Suite>.<Case>.png; look at them). A case reads:
+//
+//     TEST_F(DesktopTest, PanelShows) {
+//         startDesktop();                                   // Xvfb + openbox + picom
+//         auto& nw = startNibwise();                        // waits until it has launched
+//         auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+//         ASSERT_TRUE(panel);
+//         const QImage shot = waitForScreen([&](const QImage& s) { return image::spread(s, panel->geometry) > 60; });
+//         EXPECT_LT(image::blackShare(shot, panel->geometry), 0.2);
+//     }
+//
+// The case is skipped (not failed) where Xvfb, openbox or picom is not installed.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "e2e/support/DesktopSession.h"
+#include "e2e/support/NibwiseProcess.h"
+#include "e2e/support/XClient.h"
+
+namespace nw::e2e {
+
+/// Another program: a plain window of a known colour that records the keys and clicks it gets.
+class OtherProgram {
+public:
+    OtherProgram(DesktopSession& session, const std::string& title, QRgb colour, const QRect& geometry);
+    bool started() const { return window_ != 0; }
+    XWindowId window() const { return window_; }
+    QRgb colour() const { return colour_; }
+    std::uint32_t pid() const { return static_cast<std::uint32_t>(process_.pid()); }
+    /// The keys received so far, as text (named keys as "<Return>" and the like).
+    std::string typedText() const;
+    int clickCount() const;
+
+private:
+    std::vector<std::string> records(const std::string& kind) const;
+    std::string recordFile_;
+    QRgb colour_;
+    ChildProcess process_;
+    XWindowId window_ = 0;
+};
+
+class DesktopTest : public ::testing::Test {
+protected:
+    void TearDown() override;
+
+    /// Starts the case's desktop; skips the case where a program is missing, fails it where the
+    /// desktop does not come up.
+    void startDesktop(const SessionOptions& options = {});
+    /// Starts nibwise and waits until it has launched (fails the case otherwise).
+    NibwiseProcess& startNibwise(const NibwiseOptions& options = {});
+    /// Starts another program with a window of `colour` at `geometry` and waits until it shows.
+    OtherProgram& startOtherProgram(const std::string& title, QRgb colour, const QRect& geometry);
+
+    DesktopSession& session() { return *session_; }
+    XClient& x() { return session_->x(); }
+    NibwiseProcess& nibwise() { return *nibwise_; }
+    /// The whole screen now; also kept as <build>/e2e-screenshots/<Suite>.<Case>[-label].png.
+    QImage screenshot(const std::string& label = {});
+    /// Screenshots until `shows` holds for one (the screen is drawn by other processes: a window
+    /// mapped is not yet a window painted), at most `timeout`; returns the last one, kept like
+    /// screenshot(label).
+    QImage waitForScreen(const std::function<bool(const QImage&)>& shows, std::chrono::milliseconds timeout = 10s,
+                         const std::string& label = {});
+    /// Saves an image (e.g. a crop) next to the screenshots under the case's name and a label.
+    void keep(const QImage& image, const std::string& label);
+
+    std::unique_ptr<DesktopSession> session_;
+    std::unique_ptr<NibwiseProcess> nibwise_;
+    std::vector<std::unique_ptr<OtherProgram>> others_;
+    bool kept_ = false;  // the case kept a screenshot under its own name
+};
+
+/// The name of the running case, "<Suite>.<Case>" (parameters and slashes made file-safe).
+std::string currentCaseName();
+
+}  // namespace nw::e2e

@@ -1,0 +1,72 @@
+#pragma once
+// The real nibwise in a case's desktop: started with the case's private HOME and XDG folders,
+// defaults written before it starts, its standard error kept in <case folder>/nibwise.log and
+// searchable, its windows found through the X server, its CPU time read from /proc, and its
+// stored defaults read back after it quits.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/support/ChildProcess.h"
+#include "e2e/support/DesktopSession.h"
+#include "platform/UserDefaults.h"
+
+namespace nw::e2e {
+
+struct NibwiseOptions {
+    /// The program's arguments; the simulated tablet by default, so that no device is needed.
+    std::vector<std::string> arguments{"--input=simulated"};
+    /// Writes defaults of the program's domain before it starts.
+    std::function<void(platform::UserDefaults&)> defaults;
+    /// More environment (over the session's).
+    Environment environment;
+};
+
+class NibwiseProcess {
+public:
+    NibwiseProcess(DesktopSession& session, const NibwiseOptions& options = {});
+    ~NibwiseProcess();
+    NibwiseProcess(const NibwiseProcess&) = delete;
+    NibwiseProcess& operator=(const NibwiseProcess&) = delete;
+
+    bool started() const { return process_.started(); }
+    std::uint32_t pid() const { return static_cast<std::uint32_t>(process_.pid()); }
+    bool running() { return process_.running(); }
+    /// Waits until the launch has run to its end (the log's last start-up line) and the panel
+    /// shows; false on timeout or when the program ended.
+    bool waitUntilLaunched(std::chrono::milliseconds timeout = 30s);
+
+    /// Standard output and error so far.
+    std::string log() const;
+    bool logContains(const std::string& needle) const { return log().find(needle) != std::string::npos; }
+    bool waitForLog(const std::string& needle, std::chrono::milliseconds timeout = 10s);
+
+    /// The program's windows as the server knows them.
+    std::vector<XWindowInfo> windows() { return session_.x().windowsOf(pid()); }
+    /// The first viewable window of the program that matches (waits for it).
+    std::optional<XWindowInfo> waitForWindow(const std::function<bool(const XWindowInfo&)>& match,
+                                             std::chrono::milliseconds timeout = 15s) {
+        return session_.x().waitForWindow(pid(), match, timeout);
+    }
+    /// The window of a class of the program's own (the platform names each window's X role after
+    /// its class: "OverlayWindow", "V4PanelWindow", ...).
+    std::optional<XWindowInfo> waitForWindowOfClass(const std::string& className, std::chrono::milliseconds timeout = 15s) {
+        return waitForWindow([&](const XWindowInfo& w) { return w.role == className; }, timeout);
+    }
+
+    double cpuSeconds() const { return process_.cpuSeconds(); }
+    /// SIGTERM, as a session's end sends; true when it ended by itself with status 0.
+    bool quit(std::chrono::milliseconds timeout = 10s);
+    std::optional<int> exitStatus() const { return process_.exitStatus(); }
+    /// The program's stored defaults, read from its files (after quit(): all it saved).
+    platform::UserDefaults& storedDefaults();
+
+private:
+    DesktopSession& session_;
+    std::string logFile_;
+    ChildProcess process_;
+};
+
+
+}  // namespace nw::e2e

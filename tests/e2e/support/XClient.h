@@ -1,0 +1,142 @@
+#pragma once
+// The test's own connection to the X server of a case: it reads what the server knows (windows,
+// their depth, place, properties and stacking, the window under a point, the screen's pixels)
+// and drives input through XTEST as a user would. Waits are bounded and end on the server's
+// answer: the predicate is tried again on every event the server sends (window created, mapped,
+// property changed on the root or a watched window) and at least every 50 ms.
+#include <QImage>
+#include <QRect>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+using XDisplayHandle = struct _XDisplay;
+
+namespace nw::e2e {
+
+using XWindowId = std::uint32_t;
+using namespace std::chrono_literals;
+
+/// What the server says about one window.
+struct XWindowInfo {
+    XWindowId id = 0;
+    XWindowId topLevel = 0;  // its ancestor just below the root (the frame under a window manager)
+    std::uint32_t pid = 0;   // _NET_WM_PID, 0 when not set
+    QRect geometry;          // in root coordinates
+    int depth = 0;
+    bool viewable = false;
+    bool overrideRedirect = false;
+    std::string title;       // _NET_WM_NAME, else WM_NAME
+    std::string wmClass;     // the class part of WM_CLASS
+    std::string role;        // WM_WINDOW_ROLE
+};
+
+class XClient {
+public:
+    explicit XClient(const std::string& display);
+    ~XClient();
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+
+    bool connected() const { return display_ != nullptr; }
+    XDisplayHandle* display() const { return display_; }
+    XWindowId root() const { return root_; }
+    QSize screenSize() const;
+    std::uint32_t atom(const std::string& name);
+
+    // ---- Waiting ------------------------------------------------------------------------
+    /// Tries `done` until it holds or `timeout` passes; true when it held.
+    bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s);
+    /// Also wake on property changes of this window (for waits on a window's properties).
+    void watchProperties(XWindowId window);
+
+    // ---- Windows ------------------------------------------------------------------------
+    /// Every window below the root (depth first) that carries _NET_WM_PID == pid.
+    std::vector<XWindowInfo> windowsOf(std::uint32_t pid);
+    /// The viewable windows of `pid` that match; waits until at least one does.
+    std::optional<XWindowInfo> waitForWindow(std::uint32_t pid, const std::function<bool(const XWindowInfo&)>& match,
+                                             std::chrono::milliseconds timeout = 15s);
+    std::optional<XWindowInfo> info(XWindowId window);
+    /// Root coordinates of a window's origin (x, y) and its size.
+    QRect geometry(XWindowId window);
+    int depth(XWindowId window);
+    bool isViewable(XWindowId window);
+
+    // ---- Properties ---------------------------------------------------------------------
+    std::vector<std::uint32_t> cardinals(XWindowId window, const std::string& property);
+    std::vector<std::uint32_t> atoms(XWindowId window, const std::string& property);
+    std::vector<std::string> atomNames(XWindowId window, const std::string& property);
+    std::string text(XWindowId window, const std::string& property);
+    bool hasNetState(XWindowId window, const std::string& state);
+
+    // ---- Desktop ------------------------------------------------------------------------
+    /// A window manager has announced itself (_NET_SUPPORTING_WM_CHECK on the root and on the
+    /// window it names).
+    bool windowManagerRunning();
+    /// The window manager takes new windows in hand: a probe window is mapped (again, where a
+    /// window manager still starting up drops the request) until the manager reparents it.
+    bool waitForWindowManagerToManage(std::chrono::milliseconds timeout = 15s);
+    /// The owner of _NET_WM_CM_S0 (a compositing manager runs), 0 when none.
+    XWindowId compositorOwner();
+    /// Top-level windows bottom to top (XQueryTree of the root).
+    std::vector<XWindowId> stackingBottomToTop();
+    /// _NET_CLIENT_LIST_STACKING of the window manager, bottom to top.
+    std::vector<XWindowId> clientStacking();
+    /// True when `upper`'s top-level window is stacked above `lower`'s.
+    bool isAbove(XWindowId upper, XWindowId lower);
+    /// Gives the root window a plain colour, as a wallpaper setter does (also for compositing
+    /// managers, through _XROOTPMAP_ID): where no window is, the screen shows this colour.
+    void paintDesktop(QRgb colour);
+    /// The window manager's active window (_NET_ACTIVE_WINDOW), 0 when none.
+    XWindowId activeWindow();
+    /// Asks the window manager to activate (raise and focus) a window, as a pager does.
+    void activate(XWindowId window);
+
+    // ---- Input (XTEST) ------------------------------------------------------------------
+    void movePointer(QPoint to);
+    /// Moves the pointer to `at`, then asks the server which window is under it: the deepest
+    /// window that takes input there (input shapes count).
+    XWindowId windowUnderPoint(QPoint at);
+    /// Whether `window` is `ancestor` or lies inside it.
+    bool isInside(XWindowId window, XWindowId ancestor);
+    void click(QPoint at, int button = 1);
+    void drag(QPoint from, QPoint to, int steps = 10);
+    /// Types text with key presses (letters, digits, punctuation, space, "\n" as Return),
+    /// `interval` apart.
+    void typeText(const std::string& text, std::chrono::milliseconds interval = 20ms);
+    /// Presses a key combination such as "ctrl+w", "Escape", "Return".
+    void pressKeys(const std::string& combination);
+    /// Waits until the server has handled every request sent so far.
+    void sync();
+
+    // ---- Pixels -------------------------------------------------------------------------
+    /// The root window's pixels: what the screen shows (with a compositor, its composed image).
+    QImage screenshot();
+
+private:
+    void pumpEvents(std::chrono::milliseconds upTo);
+    XWindowId parentOf(XWindowId window);
+    XWindowId topLevelOf(XWindowId window);
+    void collect(XWindowId window, std::uint32_t pid, std::vector<XWindowInfo>& out);
+
+    XDisplayHandle* display_ = nullptr;
+    XWindowId root_ = 0;
+};
+
+// ---- Image checks ---------------------------------------------------------------------------
+namespace image {
+/// Largest difference of any channel from the region's first pixel.
+int spread(const QImage& img, const QRect& region);
+/// Share of pixels (0..1) within `tolerance` of `colour` in every channel.
+double share(const QImage& img, const QRect& region, QRgb colour, int tolerance = 8);
+/// Number of pixels that differ from `background` by more than `threshold` in some channel.
+int ink(const QImage& img, const QRect& region, QRgb background, int threshold = 40);
+/// Share of pure-black (every channel <= 8) pixels.
+inline double blackShare(const QImage& img, const QRect& region) { return share(img, region, qRgb(0, 0, 0), 8); }
+}  // namespace image
+
+}  // namespace nw::e2e
