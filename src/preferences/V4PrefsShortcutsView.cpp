@@ -61,9 +61,10 @@ V4PrefsShortcutsView::V4PrefsShortcutsView(Shortcuts& shortcuts) : shortcuts_(sh
         (card.rightColumn ? right : left)->addArrangedSubview(stack);
     }
     status_ = prefs::text("", prefs::calloutFont(), Color::sRGB(0.85, 0.45, 0.0), true);
-    auto statusRow = prefs::vstack(0, {status_});
-    statusRow->setPadding({20, 20, 0, 20});
-    auto body = prefs::vstack(0, {statusRow, std::make_shared<prefs::Columns>(left, right, 20, 20, false)});
+    statusRow_ = prefs::vstack(0, {status_});
+    statusRow_->setPadding({20, 20, 0, 20});
+    statusRow_->setHidden(true);
+    auto body = prefs::vstack(0, {statusRow_, std::make_shared<prefs::Columns>(left, right, 20, 20, false)});
     body->setAlignment(StackView::Alignment::fill);
     setBody(body);
     refreshStatus();
@@ -86,7 +87,7 @@ void V4PrefsShortcutsView::refreshStatus() {
     }
     if (text == status_->text()) return;
     status_->setText(text);
-    status_->setHidden(text.empty());
+    statusRow_->setHidden(text.empty());
     invalidateFittingSize();
     setNeedsLayout();
 }

@@ -43,6 +43,7 @@ private:
 
     platform::Shortcuts& shortcuts_;
     std::shared_ptr<prefs::Text> status_;
+    std::shared_ptr<platform::StackView> statusRow_;  // shown only while there is something to say
     std::vector<std::pair<std::string_view, std::shared_ptr<platform::ShortcutRecorder>>> recorders_;
     platform::ObserverToken stateObserver_;
 };
