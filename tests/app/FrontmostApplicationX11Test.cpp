@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -122,6 +123,18 @@ protected:
         if (!display.empty()) platform::FakeScreens::uninstall();
     }
 
+    // The filter works everywhere except in the paint program, with the power on, the panel
+    // following activations and the provider following the active window.
+    std::unique_ptr<V4PanelWindowController> excludePaintAndFollowTheActiveWindow() {
+        settings.setAppChooserBundleIDs({"nwtest_paint"});
+        settings.setAppChooserMode(0);
+        settings.setPowerEnabled(true);
+        AppDelegate().installPanelHost();
+        auto panel = std::make_unique<V4PanelWindowController>(&settings);
+        provider = platform::X11FrontmostApplicationProvider::connect(display);
+        return panel;
+    }
+
     // The window manager's part: names the active window on the root window.
     void activate(std::uint32_t window) {
         if (!wm) {
@@ -153,13 +166,7 @@ TEST_F(FrontmostOnX11, ActivatingOneProgramAndThenTheOtherSuspendsAndResumesTheP
     const auto notesWindow = static_cast<std::uint32_t>(std::stoul(notes.readLine()));
 
     // Work everywhere except in the paint program.
-    settings.setAppChooserBundleIDs({"nwtest_paint"});
-    settings.setAppChooserMode(0);
-    settings.setPowerEnabled(true);
-    AppDelegate().installPanelHost();
-    V4PanelWindowController panel(&settings);
-
-    provider = platform::X11FrontmostApplicationProvider::connect(display);
+    auto panel = excludePaintAndFollowTheActiveWindow();
     ASSERT_NE(provider, nullptr);
     EXPECT_FALSE(platform::Workspace::shared().frontmostApplication());  // no active window yet
 
@@ -198,12 +205,7 @@ TEST_F(FrontmostOnX11, AWindowWithoutAProcessIsKnownByItsClassAndEditsAreJudgedA
     platform::Bundle::setMain({"com.quorvale.NibwiseV4", "4.0", "400", ""});
     platform::LogCapture log;
 
-    settings.setAppChooserBundleIDs({"nwtest_paint"});
-    settings.setAppChooserMode(0);
-    settings.setPowerEnabled(true);
-    AppDelegate().installPanelHost();
-    V4PanelWindowController panel(&settings);
-    provider = platform::X11FrontmostApplicationProvider::connect(display);
+    auto panel = excludePaintAndFollowTheActiveWindow();
     ASSERT_NE(provider, nullptr);
 
     activate(paintWindow);
