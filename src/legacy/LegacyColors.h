@@ -10,7 +10,8 @@ namespace nw {
 
 // Calibrated RGB 65/255, 165/255, 250/255: number boxes while edited, the default indicator colour.
 const platform::Color& accentBlue();
-// RGB 65/256, 155/256, 250/256: the value part of sliders, curves and the new-preset button.
+// RGB 65/256, 155/256, 250/256: the value part of sliders, curves and the new-preset and confirm
+// buttons.
 platform::Color valueBlue();
 
 // The named colours of the older interface; registerLegacyColors() makes them known (idempotent).

@@ -1,12 +1,15 @@
 #include "legacy/LegacyFocus.h"
 
 #include <any>
+#include <cstdio>
+#include <string>
 
 #include "app/AppDelegate.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/WindowActivation.h"
 
 namespace nw {
 
@@ -18,10 +21,8 @@ LegacyFocus& LegacyFocus::shared() {
 }
 
 LegacyFocus::LegacyFocus() {
-    activate = [](const RunningApplication& app) {
-        platform::Log::info("[Legacy] Fokus zurück an \"" + app.localizedName +
-                            "\": das Fenstersystem aktiviert fremde Programme hier nicht");
-    };
+    // Following the active window from now on, so that the one before the bar's is known.
+    platform::WindowActivation::shared().lastForeignActiveWindow();
     auto token = platform::NotificationCenter::shared().addObserver(
         platform::Workspace::kDidActivateApplicationNotification, {}, nullptr, [](const platform::Notification& n) {
             const auto* object = n.get<platform::UserInfoObject>(platform::Workspace::kApplicationKey);
@@ -48,8 +49,24 @@ bool LegacyFocus::automaticFocusSwitching(const platform::UserDefaults& defaults
 }
 
 bool LegacyFocus::returnFocus(const platform::UserDefaults& defaults) {
-    if (!automaticFocusSwitching(defaults) || !frontMostConcurrentApplication) return false;
-    if (activate) activate(*frontMostConcurrentApplication);
+    if (!automaticFocusSwitching(defaults)) return false;
+    auto& activation = platform::WindowActivation::shared();
+    const auto window = activation.lastForeignActiveWindow();
+    const std::string name = frontMostConcurrentApplication ? " (\"" + frontMostConcurrentApplication->localizedName + "\")" : "";
+    if (!window) {
+        if (frontMostConcurrentApplication)
+            platform::Log::info("[Legacy] Fokus nicht zurückgegeben" + name + ": kein Fenster bekannt");
+        return false;
+    }
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%x", *window);
+    const auto result = activation.activate(*window);
+    if (result != platform::WindowActivation::Result::requested) {
+        platform::Log::notice(std::string("[Legacy] Fokus nicht zurückgegeben an Fenster ") + id + name + ": " +
+                              platform::WindowActivation::describe(result));
+        return false;
+    }
+    platform::Log::info(std::string("[Legacy] Fokus zurück an Fenster ") + id + name);
     return true;
 }
 

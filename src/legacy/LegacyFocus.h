@@ -1,12 +1,12 @@
 #pragma once
 // Giving the keyboard focus back to the application the user was drawing in, for the older
-// interface's windows: when "automaticFocusSwitching" is on and an application was recorded, that
-// application is activated.
+// interface's windows: when "automaticFocusSwitching" is on, the window of another program that
+// was active last (before a window of the bar took the focus) is activated again.
 //
-// The application is recorded from the workspace's activation notices: the last application
-// other than this program that came to the front. Activating another application is the window
-// system's business; `activate` does it (tests and the application core replace it).
-#include <functional>
+// The window is what the window system remembers (WindowActivation); the application is recorded
+// from the workspace's activation notices, the last application other than this program that came
+// to the front, and names the window in the log. A window that has gone, or one of this program's,
+// is never activated.
 #include <optional>
 
 #include "platform/Workspace.h"
@@ -23,14 +23,13 @@ public:
 
     static LegacyFocus& shared();
 
-    // The application to give the focus back to.
+    // The application to give the focus back to (for the log; the window is the window system's).
     std::optional<platform::RunningApplication> frontMostConcurrentApplication;
-    // Activates an application, ignoring other applications (the default logs the request).
-    std::function<void(const platform::RunningApplication&)> activate;
 
     // On only when a number is stored and it is not zero.
     static bool automaticFocusSwitching(const platform::UserDefaults& defaults);
-    // Activates the recorded application when automatic focus switching is on; true when it did.
+    // Activates the last active window of another program when automatic focus switching is on;
+    // true when the window manager was asked to.
     bool returnFocus(const platform::UserDefaults& defaults);
     // Records `app` unless it is this program.
     void noteActivation(const platform::RunningApplication& app);

@@ -1,6 +1,7 @@
 #include "legacy/LegacyMenuBar.h"
 
 #include "app/OverlayViewController.h"
+#include "legacy/LegacyFocus.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Screen.h"
 #include "settings/SettingsArchiving.h"
@@ -16,6 +17,8 @@ void LegacyMenuBar::show() {
 
 LegacyMenuBar makeLegacyMenuBar(platform::UserDefaults* given) {
     auto& defaults = given ? *given : platform::UserDefaults::standard();
+    // From now on the window the user works in is known, for giving the focus back to it.
+    LegacyFocus::shared();
     LegacyMenuBar menuBar;
     menuBar.container = std::make_shared<MenuContainerViewController>();
     menuBar.bar = std::make_shared<MenuBarViewController>(&defaults);

@@ -189,17 +189,6 @@ void MenuBarViewController::perspectiveToolSelected(PerspectiveToolType tool, AS
     settingsDidChangeInDefaults();
 }
 
-namespace {
-
-template <class Controller>
-std::shared_ptr<Controller> shownController(const std::weak_ptr<Controller>& weak) {
-    auto c = weak.lock();
-    if (!c || !c->isViewLoaded() || !c->view()->window() || !c->view()->window()->isVisible()) return nullptr;
-    return c;
-}
-
-}  // namespace
-
 void MenuBarViewController::setRulersEnabled(bool on) { setGuideToolEnabled(true, on); }
 void MenuBarViewController::setPerspectiveEnabled(bool on) { setGuideToolEnabled(false, on); }
 
@@ -238,7 +227,7 @@ void MenuBarViewController::setGuideToolEnabled(bool rulersFamily, bool on) {
     switchOff(rulersFamily ? static_cast<MenuButton&>(*perspective) : static_cast<MenuButton&>(*rulers));
     defaults().setInteger(rulersFamily ? "perspectiveToggle" : "rulersToggle", 0);
     if (auto* tools = guideTools()) (rulersFamily ? tools->currentPerspectiveEnabled : tools->currentRulersEnabled) = false;
-    if (auto other = shownController(rulersFamily ? perspectiveToolViewController : rulersToolViewController))
+    if (auto other = controllerOnScreen(rulersFamily ? perspectiveToolViewController : rulersToolViewController))
         other->setToolButtonsEnabled(false);
     refreshOverlayToolState();
 }

@@ -171,19 +171,9 @@ void MenuBarViewController::updateExpandWindowButton() {
     expandWindowButton->updateImage();
 }
 
-namespace {
-
-template <class Controller>
-bool isOnScreen(const std::weak_ptr<Controller>& controller) {
-    auto c = controller.lock();
-    if (!c || !c->isViewLoaded()) return false;
-    auto* w = c->view()->window();
-    return w && w->isVisible();
+bool MenuBarViewController::isPerspectiveToolPopoverShown() const {
+    return controllerOnScreen(perspectiveToolViewController) != nullptr;
 }
-
-}  // namespace
-
-bool MenuBarViewController::isPerspectiveToolPopoverShown() const { return isOnScreen(perspectiveToolViewController); }
 
 bool MenuBarViewController::isAnyToolPopoverShown() const {
     for (const auto& p : {presetsPopOver, pressureMapPopover, rulersToolPopover, perspectiveToolPopover})

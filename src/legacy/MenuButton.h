@@ -90,8 +90,10 @@ public:
     void onHoverExit() override;
 };
 
-// The bar's grip: a double click miniaturizes nothing here (the window system of this platform has
-// no miniaturized state) and is ignored; its release only clears the highlight.
+// The bar's grip: its release only clears the highlight. A double click would iconify the bar's
+// window, but the bar is a borderless tool window without a task-bar entry, and nothing in the
+// program shows it again while it runs: an iconified bar would be lost to the user until the next
+// start. The double click is therefore ignored.
 class MenuDragButton : public MenuButton {
 public:
     using MenuButton::MenuButton;

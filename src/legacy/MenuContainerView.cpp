@@ -111,8 +111,11 @@ std::shared_ptr<platform::View> MenuSlidersViewController::loadView() {
                                                         &positionGravitySlider, &positionAverageSlider,
                                                         &pressureBufferSlider,  &pressureAverageSlider,
                                                         &rotationAverageSlider, &tiltAverageSlider};
+    // The pull slider is two-dimensional: dragged sideways it previews the pull radius.
     for (std::size_t i = 0; i < outlets.size(); ++i) {
-        auto slider = std::make_shared<MenuSlider>(Rect{15.5 + 50.0 * static_cast<double>(i), 22, 20, 140});
+        const Rect frame{15.5 + 50.0 * static_cast<double>(i), 22, 20, 140};
+        std::shared_ptr<MenuSlider> slider =
+            i == 0 ? std::make_shared<MenuSlider2D>(frame) : std::make_shared<MenuSlider>(frame);
         slider->setKnobImages(legacyKnobImage({18, 12}, false), legacyKnobImage({18, 12}, true));
         plate->addSubview(slider);
         *outlets[i] = slider;

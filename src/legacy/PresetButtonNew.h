@@ -1,13 +1,8 @@
 #pragma once
 // The flat, blue, rounded button of the presets popover that makes a new preset, with a centred
-// white title clipped at its edges. It presses like any button of the older interface (its
-// delegate hears the click); only its look is its own. PresetButtonNewCell paints the blue
-// background, the button the title. No focus ring. Main thread only.
-#include <string>
-
-#include "legacy/MenuButton.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/GraphicsContext.h"
+// white title clipped at its edges. PresetButtonNewCell paints the blue background, the button the
+// title. Main thread only.
+#include "legacy/PresetTitleButton.h"
 
 namespace nw {
 
@@ -18,24 +13,14 @@ public:
     static void drawWithFrame(platform::GraphicsContext& g, const platform::Rect& frame);
 };
 
-class PresetButtonNew final : public MenuButton {
+class PresetButtonNew final : public PresetTitleButton {
 public:
-    static constexpr double kTitleFontSize = 14;
+    using PresetTitleButton::PresetTitleButton;
 
-    PresetButtonNew(const platform::Rect& frame, std::string title);
-
-    const std::string& title() const { return title_; }
-    void setTitle(std::string title);
-    // White, centred, clipped, in the system font at 14 points.
-    static platform::TextAttributes titleAttributes();
-
-    platform::Rect focusRingMaskBounds() const { return platform::Rect{}; }
-    void setFocusRingMaskBounds(const platform::Rect& /*bounds*/) {}
-
-    void draw(const platform::Rect& dirtyRect) override;
-
-private:
-    std::string title_;
+protected:
+    void drawCell(platform::GraphicsContext& g, const platform::Rect& frame) const override {
+        PresetButtonNewCell::drawWithFrame(g, frame);
+    }
 };
 
 }  // namespace nw

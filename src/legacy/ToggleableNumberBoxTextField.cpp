@@ -13,6 +13,8 @@ ToggleableNumberBoxTextField::ToggleableNumberBoxTextField(const platform::Rect&
     setBackgroundColor(legacyColor(legacy_color::pressureMapBackground));
     setFont(platform::Font::system(kToggleableNumberBoxTextFieldFontSize));
     setAlignment(platform::TextAlignment::right);
+    // Opening the perspective popover leaves the angles without a caret; a click starts typing.
+    setRefusesFirstResponder(true);
 }
 
 }  // namespace nw

@@ -7,6 +7,7 @@
 
 #include "legacy/DetachedWindowDragging.h"
 #include "legacy/PhysicsSettingsViewController.h"
+#include "legacy/MenuSlider.h"
 #include "legacy/PopupContainerView.h"
 #include "presets/PersistencyManager.h"
 #include "presets/Preset.h"
@@ -122,6 +123,26 @@ TEST_F(MenuBarWindowTest, SlidersSetTheStageParametersAndThePullSliderPreviewsIt
     EXPECT_DOUBLE_EQ(defaults().doubleForKey("positionPullSlider"), 0.4) << "a released slider is written";
     b.didMoveMenuSlider(*pull, InteractionState::Pressed, 1.0);
     EXPECT_DOUBLE_EQ(overlayView().maxCircleRadius, 500);
+}
+
+TEST_F(MenuBarWindowTest, ASidewaysDragOnThePullSliderPreviewsThePullRadius) {
+    auto& b = show();
+    menuBar.container->showSlidersView();
+    settle();
+    auto* pull = b.sliderFor(MenufunctionalityType::PositionPull);
+    ASSERT_NE(dynamic_cast<MenuSlider2D*>(pull), nullptr);
+    pull->grabImage();  // the knob is drawn: the sideways value is measured from it
+    const double value = pull->doubleValue();
+    const Point start = pull->convertPointToView(Point{10, 70}, nullptr);
+    auto& window = *menuBar.window;
+    window.sendEvent(UIEvent::mouse(UIEventType::leftMouseDown, start));
+    for (double dx : {10.0, 20.0, 900.0})
+        window.sendEvent(UIEvent::mouse(UIEventType::leftMouseDragged, Point{start.x + dx, start.y}));
+    EXPECT_TRUE(overlayView().isDrawMenuIndicator);
+    EXPECT_DOUBLE_EQ(overlayView().maxCircleRadius, 500) << "far right: the largest radius";
+    EXPECT_EQ(pull->doubleValue(), value) << "a sideways drag leaves the strength";
+    window.sendEvent(UIEvent::mouse(UIEventType::leftMouseUp, Point{start.x + 900, start.y}));
+    EXPECT_FALSE(overlayView().isDrawMenuIndicator);
 }
 
 TEST_F(MenuBarWindowTest, TheLinearCurveIsRestoredWithItsEndsAndAFiniteSlope) {

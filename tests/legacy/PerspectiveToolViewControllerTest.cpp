@@ -175,6 +175,25 @@ TEST_F(PerspectiveToolViewControllerTest, TilesAndBoxesEditTheOverlaysPreciseAng
     EXPECT_EQ((*stored)[3]->theta, 359.0);
 }
 
+TEST_F(PerspectiveToolViewControllerTest, OpeningLeavesTheAnglesWithoutACaretAndADoubleClickThenTypes) {
+    settings().setPowerEnabled(true);
+    settings().savePersistedSettings();
+    auto c = open();
+    ASSERT_TRUE(c);
+    test::click(*c->preciseAnglesButton);
+    const auto& boxes = *c->boxes;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        EXPECT_FALSE(boxes[i]->textField->isEditing()) << i;
+        EXPECT_NE(QApplication::focusWidget(), boxes[i]->textField->hostedQtWidget()) << i;
+        // The window system focuses the first field that takes the focus by Tab when the popover's
+        // window becomes active: the angle boxes take it only from a click.
+        EXPECT_FALSE(boxes[i]->textField->hostedQtWidget()->focusPolicy() & Qt::TabFocus) << i;
+    }
+    // A double click on the first box, then typing, still sets its angle.
+    typeInto(*boxes[0]->textField, "30");
+    EXPECT_EQ(tools().preciseAngles.angles[0]->theta, 30.0);
+}
+
 TEST_F(PerspectiveToolViewControllerTest, StoredDataThatIsNoListLeavesTheControlsAndIsLogged) {
     defaults().set("perspectiveOnePointData", platform::PropertyList(platform::PlistData{1, 2, 3}));
     defaults().set("perspectivePreciseAnglesData", platform::PropertyList(platform::PlistData{4, 5}));

@@ -11,19 +11,9 @@ namespace {
 
 using platform::Rect;
 
-class PresetButtonNewTest : public test::LegacyWidgetFixture {
-protected:
-    // Pixels of the button's picture that are close to white.
-    static int whitePixels(const QImage& image) {
-        int n = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                if (c.red() > 230 && c.green() > 230 && c.blue() > 230 && c.alpha() > 200) ++n;
-            }
-        return n;
-    }
-};
+class PresetButtonNewTest : public test::LegacyWidgetFixture {};
+
+using test::whitePixels;
 
 TEST_F(PresetButtonNewTest, TheBluePlateShowsWithOrWithoutATitle) {
     auto button = place<PresetButtonNew>(Rect{20, 20, 104, 28}, "");

@@ -120,6 +120,11 @@ void TextField::setSelectable(bool selectable) {
   applyFlags();
 }
 
+void TextField::setRefusesFirstResponder(bool refuses) {
+  refusesFirstResponder_ = refuses;
+  applyFlags();
+}
+
 void TextField::setEnabled(bool enabled) {
   enabled_ = enabled;
   edit_->setEnabled(enabled);
@@ -152,7 +157,7 @@ void TextField::setAlignment(TextAlignment alignment) {
 
 void TextField::applyFlags() {
   edit_->setReadOnly(!editable_);
-  edit_->setFocusPolicy(selectable_ ? Qt::StrongFocus : Qt::NoFocus);
+  edit_->setFocusPolicy(!selectable_ ? Qt::NoFocus : refusesFirstResponder_ ? Qt::ClickFocus : Qt::StrongFocus);
   // A plain label lets the mouse through to the view, so clicks reach mouseDown and the superviews.
   edit_->setAttribute(Qt::WA_TransparentForMouseEvents, !selectable_);
   if (!selectable_ && editing_) endEditing();

@@ -47,6 +47,10 @@ class TextField : public View {
   void setEditable(bool editable);
   bool isSelectable() const { return selectable_; }
   void setSelectable(bool selectable);
+  /// A field that refuses first responder takes the keyboard focus only from a click on it: not
+  /// when its window becomes key, nor by Tab.
+  bool refusesFirstResponder() const { return refusesFirstResponder_; }
+  void setRefusesFirstResponder(bool refuses);
   bool isEnabled() const { return enabled_; }
   void setEnabled(bool enabled);
   bool isBezeled() const { return bezeled_; }
@@ -111,6 +115,7 @@ class TextField : public View {
   Color textColor_ = Color::labelColor();
   bool editable_ = true;
   bool selectable_ = true;
+  bool refusesFirstResponder_ = false;
   bool enabled_ = true;
   bool bezeled_ = true;
   bool editing_ = false;

@@ -48,6 +48,17 @@ inline bool saveScreenshot(const QImage& image, const char* name) {
     return image.save(QString(NW_BINARY_DIR) + "/" + QString(name) + ".png");
 }
 
+// Pixels of a picture that are close to white (white titles on the blue buttons).
+inline int whitePixels(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 230 && c.green() > 230 && c.blue() > 230 && c.alpha() > 200) ++n;
+        }
+    return n;
+}
+
 inline double shownWidth(const MenuButton& button) {
     return button.shownImage() ? button.shownImage()->size().width : -1;
 }
