@@ -60,6 +60,8 @@ struct Xcb {
     NW_XCB(xcb_get_keyboard_mapping_reply);
     NW_XCB(xcb_get_keyboard_mapping_keysyms);
     NW_XCB(xcb_get_keyboard_mapping_keysyms_length);
+    NW_XCB(xcb_get_input_focus);
+    NW_XCB(xcb_get_input_focus_reply);
 #undef NW_XCB
 
     bool load() {
@@ -86,6 +88,8 @@ struct Xcb {
         sym(xcb_get_keyboard_mapping_reply, "xcb_get_keyboard_mapping_reply");
         sym(xcb_get_keyboard_mapping_keysyms, "xcb_get_keyboard_mapping_keysyms");
         sym(xcb_get_keyboard_mapping_keysyms_length, "xcb_get_keyboard_mapping_keysyms_length");
+        sym(xcb_get_input_focus, "xcb_get_input_focus");
+        sym(xcb_get_input_focus_reply, "xcb_get_input_focus_reply");
         return ok;
     }
 };
@@ -187,7 +191,9 @@ struct X11KeyGrabber::Impl {
                 held.push_back(combo);
             }
         }
-        xcb.xcb_flush(conn);
+        // A round trip: the grabs let go are let go before this returns (a recorder that starts
+        // now must get the next key, another client asking now must get the grab).
+        std::free(xcb.xcb_get_input_focus_reply(conn, xcb.xcb_get_input_focus(conn), nullptr));
     }
 
     void deliverKey(const xcb_key_press_event_t& key, bool down, bool autorepeat) {
