@@ -8,7 +8,7 @@ cd "$here"
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libqt6svg6 libplist-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev dbus dbus-daemon xvfb xauth
-  libxcb-shape0-dev libxcb-xfixes0-dev libx11-dev libxtst-dev openbox picom libwacom-dev)
+  libxcb-shape0-dev libxcb-xfixes0-dev libx11-dev libxtst-dev openbox picom libwacom-dev xdg-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -25,14 +25,16 @@ jobs=$(nproc)
 # A lean build: no debug information, the tests' own code at -O1, sources compiled in batches
 # (see NW_LEAN_BUILD and NW_UNITY_BUILD).
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNW_LEAN_BUILD=ON -DNW_UNITY_BUILD=ON >/dev/null
-cmake --build "$build" -j "$jobs"
 
 case "$mode" in
   run)
+    # The program, its login-item launcher and the defaults tool; the tests are left unbuilt.
+    cmake --build "$build" -j "$jobs" --target nibwise nwlauncher nwdefaults
     if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}; fi
     exec "$build/src/nibwise"
     ;;
   test)
+    cmake --build "$build" -j "$jobs"
     export QT_QPA_PLATFORM=offscreen
     # The filter chain is driven from a pen thread and a configuration thread at once, and the
     # tablet roads (the evdev reader, the HID forwarding thread, the seize controller's

@@ -55,6 +55,14 @@ int badValue(const std::string& problem) {
     return kUsageError;
 }
 
+// The whole text and a newline: a key or value may hold a NUL (escaped by describe()), and
+// printf would end the listing there.
+int printLine(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 int fail(const std::string& message) {
     std::fprintf(stderr, "nwdefaults: %s\n", message.c_str());
     return kFailure;
@@ -136,14 +144,10 @@ int readCommand(const std::vector<std::string>& args) {
     if (!domain) return usage("\"" + args[0] + "\" is not a valid domain name");
     if (!domainExists(*domain)) return fail("Domain " + *domain + " does not exist");
     const PropertyList all = UserDefaults::domain(*domain).dictionaryRepresentation();
-    if (args.size() == 1) {
-        std::printf("%s\n", all.describe().c_str());
-        return 0;
-    }
+    if (args.size() == 1) return printLine(all.describe());
     const PropertyList* value = all.get(args[1]);
     if (!value) return fail("The domain/default pair of (" + *domain + ", " + args[1] + ") does not exist");
-    std::printf("%s\n", value->describe().c_str());
-    return 0;
+    return printLine(value->describe());
 }
 
 int readTypeCommand(const std::vector<std::string>& args) {

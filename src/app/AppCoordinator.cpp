@@ -12,6 +12,8 @@
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "platform/ui/Screen.h"
+#include "platform/DispatchQueue.h"
+#include "platform/Log.h"
 #include "platform/ui/Updater.h"
 #include "preferences/V4BetaChannelDelegate.h"
 #include "preferences/V4UpdateWindowArbiter.h"
@@ -58,6 +60,25 @@ void AppCoordinator::installSettingsHooks() {
     hooks.applySettings = [this] { applySettings(); };
     hooks.updateAppSuspension = [] { updateAppSuspension(nullptr); };
     settings.setHooks(std::move(hooks));
+    // The panel says where the pen is suspended: a change of the list or the mode is judged at
+    // once, not at the next switch between applications.
+    // Judged once the change is complete: loading assigns the mode and the list one after the
+    // other, and a judgement between the two would spread a state neither stands for.
+    if (&settings == &SettingsStore::shared() && !filterObserved_) {
+        filterObserved_ = true;
+        auto schedule = [] {
+            static bool pending = false;
+            if (pending) return;
+            pending = true;
+            platform::MainQueue::async([] {
+                pending = false;
+                rejudgeAppSuspension();
+            });
+        };
+        settings.appChooserModeProperty().observe([schedule](const std::int64_t&, const std::int64_t&) { schedule(); });
+        settings.appChooserBundleIDsProperty().observe(
+            [schedule](const std::vector<std::string>&, const std::vector<std::string>&) { schedule(); });
+    }
 }
 
 PresetManager& AppCoordinator::presets() { return presets_ ? *presets_ : PresetManager::shared(); }
@@ -91,9 +112,49 @@ void AppCoordinator::applySettings() {
 
 // ---- application filter -----------------------------------------------------------------------
 
+namespace {
+
+// The application the filter last judged (not the program itself): a change of the list or the
+// mode is judged against it, since the program is in front while its preferences are edited.
+std::optional<platform::RunningApplication>& lastJudgedApplication() {
+    static std::optional<platform::RunningApplication> app;
+    return app;
+}
+
+// The identifier the pen is suspended for now; empty while it is not.
+std::string& suspendedBundleID() {
+    static std::string id;
+    return id;
+}
+
+// Spreads the decision and logs each suspension and resumption with the program's identifier.
+// `why` says what resumed the pen when no application did.
+void decideAppSuspension(bool suspended, const std::string& bundleID, const std::string& name, SettingsStore& settings,
+                         const char* why = "Strom aus") {
+    std::string& current = suspendedBundleID();
+    if (suspended && current != bundleID)
+        platform::Log::info("[AppFilter] Angehalten in " + bundleID + " (" + name + ")");
+    else if (!suspended && !current.empty())
+        platform::Log::info("[AppFilter] Fortgesetzt" + (bundleID.empty() ? " (" + std::string(why) + ")" : " in " + bundleID) +
+                            ", zuvor angehalten in " + current);
+    current = suspended ? bundleID : std::string();
+    setAppSuspension(suspended, name, settings);
+}
+
+void judgeApplication(const platform::RunningApplication& app, SettingsStore& settings) {
+    const std::string& bundleID = *app.bundleIdentifier;
+    const auto& list = settings.appChooserBundleIDs();
+    const bool listed = std::find(list.begin(), list.end(), bundleID) != list.end();
+    const bool suspended = settings.appChooserMode() == 0 ? listed : !listed;
+    const std::string name = app.localizedName.empty() ? bundleID : app.localizedName;
+    decideAppSuspension(suspended, bundleID, name, settings);
+}
+
+}  // namespace
+
 void updateAppSuspension(const platform::Notification* notification) {
     auto& settings = AppCoordinator::shared().settings;
-    auto clear = [&] { setAppSuspension(false, "", settings); };
+    auto clear = [&] { decideAppSuspension(false, "", "", settings); };
     if (!settings.powerEnabled()) return clear();
 
     std::optional<platform::RunningApplication> app;
@@ -103,17 +164,23 @@ void updateAppSuspension(const platform::Notification* notification) {
     } else {
         app = platform::Workspace::shared().frontmostApplication();
     }
-    if (!app || !app->bundleIdentifier) return clear();
+    if (!app || !app->bundleIdentifier) {
+        lastJudgedApplication().reset();
+        return decideAppSuspension(false, "", "", settings, "Anwendung unbekannt");
+    }
     const std::string& bundleID = *app->bundleIdentifier;
 
     const auto own = platform::Bundle::main().identifier;
     if (!own.empty() && own == bundleID) return;
 
-    const auto& list = settings.appChooserBundleIDs();
-    const bool listed = std::find(list.begin(), list.end(), bundleID) != list.end();
-    const bool suspended = settings.appChooserMode() == 0 ? listed : !listed;
-    const std::string name = app->localizedName.empty() ? bundleID : app->localizedName;
-    setAppSuspension(suspended, name, settings);
+    lastJudgedApplication() = app;
+    judgeApplication(*app, settings);
+}
+
+void rejudgeAppSuspension() {
+    auto& settings = AppCoordinator::shared().settings;
+    if (settings.powerEnabled() && lastJudgedApplication()) return judgeApplication(*lastJudgedApplication(), settings);
+    updateAppSuspension(nullptr);
 }
 
 void setAppSuspension(bool suspended, const std::string& appName, SettingsStore& settings) {

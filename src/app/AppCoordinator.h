@@ -98,11 +98,15 @@ private:
     void redrawOverlay();
     std::unique_ptr<platform::StandardUpdaterController> updater_;
     PresetManager* presets_ = nullptr;
+    bool filterObserved_ = false;
 };
 
 // The application filter: judges the frontmost application (or the one the activation
 // notification names) against the list and spreads the decision.
 void updateAppSuspension(const platform::Notification* notification);
+// Judges again the application judged last (the frontmost one when there is none): the list or
+// the mode changed.
+void rejudgeAppSuspension();
 void setAppSuspension(bool suspended, const std::string& appName, SettingsStore& settings);
 
 // True when the point lies in the frame of one of the screens (maximum edges outside).

@@ -14,6 +14,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "presets/PersistencyManager.h"
+#include "platform/ui/OpenFailureAlert.h"
 #include "platform/ui/Window.h"
 #include "settings/ScreenHelpers.h"
 #include "settings/SettingsArchiving.h"
@@ -36,7 +37,9 @@ OverlayViewController::SystemActions defaultSystemActions() {
         else
             std::exit(0);
     };
-    actions.openURL = [](const std::string& url) { return platform::Workspace::shared().openURL(url); };
+    actions.openURL = [](const std::string& url) {
+        return platform::Workspace::shared().openURL(url, platform::showOpenFailure);
+    };
     // This platform has no alert panel of its own: the guidance goes to the log and counts as read.
     actions.presentAlert = [](const AccessibilityAlert& alert, platform::Window*, std::function<void()> dismissed) {
         platform::Log::error(alert.messageText + "\n\n" + alert.informativeText);

@@ -24,4 +24,31 @@ std::vector<std::string> documentPathsFromArguments(int argc, const char* const*
     return paths;
 }
 
+bool helpRequested(int argc, const char* const* argv) {
+    for (int i = 1; i < argc && argv && argv[i]; ++i) {
+        const std::string_view arg(argv[i]);
+        if (arg == "--") return false;
+        if (arg == "--help" || arg == "-h") return true;
+    }
+    return false;
+}
+
+const char* programUsage() {
+    return "usage: nibwise [--input=SELECTION] [DOCUMENT...] [-- DOCUMENT...]\n"
+           "\n"
+           "  --input=SELECTION   where the pen comes from; without it NW_INPUT decides, else a tablet\n"
+           "                      when one is attached, else the simulated tablet:\n"
+           "      evdev                      the first tablet in /dev/input\n"
+           "      evdev:/dev/input/eventN    that tablet's node\n"
+           "      hidraw                     the virtual-device model (Wacom tablets, /dev/hidraw and /dev/uhid)\n"
+           "      simulated                  the simulated tablet, idle\n"
+           "      simulated:pattern=line     demo strokes, also pattern=circle; rate=N, before the pattern\n"
+           "                                 (simulated:rate=1000,pattern=circle) sets the reports per second\n"
+           "  -h, --help          print this text and exit\n"
+           "\n"
+           "DOCUMENT is a preset document (.nwv3, .nwv4), opened once the program has started; every\n"
+           "argument after \"--\" is a document, also one whose name begins with \"-\".\n"
+           "Qt's own options (-platform NAME, -display NAME) are taken as well.\n";
+}
+
 }  // namespace nw

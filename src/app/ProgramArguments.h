@@ -12,4 +12,9 @@ namespace nw {
 // the order given. Relative paths are resolved against the working directory.
 std::vector<std::string> documentPathsFromArguments(int argc, const char* const* argv);
 
+// Whether the command line asks for the program's options ("--help" or "-h" before any "--").
+bool helpRequested(int argc, const char* const* argv);
+// The program's options and documents, as printed for "--help".
+const char* programUsage();
+
 }  // namespace nw

@@ -2,6 +2,7 @@
 // and runs the launch, then opens the documents named on the command line; SIGTERM and SIGINT end
 // the loop, and the program stops in order.
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@
 
 int main(int argc, char** argv) {
     using namespace nw;
+    if (helpRequested(argc, argv)) {
+        std::fputs(programUsage(), stdout);
+        return 0;
+    }
     platform::Bundle::setMain({"com.quorvale.NibwiseV4", "4.0", "400", ""});
     // Without a display the windows are made offscreen.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))

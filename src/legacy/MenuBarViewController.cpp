@@ -10,6 +10,7 @@
 #include "overlay/OverlayView.h"
 #include "platform/DispatchQueue.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/OpenFailureAlert.h"
 #include "platform/Workspace.h"
 #include "preferences/LegacyShortcutMigration.h"
 #include "preferences/ShortcutsManager.h"
@@ -242,7 +243,7 @@ void reloadSettingsFromDefaults(AppDelegate* delegate, platform::UserDefaults& d
 
 void openLegacyLink(OverlayViewController* overlay, const char* url) {
     if (overlay && overlay->systemActions().openURL) overlay->systemActions().openURL(url);
-    else platform::Workspace::shared().openURL(url);
+    else platform::Workspace::shared().openURL(url, platform::showOpenFailure);
 }
 
 }  // namespace nw

@@ -138,6 +138,19 @@ public:
         return result;
     }
 
+    SpawnResult spawnWatched(const std::string& path, const std::vector<std::string>& arguments,
+                             ExitHandler onExit) override {
+        SpawnResult result = spawn(path, arguments);
+        if (result.started())
+            std::thread([pid = result.pid, onExit = std::move(onExit)] {
+                ProcessResult status;
+                status.started = true;
+                collectStatus(pid, status);
+                if (onExit) MainQueue::async([onExit, status] { onExit(status); });
+            }).detach();
+        return result;
+    }
+
     ProcessResult wait(pid_t pid) override {
         ProcessResult result;
         if (pid <= 0) {
@@ -222,6 +235,18 @@ ProcessRunner& ProcessRunner::system() {
 }
 
 ProcessRunner& ProcessRunner::shared() { return *currentRunner().load(); }
+
+SpawnResult ProcessRunner::spawnWatched(const std::string& path, const std::vector<std::string>& arguments,
+                                        ExitHandler onExit) {
+    SpawnResult result = spawnDetached(path, arguments);
+    if (result.started() && onExit) {
+        ProcessResult clean;
+        clean.started = true;
+        clean.exitCode = 0;
+        MainQueue::async([onExit = std::move(onExit), clean] { onExit(clean); });
+    }
+    return result;
+}
 
 ScopedProcessRunnerOverride::ScopedProcessRunnerOverride(ProcessRunner& runner)
     : previous_(currentRunner().exchange(&runner)) {}

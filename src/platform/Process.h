@@ -47,6 +47,12 @@ public:
     // Like spawn() for programs nobody waits for (an opener, a watchdog): the child is reaped
     // in the background when it ends, so it never lingers as a zombie. Don't wait() for it.
     virtual SpawnResult spawnDetached(const std::string& path, const std::vector<std::string>& arguments) = 0;
+    // Like spawnDetached(), and once the child has ended `onExit` runs on the main queue with its
+    // status (an opener that fails says so only by its exit status). Runners that start nothing
+    // report a clean exit.
+    using ExitHandler = std::function<void(const ProcessResult&)>;
+    virtual SpawnResult spawnWatched(const std::string& path, const std::vector<std::string>& arguments,
+                                     ExitHandler onExit);
     // Waits for a spawned child to end and collects its status (no output).
     virtual ProcessResult wait(pid_t pid) = 0;
     // Sends SIGTERM. Refuses pids that are not a single process (0, negative). False when the

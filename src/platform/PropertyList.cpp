@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -306,15 +307,15 @@ plist_t toNode(const PropertyList& value) {
     return plist_new_dict();
 }
 
+// The shortest text that reads back as the same number, written plainly where that is no longer
+// (40, 300, 0.1) and with an exponent only where it is shorter (1e+20, 1e-07).
 std::string formatDouble(double d) {
     if (std::isnan(d)) return "nan";
     if (std::isinf(d)) return d > 0 ? "inf" : "-inf";
-    char buf[40];
-    for (int precision = 1; precision <= 17; ++precision) {
-        std::snprintf(buf, sizeof buf, "%.*g", precision, d);
-        if (std::strtod(buf, nullptr) == d) break;
-    }
-    return buf;
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d);
+    if (ec != std::errc()) return std::to_string(d);
+    return std::string(buf, end);
 }
 
 std::string isoDate(PlistDate date) {
@@ -336,15 +337,33 @@ bool needsQuotes(const std::string& s) {
     return false;
 }
 
+// Quoted, with every control character escaped (C0, DEL and the C1 controls U+0080 to U+009F),
+// so that a stored string cannot move the cursor or change a terminal, and a NUL shows as one.
 std::string quoted(const std::string& s) {
+    static const char* hex = "0123456789abcdef";
+    auto escape = [](std::string& out, unsigned code) {
+        out += "\\U00";
+        out += hex[(code >> 4) & 0xF];
+        out += hex[code & 0xF];
+    };
     std::string out = "\"";
-    for (char c : s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
         case '\n': out += "\\n"; break;
         case '\t': out += "\\t"; break;
-        default: out += c;
+        case '\r': out += "\\r"; break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                escape(out, c);
+            } else if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+                       static_cast<unsigned char>(s[i + 1]) <= 0x9F) {
+                escape(out, static_cast<unsigned char>(s[++i]));
+            } else {
+                out += static_cast<char>(c);
+            }
         }
     }
     return out + "\"";

@@ -1,5 +1,9 @@
 #include "platform/Workspace.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -78,7 +82,8 @@ std::optional<std::string> Workspace::bundleIdentifierForExecutableName(const st
 
 void Workspace::setProcRootForTesting(std::string root) { procRoot_ = std::move(root); }
 
-std::optional<RunningApplication> Workspace::readProcess(pid_t pid) const {
+std::optional<RunningApplication> Workspace::readProcess(pid_t pid, const std::optional<WindowClass>& window,
+                                                         const std::vector<DesktopEntry>& entries) const {
     const fs::path dir = fs::path(procRoot_) / std::to_string(pid);
     std::error_code ec;
     RunningApplication app;
@@ -92,24 +97,76 @@ std::optional<RunningApplication> Workspace::readProcess(pid_t pid) const {
     app.localizedName = exeName;
     if (auto own = bundleIdentifierForExecutableName(exeName)) {
         app.bundleIdentifier = own;
-    } else if (auto desktop = environmentValue(readWhole(dir / "environ"), "GIO_LAUNCHED_DESKTOP_FILE")) {
-        std::string id = fs::path(*desktop).filename().string();
-        if (id.size() > 8 && id.ends_with(".desktop")) id.resize(id.size() - 8);
-        app.bundleIdentifier = id;
-    } else if (!app.executablePath.empty()) {
-        // Kernel threads and processes we may not look into have no executable: no identifier.
-        app.bundleIdentifier = exeName;
+        return app;
+    }
+    // Kernel threads and processes we may not look into have no executable: no identifier.
+    if (app.executablePath.empty()) return app;
+    ProcessFacts facts;
+    facts.pid = pid;
+    facts.executableName = exeName;
+    const std::string cmdline = readWhole(dir / "cmdline");
+    facts.argv0Name = fs::path(cmdline.substr(0, cmdline.find('\0'))).filename().string();
+    const std::string environ = readWhole(dir / "environ");
+    facts.launchedDesktopFile = environmentValue(environ, "GIO_LAUNCHED_DESKTOP_FILE");
+    if (const auto launcherPid = environmentValue(environ, "GIO_LAUNCHED_DESKTOP_FILE_PID")) {
+        char* end = nullptr;
+        const long n = std::strtol(launcherPid->c_str(), &end, 10);
+        if (end && *end == '\0' && n > 0) facts.launchedDesktopFilePid = static_cast<pid_t>(n);
+    }
+    if (const auto match = matchApplication(facts, window, entries)) {
+        app.bundleIdentifier = match->bundleIdentifier;
+        app.localizedName = match->name;
     }
     return app;
 }
 
 std::vector<RunningApplication> Workspace::runningApplications() const {
+    const auto entries = DesktopEntries::installed();
     std::vector<RunningApplication> apps;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(procRoot_, ec)) {
         const std::string name = entry.path().filename().string();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        if (auto app = readProcess(static_cast<pid_t>(std::stol(name)))) apps.push_back(std::move(*app));
+        if (auto app = readProcess(static_cast<pid_t>(std::stol(name)), std::nullopt, entries))
+            apps.push_back(std::move(*app));
+    }
+    return apps;
+}
+
+std::optional<RunningApplication> Workspace::runningApplication(pid_t pid, const std::optional<WindowClass>& window) const {
+    return readProcess(pid, window, DesktopEntries::installed());
+}
+
+std::optional<RunningApplication> Workspace::applicationOfWindow(const WindowClass& window) const {
+    const auto match = matchApplication(std::nullopt, window, DesktopEntries::installed());
+    if (!match) return std::nullopt;
+    RunningApplication app;
+    app.bundleIdentifier = match->bundleIdentifier;
+    app.localizedName = match->name;
+    return app;
+}
+
+void Workspace::setWindowApplicationsProvider(WindowApplicationsProvider provider) {
+    windowApplications_ = std::move(provider);
+}
+
+std::vector<RunningApplication> Workspace::userApplications() const {
+    std::vector<RunningApplication> apps;
+    auto add = [&](const RunningApplication& app) {
+        if (!app.bundleIdentifier) return;
+        for (const auto& p : kOwnPrograms)
+            if (*app.bundleIdentifier == p.bundleIdentifier) return;
+        for (const auto& known : apps)
+            if (known.bundleIdentifier == app.bundleIdentifier) return;  // one row per application
+        apps.push_back(app);
+    };
+    if (windowApplications_)
+        for (const auto& app : windowApplications_()) add(app);
+    const auto entries = DesktopEntries::installed();
+    for (const auto& app : runningApplications()) {
+        const auto entry = std::find_if(entries.begin(), entries.end(),
+                                        [&](const DesktopEntry& e) { return e.id == app.bundleIdentifier; });
+        if (entry != entries.end() && !entry->hidden) add(app);
     }
     return apps;
 }
@@ -131,7 +188,52 @@ bool Workspace::launchApplication(const std::string& path) {
     return r.started();
 }
 
-bool Workspace::openURL(const std::string& url) {
+std::optional<std::string> Workspace::launcherPath() {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path && *path ? path : "/usr/local/bin:/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        if (dir.empty() || dir.front() != '/') continue;  // a relative PATH entry depends on where we stand
+        const fs::path candidate = fs::path(dir) / "xdg-open";
+        std::error_code ec;
+        if (fs::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// A file URL of an absolute path: bytes other than unreserved ones and "/" percent-encoded, so that
+// a folder named with "#", "%" or spaces reaches the file manager whole.
+std::string fileURL(const std::string& absolutePath) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : absolutePath) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 0xF];
+        }
+    }
+    return url;
+}
+
+// xdg-open's exit statuses, in the user's words.
+std::string launcherFailure(const ProcessResult& status) {
+    if (status.terminatingSignal != 0)
+        return "The desktop's launcher (xdg-open) was stopped by signal " + std::to_string(status.terminatingSignal) + ".";
+    switch (status.exitCode) {
+    case 2: return "It does not exist.";
+    case 3: return "The desktop's launcher (xdg-open) found no program to open it with.";
+    case 4: return "The program the desktop's launcher (xdg-open) chose could not open it.";
+    default: return "The desktop's launcher (xdg-open) failed with status " + std::to_string(status.exitCode) + ".";
+    }
+}
+
+}  // namespace
+
+bool Workspace::openURL(const std::string& url, OpenFailureHandler onFailure) {
     if (url.rfind("x-apple.systempreferences:", 0) == 0) {
         Log::notice("[Workspace] Keine Systemeinstellungen für " + url + " auf diesem Desktop");
         return false;
@@ -141,16 +243,39 @@ bool Workspace::openURL(const std::string& url) {
         Log::error("[Workspace] Keine gültige Adresse zum Öffnen: " + url);
         return false;
     }
-    const SpawnResult r = ProcessRunner::shared().spawnDetached("/usr/bin/xdg-open", {url});
-    if (!r.started()) Log::error("[Workspace] xdg-open nicht verfügbar (" + r.error + ")");
-    return r.started();
+    auto fail = [&](const std::string& log, const std::string& reason) {
+        Log::error("[Workspace] " + log);
+        if (onFailure) onFailure(url, reason);
+        return false;
+    };
+    const auto launcher = launcherPath();
+    if (!launcher)
+        return fail("xdg-open nicht gefunden, kann nicht öffnen: " + url,
+                    "The desktop's launcher (xdg-open) is missing; install the package xdg-utils.");
+    const SpawnResult r = ProcessRunner::shared().spawnWatched(
+        *launcher, {url}, [url, onFailure](const ProcessResult& status) {
+            if (status.succeeded()) return;
+            const std::string reason = launcherFailure(status);
+            Log::error("[Workspace] xdg-open konnte " + url + " nicht öffnen: " + reason);
+            if (onFailure) onFailure(url, reason);
+        });
+    if (!r.started())
+        return fail("xdg-open nicht startbar (" + r.error + ")",
+                    "The desktop's launcher (xdg-open) could not be started: " + r.error + ".");
+    return true;
 }
 
-bool Workspace::revealFile(const std::string& path) {
+bool Workspace::revealFile(const std::string& path, OpenFailureHandler onFailure) {
     std::error_code ec;
     const fs::path p(path);
     const fs::path folder = fs::is_directory(p, ec) ? p : p.parent_path();
-    return openURL("file://" + fs::absolute(folder, ec).string());
+    const fs::path absolute = fs::absolute(folder, ec);
+    // The user reads the folder's path, the launcher gets its address.
+    OpenFailureHandler told;
+    if (onFailure) told = [onFailure, shown = absolute.string()](const std::string&, const std::string& reason) {
+        onFailure(shown, reason);
+    };
+    return openURL(fileURL(absolute.string()), told);
 }
 
 std::string Workspace::autostartDirectory() {

@@ -2,10 +2,12 @@
 // The workspace: running applications, the frontmost one and its activation notice, opening URLs
 // and revealing files, launching programs, login items and the light or dark appearance.
 //
-// On Linux a running application is a process of this user from /proc. Its bundle identifier is
-// the program's own for our programs ("nibwise" -> "com.quorvale.NibwiseV4"), the desktop-file
-// id it was launched under (GIO_LAUNCHED_DESKTOP_FILE), or else its executable's name. Which
-// application is frontmost only the window system knows: the UI layer installs a provider.
+// On Linux a running application is a process of this user from /proc, or a window that names no
+// process. Its bundle identifier is the program's own for our programs ("nibwise" ->
+// "com.quorvale.NibwiseV4"), else the id of the desktop entry it is matched to (DesktopEntries.h:
+// the launcher's entry, the window's class, the entry's program), else its window's class or its
+// executable's name. Which application is frontmost, and which have windows, only the window
+// system knows: the UI layer installs providers.
 // Login items are XDG autostart entries named after the bundle identifier.
 #include <sys/types.h>
 
@@ -14,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/DesktopEntries.h"
 
 namespace nw::platform {
 
@@ -45,8 +49,16 @@ public:
 
     // ---- applications ----
     std::vector<RunningApplication> runningApplications() const;
-    // The running application of one process; none when it is gone.
-    std::optional<RunningApplication> runningApplication(pid_t pid) const { return readProcess(pid); }
+    // The running application of one process, as its window's class tells too; none when it is gone.
+    std::optional<RunningApplication> runningApplication(pid_t pid, const std::optional<WindowClass>& window = {}) const;
+    // The application of a window that names no process (no _NET_WM_PID), by its class.
+    std::optional<RunningApplication> applicationOfWindow(const WindowClass& window) const;
+    // The applications a user would pick from: those with a window (from the window system's
+    // provider) and the processes of an installed, shown entry; one per application, not the
+    // program itself.
+    std::vector<RunningApplication> userApplications() const;
+    using WindowApplicationsProvider = std::function<std::vector<RunningApplication>()>;
+    void setWindowApplicationsProvider(WindowApplicationsProvider provider);
     std::optional<RunningApplication> frontmostApplication() const;
     using FrontmostProvider = std::function<std::optional<RunningApplication>()>;
     void setFrontmostProvider(FrontmostProvider provider);
@@ -57,11 +69,18 @@ public:
 
     // Starts the program at `path` with no arguments; false when it could not be started.
     bool launchApplication(const std::string& path);
-    // Opens a URL with the desktop's handler (xdg-open, argument vector). The platform's own
-    // settings links ("x-apple.systempreferences:...") have no counterpart here: logged, false.
-    bool openURL(const std::string& url);
+    // Told what could not be opened and why, in words for the user: at once when the launcher is
+    // missing or cannot start, else on the main queue once it has ended with a failure.
+    using OpenFailureHandler = std::function<void(const std::string& what, const std::string& reason)>;
+    // Opens a URL with the desktop's launcher (xdg-open found on PATH, argument vector). False
+    // when it could not be started. The platform's own settings links
+    // ("x-apple.systempreferences:...") have no counterpart here: logged, false, not a failure
+    // the user is told of.
+    bool openURL(const std::string& url, OpenFailureHandler onFailure = {});
     // Shows a file or folder in the file manager (its folder is opened).
-    bool revealFile(const std::string& path);
+    bool revealFile(const std::string& path, OpenFailureHandler onFailure = {});
+    // The desktop's launcher: the first executable "xdg-open" on PATH; none when there is none.
+    static std::optional<std::string> launcherPath();
 
     // ---- login items ----
     // The autostart entry $XDG_CONFIG_HOME/autostart/<id>.desktop. Enabling needs the program's
@@ -91,10 +110,12 @@ public:
 private:
     Workspace();
     ~Workspace();
-    std::optional<RunningApplication> readProcess(pid_t pid) const;
+    std::optional<RunningApplication> readProcess(pid_t pid, const std::optional<WindowClass>& window,
+                                                  const std::vector<DesktopEntry>& entries) const;
 
     std::string procRoot_ = "/proc";
     FrontmostProvider frontmost_;
+    WindowApplicationsProvider windowApplications_;
     std::optional<Appearance> override_;
     Appearance system_ = Appearance::Light;
     std::unique_ptr<DesktopColorScheme> desktopColorScheme_;

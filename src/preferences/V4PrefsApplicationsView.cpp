@@ -5,6 +5,7 @@
 
 #include "platform/ApplicationDirectory.h"
 #include "platform/Bundle.h"
+#include "platform/DesktopEntries.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Menu.h"
@@ -23,6 +24,23 @@ constexpr const char* kExcludeCaption = "Nibwise works everywhere except in list
 constexpr const char* kIncludeCaption = "Nibwise only works in listed apps.";
 constexpr double kListHeight = 200;  // pt
 constexpr double kListWidth = 600;   // pt, the tab's width less its insets
+
+constexpr double kIconSide = 20;  // pt
+
+// An application's icon from the desktop's icon theme, else the generic application symbol.
+class ApplicationIconView final : public prefs::FixedSizeView {
+public:
+    explicit ApplicationIconView(const std::string& icon)
+        : FixedSizeView({kIconSide, kIconSide}), image_(Image::themeIcon(icon, kIconSide)) {}
+    bool isFlipped() const override { return true; }
+    void draw(const Rect&) override {
+        if (image_) image_->drawInRect(bounds());
+        else if (auto symbol = Image::systemSymbol("app", kIconSide)) symbol->drawInRect(bounds(), 1.0, Color::secondaryLabelColor());
+    }
+
+private:
+    std::optional<Image> image_;
+};
 
 std::optional<std::string> ownBundleID() {
     const std::string id = Bundle::main().identifier;
@@ -83,7 +101,7 @@ void V4PrefsApplicationsView::rebuildRows(const std::vector<std::string>& ids) {
         remove->setContentTintColor(Color::secondaryLabelColor());
         auto names = prefs::vstack(1, {prefs::text(displayName(id), prefs::calloutFont(), Color::labelColor()),
                                        prefs::text(id, prefs::captionFont(), Color::tertiaryLabelColor())});
-        auto row = prefs::line({std::make_shared<prefs::SymbolView>(iconName(id), 20, Color::secondaryLabelColor()), names,
+        auto row = prefs::line({std::make_shared<ApplicationIconView>(iconName(id)), names,
                                 std::make_shared<Spacer>(), remove},
                                10);
         row->setPadding({4, 8, 4, 8});
@@ -147,9 +165,9 @@ std::vector<RunningApplication> V4PrefsApplicationsView::runningApplicationChoic
     const auto own = ownBundleID();
     const auto& listed = settings_.appChooserBundleIDs();
     std::vector<RunningApplication> choices;
-    for (const auto& app : Workspace::shared().runningApplications()) {
-        // Ordinary applications are those with an installed bundle (a desktop entry).
-        if (!app.bundleIdentifier || !ApplicationDirectory::pathForBundleIdentifier(*app.bundleIdentifier)) continue;
+    // Programs with a window (by their entry, else by their window's class) and programs of an
+    // installed entry, each application once however many processes it has.
+    for (const auto& app : Workspace::shared().userApplications()) {
         if (app.bundleIdentifier == own) continue;
         if (std::find(listed.begin(), listed.end(), app.bundleIdentifier.value_or("")) != listed.end()) continue;
         choices.push_back(app);
@@ -167,21 +185,23 @@ void V4PrefsApplicationsView::showAddMenu() {
         const std::string title =
             !app.localizedName.empty() ? app.localizedName : app.bundleIdentifier.value_or("Unknown");
         const auto id = app.bundleIdentifier;
-        menu.addItem(title, [this, id](MenuItem&) {
+        auto item = menu.addItem(title, [this, id](MenuItem&) {
             if (id) addApplication(*id);
         });
+        item->setImage(Image::themeIcon(app.bundleIdentifier ? iconName(*app.bundleIdentifier) : std::string(), 16));
     }
     menu.setAutoenablesItems(false);
     (void)menu.popUp(nullptr, {0, add_->bounds().height()}, add_.get());
 }
 
-std::string V4PrefsApplicationsView::iconName(const std::string&) {
-    // Desktop entries name icons of the icon theme, which the platform does not draw: every
-    // application shows the generic application symbol.
+std::string V4PrefsApplicationsView::iconName(const std::string& bundleID) {
+    // The entry's theme icon; the generic application symbol without one.
+    if (const auto entry = DesktopEntries::entry(bundleID); entry && !entry->icon.empty()) return entry->icon;
     return "app";
 }
 
 std::string V4PrefsApplicationsView::displayName(const std::string& bundleID) {
+    if (const auto entry = DesktopEntries::entry(bundleID); entry && !entry->name.empty()) return entry->name;
     const auto path = ApplicationDirectory::pathForBundleIdentifier(bundleID);
     if (!path) return bundleID;
     return std::filesystem::path(*path).stem().string();

@@ -38,8 +38,9 @@ public:
     // The running ordinary applications the add menu offers: not the program, not listed,
     // sorted by name in plain character order (stable).
     std::vector<platform::RunningApplication> runningApplicationChoices() const;
-    // The symbol shown for the application.
+    // The icon shown for the application: its entry's theme icon, else "app" (the generic symbol).
     static std::string iconName(const std::string& bundleID);
+    // Its entry's Name=, else the identifier.
     static std::string displayName(const std::string& bundleID);
 
     // What the tab shows now.

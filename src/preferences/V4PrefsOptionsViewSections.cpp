@@ -1,5 +1,6 @@
 // The Options tab's virtual-device section ("Beta™") and its UI section.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/AppCoordinator.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ColorPanel.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/OpenFailureAlert.h"
 #include "platform/ui/PopUpButton.h"
 #include "preferences/V4PrefsOptionsView.h"
 #include "settings/SettingsArchiving.h"
@@ -38,6 +40,17 @@ constexpr const char* kVirtualDeviceCaption =
     "the device path. Needs Input Monitoring and a Wacom tablet on USB. Takes effect after a restart; while "
     "connecting, lift the pen off the tablet for a moment when asked. The pen becomes live a few seconds after "
     "connecting.";
+
+// A folder as the user reads it: the home folder written "~".
+std::string displayedPath(const std::filesystem::path& folder) {
+    const std::string path = folder.string();
+    const char* home = std::getenv("HOME");
+    const std::string prefix = home && *home ? std::string(home) : std::string();
+    if (!prefix.empty() && prefix != "/" && path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
+        path[prefix.size()] == '/')
+        return "~" + path.substr(prefix.size());
+    return path;
+}
 
 Color orange() { return Color::sRGB(1.0, 0.584, 0.0); }
 Color green() { return Color::sRGB(0.204, 0.78, 0.349); }
@@ -134,7 +147,8 @@ void V4PrefsOptionsView::openInputMonitoringSettings() { (void)Workspace::shared
 
 std::string V4PrefsOptionsView::diagnosticsLogCaption() const {
     if (!diagnosticsLogError_)
-        return "A diagnostics log is kept in Library/Logs/Nibwise. Please attach it when reporting a problem.";
+        return "A diagnostics log is kept in " + displayedPath(HIDDiagnosticsLog::directory()) +
+               ". Please attach it when reporting a problem.";
     return "The diagnostics log could not be written (" + *diagnosticsLogError_ + "). Check free disk space.";
 }
 
@@ -148,7 +162,7 @@ void V4PrefsOptionsView::revealDiagnosticsLog() {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
     const auto current = HIDDiagnosticsLog::shared().currentURL();
-    (void)Workspace::shared().revealFile((current ? *current : folder).string());
+    (void)Workspace::shared().revealFile((current ? *current : folder).string(), showOpenFailure);
 }
 
 void V4PrefsOptionsView::relaunchApplication() {

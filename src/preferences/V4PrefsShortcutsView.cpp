@@ -46,7 +46,7 @@ const std::vector<V4PrefsShortcutsView::Card>& V4PrefsShortcutsView::cards() {
     return all;
 }
 
-V4PrefsShortcutsView::V4PrefsShortcutsView(Shortcuts& shortcuts) {
+V4PrefsShortcutsView::V4PrefsShortcutsView(Shortcuts& shortcuts) : shortcuts_(shortcuts) {
     auto left = prefs::vstack(16), right = prefs::vstack(16);
     for (const auto& card : cards()) {
         auto stack = prefs::vstack(8, {prefs::heading(card.title)});
@@ -60,7 +60,36 @@ V4PrefsShortcutsView::V4PrefsShortcutsView(Shortcuts& shortcuts) {
         prefs::styleAsCard(*stack, 12);
         (card.rightColumn ? right : left)->addArrangedSubview(stack);
     }
-    setBody(std::make_shared<prefs::Columns>(left, right, 20, 20, false));
+    status_ = prefs::text("", prefs::calloutFont(), Color::sRGB(0.85, 0.45, 0.0), true);
+    statusRow_ = prefs::vstack(0, {status_});
+    statusRow_->setPadding({20, 20, 0, 20});
+    statusRow_->setHidden(true);
+    auto body = prefs::vstack(0, {statusRow_, std::make_shared<prefs::Columns>(left, right, 20, 20, false)});
+    body->setAlignment(StackView::Alignment::fill);
+    setBody(body);
+    refreshStatus();
+    stateObserver_ = NotificationCenter::shared().addObserver(Shortcuts::kStateDidChangeNotification, {}, nullptr,
+                                                              [this](const Notification&) { refreshStatus(); });
+}
+
+std::string V4PrefsShortcutsView::statusText() const { return status_->text(); }
+
+void V4PrefsShortcutsView::refreshStatus() {
+    std::string text = shortcuts_.deliveryProblem();
+    for (const auto& combo : shortcuts_.conflicts()) {
+        std::string labels;
+        for (const auto& card : cards())
+            for (const auto& row : card.rows)
+                if (shortcuts_.combination(row.name) == combo) labels += (labels.empty() ? "" : ", ") + std::string(row.label);
+        if (!text.empty()) text += "\n";
+        text += combo.description() + (labels.empty() ? "" : " (" + labels + ")") +
+                " is held by another program; Nibwise takes it as soon as it is free.";
+    }
+    if (text == status_->text()) return;
+    status_->setText(text);
+    statusRow_->setHidden(text.empty());
+    invalidateFittingSize();
+    setNeedsLayout();
 }
 
 ShortcutRecorder* V4PrefsShortcutsView::recorder(std::string_view shortcut) const {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/NotificationCenter.h"
 #include "preferences/PrefsLayout.h"
 
 namespace nw {
@@ -33,9 +34,18 @@ public:
 
     // The recorder of a name; null for a name without a row.
     platform::ShortcutRecorder* recorder(std::string_view name) const;
+    // What the tab says above the cards about how the shortcuts reach the program and which
+    // combinations another program holds; empty while all is well.
+    std::string statusText() const;
 
 private:
+    void refreshStatus();
+
+    platform::Shortcuts& shortcuts_;
+    std::shared_ptr<prefs::Text> status_;
+    std::shared_ptr<platform::StackView> statusRow_;  // shown only while there is something to say
     std::vector<std::pair<std::string_view, std::shared_ptr<platform::ShortcutRecorder>>> recorders_;
+    platform::ObserverToken stateObserver_;
 };
 
 }  // namespace nw

@@ -9,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/OpenFailureAlert.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Updater.h"
 #include "preferences/PrefsLayout.h"
@@ -97,7 +98,7 @@ void V4PrefsView::buildHeader() {
         const std::string address = NW_PRODUCT_WEBSITE;
         // Only an address with a scheme and a host is opened.
         if (address.find("://") == std::string::npos || address.size() <= address.find("://") + 3) return;
-        (void)Workspace::shared().openURL(address);
+        (void)Workspace::shared().openURL(address, showOpenFailure);
     });
     checkNow_ = Button::make("Check for Updates", [this](Button&) { env_.coordinator.updaterController().checkForUpdates(); });
     autoCheck_ = Button::makeCheckbox("Automatically check for updates", [this](Button& b) {
@@ -110,7 +111,10 @@ void V4PrefsView::buildHeader() {
     });
     for (auto* b : {website_.get(), checkNow_.get(), autoCheck_.get(), beta_.get()}) b->setFont(small);
     refreshUpdateBoxes();
-    auto card = prefs::vstack(8, {website_, checkNow_, autoCheck_, beta_});
+    // The two boxes keep their settings, but no check of this build looks anywhere: say where
+    // updates come from right under them.
+    updateSource_ = prefs::caption(Updater::kUpdateSourceText);
+    auto card = prefs::vstack(8, {website_, checkNow_, autoCheck_, beta_, updateSource_});
 
     auto header = std::make_shared<prefs::Columns>(identity, card, 16, 0, true);
     auto padded = prefs::vstack(0, {header});

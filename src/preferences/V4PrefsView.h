@@ -56,6 +56,8 @@ public:
     platform::Button& checkForUpdatesButton() const { return *checkNow_; }
     platform::Button& autoCheckBox() const { return *autoCheck_; }
     platform::Button& betaBox() const { return *beta_; }
+    // The note beside the update boxes on where this build's updates come from.
+    const prefs::Text& updateSourceNote() const { return *updateSource_; }
     std::string versionLine() const;
 
     // The content's height at the fixed width (points).
@@ -77,7 +79,7 @@ private:
     std::shared_ptr<platform::StackView> stack_;
     std::shared_ptr<platform::SegmentedControl> tabSwitch_;
     std::shared_ptr<platform::Button> website_, checkNow_, autoCheck_, beta_;
-    std::shared_ptr<prefs::Text> version_;
+    std::shared_ptr<prefs::Text> version_, updateSource_;
     std::shared_ptr<platform::View> tab_;
     platform::UserDefaults::ObserverToken defaultsObserver_;
     bool reporting_ = false;

@@ -4,12 +4,16 @@
 #include <xcb/xcb.h>
 
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/AppCoordinator.h"
 #include "app/AppDelegate.h"
 #include "hid/ProxyGateState.h"
 #include "panel/main/V4PanelWindowController.h"
+#include "platform/Bundle.h"
+#include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/Workspace.h"
 #include "platform/ui/Screen.h"
@@ -39,6 +43,18 @@ protected:
         for (auto* c : {&paint, &notes, &server}) c->stop();
         if (wm) xcb_disconnect(wm);
         if (!display.empty()) platform::FakeScreens::uninstall();
+    }
+
+    // The filter works everywhere except in the paint program, with the power on, the panel
+    // following activations and the provider following the active window.
+    std::unique_ptr<V4PanelWindowController> excludePaintAndFollowTheActiveWindow() {
+        settings.setAppChooserBundleIDs({"nwtest_paint"});
+        settings.setAppChooserMode(0);
+        settings.setPowerEnabled(true);
+        AppDelegate().installPanelHost();
+        auto panel = std::make_unique<V4PanelWindowController>(&settings);
+        provider = platform::X11FrontmostApplicationProvider::connect(display);
+        return panel;
     }
 
     // The window manager's part: names the active window on the root window.
@@ -72,13 +88,7 @@ TEST_F(FrontmostOnX11, ActivatingOneProgramAndThenTheOtherSuspendsAndResumesTheP
     const auto notesWindow = static_cast<std::uint32_t>(std::stoul(notes.readLine()));
 
     // Work everywhere except in the paint program.
-    settings.setAppChooserBundleIDs({"nwtest_paint"});
-    settings.setAppChooserMode(0);
-    settings.setPowerEnabled(true);
-    AppDelegate().installPanelHost();
-    V4PanelWindowController panel(&settings);
-
-    provider = platform::X11FrontmostApplicationProvider::connect(display);
+    auto panel = excludePaintAndFollowTheActiveWindow();
     ASSERT_NE(provider, nullptr);
     EXPECT_FALSE(platform::Workspace::shared().frontmostApplication());  // no active window yet
 
@@ -104,6 +114,52 @@ TEST_F(FrontmostOnX11, ActivatingOneProgramAndThenTheOtherSuspendsAndResumesTheP
     activate(XCB_WINDOW_NONE);
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !provider->frontmost(); }, 10.0));
     EXPECT_TRUE(settings.v4AppSuspended());
+}
+
+// A window that names no process (no _NET_WM_PID, as xlogo's) is known by its WM_CLASS; a change
+// of the list or the mode is judged at once against the program last in front, also while the
+// program itself is in front (its preferences), and every suspension and resumption is logged
+// with the program's identifier.
+TEST_F(FrontmostOnX11, AWindowWithoutAProcessIsKnownByItsClassAndEditsAreJudgedAtOnce) {
+    paint = Child::spawn({kHelpers + "nwtest_paint", "--no-pid"}, display);
+    const auto paintWindow = static_cast<std::uint32_t>(std::stoul(paint.readLine()));
+    const platform::BundleInfo previousBundle = platform::Bundle::main();
+    platform::Bundle::setMain({"com.quorvale.NibwiseV4", "4.0", "400", ""});
+    platform::LogCapture log;
+
+    auto panel = excludePaintAndFollowTheActiveWindow();
+    ASSERT_NE(provider, nullptr);
+
+    activate(paintWindow);
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return settings.v4AppSuspended(); }, 10.0));
+    EXPECT_EQ(platform::Workspace::shared().frontmostApplication()->bundleIdentifier, "nwtest_paint");
+    EXPECT_EQ(settings.v4SuspendedAppName(), "nwtest_paint") << "the window's class names it";
+    EXPECT_TRUE(log.contains("[AppFilter] Angehalten in nwtest_paint"));
+
+    // The program's own window comes to the front (its preferences): nothing changes by that.
+    platform::RunningApplication own;
+    own.processIdentifier = ::getpid();
+    own.bundleIdentifier = "com.quorvale.NibwiseV4";
+    platform::Workspace::shared().noteApplicationActivated(own);
+    EXPECT_TRUE(settings.v4AppSuspended());
+
+    // Removing the program from the list resumes at once, no switch of applications needed.
+    settings.setAppChooserBundleIDs({});
+    platform::RunLoop::runUntilIdle();
+    EXPECT_FALSE(settings.v4AppSuspended());
+    EXPECT_TRUE(log.contains("[AppFilter] Fortgesetzt in nwtest_paint, zuvor angehalten in nwtest_paint"));
+    // "Only in listed applications" with an empty list: suspended at once again.
+    settings.setAppChooserMode(1);
+    platform::RunLoop::runUntilIdle();
+    EXPECT_TRUE(settings.v4AppSuspended());
+    EXPECT_EQ(settings.v4SuspendedAppName(), "nwtest_paint");
+
+    settings.setPowerEnabled(false);
+    EXPECT_FALSE(settings.v4AppSuspended());
+    EXPECT_TRUE(log.contains("[AppFilter] Fortgesetzt (Strom aus), zuvor angehalten in nwtest_paint"));
+    settings.setAppChooserMode(0);
+    platform::RunLoop::runUntilIdle();
+    platform::Bundle::setMain(previousBundle);
 }
 
 TEST(FrontmostOnX11Connection, NoDisplayMeansNoProvider) {

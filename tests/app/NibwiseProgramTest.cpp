@@ -80,6 +80,25 @@ private:
 
 }  // namespace
 
+// "--help" prints the program's own options and ends at once, whatever else is given; after a
+// lone "--" it is a document's name like any other.
+TEST(NibwiseProgram, HelpPrintsTheOptionsAndExits) {
+    if (!fs::exists(kProgram)) GTEST_SKIP() << "program not built: " << kProgram;
+    nw::test::TempDefaults defaults;
+    ScopedEnv display("DISPLAY", nullptr);
+    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    for (const auto& args : {std::vector<std::string>{"--help"}, std::vector<std::string>{"--input=evdev", "-h"}}) {
+        const auto result = ProcessRunner::system().run(kProgram, args);
+        EXPECT_TRUE(result.succeeded()) << result.error << " exit " << result.exitCode;
+        EXPECT_EQ(result.standardOutput.rfind("usage: nibwise [--input=SELECTION]", 0), 0u) << result.standardOutput;
+        for (const char* item : {"--input=SELECTION", "evdev:/dev/input/eventN", "hidraw", "simulated:pattern=line",
+                                 ".nwv3", "--help"})
+            EXPECT_NE(result.standardOutput.find(item), std::string::npos) << item;
+    }
+    EXPECT_FALSE(fs::exists(nw::platform::UserDefaults::domainFilePath("com.quorvale.NibwiseV4")))
+        << "nothing was started, nothing was saved";
+}
+
 TEST(NibwiseProgram, StartsHeadlessDrawsAStrokeAndStopsCleanlyOnSigterm) {
     if (!fs::exists(kProgram)) GTEST_SKIP() << "program not built: " << kProgram;
     nw::test::TempDefaults defaults;

@@ -31,5 +31,20 @@ TEST(ProgramArguments, DocumentsAreTheArgumentsThatAreNotOptions) {
     }
 }
 
+TEST(ProgramArguments, HelpIsAskedOnlyBeforeTheEndOfOptions) {
+    const struct {
+        std::vector<const char*> args;
+        bool help;
+    } cases[] = {
+        {{"nibwise"}, false},
+        {{"nibwise", "--help"}, true},
+        {{"nibwise", "/a.nwv4", "-h"}, true},
+        {{"nibwise", "--", "--help"}, false},  // a document named "--help"
+        {{"nibwise", "--helpful"}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(helpRequested(static_cast<int>(c.args.size()), c.args.data()), c.help) << c.args.back();
+}
+
 }  // namespace
 }  // namespace nw

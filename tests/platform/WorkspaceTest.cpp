@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "platform/Bundle.h"
 #include "platform/NotificationCenter.h"
@@ -23,12 +25,14 @@ struct FakeProc {
     fs::path root = fs::temp_directory_path() / ("nw-proc-" + std::to_string(::getpid()));
     FakeProc() { fs::remove_all(root); }
     ~FakeProc() { fs::remove_all(root); }
-    void add(int pid, const std::string& exe, const std::string& comm, const std::string& environ = {}) {
+    void add(int pid, const std::string& exe, const std::string& comm, const std::string& environ = {},
+             const std::string& cmdline = {}) {
         const fs::path dir = root / std::to_string(pid);
         fs::create_directories(dir);
         if (!exe.empty()) fs::create_symlink(exe, dir / "exe");
         std::ofstream(dir / "comm") << comm << "\n";
         std::ofstream(dir / "environ", std::ios::binary) << environ;
+        std::ofstream(dir / "cmdline", std::ios::binary) << cmdline;
     }
 };
 
@@ -38,7 +42,8 @@ TEST(Workspace, RunningApplicationsCarryBundleIdentifiers) {
     FakeProc proc;
     proc.add(100, "/opt/nibwise/bin/nibwise", "nibwise");
     proc.add(101, "/opt/nibwise/bin/nwlauncher", "nwlauncher");
-    proc.add(102, "/usr/bin/krita", "krita", "A=1\0GIO_LAUNCHED_DESKTOP_FILE=/usr/share/applications/org.kde.krita.desktop\0"s);
+    proc.add(102, "/usr/bin/krita", "krita",
+             "A=1\0GIO_LAUNCHED_DESKTOP_FILE=/usr/share/applications/org.kde.krita.desktop\0GIO_LAUNCHED_DESKTOP_FILE_PID=102\0"s);
     proc.add(103, "/usr/bin/gimp", "gimp");
     proc.add(104, "", "kworker/0:1");  // kernel thread: no executable, no identifier
     fs::create_directories(proc.root / "self");
@@ -55,6 +60,44 @@ TEST(Workspace, RunningApplicationsCarryBundleIdentifiers) {
     EXPECT_EQ(ids[102], "org.kde.krita");
     EXPECT_EQ(ids[103], "gimp");
     EXPECT_EQ(ids[104], std::nullopt);
+}
+
+// /proc as the workspace reads it: the launcher's variable trusted only in the process it names,
+// the executable or the first argument matched to the installed entries, and the list a user
+// picks from holding each application once.
+TEST(Workspace, ProcessesAreMatchedToTheInstalledEntries) {
+    const std::string fixtures = std::string(NW_FIXTURES_DIR) + "/applications";
+    ::setenv("XDG_DATA_HOME", (fs::temp_directory_path() / "nw-no-data-home").c_str(), 1);
+    ::setenv("XDG_DATA_DIRS", fixtures.c_str(), 1);
+    FakeProc proc;
+    const std::string terminalVars =
+        "GIO_LAUNCHED_DESKTOP_FILE=/usr/share/applications/org.gnome.Terminal.desktop\0GIO_LAUNCHED_DESKTOP_FILE_PID=300\0"s;
+    proc.add(300, "/usr/libexec/gnome-terminal-server", "gnome-terminal-", terminalVars);
+    proc.add(301, "/usr/bin/bash", "bash", terminalVars);
+    proc.add(302, "/usr/bin/krita", "krita", terminalVars, "krita\0drawing.kra\0"s);  // started from the terminal
+    proc.add(303, "/usr/bin/krita", "krita");  // a second process of the same program
+    proc.add(304, "/usr/bin/python3.11", "python3", "", "/usr/bin/gimp-2.10\0"s);
+    proc.add(305, "/usr/bin/okular", "okular");  // a hidden entry: matched, not offered
+
+    Workspace& ws = Workspace::shared();
+    ws.setProcRootForTesting(proc.root.string());
+    std::map<int, std::string> ids;
+    for (const auto& a : ws.runningApplications()) ids[a.processIdentifier] = a.bundleIdentifier.value_or("-");
+    std::vector<std::string> offered;
+    for (const auto& a : ws.userApplications()) offered.push_back(*a.bundleIdentifier + "=" + a.localizedName);
+    ws.setProcRootForTesting("/proc");
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_DATA_DIRS");
+
+    EXPECT_EQ(ids[300], "org.gnome.Terminal");
+    EXPECT_EQ(ids[301], "bash") << "a terminal's child is not the terminal";
+    EXPECT_EQ(ids[302], "org.kde.krita");
+    EXPECT_EQ(ids[303], "org.kde.krita");
+    EXPECT_EQ(ids[304], "gimp") << "by the script's name";
+    EXPECT_EQ(ids[305], "kde-okular");
+    std::sort(offered.begin(), offered.end());
+    EXPECT_EQ(offered, (std::vector<std::string>{"gimp=GNU Image Manipulation Program", "org.gnome.Terminal=Terminal",
+                                                 "org.kde.krita=Krita"}));
 }
 
 TEST(Workspace, LoginItemIsAnAutostartEntryForOurProgramsOnly) {

@@ -104,9 +104,9 @@ TEST_F(UpdateBindingTest, RaisedProgramWindowsAreLoweredWhileUpdateWindowsShowAn
     EXPECT_EQ(lateWindow->level(), 5);
 }
 
-// "Check for Updates" through the coordinator's controller: the in-process updater reports that no
-// update is available, with the program's windows lowered under its alert, and asks the beta
-// choice anew at every check.
+// "Check for Updates" through the coordinator's controller: this build has no update service, so
+// the alert says where its updates come from (never that the program is up to date), with the
+// program's windows lowered under it, and the beta choice is asked anew at every check.
 TEST_F(UpdateBindingTest, ACheckReportsNoUpdateUnderLoweredWindowsAndReadsTheChannelEachTime) {
     SettingsStore settings(&defaults());
     AppCoordinator coordinator(settings);
@@ -117,6 +117,11 @@ TEST_F(UpdateBindingTest, ACheckReportsNoUpdateUnderLoweredWindowsAndReadsTheCha
     platform::Alert::setTestResponder([&](const platform::Alert& alert) {
         levelsDuringAlert.push_back(panel->level());
         alertTexts.push_back(alert.messageText());
+        EXPECT_NE(alert.informativeText().find("package manager"), std::string::npos) << alert.informativeText();
+        for (const auto* claim : {"up to date", "newest version", "no update"}) {
+            EXPECT_EQ(alert.messageText().find(claim), std::string::npos) << claim;
+            EXPECT_EQ(alert.informativeText().find(claim), std::string::npos) << claim;
+        }
         return platform::kAlertFirstButton;
     });
     platform::LogCapture log;
@@ -126,13 +131,14 @@ TEST_F(UpdateBindingTest, ACheckReportsNoUpdateUnderLoweredWindowsAndReadsTheCha
     EXPECT_TRUE(controller.updater().isStarted());
     EXPECT_TRUE(controller.updater().automaticallyChecksForUpdates()) << "on while the key is absent";
     EXPECT_TRUE(alertTexts.empty()) << "the start-up check in the background shows nothing";
+    EXPECT_TRUE(log.contains("[Update] Kein Update-Dienst in diesem Build")) << "the automatic check says so too";
+    EXPECT_FALSE(log.contains("Keine neue Version"));
 
     controller.checkForUpdates();
-    EXPECT_EQ(alertTexts, std::vector<std::string>{"You're up to date!"});
+    EXPECT_EQ(alertTexts, std::vector<std::string>{"Updates come from your package manager"});
     EXPECT_EQ(levelsDuringAlert, std::vector<int>{normal});
     EXPECT_EQ(panel->level(), overlay);
     EXPECT_TRUE(controller.updater().lastAllowedChannels().empty());
-    EXPECT_TRUE(log.contains("[Update] Keine neue Version verfügbar"));
 
     defaults().setBool("receiveBetaUpdates", true);
     controller.checkForUpdates();

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/NotificationCenter.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Updater.h"
 #include "platform/ui/Button.h"
@@ -137,6 +138,20 @@ TEST_F(V4PrefsWindowControllerTest, TheHeaderShowsTheVersionAndDrivesTheUpdater)
     defaults().setBool("receiveBetaUpdates", false);  // changed elsewhere: the box follows
     settle();
     EXPECT_EQ(view().betaBox().state(), platform::ControlState::off);
+
+    // The boxes sit over the note that this build's updates come from the package manager, and the
+    // button's check says the same instead of claiming the program is up to date.
+    EXPECT_EQ(view().updateSourceNote().text(), "This build gets its updates from the system's package manager.");
+    EXPECT_GT(view().updateSourceNote().frame().size.height, 0);
+    std::string shown;
+    platform::Alert::setTestResponder([&](const platform::Alert& alert) {
+        shown = alert.messageText() + " " + alert.informativeText();
+        return platform::kAlertFirstButton;
+    });
+    test::performClick(view().checkForUpdatesButton());
+    platform::Alert::setTestResponder({});
+    EXPECT_NE(shown.find("package manager"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("up to date"), std::string::npos) << shown;
 }
 
 }  // namespace

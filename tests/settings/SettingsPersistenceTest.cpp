@@ -562,3 +562,29 @@ TEST_F(SettingsPersistenceTest, NothingIsWrittenWhileTheStoreLoadsAndOneSaveFoll
 
 }  // namespace
 }  // namespace nw
+
+namespace nw {
+namespace {
+
+// A view that saves when the power changes is told of the power while the store loads: its save
+// must not write the keys loaded after the power with their old values over the stored ones.
+TEST_F(SettingsPersistenceTest, ASaveAskedForWhileLoadingWaitsForTheLoadsEnd) {
+    auto& d = defaults();
+    d.setBool("powerEnabled", true);
+    d.setInteger("appChooserMode", 1);
+    d.setStringArray("appChooserBundleIDs", {"org.kde.krita"});
+    int saves = 0;
+    store.powerEnabledProperty().observe([&](const bool&, const bool&) {
+        store.savePersistedSettings();
+        ++saves;
+    });
+    store.loadPersistedSettings();
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(store.powerEnabled());
+    EXPECT_EQ(store.appChooserMode(), 1);
+    EXPECT_EQ(d.integerForKey("appChooserMode"), 1) << "the stored mode survives the save";
+    EXPECT_EQ(d.stringArrayForKey("appChooserBundleIDs"), std::vector<std::string>{"org.kde.krita"});
+}
+
+}  // namespace
+}  // namespace nw

@@ -198,3 +198,41 @@ TEST_F(NwDefaultsTest, ProcessesSavingAtTheSameTimeKeepEachOthersKeys) {
         EXPECT_EQ(*v, PropertyList(i));
     }
 }
+
+// What read prints of values the program or another tool stored: numbers as they were written,
+// a key holding a NUL listed whole with the keys after it, and control characters of stored
+// strings escaped, so that nothing stored can drive the terminal.
+TEST_F(NwDefaultsTest, ReadPrintsNumbersAsWrittenAndEscapesWhatATerminalWouldObey) {
+    auto& domain = UserDefaults::domain("com.example.print");
+    const struct {
+        const char* key;
+        PropertyList value;
+        const char* printed;
+    } cases[] = {
+        {"forty", PropertyList(40.0), "40"},
+        {"threeHundred", PropertyList(300.0), "300"},
+        {"tenth", PropertyList(0.1), "0.1"},
+        {"negative", PropertyList(-2.5), "-2.5"},
+        {"large", PropertyList(1e20), "1e+20"},
+        {"escape", PropertyList("\x1b]0;owned\x07\x1b[2Jred"), "\"\\U001b]0;owned\\U0007\\U001b[2Jred\""},
+        {"csi", PropertyList("a\xc2\x9b" "31mb\x7f"), "\"a\\U009b31mb\\U007f\""},
+        {"lines", PropertyList("one\r\ntwo\ttab"), "\"one\\r\\ntwo\\ttab\""},
+        {"accents", PropertyList("caf\xc3\xa9"), "\"caf\xc3\xa9\""},
+    };
+    for (const auto& c : cases) domain.set(c.key, c.value);
+    domain.set(std::string("a\0b", 3), PropertyList(1));
+    domain.set("zzLast", PropertyList("end"));
+    ASSERT_TRUE(domain.synchronize());
+
+    for (const auto& c : cases) {
+        const ToolRun r = nwdefaults({"read", "com.example.print", c.key});
+        EXPECT_EQ(r.status, 0) << c.key;
+        EXPECT_EQ(r.out, std::string(c.printed) + "\n") << c.key;
+    }
+    const ToolRun all = nwdefaults({"read", "com.example.print"});
+    EXPECT_EQ(all.status, 0);
+    EXPECT_NE(all.out.find("    \"a\\U0000b\" = 1;\n"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find("    zzLast = end;\n}\n"), std::string::npos) << "the listing goes on after the NUL";
+    EXPECT_EQ(all.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(all.out.find('\0'), std::string::npos);
+}

@@ -1,10 +1,16 @@
 #include "platform/input/Shortcuts.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/input/EventSystem.h"
+#include "platform/input/GlobalShortcutsPortal.h"
 #include "platform/input/KeyCodes.h"
 #include "platform/input/X11KeyGrabber.h"
 
@@ -22,7 +28,7 @@ Shortcuts& Shortcuts::shared() {
     return *shortcuts;
 }
 
-Shortcuts::Shortcuts(EventSystem& system, UserDefaults& defaults, bool useX11) : system_(system), defaults_(defaults) {
+Shortcuts::Shortcuts(EventSystem& system, UserDefaults& defaults, bool useDesktop) : system_(system), defaults_(defaults) {
     system_.setHotKeyFilter([this](const Event& e) { return handleKeyEvent(e); });
     defaultsObserver_ = defaults_.addObserver([this](UserDefaults&, const std::vector<std::string>& keys) {
         const bool ours = std::any_of(keys.begin(), keys.end(), [](const std::string& k) {
@@ -30,16 +36,126 @@ Shortcuts::Shortcuts(EventSystem& system, UserDefaults& defaults, bool useX11) :
         });
         if (ours) reloadFromDefaults();
     }).id;
-    if (useX11) {
-        x11_ = X11KeyGrabber::open([this](const Event& e) { handleKeyEvent(e); });
-        if (!x11_) Log::info("[Shortcuts] No X display: shortcuts work inside the program only");
-    }
+    if (!useDesktop) return;
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    waylandSession_ = wayland && *wayland;
+    x11_ = X11KeyGrabber::open([this](const Event& e) { handleKeyEvent(e); });
+    // Xwayland's grabs see keys only while one of its windows has the focus: in a Wayland session
+    // the desktop's portal is asked first, the grabs serving until it answers (or for good when it
+    // cannot).
+    if (waylandSession_ && QCoreApplication::instance()) openPortal(PortalConnection{QDBusConnection::sessionBus()});
+    if (!x11_ && !portal_) Log::info("[Shortcuts] Weder X-Display noch Portal: Tastenkürzel nur im Programm");
+}
+
+Shortcuts::Shortcuts(EventSystem& system, UserDefaults& defaults, const PortalConnection& portal)
+    : Shortcuts(system, defaults, false) {
+    waylandSession_ = true;
+    openPortal(portal);
+}
+
+void Shortcuts::openPortal(const PortalConnection& connection) {
+    std::weak_ptr<bool> alive = alive_;
+    GlobalShortcutsPortal::Callbacks callbacks;
+    callbacks.availability = [this, alive](bool available, const std::string&) {
+        if (alive.expired()) return;
+        portalServes_ = available;
+        if (available) bindPortal();
+        updateGrabs();
+        postStateChange();
+    };
+    callbacks.bound = [this, alive](const std::map<std::string, std::string>& triggers) {
+        if (alive.expired()) return;
+        boundTriggers_.assign(triggers.begin(), triggers.end());
+        postStateChange();
+    };
+    // The desktop tells press and release; the actions run on the release, as with the keys.
+    callbacks.deactivated = [this, alive](const std::string& id) {
+        if (alive.expired() || paused_) return;
+        std::vector<Handler> toRun;
+        for (const auto& e : entries_)
+            if (e.name == id) toRun = e.handlers;
+        for (const auto& h : toRun) h();
+    };
+    portal_ = std::make_unique<GlobalShortcutsPortal>(connection.bus, std::move(callbacks));
 }
 
 Shortcuts::~Shortcuts() {
+    *alive_ = false;
+    retry_.cancel();
+    portal_.reset();
     system_.setHotKeyFilter(nullptr);
     defaults_.removeObserver(UserDefaults::ObserverToken{defaultsObserver_});
 }
+
+void Shortcuts::setPaused(bool paused) {
+    if (paused_ == paused) return;
+    paused_ = paused;
+    held_.reset();
+    updateGrabs();  // the grabs go while recording, so the recorder receives every combination
+}
+
+Shortcuts::Delivery Shortcuts::delivery() const {
+    if (portalServes_) return Delivery::desktopPortal;
+    if (x11_) return Delivery::x11Grabs;
+    return Delivery::insideProgram;
+}
+
+std::string Shortcuts::deliveryProblem() const {
+    switch (delivery()) {
+    case Delivery::desktopPortal: return {};
+    case Delivery::x11Grabs:
+        if (!waylandSession_) return {};
+        return "This desktop offers no global shortcuts to Nibwise: they work only while a window of an X11 "
+               "program (or of Nibwise) has the focus.";
+    case Delivery::insideProgram: break;
+    }
+    return "This desktop offers no global shortcuts to Nibwise: they work only while a Nibwise window has the focus.";
+}
+
+bool Shortcuts::isHeldElsewhere(std::string_view name) const {
+    const auto combo = combination(name);
+    return combo && std::find(conflicts_.begin(), conflicts_.end(), *combo) != conflicts_.end();
+}
+
+std::optional<std::string> Shortcuts::boundTrigger(std::string_view name) const {
+    if (!portalServes_) return std::nullopt;
+    for (const auto& [n, trigger] : boundTriggers_)
+        if (n == name && !trigger.empty()) return trigger;
+    return std::nullopt;
+}
+
+std::string Shortcuts::portalTrigger(const KeyCombination& combination) {
+    std::string key;
+    const std::uint32_t sym = x11KeySym(combination.keyCode);
+    static const struct {
+        std::uint32_t sym;
+        const char* name;
+    } kNamed[] = {{0xff0d, "Return"}, {0xff09, "Tab"},   {0xff08, "BackSpace"}, {0xff1b, "Escape"}, {0xffff, "Delete"},
+                  {0xff50, "Home"},   {0xff57, "End"},   {0xff55, "Prior"},     {0xff56, "Next"},   {0xff51, "Left"},
+                  {0xff53, "Right"},  {0xff52, "Up"},    {0xff54, "Down"},      {' ', "space"}};
+    for (const auto& n : kNamed)
+        if (n.sym == sym) key = n.name;
+    if (key.empty() && sym >= 0xffbe && sym <= 0xffd1) key = "F" + std::to_string(sym - 0xffbe + 1);
+    if (key.empty() && sym > ' ' && sym < 0x7f) key = std::string(1, static_cast<char>(sym));
+    if (key.empty()) return {};
+    std::string trigger;
+    if (combination.modifiers & EventFlag::Control) trigger += "CTRL+";
+    if (combination.modifiers & EventFlag::Option) trigger += "ALT+";
+    if (combination.modifiers & EventFlag::Shift) trigger += "SHIFT+";
+    if (combination.modifiers & EventFlag::Command) trigger += "LOGO+";
+    return trigger + key;
+}
+
+void Shortcuts::bindPortal() {
+    if (!portal_ || !portalServes_) return;
+    std::vector<GlobalShortcutsPortal::Wanted> wanted;
+    for (const auto& e : entries_)
+        if (!e.handlers.empty())
+            wanted.push_back({e.name, e.name, e.combination ? portalTrigger(*e.combination) : std::string()});
+    portal_->bind(std::move(wanted));
+}
+
+void Shortcuts::postStateChange() { NotificationCenter::shared().post(kStateDidChangeNotification); }
 
 std::string Shortcuts::defaultsKey(std::string_view name) { return std::string(kKeyPrefix) + std::string(name); }
 
@@ -83,18 +199,29 @@ void Shortcuts::setCombination(std::string_view name, std::uint16_t keyCode, Eve
                           {"modifierFlags", PropertyList(static_cast<std::int64_t>(combo.modifiers))}};
     defaults_.set(defaultsKey(name), PropertyList(std::move(value)));
     updateGrabs();
+    bindPortal();
 }
 
 void Shortcuts::clear(std::string_view name) {
     entry(name).combination.reset();
     defaults_.removeObjectForKey(defaultsKey(name));
     updateGrabs();
+    bindPortal();
 }
 
 void Shortcuts::onKeyUp(std::string_view name, Handler handler) {
     if (!handler) return;
+    const bool first = entry(name).handlers.empty();
     entry(name).handlers.push_back(std::move(handler));
     updateGrabs();
+    // Registration comes one name after the other at start: the portal binds the whole set once
+    // the loop turns.
+    if (first && portal_ && portalServes_) {
+        std::weak_ptr<bool> alive = alive_;
+        DispatchQueue::main().async([this, alive] {
+            if (!alive.expired()) bindPortal();
+        });
+    }
 }
 
 bool Shortcuts::hasHandlers(std::string_view name) const {
@@ -103,20 +230,54 @@ bool Shortcuts::hasHandlers(std::string_view name) const {
 }
 
 void Shortcuts::reloadFromDefaults() {
-    for (auto& e : entries_) e.combination = readStored(e.name);
+    bool changed = false;
+    for (auto& e : entries_) {
+        auto stored = readStored(e.name);
+        changed = changed || stored != e.combination;
+        e.combination = stored;
+    }
     updateGrabs();
+    if (changed) bindPortal();
 }
 
 bool Shortcuts::usesX11() const { return x11_ != nullptr; }
 
 void Shortcuts::updateGrabs() {
     if (!x11_) return;
+    if (paused_) {
+        // No grab while recording: the recorder must see every key. What was held elsewhere
+        // stays known, and is tried again when recording ends.
+        (void)x11_->setGrabs({});
+        retry_.cancel();
+        return;
+    }
     std::vector<KeyCombination> combos;
-    for (const auto& e : entries_)
-        if (e.combination && !e.handlers.empty() &&
-            std::find(combos.begin(), combos.end(), *e.combination) == combos.end())
-            combos.push_back(*e.combination);
-    x11_->setGrabs(combos);
+    // No grab while the portal serves.
+    if (!portalServes_)
+        for (const auto& e : entries_)
+            if (e.combination && !e.handlers.empty() &&
+                std::find(combos.begin(), combos.end(), *e.combination) == combos.end())
+                combos.push_back(*e.combination);
+    const auto held = x11_->setGrabs(combos);
+    for (const auto& combo : held)
+        if (std::find(conflicts_.begin(), conflicts_.end(), combo) == conflicts_.end())
+            Log::notice("[Shortcuts] " + combo.description() + " hält ein anderes Programm — neuer Versuch alle " +
+                        std::to_string(static_cast<int>(kGrabRetrySeconds)) + " s");
+    for (const auto& combo : conflicts_)
+        if (std::find(held.begin(), held.end(), combo) == held.end() &&
+            std::find(combos.begin(), combos.end(), combo) != combos.end())
+            Log::info("[Shortcuts] " + combo.description() + " ist jetzt gegriffen");
+    const bool changed = held != conflicts_;
+    conflicts_ = held;
+    // X says nothing when another program lets a combination go: ask again while one is missing.
+    retry_.cancel();
+    if (!conflicts_.empty()) {
+        std::weak_ptr<bool> alive = alive_;
+        retry_ = MainQueue::asyncAfter(kGrabRetrySeconds, [this, alive] {
+            if (!alive.expired()) updateGrabs();
+        });
+    }
+    if (changed) postStateChange();
 }
 
 bool Shortcuts::handleKeyEvent(const Event& event) {
@@ -139,11 +300,15 @@ bool Shortcuts::handleKeyEvent(const Event& event) {
     if (!held_ || held_->keyCode != pressed.keyCode) return false;
     const KeyCombination released = *held_;
     held_.reset();
+    runReleased(released);
+    return true;
+}
+
+void Shortcuts::runReleased(const KeyCombination& released) {
     std::vector<Handler> toRun;
     for (const auto& e : entries_)
         if (e.combination == released) toRun.insert(toRun.end(), e.handlers.begin(), e.handlers.end());
     for (const auto& h : toRun) h();  // handlers may register or record shortcuts meanwhile
-    return true;
 }
 
 }  // namespace nw::platform

@@ -5,10 +5,14 @@
 // of registration, when its combination is released: never on key down, never on auto-repeat,
 // once per release. The keys of a registered combination are taken away from applications.
 //
-// Where the keys come from: the event system's key events, always (hot-key filter); and, when an
-// X display is there, the X server's key grabs on the root window, so the shortcuts work while
-// another program has the focus. Without an X display (tests, headless runs) only in-process
-// delivery exists.
+// Where the keys come from: the event system's key events, always (hot-key filter); in a
+// Wayland session (WAYLAND_DISPLAY set) the desktop portal's GlobalShortcuts where the desktop
+// offers it, the desktop telling the release of a combination; else, when an X display is there,
+// the X server's key grabs on the root window, so the shortcuts work while another program has
+// the focus. A grab another program holds is tried again every few seconds while it is missing
+// (X does not say when it is let go). While a recorder records, no grab is held, so that the
+// recorder receives a combination the program already uses. Without either only in-process
+// delivery exists, and deliveryProblem() says so for the user.
 //
 // Main thread only.
 #include <cstdint>
@@ -19,11 +23,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/DispatchQueue.h"
 #include "platform/input/Event.h"
 
 namespace nw::platform {
 
 class EventSystem;
+class GlobalShortcutsPortal;
 class UserDefaults;
 class X11KeyGrabber;
 
@@ -39,13 +45,24 @@ struct KeyCombination {
 class Shortcuts {
 public:
     using Handler = std::function<void()>;
+    // Posted on NotificationCenter::shared() when the conflicts, the way shortcuts are delivered
+    // or the desktop's bound triggers change.
+    static constexpr const char* kStateDidChangeNotification = "NWShortcutsStateDidChange";
+    // Seconds between tries of a grab another program holds.
+    static constexpr double kGrabRetrySeconds = 3.0;
+    enum class Delivery { insideProgram, x11Grabs, desktopPortal };
 
-    // Uses the shared event system and the standard user defaults; grabs keys on the X display
-    // when there is one. First use must come after the Qt application exists (the X connection
-    // is watched by Qt's event loop); before it, the shortcuts stay in-process.
+    // Uses the shared event system and the standard user defaults, and the desktop's ways of
+    // global shortcuts (portal, X grabs) where there are any. First use must come after the Qt
+    // application exists (the connections are watched by Qt's event loop); before it, the
+    // shortcuts stay in-process.
     static Shortcuts& shared();
     // One per event system: it installs the system's hot-key filter (and removes it when gone).
-    Shortcuts(EventSystem& system, UserDefaults& defaults, bool useX11 = false);
+    // `useDesktop`: reach for the portal and the X display as the environment offers them.
+    Shortcuts(EventSystem& system, UserDefaults& defaults, bool useDesktop = false);
+    // Tests: a portal reached through this connection (a private bus), and no X display.
+    struct PortalConnection;
+    Shortcuts(EventSystem& system, UserDefaults& defaults, const PortalConnection& portal);
     ~Shortcuts();
     Shortcuts(const Shortcuts&) = delete;
     Shortcuts& operator=(const Shortcuts&) = delete;
@@ -68,13 +85,25 @@ public:
     // belongs to a registered combination and is taken.
     bool handleKeyEvent(const Event& event);
 
-    // While a recorder control records, no shortcut fires (so the user can type a combination
-    // that is already in use).
-    void setPaused(bool paused) { paused_ = paused; }
+    // While a recorder control records, no shortcut fires and no key is grabbed (so the user can
+    // type a combination that is already in use).
+    void setPaused(bool paused);
     bool isPaused() const { return paused_; }
 
     // True while keys are grabbed on an X display.
     bool usesX11() const;
+    Delivery delivery() const;
+    // What the user should know about how the shortcuts reach the program; empty while they work
+    // from every application.
+    std::string deliveryProblem() const;
+    // Combinations of registered shortcuts that another program holds (X grabs).
+    std::vector<KeyCombination> conflicts() const { return conflicts_; }
+    bool isHeldElsewhere(std::string_view name) const;
+    // The trigger the desktop bound for the name through the portal, as it describes it.
+    std::optional<std::string> boundTrigger(std::string_view name) const;
+    // The combination in the shortcuts format the portal takes ("CTRL+ALT+h"); empty when it has
+    // no name there.
+    static std::string portalTrigger(const KeyCombination& combination);
 
     // Another process (the defaults tool) may change the stored combinations: they are re-read
     // whenever the user defaults report a change of a shortcut key.
@@ -90,6 +119,10 @@ private:
     const Entry* findEntry(std::string_view name) const;
     std::optional<KeyCombination> readStored(std::string_view name) const;
     void updateGrabs();
+    void bindPortal();
+    void runReleased(const KeyCombination& released);
+    void postStateChange();
+    void openPortal(const PortalConnection& connection);
 
     EventSystem& system_;
     UserDefaults& defaults_;
@@ -98,6 +131,13 @@ private:
     bool paused_ = false;
     std::uint64_t defaultsObserver_ = 0;
     std::unique_ptr<X11KeyGrabber> x11_;
+    std::unique_ptr<GlobalShortcutsPortal> portal_;
+    bool portalServes_ = false;
+    bool waylandSession_ = false;
+    std::vector<KeyCombination> conflicts_;
+    std::vector<std::pair<std::string, std::string>> boundTriggers_;  // name, the desktop's description
+    DispatchWorkItem retry_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace nw::platform

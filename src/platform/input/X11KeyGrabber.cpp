@@ -60,6 +60,8 @@ struct Xcb {
     NW_XCB(xcb_get_keyboard_mapping_reply);
     NW_XCB(xcb_get_keyboard_mapping_keysyms);
     NW_XCB(xcb_get_keyboard_mapping_keysyms_length);
+    NW_XCB(xcb_get_input_focus);
+    NW_XCB(xcb_get_input_focus_reply);
 #undef NW_XCB
 
     bool load() {
@@ -86,6 +88,8 @@ struct Xcb {
         sym(xcb_get_keyboard_mapping_reply, "xcb_get_keyboard_mapping_reply");
         sym(xcb_get_keyboard_mapping_keysyms, "xcb_get_keyboard_mapping_keysyms");
         sym(xcb_get_keyboard_mapping_keysyms_length, "xcb_get_keyboard_mapping_keysyms_length");
+        sym(xcb_get_input_focus, "xcb_get_input_focus");
+        sym(xcb_get_input_focus_reply, "xcb_get_input_focus_reply");
         return ok;
     }
 };
@@ -154,8 +158,11 @@ struct X11KeyGrabber::Impl {
         grabs.clear();
     }
 
+    std::vector<KeyCombination> held;  // wanted, but held by another program at the last grab
+
     void applyGrabs() {
         ungrabAll();
+        held.clear();
         static constexpr std::uint16_t kIgnored[] = {0, kXLock, kXMod2, kXLock | kXMod2};
         for (const KeyCombination& combo : wanted) {
             const xcb_keycode_t keycode = keycodeFor(x11KeySym(combo.keyCode));
@@ -165,6 +172,7 @@ struct X11KeyGrabber::Impl {
             }
             const std::uint16_t mods = xModifiers(combo.modifiers);
             bool taken = false;
+            const std::size_t grabbedBefore = grabs.size();
             for (std::uint16_t extra : kIgnored) {
                 auto cookie = xcb.xcb_grab_key_checked(conn, 1, root, mods | extra, keycode, XCB_GRAB_MODE_ASYNC,
                                                        XCB_GRAB_MODE_ASYNC);
@@ -175,9 +183,17 @@ struct X11KeyGrabber::Impl {
                     grabs.push_back({keycode, static_cast<std::uint16_t>(mods | extra)});
                 }
             }
-            if (taken) Log::notice("[Shortcuts] " + combo.description() + " is held by another program");
+            if (taken) {
+                // All or nothing: a combination half grabbed would fire only with some lock keys.
+                for (std::size_t i = grabbedBefore; i < grabs.size(); ++i)
+                    xcb.xcb_ungrab_key(conn, grabs[i].keycode, root, grabs[i].modifiers);
+                grabs.resize(grabbedBefore);
+                held.push_back(combo);
+            }
         }
-        xcb.xcb_flush(conn);
+        // A round trip: the grabs let go are let go before this returns (a recorder that starts
+        // now must get the next key, another client asking now must get the grab).
+        std::free(xcb.xcb_get_input_focus_reply(conn, xcb.xcb_get_input_focus(conn), nullptr));
     }
 
     void deliverKey(const xcb_key_press_event_t& key, bool down, bool autorepeat) {
@@ -255,9 +271,10 @@ std::unique_ptr<X11KeyGrabber> X11KeyGrabber::open(Deliver deliver) {
     return std::unique_ptr<X11KeyGrabber>(new X11KeyGrabber(std::move(impl)));
 }
 
-void X11KeyGrabber::setGrabs(const std::vector<KeyCombination>& combinations) {
+std::vector<KeyCombination> X11KeyGrabber::setGrabs(const std::vector<KeyCombination>& combinations) {
     impl_->wanted = combinations;
     impl_->applyGrabs();
+    return impl_->held;
 }
 
 }  // namespace nw::platform

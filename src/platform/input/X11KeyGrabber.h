@@ -26,8 +26,9 @@ public:
     X11KeyGrabber& operator=(const X11KeyGrabber&) = delete;
 
     // Grabs exactly these combinations (with and without Caps Lock and Num Lock), releasing the
-    // others. A combination another program holds is logged and left out.
-    void setGrabs(const std::vector<KeyCombination>& combinations);
+    // others. A combination another program holds is left out and answered: X does not say when
+    // that program lets it go, so the caller asks again later.
+    std::vector<KeyCombination> setGrabs(const std::vector<KeyCombination>& combinations);
 
     struct Impl;
 

@@ -1,5 +1,7 @@
 #include "platform/ui/Image.h"
 
+#include <QIcon>
+
 #include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -88,6 +90,16 @@ std::optional<Image> Image::fromFile(const std::string& path) {
 }
 
 bool Image::hasSystemSymbol(const std::string& name) { return QFile::exists(symbolPath(name)); }
+
+std::optional<Image> Image::themeIcon(const std::string& name, double side) {
+  if (name.empty() || name.find('/') != std::string::npos || side <= 0) return std::nullopt;
+  const QIcon icon = QIcon::fromTheme(QString::fromStdString(name));
+  if (icon.isNull()) return std::nullopt;
+  const int px = int(std::ceil(side * 2));  // sharp on a screen of twice the density
+  const QImage bitmap = icon.pixmap(QSize(px, px)).toImage();
+  if (bitmap.isNull()) return std::nullopt;
+  return Image(bitmap, Size{side, side});
+}
 
 std::optional<Image> Image::systemSymbol(const std::string& name, double pointSize, FontWeight weight) {
   QString path = symbolPath(name);

@@ -30,6 +30,10 @@ class Image {
                                            FontWeight weight = FontWeight::regular);
   /// Whether an icon exists for the name.
   static bool hasSystemSymbol(const std::string& name);
+  /// The icon of the desktop's icon theme with the name (a desktop entry's Icon=), `side` points
+  /// square; none when the theme has none. A name that is a path is not looked up: an entry
+  /// names the icon, it does not choose a file for the program to read.
+  static std::optional<Image> themeIcon(const std::string& name, double side);
 
   bool isValid() const { return d_ != nullptr; }
   Size size() const { return size_; }

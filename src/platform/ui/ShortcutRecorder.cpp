@@ -1,5 +1,6 @@
 #include "platform/ui/ShortcutRecorder.h"
 
+#include "platform/input/Shortcuts.h"
 #include "platform/ui/BezierPath.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GraphicsContext.h"
@@ -37,6 +38,11 @@ std::string ShortcutRecorder::displayedText() const {
     }
     const std::string current = binding_.currentText ? binding_.currentText() : std::string();
     return current.empty() ? "Record Shortcut" : current;
+}
+
+std::string ShortcutRecorder::warningText() const {
+    if (recording_ || !binding_.warning) return {};
+    return binding_.warning();
 }
 
 Rect ShortcutRecorder::clearButtonRect() const {
@@ -112,7 +118,24 @@ void ShortcutRecorder::flagsChanged(UIEvent& event) {
 }
 
 void ShortcutRecorder::viewWillMoveToWindow(Window* window) {
-    if (!window) finishRecording();
+    if (!window) {
+        finishRecording();
+        stateObserver_.reset();
+    }
+}
+
+void ShortcutRecorder::viewDidMoveToWindow() {
+    if (!window() || !binding_.warning) return;
+    // A conflict found or gone, or a trigger bound by the desktop, shows at once.
+    stateObserver_ = NotificationCenter::shared().addObserver(Shortcuts::kStateDidChangeNotification, {}, nullptr,
+                                                              [this](const Notification&) {
+                                                                  const std::string warning = warningText();
+                                                                  setToolTip(warning.empty() ? std::string()
+                                                                                             : "This combination is " + warning + ".");
+                                                                  setNeedsDisplay();
+                                                              });
+    const std::string warning = warningText();
+    setToolTip(warning.empty() ? std::string() : "This combination is " + warning + ".");
 }
 
 void ShortcutRecorder::draw(const Rect&) {
@@ -125,11 +148,12 @@ void ShortcutRecorder::draw(const Rect&) {
     // colours on it read in the dark appearance as in the light one.
     g->setFillColor(Color::textBackgroundColor());
     g->fillPath(shape);
-    g->setStrokeColor(recording_ ? Color::controlAccentColor() : Color::separatorColor());
-    g->setLineWidth(recording_ ? 2.0 : 1.0);
+    const bool warned = !warningText().empty();
+    g->setStrokeColor(recording_ ? Color::controlAccentColor() : warned ? Color::sRGB(1.0, 0.584, 0.0) : Color::separatorColor());
+    g->setLineWidth(recording_ || warned ? 2.0 : 1.0);
     g->strokePath(shape);
 
-    const std::string text = displayedText();
+    const std::string text = warned ? displayedText() + " \u26A0" : displayedText();
     const bool placeholder = recording_ || text == "Record Shortcut";
     TextAttributes attributes;
     attributes.font = Font::system(Font::smallSystemFontSize() + 1);

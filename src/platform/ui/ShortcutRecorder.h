@@ -1,9 +1,10 @@
 #pragma once
 // A control that shows, records and clears the key combination of one global shortcut.
 //
-// It shows the combination ("⌃⌥⌘H") or "Record Shortcut" when there is none, with a clear button
-// at its right end. A click starts recording ("Type Shortcut", then the modifiers held so far);
-// while it records, shortcuts stand still. A key with Control, Option or Command (or a function
+// It shows the combination ("⌃⌥⌘H"), or the trigger the desktop bound for it, or "Record
+// Shortcut" when there is none, with a clear button at its right end; a combination another
+// program holds is drawn with a warning border and its text says so. A click starts recording
+// ("Type Shortcut", then the modifiers held so far); while it records, shortcuts stand still. A key with Control, Option or Command (or a function
 // key, with any modifiers) becomes the combination; Escape cancels; Delete or Backspace clears
 // it; a second click cancels. A key without those modifiers is not taken and recording goes on.
 //
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/NotificationCenter.h"
 #include "platform/ui/View.h"
 
 namespace nw::platform {
@@ -24,12 +26,15 @@ struct ShortcutRecorderBinding {
     std::function<void(std::uint16_t keyCode, ModifierFlags flags)> record;
     std::function<void()> clear;
     std::function<void(bool recording)> setRecording;
+    // Why the stored combination does not work now (held by another program); empty when it does.
+    std::function<std::string()> warning;
 };
 
 class ShortcutRecorder : public View {
 public:
     static constexpr double kWidth = 160;
     static constexpr double kHeight = 22;
+    static constexpr const char* kHeldElsewhere = "held by another program";
 
     ShortcutRecorder(const Rect& frame, ShortcutRecorderBinding binding);
     ~ShortcutRecorder() override;
@@ -40,9 +45,11 @@ public:
         ShortcutComponent* s = &shortcuts;
         ShortcutRecorderBinding b;
         b.currentText = [s, name] {
+            if (auto trigger = s->boundTrigger(name)) return *trigger;
             auto combination = s->combination(name);
             return combination ? combination->description() : std::string();
         };
+        b.warning = [s, name] { return s->isHeldElsewhere(name) ? std::string(kHeldElsewhere) : std::string(); };
         b.record = [s, name](std::uint16_t keyCode, ModifierFlags flags) { s->setCombination(name, keyCode, flags); };
         b.clear = [s, name] { s->clear(name); };
         b.setRecording = [s](bool recording) { s->setPaused(recording); };
@@ -52,6 +59,8 @@ public:
     bool isRecording() const { return recording_; }
     // The text the field shows now.
     std::string displayedText() const;
+    // Why the combination does not work now; empty when it does.
+    std::string warningText() const;
     // The clear button's area, in the control's (flipped) coordinates; null when not shown.
     Rect clearButtonRect() const;
 
@@ -66,6 +75,7 @@ public:
     void keyDown(UIEvent& event) override;
     void flagsChanged(UIEvent& event) override;
     void viewWillMoveToWindow(Window* window) override;
+    void viewDidMoveToWindow() override;
 
 private:
     void finishRecording();
@@ -73,6 +83,7 @@ private:
     ShortcutRecorderBinding binding_;
     bool recording_ = false;
     ModifierFlags heldModifiers_ = 0;
+    ObserverToken stateObserver_;  // the shortcut component's state notices, while in a window
 };
 
 }  // namespace nw::platform

@@ -31,16 +31,18 @@ void Updater::check(bool userInitiated) {
     lastChannels_ = delegate_ ? delegate_->allowedChannels(*this) : std::set<std::string>{};
     std::string channels = "Standard";
     for (const auto& c : lastChannels_) channels += ", " + c;
-    Log::info("[Update] Keine neue Version verfügbar (Kanäle: " + channels + ", ohne Update-Dienst geprüft)");
+    Log::info("[Update] Kein Update-Dienst in diesem Build, Updates kommen über die Paketverwaltung des Systems (Kanäle: " +
+              channels + ")");
     if (!userInitiated) return;
 
     if (userDriverDelegate_) userDriverDelegate_->willShowModalAlert();
     Alert alert;
     alert.setStyle(AlertStyle::informational);
-    alert.setMessageText("You're up to date!");
+    alert.setMessageText("Updates come from your package manager");
     const auto bundle = Bundle::main();
-    alert.setInformativeText("Version " + (bundle.shortVersion.empty() ? std::string("?") : bundle.shortVersion) +
-                             " is currently the newest version available.");
+    alert.setInformativeText(std::string(kUpdateSourceText) + " You have version " +
+                             (bundle.shortVersion.empty() ? std::string("?") : bundle.shortVersion) +
+                             "; to look for a newer one, use the package manager or software centre that installed it.");
     alert.addButton("OK");
     (void)alert.runModal();
     if (userDriverDelegate_) {

@@ -3,11 +3,12 @@
 // check setting, the allowed channels, a user-initiated check and the user driver that shows the
 // component's alerts and update windows.
 //
-// No update service exists for the program on this desktop: the updater lives in the process,
-// answers every check with "no update available" and logs it; nothing is fetched from the
-// network. The delegates are told what a networked updater would tell them: a user-initiated
-// check shows the component's "up to date" alert, bracketed by the modal-alert notices and
-// closed by the end of the update session. Main thread only.
+// This build has no update service of its own: it is installed and updated by the system's package
+// manager. The updater lives in the process and looks nowhere, so it never claims that the program
+// is up to date: a check asks the delegate for its channels as a networked one would, logs that
+// updates come from the package manager and, when the user asked for it, says so in the
+// component's alert, bracketed by the modal-alert notices and closed by the end of the update
+// session. Nothing is fetched from the network. Main thread only.
 #include <memory>
 #include <set>
 #include <string>
@@ -40,6 +41,8 @@ class Updater {
 public:
     // The component's own user-defaults key of the automatic-check setting (true when absent).
     static constexpr const char* kAutomaticChecksKey = "NWUpdaterEnableAutomaticChecks";
+    // Where this build's updates come from, as the user reads it (the alert, the preferences).
+    static constexpr const char* kUpdateSourceText = "This build gets its updates from the system's package manager.";
 
     Updater(UserDefaults& defaults, UpdaterDelegate* delegate, UserDriverDelegate* userDriverDelegate);
 

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +22,34 @@ std::optional<std::uint32_t> cardinalProperty(xcb_connection_t* c, xcb_window_t 
     return values.front();
 }
 
+// A window's WM_CLASS: two NUL-terminated strings, instance then class.
+std::optional<WindowClass> windowClass(xcb_connection_t* c, xcb_window_t window) {
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr);
+    if (!reply) return std::nullopt;
+    std::optional<WindowClass> result;
+    const int length = xcb_get_property_value_length(reply);
+    if (reply->format == 8 && length > 0) {
+        const std::string value(static_cast<const char*>(xcb_get_property_value(reply)), static_cast<std::size_t>(length));
+        const auto split = value.find('\0');
+        WindowClass wc;
+        wc.instance = value.substr(0, split);
+        if (split != std::string::npos) {
+            wc.className = value.substr(split + 1);
+            if (const auto end = wc.className.find('\0'); end != std::string::npos) wc.className.resize(end);
+        }
+        if (!wc.empty()) result = wc;
+    }
+    std::free(reply);
+    return result;
+}
+
+std::string hexWindow(std::uint32_t window) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%x", window);
+    return buf;
+}
+
 }  // namespace
 
 struct X11FrontmostApplicationProvider::Connection {
@@ -28,6 +57,7 @@ struct X11FrontmostApplicationProvider::Connection {
     xcb_window_t root = 0;
     xcb_atom_t activeWindow = XCB_ATOM_NONE;
     xcb_atom_t wmPid = XCB_ATOM_NONE;
+    xcb_atom_t clientList = XCB_ATOM_NONE;
     std::unique_ptr<QSocketNotifier> notifier;
 
     ~Connection() {
@@ -51,6 +81,7 @@ std::unique_ptr<X11FrontmostApplicationProvider> X11FrontmostApplicationProvider
     if (!c->root) return nullptr;
     c->activeWindow = x11::internAtom(c->conn, "_NET_ACTIVE_WINDOW");
     c->wmPid = x11::internAtom(c->conn, "_NET_WM_PID");
+    c->clientList = x11::internAtom(c->conn, "_NET_CLIENT_LIST");
     if (c->activeWindow == XCB_ATOM_NONE || c->wmPid == XCB_ATOM_NONE) return nullptr;
     // Property changes of the root window: the window manager's notice of a new active window.
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -66,6 +97,7 @@ std::unique_ptr<X11FrontmostApplicationProvider> X11FrontmostApplicationProvider
     }
     raw->refresh();
     Workspace::shared().setFrontmostProvider([raw] { return raw->frontmost_; });
+    Workspace::shared().setWindowApplicationsProvider([raw] { return raw->windowApplications(); });
     Log::info(std::string("[Workspace] Vorderste Anwendung folgt dem aktiven Fenster von ") + name);
     return provider;
 }
@@ -73,7 +105,38 @@ std::unique_ptr<X11FrontmostApplicationProvider> X11FrontmostApplicationProvider
 X11FrontmostApplicationProvider::X11FrontmostApplicationProvider(std::unique_ptr<Connection> connection)
     : connection_(std::move(connection)) {}
 
-X11FrontmostApplicationProvider::~X11FrontmostApplicationProvider() { Workspace::shared().setFrontmostProvider(nullptr); }
+X11FrontmostApplicationProvider::~X11FrontmostApplicationProvider() {
+    Workspace::shared().setFrontmostProvider(nullptr);
+    Workspace::shared().setWindowApplicationsProvider(nullptr);
+}
+
+std::optional<RunningApplication> X11FrontmostApplicationProvider::applicationOfWindow(std::uint32_t window) const {
+    xcb_connection_t* c = connection_->conn;
+    const auto wc = windowClass(c, window);
+    if (const auto pid = cardinalProperty(c, window, connection_->wmPid, XCB_ATOM_CARDINAL); pid && *pid > 0)
+        if (auto app = Workspace::shared().runningApplication(static_cast<pid_t>(*pid), wc)) return app;
+    // Many X programs name no process: the window's class still tells which program it is.
+    if (wc) return Workspace::shared().applicationOfWindow(*wc);
+    return std::nullopt;
+}
+
+std::vector<RunningApplication> X11FrontmostApplicationProvider::windowApplications() const {
+    std::vector<RunningApplication> apps;
+    xcb_connection_t* c = connection_->conn;
+    if (connection_->clientList == XCB_ATOM_NONE || xcb_connection_has_error(c)) return apps;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, connection_->root, connection_->clientList, XCB_ATOM_WINDOW, 0, 4096), nullptr);
+    if (!reply) return apps;
+    std::vector<std::uint32_t> windows;
+    if (reply->format == 32) {
+        const auto* ids = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        windows.assign(ids, ids + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    for (const std::uint32_t window : windows)
+        if (auto app = applicationOfWindow(window)) apps.push_back(std::move(*app));
+    return apps;
+}
 
 void X11FrontmostApplicationProvider::processEvents() {
     xcb_connection_t* c = connection_->conn;
@@ -97,14 +160,19 @@ void X11FrontmostApplicationProvider::processEvents() {
 void X11FrontmostApplicationProvider::refresh() {
     xcb_connection_t* c = connection_->conn;
     std::optional<RunningApplication> app;
-    if (const auto window = cardinalProperty(c, connection_->root, connection_->activeWindow, XCB_ATOM_WINDOW);
-        window && *window != XCB_WINDOW_NONE)
-        if (const auto pid = cardinalProperty(c, *window, connection_->wmPid, XCB_ATOM_CARDINAL); pid && *pid > 0)
-            app = Workspace::shared().runningApplication(static_cast<pid_t>(*pid));
+    const auto window = cardinalProperty(c, connection_->root, connection_->activeWindow, XCB_ATOM_WINDOW);
+    if (window && *window != XCB_WINDOW_NONE) {
+        app = applicationOfWindow(*window);
+        if (!app && *window != unidentifiedWindow_) {
+            unidentifiedWindow_ = *window;
+            Log::notice("[Workspace] Aktives Fenster " + hexWindow(*window) +
+                        " nennt weder Prozess noch WM_CLASS — Anwendung unbekannt, Filter unverändert");
+        }
+    }
     const bool same = app && frontmost_ && app->processIdentifier == frontmost_->processIdentifier &&
                       app->bundleIdentifier == frontmost_->bundleIdentifier;
     frontmost_ = app;
-    // A window without a process (the desktop, a window of another machine) changes nothing.
+    // A window of no known program (the desktop, a window of another machine) changes nothing.
     if (app && !same) Workspace::shared().noteApplicationActivated(*app);
 }
 

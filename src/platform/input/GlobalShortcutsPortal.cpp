@@ -1,0 +1,183 @@
+#include "platform/input/GlobalShortcutsPortal.h"
+
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+
+#include "platform/Log.h"
+
+namespace nw::platform {
+namespace {
+
+constexpr const char* kRequestInterface = "org.freedesktop.portal.Request";
+constexpr const char* kSessionInterface = "org.freedesktop.portal.Session";
+
+QString objectPathText(const QVariant& v) {
+    if (v.canConvert<QDBusObjectPath>() && v.metaType() == QMetaType::fromType<QDBusObjectPath>())
+        return v.value<QDBusObjectPath>().path();
+    return v.toString();
+}
+
+}  // namespace
+
+QDBusArgument& operator<<(QDBusArgument& argument, const PortalShortcut& shortcut) {
+    argument.beginStructure();
+    argument << shortcut.id << shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& shortcut) {
+    argument.beginStructure();
+    argument >> shortcut.id >> shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+void registerPortalShortcutTypes() {
+    static const bool registered = [] {
+        qDBusRegisterMetaType<PortalShortcut>();
+        qDBusRegisterMetaType<PortalShortcutList>();
+        return true;
+    }();
+    (void)registered;
+}
+
+GlobalShortcutsPortal::GlobalShortcutsPortal(QDBusConnection connection, Callbacks callbacks)
+    : bus_(std::move(connection)), callbacks_(std::move(callbacks)) {
+    registerPortalShortcutTypes();
+    if (!bus_.isConnected()) {
+        fail("no session bus");
+        return;
+    }
+    // Only the portal's own name may press our shortcuts: QtDBus follows that name's owner.
+    bus_.connect(kService, kPath, kInterface, "Activated", this, SLOT(onActivated(QDBusMessage)));
+    bus_.connect(kService, kPath, kInterface, "Deactivated", this, SLOT(onDeactivated(QDBusMessage)));
+    createSession();
+}
+
+GlobalShortcutsPortal::~GlobalShortcutsPortal() {
+    if (!session_.isEmpty() && bus_.isConnected())
+        bus_.asyncCall(QDBusMessage::createMethodCall(kService, session_, kSessionInterface, "Close"));
+}
+
+QString GlobalShortcutsPortal::nextToken() { return QStringLiteral("nibwise%1").arg(++tokens_); }
+
+QString GlobalShortcutsPortal::requestPath(const QString& token) const {
+    QString sender = bus_.baseService();
+    sender.remove(0, sender.startsWith(':') ? 1 : 0);
+    sender.replace('.', '_');
+    return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
+}
+
+void GlobalShortcutsPortal::fail(const std::string& reason) {
+    if (failed_) return;
+    failed_ = true;
+    Log::notice("[Shortcuts] Kein Tastenkürzel-Portal: " + reason);
+    if (callbacks_.availability) callbacks_.availability(false, reason);
+}
+
+void GlobalShortcutsPortal::createSession() {
+    const QString token = nextToken();
+    pendingRequest_ = requestPath(token);
+    // Listen before asking, so that a quick answer is not missed.
+    bus_.connect(kService, pendingRequest_, kRequestInterface, "Response", this,
+                 SLOT(onCreateSessionResponse(uint, QVariantMap)));
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "CreateSession");
+    call << QVariantMap{{"handle_token", token}, {"session_handle_token", nextToken()}};
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        if (w->isError()) fail(w->error().message().toStdString());
+    });
+}
+
+void GlobalShortcutsPortal::onCreateSessionResponse(uint response, const QVariantMap& results) {
+    bus_.disconnect(kService, pendingRequest_, kRequestInterface, "Response", this,
+                    SLOT(onCreateSessionResponse(uint, QVariantMap)));
+    const QString session = objectPathText(results.value("session_handle"));
+    if (response != 0 || session.isEmpty()) {
+        fail("the desktop refused a shortcuts session (" + std::to_string(response) + ")");
+        return;
+    }
+    session_ = session;
+    Log::info("[Shortcuts] Tastenkürzel über das Portal des Desktops");
+    if (callbacks_.availability) callbacks_.availability(true, {});
+    if (bindPending_) sendBind();
+}
+
+void GlobalShortcutsPortal::bind(std::vector<Wanted> shortcuts) {
+    wanted_ = std::move(shortcuts);
+    if (failed_) return;
+    if (session_.isEmpty()) {
+        bindPending_ = true;  // bound once the session is there
+        return;
+    }
+    if (bound_) {
+        // A session binds once: a new set is bound in a new session.
+        bus_.asyncCall(QDBusMessage::createMethodCall(kService, session_, kSessionInterface, "Close"));
+        session_.clear();
+        bound_ = false;
+        bindPending_ = true;
+        createSession();
+        return;
+    }
+    sendBind();
+}
+
+void GlobalShortcutsPortal::sendBind() {
+    bindPending_ = false;
+    bound_ = true;
+    PortalShortcutList list;
+    for (const auto& w : wanted_) {
+        QVariantMap properties{{"description", QString::fromStdString(w.description)}};
+        if (!w.preferredTrigger.empty()) properties["preferred_trigger"] = QString::fromStdString(w.preferredTrigger);
+        list.push_back({QString::fromStdString(w.id), properties});
+    }
+    const QString token = nextToken();
+    pendingRequest_ = requestPath(token);
+    bus_.connect(kService, pendingRequest_, kRequestInterface, "Response", this, SLOT(onBindResponse(uint, QVariantMap)));
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "BindShortcuts");
+    call << QVariant::fromValue(QDBusObjectPath(session_)) << QVariant::fromValue(list) << QString()
+         << QVariantMap{{"handle_token", token}};
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        if (w->isError())
+            Log::error("[Shortcuts] Das Portal band die Tastenkürzel nicht: " + w->error().message().toStdString());
+    });
+}
+
+void GlobalShortcutsPortal::onBindResponse(uint response, const QVariantMap& results) {
+    bus_.disconnect(kService, pendingRequest_, kRequestInterface, "Response", this, SLOT(onBindResponse(uint, QVariantMap)));
+    if (response != 0) {
+        Log::notice("[Shortcuts] Der Desktop hat die Tastenkürzel nicht gebunden (" + std::to_string(response) + ")");
+        if (callbacks_.bound) callbacks_.bound({});
+        return;
+    }
+    std::map<std::string, std::string> triggers;
+    PortalShortcutList bound;
+    const QVariant shortcuts = results.value("shortcuts");
+    if (shortcuts.canConvert<QDBusArgument>()) shortcuts.value<QDBusArgument>() >> bound;
+    for (const auto& s : bound)
+        triggers[s.id.toStdString()] = s.properties.value("trigger_description").toString().toStdString();
+    if (callbacks_.bound) callbacks_.bound(triggers);
+}
+
+bool GlobalShortcutsPortal::fromOurSession(const QDBusMessage& message) const {
+    const auto args = message.arguments();
+    return args.size() >= 2 && !session_.isEmpty() && objectPathText(args[0]) == session_;
+}
+
+void GlobalShortcutsPortal::onActivated(const QDBusMessage& message) {
+    if (fromOurSession(message) && callbacks_.activated)
+        callbacks_.activated(message.arguments()[1].toString().toStdString());
+}
+
+void GlobalShortcutsPortal::onDeactivated(const QDBusMessage& message) {
+    if (fromOurSession(message) && callbacks_.deactivated)
+        callbacks_.deactivated(message.arguments()[1].toString().toStdString());
+}
+
+}  // namespace nw::platform

@@ -1,0 +1,221 @@
+// Global shortcuts through the desktop's portal, with no X display: a stand-in GlobalShortcuts
+// portal on a private session bus answers the program's session and binding requests as
+// xdg-desktop-portal does, binds the triggers it likes, and tells presses and releases.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/UserDefaults.h"
+#include "platform/input/EventSystem.h"
+#include "platform/input/GlobalShortcutsPortal.h"
+#include "platform/input/KeyCodes.h"
+#include "platform/input/Shortcuts.h"
+#include "support/TempDefaults.h"
+
+using namespace nw::platform;
+
+namespace {
+
+// A private session bus for one test.
+class PrivateBus {
+public:
+    PrivateBus() {
+        if (access("/usr/bin/dbus-daemon", X_OK) != 0) return;
+        int out[2];
+        if (pipe(out) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            execl("/usr/bin/dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address=1", nullptr);
+            _exit(127);
+        }
+        close(out[1]);
+        char ch;
+        while (read(out[0], &ch, 1) == 1 && ch != '\n') address_ += ch;
+        close(out[0]);
+    }
+    ~PrivateBus() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& address() const { return address_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string address_;
+};
+
+// The desktop's side: org.freedesktop.portal.GlobalShortcuts at /org/freedesktop/portal/desktop.
+class StandInPortal final : public QDBusVirtualObject {
+public:
+    explicit StandInPortal(QDBusConnection bus) : bus_(std::move(bus)) {}
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        const auto args = message.arguments();
+        const QVariantMap options = args.isEmpty() ? QVariantMap{} : qdbus_cast<QVariantMap>(args.last());
+        const QString request = requestPath(message.service(), options.value("handle_token").toString());
+        if (message.member() == "CreateSession") {
+            session = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
+                          .arg(sender(message.service()), options.value("session_handle_token").toString());
+            client = message.service();
+            connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+            respond(request, {{"session_handle", session}});
+            return true;
+        }
+        if (message.member() == "BindShortcuts" && args.size() == 4) {
+            PortalShortcutList wanted;
+            args[1].value<QDBusArgument>() >> wanted;
+            PortalShortcutList bound;
+            for (auto s : wanted) {
+                preferred[s.id.toStdString()] = s.properties.value("preferred_trigger").toString().toStdString();
+                s.properties["trigger_description"] = "Desktop " + s.properties.value("preferred_trigger").toString();
+                bound.push_back(s);
+            }
+            ++binds;
+            connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+            respond(request, {{"shortcuts", QVariant::fromValue(bound)}});
+            return true;
+        }
+        return false;
+    }
+
+    // The desktop tells that a shortcut was pressed or released.
+    void send(const char* signal, const QString& id, QDBusConnection* from = nullptr) {
+        QDBusMessage m = QDBusMessage::createSignal("/org/freedesktop/portal/desktop",
+                                                    "org.freedesktop.portal.GlobalShortcuts", signal);
+        m << QVariant::fromValue(QDBusObjectPath(session)) << id << qulonglong(0) << QVariantMap{};
+        (from ? *from : bus_).send(m);
+    }
+
+    QString session, client;
+    std::map<std::string, std::string> preferred;
+    int binds = 0;
+
+private:
+    static QString sender(QString name) {
+        name.remove(0, 1);
+        return name.replace('.', '_');
+    }
+    static QString requestPath(const QString& service, const QString& token) {
+        return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender(service), token);
+    }
+    void respond(const QString& request, const QVariantMap& results) {
+        QDBusMessage m = QDBusMessage::createSignal(request, "org.freedesktop.portal.Request", "Response");
+        m << uint(0) << results;
+        bus_.send(m);
+    }
+    QDBusConnection bus_;
+};
+
+template <typename F>
+bool runBusUntil(F done, int timeoutMs = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return done();
+}
+
+// A private session bus and the Qt loop its connections are read on; skipped without dbus-daemon.
+class ShortcutsPortal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (bus.address().empty()) GTEST_SKIP() << "no dbus-daemon";
+        app = std::make_unique<QCoreApplication>(argc, argv);
+        registerPortalShortcutTypes();
+    }
+    void TearDown() override {
+        for (const char* connection : {"nw-desktop", "nw-intruder", "nw-client"}) QDBusConnection::disconnectFromBus(connection);
+        app.reset();
+    }
+    QDBusConnection connect(const char* name) {
+        return QDBusConnection::connectToBus(QString::fromStdString(bus.address()), name);
+    }
+
+    PrivateBus bus;
+    int argc = 1;
+    char name[5] = "test";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    nw::test::TempDefaults defaults;
+};
+
+TEST_F(ShortcutsPortal, TheDesktopBindsTheRecordedCombinationsAndTheActionRunsOnRelease) {
+    {
+        QDBusConnection desktop = connect("nw-desktop");
+        ASSERT_TRUE(desktop.isConnected());
+        StandInPortal portal(desktop);
+        ASSERT_TRUE(desktop.registerVirtualObject("/org/freedesktop/portal/desktop", &portal));
+        ASSERT_TRUE(desktop.registerService("org.freedesktop.portal.Desktop"));
+        QDBusConnection intruder = connect("nw-intruder");
+
+        EventSystem system;
+        auto& stored = UserDefaults::standard();
+        Shortcuts shortcuts(system, stored, Shortcuts::PortalConnection{connect("nw-client")});
+        EXPECT_FALSE(shortcuts.usesX11());
+        int power = 0, grid = 0;
+        shortcuts.setCombination("togglePower", KeyCode::H, EventFlag::Control | EventFlag::Option);
+        shortcuts.onKeyUp("togglePower", [&] { ++power; });
+        shortcuts.onKeyUp("toggleGrid", [&] { ++grid; });
+
+        ASSERT_TRUE(runBusUntil([&] { return shortcuts.boundTrigger("togglePower").has_value(); }));
+        EXPECT_EQ(shortcuts.delivery(), Shortcuts::Delivery::desktopPortal);
+        EXPECT_EQ(shortcuts.deliveryProblem(), "");
+        EXPECT_EQ(portal.preferred["togglePower"], "CTRL+ALT+h") << "the recorded combination is the preferred trigger";
+        EXPECT_EQ(portal.preferred["toggleGrid"], "") << "a name without a combination is offered all the same";
+        EXPECT_EQ(*shortcuts.boundTrigger("togglePower"), "Desktop CTRL+ALT+h") << "what the desktop bound";
+
+        portal.send("Activated", "togglePower");
+        runBusUntil([] { return false; }, 200);
+        EXPECT_EQ(power, 0) << "a press alone fires nothing";
+        portal.send("Deactivated", "togglePower");
+        EXPECT_TRUE(runBusUntil([&] { return power == 1; }));
+
+        // Only the portal's own name may press a shortcut.
+        portal.send("Deactivated", "toggleGrid", &intruder);
+        runBusUntil([] { return false; }, 300);
+        EXPECT_EQ(grid, 0);
+        portal.send("Deactivated", "toggleGrid");
+        EXPECT_TRUE(runBusUntil([&] { return grid == 1; }));
+
+        // A new combination is bound anew, in a new session.
+        const int binds = portal.binds;
+        shortcuts.setCombination("toggleGrid", KeyCode::G, EventFlag::Control | EventFlag::Shift);
+        ASSERT_TRUE(runBusUntil([&] { return portal.binds > binds; }));
+        EXPECT_EQ(portal.preferred["toggleGrid"], "CTRL+SHIFT+g");
+        ASSERT_TRUE(runBusUntil([&] { return shortcuts.boundTrigger("toggleGrid") == std::optional<std::string>("Desktop CTRL+SHIFT+g"); }));
+        portal.send("Deactivated", "toggleGrid");
+        EXPECT_TRUE(runBusUntil([&] { return grid == 2; }));
+    }
+}
+
+TEST_F(ShortcutsPortal, WithoutAPortalTheUserIsToldTheShortcutsWorkOnlyInsideTheProgram) {
+    {
+        EventSystem system;
+        Shortcuts shortcuts(system, UserDefaults::standard(), Shortcuts::PortalConnection{connect("nw-client")});
+        shortcuts.onKeyUp("togglePower", [] {});
+        ASSERT_TRUE(runBusUntil([&] { return !shortcuts.deliveryProblem().empty(); }));
+        EXPECT_EQ(shortcuts.delivery(), Shortcuts::Delivery::insideProgram);
+        EXPECT_NE(shortcuts.deliveryProblem().find("only while a Nibwise window has the focus"), std::string::npos);
+    }
+}
+
+}  // namespace
