@@ -121,7 +121,7 @@ TEST_F(FrontmostOnX11, ActivatingOneProgramAndThenTheOtherSuspendsAndResumesTheP
 // program itself is in front (its preferences), and every suspension and resumption is logged
 // with the program's identifier.
 TEST_F(FrontmostOnX11, AWindowWithoutAProcessIsKnownByItsClassAndEditsAreJudgedAtOnce) {
-    paint = Child::spawn({kHelpers + "nwtest_paint", "--no-pid"}, display);
+    paint = ChildProcess::spawn({test::helperProgram("nwtest_paint"), "--no-pid"}, display);
     const auto paintWindow = static_cast<std::uint32_t>(std::stoul(paint.readLine()));
     const platform::BundleInfo previousBundle = platform::Bundle::main();
     platform::Bundle::setMain({"com.quorvale.NibwiseV4", "4.0", "400", ""});

@@ -59,6 +59,8 @@ std::optional<Rect> RecordedLayer::record(Size size, const std::function<void()>
         if (const auto before = extentInView(picture_, size_.height)) area = area.unionWith(*before);
         if (const auto now = extentInView(next, size.height)) area = area.unionWith(*now);
     }
+    // Commands that changed where the record cannot say (a clipped drawing has no extent): all of it.
+    if (area.isNull()) area = Rect{0, 0, size.width, size.height};
     picture_ = next;
     size_ = size;
     if (sizeChanged) pixelsValid_ = false;
