@@ -60,7 +60,9 @@ V4PrefsShortcutsView::V4PrefsShortcutsView(Shortcuts& shortcuts) : shortcuts_(sh
         prefs::styleAsCard(*stack, 12);
         (card.rightColumn ? right : left)->addArrangedSubview(stack);
     }
-    status_ = prefs::text("", prefs::calloutFont(), Color::sRGB(0.85, 0.45, 0.0), true);
+    // A warning orange that keeps 4.5:1 against the window in both appearances.
+    status_ = prefs::text("", prefs::calloutFont(),
+                          Color::dynamic(Color::sRGB(0.6, 0.3, 0.0), Color::sRGB(1.0, 0.7, 0.3)), true);
     statusRow_ = prefs::vstack(0, {status_});
     statusRow_->setPadding({20, 20, 0, 20});
     statusRow_->setHidden(true);
