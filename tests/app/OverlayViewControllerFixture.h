@@ -3,6 +3,9 @@
 // whose backend is the simulated input system, on a manual clock, with one 1920x1080 screen.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <memory>
 #include <vector>
 
@@ -44,6 +47,8 @@ protected:
     }
     ~OverlayControllerFixture() override {
         controller.reset();
+        // Widgets a case handed to deleteLater() (a panel over this store) go before the store.
+        if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         platform::FakeScreens::uninstall();
     }
 
