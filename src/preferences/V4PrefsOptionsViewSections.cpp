@@ -52,7 +52,8 @@ std::string displayedPath(const std::filesystem::path& folder) {
     return path;
 }
 
-Color orange() { return Color::sRGB(1.0, 0.584, 0.0); }
+// A warning orange that keeps 4.5:1 against the window in both appearances.
+Color orange() { return Color::dynamic(Color::sRGB(0.6, 0.3, 0.0), Color::sRGB(1.0, 0.7, 0.3)); }
 Color green() { return Color::sRGB(0.204, 0.78, 0.349); }
 
 std::shared_ptr<Button> smallButton(const std::string& title, std::function<void()> action) {
