@@ -71,7 +71,10 @@ function(nw_tests dir)
   # The whole program once more, every case in one process: a case that leaves something behind
   # (a widget waiting for deferred deletion, a shared object in another state) breaks a later one
   # only there. Labelled "whole" (ctest -L whole runs only these, -LE whole leaves them out).
-  add_test(NAME ${dir}/whole-program COMMAND ${target} --gtest_brief=1)
-  set_tests_properties(${dir}/whole-program PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900 LABELS whole)
+  # The end-to-end cases start a desktop of their own each: they are whole already.
+  if(NOT dir STREQUAL "e2e")
+    add_test(NAME ${dir}/whole-program COMMAND ${target} --gtest_brief=1)
+    set_tests_properties(${dir}/whole-program PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900 LABELS whole)
+  endif()
 endfunction()
