@@ -71,10 +71,13 @@ TEST_F(OlderBar, ThirtyCharactersTypedAsAPresetNameAtTenKeysASecondAreAllStored)
     x().click(bar->geometry.topLeft() + kPresetsButton);
     const auto popover = nw.waitForWindowOfClass("PopoverWindow");
     ASSERT_TRUE(popover) << "the presets popover did not open";
-    waitForScreen([&](const QImage& s) { return image::changed(s, shown, popover->geometry) > 1000; });
+    const QImage listed = waitForScreen([&](const QImage& s) { return image::changed(s, shown, popover->geometry) > 1000; });
     x().click(popover->geometry.topLeft() + kNewPreset);
-    // The new preset's name is being edited once the popover has the keyboard.
-    ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().activeWindow(), popover->id) || x().activeWindow() == bar->id; }, 5s))
+    // The new preset's row shows (the popover grows by it), as a person waits to see it.
+    waitForScreen([&](const QImage& s) { return image::changed(s, listed, x().geometry(popover->id)) > 300; });
+    // The new preset's name is being edited once the popover has the keyboard (the input focus:
+    // the bar may be the active window already from the click that opened the popover).
+    ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), popover->id); }, 5s))
         << "the popover did not take the keyboard";
     const std::string name = "Legacy mine, thirty characters";
     ASSERT_EQ(name.size(), 30u);
