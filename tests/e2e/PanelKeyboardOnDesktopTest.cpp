@@ -46,8 +46,9 @@ protected:
 
 // Off (DISABLED_) while an open fault stands: after a click into the number field of a panel that
 // is not active, with another program in front, the window server gives the panel the input focus
-// but the field gets the toolkit's focus only at the next click, so the digits typed meanwhile are
-// lost (the group's name, typed after its row shows, arrives). The case reproduces it.
+// but the field never shows that it is edited (it gets the toolkit's focus only at the next
+// click), so the digits typed meanwhile are lost (the group's name, typed after its row shows,
+// arrives). The case reproduces it.
 TEST_F(PanelKeyboard, DISABLED_APresetNameAndANumberTypedIntoThePanelReachItAndNotTheProgramInFront) {
     startDesktop({.compositor = false});
     auto& other = startOtherProgram("Drawing", qRgb(0x99, 0x33, 0x33), QRect(500, 100, 600, 500));
@@ -61,9 +62,14 @@ TEST_F(PanelKeyboard, DISABLED_APresetNameAndANumberTypedIntoThePanelReachItAndN
 
     // The grid's size: a click in the field begins editing, and once the caret shows (the panel
     // has the keyboard) the digits typed replace the number.
+    const QRect fieldArea(content.topLeft() + kGridSizeField - QPoint(20, 10), QSize(60, 20));
+    const QImage beforeEdit = screenshot();
     x().click(content.topLeft() + kGridSizeField);
     ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), panel->id); }, 5s))
         << "the panel did not take the keyboard for the number";
+    // The field shows that it is edited (its text in the accent colour) before a person types.
+    const QImage editing = waitForScreen([&](const QImage& s) { return image::changed(s, beforeEdit, fieldArea) > 20; });
+    EXPECT_GT(image::changed(editing, beforeEdit, fieldArea), 20) << "the number field does not show it is edited";
     for (const char* key : {"End", "BackSpace", "BackSpace"}) x().pressKeys(key);
     x().typeText("24\n", 60ms);
     // A new preset group, named at once once its row shows (it pushes the grid down, not the button).
