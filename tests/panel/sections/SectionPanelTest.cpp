@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <QMouseEvent>
 
 #include "panel/controls/PanelControls.h"
@@ -80,6 +81,36 @@ TEST_F(SectionPanelTest, EachSectionExpandedOnItsOwn) {
             EXPECT_TRUE(test::isReadable(picture)) << name;
         }
     }
+}
+
+// The six slot tiles of smoothing and modulation fit their card side by side and sit in its
+// middle, expanded or not.
+TEST_F(SectionPanelTest, SlotTileRowsSitInTheMiddleOfTheirCards) {
+    fill(*settings);
+    for (auto section : {S::smoothing, S::modulation})
+        for (bool expanded : {false, true}) {
+            settings->setV4ExpandedSectionsRaw(expanded ? std::vector<std::string>{std::string(rawValue(section))}
+                                                        : std::vector<std::string>{});
+            if (!controller) make();
+            settle();
+            panel().rebuildNow();
+            settle();
+            test::deleteDisposedWidgets();
+            QWidget* content = panel().sectionContentWidget(section);
+            ASSERT_NE(content, nullptr) << rawValue(section);
+            std::vector<QRect> tiles;
+            for (auto* w : content->findChildren<QWidget*>())
+                if (dynamic_cast<AlgorithmToggleButton*>(w) && w->isVisibleTo(content))
+                    tiles.push_back(QRect(w->mapTo(content, QPoint(0, 0)), w->size()));
+            ASSERT_EQ(tiles.size(), 6u) << rawValue(section);
+            std::sort(tiles.begin(), tiles.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+            for (std::size_t i = 1; i < tiles.size(); ++i)
+                EXPECT_GT(tiles[i].left(), tiles[i - 1].right()) << rawValue(section) << ": tiles overlap";
+            const int left = tiles.front().left();
+            const int right = content->width() - 1 - tiles.back().right();
+            EXPECT_GE(left, 8) << rawValue(section);
+            EXPECT_NEAR(left, right, 1) << rawValue(section) << (expanded ? " expanded" : " collapsed");
+        }
 }
 
 TEST_F(SectionPanelTest, StrengthDragGoesOnThroughThePanelsRebuilds) {
