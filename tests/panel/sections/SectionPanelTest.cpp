@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <algorithm>
 #include <QMouseEvent>
+#include <algorithm>
 
+#include "panel/controls/FeatureSection.h"
 #include "panel/controls/PanelControls.h"
 #include "panel/main/PanelSectionViews.h"
 #include "panel/sections/PreciseAngleRules.h"
 #include "panel/sections/SectionRegistration.h"
+#include "panel/support/PanelClicks.h"
 #include "panel/support/PanelFixture.h"
 #include "platform/ui/Window.h"
+#include "presets/PresetSnapshot.h"
 #include "support/ContrastCheck.h"
 #include "support/UIActions.h"
 
@@ -111,6 +114,37 @@ TEST_F(SectionPanelTest, SlotTileRowsSitInTheMiddleOfTheirCards) {
             EXPECT_GE(left, 8) << rawValue(section);
             EXPECT_NEAR(left, right, 1) << rawValue(section) << (expanded ? " expanded" : " collapsed");
         }
+}
+
+// Applying a preset collapses the editing sections: an active one stays a card of tiles, its
+// row marked collapsed and its strength rows gone, all three in agreement; a tap opens it again
+// with the row under the chosen tile.
+TEST_F(SectionPanelTest, APresetCollapsesTheSmoothingCardConsistently) {
+    fill(*settings);
+    settings->setV4ExpandedSectionsRaw({"presets", "smoothing"});
+    make();
+    settle();
+    auto sliders = [&] {
+        int n = 0;
+        if (QWidget* content = panel().sectionContentWidget(S::smoothing))
+            for (auto* w : content->findChildren<QWidget*>())
+                if (dynamic_cast<PanelSlider*>(w) && w->isVisibleTo(content)) ++n;
+        return n;
+    };
+    ASSERT_EQ(sliders(), 3);
+    settings->applySnapshot(PresetSnapshot::capturePresetSnapshot(*settings));
+    settle();
+    test::deleteDisposedWidgets();
+    EXPECT_EQ(settings->v4ExpandedSectionsRaw(), std::vector<std::string>{"presets"});
+    ASSERT_NE(panel().row(S::smoothing), nullptr);
+    EXPECT_FALSE(panel().row(S::smoothing)->config().isExpanded);
+    ASSERT_NE(panel().sectionContentWidget(S::smoothing), nullptr) << "an active section keeps its tiles";
+    EXPECT_EQ(sliders(), 0);
+    test::click(panel().row(S::smoothing), QPointF(60, 16));
+    settle();
+    test::deleteDisposedWidgets();
+    EXPECT_TRUE(panel().row(S::smoothing)->config().isExpanded);
+    EXPECT_EQ(sliders(), 3);
 }
 
 TEST_F(SectionPanelTest, StrengthDragGoesOnThroughThePanelsRebuilds) {
