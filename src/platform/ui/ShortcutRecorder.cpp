@@ -33,7 +33,7 @@ ShortcutRecorder::~ShortcutRecorder() {
 
 std::string ShortcutRecorder::displayedText() const {
     if (recording_) {
-        const std::string held = modifierSymbols(heldModifiers_);
+        const std::string held = modifierLabels(heldModifiers_);
         return held.empty() ? "Type Shortcut" : held + "\u2026";
     }
     const std::string current = binding_.currentText ? binding_.currentText() : std::string();

@@ -1,7 +1,7 @@
 #pragma once
 // A control that shows, records and clears the key combination of one global shortcut.
 //
-// It shows the combination ("⌃⌥⌘H"), or the trigger the desktop bound for it, or "Record
+// It shows the combination ("Ctrl+Alt+Super+H"), or the trigger the desktop bound for it, or "Record
 // Shortcut" when there is none, with a clear button at its right end; a combination another
 // program holds is drawn with a warning border and its text says so. A click starts recording
 // ("Type Shortcut", then the modifiers held so far); while it records, shortcuts stand still. A key with Control, Option or Command (or a function

@@ -58,7 +58,7 @@ TEST_F(ShortcutRecorderTest, AClickRecordsTheNextCombinationWhileShortcutsPause)
     EXPECT_EQ(pauses, std::vector<bool>{true});
 
     window->sendEvent(UIEvent::key(UIEventType::flagsChanged, 59, "", kCtrlOpt));
-    EXPECT_EQ(recorder->displayedText(), "\u2303\u2325\u2026");
+    EXPECT_EQ(recorder->displayedText(), "Ctrl+Alt+\u2026");
 
     key(4, kCtrlOpt | 0x2 /* a side bit */);
     EXPECT_FALSE(recorder->isRecording());
