@@ -46,7 +46,8 @@ TEST_F(DesktopServices, AHeldShortcutIsTakenWhenLetGoAndFiresFromAnotherPrograms
     x().waitUntil([&] { return x().activeWindow() == other.window(); }, 5s);
     x().pressKeys("ctrl+alt+p");
     x().sync();
-    x().waitUntil([] { return false; }, 1500ms);  // the release reaches the program; it saves
+    // The action runs at the release and saves the power at once: wait for the stored file to say so.
+    x().waitUntil([&] { return nw.storedDefaults().boolForKey("powerEnabled"); }, 10s);
     ASSERT_TRUE(nw.quit());
     EXPECT_TRUE(nw.storedDefaults().boolForKey("powerEnabled")) << "the power shortcut fired\n" << nw.log();
     EXPECT_EQ(other.typedText().find('p'), std::string::npos) << "the grabbed key went to the other program";
