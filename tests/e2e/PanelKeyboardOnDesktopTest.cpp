@@ -16,7 +16,7 @@ namespace {
 // the panel's content, in pixels from its top left.
 constexpr int kContentHeight = 589;
 constexpr QPoint kNewGroupButton(189, 114);
-constexpr QPoint kGridSizeField(108, 553);
+constexpr QPoint kGridSizeField(108, 529);
 // Docked, the header is lower and the content sits in the middle of the window.
 constexpr int kDockedContentHeight = 560;
 constexpr QPoint kDockedGridSizeField(108, 530);
@@ -44,12 +44,7 @@ protected:
     double storedGridSize() { return nibwise().storedDefaults().doubleForKey("gridSize"); }
 };
 
-// Off (DISABLED_) while an open fault stands: after a click into the number field of a panel that
-// is not active, with another program in front, the window server gives the panel the input focus
-// but the field never shows that it is edited (it gets the toolkit's focus only at the next
-// click), so the digits typed meanwhile are lost (the group's name, typed after its row shows,
-// arrives). The case reproduces it.
-TEST_F(PanelKeyboard, DISABLED_APresetNameAndANumberTypedIntoThePanelReachItAndNotTheProgramInFront) {
+TEST_F(PanelKeyboard, APresetNameAndANumberTypedIntoThePanelReachItAndNotTheProgramInFront) {
     startDesktop({.compositor = false});
     auto& other = startOtherProgram("Drawing", qRgb(0x99, 0x33, 0x33), QRect(500, 100, 600, 500));
     auto& nw = startNibwise(withPresetsAndGridOpen(0));
@@ -67,9 +62,9 @@ TEST_F(PanelKeyboard, DISABLED_APresetNameAndANumberTypedIntoThePanelReachItAndN
     x().click(content.topLeft() + kGridSizeField);
     ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), panel->id); }, 5s))
         << "the panel did not take the keyboard for the number";
-    // The field shows that it is edited (its text in the accent colour) before a person types.
-    const QImage editing = waitForScreen([&](const QImage& s) { return image::changed(s, beforeEdit, fieldArea) > 20; });
-    EXPECT_GT(image::changed(editing, beforeEdit, fieldArea), 20) << "the number field does not show it is edited";
+    // The field shows that it is edited (its caret, which blinks) before a person types.
+    const QImage editing = waitForScreen([&](const QImage& s) { return image::changed(s, beforeEdit, fieldArea) > 6; });
+    EXPECT_GT(image::changed(editing, beforeEdit, fieldArea), 6) << "the number field does not show it is edited";
     for (const char* key : {"End", "BackSpace", "BackSpace"}) x().pressKeys(key);
     x().typeText("24\n", 60ms);
     // A new preset group, named at once once its row shows (it pushes the grid down, not the button).

@@ -174,6 +174,9 @@ void PresetListRow::setLook(const Look& look, const std::string& editingName) {
     title_->setText(look.title);
     title_->setVisible(!look.editing);
     if (look.editing) ensureNameField();
+    // Before the field hides: hiding the focused field would hand the focus on to the panel's next
+    // field (a number), which would then keep the keyboard from the program in front.
+    if (wasEditing && !look.editing && field_ && field_->hasFocus()) field_->clearFocus();
     if (field_) field_->setVisible(look.editing);
     const bool hoverButtons = !look.editing && look.hovered;
     save_->setVisible(hoverButtons && kind_ == Kind::preset && look.modified);
@@ -184,8 +187,6 @@ void PresetListRow::setLook(const Look& look, const std::string& editingName) {
         field_->setText(QString::fromStdString(editingName));
         field_->setFocus(Qt::OtherFocusReason);
         if (actions_.fieldShown) actions_.fieldShown();
-    } else if (wasEditing && !look.editing && field_ && field_->hasFocus()) {
-        field_->clearFocus();
     }
     update();
 }

@@ -691,8 +691,12 @@ void Window::becomeKey() {
 void Window::applyAcceptsFocus() {
   // A non-activating panel takes no keyboard focus from the window system (clicks on it leave
   // the other application active) until it is made key, for a field that needs keys.
+  // Being key alone is not enough: a panel made key at launch would otherwise be activated by the
+  // window manager at the first click, and the toolkit would then put the focus into the panel's
+  // first field, so that the click meant for another field only ended that editing.
   if (!(styleMask_ & WindowStyle::nonactivatingPanel)) return;
-  if (QWindow* handle = qt_->windowHandle()) handle->setFlag(Qt::WindowDoesNotAcceptFocus, !isKeyWindow());
+  if (QWindow* handle = qt_->windowHandle())
+    handle->setFlag(Qt::WindowDoesNotAcceptFocus, !(isKeyWindow() && editingText_));
 }
 
 void Window::resignKey() {
@@ -713,6 +717,11 @@ void Window::activatedByWindowSystem() {
   // answer its every late reply to an earlier request with a new one, and two windows that asked
   // in turn would take the keyboard from each other for ever.
   if (canBecomeKeyWindow() && registry().key != this) becomeKey();
+  // A field of a non-activating panel began editing before the window system gave the panel the
+  // keyboard: the toolkit noted it as the window's focus but told it nothing yet.
+  if (QWidget* field = qt_->focusWidget(); editingText_ && field && QApplication::focusWidget() != field) {
+    field->setFocus(Qt::ActiveWindowFocusReason);
+  }
 }
 
 void Window::deactivatedByWindowSystem() {
@@ -745,11 +754,21 @@ void Window::focusObjectChanged(QObject* object) {
   // A non-activating panel leaves the keyboard with the application in front, except while one of
   // its fields is edited: the typed keys are meant for the field.
   if (!(styleMask_ & WindowStyle::nonactivatingPanel)) return;
-  if (!takesTypedText(object)) return returnKeyboard();
+  if (!takesTypedText(object)) {
+    editingText_ = false;
+    applyAcceptsFocus();
+    return returnKeyboard();
+  }
   if (!visible_ || !canBecomeKeyWindow()) return;
-  if (!keyboardTaken_ && !qt_->isActiveWindow()) {
-    keyboardTaken_ = true;
-    keyboardReturnTo_ = WindowActivation::shared().keyboardWindow();
+  editingText_ = true;
+  if (!keyboardTaken_) {
+    // The toolkit may count the panel as active without the window system ever having given it
+    // the keyboard: ask the display who has it.
+    const std::uint32_t holder = WindowActivation::shared().keyboardWindow();
+    if (holder != qt_->internalWinId()) {
+      keyboardTaken_ = true;
+      keyboardReturnTo_ = holder;
+    }
   }
   makeKeyWindow();
 }

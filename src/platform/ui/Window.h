@@ -326,6 +326,9 @@ class Window : public std::enable_shared_from_this<Window> {
   // that had it before (0: none known).
   bool keyboardTaken_ = false;
   std::uint32_t keyboardReturnTo_ = 0;
+  // A field of a non-activating panel is being edited: only then does it take the keyboard focus
+  // from the window system.
+  bool editingText_ = false;
   QPointer<QWindow> focusFollowed_;
   bool named_ = false;
   // Shapes given to the window system (none: the whole window), and the pending update.
