@@ -692,8 +692,11 @@ void Window::setShapeThreshold(int threshold) {
 QRegion Window::drawnRegion() {
   const QRect whole(QPoint(0, 0), qt_->size() * qt_->devicePixelRatioF());
   if (!isSeeThrough()) return QRegion(whole);
-  forgetDrawnRegion();
-  return regionOfMask(drawnMask());
+  drawnMask();
+  if (shapeThreshold_ == 0) return regionOfMask(drawnMask_);
+  QImage exact = drawnMask_.copy();
+  thresholdMask(exact, drawnAlpha_, 0, exact.rect());
+  return regionOfMask(exact);
 }
 
 void Window::forgetDrawnRegion() {

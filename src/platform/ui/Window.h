@@ -246,7 +246,8 @@ class Window : public std::enable_shared_from_this<Window> {
   /// The parts of the window that show something (pixels that are not fully transparent), in
   /// window pixels from the top left; the whole window for an opaque one. A see-through window
   /// takes the pointer only there, and without a compositing manager shows only there (the rest
-  /// of the screen shows what lies below it). Kept up to date after the window draws.
+  /// of the screen shows what lies below it). Kept up to date as the window paints: what it
+  /// painted since the last look is looked at again, the rest kept.
   QRegion drawnRegion();
   /// Whether the window is being drawn again only to find what it shows (for its shapes): views
   /// show what is on screen then, not a newer state of theirs.
