@@ -33,6 +33,11 @@ const X11TestDesktop::Program& X11TestDesktop::start(const std::string& program,
     return p;
 }
 
+// Waits until the server has carried out what was sent: another client's next request sees it.
+void X11TestDesktop::sync() {
+    std::free(xcb_get_input_focus_reply(wm_, xcb_get_input_focus(wm_), nullptr));
+}
+
 xcb_atom_t X11TestDesktop::atom(const char* name) {
     auto* reply = xcb_intern_atom_reply(wm_, xcb_intern_atom(wm_, 0, std::strlen(name), name), nullptr);
     const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
@@ -43,7 +48,7 @@ xcb_atom_t X11TestDesktop::atom(const char* name) {
 void X11TestDesktop::setStacking(const std::vector<std::uint32_t>& bottomToTop) {
     xcb_change_property(wm_, XCB_PROP_MODE_REPLACE, root_, atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 32,
                         static_cast<std::uint32_t>(bottomToTop.size()), bottomToTop.data());
-    xcb_flush(wm_);
+    sync();
 }
 
 void X11TestDesktop::setFrameExtents(std::uint32_t window, std::uint32_t left, std::uint32_t right, std::uint32_t top,
@@ -51,12 +56,12 @@ void X11TestDesktop::setFrameExtents(std::uint32_t window, std::uint32_t left, s
     const std::uint32_t extents[] = {left, right, top, bottom};
     xcb_change_property(wm_, XCB_PROP_MODE_REPLACE, window, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 32, 4,
                         extents);
-    xcb_flush(wm_);
+    sync();
 }
 
 void X11TestDesktop::activate(std::uint32_t window) {
     xcb_change_property(wm_, XCB_PROP_MODE_REPLACE, root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1, &window);
-    xcb_flush(wm_);
+    sync();
 }
 
 std::uint32_t X11TestDesktop::unmappedWindow() {
@@ -64,7 +69,7 @@ std::uint32_t X11TestDesktop::unmappedWindow() {
     const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(wm_)).data;
     xcb_create_window(wm_, XCB_COPY_FROM_PARENT, w, root_, 0, 0, 300, 300, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen->root_visual, 0, nullptr);
-    xcb_flush(wm_);
+    sync();
     return w;
 }
 

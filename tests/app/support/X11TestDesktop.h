@@ -37,7 +37,7 @@ public:
     // Starts a helper program (its arguments after the name) and waits for its window.
     const Program& start(const std::string& program, const std::vector<std::string>& arguments = {});
 
-    // The window manager's part.
+    // The window manager's part; each is carried out by the server when it returns.
     xcb_atom_t atom(const char* name);
     void setStacking(const std::vector<std::uint32_t>& bottomToTop);
     void setFrameExtents(std::uint32_t window, std::uint32_t left, std::uint32_t right, std::uint32_t top,
@@ -47,6 +47,8 @@ public:
     std::uint32_t unmappedWindow();
 
 private:
+    void sync();
+
     PrivateXServer server_;
     xcb_connection_t* wm_ = nullptr;
     xcb_window_t root_ = 0;
