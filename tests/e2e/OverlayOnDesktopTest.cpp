@@ -60,16 +60,20 @@ TEST_F(OverlayStacking, StaysAboveAProgramTheWindowManagerRaises) {
     auto& nw = startNibwise(withGrid());
     const auto overlay = nw.waitForWindow([&](const XWindowInfo& w) { return w.geometry.size() == x().screenSize(); });
     ASSERT_TRUE(overlay);
-    EXPECT_TRUE(x().hasNetState(overlay->id, "_NET_WM_STATE_ABOVE"));
+    // The window manager notes the keep-above state a moment after it maps the window.
+    EXPECT_TRUE(x().waitUntil([&] { return x().hasNetState(overlay->id, "_NET_WM_STATE_ABOVE"); }));
 
     // The drawing program comes later and is activated over everything in its layer.
     auto& other = startOtherProgram("Drawing", kOtherColour, QRect(150, 180, 400, 300));
     x().activate(other.window());
     ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == other.window(); }));
-    EXPECT_TRUE(x().isAbove(overlay->id, other.window()));
+    EXPECT_TRUE(x().waitUntil([&] { return x().isAbove(overlay->id, other.window()); }));
 
     const QRect inside = x().geometry(other.window()).adjusted(10, 10, -10, -10);
-    const QImage shot = waitForScreen([&](const QImage& s) { return image::ink(s, inside, kOtherColour) > 200; });
+    // The compositing manager fades a window in: its colour is its own once the fade is over.
+    const QImage shot = waitForScreen([&](const QImage& s) {
+        return image::ink(s, inside, kOtherColour) > 200 && image::share(s, inside, kOtherColour) > 0.5;
+    });
     EXPECT_GT(image::ink(shot, inside, kOtherColour), 200) << "the guides went under the drawing program";
     EXPECT_GT(image::share(shot, inside, kOtherColour), 0.5);
 }
