@@ -481,6 +481,8 @@ void Window::applyQtFlags() {
   qt_->setAttribute(Qt::WA_TranslucentBackground, !opaque_);
   qt_->setAttribute(Qt::WA_ShowWithoutActivating,
                     (styleMask_ & WindowStyle::nonactivatingPanel) != 0 || !canBecomeKeyWindow());
+  // A panel that leaves another program active still explains its controls.
+  if (styleMask_ & WindowStyle::nonactivatingPanel) qt_->setAttribute(Qt::WA_AlwaysShowToolTips);
   qt_->setWindowOpacity(alpha_);
 }
 
@@ -845,12 +847,14 @@ void Window::becomeKey() {
 void Window::applyAcceptsFocus() {
   // A non-activating panel takes no keyboard focus from the window system (clicks on it leave
   // the other application active) until it is made key, for a field that needs keys.
-  // Being key alone is not enough: a panel made key at launch would otherwise be activated by the
-  // window manager at the first click, and the toolkit would then put the focus into the panel's
-  // first field, so that the click meant for another field only ended that editing.
+  // An untitled panel needs a field being edited as well: one made key at launch would otherwise
+  // be activated by the window manager at the first click, and the toolkit would then put the
+  // focus into its first field, so that the click meant for another field only ended that editing.
+  // A titled one (preferences) takes the keyboard whenever it is key, for its close command.
   if (!(styleMask_ & WindowStyle::nonactivatingPanel)) return;
+  const bool wantsKeys = editingText_ || (styleMask_ & WindowStyle::titled);
   if (QWindow* handle = qt_->windowHandle())
-    handle->setFlag(Qt::WindowDoesNotAcceptFocus, !(isKeyWindow() && editingText_));
+    handle->setFlag(Qt::WindowDoesNotAcceptFocus, !(isKeyWindow() && wantsKeys));
 }
 
 void Window::resignKey() {
@@ -949,6 +953,8 @@ void Window::orderFront() {
   // Subclasses may answer canBecomeKeyWindow differently from the base class the constructor saw.
   qt_->setAttribute(Qt::WA_ShowWithoutActivating,
                     (styleMask_ & WindowStyle::nonactivatingPanel) != 0 || !canBecomeKeyWindow());
+  // A panel that leaves another program active still explains its controls.
+  if (styleMask_ & WindowStyle::nonactivatingPanel) qt_->setAttribute(Qt::WA_AlwaysShowToolTips);
   if (appearing && !named_) {
     detail::nameNativeWindow(*qt_, classNameOf(*this));
     named_ = true;
