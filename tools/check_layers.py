@@ -125,6 +125,18 @@ def circles(graph, names):
     return found
 
 
+def stack_order(graph, names):
+    """The folders bottom to top: each after every folder it uses (the graph has no circle)."""
+    placed, order = set(), []
+    while len(order) < len(names):
+        ready = [f for f in names if f not in placed and all(b in placed for b in graph.get(f, {}))]
+        # Level by level: a folder joins once everything it uses has; within a level, by name.
+        for f in ready:
+            placed.add(f)
+            order.append(f)
+    return order
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
     src = os.path.join(root, 'src')
@@ -151,7 +163,8 @@ def main():
         failed = True
         print(f'all graphs together: CIRCLE through {", ".join(component)}')
     if not failed:
-        print('no circles: the folders form a stack')
+        print('no circles: the folders form a stack, bottom to top:')
+        print('  ' + ', '.join(stack_order(combined, names)))
     return 1 if failed else 0
 
 

@@ -257,7 +257,7 @@ bool AppDelegate::openPresetDocument(const std::string& path) {
     return true;
 }
 
-// ---- settings migration, appearance, login item -----------------------------------------------
+// ---- settings migration, login item ---------------------------------------------------------
 
 void AppDelegate::migratePreferences() {
     migratePreviousVersionSettings(UserDefaults::standard(), platform::Bundle::main().identifier);
