@@ -1,12 +1,16 @@
 #include "legacy/LegacyImageView.h"
 
+#include "platform/ui/Color.h"
 #include "platform/ui/UIEvent.h"
 
 namespace nw {
 
 void LegacyImageView::draw(const platform::Rect& dirtyRect) {
     View::draw(dirtyRect);
-    if (image && image->isValid()) image->drawInRect(bounds());
+    // A symbol takes the label colour of the appearance it is drawn in (black ink vanished on the
+    // dark popover).
+    if (image && image->isValid())
+        image->drawInRect(bounds(), 1.0, image->isTemplate() ? std::optional(platform::Color::labelColor()) : std::nullopt);
 }
 
 void LegacyImageView::mouseDown(platform::UIEvent& event) {

@@ -1,6 +1,7 @@
 #pragma once
-// An image view of the older interface: draws its image over its bounds, and runs `onClick`
-// when a press on it is released inside it (the click recognizer of an icon). Main thread only.
+// An image view of the older interface: draws its image over its bounds (a template image in the
+// label colour of the appearance), and runs `onClick` when a press on it is released inside it
+// (the click recognizer of an icon). Main thread only.
 #include <functional>
 #include <optional>
 

@@ -5,6 +5,7 @@
 #include "legacy/MenuBarViewController.h"
 #include "legacy/MenuContainerWindow.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/UIEvent.h"
 
 namespace nw {
 
@@ -131,6 +132,24 @@ std::shared_ptr<platform::WindowController> MenuBarViewController::makeDetachedP
     perspectiveToolViewController = content;
     return perspectiveToolWindowController;
 }
+
+void MenuBarViewController::releaseButtonOf(const Popover& popover) {
+    const std::pair<const Popover*, MenuButton*> owners[] = {{presetsPopOver.get(), presetsButton.get()},
+                                                              {pressureMapPopover.get(), pressureMap.get()},
+                                                              {rulersToolPopover.get(), rulers.get()},
+                                                              {perspectiveToolPopover.get(), perspective.get()}};
+    MenuButton* button = nullptr;
+    for (const auto& [p, b] : owners)
+        if (p == &popover) button = b;
+    if (!button || !button->window()) return;
+    const bool pointerOver = button->convertRectToScreen(button->bounds()).contains(platform::UIEvent::mouseLocation());
+    button->interactionState = pointerOver ? MenuButton::InteractionState::Hover : MenuButton::InteractionState::None;
+    button->updateImage();
+}
+
+void MenuBarViewController::popoverDidClose(Popover& popover) { releaseButtonOf(popover); }
+
+void MenuBarViewController::popoverDidDetach(Popover& popover) { releaseButtonOf(popover); }
 
 void MenuBarViewController::closePopoverUnlessDetached(Popover* popover, MenuButton& button) {
     if (!popover || popover->isDetached()) return;

@@ -165,6 +165,11 @@ public:
     void showRulersToolPopover(MenuButton& from);
     void showPerspectiveToolPopover(MenuButton& from);
     bool popoverShouldDetach(platform::Popover&) override { return true; }
+    void popoverDidClose(platform::Popover& popover) override;
+    void popoverDidDetach(platform::Popover& popover) override;
+    // The button a popover was opened from lets its highlight go once the popover has closed or
+    // been torn off: the pointer's leaving went unseen while the popover was the key window.
+    void releaseButtonOf(const platform::Popover& popover);
     std::shared_ptr<platform::Window> detachableWindowForPopover(platform::Popover& popover) override;
     std::shared_ptr<platform::WindowController> makeDetachedPresetsWindow();
     std::shared_ptr<platform::WindowController> makeDetachedPressureMapWindow();

@@ -2,6 +2,7 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QObject>
@@ -48,11 +49,18 @@ public:
                       "etwas anderes verlangt");
             return;
         }
+        // The slot's argument types are looked up by name, and QDBusVariant has a name only once
+        // it is registered: without this the first connection of a process is refused and no
+        // change is ever heard.
+        qRegisterMetaType<QDBusVariant>();
         // Matched by the portal's bus name: the bus resolves it to its owner, so that another
         // client cannot pose as the portal.
-        bus_.connect(QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
+        const bool listening = bus_.connect(QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
                      QString::fromLatin1(kSettingsInterface), QStringLiteral("SettingChanged"), this,
                      SLOT(settingChanged(QString, QString, QDBusVariant)));
+        if (!listening)
+            Log::error("[Appearance] Änderungen des Farbschemas können nicht abonniert werden (" +
+                       bus_.lastError().message().toStdString() + "); es gilt nur, was der Start gelesen hat");
         QDBusMessage read = QDBusMessage::createMethodCall(QString::fromLatin1(kPortalService),
                                                            QString::fromLatin1(kPortalPath),
                                                            QString::fromLatin1(kSettingsInterface), QStringLiteral("Read"));

@@ -44,13 +44,14 @@ constexpr bool isModifierKey(std::uint16_t keyCode) {
     return keyCode >= KeyCode::RightCommand && keyCode <= KeyCode::Function;
 }
 
-// "⌃⌥⇧⌘" in the platform's order, only the shortcut modifiers.
-inline std::string modifierSymbols(EventFlags flags) {
+// "Ctrl+Alt+Shift+Super+", only the shortcut modifiers, named as the keys of a PC keyboard read:
+// Control is Ctrl, Option is Alt (X's Mod1), Command is Super (Mod4, the Windows key).
+inline std::string modifierLabels(EventFlags flags) {
     std::string s;
-    if (flags & EventFlag::Control) s += "\u2303";
-    if (flags & EventFlag::Option) s += "\u2325";
-    if (flags & EventFlag::Shift) s += "\u21E7";
-    if (flags & EventFlag::Command) s += "\u2318";
+    if (flags & EventFlag::Control) s += "Ctrl+";
+    if (flags & EventFlag::Option) s += "Alt+";
+    if (flags & EventFlag::Shift) s += "Shift+";
+    if (flags & EventFlag::Command) s += "Super+";
     return s;
 }
 

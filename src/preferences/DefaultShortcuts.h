@@ -1,7 +1,7 @@
 #pragma once
 // The default global shortcuts, installed once per version of the defaults table under
-// "shortcutDefaultsVersion": version 1 brought togglePower (⌘⌥⇧H), version 2 toggleHiding
-// (⌘⌥⌃H). A shortcut the user has stored is never replaced.
+// "shortcutDefaultsVersion": version 1 brought togglePower (Alt+Shift+Super+H), version 2
+// toggleHiding (Ctrl+Alt+Super+H). A shortcut the user has stored is never replaced.
 namespace nw::platform {
 class Shortcuts;
 class UserDefaults;

@@ -36,11 +36,11 @@ TEST_F(DesktopServices, AHeldShortcutIsTakenWhenLetGoAndFiresFromAnotherPrograms
     };
     auto& nw = startNibwise(o);
     auto& other = startOtherProgram("Drawing", qRgb(0x33, 0x66, 0x99), QRect(300, 200, 500, 300));
-    ASSERT_TRUE(nw.waitForLog("\u2303\u2325P h\u00e4lt ein anderes Programm")) << nw.log();
+    ASSERT_TRUE(nw.waitForLog("Ctrl+Alt+P h\u00e4lt ein anderes Programm")) << nw.log();
 
     XUngrabKey(holder, p, ControlMask | Mod1Mask, root);
     XSync(holder, False);
-    ASSERT_TRUE(nw.waitForLog("\u2303\u2325P ist jetzt gegriffen", 15s)) << "retried within a few seconds\n" << nw.log();
+    ASSERT_TRUE(nw.waitForLog("Ctrl+Alt+P ist jetzt gegriffen", 15s)) << "retried within a few seconds\n" << nw.log();
 
     x().activate(other.window());
     x().waitUntil([&] { return x().activeWindow() == other.window(); }, 5s);

@@ -248,6 +248,47 @@ TEST_F(MenuBarTest, ToolButtonsOpenTheirPopoverWithoutFlippingTheirState) {
     EXPECT_EQ(defaults().integerForKey("pressureMapToggle"), storedBefore);
 }
 
+// A tool button lit while its popover was open goes dark when the popover closes or is torn
+// off with the pointer elsewhere (its leaving was not seen while the popover had the keys), and
+// stays lit when the pointer is back on it.
+TEST_F(MenuBarTest, ToolButtonsLetTheirHighlightGoWhenThePopoverGoes) {
+    using IS = MenuButton::InteractionState;
+    auto& b = show();
+    struct Case {
+        const char* name;
+        MenuButton* button;
+        std::shared_ptr<platform::Popover>* popover;
+    } cases[] = {
+        {"presets", b.presetsButton.get(), &b.presetsPopOver},
+        {"pressure", b.pressureMap.get(), &b.pressureMapPopover},
+        {"rulers", b.rulers.get(), &b.rulersToolPopover},
+        {"perspective", b.perspective.get(), &b.perspectiveToolPopover},
+    };
+    const Point away{5, 5};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* how : {"closed", "torn off", "closed under the pointer"}) {
+            SCOPED_TRACE(how);
+            test::click(*c.button);
+            ASSERT_TRUE(*c.popover && (*c.popover)->isShown());
+            c.button->onHoverEnter();  // the pointer on the button as the popover opens
+            const bool underPointer = std::string(how) == "closed under the pointer";
+            platform::UIEvent::simulateMouseLocation(
+                underPointer ? c.button->convertPointToScreen(test::centerOf(*c.button)) : away);
+            if (std::string(how) == "torn off") {
+                ASSERT_TRUE((*c.popover)->detach());
+                EXPECT_EQ(c.button->interactionState, IS::None);
+                if (auto window = (*c.popover)->detachedWindow()) window->close();
+                (*c.popover)->close();
+            } else {
+                (*c.popover)->performClose();
+                EXPECT_EQ(c.button->interactionState, underPointer ? IS::Hover : IS::None);
+            }
+            settle();
+        }
+    }
+}
+
 TEST_F(MenuBarTest, TheBarAndThePressurePopoverOnScreen) {
     settings().setPowerEnabled(true);
     settings().setPressureMapEnabled(true);

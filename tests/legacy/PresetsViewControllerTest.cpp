@@ -7,9 +7,12 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
+#include "app/AppDelegate.h"
 #include "legacy/PresetButtonNew.h"
 #include "legacy/PresetsViewController.h"
 #include "panel/presets/PresetsSectionView.h"
@@ -438,6 +441,50 @@ TEST_F(PresetsPopoverTest, ThePopoverFitsItsTitlesAndRows) {
     EXPECT_DOUBLE_EQ(controller->tableViewHeightConstraint.constant, PresetsViewController::kMaxTableHeight);
     EXPECT_DOUBLE_EQ(popoverWindow().frame().size.height, 300 + PresetsViewController::kExtraHeight);
     EXPECT_TRUE(test::saveScreenshot(popoverWindow(), "legacy-presets-popover-long"));
+}
+
+// The popover wears the program's appearance (Preferences' light or dark): opened in each, and
+// switched each way while it is shown, its background is light or dark with it and every title
+// and glyph on it reads against that background.
+TEST_F(PresetsPopoverTest, ThePopoverFollowsTheProgramsAppearance) {
+    struct ProgramAppearance {
+        AppDelegate& app;
+        ~ProgramAppearance() { app.applyAppearance(0); }  // back to the desktop's
+    } restore{*delegate};
+    addLegacy("Soft pencil", false);
+    makeActive(addLegacy("Ink", true));
+    // The commonest colour of the picture: the popover's own background.
+    auto background = [](const QImage& image) {
+        std::map<QRgb, int> count;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) ++count[image.pixel(x, y)];
+        return QColor(std::max_element(count.begin(), count.end(), [](const auto& a, const auto& b) {
+                          return a.second < b.second;
+                      })->first);
+    };
+    auto expectAppearance = [&](bool dark, const char* name) {
+        settle();
+        const auto picture = test::readWindow(popoverWindow());
+        test::writeScreenshot(picture.image, name);
+        const int lightness = background(picture.image).lightness();
+        if (dark) EXPECT_LT(lightness, 90) << name;
+        else EXPECT_GT(lightness, 200) << name;
+        EXPECT_TRUE(test::isReadable(picture)) << name;
+        EXPECT_TRUE(test::findReading(picture, "Soft pencil")) << name << ": the titles are among what was read";
+    };
+    constexpr std::int64_t kDark = 1, kLight = 2;  // the "skinMode" values
+    delegate->applyAppearance(kLight);
+    openPopover();
+    expectAppearance(false, "legacy-presets-popover-light");
+    leavePopover();
+    delegate->applyAppearance(kDark);
+    openPopover();
+    expectAppearance(true, "legacy-presets-popover-dark");
+    // Switched while it is shown.
+    delegate->applyAppearance(kLight);
+    expectAppearance(false, "legacy-presets-popover-dark-switched");
+    delegate->applyAppearance(kDark);
+    expectAppearance(true, "legacy-presets-popover-dark-switched-back");
 }
 
 TEST_F(PresetsPopoverTest, TheTornOffWindowKeepsItsSizeAndClosesByItsButton) {

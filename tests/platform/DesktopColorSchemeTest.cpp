@@ -174,9 +174,7 @@ TEST_F(DesktopColorSchemeTest, WithoutAPortalTheDesktopIsLight) {
     EXPECT_EQ(Workspace::shared().systemAppearance(), Appearance::Light);
 }
 
-// Off for now: run in a process of its own, the stand-in portal's change signal does not arrive
-// within 10 s (it does when the whole program runs); to be mended in the test's set-up.
-TEST_F(DesktopColorSchemeTest, DISABLED_SystemFollowsTheDesktopAndItsChanges) {
+TEST_F(DesktopColorSchemeTest, SystemFollowsTheDesktopAndItsChanges) {
     PortalThread portal(bus.address(), 1);
     Workspace& ws = Workspace::shared();
     int appearanceChanges = 0, systemChanges = 0;
@@ -202,9 +200,9 @@ TEST_F(DesktopColorSchemeTest, DISABLED_SystemFollowsTheDesktopAndItsChanges) {
     EXPECT_EQ(ws.effectiveAppearance(), Appearance::Dark);
 }
 
-// Off for now: run in a process of its own, the stand-in portal's change signal does not arrive
-// within 10 s (it does when the whole program runs); to be mended in the test's set-up.
-TEST_F(DesktopColorSchemeTest, DISABLED_HearsOnlyThePortalAndOnlyItsColorScheme) {
+// Run as the first case of a process, this is also the listener's first subscription: it must be
+// heard without anything having used QtDBus before.
+TEST_F(DesktopColorSchemeTest, HearsOnlyThePortalAndOnlyItsColorScheme) {
     PortalThread portal(bus.address(), 0);
     std::vector<Appearance> heard;
     DesktopColorScheme scheme([&](Appearance a) { heard.push_back(a); }, bus.address());

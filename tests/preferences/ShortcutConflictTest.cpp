@@ -46,7 +46,7 @@ TEST_F(ShortcutConflictTest, AHeldCombinationShowsInItsRecorderUntilTheRetryTake
 
         EXPECT_EQ(tab.recorder("toggleGrid")->warningText(), "held by another program");
         EXPECT_EQ(tab.recorder("togglePower")->warningText(), "");
-        EXPECT_EQ(tab.statusText(), "\u2303\u2325G (Grid) is held by another program; Nibwise takes it as soon as it is free.");
+        EXPECT_EQ(tab.statusText(), "Ctrl+Alt+G (Grid) is held by another program; Nibwise takes it as soon as it is free.");
 
         other.reset();  // the other program ends; X tells nobody
         time.advance(Shortcuts::kGrabRetrySeconds);

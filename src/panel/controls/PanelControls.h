@@ -100,7 +100,8 @@ public:
         PanelBinding<double> sliderValue;
     };
     explicit AlgorithmToggleButton(Config config, QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {40, 28 + 2 + 2 + 2 + 14}; }
+    // As wide as the tile: six of them and the separator fit a card, so the row can be centred.
+    QSize sizeHint() const override { return {28, 28 + 2 + 2 + 2 + 14}; }
 
 protected:
     void paintEvent(QPaintEvent*) override;

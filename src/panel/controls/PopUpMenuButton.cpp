@@ -19,7 +19,7 @@ PopUpMenuButton::PopUpMenuButton(QWidget* parent) : QAbstractButton(parent) {
     setFont(panelBodyFont());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // The menu runs after the click has been delivered: it blocks until it closes.
-    connect(this, &QAbstractButton::clicked, this, [this] { showPopupMenu(entries_); });
+    connect(this, &QAbstractButton::clicked, this, [this] { showPopupMenu(entries_, font()); });
 }
 
 void PopUpMenuButton::setEntries(std::vector<PopupMenuEntry> entries) {

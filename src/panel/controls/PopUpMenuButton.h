@@ -1,7 +1,8 @@
 #pragma once
 // A pop-up menu button in the small control size: shows the title of the checked entry (nothing
-// when none is checked) with a chevron, and on a click pops the entries up at the pointer. The
-// owner hands it fresh entries whenever the value behind them changes.
+// when none is checked) with a chevron, and on a click pops the entries up at the pointer, in the
+// button's own font (not the toolkit's larger menu font). The owner hands it fresh entries
+// whenever the value behind them changes.
 #include <QAbstractButton>
 #include <vector>
 

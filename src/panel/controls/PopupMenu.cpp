@@ -6,12 +6,13 @@
 
 namespace nw {
 
-bool showPopupMenu(const std::vector<PopupMenuEntry>& entries) {
+bool showPopupMenu(const std::vector<PopupMenuEntry>& entries, const std::optional<QFont>& font) {
     const bool actionable =
         std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.kind == PopupMenuEntry::Kind::item; });
     if (!actionable) return false;
     platform::Menu menu;
     menu.setAutoenablesItems(false);
+    menu.setFont(font);
     for (const auto& e : entries) {
         switch (e.kind) {
         case PopupMenuEntry::Kind::header: menu.addHeader(e.title); break;

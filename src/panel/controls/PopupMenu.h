@@ -1,7 +1,9 @@
 #pragma once
 // Pop-up menus of closures for the panel's controls: headers, checkable items that carry their
 // own action, separators; shown at the pointer.
+#include <QFont>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -24,7 +26,8 @@ struct PopupMenuEntry {
 };
 
 // Builds the menu in order and pops it up at the pointer; false (and nothing shown) when no entry
-// is an item. Blocks until the menu closes; a chosen item's action runs once.
-bool showPopupMenu(const std::vector<PopupMenuEntry>& entries);
+// is an item. Blocks until the menu closes; a chosen item's action runs once. `font` sets the
+// items' font (a pop-up button's own); without it the menu has the toolkit's.
+bool showPopupMenu(const std::vector<PopupMenuEntry>& entries, const std::optional<QFont>& font = std::nullopt);
 
 }  // namespace nw

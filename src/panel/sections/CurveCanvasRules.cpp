@@ -17,6 +17,14 @@ Point dragToPoint(Point view, Size canvas, double r) {
     return {std::min(std::max(view.x / w, r / w), 1 - r / w), std::min(std::max(1 - view.y / h, r / h), 1 - r / h)};
 }
 
+Point markerCentre(Point view, Size canvas, double r) {
+    auto inward = [r](double v, double length) {
+        if (v < 0 || v > length || length < 2 * r) return v;
+        return std::clamp(v, r, length - r);
+    };
+    return {inward(view.x, canvas.width), inward(view.y, canvas.height)};
+}
+
 std::optional<std::size_t> grabbedPoint(const std::vector<Point>& points, Point view, double hitRadius) {
     for (std::size_t i = points.size(); i-- > 0;)
         if (std::abs(view.x - points[i].x) <= hitRadius && std::abs(view.y - points[i].y) <= hitRadius) return i;

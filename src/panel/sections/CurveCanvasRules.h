@@ -28,6 +28,11 @@ platform::Point toUnit(platform::Point view, platform::Size canvas);
 // every edge.
 platform::Point dragToPoint(platform::Point view, platform::Size canvas, double radius = kPointRadius);
 
+// Where the marker of a point shown at `view` is drawn: a point on or near an edge (one stored by
+// the older bar or a preset at the very corner) is drawn whole, as far in as a drag would put it;
+// one outside the canvas stays where it is and is cut off at the edge.
+platform::Point markerCentre(platform::Point view, platform::Size canvas, double radius = kPointRadius);
+
 // The drag area a press at `view` grabs among points drawn bottom first (the last drawn wins
 // where areas overlap); none outside them all.
 std::optional<std::size_t> grabbedPoint(const std::vector<platform::Point>& viewPoints, platform::Point view,

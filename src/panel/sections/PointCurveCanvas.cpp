@@ -68,7 +68,10 @@ void PointCurveCanvas::paintEvent(QPaintEvent*) {
         points.emplace_back(v.x, v.y);
     }
     paintCurve(p, points);
-    for (std::size_t i = 0; i < points.size(); ++i) paintMarker(p, i, points[i]);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Point m = cc::markerCentre({points[i].x(), points[i].y()}, canvasSize());
+        paintMarker(p, i, QPointF(m.x, m.y));
+    }
 }
 
 void PointCurveCanvas::dragTo(QPointF at) {

@@ -12,7 +12,8 @@ namespace nw::platform {
 // flags (the side-specific bits when present, else the modifier's own flag).
 bool modifierKeyIsDown(std::uint16_t keyCode, EventFlags flags);
 
-// "A", "5", "Space", "F5", "↩", "←", ...; "Key 93" for codes without a name.
+// "A", "5", "Space", "F5", "Return", "Left", ... as a PC keyboard labels them; "Key 93" for codes
+// without a name.
 std::string keyName(std::uint16_t keyCode);
 
 // The X11 key symbol of the key (unshifted), 0 when there is none; and back.

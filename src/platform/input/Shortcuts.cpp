@@ -21,7 +21,7 @@ constexpr std::string_view kKeyPrefix = "GlobalShortcut_";
 
 }  // namespace
 
-std::string KeyCombination::description() const { return modifierSymbols(modifiers) + keyName(keyCode); }
+std::string KeyCombination::description() const { return modifierLabels(modifiers) + keyName(keyCode); }
 
 Shortcuts& Shortcuts::shared() {
     static Shortcuts* shortcuts = new Shortcuts(EventSystem::shared(), UserDefaults::standard(), true);

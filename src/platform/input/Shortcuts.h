@@ -37,7 +37,7 @@ struct KeyCombination {
     std::uint16_t keyCode = 0;
     EventFlags modifiers = 0;  // only Shift, Control, Option and Command
 
-    // "⌃⌥⌘H"
+    // "Ctrl+Alt+Super+H"
     std::string description() const;
     friend bool operator==(const KeyCombination&, const KeyCombination&) = default;
 };

@@ -102,6 +102,7 @@ void Menu::setTestResponder(std::function<std::optional<int>(const Menu&)> respo
 }
 
 void Menu::build(QMenu& qmenu, std::vector<std::pair<void*, MenuItem*>>& actions) const {
+  if (font_) qmenu.setFont(*font_);
   for (const auto& item : items_) {
     if (item->isSeparator()) {
       qmenu.addSeparator();

@@ -6,6 +6,7 @@
 // Tests answer menus without showing them: Menu::setTestResponder picks an item index (or none
 // to dismiss) for every pop-up.
 
+#include <QFont>
 #include <QImage>
 #include <functional>
 #include <memory>
@@ -91,6 +92,11 @@ class Menu {
   /// Whether an item can be chosen now.
   bool isItemEnabled(const MenuItem& item) const;
 
+  /// The font of the items; none is the toolkit's menu font. A menu popped up from a small
+  /// control takes the control's font.
+  const std::optional<QFont>& font() const { return font_; }
+  void setFont(std::optional<QFont> f) { font_ = std::move(f); }
+
   void setOnOpen(std::function<void(Menu&)> h) { onOpen_ = std::move(h); }
   void setOnClose(std::function<void(Menu&)> h) { onClose_ = std::move(h); }
 
@@ -124,6 +130,7 @@ class Menu {
   std::vector<std::shared_ptr<MenuItem>> items_;
   bool autoenables_ = true;
   bool open_ = false;
+  std::optional<QFont> font_;
   QMenu* qmenu_ = nullptr;
   std::function<void(Menu&)> onOpen_;
   std::function<void(Menu&)> onClose_;

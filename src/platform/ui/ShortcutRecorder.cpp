@@ -33,7 +33,7 @@ ShortcutRecorder::~ShortcutRecorder() {
 
 std::string ShortcutRecorder::displayedText() const {
     if (recording_) {
-        const std::string held = modifierSymbols(heldModifiers_);
+        const std::string held = modifierLabels(heldModifiers_);
         return held.empty() ? "Type Shortcut" : held + "\u2026";
     }
     const std::string current = binding_.currentText ? binding_.currentText() : std::string();
@@ -138,6 +138,26 @@ void ShortcutRecorder::viewDidMoveToWindow() {
     setToolTip(warning.empty() ? std::string() : "This combination is " + warning + ".");
 }
 
+std::string ShortcutRecorder::shownText() const {
+    return warningText().empty() ? displayedText() : displayedText() + " \u26A0";
+}
+
+Rect ShortcutRecorder::textArea() const {
+    const Rect field = bounds().insetBy(0.5, 0.5);
+    const double radius = field.height() / 2;
+    const Rect clear = clearButtonRect();
+    const double right = clear.isNull() ? field.maxX() - radius : clear.minX() - 2;
+    return Rect{field.minX() + radius, field.minY(), std::max(0.0, right - field.minX() - radius), field.height()};
+}
+
+Font ShortcutRecorder::textFont() const {
+    const std::string text = shownText();
+    const double width = textArea().width();
+    double size = Font::smallSystemFontSize() + 1;
+    while (size > 9 && measureText(text, Font::system(size)).width > width) size -= 1;
+    return Font::system(size);
+}
+
 void ShortcutRecorder::draw(const Rect&) {
     GraphicsContext* g = GraphicsContext::current();
     if (!g) return;
@@ -153,16 +173,18 @@ void ShortcutRecorder::draw(const Rect&) {
     g->setLineWidth(recording_ || warned ? 2.0 : 1.0);
     g->strokePath(shape);
 
-    const std::string text = warned ? displayedText() + " \u26A0" : displayedText();
+    const std::string text = shownText();
     const bool placeholder = recording_ || text == "Record Shortcut";
     TextAttributes attributes;
-    attributes.font = Font::system(Font::smallSystemFontSize() + 1);
+    attributes.font = textFont();
     attributes.color = placeholder ? Color::secondaryLabelColor() : Color::labelColor();
     attributes.alignment = TextAlignment::center;
     attributes.overflow = TextOverflow::truncateTail;
     const double textHeight = measureText(text, attributes.font).height;
-    Rect textRect{field.minX() + radius, field.midY() - textHeight / 2, field.width() - 2 * radius, textHeight};
-    g->drawText(text, textRect, attributes);
+    const Rect area = textArea();
+    g->drawText(text, Rect{area.minX(), area.midY() - textHeight / 2, area.width(), textHeight}, attributes);
+    const bool cut = measureText(text, attributes.font).width > area.width();
+    setToolTip(cut ? text : std::string());
 
     const Rect clearRect = clearButtonRect();
     if (!clearRect.isNull()) {

@@ -1,7 +1,7 @@
 #pragma once
 // A control that shows, records and clears the key combination of one global shortcut.
 //
-// It shows the combination ("⌃⌥⌘H"), or the trigger the desktop bound for it, or "Record
+// It shows the combination ("Ctrl+Alt+Super+H"), or the trigger the desktop bound for it, or "Record
 // Shortcut" when there is none, with a clear button at its right end; a combination another
 // program holds is drawn with a warning border and its text says so. A click starts recording
 // ("Type Shortcut", then the modifiers held so far); while it records, shortcuts stand still. A key with Control, Option or Command (or a function
@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/NotificationCenter.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/View.h"
 
 namespace nw::platform {
@@ -63,6 +64,12 @@ public:
     std::string warningText() const;
     // The clear button's area, in the control's (flipped) coordinates; null when not shown.
     Rect clearButtonRect() const;
+    // Where the text is drawn: inside the rounded ends and left of the clear button.
+    Rect textArea() const;
+    // The text's font: a size smaller, down to 9 pt, while a long combination
+    // ("Ctrl+Alt+Super+Return") does not fit the text area; what still does not is cut at its
+    // end, and the whole text is the tool-tip.
+    Font textFont() const;
 
     void startRecording();
     void cancelRecording();
@@ -79,6 +86,8 @@ public:
 
 private:
     void finishRecording();
+    // displayedText(), with a warning sign while another program holds the combination.
+    std::string shownText() const;
 
     ShortcutRecorderBinding binding_;
     bool recording_ = false;

@@ -42,6 +42,21 @@ TEST(CurveCanvasRules, DragKeepsThePointSixPointsInsideEveryEdge) {
     for (const auto& c : cases) expectNear(cc::dragToPoint(c.pointer, kCanvas), c.unit);
 }
 
+TEST(CurveCanvasRules, MarkersOnAnEdgeAreDrawnWhole) {
+    struct Case {
+        Point shown;
+        Point drawn;
+    } cases[] = {
+        {{112, 59}, {112, 59}},    // inside: where it is
+        {{0, 118}, {6, 112}},      // the lower left corner, as the older bar stores it
+        {{224, 0}, {218, 6}},      // the upper right one
+        {{3, 59}, {6, 59}},        // near an edge
+        {{-20, 130}, {-20, 130}},  // outside: cut off at the edge
+        {{-20, 59}, {-20, 59}},
+    };
+    for (const auto& c : cases) expectNear(cc::markerCentre(c.shown, kCanvas), c.drawn);
+}
+
 TEST(CurveCanvasRules, LastDrawnPointWinsOverlappingDragAreas) {
     // Drawing order P0, P1, H0, H1 (the Bézier editor); the linear editor has P0, P1 only.
     const std::vector<Point> stacked{{50, 50}, {60, 50}, {70, 50}, {80, 50}};
@@ -167,6 +182,29 @@ TEST_F(CurveCanvasTest, BezierPressGrabsHandlesFirstAndWritesEachListOnItsOwn) {
     drag(&c, at({0.95, 0.95}), at({0.8, 0.9}), 2);
     expectNear((*settings->bezierMapBreakPoints())[1]->coordinate, {0.8, 0.9});
     EXPECT_EQ(persists, 3);
+}
+
+// End points stored at the corners (the older bar's editor puts them there): each marker shows
+// its whole ring around a white centre, not a quarter of it.
+TEST_F(CurveCanvasTest, EndPointsInTheCornersAreDrawnWhole) {
+    const BreakpointList corners{std::make_shared<Breakpoint>(Point{0, 0}), std::make_shared<Breakpoint>(Point{1, 1})};
+    settings->setLinearMapBreakPoints(corners);
+    settings->setBezierMapBreakPoints(corners);
+    auto ringAround = [](const QImage& image, QPoint centre) {
+        auto isAccent = [&](QPoint p) {
+            const QColor c = image.pixelColor(p);
+            return c.blue() > 200 && c.red() < 80;
+        };
+        return image.pixelColor(centre).lightness() > 240 && isAccent(centre + QPoint(-5, 0)) &&
+               isAccent(centre + QPoint(5, 0)) && isAccent(centre + QPoint(0, -5)) && isAccent(centre + QPoint(0, 5));
+    };
+    for (int kind = 0; kind < 2; ++kind) {
+        QWidget& c = kind == 0 ? static_cast<QWidget&>(canvas<LinearCurveCanvas>())
+                               : static_cast<QWidget&>(canvas<BezierCurveCanvas>());
+        const QImage image = c.grab().toImage();
+        EXPECT_TRUE(ringAround(image, QPoint(6, 118 - 6))) << (kind == 0 ? "linear" : "Bezier") << ": lower left";
+        EXPECT_TRUE(ringAround(image, QPoint(224 - 6, 6))) << (kind == 0 ? "linear" : "Bezier") << ": upper right";
+    }
 }
 
 TEST_F(CurveCanvasTest, DrawnCurveClickStoresFortySamplesAndEqualWritesStaySilent) {

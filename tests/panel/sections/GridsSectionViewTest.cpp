@@ -541,6 +541,8 @@ TEST_F(GridsSectionTest, GuideMenuVariantsAndTheOrientRow) {
         saves = 0;
         choose(c.menu, c.choice);
         settle();
+        // The list shows in the button's small font, as the row's label, not the toolkit's.
+        EXPECT_EQ(menuFont, panelBodyFont());
         EXPECT_EQ(settings->frameGuideType(), c.kind);
         EXPECT_EQ(settings->frameGuideSubVariant(), c.variant);
         EXPECT_EQ(stored().integerForKey("frameGuideType"), c.kind);

@@ -4,13 +4,17 @@
 
 #include <QImage>
 #include <QMouseEvent>
+#include <algorithm>
 
+#include "panel/controls/FeatureSection.h"
 #include "panel/controls/PanelControls.h"
 #include "panel/main/PanelSectionViews.h"
 #include "panel/sections/PreciseAngleRules.h"
 #include "panel/sections/SectionRegistration.h"
+#include "panel/support/PanelClicks.h"
 #include "panel/support/PanelFixture.h"
 #include "platform/ui/Window.h"
+#include "presets/PresetSnapshot.h"
 #include "support/ContrastCheck.h"
 #include "support/UIActions.h"
 
@@ -80,6 +84,67 @@ TEST_F(SectionPanelTest, EachSectionExpandedOnItsOwn) {
             EXPECT_TRUE(test::isReadable(picture)) << name;
         }
     }
+}
+
+// The six slot tiles of smoothing and modulation fit their card side by side and sit in its
+// middle, expanded or not.
+TEST_F(SectionPanelTest, SlotTileRowsSitInTheMiddleOfTheirCards) {
+    fill(*settings);
+    for (auto section : {S::smoothing, S::modulation})
+        for (bool expanded : {false, true}) {
+            settings->setV4ExpandedSectionsRaw(expanded ? std::vector<std::string>{std::string(rawValue(section))}
+                                                        : std::vector<std::string>{});
+            if (!controller) make();
+            settle();
+            panel().rebuildNow();
+            settle();
+            test::deleteDisposedWidgets();
+            QWidget* content = panel().sectionContentWidget(section);
+            ASSERT_NE(content, nullptr) << rawValue(section);
+            std::vector<QRect> tiles;
+            for (auto* w : content->findChildren<QWidget*>())
+                if (dynamic_cast<AlgorithmToggleButton*>(w) && w->isVisibleTo(content))
+                    tiles.push_back(QRect(w->mapTo(content, QPoint(0, 0)), w->size()));
+            ASSERT_EQ(tiles.size(), 6u) << rawValue(section);
+            std::sort(tiles.begin(), tiles.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+            for (std::size_t i = 1; i < tiles.size(); ++i)
+                EXPECT_GT(tiles[i].left(), tiles[i - 1].right()) << rawValue(section) << ": tiles overlap";
+            const int left = tiles.front().left();
+            const int right = content->width() - 1 - tiles.back().right();
+            EXPECT_GE(left, 8) << rawValue(section);
+            EXPECT_NEAR(left, right, 1) << rawValue(section) << (expanded ? " expanded" : " collapsed");
+        }
+}
+
+// Applying a preset collapses the editing sections: an active one stays a card of tiles, its
+// row marked collapsed and its strength rows gone, all three in agreement; a tap opens it again
+// with the row under the chosen tile.
+TEST_F(SectionPanelTest, APresetCollapsesTheSmoothingCardConsistently) {
+    fill(*settings);
+    settings->setV4ExpandedSectionsRaw({"presets", "smoothing"});
+    make();
+    settle();
+    auto sliders = [&] {
+        int n = 0;
+        if (QWidget* content = panel().sectionContentWidget(S::smoothing))
+            for (auto* w : content->findChildren<QWidget*>())
+                if (dynamic_cast<PanelSlider*>(w) && w->isVisibleTo(content)) ++n;
+        return n;
+    };
+    ASSERT_EQ(sliders(), 3);
+    settings->applySnapshot(PresetSnapshot::capturePresetSnapshot(*settings));
+    settle();
+    test::deleteDisposedWidgets();
+    EXPECT_EQ(settings->v4ExpandedSectionsRaw(), std::vector<std::string>{"presets"});
+    ASSERT_NE(panel().row(S::smoothing), nullptr);
+    EXPECT_FALSE(panel().row(S::smoothing)->config().isExpanded);
+    ASSERT_NE(panel().sectionContentWidget(S::smoothing), nullptr) << "an active section keeps its tiles";
+    EXPECT_EQ(sliders(), 0);
+    test::click(panel().row(S::smoothing), QPointF(60, 16));
+    settle();
+    test::deleteDisposedWidgets();
+    EXPECT_TRUE(panel().row(S::smoothing)->config().isExpanded);
+    EXPECT_EQ(sliders(), 3);
 }
 
 TEST_F(SectionPanelTest, StrengthDragGoesOnThroughThePanelsRebuilds) {

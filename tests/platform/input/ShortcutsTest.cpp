@@ -108,6 +108,24 @@ TEST_F(ShortcutsTest, HandlersOfANameRunInRegistrationOrderAndStayWhenTheCombina
     EXPECT_EQ(calls.size(), 4u);
 }
 
+// Combinations are shown as a PC keyboard labels its keys: Option is Alt, Command is Super.
+TEST(KeyCombinationText, NamesTheKeysOfAPCKeyboard) {
+    const struct {
+        KeyCombination combination;
+        const char* shown;
+    } cases[] = {
+        {{KeyCode::G, EventFlag::Control | EventFlag::Option}, "Ctrl+Alt+G"},
+        {{KeyCode::H, EventFlag::Command | EventFlag::Option | EventFlag::Shift | EventFlag::Control},
+         "Ctrl+Alt+Shift+Super+H"},
+        {{KeyCode::Return, EventFlag::Command}, "Super+Return"},
+        {{KeyCode::LeftArrow, EventFlag::Option}, "Alt+Left"},
+        {{KeyCode::Delete, EventFlag::Control}, "Ctrl+Backspace"},
+        {{KeyCode::PageDown, EventFlag::Shift | EventFlag::Control}, "Ctrl+Shift+Page Down"},
+        {{KeyCode::F5, 0}, "F5"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.combination.description(), c.shown);
+}
+
 TEST_F(ShortcutsTest, CombinationsLiveInTheUserDefaults) {
     // Flags beyond the four modifiers (side bits, caps lock, keypad) are not part of a combination.
     shortcuts.setCombination("toggleHiding", KeyCode::H, 0x1C0000 | 0x2 | EventFlag::AlphaShift);
@@ -121,7 +139,7 @@ TEST_F(ShortcutsTest, CombinationsLiveInTheUserDefaults) {
     Shortcuts again(other, UserDefaults::standard());
     ASSERT_TRUE(again.combination("toggleHiding"));
     EXPECT_EQ(*again.combination("toggleHiding"), (KeyCombination{KeyCode::H, 0x1C0000}));
-    EXPECT_EQ(again.combination("toggleHiding")->description(), "\u2303\u2325\u2318H");
+    EXPECT_EQ(again.combination("toggleHiding")->description(), "Ctrl+Alt+Super+H");
 
     shortcuts.clear("toggleHiding");
     EXPECT_FALSE(UserDefaults::standard().contains(Shortcuts::defaultsKey("toggleHiding")));

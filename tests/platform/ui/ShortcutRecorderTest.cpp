@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
 #include <optional>
 #include <string>
 #include <utility>
@@ -58,7 +59,7 @@ TEST_F(ShortcutRecorderTest, AClickRecordsTheNextCombinationWhileShortcutsPause)
     EXPECT_EQ(pauses, std::vector<bool>{true});
 
     window->sendEvent(UIEvent::key(UIEventType::flagsChanged, 59, "", kCtrlOpt));
-    EXPECT_EQ(recorder->displayedText(), "\u2303\u2325\u2026");
+    EXPECT_EQ(recorder->displayedText(), "Ctrl+Alt+\u2026");
 
     key(4, kCtrlOpt | 0x2 /* a side bit */);
     EXPECT_FALSE(recorder->isRecording());
@@ -125,6 +126,35 @@ TEST_F(ShortcutRecorderTest, TheClearButtonClearsAndASecondClickCancels) {
     recorder->removeFromSuperview();
     EXPECT_FALSE(recorder->isRecording());
     EXPECT_EQ(pauses.back(), false);
+}
+
+// A combination's text stays clear of the clear button: the defaults' long ones fit whole in a
+// smaller size, in a field as narrow as the preferences make it; a longer one is cut and the
+// tool-tip has it whole.
+TEST_F(ShortcutRecorderTest, LongCombinationsFitBesideTheClearButton) {
+    std::string shown;
+    ShortcutRecorderBinding b;
+    b.currentText = [&] { return shown; };
+    auto field = std::make_shared<ShortcutRecorder>(Rect{20, 70, 136, ShortcutRecorder::kHeight}, std::move(b));
+    window->contentView()->addSubview(field);
+    const struct {
+        const char* text;
+        bool whole;
+    } cases[] = {
+        {"Alt+Super+3", true},
+        {"Alt+Super+Return", true},
+        {"Ctrl+Alt+Super+Page Down", false},
+    };
+    for (const auto& c : cases) {
+        shown = c.text;
+        const Rect area = field->textArea();
+        EXPECT_LE(area.maxX(), field->clearButtonRect().minX()) << c.text;
+        const Font font = field->textFont();
+        EXPECT_GE(font.pointSize, 9) << c.text;
+        EXPECT_EQ(measureText(c.text, font).width <= area.width(), c.whole) << c.text;
+        (void)field->grabImage();  // drawn: the tool-tip follows
+        EXPECT_EQ(field->widget()->toolTip().toStdString(), c.whole ? std::string() : std::string(c.text)) << c.text;
+    }
 }
 
 TEST_F(ShortcutRecorderTest, ItDrawsItsStates) {

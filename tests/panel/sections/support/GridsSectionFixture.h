@@ -12,6 +12,7 @@
 #include <string>
 
 #include "panel/controls/PanelNumberField.h"
+#include "panel/controls/PanelTokens.h"
 #include "panel/controls/PopUpMenuButton.h"
 #include "panel/sections/support/OverlaySectionFixture.h"
 #include "panel/sections/GridsSectionView.h"
@@ -73,9 +74,10 @@ protected:
         scrubField(field(name)->field(), xs);
         settle();
     }
-    // Opens the pop-up menu and chooses the item with the title.
+    // Opens the pop-up menu and chooses the item with the title; notes the font the menu has.
     void choose(const char* menu, const std::string& title) {
-        platform::Menu::setTestResponder([title](const platform::Menu& m) -> std::optional<int> {
+        platform::Menu::setTestResponder([this, title](const platform::Menu& m) -> std::optional<int> {
+            menuFont = m.font();
             for (int i = 0; i < m.numberOfItems(); ++i)
                 if (m.itemAt(i)->title() == title && m.itemAt(i)->isEnabled()) return i;
             ADD_FAILURE() << "no item " << title;
@@ -92,6 +94,7 @@ protected:
     }
 
     std::unique_ptr<GridsSectionView> view;
+    std::optional<QFont> menuFont;  // of the menu `choose` opened last; none: the toolkit's
 };
 
 }  // namespace nw::test
