@@ -37,6 +37,10 @@ int main(int argc, char** argv) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    // The program runs until it is told to quit. Qt would quit when its last dialog of its own (a
+    // file dialog, an alert) closes, and its quit asks every window to close on the way: the
+    // preferences closed and the panel docked.
+    app.setQuitOnLastWindowClosed(false);
 
     // A tablet covers all the screens, as a tablet driver maps it by default.
     platform::Rect desktop = platform::Rect::null();

@@ -41,12 +41,7 @@ TEST_F(TransparentParts, OlderBarLetsThePointerThroughToThePanelBelow) {
     const QPoint button = bar->geometry.center();
     EXPECT_TRUE(x().isInside(x().windowUnderPoint(QPoint(button.x(), bar->geometry.top() + 190)), bar->id));
 
-    // The click itself is judged only where the program is at rest: while the bar and the panel
-    // take the keyboard from each other many times a second, a press may land between two
-    // switches and be lost whatever window gets it.
-    const double cpuBefore = nw.cpuSeconds();
-    x().waitUntil([] { return false; }, 2s);
-    if (nw.cpuSeconds() - cpuBefore > 0.1) GTEST_SKIP() << "the program is not at rest with the older bar shown";
+    // The click there reaches the panel's row: the section opens.
     x().click(row);
     EXPECT_TRUE(x().waitUntil([&] { return x().geometry(panel->id).height() > panel->geometry.height(); }))
         << "the click did not reach the panel row";

@@ -60,13 +60,14 @@ TEST_F(OverlayStacking, StaysAboveAProgramTheWindowManagerRaises) {
     auto& nw = startNibwise(withGrid());
     const auto overlay = nw.waitForWindow([&](const XWindowInfo& w) { return w.geometry.size() == x().screenSize(); });
     ASSERT_TRUE(overlay);
-    EXPECT_TRUE(x().hasNetState(overlay->id, "_NET_WM_STATE_ABOVE"));
+    // The window manager notes the keep-above state a moment after it maps the window.
+    EXPECT_TRUE(x().waitUntil([&] { return x().hasNetState(overlay->id, "_NET_WM_STATE_ABOVE"); }));
 
     // The drawing program comes later and is activated over everything in its layer.
     auto& other = startOtherProgram("Drawing", kOtherColour, QRect(150, 180, 400, 300));
     x().activate(other.window());
     ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == other.window(); }));
-    EXPECT_TRUE(x().isAbove(overlay->id, other.window()));
+    EXPECT_TRUE(x().waitUntil([&] { return x().isAbove(overlay->id, other.window()); }));
 
     const QRect inside = x().geometry(other.window()).adjusted(10, 10, -10, -10);
     const QImage shot = waitForScreen([&](const QImage& s) { return image::ink(s, inside, kOtherColour) > 200; });

@@ -7,11 +7,12 @@
 namespace nw::e2e {
 namespace {
 
-// The panel at the left, beside where the preferences open.
-NibwiseOptions withPanelAtTheLeft() {
+// The panel at the left, the older bar at its default place (top centre).
+NibwiseOptions withPanelAtTheLeftAndTheOlderBar() {
     return withDefaults([](platform::UserDefaults& d) {
         d.setDouble("v4PanelPositionX", 20);
         d.setDouble("v4PanelPositionY", 300);
+        d.setBool("legacyMenuBar", true);
     });
 }
 
@@ -21,27 +22,60 @@ bool showsContent(const QImage& shot, const QRect& region) {
            image::spread(shot, region) > 60;
 }
 
+// The largest part of `region` beside `cover` (all of it when they do not meet).
+QRect uncoveredPart(const QRect& region, const QRect& cover) {
+    if (!region.intersects(cover)) return region;
+    const QRect parts[] = {
+        QRect(region.left(), region.top(), cover.left() - region.left(), region.height()),
+        QRect(cover.right() + 1, region.top(), region.right() - cover.right(), region.height()),
+        QRect(region.left(), region.top(), region.width(), cover.top() - region.top()),
+        QRect(region.left(), cover.bottom() + 1, region.width(), region.bottom() - cover.bottom()),
+    };
+    QRect best;
+    for (const QRect& p : parts)
+        if (p.isValid() && p.width() * p.height() > best.width() * best.height()) best = p;
+    return best;
+}
+
 using WindowLevels = DesktopTest;
 
 TEST_F(WindowLevels, UpdateCheckAlertKeepsThePanelAndPreferencesShownInPlaceAndUsable) {
-    startDesktop();
-    auto& nw = startNibwise(withPanelAtTheLeft());
+    startDesktop({.screen = QSize(1920, 1080)});
+    auto& nw = startNibwise(withPanelAtTheLeftAndTheOlderBar());
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
-    ASSERT_TRUE(panel);
-    waitForScreen([&](const QImage& s) { return showsContent(s, panel->geometry); });
+    const auto bar = nw.waitForWindowOfClass("MenuContainerWindow");
+    ASSERT_TRUE(panel && bar);
+    const QRect barRow(bar->geometry.x() + 10, bar->geometry.y() + 170, 740, 44);
+    waitForScreen([&](const QImage& s) { return showsContent(s, panel->geometry) && image::spread(s, barRow) > 60; });
+    // The older preferences, from the bar's dial: in the middle of the screen.
+    x().click(bar->geometry.topLeft() + QPoint(65, 192));
+    const auto olderPrefs = nw.waitForWindowOfClass("MenuPreferencesWindow");
+    ASSERT_TRUE(olderPrefs);
+    // The preferences, from the panel's gear, moved by their title bar to the right of the older ones.
     x().click(panel->geometry.topLeft() + QPoint(175, 22));  // the header's gear
-    const auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
+    auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
     ASSERT_TRUE(prefs);
+    const QPoint title = prefs->geometry.topLeft() + QPoint(200, -8);
+    const QPoint to(olderPrefs->geometry.right() + 10 + 200, 280 - 8);
+    x().drag(title, to, 20);
+    ASSERT_TRUE(x().waitUntil([&] { return x().geometry(prefs->id).left() > olderPrefs->geometry.right(); }, 5s))
+        << "the preferences could not be moved aside";
+    prefs->geometry = x().geometry(prefs->id);
     const QRect prefsContent = prefs->geometry.adjusted(0, 30, 0, 0);
-    const QImage before = waitForScreen([&](const QImage& s) {
-        return showsContent(s, panel->geometry) && showsContent(s, prefsContent);
-    }, 10s, "before");
-    ASSERT_TRUE(showsContent(before, prefsContent));
+    const QRect olderContent = olderPrefs->geometry.adjusted(20, 40, -20, -20);
+    const auto allShown = [&](const QImage& s, const QRect& cover) {
+        return showsContent(s, uncoveredPart(panel->geometry, cover)) && showsContent(s, uncoveredPart(prefsContent, cover)) &&
+               image::spread(s, uncoveredPart(barRow, cover)) > 60 &&
+               image::ink(s, uncoveredPart(olderContent, cover), s.pixel(olderContent.topLeft())) > 500;
+    };
+    const QImage before = waitForScreen([&](const QImage& s) { return allShown(s, QRect()); }, 10s, "before");
+    ASSERT_TRUE(allShown(before, QRect())) << "not every window shows before the update check";
     EXPECT_TRUE(x().hasNetState(panel->id, "_NET_WM_STATE_ABOVE"));
 
     x().click(prefs->geometry.topLeft() + QPoint(391, 102));  // "Check for Updates"
     const auto alert = nw.waitForWindow([&](const XWindowInfo& w) {
-        return w.id != panel->id && w.id != prefs->id && w.geometry.size() != x().screenSize() && w.geometry.width() > 100;
+        return w.id != panel->id && w.id != prefs->id && w.id != bar->id && w.id != olderPrefs->id &&
+               w.geometry.size() != x().screenSize() && w.geometry.width() > 100;
     });
     ASSERT_TRUE(alert) << nw.log();
     // While the alert shows, the program's raised windows are at the normal level: the same
@@ -51,13 +85,12 @@ TEST_F(WindowLevels, UpdateCheckAlertKeepsThePanelAndPreferencesShownInPlaceAndU
     // The alert shows on the screen: its place no longer shows what was there before.
     const int alertArea = alert->geometry.width() * alert->geometry.height();
     const QImage during = waitForScreen([&](const QImage& s) {
-        return image::changed(s, before, alert->geometry) > alertArea / 10 && showsContent(s, panel->geometry);
+        return image::changed(s, before, alert->geometry) > alertArea / 10 && allShown(s, alert->geometry);
     }, 10s, "during");
     EXPECT_GT(image::changed(during, before, alert->geometry), alertArea / 10);
     EXPECT_TRUE(showsContent(during, alert->geometry)) << "the alert is not on the screen";
-    EXPECT_TRUE(showsContent(during, panel->geometry)) << "the panel vanished during the alert";
-    EXPECT_TRUE(x().isViewable(panel->id));
-    EXPECT_TRUE(x().isViewable(prefs->id));
+    EXPECT_TRUE(allShown(during, alert->geometry)) << "a window of the program vanished during the alert";
+    for (const auto& w : {*panel, *prefs, *bar, *olderPrefs}) EXPECT_TRUE(x().isViewable(w.id)) << w.role;
 
     x().activate(alert->id);
     x().waitUntil([&] { return x().activeWindow() == alert->id; }, 5s);
@@ -66,17 +99,30 @@ TEST_F(WindowLevels, UpdateCheckAlertKeepsThePanelAndPreferencesShownInPlaceAndU
 
     // Afterwards: the same windows at their levels again, where they were, and usable.
     EXPECT_TRUE(x().waitUntil([&] { return x().hasNetState(panel->id, "_NET_WM_STATE_ABOVE"); }));
-    EXPECT_TRUE(x().waitUntil([&] { return x().isViewable(panel->id) && x().isViewable(prefs->id); }));
-    EXPECT_EQ(x().geometry(panel->id), panel->geometry);
-    const QImage after = waitForScreen([&](const QImage& s) {
-        return showsContent(s, panel->geometry) && showsContent(s, prefsContent);
-    });
-    EXPECT_TRUE(showsContent(after, panel->geometry));
-    EXPECT_TRUE(showsContent(after, prefsContent));
-    // A click on a section row of the panel opens the section: the panel grows.
+    for (const auto& w : {*panel, *prefs, *bar, *olderPrefs})
+        EXPECT_TRUE(x().waitUntil([&] { return x().isViewable(w.id); })) << w.role << " closed after the alert";
+    const QImage after = waitForScreen([&](const QImage& s) { return allShown(s, QRect()); }, 10s, "after");
+    EXPECT_TRUE(allShown(after, QRect())) << "a window of the program vanished after the alert";
+    // A click on a section row of the panel opens the section: the panel grows downwards, in place.
     x().click(panel->geometry.topLeft() + QPoint(60, 142));
     EXPECT_TRUE(x().waitUntil([&] { return x().geometry(panel->id).height() > panel->geometry.height(); }))
         << "the panel did not take the click";
+    const QRect grown = x().geometry(panel->id);
+    EXPECT_EQ(grown.topLeft(), panel->geometry.topLeft()) << "the panel moved after the alert";
+    EXPECT_EQ(grown.width(), panel->geometry.width());
+    EXPECT_LT(grown.height(), x().screenSize().height() - 100) << "the panel docked after the alert";
+    // The preferences take a click: the Applications tab.
+    const QImage beforeTab = screenshot();
+    x().click(prefs->geometry.topLeft() + QPoint(244, 24));
+    EXPECT_GT(image::changed(waitForScreen([&](const QImage& s) { return image::changed(s, beforeTab, prefsContent) > 1000; }),
+                             beforeTab, prefsContent), 1000) << "the preferences did not take the click";
+    // The bar takes a click: its presets popover opens.
+    x().click(bar->geometry.topLeft() + QPoint(703, 192));
+    EXPECT_TRUE(nw.waitForWindowOfClass("PopoverWindow", 5s)) << "the bar did not take the click";
+    // The older preferences take a click: their close button closes them.
+    x().click(olderPrefs->geometry.topLeft() + QPoint(17, 14));
+    EXPECT_TRUE(x().waitUntil([&] { return !x().isViewable(olderPrefs->id); }, 5s))
+        << "the older preferences did not take the click";
 }
 
 }  // namespace

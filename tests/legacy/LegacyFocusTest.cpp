@@ -33,6 +33,9 @@ public:
     bool isViewable(WindowActivation::WindowId) override { return s_.viewable; }
     bool belongsToThisProgram(WindowActivation::WindowId) override { return s_.ours; }
     void requestActivation(WindowActivation::WindowId window) override { s_.requests.push_back(window); }
+    WindowActivation::WindowId activeWindow() override { return 0; }
+    WindowActivation::WindowId inputFocus() override { return 0; }
+    void setInputFocus(WindowActivation::WindowId) override {}
 
 private:
     FakeWindowSystem& s_;

@@ -200,6 +200,21 @@ TEST_F(PanelControllerTest, DraggingToAnEdgeDocksAndDraggingAwayUndocks) {
     EXPECT_EQ(controller->panelState(), PanelState::floating);
 }
 
+TEST_F(PanelControllerTest, APanelNearAnEdgeThatMovesByItselfDoesNotDockAtTheNextClick) {
+    defaults().setInteger(keys::kPanelState, 0);
+    defaults().setDouble(keys::kPositionX, 20);
+    defaults().setDouble(keys::kPositionY, 300);
+    make();
+    ASSERT_EQ(window().frame().minX(), 20);
+    // The window system reports the panel elsewhere (it grew downwards), no button is held.
+    window().setFrameOrigin({20, 150});
+    EXPECT_EQ(controller->dockIndicatorWindow(), nullptr);
+    // A click elsewhere in the program (a close button of another window) is released.
+    release();
+    EXPECT_EQ(controller->panelState(), PanelState::floating);
+    EXPECT_EQ(window().frame().minX(), 20);
+}
+
 TEST_F(PanelControllerTest, AFloatingPanelIsClampedOnlyOnRelease) {
     make();
     dragWindowTo(-150, 300);

@@ -103,6 +103,9 @@ MainPanelView::MainPanelView(SettingsStore& settings, QWidget* parent) : QWidget
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(true);
+    // A click on the panel leaves the keyboard focus where it is: the scroll area took it, so
+    // the first key typed after a click into a field reached the scroll area (End scrolled).
+    scroll_->setFocusPolicy(Qt::NoFocus);
     // No fill of its own: the panel's material shows through. (A style sheet would do it too, but
     // keeps the scroll area and its sections from hearing of a new palette.)
     scroll_->setAutoFillBackground(false);

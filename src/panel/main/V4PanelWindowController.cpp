@@ -502,11 +502,14 @@ void V4PanelWindowController::windowDidMove(Window&) {
     switch (panelState_) {
     case PanelState::floating: {
         clampPanelIntoScreen();
+        const bool dragged = (UIEvent::pressedMouseButtons() & MouseButtonMask::left) != 0;
         const auto outcome = pg::floatingDrag(f, v, dockIndicatorArmed_);
         dockIndicatorArmed_ = outcome.armed;
-        if (outcome.indicatorSide) showDockIndicator(*outcome.indicatorSide, *screen);
+        // Only the user's drag offers to dock: a panel near an edge that moves as it grows or
+        // shrinks would otherwise dock at the next release of the button anywhere in the program.
+        if (dragged && outcome.indicatorSide) showDockIndicator(*outcome.indicatorSide, *screen);
         else removeDockIndicator();
-        if (UIEvent::pressedMouseButtons() & MouseButtonMask::left) {
+        if (dragged) {
             rememberScreen(*screen);
             savePanelState();
         }

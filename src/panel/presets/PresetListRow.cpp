@@ -66,6 +66,12 @@ protected:
         }
         QLineEdit::keyPressEvent(e);
     }
+    void focusInEvent(QFocusEvent* e) override {
+        QLineEdit::focusInEvent(e);
+        // The name shown is replaced by what is typed, however late the window system hands the
+        // panel the keyboard; a click places the caret instead.
+        if (e->reason() != Qt::MouseFocusReason && !isModified()) selectAll();
+    }
     void focusOutEvent(QFocusEvent* e) override {
         QLineEdit::focusOutEvent(e);
         if (actions_.focusLost) actions_.focusLost();

@@ -118,6 +118,7 @@ PresetsSectionView::PresetsSectionView(AppCoordinator* coordinator, QWidget* par
     scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollArea_->setWidgetResizable(true);
+    scrollArea_->setFocusPolicy(Qt::NoFocus);  // as the panel's own: a click leaves the focus where it is
     scrollArea_->setAutoFillBackground(false);
     scrollArea_->viewport()->setAutoFillBackground(false);
     listContent_ = new QWidget;

@@ -302,7 +302,7 @@ void PresetsSectionView::deleteGroup(const Uuid& id) {
 }
 
 // The field editor of the platform takes the focus a moment after the field appears; the text is
-// selected once it has it, tried a few times and then given up.
+// selected once it has it (unless typing has begun), tried a few times and then given up.
 void PresetsSectionView::scheduleSelectAll(int attempt) {
     std::weak_ptr<bool> alive = alive_;
     platform::MainQueue::asyncAfter(kSelectAllRetryDelay, [this, alive, attempt] {
@@ -313,7 +313,8 @@ void PresetsSectionView::scheduleSelectAll(int attempt) {
 void PresetsSectionView::trySelectAll(int attempt) {
     auto* focused = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     if (focused && isAncestorOf(focused)) {
-        focused->selectAll();
+        // Keys typed before the window system handed the panel the keyboard are kept.
+        if (!focused->isModified()) focused->selectAll();
         return;
     }
     if (attempt >= kLastSelectAllAttempt || !editingID_) return;

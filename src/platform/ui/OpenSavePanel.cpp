@@ -1,5 +1,7 @@
 #include "platform/ui/OpenSavePanel.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -78,7 +80,11 @@ void configure(QFileDialog& d, const SavePanel& p) {
     if (auto* grid = qobject_cast<QGridLayout*>(d.layout()))
       grid->addWidget(new QLabel(QString::fromStdString(p.message())), grid->rowCount(), 0, 1, grid->columnCount());
   }
-  if (p.level() > WindowLevel::normal) d.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  // Above the program's raised windows too (the preferences that open it sit at a raised level):
+  // at the normal level it would open beneath them, out of sight.
+  const auto windows = Window::orderedWindows();
+  const bool raisedWindowShown = !windows.empty() && windows.front()->level() > WindowLevel::normal;
+  if (p.level() > WindowLevel::normal || raisedWindowShown) d.setWindowFlag(Qt::WindowStaysOnTopHint, true);
 }
 
 std::vector<std::filesystem::path> chosenFiles(const QFileDialog& d) {
@@ -113,6 +119,9 @@ void SavePanel::begin(std::function<void(ModalResponse)> completion) {
   QObject::connect(&dialog_->dialog, &QDialog::finished, [this, completion](int result) {
     if (!visible_) return;
     visible_ = false;
+    // The name field's completion list outlives a dialog accepted while it shows.
+    for (auto* completer : dialog_->dialog.findChildren<QCompleter*>())
+      if (completer->popup()) completer->popup()->hide();
     ModalResponse response = accept(result == QDialog::Accepted ? std::optional(chosenFiles(dialog_->dialog)) : std::nullopt);
     if (completion) completion(response);
   });

@@ -40,9 +40,10 @@ void Updater::check(bool userInitiated) {
     alert.setStyle(AlertStyle::informational);
     alert.setMessageText("Updates come from your package manager");
     const auto bundle = Bundle::main();
-    alert.setInformativeText(std::string(kUpdateSourceText) + " You have version " +
-                             (bundle.shortVersion.empty() ? std::string("?") : bundle.shortVersion) +
-                             "; to look for a newer one, use the package manager or software centre that installed it.");
+    std::string text(kUpdateSourceText);
+    text.append(" You have version ").append(bundle.shortVersion.empty() ? std::string_view("?") : bundle.shortVersion);
+    text.append("; to look for a newer one, use the package manager or software centre that installed it.");
+    alert.setInformativeText(text);
     alert.addButton("OK");
     (void)alert.runModal();
     if (userDriverDelegate_) {

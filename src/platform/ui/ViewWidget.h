@@ -23,13 +23,6 @@ void disposeWidgetLater(QWidget* widget);
 /// one); false where it has no such thing (offscreen, Wayland without the protocol).
 bool showOnAllWorkspaces(QWidget& window, bool all);
 
-/// The window of the display that has the keyboard: the window manager's active window, else
-/// the input focus; 0 when there is none or no X11 display.
-std::uint32_t keyboardFocusWindow();
-/// Gives the keyboard to a window of the display (through the window manager where one runs);
-/// nothing when that window is gone.
-void giveKeyboardTo(std::uint32_t window);
-
 /// Lets the platform's close command (Ctrl+W, Ctrl+F4) close the window it is typed in, when
 /// that window has a close button. Installed once, with the first window.
 void installCloseCommand();

@@ -27,6 +27,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/ViewWidget.h"
+#include "platform/ui/WindowActivation.h"
 
 namespace nw::platform {
 
@@ -748,7 +749,7 @@ void Window::focusObjectChanged(QObject* object) {
   if (!visible_ || !canBecomeKeyWindow()) return;
   if (!keyboardTaken_ && !qt_->isActiveWindow()) {
     keyboardTaken_ = true;
-    keyboardReturnTo_ = detail::keyboardFocusWindow();
+    keyboardReturnTo_ = WindowActivation::shared().keyboardWindow();
   }
   makeKeyWindow();
 }
@@ -758,7 +759,7 @@ void Window::returnKeyboard() {
   keyboardTaken_ = false;
   const std::uint32_t to = std::exchange(keyboardReturnTo_, 0);
   // Only while the panel still has it: the user may have given it to another window meanwhile.
-  if (to && to != qt_->internalWinId() && qt_->isActiveWindow()) detail::giveKeyboardTo(to);
+  if (to && to != qt_->internalWinId() && qt_->isActiveWindow()) WindowActivation::shared().giveKeyboardTo(to);
 }
 
 void Window::makeKeyAndOrderFront() {

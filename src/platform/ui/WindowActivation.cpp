@@ -6,37 +6,12 @@
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <cstdlib>
-#include <cstring>
-#include <vector>
 
 #include "platform/Log.h"
+#include "platform/ui/X11Properties.h"
 
 namespace nw::platform {
 namespace {
-
-xcb_atom_t activationAtom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    if (!reply) return XCB_ATOM_NONE;
-    const xcb_atom_t atom = reply->atom;
-    std::free(reply);
-    return atom;
-}
-
-// The 32-bit values of a window's property (at most `count`); empty when it is not set.
-std::vector<std::uint32_t> values32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
-                                    std::uint32_t count) {
-    std::vector<std::uint32_t> values;
-    xcb_get_property_reply_t* reply =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, count), nullptr);
-    if (!reply) return values;
-    if (reply->format == 32) {
-        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
-    }
-    std::free(reply);
-    return values;
-}
 
 // The X11 window manager's view of the active window, on a connection of its own.
 class X11ActivationBackend final : public WindowActivation::Backend {
@@ -51,14 +26,12 @@ public:
             return nullptr;
         }
         std::unique_ptr<X11ActivationBackend> backend(new X11ActivationBackend(c));
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-        for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
-        if (!it.rem) return nullptr;
-        backend->root_ = it.data->root;
-        backend->activeWindow_ = activationAtom(c, "_NET_ACTIVE_WINDOW");
-        backend->supported_ = activationAtom(c, "_NET_SUPPORTED");
-        backend->wmCheck_ = activationAtom(c, "_NET_SUPPORTING_WM_CHECK");
-        backend->wmPid_ = activationAtom(c, "_NET_WM_PID");
+        backend->root_ = x11::rootWindow(c, screenNumber);
+        if (!backend->root_) return nullptr;
+        backend->activeWindow_ = x11::internAtom(c, "_NET_ACTIVE_WINDOW");
+        backend->supported_ = x11::internAtom(c, "_NET_SUPPORTED");
+        backend->wmCheck_ = x11::internAtom(c, "_NET_SUPPORTING_WM_CHECK");
+        backend->wmPid_ = x11::internAtom(c, "_NET_WM_PID");
         // The window manager announces every new active window as a property change of the root.
         const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(c, backend->root_, XCB_CW_EVENT_MASK, &mask);
@@ -81,12 +54,12 @@ public:
     }
 
     bool windowManagerActivates() override {
-        const auto check = values32(conn_, root_, wmCheck_, XCB_ATOM_WINDOW, 1);
+        const auto check = x11::propertyValues(conn_, root_, wmCheck_, XCB_ATOM_WINDOW, 1);
         if (check.empty() || check.front() == XCB_WINDOW_NONE) return false;
         // A stale check window (a window manager that has gone) no longer names itself.
-        const auto self = values32(conn_, check.front(), wmCheck_, XCB_ATOM_WINDOW, 1);
+        const auto self = x11::propertyValues(conn_, check.front(), wmCheck_, XCB_ATOM_WINDOW, 1);
         if (self.empty() || self.front() != check.front()) return false;
-        for (std::uint32_t atom : values32(conn_, root_, supported_, XCB_ATOM_ATOM, 1024))
+        for (std::uint32_t atom : x11::propertyValues(conn_, root_, supported_, XCB_ATOM_ATOM, 1024))
             if (atom == activeWindow_) return true;
         return false;
     }
@@ -101,7 +74,7 @@ public:
     }
 
     bool belongsToThisProgram(WindowActivation::WindowId window) override {
-        const auto pid = values32(conn_, window, wmPid_, XCB_ATOM_CARDINAL, 1);
+        const auto pid = x11::propertyValues(conn_, window, wmPid_, XCB_ATOM_CARDINAL, 1);
         return !pid.empty() && static_cast<pid_t>(pid.front()) == getpid();
     }
 
@@ -118,6 +91,24 @@ public:
         event.data.data32[2] = XCB_WINDOW_NONE;
         xcb_send_event(conn_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                        reinterpret_cast<const char*>(&event));
+        xcb_flush(conn_);
+    }
+
+    WindowActivation::WindowId activeWindow() override {
+        const auto active = x11::propertyValues(conn_, root_, activeWindow_, XCB_ATOM_WINDOW, 1);
+        return active.empty() || active.front() == root_ ? 0 : active.front();
+    }
+
+    WindowActivation::WindowId inputFocus() override {
+        xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr);
+        if (!reply) return 0;
+        const xcb_window_t focus = reply->focus;
+        std::free(reply);
+        return focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT ? 0 : focus;
+    }
+
+    void setInputFocus(WindowActivation::WindowId window) override {
+        xcb_set_input_focus(conn_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
         xcb_flush(conn_);
     }
 
@@ -142,7 +133,7 @@ private:
     }
 
     void noteActiveWindow() {
-        const auto active = values32(conn_, root_, activeWindow_, XCB_ATOM_WINDOW, 1);
+        const auto active = x11::propertyValues(conn_, root_, activeWindow_, XCB_ATOM_WINDOW, 1);
         if (active.empty() || active.front() == XCB_WINDOW_NONE || active.front() == root_) return;
         if (belongsToThisProgram(active.front())) return;
         lastForeign_ = active.front();
@@ -191,6 +182,21 @@ WindowActivation::Result WindowActivation::activate(WindowId window) {
     if (!b->windowManagerActivates()) return Result::noWindowManager;
     b->requestActivation(window);
     return Result::requested;
+}
+
+WindowActivation::WindowId WindowActivation::keyboardWindow() {
+    Backend* b = backend();
+    if (!b) return 0;
+    if (b->windowManagerActivates())
+        if (const WindowId active = b->activeWindow()) return active;
+    return b->inputFocus();
+}
+
+void WindowActivation::giveKeyboardTo(WindowId window) {
+    Backend* b = backend();
+    if (!b || !window || !b->isViewable(window)) return;
+    if (b->windowManagerActivates()) b->requestActivation(window);
+    else b->setInputFocus(window);
 }
 
 const char* WindowActivation::describe(Result result) {

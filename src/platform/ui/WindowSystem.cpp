@@ -1,5 +1,5 @@
-// What the UI layer asks of the window system beyond Qt's own API: who has the keyboard,
-// workspaces (X11 desktops) and following the light or dark appearance.
+// What the UI layer asks of the window system beyond Qt's own API: workspaces (X11 desktops),
+// native shapes and roles, and following the light or dark appearance.
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPalette>
@@ -7,7 +7,6 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
-#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -18,86 +17,20 @@
 #include "platform/ui/View.h"
 #include "platform/ui/ViewWidget.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/X11Properties.h"
 
 namespace nw::platform::detail {
 
 // ---- X11 ----------------------------------------------------------------------------------------
 
 namespace {
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-  if (!reply) return XCB_ATOM_NONE;
-  xcb_atom_t a = reply->atom;
-  std::free(reply);
-  return a;
-}
-
 // Qt's connection to the X server; null on other platforms (offscreen, Wayland).
 xcb_connection_t* x11Connection() {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   return x11 ? x11->connection() : nullptr;
 }
-
-xcb_window_t rootWindow(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
-
-// The first window named by a window-typed property; 0 when unset.
-xcb_window_t windowProperty(xcb_connection_t* c, xcb_window_t window, const char* name) {
-  xcb_atom_t property = atom(c, name);
-  if (property == XCB_ATOM_NONE) return 0;
-  xcb_get_property_reply_t* reply =
-      xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_WINDOW, 0, 1), nullptr);
-  if (!reply) return 0;
-  xcb_window_t value = 0;
-  if (reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
-    value = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
-  std::free(reply);
-  return value;
-}
-
-bool windowManagerRuns(xcb_connection_t* c) { return windowProperty(c, rootWindow(c), "_NET_SUPPORTING_WM_CHECK") != 0; }
 }  // namespace
-
-// ---- Keyboard focus -----------------------------------------------------------------------------
-
-std::uint32_t keyboardFocusWindow() {
-  xcb_connection_t* c = x11Connection();
-  if (!c) return 0;
-  if (windowManagerRuns(c))
-    if (xcb_window_t active = windowProperty(c, rootWindow(c), "_NET_ACTIVE_WINDOW")) return active;
-  xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-  if (!reply) return 0;
-  xcb_window_t focus = reply->focus;
-  std::free(reply);
-  // None and PointerRoot name no window.
-  return focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT ? 0 : focus;
-}
-
-void giveKeyboardTo(std::uint32_t window) {
-  xcb_connection_t* c = x11Connection();
-  if (!c || !window) return;
-  xcb_get_window_attributes_reply_t* attributes =
-      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
-  const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-  std::free(attributes);
-  if (!viewable) return;  // gone or hidden meanwhile: the window manager chooses
-  if (windowManagerRuns(c)) {
-    xcb_client_message_event_t ev{};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = window;
-    ev.type = atom(c, "_NET_ACTIVE_WINDOW");
-    // Source 2 (a pager's request): the user's own wish, which focus-stealing prevention lets
-    // through without a time stamp of the other application's.
-    ev.data.data32[0] = 2;
-    ev.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, rootWindow(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&ev));
-  } else {
-    xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-  }
-  xcb_flush(c);
-}
 
 // ---- Workspaces ---------------------------------------------------------------------------------
 
@@ -109,7 +42,7 @@ bool showOnAllWorkspaces(QWidget& window, bool all) {
   xcb_connection_t* c = x11Connection();
   if (!c) return false;
   auto id = xcb_window_t(window.winId());
-  xcb_atom_t desktop = atom(c, "_NET_WM_DESKTOP");
+  xcb_atom_t desktop = x11::internAtom(c, "_NET_WM_DESKTOP");
   if (desktop == XCB_ATOM_NONE) return false;
   // 0xFFFFFFFF is "all desktops" in the desktop hints; the current desktop is 0 when unknown.
   std::uint32_t value = all ? 0xFFFFFFFFu : 0u;
@@ -159,7 +92,7 @@ void nameNativeWindow(QWidget& window, const std::string& className) {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   xcb_connection_t* c = x11 ? x11->connection() : nullptr;
   if (!c) return;
-  xcb_atom_t role = atom(c, "WM_WINDOW_ROLE");
+  xcb_atom_t role = x11::internAtom(c, "WM_WINDOW_ROLE");
   if (role == XCB_ATOM_NONE) return;
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window.winId()), role, XCB_ATOM_STRING, 8,
                       std::uint32_t(className.size()), className.data());

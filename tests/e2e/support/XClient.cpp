@@ -329,6 +329,13 @@ XWindowId XClient::activeWindow() {
     return active.empty() ? 0 : active.front();
 }
 
+XWindowId XClient::inputFocus() {
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    return focus == None || focus == PointerRoot ? 0 : static_cast<XWindowId>(focus);
+}
+
 void XClient::activate(XWindowId window) {
     XEvent e{};
     e.xclient.type = ClientMessage;

@@ -93,6 +93,8 @@ public:
     void paintDesktop(QRgb colour);
     /// The window manager's active window (_NET_ACTIVE_WINDOW), 0 when none.
     XWindowId activeWindow();
+    /// The window that has the X input focus (where typed keys go), 0 when none.
+    XWindowId inputFocus();
     /// Asks the window manager to activate (raise and focus) a window, as a pager does.
     void activate(XWindowId window);
 

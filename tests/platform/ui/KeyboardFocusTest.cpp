@@ -1,7 +1,8 @@
 // Who has the keyboard: key status follows the window system's activation without asking for it
 // again, the program's key window resigns when another application takes the keyboard, a
-// non-activating panel takes the keyboard while one of its text fields is edited, and the
-// platform's close command closes a closable key window.
+// non-activating panel takes the keyboard while one of its text fields is edited and gives it back
+// after (through the window manager, else as the input focus), and the platform's close command
+// closes a closable key window.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowActivation.h"
 
 namespace nw::platform {
 namespace {
@@ -135,6 +137,67 @@ TEST_F(KeyboardFocusTest, ANonActivatingPanelTakesTheKeyboardOnlyWhileAFieldIsEd
   EXPECT_EQ(QApplication::activeWindow(), panel.qtWindow());
   for (QChar c : QString("Inks")) pressKey(QApplication::focusWidget(), Qt::Key(c.toUpper().unicode()), c);
   EXPECT_EQ(field->text(), "Inks");
+}
+
+// The window system as the keyboard service sees it: who has the keyboard, and what it was asked.
+struct FakeDisplay final : WindowActivation::Backend {
+  WindowActivation::WindowId active = 0x2a00007, focus = 0x2a00007;
+  bool windowManager = true, viewable = true;
+  std::vector<WindowActivation::WindowId> activationRequests, focusSet;
+  std::optional<WindowActivation::WindowId> lastForeignActiveWindow() override { return active; }
+  bool windowManagerActivates() override { return windowManager; }
+  bool isViewable(WindowActivation::WindowId) override { return viewable; }
+  bool belongsToThisProgram(WindowActivation::WindowId) override { return false; }
+  void requestActivation(WindowActivation::WindowId w) override { activationRequests.push_back(w); }
+  WindowActivation::WindowId activeWindow() override { return active; }
+  WindowActivation::WindowId inputFocus() override { return focus; }
+  void setInputFocus(WindowActivation::WindowId w) override { focusSet.push_back(w); }
+};
+
+TEST_F(KeyboardFocusTest, EditingEndedGivesTheKeyboardBackToTheWindowThatHadIt) {
+  struct Case {
+    const char* name;
+    bool windowManager, viewable;
+    std::vector<WindowActivation::WindowId> requested, focused;
+  };
+  const Case cases[] = {
+      {"through the window manager", true, true, {0x2a00007}, {}},
+      {"without one, as the input focus", false, true, {}, {0x2a00007}},
+      {"not to a window that has gone", true, false, {}, {}},
+  };
+  for (const Case& c : cases) {
+    auto owned = std::make_unique<FakeDisplay>();
+    FakeDisplay& display = *owned;
+    display.windowManager = c.windowManager;
+    display.active = c.windowManager ? 0x2a00007 : 0;  // no manager, no active window: the input focus counts
+    display.viewable = c.viewable;
+    WindowActivation::shared().setBackend(std::move(owned));
+
+    Window front(Rect{0, 0, 100, 100}, WindowStyle::titled);
+    front.makeKeyAndOrderFront();
+    Panel panel(Rect{300, 300, 200, 100}, WindowStyle::nonactivatingPanel | WindowStyle::titled);
+    panel.setBecomesKeyOnlyIfNeeded(true);
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    auto* button = new QPushButton("Go");  // first: it has the focus when the panel shows
+    auto* field = new QLineEdit;
+    layout->addWidget(button);
+    layout->addWidget(field);
+    panel.setContentView(std::make_shared<HostView>(content));
+    panel.orderFront();
+    front.makeKeyWindow();
+    turnEventLoop();
+    ASSERT_EQ(QApplication::activeWindow(), front.qtWindow()) << c.name;
+
+    clickFocus(field);
+    turnEventLoop();
+    ASSERT_EQ(Window::keyWindow(), &panel) << c.name;
+    clickFocus(button);  // editing ends
+    turnEventLoop();
+    EXPECT_EQ(display.activationRequests, c.requested) << c.name;
+    EXPECT_EQ(display.focusSet, c.focused) << c.name;
+    WindowActivation::shared().setBackend(nullptr);
+  }
 }
 
 TEST_F(KeyboardFocusTest, TheCloseCommandClosesAClosableKeyWindowOnly) {

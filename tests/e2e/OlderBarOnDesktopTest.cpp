@@ -1,0 +1,98 @@
+// The older bar's own windows on a real desktop: its preferences close by their close button and
+// leave the bar (and the panel) where they were; a preset name typed into the bar's presets
+// popover at a person's pace arrives whole.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/support/DesktopTest.h"
+#include "presets/PresetManager.h"
+
+namespace nw::e2e {
+namespace {
+
+// Places on the bar's window (772x384 at the top centre), in pixels from its top left.
+constexpr QPoint kOlderPreferencesButton(65, 192);
+constexpr QPoint kPresetsButton(703, 192);
+constexpr QPoint kOlderPreferencesClose(17, 14);  // in the older preferences window
+constexpr QPoint kNewPreset(84, 89);              // in the presets popover
+
+// The bar's row of buttons.
+QRect barRow(const XWindowInfo& bar) { return QRect(bar.geometry.x() + 10, bar.geometry.y() + 170, 740, 44); }
+
+class OlderBar : public DesktopTest {
+protected:
+    // The bar at its default place, the panel at the left beside it (near the screen's edge, where
+    // a stray release of the button could dock it).
+    void startWithBarAndPanel() {
+        startDesktop();
+        auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+            d.setBool("legacyMenuBar", true);
+            d.setDouble("v4PanelPositionX", 20);
+            d.setDouble("v4PanelPositionY", 300);
+        }));
+        bar = nw.waitForWindowOfClass("MenuContainerWindow");
+        panel = nw.waitForWindowOfClass("V4PanelWindow");
+        ASSERT_TRUE(bar && panel) << nw.log();
+        shown = waitForScreen([&](const QImage& s) {
+            return image::spread(s, barRow(*bar)) > 60 && image::spread(s, panel->geometry) > 60;
+        });
+        ASSERT_GT(image::spread(shown, barRow(*bar)), 60) << "the bar does not show";
+    }
+
+    std::optional<XWindowInfo> bar, panel;
+    QImage shown;
+};
+
+TEST_F(OlderBar, ClosingItsPreferencesLeavesTheBarAndThePanelWhereTheyWere) {
+    ASSERT_NO_FATAL_FAILURE(startWithBarAndPanel());
+    auto& nw = nibwise();
+    x().click(bar->geometry.topLeft() + kOlderPreferencesButton);
+    const auto prefs = nw.waitForWindowOfClass("MenuPreferencesWindow");
+    ASSERT_TRUE(prefs) << "the bar's dial did not open its preferences";
+    const QRect content = prefs->geometry.adjusted(20, 40, -20, -20);
+    const QImage open = waitForScreen([&](const QImage& s) { return image::changed(s, shown, content) > 1000; }, 10s, "open");
+    EXPECT_GT(image::ink(open, content, open.pixel(content.topLeft())), 1500) << "the older preferences show no content";
+
+    x().click(prefs->geometry.topLeft() + kOlderPreferencesClose);
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(prefs->id); }, 5s)) << "the close button left them open";
+    // The bar is still there and takes a click: its presets popover opens.
+    EXPECT_TRUE(x().isViewable(bar->id)) << "closing the older preferences closed the bar";
+    x().click(bar->geometry.topLeft() + kPresetsButton);
+    EXPECT_TRUE(nw.waitForWindowOfClass("PopoverWindow", 5s)) << "the bar does not take clicks any more";
+    const QImage after = screenshot("after");
+    EXPECT_GT(image::spread(after, barRow(*bar)), 60) << "the bar is not on the screen";
+    EXPECT_EQ(x().geometry(panel->id), panel->geometry) << "the panel moved (docked)";
+}
+
+TEST_F(OlderBar, ThirtyCharactersTypedAsAPresetNameAtTenKeysASecondAreAllStored) {
+    ASSERT_NO_FATAL_FAILURE(startWithBarAndPanel());
+    auto& nw = nibwise();
+    x().click(bar->geometry.topLeft() + kPresetsButton);
+    const auto popover = nw.waitForWindowOfClass("PopoverWindow");
+    ASSERT_TRUE(popover) << "the presets popover did not open";
+    const QImage listed = waitForScreen([&](const QImage& s) { return image::changed(s, shown, popover->geometry) > 1000; });
+    x().click(popover->geometry.topLeft() + kNewPreset);
+    // The new preset's row shows (the popover grows by it), as a person waits to see it.
+    waitForScreen([&](const QImage& s) { return image::changed(s, listed, x().geometry(popover->id)) > 300; });
+    // The new preset's name is being edited once the popover has the keyboard (the input focus:
+    // the bar may be the active window already from the click that opened the popover).
+    ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), popover->id); }, 5s))
+        << "the popover did not take the keyboard";
+    const std::string name = "Legacy mine, thirty characters";
+    ASSERT_EQ(name.size(), 30u);
+    x().typeText(name, 100ms);
+    x().pressKeys("Return");
+    // The program saves the renamed preset by itself: read its files until it has.
+    const auto storedName = [&] {
+        const auto presets = PresetManager(&nw.storedDefaults()).legacyPresets();
+        return presets.empty() ? std::string() : presets.back()->title.value_or("");
+    };
+    x().waitUntil([&] { return storedName() == name; }, 10s);
+    screenshot("typed");
+    ASSERT_TRUE(nw.quit());
+    EXPECT_EQ(storedName(), name) << "typed keys were lost";
+}
+
+}  // namespace
+}  // namespace nw::e2e

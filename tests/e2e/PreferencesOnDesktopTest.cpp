@@ -1,0 +1,126 @@
+// The preferences window on a real desktop: choosing an application, from the running programs
+// or through the file dialog, adds it and leaves the preferences open and the panel where it was;
+// the file dialog shows above the preferences that opened it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "e2e/support/DesktopTest.h"
+
+namespace nw::e2e {
+namespace {
+
+// Most of a region shows a window's own drawing: neither the desktop nor black.
+bool drawsItself(const QImage& shot, const QRect& region) {
+    return image::share(shot, region, kDesktopColour) < 0.1 && image::blackShare(shot, region) < 0.1 &&
+           image::spread(shot, region) > 60;
+}
+
+class Preferences : public DesktopTest {
+protected:
+    // The panel at the left, the preferences opened from its gear on the Applications tab.
+    void openApplicationsTab() {
+        auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+            d.setDouble("v4PanelPositionX", 20);
+            d.setDouble("v4PanelPositionY", 300);
+        }));
+        panel = nw.waitForWindowOfClass("V4PanelWindow");
+        ASSERT_TRUE(panel) << nw.log();
+        waitForScreen([&](const QImage& s) { return drawsItself(s, panel->geometry); });
+        x().click(panel->geometry.topLeft() + QPoint(175, 22));  // the header's gear
+        prefs = nw.waitForWindowOfClass("V4PrefsWindow");
+        ASSERT_TRUE(prefs) << "the gear did not open the preferences";
+        const QImage options = waitForScreen([&](const QImage& s) { return drawsItself(s, prefs->geometry.adjusted(0, 30, 0, 0)); });
+        x().click(prefs->geometry.topLeft() + QPoint(244, 24));  // "Applications"
+        waitForScreen([&](const QImage& s) { return image::changed(s, options, listArea()) > 1000; });
+        prefs->geometry = x().geometry(prefs->id);  // the tab's own height
+    }
+
+    QRect listArea() const { return QRect(prefs->geometry.topLeft() + QPoint(21, 355), QSize(598, 198)); }
+    // The list's rows are 35 px apart; a row shows when its name has ink.
+    bool showsRow(const QImage& shot, int row) const {
+        const QRect name(listArea().topLeft() + QPoint(36, 4 + 35 * row), QSize(200, 16));
+        return image::ink(shot, name, shot.pixel(name.topRight() + QPoint(40, 0))) > 40;
+    }
+
+    // "+", then the menu's item `index` (0: the file dialog, 1: the first running program).
+    void chooseFromAddMenu(int index) {
+        x().click(prefs->geometry.topLeft() + QPoint(607, 335));
+        const auto menu =
+            nibwise().waitForWindow([&](const XWindowInfo& w) { return w.overrideRedirect && w.geometry.width() > 50; });
+        ASSERT_TRUE(menu) << "the add menu did not open";
+        const QPoint item = menu->geometry.topLeft() + QPoint(70, index == 0 ? 10 : 34 + 22 * (index - 1));
+        waitForScreen([&](const QImage& s) { return drawsItself(s, menu->geometry); });
+        x().click(item);
+        ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(menu->id); }, 5s)) << "the menu stayed open";
+    }
+
+    void expectPreferencesAndPanelWhereTheyWere() {
+        EXPECT_TRUE(x().isViewable(prefs->id)) << "the preferences closed";
+        EXPECT_TRUE(x().isViewable(panel->id));
+        EXPECT_EQ(x().geometry(panel->id), panel->geometry) << "the panel moved";
+        EXPECT_EQ(x().geometry(prefs->id), prefs->geometry) << "the preferences moved";
+    }
+
+    std::optional<XWindowInfo> panel, prefs;
+};
+
+TEST_F(Preferences, ChoosingAnApplicationAddsItAndLeavesThePreferencesAndThePanelWhereTheyWere) {
+    startDesktop();
+    startOtherProgram("Drawing", qRgb(0x99, 0x33, 0x33), QRect(700, 420, 500, 300));
+    ASSERT_NO_FATAL_FAILURE(openApplicationsTab());
+    auto& nw = nibwise();
+
+    // A running program, from the menu.
+    ASSERT_NO_FATAL_FAILURE(chooseFromAddMenu(1));
+    const QImage chosen = waitForScreen([&](const QImage& s) { return showsRow(s, 1); }, 10s, "running");
+    EXPECT_TRUE(showsRow(chosen, 1)) << "the running program was not added";
+    // Whatever the menu's closing sends has arrived once the window manager has answered.
+    x().sync();
+    expectPreferencesAndPanelWhereTheyWere();
+
+    // An installed application, through the file dialog: it shows over the preferences.
+    const auto entries = session().folder() / "data" / "applications";
+    std::filesystem::create_directories(entries);
+    std::ofstream(entries / "org.example.Sketch.desktop") << "[Desktop Entry]\nType=Application\nName=Sketch\nExec=true\n";
+    const QImage beforeDialog = screenshot("before-dialog");
+    ASSERT_NO_FATAL_FAILURE(chooseFromAddMenu(0));
+    const auto dialog = nw.waitForWindow([&](const XWindowInfo& w) {
+        return !w.overrideRedirect && w.id != prefs->id && w.id != panel->id && w.geometry.width() > 200 &&
+               w.geometry.size() != x().screenSize();
+    });
+    ASSERT_TRUE(dialog) << "no file dialog";
+    const QRect dialogArea = dialog->geometry.adjusted(8, 8, -8, -8);
+    const QImage shown = waitForScreen([&](const QImage& s) {
+        return image::changed(s, beforeDialog, dialogArea) > dialogArea.width() * dialogArea.height() / 4 &&
+               drawsItself(s, dialogArea);
+    }, 10s, "dialog");
+    EXPECT_TRUE(x().isAbove(dialog->id, prefs->id)) << "the file dialog opened under the preferences";
+    EXPECT_GT(image::changed(shown, beforeDialog, dialogArea), dialogArea.width() * dialogArea.height() / 4)
+        << "the file dialog is not on the screen";
+    EXPECT_GT(image::ink(shown, dialogArea, shown.pixel(dialogArea.topLeft() + QPoint(4, 40))), 2000)
+        << "the file dialog shows no content";
+    ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == dialog->id; }, 5s)) << "the dialog has no keyboard";
+    x().typeText((entries / "org.example.Sketch.desktop").string() + "\n");
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(dialog->id); }, 10s)) << "the dialog stayed open";
+    const QImage added = waitForScreen([&](const QImage& s) { return showsRow(s, 2); }, 10s, "added");
+    EXPECT_TRUE(showsRow(added, 2)) << "the application chosen in the dialog was not added";
+    x().sync();
+    expectPreferencesAndPanelWhereTheyWere();
+    // Nothing of the dialog stays behind (its name completion's list).
+    EXPECT_TRUE(x().waitUntil([&] {
+        const auto windows = nw.windows();
+        return std::none_of(windows.begin(), windows.end(), [](const XWindowInfo& w) { return w.viewable && w.overrideRedirect; });
+    }, 5s)) << "a pop-up of the dialog stayed on the screen";
+
+    ASSERT_TRUE(nw.quit());
+    const auto stored = nw.storedDefaults().stringArrayForKey("appChooserBundleIDs");
+    ASSERT_TRUE(stored);
+    EXPECT_NE(std::find(stored->begin(), stored->end(), "nwtest_window"), stored->end());
+    EXPECT_NE(std::find(stored->begin(), stored->end(), "org.example.Sketch"), stored->end());
+}
+
+}  // namespace
+}  // namespace nw::e2e
