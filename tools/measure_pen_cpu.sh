@@ -8,6 +8,10 @@
 #
 #   tools/measure_pen_cpu.sh [seconds]        (default 10, after 3 s of warming up)
 #
+# MEASURE_RAYS sets the perspective's rays (default 360, the settings' own default is 16);
+# MEASURE_COMPOSITOR=1 runs a compositing manager (picom) on the private server, so that the
+# overlay is blended rather than cut to what it draws.
+#
 # Uses build/src/nibwise and build/tools/nwdefaults (NW_BUILD_DIR chooses another build) and a
 # settings folder of its own; nothing of the user's settings is read or changed.
 set -euo pipefail
@@ -22,7 +26,8 @@ done
 work=$(mktemp -d)
 pids=()
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  # The program first, the X server last.
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -42,7 +47,7 @@ set_default rulersToggle -bool true
 set_default rulersToolType -int 0
 set_default perspectiveToggle -bool true
 set_default perspectiveToolType -int 2
-set_default perspectiveRayAmount -int 360
+set_default perspectiveRayAmount -int "${MEASURE_RAYS:-360}"
 set_default showHelperLines -bool true
 slots='{"positionSlots":[{"algorithmID":"pull","sliderValue":0.5,"enabled":true},{"algorithmID":"oneEuro","sliderValue":0.2,"enabled":true}]}'
 set_default v4SmoothingSlots -data "$(printf '%s' "$slots" | od -An -tx1 | tr -d ' \n')"
@@ -52,12 +57,18 @@ if [ -n "${MEASURE_DISPLAY:-}" ]; then
   xpid=""
 else
   command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit 1; }
-  exec 3< <(Xvfb -displayfd 1 -nolisten tcp -screen 0 1920x1080x24 2>/dev/null)
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1920x1080x24 3>"$work/display" 2>/dev/null &
   xpid=$!
   pids+=("$xpid")
-  read -r number <&3
-  export DISPLAY=:$number
-  xpid=$(pgrep -n -x Xvfb || true)
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+  [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=:$(head -n1 "$work/display")
+fi
+if [ "${MEASURE_COMPOSITOR:-0}" = 1 ]; then
+  command -v picom >/dev/null || { echo "picom is not installed" >&2; exit 1; }
+  picom --backend xrender >/dev/null 2>&1 &
+  pids+=("$!")
+  sleep 1
 fi
 
 NW_INPUT=simulated:rate=1000,pattern=line "$program" >"$work/log" 2>&1 &
@@ -73,4 +84,5 @@ n1=$(cpu "$npid"); x1=${xpid:+$(cpu "$xpid")}
 share() { awk -v a="$1" -v b="$2" -v t="$ticks" -v s="$seconds" 'BEGIN { printf "%.1f", 100 * (b - a) / t / s }'; }
 echo "nibwise: $(share "$n0" "$n1") % of one core over $seconds s (1000 Hz simulated pen, grid, frame, ruler, perspective, smoothing visual)"
 [ -n "$xpid" ] && echo "X server: $(share "$x0" "$x1") % of one core"
+[ "${MEASURE_COMPOSITOR:-0}" = 1 ] && echo "(with picom)"
 kill -0 "$npid" 2>/dev/null || { echo "nibwise ended early:" >&2; tail -5 "$work/log" >&2; exit 1; }

@@ -52,11 +52,11 @@ void OverlayViewController::handleGlobalEvent(const Event& event) {
         const Point p{location.x - frame.minX(), location.y - frame.minY()};
         if (!view.stampHoverPoint || std::hypot(view.stampHoverPoint->x - p.x, view.stampHoverPoint->y - p.y) > 0.5) {
             view.stampHoverPoint = p;
-            view.requestRedraw();
+            view.requestToolRedraw();
         }
     } else if (!view.stampInjecting && view.stampHoverPoint) {
         view.stampHoverPoint.reset();
-        view.requestRedraw();
+        view.requestToolRedraw();
     }
 }
 

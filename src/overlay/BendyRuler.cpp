@@ -193,7 +193,7 @@ void BendyRuler::restore(OverlayView& view, const RulerPointList& points,
         handlebars = {(b - a) * 0.33, (a - b) * 0.33};
     updateHandles();
     rebuildSamples();
-    view.requestRedraw();
+    view.requestToolRedraw();
 }
 
 void BendyRuler::reset() {
@@ -239,7 +239,7 @@ void BendyRuler::hover(OverlayView& view, Point screenPoint) {
                 }
         }
     }
-    view.requestRedraw();
+    view.requestToolRedraw();
 }
 
 // ---- pen down -------------------------------------------------------------------------------------
@@ -335,7 +335,7 @@ void BendyRuler::mouseDown(OverlayView& view, Event& event, std::int64_t clickSt
             event.setType(EventType::LeftMouseDown);
         }
     }
-    view.requestRedraw();
+    view.requestToolRedraw();
 }
 
 // ---- pen dragged ----------------------------------------------------------------------------------
@@ -371,14 +371,14 @@ void BendyRuler::mouseDragged(OverlayView& view, Event& event, platform::EventFl
     auto edited = [&] {
         updateHandles();
         updateTangents(view);
-        view.requestRedraw();
+        view.requestToolRedraw();
         event.setType(EventType::MouseMoved);
     };
     if (strokeFree || !first) return dragged();
     if (!second) {
         if (editMode != EditMode::firstHandlebar) return dragged();
         applyHandlebarRule(view, 0, p, flags, true);
-        view.requestRedraw();
+        view.requestToolRedraw();
         event.setType(EventType::MouseMoved);
         return;
     }
@@ -421,7 +421,7 @@ void BendyRuler::mouseUp(OverlayView& view, Event& event) {
     const Point p = guides::viewLocation(view, event);
     auto finish = [&](EventType type) {
         event.setType(type);
-        view.requestRedraw();
+        view.requestToolRedraw();
     };
     if (strokeFree) {
         strokeFree = false;
@@ -541,7 +541,7 @@ void BendyRuler::restoreLegacyCurveRuler(OverlayView& view, const RulerPointList
         guides::setState(legacyAnchors[i], State::Locked);
     }
     placeLegacyHandles();
-    view.requestRedraw();
+    view.requestToolRedraw();
 }
 
 std::optional<RulerPointList> BendyRuler::legacyCurveRulerPoints() const {

@@ -283,7 +283,7 @@ void CircularRuler::hover(OverlayView& view, Point screenPoint) {
             guides::setState(center, guides::inGrabSquare(p, center->position) ? State::Detected : State::Locked);
         }
     }
-    view.requestRedraw();
+    view.requestToolRedraw();
 }
 
 // ---- pen down -------------------------------------------------------------------------------------
@@ -333,13 +333,13 @@ void CircularRuler::mouseDown(OverlayView& view, Event& event) {
             moved();
         }
     }
-    view.requestRedraw();
+    view.requestToolRedraw();
 }
 
 // ---- pen dragged ---------------------------------------------------------------------------------
 
 void CircularRuler::mouseDragged(OverlayView& view, Event& event, platform::EventFlags flags) {
-    if (!center) return view.requestRedraw();
+    if (!center) return view.requestToolRedraw();
     const Point p = guides::viewLocation(view, event);
     const bool shift = (flags & platform::EventFlag::Shift) != 0;
     const bool space = view.isHoldingDownSpaceBar;
@@ -399,7 +399,7 @@ void CircularRuler::mouseDragged(OverlayView& view, Event& event, platform::Even
             guides::writeLocation(view, event, guides::magnetBlend(e, p, view.rulerMagnetValue));
         }
     }
-    view.requestRedraw();
+    view.requestToolRedraw();
 }
 
 // ---- pen up ---------------------------------------------------------------------------------------
@@ -504,7 +504,7 @@ void CircularRuler::mouseUp(OverlayView& view, std::int64_t clickState, platform
             }
         }
     }
-    view.requestRedraw();
+    view.requestToolRedraw();
 }
 
 // ---- drawing --------------------------------------------------------------------------------------

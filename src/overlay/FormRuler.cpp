@@ -201,7 +201,7 @@ void FormRuler::hover(OverlayView& view, Point screenPoint) {
         if (handle) guides::setState(handle, guides::inGrabSquare(p, handle->position) ? State::Detected : State::LockedHandler);
         guides::setState(center, guides::inGrabSquare(p, center->position) ? State::Detected : State::Locked);
     }
-    view.requestRedraw();
+    view.requestToolRedraw();
 }
 
 // ---- pen down --------------------------------------------------------------------------------------
@@ -224,7 +224,7 @@ void FormRuler::scheduleFlip(OverlayView& view) {
         rebuildOutline();
         save(overlay);
         flipWorkItem = platform::DispatchWorkItem();
-        overlay.requestRedraw();
+        overlay.requestToolRedraw();
     });
 }
 
@@ -262,7 +262,7 @@ void FormRuler::mouseDown(OverlayView& view, Event& event, std::int64_t clickSta
         event.setType(EventType::LeftMouseDown);
         if (!strokeIsFree) guides::writeLocation(view, event, guides::magnetBlend(q, p, view.rulerMagnetValue));
     }
-    view.requestRedraw();
+    view.requestToolRedraw();
 }
 
 // ---- pen dragged -----------------------------------------------------------------------------------
@@ -303,7 +303,7 @@ void FormRuler::mouseDragged(OverlayView& view, Event& event, platform::EventFla
         tracking = true;
         guides::writeLocation(view, event, guides::magnetBlend(q, p, view.rulerMagnetValue));
     }
-    view.requestRedraw();
+    view.requestToolRedraw();
 }
 
 // ---- pen up ----------------------------------------------------------------------------------------
@@ -340,7 +340,7 @@ void FormRuler::mouseUp(OverlayView& view, const guides::EventRewrite& rewrite, 
         tracking = false;
         strokeIsFree = false;
     }
-    view.requestRedraw();
+    view.requestToolRedraw();
 }
 
 // ---- drawing ---------------------------------------------------------------------------------------

@@ -15,7 +15,7 @@ void GuideTools::resetToolState(OverlayView& view) {
     twoLockRuler.direction.reset();
     view.perspectiveVector.reset();
     bendyRuler.reset();
-    view.requestRedraw();
+    view.requestToolRedraw();
 }
 
 // ---- rulers -------------------------------------------------------------------------------------

@@ -72,13 +72,13 @@ void IndicatorLines::physicsEngineTimer(OverlayView& view, const ControllerLink*
         return;
     }
     springStep(view);
-    view.requestRedraw();
+    view.requestToolRedraw();
     const Point g = view.viewToGlobal(view.springFinalOutput);
     if (!controller->positionAverageEnabled) postDrag(view, g);
     if (controller->previousPositionStringLocation) *controller->previousPositionStringLocation = g;
     if (controller->previousLocation) *controller->previousLocation = g;
     view.averagingEndpoint = view.springFinalOutput;
-    view.requestRedraw();
+    view.requestToolRedraw();
 }
 
 void IndicatorLines::averagingEngineTimer(OverlayView& view, const ControllerLink* controller) {
@@ -88,11 +88,11 @@ void IndicatorLines::averagingEngineTimer(OverlayView& view, const ControllerLin
         return;
     }
     averagingStep(view, controller->positionAverageAmount);
-    view.requestRedraw();
+    view.requestToolRedraw();
     const Point g = view.viewToGlobal(view.averagingStartpoint);
     postDrag(view, g);
     if (controller->previousLocation) *controller->previousLocation = g;
-    view.requestRedraw();
+    view.requestToolRedraw();
 }
 
 void IndicatorLines::drawPositionPullLine(OverlayView& view) const {

@@ -21,7 +21,7 @@ void InstantRuler::hover(OverlayView& view, Point screenPoint) {
         anchor = guides::makeRulerPoint(v, State::RepositionHover);
     else if (anchor->state == State::RepositionHover)
         anchor->position = v;
-    view.requestRedraw();
+    view.requestToolRedraw();
 }
 
 void InstantRuler::mouseDown(OverlayView& view, Event& event) {
@@ -31,7 +31,7 @@ void InstantRuler::mouseDown(OverlayView& view, Event& event) {
     anchor->position = p;
 
     const double r = view.displayState == OverlayViewDisplayState::TwoLockedRulers ? 50 : view._circleRadius;
-    view.requestRedraw(Rect{p.x - r, p.y - r, 2 * r, 2 * r}.unionWith(view.outerRect).insetBy(-200, -200));
+    view.requestToolRedraw(Rect{p.x - r, p.y - r, 2 * r, 2 * r}.unionWith(view.outerRect).insetBy(-200, -200));
 
     event.setType(guides::allowSyntheticMouseEvents(view) ? EventType::MouseMoved : EventType::LeftMouseDown);
 }
@@ -67,7 +67,7 @@ void InstantRuler::mouseUp(OverlayView& view, const Event& event) {
         guides::setState(anchor, State::RepositionHover);
         anchor->position = guides::viewLocation(view, event);
     }
-    view.requestRedraw();
+    view.requestToolRedraw();
 }
 
 void InstantRuler::draw(OverlayView& view) const {

@@ -63,7 +63,7 @@ void OneLockRuler::hover(OverlayView& view, Point screenPoint) {
         default: break;
         }
     }
-    view.requestRedraw();
+    view.requestToolRedraw();
 }
 
 void OneLockRuler::mouseDown(OverlayView& view, Event& event) {
@@ -80,7 +80,7 @@ void OneLockRuler::mouseDown(OverlayView& view, Event& event) {
             cursor->position = p;
         }
     }
-    view.requestRedraw();
+    view.requestToolRedraw();
 }
 
 void OneLockRuler::mouseDragged(OverlayView& view, Event& event) {
@@ -88,7 +88,7 @@ void OneLockRuler::mouseDragged(OverlayView& view, Event& event) {
     const Point p = guides::viewLocation(view, event);
     if (anchor->state == State::RepositionHover || anchor->state == State::RepositionDrag) {
         anchor->position = p;
-        view.requestRedraw();
+        view.requestToolRedraw();
         return;
     }
     if ((anchor->state != State::Locked && anchor->state != State::Detected) || !cursor) return;
@@ -145,7 +145,7 @@ void OneLockRuler::mouseUp(OverlayView& view, Event& event, std::int64_t clickSt
         default: break;
         }
     }
-    view.requestRedraw();
+    view.requestToolRedraw();
 }
 
 void OneLockRuler::draw(OverlayView& view) const {

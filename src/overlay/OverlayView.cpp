@@ -130,6 +130,11 @@ constexpr int kIdleRefreshes = 2;
 }  // namespace
 
 void OverlayView::requestRedraw(const Rect& rect) {
+    guidesChanged_ = true;
+    requestToolRedraw(rect);
+}
+
+void OverlayView::requestToolRedraw(const Rect& rect) {
     refreshArea = rect;
     layersChanged_ = true;
     requestDisplayPass();
@@ -161,21 +166,29 @@ void OverlayView::refresh() {
         if (++idleRefreshes_ >= kIdleRefreshes && !strokeInProgress_ && refreshClock_) {
             refreshClock_->invalidate();
             refreshClock_.reset();
+            recordsFresh_ = false;
+            return;
         }
+        // The records hold all that was asked for: the pass that shows what willDisplay moved
+        // (the smoothing visual) copies the layers' pixels.
+        recordsFresh_ = true;
         return;
     }
     layersChanged_ = false;
-    const Rect changed = recordLayers();
-    if (!changed.isNull() && !changed.isEmpty()) {
-        recordsFresh_ = true;
-        setNeedsDisplayInRect(changed);
-    }
+    const Rect changed = recordLayers(guidesChanged_);
+    recordsFresh_ = true;
+    if (!changed.isNull() && !changed.isEmpty()) setNeedsDisplayInRect(changed);
 }
 
-Rect OverlayView::recordLayers() {
+Rect OverlayView::recordLayers(bool guides) {
     Rect changed = Rect::null();
     const platform::Size size = bounds().size;
-    if (const auto a = guideLayer_.record(size, [this] { drawGuideLayer(); })) changed = changed.unionWith(*a);
+    // The guides follow the settings and the frame; a tool's change leaves them as recorded
+    // (recording a dense grid costs more than the rest of a refresh).
+    if (guides || size != guideLayer_.size()) {
+        guidesChanged_ = false;
+        if (const auto a = guideLayer_.record(size, [this] { drawGuideLayer(); })) changed = changed.unionWith(*a);
+    }
     if (const auto b = toolLayer_.record(size, [this] { drawToolLayer(); })) changed = changed.unionWith(*b);
     return changed;
 }
@@ -185,16 +198,18 @@ void OverlayView::draw(const Rect& dirtyRect) {
     auto* context = platform::GraphicsContext::current();
     if (!context) return;
     ++drawingCounters_.passes;
-    if (!recordsFresh_) {
+    // A look at what the window shows (for its shapes) draws what was last painted.
+    const auto* shown = window();
+    if (!recordsFresh_ && !(shown && shown->isRenderingForShape())) {
         // A pass the refresh clock did not prepare (the window was exposed, a picture is taken):
         // the current drawing, and whatever changed beyond this pass at the next refresh.
-        const Rect changed = recordLayers();
+        const Rect changed = recordLayers(true);
         if (!changed.isNull() && !changed.isEmpty() && !dirtyRect.contains(changed)) {
             layersChanged_ = true;
             setNeedsDisplayInRect(changed);
         }
     }
-    recordsFresh_ = false;
+    if (!(shown && shown->isRenderingForShape())) recordsFresh_ = false;
     const auto rendersBefore = guideLayer_.renderCount();
     guideLayer_.drawCached(*context);
     drawingCounters_.guideRenders += guideLayer_.renderCount() - rendersBefore;

@@ -154,7 +154,8 @@ public:
     // The drawing has two layers: the guides that follow the settings (grid lattice, frame and
     // its composition guide) and everything else (the tools, the stroke's dot, the stamp
     // preview). Each is recorded as drawing commands and kept as pixels until its record changes.
-    // Each pass draws the current state of both: a changed guide is never shown as it was.
+    // A pass that no refresh prepared (an exposure, a picture taken) records both first: a changed
+    // guide is never shown as it was.
     void draw(const platform::Rect& dirtyRect) override;
     // Something drawn may have changed: refreshArea = the rectangle, and the next refresh (at most
     // one per display refresh, 60 a second) records the layers again and repaints the area whose
@@ -162,6 +163,10 @@ public:
     // refresh clock runs.
     void requestRedraw(const platform::Rect& rect);
     void requestRedraw() { requestRedraw(bounds()); }
+    // The same for a change of the tools' drawing only (rulers, perspective, indicator lines): the
+    // guides' layer is not recorded again for it. What a pen moves goes here.
+    void requestToolRedraw(const platform::Rect& rect);
+    void requestToolRedraw() { requestToolRedraw(bounds()); }
     // Asks for a refresh without a change of the layers (willDisplay has something to show).
     void requestDisplayPass();
     // Called at each refresh before the layers are looked at (the smoothing visual builds its
@@ -267,13 +272,15 @@ public:
 private:
     bool startInjection(platform::Point offset);
     // Records both layers; answers the area whose drawing changed (null: none).
-    platform::Rect recordLayers();
+    // Records the tools' layer, and the guides' too when asked or when they may have changed.
+    platform::Rect recordLayers(bool guides);
     platform::GraphicsContext* beginLayer() const;
     void drawGuideLayer();
     void drawToolLayer();
 
     platform::RecordedLayer guideLayer_;
     platform::RecordedLayer toolLayer_;
+    bool guidesChanged_ = false;  // since the guides' layer was last recorded
     std::shared_ptr<platform::Timer> refreshClock_;
     bool layersChanged_ = false;
     bool displayPassRequested_ = false;

@@ -58,7 +58,7 @@ void TwoLockRuler::restore(OverlayView& view, const RulerPointList& points) {
     fix(view);
     createHandles();
     setAllHandles(State::LockedHandler);
-    view.requestRedraw();
+    view.requestToolRedraw();
 }
 
 void TwoLockRuler::fix(OverlayView&) {
@@ -97,7 +97,7 @@ void TwoLockRuler::setAllHandles(State state) {
 void TwoLockRuler::localRedraw(OverlayView& view) const {
     const double r = view.displayState == OverlayViewDisplayState::TwoLockedRulers ? 50 : view._circleRadius;
     const Point f = ends[0] ? ends[0]->position : Point();
-    view.requestRedraw(Rect{f.x - r, f.y - r, 2 * r, 2 * r}.unionWith(view.outerRect).insetBy(-200, -200));
+    view.requestToolRedraw(Rect{f.x - r, f.y - r, 2 * r, 2 * r}.unionWith(view.outerRect).insetBy(-200, -200));
 }
 
 // ---- the ruler line --------------------------------------------------------------------------------
@@ -165,7 +165,7 @@ void TwoLockRuler::hover(OverlayView& view, Point screenPoint) {
         guides::moveRulerPoint(*first, p, *second);
         followSecond();
     }
-    view.requestRedraw();
+    view.requestToolRedraw();
 }
 
 // ---- pen down -----------------------------------------------------------------------------------
@@ -249,7 +249,7 @@ void TwoLockRuler::mouseDragged(OverlayView& view, Event& event) {
             stretch(view, guides::distance(event.location(), view.lastUserMouseDownEvent->location()) < guides::kTapDistance,
                     p);
         setAllHandles(State::Hidden);
-        view.requestRedraw();
+        view.requestToolRedraw();
     }
     if (guides::hasState(first, State::RepositionHover, State::RepositionDrag)) {
         if (!second) {
@@ -260,7 +260,7 @@ void TwoLockRuler::mouseDragged(OverlayView& view, Event& event) {
             guides::moveRulerPoint(*first, p, *second);
         }
         setAllHandles(State::Hidden);
-        view.requestRedraw();
+        view.requestToolRedraw();
     } else if (first->state == State::Locked && second) {
         if (second->state == State::Locked) {
             if (const auto out = snapped(view, p, view.rulerMagnetValue)) guides::writeLocation(view, event, *out);
@@ -269,7 +269,7 @@ void TwoLockRuler::mouseDragged(OverlayView& view, Event& event) {
             guides::moveRulerPoint(*second, p, *first);
             first->direction = unitOrZero(second->position - first->position);
             setAllHandles(State::Hidden);
-            view.requestRedraw();
+            view.requestToolRedraw();
         }
     }
 }
@@ -377,7 +377,7 @@ void TwoLockRuler::mouseUp(OverlayView& view, std::int64_t clickState, const gui
         default: break;
         }
     }
-    view.requestRedraw();
+    view.requestToolRedraw();
 }
 
 // ---- drawing ------------------------------------------------------------------------------------

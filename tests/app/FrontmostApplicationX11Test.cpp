@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
-#include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -19,30 +17,22 @@
 #include "platform/ui/X11FrontmostApplicationProvider.h"
 #include "startup/AppDelegate.h"
 #include "support/TempDefaults.h"
-#include "app/support/X11TestServer.h"
+#include "app/support/X11TestDesktop.h"
 
 using namespace nw;
 
 namespace {
 
-using test::ChildProcess;
-
 class FrontmostOnX11 : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!test::findXvfb()) GTEST_SKIP() << "Xvfb is not installed";
-        auto xvfb = test::XvfbServer::start();
-        server = xvfb.process;
-        if (xvfb.display.empty()) GTEST_SKIP() << "Xvfb did not start";
-        display = xvfb.display;
+        if (!desktop.started()) GTEST_SKIP() << "Xvfb is not installed or did not start";
         platform::FakeScreens::install(platform::FakeScreens::standardPair());
         settings.setPowerEnabled(false);
     }
     void TearDown() override {
         provider.reset();
-        for (auto* c : {&paint, &notes, &server}) c->stop();
-        if (wm) xcb_disconnect(wm);
-        if (!display.empty()) platform::FakeScreens::uninstall();
+        if (desktop.started()) platform::FakeScreens::uninstall();
     }
 
     // The filter works everywhere except in the paint program, with the power on, the panel
@@ -53,65 +43,47 @@ protected:
         settings.setPowerEnabled(true);
         AppDelegate().installPanelHost();
         auto panel = std::make_unique<V4PanelWindowController>(&settings);
-        provider = platform::X11FrontmostApplicationProvider::connect(display);
+        provider = platform::X11FrontmostApplicationProvider::connect(desktop.display());
         return panel;
     }
 
-    // The window manager's part: names the active window on the root window.
-    void activate(std::uint32_t window) {
-        if (!wm) {
-            wm = xcb_connect(display.c_str(), nullptr);
-            root = xcb_setup_roots_iterator(xcb_get_setup(wm)).data->root;
-            const char* name = "_NET_ACTIVE_WINDOW";
-            auto* reply = xcb_intern_atom_reply(wm, xcb_intern_atom(wm, 0, std::strlen(name), name), nullptr);
-            activeWindow = reply->atom;
-            std::free(reply);
-        }
-        xcb_change_property(wm, XCB_PROP_MODE_REPLACE, root, activeWindow, XCB_ATOM_WINDOW, 32, 1, &window);
-        xcb_flush(wm);
-    }
-
-    std::string display;
-    ChildProcess server, paint, notes;
-    xcb_connection_t* wm = nullptr;
-    xcb_window_t root = 0;
-    xcb_atom_t activeWindow = 0;
+    test::X11TestDesktop desktop;
     std::unique_ptr<platform::X11FrontmostApplicationProvider> provider;
     nw::test::TempDefaults defaults;
     SettingsStore& settings = AppCoordinator::shared().settings;
 };
 
 TEST_F(FrontmostOnX11, ActivatingOneProgramAndThenTheOtherSuspendsAndResumesThePen) {
-    paint = ChildProcess::spawn({test::helperProgram("nwtest_paint")}, display);
-    notes = ChildProcess::spawn({test::helperProgram("nwtest_notes")}, display);
-    const auto paintWindow = static_cast<std::uint32_t>(std::stoul(paint.readLine()));
-    const auto notesWindow = static_cast<std::uint32_t>(std::stoul(notes.readLine()));
+    const auto& paint = desktop.start("nwtest_paint");
+    const auto& notes = desktop.start("nwtest_notes");
+    const auto paintWindow = paint.window;
+    const auto notesWindow = notes.window;
 
     // Work everywhere except in the paint program.
     auto panel = excludePaintAndFollowTheActiveWindow();
     ASSERT_NE(provider, nullptr);
     EXPECT_FALSE(platform::Workspace::shared().frontmostApplication());  // no active window yet
 
-    activate(paintWindow);
+    desktop.activate(paintWindow);
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return settings.v4AppSuspended(); }, 10.0));
     EXPECT_EQ(settings.v4SuspendedAppName(), "nwtest_paint");
     EXPECT_TRUE(AppCoordinator::shared().algorithmState.gateFlags.appSuspended());
     EXPECT_TRUE(ProxyGateState::shared().flag(&ProxyGateState::appSuspended));
     const auto front = platform::Workspace::shared().frontmostApplication();
     ASSERT_TRUE(front);
-    EXPECT_EQ(front->processIdentifier, paint.pid);
+    EXPECT_EQ(front->processIdentifier, paint.process.pid);
     EXPECT_EQ(front->bundleIdentifier, "nwtest_paint");
 
-    activate(notesWindow);
+    desktop.activate(notesWindow);
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !settings.v4AppSuspended(); }, 10.0));
     EXPECT_EQ(settings.v4SuspendedAppName(), "");
     EXPECT_FALSE(AppCoordinator::shared().algorithmState.gateFlags.appSuspended());
     EXPECT_EQ(platform::Workspace::shared().frontmostApplication()->bundleIdentifier, "nwtest_notes");
 
     // Back to the paint program: suspended again; the desktop (no window) changes nothing.
-    activate(paintWindow);
+    desktop.activate(paintWindow);
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return settings.v4AppSuspended(); }, 10.0));
-    activate(XCB_WINDOW_NONE);
+    desktop.activate(XCB_WINDOW_NONE);
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !provider->frontmost(); }, 10.0));
     EXPECT_TRUE(settings.v4AppSuspended());
 }
@@ -121,8 +93,7 @@ TEST_F(FrontmostOnX11, ActivatingOneProgramAndThenTheOtherSuspendsAndResumesTheP
 // program itself is in front (its preferences), and every suspension and resumption is logged
 // with the program's identifier.
 TEST_F(FrontmostOnX11, AWindowWithoutAProcessIsKnownByItsClassAndEditsAreJudgedAtOnce) {
-    paint = ChildProcess::spawn({test::helperProgram("nwtest_paint"), "--no-pid"}, display);
-    const auto paintWindow = static_cast<std::uint32_t>(std::stoul(paint.readLine()));
+    const auto paintWindow = desktop.start("nwtest_paint", {"--no-pid"}).window;
     const platform::BundleInfo previousBundle = platform::Bundle::main();
     platform::Bundle::setMain({"com.quorvale.NibwiseV4", "4.0", "400", ""});
     platform::LogCapture log;
@@ -130,7 +101,7 @@ TEST_F(FrontmostOnX11, AWindowWithoutAProcessIsKnownByItsClassAndEditsAreJudgedA
     auto panel = excludePaintAndFollowTheActiveWindow();
     ASSERT_NE(provider, nullptr);
 
-    activate(paintWindow);
+    desktop.activate(paintWindow);
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return settings.v4AppSuspended(); }, 10.0));
     EXPECT_EQ(platform::Workspace::shared().frontmostApplication()->bundleIdentifier, "nwtest_paint");
     EXPECT_EQ(settings.v4SuspendedAppName(), "nwtest_paint") << "the window's class names it";

@@ -70,7 +70,10 @@ TEST_F(OverlayStacking, StaysAboveAProgramTheWindowManagerRaises) {
     EXPECT_TRUE(x().waitUntil([&] { return x().isAbove(overlay->id, other.window()); }));
 
     const QRect inside = x().geometry(other.window()).adjusted(10, 10, -10, -10);
-    const QImage shot = waitForScreen([&](const QImage& s) { return image::ink(s, inside, kOtherColour) > 200; });
+    // The compositing manager fades a window in: its colour is its own once the fade is over.
+    const QImage shot = waitForScreen([&](const QImage& s) {
+        return image::ink(s, inside, kOtherColour) > 200 && image::share(s, inside, kOtherColour) > 0.5;
+    });
     EXPECT_GT(image::ink(shot, inside, kOtherColour), 200) << "the guides went under the drawing program";
     EXPECT_GT(image::share(shot, inside, kOtherColour), 0.5);
 }

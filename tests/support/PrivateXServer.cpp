@@ -14,6 +14,12 @@ extern char** environ;
 namespace nw::test {
 
 PrivateXServer::PrivateXServer() {
+    // Servers started at the same moment by tests run in parallel may pick the same display; the
+    // one that loses ends at once, and is started again.
+    for (int attempt = 0; attempt < 3 && display_.empty(); ++attempt) start();
+}
+
+void PrivateXServer::start() {
     if (access("/usr/bin/Xvfb", X_OK) != 0) return;
     int fds[2];
     if (pipe(fds) != 0) return;
@@ -32,6 +38,11 @@ PrivateXServer::PrivateXServer() {
     if (pid_ > 0 && poll(&p, 1, 15000) == 1 && read(fds[0], buffer, sizeof buffer - 1) > 0)
         display_ = ":" + std::string(buffer, std::strcspn(buffer, "\n"));
     close(fds[0]);
+    if (display_.empty() && pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
 }
 
 PrivateXServer::~PrivateXServer() {

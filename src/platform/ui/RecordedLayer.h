@@ -36,6 +36,8 @@ public:
     void drawCached(GraphicsContext& context);
 
     bool isEmpty() const { return picture_.size() == 0; }
+    // The size of the last record (none yet: zero).
+    Size size() const { return size_; }
     // How often pixels were rendered (all of them or the part a record changed).
     std::uint64_t renderCount() const { return renders_; }
     // Forgets the record and the pixels: the next record differs wherever it draws.

@@ -30,10 +30,11 @@ void installCloseCommand();
 /// The two shapes of a native window: what it shows (bounding) and where it takes the pointer
 /// (input).
 enum class NativeShape { bounding, input };
-/// Sets a shape of a top-level widget's native window to `region` (device pixels, relative to
-/// the window); none gives the window its whole rectangle back. Nothing where there is no X11 or
-/// the window has no native window yet.
-void setNativeShape(QWidget& window, NativeShape kind, const QRegion* region);
+/// Sets a shape of a top-level widget's native window to the set pixels of `mask` (device
+/// pixels from the window's top left, QImage::Format_MonoLSB; a null image: no pixel); none gives
+/// the window its whole rectangle back. Nothing where there is no X11 or the window has no native
+/// window yet.
+void setNativeShape(QWidget& window, NativeShape kind, const QImage* mask);
 
 /// Names a top-level widget's native window after the program's window class (the X window
 /// role, WM_WINDOW_ROLE), so that window managers' rules and desktop tools can tell the

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <typeinfo>
 #include <utility>
 
@@ -79,14 +80,14 @@ class WindowWidget final : public QWidget {
   void detach() { owner_ = nullptr; }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
     if (!owner_) return;
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     QColor bg = owner_->backgroundColor().toQColor();
     if (owner_->isOpaque()) bg.setAlpha(255);
     p.fillRect(rect(), bg);
-    owner_->windowDidPaint();
+    owner_->windowDidPaint(event->region());
   }
   void moveEvent(QMoveEvent*) override {
     if (owner_) owner_->geometryChangedByWindowSystem();
@@ -387,6 +388,7 @@ void Window::setContentView(std::shared_ptr<View> view) {
   }
   firstResponder_ = nullptr;
   mouseDownView_ = nullptr;
+  forgetDrawnRegion();
   content_ = std::move(view);
   if (!content_) return;
   content_->removeFromSuperview();
@@ -496,6 +498,7 @@ void Window::setLevel(int level) {
 void Window::setOpaque(bool opaque) {
   if (opaque == opaque_) return;
   opaque_ = opaque;
+  forgetDrawnRegion();
   applyQtFlags();
   qt_->update();
 }
@@ -511,26 +514,38 @@ namespace {
 // Shapes follow what the window draws at most this often (ms): a window that redraws for every
 // pen sample is reshaped once per burst, not per frame.
 constexpr int kShapeUpdateDelayMs = 30;
+// The most runs of pixels (rectangles, about) a shape is made of: a grid over the screen has a
+// few thousand, a perspective of hundreds of rays across it a hundred thousand or more, which
+// would keep the window system busy for seconds at every change.
+constexpr std::size_t kMaxShapeRuns = 20000;
+// The alpha a pixel must exceed to be in the shape, from exact (any) to only opaque pixels.
+constexpr int kShapeThresholds[] = {0, 16, 24, 32, 40, 48, 56, 64, 96, 128, 192, 254};
+int thresholdStep(int threshold) {
+  int step = 0;
+  while (step + 1 < int(std::size(kShapeThresholds)) && kShapeThresholds[step] < threshold) ++step;
+  return step;
+}
 
-// The non-transparent pixels of an ARGB image as a region, built row by row (runs of pixels with
-// alpha above zero), with equal neighbouring rows joined into bands.
-QRegion regionOfVisiblePixels(const QImage& image) {
+// The set bits of a mask (QImage::Format_MonoLSB) as a region, built row by row (runs of set
+// bits), with equal neighbouring rows joined into bands.
+QRegion regionOfMask(const QImage& mask) {
   std::vector<QRect> rects;
   std::vector<std::pair<int, int>> previous, current;
   int bandStart = 0;
   auto flush = [&](int endRow) {
     for (auto [x0, x1] : previous) rects.emplace_back(x0, bandStart, x1 - x0, endRow - bandStart);
   };
-  for (int y = 0; y < image.height(); ++y) {
+  const int w = mask.width();
+  for (int y = 0; y < mask.height(); ++y) {
     current.clear();
-    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    const uchar* line = mask.constScanLine(y);
+    auto set = [line](int x) { return (line[x >> 3] >> (x & 7)) & 1; };
     int x = 0;
-    const int w = image.width();
     while (x < w) {
-      while (x < w && qAlpha(line[x]) == 0) ++x;
-      if (x == w) break;
+      while (x < w && !set(x)) x = (x & 7) == 0 && line[x >> 3] == 0 ? x + 8 : x + 1;
+      if (x >= w) break;
       const int start = x;
-      while (x < w && qAlpha(line[x]) != 0) ++x;
+      while (x < w && set(x)) ++x;
       current.emplace_back(start, x);
     }
     if (current != previous) {
@@ -539,10 +554,88 @@ QRegion regionOfVisiblePixels(const QImage& image) {
       bandStart = y;
     }
   }
-  flush(image.height());
+  flush(mask.height());
   QRegion region;
   region.setRects(rects.data(), int(rects.size()));
   return region;
+}
+
+// Copies the alpha of `area` (window pixels) from `pixels`, an ARGB rendering whose top left is
+// `origin` in the window, into `alpha`.
+void copyAlpha(QImage& alpha, const QImage& pixels, QPoint origin, const QRect& area) {
+  const QRect r = area & QRect(origin, pixels.size()) & alpha.rect();
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    const auto* source = reinterpret_cast<const QRgb*>(pixels.constScanLine(y - origin.y())) - origin.x();
+    uchar* target = alpha.scanLine(y);
+    for (int x = r.left(); x <= r.right(); ++x) target[x] = uchar(qAlpha(source[x]));
+  }
+}
+
+// Sets the bits of `mask` in `area` where `alpha` is above `threshold`.
+void thresholdMask(QImage& mask, const QImage& alpha, int threshold, const QRect& area) {
+  const QRect r = area & mask.rect();
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    const uchar* source = alpha.constScanLine(y);
+    uchar* bits = mask.scanLine(y);
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const uchar bit = uchar(1u << (x & 7));
+      if (source[x] > threshold)
+        bits[x >> 3] |= bit;
+      else
+        bits[x >> 3] &= uchar(~bit);
+    }
+  }
+}
+
+// Whether two shapes are the same (none: the whole window; a null mask: nothing).
+bool isSameShape(const std::optional<QImage>& a, const std::optional<QImage>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  if (!a) return true;
+  if (a->isNull() || b->isNull()) return a->isNull() == b->isNull();
+  return a->size() == b->size() && a->sizeInBytes() == b->sizeInBytes() &&
+         std::memcmp(a->constBits(), b->constBits(), std::size_t(a->sizeInBytes())) == 0;
+}
+
+// The runs of set pixels in a mask, row by row: the most rectangles its region can have.
+std::size_t runCount(const QImage& mask) {
+  std::size_t runs = 0;
+  const int w = mask.width();
+  for (int y = 0; y < mask.height(); ++y) {
+    const uchar* line = mask.constScanLine(y);
+    bool previous = false;
+    for (int i = 0; i < (w + 7) / 8; ++i) {
+      const uchar byte = line[i];
+      if (byte == 0 || byte == 0xff) {
+        runs += byte != 0 && !previous;
+        previous = byte != 0;
+        continue;
+      }
+      for (int b = 0; b < 8 && i * 8 + b < w; ++b) {
+        const bool set = (byte >> b) & 1;
+        runs += set && !previous;
+        previous = set;
+      }
+    }
+  }
+  return runs;
+}
+
+// Whether every pixel of the mask is set (its row padding aside).
+bool isWholeMask(const QImage& mask) {
+  const int w = mask.width();
+  for (int y = 0; y < mask.height(); ++y) {
+    const uchar* line = mask.constScanLine(y);
+    for (int i = 0; i < w / 8; ++i)
+      if (line[i] != 0xff) return false;
+    if (w % 8 != 0 && (line[w / 8] & ((1u << (w % 8)) - 1)) != ((1u << (w % 8)) - 1)) return false;
+  }
+  return true;
+}
+
+// The window pixels that cover `r` (window points) at `scale` pixels a point.
+QRect pixelsCovering(const QRect& r, double scale) {
+  return QRect(QPoint(int(std::floor(r.left() * scale)), int(std::floor(r.top() * scale))),
+               QPoint(int(std::ceil((r.right() + 1) * scale)) - 1, int(std::ceil((r.bottom() + 1) * scale)) - 1));
 }
 
 // Every window follows the compositing manager's coming and going.
@@ -557,20 +650,67 @@ void watchCompositingManager() {
 
 bool Window::isSeeThrough() const { return !opaque_; }
 
+void Window::markDrawnPixels(const QRegion& area) {
+  const double scale = qt_->devicePixelRatioF();
+  const QRect box = area.boundingRect();
+  if (box.isEmpty()) return;
+  const QRect pixels = pixelsCovering(box, scale);
+  QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(scale);
+  image.fill(Qt::transparent);
+  renderingForShape_ = true;
+  qt_->render(&image, QPoint(), QRegion(box), QWidget::DrawChildren);
+  renderingForShape_ = false;
+  for (const QRect& r : area) {
+    const QRect covered = pixelsCovering(r, scale);
+    copyAlpha(drawnAlpha_, image, pixels.topLeft(), covered);
+    thresholdMask(drawnMask_, drawnAlpha_, shapeThreshold_, covered);
+  }
+}
+
+const QImage& Window::drawnMask() {
+  const QSize size = qt_->size() * qt_->devicePixelRatioF();
+  if (drawnMask_.size() != size) {
+    drawnMask_ = QImage(size, QImage::Format_MonoLSB);
+    drawnMask_.fill(0);
+    drawnAlpha_ = QImage(size, QImage::Format_Alpha8);
+    paintedSinceShape_ = QRegion(qt_->rect());
+  }
+  if (!paintedSinceShape_.isEmpty()) {
+    // Only the parts painted since the last look can show something else now: a window that
+    // redraws a small part for every pen sample costs that part, not itself.
+    markDrawnPixels(paintedSinceShape_);
+    paintedSinceShape_ = QRegion();
+  }
+  return drawnMask_;
+}
+
+void Window::setShapeThreshold(int threshold) {
+  shapeThreshold_ = threshold;
+  thresholdMask(drawnMask_, drawnAlpha_, threshold, drawnMask_.rect());
+}
+
 QRegion Window::drawnRegion() {
   const QRect whole(QPoint(0, 0), qt_->size() * qt_->devicePixelRatioF());
   if (!isSeeThrough()) return QRegion(whole);
-  QImage image(whole.size(), QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(qt_->devicePixelRatioF());
-  image.fill(Qt::transparent);
-  renderingForShape_ = true;
-  qt_->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-  renderingForShape_ = false;
-  return regionOfVisiblePixels(image);
+  drawnMask();
+  if (shapeThreshold_ == 0) return regionOfMask(drawnMask_);
+  QImage exact = drawnMask_.copy();
+  thresholdMask(exact, drawnAlpha_, 0, exact.rect());
+  return regionOfMask(exact);
 }
 
-void Window::windowDidPaint() {
-  if (!renderingForShape_) scheduleShapeUpdate();
+void Window::forgetDrawnRegion() {
+  drawnMask_ = QImage();
+  drawnAlpha_ = QImage();
+  shapeThreshold_ = 0;
+  paintedSinceShape_ = QRegion();
+}
+
+void Window::windowDidPaint(const QRegion& painted) {
+  if (renderingForShape_) return;
+  if (!drawnMask_.isNull()) paintedSinceShape_ += painted;
+  scheduleShapeUpdate();
 }
 
 void Window::scheduleShapeUpdate() {
@@ -579,10 +719,9 @@ void Window::scheduleShapeUpdate() {
   if (!shapeTimer_) {
     shapeTimer_ = std::make_unique<QTimer>();
     shapeTimer_->setSingleShot(true);
-    shapeTimer_->setInterval(kShapeUpdateDelayMs);
     QObject::connect(shapeTimer_.get(), &QTimer::timeout, [this] { updateShapes(); });
   }
-  if (!shapeTimer_->isActive()) shapeTimer_->start();
+  if (!shapeTimer_->isActive()) shapeTimer_->start(kShapeUpdateDelayMs);
 }
 
 void Window::updateShapes() {
@@ -597,20 +736,35 @@ void Window::updateShapes() {
   // not take the clicks instead.
   // Bounding: without a compositing manager the transparent parts would show black.
   const bool shapeBounds = seeThrough && !CompositingManager::isRunning();
-  std::optional<QRegion> drawn;
+  // Shapes are masks of window pixels (a window with thousands of thin guide lines has more
+  // rectangles than the window system takes in one list); none: the whole window.
+  std::optional<QImage> drawn;
   if ((seeThrough && !ignoresMouse_) || shapeBounds) {
-    drawn = drawnRegion();
+    // The window system's work for a new shape grows with its rectangles, faster than their
+    // number (it paints what a change uncovers rectangle against rectangle): beyond a few
+    // thousand a shape leaves out the faintest pixels first, which without a compositing manager
+    // show as near black anyway (hundreds of thin perspective rays across the screen).
+    std::size_t runs = runCount(drawnMask());
+    if (shapeThreshold_ > 0 && runs < kMaxShapeRuns / 4) {
+      setShapeThreshold(kShapeThresholds[std::size_t(thresholdStep(shapeThreshold_) - 1)]);
+      runs = runCount(drawnMask_);
+    }
+    for (int step = thresholdStep(shapeThreshold_); runs > kMaxShapeRuns && step + 1 < int(std::size(kShapeThresholds));) {
+      setShapeThreshold(kShapeThresholds[std::size_t(++step)]);
+      runs = runCount(drawnMask_);
+    }
+    drawn = drawnMask_;
     // A window that draws all of itself keeps its plain rectangle.
-    if (*drawn == QRegion(QRect(QPoint(0, 0), qt_->size() * qt_->devicePixelRatioF()))) drawn.reset();
+    if (isWholeMask(*drawn)) drawn.reset();
   }
 
-  const std::optional<QRegion> input = ignoresMouse_ ? std::optional<QRegion>(QRegion()) : drawn;
-  if (input != inputShape_) {
+  const std::optional<QImage> input = ignoresMouse_ ? std::optional<QImage>(QImage()) : drawn;
+  if (!isSameShape(input, inputShape_)) {
     detail::setNativeShape(*qt_, detail::NativeShape::input, input ? &*input : nullptr);
     inputShape_ = input;
   }
-  const std::optional<QRegion> bounds = shapeBounds ? drawn : std::nullopt;  // none: the whole window
-  if (bounds != boundingShape_) {
+  const std::optional<QImage> bounds = shapeBounds ? drawn : std::nullopt;  // none: the whole window
+  if (!isSameShape(bounds, boundingShape_)) {
     detail::setNativeShape(*qt_, detail::NativeShape::bounding, bounds ? &*bounds : nullptr);
     boundingShape_ = bounds;
   }
@@ -794,6 +948,7 @@ void Window::orderOut() {
   auto controller = contentController_;
   if (controller) controller->viewWillDisappear();
   visible_ = false;
+  forgetDrawnRegion();
   stopFrameAnimation();
   returnKeyboard();
   qt_->hide();

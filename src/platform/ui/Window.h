@@ -246,8 +246,12 @@ class Window : public std::enable_shared_from_this<Window> {
   /// The parts of the window that show something (pixels that are not fully transparent), in
   /// window pixels from the top left; the whole window for an opaque one. A see-through window
   /// takes the pointer only there, and without a compositing manager shows only there (the rest
-  /// of the screen shows what lies below it). Kept up to date after the window draws.
+  /// of the screen shows what lies below it). Kept up to date as the window paints: what it
+  /// painted since the last look is looked at again, the rest kept.
   QRegion drawnRegion();
+  /// Whether the window is being drawn again only to find what it shows (for its shapes): views
+  /// show what is on screen then, not a newer state of theirs.
+  bool isRenderingForShape() const { return renderingForShape_; }
   /// Brings the window system's shapes of this window up to date now (tests; the window does it
   /// by itself shortly after it draws).
   void updateShapes();
@@ -281,8 +285,12 @@ class Window : public std::enable_shared_from_this<Window> {
   void returnKeyboard();
   void applyGeometry();
   void restack();
-  void windowDidPaint();
+  void windowDidPaint(const QRegion& painted);
   void scheduleShapeUpdate();
+  void markDrawnPixels(const QRegion& area);
+  const QImage& drawnMask();
+  void setShapeThreshold(int threshold);
+  void forgetDrawnRegion();
   bool isSeeThrough() const;
   bool updateTracking(const UIEvent& event);
   void deliver(View* view, UIEvent& event);
@@ -329,10 +337,17 @@ class Window : public std::enable_shared_from_this<Window> {
   QPointer<QWindow> focusFollowed_;
   bool named_ = false;
   // Shapes given to the window system (none: the whole window), and the pending update.
-  std::optional<QRegion> inputShape_;
-  std::optional<QRegion> boundingShape_;
+  std::optional<QImage> inputShape_;
+  std::optional<QImage> boundingShape_;
   std::unique_ptr<QTimer> shapeTimer_;
   bool renderingForShape_ = false;
+  // Which window pixels showed something at the last look (a mask, null: not looked at), and
+  // what the window painted since (window points): a shape update looks again only there.
+  // The mask holds the pixels whose alpha (kept for the whole window) is above the threshold.
+  QImage drawnMask_;
+  QImage drawnAlpha_;
+  int shapeThreshold_ = 0;
+  QRegion paintedSinceShape_;
 };
 
 /// A panel: a window for auxiliary content. Floating panels sit at the floating level;

@@ -7,6 +7,8 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -65,7 +67,7 @@ bool showOnAllWorkspaces(QWidget& window, bool all) {
   return all;
 }
 
-void setNativeShape(QWidget& window, NativeShape kind, const QRegion* region) {
+void setNativeShape(QWidget& window, NativeShape kind, const QImage* mask) {
   if (QGuiApplication::platformName() != QLatin1String("xcb") || !window.internalWinId()) return;
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   xcb_connection_t* c = x11 ? x11->connection() : nullptr;
@@ -74,15 +76,32 @@ void setNativeShape(QWidget& window, NativeShape kind, const QRegion* region) {
   if (!shape || !shape->present) return;
   const auto id = xcb_window_t(window.internalWinId());
   const xcb_shape_kind_t k = kind == NativeShape::bounding ? XCB_SHAPE_SK_BOUNDING : XCB_SHAPE_SK_INPUT;
-  if (!region) {
+  if (!mask) {
     xcb_shape_mask(c, XCB_SHAPE_SO_SET, k, id, 0, 0, XCB_NONE);
+  } else if (mask->isNull() || mask->width() == 0 || mask->height() == 0) {
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, k, XCB_CLIP_ORDERING_UNSORTED, id, 0, 0, 0, nullptr);
   } else {
-    std::vector<xcb_rectangle_t> rects;
-    rects.reserve(std::size_t(region->rectCount()));
-    for (const QRect& r : *region)
-      rects.push_back({std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()), std::uint16_t(r.height())});
-    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, k, XCB_CLIP_ORDERING_YX_BANDED, id, 0, 0, std::uint32_t(rects.size()),
-                         rects.data());
+    // A bitmap as the server expects it: rows padded to its scanline unit, bits in its order.
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const QImage bits = mask->convertToFormat(setup->bitmap_format_bit_order == XCB_IMAGE_ORDER_LSB_FIRST
+                                                  ? QImage::Format_MonoLSB
+                                                  : QImage::Format_Mono);
+    const int pad = std::max<int>(8, setup->bitmap_format_scanline_pad);
+    const int stride = (bits.width() + pad - 1) / pad * (pad / 8);
+    std::vector<std::uint8_t> data(std::size_t(stride) * std::size_t(bits.height()));
+    for (int y = 0; y < bits.height(); ++y)
+      std::memcpy(data.data() + std::size_t(y) * std::size_t(stride), bits.constScanLine(y),
+                  std::size_t(std::min<qsizetype>(stride, bits.bytesPerLine())));
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    xcb_create_pixmap(c, 1, pixmap, id, std::uint16_t(bits.width()), std::uint16_t(bits.height()));
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    const std::uint32_t colours[] = {1, 0};  // a bitmap's set bits are drawn in the foreground
+    xcb_create_gc(c, gc, pixmap, XCB_GC_FOREGROUND | XCB_GC_BACKGROUND, colours);
+    xcb_put_image(c, XCB_IMAGE_FORMAT_XY_BITMAP, pixmap, gc, std::uint16_t(bits.width()),
+                  std::uint16_t(bits.height()), 0, 0, 0, 1, std::uint32_t(data.size()), data.data());
+    xcb_shape_mask(c, XCB_SHAPE_SO_SET, k, id, 0, 0, pixmap);
+    xcb_free_gc(c, gc);
+    xcb_free_pixmap(c, pixmap);
   }
   xcb_flush(c);
 }

@@ -6,7 +6,6 @@
 #include <QSocketNotifier>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/Log.h"
 #include "platform/ui/X11Properties.h"
@@ -52,33 +51,24 @@ std::string hexWindow(std::uint32_t window) {
 
 }  // namespace
 
-struct X11FrontmostApplicationProvider::Connection {
-    xcb_connection_t* conn = nullptr;
-    xcb_window_t root = 0;
+struct X11FrontmostApplicationProvider::Connection : x11::Display {
     xcb_atom_t activeWindow = XCB_ATOM_NONE;
     xcb_atom_t wmPid = XCB_ATOM_NONE;
     xcb_atom_t clientList = XCB_ATOM_NONE;
     std::unique_ptr<QSocketNotifier> notifier;
 
-    ~Connection() {
-        notifier.reset();
-        if (conn) xcb_disconnect(conn);
-    }
+    ~Connection() { notifier.reset(); }  // before the connection it watches goes
 };
 
 std::unique_ptr<X11FrontmostApplicationProvider> X11FrontmostApplicationProvider::connect(const std::string& display) {
-    const char* name = display.empty() ? std::getenv("DISPLAY") : display.c_str();
-    if (!name || !*name) return nullptr;
     auto c = std::make_unique<Connection>();
-    int screenNumber = 0;
-    c->conn = xcb_connect(name, &screenNumber);
-    if (!c->conn || xcb_connection_has_error(c->conn)) {
-        Log::notice(std::string("[Workspace] Keine Verbindung zum X-Server ") + name +
-                    " — vorderste Anwendung unbekannt");
+    switch (c->connect(display)) {
+    case x11::Display::Outcome::noDisplayName: return nullptr;
+    case x11::Display::Outcome::noServer:
+        Log::notice("[Workspace] Keine Verbindung zum X-Server " + c->name + " — vorderste Anwendung unbekannt");
         return nullptr;
+    case x11::Display::Outcome::connected: break;
     }
-    c->root = x11::rootWindow(c->conn, screenNumber);
-    if (!c->root) return nullptr;
     c->activeWindow = x11::internAtom(c->conn, "_NET_ACTIVE_WINDOW");
     c->wmPid = x11::internAtom(c->conn, "_NET_WM_PID");
     c->clientList = x11::internAtom(c->conn, "_NET_CLIENT_LIST");
@@ -98,7 +88,7 @@ std::unique_ptr<X11FrontmostApplicationProvider> X11FrontmostApplicationProvider
     raw->refresh();
     Workspace::shared().setFrontmostProvider([raw] { return raw->frontmost_; });
     Workspace::shared().setWindowApplicationsProvider([raw] { return raw->windowApplications(); });
-    Log::info(std::string("[Workspace] Vorderste Anwendung folgt dem aktiven Fenster von ") + name);
+    Log::info("[Workspace] Vorderste Anwendung folgt dem aktiven Fenster von " + raw->connection_->name);
     return provider;
 }
 
@@ -113,8 +103,8 @@ X11FrontmostApplicationProvider::~X11FrontmostApplicationProvider() {
 std::optional<RunningApplication> X11FrontmostApplicationProvider::applicationOfWindow(std::uint32_t window) const {
     xcb_connection_t* c = connection_->conn;
     const auto wc = windowClass(c, window);
-    if (const auto pid = cardinalProperty(c, window, connection_->wmPid, XCB_ATOM_CARDINAL); pid && *pid > 0)
-        if (auto app = Workspace::shared().runningApplication(static_cast<pid_t>(*pid), wc)) return app;
+    if (const auto pid = x11::windowProcess(c, window, connection_->wmPid))
+        if (auto app = Workspace::shared().runningApplication(*pid, wc)) return app;
     // Many X programs name no process: the window's class still tells which program it is.
     if (wc) return Workspace::shared().applicationOfWindow(*wc);
     return std::nullopt;
@@ -124,15 +114,7 @@ std::vector<RunningApplication> X11FrontmostApplicationProvider::windowApplicati
     std::vector<RunningApplication> apps;
     xcb_connection_t* c = connection_->conn;
     if (connection_->clientList == XCB_ATOM_NONE || xcb_connection_has_error(c)) return apps;
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, connection_->root, connection_->clientList, XCB_ATOM_WINDOW, 0, 4096), nullptr);
-    if (!reply) return apps;
-    std::vector<std::uint32_t> windows;
-    if (reply->format == 32) {
-        const auto* ids = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-        windows.assign(ids, ids + xcb_get_property_value_length(reply) / 4);
-    }
-    std::free(reply);
+    const auto windows = x11::propertyValues(c, connection_->root, connection_->clientList, XCB_ATOM_WINDOW, 4096);
     for (const std::uint32_t window : windows)
         if (auto app = applicationOfWindow(window)) apps.push_back(std::move(*app));
     return apps;

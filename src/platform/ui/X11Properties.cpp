@@ -34,4 +34,25 @@ xcb_window_t rootWindow(xcb_connection_t* c, int screenNumber) {
     return it.rem ? it.data->root : 0;
 }
 
+std::optional<pid_t> windowProcess(xcb_connection_t* c, xcb_window_t window, xcb_atom_t wmPid) {
+    const auto pid = propertyValues(c, window, wmPid, XCB_ATOM_CARDINAL, 1);
+    if (pid.empty() || pid[0] == 0) return std::nullopt;
+    return static_cast<pid_t>(pid[0]);
+}
+
+Display::~Display() {
+    if (conn) xcb_disconnect(conn);
+}
+
+Display::Outcome Display::connect(const std::string& display) {
+    const char* chosen = display.empty() ? std::getenv("DISPLAY") : display.c_str();
+    name = chosen ? chosen : "";
+    if (name.empty()) return Outcome::noDisplayName;
+    int screenNumber = 0;
+    conn = xcb_connect(name.c_str(), &screenNumber);
+    if (!conn || xcb_connection_has_error(conn)) return Outcome::noServer;
+    root = rootWindow(conn, screenNumber);
+    return root ? Outcome::connected : Outcome::noServer;
+}
+
 }  // namespace nw::platform::x11

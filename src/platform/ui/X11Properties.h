@@ -3,7 +3,11 @@
 // layer (internal to it).
 #include <xcb/xcb.h>
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace nw::platform::x11 {
@@ -15,5 +19,24 @@ std::vector<std::uint32_t> propertyValues(xcb_connection_t* c, xcb_window_t wind
                                           xcb_atom_t type, std::uint32_t count);
 // The root window of screen `screenNumber`; 0 when the server has no such screen.
 xcb_window_t rootWindow(xcb_connection_t* c, int screenNumber);
+// The process a window names (_NET_WM_PID, whose atom is `wmPid`); none when it names none.
+std::optional<pid_t> windowProcess(xcb_connection_t* c, xcb_window_t window, xcb_atom_t wmPid);
+
+// A connection of a provider of its own to an X display, and the root window of its screen;
+// disconnected with the object.
+struct Display {
+    enum class Outcome { connected, noDisplayName, noServer };
+
+    Display() = default;
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+    ~Display();
+    // Connects to `display` (empty: $DISPLAY); `name` keeps the display's name either way.
+    Outcome connect(const std::string& display);
+
+    xcb_connection_t* conn = nullptr;
+    xcb_window_t root = 0;
+    std::string name;
+};
 
 }  // namespace nw::platform::x11

@@ -23,37 +23,28 @@ double desktopScale() {
 
 }  // namespace
 
-struct X11WindowListProvider::Connection {
-    xcb_connection_t* conn = nullptr;
-    xcb_window_t root = 0;
+struct X11WindowListProvider::Connection : x11::Display {
     xcb_atom_t stacking = XCB_ATOM_NONE;
     xcb_atom_t wmPid = XCB_ATOM_NONE;
     xcb_atom_t frameExtents = XCB_ATOM_NONE;
-
-    ~Connection() {
-        if (conn) xcb_disconnect(conn);
-    }
 };
 
 std::unique_ptr<X11WindowListProvider> X11WindowListProvider::connect(const std::string& display) {
-    const char* name = display.empty() ? std::getenv("DISPLAY") : display.c_str();
-    if (!name || !*name) {
+    auto c = std::make_unique<Connection>();
+    switch (c->connect(display)) {
+    case x11::Display::Outcome::noDisplayName: {
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
         WindowList::setUnavailableReason(wayland && *wayland
                                              ? "Wayland does not tell other programs where their windows are."
                                              : "There is no display whose windows could be listed.");
         return nullptr;
     }
-    auto c = std::make_unique<Connection>();
-    int screenNumber = 0;
-    c->conn = xcb_connect(name, &screenNumber);
-    if (!c->conn || xcb_connection_has_error(c->conn)) {
-        Log::notice(std::string("[WindowList] Keine Verbindung zum X-Server ") + name + " — keine Fensterliste");
+    case x11::Display::Outcome::noServer:
+        Log::notice("[WindowList] Keine Verbindung zum X-Server " + c->name + " — keine Fensterliste");
         WindowList::setUnavailableReason("The display's window list cannot be read.");
         return nullptr;
+    case x11::Display::Outcome::connected: break;
     }
-    c->root = x11::rootWindow(c->conn, screenNumber);
-    if (!c->root) return nullptr;
     c->stacking = x11::internAtom(c->conn, "_NET_CLIENT_LIST_STACKING");
     c->wmPid = x11::internAtom(c->conn, "_NET_WM_PID");
     c->frameExtents = x11::internAtom(c->conn, "_NET_FRAME_EXTENTS");
@@ -65,7 +56,7 @@ std::unique_ptr<X11WindowListProvider> X11WindowListProvider::connect(const std:
     std::unique_ptr<X11WindowListProvider> provider(new X11WindowListProvider(std::move(c)));
     auto* raw = provider.get();
     WindowList::setProvider([raw] { return raw->windows(); });
-    Log::info(std::string("[WindowList] Fensterliste vom Fenstermanager auf ") + name);
+    Log::info("[WindowList] Fensterliste vom Fenstermanager auf " + raw->connection_->name);
     return provider;
 }
 
@@ -106,8 +97,7 @@ std::vector<WindowInfo> X11WindowListProvider::windows() const {
             if (e.size() == 4) left = e[0], right = e[1], top = e[2], bottom = e[3];
         }
         WindowInfo info;
-        const auto pid = x11::propertyValues(c, window, connection_->wmPid, XCB_ATOM_CARDINAL, 1);
-        if (!pid.empty() && pid[0] > 0) info.ownerProcessIdentifier = static_cast<pid_t>(pid[0]);
+        info.ownerProcessIdentifier = x11::windowProcess(c, window, connection_->wmPid);
         x -= left;
         y -= top;
         info.bounds = std::map<std::string, double>{{"X", x / scale},

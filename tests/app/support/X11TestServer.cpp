@@ -5,17 +5,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string_view>
 
 namespace nw::test {
 
-namespace fs = std::filesystem;
 
 // Everything the child needs is made before the fork: the test process has threads, and between
 // fork and exec the child may only call what is safe there.
-ChildProcess ChildProcess::spawn(const std::vector<std::string>& argv, const std::string& display,
-                                 bool stdoutIsDisplayFd) {
+ChildProcess ChildProcess::spawn(const std::vector<std::string>& argv, const std::string& display) {
     int out[2], in[2];
     if (pipe(out) != 0 || pipe(in) != 0) return {};
     std::vector<std::string> args = argv;
@@ -37,7 +34,7 @@ ChildProcess ChildProcess::spawn(const std::vector<std::string>& argv, const std
     c.pid = fork();
     if (c.pid == 0) {
         dup2(in[0], 0);
-        if (!stdoutIsDisplayFd) dup2(out[1], 1);
+        dup2(out[1], 1);
         execve(argp[0], argp.data(), envp.data());
         _exit(127);
     }
@@ -62,32 +59,6 @@ void ChildProcess::stop() {
     waitpid(pid, nullptr, 0);
     close(out);
     pid = -1;
-}
-
-std::optional<std::string> findXvfb() {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        const auto end = dirs.find(':', start);
-        const fs::path candidate = fs::path(dirs.substr(start, end - start)) / "Xvfb";
-        if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return std::nullopt;
-}
-
-XvfbServer XvfbServer::start(const std::string& screen) {
-    XvfbServer server;
-    const auto xvfb = findXvfb();
-    if (!xvfb) return server;
-    // Xvfb picks a free display and writes its number to the descriptor it is given.
-    server.process =
-        ChildProcess::spawn({*xvfb, "-displayfd", "@fd", "-nolisten", "tcp", "-screen", "0", screen}, "", true);
-    const std::string number = server.process.readLine();
-    if (!number.empty()) server.display = ":" + number;
-    return server;
 }
 
 std::string helperProgram(const std::string& name) { return std::string(NW_BINARY_DIR) + "/tests/app/" + name; }

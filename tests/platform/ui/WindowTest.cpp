@@ -2,6 +2,7 @@
 // frame animation on the manual clock.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QWindow>
 
 #include "platform/ManualClock.h"
@@ -112,6 +113,40 @@ TEST_F(WindowTest, SeeThroughWindowDrawsOnlyItsPlateAndKeepsItsNativeWindowAcros
   Window plain(Rect{0, 0, 50, 40}, WindowStyle::titled);
   plain.orderFront();
   EXPECT_EQ(plain.drawnRegion(), QRegion(0, 0, 50, 40));
+}
+
+// What a see-through window shows follows what it paints: a plate moved and repainted leaves
+// its old place and shows at the new one, and the part not painted again is kept as it was.
+TEST_F(WindowTest, TheDrawnRegionFollowsWhatThePaintsChange) {
+  struct Plates : View {
+    using View::View;
+    Rect moving{20, 10, 40, 20};
+    void draw(const Rect&) override {
+      GraphicsContext& ctx = *GraphicsContext::current();
+      ctx.setFillColor(Color::white());
+      ctx.fillRect({150, 80, 30, 30});  // never moves
+      ctx.fillRect(moving);
+    }
+  };
+  Window window(Rect{0, 0, 200, 120}, WindowStyle::borderless);
+  window.setOpaque(false);
+  window.setBackgroundColor(Color::clear());
+  auto plates = std::make_shared<Plates>(Rect{0, 0, 200, 120});
+  window.setContentView(plates);
+  window.orderFront();
+  QCoreApplication::processEvents();  // shown and exposed
+  const QRegion still(150, 120 - 110, 30, 30);
+  EXPECT_EQ(window.drawnRegion(), QRegion(20, 120 - 30, 40, 20) + still);
+
+  for (const Rect to : {Rect{90, 50, 40, 20}, Rect{0, 0, 10, 10}}) {
+    const Rect from = plates->moving;
+    plates->moving = to;
+    // The window system repaints the two places (top left, y down), nothing else.
+    const auto place = [](const Rect& r) { return QRect(int(r.minX()), 120 - int(r.maxY()), int(r.width()), int(r.height())); };
+    window.qtWindow()->repaint(QRegion(place(from)) + place(to));
+    EXPECT_EQ(window.drawnRegion(), QRegion(int(to.minX()), 120 - int(to.maxY()), int(to.width()), int(to.height())) + still)
+        << to.minX() << "," << to.minY();
+  }
 }
 
 TEST_F(WindowTest, OrderedWindowsFollowLevelsThenRecency) {
