@@ -10,7 +10,7 @@
 
 #include "EveryStageChain.h"
 #include "TextbookOneEuro.h"
-#include "hid/ProxyGateState.h"
+#include "engine/ProxyGateState.h"
 #include "hid/ProxyReportPipeline.h"
 #include "hid/WacomPenReport.h"
 

@@ -10,14 +10,14 @@
 #include "app/AppCoordinator.h"
 #include "app/OverlayViewController.h"
 #include "platform/ui/Updater.h"
-#include "engine/ModulationConfiguration.h"
-#include "engine/SmoothingSlotConfiguration.h"
 #include "overlay/OverlayView.h"
 #include "platform/Clock.h"
 #include "platform/input/EventSystem.h"
 #include "platform/ui/Screen.h"
 #include "recording/RecordingEngine.h"
+#include "settings/ModulationConfiguration.h"
 #include "settings/SettingsStore.h"
+#include "settings/SmoothingSlotConfiguration.h"
 
 namespace {
 

@@ -3,8 +3,9 @@
 #include <any>
 
 #include "app/OverlayBridge.h"
+#include "app/V4BetaChannelDelegate.h"
+#include "app/V4UpdateWindowArbiter.h"
 #include "engine/FilterTiming.h"
-#include "legacy/MenuBarViewController.h"
 #include "overlay/GuideRules.h"
 #include "overlay/GuideTools.h"
 #include "overlay/VanishingPointRules.h"
@@ -15,8 +16,6 @@
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/ui/Updater.h"
-#include "preferences/V4BetaChannelDelegate.h"
-#include "preferences/V4UpdateWindowArbiter.h"
 #include "presets/PresetManager.h"
 #include "presets/PresetSnapshot.h"
 #include "settings/SettingsArchiving.h"
@@ -105,9 +104,7 @@ void AppCoordinator::applySettings() {
                                    settings.bezierMapHandles(), settings.graphMapValues());
     overlay_bridge::redraw(*o);
     // The older menu bar shows the same settings: it follows what was just saved.
-    // (Only the bar registers itself here.)
-    if (auto bar = std::static_pointer_cast<MenuBarViewController>(menuViewController.lock()))
-        bar->settingsDidChangeInStore();
+    if (auto follower = storeFollower.lock()) follower->settingsDidChangeInStore();
 }
 
 // ---- application filter -----------------------------------------------------------------------
@@ -227,7 +224,7 @@ void AppCoordinator::applyPreset(const platform::Uuid& id) {
     auto& library = presets();
     const auto preset = library.preset(id);
     if (!preset) return;
-    settings.applySnapshot(preset->preset);
+    applySnapshot(settings, preset->preset);
     library.setLastActivePresetSnapshot(preset);
     library.expandGroup(id);
     algorithmState.syncFromSettings(settings);

@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "app/SettingsStoreFollower.h"
 #include "engine/AlgorithmState.h"
 #include "platform/Geometry.h"
 #include "platform/NotificationCenter.h"
@@ -75,7 +76,8 @@ public:
 
     // ---- state ----
     std::weak_ptr<OverlayViewController> overlayViewController;
-    std::weak_ptr<void> menuViewController;
+    // The older menu bar registers here to follow every push of the settings.
+    std::weak_ptr<SettingsStoreFollower> storeFollower;
     std::weak_ptr<V4PanelWindowController> v4PanelController;
     bool applicationsIsActive = true;
     SettingsStore& settings;

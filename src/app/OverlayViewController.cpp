@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "app/AppCoordinator.h"
-#include "app/AppDelegate.h"
+#include "app/ApplicationHost.h"
 #include "app/OverlayBridge.h"
 #include "overlay/GuideTools.h"
 #include "overlay/OverlayView.h"
@@ -51,7 +51,7 @@ OverlayViewController::SystemActions defaultSystemActions() {
 }  // namespace
 
 OverlayViewController::OverlayViewController(AppCoordinator* coordinator, platform::EventSystem* events)
-    : appDelegate(AppDelegate::applicationDelegate()),
+    : appDelegate(ApplicationHost::shared()),
       coordinator_(coordinator ? coordinator : &AppCoordinator::shared()),
       events_(events ? events : &platform::EventSystem::shared()),
       actions_(defaultSystemActions()),

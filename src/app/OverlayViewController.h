@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "app/StrokeState.h"
+#include "engine/GateFlags.h"
 #include "hid/EventTimeBase.h"
-#include "hid/GateFlags.h"
 #include "platform/Geometry.h"
 #include "platform/input/Event.h"
 #include "platform/input/EventSystem.h"
@@ -44,7 +44,7 @@ class Window;
 namespace nw {
 
 class AppCoordinator;
-class AppDelegate;
+class ApplicationHost;
 class OverlayView;
 
 // The guidance shown when the program may not watch input.
@@ -224,7 +224,7 @@ public:
     GateFlags& gateFlags() const;
     // "Deactivate on Eraser": eraser events pass unfiltered.
     bool ignoreOnEraser = false;
-    std::shared_ptr<AppDelegate> appDelegate;
+    std::shared_ptr<ApplicationHost> appDelegate;
     std::shared_ptr<platform::EventTap> eventTap;
     bool needsAccessibilityPrompt = false;
     bool hasAttemptedToOpenAccessibilityPrefs = false;

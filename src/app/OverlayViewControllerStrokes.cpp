@@ -6,8 +6,8 @@
 
 #include "app/AppCoordinator.h"
 #include "app/OverlayViewController.h"
+#include "engine/GridLattice.h"
 #include "hid/HIDDiagnosticsLog.h"
-#include "overlay/GridLattice.h"
 #include "overlay/GuideRules.h"
 #include "overlay/OverlayView.h"
 #include "overlay/OwnWindows.h"

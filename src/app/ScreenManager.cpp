@@ -1,7 +1,7 @@
 #include "app/ScreenManager.h"
 
 #include "app/AppCoordinator.h"
-#include "app/AppDelegate.h"
+#include "app/ApplicationHost.h"
 #include "app/OverlayBridge.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
@@ -23,7 +23,7 @@ void ScreenManager::startObserving() {
 }
 
 void ScreenManager::screenParametersDidChange() {
-    auto delegate = AppDelegate::applicationDelegate();
+    auto delegate = ApplicationHost::shared();
     if (!delegate || !delegate->overlayViewController) return;
     const auto screens = platform::Screen::screens();
     if (screens.empty()) return;

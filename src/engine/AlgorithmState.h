@@ -10,9 +10,9 @@
 #include <optional>
 #include <vector>
 
+#include "engine/GateFlags.h"
+#include "engine/GridLattice.h"
 #include "engine/SmoothingFilterChain.h"
-#include "hid/GateFlags.h"
-#include "overlay/GridLattice.h"
 #include "platform/Geometry.h"
 #include "settings/Breakpoint.h"
 #include "settings/Handle.h"

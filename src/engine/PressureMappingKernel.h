@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "settings/Breakpoint.h"
+#include "settings/DrawCurveValues.h"
 
 namespace nw::PressureMappingKernel {
 
@@ -31,22 +32,15 @@ struct BezierLUT {
     std::array<double, size> table{};
 };
 
-// Repaired hand-drawn values, equally spaced over input 0...1, each within 0...1.
-struct DrawConfig {
-    std::vector<double> values;
-    int count = 0;
-    friend bool operator==(const DrawConfig&, const DrawConfig&) = default;
-};
-
 // Reads the coordinates of the first two break points only.
 LinearConfig linearConfig(const BreakpointList& points);
 // Inverse of the cubic's x over y, sampled at 2049 parameters.
 BezierLUT bezierLUT(CurvePoint start, CurvePoint end, CurvePoint control1, CurvePoint control2);
-// Negative values mark samples that were not drawn; they are filled from their drawn neighbours.
-DrawConfig cleanedDrawValues(const std::vector<double>& values);
-// Linear resampling to `count` values; the list comes back unchanged when that cannot or need not
-// be done.
-std::vector<double> resampledDrawValues(const std::vector<double>& values, int count);
+// The hand-drawn curve's repairs and resampling live with the stored settings, which keep the
+// curve at a fixed number of values.
+using DrawCurve::DrawConfig;
+using DrawCurve::cleanedDrawValues;
+using DrawCurve::resampledDrawValues;
 
 double lookupBezier(const BezierLUT& lut, double pressure);
 double lookupDraw(const DrawConfig& config, double pressure);

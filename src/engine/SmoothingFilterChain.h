@@ -15,16 +15,16 @@
 #include <vector>
 
 #include "engine/FilterTiming.h"
-#include "engine/ModulationConfiguration.h"
 #include "engine/PenReportFiltering.h"
 #include "engine/PressureMappingKernel.h"
 #include "engine/SampleIntervalClock.h"
-#include "engine/SmoothingSlotConfiguration.h"
 #include "engine/StylusFilter.h"
 #include "engine/StylusPositionFilter.h"
 #include "settings/Breakpoint.h"
 #include "settings/Handle.h"
+#include "settings/ModulationConfiguration.h"
 #include "settings/PressureMapTransferType.h"
+#include "settings/SmoothingSlotConfiguration.h"
 
 namespace nw {
 

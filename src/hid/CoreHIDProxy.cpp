@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/ProxyGateState.h"
 #include "hid/CoreHIDBridgeEventMonitor.h"
 #include "hid/CoreHIDStatusTexts.h"
 #include "hid/HIDDescriptorSummary.h"
@@ -16,7 +17,6 @@
 #include "hid/LogFormat.h"
 #include "hid/PenEntryDiagnostics.h"
 #include "hid/PenReportStream.h"
-#include "hid/ProxyGateState.h"
 #include "hid/ProxyReportPipeline.h"
 #include "hid/TabletSeizeController.h"
 #include "platform/Process.h"

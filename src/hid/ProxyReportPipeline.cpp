@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ProxyGateState.h"
 #include "hid/HIDDiagnosticsLog.h"
 #include "hid/LogFormat.h"
-#include "hid/ProxyGateState.h"
 #include "platform/ui/Screen.h"
 
 namespace nw {

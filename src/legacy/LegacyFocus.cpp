@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/AppDelegate.h"
+#include "app/ApplicationHost.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PropertyList.h"
@@ -33,7 +33,7 @@ LegacyFocus::LegacyFocus() {
 }
 
 void LegacyFocus::noteActivation(const RunningApplication& app) {
-    if (app.bundleIdentifier && *app.bundleIdentifier == AppDelegate::kBundleIdentifier) return;
+    if (app.bundleIdentifier && *app.bundleIdentifier == ApplicationHost::kBundleIdentifier) return;
     frontMostConcurrentApplication = app;
 }
 

@@ -3,7 +3,7 @@
 // gravity, which are one stage) and switch the guide tools off; the power, rulers and perspective
 // buttons decide what the overlay draws and which guide tool follows the pen.
 #include "app/AppCoordinator.h"
-#include "app/AppDelegate.h"
+#include "app/ApplicationHost.h"
 #include "app/OverlayViewController.h"
 #include "legacy/MenuBarViewController.h"
 #include "overlay/GuideTools.h"

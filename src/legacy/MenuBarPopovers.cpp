@@ -1,6 +1,6 @@
 // The bar's tool popovers (presets, pressure curve, rulers, perspective), tearing them off into
 // windows of their own, and closing them when the pointer leaves.
-#include "app/AppDelegate.h"
+#include "app/ApplicationHost.h"
 #include "legacy/LegacyStoryboard.h"
 #include "legacy/MenuBarViewController.h"
 #include "legacy/MenuContainerWindow.h"

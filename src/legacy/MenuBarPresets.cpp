@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/AppDelegate.h"
+#include "app/ApplicationHost.h"
 #include "app/OverlayBridge.h"
 #include "app/OverlayViewController.h"
 #include "legacy/LegacyPresetCheck.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "app/AppCoordinator.h"
-#include "app/AppDelegate.h"
+#include "app/ApplicationHost.h"
 #include "app/OverlayBridge.h"
 #include "app/OverlayViewController.h"
 #include "legacy/MenuBarViewController.h"

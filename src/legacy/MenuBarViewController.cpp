@@ -1,7 +1,7 @@
 #include "legacy/MenuBarViewController.h"
 
 #include "app/AppCoordinator.h"
-#include "app/AppDelegate.h"
+#include "app/ApplicationHost.h"
 #include "app/OverlayBridge.h"
 #include "app/OverlayViewController.h"
 #include "legacy/LegacyArtwork.h"
@@ -31,13 +31,13 @@ constexpr Size kSmallArtwork{22, 20};
 }  // namespace
 
 MenuBarViewController* registeredMenuBar() {
-    auto delegate = AppDelegate::applicationDelegate();
+    auto delegate = ApplicationHost::shared();
     if (!delegate || !delegate->menuViewController) return nullptr;
     return static_cast<MenuBarViewController*>(delegate->menuViewController.get());
 }
 
 MenuBarViewController::MenuBarViewController(platform::UserDefaults* defaults)
-    : appDelegate(AppDelegate::applicationDelegate()),
+    : appDelegate(ApplicationHost::shared()),
       defaults_(defaults ? defaults : &platform::UserDefaults::standard()) {}
 
 MenuBarViewController::~MenuBarViewController() = default;
@@ -126,11 +126,11 @@ void MenuBarViewController::viewWillDisappear() {
 
 void MenuBarViewController::setUpMenuBar() {
     view()->setFrameOrigin(kBarOrigin);
-    if (!appDelegate) appDelegate = AppDelegate::applicationDelegate();
+    if (!appDelegate) appDelegate = ApplicationHost::shared();
     if (appDelegate) {
         overlayViewController = appDelegate->overlayViewController;
         appDelegate->menuViewController = shared_from_this();
-        appDelegate->coordinator.menuViewController = weak_from_this();
+        appDelegate->coordinator.storeFollower = weak_from_this();
     }
     struct Typed {
         MenuButton* button;
@@ -233,7 +233,7 @@ void MenuBarViewController::syncFromStore() {
 
 void MenuBarViewController::settingsDidChangeInDefaults() { reloadSettingsFromDefaults(appDelegate.get(), defaults()); }
 
-void reloadSettingsFromDefaults(AppDelegate* delegate, platform::UserDefaults& defaults) {
+void reloadSettingsFromDefaults(ApplicationHost* delegate, platform::UserDefaults& defaults) {
     if (!delegate) return;
     auto& store = delegate->coordinator.settings;
     if (&store.defaults() != &defaults) return;

@@ -22,6 +22,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/SettingsStoreFollower.h"
 #include "legacy/MenuButton.h"
 #include "legacy/MenuSlider.h"
 #include "legacy/MenuToolButtons.h"
@@ -51,7 +52,7 @@ std::shared_ptr<Controller> controllerOnScreen(const std::weak_ptr<Controller>& 
     return c;
 }
 
-class AppDelegate;
+class ApplicationHost;
 class GuideTools;
 class MenuContainerViewController;
 class MenuSlidersViewController;
@@ -68,6 +69,7 @@ class MenuBarViewController final : public platform::ViewController,
                                     public RulersToolViewControllerDelegate,
                                     public PerspectiveToolViewControllerDelegate,
                                     public PresetsViewControllerDelegate,
+                                    public SettingsStoreFollower,
                                     public std::enable_shared_from_this<MenuBarViewController> {
 public:
     // The bar row's size (points) and where the set-up puts it in its container.
@@ -94,7 +96,7 @@ public:
     std::shared_ptr<platform::View> barGripArea;
 
     // ---- state ----
-    std::shared_ptr<AppDelegate> appDelegate;
+    std::shared_ptr<ApplicationHost> appDelegate;
     std::shared_ptr<OverlayViewController> overlayViewController;
     std::weak_ptr<PressureMapViewController> pressureMapViewController;
     std::weak_ptr<ToolPopoverController> presetsViewController, perspectiveToolViewController,
@@ -232,7 +234,7 @@ public:
     // is on screen its buttons and sliders show the stored settings again, once the current event
     // has been handled. Only the bar's controls follow: the overlay and the guide tools have the
     // saved settings already, and the active preset stays.
-    void settingsDidChangeInStore();
+    void settingsDidChangeInStore() override;
 
 protected:
     std::shared_ptr<platform::View> loadView() override;
@@ -278,7 +280,7 @@ MenuBarViewController* registeredMenuBar();
 // The older interface wrote settings into `defaults`: the settings store of `delegate` loads them
 // again and refreshes the engine (nothing when there is no delegate or its store keeps other
 // defaults).
-void reloadSettingsFromDefaults(AppDelegate* delegate, platform::UserDefaults& defaults);
+void reloadSettingsFromDefaults(ApplicationHost* delegate, platform::UserDefaults& defaults);
 // Opens a web page through the overlay controller's system actions when it has them, else
 // through the workspace.
 void openLegacyLink(OverlayViewController* overlay, const char* url);

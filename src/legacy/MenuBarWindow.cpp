@@ -1,6 +1,6 @@
 // The bar's window: dragging it by its grip, what happens to the pen while one of its windows is
 // key, giving the focus back, and opening the older preferences window.
-#include "app/AppDelegate.h"
+#include "app/ApplicationHost.h"
 #include "app/OverlayBridge.h"
 #include "app/OverlayViewController.h"
 #include "legacy/DetachedWindowDragging.h"

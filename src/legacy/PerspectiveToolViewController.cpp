@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/AppDelegate.h"
+#include "app/ApplicationHost.h"
 #include "app/OverlayBridge.h"
 #include "legacy/GuideToolPopover.h"
 #include "legacy/LegacyArtwork.h"
@@ -39,7 +39,7 @@ std::optional<int> toolOf(std::optional<T> type) {
 
 // The size of the overlay's active screen (none before the overlay has loaded).
 std::optional<Size> activeScreenSize() {
-    auto app = AppDelegate::applicationDelegate();
+    auto app = ApplicationHost::shared();
     if (!app || !app->overlayViewController) return std::nullopt;
     return overlay_bridge::activeScreenRectInView(*app->overlayViewController).size;
 }

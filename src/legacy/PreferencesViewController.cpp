@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/AppDelegate.h"
+#include "app/ApplicationHost.h"
 #include "app/OverlayBridge.h"
 #include "app/OverlayViewController.h"
 #include "legacy/DetachedWindowDragging.h"
@@ -162,7 +162,7 @@ const std::array<PreferencesViewController::ShortcutRow, 13>& PreferencesViewCon
 }
 
 PreferencesViewController::PreferencesViewController(platform::UserDefaults* defaults, platform::Shortcuts* shortcuts)
-    : appDelegate(AppDelegate::applicationDelegate()),
+    : appDelegate(ApplicationHost::shared()),
       defaults_(defaults ? defaults : &platform::UserDefaults::standard()),
       shortcuts_(shortcuts) {}
 
@@ -368,7 +368,7 @@ void PreferencesViewController::storedSettingsDidChange() { reloadSettingsFromDe
 
 void PreferencesViewController::didToggleLaunchOnStartup(Button& sender) {
     const bool on = sender.state() != platform::ControlState::off;
-    (void)platform::Workspace::shared().setLoginItemEnabled(AppDelegate::kLauncherBundleIdentifier, on);
+    (void)platform::Workspace::shared().setLoginItemEnabled(ApplicationHost::kLauncherBundleIdentifier, on);
     defaults().setBool(kLaunchOnStartupKey, on);
     storedSettingsDidChange();
 }

@@ -26,7 +26,7 @@
 
 namespace nw {
 
-class AppDelegate;
+class ApplicationHost;
 class OverlayViewController;
 class TextField;
 
@@ -90,7 +90,7 @@ public:
     std::shared_ptr<PreferencesViewControllerDelegate> delegate;
     platform::Color indicatorColor = platform::Color::systemBlue();
     float indicatorAlpha = 1.0f;
-    std::shared_ptr<AppDelegate> appDelegate;
+    std::shared_ptr<ApplicationHost> appDelegate;
 
     // ---- outlets (made with the view) ----
     std::shared_ptr<platform::ColorWell> colorWell;

@@ -1,7 +1,7 @@
 #include "preferences/ShortcutsManager.h"
 
 #include "app/AppCoordinator.h"
-#include "app/AppDelegate.h"
+#include "app/ApplicationHost.h"
 #include "app/OverlayBridge.h"
 #include "app/OverlayViewController.h"
 #include "overlay/OverlayView.h"
@@ -22,7 +22,7 @@ ShortcutsManager& ShortcutsManager::shared() {
                                        platform::Shortcuts::shared());
         // Kept for the life of the manager; no action reads it, so a start without an installed
         // delegate (a test driving the start-up directly) only notes it.
-        m->appDelegate_ = AppDelegate::applicationDelegate();
+        m->appDelegate_ = ApplicationHost::shared();
         if (!m->appDelegate_) platform::Log::info("[Shortcuts] ShortcutsManager ohne Anwendungs-Delegate angelegt");
         return m;
     }();

@@ -7,14 +7,14 @@
 #include <memory>
 #include <string_view>
 
+#include "panel/main/HideablePanel.h"
 #include "panel/main/PanelState.h"
-#include "preferences/HideablePanel.h"
 #include "recording/RecordedSession.h"
 
 namespace nw {
 
 class AppCoordinator;
-class AppDelegate;
+class ApplicationHost;
 class OverlayViewController;
 class RecordingEngine;
 namespace platform {
@@ -61,7 +61,7 @@ private:
     AppCoordinator& coordinator_;
     RecordingEngine& recorder_;
     platform::Shortcuts& shortcuts_;
-    std::shared_ptr<AppDelegate> appDelegate_;  // held for the life of the manager, read by nothing
+    std::shared_ptr<ApplicationHost> appDelegate_;  // held for the life of the manager, read by nothing
     // Handlers hold it weakly: a handler that outlives its manager does nothing.
     std::shared_ptr<ShortcutsManager*> self_;
     bool registered_ = false;

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/AppCoordinator.h"
-#include "app/AppDelegate.h"
+#include "app/ApplicationHost.h"
 #include "app/OverlayBridge.h"
 #include "app/OverlayViewController.h"
 #include "panel/controls/PanelControls.h"
@@ -99,7 +99,7 @@ std::shared_ptr<platform::StackView> V4PrefsOptionsView::generalSections() {
 }
 
 void V4PrefsOptionsView::launchOnStartupDidChange(bool on) {
-    if (AppDelegate::applicationDelegate())
+    if (ApplicationHost::shared())
         (void)Workspace::shared().setLoginItemEnabled(kLauncherBundleIdentifier, on);  // a refusal is not reported
     save();
 }

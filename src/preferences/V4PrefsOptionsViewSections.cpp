@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "app/AppCoordinator.h"
-#include "app/AppDelegate.h"
+#include "app/ApplicationHost.h"
 #include "app/OverlayViewController.h"
 #include "hid/HIDDiagnosticsLog.h"
 #include "panel/controls/PanelControls.h"
@@ -325,7 +325,7 @@ void V4PrefsOptionsView::setRayCount(int rayCount) {
 void V4PrefsOptionsView::setAppearance(int mode) {
     if (mode != settings_.skinMode()) settings_.setSkinMode(mode);
     save();
-    if (auto delegate = AppDelegate::applicationDelegate()) delegate->applyAppearance(mode);
+    if (auto delegate = ApplicationHost::shared()) delegate->applyAppearance(mode);
 }
 
 }  // namespace nw

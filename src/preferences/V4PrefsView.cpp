@@ -1,6 +1,7 @@
 #include "preferences/V4PrefsView.h"
 
 #include "app/AppCoordinator.h"
+#include "app/V4BetaChannelDelegate.h"
 #include "platform/Bundle.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
@@ -13,7 +14,6 @@
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Updater.h"
 #include "preferences/PrefsLayout.h"
-#include "preferences/V4BetaChannelDelegate.h"
 #include "preferences/V4PrefsApplicationsView.h"
 #include "preferences/V4PrefsGuideView.h"
 #include "preferences/V4PrefsOptionsView.h"

@@ -19,15 +19,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/ModulationConfiguration.h"
-#include "engine/SmoothingSlotConfiguration.h"
 #include "platform/Geometry.h"
 #include "platform/Json.h"
 #include "settings/Angle.h"
 #include "settings/Breakpoint.h"
 #include "settings/Handle.h"
+#include "settings/ModulationConfiguration.h"
 #include "settings/PressureMapTransferType.h"
 #include "settings/RulerPoint.h"
+#include "settings/SmoothingSlotConfiguration.h"
 #include "settings/ToolTypes.h"
 
 namespace nw {
@@ -48,7 +48,7 @@ enum class PresetFieldRestore {
 // The name is both the SettingsStore property the field mirrors and its JSON key. The field
 // order is the order of decoding (the first bad field is the one reported) and of applying.
 // A std::optional or shared_ptr type makes the field optional; every other field is required.
-// The record's declaration, its JSON coding, the capture and SettingsStore::applySnapshot all
+// The record's declaration, its JSON coding, the capture and applySnapshot all
 // read this table, so a new setting is added here and nowhere else.
 #define NW_PRESET_SNAPSHOT_FIELDS(X) \
     X(double,                                      positionPullSlider,            always)               \
@@ -149,5 +149,10 @@ struct PresetSnapshot {
     static PresetSnapshot fromLegacyPreset(const Preset& legacy);
     std::shared_ptr<Preset> makeLegacyPreset() const;
 };
+
+// Turns a preset back into the current settings and saves: every field through its store
+// property (so its clamps and change handlers run as for an edit), the paddings fitted together,
+// every expanded section but the presets collapsed.
+void applySnapshot(SettingsStore& store, const PresetSnapshot& snapshot);
 
 }  // namespace nw

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/ModulationConfiguration.h"
-#include "engine/SmoothingSlotConfiguration.h"
 #include "platform/Geometry.h"
 #include "platform/KeyedArchive.h"
 #include "platform/PropertyList.h"
@@ -14,7 +12,9 @@
 #include "settings/Breakpoint.h"
 #include "settings/GridGuide.h"
 #include "settings/Handle.h"
+#include "settings/ModulationConfiguration.h"
 #include "settings/RulerPoint.h"
+#include "settings/SmoothingSlotConfiguration.h"
 
 namespace nw {
 

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/PressureMappingKernel.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "settings/DrawCurveValues.h"
 #include "settings/SettingsArchiving.h"
 #include "settings/SettingsStore.h"
 
@@ -330,7 +330,7 @@ Entry graphMapValues() {
                 const auto data = d.dataForKey(key);
                 auto values = data ? unarchiveSetting<std::vector<double>>(*data) : std::nullopt;
                 if (values)
-                    values = PressureMappingKernel::resampledDrawValues(*values, SettingsStore::graphMapValueCount);
+                    values = DrawCurve::resampledDrawValues(*values, SettingsStore::graphMapValueCount);
                 else
                     logRefused(d, key, kNoValue);
                 s.setGraphMapValues(std::move(values));

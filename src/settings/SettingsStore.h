@@ -17,8 +17,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/ModulationConfiguration.h"
-#include "engine/SmoothingSlotConfiguration.h"
 #include "platform/Geometry.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Observable.h"
@@ -26,8 +24,10 @@
 #include "settings/Breakpoint.h"
 #include "settings/GridGuide.h"
 #include "settings/Handle.h"
+#include "settings/ModulationConfiguration.h"
 #include "settings/PressureMapTransferType.h"
 #include "settings/RulerPoint.h"
+#include "settings/SmoothingSlotConfiguration.h"
 #include "settings/ToolTypes.h"
 
 namespace nw {
@@ -35,8 +35,6 @@ namespace nw {
 namespace platform {
 class UserDefaults;
 }
-
-struct PresetSnapshot;
 
 // Phase of the virtual-device input model as shown to the user.
 enum class HIDVirtualDevicePhase { off, connecting, active, fallback };
@@ -257,8 +255,6 @@ public:
     void savePersistedSettings();
     // Writes only the eight section-visibility switches (during a load: the whole save after it).
     void saveSectionVisibility();
-    // Turns a preset back into the current settings and saves.
-    void applySnapshot(const PresetSnapshot& snapshot);
 
     // The 110 keys a save writes, in writing order.
     static const std::vector<std::string>& persistedKeys();

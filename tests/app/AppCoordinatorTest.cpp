@@ -5,11 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/AppDelegate.h"
 #include "app/OverlayBridge.h"
 #include "app/OverlayViewController.h"
 #include "app/ScreenManager.h"
-#include "hid/ProxyGateState.h"
+#include "engine/ProxyGateState.h"
 #include "overlay/GuideTools.h"
 #include "overlay/OverlayView.h"
 #include "panel/main/PanelHost.h"
@@ -24,6 +23,7 @@
 #include "presets/PresetManager.h"
 #include "presets/PresetSnapshot.h"
 #include "settings/SettingsArchiving.h"
+#include "startup/AppDelegate.h"
 #include "support/TempDefaults.h"
 
 using namespace nw;

@@ -1,4 +1,4 @@
-#include "app/AppDelegate.h"
+#include "startup/AppDelegate.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 
 #include "app/AppCoordinator.h"
 #include "app/OverlayViewController.h"
+#include "engine/ProxyGateState.h"
 #include "hid/HIDDiagnosticsLog.h"
-#include "hid/ProxyGateState.h"
 #include "platform/DispatchQueue.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/Log.h"

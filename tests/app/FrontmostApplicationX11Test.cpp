@@ -7,8 +7,7 @@
 #include <string>
 
 #include "app/AppCoordinator.h"
-#include "app/AppDelegate.h"
-#include "hid/ProxyGateState.h"
+#include "engine/ProxyGateState.h"
 #include "panel/main/V4PanelWindowController.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
@@ -16,6 +15,7 @@
 #include "platform/Workspace.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/X11FrontmostApplicationProvider.h"
+#include "startup/AppDelegate.h"
 #include "support/TempDefaults.h"
 #include "app/support/X11TestDesktop.h"
 

@@ -1,14 +1,13 @@
 // The program's start as the application loop runs it: the main interface first (its overlay view
 // restores the guide tools and checks the frame's display while it loads), then the launch. A
 // stored domain must come through whole, in memory and on disk.
-#include "app/MainInterface.h"
+#include "startup/MainInterface.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "app/AppCoordinator.h"
-#include "app/AppDelegate.h"
 #include "app/OverlayViewController.h"
 #include "app/SettingsMigration.h"
 #include "overlay/GuideTools.h"
@@ -21,6 +20,7 @@
 #include "platform/ui/Window.h"
 #include "presets/PersistencyManager.h"
 #include "settings/SettingsArchiving.h"
+#include "startup/AppDelegate.h"
 #include "support/TempDefaults.h"
 
 namespace nw {

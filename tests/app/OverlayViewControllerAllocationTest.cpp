@@ -7,10 +7,10 @@
 #include "support/AllocationCounter.h"
 
 #include "app/OverlayViewControllerFixture.h"
-#include "engine/ModulationConfiguration.h"
-#include "engine/SmoothingSlotConfiguration.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Window.h"
+#include "settings/ModulationConfiguration.h"
+#include "settings/SmoothingSlotConfiguration.h"
 
 namespace nw {
 namespace {

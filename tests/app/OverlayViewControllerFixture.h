@@ -11,9 +11,7 @@
 
 #include "app/AppCoordinator.h"
 #include "app/OverlayViewController.h"
-#include "engine/ModulationConfiguration.h"
-#include "engine/SmoothingSlotConfiguration.h"
-#include "hid/ProxyGateState.h"
+#include "engine/ProxyGateState.h"
 #include "overlay/OverlayView.h"
 #include "overlay/support/QtTestApplication.h"
 #include "platform/DispatchQueue.h"
@@ -22,7 +20,9 @@
 #include "platform/input/SimulatedInputBackend.h"
 #include "platform/ui/Screen.h"
 #include "recording/RecordingEngine.h"
+#include "settings/ModulationConfiguration.h"
 #include "settings/SettingsStore.h"
+#include "settings/SmoothingSlotConfiguration.h"
 #include "support/TempDataHome.h"
 #include "support/TempDefaults.h"
 

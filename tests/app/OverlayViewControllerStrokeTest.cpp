@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "app/OverlayViewControllerFixture.h"
-#include "engine/ModulationConfiguration.h"
-#include "engine/SmoothingSlotConfiguration.h"
 #include "overlay/OwnWindows.h"
 #include "platform/input/PenSampleSource.h"
+#include "settings/ModulationConfiguration.h"
+#include "settings/SmoothingSlotConfiguration.h"
 #include "support/TempDataHome.h"
 #include "platform/ui/ShapeLayer.h"
 #include "platform/ui/Window.h"

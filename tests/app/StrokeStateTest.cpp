@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/AlgorithmState.h"
-#include "hid/ProxyGateState.h"
+#include "engine/ProxyGateState.h"
 
 namespace nw {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hid/ProxyGateState.h"
+#include "engine/ProxyGateState.h"
 #include "settings/SettingsStore.h"
 #include "support/TempDefaults.h"
 

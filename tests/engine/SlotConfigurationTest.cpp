@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/ModulationConfiguration.h"
-#include "engine/SmoothingSlotConfiguration.h"
+#include "settings/ModulationConfiguration.h"
+#include "settings/SmoothingSlotConfiguration.h"
 
 namespace nw {
 namespace {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/ProxyGateState.h"
 #include "hid/HIDDiagnosticsLog.h"
 #include "hid/support/PenSwitches.h"
-#include "hid/ProxyGateState.h"
 #include "platform/Log.h"
 #include "platform/ui/Screen.h"
 

@@ -12,7 +12,6 @@
 #include <fstream>
 #include <map>
 
-#include "app/AppDelegate.h"
 #include "legacy/PresetButtonNew.h"
 #include "legacy/PresetsViewController.h"
 #include "panel/presets/PresetsSectionView.h"
@@ -22,6 +21,7 @@
 #include "platform/ui/Pasteboard.h"
 #include "presets/Document.h"
 #include "presets/PresetManager.h"
+#include "startup/AppDelegate.h"
 #include "support/MenuBarFixture.h"
 
 namespace nw {

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "app/AppCoordinator.h"
+#include "app/V4BetaChannelDelegate.h"
+#include "app/V4UpdateWindowArbiter.h"
 #include "overlay/support/QtTestApplication.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Updater.h"
 #include "platform/ui/Window.h"
-#include "preferences/V4BetaChannelDelegate.h"
-#include "preferences/V4UpdateWindowArbiter.h"
 #include "settings/SettingsStore.h"
 #include "support/TempDefaults.h"
 

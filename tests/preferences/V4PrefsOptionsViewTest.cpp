@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/AppDelegate.h"
 #include "panel/main/PanelHost.h"
 #include "panel/main/V4NotchView.h"
 #include "panel/main/V4PanelWindowController.h"
@@ -17,6 +16,7 @@
 #include "platform/ui/SegmentedControl.h"
 #include "preferences/support/PrefsFixture.h"
 #include "settings/SettingsArchiving.h"
+#include "startup/AppDelegate.h"
 #include "support/FakeProcessRunner.h"
 
 namespace nw {

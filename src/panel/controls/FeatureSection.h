@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/FilterAlgorithmID.h"
+#include "settings/FilterAlgorithmID.h"
 
 namespace nw {
 

@@ -12,13 +12,13 @@
 #include <optional>
 #include <vector>
 
+#include "panel/main/HideablePanel.h"
 #include "panel/main/PanelGeometry.h"
 #include "panel/main/PanelState.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Timer.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Window.h"
-#include "preferences/HideablePanel.h"
 
 namespace nw {
 

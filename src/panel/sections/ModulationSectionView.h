@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/ModulationConfiguration.h"
 #include "panel/controls/PopupMenu.h"
 #include "panel/sections/SectionView.h"
+#include "settings/ModulationConfiguration.h"
 
 namespace nw {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/FilterAlgorithmID.h"
-#include "engine/SlotAssignment.h"
 #include "panel/controls/PopupMenu.h"
 #include "panel/sections/SectionView.h"
+#include "settings/FilterAlgorithmID.h"
+#include "settings/SlotAssignment.h"
 
 namespace nw {
 

@@ -61,9 +61,12 @@ HidrawInputBackend::~HidrawInputBackend() { stop(); }
 
 void HidrawInputBackend::start(EventSystem&) {
     inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (inotify_ >= 0 &&
-        inotify_add_watch(inotify_, options_.directory.c_str(), IN_CREATE | IN_ATTRIB | IN_DELETE) >= 0 &&
-        options_.watch && QCoreApplication::instance()) {
+    const bool watching =
+        inotify_ >= 0 && inotify_add_watch(inotify_, options_.directory.c_str(), IN_CREATE | IN_ATTRIB | IN_DELETE) >= 0;
+    if (!watching)
+        Log::error("[HID] Ordner " + options_.directory + " kann nicht beobachtet werden (" + std::strerror(errno) +
+                   ") — Tablets werden nur beim Start gesucht");
+    if (watching && options_.watch && QCoreApplication::instance()) {
         folderNotifier_ = std::make_unique<QSocketNotifier>(inotify_, QSocketNotifier::Read);
         QObject::connect(folderNotifier_.get(), &QSocketNotifier::activated, [this] { handleDirectoryChanges(); });
     }

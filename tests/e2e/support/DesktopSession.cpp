@@ -57,7 +57,8 @@ constexpr const char* kJwmConfiguration = R"(<?xml version="1.0"?>
 )";
 
 // Reads the display number Xvfb writes to its descriptor once it accepts connections.
-std::string readDisplayNumber(int fd, std::chrono::milliseconds timeout) {
+// One line a child writes to `fd` (without its newline), empty when none comes in time.
+std::string readLine(int fd, std::chrono::milliseconds timeout) {
     std::string number;
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < end) {
@@ -101,7 +102,7 @@ DesktopSession::DesktopSession(const std::string& caseName, const SessionOptions
                             (folder_ / "xvfb.log").string(),
                             pipeFds[1]});
     ::close(pipeFds[1]);
-    const std::string number = readDisplayNumber(pipeFds[0], 15s);
+    const std::string number = readLine(pipeFds[0], 15s);
     ::close(pipeFds[0]);
     if (number.empty()) {
         error_ = "Xvfb did not start (see " + (folder_ / "xvfb.log").string() + ")";
@@ -114,6 +115,7 @@ DesktopSession::DesktopSession(const std::string& caseName, const SessionOptions
         return;
     }
     x_->paintDesktop(kDesktopColour);
+    startSessionBus();
 
     if (options.windowManager) {
         // A real window manager of the distribution: openbox (tools/bootstrap.sh installs it),
@@ -148,6 +150,20 @@ DesktopSession::~DesktopSession() {
     windowManager_.stop(1s);
     x_.reset();
     server_.stop(2s);
+    bus_.stop(1s);
+}
+
+void DesktopSession::startSessionBus() {
+    const std::string daemon = findProgram("dbus-daemon");
+    int pipeFds[2];
+    if (daemon.empty() || ::pipe(pipeFds) != 0) return;  // the programs find a bus by themselves
+    bus_ = ChildProcess({{daemon, "--session", "--nofork", "--print-address=" + std::to_string(pipeFds[1])},
+                         inheritedEnvironment(),
+                         (folder_ / "session-bus.log").string(),
+                         pipeFds[1]});
+    ::close(pipeFds[1]);
+    busAddress_ = readLine(pipeFds[0], 10s);
+    ::close(pipeFds[0]);
 }
 
 bool DesktopSession::startCompositor() {
@@ -178,6 +194,7 @@ Environment DesktopSession::environment() const {
     env["XDG_DATA_HOME"] = (folder_ / "data").string();
     env["XDG_CACHE_HOME"] = (folder_ / "cache").string();
     env["XDG_RUNTIME_DIR"] = (folder_ / "runtime").string();
+    if (!busAddress_.empty()) env["DBUS_SESSION_BUS_ADDRESS"] = busAddress_;
     return env;
 }
 

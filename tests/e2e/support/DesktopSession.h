@@ -1,6 +1,8 @@
 #pragma once
 // One X desktop for one end-to-end case: Xvfb on a free display (24-bit screen), a real window
-// manager (openbox, else jwm) and, when asked, a compositing manager (picom with its xrender backend), plus a
+// manager (openbox, else jwm) and, when asked, a compositing manager (picom with its xrender backend), a
+// session bus of its own (without one, every program that speaks D-Bus would start a bus for the
+// display that outlives the case), plus a
 // private folder per case (<build>/e2e-runs/<Suite>.<Case>) that holds HOME and every XDG folder
 // of the programs started in it and their logs; while the session lives, this process's user
 // defaults are those of the case (what a case writes, the program reads, and the other way). Each part is waited for through the X server
@@ -64,16 +66,20 @@ public:
     /// The case's folder and the folders the session's programs get.
     const std::filesystem::path& folder() const { return folder_; }
     std::filesystem::path configHome() const { return folder_ / "config"; }
-    /// DISPLAY, HOME and the XDG folders of the case, over the test's own environment.
+    /// DISPLAY, HOME, the XDG folders and the session bus of the case, over the test's own
+    /// environment.
     Environment environment() const;
 
 private:
+    void startSessionBus();
+
     std::filesystem::path folder_;
     std::optional<CaseDefaults> defaults_;
     std::string error_;
     std::string unavailable_;
     std::string display_;
-    ChildProcess server_, windowManager_, compositor_;
+    std::string busAddress_;
+    ChildProcess server_, bus_, windowManager_, compositor_;
     std::unique_ptr<XClient> x_;
 };
 

@@ -8,10 +8,9 @@
 #include <memory>
 
 #include "app/AppCoordinator.h"
-#include "app/AppDelegate.h"
 #include "app/OverlayBridge.h"
 #include "app/OverlayViewController.h"
-#include "hid/ProxyGateState.h"
+#include "engine/ProxyGateState.h"
 #include "legacy/LegacyMenuBar.h"
 #include "overlay/GuideTools.h"
 #include "overlay/OverlayView.h"
@@ -23,6 +22,7 @@
 #include "platform/ui/UIEvent.h"
 #include "settings/SettingsStore.h"
 #include "LegacyFixture.h"
+#include "startup/AppDelegate.h"
 #include "support/ManualTime.h"
 #include "support/TempDefaults.h"
 

@@ -132,7 +132,7 @@ TEST_F(SectionPanelTest, APresetCollapsesTheSmoothingCardConsistently) {
         return n;
     };
     ASSERT_EQ(sliders(), 3);
-    settings->applySnapshot(PresetSnapshot::capturePresetSnapshot(*settings));
+    applySnapshot(*settings, PresetSnapshot::capturePresetSnapshot(*settings));
     settle();
     test::deleteDisposedWidgets();
     EXPECT_EQ(settings->v4ExpandedSectionsRaw(), std::vector<std::string>{"presets"});

@@ -1,4 +1,4 @@
-#include "preferences/V4UpdateWindowArbiter.h"
+#include "app/V4UpdateWindowArbiter.h"
 
 #include "platform/ui/Window.h"
 

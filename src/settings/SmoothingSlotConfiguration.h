@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "engine/SlotAssignment.h"
 #include "platform/Json.h"
+#include "settings/SlotAssignment.h"
 
 namespace nw {
 

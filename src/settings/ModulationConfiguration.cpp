@@ -1,4 +1,4 @@
-#include "engine/ModulationConfiguration.h"
+#include "settings/ModulationConfiguration.h"
 
 #include <utility>
 

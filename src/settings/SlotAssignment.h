@@ -1,7 +1,7 @@
 #pragma once
 // One smoothing slot: which algorithm it runs, how strong, and whether it is switched on.
-#include "engine/FilterAlgorithmID.h"
 #include "platform/Json.h"
+#include "settings/FilterAlgorithmID.h"
 
 namespace nw {
 

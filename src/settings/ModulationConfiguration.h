@@ -2,8 +2,8 @@
 // The modulation set-up: at most one modulation slot per target.
 #include <optional>
 
-#include "engine/ModulationSlot.h"
 #include "platform/Json.h"
+#include "settings/ModulationSlot.h"
 
 namespace nw {
 

@@ -6,7 +6,7 @@
 // thread sees the same. Nothing else writes those four fields of the gate state.
 //
 // Header-only, like ProxyGateState: the engine's runtime state owns the one instance.
-#include "hid/ProxyGateState.h"
+#include "engine/ProxyGateState.h"
 
 namespace nw {
 

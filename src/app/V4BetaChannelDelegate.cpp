@@ -1,4 +1,4 @@
-#include "preferences/V4BetaChannelDelegate.h"
+#include "app/V4BetaChannelDelegate.h"
 
 #include "platform/UserDefaults.h"
 

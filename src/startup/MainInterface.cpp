@@ -1,9 +1,9 @@
-#include "app/MainInterface.h"
+#include "startup/MainInterface.h"
 
-#include "app/AppDelegate.h"
 #include "app/OverlayViewController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "startup/AppDelegate.h"
 
 namespace nw {
 

@@ -8,8 +8,8 @@
 // together with another lock. The pipeline reads through the gate tests below while it holds its
 // own lock, so the order is always pipeline lock, then gate-state lock.
 //
-// Header-only on purpose: the engine's runtime state writes `gridStrokeActive` and must not pull
-// in the HID library for it.
+// Header-only, and kept with the engine: the engine's runtime state writes the flags (through
+// GateFlags), the HID proxy above it reads them.
 #include <mutex>
 #include <utility>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "engine/ModulationSlot.h"
+#include "settings/ModulationSlot.h"
 
 namespace nw {
 

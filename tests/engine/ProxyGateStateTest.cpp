@@ -1,4 +1,4 @@
-#include "hid/ProxyGateState.h"
+#include "engine/ProxyGateState.h"
 
 #include <gtest/gtest.h>
 

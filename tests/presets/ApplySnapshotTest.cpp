@@ -41,7 +41,7 @@ protected:
 TEST_F(ApplySnapshotTest, RequiredFieldsAreAssignedAndMissingOptionalOnesLeaveTheirProperties) {
     SettingsStore before;
     test::fillWithDistinctValues(before);
-    store.applySnapshot(snapshot);
+    applySnapshot(store, snapshot);
     EXPECT_EQ(store.positionPullSlider(), 0.25);
     EXPECT_EQ(store.positionStringSlider(), 0);
     EXPECT_FALSE(store.tiltSmoothEnabled());
@@ -73,7 +73,7 @@ TEST_F(ApplySnapshotTest, ValuesPassThroughTheSameClampsAsEdits) {
     snapshot.gridOpacity = 0;
     snapshot.gridSize = std::numeric_limits<double>::quiet_NaN();
     snapshot.gridDivisionsY = 3;
-    store.applySnapshot(snapshot);
+    applySnapshot(store, snapshot);
     EXPECT_EQ(store.frameBoundsSize(), Size(50, 50));
     EXPECT_EQ(store.framePaddingLeft() + store.framePaddingRight(), 40);
     EXPECT_EQ(store.gridDivisionsX(), 64);
@@ -86,19 +86,19 @@ TEST_F(ApplySnapshotTest, EmptyCurveListsClearAndDrawnCurvesAreResampled) {
     snapshot.linearMapBreakPoints.clear();
     snapshot.bezierMapHandles.clear();
     snapshot.graphMapValues = {0, 0.25, 0.5, 0.75, 1};
-    store.applySnapshot(snapshot);
+    applySnapshot(store, snapshot);
     EXPECT_FALSE(store.linearMapBreakPoints());
     EXPECT_FALSE(store.bezierMapHandles());
     ASSERT_TRUE(store.graphMapValues());
     EXPECT_EQ(store.graphMapValues()->size(), 40u);
     snapshot.graphMapValues.clear();
-    store.applySnapshot(snapshot);
+    applySnapshot(store, snapshot);
     EXPECT_FALSE(store.graphMapValues());
 }
 
 TEST_F(ApplySnapshotTest, PointFieldsAreRestoredAsTheyAreAndTheVersionDecidesForTheNewerThree) {
     snapshot.snapshotVersion.reset();
-    store.applySnapshot(snapshot);
+    applySnapshot(store, snapshot);
     EXPECT_FALSE(store.oneLockRulerPoint());
     EXPECT_FALSE(store.perspectiveOnePointData());
     EXPECT_TRUE(store.bezierRulerPoints());
@@ -106,7 +106,7 @@ TEST_F(ApplySnapshotTest, PointFieldsAreRestoredAsTheyAreAndTheVersionDecidesFor
     EXPECT_TRUE(store.perspectiveFourPointData());
 
     snapshot.snapshotVersion = 1;
-    store.applySnapshot(snapshot);
+    applySnapshot(store, snapshot);
     EXPECT_FALSE(store.bezierRulerPoints());
     EXPECT_FALSE(store.bezierRulerHandlebars());
     EXPECT_FALSE(store.perspectiveFourPointData());
@@ -114,7 +114,7 @@ TEST_F(ApplySnapshotTest, PointFieldsAreRestoredAsTheyAreAndTheVersionDecidesFor
     const RulerPointList points = twoPoints();
     snapshot.snapshotVersion.reset();
     snapshot.bezierRulerPoints = points;
-    store.applySnapshot(snapshot);
+    applySnapshot(store, snapshot);
     EXPECT_EQ(store.bezierRulerPoints(), points);
 }
 
@@ -127,7 +127,7 @@ TEST_F(ApplySnapshotTest, OnlyThePresetsSectionStaysExpanded) {
     };
     for (const auto& [expanded, kept] : cases) {
         store.setV4ExpandedSectionsRaw(expanded);
-        store.applySnapshot(snapshot);
+        applySnapshot(store, snapshot);
         EXPECT_EQ(store.v4ExpandedSectionsRaw(), kept);
     }
 }
@@ -138,7 +138,7 @@ TEST_F(ApplySnapshotTest, EndsWithAFullSave) {
     store.hooks().applySettings = [&] { calls.push_back("apply"); };
     snapshot.positionPullSlider = 0.99;
     store.setV4ExpandedSectionsRaw({"grids", "presets"});
-    store.applySnapshot(snapshot);
+    applySnapshot(store, snapshot);
     EXPECT_EQ(calls, (std::vector<std::string>{"sync", "apply"}));
     auto& defaults = platform::UserDefaults::standard();
     EXPECT_EQ(defaults.doubleForKey("positionPullSlider"), 0.99);

@@ -1,4 +1,4 @@
-#include "engine/SmoothingSlotConfiguration.h"
+#include "settings/SmoothingSlotConfiguration.h"
 
 namespace nw {
 

@@ -1,7 +1,7 @@
 #pragma once
 // One modulation: a noise or grain signal of some depth combined with one pen quantity.
-#include "engine/ModulationKinds.h"
 #include "platform/Json.h"
+#include "settings/ModulationKinds.h"
 
 namespace nw {
 

@@ -2,8 +2,8 @@
 #include <optional>
 #include <type_traits>
 
-#include "engine/PressureMappingKernel.h"
 #include "presets/PresetSnapshot.h"
+#include "settings/DrawCurveValues.h"
 #include "settings/SettingsStore.h"
 
 namespace nw {
@@ -28,7 +28,7 @@ void restoreField(platform::Observable<StoreType>& property, const SnapshotType&
         if (value.empty())
             property.set(std::nullopt);
         else if constexpr (rule == R::resampledUnlessEmpty)
-            property.set(PressureMappingKernel::resampledDrawValues(value, SettingsStore::graphMapValueCount));
+            property.set(DrawCurve::resampledDrawValues(value, SettingsStore::graphMapValueCount));
         else
             property.set(value);
     } else if constexpr (rule == R::whenPresent) {
@@ -45,22 +45,22 @@ void restoreField(platform::Observable<StoreType>& property, const SnapshotType&
 
 }  // namespace
 
-void SettingsStore::applySnapshot(const PresetSnapshot& p) {
+void applySnapshot(SettingsStore& store, const PresetSnapshot& p) {
     const bool versioned = p.snapshotVersion.has_value();
 #define NW_RESTORE_PRESET_FIELD(type, name, restore) \
-    restoreField<PresetFieldRestore::restore>(name##Property(), p.name, versioned);
+    restoreField<PresetFieldRestore::restore>(store.name##Property(), p.name, versioned);
     NW_PRESET_SNAPSHOT_FIELDS(NW_RESTORE_PRESET_FIELD)
 #undef NW_RESTORE_PRESET_FIELD
     // The paddings were clamped one by one against the previous frame; fit all four together.
-    clampPadding();
+    store.clampPadding();
 
     // Every expanded section but the presets collapses.
     std::vector<std::string> expanded;
-    for (const auto& raw : v4ExpandedSectionsRaw_.peek())
+    for (const auto& raw : store.v4ExpandedSectionsRawProperty().peek())
         if (raw == "presets") expanded.push_back(raw);
-    setV4ExpandedSectionsRaw(std::move(expanded));
+    store.setV4ExpandedSectionsRaw(std::move(expanded));
 
-    savePersistedSettings();
+    store.savePersistedSettings();
 }
 
 }  // namespace nw

@@ -4,14 +4,15 @@
 // key-window and open-file messages, and stops the program in order at termination.
 //
 // The program's main interface description (MainInterface.h) makes the one delegate and installs
-// it as the application's delegate; everything else reaches it through applicationDelegate().
-// The overlay controller registers itself in `overlayViewController` when its view loads.
+// it as the application's delegate; the start-up code reaches it through applicationDelegate(),
+// the core and the interfaces through what it is to them (ApplicationHost::shared()).
 // Main thread only.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/ApplicationHost.h"
 #include "hid/CoreHIDConfig.h"
 #include "hid/CoreHIDProxy.h"
 #include "platform/Geometry.h"
@@ -26,11 +27,9 @@ struct LegacyMenuBar;
 class OverlayViewController;
 class V4PanelWindowController;
 
-class AppDelegate final : public platform::WindowDelegate {
+class AppDelegate final : public ApplicationHost {
 public:
-    // Bundle identifiers and the launcher handshake.
-    static constexpr const char* kBundleIdentifier = "com.quorvale.NibwiseV4";
-    static constexpr const char* kLauncherBundleIdentifier = "com.quorvale.NWLauncherV4";
+    // The launcher handshake.
     static constexpr const char* kKillLauncherNotification = "killLauncher";
     static constexpr const char* kLaunchOnStartupKey = "launchOnStartup";
     // Document type of preset documents.
@@ -88,8 +87,6 @@ public:
     // overlay's view loads, because the view's restores and display check save settings: run
     // against the built-in values they would overwrite the stored ones.
     void loadStoredSettings();
-    // 1 dark, 2 light, anything else follows the system.
-    void applyAppearance(std::int64_t skinMode);
     // Login item from "launchOnStartup", then "killLauncher" when a launcher runs.
     void quitRunningLauncher();
     void startCoreHIDProxy();
@@ -103,11 +100,8 @@ public:
     std::optional<double> wacomDriverProcessAge();
 
     // ---- state ----
-    AppCoordinator& coordinator;
     std::shared_ptr<V4PanelWindowController> v4WindowController;
-    std::shared_ptr<void> menuViewController;  // the legacy bar's controller, when it registers
     std::shared_ptr<LegacyMenuBar> legacyMenuBar;
-    std::shared_ptr<OverlayViewController> overlayViewController;
     bool applicationsIsActive = true;
     bool appIsTerminating = false;
     // The virtual-device model: its set-up, supervision and state.

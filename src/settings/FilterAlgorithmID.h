@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/RawNames.h"
+#include "settings/RawNames.h"
 
 namespace nw {
 

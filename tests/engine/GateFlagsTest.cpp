@@ -1,4 +1,4 @@
-#include "hid/GateFlags.h"
+#include "engine/GateFlags.h"
 
 #include <gtest/gtest.h>
 

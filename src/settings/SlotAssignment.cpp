@@ -1,4 +1,4 @@
-#include "engine/SlotAssignment.h"
+#include "settings/SlotAssignment.h"
 
 namespace nw {
 

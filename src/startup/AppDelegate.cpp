@@ -1,4 +1,4 @@
-#include "app/AppDelegate.h"
+#include "startup/AppDelegate.h"
 
 #include <QCoreApplication>
 #include <filesystem>
@@ -46,11 +46,6 @@ void appLog(const std::string& text) { HIDDiagnosticsLog::shared().log(text, tru
 
 namespace {
 
-std::shared_ptr<AppDelegate>& delegateSlot() {
-    static std::shared_ptr<AppDelegate> slot;
-    return slot;
-}
-
 std::string ownBundleIdentifier() {
     const auto id = platform::Bundle::main().identifier;
     return id.empty() ? AppDelegate::kBundleIdentifier : id;
@@ -59,15 +54,19 @@ std::string ownBundleIdentifier() {
 }  // namespace
 
 AppDelegate::AppDelegate()
-    : coordinator(AppCoordinator::shared()),
+    : ApplicationHost(AppCoordinator::shared()),
       proxyHost_(std::make_unique<AppProxyHost>(coordinator)),
       coreHID_(std::make_unique<CoreHIDProxy>(*proxyHost_)) {}
 
 AppDelegate::~AppDelegate() = default;
 
-std::shared_ptr<AppDelegate> AppDelegate::applicationDelegate() { return delegateSlot(); }
+std::shared_ptr<AppDelegate> AppDelegate::applicationDelegate() {
+    return std::dynamic_pointer_cast<AppDelegate>(ApplicationHost::shared());
+}
 
-void AppDelegate::setApplicationDelegate(std::shared_ptr<AppDelegate> delegate) { delegateSlot() = std::move(delegate); }
+void AppDelegate::setApplicationDelegate(std::shared_ptr<AppDelegate> delegate) {
+    ApplicationHost::setShared(std::move(delegate));
+}
 
 // ---- launch ---------------------------------------------------------------------------------
 
@@ -258,20 +257,10 @@ bool AppDelegate::openPresetDocument(const std::string& path) {
     return true;
 }
 
-// ---- settings migration, appearance, login item -----------------------------------------------
+// ---- settings migration, login item ---------------------------------------------------------
 
 void AppDelegate::migratePreferences() {
     migratePreviousVersionSettings(UserDefaults::standard(), platform::Bundle::main().identifier);
-}
-
-void AppDelegate::applyAppearance(std::int64_t skinMode) {
-    auto& workspace = platform::Workspace::shared();
-    if (skinMode == 2)
-        workspace.setAppearanceOverride(platform::Appearance::Light);
-    else if (skinMode == 1)
-        workspace.setAppearanceOverride(platform::Appearance::Dark);
-    else
-        workspace.setAppearanceOverride(std::nullopt);
 }
 
 void AppDelegate::quitRunningLauncher() {

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/AppDelegate.h"
-#include "app/MainInterface.h"
 #include "app/OverlayViewController.h"
 #include "app/ProgramArguments.h"
 #include "hid/HIDDiagnosticsLog.h"
@@ -25,6 +23,8 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/X11FrontmostApplicationProvider.h"
 #include "platform/ui/X11WindowListProvider.h"
+#include "startup/AppDelegate.h"
+#include "startup/MainInterface.h"
 
 int main(int argc, char** argv) {
     using namespace nw;
