@@ -53,14 +53,7 @@ TEST_F(Keyboard, AtRestWithTheOlderBarPanelAndPreferencesShownTheProgramUsesNoCp
 
     // What the clicks started settles first (a popover's fade, the panel's hover).
     x().waitUntil([] { return false; }, 2s);
-    const auto wallStart = std::chrono::steady_clock::now();
-    const double cpuStart = nw.cpuSeconds();
-    x().waitUntil([] { return false; }, 20s);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    const double cpu = nw.cpuSeconds() - cpuStart;
-    RecordProperty("idleCpuSeconds", std::to_string(cpu));
-    RecordProperty("idleWallSeconds", std::to_string(wall));
-    std::printf("[ measure  ] idle: %.3f s CPU in %.1f s wall (%.2f%%)\n", cpu, wall, 100.0 * cpu / wall);
+    const auto [cpu, wall] = cpuUseAtRest(20s);
     EXPECT_LE(cpu, 0.01 * wall) << "the program works while nothing happens";
     EXPECT_TRUE(x().isViewable(bar->id) && x().isViewable(panel->id) && x().isViewable(prefs->id));
     screenshot();

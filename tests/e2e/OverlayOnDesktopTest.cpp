@@ -100,12 +100,7 @@ TEST_F(OverlayAtRest, UsesNoProcessorTimeWithTheGuidesPanelAndPreferencesShown) 
     x().movePointer(QPoint(5, 795));
     x().waitUntil([] { return false; }, 2s);  // the program settles
 
-    const auto start = std::chrono::steady_clock::now();
-    const double before = nw.cpuSeconds();
-    x().waitUntil([] { return false; }, 10s);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double used = nw.cpuSeconds() - before;
-    RecordProperty("cpu_seconds_at_rest", std::to_string(used));
+    const auto [used, wall] = cpuUseAtRest(10s);
     EXPECT_LE(used, 0.01 * wall) << used << " s of processor time in " << wall << " s at rest";
     EXPECT_TRUE(x().isViewable(prefs->id)) << x().geometry(prefs->id).x() << "," << x().geometry(prefs->id).y();
 }

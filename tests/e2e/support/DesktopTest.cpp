@@ -1,5 +1,6 @@
 #include "e2e/support/DesktopTest.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -74,6 +75,20 @@ void DesktopTest::keep(const QImage& image, const std::string& label) {
     fs::create_directories(dir, ec);
     const std::string name = currentCaseName() + (label.empty() ? "" : "-" + label) + ".png";
     image.save(QString::fromStdString((dir / name).string()));
+}
+
+DesktopTest::CpuUse DesktopTest::cpuUseAtRest(std::chrono::seconds duration) {
+    const auto start = std::chrono::steady_clock::now();
+    const double before = nibwise().cpuSeconds();
+    x().waitUntil([] { return false; }, duration);
+    CpuUse use;
+    use.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    use.cpuSeconds = nibwise().cpuSeconds() - before;
+    RecordProperty("cpuSecondsAtRest", std::to_string(use.cpuSeconds));
+    RecordProperty("wallSecondsAtRest", std::to_string(use.wallSeconds));
+    std::printf("[ measure  ] at rest: %.3f s CPU in %.1f s wall (%.2f%%)\n", use.cpuSeconds, use.wallSeconds,
+                100.0 * use.cpuSeconds / use.wallSeconds);
+    return use;
 }
 
 QImage DesktopTest::screenshot(const std::string& label) {

@@ -75,6 +75,14 @@ protected:
     /// Saves an image (e.g. a crop) next to the screenshots under the case's name and a label.
     void keep(const QImage& image, const std::string& label);
 
+    /// The processor time nibwise used while the desktop was left alone for `duration`, and the
+    /// wall time that took; both are recorded as properties of the case.
+    struct CpuUse {
+        double cpuSeconds = 0;
+        double wallSeconds = 0;
+    };
+    CpuUse cpuUseAtRest(std::chrono::seconds duration);
+
     std::unique_ptr<DesktopSession> session_;
     std::unique_ptr<NibwiseProcess> nibwise_;
     std::vector<std::unique_ptr<OtherProgram>> others_;
