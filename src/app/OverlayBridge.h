@@ -4,7 +4,9 @@
 // settings pushed into the overlay, redraws and the screens it sits on.
 #include <memory>
 
+#include "overlay/OverlayView.h"
 #include "platform/Geometry.h"
+#include "settings/ToolTypes.h"
 
 namespace nw::platform {
 class Screen;
@@ -28,6 +30,9 @@ void setEventTapEnabled(OverlayViewController& controller, bool enabled);
 void setPreviousLocation(OverlayViewController& controller, platform::Point location);
 // Pull amount, pressure curve, magnets and display state from the settings.
 void pushSettings(OverlayViewController& controller, const SettingsStore& settings);
+// What the overlay shows for a perspective tool that is on (the precise angles draw no vanishing
+// rays). Every road that switches a perspective on shows it through this one table.
+OverlayViewDisplayState perspectiveDisplayState(PerspectiveToolType type);
 // refreshArea = bounds, bounds need display.
 void redraw(OverlayViewController& controller);
 // The active screen's rectangle in the overlay view's coordinates (origin at its bottom left).

@@ -353,7 +353,9 @@ OverlayViewDisplayState rulerState(RulersToolType type) {
     return OverlayViewDisplayState::None;
 }
 
-OverlayViewDisplayState perspectiveState(PerspectiveToolType type) {
+}  // namespace
+
+OverlayViewDisplayState perspectiveDisplayState(PerspectiveToolType type) {
     switch (type) {
     case PerspectiveToolType::PreciseAngles: return OverlayViewDisplayState::None;
     case PerspectiveToolType::OnePoint: return OverlayViewDisplayState::OneLockedPerspective;
@@ -363,8 +365,6 @@ OverlayViewDisplayState perspectiveState(PerspectiveToolType type) {
     }
     return OverlayViewDisplayState::None;
 }
-
-}  // namespace
 
 void pushSettings(OverlayViewController& controller, const SettingsStore& settings) {
     auto& view = controller.overlayView();
@@ -383,7 +383,7 @@ void pushSettings(OverlayViewController& controller, const SettingsStore& settin
     auto state = OverlayViewDisplayState::None;
     if (settings.powerEnabled()) {
         if (settings.rulersEnabled()) state = rulerState(settings.rulersToolType());
-        if (settings.perspectiveEnabled()) state = perspectiveState(settings.perspectiveToolType());
+        if (settings.perspectiveEnabled()) state = perspectiveDisplayState(settings.perspectiveToolType());
     }
     view.displayState = state;
 

@@ -143,12 +143,9 @@ void MenuBarViewController::applyPerspectiveDisplayState() {
     auto* view = overlayView();
     auto* tools = guideTools();
     if (!view || !tools) return;
-    switch (tools->currentPerspectiveToolType) {
-    case PerspectiveToolType::OnePoint: view->displayState = OverlayViewDisplayState::OneLockedPerspective; break;
-    case PerspectiveToolType::TwoPoint: view->displayState = OverlayViewDisplayState::TwoLockedPerspective; break;
-    case PerspectiveToolType::ThreePoint: view->displayState = OverlayViewDisplayState::ThreeLockedPerspective; break;
-    default: view->displayState = OverlayViewDisplayState::None; break;
-    }
+    // The bar cannot choose the four-point perspective, but the panel can: the bar's power button
+    // and restores must bring it back as the panel shows it, not blank it.
+    view->displayState = overlay_bridge::perspectiveDisplayState(tools->currentPerspectiveToolType);
 }
 
 void MenuBarViewController::rulersToolSelected(RulersToolType tool, AS state) {

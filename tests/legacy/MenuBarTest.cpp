@@ -396,6 +396,42 @@ TEST_F(MenuBarTest, ASaveElsewhereOnlyRefreshesTheBarsControls) {
     keepsThePreset();
 }
 
+// The bar's power button switches the guides off and on again; whichever perspective the panel
+// chose comes back as it was shown, the four-point one included (which the bar cannot choose).
+TEST_F(MenuBarTest, PowerOffAndOnBringsBackThePerspectiveShownBefore) {
+    const struct {
+        PerspectiveToolType tool;
+        OverlayViewDisplayState shown;
+    } cases[] = {
+        {PerspectiveToolType::PreciseAngles, OverlayViewDisplayState::None},
+        {PerspectiveToolType::OnePoint, OverlayViewDisplayState::OneLockedPerspective},
+        {PerspectiveToolType::TwoPoint, OverlayViewDisplayState::TwoLockedPerspective},
+        {PerspectiveToolType::ThreePoint, OverlayViewDisplayState::ThreeLockedPerspective},
+        {PerspectiveToolType::FourPoint, OverlayViewDisplayState::FourLockedPerspective},
+    };
+    settings().setPowerEnabled(true);
+    settings().savePersistedSettings();
+    auto& b = show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.tool));
+        settings().setPerspectiveEnabled(true);
+        settings().setPerspectiveToolType(c.tool);
+        settings().savePersistedSettings();
+        settle();
+        ASSERT_EQ(overlayView().displayState, c.shown);
+        test::click(*b.powerToggle);
+        settle();
+        EXPECT_EQ(overlayView().displayState, OverlayViewDisplayState::None) << "power off hides the guides";
+        test::click(*b.powerToggle);
+        settle();
+        EXPECT_TRUE(settings().powerEnabled());
+        EXPECT_TRUE(settings().perspectiveEnabled());
+        EXPECT_TRUE(b.perspective->isOn());
+        EXPECT_EQ(overlayView().displayState, c.shown);
+        EXPECT_EQ(tools().currentPerspectiveToolType, c.tool);
+    }
+}
+
 // The stages a guide tool parked come back once, when that tool goes from on to off; a stage the
 // user switched off afterwards stays off through preset applications with the tools off and
 // through saves elsewhere.
