@@ -232,6 +232,11 @@ bool AppDelegate::applicationOpenFile(const std::string& path) {
     return true;
 }
 
+void AppDelegate::applicationOpenDocumentsOfLaterStart(const std::vector<std::string>& paths) {
+    if (v4WindowController) v4WindowController->showWindow();
+    for (const auto& path : paths) applicationOpenFile(path);
+}
+
 bool AppDelegate::openPresetDocument(const std::string& path) {
     Document document(&coordinator.presets());
     DocumentError error;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/ApplicationHost.h"
 #include "hid/CoreHIDConfig.h"
@@ -67,6 +68,9 @@ public:
     void applicationDidChangeScreenParameters() {}
     // Opens a preset document; answers true in every case (the open request was taken).
     bool applicationOpenFile(const std::string& path);
+    // A later start of the program handed these over (one program per session): the panel comes
+    // forward and each opens as a document of the command line does.
+    void applicationOpenDocumentsOfLaterStart(const std::vector<std::string>& paths);
 
     // ---- window messages (for the windows that name this delegate) ----
     // While one of the program's windows is key, the tap and the proxy gate are off; when it

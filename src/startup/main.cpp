@@ -1,6 +1,7 @@
-// Entry of the main program: sets up the platform's application loop, builds the main interface
-// and runs the launch, then opens the documents named on the command line; SIGTERM and SIGINT end
-// the loop, and the program stops in order.
+// Entry of the main program: sets up the platform's application loop, hands over to the program
+// already running in this session if there is one, builds the main interface and runs the launch,
+// then opens the documents named on the command line and those later starts hand over; SIGTERM and
+// SIGINT end the loop, and the program stops in order.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/Process.h"
+#include "platform/SingleInstance.h"
 #include "platform/hid/HidrawInputBackend.h"
 #include "platform/input/EvdevInputBackend.h"
 #include "platform/input/EventSystem.h"
@@ -41,6 +43,18 @@ int main(int argc, char** argv) {
     // file dialog, an alert) closes, and its quit asks every window to close on the way: the
     // preferences closed and the panel docked.
     app.setQuitOnLastWindowClosed(false);
+
+    // After QApplication has taken its own options out of the arguments.
+    const std::vector<std::string> documents = documentPathsFromArguments(argc, argv);
+    // One program per user session: a later start hands its documents to the running program and
+    // ends before it takes the tablet, the event tap or the settings.
+    platform::SingleInstance instance(platform::Bundle::main().identifier);
+    switch (instance.start(documents)) {
+    case platform::SingleInstance::Role::handedOver: return 0;
+    case platform::SingleInstance::Role::ownerUnreachable: return 1;
+    case platform::SingleInstance::Role::primary:
+    case platform::SingleInstance::Role::noBus: break;
+    }
 
     // A tablet covers all the screens, as a tablet driver maps it by default.
     platform::Rect desktop = platform::Rect::null();
@@ -83,11 +97,11 @@ int main(int argc, char** argv) {
         else
             ui.delegate->applicationDidResignActive();
     });
-    // After QApplication has taken its own options out of the arguments.
-    const std::vector<std::string> documents = documentPathsFromArguments(argc, argv);
-    platform::MainQueue::async([&ui, documents] {
+    platform::MainQueue::async([&ui, &instance, documents] {
         ui.delegate->applicationDidFinishLaunching();
         for (const auto& path : documents) ui.delegate->applicationOpenFile(path);
+        instance.setOpenHandler(
+            [&ui](std::vector<std::string> handed) { ui.delegate->applicationOpenDocumentsOfLaterStart(handed); });
     });
 
     app.exec();

@@ -1,0 +1,86 @@
+#pragma once
+// One program per user session. The first start owns a well-known name on the D-Bus session bus
+// (the program's bundle identifier); a later start finds the name owned and hands its documents
+// to the owner over the bus instead of running a second time. The launcher asks the same name
+// whether the program runs (nameHasOwner).
+//
+// On the bus: object "/com/quorvale/NibwiseV4" (the name with dots as slashes), interface = the
+// name, method "OpenDocuments" with one argument of signature "as" (absolute paths, at most
+// maxDocuments of at most maxPathBytes each; an empty list asks the program to come forward) and
+// no reply values. A call of any other signature, or with a path outside those bounds, is refused
+// with org.freedesktop.DBus.Error.InvalidArgs and a log line, and nothing is opened. Only the
+// user's own processes reach the session bus.
+//
+// Needs a QCoreApplication. Main thread, except handing over (start) and nameHasOwner, which
+// block their caller for at most their timeout.
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nw::platform {
+
+class SingleInstance {
+public:
+    enum class Role {
+        primary,     // this process owns the name: it runs and takes later starts' documents
+        handedOver,  // another process owns it and took the documents: this one should end
+        noBus,       // no session bus (or the name could not be had): run alone, as if primary
+        ownerUnreachable,  // another process owns it but did not take the documents: end, do not run twice
+    };
+    using OpenHandler = std::function<void(std::vector<std::string> documents)>;
+
+    static constexpr std::size_t maxDocuments = 256;
+    static constexpr std::size_t maxPathBytes = 4096;  // PATH_MAX
+    static constexpr const char* openMethod = "OpenDocuments";
+
+    // busName is the well-known name; busAddress empty = the session bus of the environment.
+    explicit SingleInstance(std::string busName, std::string busAddress = {});
+    ~SingleInstance();
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    // Claims the name, or hands `documents` to its owner (waiting at most `timeout` for it to
+    // take them). Says in the log what it decided. Call once.
+    Role start(const std::vector<std::string>& documents,
+               std::chrono::milliseconds timeout = std::chrono::milliseconds(1500));
+    Role role() const { return role_; }
+
+    // Receives (on the main queue) the documents of each later start, one call per start, in
+    // the order they came; starts that came before a handler was set are handed to it when set.
+    void setOpenHandler(OpenHandler handler);
+
+    // Whether some process owns `busName` on the session bus (false without a bus).
+    static bool nameHasOwner(const std::string& busName, std::string busAddress = {});
+    // "/" and the name's dot-separated parts joined by "/".
+    static std::string objectPathFor(const std::string& busName);
+
+    // Why a received argument list is refused, or nothing when it is acceptable. `signature` is
+    // the D-Bus signature of the whole call; `paths` its strings when it is "as".
+    static std::optional<std::string> refusal(const std::string& signature, const std::vector<std::string>& paths);
+
+    // Used by the bus object: a later start's documents.
+    void received(std::vector<std::string> documents);
+
+private:
+    struct Bus;
+    void deliver(std::vector<std::string> documents);
+    bool claimName();
+    enum class HandOver { taken, noOwner, failed };
+    HandOver handOver(const std::vector<std::string>& documents, std::chrono::milliseconds timeout);
+
+    std::string busName_;
+    std::string busAddress_;
+    std::unique_ptr<Bus> bus_;
+    Role role_ = Role::noBus;
+    std::mutex mutex_;  // guards handler_ and pending_
+    OpenHandler handler_;
+    std::vector<std::vector<std::string>> pending_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace nw::platform

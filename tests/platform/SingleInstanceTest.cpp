@@ -1,0 +1,92 @@
+// One program per session: the owner of the well-known name takes a later start's documents,
+// refuses every call whose arguments are not a short list of absolute paths (with a log line),
+// and a start without a bus runs alone. The cross-process cases run their peers on a private
+// session bus (dbus-run-session).
+#include "platform/SingleInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "platform/Process.h"
+
+namespace nw::platform {
+namespace {
+
+const std::string kInstancePeer = std::string(NW_BINARY_DIR) + "/tests/platform/nwtest_instance_peer";
+
+TEST(SingleInstance, RefusesAnythingButAShortListOfAbsolutePaths) {
+    const std::vector<std::string> tooMany(SingleInstance::maxDocuments + 1, "/tmp/a.nwv4");
+    const std::vector<std::string> mostAllowed(SingleInstance::maxDocuments, "/tmp/a.nwv4");
+    const struct {
+        const char* label;
+        std::string signature;
+        std::vector<std::string> paths;
+        bool accepted;
+    } cases[] = {
+        {"empty list (come forward)", "as", {}, true},
+        {"two documents", "as", {"/home/u/one.nwv4", "/home/u/two words.nwv3"}, true},
+        {"as many as allowed", "as", mostAllowed, true},
+        {"longest path", "as", {"/" + std::string(SingleInstance::maxPathBytes - 1, 'a')}, true},
+        {"one string", "s", {}, false},
+        {"variant", "v", {}, false},
+        {"nothing", "", {}, false},
+        {"two lists", "asas", {}, false},
+        {"integers", "ai", {}, false},
+        {"relative", "as", {"doc.nwv4"}, false},
+        {"empty path", "as", {""}, false},
+        {"newline", "as", {"/tmp/a\nb.nwv4"}, false},
+        {"escape", "as", {"/tmp/\x1b[2Ja.nwv4"}, false},
+        {"too many", "as", tooMany, false},
+        {"too long", "as", {"/" + std::string(SingleInstance::maxPathBytes, 'a')}, false},
+    };
+    for (const auto& c : cases) {
+        const auto why = SingleInstance::refusal(c.signature, c.paths);
+        EXPECT_EQ(!why.has_value(), c.accepted) << c.label << (why ? ": " + *why : std::string());
+    }
+}
+
+TEST(SingleInstance, ObjectPathFollowsTheName) {
+    EXPECT_EQ(SingleInstance::objectPathFor("com.quorvale.NibwiseV4"), "/com/quorvale/NibwiseV4");
+}
+
+bool has(const std::string& output, const std::string& line) { return output.find(line + "\n") != std::string::npos; }
+
+TEST(SingleInstance, ALaterStartHandsItsDocumentsToTheOwnerAndHostileCallsAreRefused) {
+    const std::string runner = "/usr/bin/dbus-run-session";
+    if (access(runner.c_str(), X_OK) != 0) GTEST_SKIP() << "dbus-run-session is not installed";
+    const ProcessResult r = ProcessRunner::system().run(runner, {"--", kInstancePeer, "owner"});
+    ASSERT_TRUE(r.started) << r.error;
+    const std::string& out = r.standardOutput;
+    EXPECT_EQ(r.exitCode, 0) << out;
+    EXPECT_TRUE(has(out, "owner: role primary")) << out;
+    EXPECT_TRUE(has(out, "later: role handedOver")) << out;
+    EXPECT_TRUE(has(out, "owner: later exited 0")) << out;
+    EXPECT_TRUE(has(out, "owner: received 2: /tmp/one.nwv4 /tmp/two words.nwv3")) << out;
+    const std::string invalid = "org.freedesktop.DBus.Error.InvalidArgs";
+    for (const char* label : {"string", "integers", "variant", "nothing", "two lists", "relative", "newline",
+                              "too many", "too long", "no interface"})
+        EXPECT_TRUE(has(out, std::string("hostile: ") + label + " -> " + invalid)) << label << "\n" << out;
+    for (const char* label : {"other interface", "other member"}) {
+        EXPECT_FALSE(has(out, std::string("hostile: ") + label + " -> ok")) << label << "\n" << out;
+        EXPECT_FALSE(has(out, std::string("hostile: ") + label + " -> " + invalid)) << label << "\n" << out;
+    }
+    EXPECT_TRUE(has(out, "hostile: empty list -> ok")) << out;
+    EXPECT_TRUE(has(out, "owner: received 0:")) << out;
+    EXPECT_TRUE(has(out, "hostile: owner yes")) << out;
+    // The later start's list and the empty one; none of the refused calls reached the handler.
+    EXPECT_TRUE(has(out, "owner: calls 2")) << out;
+    EXPECT_TRUE(has(out, "owner: refusals logged 10")) << out;
+}
+
+TEST(SingleInstance, WithoutASessionBusTheProgramRunsAlone) {
+    const ProcessResult r = ProcessRunner::system().run(kInstancePeer, {"nobus"});
+    ASSERT_TRUE(r.started) << r.error;
+    EXPECT_EQ(r.exitCode, 0) << r.standardOutput;
+    EXPECT_TRUE(has(r.standardOutput, "nobus: role noBus")) << r.standardOutput;
+    EXPECT_TRUE(has(r.standardOutput, "nobus: logged yes")) << r.standardOutput;
+    EXPECT_TRUE(has(r.standardOutput, "nobus: owner no")) << r.standardOutput;
+}
+
+}  // namespace
+}  // namespace nw::platform

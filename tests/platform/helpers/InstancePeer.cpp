@@ -1,0 +1,149 @@
+// Processes of one session bus, for the one-program-per-session test. Started as
+// `dbus-run-session -- nwtest_instance_peer owner`: the owner claims the name, then starts, one
+// after the other, a later start of the program (role "later", which hands two documents over
+// and ends) and a hostile peer (role "hostile", which calls the owner's method with every wrong
+// argument it can think of, then with an empty list); it reports what it received and logged.
+// Role "nobus" points the session bus at nothing and reports the role it got.
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QStringList>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/DispatchQueue.h"
+#include "platform/Log.h"
+#include "platform/Process.h"
+#include "platform/SingleInstance.h"
+
+using namespace nw::platform;
+
+namespace {
+
+const std::string kName = "com.quorvale.NibwiseV4";
+
+void say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+const char* roleName(SingleInstance::Role role) {
+    switch (role) {
+    case SingleInstance::Role::primary: return "primary";
+    case SingleInstance::Role::handedOver: return "handedOver";
+    case SingleInstance::Role::noBus: return "noBus";
+    case SingleInstance::Role::ownerUnreachable: return "ownerUnreachable";
+    }
+    return "?";
+}
+
+// Runs this program in `role` and calls `then` with its exit status on the main queue.
+void runChild(const std::vector<std::string>& arguments, std::function<void(int)> then) {
+    const SpawnResult child = ProcessRunner::system().spawn(QCoreApplication::applicationFilePath().toStdString(), arguments);
+    if (!child.started()) {
+        say("owner: cannot start " + arguments.front() + ": " + child.error);
+        QCoreApplication::exit(4);
+        return;
+    }
+    std::thread([pid = child.pid, then = std::move(then)] {
+        const ProcessResult r = ProcessRunner::system().wait(pid);
+        MainQueue::async([then, code = r.exitCode] { then(code); });
+    }).detach();
+}
+
+int runOwner(QCoreApplication& app) {
+    LogCapture log;
+    SingleInstance instance(kName);
+    say(std::string("owner: role ") + roleName(instance.start({})));
+    int calls = 0;
+    instance.setOpenHandler([&](std::vector<std::string> documents) {
+        ++calls;
+        std::string line = "owner: received " + std::to_string(documents.size()) + ":";
+        for (const auto& d : documents) line += " " + d;
+        say(line);
+    });
+    runChild({"later", "/tmp/one.nwv4", "/tmp/two words.nwv3"}, [&](int laterCode) {
+        say("owner: later exited " + std::to_string(laterCode));
+        runChild({"hostile"}, [&](int hostileCode) {
+            say("owner: hostile exited " + std::to_string(hostileCode));
+            // What the hostile peer's empty list queued is handed out on the main queue.
+            MainQueue::async([&] {
+                say("owner: calls " + std::to_string(calls));
+                say("owner: refusals logged " + std::to_string(log.count("abgelehnt")));
+                app.exit(0);
+            });
+        });
+    });
+    return app.exec();
+}
+
+int runLater(int argc, char** argv) {
+    std::vector<std::string> documents;
+    for (int i = 2; i < argc; ++i) documents.emplace_back(argv[i]);
+    SingleInstance instance(kName);
+    const auto role = instance.start(documents);
+    say(std::string("later: role ") + roleName(role));
+    return role == SingleInstance::Role::handedOver ? 0 : 6;
+}
+
+int runHostile() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString path = QString::fromStdString(SingleInstance::objectPathFor(kName));
+    const QString name = QString::fromStdString(kName);
+    const auto send = [&](const std::string& label, const QString& interface, const QString& member,
+                          const QVariantList& arguments) {
+        QDBusMessage call = QDBusMessage::createMethodCall(name, path, interface, member);
+        call.setArguments(arguments);
+        const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+        say("hostile: " + label + " -> " +
+            (reply.type() == QDBusMessage::ReplyMessage ? std::string("ok") : reply.errorName().toStdString()));
+    };
+    const QString method = QString::fromLatin1(SingleInstance::openMethod);
+    QStringList many;
+    for (std::size_t i = 0; i <= SingleInstance::maxDocuments; ++i) many << QStringLiteral("/tmp/x%1.nwv4").arg(i);
+    const QStringList none;
+    send("string", name, method, {QStringLiteral("/tmp/one.nwv4")});
+    send("integers", name, method, {QVariant::fromValue(QList<int>{1, 2})});
+    send("variant", name, method, {QVariant::fromValue(QDBusVariant(QStringList{QStringLiteral("/tmp/one.nwv4")}))});
+    send("nothing", name, method, {});
+    send("two lists", name, method, {QStringList{QStringLiteral("/a")}, QStringList{QStringLiteral("/b")}});
+    send("relative", name, method, {QStringList{QStringLiteral("doc.nwv4")}});
+    send("newline", name, method, {QStringList{QStringLiteral("/tmp/a\nb.nwv4")}});
+    send("too many", name, method, {many});
+    send("too long", name, method, {QStringList{QStringLiteral("/") + QString(5000, QLatin1Char('a'))}});
+    send("no interface", QString(), method, {QStringLiteral("/tmp/one.nwv4")});
+    send("other interface", QStringLiteral("org.example.Other"), method, {none});
+    send("other member", name, QStringLiteral("Quit"), {});
+    send("empty list", name, method, {none});
+    say(std::string("hostile: owner ") + (SingleInstance::nameHasOwner(kName) ? "yes" : "no"));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string role = argc > 1 ? argv[1] : "";
+    if (role == "nobus") setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/nibwise-test-bus", 1);
+    QCoreApplication app(argc, argv);
+    QTimer::singleShot(20000, &app, [&app, role] {
+        say(role + ": timed out");
+        app.exit(3);
+    });
+    if (role == "owner") return runOwner(app);
+    if (role == "later") return runLater(argc, argv);
+    if (role == "hostile") return runHostile();
+    if (role == "nobus") {
+        LogCapture log;
+        SingleInstance instance(kName);
+        say(std::string("nobus: role ") + roleName(instance.start({"/tmp/one.nwv4"})));
+        say(std::string("nobus: logged ") + (log.contains("kein Session-Bus") ? "yes" : "no"));
+        say(std::string("nobus: owner ") + (SingleInstance::nameHasOwner(kName) ? "yes" : "no"));
+        return 0;
+    }
+    return 2;
+}
