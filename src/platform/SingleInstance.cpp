@@ -38,7 +38,7 @@ bool hasControlCharacter(const std::string& text) {
 // A peer's text in a log line: printable, and short.
 std::string shown(const QString& text) {
     std::string out;
-    for (const unsigned char c : text.left(80).toStdString()) out += (c < 0x20 || c == 0x7f) ? '?' : char(c);
+    for (const unsigned char c : text.left(160).toStdString()) out += (c < 0x20 || c == 0x7f) ? '?' : char(c);
     return out;
 }
 

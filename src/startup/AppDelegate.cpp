@@ -233,7 +233,8 @@ bool AppDelegate::applicationOpenFile(const std::string& path) {
 }
 
 void AppDelegate::applicationOpenDocumentsOfLaterStart(const std::vector<std::string>& paths) {
-    if (v4WindowController) v4WindowController->showWindow();
+    // The panel comes forward, unless an alert waits for an answer: it must stay in front.
+    if (v4WindowController && !platform::Alert::isRunning()) v4WindowController->showWindow();
     for (const auto& path : paths) applicationOpenFile(path);
 }
 

@@ -117,6 +117,9 @@ TEST(NibwiseProgram, StartsHeadlessDrawsAStrokeAndStopsCleanlyOnSigterm) {
     ScopedEnv display("DISPLAY", nullptr);
     ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
     ScopedEnv platformName("QT_QPA_PLATFORM", nullptr);
+    // No session bus: a Nibwise of the user's own session (or of a case run beside this one) would
+    // otherwise take this start's document and end it, one program per session.
+    ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (fs::path(defaults.configHome()) / "no-bus").string()).c_str());
     ScopedEnv input("NW_INPUT", "simulated:rate=1000,pattern=line");
     ScopedEnv hidlog("HIDLOG_DISABLE", nullptr);
 
@@ -220,6 +223,7 @@ TEST(NibwiseProgram, FiltersARealTabletThroughItsVirtualPenAndGivesItBackOnSigte
     ScopedEnv display("DISPLAY", nullptr);
     ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
     ScopedEnv platformName("QT_QPA_PLATFORM", nullptr);
+    ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (fs::path(defaults.configHome()) / "no-bus").string()).c_str());
     ScopedEnv hidlog("HIDLOG_DISABLE", nullptr);
 
     auto& runner = ProcessRunner::system();

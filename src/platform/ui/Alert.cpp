@@ -12,7 +12,10 @@ std::function<ModalResponse(const Alert&)>& responder() {
   static std::function<ModalResponse(const Alert&)> r;
   return r;
 }
+int runningAlerts = 0;  // nested: an alert may open while another waits
 }  // namespace
+
+bool Alert::isRunning() { return runningAlerts > 0; }
 
 void Alert::setTestResponder(std::function<ModalResponse(const Alert&)> r) { responder() = std::move(r); }
 
@@ -38,7 +41,9 @@ ModalResponse Alert::runModal() {
   box.setDefaultButton(pushes.front());
   if (level_.value_or(WindowLevel::modalPanel) > WindowLevel::normal)
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  ++runningAlerts;
   box.exec();
+  --runningAlerts;
   for (std::size_t i = 0; i < pushes.size(); ++i)
     if (box.clickedButton() == pushes[i]) return kAlertFirstButton + ModalResponse(i);
   return kAlertFirstButton;  // closed by the window system: the default button

@@ -40,6 +40,8 @@ class Alert {
 
   /// Shows the alert and returns when the user dismissed it.
   ModalResponse runModal();
+  /// Whether an alert is waiting for the user's answer (main thread).
+  static bool isRunning();
 
   static void setTestResponder(std::function<ModalResponse(const Alert&)> responder);
 

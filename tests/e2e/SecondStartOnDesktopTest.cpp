@@ -1,0 +1,126 @@
+// One program per session, as a user meets it: opening a preset document (or starting nibwise
+// again) while Nibwise runs hands the document to the running program and ends at once.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "e2e/support/DesktopTest.h"
+#include "presets/Document.h"
+#include "presets/PresetData.h"
+#include "presets/PresetManager.h"
+
+namespace nw::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using SecondStart = DesktopTest;
+
+PresetDataList titled(std::initializer_list<const char*> titles) {
+    PresetDataList list;
+    for (const char* title : titles) list.push_back(std::make_shared<PresetData>(title, platform::Uuid::random(), nullptr));
+    return list;
+}
+
+// `pgrep -u $USER -x nibwise`, limited to the processes on this case's display (other cases and
+// other people's runs may have theirs on the same machine).
+int nibwiseProcessesOnDisplay(const std::string& display) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        if (!std::getline(comm, name) || name != "nibwise") continue;
+        struct stat info {};
+        if (::stat(entry.path().c_str(), &info) != 0 || info.st_uid != ::getuid()) continue;
+        std::ifstream environ(entry.path() / "environ", std::ios::binary);
+        std::stringstream text;
+        text << environ.rdbuf();
+        std::string variable;
+        while (std::getline(text, variable, '\0'))
+            if (variable == "DISPLAY=" + display) ++count;
+    }
+    return count;
+}
+
+struct LaterStart {
+    std::optional<int> status;
+    std::chrono::milliseconds took{};
+};
+
+// Starts nibwise again with `arguments` and waits up to 5 s for it to end.
+LaterStart startAgain(DesktopSession& session, const std::vector<std::string>& arguments, const std::string& label) {
+    Environment env = session.environment();
+    env["QT_QPA_PLATFORM"] = "xcb";
+    std::vector<std::string> argv{NW_NIBWISE_PROGRAM};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const auto begin = std::chrono::steady_clock::now();
+    ChildProcess again({argv, env, (session.folder() / ("second-" + label + ".log")).string()});
+    again.waitForExit(5s);
+    LaterStart run;
+    run.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
+    run.status = again.exitStatus();
+    return run;
+}
+
+TEST_F(SecondStart, HandsItsDocumentToTheRunningProgramAndEndsWithinTwoSeconds) {
+    startDesktop();
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        PresetManager(&d).saveLegacyPresets(titled({"Inking steady", "Keep"}));
+    }));
+    const fs::path document = session().folder() / "handed.nwv4";
+    {
+        Document out;
+        out.presets = titled({"Handed one", "Handed two"});
+        DocumentError error;
+        ASSERT_TRUE(out.writeToURL(document, "com.quorvale.Nibwise-doc", &error)) << error.localizedDescription;
+    }
+
+    const LaterStart withDocument = startAgain(session(), {"--input=simulated", document.string()}, "document");
+    ASSERT_TRUE(withDocument.status) << "the second start did not end";
+    EXPECT_EQ(*withDocument.status, 0);
+    EXPECT_LT(withDocument.took, 2s);
+    EXPECT_TRUE(nw.running()) << nw.log();
+
+    // The running program appended the document's presets after the stored ones.
+    const auto titles = [&] {
+        std::vector<std::string> out;
+        for (const auto& p : PresetManager(&nw.storedDefaults()).legacyPresets()) out.push_back(p->title.value_or(""));
+        return out;
+    };
+    const std::vector<std::string> expected{"Inking steady", "Keep", "Handed one", "Handed two"};
+    EXPECT_TRUE(x().waitUntil([&] { return titles() == expected; }, 10s)) << nw.log();
+    EXPECT_EQ(titles(), expected);
+    EXPECT_TRUE(nw.logContains("geöffnet: 2 Presets")) << nw.log();
+    // It says so in an alert in front of the panel.
+    const auto alert = nw.waitForWindow([](const XWindowInfo& w) { return w.role.empty() && w.viewable; });
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(alert && panel) << nw.log();
+    const QImage alerted = waitForScreen([&](const QImage& s) { return image::spread(s, alert->geometry) > 60; },
+                                         10s, "document");
+    EXPECT_TRUE(x().isAbove(alert->id, panel->id));
+    EXPECT_EQ(nibwiseProcessesOnDisplay(session().display()), 1);
+
+    // Started again without a document: it ends too, and nothing more is added.
+    const LaterStart plain = startAgain(session(), {}, "plain");
+    ASSERT_TRUE(plain.status) << "the third start did not end";
+    EXPECT_EQ(*plain.status, 0);
+    EXPECT_LT(plain.took, 2s);
+    EXPECT_TRUE(nw.waitForLog("weiterer Start übergibt 0 Dokument(e)")) << nw.log();
+    EXPECT_EQ(nibwiseProcessesOnDisplay(session().display()), 1);
+    EXPECT_EQ(titles(), expected);
+    // The panel came forward but left the alert, which waits for an answer, in front of it.
+    EXPECT_TRUE(x().isAbove(alert->id, panel->id));
+    EXPECT_LT(image::changed(screenshot(), alerted, alert->geometry), 50) << "the alert was covered";
+    EXPECT_TRUE(nw.quit()) << nw.log();
+}
+
+}  // namespace
+}  // namespace nw::e2e
