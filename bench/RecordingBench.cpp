@@ -32,7 +32,7 @@ public:
             nw::RecordedSession session;
             session.mode = f % 2 ? nw::RecordMode::stroke : nw::RecordMode::session;
             session.name = "bench_" + std::to_string(f);
-            session.createdAt = nw::platform::SystemTime(std::chrono::seconds(1772370000 + f));
+            session.createdAt = nw::platform::DateTime(std::chrono::seconds(1772370000 + f));
             for (int s = 0; s < strokes; ++s) {
                 nw::RecordedStroke stroke;
                 stroke.gapMillisBefore = s ? 180.25 : 0;

@@ -12,7 +12,7 @@ namespace nw::fuzz {
 inline std::vector<std::uint8_t> sampleRecording() {
     RecordedSession session;
     session.name = "sample";
-    session.createdAt = platform::SystemTime(std::chrono::seconds(1767225600));
+    session.createdAt = platform::DateTime(std::chrono::seconds(1767225600));
     for (int s = 0; s < 2; ++s) {
         RecordedStroke stroke;
         stroke.gapMillisBefore = s * 120.5;

@@ -229,9 +229,10 @@ std::string formatShortestDouble(double value) {
 
 // ---- dates and UUIDs --------------------------------------------------------------------------------
 
-std::string formatIso8601(SystemTime time) {
+std::string formatIso8601(SystemTime time) { return formatIso8601Seconds(std::chrono::floor<std::chrono::seconds>(time)); }
+
+std::string formatIso8601Seconds(std::chrono::sys_seconds secs) {
     using namespace std::chrono;
-    const auto secs = floor<seconds>(time);
     const auto days = floor<std::chrono::days>(secs);
     const year_month_day ymd{days};
     const hh_mm_ss hms{secs - days};
@@ -243,7 +244,7 @@ std::string formatIso8601(SystemTime time) {
     return buf;
 }
 
-std::optional<SystemTime> parseIso8601(std::string_view s) {
+std::optional<std::chrono::sys_seconds> parseIso8601Seconds(std::string_view s) {
     using namespace std::chrono;
     // YYYY-MM-DDTHH:MM:SS then Z or +hh:mm / -hh:mm
     int y, mo, d, h, mi, se;
@@ -266,14 +267,21 @@ std::optional<SystemTime> parseIso8601(std::string_view s) {
     }
     const year_month_day ymd{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
     if (!ymd.ok() || h > 23 || mi > 59 || se > 59) return std::nullopt;
-    const sys_seconds t = sys_days{ymd} + hours{h} + minutes{mi} + seconds{se} - minutes{offsetMinutes};
+    // Four-digit years and a day's offset stay far inside 64-bit seconds.
+    return sys_days{ymd} + hours{h} + minutes{mi} + seconds{se} - minutes{offsetMinutes};
+}
+
+std::optional<SystemTime> parseIso8601(std::string_view s) {
+    using namespace std::chrono;
+    const auto t = parseIso8601Seconds(s);
+    if (!t) return std::nullopt;
     // The clock counts 64-bit nanoseconds (years 1677 to 2262): a time beyond that is refused
     // rather than overflowing in the conversion.
     constexpr auto lo = duration_cast<seconds>(SystemTime::duration::min()).count();
     constexpr auto hi = duration_cast<seconds>(SystemTime::duration::max()).count();
-    const auto count = t.time_since_epoch().count();
+    const auto count = t->time_since_epoch().count();
     if (count < lo || count > hi) return std::nullopt;
-    return time_point_cast<SystemTime::duration>(t);
+    return time_point_cast<SystemTime::duration>(*t);
 }
 
 std::string formatUuidText(const UuidBytes& b) {

@@ -50,6 +50,9 @@ namespace nw::platform {
 // Objects keep their keys in a std::map, i.e. sorted by bytes.
 using JsonValue = nlohmann::json;
 using SystemTime = std::chrono::system_clock::time_point;
+// A date of any four-digit year (0000-9999), to the microsecond: SystemTime's 64-bit nanoseconds
+// reach only the years 1677 to 2262, and stored dates (a recording's) may lie anywhere.
+using DateTime = std::chrono::sys_time<std::chrono::microseconds>;
 
 class JsonError : public std::runtime_error {
 public:
@@ -88,7 +91,11 @@ std::string formatShortestDouble(double value);
 
 // "2024-05-01T12:00:00Z"; sub-second parts are dropped (rounded toward the past).
 std::string formatIso8601(SystemTime time);
+std::string formatIso8601Seconds(std::chrono::sys_seconds time);
+// Nothing for a time SystemTime cannot hold (before 1677 or after 2262).
 std::optional<SystemTime> parseIso8601(std::string_view text);
+// Any four-digit year.
+std::optional<std::chrono::sys_seconds> parseIso8601Seconds(std::string_view text);
 
 using UuidBytes = std::array<std::uint8_t, 16>;
 // "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"

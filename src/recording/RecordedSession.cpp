@@ -58,7 +58,7 @@ std::string RecordedSession::encodeFileText() const {
         strokesJson.push_back(JsonValue{{"gapMillisBefore", stroke.gapMillisBefore}, {"samples", std::move(samplesJson)}});
     }
     JsonValue j = JsonValue::object();
-    j["createdAt"] = platform::formatIso8601(createdAt);
+    j["createdAt"] = platform::formatIso8601Seconds(std::chrono::floor<std::chrono::seconds>(createdAt));
     j["mode"] = std::string(rawValue(mode));
     j["name"] = name;
     j["strokes"] = std::move(strokesJson);
@@ -134,7 +134,9 @@ private:
                 seen |= 1;
                 std::string text;
                 if (!parseString(text)) return false;
-                const auto t = platform::parseIso8601(text);
+                // Any year: a recording dated 0001 or 9999 (a clock set wrong, a file from
+                // elsewhere) is still the user's recording.
+                const auto t = platform::parseIso8601Seconds(text);
                 if (!t) return false;
                 s.createdAt = *t;
                 return true;

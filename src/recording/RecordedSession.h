@@ -51,7 +51,7 @@ struct RecordedSession {
     std::int64_t version = currentVersion;
     RecordMode mode = RecordMode::session;
     std::vector<RecordedStroke> strokes;
-    platform::SystemTime createdAt{};  // when the recording was stopped
+    platform::DateTime createdAt{};  // when the recording was stopped; a stored one may be of any year
     std::string name;
 
     std::size_t sampleCount() const;

@@ -22,9 +22,9 @@ namespace nw {
 
 namespace {
 
-platform::SystemTime now() {
+platform::DateTime now() {
     const std::chrono::duration<double> sinceEpoch(platform::wallClockTime());
-    return platform::SystemTime(std::chrono::duration_cast<platform::SystemTime::duration>(sinceEpoch));
+    return platform::DateTime(std::chrono::duration_cast<platform::DateTime::duration>(sinceEpoch));
 }
 
 // Milliseconds between two nanosecond times; 0 when negative or not a number.

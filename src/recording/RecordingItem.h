@@ -12,7 +12,7 @@ namespace nw {
 struct RecordingItem {
     std::filesystem::path url;  // the row's identity
     std::string name;           // as stored in the file, not the file's name
-    platform::SystemTime createdAt{};
+    platform::DateTime createdAt{};
     RecordMode mode = RecordMode::session;
     std::int64_t strokeCount = 0;
     std::int64_t sampleCount = 0;

@@ -220,6 +220,17 @@ TEST(Json, Dates) {
                             "0000-01-01T00:00:00Z", "9999-12-31T23:59:59Z", "1000-01-01T00:00:00-23:59"})
         EXPECT_FALSE(parseIso8601(far).has_value()) << far;
     EXPECT_THROW(JsonDecoder(JsonValue{{"createdAt", "9999-01-01T00:00:00Z"}}).requireDate("createdAt"), JsonError);
+
+    // In whole seconds every four-digit year is held, with the same rules otherwise.
+    for (const char* any : {"0000-01-01T00:00:00Z", "0001-01-01T00:00:00Z", "1677-09-21T00:12:43Z",
+                            "2024-05-01T12:03:04Z", "2262-04-11T23:47:17Z", "9999-12-31T23:59:59Z"}) {
+        const auto t = parseIso8601Seconds(any);
+        ASSERT_TRUE(t.has_value()) << any;
+        EXPECT_EQ(formatIso8601Seconds(*t), any);
+    }
+    EXPECT_EQ(formatIso8601Seconds(*parseIso8601Seconds("0001-01-01T00:30:00+01:00")), "0000-12-31T23:30:00Z");
+    for (const char* bad : {"2024-05-01T12:03:04.5Z", "2024-02-30T12:00:00Z", "10000-01-01T00:00:00Z", "-001-01-01T00:00:00Z"})
+        EXPECT_FALSE(parseIso8601Seconds(bad).has_value()) << bad;
 }
 
 TEST(Json, Uuids) {

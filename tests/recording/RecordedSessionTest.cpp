@@ -10,9 +10,8 @@ namespace {
 
 using namespace std::chrono;
 
-platform::SystemTime at(std::int64_t unixSeconds, std::int64_t extraMillis = 0) {
-    return platform::SystemTime(duration_cast<platform::SystemTime::duration>(seconds(unixSeconds) +
-                                                                              milliseconds(extraMillis)));
+platform::DateTime at(std::int64_t unixSeconds, std::int64_t extraMillis = 0) {
+    return platform::DateTime(duration_cast<platform::DateTime::duration>(seconds(unixSeconds) + milliseconds(extraMillis)));
 }
 
 RecordedSession twoStrokeSession() {
@@ -58,6 +57,20 @@ std::string document(const std::string& sessionExtra = "", const std::string& sa
     return "{\"createdAt\":" + createdAt + ",\"mode\":" + mode + ",\"name\":\"n\",\"strokes\":[{\"gapMillisBefore\":0," +
            "\"samples\":[{\"dtMillis\":0,\"filteredX\":1,\"filteredY\":2,\"pressure\":0.5,\"rawX\":1,\"rawY\":2," +
            "\"tiltX\":0,\"tiltY\":0" + sampleExtra + "}]}],\"version\":" + version + sessionExtra + "}";
+}
+
+// A recording keeps the date it was given, of any four-digit year (a clock set wrong, a file made
+// elsewhere): read and written back unchanged.
+TEST(RecordedSessionFile, DatesOfAnyYearReadAndWriteBack) {
+    for (const char* date : {"0001-01-01T00:00:00Z", "1677-09-21T00:12:43Z", "2026-03-01T13:05:09Z",
+                             "2262-04-11T23:47:17Z", "9999-12-31T23:59:59Z"}) {
+        const auto session = RecordedSession::decodeFileText(document("", "", std::string("\"") + date + "\""));
+        ASSERT_TRUE(session.has_value()) << date;
+        EXPECT_NE(session->encodeFileText().find(std::string("\"createdAt\" : \"") + date + "\""), std::string::npos)
+            << date << "\n" << session->encodeFileText();
+    }
+    EXPECT_LT(RecordedSession::decodeFileText(document("", "", "\"0001-01-01T00:00:00Z\""))->createdAt,
+              RecordedSession::decodeFileText(document("", "", "\"9999-12-31T23:59:59Z\""))->createdAt);
 }
 
 TEST(RecordedSessionFile, DecodingIsStrictAboutKeysAndTypes) {

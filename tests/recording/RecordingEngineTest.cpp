@@ -80,7 +80,7 @@ TEST_F(RecordingEngineTest, ListingSkipsWhatIsNotAUsableRecording) {
         RecordedSession t = s;
         t.version = version;
         t.name = name;
-        t.createdAt = platform::SystemTime(std::chrono::seconds(seconds));
+        t.createdAt = platform::DateTime(std::chrono::seconds(seconds));
         return t.encodeFileText();
     };
     data.writeRecordingFile("older.nwrec", text(2, "older", 1000));
@@ -116,6 +116,31 @@ TEST_F(RecordingEngineTest, ListingSkipsWhatIsNotAUsableRecording) {
     fs::remove_all(data.recordings());
     EXPECT_TRUE(RecordingEngine::listRecordings().empty());
     EXPECT_TRUE(fs::is_directory(data.recordings()));
+}
+
+// Recordings dated before 1677 or after 2262 (beyond the nanosecond clock) are listed and load,
+// in date order with the others.
+TEST_F(RecordingEngineTest, RecordingsOfAnyYearAreListed) {
+    RecordedSession s;
+    s.strokes = {{{{1, 1, 1, 1, 1, 0, 0, 0}}, 0}};
+    const auto write = [&](const std::string& name, const char* date) {
+        s.name = name;
+        std::string text = s.encodeFileText();
+        const auto at = text.find("1970-01-01T00:00:00Z");
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at, 20, date);
+        data.writeRecordingFile(name + ".nwrec", text);
+    };
+    write("far future", "9999-12-31T23:59:59Z");
+    write("first year", "0001-01-01T00:00:00Z");
+    write("now", "2026-03-01T13:05:09Z");
+    std::vector<std::string> files;
+    for (const auto& item : RecordingEngine::listRecordings()) files.push_back(item.url.filename().string());
+    EXPECT_EQ(files, (std::vector<std::string>{"far future.nwrec", "now.nwrec", "first year.nwrec"}));
+    const auto loaded = engine.loadSession(std::nullopt);
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(platform::formatIso8601Seconds(std::chrono::floor<std::chrono::seconds>(loaded->createdAt)),
+              "9999-12-31T23:59:59Z");
 }
 
 // A file larger than any recording the program writes (a 1 GB sparse file, say) is refused by its
@@ -328,7 +353,7 @@ TEST_F(RecordingEngineTest, SavedSessionKeepsSubSecondTimeWhileItsFileHoldsWhole
               1772370309750);
     const auto read = RecordingEngine::readSession(data.recordings() / "session_2026-03-01_13-05-09.nwrec");
     ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(read->createdAt, platform::SystemTime(std::chrono::seconds(1772370309)));
+    EXPECT_EQ(read->createdAt, platform::DateTime(std::chrono::seconds(1772370309)));
     EXPECT_EQ(read->strokes, saved.strokes);
 }
 
