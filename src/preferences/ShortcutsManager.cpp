@@ -174,6 +174,7 @@ void ShortcutsManager::record(RecordMode mode) {
 }
 
 void ShortcutsManager::stopReplay(OverlayViewController& overlay) {
+    ++loadGeneration_;
     auto& view = overlay_bridge::overlayView(overlay);
     view.stopInjection();
     recorder_.clearReplay();
@@ -186,12 +187,25 @@ void ShortcutsManager::replaySession() {
     if (!overlay) return;
     auto& view = overlay_bridge::overlayView(*overlay);
     if (recorder_.stampArmed || view.stampInjecting) return stopReplay(*overlay);
-    const auto session = recorder_.loadSession(RecordMode::session);
-    if (!session) return;
-    recorder_.replay(*session);
-    view.stampHoverPoint.reset();
-    if (!view.startSessionReplay()) recorder_.clearReplay();
-    overlay_bridge::redraw(*overlay);
+    withNewestRecording(RecordMode::session, [](ShortcutsManager& self, OverlayViewController& overlay,
+                                                const RecordedSession& session) {
+        auto& view = overlay_bridge::overlayView(overlay);
+        self.recorder_.replay(session);
+        view.stampHoverPoint.reset();
+        if (!view.startSessionReplay()) self.recorder_.clearReplay();
+        overlay_bridge::redraw(overlay);
+    });
+}
+
+void ShortcutsManager::withNewestRecording(
+    RecordMode mode, std::function<void(ShortcutsManager&, OverlayViewController&, const RecordedSession&)> use) {
+    const auto generation = ++loadGeneration_;
+    std::weak_ptr<ShortcutsManager*> weak = self_;
+    RecordingEngine::loadSessionInBackground(mode, [weak, generation, use = std::move(use)](std::optional<RecordedSession> session) {
+        const auto self = weak.lock();
+        if (!self || !*self || (*self)->loadGeneration_ != generation || !session) return;
+        if (auto overlay = (*self)->coordinator_.overlay()) use(**self, *overlay, *session);
+    });
 }
 
 void ShortcutsManager::replayStrokes() {
@@ -199,11 +213,12 @@ void ShortcutsManager::replayStrokes() {
     if (!overlay) return;
     // Only an armed stamp counts here, not a running injection.
     if (recorder_.stampArmed) return stopReplay(*overlay);
-    const auto session = recorder_.loadSession(RecordMode::stroke);
-    if (!session) return;
-    overlay_bridge::overlayView(*overlay).stopInjection();
-    recorder_.armStamp(*session);
-    overlay_bridge::redraw(*overlay);
+    withNewestRecording(RecordMode::stroke, [](ShortcutsManager& self, OverlayViewController& overlay,
+                                               const RecordedSession& session) {
+        overlay_bridge::overlayView(overlay).stopInjection();
+        self.recorder_.armStamp(session);
+        overlay_bridge::redraw(overlay);
+    });
 }
 
 void ShortcutsManager::disarmRecording() {

@@ -3,6 +3,7 @@
 // with the platform's shortcut component. Each action changes the settings (and saves them), steps
 // the presets, hides or shows the floating panel, or drives the recorder and the overlay's replay.
 // No action looks at the power switch or at a running stroke. Main thread only.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -56,6 +57,10 @@ private:
     void replayStrokes();
     void disarmRecording();
     void stopReplay(OverlayViewController& overlay);
+    // Reads the newest recording of the mode off the main thread (a file may take seconds) and
+    // hands it to `use` once it is there, unless a later replay or stop came first.
+    void withNewestRecording(RecordMode mode,
+                             std::function<void(ShortcutsManager&, OverlayViewController&, const RecordedSession&)> use);
     void save();
 
     AppCoordinator& coordinator_;
@@ -65,6 +70,7 @@ private:
     // Handlers hold it weakly: a handler that outlives its manager does nothing.
     std::shared_ptr<ShortcutsManager*> self_;
     bool registered_ = false;
+    std::uint64_t loadGeneration_ = 0;  // the newest replay or stop; older reads are dropped
 };
 
 }  // namespace nw

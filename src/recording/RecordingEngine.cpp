@@ -217,12 +217,52 @@ bool RecordingEngine::retryUnsavedSessions() {
 
 // ---- the held session -----------------------------------------------------------------------------
 
-std::optional<RecordedSession> RecordingEngine::loadSession(std::optional<RecordMode> mode) const {
-    for (const RecordingItem& item : listRecordings()) {
+namespace {
+
+std::optional<RecordedSession> newestSession(const std::vector<RecordingItem>& items, std::optional<RecordMode> mode) {
+    for (const RecordingItem& item : items) {
         if (mode && item.mode != *mode) continue;
-        return readSession(item.url);
+        return RecordingEngine::readSession(item.url);
     }
     return std::nullopt;
+}
+
+// Runs `read` on the reader thread and hands its result to `done` on the main queue.
+template <class Result>
+void inBackground(std::function<Result()> read, std::function<void(Result)> done) {
+    RecordingEngine::readerQueue().async([read = std::move(read), done = std::move(done)]() mutable {
+        auto result = std::make_shared<Result>(read());
+        platform::MainQueue::async([result, done = std::move(done)] { done(std::move(*result)); });
+    });
+}
+
+}  // namespace
+
+std::optional<RecordedSession> RecordingEngine::loadSession(std::optional<RecordMode> mode) const {
+    return newestSession(listRecordings(), mode);
+}
+
+platform::DispatchQueue& RecordingEngine::readerQueue() {
+    static platform::DispatchQueue* queue = new platform::DispatchQueue("nw.recordings");  // lives as long as the process
+    return *queue;
+}
+
+void RecordingEngine::loadSessionInBackground(std::optional<RecordMode> mode,
+                                              std::function<void(std::optional<RecordedSession>)> done) {
+    inBackground<std::optional<RecordedSession>>(
+        [folder = recordingsDirectory(), mode] { return newestSession(listRecordingsIn(folder), mode); },
+        std::move(done));
+}
+
+void RecordingEngine::listRecordingsInBackground(std::function<void(std::vector<RecordingItem>)> done) {
+    inBackground<std::vector<RecordingItem>>([folder = recordingsDirectory()] { return listRecordingsIn(folder); },
+                                             std::move(done));
+}
+
+void RecordingEngine::readSessionInBackground(std::filesystem::path file,
+                                              std::function<void(std::optional<RecordedSession>)> done) {
+    inBackground<std::optional<RecordedSession>>([file = std::move(file)] { return readSession(file); },
+                                                 std::move(done));
 }
 
 void RecordingEngine::setReplaySession(const RecordedSession& session, bool armed) {
@@ -326,9 +366,10 @@ std::optional<RecordedSession> RecordingEngine::readSession(const std::filesyste
     return session;
 }
 
-std::vector<RecordingItem> RecordingEngine::listRecordings() {
+std::vector<RecordingItem> RecordingEngine::listRecordings() { return listRecordingsIn(recordingsDirectory()); }
+
+std::vector<RecordingItem> RecordingEngine::listRecordingsIn(const std::filesystem::path& folder) {
     std::vector<RecordingItem> items;
-    const std::filesystem::path folder = recordingsDirectory();
     auto& cache = listingCache();
     std::lock_guard guard(cache.lock);
     if (cache.folder != folder) {

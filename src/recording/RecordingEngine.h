@@ -15,11 +15,13 @@
 // Nothing else posts.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/DispatchQueue.h"
 #include "recording/RecordedSession.h"
 #include "recording/RecordingItem.h"
 
@@ -92,6 +94,9 @@ public:
     // ---- the held session ----
     // The newest recording (of the mode, when given), read from its file; posts nothing.
     std::optional<RecordedSession> loadSession(std::optional<RecordMode> mode) const;
+    // The same, read off the main thread (see "reading off the main thread").
+    static void loadSessionInBackground(std::optional<RecordMode> mode,
+                                        std::function<void(std::optional<RecordedSession>)> done);
     void replay(const RecordedSession& session) { setReplaySession(session, false); }
     void armStamp(const RecordedSession& session) { setReplaySession(session, true); }
     // Refused (no change, no post) for a session without strokes or while recording.
@@ -118,9 +123,21 @@ public:
     // when it is new or changed (inode, size, modification or change time) since the last listing;
     // an unchanged one, usable or not, keeps the row it gave then.
     static std::vector<RecordingItem> listRecordings();
+    // The listing of a given folder (which is not created); any thread.
+    static std::vector<RecordingItem> listRecordingsIn(const std::filesystem::path& folder);
     // One file: read, decode, refuse versions of 3 and above, repair version-1 timing (logged).
     // A file larger than maxFileBytes is refused (logged) before it is read.
     static std::optional<RecordedSession> readSession(const std::filesystem::path& file);
+
+    // ---- reading off the main thread ----
+    // A recording file may take up to maxFileBytes, seconds to read and decode: these read on the
+    // recorder's reader thread and hand the result to `done` on the main queue, in the order they
+    // were asked. The recordings folder is found (and made) on the calling thread.
+    static void listRecordingsInBackground(std::function<void(std::vector<RecordingItem>)> done);
+    static void readSessionInBackground(std::filesystem::path file,
+                                        std::function<void(std::optional<RecordedSession>)> done);
+    // The reader thread's serial queue (tests hold it, or wait for it with sync()).
+    static platform::DispatchQueue& readerQueue();
 
 private:
     void post() const;

@@ -8,6 +8,8 @@
 #include <QPainter>
 
 #include "panel/main/PanelSectionViews.h"
+#include "panel/main/RecordingSectionView.h"
+#include "platform/Semaphore.h"
 #include "panel/main/V4NotchView.h"
 #include "panel/presets/PresetsSectionView.h"
 #include "panel/sections/SectionRegistration.h"
@@ -131,6 +133,32 @@ TEST_F(PanelScreenshotTest, EveryLabelReadsInEitherAppearanceAndAfterASwitchEach
         EXPECT_TRUE(test::isReadable(read(prefix + "-switched")));
         platform::Color::setDarkAppearance(startDark);
         EXPECT_TRUE(test::isReadable(read(prefix + "-switched-back")));
+        controller.reset();
+        settle();
+    }
+}
+
+// While the recordings are read (a large file) the recording section says so beside its replay
+// button, readable in either appearance.
+TEST_F(PanelScreenshotTest, TheRecordingSectionShowsThatItIsLoading) {
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(appearanceName(dark));
+        test::ScopedAppearance appearance(dark);
+        makeFullPanel();
+        platform::Semaphore gate;
+        RecordingEngine::readerQueue().async([&] { gate.wait(); });
+        platform::NotificationCenter::shared().post(RecordingEngine::didChangeNotification);
+        platform::MainQueue::drain();
+        time.advance(RecordingSectionView::kLoadingIndicatorDelay);
+        platform::MainQueue::drain();
+        const auto picture = test::readWindow(window());
+        test::writeScreenshot(picture.image, std::string("panel-recordings-loading-") + appearanceName(dark));
+        EXPECT_TRUE(test::isReadable(picture));
+        EXPECT_NE(test::findReading(picture, "Loading recordings"), nullptr);
+        gate.signal();
+        settle();
+        const auto loaded = test::readWindow(window());
+        EXPECT_EQ(test::findReading(loaded, "Loading recordings"), nullptr);
         controller.reset();
         settle();
     }

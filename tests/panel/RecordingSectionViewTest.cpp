@@ -2,6 +2,7 @@
 // controller on the simulated tablet, the manual clock and a temporary recordings folder.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <filesystem>
 #include <fstream>
 
@@ -11,6 +12,7 @@
 #include "panel/main/PanelHeaderView.h"
 #include "panel/main/PanelHost.h"
 #include "panel/main/RecordingSectionView.h"
+#include "platform/Semaphore.h"
 #include "platform/input/PenSampleSource.h"
 #include "support/TempDataHome.h"
 #include "support/PanelClicks.h"
@@ -39,6 +41,11 @@ protected:
         drive(platform::ScriptedPenSource::stroke(from, to, 40));
         MainQueue::drain();
     }
+    // Waits (on the condition, not a time) until the view's reads have come back and run.
+    static void settle(RecordingSectionView& view) {
+        ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !view.isLoading(); }, 10));
+        MainQueue::drain();
+    }
     void record(RecordingSectionView& view, RecordMode mode) {
         view.chooseMode(mode);
         MainQueue::drain();
@@ -49,6 +56,7 @@ protected:
         drawStroke({300, 300}, {500, 400});
         view.pressRecord();
         MainQueue::drain();
+        settle(view);
     }
 
     test::TempDataHome data;
@@ -58,9 +66,11 @@ TEST_F(RecordingSectionTest, RecordStampReplayAndDelete) {
     configureEndToEnd();
     load();
     RecordingSectionView view(&recorder);
+    settle(view);
     EXPECT_TRUE(view.recordings().empty());
     EXPECT_EQ(view.replayButtonText(), "Replay");
     view.pressReplayToggle();  // nothing to replay
+    settle(view);
     EXPECT_FALSE(recorder.replaySession);
 
     record(view, RecordMode::stroke);
@@ -72,11 +82,11 @@ TEST_F(RecordingSectionTest, RecordStampReplayAndDelete) {
     EXPECT_EQ(view.replayButtonText(), "Stamp");
 
     view.pressReplayToggle();
-    MainQueue::drain();
+    settle(view);
     EXPECT_TRUE(recorder.stampArmed);
     EXPECT_EQ(view.replayButtonText(), "Disarm");
     view.pressReplayToggle();
-    MainQueue::drain();
+    settle(view);
     EXPECT_FALSE(recorder.stampArmed);
 
     record(view, RecordMode::session);
@@ -84,7 +94,7 @@ TEST_F(RecordingSectionTest, RecordStampReplayAndDelete) {
     EXPECT_EQ(view.recordings().front().mode, RecordMode::session);
     EXPECT_EQ(view.replayButtonText(), "Replay");
     view.playRow(0);
-    MainQueue::drain();
+    settle(view);
     EXPECT_TRUE(recorder.replaySession);
     EXPECT_TRUE(controller->overlayView().stampInjecting);
     view.pressReplayToggle();  // stops the running replay
@@ -93,10 +103,66 @@ TEST_F(RecordingSectionTest, RecordStampReplayAndDelete) {
     EXPECT_FALSE(recorder.replaySession);
 
     view.deleteRow(0);
-    MainQueue::drain();
+    settle(view);
     view.deleteRow(0);
-    MainQueue::drain();
+    settle(view);
     EXPECT_TRUE(view.recordings().empty());
+}
+
+// A recording file is read off the main thread: while it is read the panel goes on answering,
+// says after a moment what it is loading, and plays the recording once it is there; the list
+// keeps its rows while a new listing is read.
+TEST_F(RecordingSectionTest, RecordingsAreReadOffTheMainThreadAndTheLoadingShows) {
+    configureEndToEnd();
+    load();
+    RecordingSectionView view(&recorder);
+    settle(view);
+    record(view, RecordMode::session);
+    ASSERT_EQ(view.recordings().size(), 1u);
+    const auto label = [&] { return view.findChild<QLabel*>("loading"); };
+    ASSERT_TRUE(label());
+
+    // The reader is busy (a large file, say) until the gate opens.
+    platform::Semaphore gate;
+    RecordingEngine::readerQueue().async([&] { gate.wait(); });
+    view.playRow(0);
+    platform::NotificationCenter::shared().post(RecordingEngine::didChangeNotification);
+    MainQueue::drain();
+    EXPECT_TRUE(view.isLoading());
+    EXPECT_FALSE(recorder.replaySession) << "played before it was read";
+    EXPECT_EQ(view.recordings().size(), 1u) << "the rows stay while the list is read again";
+    EXPECT_TRUE(view.loadingText().isEmpty()) << "a quick read shows nothing";
+    view.chooseMode(RecordMode::stroke);  // the panel answers meanwhile
+    MainQueue::drain();
+    EXPECT_EQ(view.mode(), RecordMode::stroke);
+
+    clock.advance(RecordingSectionView::kLoadingIndicatorDelay);
+    MainQueue::drain();
+    const QString expected = "Loading " + RecordingSectionView::shownRecordingName(view.recordings()[0].name) + "\u2026";
+    EXPECT_EQ(view.loadingText(), expected);
+    EXPECT_FALSE(label()->isHidden());
+
+    gate.signal();
+    settle(view);
+    EXPECT_FALSE(view.isLoading());
+    EXPECT_TRUE(recorder.replaySession);
+    EXPECT_TRUE(controller->overlayView().stampInjecting);
+    EXPECT_TRUE(view.loadingText().isEmpty());
+    EXPECT_TRUE(label()->isHidden());
+    view.pressReplayToggle();
+    MainQueue::drain();
+
+    // A stop while a recording is still read: it is not played when it arrives.
+    RecordingEngine::readerQueue().async([&] { gate.wait(); });
+    view.playRow(0);
+    MainQueue::drain();
+    recorder.armStamp(*recorder.loadSession(std::nullopt));
+    view.pressReplayToggle();  // disarms, and drops the pending read
+    gate.signal();
+    RecordingEngine::readerQueue().sync([] {});  // the read has ended and handed its result on
+    MainQueue::drain();
+    EXPECT_FALSE(recorder.replaySession);
+    EXPECT_FALSE(controller->overlayView().stampInjecting);
 }
 
 // The recorder's names lose nothing of their date and time in the row; other names stay whole.

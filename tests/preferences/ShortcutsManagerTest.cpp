@@ -79,6 +79,9 @@ protected:
         const auto combo = *shortcuts.combination(shortcut);
         sim->postKey(combo.keyCode, true, combo.modifiers);
         sim->postKey(combo.keyCode, false, combo.modifiers);
+        // A replay reads its recording off the main thread: let the read end and hand it back.
+        RecordingEngine::readerQueue().sync([] {});
+        platform::MainQueue::drain();
     }
 
     // The settings as a fresh start would load them.

@@ -78,6 +78,12 @@ RecordingSectionView::RecordingSectionView(RecordingEngine* engine, QWidget* par
     auto* replayRow = new QHBoxLayout;
     replay_ = new SymbolButton({}, [this] { pressReplayToggle(); }, this);
     replayRow->addWidget(replay_);
+    loading_ = new QLabel(this);
+    loading_->setObjectName("loading");
+    loading_->setFont(panelCaptionFont());
+    setTokenStyleSheet(loading_, [] { return tokenColorCss(Color::secondaryLabelColor()); });
+    loading_->hide();
+    replayRow->addWidget(loading_);
     replayRow->addStretch(1);
     column->addLayout(replayRow);
 
@@ -103,12 +109,75 @@ RecordingSectionView::RecordingSectionView(RecordingEngine* engine, QWidget* par
     refresh();
 }
 
+RecordingSectionView::~RecordingSectionView() {
+    *alive_ = false;
+    indicatorDelay_.cancel();
+}
+
 void RecordingSectionView::refresh() {
     isRecording_ = engine_.isRecording;
     stampArmed_ = engine_.stampArmed;
     if (!isRecording_) mode_ = engine_.recordMode;
-    recordings_ = RecordingEngine::listRecordings();
     rebuild();
+    reloadRecordings();
+}
+
+void RecordingSectionView::reloadRecordings() {
+    const auto generation = ++listGeneration_;
+    listing_ = true;
+    loadingChanged();
+    RecordingEngine::listRecordingsInBackground([this, alive = alive_, generation](std::vector<RecordingItem> items) {
+        // Only the newest listing counts: an older one may miss a file written since.
+        if (!*alive || generation != listGeneration_) return;
+        listing_ = false;
+        if (items != recordings_) {
+            recordings_ = std::move(items);
+            rebuild();
+        }
+        loadingChanged();
+    });
+}
+
+void RecordingSectionView::loadAndPlay(const QString& what, const SessionReader& read) {
+    const auto generation = ++loadGeneration_;
+    loadingWhat_ = what;
+    loadingChanged();
+    read([this, alive = alive_, generation](std::optional<RecordedSession> session) {
+        if (!*alive || generation != loadGeneration_) return;
+        loadingWhat_.reset();
+        loadingChanged();
+        auto& overlayView = PanelHost::shared().overlayView;
+        if (!session) {
+            platform::Log::notice("[Recording] Aufnahme nicht lesbar, nicht abgespielt");
+            return;
+        }
+        if (overlayView && overlayView()) play(*session);
+    });
+}
+
+void RecordingSectionView::loadingChanged() {
+    if (!isLoading()) {
+        indicatorDelay_.cancel();
+        indicatorDelay_ = {};
+        indicatorDue_ = false;
+    } else if (!indicatorDue_ && !indicatorDelay_) {
+        indicatorDelay_ = platform::MainQueue::asyncAfter(kLoadingIndicatorDelay, [this, alive = alive_] {
+            if (!*alive) return;
+            indicatorDelay_ = {};
+            indicatorDue_ = true;
+            loadingChanged();
+        });
+    }
+    const QString text = loadingText();
+    loading_->setText(loading_->fontMetrics().elidedText(text, Qt::ElideRight, 180));
+    loading_->setToolTip(text);
+    loading_->setVisible(!text.isEmpty());
+}
+
+QString RecordingSectionView::loadingText() const {
+    if (!indicatorDue_ || !isLoading()) return {};
+    if (loadingWhat_) return "Loading " + *loadingWhat_ + "\u2026";
+    return QStringLiteral("Loading recordings\u2026");
 }
 
 QString RecordingSectionView::shownRecordingName(const std::string& name) {
@@ -246,20 +315,27 @@ void RecordingSectionView::pressReplayToggle() {
     OverlayView* overlay = overlayView ? overlayView() : nullptr;
     if (!overlay) return;
     if (engine_.stampArmed || overlay->stampInjecting) {
+        // A recording still being read is not played after this stop.
+        ++loadGeneration_;
+        loadingWhat_.reset();
+        loadingChanged();
         overlay->stopInjection();
         engine_.clearReplay();
         overlay->stampHoverPoint.reset();
         redrawOverlay();
         return;
     }
-    if (auto session = engine_.loadSession(std::nullopt)) play(*session);
+    loadAndPlay(recordings_.empty() ? QStringLiteral("the newest recording") : shownRecordingName(recordings_.front().name),
+                [](auto done) { RecordingEngine::loadSessionInBackground(std::nullopt, std::move(done)); });
 }
 
 void RecordingSectionView::playRow(std::size_t index) {
     if (index >= recordings_.size()) return;
     auto& overlayView = PanelHost::shared().overlayView;
     if (!overlayView || !overlayView()) return;
-    if (auto session = RecordingEngine::readSession(recordings_[index].url)) play(*session);
+    const RecordingItem& item = recordings_[index];
+    loadAndPlay(shownRecordingName(item.name),
+                [url = item.url](auto done) { RecordingEngine::readSessionInBackground(url, std::move(done)); });
 }
 
 void RecordingSectionView::play(const RecordedSession& session) {

@@ -2,10 +2,19 @@
 // The recording and playback section: record and stop, choose session or stroke recordings,
 // replay the newest recording or arm it as a stamp, and replay, stamp or delete any recording of
 // the list. It mirrors the recorder's state and reloads on every "RecordingEngineDidChange".
+//
+// Recording files are read off the main thread (one may take a quarter of a gigabyte): the list
+// keeps its rows until the new listing arrives, a recording to play is played once it has been
+// read, and a read that takes longer than kLoadingIndicatorDelay says so beside the replay button.
 #include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
 #include "recording/RecordingEngine.h"
 
@@ -20,6 +29,7 @@ class RecordingSectionView final : public QWidget {
 public:
     // Over the shared recorder unless given (tests pass their own).
     explicit RecordingSectionView(RecordingEngine* engine = nullptr, QWidget* parent = nullptr);
+    ~RecordingSectionView() override;
 
     // Mirrors of the recorder, changed only by refresh().
     bool isRecording() const { return isRecording_; }
@@ -28,6 +38,11 @@ public:
     const std::vector<RecordingItem>& recordings() const { return recordings_; }
     // Why the last stop did not save, empty after a stop that saved or when none failed.
     const std::string& saveError() const { return saveError_; }
+    // A listing or a recording to play is being read.
+    bool isLoading() const { return listing_ || loadingWhat_.has_value(); }
+    // What the loading indicator says ("Loading recordings…"), empty while it is hidden.
+    QString loadingText() const;
+    static constexpr double kLoadingIndicatorDelay = 0.15;  // s: quicker reads show nothing
 
     // The user's actions.
     void pressRecord();
@@ -50,7 +65,13 @@ public:
     void refresh();
 
 private:
+    using SessionReader = std::function<void(std::function<void(std::optional<RecordedSession>)>)>;
     void rebuild();
+    void reloadRecordings();
+    // Reads a session through `read` and plays it once it is there, unless a later load or a stop
+    // came first.
+    void loadAndPlay(const QString& what, const SessionReader& read);
+    void loadingChanged();
     void play(const RecordedSession& session);
     void redrawOverlay();
 
@@ -61,11 +82,19 @@ private:
     std::vector<RecordingItem> recordings_;
     std::string saveError_;
     platform::ObserverToken changeObserver_;
+    bool listing_ = false;
+    std::uint64_t listGeneration_ = 0;
+    std::optional<QString> loadingWhat_;  // what is being read to be played
+    std::uint64_t loadGeneration_ = 0;
+    bool indicatorDue_ = false;
+    platform::DispatchWorkItem indicatorDelay_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     SymbolButton* record_ = nullptr;
     SymbolButton* sessionSegment_ = nullptr;
     SymbolButton* strokeSegment_ = nullptr;
     SymbolButton* replay_ = nullptr;
+    QLabel* loading_ = nullptr;
     QLabel* failure_ = nullptr;
     QWidget* list_ = nullptr;
     QVBoxLayout* listLayout_ = nullptr;

@@ -16,6 +16,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/UIEvent.h"
 #include "settings/SettingsStore.h"
+#include "recording/RecordingEngine.h"
 #include "support/ManualTime.h"
 #include "support/TempDataHome.h"
 #include "support/TempDefaults.h"
@@ -54,8 +55,11 @@ protected:
         settle();
         return *controller;
     }
-    // Runs what is queued and lets every animation finish.
+    // Runs what is queued (the recordings read off the main thread included) and lets every
+    // animation finish.
     void settle() {
+        platform::MainQueue::drain();
+        RecordingEngine::readerQueue().sync([] {});
         platform::MainQueue::drain();
         time.advance(1.0);
         platform::MainQueue::drain();
