@@ -151,6 +151,10 @@ SingleInstance::Role SingleInstance::start(const std::vector<std::string>& docum
             say(LogLevel::Notice, "Nibwise läuft bereits: " + std::to_string(documents.size()) +
                                       " Dokument(e) an das laufende Programm übergeben");
             return role_ = Role::handedOver;
+        case HandOver::queued:
+            say(LogLevel::Notice, "Nibwise läuft bereits, ist aber beschäftigt: " + std::to_string(documents.size()) +
+                                      " Dokument(e) übergeben, es öffnet sie, sobald es dazu kommt");
+            return role_ = Role::handedOver;
         case HandOver::noOwner: continue;
         case HandOver::failed: return role_ = Role::ownerUnreachable;
         }
@@ -184,6 +188,9 @@ SingleInstance::HandOver SingleInstance::handOver(const std::vector<std::string>
     const QDBusMessage reply = bus_->connection.call(call, QDBus::Block, static_cast<int>(timeout.count()));
     if (reply.type() == QDBusMessage::ReplyMessage) return HandOver::taken;
     const QString error = reply.errorName();
+    // The bus handed the call to the owner, whose main loop is busy (a long start, say): the call
+    // waits in its queue and is answered when the loop comes round.
+    if (error == QLatin1String("org.freedesktop.DBus.Error.NoReply")) return HandOver::queued;
     if (error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
         error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
         return HandOver::noOwner;

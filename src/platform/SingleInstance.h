@@ -30,7 +30,7 @@ public:
         primary,     // this process owns the name: it runs and takes later starts' documents
         handedOver,  // another process owns it and took the documents: this one should end
         noBus,       // no session bus (or the name could not be had): run alone, as if primary
-        ownerUnreachable,  // another process owns it but did not take the documents: end, do not run twice
+        ownerUnreachable,  // another process owns it but refused the documents: end, do not run twice
     };
     using OpenHandler = std::function<void(std::vector<std::string> documents)>;
 
@@ -45,7 +45,8 @@ public:
     SingleInstance& operator=(const SingleInstance&) = delete;
 
     // Claims the name, or hands `documents` to its owner (waiting at most `timeout` for it to
-    // take them). Says in the log what it decided. Call once.
+    // take them; an owner too busy to answer in time gets them from its queue later). Says in
+    // the log what it decided. Call once.
     Role start(const std::vector<std::string>& documents,
                std::chrono::milliseconds timeout = std::chrono::milliseconds(1500));
     Role role() const { return role_; }
@@ -70,7 +71,7 @@ private:
     struct Bus;
     void deliver(std::vector<std::string> documents);
     bool claimName();
-    enum class HandOver { taken, noOwner, failed };
+    enum class HandOver { taken, queued, noOwner, failed };
     HandOver handOver(const std::vector<std::string>& documents, std::chrono::milliseconds timeout);
 
     std::string busName_;

@@ -79,6 +79,20 @@ TEST(SingleInstance, ALaterStartHandsItsDocumentsToTheOwnerAndHostileCallsAreRef
     EXPECT_TRUE(has(out, "owner: refusals logged 10")) << out;
 }
 
+// An owner too busy to answer within the later start's wait still gets the documents, from its
+// queue, once its main loop comes round; the later start ends all the same.
+TEST(SingleInstance, AnOwnerTooBusyToAnswerOpensTheDocumentsLater) {
+    const std::string runner = "/usr/bin/dbus-run-session";
+    if (access(runner.c_str(), X_OK) != 0) GTEST_SKIP() << "dbus-run-session is not installed";
+    const ProcessResult r = ProcessRunner::system().run(runner, {"--", kInstancePeer, "busyowner"});
+    ASSERT_TRUE(r.started) << r.error;
+    const std::string& out = r.standardOutput;
+    EXPECT_EQ(r.exitCode, 0) << out;
+    EXPECT_TRUE(has(out, "later: role handedOver")) << out;
+    EXPECT_TRUE(has(out, "busy owner: later exited 0")) << out;
+    EXPECT_TRUE(has(out, "busy owner: received 1: /tmp/busy.nwv4")) << out;
+}
+
 TEST(SingleInstance, WithoutASessionBusTheProgramRunsAlone) {
     const ProcessResult r = ProcessRunner::system().run(kInstancePeer, {"nobus"});
     ASSERT_TRUE(r.started) << r.error;

@@ -82,11 +82,27 @@ int runOwner(QCoreApplication& app) {
     return app.exec();
 }
 
+// The owner's main loop is busy (it waits for the later start to end) when the later start calls.
+int runBusyOwner(QCoreApplication& app) {
+    SingleInstance instance(kName);
+    say(std::string("busy owner: role ") + roleName(instance.start({})));
+    instance.setOpenHandler([&](std::vector<std::string> documents) {
+        say("busy owner: received " + std::to_string(documents.size()) + ": " + (documents.empty() ? "" : documents[0]));
+        app.exit(0);
+    });
+    const SpawnResult child = ProcessRunner::system().spawn(QCoreApplication::applicationFilePath().toStdString(),
+                                                            {"later-quick", "/tmp/busy.nwv4"});
+    if (!child.started()) return 4;
+    say("busy owner: later exited " + std::to_string(ProcessRunner::system().wait(child.pid).exitCode));
+    return app.exec();
+}
+
 int runLater(int argc, char** argv) {
     std::vector<std::string> documents;
     for (int i = 2; i < argc; ++i) documents.emplace_back(argv[i]);
     SingleInstance instance(kName);
-    const auto role = instance.start(documents);
+    const bool quick = std::string(argv[1]) == "later-quick";
+    const auto role = quick ? instance.start(documents, std::chrono::milliseconds(200)) : instance.start(documents);
     say(std::string("later: role ") + roleName(role));
     return role == SingleInstance::Role::handedOver ? 0 : 6;
 }
@@ -135,7 +151,8 @@ int main(int argc, char** argv) {
         app.exit(3);
     });
     if (role == "owner") return runOwner(app);
-    if (role == "later") return runLater(argc, argv);
+    if (role == "later" || role == "later-quick") return runLater(argc, argv);
+    if (role == "busyowner") return runBusyOwner(app);
     if (role == "hostile") return runHostile();
     if (role == "nobus") {
         LogCapture log;
