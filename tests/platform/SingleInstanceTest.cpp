@@ -52,13 +52,19 @@ TEST(SingleInstance, ObjectPathFollowsTheName) {
 
 bool has(const std::string& output, const std::string& line) { return output.find(line + "\n") != std::string::npos; }
 
+const std::string kBusRunner = "/usr/bin/dbus-run-session";
+
+// The peer program in `role` on a session bus of its own; its standard output.
+std::string onPrivateBus(const std::string& role) {
+    const ProcessResult r = ProcessRunner::system().run(kBusRunner, {"--", kInstancePeer, role});
+    EXPECT_TRUE(r.started) << r.error;
+    EXPECT_EQ(r.exitCode, 0) << r.standardOutput;
+    return r.standardOutput;
+}
+
 TEST(SingleInstance, ALaterStartHandsItsDocumentsToTheOwnerAndHostileCallsAreRefused) {
-    const std::string runner = "/usr/bin/dbus-run-session";
-    if (access(runner.c_str(), X_OK) != 0) GTEST_SKIP() << "dbus-run-session is not installed";
-    const ProcessResult r = ProcessRunner::system().run(runner, {"--", kInstancePeer, "owner"});
-    ASSERT_TRUE(r.started) << r.error;
-    const std::string& out = r.standardOutput;
-    EXPECT_EQ(r.exitCode, 0) << out;
+    if (access(kBusRunner.c_str(), X_OK) != 0) GTEST_SKIP() << "dbus-run-session is not installed";
+    const std::string out = onPrivateBus("owner");
     EXPECT_TRUE(has(out, "owner: role primary")) << out;
     EXPECT_TRUE(has(out, "later: role handedOver")) << out;
     EXPECT_TRUE(has(out, "owner: later exited 0")) << out;
@@ -82,12 +88,8 @@ TEST(SingleInstance, ALaterStartHandsItsDocumentsToTheOwnerAndHostileCallsAreRef
 // An owner too busy to answer within the later start's wait still gets the documents, from its
 // queue, once its main loop comes round; the later start ends all the same.
 TEST(SingleInstance, AnOwnerTooBusyToAnswerOpensTheDocumentsLater) {
-    const std::string runner = "/usr/bin/dbus-run-session";
-    if (access(runner.c_str(), X_OK) != 0) GTEST_SKIP() << "dbus-run-session is not installed";
-    const ProcessResult r = ProcessRunner::system().run(runner, {"--", kInstancePeer, "busyowner"});
-    ASSERT_TRUE(r.started) << r.error;
-    const std::string& out = r.standardOutput;
-    EXPECT_EQ(r.exitCode, 0) << out;
+    if (access(kBusRunner.c_str(), X_OK) != 0) GTEST_SKIP() << "dbus-run-session is not installed";
+    const std::string out = onPrivateBus("busyowner");
     EXPECT_TRUE(has(out, "later: role handedOver")) << out;
     EXPECT_TRUE(has(out, "busy owner: later exited 0")) << out;
     EXPECT_TRUE(has(out, "busy owner: received 1: /tmp/busy.nwv4")) << out;
