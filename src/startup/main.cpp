@@ -105,6 +105,8 @@ int main(int argc, char** argv) {
     });
 
     app.exec();
+    // Documents handed over from now on find no interface to open them in.
+    instance.setOpenHandler({});
 
     if (auto* simulated = dynamic_cast<platform::SimulatedInputBackend*>(events.backend()))
         appLog("[App] Ende: " + std::to_string(simulated->driver().samplesPosted()) + " Stiftproben, " +
