@@ -142,13 +142,14 @@ void RecordingSectionView::loadAndPlay(const QString& what, const SessionReader&
     const auto generation = ++loadGeneration_;
     loadingWhat_ = what;
     loadingChanged();
-    read([this, alive = alive_, generation](std::optional<RecordedSession> session) {
+    read([this, alive = alive_, generation, what](std::optional<RecordedSession> session) {
         if (!*alive || generation != loadGeneration_) return;
         loadingWhat_.reset();
         loadingChanged();
         auto& overlayView = PanelHost::shared().overlayView;
         if (!session) {
-            platform::Log::notice("[Recording] Aufnahme nicht lesbar, nicht abgespielt");
+            // Gone or changed since it was listed (or there is none): nothing to play.
+            platform::Log::notice("[Recording] keine lesbare Aufnahme zum Abspielen (" + what.toStdString() + ")");
             return;
         }
         if (overlayView && overlayView()) play(*session);
