@@ -17,11 +17,11 @@
 namespace nw::platform {
 namespace {
 
-constexpr const char* kTag = "[SingleInstance] ";
+constexpr const char* kSingleInstanceTag = "[SingleInstance] ";
 
-void say(LogLevel level, const std::string& text) { Log::write(level, kTag + text); }
+void logInstance(LogLevel level, const std::string& text) { Log::write(level, kSingleInstanceTag + text); }
 
-QDBusConnection connectionFor(const std::string& address) {
+QDBusConnection instanceBusConnection(const std::string& address) {
     if (address.empty()) return QDBusConnection::sessionBus();
     // Each object its own connection: tests put an owner and a later start in one process.
     static std::atomic<int> serial{0};
@@ -29,14 +29,14 @@ QDBusConnection connectionFor(const std::string& address) {
                                          QStringLiteral("nw-single-instance-%1").arg(++serial));
 }
 
-bool hasControlCharacter(const std::string& text) {
+bool pathHasControlCharacter(const std::string& text) {
     for (const unsigned char c : text)
         if (c < 0x20 || c == 0x7f) return true;
     return false;
 }
 
 // A peer's text in a log line: printable, and short.
-std::string shown(const QString& text) {
+std::string printableForLog(const QString& text) {
     std::string out;
     for (const unsigned char c : text.left(160).toStdString()) out += (c < 0x20 || c == 0x7f) ? '?' : char(c);
     return out;
@@ -74,13 +74,13 @@ public:
                 paths.resize(SingleInstance::maxDocuments + 1);
         }
         if (const auto why = SingleInstance::refusal(signature, paths)) {
-            say(LogLevel::Error, "Aufruf von " + shown(message.service()) + " abgelehnt (Signatur \"" +
-                                     shown(message.signature()) + "\"): " + *why + "; nichts geöffnet");
+            logInstance(LogLevel::Error, "Aufruf von " + printableForLog(message.service()) + " abgelehnt (Signatur \"" +
+                                     printableForLog(message.signature()) + "\"): " + *why + "; nichts geöffnet");
             connection.send(message.createErrorReply(QDBusError::InvalidArgs, QString::fromStdString(*why)));
             return true;
         }
         connection.send(message.createReply());
-        say(LogLevel::Notice, "weiterer Start übergibt " + std::to_string(paths.size()) + " Dokument(e)");
+        logInstance(LogLevel::Notice, "weiterer Start übergibt " + std::to_string(paths.size()) + " Dokument(e)");
         owner_.received(std::move(paths));
         return true;
     }
@@ -122,16 +122,16 @@ std::optional<std::string> SingleInstance::refusal(const std::string& signature,
         const std::string which = "Pfad " + std::to_string(i + 1);
         if (path.empty() || path.front() != '/') return which + " ist nicht absolut";
         if (path.size() > maxPathBytes) return which + " ist länger als " + std::to_string(maxPathBytes) + " Bytes";
-        if (hasControlCharacter(path)) return which + " enthält Steuerzeichen";
+        if (pathHasControlCharacter(path)) return which + " enthält Steuerzeichen";
     }
     return std::nullopt;
 }
 
 SingleInstance::Role SingleInstance::start(const std::vector<std::string>& documents, std::chrono::milliseconds timeout) {
     bus_ = std::make_unique<Bus>();
-    bus_->connection = connectionFor(busAddress_);
+    bus_->connection = instanceBusConnection(busAddress_);
     if (!bus_->connection.isConnected()) {
-        say(LogLevel::Notice, "kein Session-Bus (" + shown(bus_->connection.lastError().message()) +
+        logInstance(LogLevel::Notice, "kein Session-Bus (" + printableForLog(bus_->connection.lastError().message()) +
                                   "): ein weiterer Start wird nicht erkannt, das Programm läuft allein");
         bus_.reset();
         return role_ = Role::noBus;
@@ -143,23 +143,23 @@ SingleInstance::Role SingleInstance::start(const std::vector<std::string>& docum
     // The owner may end between our claim and our call: then the name is free to claim again.
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (claimName()) {
-            say(LogLevel::Info, "Name " + busName_ + " auf dem Session-Bus gehört diesem Programm");
+            logInstance(LogLevel::Info, "Name " + busName_ + " auf dem Session-Bus gehört diesem Programm");
             return role_ = Role::primary;
         }
         switch (handOver(documents, timeout)) {
         case HandOver::taken:
-            say(LogLevel::Notice, "Nibwise läuft bereits: " + std::to_string(documents.size()) +
+            logInstance(LogLevel::Notice, "Nibwise läuft bereits: " + std::to_string(documents.size()) +
                                       " Dokument(e) an das laufende Programm übergeben");
             return role_ = Role::handedOver;
         case HandOver::queued:
-            say(LogLevel::Notice, "Nibwise läuft bereits, ist aber beschäftigt: " + std::to_string(documents.size()) +
+            logInstance(LogLevel::Notice, "Nibwise läuft bereits, ist aber beschäftigt: " + std::to_string(documents.size()) +
                                       " Dokument(e) übergeben, es öffnet sie, sobald es dazu kommt");
             return role_ = Role::handedOver;
         case HandOver::noOwner: continue;
         case HandOver::failed: return role_ = Role::ownerUnreachable;
         }
     }
-    say(LogLevel::Error, "Name " + busName_ + " weder zu bekommen noch erreichbar: das Programm läuft allein");
+    logInstance(LogLevel::Error, "Name " + busName_ + " weder zu bekommen noch erreichbar: das Programm läuft allein");
     return role_ = Role::noBus;
 }
 
@@ -170,7 +170,7 @@ bool SingleInstance::claimName() {
         QString::fromStdString(busName_), QDBusConnectionInterface::DontQueueService,
         QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid()) {
-        say(LogLevel::Error, "Name " + busName_ + " nicht beantragt: " + shown(reply.error().message()));
+        logInstance(LogLevel::Error, "Name " + busName_ + " nicht beantragt: " + printableForLog(reply.error().message()));
         return false;
     }
     return reply.value() == QDBusConnectionInterface::ServiceRegistered;
@@ -194,8 +194,8 @@ SingleInstance::HandOver SingleInstance::handOver(const std::vector<std::string>
     if (error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
         error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
         return HandOver::noOwner;
-    say(LogLevel::Error, "das laufende Programm (" + busName_ + ") nahm die Dokumente nicht: " + shown(error) + " " +
-                             shown(reply.errorMessage()));
+    logInstance(LogLevel::Error, "das laufende Programm (" + busName_ + ") nahm die Dokumente nicht: " + printableForLog(error) + " " +
+                             printableForLog(reply.errorMessage()));
     return HandOver::failed;
 }
 
@@ -230,7 +230,7 @@ void SingleInstance::setOpenHandler(OpenHandler handler) {
 }
 
 bool SingleInstance::nameHasOwner(const std::string& busName, std::string busAddress) {
-    QDBusConnection connection = connectionFor(busAddress);
+    QDBusConnection connection = instanceBusConnection(busAddress);
     bool owned = false;
     if (connection.isConnected() && connection.interface()) {
         const QDBusReply<bool> reply = connection.interface()->isServiceRegistered(QString::fromStdString(busName));

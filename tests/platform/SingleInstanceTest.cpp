@@ -50,7 +50,7 @@ TEST(SingleInstance, ObjectPathFollowsTheName) {
     EXPECT_EQ(SingleInstance::objectPathFor("com.quorvale.NibwiseV4"), "/com/quorvale/NibwiseV4");
 }
 
-bool has(const std::string& output, const std::string& line) { return output.find(line + "\n") != std::string::npos; }
+bool printedLine(const std::string& output, const std::string& line) { return output.find(line + "\n") != std::string::npos; }
 
 const std::string kBusRunner = "/usr/bin/dbus-run-session";
 
@@ -65,24 +65,24 @@ std::string onPrivateBus(const std::string& role) {
 TEST(SingleInstance, ALaterStartHandsItsDocumentsToTheOwnerAndHostileCallsAreRefused) {
     if (access(kBusRunner.c_str(), X_OK) != 0) GTEST_SKIP() << "dbus-run-session is not installed";
     const std::string out = onPrivateBus("owner");
-    EXPECT_TRUE(has(out, "owner: role primary")) << out;
-    EXPECT_TRUE(has(out, "later: role handedOver")) << out;
-    EXPECT_TRUE(has(out, "owner: later exited 0")) << out;
-    EXPECT_TRUE(has(out, "owner: received 2: /tmp/one.nwv4 /tmp/two words.nwv3")) << out;
+    EXPECT_TRUE(printedLine(out, "owner: role primary")) << out;
+    EXPECT_TRUE(printedLine(out, "later: role handedOver")) << out;
+    EXPECT_TRUE(printedLine(out, "owner: later exited 0")) << out;
+    EXPECT_TRUE(printedLine(out, "owner: received 2: /tmp/one.nwv4 /tmp/two words.nwv3")) << out;
     const std::string invalid = "org.freedesktop.DBus.Error.InvalidArgs";
     for (const char* label : {"string", "integers", "variant", "nothing", "two lists", "relative", "newline",
                               "too many", "too long", "no interface"})
-        EXPECT_TRUE(has(out, std::string("hostile: ") + label + " -> " + invalid)) << label << "\n" << out;
+        EXPECT_TRUE(printedLine(out, std::string("hostile: ") + label + " -> " + invalid)) << label << "\n" << out;
     for (const char* label : {"other interface", "other member"}) {
-        EXPECT_FALSE(has(out, std::string("hostile: ") + label + " -> ok")) << label << "\n" << out;
-        EXPECT_FALSE(has(out, std::string("hostile: ") + label + " -> " + invalid)) << label << "\n" << out;
+        EXPECT_FALSE(printedLine(out, std::string("hostile: ") + label + " -> ok")) << label << "\n" << out;
+        EXPECT_FALSE(printedLine(out, std::string("hostile: ") + label + " -> " + invalid)) << label << "\n" << out;
     }
-    EXPECT_TRUE(has(out, "hostile: empty list -> ok")) << out;
-    EXPECT_TRUE(has(out, "owner: received 0:")) << out;
-    EXPECT_TRUE(has(out, "hostile: owner yes")) << out;
+    EXPECT_TRUE(printedLine(out, "hostile: empty list -> ok")) << out;
+    EXPECT_TRUE(printedLine(out, "owner: received 0:")) << out;
+    EXPECT_TRUE(printedLine(out, "hostile: owner yes")) << out;
     // The later start's list and the empty one; none of the refused calls reached the handler.
-    EXPECT_TRUE(has(out, "owner: calls 2")) << out;
-    EXPECT_TRUE(has(out, "owner: refusals logged 10")) << out;
+    EXPECT_TRUE(printedLine(out, "owner: calls 2")) << out;
+    EXPECT_TRUE(printedLine(out, "owner: refusals logged 10")) << out;
 }
 
 // An owner too busy to answer within the later start's wait still gets the documents, from its
@@ -90,18 +90,18 @@ TEST(SingleInstance, ALaterStartHandsItsDocumentsToTheOwnerAndHostileCallsAreRef
 TEST(SingleInstance, AnOwnerTooBusyToAnswerOpensTheDocumentsLater) {
     if (access(kBusRunner.c_str(), X_OK) != 0) GTEST_SKIP() << "dbus-run-session is not installed";
     const std::string out = onPrivateBus("busyowner");
-    EXPECT_TRUE(has(out, "later: role handedOver")) << out;
-    EXPECT_TRUE(has(out, "busy owner: later exited 0")) << out;
-    EXPECT_TRUE(has(out, "busy owner: received 1: /tmp/busy.nwv4")) << out;
+    EXPECT_TRUE(printedLine(out, "later: role handedOver")) << out;
+    EXPECT_TRUE(printedLine(out, "busy owner: later exited 0")) << out;
+    EXPECT_TRUE(printedLine(out, "busy owner: received 1: /tmp/busy.nwv4")) << out;
 }
 
 TEST(SingleInstance, WithoutASessionBusTheProgramRunsAlone) {
     const ProcessResult r = ProcessRunner::system().run(kInstancePeer, {"nobus"});
     ASSERT_TRUE(r.started) << r.error;
     EXPECT_EQ(r.exitCode, 0) << r.standardOutput;
-    EXPECT_TRUE(has(r.standardOutput, "nobus: role noBus")) << r.standardOutput;
-    EXPECT_TRUE(has(r.standardOutput, "nobus: logged yes")) << r.standardOutput;
-    EXPECT_TRUE(has(r.standardOutput, "nobus: owner no")) << r.standardOutput;
+    EXPECT_TRUE(printedLine(r.standardOutput, "nobus: role noBus")) << r.standardOutput;
+    EXPECT_TRUE(printedLine(r.standardOutput, "nobus: logged yes")) << r.standardOutput;
+    EXPECT_TRUE(printedLine(r.standardOutput, "nobus: owner no")) << r.standardOutput;
 }
 
 }  // namespace
