@@ -11,6 +11,7 @@
 #include "app/OverlayViewControllerFixture.h"
 #include "panel/main/V4PanelWindowController.h"
 #include "platform/DispatchQueue.h"
+#include "platform/Semaphore.h"
 #include "platform/UserDefaults.h"
 #include "platform/input/Shortcuts.h"
 #include "platform/ui/ShortcutRecorder.h"
@@ -75,10 +76,14 @@ protected:
     }
 
     // Press and release the name's combination through the simulated keyboard.
-    void fire(std::string_view shortcut) {
+    void press(std::string_view shortcut) {
         const auto combo = *shortcuts.combination(shortcut);
         sim->postKey(combo.keyCode, true, combo.modifiers);
         sim->postKey(combo.keyCode, false, combo.modifiers);
+        platform::MainQueue::drain();
+    }
+    void fire(std::string_view shortcut) {
+        press(shortcut);
         // A replay reads its recording off the main thread: let the read end and hand it back.
         RecordingEngine::readerQueue().sync([] {});
         platform::MainQueue::drain();
@@ -335,6 +340,33 @@ TEST_F(ShortcutsManagerTest, ReplayAndStampShortcutsArmAndDisarm) {
     fire(name::disarmRecording);
     EXPECT_FALSE(recorder.stampArmed);
     EXPECT_FALSE(view().stampHoverPoint);
+}
+
+// The replay shortcuts read their recording off the main thread: the stamp is armed once the read
+// is done, and a stop pressed meanwhile keeps the late read from arming anything.
+TEST_F(ShortcutsManagerTest, ReplayShortcutsReadTheirRecordingOffTheMainThread) {
+    RecordingEngine::writeSession(recording(RecordMode::stroke));
+    platform::Semaphore gate;
+    const auto holdTheReader = [&] { RecordingEngine::readerQueue().async([&] { gate.wait(); }); };
+    const auto letTheReaderGo = [&] {
+        gate.signal();
+        RecordingEngine::readerQueue().sync([] {});
+        platform::MainQueue::drain();
+    };
+    holdTheReader();
+    press(name::replayStrokes);
+    EXPECT_FALSE(recorder.stampArmed) << "armed before the recording was read";
+    letTheReaderGo();
+    EXPECT_TRUE(recorder.stampArmed);
+    fire(name::disarmRecording);
+    ASSERT_FALSE(recorder.stampArmed);
+
+    holdTheReader();
+    press(name::replayStrokes);
+    press(name::disarmRecording);
+    letTheReaderGo();
+    EXPECT_FALSE(recorder.stampArmed) << "a read that ended after the stop armed the stamp";
+    EXPECT_FALSE(recorder.replaySession);
 }
 
 TEST_F(ShortcutsManagerTest, ReplayActionsDoNothingWithoutTheOverlay) {
