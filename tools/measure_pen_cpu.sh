@@ -71,7 +71,8 @@ if [ "${MEASURE_COMPOSITOR:-0}" = 1 ]; then
   sleep 1
 fi
 
-NW_INPUT=simulated:rate=1000,pattern=line "$program" >"$work/log" 2>&1 &
+# No session bus: one Nibwise runs per session, and the user's own would take this start over.
+DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus NW_INPUT=simulated:rate=1000,pattern=line "$program" >"$work/log" 2>&1 &
 npid=$!
 pids+=("$npid")
 sleep 3
