@@ -1,0 +1,64 @@
+// Pulling a docked panel away from its edge on a real desktop: it comes loose and the hand keeps
+// it to the end of the drag, wherever on the panel it took hold (the header, which the panel
+// rebuilds as it comes loose, or the middle).
+#include <gtest/gtest.h>
+
+#include "e2e/support/DesktopTest.h"
+
+namespace nw::e2e {
+namespace {
+
+// The first row of the docked panel's card from the top: the window spans the screen's height,
+// the card sits in its middle and the desktop shows above it (no compositing manager: no shadow).
+int cardTop(const QImage& shot, const QRect& panel) {
+    const int x = panel.x() + panel.width() / 2;
+    for (int y = panel.top(); y <= panel.bottom(); ++y)
+        if (image::share(shot, QRect(x - 20, y, 40, 1), kDesktopColour, 16) < 0.5) return y;
+    return -1;
+}
+
+struct Hold {
+    const char* name;
+    int belowCardTop;  // where the hand takes the panel, pixels below the card's top edge
+};
+
+class PanelUndocking : public DesktopTest, public ::testing::WithParamInterface<Hold> {};
+
+TEST_P(PanelUndocking, ADockedPanelDraggedSixHundredPixelsFromItsEdgeEndsUnderThePointer) {
+    startDesktop({.compositor = false});
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        d.setInteger("v4PanelState", 1);  // docked left
+        d.setInteger("v4LastDockSide", 1);
+    }));
+    const auto docked = nw.waitForWindow([&](const XWindowInfo& w) {
+        return w.role == "V4PanelWindow" && w.geometry.x() == 0 && w.geometry.height() == x().screenSize().height();
+    });
+    ASSERT_TRUE(docked) << "the panel did not dock at the left edge\n" << nw.log();
+    const QImage shown = waitForScreen([&](const QImage& s) { return cardTop(s, docked->geometry) > 0; });
+    const int top = cardTop(shown, docked->geometry);
+    ASSERT_GT(top, 0) << "the docked panel shows no card";
+
+    const QPoint from(60, top + GetParam().belowCardTop);
+    const QPoint to = from + QPoint(600, 0);
+    x().drag(from, to, 30);
+    const auto under = [&] { return x().geometry(docked->id).contains(to); };
+    EXPECT_TRUE(x().waitUntil(under, 5s)) << "the panel stopped at " << x().geometry(docked->id).x() << ","
+                                          << x().geometry(docked->id).y() << ", the pointer ended at " << to.x()
+                                          << "," << to.y();
+    const QRect loose = x().geometry(docked->id);
+    EXPECT_EQ(loose.x(), to.x() - from.x()) << "the pointer slid across the panel";
+    EXPECT_LT(loose.height(), docked->geometry.height()) << "the panel did not come loose";
+    screenshot("loose");
+
+    // It stays where it was left, floating.
+    ASSERT_TRUE(nw.quit());
+    EXPECT_EQ(nw.storedDefaults().integerForKey("v4PanelState"), 0);
+    EXPECT_EQ(nw.storedDefaults().doubleForKey("v4PanelPositionX"), loose.x());
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, PanelUndocking,
+                         ::testing::Values(Hold{"ByItsHeader", 12}, Hold{"ByItsMiddle", 150}),
+                         [](const ::testing::TestParamInfo<Hold>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace nw::e2e
