@@ -17,12 +17,12 @@ int cardTop(const QImage& shot, const QRect& panel) {
     return -1;
 }
 
-struct Hold {
+struct PanelHold {
     const char* name;
     int belowCardTop;  // where the hand takes the panel, pixels below the card's top edge
 };
 
-class PanelUndocking : public DesktopTest, public ::testing::WithParamInterface<Hold> {};
+class PanelUndocking : public DesktopTest, public ::testing::WithParamInterface<PanelHold> {};
 
 TEST_P(PanelUndocking, ADockedPanelDraggedSixHundredPixelsFromItsEdgeEndsUnderThePointer) {
     startDesktop({.compositor = false});
@@ -57,8 +57,8 @@ TEST_P(PanelUndocking, ADockedPanelDraggedSixHundredPixelsFromItsEdgeEndsUnderTh
 }
 
 INSTANTIATE_TEST_SUITE_P(Holds, PanelUndocking,
-                         ::testing::Values(Hold{"ByItsHeader", 12}, Hold{"ByItsMiddle", 150}),
-                         [](const ::testing::TestParamInfo<Hold>& info) { return std::string(info.param.name); });
+                         ::testing::Values(PanelHold{"ByItsHeader", 12}, PanelHold{"ByItsMiddle", 150}),
+                         [](const ::testing::TestParamInfo<PanelHold>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace nw::e2e
