@@ -149,7 +149,13 @@ void AppDelegate::startMainUI() {
 }
 
 void AppDelegate::showLegacyMenuBar() {
-    if (!legacyMenuBar) legacyMenuBar = std::make_shared<LegacyMenuBar>(makeLegacyMenuBar());
+    if (!legacyMenuBar) {
+        // The first time, the bar keeps off the panel shown beside it.
+        std::optional<platform::Rect> panel;
+        if (v4WindowController && v4WindowController->window() && v4WindowController->window()->isVisible())
+            panel = v4WindowController->window()->frame();
+        legacyMenuBar = std::make_shared<LegacyMenuBar>(makeLegacyMenuBar(nullptr, panel));
+    }
     legacyMenuBar->show();
 }
 
