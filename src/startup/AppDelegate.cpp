@@ -254,9 +254,15 @@ bool AppDelegate::openPresetDocument(const std::string& path) {
     platform::Alert alert;
     alert.setStyle(platform::AlertStyle::informational);
     alert.setMessageText(std::to_string(added) + (added == 1 ? " preset added" : " presets added"));
-    alert.setInformativeText("The presets of " + file +
-                             " were added to the end of the menu bar's preset list; the presets already there "
-                             "were kept.");
+    // The panel keeps a list of its own: where the older bar is hidden, say how to show it.
+    const bool barShown = legacyMenuBar && legacyMenuBar->window && legacyMenuBar->window->isVisible();
+    alert.setInformativeText(
+        "The presets of " + file +
+        " were added to the end of the older menu bar's preset list; the presets already there were kept. " +
+        (barShown ? "The bar's presets button lists them."
+                  : "The older menu bar is hidden: to see them, quit Nibwise, run \"nwdefaults write "
+                    "com.quorvale.NibwiseV4 legacyMenuBar -bool true\" and start Nibwise again; the bar's presets "
+                    "button lists them."));
     alert.addButton("OK");
     alert.setLevel(platform::WindowLevel::floating);
     alert.runModal();
