@@ -44,9 +44,12 @@ TEST_P(FirstStart, NeitherThePanelNorTheOlderBarCoversTheOthersControls) {
     // The plate is open below the row, as at every start: it shows its sliders, not the desktop.
     EXPECT_LT(image::share(shot, plateOf(b).adjusted(10, 10, -10, -10), kDesktopColour), 0.2) << where;
     EXPECT_GT(image::spread(shot, plateOf(b).adjusted(10, 10, -10, -10)), 60) << "the plate is not open";
-    // Each takes the pointer where it shows its controls.
-    EXPECT_TRUE(x().isInside(x().windowUnderPoint(p.topLeft() + QPoint(175, 22)), panel->id)) << where;
-    EXPECT_TRUE(x().isInside(x().windowUnderPoint(rowOf(b).topLeft() + QPoint(703, 25)), bar->id)) << where;
+    // Each takes the pointer where it shows its controls (once the server has its input shape).
+    const auto takes = [&](QPoint at, XWindowId window) {
+        return x().waitUntil([&] { return x().isInside(x().windowUnderPoint(at), window); }, 5s);
+    };
+    EXPECT_TRUE(takes(p.topLeft() + QPoint(175, 22), panel->id)) << "the panel's gear: " << where;
+    EXPECT_TRUE(takes(rowOf(b).topLeft() + QPoint(703, 25), bar->id)) << "the bar's presets button: " << where;
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, FirstStart, ::testing::Values(QSize(1366, 768), QSize(1920, 1080)),

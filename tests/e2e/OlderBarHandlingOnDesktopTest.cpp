@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "e2e/support/DesktopTest.h"
 
@@ -19,8 +20,8 @@ QRect olderBarRow(const XWindowInfo& bar) { return QRect(bar.geometry.x() + 10, 
 
 class OlderBarHandling : public DesktopTest {
 protected:
-    void startWithTheBar() {
-        startDesktop();
+    void startWithTheBar(bool compositor = true) {
+        startDesktop({.compositor = compositor});
         auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) { d.setBool("legacyMenuBar", true); }));
         bar = nw.waitForWindowOfClass("MenuContainerWindow");
         ASSERT_TRUE(bar) << nw.log();
@@ -37,17 +38,18 @@ struct PopoverHold {
     QPoint at;  // on the presets popover's window, from its top left (negative y: from its bottom)
 };
 
-class PopoverTearOff : public OlderBarHandling, public ::testing::WithParamInterface<PopoverHold> {};
+class PopoverTearOff : public OlderBarHandling, public ::testing::WithParamInterface<std::tuple<PopoverHold, bool>> {};
 
 TEST_P(PopoverTearOff, APopoverDraggedAwayEndsTornOffUnderThePointer) {
-    ASSERT_NO_FATAL_FAILURE(startWithTheBar());
+    const auto [hold, compositor] = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startWithTheBar(compositor));
     auto& nw = nibwise();
     x().click(bar->geometry.topLeft() + kOlderBarPresetsButton);
     const auto popover = nw.waitForWindowOfClass("PopoverWindow");
     ASSERT_TRUE(popover) << "the presets popover did not open";
     waitForScreen([&](const QImage& s) { return image::changed(s, shown, popover->geometry) > 1000; }, 10s, "open");
 
-    const QPoint at = GetParam().at;
+    const QPoint at = hold.at;
     const QPoint from = at.y() < 0 ? popover->geometry.bottomLeft() + QPoint(at.x(), at.y() + 1)
                                    : popover->geometry.topLeft() + at;
     const QPoint to = from + QPoint(320, 260);
@@ -69,8 +71,13 @@ TEST_P(PopoverTearOff, APopoverDraggedAwayEndsTornOffUnderThePointer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Holds, PopoverTearOff,
-                         ::testing::Values(PopoverHold{"ByItsBackground", QPoint(30, -8)}, PopoverHold{"ByItsTitle", QPoint(40, 36)}),
-                         [](const ::testing::TestParamInfo<PopoverHold>& info) { return std::string(info.param.name); });
+                         ::testing::Combine(::testing::Values(PopoverHold{"ByItsBackground", QPoint(30, -8)},
+                                                              PopoverHold{"ByItsTitle", QPoint(40, 36)}),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<PopoverHold, bool>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "WithCompositor" : "WithoutCompositor");
+                         });
 
 TEST_F(OlderBarHandling, TheCloseButtonClosesTheBarAndEndsTheProgram) {
     ASSERT_NO_FATAL_FAILURE(startWithTheBar());

@@ -3,17 +3,21 @@
 // rebuilds as it comes loose, or the middle).
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+
 #include "e2e/support/DesktopTest.h"
 
 namespace nw::e2e {
 namespace {
 
-// The first row of the docked panel's card from the top: the window spans the screen's height,
-// the card sits in its middle and the desktop shows above it (no compositing manager: no shadow).
+// The first row of the docked panel's card from the top: the window spans the screen's height and
+// the card sits in its middle. The card is light (a session without a desktop portal is light);
+// the desktop and a compositing manager's shadow above it are not.
 int cardTop(const QImage& shot, const QRect& panel) {
     const int x = panel.x() + panel.width() / 2;
     for (int y = panel.top(); y <= panel.bottom(); ++y)
-        if (image::share(shot, QRect(x - 20, y, 40, 1), kDesktopColour, 16) < 0.5) return y;
+        if (image::share(shot, QRect(x - 20, y, 40, 1), qRgb(236, 236, 236), 40) > 0.5) return y;
     return -1;
 }
 
@@ -22,10 +26,11 @@ struct PanelHold {
     int belowCardTop;  // where the hand takes the panel, pixels below the card's top edge
 };
 
-class PanelUndocking : public DesktopTest, public ::testing::WithParamInterface<PanelHold> {};
+class PanelUndocking : public DesktopTest, public ::testing::WithParamInterface<std::tuple<PanelHold, bool>> {};
 
 TEST_P(PanelUndocking, ADockedPanelDraggedSixHundredPixelsFromItsEdgeEndsUnderThePointer) {
-    startDesktop({.compositor = false});
+    const auto [hold, compositor] = GetParam();
+    startDesktop({.compositor = compositor});
     auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
         d.setInteger("v4PanelState", 1);  // docked left
         d.setInteger("v4LastDockSide", 1);
@@ -38,7 +43,7 @@ TEST_P(PanelUndocking, ADockedPanelDraggedSixHundredPixelsFromItsEdgeEndsUnderTh
     const int top = cardTop(shown, docked->geometry);
     ASSERT_GT(top, 0) << "the docked panel shows no card";
 
-    const QPoint from(60, top + GetParam().belowCardTop);
+    const QPoint from(60, top + hold.belowCardTop);
     const QPoint to = from + QPoint(600, 0);
     x().drag(from, to, 30);
     const auto under = [&] { return x().geometry(docked->id).contains(to); };
@@ -57,8 +62,12 @@ TEST_P(PanelUndocking, ADockedPanelDraggedSixHundredPixelsFromItsEdgeEndsUnderTh
 }
 
 INSTANTIATE_TEST_SUITE_P(Holds, PanelUndocking,
-                         ::testing::Values(PanelHold{"ByItsHeader", 12}, PanelHold{"ByItsMiddle", 150}),
-                         [](const ::testing::TestParamInfo<PanelHold>& info) { return std::string(info.param.name); });
+                         ::testing::Combine(::testing::Values(PanelHold{"ByItsHeader", 12}, PanelHold{"ByItsMiddle", 150}),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<PanelHold, bool>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "WithCompositor" : "WithoutCompositor");
+                         });
 
 }  // namespace
 }  // namespace nw::e2e
