@@ -244,6 +244,25 @@ TEST_F(PanelControllerTest, ADockedPanelPulledFromItsEdgeFollowsThePointerToTheE
     EXPECT_EQ(controller->panelState(), PanelState::floating);
 }
 
+TEST_F(PanelControllerTest, ADragWhoseReleaseWentElsewhereEndsAtTheNextMoveWithoutTheButton) {
+    make();
+    QWindow* native = window().qtWindow()->windowHandle();
+    ASSERT_NE(native, nullptr);
+    auto send = [&](QEvent::Type type, QPointF global, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(native->mapFromGlobal(global.toPoint())), global, Qt::LeftButton, held,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(native, &e);
+    };
+    const QPointF press = panel().header()->mapToGlobal(QPointF(120, 10));
+    send(QEvent::MouseButtonPress, press, Qt::LeftButton);
+    send(QEvent::MouseMove, press + QPointF(-100, 40), Qt::LeftButton);
+    const Rect dropped = window().frame();
+    EXPECT_EQ(dropped.minX(), 500);
+    // The pointer moves on with the button up: the panel stays where the drag left it.
+    for (const double x : {50.0, 200.0}) send(QEvent::MouseMove, press + QPointF(x, 0), Qt::NoButton);
+    EXPECT_EQ(window().frame(), dropped);
+}
+
 TEST_F(PanelControllerTest, APanelNearAnEdgeThatMovesByItselfDoesNotDockAtTheNextClick) {
     defaults().setInteger(keys::kPanelState, 0);
     defaults().setDouble(keys::kPositionX, 20);

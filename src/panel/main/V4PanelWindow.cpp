@@ -84,13 +84,19 @@ public:
         if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
             return false;
         auto* me = static_cast<QMouseEvent*>(event);
+        // A move without the button is a drag whose release went elsewhere: it ends there.
+        const bool ended = type == QEvent::MouseButtonRelease ||
+                           (type == QEvent::MouseMove && !(me->buttons() & Qt::LeftButton));
         if (qobject_cast<QWindow*>(watched)) {
             if (!dragging_) return false;
+            if (ended) {
+                release(*me);
+                return false;
+            }
             if (type == QEvent::MouseMove) {
                 move(me->globalPosition());
                 return true;
             }
-            if (type == QEvent::MouseButtonRelease) release(*me);
             return false;
         }
         auto* w = qobject_cast<QWidget*>(watched);
@@ -108,12 +114,12 @@ public:
         }
         // Without a native window (not shown yet) the widgets carry the drag.
         if (!dragging_ || native_) return false;
-        if (type == QEvent::MouseMove) {
-            move(me->globalPosition());
-            return true;
+        if (ended) {
+            release(*me);
+            return false;
         }
-        release(*me);
-        return false;
+        move(me->globalPosition());
+        return true;
     }
 
 private:

@@ -229,13 +229,16 @@ bool Popover::detach() {
       impl_->follower = target;
       impl_->window->setAlphaValue(0.0);
       Impl* impl = impl_.get();
-      impl->releaseMonitor = LocalEventMonitor::add(eventMaskFor(UIEventType::leftMouseUp), [impl](UIEvent& e) {
-        // After this dispatch: the release still ends the popover window's own drag.
-        if (e.window == impl->window.get()) MainQueue::async([impl, life = std::weak_ptr<int>(impl->life)] {
-          if (!life.expired()) impl->endFollowing();
-        });
-        return std::optional<UIEvent>(e);
-      });
+      // The release ends it, wherever it arrives (a move without the button: it went elsewhere).
+      impl->releaseMonitor = LocalEventMonitor::add(
+          eventMaskFor(UIEventType::leftMouseUp) | eventMaskFor(UIEventType::mouseMoved), [impl](UIEvent& e) {
+            if (e.type == UIEventType::mouseMoved && e.window != impl->window.get()) return std::optional<UIEvent>(e);
+            // After this dispatch: the release still ends the popover window's own drag.
+            MainQueue::async([impl, life = std::weak_ptr<int>(impl->life)] {
+              if (!life.expired()) impl->endFollowing();
+            });
+            return std::optional<UIEvent>(e);
+          });
     } else {
       impl_->window->orderOut();
     }
