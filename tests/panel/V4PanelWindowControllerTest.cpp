@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "panel/main/PanelPersistence.h"
+#include "panel/main/PanelHeaderView.h"
 #include "panel/main/V4NotchView.h"
 #include "platform/NotificationCenter.h"
 #include "panel/main/V4PanelWindow.h"
