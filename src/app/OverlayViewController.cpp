@@ -31,9 +31,11 @@ namespace {
 OverlayViewController::SystemActions defaultSystemActions() {
     OverlayViewController::SystemActions actions;
     actions.exitProcess = [](int status) { std::exit(status); };
+    // exit, not quit: Qt's quit first asks every window to close, and the windows of this program
+    // answer a close their own way (the panel docks, the overlay goes): the program ran on.
     actions.terminateApplication = [] {
         if (QCoreApplication::instance())
-            QCoreApplication::quit();
+            QCoreApplication::exit(0);
         else
             std::exit(0);
     };

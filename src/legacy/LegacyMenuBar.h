@@ -3,6 +3,7 @@
 // container, the bar row and the sliders plate, their controllers and the references between
 // them. Nothing is shown until the caller orders the window front.
 #include <memory>
+#include <optional>
 
 #include "legacy/MenuBarViewController.h"
 #include "legacy/MenuContainerView.h"
@@ -24,8 +25,17 @@ struct LegacyMenuBar {
     void show();
 };
 
-// The window sits where the bar was last left ("windowPosition": the top left of the bar row),
-// or centred near the top of the main screen.
-LegacyMenuBar makeLegacyMenuBar(platform::UserDefaults* defaults = nullptr);
+// The window sits where the bar was last left ("windowPosition": the top left of the bar row).
+// The first time, its row lies along the top of the main screen (the window's upper part, room
+// for the plate to open upwards, above it), and neither the row nor the open plate covers
+// `keepClear` (the panel) where the screen leaves room for that.
+LegacyMenuBar makeLegacyMenuBar(platform::UserDefaults* defaults = nullptr,
+                                std::optional<platform::Rect> keepClear = std::nullopt);
+
+// The window's first origin on a screen with the visible frame `visible`: the row 1 point below the
+// top (where a drag holds it), centred, or moved sideways as little as it takes to keep the row and
+// the open plate off `keepClear` (with a gap of 8 points); where no place keeps them off, the one
+// that covers least of it.
+platform::Point legacyMenuBarFirstOrigin(const platform::Rect& visible, std::optional<platform::Rect> keepClear);
 
 }  // namespace nw

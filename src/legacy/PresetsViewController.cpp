@@ -39,6 +39,19 @@ constexpr double kIconGap = 4;
 // Width of the view before the titles are measured.
 constexpr double kInitialWidth = 220;
 
+// The popover's title is part of its background: dragged by it, the popover tears off
+// as it does when dragged by its empty parts.
+class PopoverTitle final : public platform::TextField {
+public:
+    explicit PopoverTitle(const std::string& text) {
+        setEditable(false);
+        setSelectable(false);
+        setBezeled(false);
+        setStringValue(text);
+    }
+    bool mouseDownCanMoveWindow() const override { return true; }
+};
+
 // A click flips a menu button between on and off; the import and export buttons act and keep
 // one look, the blue of the on state.
 MenuButtonImageSet actionImages(const char* symbol) {
@@ -89,7 +102,7 @@ std::shared_ptr<platform::View> PresetsViewController::loadView() {
 }
 
 void PresetsViewController::buildContent(platform::View& root) {
-    headerLabel = platform::TextField::makeLabel("Presets");
+    headerLabel = std::make_shared<PopoverTitle>("Presets");
     headerLabel->setFont(platform::Font::boldSystem(14));
     headerLabel->setTextColor(legacyColor(legacy_color::defaultTextColor));
     root.addSubview(headerLabel);

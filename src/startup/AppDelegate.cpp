@@ -149,7 +149,13 @@ void AppDelegate::startMainUI() {
 }
 
 void AppDelegate::showLegacyMenuBar() {
-    if (!legacyMenuBar) legacyMenuBar = std::make_shared<LegacyMenuBar>(makeLegacyMenuBar());
+    if (!legacyMenuBar) {
+        // The first time, the bar keeps off the panel shown beside it.
+        std::optional<platform::Rect> panel;
+        if (v4WindowController && v4WindowController->window() && v4WindowController->window()->isVisible())
+            panel = v4WindowController->window()->frame();
+        legacyMenuBar = std::make_shared<LegacyMenuBar>(makeLegacyMenuBar(nullptr, panel));
+    }
     legacyMenuBar->show();
 }
 
@@ -254,9 +260,15 @@ bool AppDelegate::openPresetDocument(const std::string& path) {
     platform::Alert alert;
     alert.setStyle(platform::AlertStyle::informational);
     alert.setMessageText(std::to_string(added) + (added == 1 ? " preset added" : " presets added"));
-    alert.setInformativeText("The presets of " + file +
-                             " were added to the end of the menu bar's preset list; the presets already there "
-                             "were kept.");
+    // The panel keeps a list of its own: where the older bar is hidden, say how to show it.
+    const bool barShown = legacyMenuBar && legacyMenuBar->window && legacyMenuBar->window->isVisible();
+    alert.setInformativeText(
+        "The presets of " + file +
+        " were added to the end of the older menu bar's preset list; the presets already there were kept. " +
+        (barShown ? "The bar's presets button lists them."
+                  : "The older menu bar is hidden: to see them, quit Nibwise, run \"nwdefaults write "
+                    "com.quorvale.NibwiseV4 legacyMenuBar -bool true\" and start Nibwise again; the bar's presets "
+                    "button lists them."));
     alert.addButton("OK");
     alert.setLevel(platform::WindowLevel::floating);
     alert.runModal();

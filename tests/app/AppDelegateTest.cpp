@@ -11,6 +11,7 @@
 #include "app/OverlayViewController.h"
 #include "engine/ProxyGateState.h"
 #include "hid/HIDDiagnosticsLog.h"
+#include "legacy/LegacyMenuBar.h"
 #include "platform/DispatchQueue.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/Log.h"
@@ -259,6 +260,34 @@ TEST_F(AppDelegateTest, OpeningAPresetDocumentAddsItsPresetsAfterTheStoredOnesAn
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].first, "1 preset added");
     EXPECT_NE(alerts[0].second.find("good.nwv4"), std::string::npos) << alerts[0].second;
+    platform::Alert::setTestResponder({});
+}
+
+// The alert says where a document's presets went (the older bar's list, not the panel's) and, where
+// the older bar is hidden, how to show it.
+TEST_F(AppDelegateTest, TheDocumentAlertSaysWhereThePresetsWentAndHowToSeeThem) {
+    std::vector<std::string> texts;
+    platform::Alert::setTestResponder([&](const platform::Alert& a) {
+        texts.push_back(a.informativeText());
+        return platform::kAlertFirstButton;
+    });
+    PresetDataList document;
+    document.push_back(std::make_shared<PresetData>("One", platform::Uuid::random(), nullptr));
+    const auto bytes = archivePresetList(document);
+    const fs::path path = fs::path(defaults.configHome()) / "mine.nwv3";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const std::string howToShow = "nwdefaults write com.quorvale.NibwiseV4 legacyMenuBar -bool true";
+
+    AppDelegate delegate;
+    EXPECT_TRUE(delegate.openPresetDocument(path.string()));
+    delegate.showLegacyMenuBar();
+    EXPECT_TRUE(delegate.openPresetDocument(path.string()));
+    ASSERT_EQ(texts.size(), 2u);
+    for (const auto& text : texts) EXPECT_NE(text.find("older menu bar's preset list"), std::string::npos) << text;
+    EXPECT_NE(texts[0].find(howToShow), std::string::npos) << "hidden bar: " << texts[0];
+    EXPECT_EQ(texts[1].find(howToShow), std::string::npos) << "bar shown: " << texts[1];
+    EXPECT_NE(texts[1].find("presets button"), std::string::npos) << texts[1];
+    if (delegate.legacyMenuBar && delegate.legacyMenuBar->window) delegate.legacyMenuBar->window->orderOut();
     platform::Alert::setTestResponder({});
 }
 

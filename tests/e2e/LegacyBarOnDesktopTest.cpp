@@ -3,15 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "e2e/support/DesktopTest.h"
+#include "settings/SettingsArchiving.h"
 
 namespace nw::e2e {
 namespace {
 
-// The older bar at its default place (top centre) and the panel under its right-hand part,
-// where the bar's window is transparent.
+// The older bar left at the top centre (its window's top at the screen's top) and the panel under
+// its right-hand part, where the bar's window is transparent.
 NibwiseOptions withLegacyBarOverThePanel() {
     return withDefaults([](platform::UserDefaults& d) {
         d.setBool("legacyMenuBar", true);
+        d.set("windowPosition", archiveSetting(platform::Point{254, 800 - 384 + 217}));  // the row's top left
         d.setDouble("v4PanelPositionX", 820);
         d.setDouble("v4PanelPositionY", 268);
     });

@@ -320,6 +320,65 @@ TEST_F(MenuBarTest, TheBarAndThePressurePopoverOnScreen) {
     EXPECT_TRUE(test::saveScreenshot(*b.pressureMapPopover->window(), "legacy-pressure-popover-drawn"));
 }
 
+// Each tool popover dragged away from the bar: by its background, and the presets popover also by
+// its title, it tears off, and its window follows the rest of the drag with the point the hand
+// took hold of under the hand.
+TEST_F(MenuBarTest, APopoverDraggedAwayTearsOffAndItsWindowFollowsTheHand) {
+    auto& b = show();
+    struct Case {
+        const char* name;
+        MenuButton* button;
+        std::shared_ptr<platform::Popover>* popover;
+        std::weak_ptr<ToolPopoverController>* content;  // the popover's, then the torn-off window's
+        bool byTitle;
+    } cases[] = {
+        {"presets, by its title", b.presetsButton.get(), &b.presetsPopOver, &b.presetsViewController, true},
+        {"presets, by its background", b.presetsButton.get(), &b.presetsPopOver, &b.presetsViewController, false},
+        {"rulers", b.rulers.get(), &b.rulersToolPopover, &b.rulersToolViewController, false},
+        {"perspective", b.perspective.get(), &b.perspectiveToolPopover, &b.perspectiveToolViewController, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::click(*c.button);
+        ASSERT_TRUE(*c.popover && (*c.popover)->isShown());
+        platform::Window& popoverWindow = *(*c.popover)->window();
+        auto content = c.content->lock();
+        ASSERT_TRUE(content);
+        platform::View& root = *content->view();
+        platform::Point hold{3, 3};  // a corner of the background
+        if (c.byTitle) {
+            auto* presets = dynamic_cast<PresetsViewController*>(content.get());
+            ASSERT_TRUE(presets && presets->headerLabel);
+            const platform::Rect title = presets->headerLabel->frame();
+            hold = platform::Point{title.midX(), title.midY()};
+        }
+        const platform::Point start = root.convertPointToScreen(hold);
+        auto hand = [&](platform::UIEventType type, platform::Point onScreen) {
+            auto e = platform::UIEvent::mouse(type, onScreen - popoverWindow.frame().origin);
+            e.locationOnScreen = onScreen;
+            popoverWindow.sendEvent(e);
+        };
+        hand(platform::UIEventType::leftMouseDown, start);
+        hand(platform::UIEventType::leftMouseDragged, start + platform::Point{10, -6});
+        ASSERT_TRUE((*c.popover)->isDetached()) << "it did not tear off";
+        auto torn = (*c.popover)->detachedWindow();
+        ASSERT_TRUE(torn && torn.get() != &popoverWindow);
+        // Where the hand holds the torn-off window from the moment it came loose.
+        const platform::Point held = start + platform::Point{10, -6} - torn->frame().origin;
+        for (platform::Point to : {start + platform::Point{200, -150}, start + platform::Point{420, -300}}) {
+            hand(platform::UIEventType::leftMouseDragged, to);
+            EXPECT_EQ(torn->frame().origin, (to - held)) << "it does not follow the hand";
+        }
+        hand(platform::UIEventType::leftMouseUp, start + platform::Point{420, -300});
+        settle();
+        EXPECT_FALSE(popoverWindow.isVisible());
+        EXPECT_TRUE(torn->isVisible());
+        EXPECT_TRUE(torn->frame().contains(start + platform::Point{420, -300})) << "it is not under the hand";
+        torn->close();
+        settle();
+    }
+}
+
 TEST_F(MenuBarTest, ATornOffToolWindowSwitchesTheTapOffOnlyWhileItIsKey) {
     settings().setPowerEnabled(true);
     settings().savePersistedSettings();

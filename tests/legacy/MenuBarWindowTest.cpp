@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "legacy/DetachedWindowDragging.h"
+#include "legacy/LegacyMenuBar.h"
 #include "legacy/PhysicsSettingsViewController.h"
 #include "legacy/MenuSlider.h"
 #include "legacy/PopupContainerView.h"
@@ -60,6 +63,39 @@ TEST_F(MenuBarWindowTest, TheGripDragsTheWindowBelowTheMenuBarAndTheReleaseStore
     mouseAt(UIEventType::leftMouseUp, Point{elsewhere.x + 50, elsewhere.y});
     EXPECT_EQ(menuBar.window->frame(), before);
     EXPECT_TRUE(defaults().contains("windowPosition"));
+}
+
+// The bar's first place: its row along the top of the screen, and neither the row nor the open
+// plate over the panel at the panel's own first place (centred, 240 pt wide, 500 pt high until its
+// content reports its height) on the usual screens.
+TEST(LegacyMenuBarFirstPlace, KeepsTheRowAndTheOpenPlateOffThePanel) {
+    const Rect row{0, 167, 772, 50}, plate{142, 0, 401, 175};  // in the window, from its origin
+    for (const auto& [w, h] : {std::pair{1366.0, 768.0}, {1440.0, 875.0}, {1600.0, 900.0}, {1920.0, 1080.0},
+                               {2560.0, 1440.0}, {3840.0, 2160.0}}) {
+        SCOPED_TRACE(std::to_string(int(w)) + "x" + std::to_string(int(h)));
+        const Rect visible{0, 0, w, h};
+        for (const double panelHeight : {500.0, 352.0}) {
+            const Rect panel{w / 2 - 120, h / 2 - 250 + (500 - panelHeight), 240, panelHeight};
+            const Point origin = legacyMenuBarFirstOrigin(visible, panel);
+            EXPECT_EQ(origin.y + 217, h - 1) << "the row's top lies 1 pt below the screen's top";
+            EXPECT_GE(origin.x, 0);
+            EXPECT_LE(origin.x + 772, w);
+            EXPECT_FALSE(row.offsetBy(origin.x, origin.y).intersects(panel)) << "the row covers the panel";
+            EXPECT_FALSE(plate.offsetBy(origin.x, origin.y).intersects(panel)) << "the plate covers the panel";
+        }
+    }
+    // Centred where the panel leaves room (no panel, or one at the left), else moved as little as
+    // it takes; on a screen too small for both, it covers less than the centred place would.
+    EXPECT_EQ(legacyMenuBarFirstOrigin({0, 0, 1280, 800}, std::nullopt), (Point{254, 582}));
+    EXPECT_EQ(legacyMenuBarFirstOrigin({0, 0, 1280, 800}, Rect{20, 148, 240, 352}), (Point{254, 582}));
+    EXPECT_EQ(legacyMenuBarFirstOrigin({0, 0, 1366, 768}, Rect{563, 134, 240, 500}), (Point{12, 550}));
+    const Rect centredPanel{520, 150, 240, 500};
+    const Point small = legacyMenuBarFirstOrigin({0, 0, 1280, 800}, centredPanel);
+    const auto covered = [&](Point o) {
+        const Rect a = plate.offsetBy(o.x, o.y).intersection(centredPanel);
+        return a.isNull() ? 0.0 : a.size.width * a.size.height;
+    };
+    EXPECT_LT(covered(small), covered(Point{254, 582}));
 }
 
 TEST_F(MenuBarWindowTest, ThePlateOpensBelowOrAboveTheBarAndClosesAgain) {

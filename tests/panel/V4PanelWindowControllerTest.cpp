@@ -2,9 +2,13 @@
 // fake screen and the manual clock.
 #include <gtest/gtest.h>
 
+#include <QMouseEvent>
+#include <QPointer>
+#include <QWindow>
 #include <algorithm>
 
 #include "panel/main/PanelPersistence.h"
+#include "panel/main/PanelHeaderView.h"
 #include "panel/main/V4NotchView.h"
 #include "platform/NotificationCenter.h"
 #include "panel/main/V4PanelWindow.h"
@@ -198,6 +202,66 @@ TEST_F(PanelControllerTest, DraggingToAnEdgeDocksAndDraggingAwayUndocks) {
     EXPECT_EQ(controller->dockIndicatorWindow(), nullptr);
     release();
     EXPECT_EQ(controller->panelState(), PanelState::floating);
+}
+
+TEST_F(PanelControllerTest, ADockedPanelPulledFromItsEdgeFollowsThePointerToTheEndOfTheDrag) {
+    defaults().setInteger(keys::kPanelState, 1);
+    defaults().setInteger(keys::kLastDockSide, 1);
+    make();
+    ASSERT_EQ(window().frame(), Rect(0, 0, 240, 875));
+    // The hand on the panel's header, as the window system reports it: every event of the drag
+    // to the native window, at Qt's global points (y down from the top of the 900 pt screen).
+    // Coming loose rebuilds the header the hand took hold of.
+    QPointer<QWidget> grip = panel().header();
+    QWindow* native = window().qtWindow()->windowHandle();
+    ASSERT_NE(native, nullptr);
+    auto send = [&](QEvent::Type type, QPointF global) {
+        UIEvent::simulateMouseLocation(Point{global.x(), 900 - global.y()});
+        UIEvent::simulatePressedMouseButtons(type == QEvent::MouseButtonRelease ? 0u : platform::MouseButtonMask::left);
+        QMouseEvent e(type, QPointF(native->mapFromGlobal(global.toPoint())), global, Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(native, &e);
+    };
+    const QPointF press = grip->mapToGlobal(QPointF(120, 10));
+    send(QEvent::MouseButtonPress, press);
+    // Pulled less than 40 pt it snaps back to its edge, and the pull goes on from the press.
+    for (const double x : {20.0, 35.0}) {
+        send(QEvent::MouseMove, press + QPointF(x, 0));
+        EXPECT_EQ(window().frame(), Rect(0, 0, 240, 875));
+    }
+    // 50 pt from the edge it comes loose, centred on the pointer; its content's height follows.
+    send(QEvent::MouseMove, press + QPointF(50, 0));
+    EXPECT_EQ(controller->panelState(), PanelState::floating);
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(grip.isNull()) << "the case expects the header rebuilt";
+    for (const double x : {200.0, 400.0, 600.0}) send(QEvent::MouseMove, press + QPointF(x, 20));
+    send(QEvent::MouseButtonRelease, press + QPointF(600, 20));
+    settle();
+    const Point pointer = UIEvent::mouseLocation();
+    const Rect f = window().frame();
+    EXPECT_TRUE(f.contains(pointer)) << toString(f) << " pointer " << pointer.x << ", " << pointer.y;
+    EXPECT_EQ(f.minX(), pointer.x - 120) << "the pointer keeps its place across the panel";
+    EXPECT_EQ(controller->panelState(), PanelState::floating);
+}
+
+TEST_F(PanelControllerTest, ADragWhoseReleaseWentElsewhereEndsAtTheNextMoveWithoutTheButton) {
+    make();
+    QWindow* native = window().qtWindow()->windowHandle();
+    ASSERT_NE(native, nullptr);
+    auto send = [&](QEvent::Type type, QPointF global, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(native->mapFromGlobal(global.toPoint())), global, Qt::LeftButton, held,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(native, &e);
+    };
+    const QPointF press = panel().header()->mapToGlobal(QPointF(120, 10));
+    send(QEvent::MouseButtonPress, press, Qt::LeftButton);
+    send(QEvent::MouseMove, press + QPointF(-100, 40), Qt::LeftButton);
+    const Rect dropped = window().frame();
+    EXPECT_EQ(dropped.minX(), 500);
+    // The pointer moves on with the button up: the panel stays where the drag left it.
+    for (const double x : {50.0, 200.0}) send(QEvent::MouseMove, press + QPointF(x, 0), Qt::NoButton);
+    EXPECT_EQ(window().frame(), dropped);
 }
 
 TEST_F(PanelControllerTest, APanelNearAnEdgeThatMovesByItselfDoesNotDockAtTheNextClick) {

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QWindow>
 #include <QTextEdit>
 
 #include "panel/controls/PanelPainting.h"
@@ -69,56 +71,103 @@ bool endTextEditingOnOutsideClick(PanelHostingView& view, const UIEvent& event) 
 
 namespace {
 
+// One per root widget, for as long as it lives. A press on the root's widgets starts the drag;
+// the moves and the release are taken from the native window itself, before any widget: the
+// panel rebuilds parts of itself while it is dragged (its header, when it comes loose), and Qt
+// hands no widget the rest of a drag whose pressed widget went away.
 class DragGrip final : public QObject {
 public:
     DragGrip(QWidget* root, Window* window) : QObject(root), window_(window) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+            return false;
+        auto* me = static_cast<QMouseEvent*>(event);
+        // A move without the button is a drag whose release went elsewhere: it ends there.
+        const bool ended = type == QEvent::MouseButtonRelease ||
+                           (type == QEvent::MouseMove && !(me->buttons() & Qt::LeftButton));
+        if (qobject_cast<QWindow*>(watched)) {
+            if (!dragging_) return false;
+            if (ended) {
+                release(*me);
+                return false;
+            }
+            if (type == QEvent::MouseMove) {
+                move(me->globalPosition());
+                return true;
+            }
+            return false;
+        }
         auto* w = qobject_cast<QWidget*>(watched);
         if (!w) return false;
-        switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            auto* me = static_cast<QMouseEvent*>(event);
+        if (type == QEvent::MouseButtonPress) {
             if (me->button() != Qt::LeftButton || blocksWindowDrag(w) || qobject_cast<QAbstractButton*>(w) ||
                 qobject_cast<QLineEdit*>(w))
                 return false;
             dragging_ = true;
-            start_ = me->globalPosition();
-            startOrigin_ = window_->frame().origin;
+            last_ = me->globalPosition();
+            rebase(last_);
+            native_ = w->window()->windowHandle();
+            if (native_) native_->installEventFilter(this);
             return false;
         }
-        case QEvent::MouseMove: {
-            if (!dragging_) return false;
-            auto* me = static_cast<QMouseEvent*>(event);
-            const QPointF d = me->globalPosition() - start_;
-            // Qt's y grows downwards, the screen's upwards.
-            window_->setFrameOrigin({startOrigin_.x + d.x(), startOrigin_.y - d.y()});
-            return true;
-        }
-        case QEvent::MouseButtonRelease: {
-            if (!dragging_) return false;
-            dragging_ = false;
-            auto* me = static_cast<QMouseEvent*>(event);
-            UIEvent up = UIEvent::mouse(UIEventType::leftMouseUp, {me->position().x(), me->position().y()});
-            up.window = window_;
-            LocalEventMonitor::run(up);
+        // Without a native window (not shown yet) the widgets carry the drag.
+        if (!dragging_ || native_) return false;
+        if (ended) {
+            release(*me);
             return false;
         }
-        default: return false;
-        }
+        move(me->globalPosition());
+        return true;
     }
 
 private:
+    void move(QPointF now) {
+        // The program reshaped the panel since the last move (it took its content's height): the
+        // rest of the drag starts from there. A panel only moved by the program (a docked one
+        // snapped back to its edge) is still measured from the press.
+        if (window_->frame().size != size_) rebase(last_);
+        const QPointF d = now - start_;
+        // Qt's y grows downwards, the screen's upwards.
+        window_->setFrameOrigin({startOrigin_.x + d.x(), startOrigin_.y - d.y()});
+        last_ = now;
+        // Reshaped as it moved: coming loose from its edge centres it on the pointer.
+        if (window_->frame().size != size_) rebase(now);
+    }
+    void release(const QMouseEvent& me) {
+        dragging_ = false;
+        if (native_) native_->removeEventFilter(this);
+        native_ = nullptr;
+        UIEvent up = UIEvent::mouse(UIEventType::leftMouseUp, {me.position().x(), me.position().y()});
+        up.window = window_;
+        LocalEventMonitor::run(up);
+    }
+    void rebase(QPointF pointer) {
+        start_ = pointer;
+        startOrigin_ = window_->frame().origin;
+        size_ = window_->frame().size;
+    }
+
     Window* window_;
+    QPointer<QWindow> native_;  // the window the drag's moves come from
     bool dragging_ = false;
-    QPointF start_;
-    Point startOrigin_;
+    QPointF start_, last_;  // global pointer positions (Qt's, y down): the drag's start, its last move
+    Point startOrigin_;     // the window's origin at start_
+    Size size_;             // the window's size at start_
 };
 
 }  // namespace
 
 void installPanelDragGrip(QWidget* widget, Window* window) {
-    auto* grip = new DragGrip(widget, window);
+    // Found by name: the grip has no meta-object of its own for findChild to tell it apart by.
+    static const QString kName = QStringLiteral("nwPanelDragGrip");
+    QObject* grip = widget->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly);
+    if (!grip) {
+        grip = new DragGrip(widget, window);
+        grip->setObjectName(kName);
+    }
+    // Installing again keeps one filter per widget; widgets built since get it too.
     widget->installEventFilter(grip);
     for (auto* child : widget->findChildren<QWidget*>()) child->installEventFilter(grip);
 }

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "platform/DispatchQueue.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/UIEvent.h"
 #include "platform/ui/View.h"
@@ -65,9 +66,28 @@ struct Popover::Impl : WindowDelegate {
   QObject* filter = nullptr;
   QMetaObject::Connection appState;
   bool placing = false;
+  // Torn off in the middle of a drag: the popover's window keeps the window system's grab of the
+  // pointer until the button comes up, and the detached window goes where the drag moves it.
+  std::weak_ptr<Window> follower;
+  int releaseMonitor = 0;
+  std::shared_ptr<int> life = std::make_shared<int>(0);
 
-  void windowDidMove(Window&) override {
+  void windowDidMove(Window& w) override {
+    if (auto f = follower.lock()) {
+      const Rect here = w.frame();
+      f->setFrameOrigin(Point{here.minX(), here.maxY() - f->frame().size.height});
+      return;
+    }
     if (!placing) owner->userMoved();
+  }
+  void endFollowing() {
+    if (releaseMonitor) LocalEventMonitor::remove(releaseMonitor);
+    releaseMonitor = 0;
+    follower.reset();
+    if (window) {
+      window->orderOut();
+      window->setAlphaValue(1.0);
+    }
   }
 };
 
@@ -93,6 +113,7 @@ Popover::Popover() : impl_(std::make_unique<Impl>()) { impl_->owner = this; }
 
 Popover::~Popover() {
   removeWatchers();
+  if (impl_->releaseMonitor) impl_->endFollowing();
   if (impl_->window) impl_->window->setDelegate(nullptr);
 }
 
@@ -202,7 +223,25 @@ bool Popover::detach() {
     target->setFrameOrigin(Point{here.minX(), here.maxY() - f.size.height});
     target->makeKeyAndOrderFront();
     shown_ = false;
-    impl_->window->orderOut();
+    if (impl_->window->isDraggingWindow()) {
+      // Torn off by a drag: the detached window follows the rest of it, over the popover's own
+      // window, which goes when the button comes up (see-through meanwhile where windows blend).
+      impl_->follower = target;
+      impl_->window->setAlphaValue(0.0);
+      Impl* impl = impl_.get();
+      // The release ends it, wherever it arrives (a move without the button: it went elsewhere).
+      impl->releaseMonitor = LocalEventMonitor::add(
+          eventMaskFor(UIEventType::leftMouseUp) | eventMaskFor(UIEventType::mouseMoved), [impl](UIEvent& e) {
+            if (e.type == UIEventType::mouseMoved && e.window != impl->window.get()) return std::optional<UIEvent>(e);
+            // After this dispatch: the release still ends the popover window's own drag.
+            MainQueue::async([impl, life = std::weak_ptr<int>(impl->life)] {
+              if (!life.expired()) impl->endFollowing();
+            });
+            return std::optional<UIEvent>(e);
+          });
+    } else {
+      impl_->window->orderOut();
+    }
     detachedWindow_ = std::move(target);
   } else {
     detachedWindow_ = impl_->window;

@@ -10,7 +10,9 @@
 // Detaching: dragging the popover by its background, or detach(), asks the delegate
 // (popoverShouldDetach). A window from detachableWindowForPopover takes the popover's place
 // (placed at the popover's top left and ordered front) and the popover goes away; without one
-// the popover's own window stays as the detached window and no longer closes by itself.
+// the popover's own window stays as the detached window and no longer closes by itself. Torn off
+// by a drag, the delegate's window follows the rest of the drag and the popover goes at the
+// release (it holds the window system's grab of the pointer until then).
 
 #include <functional>
 #include <memory>

@@ -60,6 +60,10 @@ inline constexpr std::uint32_t left = 1, right = 2, other = 4;
 struct UIEvent {
   UIEventType type = UIEventType::mouseMoved;
   Point locationInWindow;
+  /// Where the window system saw the mouse, in screen coordinates, when it says (events from the
+  /// window system do). A window that is being moved is somewhere else by the time its events
+  /// arrive: their window locations are relative to where it was, this one is not.
+  std::optional<Point> locationOnScreen;
   ModifierFlags modifierFlags = 0;
   int clickCount = 0;
   int buttonNumber = 0;  // 0 left, 1 right, 2 and up others

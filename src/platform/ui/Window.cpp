@@ -179,6 +179,7 @@ bool dispatchQtInput(View& view, QEvent* event) {
     QPointF inWindow = viewWidget->mapTo(window->qtWindow(), me->position().toPoint()) +
                        (me->position() - me->position().toPoint());
     e.locationInWindow = Point(inWindow.x(), window->frame().height() - inWindow.y());
+    e.locationOnScreen = qtbridge::screenFromQtGlobal(me->globalPosition());
     e.modifierFlags = flagsFromQt(me->modifiers());
     Qt::MouseButton b = me->button();
     e.buttonNumber = b == Qt::LeftButton ? 0 : (b == Qt::RightButton ? 1 : 2);
@@ -310,6 +311,11 @@ void Window::applyGeometry() {
 }
 
 void Window::setFrame(const Rect& frame, bool /*display*/, bool animate) {
+  // A window the program reshapes during a drag (nested in the drag's own move or not) is where
+  // the rest of the drag starts from. One it only moves is still measured from the press, as the
+  // window system's drag would: the next move of the hand puts it back under the pointer.
+  const bool byDrag = placingByDrag_;
+  placingByDrag_ = false;
   Rect r = frame.standardized();
   r.size.width = std::clamp(r.size.width, minSize_.width, std::max(minSize_.width, maxSize_.width));
   r.size.height = std::clamp(r.size.height, minSize_.height, std::max(minSize_.height, maxSize_.height));
@@ -322,6 +328,10 @@ void Window::setFrame(const Rect& frame, bool /*display*/, bool animate) {
   bool moved = r.origin != frame_.origin;
   bool resized = r.size != frame_.size;
   frame_ = r;
+  if (dragStartInScreen_ && !byDrag && resized) {
+    dragStartInScreen_ = lastDragPoint_;
+    dragStartFrame_ = frame_;
+  }
   applyGeometry();
   if (resized && content_) {
     content_->setFrameSize(r.size);
@@ -1176,7 +1186,8 @@ void Window::sendEvent(UIEvent event) {
         // window may become a window drag once the mouse moved far enough; a press that stays
         // put is a click and its release reaches the view.
         if (movableByBackground_ && target->mouseDownCanMoveWindow()) {
-          dragStartInScreen_ = convertPointToScreen(event.locationInWindow);
+          dragStartInScreen_ = event.locationOnScreen.value_or(convertPointToScreen(event.locationInWindow));
+          lastDragPoint_ = *dragStartInScreen_;
           dragStartFrame_ = frame_;
         }
       }
@@ -1186,10 +1197,16 @@ void Window::sendEvent(UIEvent event) {
       if (!updateTracking(event)) return;
       if (dragStartInScreen_) {
         // Window-relative locations move with the window; the drag follows the screen point.
-        Point now = convertPointToScreen(event.locationInWindow);
+        Point now = event.locationOnScreen.value_or(convertPointToScreen(event.locationInWindow));
         Point d = now - *dragStartInScreen_;
         if (!draggingWindow_ && std::hypot(d.x, d.y) >= kWindowDragThreshold) draggingWindow_ = true;
-        if (draggingWindow_) setFrameOrigin(dragStartFrame_.origin + d);
+        if (draggingWindow_) {
+          lastDragPoint_ = now;
+          placingByDrag_ = true;
+          setFrameOrigin(dragStartFrame_.origin + d);
+          placingByDrag_ = false;
+          if (gone()) return;
+        }
       } else if (!send(pressedView())) {
         return;
       }

@@ -183,6 +183,8 @@ class Window : public std::enable_shared_from_this<Window> {
   /// Whether the window system was asked to show the window on every workspace.
   bool isOnAllWorkspaces() const { return onAllWorkspaces_; }
   bool isMovableByWindowBackground() const { return movableByBackground_; }
+  /// The user is moving the window by its background (the press has moved far enough).
+  bool isDraggingWindow() const { return draggingWindow_; }
   void setMovableByWindowBackground(bool movable);
   double alphaValue() const { return alpha_; }
   void setAlphaValue(double alpha);
@@ -321,6 +323,10 @@ class Window : public std::enable_shared_from_this<Window> {
   std::optional<Point> dragStartInScreen_;
   Rect dragStartFrame_;
   bool draggingWindow_ = false;
+  // The screen point of the drag's last event, and whether the drag itself is placing the
+  // window: a window the program resizes during a drag starts the rest of the drag there.
+  Point lastDragPoint_;
+  bool placingByDrag_ = false;
   bool controlClick_ = false;
   bool onAllWorkspaces_ = false;
   std::shared_ptr<int> life_ = std::make_shared<int>(0);

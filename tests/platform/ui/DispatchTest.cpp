@@ -7,6 +7,8 @@
 #include <QEnterEvent>
 #include <QLineEdit>
 #include <QWindow>
+#include <functional>
+#include <utility>
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
@@ -63,6 +65,73 @@ TEST_F(DispatchTest, ATapInAWindowMovableByItsBackgroundReachesTheView) {
       EXPECT_EQ(moved, (c.releaseAt - Point{50, 50}));
     }
   }
+}
+
+// A press and drags as the window system reports them: each event carries the screen point, and
+// a window location relative to where the window is by the program's account.
+UIEvent mouseAt(UIEventType type, const Window& w, Point onScreen) {
+  UIEvent e = UIEvent::mouse(type, onScreen - w.frame().origin);
+  e.locationOnScreen = onScreen;
+  return e;
+}
+
+TEST_F(DispatchTest, AWindowTheProgramReshapesDuringADragIsWhereTheRestOfTheDragStarts) {
+  // A docked panel coming loose: 240 x 800 at the left edge, pulled 50 pt, it becomes a 352 pt
+  // high panel centred on the pointer, which then holds it for the remaining 550 pt. Snapped back
+  // to its edge while the pull is short, it is still measured from the press.
+  struct Program : WindowDelegate {
+    std::function<void(Window&)> onMove;
+    void windowDidMove(Window& w) override {
+      if (auto f = std::exchange(onMove, nullptr)) f(w);
+    }
+  };
+  const Rect edge{0, 0, 240, 800}, loose{50, 224, 240, 352};
+  struct Case {
+    const char* name;
+    Rect set;
+    bool inTheMove;  // set while the drag's move is being reported, else between two drag events
+    Rect expected;   // after the hand went on to (720, 400)
+  } cases[] = {
+      {"resized while the drag moves it", loose, true, {600, 224, 240, 352}},
+      {"resized between two drag events", loose, false, {600, 224, 240, 352}},
+      {"moved back while the drag moves it", edge, true, {600, 0, 240, 800}},
+      {"moved back between two drag events", edge, false, {600, 0, 240, 800}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Window w(edge, WindowStyle::borderless);
+    w.setMovableByWindowBackground(true);
+    Program program;
+    w.setDelegate(&program);
+    w.orderFront();
+    w.sendEvent(mouseAt(UIEventType::leftMouseDown, w, {120, 400}));
+    if (c.inTheMove) program.onMove = [&](Window& moved) { moved.setFrame(c.set); };
+    w.sendEvent(mouseAt(UIEventType::leftMouseDragged, w, {170, 400}));
+    if (!c.inTheMove) w.setFrame(c.set);
+    EXPECT_EQ(w.frame(), c.set);
+    w.sendEvent(mouseAt(UIEventType::leftMouseDragged, w, {420, 430}));
+    w.sendEvent(mouseAt(UIEventType::leftMouseDragged, w, {720, 400}));
+    w.sendEvent(mouseAt(UIEventType::leftMouseUp, w, {720, 400}));
+    EXPECT_EQ(w.frame(), c.expected) << "the pointer keeps its place in the window";
+    w.setDelegate(nullptr);
+  }
+}
+
+TEST_F(DispatchTest, AWindowDraggedFasterThanTheWindowSystemMovesItFollowsTheScreenPoint) {
+  // The window system has not moved the window yet when the next events come: their window
+  // locations are all relative to where it was at the press.
+  Window w(Rect{100, 100, 200, 200}, WindowStyle::borderless);
+  w.setMovableByWindowBackground(true);
+  w.orderFront();
+  auto stale = [](UIEventType type, Point onScreen) {
+    UIEvent e = UIEvent::mouse(type, onScreen - Point{100, 100});
+    e.locationOnScreen = onScreen;
+    return e;
+  };
+  w.sendEvent(stale(UIEventType::leftMouseDown, {110, 110}));
+  for (double x : {130.0, 150.0, 170.0, 190.0}) w.sendEvent(stale(UIEventType::leftMouseDragged, {x, 110}));
+  w.sendEvent(stale(UIEventType::leftMouseUp, {190, 110}));
+  EXPECT_EQ(w.frame().origin, (Point{180, 100}));
 }
 
 TEST_F(DispatchTest, AViewThatRemovesItselfInItsMouseDownLivesUntilTheDispatchEnds) {

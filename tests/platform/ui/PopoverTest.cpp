@@ -2,6 +2,7 @@
 // tearing off into a window.
 #include <gtest/gtest.h>
 
+#include "platform/DispatchQueue.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
@@ -205,6 +206,35 @@ TEST_F(PopoverTest, DraggingThePopoverAwayTearsItOffIntoItsOwnWindow) {
   EXPECT_EQ(w.frame().origin, (Point{110, 528})) << "showing again leaves a torn-off popover where it is";
   popover.close();
   EXPECT_FALSE(popover.isDetached());
+}
+
+TEST_F(PopoverTest, ATornOffWindowFollowsTheDragFromTheMomentItComesLoose) {
+  delegate.mayDetach = true;
+  delegate.detachWindow = std::make_shared<Window>(Rect{0, 0, 200, 140}, WindowStyle::borderless);
+  popover.show(button->bounds(), *button, RectEdge::minY);  // (70, 548, 200, 100)
+  Window& w = *popover.window();
+  // The window system reports the hand's screen points; the popover's window keeps its grab.
+  auto at = [&](UIEventType type, Point onScreen) {
+    UIEvent e = UIEvent::mouse(type, onScreen - w.frame().origin);
+    e.locationOnScreen = onScreen;
+    w.sendEvent(e);
+  };
+  at(UIEventType::leftMouseDown, {90, 628});  // 20 pt in, 20 pt below the top
+  at(UIEventType::leftMouseDragged, {130, 618});
+  ASSERT_TRUE(popover.isDetached());
+  Window& torn = *delegate.detachWindow;
+  EXPECT_EQ(torn.frame(), (Rect{110, 498, 200, 140})) << "it takes the popover's top left";
+  for (Point p : {Point{300, 500}, Point{600, 420}}) {
+    at(UIEventType::leftMouseDragged, p);
+    EXPECT_EQ(torn.frame().origin, (Point{p.x - 20, p.y + 20 - 140})) << "it follows the hand";
+    EXPECT_TRUE(w.isVisible()) << "the popover's window keeps the drag until the release";
+  }
+  at(UIEventType::leftMouseUp, {600, 420});
+  MainQueue::drain();
+  EXPECT_FALSE(w.isVisible()) << "the popover's window goes at the release";
+  EXPECT_TRUE(torn.isVisible());
+  EXPECT_EQ(torn.frame().origin, (Point{580, 300})) << "the hand's point of the popover stays under it";
+  EXPECT_TRUE(torn.frame().contains(Point{600, 420}));
 }
 
 TEST_F(PopoverTest, SnapsBackToWhereItWasShownOnTheScreenSideAndWithinTheScreen) {
