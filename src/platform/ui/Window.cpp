@@ -850,11 +850,13 @@ void Window::applyAcceptsFocus() {
   // An untitled panel needs a field being edited as well: one made key at launch would otherwise
   // be activated by the window manager at the first click, and the toolkit would then put the
   // focus into its first field, so that the click meant for another field only ended that editing.
-  // A titled one (preferences) takes the keyboard whenever it is key, for its close command.
+  // A titled one (preferences) takes the keyboard whenever the user clicks it, key or not: after
+  // another program had the keyboard it is no longer key, and a window that declines the focus
+  // would never be given it back by the window manager (its close command, fields and shortcut
+  // recorders would type into the other program).
   if (!(styleMask_ & WindowStyle::nonactivatingPanel)) return;
-  const bool wantsKeys = editingText_ || (styleMask_ & WindowStyle::titled);
-  if (QWindow* handle = qt_->windowHandle())
-    handle->setFlag(Qt::WindowDoesNotAcceptFocus, !(isKeyWindow() && wantsKeys));
+  const bool acceptsFocus = (styleMask_ & WindowStyle::titled) || (isKeyWindow() && editingText_);
+  if (QWindow* handle = qt_->windowHandle()) handle->setFlag(Qt::WindowDoesNotAcceptFocus, !acceptsFocus);
 }
 
 void Window::resignKey() {
