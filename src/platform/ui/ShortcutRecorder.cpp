@@ -56,7 +56,15 @@ void ShortcutRecorder::startRecording() {
     recording_ = true;
     heldModifiers_ = 0;
     if (binding_.setRecording) binding_.setRecording(true);
-    if (Window* w = window()) w->makeFirstResponder(this);
+    if (Window* w = window()) {
+        w->makeFirstResponder(this);
+        // The keys typed now go to wherever the keyboard is: once it leaves the window, recording
+        // must not keep the shortcuts standing still.
+        const auto stop = [this](const Notification&) { finishRecording(); };
+        auto& center = NotificationCenter::shared();
+        resignObserver_ = center.addObserver(Window::kDidResignKeyNotification, static_cast<const void*>(w), nullptr, stop);
+        hideObserver_ = center.addObserver(Window::kDidHideNotification, static_cast<const void*>(w), nullptr, stop);
+    }
     setNeedsDisplay();
 }
 
@@ -64,8 +72,15 @@ void ShortcutRecorder::finishRecording() {
     if (!recording_) return;
     recording_ = false;
     heldModifiers_ = 0;
+    resignObserver_.reset();
+    hideObserver_.reset();
     if (binding_.setRecording) binding_.setRecording(false);
     setNeedsDisplay();
+}
+
+bool ShortcutRecorder::resignFirstResponder() {
+    finishRecording();
+    return true;
 }
 
 void ShortcutRecorder::cancelRecording() { finishRecording(); }

@@ -7,6 +7,9 @@
 // ("Type Shortcut", then the modifiers held so far); while it records, shortcuts stand still. A key with Control, Option or Command (or a function
 // key, with any modifiers) becomes the combination; Escape cancels; Delete or Backspace clears
 // it; a second click cancels. A key without those modifiers is not taken and recording goes on.
+// Recording also ends when the control loses the keyboard: its window hides or stops being key
+// (another program or window took the keyboard), or another control becomes first responder; the
+// shortcuts then work again.
 //
 // The control reads and writes through a binding; forShortcut() binds it to one name of the
 // global shortcut component (platform/input/Shortcuts.h):
@@ -81,6 +84,7 @@ public:
     void mouseDown(UIEvent& event) override;
     void keyDown(UIEvent& event) override;
     void flagsChanged(UIEvent& event) override;
+    bool resignFirstResponder() override;
     void viewWillMoveToWindow(Window* window) override;
     void viewDidMoveToWindow() override;
 
@@ -93,6 +97,7 @@ private:
     bool recording_ = false;
     ModifierFlags heldModifiers_ = 0;
     ObserverToken stateObserver_;  // the shortcut component's state notices, while in a window
+    ObserverToken resignObserver_, hideObserver_;  // the window's, while recording
 };
 
 }  // namespace nw::platform

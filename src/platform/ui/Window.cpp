@@ -833,6 +833,7 @@ void Window::becomeKey() {
     reg.key = this;
     if (old) old->applyAcceptsFocus();
     if (old && old->delegate_) old->delegate_->windowDidResignKey(*old);
+    if (old) NotificationCenter::shared().post(kDidResignKeyNotification, static_cast<const void*>(old));
     if (delegate_) delegate_->windowDidBecomeKey(*this);
   }
   if (canBecomeMainWindow() && reg.main != this) {
@@ -864,6 +865,7 @@ void Window::resignKey() {
   if (reg.key == this) {
     reg.key = nullptr;
     if (delegate_) delegate_->windowDidResignKey(*this);
+    NotificationCenter::shared().post(kDidResignKeyNotification, static_cast<const void*>(this));
   }
   if (reg.main == this) {
     reg.main = nullptr;
@@ -983,6 +985,7 @@ void Window::orderOut() {
   inputShape_.reset();
   boundingShape_.reset();
   resignKey();
+  NotificationCenter::shared().post(kDidHideNotification, static_cast<const void*>(this));
   if (controller) controller->viewDidDisappear();
 }
 

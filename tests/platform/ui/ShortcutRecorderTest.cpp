@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -126,6 +127,37 @@ TEST_F(ShortcutRecorderTest, TheClearButtonClearsAndASecondClickCancels) {
     recorder->removeFromSuperview();
     EXPECT_FALSE(recorder->isRecording());
     EXPECT_EQ(pauses.back(), false);
+}
+
+// Recording ends, and the shortcuts run again, whenever the keyboard leaves the control: its
+// window hidden (the preferences closed), no longer key (another program or window took the
+// keyboard), or another control made first responder. A recorder of a window that keeps the
+// keyboard records on.
+TEST_F(ShortcutRecorderTest, RecordingEndsWhenTheControlLosesTheKeyboard) {
+    Window other(Rect{500, 100, 200, 100}, WindowStyle::titled);
+    other.orderFront();
+    struct Case {
+        const char* what;
+        std::function<void()> loseKeyboard;
+    } cases[] = {
+        {"window hidden", [&] { window->orderOut(); }},
+        {"another window made key", [&] { other.makeKeyWindow(); }},
+        {"another control first responder", [&] { window->makeFirstResponder(nullptr); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->orderFront();
+        window->makeKeyWindow();
+        pauses.clear();
+        clickField();
+        ASSERT_TRUE(recorder->isRecording());
+        other.orderFront();  // another window shown: the keyboard stays
+        EXPECT_TRUE(recorder->isRecording());
+        c.loseKeyboard();
+        EXPECT_FALSE(recorder->isRecording());
+        EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
+        EXPECT_EQ(recorder->displayedText(), "Record Shortcut");
+    }
 }
 
 // A combination's text stays clear of the clear button: the defaults' long ones fit whole in a
