@@ -33,7 +33,7 @@ constexpr KeyInfo kKeys[] = {
     {92, "Keypad 9", 0xffb9}, {96, "F5", 0xffc2}, {97, "F6", 0xffc3},  {98, "F7", 0xffc4},
     {99, "F3", 0xffc0},  {100, "F8", 0xffc5}, {101, "F9", 0xffc6},  {103, "F11", 0xffc8},
     {105, "F13", 0xffca}, {106, "F16", 0xffcd}, {107, "F14", 0xffcb}, {109, "F10", 0xffc7},
-    {111, "F12", 0xffc9}, {113, "F15", 0xffcc}, {114, "Help", 0xff6a}, {115, "Home", 0xff50},
+    {111, "F12", 0xffc9}, {113, "F15", 0xffcc}, {114, "Insert", 0xff63}, {115, "Home", 0xff50},
     {116, "Page Up", 0xff55}, {117, "Delete", 0xffff}, {118, "F4", 0xffc1}, {119, "End", 0xff57},
     {120, "F2", 0xffbf}, {121, "Page Down", 0xff56}, {122, "F1", 0xffbe}, {123, "Left", 0xff51},
     {124, "Right", 0xff53}, {125, "Down", 0xff54}, {126, "Up", 0xff52}, {64, "F17", 0xffce},

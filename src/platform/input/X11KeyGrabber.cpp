@@ -136,18 +136,25 @@ struct X11KeyGrabber::Impl {
         std::free(reply);
     }
 
-    // The X key code that produces the symbol without modifiers; 0 when none does.
+    // The X key code that produces the symbol, without modifiers where one does (a letter), else
+    // at another level (a keypad digit, which needs Num Lock); 0 when no key does.
     xcb_keycode_t keycodeFor(std::uint32_t keysym) const {
-        if (keysymsPerKeycode <= 0) return 0;
-        for (std::size_t i = 0; i * keysymsPerKeycode < keysyms.size(); ++i)
-            if (keysyms[i * keysymsPerKeycode] == keysym) return static_cast<xcb_keycode_t>(minKeycode + i);
+        if (keysymsPerKeycode <= 0 || keysym == 0) return 0;
+        const std::size_t per = static_cast<std::size_t>(keysymsPerKeycode);
+        for (std::size_t level = 0; level < per; ++level)
+            for (std::size_t i = 0; i * per + level < keysyms.size(); ++i)
+                if (keysyms[i * per + level] == keysym) return static_cast<xcb_keycode_t>(minKeycode + i);
         return 0;
     }
 
-    std::uint32_t keysymFor(xcb_keycode_t keycode) const {
-        if (keysymsPerKeycode <= 0 || keycode < minKeycode) return 0;
-        const std::size_t index = static_cast<std::size_t>(keycode - minKeycode) * keysymsPerKeycode;
-        return index < keysyms.size() ? keysyms[index] : 0;
+    // The platform's key for an X key code: the first of its symbols that names one.
+    bool platformKey(xcb_keycode_t keycode, std::uint16_t& code) const {
+        if (keysymsPerKeycode <= 0 || keycode < minKeycode) return false;
+        const std::size_t per = static_cast<std::size_t>(keysymsPerKeycode);
+        const std::size_t first = static_cast<std::size_t>(keycode - minKeycode) * per;
+        for (std::size_t i = first; i < first + per && i < keysyms.size(); ++i)
+            if (keysyms[i] != 0 && keyCodeForX11KeySym(keysyms[i], code)) return true;
+        return false;
     }
 
     void ungrabAll() {
@@ -195,7 +202,7 @@ struct X11KeyGrabber::Impl {
 
     void deliverKey(const xcb_key_press_event_t& key, bool down, bool autorepeat) {
         std::uint16_t code = 0;
-        if (!keyCodeForX11KeySym(keysymFor(key.detail), code)) return;
+        if (!platformKey(key.detail, code)) return;
         Event e = Event::keyEvent(code, down, flagsFromX11State(key.state) & EventFlag::ShortcutModifiers);
         if (autorepeat) e.setIntegerValue(EventField::KeyboardAutorepeat, 1);
         const std::int64_t now = Clock::current().uptimeNanoseconds();

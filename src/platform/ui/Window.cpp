@@ -232,7 +232,7 @@ bool dispatchQtInput(View& view, QEvent* event) {
       default:
         break;
     }
-    e.keyCode = virtualKeyCodeForQtKey(ke->key());
+    e.keyCode = virtualKeyCodeForQtKey(ke->key(), ke->modifiers().toInt());
     e.characters = ke->text().toStdString();
     // Without Control or Command the characters are the typed ones (Shift included); with them
     // Qt gives control characters, so the key's own letter or digit stands in.

@@ -70,6 +70,33 @@ TEST_F(ShortcutsX11, AGrabbedCombinationFiresOnReleaseWhileAnotherProgramHasTheK
     }
 }
 
+// Keys a PC keyboard has beyond letters and digits fire when grabbed: a shifted digit, Insert and
+// a keypad digit (which X reaches only at its second level, with Num Lock off).
+TEST_F(ShortcutsX11, CombinationsOfOtherKeysOfAPCKeyboardFire) {
+    EventSystem system;
+    Shortcuts shortcuts(system, UserDefaults::standard(), true);
+    const struct {
+        const char* what;
+        std::uint16_t keyCode;
+        EventFlags flags;
+        unsigned long keysyms[3];
+    } cases[] = {
+        {"Ctrl+Shift+1", 18, EventFlag::Control | EventFlag::Shift, {kControlL, nw::test::kXShiftL, '1'}},
+        {"Ctrl+Alt+Insert", 114, EventFlag::Control | EventFlag::Option, {kControlL, kAltL, 0xff63}},
+        {"Ctrl+Alt+Keypad 5", 87, EventFlag::Control | EventFlag::Option, {kControlL, kAltL, 0xffb5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int fired = 0;
+        ASSERT_TRUE(shortcuts.setCombination(c.what, c.keyCode, c.flags));
+        shortcuts.onKeyUp(c.what, [&] { ++fired; });
+        for (unsigned long k : c.keysyms) keyboard->key(k, true);
+        for (int i = 2; i >= 0; --i) keyboard->key(c.keysyms[i], false);
+        EXPECT_TRUE(runUntil([&] { return fired == 1; }));
+        shortcuts.clear(c.what);
+    }
+}
+
 // Holding a combination past the key-repeat delay (the server repeats the key, 25 times a second
 // after 660 ms) runs its action once, on the one release; the repeats come as presses marked as
 // auto-repeat, whichever read of the connection they arrive in.

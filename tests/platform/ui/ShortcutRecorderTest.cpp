@@ -160,6 +160,36 @@ TEST_F(ShortcutRecorderTest, RecordingEndsWhenTheControlLosesTheKeyboard) {
     }
 }
 
+// A combination the binding refuses is not taken: the field says why and recording goes on, so
+// the next combination typed is taken. A key the keyboard layer could not name is refused too.
+TEST_F(ShortcutRecorderTest, ARefusedCombinationShowsWhyAndRecordingGoesOn) {
+    ShortcutRecorderBinding b;
+    b.currentText = [] { return std::string(); };
+    b.record = [this](std::uint16_t code, ModifierFlags flags) { stored = std::make_pair(code, flags); };
+    b.refusal = [](std::uint16_t code, ModifierFlags) {
+        return code == 5 ? std::string("Already used by another shortcut") : std::string();
+    };
+    auto refusing = std::make_shared<ShortcutRecorder>(Rect{20, 40, ShortcutRecorder::kWidth, ShortcutRecorder::kHeight},
+                                                       std::move(b));
+    recorder->removeFromSuperview();
+    window->contentView()->addSubview(refusing);
+    recorder = refusing;
+    clickField();
+    ASSERT_TRUE(recorder->isRecording());
+    key(5, kCtrlOpt);
+    EXPECT_TRUE(recorder->isRecording());
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(recorder->displayedText(), "Already used by another shortcut");
+    key(kNoVirtualKeyCode, kCtrlOpt);
+    EXPECT_TRUE(recorder->isRecording());
+    EXPECT_EQ(recorder->displayedText(), "This key cannot be a shortcut");
+    window->sendEvent(UIEvent::key(UIEventType::flagsChanged, 59, "", kCtrlOpt));
+    EXPECT_EQ(recorder->displayedText(), "Ctrl+Alt+\u2026") << "the modifiers held show first";
+    key(4, kCtrlOpt);
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_EQ(stored, std::make_pair(std::uint16_t{4}, kCtrlOpt));
+}
+
 // A combination's text stays clear of the clear button: the defaults' long ones fit whole in a
 // smaller size, in a field as narrow as the preferences make it; a longer one is cut and the
 // tool-tip has it whole.
