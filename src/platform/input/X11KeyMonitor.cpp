@@ -195,7 +195,7 @@ struct X11KeyMonitor::Impl {
                 const auto* xkb = reinterpret_cast<const XkbEvent*>(&event);
                 if (xkb->any.xkb_type == XkbStateNotify)
                     xkbState(static_cast<unsigned>(xkb->state.mods), static_cast<unsigned>(xkb->state.keycode));
-                else if (xkb->any.xkb_type == XkbMapNotify || xkb->any.xkb_type == XkbNewKeyboardNotify)
+                else if (xkb->any.xkb_type == XkbMapNotify)  // another layout: key codes name other keys
                     x.XkbRefreshKeyboardMapping(const_cast<XkbMapNotifyEvent*>(&xkb->map));
             }
         }
@@ -259,8 +259,7 @@ std::unique_ptr<X11KeyMonitor> X11KeyMonitor::open(Deliver deliver) {
         XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
         x.XISelectEvents(d, x.XDefaultRootWindow(d), &mask, 1);
         x.XkbSelectEventDetails(d, XkbUseCoreKbd, XkbStateNotify, XkbModifierStateMask, XkbModifierStateMask);
-        x.XkbSelectEvents(d, XkbUseCoreKbd, XkbMapNotifyMask | XkbNewKeyboardNotifyMask,
-                          XkbMapNotifyMask | XkbNewKeyboardNotifyMask);
+        x.XkbSelectEvents(d, XkbUseCoreKbd, XkbMapNotifyMask, XkbMapNotifyMask);
         x.XSync(d, False);
     }
     x.XSetErrorHandler(previousHandler);
