@@ -113,7 +113,7 @@ TEST_F(Keyboard, ThePreferencesTakeTheKeyboardBackWhenClickedAfterAnotherProgram
 
     // The preferences' title bar (the window manager's, above the window).
     x().click(QPoint(prefs->geometry.center().x(), prefs->geometry.top() - 8));
-    ASSERT_TRUE(x().waitUntil([&] { return x().inputFocus() == prefs->id || x().isInside(x().inputFocus(), prefs->id); }, 5s))
+    ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), prefs->id); }, 5s))
         << "the preferences did not take the keyboard back";
     const QPoint recorder = prefs->geometry.topLeft() + kGridRecorder;
     x().click(recorder);

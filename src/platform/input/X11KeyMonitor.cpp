@@ -150,7 +150,7 @@ struct X11KeyMonitor::Impl {
     void key(unsigned keycode, bool press) {
         if (keycode >= down.size()) return;
         const bool wasDown = down[keycode];
-        if (!press && !wasDown) return;  // a release of a key pressed before the monitor started counts once, as state
+        if (!press && !wasDown) return;  // a release whose press was never seen changes nothing
         down[keycode] = press;
         std::uint16_t code = 0;
         if (!platformKey(keycode, code)) return;
