@@ -44,6 +44,8 @@ const char* programUsage() {
            "      simulated                  the simulated tablet, idle\n"
            "      simulated:pattern=line     demo strokes, also pattern=circle; rate=N, before the pattern\n"
            "                                 (simulated:rate=1000,pattern=circle) sets the reports per second\n"
+           "      simulated:stroke=X1,Y1,X2,Y2,FILE\n"
+           "                                 one straight stroke each time FILE appears (for tests)\n"
            "  -h, --help          print this text and exit\n"
            "\n"
            "DOCUMENT is a preset document (.nwv3, .nwv4), opened once the program has started; every\n"

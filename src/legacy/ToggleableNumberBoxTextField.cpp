@@ -17,4 +17,13 @@ ToggleableNumberBoxTextField::ToggleableNumberBoxTextField(const platform::Rect&
     setRefusesFirstResponder(true);
 }
 
+void ToggleableNumberBoxTextField::mouseDown(platform::UIEvent& event) {
+    if (event.clickCount < 2) {
+        TextField::mouseDown(event);
+        return;
+    }
+    beginEditing();
+    selectAll();
+}
+
 }  // namespace nw

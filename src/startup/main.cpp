@@ -21,6 +21,7 @@
 #include "platform/input/EventSystem.h"
 #include "platform/input/InputBackendSelection.h"
 #include "platform/input/TabletScreenMapping.h"
+#include "platform/input/X11KeyMonitor.h"
 #include "platform/input/SimulatedInputBackend.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/X11FrontmostApplicationProvider.h"
@@ -78,6 +79,9 @@ int main(int argc, char** argv) {
     const std::string input = platform::installInputBackend(argc, argv, events);
     if (dynamic_cast<platform::SimulatedInputBackend*>(events.backend()))
         appLog("[App] Eingabe über das simulierte Eingabesystem (" + input + ")");
+    // The keys held on the whole desktop: Shift, Ctrl, Alt, Super and the space bar steer the
+    // guides while another program has the keyboard.
+    const auto keyboard = platform::X11KeyMonitor::open(events);
 
     // The application filter's frontmost application, from the window manager (X11 only).
     const auto frontmost = platform::X11FrontmostApplicationProvider::connect();

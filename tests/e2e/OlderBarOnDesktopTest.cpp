@@ -7,6 +7,7 @@
 
 #include "e2e/support/DesktopTest.h"
 #include "presets/PresetManager.h"
+#include "settings/SettingsArchiving.h"
 
 namespace nw::e2e {
 namespace {
@@ -14,6 +15,11 @@ namespace {
 // Places on the bar's window (772x384 at the top centre), in pixels from its top left.
 constexpr QPoint kOlderPreferencesButton(65, 192);
 constexpr QPoint kPresetsButton(703, 192);
+constexpr QPoint kPerspectiveButton(657, 192);
+// In the perspective popover that opens below the bar's right end, on its precise angles: the last
+// digit of the first box ("0.0") and the first digit of the second ("90.0").
+constexpr QPoint kFirstAngleLastDigit(673, 288);
+constexpr QPoint kSecondAngleFirstDigit(743, 288);
 constexpr QPoint kOlderPreferencesClose(17, 14);  // in the older preferences window
 constexpr QPoint kNewPreset(84, 89);              // in the presets popover
 
@@ -92,6 +98,40 @@ TEST_F(OlderBar, ThirtyCharactersTypedAsAPresetNameAtTenKeysASecondAreAllStored)
     screenshot("typed");
     ASSERT_TRUE(nw.quit());
     EXPECT_EQ(storedName(), name) << "typed keys were lost";
+}
+
+// A double click on an angle box of the perspective popover selects its whole value: typing 45
+// then stores 45, wherever in the digits the click landed (the last "0" of "0.0", the "9" of
+// "90.0": the line edit's own double click would give 0.45 and 450.0).
+TEST_F(OlderBar, ADoubleClickOnAnAngleBoxThenTyping45Stores45) {
+    ASSERT_NO_FATAL_FAILURE(startWithBarAndPanel());
+    auto& nw = nibwise();
+    x().click(bar->geometry.topLeft() + kPerspectiveButton);
+    const auto popover = nw.waitForWindowOfClass("PopoverWindow");
+    ASSERT_TRUE(popover) << "the perspective popover did not open";
+    QImage before = waitForScreen([&](const QImage& s) { return image::changed(s, shown, popover->geometry) > 1000; },
+                                  10s, "popover");
+    for (const QPoint at : {kFirstAngleLastDigit, kSecondAngleFirstDigit}) {
+        const QPoint box = bar->geometry.topLeft() + at;
+        const QRect field(box - QPoint(40, 10), QSize(60, 20));
+        x().click(box);
+        x().click(box);  // the second press within the double-click time
+        ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), popover->id); }, 5s))
+            << "the popover did not take the keyboard";
+        // The window manager holds the clicks on a window it is about to focus, not the keys: a
+        // person sees the value selected before typing.
+        before = waitForScreen([&](const QImage& s) { return image::changed(s, before, field) > 150; }, 5s, "selected");
+        x().typeText("45");
+        x().pressKeys("Return");
+        before = waitForScreen([&](const QImage& s) { return image::changed(s, before, field) > 20; }, 5s, "typed");
+    }
+    ASSERT_TRUE(nw.quit());
+    const auto data = nw.storedDefaults().dataForKey("perspectivePreciseAnglesData");
+    ASSERT_TRUE(data) << "no precise angles stored";
+    const auto angles = unarchiveSetting<AngleList>(*data);
+    ASSERT_TRUE(angles && angles->size() >= 2);
+    EXPECT_EQ((*angles)[0]->theta, 45.0);
+    EXPECT_EQ((*angles)[1]->theta, 45.0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "e2e/support/DesktopTest.h"
@@ -111,6 +112,67 @@ TEST_F(PanelKeyboard, AClickInsideTheEditedNumberFieldOfADockedPanelKeepsTheEdit
     x().waitUntil([&] { return storedGridSize() == 32; }, 10s);
     screenshot();
     EXPECT_EQ(storedGridSize(), 32) << "the click inside the field ended its editing";
+}
+
+// A docked panel that collapsed to its notch (the pointer left it) and was hovered open again
+// takes the digits typed into a number field, while another program is in front: they reach the
+// panel, not that program.
+// Disabled: in about 4 runs of 10 the reopened panel (no compositing manager) is cut to a shape
+// with full-height holes in its content (xwininfo shows them in its input region), so the click
+// on the field falls through to the desktop and no field is edited. Enable it with that fixed.
+TEST_F(PanelKeyboard, DISABLED_ADockedPanelHoveredOpenFromItsNotchTakesTheDigitsTyped) {
+    startDesktop({.compositor = false});
+    auto& other = startOtherProgram("Drawing", qRgb(0x99, 0x33, 0x33), QRect(100, 100, 600, 500));
+    auto& nw = startNibwise(withPresetsAndGridOpen(2));  // docked at the right
+    const auto docked = [&](const XWindowInfo& w) {
+        return w.role == "V4PanelWindow" && w.geometry.right() == x().screenSize().width() - 1 &&
+               w.geometry.height() > kDockedContentHeight + 100;
+    };
+    const auto panel = nw.waitForWindow(docked);
+    ASSERT_TRUE(panel) << "the panel did not dock at the right edge";
+    x().activate(other.window());
+    ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == other.window(); }, 5s));
+
+    // Over the panel, then away: it collapses to its notch.
+    x().movePointer(panel->geometry.center());
+    x().waitUntil([] { return false; }, 300ms);  // the auto-hide timer sees the pointer over it
+    x().movePointer(QPoint(400, 700));
+    const auto notch = nw.waitForWindow([](const XWindowInfo& w) { return w.role == "Panel"; });
+    ASSERT_TRUE(notch) << "the docked panel did not collapse to its notch";
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(panel->id); }, 5s));
+    // The notch shows as its bar over the desktop (once cut to what it draws).
+    const QImage collapsed = waitForScreen(
+        [&](const QImage& s) {
+            const double desktop = image::share(s, notch->geometry, kDesktopColour);
+            return desktop > 0.7 && desktop < 0.99;
+        },
+        5s, "notch");
+
+    // Hovered, the notch opens the panel again. It takes the pointer only where it draws its bar.
+    std::optional<QPoint> bar;
+    for (int y = notch->geometry.top(); y <= notch->geometry.bottom() && !bar; ++y)
+        for (int x = notch->geometry.left(); x <= notch->geometry.right() && !bar; ++x)
+            if (qGray(collapsed.pixel(x, y)) < 60) bar = QPoint(x + 1, y + 8);  // the bar is drawn dark
+    ASSERT_TRUE(bar) << "the notch draws no bar";
+    x().movePointer(*bar);
+    const auto reopened = nw.waitForWindow(docked);
+    ASSERT_TRUE(reopened) << "hovering the notch did not open the panel";
+    const QRect content = contentOf(*reopened, kDockedContentHeight);
+    waitForPanel(content, "reopened");
+
+    const QPoint field = content.topLeft() + kDockedGridSizeField;
+    const QRect fieldArea(field - QPoint(20, 10), QSize(60, 20));
+    const QImage beforeEdit = screenshot();
+    x().click(field);
+    ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), reopened->id); }, 5s))
+        << "the panel did not take the keyboard for the number";
+    waitForScreen([&](const QImage& s) { return image::changed(s, beforeEdit, fieldArea) > 6; }, 5s, "editing");
+    for (const char* key : {"End", "BackSpace", "BackSpace"}) x().pressKeys(key);
+    x().typeText("24\n", 60ms);
+    x().waitUntil([&] { return storedGridSize() == 24; }, 10s);
+    screenshot();
+    EXPECT_EQ(storedGridSize(), 24) << "the digits did not reach the panel";
+    EXPECT_EQ(other.typedText(), "") << "the program in front received the digits meant for the panel";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include "legacy/PerspectiveToolViewController.h"
 #include "legacy/RulersToolViewController.h"
@@ -192,6 +193,43 @@ TEST_F(PerspectiveToolViewControllerTest, OpeningLeavesTheAnglesWithoutACaretAnd
     // A double click on the first box, then typing, still sets its angle.
     typeInto(*boxes[0]->textField, "30");
     EXPECT_EQ(tools().preciseAngles.angles[0]->theta, 30.0);
+}
+
+// A double click on an angle that holds a value selects all of it, wherever in the digits it lands,
+// so that typing replaces the whole value (the line edit alone would select only "12", "." or "5").
+TEST_F(PerspectiveToolViewControllerTest, ADoubleClickOnAnAngleSelectsTheWholeValue) {
+    settings().setPowerEnabled(true);
+    settings().savePersistedSettings();
+    auto c = open();
+    ASSERT_TRUE(c);
+    test::click(*c->preciseAnglesButton);
+    auto& box = *(*c->boxes)[2];
+    test::click(*box.toggle, test::centerOf(*box.toggle));
+    QWidget* edit = box.textField->hostedQtWidget();
+    const auto mouse = [&](QEvent::Type type, double x) {
+        const QPointF at(x, edit->height() / 2.0);
+        QMouseEvent e(type, at, edit->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &e);
+    };
+    for (const double share : {0.55, 0.75, 0.95}) {  // over the digits, the point, the decimal
+        SCOPED_TRACE(share);
+        test::click(*box.textField, test::centerOf(*box.textField));
+        box.textField->selectAll();
+        typeEach(*box.textField, "12.5");
+        box.textField->endEditing();
+        ASSERT_EQ(tools().preciseAngles.angles[2]->theta, 12.5);
+        const double x = edit->width() * share;
+        mouse(QEvent::MouseButtonPress, x);
+        mouse(QEvent::MouseButtonRelease, x);
+        mouse(QEvent::MouseButtonPress, x);
+        mouse(QEvent::MouseButtonDblClick, x);
+        mouse(QEvent::MouseButtonRelease, x);
+        typeEach(*box.textField, "45");
+        EXPECT_EQ(box.textField->stringValue(), "45");
+        EXPECT_EQ(tools().preciseAngles.angles[2]->theta, 45.0);
+        box.textField->endEditing();
+    }
 }
 
 TEST_F(PerspectiveToolViewControllerTest, StoredDataThatIsNoListLeavesTheControlsAndIsLogged) {

@@ -14,6 +14,12 @@ namespace {
 
 constexpr std::size_t kNoIndex = static_cast<std::size_t>(-1);
 constexpr std::size_t kKeyCount = 128;
+// The modifier bits a pointer or tablet event takes over from the keyboard.
+constexpr EventFlags kPointerModifiers = EventFlag::AlphaShift | EventFlag::ShortcutModifiers;
+
+bool isPointerOrTablet(EventType t) {
+    return isMouseEventType(t) || t == EventType::TabletPointer || t == EventType::TabletProximity;
+}
 
 }  // namespace
 
@@ -147,6 +153,8 @@ void EventSystem::post(const Event& event, TapLocation location) {
     if (e.timestamp_ == 0) e.timestamp_ = now();
     e.postedByTap_ = 0;
     noteDeviceEvent(e);
+    // A pen sample knows nothing of the keyboard: the keys held now go with it.
+    if (isPointerOrTablet(e.type_)) e.flags_ |= modifierFlags_ & kPointerModifiers;
     std::size_t first = 0;
     while (first < taps_.size() && taps_[first]->location < location) ++first;
     route(e, first);
@@ -298,6 +306,22 @@ void EventSystem::noteDeviceEvent(const Event& event) {
         }
         default: break;
     }
+}
+
+void EventSystem::postObservedKey(const Event& event) {
+    if (event.type_ != EventType::KeyDown && event.type_ != EventType::KeyUp && event.type_ != EventType::FlagsChanged)
+        return;
+    Event e = event;
+    if (e.timestamp_ == 0) e.timestamp_ = now();
+    e.postedByTap_ = 0;
+    noteDeviceEvent(e);
+    const std::size_t count = monitors_.size();
+    ++routingDepth_;
+    for (std::size_t i = 0; i < count; ++i) {
+        Monitor& m = *monitors_[i];
+        if (m.token != 0 && m.global && maskContains(m.mask, e.type_)) m.global(e);
+    }
+    if (--routingDepth_ == 0) settle();
 }
 
 bool EventSystem::isKeyDown(std::uint16_t keyCode) const { return keyCode < kKeyCount && keysDown_[keyCode]; }

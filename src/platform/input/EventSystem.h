@@ -21,7 +21,9 @@
 // event that carried the notice.
 //
 // Key state (by virtual key code) and pressed buttons follow the events posted by devices, before
-// taps; the mouse location follows the events applications receive.
+// taps, and the keys observed on the whole desktop (postObservedKey); the mouse location follows
+// the events applications receive. Every pointer and tablet event posted by a device carries the
+// modifier keys held at the moment it enters the stream.
 //
 // Main thread only (post() also takes events from other threads, see there): create taps and
 // monitors and read the state on the main thread. Nothing here allocates per event posted on
@@ -113,6 +115,12 @@ public:
     // stamp 0) get the current time. From another thread the event is handed to the main run
     // loop and posted there (the system must outlive that).
     void post(const Event& event, TapLocation location = TapLocation::HID);
+    // A key event that has already reached whichever program has the keyboard, seen by a
+    // desktop-wide observer that can neither change nor stop it (the X server's raw key events):
+    // key-down, key-up and flags-changed. It sets the key state and the modifier flags and goes to
+    // the global monitors only: no tap, no hot key, no application receives it again. A key
+    // code outside the virtual key range changes only the flags. Main thread.
+    void postObservedKey(const Event& event);
 
     // --- Monitors.
     MonitorToken addGlobalMonitor(EventMask mask, GlobalMonitorHandler handler);

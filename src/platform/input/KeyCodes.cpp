@@ -33,11 +33,15 @@ constexpr KeyInfo kKeys[] = {
     {92, "Keypad 9", 0xffb9}, {96, "F5", 0xffc2}, {97, "F6", 0xffc3},  {98, "F7", 0xffc4},
     {99, "F3", 0xffc0},  {100, "F8", 0xffc5}, {101, "F9", 0xffc6},  {103, "F11", 0xffc8},
     {105, "F13", 0xffca}, {106, "F16", 0xffcd}, {107, "F14", 0xffcb}, {109, "F10", 0xffc7},
-    {111, "F12", 0xffc9}, {113, "F15", 0xffcc}, {114, "Help", 0xff6a}, {115, "Home", 0xff50},
+    {111, "F12", 0xffc9}, {113, "F15", 0xffcc}, {114, "Insert", 0xff63}, {115, "Home", 0xff50},
     {116, "Page Up", 0xff55}, {117, "Delete", 0xffff}, {118, "F4", 0xffc1}, {119, "End", 0xff57},
     {120, "F2", 0xffbf}, {121, "Page Down", 0xff56}, {122, "F1", 0xffbe}, {123, "Left", 0xff51},
     {124, "Right", 0xff53}, {125, "Down", 0xff54}, {126, "Up", 0xff52}, {64, "F17", 0xffce},
     {79, "F18", 0xffcf}, {80, "F19", 0xffd0}, {90, "F20", 0xffd1}, {71, "Keypad Clear", 0xff0b},
+    // The modifier keys: Option is Alt, Command is Super (the Windows key).
+    {56, "Shift", 0xffe1}, {60, "Right Shift", 0xffe2}, {59, "Ctrl", 0xffe3}, {62, "Right Ctrl", 0xffe4},
+    {57, "Caps Lock", 0xffe5}, {58, "Alt", 0xffe9}, {61, "Right Alt", 0xffea}, {55, "Super", 0xffeb},
+    {54, "Right Super", 0xffec},
 };
 
 const KeyInfo* find(std::uint16_t code) {
@@ -53,6 +57,28 @@ constexpr EventFlags kSideBits = kLeftControl | kLeftShift | kRightShift | kLeft
                                  kLeftOption | kRightOption | kRightControl;
 
 }  // namespace
+
+EventFlags modifierKeyFlags(std::uint16_t keyCode) {
+    switch (keyCode) {
+        case KeyCode::Shift: return EventFlag::Shift | kLeftShift;
+        case KeyCode::RightShift: return EventFlag::Shift | kRightShift;
+        case KeyCode::Control: return EventFlag::Control | kLeftControl;
+        case KeyCode::RightControl: return EventFlag::Control | kRightControl;
+        case KeyCode::Option: return EventFlag::Option | kLeftOption;
+        case KeyCode::RightOption: return EventFlag::Option | kRightOption;
+        case KeyCode::Command: return EventFlag::Command | kLeftCommand;
+        case KeyCode::RightCommand: return EventFlag::Command | kRightCommand;
+        default: return 0;
+    }
+}
+
+std::string keyCharacters(std::uint16_t keyCode, EventFlags flags) {
+    const std::uint32_t sym = x11KeySym(keyCode);
+    if (sym < 0x20 || sym >= 0x7f) return {};
+    char c = static_cast<char>(sym);
+    if ((flags & EventFlag::Shift) && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return std::string(1, c);
+}
 
 bool modifierKeyIsDown(std::uint16_t keyCode, EventFlags flags) {
     EventFlags side = 0;
@@ -77,6 +103,17 @@ bool modifierKeyIsDown(std::uint16_t keyCode, EventFlags flags) {
 std::string keyName(std::uint16_t keyCode) {
     if (const KeyInfo* k = find(keyCode)) return k->name;
     return "Key " + std::to_string(keyCode);
+}
+
+EventFlags flagsFromX11State(std::uint32_t state) {
+    constexpr std::uint32_t kShift = 1, kLock = 2, kControl = 4, kMod1 = 8, kMod4 = 64;
+    EventFlags f = 0;
+    if (state & kShift) f |= EventFlag::Shift;
+    if (state & kLock) f |= EventFlag::AlphaShift;
+    if (state & kControl) f |= EventFlag::Control;
+    if (state & kMod1) f |= EventFlag::Option;
+    if (state & kMod4) f |= EventFlag::Command;
+    return f;
 }
 
 std::uint32_t x11KeySym(std::uint16_t keyCode) {

@@ -1,7 +1,12 @@
 #include "platform/input/PenSampleSource.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <map>
+#include <string>
 
 namespace nw::platform {
 
@@ -31,6 +36,55 @@ std::vector<PenSample> ScriptedPenSource::stroke(Point from, Point to, std::size
     leave.pressure = 0;
     out.push_back(leave);
     return out;
+}
+
+TriggeredStrokeSource::TriggeredStrokeSource(Point from, Point to, std::size_t count, std::string triggerPath)
+    : stroke_(ScriptedPenSource::stroke(from, to, count)),
+      trigger_(std::move(triggerPath)),
+      done_(trigger_ + ".done"),
+      position_(stroke_.size()) {}
+
+bool TriggeredStrokeSource::next(PenSample& sample) {
+    if (finishing_) {
+        // Every event of the stroke went through the event system with the report before this.
+        finishing_ = false;
+        const int fd = ::open(done_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd >= 0) ::close(fd);
+    }
+    if (position_ == stroke_.size() && ::unlink(trigger_.c_str()) == 0) {
+        ::unlink(done_.c_str());
+        position_ = 0;
+    }
+    if (position_ < stroke_.size()) {
+        sample = stroke_[position_++];
+        finishing_ = position_ == stroke_.size();
+        return true;
+    }
+    sample = stroke_.back();  // out of proximity where the stroke ended
+    sample.delayNanos = 50'000'000;
+    return true;
+}
+
+std::unique_ptr<TriggeredStrokeSource> TriggeredStrokeSource::fromArgument(std::string_view argument,
+                                                                           std::string& error) {
+    double v[4] = {};
+    std::string_view rest = argument;
+    for (double& value : v) {
+        const auto comma = rest.find(',');
+        const std::string number(rest.substr(0, comma));
+        char* end = nullptr;
+        value = comma == std::string_view::npos || number.empty() ? NAN : std::strtod(number.c_str(), &end);
+        if (!std::isfinite(value) || end != number.c_str() + number.size()) {
+            error = "expected <x1>,<y1>,<x2>,<y2>,<file> for the stroke, not \"" + std::string(argument) + "\"";
+            return nullptr;
+        }
+        rest.remove_prefix(comma + 1);
+    }
+    if (rest.empty()) {
+        error = "the stroke names no trigger file";
+        return nullptr;
+    }
+    return std::make_unique<TriggeredStrokeSource>(Point{v[0], v[1]}, Point{v[2], v[3]}, 40, std::string(rest));
 }
 
 SyntheticPenPattern::SyntheticPenPattern(Shape shape, Point center, double size, std::size_t samplesPerStroke)
@@ -94,6 +148,7 @@ std::unique_ptr<PenSampleSource> makePenSampleSource(std::string_view kind, std:
         }
         return std::make_unique<SyntheticPenPattern>(shape, Point{800, 500}, 400);
     }
+    if (kind == "stroke") return TriggeredStrokeSource::fromArgument(argument, error);
     auto it = factories().find(kind);
     if (it == factories().end()) {
         error = "unknown pen sample source \"" + std::string(kind) + "\"";

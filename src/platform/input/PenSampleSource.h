@@ -54,6 +54,27 @@ private:
     std::size_t position_ = 0;
 };
 
+// One straight stroke, played whenever a file appears: while the file is absent the pen stays
+// out of proximity (the file is looked for 20 times a second); once it is there it is removed and
+// the stroke is drawn (ScriptedPenSource::stroke, one sample per report); once its last events
+// have gone through, "<file>.done" is made. Another process (an end-to-end test) thus says when
+// the pen draws and learns when it has drawn. Endless.
+class TriggeredStrokeSource final : public PenSampleSource {
+public:
+    TriggeredStrokeSource(Point from, Point to, std::size_t count, std::string triggerPath);
+    bool next(PenSample& sample) override;
+    // "<x1>,<y1>,<x2>,<y2>,<file>", global display coordinates; nullptr with `error` set when the
+    // text does not read so.
+    static std::unique_ptr<TriggeredStrokeSource> fromArgument(std::string_view argument, std::string& error);
+
+private:
+    std::vector<PenSample> stroke_;
+    std::string trigger_;
+    std::string done_;
+    std::size_t position_ = 0;  // stroke_.size(): waiting for the trigger
+    bool finishing_ = false;    // the stroke's last sample went out with the previous report
+};
+
 // Endless synthetic strokes: each stroke enters proximity, hovers, draws `samplesPerStroke`
 // samples of the pattern with pressure, tilt and rotation varying smoothly, lifts and leaves.
 class SyntheticPenPattern final : public PenSampleSource {

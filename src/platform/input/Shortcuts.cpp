@@ -183,8 +183,23 @@ std::optional<KeyCombination> Shortcuts::readStored(std::string_view name) const
         Log::error("[Shortcuts] Ignoring the malformed key combination stored under \"" + key + "\"");
         return std::nullopt;
     }
+    if (!canFire(static_cast<std::uint16_t>(code->asInt()))) {
+        Log::error("[Shortcuts] Ignoring the combination stored under \"" + key + "\": key code " +
+                   std::to_string(code->asInt()) + " is no key of a keyboard and can never fire");
+        return std::nullopt;
+    }
     return KeyCombination{static_cast<std::uint16_t>(code->asInt()),
                           static_cast<EventFlags>(flags->asInt()) & EventFlag::ShortcutModifiers};
+}
+
+bool Shortcuts::canFire(std::uint16_t keyCode) { return x11KeySym(keyCode) != 0; }
+
+std::string Shortcuts::refusal(std::string_view name, std::uint16_t keyCode, EventFlags modifierFlags) const {
+    if (!canFire(keyCode)) return "This key cannot be a shortcut";
+    const KeyCombination wanted{keyCode, modifierFlags & EventFlag::ShortcutModifiers};
+    for (const auto& e : entries_)
+        if (e.name != name && e.combination == wanted) return "Already used by another shortcut";
+    return {};
 }
 
 std::optional<KeyCombination> Shortcuts::combination(std::string_view name) const {
@@ -192,14 +207,20 @@ std::optional<KeyCombination> Shortcuts::combination(std::string_view name) cons
     return readStored(name);
 }
 
-void Shortcuts::setCombination(std::string_view name, std::uint16_t keyCode, EventFlags modifierFlags) {
+bool Shortcuts::setCombination(std::string_view name, std::uint16_t keyCode, EventFlags modifierFlags) {
     const KeyCombination combo{keyCode, modifierFlags & EventFlag::ShortcutModifiers};
+    if (!canFire(keyCode)) {
+        Log::error("[Shortcuts] Not stored for " + std::string(name) + ": key code " + std::to_string(keyCode) +
+                   " is no key of a keyboard and could never fire");
+        return false;
+    }
     entry(name).combination = combo;
     PlistDictionary value{{"keyCode", PropertyList(static_cast<std::int64_t>(combo.keyCode))},
                           {"modifierFlags", PropertyList(static_cast<std::int64_t>(combo.modifiers))}};
     defaults_.set(defaultsKey(name), PropertyList(std::move(value)));
     updateGrabs();
     bindPortal();
+    return true;
 }
 
 void Shortcuts::clear(std::string_view name) {

@@ -73,8 +73,15 @@ public:
     std::optional<KeyCombination> combination(std::string_view name) const;
     bool hasCombination(std::string_view name) const { return combination(name).has_value(); }
     // Stores the combination (flags other than the four modifiers are dropped), replacing the
-    // previous one.
-    void setCombination(std::string_view name, std::uint16_t keyCode, EventFlags modifierFlags);
+    // previous one. A key that cannot fire (no key of a PC keyboard: kNoVirtualKeyCode and the
+    // like) is refused with a log line and false; nothing is stored then.
+    bool setCombination(std::string_view name, std::uint16_t keyCode, EventFlags modifierFlags);
+    // Why a recorder must not take this combination for `name`, as the user reads it; empty when
+    // it may. A key that cannot fire, and a combination another name already has (both would run
+    // on its release), are refused.
+    std::string refusal(std::string_view name, std::uint16_t keyCode, EventFlags modifierFlags) const;
+    // True for a key the shortcuts can fire on: one of a PC keyboard, with an X11 key symbol.
+    static bool canFire(std::uint16_t keyCode);
     void clear(std::string_view name);
 
     // Runs `handler` whenever the name's combination is released.

@@ -34,12 +34,8 @@ void SimulatedInputBackend::postKey(std::uint16_t keyCode, bool down, EventFlags
     if (!system_) return;
     Event e = Event::keyEvent(keyCode, down, flags);
     if (autorepeat) e.setIntegerValue(EventField::KeyboardAutorepeat, 1);
-    const std::uint32_t sym = x11KeySym(keyCode);
-    if (sym >= 0x20 && sym < 0x7f) {
-        char c = static_cast<char>(sym);
-        if ((flags & EventFlag::Shift) && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        e.setCharacters(std::string_view(&c, 1));
-    }
+    const std::string characters = keyCharacters(keyCode, flags);
+    if (!characters.empty()) e.setCharacters(characters);
     system_->post(e, TapLocation::HID);
 }
 

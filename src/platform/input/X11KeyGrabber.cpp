@@ -7,9 +7,11 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -30,15 +32,6 @@ std::uint16_t xModifiers(EventFlags flags) {
     if (flags & EventFlag::Option) m |= kXMod1;
     if (flags & EventFlag::Command) m |= kXMod4;
     return m;
-}
-
-EventFlags flagsFromX(std::uint16_t state) {
-    EventFlags f = 0;
-    if (state & kXShift) f |= EventFlag::Shift;
-    if (state & kXControl) f |= EventFlag::Control;
-    if (state & kXMod1) f |= EventFlag::Option;
-    if (state & kXMod4) f |= EventFlag::Command;
-    return f;
 }
 
 struct Xcb {
@@ -62,6 +55,8 @@ struct Xcb {
     NW_XCB(xcb_get_keyboard_mapping_keysyms_length);
     NW_XCB(xcb_get_input_focus);
     NW_XCB(xcb_get_input_focus_reply);
+    NW_XCB(xcb_query_keymap);
+    NW_XCB(xcb_query_keymap_reply);
 #undef NW_XCB
 
     bool load() {
@@ -90,6 +85,8 @@ struct Xcb {
         sym(xcb_get_keyboard_mapping_keysyms_length, "xcb_get_keyboard_mapping_keysyms_length");
         sym(xcb_get_input_focus, "xcb_get_input_focus");
         sym(xcb_get_input_focus_reply, "xcb_get_input_focus_reply");
+        sym(xcb_query_keymap, "xcb_query_keymap");
+        sym(xcb_query_keymap_reply, "xcb_query_keymap_reply");
         return ok;
     }
 };
@@ -139,18 +136,25 @@ struct X11KeyGrabber::Impl {
         std::free(reply);
     }
 
-    // The X key code that produces the symbol without modifiers; 0 when none does.
+    // The X key code that produces the symbol, without modifiers where one does (a letter), else
+    // at another level (a keypad digit, which needs Num Lock); 0 when no key does.
     xcb_keycode_t keycodeFor(std::uint32_t keysym) const {
-        if (keysymsPerKeycode <= 0) return 0;
-        for (std::size_t i = 0; i * keysymsPerKeycode < keysyms.size(); ++i)
-            if (keysyms[i * keysymsPerKeycode] == keysym) return static_cast<xcb_keycode_t>(minKeycode + i);
+        if (keysymsPerKeycode <= 0 || keysym == 0) return 0;
+        const std::size_t per = static_cast<std::size_t>(keysymsPerKeycode);
+        for (std::size_t level = 0; level < per; ++level)
+            for (std::size_t i = 0; i * per + level < keysyms.size(); ++i)
+                if (keysyms[i * per + level] == keysym) return static_cast<xcb_keycode_t>(minKeycode + i);
         return 0;
     }
 
-    std::uint32_t keysymFor(xcb_keycode_t keycode) const {
-        if (keysymsPerKeycode <= 0 || keycode < minKeycode) return 0;
-        const std::size_t index = static_cast<std::size_t>(keycode - minKeycode) * keysymsPerKeycode;
-        return index < keysyms.size() ? keysyms[index] : 0;
+    // The platform's key for an X key code: the first of its symbols that names one.
+    bool platformKey(xcb_keycode_t keycode, std::uint16_t& code) const {
+        if (keysymsPerKeycode <= 0 || keycode < minKeycode) return false;
+        const std::size_t per = static_cast<std::size_t>(keysymsPerKeycode);
+        const std::size_t first = static_cast<std::size_t>(keycode - minKeycode) * per;
+        for (std::size_t i = first; i < first + per && i < keysyms.size(); ++i)
+            if (keysyms[i] != 0 && keyCodeForX11KeySym(keysyms[i], code)) return true;
+        return false;
     }
 
     void ungrabAll() {
@@ -198,13 +202,23 @@ struct X11KeyGrabber::Impl {
 
     void deliverKey(const xcb_key_press_event_t& key, bool down, bool autorepeat) {
         std::uint16_t code = 0;
-        if (!keyCodeForX11KeySym(keysymFor(key.detail), code)) return;
-        Event e = Event::keyEvent(code, down, flagsFromX(key.state));
+        if (!platformKey(key.detail, code)) return;
+        Event e = Event::keyEvent(code, down, flagsFromX11State(key.state) & EventFlag::ShortcutModifiers);
         if (autorepeat) e.setIntegerValue(EventField::KeyboardAutorepeat, 1);
         const std::int64_t now = Clock::current().uptimeNanoseconds();
         e.setTimestamp(now > 0 ? static_cast<std::uint64_t>(now) : 0);
         deliver(e);
     }
+
+    // True while the key is down on the server: a release of a key still held is auto-repeat's.
+    bool isStillDown(xcb_keycode_t keycode) {
+        xcb_query_keymap_reply_t* reply = xcb.xcb_query_keymap_reply(conn, xcb.xcb_query_keymap(conn), nullptr);
+        const bool down = reply && ((reply->keys[keycode / 8] >> (keycode % 8)) & 1);
+        std::free(reply);
+        return down;
+    }
+
+    std::array<bool, 256> repeating{};  // by X key code: its release was auto-repeat's
 
     void drain() {
         xcb_generic_event_t* event = xcb.xcb_poll_for_event(conn);
@@ -212,18 +226,24 @@ struct X11KeyGrabber::Impl {
             xcb_generic_event_t* next = nullptr;
             const std::uint8_t type = event->response_type & 0x7f;
             if (type == kKeyPress) {
-                deliverKey(*reinterpret_cast<xcb_key_press_event_t*>(event), true, false);
+                const auto& press = *reinterpret_cast<xcb_key_press_event_t*>(event);
+                deliverKey(press, true, std::exchange(repeating[press.detail], false));
             } else if (type == kKeyRelease) {
+                // X's auto-repeat is a release and a press of the key at the same server time. The
+                // pair may arrive in two reads: a key the server still has down was not let go.
                 const auto& release = *reinterpret_cast<xcb_key_release_event_t*>(event);
                 next = xcb.xcb_poll_for_event(conn);
-                const bool repeat = next && (next->response_type & 0x7f) == kKeyPress &&
-                                    reinterpret_cast<xcb_key_press_event_t*>(next)->detail == release.detail &&
-                                    reinterpret_cast<xcb_key_press_event_t*>(next)->time == release.time;
-                if (repeat) {
+                const bool pairedPress = next && (next->response_type & 0x7f) == kKeyPress &&
+                                         reinterpret_cast<xcb_key_press_event_t*>(next)->detail == release.detail &&
+                                         reinterpret_cast<xcb_key_press_event_t*>(next)->time == release.time;
+                if (pairedPress) {
                     deliverKey(*reinterpret_cast<xcb_key_press_event_t*>(next), true, true);
                     std::free(next);
                     next = nullptr;
+                } else if (isStillDown(release.detail)) {
+                    repeating[release.detail] = true;
                 } else {
+                    repeating[release.detail] = false;
                     deliverKey(release, false, false);
                 }
             } else if (type == kMappingNotify) {

@@ -34,6 +34,7 @@ ShortcutRecorder::~ShortcutRecorder() {
 std::string ShortcutRecorder::displayedText() const {
     if (recording_) {
         const std::string held = modifierLabels(heldModifiers_);
+        if (!refused_.empty() && held.empty()) return refused_;
         return held.empty() ? "Type Shortcut" : held + "\u2026";
     }
     const std::string current = binding_.currentText ? binding_.currentText() : std::string();
@@ -55,8 +56,17 @@ void ShortcutRecorder::startRecording() {
     if (recording_) return;
     recording_ = true;
     heldModifiers_ = 0;
+    refused_.clear();
     if (binding_.setRecording) binding_.setRecording(true);
-    if (Window* w = window()) w->makeFirstResponder(this);
+    if (Window* w = window()) {
+        w->makeFirstResponder(this);
+        // The keys typed now go to wherever the keyboard is: once it leaves the window, recording
+        // must not keep the shortcuts standing still.
+        const auto stop = [this](const Notification&) { finishRecording(); };
+        auto& center = NotificationCenter::shared();
+        resignObserver_ = center.addObserver(Window::kDidResignKeyNotification, static_cast<const void*>(w), nullptr, stop);
+        hideObserver_ = center.addObserver(Window::kDidHideNotification, static_cast<const void*>(w), nullptr, stop);
+    }
     setNeedsDisplay();
 }
 
@@ -64,8 +74,16 @@ void ShortcutRecorder::finishRecording() {
     if (!recording_) return;
     recording_ = false;
     heldModifiers_ = 0;
+    refused_.clear();
+    resignObserver_.reset();
+    hideObserver_.reset();
     if (binding_.setRecording) binding_.setRecording(false);
     setNeedsDisplay();
+}
+
+bool ShortcutRecorder::resignFirstResponder() {
+    finishRecording();
+    return true;
 }
 
 void ShortcutRecorder::cancelRecording() { finishRecording(); }
@@ -103,6 +121,12 @@ void ShortcutRecorder::keyDown(UIEvent& event) {
     if (isModifierKey(event.keyCode)) return;
     const bool strong = (mods & (ModifierFlag::control | ModifierFlag::option | ModifierFlag::command)) != 0;
     if (!strong && !isFunctionKey(event.keyCode)) return;  // would steal typing: keep recording
+    refused_ = binding_.refusal ? binding_.refusal(event.keyCode, mods) : std::string();
+    if (refused_.empty() && event.keyCode == kNoVirtualKeyCode) refused_ = "This key cannot be a shortcut";
+    if (!refused_.empty()) {
+        setNeedsDisplay();
+        return;
+    }
     if (binding_.record) binding_.record(event.keyCode, mods);
     finishRecording();
 }

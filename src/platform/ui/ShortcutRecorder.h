@@ -7,6 +7,11 @@
 // ("Type Shortcut", then the modifiers held so far); while it records, shortcuts stand still. A key with Control, Option or Command (or a function
 // key, with any modifiers) becomes the combination; Escape cancels; Delete or Backspace clears
 // it; a second click cancels. A key without those modifiers is not taken and recording goes on.
+// A combination the binding refuses (a key that cannot fire, one another shortcut has) is not
+// taken either: the field says why, and recording goes on.
+// Recording also ends when the control loses the keyboard: its window hides or stops being key
+// (another program or window took the keyboard), or another control becomes first responder; the
+// shortcuts then work again.
 //
 // The control reads and writes through a binding; forShortcut() binds it to one name of the
 // global shortcut component (platform/input/Shortcuts.h):
@@ -29,6 +34,9 @@ struct ShortcutRecorderBinding {
     std::function<void(bool recording)> setRecording;
     // Why the stored combination does not work now (held by another program); empty when it does.
     std::function<std::string()> warning;
+    // Why a typed combination must not be taken (a key that cannot fire, one another shortcut
+    // has); empty when it may.
+    std::function<std::string(std::uint16_t keyCode, ModifierFlags flags)> refusal;
 };
 
 class ShortcutRecorder : public View {
@@ -54,6 +62,7 @@ public:
         b.record = [s, name](std::uint16_t keyCode, ModifierFlags flags) { s->setCombination(name, keyCode, flags); };
         b.clear = [s, name] { s->clear(name); };
         b.setRecording = [s](bool recording) { s->setPaused(recording); };
+        b.refusal = [s, name](std::uint16_t keyCode, ModifierFlags flags) { return s->refusal(name, keyCode, flags); };
         return std::make_shared<ShortcutRecorder>(frame, std::move(b));
     }
 
@@ -81,6 +90,7 @@ public:
     void mouseDown(UIEvent& event) override;
     void keyDown(UIEvent& event) override;
     void flagsChanged(UIEvent& event) override;
+    bool resignFirstResponder() override;
     void viewWillMoveToWindow(Window* window) override;
     void viewDidMoveToWindow() override;
 
@@ -92,7 +102,9 @@ private:
     ShortcutRecorderBinding binding_;
     bool recording_ = false;
     ModifierFlags heldModifiers_ = 0;
+    std::string refused_;  // why the last combination typed was not taken, until the next one
     ObserverToken stateObserver_;  // the shortcut component's state notices, while in a window
+    ObserverToken resignObserver_, hideObserver_;  // the window's, while recording
 };
 
 }  // namespace nw::platform

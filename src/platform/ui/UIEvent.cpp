@@ -128,8 +128,23 @@ ModifierFlags modifierFlagsForQtModifiers(int qtModifiers) {
   return f;
 }
 
-std::uint16_t virtualKeyCodeForQtKey(int key) {
-  // Positions on an ANSI keyboard, as the platform numbers them.
+std::uint16_t virtualKeyCodeForQtKey(int key, int qtModifiers) {
+  // The keypad's keys, whether Num Lock makes them digits or moves (Home is 7, Clear is 5 ...).
+  static const std::map<int, std::uint16_t> keypad = {
+      {Qt::Key_0, 82},        {Qt::Key_1, 83},     {Qt::Key_2, 84},        {Qt::Key_3, 85},
+      {Qt::Key_4, 86},        {Qt::Key_5, 87},     {Qt::Key_6, 88},        {Qt::Key_7, 89},
+      {Qt::Key_8, 91},        {Qt::Key_9, 92},     {Qt::Key_Period, 65},   {Qt::Key_Comma, 65},
+      {Qt::Key_Asterisk, 67}, {Qt::Key_Plus, 69},  {Qt::Key_Slash, 75},    {Qt::Key_Enter, 76},
+      {Qt::Key_Minus, 78},    {Qt::Key_Equal, 81}, {Qt::Key_Insert, 82},   {Qt::Key_End, 83},
+      {Qt::Key_Down, 84},     {Qt::Key_PageDown, 85}, {Qt::Key_Left, 86},  {Qt::Key_Clear, 87},
+      {Qt::Key_Right, 88},    {Qt::Key_Home, 89},  {Qt::Key_Up, 91},       {Qt::Key_PageUp, 92},
+      {Qt::Key_Delete, 65},
+  };
+  if (Qt::KeyboardModifiers::fromInt(qtModifiers) & Qt::KeypadModifier) {
+    if (auto it = keypad.find(key); it != keypad.end()) return it->second;
+  }
+  // Positions on an ANSI keyboard, as the platform numbers them. A shifted symbol is its key's
+  // (Ctrl+Shift+1 arrives as "!"), as a US layout places them.
   static const std::map<int, std::uint16_t> table = {
       {Qt::Key_A, 0},        {Qt::Key_S, 1},         {Qt::Key_D, 2},          {Qt::Key_F, 3},
       {Qt::Key_H, 4},        {Qt::Key_G, 5},         {Qt::Key_Z, 6},          {Qt::Key_X, 7},
@@ -150,10 +165,18 @@ std::uint16_t virtualKeyCodeForQtKey(int key) {
       {Qt::Key_F11, 103},    {Qt::Key_F10, 109},     {Qt::Key_F12, 111},      {Qt::Key_Home, 115},
       {Qt::Key_PageUp, 116}, {Qt::Key_Delete, 117},  {Qt::Key_F4, 118},       {Qt::Key_End, 119},
       {Qt::Key_F2, 120},     {Qt::Key_PageDown, 121}, {Qt::Key_F1, 122},      {Qt::Key_Left, 123},
-      {Qt::Key_Right, 124},  {Qt::Key_Down, 125},    {Qt::Key_Up, 126},
+      {Qt::Key_Right, 124},  {Qt::Key_Down, 125},    {Qt::Key_Up, 126},      {Qt::Key_Insert, 114},
+      {Qt::Key_Clear, 71},   {Qt::Key_F13, 105},     {Qt::Key_F14, 107},      {Qt::Key_F15, 113},
+      {Qt::Key_F16, 106},    {Qt::Key_F17, 64},      {Qt::Key_F18, 79},       {Qt::Key_F19, 80},
+      {Qt::Key_F20, 90},     {Qt::Key_Exclam, 18},   {Qt::Key_At, 19},        {Qt::Key_NumberSign, 20},
+      {Qt::Key_Dollar, 21},  {Qt::Key_Percent, 23},  {Qt::Key_AsciiCircum, 22}, {Qt::Key_Ampersand, 26},
+      {Qt::Key_Asterisk, 28}, {Qt::Key_ParenLeft, 25}, {Qt::Key_ParenRight, 29}, {Qt::Key_Underscore, 27},
+      {Qt::Key_Plus, 24},    {Qt::Key_BraceLeft, 33}, {Qt::Key_BraceRight, 30}, {Qt::Key_Bar, 42},
+      {Qt::Key_Colon, 41},   {Qt::Key_QuoteDbl, 39}, {Qt::Key_Less, 43},      {Qt::Key_Greater, 47},
+      {Qt::Key_Question, 44}, {Qt::Key_AsciiTilde, 50}, {Qt::Key_Backtab, 48},
   };
   auto it = table.find(key);
-  return it == table.end() ? 0xFFFF : it->second;
+  return it == table.end() ? kNoVirtualKeyCode : it->second;
 }
 
 }  // namespace nw::platform

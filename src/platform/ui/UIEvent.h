@@ -109,8 +109,10 @@ class LocalEventMonitor {
   static std::optional<UIEvent> run(UIEvent event);
 };
 
-/// The platform's virtual key code for a Qt key (0xFFFF when there is none).
-std::uint16_t virtualKeyCodeForQtKey(int qtKey);
+/// The platform's virtual key code for a Qt key and the modifiers it came with (the keypad
+/// modifier picks the keypad's key); kNoVirtualKeyCode when there is none (Print, Pause, ...).
+inline constexpr std::uint16_t kNoVirtualKeyCode = 0xFFFF;
+std::uint16_t virtualKeyCodeForQtKey(int qtKey, int qtModifiers = 0);
 /// The platform's modifier flags for Qt keyboard modifiers (Shift, Control, Alt as option, Meta as
 /// command, Keypad as numeric pad).
 ModifierFlags modifierFlagsForQtModifiers(int qtModifiers);

@@ -233,7 +233,7 @@ bool dispatchQtInput(View& view, QEvent* event) {
       default:
         break;
     }
-    e.keyCode = virtualKeyCodeForQtKey(ke->key());
+    e.keyCode = virtualKeyCodeForQtKey(ke->key(), ke->modifiers().toInt());
     e.characters = ke->text().toStdString();
     // Without Control or Command the characters are the typed ones (Shift included); with them
     // Qt gives control characters, so the key's own letter or digit stands in.
@@ -843,6 +843,7 @@ void Window::becomeKey() {
     reg.key = this;
     if (old) old->applyAcceptsFocus();
     if (old && old->delegate_) old->delegate_->windowDidResignKey(*old);
+    if (old) NotificationCenter::shared().post(kDidResignKeyNotification, static_cast<const void*>(old));
     if (delegate_) delegate_->windowDidBecomeKey(*this);
   }
   if (canBecomeMainWindow() && reg.main != this) {
@@ -860,11 +861,13 @@ void Window::applyAcceptsFocus() {
   // An untitled panel needs a field being edited as well: one made key at launch would otherwise
   // be activated by the window manager at the first click, and the toolkit would then put the
   // focus into its first field, so that the click meant for another field only ended that editing.
-  // A titled one (preferences) takes the keyboard whenever it is key, for its close command.
+  // A titled one (preferences) takes the keyboard whenever the user clicks it, key or not: after
+  // another program had the keyboard it is no longer key, and a window that declines the focus
+  // would never be given it back by the window manager (its close command, fields and shortcut
+  // recorders would type into the other program).
   if (!(styleMask_ & WindowStyle::nonactivatingPanel)) return;
-  const bool wantsKeys = editingText_ || (styleMask_ & WindowStyle::titled);
-  if (QWindow* handle = qt_->windowHandle())
-    handle->setFlag(Qt::WindowDoesNotAcceptFocus, !(isKeyWindow() && wantsKeys));
+  const bool acceptsFocus = (styleMask_ & WindowStyle::titled) || (isKeyWindow() && editingText_);
+  if (QWindow* handle = qt_->windowHandle()) handle->setFlag(Qt::WindowDoesNotAcceptFocus, !acceptsFocus);
 }
 
 void Window::resignKey() {
@@ -872,6 +875,7 @@ void Window::resignKey() {
   if (reg.key == this) {
     reg.key = nullptr;
     if (delegate_) delegate_->windowDidResignKey(*this);
+    NotificationCenter::shared().post(kDidResignKeyNotification, static_cast<const void*>(this));
   }
   if (reg.main == this) {
     reg.main = nullptr;
@@ -991,6 +995,7 @@ void Window::orderOut() {
   inputShape_.reset();
   boundingShape_.reset();
   resignKey();
+  NotificationCenter::shared().post(kDidHideNotification, static_cast<const void*>(this));
   if (controller) controller->viewDidDisappear();
 }
 

@@ -119,6 +119,11 @@ class WindowDelegate {
 
 class Window : public std::enable_shared_from_this<Window> {
  public:
+  /// Posted on NotificationCenter::shared() with the window as object: it stopped being the key
+  /// window (another window or program took the keyboard, or it was hidden), and it was hidden.
+  static constexpr const char* kDidResignKeyNotification = "NWWindowDidResignKey";
+  static constexpr const char* kDidHideNotification = "NWWindowDidHide";
+
   Window(const Rect& contentRect, std::uint64_t styleMask);
   virtual ~Window();
   Window(const Window&) = delete;

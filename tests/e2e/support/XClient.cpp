@@ -443,7 +443,10 @@ void XClient::typeText(const std::string& text, std::chrono::milliseconds interv
     }
 }
 
-void XClient::pressKeys(const std::string& combination) {
+namespace {
+
+// The key codes of a combination such as "ctrl+w" ("ctrl", "shift", "alt", "super" or keysym names).
+std::vector<KeyCode> combinationKeys(Display* display, const std::string& combination) {
     std::vector<KeyCode> codes;
     std::stringstream parts(combination);
     std::string part;
@@ -454,11 +457,26 @@ void XClient::pressKeys(const std::string& combination) {
         else if (name == "alt") name = "Alt_L";
         else if (name == "super") name = "Super_L";
         const KeySym sym = XStringToKeysym(name.c_str());
-        const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display_, sym);
+        const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display, sym);
         if (code) codes.push_back(code);
     }
-    for (auto c : codes) XTestFakeKeyEvent(display_, c, True, CurrentTime);
-    for (auto it = codes.rbegin(); it != codes.rend(); ++it) XTestFakeKeyEvent(display_, *it, False, CurrentTime);
+    return codes;
+}
+
+}  // namespace
+
+void XClient::pressKeys(const std::string& combination) {
+    holdKeys(combination, true);
+    holdKeys(combination, false);
+}
+
+void XClient::holdKeys(const std::string& combination, bool down) {
+    const std::vector<KeyCode> codes = combinationKeys(display_, combination);
+    if (down) {
+        for (auto c : codes) XTestFakeKeyEvent(display_, c, True, CurrentTime);
+    } else {
+        for (auto it = codes.rbegin(); it != codes.rend(); ++it) XTestFakeKeyEvent(display_, *it, False, CurrentTime);
+    }
     XSync(display_, False);
 }
 

@@ -115,6 +115,8 @@ public:
     void typeText(const std::string& text, std::chrono::milliseconds interval = 20ms);
     /// Presses a key combination such as "ctrl+w", "Escape", "Return".
     void pressKeys(const std::string& combination);
+    /// Holds the keys of a combination down (in order), or lets them go (in reverse order).
+    void holdKeys(const std::string& combination, bool down);
     /// Waits until the server has handled every request sent so far.
     void sync();
 

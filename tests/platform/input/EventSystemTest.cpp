@@ -294,6 +294,54 @@ TEST_F(EventSystemTest, KeyStateFollowsTheKeyboardAndMouseStateTheDeliveredEvent
     EXPECT_EQ(system.mouseLocation(), Point(112, 10));
 }
 
+// Keys seen on the whole desktop (they already reached the program with the keyboard) set the key
+// state and the flags and reach the global monitors, and nothing else: no tap, no hot key, no
+// application gets them again. Every pen event posted meanwhile carries the modifiers held.
+TEST_F(EventSystemTest, ObservedKeysSetTheStateReachOnlyGlobalMonitorsAndFlagThePen) {
+    int tapped = 0, hotKeys = 0;
+    auto tap = system.createTap(TapLocation::HID, TapPlacement::HeadInsert, TapOptions::ListenOnly, ~EventMask{0},
+                                [&](EventTapProxy, EventType t, Event& e) -> Event* {
+                                    tapped += isKeyEventType(t);
+                                    return &e;
+                                });
+    system.setHotKeyFilter([&](const Event&) {
+        ++hotKeys;
+        return false;
+    });
+    std::vector<EventType> monitored;
+    system.addGlobalMonitor(eventMaskBit(EventType::KeyDown) | eventMaskBit(EventType::KeyUp),
+                            [&](const Event& e) { monitored.push_back(e.type()); });
+    const auto penFlags = [&] {
+        system.post(mouse(EventType::LeftMouseDragged, {10, 10}));
+        return sim->received().back().flags() & EventFlag::ShortcutModifiers;
+    };
+
+    Event shift(EventType::FlagsChanged);
+    shift.setIntegerValue(EventField::KeyboardKeycode, KeyCode::Shift);
+    shift.setFlags(modifierKeyFlags(KeyCode::Shift) | modifierKeyFlags(KeyCode::Command));
+    system.postObservedKey(shift);
+    EXPECT_TRUE(system.isKeyDown(KeyCode::Shift));
+    EXPECT_EQ(penFlags(), EventFlag::Shift | EventFlag::Command);
+    system.postObservedKey(Event::keyEvent(KeyCode::Space, true, shift.flags()));
+    EXPECT_TRUE(system.isKeyDown(KeyCode::Space));
+    system.postObservedKey(Event::keyEvent(KeyCode::Space, false, shift.flags()));
+    shift.setFlags(0);
+    system.postObservedKey(shift);
+    EXPECT_FALSE(system.isKeyDown(KeyCode::Shift));
+    EXPECT_EQ(penFlags(), 0u);
+
+    EXPECT_EQ(monitored, (std::vector<EventType>{EventType::KeyDown, EventType::KeyUp}));
+    EXPECT_EQ(tapped, 0);
+    EXPECT_EQ(hotKeys, 0);
+    for (const auto& e : sim->received()) EXPECT_FALSE(isKeyEventType(e.type())) << "delivered again";
+    // A key code outside the virtual keys changes only the flags.
+    Event lock(EventType::FlagsChanged);
+    lock.setIntegerValue(EventField::KeyboardKeycode, 0xFFFF);
+    lock.setFlags(EventFlag::AlphaShift);
+    system.postObservedKey(lock);
+    EXPECT_EQ(system.modifierFlags(), EventFlag::AlphaShift);
+}
+
 TEST_F(EventSystemTest, EventsPostedFromAnotherThreadGoInOnTheMainLoopInOrder) {
     std::vector<EventType> seenOnMain;
     auto tap = system.createTap(TapLocation::HID, TapPlacement::HeadInsert, TapOptions::Default, kPenMask,

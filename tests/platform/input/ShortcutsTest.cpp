@@ -164,4 +164,39 @@ TEST_F(ShortcutsTest, ChangesWrittenElsewhereAreTakenUpAndMalformedOnesIgnored) 
     EXPECT_EQ(fired, 1);
 }
 
+// No combination is kept that could never fire: a key the keyboard layer could not name is refused
+// when recorded and ignored when found stored (an older build stored 65535). A combination another
+// shortcut has is refused for the recorder: both would run on its release.
+TEST_F(ShortcutsTest, CombinationsThatCannotFireOrClashAreRefused) {
+    LogCapture log;
+    EXPECT_FALSE(shortcuts.setCombination("toggleGrid", 0xFFFF, EventFlag::Control));
+    EXPECT_FALSE(UserDefaults::standard().contains(Shortcuts::defaultsKey("toggleGrid")));
+    EXPECT_TRUE(log.contains("toggleGrid"));
+
+    PlistDictionary stored{{"keyCode", PropertyList(std::int64_t{0xFFFF})},
+                           {"modifierFlags", PropertyList(static_cast<std::int64_t>(EventFlag::Control))}};
+    UserDefaults::standard().set(Shortcuts::defaultsKey("toggleFrame"), PropertyList(stored));
+    EXPECT_FALSE(shortcuts.hasCombination("toggleFrame"));
+    EXPECT_TRUE(log.contains("GlobalShortcut_toggleFrame"));
+
+    ASSERT_TRUE(shortcuts.setCombination("togglePower", KeyCode::G, EventFlag::Control | EventFlag::Option));
+    const struct {
+        const char* name;
+        std::uint16_t keyCode;
+        EventFlags flags;
+        const char* refusal;
+    } cases[] = {
+        {"toggleGrid", 0xFFFF, EventFlag::Control, "This key cannot be a shortcut"},
+        {"toggleGrid", KeyCode::G, EventFlag::Control | EventFlag::Option, "Already used by another shortcut"},
+        {"toggleGrid", KeyCode::G, EventFlag::Control | EventFlag::Option | 0x2 /* a side bit */,
+         "Already used by another shortcut"},
+        {"togglePower", KeyCode::G, EventFlag::Control | EventFlag::Option, ""},  // its own again
+        {"toggleGrid", KeyCode::G, EventFlag::Control, ""},
+        {"toggleGrid", 114 /* Insert */, EventFlag::Control | EventFlag::Option, ""},
+        {"toggleGrid", 87 /* keypad 5 */, EventFlag::Control | EventFlag::Option, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shortcuts.refusal(c.name, c.keyCode, c.flags), c.refusal) << c.name << " " << c.keyCode;
+}
+
 }  // namespace

@@ -23,9 +23,9 @@
 #include "platform/input/EventSystem.h"
 #include "platform/input/KeyCodes.h"
 #include "platform/input/Shortcuts.h"
+#include "platform/input/X11KeyGrabber.h"
 #include "support/ManualTime.h"
-#include "support/PrivateXServer.h"
-#include "support/TempDefaults.h"
+#include "platform/input/support/X11Keyboard.h"
 
 #include <xcb/xcb.h>
 
@@ -35,87 +35,12 @@ using namespace nw::platform;
 
 namespace {
 
-using nw::test::PrivateXServer;
+using nw::test::kXAltL;
+using nw::test::kXControlL;
+using nw::test::runUntil;
+constexpr unsigned long kControlL = kXControlL, kAltL = kXAltL, kH = 'h', kG = 'g';
 
-// Fakes key presses with XTEST, loaded at run time.
-class FakeKeyboard {
-public:
-    explicit FakeKeyboard(const std::string& display) {
-        x11_ = dlopen("libX11.so.6", RTLD_NOW);
-        xtst_ = dlopen("libXtst.so.6", RTLD_NOW);
-        if (!x11_ || !xtst_) return;
-        open_ = reinterpret_cast<void* (*)(const char*)>(dlsym(x11_, "XOpenDisplay"));
-        close_ = reinterpret_cast<int (*)(void*)>(dlsym(x11_, "XCloseDisplay"));
-        flush_ = reinterpret_cast<int (*)(void*)>(dlsym(x11_, "XFlush"));
-        keycode_ = reinterpret_cast<unsigned char (*)(void*, unsigned long)>(dlsym(x11_, "XKeysymToKeycode"));
-        fake_ = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(xtst_, "XTestFakeKeyEvent"));
-        if (!open_ || !close_ || !flush_ || !keycode_ || !fake_) return;
-        // A loaded machine may refuse the first connections of a fresh server for a moment.
-        for (int attempt = 0; attempt < 30 && !display_; ++attempt) {
-            display_ = open_(display.c_str());
-            if (!display_) usleep(100 * 1000);
-        }
-    }
-    ~FakeKeyboard() {
-        // The libraries stay loaded: libX11 does not come back whole from being unloaded.
-        if (display_) close_(display_);
-    }
-    bool ready() const { return display_ != nullptr; }
-    unsigned char keycode(unsigned long keysym) const { return keycode_(display_, keysym); }
-    void key(unsigned long keysym, bool press) {
-        fake_(display_, keycode_(display_, keysym), press ? 1 : 0, 0);
-        flush_(display_);
-    }
-
-private:
-    void* x11_ = nullptr;
-    void* xtst_ = nullptr;
-    void* display_ = nullptr;
-    void* (*open_)(const char*) = nullptr;
-    int (*close_)(void*) = nullptr;
-    int (*flush_)(void*) = nullptr;
-    unsigned char (*keycode_)(void*, unsigned long) = nullptr;
-    int (*fake_)(void*, unsigned, int, unsigned long) = nullptr;
-};
-
-constexpr unsigned long kControlL = 0xffe3, kAltL = 0xffe9, kH = 'h', kG = 'g';
-
-// Runs Qt's event loop until `done` or a real-time deadline (the X server is another process).
-template <typename F>
-bool runUntil(F done, int timeoutMs = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return done();
-}
-
-// A private X server with XTEST, the test's $DISPLAY, and the Qt loop that watches the program's
-// X connection; skipped where Xvfb or XTEST is missing.
-class ShortcutsX11 : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (server.display().empty()) GTEST_SKIP() << "no Xvfb";
-        keyboard = std::make_unique<FakeKeyboard>(server.display());
-        if (!keyboard->ready()) GTEST_SKIP() << "no XTEST on " << server.display();
-        if (const char* previous = std::getenv("DISPLAY")) savedDisplay = previous;
-        setenv("DISPLAY", server.display().c_str(), 1);
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override {
-        app.reset();
-        if (savedDisplay) setenv("DISPLAY", savedDisplay->c_str(), 1);
-        else unsetenv("DISPLAY");
-    }
-
-    PrivateXServer server;
-    std::unique_ptr<FakeKeyboard> keyboard;
-    std::optional<std::string> savedDisplay;
-    int argc = 1;
-    char name[5] = "test";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<QCoreApplication> app;
-    nw::test::TempDefaults defaults;
-};
+using ShortcutsX11 = nw::test::X11KeyboardTest;
 
 TEST_F(ShortcutsX11, AGrabbedCombinationFiresOnReleaseWhileAnotherProgramHasTheKeyboard) {
     EventSystem system;
@@ -143,6 +68,79 @@ TEST_F(ShortcutsX11, AGrabbedCombinationFiresOnReleaseWhileAnotherProgramHasTheK
         runUntil([] { return false; }, 300);
         EXPECT_EQ(fired, 1);
     }
+}
+
+// Keys a PC keyboard has beyond letters and digits fire when grabbed: a shifted digit, Insert and
+// a keypad digit (which X reaches only at its second level, with Num Lock off).
+TEST_F(ShortcutsX11, CombinationsOfOtherKeysOfAPCKeyboardFire) {
+    EventSystem system;
+    Shortcuts shortcuts(system, UserDefaults::standard(), true);
+    const struct {
+        const char* what;
+        std::uint16_t keyCode;
+        EventFlags flags;
+        unsigned long keysyms[3];
+    } cases[] = {
+        {"Ctrl+Shift+1", 18, EventFlag::Control | EventFlag::Shift, {kControlL, nw::test::kXShiftL, '1'}},
+        {"Ctrl+Alt+Insert", 114, EventFlag::Control | EventFlag::Option, {kControlL, kAltL, 0xff63}},
+        {"Ctrl+Alt+Keypad 5", 87, EventFlag::Control | EventFlag::Option, {kControlL, kAltL, 0xffb5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int fired = 0;
+        ASSERT_TRUE(shortcuts.setCombination(c.what, c.keyCode, c.flags));
+        shortcuts.onKeyUp(c.what, [&] { ++fired; });
+        for (unsigned long k : c.keysyms) keyboard->key(k, true);
+        for (int i = 2; i >= 0; --i) keyboard->key(c.keysyms[i], false);
+        EXPECT_TRUE(runUntil([&] { return fired == 1; }));
+        shortcuts.clear(c.what);
+    }
+}
+
+// Holding a combination past the key-repeat delay (the server repeats the key, 25 times a second
+// after 660 ms) runs its action once, on the one release; the repeats come as presses marked as
+// auto-repeat, whichever read of the connection they arrive in.
+TEST_F(ShortcutsX11, AHeldCombinationFiresExactlyOnceWithTheServersAutoRepeat) {
+    // The grabber alone: a held key comes as one press, its repeats and one release.
+    {
+        int downs = 0, repeats = 0, ups = 0;
+        auto grabber = X11KeyGrabber::open([&](const Event& e) {
+            if (e.type() == EventType::KeyUp) ++ups;
+            else if (e.isAutorepeat()) ++repeats;
+            else ++downs;
+        });
+        ASSERT_TRUE(grabber);
+        ASSERT_TRUE(grabber->setGrabs({{KeyCode::G, EventFlag::Control | EventFlag::Option}}).empty());
+        keyboard->key(kControlL, true);
+        keyboard->key(kAltL, true);
+        keyboard->key(kG, true);
+        runUntil([] { return false; }, 1500);
+        keyboard->key(kG, false);
+        EXPECT_TRUE(runUntil([&] { return ups == 1; }));
+        keyboard->key(kAltL, false);
+        keyboard->key(kControlL, false);
+        runUntil([] { return false; }, 200);
+        EXPECT_EQ(downs, 1);
+        EXPECT_EQ(ups, 1);
+        EXPECT_GT(repeats, 10) << "the server repeated the held key";
+    }
+    // A shortcut held for 5 s runs its action once, on the one release.
+    EventSystem system;
+    Shortcuts shortcuts(system, UserDefaults::standard(), true);
+    int fired = 0;
+    shortcuts.setCombination("togglePower", KeyCode::H, EventFlag::Control | EventFlag::Option);
+    shortcuts.onKeyUp("togglePower", [&] { ++fired; });
+    keyboard->key(kControlL, true);
+    keyboard->key(kAltL, true);
+    keyboard->key(kH, true);
+    runUntil([] { return false; }, 5000);
+    EXPECT_EQ(fired, 0) << "holding fires nothing";
+    keyboard->key(kH, false);
+    EXPECT_TRUE(runUntil([&] { return fired == 1; }));
+    keyboard->key(kAltL, false);
+    keyboard->key(kControlL, false);
+    runUntil([] { return false; }, 300);
+    EXPECT_EQ(fired, 1) << "one release, one action";
 }
 
 // Another program on the same X server, grabbing keys on the root window as a program with

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/input/support/SimulatedInputFixture.h"
@@ -175,6 +179,45 @@ TEST(SimulatedInputSink, KeepsTheLatestEventsWhenFullAndKeysCarryTheirText) {
     EXPECT_EQ(sim->received()[0].characters(), " ");
     EXPECT_EQ(sim->received()[1].characters(), "A");
     EXPECT_EQ(sim->received()[2].characters(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The triggered stroke: nothing while its file is absent, one stroke per appearance of the file
+// (which it takes away), and a clear refusal of a malformed selection.
+TEST(TriggeredStrokeSource, DrawsItsStrokeOncePerTriggerFile) {
+    const std::string trigger = ::testing::TempDir() + "nw-stroke-trigger";
+    std::remove(trigger.c_str());
+    std::remove((trigger + ".done").c_str());
+    std::string error;
+    auto source = TriggeredStrokeSource::fromArgument("10,20,110,20," + trigger, error);
+    ASSERT_TRUE(source) << error;
+    const auto touching = [&](int reports) {
+        int down = 0;
+        PenSample s;
+        for (int i = 0; i < reports; ++i) {
+            EXPECT_TRUE(source->next(s));
+            down += s.touching;
+        }
+        return down;
+    };
+    EXPECT_EQ(touching(100), 0) << "no file, no stroke";
+    std::FILE* file = std::fopen(trigger.c_str(), "w");
+    ASSERT_TRUE(file);
+    std::fclose(file);
+    EXPECT_EQ(touching(100), 39) << "one stroke of 40 samples, the last lifting";
+    EXPECT_NE(::access(trigger.c_str(), F_OK), 0) << "the trigger was taken";
+    EXPECT_EQ(::access((trigger + ".done").c_str(), F_OK), 0) << "the stroke says it was drawn";
+    EXPECT_EQ(touching(100), 0);
+    std::remove((trigger + ".done").c_str());
+
+    for (const char* bad : {"", "10,20,110", "10,20,110,x," , "10,20,110,20,", "10,20,nan,20,/tmp/t"}) {
+        error.clear();
+        EXPECT_FALSE(TriggeredStrokeSource::fromArgument(bad, error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
 }
 
 }  // namespace

@@ -287,24 +287,32 @@ TEST_F(DispatchTest, ClearingTheFirstResponderEndsEditingAndTheFocus) {
   EXPECT_EQ(w.firstResponder(), stubborn.get());
 }
 
-TEST_F(DispatchTest, ANonActivatingPanelTakesTheFocusOnlyForAField) {
-  Panel panel(Rect{100, 100, 240, 200}, WindowStyle::nonactivatingPanel | WindowStyle::titled);
-  panel.setBecomesKeyOnlyIfNeeded(true);
-  auto plain = std::make_shared<Recorder>(Rect{0, 100, 240, 100});
-  auto field = std::make_shared<TextField>(Rect{10, 10, 100, 24});
-  panel.contentView()->addSubview(plain);
-  panel.contentView()->addSubview(field);
-  panel.orderFront();
-  auto acceptsFocus = [&] { return !(panel.qtWindow()->windowHandle()->flags() & Qt::WindowDoesNotAcceptFocus); };
-  EXPECT_FALSE(acceptsFocus());
-  test::click(*plain, {20, 20});
-  EXPECT_FALSE(panel.isKeyWindow());
-  EXPECT_FALSE(acceptsFocus());
-  test::click(*field, {20, 12});
-  EXPECT_TRUE(panel.isKeyWindow());
-  EXPECT_TRUE(acceptsFocus());
-  panel.orderOut();
-  EXPECT_FALSE(acceptsFocus());
+// An untitled non-activating panel takes the keyboard only while a field is edited; a titled one
+// (preferences) takes it whenever it is clicked, key or not (after another program had the
+// keyboard it is not key, and a window that declines the focus is never given it again).
+TEST_F(DispatchTest, ANonActivatingPanelTakesTheFocusOnlyForAFieldUnlessItIsTitled) {
+  for (const bool titled : {false, true}) {
+    SCOPED_TRACE(titled ? "titled" : "untitled");
+    // Untitled, it may become key as a resizable panel (the program's panel answers so itself).
+    Panel panel(Rect{100, 100, 240, 200},
+                WindowStyle::nonactivatingPanel | (titled ? WindowStyle::titled : WindowStyle::resizable));
+    panel.setBecomesKeyOnlyIfNeeded(true);
+    auto plain = std::make_shared<Recorder>(Rect{0, 100, 240, 100});
+    auto field = std::make_shared<TextField>(Rect{10, 10, 100, 24});
+    panel.contentView()->addSubview(plain);
+    panel.contentView()->addSubview(field);
+    panel.orderFront();
+    auto acceptsFocus = [&] { return !(panel.qtWindow()->windowHandle()->flags() & Qt::WindowDoesNotAcceptFocus); };
+    EXPECT_EQ(acceptsFocus(), titled);
+    test::click(*plain, {20, 20});
+    EXPECT_FALSE(panel.isKeyWindow());
+    EXPECT_EQ(acceptsFocus(), titled);
+    test::click(*field, {20, 12});
+    EXPECT_TRUE(panel.isKeyWindow());
+    EXPECT_TRUE(acceptsFocus());
+    panel.orderOut();
+    EXPECT_EQ(acceptsFocus(), titled);
+  }
 }
 
 TEST_F(DispatchTest, CanJoinAllSpacesAsksTheWindowSystemWhereThereIsOne) {

@@ -158,6 +158,24 @@ TEST_F(EventTest, QtInputBecomesPlatformEventsWithFlagsAndKeyCodes) {
   EXPECT_EQ(virtualKeyCodeForQtKey(Qt::Key_A), 0);
   EXPECT_EQ(virtualKeyCodeForQtKey(Qt::Key_Escape), 53);
   EXPECT_EQ(virtualKeyCodeForQtKey(Qt::Key_Left), 123);
+  // Every key of a PC keyboard that can carry a shortcut has a code: a shifted symbol is its
+  // key's, the keypad's keys are the keypad's with Num Lock on or off.
+  const struct {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    std::uint16_t code;
+  } pc[] = {
+      {Qt::Key_Exclam, Qt::ShiftModifier | Qt::ControlModifier, 18},
+      {Qt::Key_Insert, Qt::ControlModifier | Qt::AltModifier, 114},
+      {Qt::Key_5, Qt::KeypadModifier | Qt::ControlModifier, 87},
+      {Qt::Key_Clear, Qt::KeypadModifier, 87},
+      {Qt::Key_Home, Qt::KeypadModifier, 89},
+      {Qt::Key_Home, Qt::NoModifier, 115},
+      {Qt::Key_Enter, Qt::KeypadModifier, 76},
+      {Qt::Key_Question, Qt::ShiftModifier, 44},
+  };
+  for (const auto& k : pc) EXPECT_EQ(virtualKeyCodeForQtKey(k.key, k.modifiers.toInt()), k.code) << k.key;
+  EXPECT_EQ(virtualKeyCodeForQtKey(Qt::Key_Print), kNoVirtualKeyCode);
 }
 
 TEST_F(EventTest, GlobalMouseStateCanBeSimulated) {

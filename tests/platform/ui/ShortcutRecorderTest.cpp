@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -126,6 +127,67 @@ TEST_F(ShortcutRecorderTest, TheClearButtonClearsAndASecondClickCancels) {
     recorder->removeFromSuperview();
     EXPECT_FALSE(recorder->isRecording());
     EXPECT_EQ(pauses.back(), false);
+}
+
+// Recording ends, and the shortcuts run again, whenever the keyboard leaves the control: its
+// window hidden (the preferences closed), no longer key (another program or window took the
+// keyboard), or another control made first responder. A recorder of a window that keeps the
+// keyboard records on.
+TEST_F(ShortcutRecorderTest, RecordingEndsWhenTheControlLosesTheKeyboard) {
+    Window other(Rect{500, 100, 200, 100}, WindowStyle::titled);
+    other.orderFront();
+    struct Case {
+        const char* what;
+        std::function<void()> loseKeyboard;
+    } cases[] = {
+        {"window hidden", [&] { window->orderOut(); }},
+        {"another window made key", [&] { other.makeKeyWindow(); }},
+        {"another control first responder", [&] { window->makeFirstResponder(nullptr); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->orderFront();
+        window->makeKeyWindow();
+        pauses.clear();
+        clickField();
+        ASSERT_TRUE(recorder->isRecording());
+        other.orderFront();  // another window shown: the keyboard stays
+        EXPECT_TRUE(recorder->isRecording());
+        c.loseKeyboard();
+        EXPECT_FALSE(recorder->isRecording());
+        EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
+        EXPECT_EQ(recorder->displayedText(), "Record Shortcut");
+    }
+}
+
+// A combination the binding refuses is not taken: the field says why and recording goes on, so
+// the next combination typed is taken. A key the keyboard layer could not name is refused too.
+TEST_F(ShortcutRecorderTest, ARefusedCombinationShowsWhyAndRecordingGoesOn) {
+    ShortcutRecorderBinding b;
+    b.currentText = [] { return std::string(); };
+    b.record = [this](std::uint16_t code, ModifierFlags flags) { stored = std::make_pair(code, flags); };
+    b.refusal = [](std::uint16_t code, ModifierFlags) {
+        return code == 5 ? std::string("Already used by another shortcut") : std::string();
+    };
+    auto refusing = std::make_shared<ShortcutRecorder>(Rect{20, 40, ShortcutRecorder::kWidth, ShortcutRecorder::kHeight},
+                                                       std::move(b));
+    recorder->removeFromSuperview();
+    window->contentView()->addSubview(refusing);
+    recorder = refusing;
+    clickField();
+    ASSERT_TRUE(recorder->isRecording());
+    key(5, kCtrlOpt);
+    EXPECT_TRUE(recorder->isRecording());
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(recorder->displayedText(), "Already used by another shortcut");
+    key(kNoVirtualKeyCode, kCtrlOpt);
+    EXPECT_TRUE(recorder->isRecording());
+    EXPECT_EQ(recorder->displayedText(), "This key cannot be a shortcut");
+    window->sendEvent(UIEvent::key(UIEventType::flagsChanged, 59, "", kCtrlOpt));
+    EXPECT_EQ(recorder->displayedText(), "Ctrl+Alt+\u2026") << "the modifiers held show first";
+    key(4, kCtrlOpt);
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_EQ(stored, std::make_pair(std::uint16_t{4}, kCtrlOpt));
 }
 
 // A combination's text stays clear of the clear button: the defaults' long ones fit whole in a

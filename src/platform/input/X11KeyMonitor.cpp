@@ -1,0 +1,281 @@
+#include "platform/input/X11KeyMonitor.h"
+
+#include <dlfcn.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/input/EventSystem.h"
+#include "platform/input/KeyCodes.h"
+
+// Last: Xlib's macros (None, Bool, Status, KeyPress) would clash with the program's own names.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+
+namespace nw::platform {
+namespace {
+
+// Key code of a flags-changed event that no key of ours caused (XKB's state moved on its own).
+constexpr std::uint16_t kNoKey = 0xFFFF;
+constexpr EventFlags kModifierBits = EventFlag::AlphaShift | EventFlag::ShortcutModifiers;
+
+struct Xlib {
+    void* x11 = nullptr;
+    void* xi = nullptr;
+#define NW_X(name) decltype(&::name) name = nullptr
+    NW_X(XOpenDisplay);
+    NW_X(XCloseDisplay);
+    NW_X(XConnectionNumber);
+    NW_X(XDefaultRootWindow);
+    NW_X(XQueryExtension);
+    NW_X(XPending);
+    NW_X(XNextEvent);
+    NW_X(XGetEventData);
+    NW_X(XFreeEventData);
+    NW_X(XFlush);
+    NW_X(XSync);
+    NW_X(XQueryKeymap);
+    NW_X(XSetErrorHandler);
+    NW_X(XkbQueryExtension);
+    NW_X(XkbSelectEventDetails);
+    NW_X(XkbSelectEvents);
+    NW_X(XkbGetState);
+    NW_X(XkbKeycodeToKeysym);
+    NW_X(XkbRefreshKeyboardMapping);
+    NW_X(XIQueryVersion);
+    NW_X(XISelectEvents);
+#undef NW_X
+
+    bool load() {
+        x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        xi = dlopen("libXi.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (!x11 || !xi) return false;
+        bool ok = true;
+        auto sym = [&](void* lib, auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            ok = ok && fn != nullptr;
+        };
+        sym(x11, XOpenDisplay, "XOpenDisplay");
+        sym(x11, XCloseDisplay, "XCloseDisplay");
+        sym(x11, XConnectionNumber, "XConnectionNumber");
+        sym(x11, XDefaultRootWindow, "XDefaultRootWindow");
+        sym(x11, XQueryExtension, "XQueryExtension");
+        sym(x11, XPending, "XPending");
+        sym(x11, XNextEvent, "XNextEvent");
+        sym(x11, XGetEventData, "XGetEventData");
+        sym(x11, XFreeEventData, "XFreeEventData");
+        sym(x11, XFlush, "XFlush");
+        sym(x11, XSync, "XSync");
+        sym(x11, XQueryKeymap, "XQueryKeymap");
+        sym(x11, XSetErrorHandler, "XSetErrorHandler");
+        sym(x11, XkbQueryExtension, "XkbQueryExtension");
+        sym(x11, XkbSelectEventDetails, "XkbSelectEventDetails");
+        sym(x11, XkbSelectEvents, "XkbSelectEvents");
+        sym(x11, XkbGetState, "XkbGetState");
+        sym(x11, XkbKeycodeToKeysym, "XkbKeycodeToKeysym");
+        sym(x11, XkbRefreshKeyboardMapping, "XkbRefreshKeyboardMapping");
+        sym(xi, XIQueryVersion, "XIQueryVersion");
+        sym(xi, XISelectEvents, "XISelectEvents");
+        return ok;
+    }
+    // The libraries stay loaded: libX11 does not come back whole from being unloaded.
+};
+
+// Errors of the monitor's own setup requests are answered by their replies; Xlib's default
+// handler would end the program for them.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+struct X11KeyMonitor::Impl {
+    Xlib x;
+    Display* display = nullptr;
+    int xiOpcode = 0;
+    int xkbEventBase = 0;
+    std::array<bool, 256> down{};  // by X key code
+    EventFlags xkbFlags = 0;       // from XKB's effective modifiers
+    EventFlags heldFlags = 0;      // modifiers and side bits of the modifier keys held
+    EventFlags posted = 0;         // the flags last handed on
+    std::unique_ptr<QSocketNotifier> notifier;
+    Deliver deliver;
+
+    ~Impl() {
+        notifier.reset();
+        if (display) x.XCloseDisplay(display);
+    }
+
+    // The platform's key for an X key code: the unshifted symbol, else (keypad digits with Num
+    // Lock off) the second level.
+    bool platformKey(unsigned keycode, std::uint16_t& code) const {
+        const auto kc = static_cast<::KeyCode>(keycode);
+        return keyCodeForX11KeySym(static_cast<std::uint32_t>(x.XkbKeycodeToKeysym(display, kc, 0, 0)), code) ||
+               keyCodeForX11KeySym(static_cast<std::uint32_t>(x.XkbKeycodeToKeysym(display, kc, 0, 1)), code);
+    }
+
+    EventFlags currentFlags() const {
+        // A held key counts at once, before XKB's state follows; XKB adds locks and latches and
+        // whatever it maps to a modifier beyond the keys known here.
+        return heldFlags | xkbFlags;
+    }
+
+    void send(Event e) {
+        const std::int64_t now = Clock::current().uptimeNanoseconds();
+        e.setTimestamp(now > 0 ? static_cast<std::uint64_t>(now) : 0);
+        posted = e.flags();
+        deliver(e);
+    }
+
+    void sendFlagsChanged(std::uint16_t code) {
+        Event e(EventType::FlagsChanged);
+        e.setIntegerValue(EventField::KeyboardKeycode, code);
+        e.setFlags(currentFlags());
+        send(e);
+    }
+
+    void recomputeHeld() {
+        heldFlags = 0;
+        for (unsigned kc = 0; kc < down.size(); ++kc) {
+            std::uint16_t code = 0;
+            if (down[kc] && platformKey(kc, code)) heldFlags |= modifierKeyFlags(code);
+        }
+    }
+
+    void key(unsigned keycode, bool press) {
+        if (keycode >= down.size()) return;
+        const bool wasDown = down[keycode];
+        if (!press && !wasDown) return;  // a release whose press was never seen changes nothing
+        down[keycode] = press;
+        std::uint16_t code = 0;
+        if (!platformKey(keycode, code)) return;
+        if (isModifierKey(code)) {
+            if (press && wasDown) return;  // a held modifier does not repeat
+            if (code == KeyCode::CapsLock) return;  // its state is XKB's lock, reported with it
+            recomputeHeld();
+            // Until XKB reports, the modifier of a released key goes with it.
+            if (!press) xkbFlags &= ~(modifierKeyFlags(code) & kModifierBits & ~heldFlags);
+            sendFlagsChanged(code);
+            return;
+        }
+        Event e = Event::keyEvent(code, press, currentFlags());
+        const std::string characters = keyCharacters(code, currentFlags());
+        if (!characters.empty()) e.setCharacters(characters);
+        if (press && wasDown) e.setIntegerValue(EventField::KeyboardAutorepeat, 1);
+        send(e);
+    }
+
+    void xkbState(unsigned mods, unsigned keycode) {
+        xkbFlags = flagsFromX11State(mods);
+        if (currentFlags() == posted) return;
+        // Named after the key that moved the state when it is a modifier key (Caps Lock's lock).
+        std::uint16_t code = kNoKey;
+        if (keycode >= down.size() || !platformKey(keycode, code) || !isModifierKey(code)) code = kNoKey;
+        sendFlagsChanged(code);
+    }
+
+    void drain() {
+        while (x.XPending(display) > 0) {
+            XEvent event;
+            x.XNextEvent(display, &event);
+            if (event.type == GenericEvent && event.xcookie.extension == xiOpcode) {
+                XGenericEventCookie* cookie = &event.xcookie;
+                if (!x.XGetEventData(display, cookie)) continue;
+                if (cookie->evtype == XI_RawKeyPress || cookie->evtype == XI_RawKeyRelease) {
+                    const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
+                    key(static_cast<unsigned>(raw->detail), cookie->evtype == XI_RawKeyPress);
+                }
+                x.XFreeEventData(display, cookie);
+            } else if (event.type == xkbEventBase) {
+                const auto* xkb = reinterpret_cast<const XkbEvent*>(&event);
+                if (xkb->any.xkb_type == XkbStateNotify)
+                    xkbState(static_cast<unsigned>(xkb->state.mods), static_cast<unsigned>(xkb->state.keycode));
+                else if (xkb->any.xkb_type == XkbMapNotify)  // another layout: key codes name other keys
+                    x.XkbRefreshKeyboardMapping(const_cast<XkbMapNotifyEvent*>(&xkb->map));
+            }
+        }
+    }
+
+    // The keys and modifiers held when the monitor starts.
+    void readInitialState() {
+        XkbStateRec state{};
+        if (x.XkbGetState(display, XkbUseCoreKbd, &state) == Success) xkbFlags = flagsFromX11State(state.mods);
+        char keys[32] = {};
+        x.XQueryKeymap(display, keys);
+        for (unsigned kc = 0; kc < down.size(); ++kc) down[kc] = (keys[kc / 8] >> (kc % 8)) & 1;
+        recomputeHeld();
+        posted = currentFlags();
+    }
+};
+
+X11KeyMonitor::X11KeyMonitor(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+X11KeyMonitor::~X11KeyMonitor() = default;
+
+EventFlags X11KeyMonitor::flags() const { return impl_->currentFlags(); }
+
+std::unique_ptr<X11KeyMonitor> X11KeyMonitor::open(EventSystem& system) {
+    return open([&system](const Event& e) { system.postObservedKey(e); });
+}
+
+std::unique_ptr<X11KeyMonitor> X11KeyMonitor::open(Deliver deliver) {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland && *wayland) {
+        static bool told = false;
+        if (!told)
+            Log::notice("[Input] Wayland session: the modifier keys and the space bar reach the guides only while a "
+                        "window of an X11 program (or of Nibwise) has the keyboard");
+        told = true;
+    }
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name || !QCoreApplication::instance()) return nullptr;
+    auto impl = std::make_unique<Impl>();
+    Xlib& x = impl->x;
+    if (!x.load()) {
+        Log::notice("[Input] libX11 or libXi is missing: the modifier keys and the space bar reach the guides only "
+                    "from Nibwise's own windows");
+        return nullptr;
+    }
+    impl->display = x.XOpenDisplay(nullptr);
+    if (!impl->display) {
+        Log::notice(std::string("[Input] Cannot open the X display ") + name + " to watch the keyboard");
+        return nullptr;
+    }
+    Display* d = impl->display;
+    auto* previousHandler = x.XSetErrorHandler(ignoreXError);
+    int event = 0, error = 0, major = 2, minor = 2;
+    const bool xi = x.XQueryExtension(d, "XInputExtension", &impl->xiOpcode, &event, &error) &&
+                    x.XIQueryVersion(d, &major, &minor) == Success && (major > 2 || (major == 2 && minor >= 2));
+    int xkbOpcode = 0, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
+    const bool xkb = x.XkbQueryExtension(d, &xkbOpcode, &impl->xkbEventBase, &error, &xkbMajor, &xkbMinor);
+    if (xi && xkb) {
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(bits, XI_RawKeyPress);
+        XISetMask(bits, XI_RawKeyRelease);
+        XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+        x.XISelectEvents(d, x.XDefaultRootWindow(d), &mask, 1);
+        x.XkbSelectEventDetails(d, XkbUseCoreKbd, XkbStateNotify, XkbModifierStateMask, XkbModifierStateMask);
+        x.XkbSelectEvents(d, XkbUseCoreKbd, XkbMapNotifyMask, XkbMapNotifyMask);
+        x.XSync(d, False);
+    }
+    x.XSetErrorHandler(previousHandler);
+    if (!xi || !xkb) {
+        Log::notice(std::string("[Input] The X server lacks ") + (!xi ? "XInput 2.2" : "XKB") +
+                    ": the modifier keys and the space bar reach the guides only from Nibwise's own windows");
+        return nullptr;
+    }
+    impl->readInitialState();
+    impl->deliver = std::move(deliver);
+    Impl* raw = impl.get();
+    impl->notifier = std::make_unique<QSocketNotifier>(x.XConnectionNumber(d), QSocketNotifier::Read);
+    QObject::connect(impl->notifier.get(), &QSocketNotifier::activated, [raw] { raw->drain(); });
+    raw->drain();  // what came with the replies of the set-up
+    Log::info("[Input] Watching the desktop's keyboard (XInput 2 raw keys, XKB modifiers; nothing grabbed)");
+    return std::unique_ptr<X11KeyMonitor>(new X11KeyMonitor(std::move(impl)));
+}
+
+}  // namespace nw::platform

@@ -1,0 +1,167 @@
+// The desktop's keyboard as the program sees it on a real X server (Xvfb): keys pressed through
+// XTEST while another program's window has the keyboard reach the event system's key state, its
+// modifier flags, the pen events and the global monitors, and that program still gets every key.
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+#include "platform/input/EventSystem.h"
+#include "platform/input/KeyCodes.h"
+#include "platform/input/X11KeyMonitor.h"
+#include "platform/input/support/X11Keyboard.h"
+
+#include <xcb/xcb.h>
+
+using namespace nw::platform;
+using nw::test::runUntil;
+
+namespace {
+
+// Another program with a window that has the keyboard: it counts the key presses it receives.
+class FocusedProgram {
+public:
+    explicit FocusedProgram(const std::string& display) : conn_(xcb_connect(display.c_str(), nullptr)) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data;
+        window_ = xcb_generate_id(conn_);
+        const std::uint32_t events = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
+        xcb_create_window(conn_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 200, 200, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &events);
+        xcb_map_window(conn_, window_);
+        std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));  // mapped
+        xcb_set_input_focus(conn_, XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME);
+        std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
+    }
+    ~FocusedProgram() { xcb_disconnect(conn_); }
+    bool hasFocus() {
+        auto* reply = xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr);
+        const bool ours = reply && reply->focus == window_;
+        std::free(reply);
+        return ours;
+    }
+    // Presses received so far, by X key code.
+    const std::map<int, int>& presses() {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(conn_)) {
+            if ((e->response_type & 0x7f) == XCB_KEY_PRESS)
+                ++presses_[reinterpret_cast<xcb_key_press_event_t*>(e)->detail];
+            std::free(e);
+        }
+        return presses_;
+    }
+
+private:
+    xcb_connection_t* conn_;
+    xcb_window_t window_ = 0;
+    std::map<int, int> presses_;
+};
+
+using X11KeyMonitorTest = nw::test::X11KeyboardTest;
+
+TEST_F(X11KeyMonitorTest, KeysHeldInAnotherProgramSetTheKeyStateAndTheFlagsOfTheNextPenEvent) {
+    FocusedProgram other(server.display());
+    ASSERT_TRUE(other.hasFocus());
+    EventSystem system;
+    auto monitor = X11KeyMonitor::open(system);
+    ASSERT_TRUE(monitor) << "XInput 2.2 and XKB on Xvfb";
+
+    EventFlags penFlags = 0;
+    int penEvents = 0;
+    auto tap = system.createTap(TapLocation::Session, TapPlacement::HeadInsert, TapOptions::ListenOnly,
+                                eventMaskBit(EventType::LeftMouseDragged), [&](EventTapProxy, EventType, Event& e) {
+                                    penFlags = e.flags();
+                                    ++penEvents;
+                                    return &e;
+                                });
+    std::vector<Event> monitored;
+    system.addGlobalMonitor(eventMaskBit(EventType::KeyDown) | eventMaskBit(EventType::KeyUp),
+                            [&](const Event& e) { monitored.push_back(e); });
+    auto pen = [&] {
+        system.post(*Event::mouseEvent(EventType::LeftMouseDragged, {100, 100}, MouseButton::Left));
+        return penFlags;
+    };
+
+    struct Case {
+        const char* name;
+        unsigned long keysym;
+        std::uint16_t keyCode;
+        EventFlags flag;  // 0: not a modifier
+    };
+    const Case cases[] = {
+        {"Shift", nw::test::kXShiftL, KeyCode::Shift, EventFlag::Shift},
+        {"Ctrl", nw::test::kXControlL, KeyCode::Control, EventFlag::Control},
+        {"Alt", nw::test::kXAltL, KeyCode::Option, EventFlag::Option},
+        {"Super", nw::test::kXSuperL, KeyCode::Command, EventFlag::Command},
+        {"Space", nw::test::kXSpace, KeyCode::Space, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QElapsedTimer timer;
+        timer.start();
+        keyboard->key(c.keysym, true);
+        ASSERT_TRUE(runUntil([&] { return system.isKeyDown(c.keyCode); }, 2000));
+        EXPECT_LT(timer.elapsed(), 100) << "ms from the press to the key state";
+        EXPECT_EQ(system.modifierFlags() & EventFlag::ShortcutModifiers, c.flag);
+        EXPECT_EQ(pen() & EventFlag::ShortcutModifiers, c.flag) << "the pen event carries the held modifier";
+
+        timer.restart();
+        keyboard->key(c.keysym, false);
+        ASSERT_TRUE(runUntil([&] { return !system.isKeyDown(c.keyCode); }, 2000));
+        EXPECT_LT(timer.elapsed(), 100) << "ms from the release to the key state";
+        EXPECT_TRUE(runUntil([&] { return (system.modifierFlags() & EventFlag::ShortcutModifiers) == 0; }, 2000));
+        EXPECT_EQ(pen() & EventFlag::ShortcutModifiers, 0u);
+        // Nothing was grabbed: the program with the keyboard got the press.
+        EXPECT_TRUE(runUntil([&] { return other.presses().count(keyboard->keycode(c.keysym)) == 1; }, 2000));
+    }
+    EXPECT_EQ(penEvents, 10);
+
+    // The space bar reaches the global monitors as key down and key up, with its characters.
+    ASSERT_EQ(monitored.size(), 2u) << "modifier keys come as flag changes, not key events";
+    EXPECT_EQ(monitored[0].type(), EventType::KeyDown);
+    EXPECT_EQ(monitored[0].keyCode(), KeyCode::Space);
+    EXPECT_EQ(monitored[0].characters(), " ");
+    EXPECT_EQ(monitored[1].type(), EventType::KeyUp);
+
+    // Two modifiers at once, released one after the other: each flag goes with its own key, and
+    // the left and right keys of one modifier are told apart.
+    keyboard->key(nw::test::kXShiftL, true);
+    keyboard->key(0xffe2 /* Shift_R */, true);
+    keyboard->key(nw::test::kXControlL, true);
+    ASSERT_TRUE(runUntil([&] { return system.isKeyDown(KeyCode::Control); }));
+    EXPECT_TRUE(system.isKeyDown(KeyCode::Shift));
+    EXPECT_TRUE(system.isKeyDown(KeyCode::RightShift));
+    EXPECT_EQ(pen() & EventFlag::ShortcutModifiers, EventFlag::Shift | EventFlag::Control);
+    keyboard->key(nw::test::kXShiftL, false);
+    ASSERT_TRUE(runUntil([&] { return !system.isKeyDown(KeyCode::Shift); }));
+    EXPECT_TRUE(system.isKeyDown(KeyCode::RightShift)) << "the right Shift is still held";
+    EXPECT_EQ(system.modifierFlags() & EventFlag::ShortcutModifiers, EventFlag::Shift | EventFlag::Control);
+    keyboard->key(0xffe2, false);
+    keyboard->key(nw::test::kXControlL, false);
+    ASSERT_TRUE(runUntil([&] { return (system.modifierFlags() & EventFlag::ShortcutModifiers) == 0; }));
+    EXPECT_FALSE(system.isKeyDown(KeyCode::RightShift));
+    EXPECT_FALSE(system.isKeyDown(KeyCode::Control));
+}
+
+// A key held for longer than the key-repeat delay is one press to the key state: the repeats the
+// server makes are marked as such, and one release ends it.
+TEST_F(X11KeyMonitorTest, AKeyHeldPastTheRepeatDelayIsOnePressAndOneRelease) {
+    EventSystem system;
+    auto monitor = X11KeyMonitor::open(system);
+    ASSERT_TRUE(monitor);
+    int downs = 0, ups = 0;
+    system.addGlobalMonitor(eventMaskBit(EventType::KeyDown) | eventMaskBit(EventType::KeyUp), [&](const Event& e) {
+        if (e.type() == EventType::KeyUp) ++ups;
+        else if (!e.isAutorepeat()) ++downs;
+    });
+    keyboard->key('g', true);
+    runUntil([] { return false; }, 800);  // past the server's 660 ms repeat delay
+    EXPECT_TRUE(system.isKeyDown(KeyCode::G));
+    keyboard->key('g', false);
+    ASSERT_TRUE(runUntil([&] { return !system.isKeyDown(KeyCode::G); }));
+    EXPECT_EQ(downs, 1);
+    EXPECT_EQ(ups, 1);
+}
+
+}  // namespace
