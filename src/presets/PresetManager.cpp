@@ -67,8 +67,100 @@ std::vector<PresetListEntry> PresetManager::loadEntries() const {
     return readJson(*defaults_, entriesKey, PresetListEntry::listFromJson).value_or(std::vector<PresetListEntry>{});
 }
 
-bool PresetManager::saveEntries(const std::vector<PresetListEntry>& entries) {
-    return storeJson(entriesKey, [&] { return PresetListEntry::listToJson(entries); }, "Presetliste");
+bool PresetManager::saveEntries(const std::vector<PresetListEntry>& entries, std::string* why) {
+    // A longer list would not come back whole: its export could not be imported again.
+    if (const std::size_t count = presetCount(entries); count > kMaxPresetRecords) {
+        std::string reason = "the list would hold " + std::to_string(count) + " presets, more than " +
+                             std::to_string(kMaxPresetRecords);
+        platform::Log::error(std::string("[PresetManager] Presetliste nicht gespeichert, \"") + entriesKey +
+                             "\" bleibt unverändert: " + reason);
+        if (why) *why = std::move(reason);
+        return false;
+    }
+    if (storeJson(entriesKey, [&] { return PresetListEntry::listToJson(entries); }, "Presetliste")) return true;
+    if (why) *why = "the list could not be encoded";
+    return false;
+}
+
+std::size_t PresetManager::presetCount(const std::vector<PresetListEntry>& entries) {
+    std::size_t count = 0;
+    for (const auto& e : entries) count += e.isPreset() ? 1 : e.groupValue().presets.size();
+    return count;
+}
+
+std::string PresetManager::listFullMessage(std::size_t inList, std::size_t adding) {
+    return "A preset list holds at most " + std::to_string(kMaxPresetRecords) + " presets; this one holds " +
+           std::to_string(inList) + (adding == 1 ? ", so no preset was added." : " and has no room for " +
+           std::to_string(adding) + " more, so none were added.") +
+           " Delete presets to make room; nothing stored was changed.";
+}
+
+std::vector<SetAsideReport> PresetManager::setAsideWhatCannotBeLoaded() {
+    std::vector<SetAsideReport> reports;
+    // The current list: the first kMaxPresetRecords presets in list order stay (a folder cut
+    // through keeps its first members), the rest go aside; folders emptied by the cut go too.
+    if (const auto data = defaults_->dataForKey(entriesKey)) {
+        std::string error;
+        auto entries = platform::decodeJson(textOf(*data), PresetListEntry::listFromJson, &error);
+        SetAsideReport report;
+        report.list = "panel";
+        if (!entries) {
+            report.reason = "the stored list could not be read: " + error;
+            report.files = PresetSetAside::writeBytes(*data, "Panel presets (unreadable)", "json");
+            if (report.files) defaults_->removeObjectForKey(entriesKey);
+            reports.push_back(std::move(report));
+        } else if (const std::size_t count = presetCount(*entries); count > kMaxPresetRecords) {
+            std::vector<PresetListEntry> kept;
+            PresetDataList aside;
+            std::size_t room = kMaxPresetRecords;
+            auto setAside = [&](const PresetDataSnapshot& p) {
+                aside.push_back(std::make_shared<PresetData>(p.title, p.id, p.preset.makeLegacyPreset()));
+            };
+            for (auto& e : *entries) {
+                if (e.isPreset()) {
+                    if (room > 0) {
+                        --room;
+                        kept.push_back(std::move(e));
+                    } else {
+                        setAside(e.presetValue());
+                    }
+                    continue;
+                }
+                auto& members = e.groupValue().presets;
+                const std::size_t keep = std::min(room, members.size());
+                for (std::size_t i = keep; i < members.size(); ++i) setAside(members[i]);
+                room -= keep;
+                if (keep == 0 && !members.empty()) continue;
+                members.resize(keep);
+                kept.push_back(std::move(e));
+            }
+            report.presets = aside.size();
+            report.kept = kMaxPresetRecords;
+            report.reason = "the stored list holds " + std::to_string(count) + " presets, more than the " +
+                            std::to_string(kMaxPresetRecords) + " a list holds";
+            report.files = PresetSetAside::writeDocuments(aside, "Panel presets not loaded");
+            if (report.files) saveEntries(kept);
+            reports.push_back(std::move(report));
+        }
+    }
+    // The older bar's list is read only when it is used (it may be long to read); one larger than
+    // its reader takes cannot be read at all, and would slow every save of the defaults.
+    if (const auto data = defaults_->dataForKey(legacyPresetsKey);
+        data && data->size() > platform::UnarchiveOptions::kDefaultMaxBytes) {
+        std::optional<SetAsideReport> report;
+        setAsideUnreadableLegacyList(report);
+        if (report) reports.push_back(std::move(*report));
+    }
+    for (const auto& r : reports) {
+        if (r.files)
+            platform::Log::error("[PresetManager] Gespeicherte Presetliste (" + r.list + ") nicht ganz geladen (" +
+                                 r.reason + "): " + std::to_string(r.presets) + " Presets beiseitegelegt in " +
+                                 PresetSetAside::describe(r.files));
+        else
+            platform::Log::error("[PresetManager] Gespeicherte Presetliste (" + r.list + ") nicht ganz ladbar (" +
+                                 r.reason + ") und nicht beiseitelegbar, sie bleibt gespeichert: " + r.files.error);
+    }
+    return reports;
 }
 
 std::vector<PresetDataSnapshot> PresetManager::allPresets() const {
@@ -183,14 +275,57 @@ bool PresetManager::saveLegacyPresets(const PresetDataList& presets, std::string
     return true;
 }
 
-void PresetManager::appendLegacyPreset(std::shared_ptr<PresetData> preset) {
-    PresetDataList list = legacyPresets();
-    list.push_back(std::move(preset));
-    saveLegacyPresets(list);
+bool PresetManager::appendLegacyPreset(std::shared_ptr<PresetData> preset, std::string* why,
+                                       std::optional<SetAsideReport>* setAside) {
+    return appendLegacyPresets(PresetDataList{std::move(preset)}, why, setAside);
 }
 
-bool PresetManager::appendLegacyPresets(const PresetDataList& presets, std::string* why) {
+bool PresetManager::setAsideUnreadableLegacyList(std::optional<SetAsideReport>& report) {
+    const auto data = defaults_->dataForKey(legacyPresetsKey);
+    if (!data) return true;
+    std::string error;
+    if (data->size() <= platform::UnarchiveOptions::kDefaultMaxBytes && unarchivePresetList(*data, &error)) return true;
+    if (error.empty())
+        error = "the archived list takes " + std::to_string(data->size()) + " bytes, more than the " +
+                std::to_string(platform::UnarchiveOptions::kDefaultMaxBytes) + " its reader takes";
+    report.emplace();
+    report->list = "menuBar";
+    report->reason = "the stored list could not be read: " + error;
+    // A list refused for its length alone still has its presets: they go aside as documents that
+    // import again. Anything else is kept byte for byte.
+    if (const auto whole = unarchiveOverlongPresetList(*data)) {
+        report->presets = whole->size();
+        report->files = PresetSetAside::writeDocuments(*whole, "Menu bar presets not loaded");
+    } else {
+        report->files = PresetSetAside::writeBytes(*data, "Menu bar presets (unreadable)", "nwv3");
+    }
+    if (!report->files) return false;
+    defaults_->removeObjectForKey(legacyPresetsKey);
+    return true;
+}
+
+bool PresetManager::appendLegacyPresets(const PresetDataList& presets, std::string* why,
+                                        std::optional<SetAsideReport>* setAside) {
+    std::optional<SetAsideReport> report;
+    if (!setAsideUnreadableLegacyList(report)) {
+        const std::string reason = report->reason + "; it could not be set aside (" + report->files.error +
+                                   "), so it stays stored";
+        platform::Log::error("[PresetManager] Preset-Liste nicht gespeichert: " + reason);
+        if (why) *why = reason;
+        if (setAside) *setAside = std::move(report);
+        return false;
+    }
+    if (report)
+        platform::Log::error("[PresetManager] Gespeicherte Preset-Liste der Menüleiste nicht lesbar (" + report->reason +
+                             "), beiseitegelegt in " + PresetSetAside::describe(report->files));
+    if (setAside) *setAside = report;
     PresetDataList list = legacyPresets();
+    if (list.size() + presets.size() > kMaxPresetRecords) {
+        std::string reason = listFullMessage(list.size(), presets.size());
+        platform::Log::error("[PresetManager] Preset-Liste nicht gespeichert, die gespeicherte bleibt: " + reason);
+        if (why) *why = std::move(reason);
+        return false;
+    }
     list.insert(list.end(), presets.begin(), presets.end());
     return saveLegacyPresets(list, why);
 }

@@ -7,6 +7,7 @@
 #include "app/AppProxyHost.h"
 #include "app/OverlayBridge.h"
 #include "app/OverlayViewController.h"
+#include "app/PresetDocumentReports.h"
 #include "app/ScreenManager.h"
 #include "app/SettingsMigration.h"
 #include "hid/WacomDriverProcess.h"
@@ -26,11 +27,9 @@
 #include "platform/input/EventSystem.h"
 #include "platform/input/InputBackend.h"
 #include "platform/input/Shortcuts.h"
-#include "platform/ui/Alert.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/UIEvent.h"
 #include "platform/ui/Updater.h"
-#include "presets/Document.h"
 #include "presets/PresetManager.h"
 #include "preferences/DefaultShortcuts.h"
 #include "preferences/LegacyShortcutMigration.h"
@@ -117,6 +116,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     }
     coordinator.presets().migrateToCodable();
     coordinator.presets().migrateToEntries();
+    reportSetAsidePresets(coordinator.presets().setAsideWhatCannotBeLoaded());
     // "System" means the desktop's colour scheme, heard from its settings portal from now on.
     platform::Workspace::shared().followDesktopAppearance();
     applyAppearance(coordinator.settings.skinMode());
@@ -233,28 +233,7 @@ bool AppDelegate::applicationOpenFile(const std::string& path) {
 }
 
 bool AppDelegate::openPresetDocument(const std::string& path) {
-    Document document(&coordinator.presets());
-    DocumentError error;
-    if (!document.readFromURL(path, kPresetDocumentType, &error)) {
-        appLog("[PresetManager] Preset-Dokument nicht geöffnet (" + path + "): " + error.localizedDescription);
-        return false;
-    }
-    // The document's presets come after the stored ones (nothing the user had is replaced): say
-    // how many, and where they went.
-    const std::size_t added = document.presets.size();
-    const std::string file = std::filesystem::path(path).filename().string();
-    appLog("[PresetManager] Preset-Dokument " + path + " geöffnet: " + std::to_string(added) +
-           " Presets an die Preset-Liste der Menüleiste angehängt");
-    platform::Alert alert;
-    alert.setStyle(platform::AlertStyle::informational);
-    alert.setMessageText(std::to_string(added) + (added == 1 ? " preset added" : " presets added"));
-    alert.setInformativeText("The presets of " + file +
-                             " were added to the end of the menu bar's preset list; the presets already there "
-                             "were kept.");
-    alert.addButton("OK");
-    alert.setLevel(platform::WindowLevel::floating);
-    alert.runModal();
-    return true;
+    return openPresetDocumentForUser(path, coordinator.presets());
 }
 
 // ---- settings migration, login item ---------------------------------------------------------

@@ -307,7 +307,7 @@ TEST_F(PresetsPopoverTest, OnlyThisListsOwnRowDragIsTaken) {
     EXPECT_EQ(legacyTitles(), (std::vector<std::string>{"Preset 2", "Preset 1"}));
 }
 
-TEST_F(PresetsPopoverTest, ExportAddsTheExtensionOnlyWhenMissingAndImportReplacesTheList) {
+TEST_F(PresetsPopoverTest, ExportAddsTheExtensionOnlyWhenMissingAndImportAppendsToTheList) {
     addLegacy("Preset 1", true);
     const auto second = addLegacy("Preset 2", false);
     makeActive(second);
@@ -340,7 +340,8 @@ TEST_F(PresetsPopoverTest, ExportAddsTheExtensionOnlyWhenMissingAndImportReplace
     EXPECT_EQ((*exported)[1]->identifier, second);
     EXPECT_TRUE(alerts.empty());
 
-    // A document replaces the stored list whole, identifiers and all; the active preset stays.
+    // A document's presets follow the stored ones, identifiers and all; the active preset stays,
+    // and the alert says how many were added.
     Document one;
     const auto imported = platform::Uuid::random();
     one.presets = {std::make_shared<PresetData>("Imported", imported, (*exported)[1]->preset),
@@ -348,12 +349,15 @@ TEST_F(PresetsPopoverTest, ExportAddsTheExtensionOnlyWhenMissingAndImportReplace
     ASSERT_TRUE(one.writeToURL(folder / "one.nwv3", PresetsViewController::kWriteTypeName, nullptr));
     chosen = folder / "one.nwv3";
     test::click(*c.importButton);
-    EXPECT_EQ(legacyTitles(), (std::vector<std::string>{"Imported", ""}));
-    EXPECT_EQ(store().legacyPresets()[0]->identifier, imported);
-    EXPECT_FALSE(store().legacyPresets()[1]->preset) << "an entry without settings is kept as the document has it";
-    EXPECT_EQ(c.tableView->numberOfRows(), 2);
+    EXPECT_EQ(legacyTitles(), (std::vector<std::string>{"Preset 1", "Preset 2", "Imported", ""}));
+    EXPECT_EQ(store().legacyPresets()[2]->identifier, imported);
+    EXPECT_FALSE(store().legacyPresets()[3]->preset) << "an entry without settings is kept as the document has it";
+    EXPECT_EQ(c.tableView->numberOfRows(), 4);
     EXPECT_EQ(store().lastActivePreset()->identifier, second);
-    EXPECT_TRUE(alerts.empty());
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].substr(0, alerts[0].find(" | ")), "2 presets added");
+    EXPECT_NE(alerts[0].find("one.nwv3"), std::string::npos) << alerts[0];
+    alerts.clear();
 
     // An empty list exports as a document with an empty array.
     store().saveLegacyPresets({});
@@ -607,13 +611,14 @@ TEST_F(PresetsPopoverTest, ThePopoversEditsLeaveTheBrowsersListAndActivePresetAl
     });
     test::click(*c.exportButton);
     test::click(*c.importButton);
-    EXPECT_EQ(legacyTitles(), (std::vector<std::string>{"Older 3", "Older 1"}));
+    EXPECT_EQ(legacyTitles(), (std::vector<std::string>{"Older 3", "Older 1", "Older 3", "Older 1"}));
     platform::MainQueue::drain();
 
     for (std::size_t i = 0; i < std::size(keys); ++i) EXPECT_EQ(defaults().objectForKey(keys[i]), stored[i]) << keys[i];
     EXPECT_EQ(browserTitles(), (std::vector<std::string>{"Preset 1", "Preset 2"}));
     EXPECT_EQ(openBrowser().selectedPresetID(), browserFirst);
-    EXPECT_TRUE(alerts.empty());
+    ASSERT_EQ(alerts.size(), 1u) << "the import's own report, nothing else";
+    EXPECT_EQ(alerts[0].substr(0, alerts[0].find(" | ")), "2 presets added");
 }
 
 // A save elsewhere while a title is being typed (the panel, a shortcut) leaves the list alone:

@@ -19,6 +19,7 @@
 #include "panel/controls/SymbolButton.h"
 #include "panel/presets/PresetListRow.h"
 #include "platform/DispatchQueue.h"
+#include "platform/Log.h"
 #include "platform/Observable.h"
 #include "platform/Timer.h"
 #include "platform/ui/OpenSavePanel.h"
@@ -240,11 +241,16 @@ void PresetsSectionView::save() { presets_.saveEntries(entries_); }
 void PresetsSectionView::setBaselineFromCurrentSettings(const Uuid& id) { presets_.setActivePresetBaseline(id, settings_); }
 
 void PresetsSectionView::addPreset() {
+    const std::size_t count = PresetManager::presetCount(entries_);
+    if (count >= kMaxPresetRecords) {
+        platform::Log::error("[Presets] Neues Preset abgelehnt: die Liste hält schon " + std::to_string(count) +
+                             " Presets");
+        showAlert("No preset was added", PresetManager::listFullMessage(count, 1));
+        return;
+    }
     settings_.loadPersistedSettings();
     PresetDataSnapshot preset;
     preset.preset = PresetSnapshot::capturePresetSnapshot(settings_);
-    std::size_t count = 0;
-    for (const auto& e : entries_) count += e.isPreset() ? 1 : e.groupValue().presets.size();
     preset.id = Uuid::random();
     preset.title = "Preset " + std::to_string(count + 1);
     entries_.push_back(PresetListEntry::preset(preset));
