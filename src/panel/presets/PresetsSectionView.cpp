@@ -369,7 +369,7 @@ void PresetsSectionView::refresh() {
     } else {
         modified = isModified();
     }
-    if (rowKeys() != builtKeys_) rebuildRows();
+    if (auto keys = rowKeys(); keys != builtKeys_) updateRows(std::move(keys));
     restyleRows(modified);
     layoutList();
 }

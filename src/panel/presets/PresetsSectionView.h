@@ -4,8 +4,10 @@
 // and a button row that imports, exports, adds a folder and adds a preset of the current setup.
 //
 // The view keeps a working copy of the stored list (`entries`); every operation edits the copy
-// and then stores the whole list once. The rows are rebuilt when the list's shape changes and
-// restyled in place otherwise, so hovering never replaces the widget under the pointer.
+// and then stores the whole list once. When the list's shape changes only the rows that changed
+// are replaced (PresetRowChange); the others are restyled in place, and only where their look
+// changed, so hovering never replaces the widget under the pointer and a single action costs the
+// same on a long list as on a short one.
 // Main thread only.
 #include <QWidget>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "panel/main/PanelScrollMetrics.h"
+#include "panel/presets/PresetRowChange.h"
 #include "panel/presets/PresetTransferPayload.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Uuid.h"
@@ -167,14 +170,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct RowKey {
-        platform::Uuid id;
-        bool isGroup = false;
-        bool inGroup = false;
-        friend bool operator==(const RowKey&, const RowKey&) = default;
-    };
+    using RowKey = PresetRowKey;
     std::vector<RowKey> rowKeys() const;
-    void rebuildRows();
+    // Brings the rows up to the keys: only the run of rows that changed is replaced, rows that
+    // stay (also those moving within that run) keep their widgets.
+    void updateRows(std::vector<RowKey> keys);
+    PresetListRow* makeRow(const RowKey& key);
     void restyleRows(bool modified);
     void layoutList();
     void scheduleRefresh();

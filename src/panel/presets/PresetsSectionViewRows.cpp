@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <unordered_map>
 
 #include "app/AppCoordinator.h"
 #include "panel/controls/PopupMenu.h"
@@ -70,95 +71,113 @@ std::optional<std::size_t> PresetsSectionView::topLevelIndex(const Uuid& id) con
 
 // ---- building --------------------------------------------------------------------------------
 
-void PresetsSectionView::rebuildRows() {
-    // Rows come and go while the list is hidden, so that the list's layout is worked out once and
-    // not once per row shown, and the layout lets go of every row first, from the end (a row
-    // leaving a layout that still holds the others is looked up among them): a rebuild takes time
-    // in proportion to the list's length.
+void PresetsSectionView::updateRows(std::vector<RowKey> keys) {
+    const PresetRowChange change = presetRowChange(builtKeys_, keys);
+    // Rows change while the list is hidden, so that the list's layout is worked out once and not
+    // once per row; the layout lets go of the run from its end (a row leaving a layout that still
+    // holds the others is looked up among them).
     const bool shown = listContent_->isVisible();
     if (shown) listContent_->hide();
-    while (listLayout_->count() > 0) delete listLayout_->takeAt(listLayout_->count() - 1);
-    if (!rows_.empty()) {
-        auto* retired = new QWidget;
-        for (auto* row : rows_) row->dispose(retired);
-        retired->deleteLater();
+    auto* retired = new QWidget;
+    std::unordered_map<Uuid, std::pair<PresetListRow*, RowKey>> leaving;
+    leaving.reserve(change.removed);
+    for (std::size_t i = change.first + change.removed; i-- > change.first;) {
+        delete listLayout_->takeAt(int(i));
+        // An id shown twice (a list written elsewhere) keeps one row to reuse; the other goes.
+        if (!leaving.emplace(rows_[i]->id(), std::pair{rows_[i], builtKeys_[i]}).second) rows_[i]->dispose(retired);
     }
-    rows_.clear();
-    builtKeys_ = rowKeys();
-    rows_.reserve(builtKeys_.size());
-    for (const auto& key : builtKeys_) {
-        const Uuid id = key.id;
-        PresetListRow::Actions a;
-        // The row's preset or folder as it is when the action runs.
-        auto presetNow = [this, id]() -> std::optional<PresetDataSnapshot> {
-            if (const auto* p = findPreset(entries_, id)) return *p;
-            return std::nullopt;
-        };
-        a.dragBegan = [this, id, isGroup = key.isGroup, presetNow](const QPoint& at) {
-            PresetTransferPayload payload;
-            payload.id = id;
-            payload.kind = isGroup ? PresetTransferPayload::Kind::group : PresetTransferPayload::Kind::preset;
-            if (isGroup) {
-                if (const auto i = topLevelIndex(id)) payload.title = entries_[*i].groupValue().name;
-            } else if (const auto p = presetNow()) {
-                payload.title = p->title;
-            }
-            beginRowDrag(payload, at);
-        };
-        a.dragMoved = [this](const QPoint& at) { moveRowDrag(at); };
-        a.dragEnded = [this](const QPoint& at) { endRowDrag(at); };
-        a.dropTargeted = [this, id](bool on) { setDropTarget(on, id); };
-        a.cancel = [this] { cancelRename(); };
-        a.nameEdited = [this](const std::string& text) { setEditingName(text); };
-        a.fieldShown = [this] { scheduleSelectAll(0); };
-        if (key.isGroup) {
-            a.hover = [this, id](bool inside) { setHoveredGroup(id, inside); };
-            a.toggle = [this, id] { toggleGroupCollapsed(id); };
-            a.rename = [this, id] { beginGroupRename(id); };
-            a.remove = [this, id] { deleteGroup(id); };
-            a.commit = [this, id] { commitGroupRename(id); };
-            a.focusLost = [this, id] {
-                if (editingID_ == id) commitGroupRename(id);
-            };
-            a.dropText = [this, id](const std::string& text) {
-                const auto i = topLevelIndex(id);
-                if (!i || !entries_[*i].isGroup()) return false;
-                return dropOnGroupHeader(dropItems(text), entries_[*i].groupValue());
-            };
+    std::vector<PresetListRow*> coming;
+    coming.reserve(change.inserted);
+    for (std::size_t i = change.first; i < change.first + change.inserted; ++i) {
+        const RowKey& key = keys[i];
+        PresetListRow* row = nullptr;
+        if (const auto found = leaving.find(key.id); found != leaving.end() && found->second.second == key) {
+            row = found->second.first;
+            leaving.erase(found);
         } else {
-            auto withPreset = [presetNow](auto f) {
-                return [presetNow, f] {
-                    if (const auto p = presetNow()) f(*p);
-                };
-            };
-            a.hover = [this, presetNow](bool inside) {
-                if (const auto p = presetNow()) setHoveredPreset(*p, inside);
-            };
-            a.click = withPreset([this](const PresetDataSnapshot& p) { selectPreset(p); });
-            a.contextMenu = withPreset([this](const PresetDataSnapshot& p) {
-                const bool modified = selectedPresetID_ == p.id && isModified();
-                showPopupMenu(presetContextMenu(p, modified));
-            });
-            a.saveSettings = withPreset([this](const PresetDataSnapshot& p) { saveCurrentSettings(p); });
-            a.rename = [this, id] { beginRename(id); };
-            a.remove = withPreset([this](const PresetDataSnapshot& p) { deletePreset(p); });
-            a.commit = [this, id] { commitPresetRename(id); };
-            a.focusLost = [this, id] {
-                if (editingID_ == id) commitPresetRename(id);
-            };
-            a.dropText = [this, presetNow, inGroup = key.inGroup](const std::string& text) {
-                const auto p = presetNow();
-                return p && dropOnPresetRow(dropItems(text), *p, inGroup);
-            };
+            row = makeRow(key);
         }
-        auto* row = new PresetListRow(key.isGroup ? PresetListRow::Kind::groupHeader : PresetListRow::Kind::preset, id,
-                                      std::move(a), listContent_);
-        listLayout_->addWidget(row);
+        listLayout_->insertWidget(int(i), row);
         row->show();
-        rows_.push_back(row);
+        coming.push_back(row);
     }
-    listLayout_->addWidget(endStrip_);
+    for (auto& [id, row] : leaving) row.first->dispose(retired);
+    retired->deleteLater();
+    rows_.erase(rows_.begin() + std::ptrdiff_t(change.first),
+                rows_.begin() + std::ptrdiff_t(change.first + change.removed));
+    rows_.insert(rows_.begin() + std::ptrdiff_t(change.first), coming.begin(), coming.end());
+    builtKeys_ = std::move(keys);
     if (shown) listContent_->show();
+}
+
+PresetListRow* PresetsSectionView::makeRow(const RowKey& key) {
+    const Uuid id = key.id;
+    PresetListRow::Actions a;
+    // The row's preset or folder as it is when the action runs.
+    auto presetNow = [this, id]() -> std::optional<PresetDataSnapshot> {
+        if (const auto* p = findPreset(entries_, id)) return *p;
+        return std::nullopt;
+    };
+    a.dragBegan = [this, id, isGroup = key.isGroup, presetNow](const QPoint& at) {
+        PresetTransferPayload payload;
+        payload.id = id;
+        payload.kind = isGroup ? PresetTransferPayload::Kind::group : PresetTransferPayload::Kind::preset;
+        if (isGroup) {
+            if (const auto i = topLevelIndex(id)) payload.title = entries_[*i].groupValue().name;
+        } else if (const auto p = presetNow()) {
+            payload.title = p->title;
+        }
+        beginRowDrag(payload, at);
+    };
+    a.dragMoved = [this](const QPoint& at) { moveRowDrag(at); };
+    a.dragEnded = [this](const QPoint& at) { endRowDrag(at); };
+    a.dropTargeted = [this, id](bool on) { setDropTarget(on, id); };
+    a.cancel = [this] { cancelRename(); };
+    a.nameEdited = [this](const std::string& text) { setEditingName(text); };
+    a.fieldShown = [this] { scheduleSelectAll(0); };
+    if (key.isGroup) {
+        a.hover = [this, id](bool inside) { setHoveredGroup(id, inside); };
+        a.toggle = [this, id] { toggleGroupCollapsed(id); };
+        a.rename = [this, id] { beginGroupRename(id); };
+        a.remove = [this, id] { deleteGroup(id); };
+        a.commit = [this, id] { commitGroupRename(id); };
+        a.focusLost = [this, id] {
+            if (editingID_ == id) commitGroupRename(id);
+        };
+        a.dropText = [this, id](const std::string& text) {
+            const auto i = topLevelIndex(id);
+            if (!i || !entries_[*i].isGroup()) return false;
+            return dropOnGroupHeader(dropItems(text), entries_[*i].groupValue());
+        };
+    } else {
+        auto withPreset = [presetNow](auto f) {
+            return [presetNow, f] {
+                if (const auto p = presetNow()) f(*p);
+            };
+        };
+        a.hover = [this, presetNow](bool inside) {
+            if (const auto p = presetNow()) setHoveredPreset(*p, inside);
+        };
+        a.click = withPreset([this](const PresetDataSnapshot& p) { selectPreset(p); });
+        a.contextMenu = withPreset([this](const PresetDataSnapshot& p) {
+            const bool modified = selectedPresetID_ == p.id && isModified();
+            showPopupMenu(presetContextMenu(p, modified));
+        });
+        a.saveSettings = withPreset([this](const PresetDataSnapshot& p) { saveCurrentSettings(p); });
+        a.rename = [this, id] { beginRename(id); };
+        a.remove = withPreset([this](const PresetDataSnapshot& p) { deletePreset(p); });
+        a.commit = [this, id] { commitPresetRename(id); };
+        a.focusLost = [this, id] {
+            if (editingID_ == id) commitPresetRename(id);
+        };
+        a.dropText = [this, presetNow, inGroup = key.inGroup](const std::string& text) {
+            const auto p = presetNow();
+            return p && dropOnPresetRow(dropItems(text), *p, inGroup);
+        };
+    }
+    auto* row = new PresetListRow(key.isGroup ? PresetListRow::Kind::groupHeader : PresetListRow::Kind::preset, id,
+                                  std::move(a), listContent_);
+    return row;
 }
 
 // ---- preset rows -----------------------------------------------------------------------------

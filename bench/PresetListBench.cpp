@@ -1,0 +1,95 @@
+// Single actions on the panel's preset list at its bound of 5,000 presets (each holding the whole
+// captured setup): apply, add, rename, delete, move and collapse a folder, each with the store's
+// save and the list brought up to date on screen. Each must answer within 50 ms.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "BenchApplication.h"
+#include "PrivateDefaults.h"
+#include "app/AppCoordinator.h"
+#include "panel/presets/PresetsSectionView.h"
+#include "platform/DispatchQueue.h"
+#include "presets/PresetManager.h"
+#include "settings/SettingsStore.h"
+
+namespace {
+
+using nw::PresetListEntry;
+
+// A stored list at the bound: a folder of 100 presets first, then the rest at the top level.
+struct FullList {
+    FullList() : settings(&nw::platform::UserDefaults::standard()), presets(&nw::platform::UserDefaults::standard()),
+                 coordinator(settings) {
+        coordinator.setPresetManager(&presets);
+        settings.loadPersistedSettings();
+        const auto snapshot = nw::PresetSnapshot::capturePresetSnapshot(settings);
+        std::vector<PresetListEntry> entries;
+        nw::PresetGroup folder;
+        folder.id = nw::platform::Uuid::random();
+        folder.name = "Folder";
+        for (int i = 0; i < 100; ++i)
+            folder.presets.push_back({nw::platform::Uuid::random(), "In folder " + std::to_string(i), snapshot});
+        entries.push_back(PresetListEntry::group(folder));
+        for (std::size_t i = 100; i < nw::kMaxPresetRecords; ++i)
+            entries.push_back(PresetListEntry::preset({nw::platform::Uuid::random(), "Preset " + std::to_string(i), snapshot}));
+        presets.saveEntries(entries);
+        view = std::make_unique<nw::PresetsSectionView>(&coordinator);
+        view->resize(300, 400);
+        view->show();
+        settle();
+    }
+    void settle() {
+        view->refresh();
+        nw::platform::MainQueue::drain();
+        QCoreApplication::processEvents();
+    }
+    nw::SettingsStore settings;
+    nw::PresetManager presets;
+    nw::AppCoordinator coordinator;
+    std::unique_ptr<nw::PresetsSectionView> view;
+};
+
+enum class Action { apply, add, rename, remove, move, collapse };
+
+void BM_PresetListAction(benchmark::State& state) {
+    nw::bench::application();
+    const nw::bench::PrivateDefaults defaults;
+    if (!defaults) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    FullList list;
+    auto& view = *list.view;
+    const auto action = Action(state.range(0));
+    int round = 0;
+    for (auto _ : state) {
+        // Each round starts at the bound minus one, so that adding is never refused.
+        state.PauseTiming();
+        if (action == Action::add && nw::PresetManager::presetCount(view.entries()) >= nw::kMaxPresetRecords)
+            view.deletePreset(view.entries().back().presetValue());
+        const auto middle = view.entries()[view.entries().size() / 2].presetValue();
+        const auto folderID = view.entries().front().id();
+        if (action == Action::rename) {
+            view.beginRename(middle.id);
+            view.setEditingName("Renamed " + std::to_string(++round));
+        }
+        list.settle();
+        state.ResumeTiming();
+        switch (action) {
+        case Action::apply: view.selectPreset(middle); break;
+        case Action::add: view.addPreset(); break;
+        case Action::rename: view.commitPresetRename(middle.id); break;
+        case Action::remove: view.deletePreset(middle); break;
+        case Action::move: view.movePresetToEnd({middle.id, middle.title, nw::PresetTransferPayload::Kind::preset}); break;
+        case Action::collapse: view.toggleGroupCollapsed(folderID); break;
+        }
+        list.settle();
+    }
+    static const char* names[] = {"apply", "add", "rename", "delete", "move", "collapse"};
+    state.SetLabel(names[state.range(0)]);
+}
+BENCHMARK(BM_PresetListAction)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
