@@ -40,6 +40,12 @@ struct FullList {
         view->show();
         settle();
     }
+    ~FullList() {
+        // Rows let go of are deleted on a later turn: that turn comes before the application goes.
+        view.reset();
+        nw::platform::MainQueue::drain();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     void settle() {
         view->refresh();
         nw::platform::MainQueue::drain();

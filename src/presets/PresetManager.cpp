@@ -1,6 +1,7 @@
 #include "presets/PresetManager.h"
 
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/Json.h"
 #include "platform/KeyedArchive.h"
@@ -25,6 +26,70 @@ auto readJson(const platform::UserDefaults& defaults, const char* key, F&& decod
     const auto data = defaults.dataForKey(key);
     if (!data) return std::nullopt;
     return platform::decodeJson(textOf(*data), decode);
+}
+
+// The texts of the elements of a JSON array, as they stand in it (whitespace between them left
+// out); empty when the text is no array. Strings are skipped whole, escapes included.
+std::vector<std::string> topLevelTexts(std::string_view json) {
+    std::vector<std::string> out;
+    std::size_t i = json.find_first_not_of(" \t\r\n");
+    if (i == std::string_view::npos || json[i] != '[') return {};
+    int depth = 0;
+    bool inString = false;
+    std::size_t start = std::string_view::npos;
+    for (++i; i < json.size(); ++i) {
+        const char c = json[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (start == std::string_view::npos && c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ']' &&
+            c != ',')
+            start = i;
+        if (c == '"') inString = true;
+        else if (c == '{' || c == '[') ++depth;
+        else if (c == '}' || c == ']') {
+            if (depth == 0) {  // the array's own end
+                if (start != std::string_view::npos) {
+                    auto text = json.substr(start, i - start);
+                    text.remove_suffix(text.size() - (text.find_last_not_of(" \t\r\n") + 1));
+                    out.emplace_back(text);
+                }
+                return out;
+            }
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            auto text = json.substr(start, i - start);
+            text.remove_suffix(text.size() - (text.find_last_not_of(" \t\r\n") + 1));
+            out.emplace_back(text);
+            start = std::string_view::npos;
+        }
+    }
+    return {};
+}
+
+// Same ids, titles, names, folder state and members in the same order: all of an entry but its
+// presets' settings.
+bool sameOutline(const PresetListEntry& a, const PresetListEntry& b) {
+    if (a.isPreset() != b.isPreset() || a.id() != b.id()) return false;
+    if (a.isPreset()) return a.presetValue().title == b.presetValue().title;
+    const auto& g = a.groupValue();
+    const auto& h = b.groupValue();
+    if (g.name != h.name || g.collapsed != h.collapsed || g.presets.size() != h.presets.size()) return false;
+    for (std::size_t i = 0; i < g.presets.size(); ++i)
+        if (g.presets[i].id != h.presets[i].id || g.presets[i].title != h.presets[i].title) return false;
+    return true;
+}
+
+bool touches(const PresetListEntry& entry, const std::vector<platform::Uuid>& ids) {
+    for (const auto& id : ids) {
+        if (entry.id() == id) return true;
+        if (entry.isGroup())
+            for (const auto& p : entry.groupValue().presets)
+                if (p.id == id) return true;
+    }
+    return false;
 }
 
 std::optional<PresetDataSnapshot> snapshotOfLegacy(const PresetData& legacy) {
@@ -63,11 +128,32 @@ bool PresetManager::storeJson(const char* key, Encode&& encode, const char* what
 
 // ---- the current list ----------------------------------------------------------------------------------
 
-std::vector<PresetListEntry> PresetManager::loadEntries() const {
-    return readJson(*defaults_, entriesKey, PresetListEntry::listFromJson).value_or(std::vector<PresetListEntry>{});
+const std::vector<PresetListEntry>& PresetManager::currentEntries() const {
+    static const std::vector<PresetListEntry> none;
+    auto data = defaults_->dataForKey(entriesKey);
+    if (!data) return none;
+    if (entriesCache_ && entriesCache_->bytes == *data) return entriesCache_->entries;
+    auto entries = platform::decodeJson(textOf(*data), PresetListEntry::listFromJson);
+    if (!entries) return none;
+    auto texts = topLevelTexts(textOf(*data));
+    if (texts.size() != entries->size()) texts.clear();
+    entriesCache_ = EntriesCache{std::move(*data), std::move(*entries), std::move(texts)};
+    return entriesCache_->entries;
 }
 
+std::vector<PresetListEntry> PresetManager::loadEntries() const { return currentEntries(); }
+
 bool PresetManager::saveEntries(const std::vector<PresetListEntry>& entries, std::string* why) {
+    return storeEntries(entries, nullptr, why);
+}
+
+bool PresetManager::saveEntriesReusing(const std::vector<PresetListEntry>& entries,
+                                       const std::vector<platform::Uuid>& settingsChanged, std::string* why) {
+    return storeEntries(entries, &settingsChanged, why);
+}
+
+bool PresetManager::storeEntries(const std::vector<PresetListEntry>& entries,
+                                 const std::vector<platform::Uuid>* settingsChanged, std::string* why) {
     // A longer list would not come back whole: its export could not be imported again.
     if (const std::size_t count = presetCount(entries); count > kMaxPresetRecords) {
         std::string reason = "the list would hold " + std::to_string(count) + " presets, more than " +
@@ -77,9 +163,51 @@ bool PresetManager::saveEntries(const std::vector<PresetListEntry>& entries, std
         if (why) *why = std::move(reason);
         return false;
     }
-    if (storeJson(entriesKey, [&] { return PresetListEntry::listToJson(entries); }, "Presetliste")) return true;
-    if (why) *why = "the list could not be encoded";
-    return false;
+    // Each entry's text: the stored one where the entry is still what it was, else encoded anew.
+    std::unordered_map<platform::Uuid, std::size_t> before;
+    const bool reuse = settingsChanged && entriesCache_ && !entriesCache_->texts.empty();
+    if (reuse) {
+        before.reserve(entriesCache_->entries.size());
+        for (std::size_t i = 0; i < entriesCache_->entries.size(); ++i) before.emplace(entriesCache_->entries[i].id(), i);
+    }
+    std::vector<std::string> texts;
+    texts.reserve(entries.size());
+    std::size_t length = 2;
+    for (const auto& entry : entries) {
+        std::optional<std::string> text;
+        if (reuse)
+            if (const auto found = before.find(entry.id()); found != before.end()) {
+                const auto& old = entriesCache_->entries[found->second];
+                if (sameOutline(old, entry) && !touches(entry, *settingsChanged)) text = entriesCache_->texts[found->second];
+            }
+        if (!text) {
+            std::string error;
+            try {
+                text = platform::tryEncodeJsonCanonical(entry.toJson(), &error);
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+            if (!text) {
+                platform::Log::error(std::string("[PresetManager] Presetliste konnte nicht kodiert werden, \"") +
+                                     entriesKey + "\" bleibt unverändert: " + error);
+                if (why) *why = "the list could not be encoded";
+                return false;
+            }
+        }
+        length += text->size() + 1;
+        texts.push_back(std::move(*text));
+    }
+    platform::PlistData bytes;
+    bytes.reserve(length);
+    bytes.push_back('[');
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) bytes.push_back(',');
+        bytes.insert(bytes.end(), texts[i].begin(), texts[i].end());
+    }
+    bytes.push_back(']');
+    defaults_->set(entriesKey, bytes);
+    entriesCache_ = EntriesCache{std::move(bytes), entries, std::move(texts)};
+    return true;
 }
 
 std::size_t PresetManager::presetCount(const std::vector<PresetListEntry>& entries) {
@@ -176,18 +304,25 @@ std::vector<PresetDataSnapshot> PresetManager::allPresets() const {
 }
 
 std::optional<PresetDataSnapshot> PresetManager::preset(const platform::Uuid& id) const {
-    for (auto& p : allPresets())
-        if (p.id == id) return std::move(p);
+    for (const auto& entry : currentEntries()) {
+        if (entry.isPreset()) {
+            if (entry.presetValue().id == id) return entry.presetValue();
+            continue;
+        }
+        for (const auto& p : entry.groupValue().presets)
+            if (p.id == id) return p;
+    }
     return std::nullopt;
 }
 
 void PresetManager::expandGroup(const platform::Uuid& presetID) {
-    std::vector<PresetListEntry> entries = loadEntries();
-    for (auto& entry : entries) {
-        if (!entry.isGroup() || !entry.groupValue().collapsed) continue;
-        for (const auto& p : entry.groupValue().presets) {
+    const auto& current = currentEntries();
+    for (std::size_t i = 0; i < current.size(); ++i) {
+        if (!current[i].isGroup() || !current[i].groupValue().collapsed) continue;
+        for (const auto& p : current[i].groupValue().presets) {
             if (p.id != presetID) continue;
-            entry.groupValue().collapsed = false;
+            std::vector<PresetListEntry> entries = current;
+            entries[i].groupValue().collapsed = false;
             saveEntries(entries);
             return;
         }

@@ -9,8 +9,8 @@
 // canonical JSON of a capture taken right after it was applied ("v4ActivePresetBaseline", the
 // preset's id in "v4ActivePresetBaselineID").
 //
-// Nothing is cached: every read goes to the user defaults and every write replaces the stored
-// value at once. Reads never report errors: a value that cannot be read counts as absent.
+// Every read goes to the user defaults and every write replaces the stored value at once; the
+// current list is decoded again only when its stored bytes changed. Reads never report errors: a value that cannot be read counts as absent.
 // A list or preset that cannot be encoded (a number that is not finite) is never stored and
 // never removes or replaces what is stored; the save says so and logs. Main thread only.
 #include <cstddef>
@@ -76,6 +76,13 @@ public:
     // False (stored list kept, reason logged and in `why`) when the list cannot be encoded or
     // holds more than kMaxPresetRecords presets.
     bool saveEntries(const std::vector<PresetListEntry>& entries, std::string* why = nullptr);
+    // As saveEntries, but an entry stored before (since the last save or read) is written again
+    // as it was stored unless its id, title or name, folder state, members or, for the presets
+    // named in `settingsChanged`, their settings changed: a single edit of a long list encodes
+    // the entries it touched, not the whole list. A caller that changes a preset's settings
+    // names it there.
+    bool saveEntriesReusing(const std::vector<PresetListEntry>& entries,
+                            const std::vector<platform::Uuid>& settingsChanged, std::string* why = nullptr);
     // Presets of the list, folders' members counted.
     static std::size_t presetCount(const std::vector<PresetListEntry>& entries);
     // The one text every road that would take a list past the bound shows.
@@ -148,6 +155,21 @@ private:
     bool setAsideUnreadableLegacyList(std::optional<SetAsideReport>& report);
     template <class Encode>
     bool storeJson(const char* key, Encode&& encode, const char* what);
+    // The current list as stored now, decoded: from the cache while the stored bytes are still
+    // the ones it was decoded from or saved as, so that a long list is decoded once, not at every
+    // read. Any other write of the key (another store, a defaults tool) has other bytes.
+    const std::vector<PresetListEntry>& currentEntries() const;
+
+    bool storeEntries(const std::vector<PresetListEntry>& entries, const std::vector<platform::Uuid>* settingsChanged,
+                      std::string* why);
+    struct EntriesCache {
+        platform::PlistData bytes;
+        std::vector<PresetListEntry> entries;
+        // The stored text of each top-level entry, in list order; empty when it could not be
+        // told apart (then every entry is encoded at the next save).
+        std::vector<std::string> texts;
+    };
+    mutable std::optional<EntriesCache> entriesCache_;
 
     platform::UserDefaults* defaults_;
 };

@@ -23,8 +23,8 @@ std::filesystem::path freeName(const std::filesystem::path& folder, std::string_
                                int& next) {
     for (;; ++next) {
         std::string name(stem);
-        if (next > 1) name += " " + std::to_string(next);
-        name += "." + std::string(extension);
+        if (next > 1) name.append(" ").append(std::to_string(next));
+        name.append(".").append(extension);
         std::error_code ec;
         const auto path = folder / name;
         if (!std::filesystem::exists(path, ec)) {

@@ -2,8 +2,9 @@
 // the settings into it, deleting, collapsing folders and renaming in place.
 #include <QApplication>
 #include <QLineEdit>
-#include <QVBoxLayout>
-#include <unordered_map>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <utility>
 
 #include "app/AppCoordinator.h"
 #include "panel/controls/PopupMenu.h"
@@ -71,46 +72,52 @@ std::optional<std::size_t> PresetsSectionView::topLevelIndex(const Uuid& id) con
 
 // ---- building --------------------------------------------------------------------------------
 
-void PresetsSectionView::updateRows(std::vector<RowKey> keys) {
-    const PresetRowChange change = presetRowChange(builtKeys_, keys);
-    // Rows change while the list is hidden, so that the list's layout is worked out once and not
-    // once per row; the layout lets go of the run from its end (a row leaving a layout that still
-    // holds the others is looked up among them).
-    const bool shown = listContent_->isVisible();
-    if (shown) listContent_->hide();
-    auto* retired = new QWidget;
-    std::unordered_map<Uuid, std::pair<PresetListRow*, RowKey>> leaving;
-    leaving.reserve(change.removed);
-    for (std::size_t i = change.first + change.removed; i-- > change.first;) {
-        delete listLayout_->takeAt(int(i));
-        // An id shown twice (a list written elsewhere) keeps one row to reuse; the other goes.
-        if (!leaving.emplace(rows_[i]->id(), std::pair{rows_[i], builtKeys_[i]}).second) rows_[i]->dispose(retired);
-    }
-    std::vector<PresetListRow*> coming;
-    coming.reserve(change.inserted);
-    for (std::size_t i = change.first; i < change.first + change.inserted; ++i) {
-        const RowKey& key = keys[i];
+void PresetsSectionView::placeRows() {
+    // The list is never taller in sight than its cap; what lies within it from the scrolled-to
+    // top gets widgets, at most one more than the cap holds.
+    const int top = scrollArea_->verticalScrollBar()->value();
+    const auto range = model_.rowsWithin(top, int(maxVisibleItems * itemHeight));
+    std::vector<PresetListRow*> rows;
+    std::vector<PresetRowKey> keys;
+    rows.reserve(range.end - range.first);
+    keys.reserve(range.end - range.first);
+    const int width = listContent_->width();
+    for (std::size_t i = range.first; i < range.end; ++i) {
+        const PresetRow& item = model_.rows()[i];
         PresetListRow* row = nullptr;
-        if (const auto found = leaving.find(key.id); found != leaving.end() && found->second.second == key) {
-            row = found->second.first;
-            leaving.erase(found);
-        } else {
-            row = makeRow(key);
-        }
-        listLayout_->insertWidget(int(i), row);
-        row->show();
-        coming.push_back(row);
+        for (std::size_t k = 0; k < rows_.size(); ++k)
+            if (rows_[k] && builtKeys_[k] == item.key) {
+                row = std::exchange(rows_[k], nullptr);
+                break;
+            }
+        if (!row) row = makeRow(item.key);
+        row->setGeometry(0, PresetListModel::rowTop(i), width, PresetListModel::kRowHeight);
+        row->setLook(lookOf(item), editingName_);
+        if (row->isHidden()) row->show();
+        rows.push_back(row);
+        keys.push_back(item.key);
     }
-    for (auto& [id, row] : leaving) row.first->dispose(retired);
-    retired->deleteLater();
-    rows_.erase(rows_.begin() + std::ptrdiff_t(change.first),
-                rows_.begin() + std::ptrdiff_t(change.first + change.removed));
-    rows_.insert(rows_.begin() + std::ptrdiff_t(change.first), coming.begin(), coming.end());
+    // Rows gone from sight: their widgets go on a later turn (one may be handling an event now),
+    // except the one being dragged, whose mouse events drive the drag while the list scrolls.
+    QWidget* retired = nullptr;
+    for (std::size_t k = 0; k < rows_.size(); ++k) {
+        auto* row = rows_[k];
+        if (!row) continue;
+        if (dragging_ && row->id() == dragPayload_.id) {
+            rows.push_back(row);
+            keys.push_back(builtKeys_[k]);
+            continue;
+        }
+        if (!retired) retired = new QWidget;
+        row->dispose(retired);
+    }
+    if (retired) retired->deleteLater();
+    rows_ = std::move(rows);
     builtKeys_ = std::move(keys);
-    if (shown) listContent_->show();
+    endStrip_->setGeometry(0, PresetListModel::rowTop(model_.size()), width, PresetListModel::kEndStripHeight);
 }
 
-PresetListRow* PresetsSectionView::makeRow(const RowKey& key) {
+PresetListRow* PresetsSectionView::makeRow(const PresetRowKey& key) {
     const Uuid id = key.id;
     PresetListRow::Actions a;
     // The row's preset or folder as it is when the action runs.
@@ -209,6 +216,7 @@ void PresetsSectionView::saveCurrentSettings(const PresetDataSnapshot& preset) {
 }
 
 void PresetsSectionView::replacePresetSnapshot(const Uuid& id, const PresetSnapshot& snapshot) {
+    settingsChanged_.push_back(id);
     editPreset(entries_, id, [&](PresetDataSnapshot& p) { p.preset = snapshot; });
 }
 
