@@ -3,6 +3,8 @@
 // save and the list brought up to date on screen. Each must answer within 50 ms.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -11,6 +13,8 @@
 #include "app/AppCoordinator.h"
 #include "panel/presets/PresetsSectionView.h"
 #include "platform/DispatchQueue.h"
+#include "platform/Json.h"
+#include "platform/UserDefaults.h"
 #include "presets/PresetManager.h"
 #include "settings/SettingsStore.h"
 
@@ -97,5 +101,64 @@ void BM_PresetListAction(benchmark::State& state) {
     state.SetLabel(names[state.range(0)]);
 }
 BENCHMARK(BM_PresetListAction)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+namespace {
+
+// The start of the program over a stored list of 20,002 presets, as an earlier build's import
+// wrote it: the store sets aside what lies beyond the bound, and the panel's preset list shows.
+// The goal is under a second.
+void BM_StartUpWithAnEarlierBuildsLongList(benchmark::State& state) {
+    nw::bench::application();
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            const nw::bench::PrivateDefaults defaults;
+            char pattern[] = "/tmp/nwbench-data-XXXXXX";
+            if (!defaults || !::mkdtemp(pattern)) {
+                state.SkipWithError("no temporary folder");
+                return;
+            }
+            ::setenv("XDG_DATA_HOME", pattern, 1);
+            nw::SettingsStore settings(&nw::platform::UserDefaults::standard());
+            nw::PresetManager presets(&nw::platform::UserDefaults::standard());
+            settings.loadPersistedSettings();
+            const auto snapshot = nw::PresetSnapshot::capturePresetSnapshot(settings);
+            std::vector<PresetListEntry> entries;
+            for (int i = 0; i < 20002; ++i)
+                entries.push_back(PresetListEntry::preset({nw::platform::Uuid::random(), "Preset " + std::to_string(i), snapshot}));
+            const auto text = nw::platform::encodeJsonCanonical(PresetListEntry::listToJson(entries));
+            nw::platform::UserDefaults::standard().set(nw::PresetManager::entriesKey,
+                                                        nw::platform::PlistData(text.begin(), text.end()));
+            nw::platform::UserDefaults::synchronizeAll();
+            nw::platform::UserDefaults::resetForTesting();
+            state.ResumeTiming();
+
+            // What the start does: the defaults read from their file, the set-aside, the panel.
+            nw::SettingsStore started(&nw::platform::UserDefaults::standard());
+            started.loadPersistedSettings();
+            nw::PresetManager store(&nw::platform::UserDefaults::standard());
+            const auto reports = store.setAsideWhatCannotBeLoaded();
+            nw::AppCoordinator coordinator(started);
+            coordinator.setPresetManager(&store);
+            auto view = std::make_unique<nw::PresetsSectionView>(&coordinator);
+            view->resize(300, 400);
+            view->show();
+            nw::platform::MainQueue::drain();
+            QCoreApplication::processEvents();
+            benchmark::DoNotOptimize(reports.size());
+
+            state.PauseTiming();
+            view.reset();
+            nw::platform::MainQueue::drain();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            std::filesystem::remove_all(pattern);
+            ::unsetenv("XDG_DATA_HOME");
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartUpWithAnEarlierBuildsLongList)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
