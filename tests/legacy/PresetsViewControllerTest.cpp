@@ -403,6 +403,46 @@ TEST_F(PresetsPopoverTest, AFailedImportOrExportIsToldAndLeavesTheListAsItWas) {
     EXPECT_FALSE(fs::exists(folder / "nowhere"));
 }
 
+// With the list at its bound, the bar's new preset and its Import are refused with a message that
+// says so, and nothing stored changes (no row is opened for a title either).
+TEST_F(PresetsPopoverTest, AtTheBoundNewAndImportAreRefusedAndNothingStoredChanges) {
+    addLegacy("Preset 1", false);
+    auto& c = openPopover();
+    PresetDataList full;
+    for (std::size_t i = 0; i < kMaxPresetRecords; ++i)
+        full.push_back(std::make_shared<PresetData>("P" + std::to_string(i), platform::Uuid::random(), nullptr));
+    ASSERT_TRUE(store().saveLegacyPresets(full));
+    const auto stored = defaults().objectForKey(PresetManager::legacyPresetsKey);
+    const fs::path file = fs::path(temp.configHome()) / "one.nwv3";
+    Document one;
+    one.presets = {std::make_shared<PresetData>("extra", platform::Uuid::random(), nullptr)};
+    ASSERT_TRUE(one.writeToURL(file, PresetsViewController::kWriteTypeName, nullptr));
+    platform::SavePanel::setTestResponder([&](const platform::SavePanel&) {
+        return std::optional<std::vector<fs::path>>(std::vector<fs::path>{file});
+    });
+    const struct {
+        const char* road;
+        MenuButton* button;
+        const char* message;
+    } roads[] = {
+        {"new preset", c.newPresetButton.get(), "No preset was added"},
+        {"import", c.importButton.get(), "The presets could not be imported."},
+    };
+    for (const auto& r : roads) {
+        alerts.clear();
+        test::click(*r.button);
+        ASSERT_EQ(alerts.size(), 1u) << r.road;
+        EXPECT_EQ(alerts[0].rfind(r.message, 0), 0u) << r.road << ": " << alerts[0];
+        EXPECT_NE(alerts[0].find("at most 5000"), std::string::npos) << r.road << ": " << alerts[0];
+        EXPECT_EQ(defaults().objectForKey(PresetManager::legacyPresetsKey), stored) << r.road;
+    }
+    for (int row = 0; row < std::min(3, c.tableView->numberOfRows()); ++row) {
+        if (auto* cell = c.cellAt(row)) {
+            EXPECT_FALSE(cell->isEditingTitle()) << "no title opened after a refusal";
+        }
+    }
+}
+
 TEST_F(PresetsPopoverTest, ThePopoverFitsItsTitlesAndRows) {
     addLegacy("Preset 1", false);
     auto& c = openPopover();
