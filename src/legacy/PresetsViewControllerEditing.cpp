@@ -174,7 +174,8 @@ void PresetsViewController::importChosenFiles(platform::ModalResponse response) 
         // program; the list stays within its bound (a document that does not fit is refused).
         std::string reason;
         if (!openPresetDocumentForUser(url, presets_, &reason)) {
-            failures += (failures.empty() ? "" : "\n") + url.filename().string() + ": " + reason;
+            if (!failures.empty()) failures += '\n';
+            failures.append(url.filename().string()).append(": ").append(reason);
             continue;
         }
         tableView->reloadData();

@@ -1,8 +1,10 @@
 #include "presets/PresetManager.h"
 
+#include <filesystem>
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/DispatchQueue.h"
 #include "platform/Json.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
@@ -26,6 +28,21 @@ auto readJson(const platform::UserDefaults& defaults, const char* key, F&& decod
     const auto data = defaults.dataForKey(key);
     if (!data) return std::nullopt;
     return platform::decodeJson(textOf(*data), decode);
+}
+
+// A JSON array of the element texts.
+platform::PlistData jsonArray(const std::vector<std::string>& texts) {
+    std::size_t length = 2;
+    for (const auto& t : texts) length += t.size() + 1;
+    platform::PlistData bytes;
+    bytes.reserve(length);
+    bytes.push_back('[');
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) bytes.push_back(',');
+        bytes.insert(bytes.end(), texts[i].begin(), texts[i].end());
+    }
+    bytes.push_back(']');
+    return bytes;
 }
 
 // The texts of the elements of a JSON array, as they stand in it (whitespace between them left
@@ -172,7 +189,6 @@ bool PresetManager::storeEntries(const std::vector<PresetListEntry>& entries,
     }
     std::vector<std::string> texts;
     texts.reserve(entries.size());
-    std::size_t length = 2;
     for (const auto& entry : entries) {
         std::optional<std::string> text;
         if (reuse)
@@ -194,17 +210,9 @@ bool PresetManager::storeEntries(const std::vector<PresetListEntry>& entries,
                 return false;
             }
         }
-        length += text->size() + 1;
         texts.push_back(std::move(*text));
     }
-    platform::PlistData bytes;
-    bytes.reserve(length);
-    bytes.push_back('[');
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0) bytes.push_back(',');
-        bytes.insert(bytes.end(), texts[i].begin(), texts[i].end());
-    }
-    bytes.push_back(']');
+    platform::PlistData bytes = jsonArray(texts);
     defaults_->set(entriesKey, bytes);
     entriesCache_ = EntriesCache{std::move(bytes), entries, std::move(texts)};
     return true;
@@ -223,52 +231,135 @@ std::string PresetManager::listFullMessage(std::size_t inList, std::size_t addin
            " Delete presets to make room; nothing stored was changed.";
 }
 
-std::vector<SetAsideReport> PresetManager::setAsideWhatCannotBeLoaded() {
+namespace {
+
+// The first key of an entry's text ("preset" or "group"), read without decoding the entry.
+std::string_view firstKey(std::string_view text) {
+    const auto open = text.find('"');
+    if (open == std::string_view::npos) return {};
+    const auto close = text.find('"', open + 1);
+    if (close == std::string_view::npos) return {};
+    return text.substr(open + 1, close - open - 1);
+}
+
+
+void logReport(const SetAsideReport& r) {
+    if (r.files)
+        platform::Log::error("[PresetManager] Gespeicherte Presetliste (" + r.list + ") nicht ganz geladen (" + r.reason +
+                             "): " + std::to_string(r.presets) + " Presets beiseitegelegt in " +
+                             PresetSetAside::describe(r.files));
+    else
+        platform::Log::error("[PresetManager] Gespeicherte Presetliste (" + r.list + ") nicht ganz ladbar (" + r.reason +
+                             ") und nicht beiseitelegbar, sie bleibt gespeichert: " + r.files.error);
+}
+
+}  // namespace
+
+// The presets beyond the bound, already taken out of the stored list and kept as their JSON text
+// in a file: made into preset documents that import again, and the text file removed. Pure work on
+// its own data and files: it may run on any thread.
+void PresetManager::convertSetAside(PendingSetAside& pending) {
+    const auto entries = platform::decodeJson(textOf(pending.json), PresetListEntry::listFromJson);
+    if (!entries) return;  // the text file stays: nothing is lost
+    PresetDataList aside;
+    aside.reserve(pending.report.presets);
+    auto add = [&](const PresetDataSnapshot& p) {
+        aside.push_back(std::make_shared<PresetData>(p.title, p.id, p.preset.makeLegacyPreset()));
+    };
+    for (const auto& e : *entries) {
+        if (e.isPreset()) add(e.presetValue());
+        else
+            for (const auto& p : e.groupValue().presets) add(p);
+    }
+    SetAsideResult documents = PresetSetAside::writeDocuments(aside, "Panel presets not loaded");
+    if (!documents) {
+        platform::Log::error("[PresetManager] Beiseitegelegte Presets bleiben als Text in " +
+                             PresetSetAside::describe(pending.report.files) + ": " + documents.error);
+        return;
+    }
+    std::error_code ec;
+    for (const auto& f : pending.report.files.files) std::filesystem::remove(f, ec);
+    pending.report.files = std::move(documents);
+}
+
+std::vector<SetAsideReport> PresetManager::prepareSetAside(std::optional<PendingSetAside>& pending) {
     std::vector<SetAsideReport> reports;
-    // The current list: the first kMaxPresetRecords presets in list order stay (a folder cut
-    // through keeps its first members), the rest go aside; folders emptied by the cut go too.
+    presetArchiveAllowedClasses();  // the archive's classes registered here, before any other thread archives
     if (const auto data = defaults_->dataForKey(entriesKey)) {
+        // Counted from the entries' texts: only folders are decoded, so that a list of any length
+        // is measured quickly; the panel decodes what it keeps.
+        const std::string_view json = textOf(*data);
+        std::vector<std::string> texts = topLevelTexts(json);
+        std::vector<std::optional<PresetGroup>> groups(texts.size());
+        std::size_t count = 0;
+        bool readable = !texts.empty() || json.find_first_not_of(" \t\r\n[]") == std::string_view::npos;
+        for (std::size_t i = 0; readable && i < texts.size(); ++i) {
+            const auto key = firstKey(texts[i]);
+            if (key == "preset") {
+                ++count;
+                continue;
+            }
+            auto entry = platform::decodeJson(texts[i], PresetListEntry::fromJson);
+            readable = entry && entry->isGroup();
+            if (readable) {
+                count += entry->groupValue().presets.size();
+                groups[i] = std::move(entry->groupValue());
+            }
+        }
         std::string error;
-        auto entries = platform::decodeJson(textOf(*data), PresetListEntry::listFromJson, &error);
+        if (readable && count <= kMaxPresetRecords) {
+            // Nothing beyond the bound; a damaged preset entry shows when the list is read.
+            readable = count > 0 || platform::decodeJson(json, PresetListEntry::listFromJson, &error).has_value();
+            if (readable) texts.clear();
+        }
         SetAsideReport report;
         report.list = "panel";
-        if (!entries) {
+        if (!readable) {
+            if (error.empty()) platform::decodeJson(json, PresetListEntry::listFromJson, &error);
             report.reason = "the stored list could not be read: " + error;
             report.files = PresetSetAside::writeBytes(*data, "Panel presets (unreadable)", "json");
             if (report.files) defaults_->removeObjectForKey(entriesKey);
             reports.push_back(std::move(report));
-        } else if (const std::size_t count = presetCount(*entries); count > kMaxPresetRecords) {
-            std::vector<PresetListEntry> kept;
-            PresetDataList aside;
+        } else if (!texts.empty()) {
+            // The first kMaxPresetRecords presets in list order stay (a folder cut through keeps
+            // its first members), the rest go aside; folders emptied by the cut go too.
+            std::vector<std::string> kept, rest;
             std::size_t room = kMaxPresetRecords;
-            auto setAside = [&](const PresetDataSnapshot& p) {
-                aside.push_back(std::make_shared<PresetData>(p.title, p.id, p.preset.makeLegacyPreset()));
-            };
-            for (auto& e : *entries) {
-                if (e.isPreset()) {
-                    if (room > 0) {
-                        --room;
-                        kept.push_back(std::move(e));
-                    } else {
-                        setAside(e.presetValue());
-                    }
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                if (!groups[i]) {
+                    (room > 0 ? kept : rest).push_back(std::move(texts[i]));
+                    if (room > 0) --room;
                     continue;
                 }
-                auto& members = e.groupValue().presets;
-                const std::size_t keep = std::min(room, members.size());
-                for (std::size_t i = keep; i < members.size(); ++i) setAside(members[i]);
-                room -= keep;
-                if (keep == 0 && !members.empty()) continue;
-                members.resize(keep);
-                kept.push_back(std::move(e));
+                auto& members = groups[i]->presets;
+                if (room >= members.size() || members.empty()) {
+                    room -= members.size();
+                    kept.push_back(std::move(texts[i]));
+                    continue;
+                }
+                for (std::size_t m = room; m < members.size(); ++m)
+                    rest.push_back(platform::encodeJsonCanonical(PresetListEntry::preset(members[m]).toJson()));
+                if (room > 0) {
+                    members.resize(room);
+                    kept.push_back(platform::encodeJsonCanonical(PresetListEntry::group(*groups[i]).toJson()));
+                }
+                room = 0;
             }
-            report.presets = aside.size();
+            report.presets = count - kMaxPresetRecords;
             report.kept = kMaxPresetRecords;
             report.reason = "the stored list holds " + std::to_string(count) + " presets, more than the " +
                             std::to_string(kMaxPresetRecords) + " a list holds";
-            report.files = PresetSetAside::writeDocuments(aside, "Panel presets not loaded");
-            if (report.files) saveEntries(kept);
-            reports.push_back(std::move(report));
+            // First kept as text (quick, and nothing is lost from here on), then made into
+            // documents by convertSetAside.
+            PendingSetAside aside{jsonArray(rest), std::move(report)};
+            aside.report.files = PresetSetAside::writeBytes(aside.json, "Panel presets not loaded", "json");
+            if (!aside.report.files) {
+                reports.push_back(std::move(aside.report));
+            } else {
+                defaults_->set(entriesKey, jsonArray(kept));
+                entriesCache_.reset();
+                pending = std::move(aside);
+            }
         }
     }
     // The older bar's list is read only when it is used (it may be long to read); one larger than
@@ -279,17 +370,41 @@ std::vector<SetAsideReport> PresetManager::setAsideWhatCannotBeLoaded() {
         setAsideUnreadableLegacyList(report);
         if (report) reports.push_back(std::move(*report));
     }
-    for (const auto& r : reports) {
-        if (r.files)
-            platform::Log::error("[PresetManager] Gespeicherte Presetliste (" + r.list + ") nicht ganz geladen (" +
-                                 r.reason + "): " + std::to_string(r.presets) + " Presets beiseitegelegt in " +
-                                 PresetSetAside::describe(r.files));
-        else
-            platform::Log::error("[PresetManager] Gespeicherte Presetliste (" + r.list + ") nicht ganz ladbar (" +
-                                 r.reason + ") und nicht beiseitelegbar, sie bleibt gespeichert: " + r.files.error);
-    }
     return reports;
 }
+
+std::vector<SetAsideReport> PresetManager::setAsideWhatCannotBeLoaded() {
+    std::optional<PendingSetAside> pending;
+    auto reports = prepareSetAside(pending);
+    if (pending) {
+        convertSetAside(*pending);
+        reports.insert(reports.begin(), std::move(pending->report));
+    }
+    for (const auto& r : reports) logReport(r);
+    return reports;
+}
+
+void PresetManager::setAsideWhatCannotBeLoaded(std::function<void(std::vector<SetAsideReport>)> done) {
+    std::optional<PendingSetAside> pending;
+    auto reports = prepareSetAside(pending);
+    if (!pending) {
+        for (const auto& r : reports) logReport(r);
+        if (!reports.empty() && done) platform::MainQueue::async([done, reports] { done(reports); });
+        return;
+    }
+    // Making thousands of presets into documents takes a while: off the main thread, so that
+    // the program starts at once; the report follows when the documents are there.
+    auto work = std::make_shared<PendingSetAside>(std::move(*pending));
+    platform::DispatchQueue::global().async([work, reports = std::move(reports), done]() mutable {
+        convertSetAside(*work);
+        reports.insert(reports.begin(), std::move(work->report));
+        platform::MainQueue::async([reports = std::move(reports), done] {
+            for (const auto& r : reports) logReport(r);
+            if (done) done(reports);
+        });
+    });
+}
+
 
 std::vector<PresetDataSnapshot> PresetManager::allPresets() const {
     std::vector<PresetDataSnapshot> out;

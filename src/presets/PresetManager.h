@@ -15,6 +15,7 @@
 // never removes or replaces what is stored; the save says so and logs. Main thread only.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,6 +94,11 @@ public:
     // preset documents and taken out of the stored lists, so that loading and saving stay quick
     // and nothing is lost. A list whose rest cannot be written aside stays stored as it is.
     std::vector<SetAsideReport> setAsideWhatCannotBeLoaded();
+    // The same for the program's start: the lists are trimmed before it returns (what goes aside
+    // is first kept as its JSON text), the documents are made on another thread, and `done` runs
+    // on the main queue with the reports once they are there (not at all when nothing was set
+    // aside).
+    void setAsideWhatCannotBeLoaded(std::function<void(std::vector<SetAsideReport>)> done);
     // Presets of the list in order, each folder's presets in its place.
     std::vector<PresetDataSnapshot> allPresets() const;
     // The first preset with the id, inside open or closed folders too.
@@ -160,6 +166,12 @@ private:
     // read. Any other write of the key (another store, a defaults tool) has other bytes.
     const std::vector<PresetListEntry>& currentEntries() const;
 
+    struct PendingSetAside {
+        platform::PlistData json;  // the presets set aside, as a JSON list of entries
+        SetAsideReport report;     // its files: the text file, then the documents
+    };
+    std::vector<SetAsideReport> prepareSetAside(std::optional<PendingSetAside>& pending);
+    static void convertSetAside(PendingSetAside& pending);
     bool storeEntries(const std::vector<PresetListEntry>& entries, const std::vector<platform::Uuid>* settingsChanged,
                       std::string* why);
     struct EntriesCache {

@@ -116,7 +116,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     }
     coordinator.presets().migrateToCodable();
     coordinator.presets().migrateToEntries();
-    reportSetAsidePresets(coordinator.presets().setAsideWhatCannotBeLoaded());
+    // Told once the panel shows (and the presets set aside are written as documents).
+    coordinator.presets().setAsideWhatCannotBeLoaded(reportSetAsidePresets);
     // "System" means the desktop's colour scheme, heard from its settings portal from now on.
     platform::Workspace::shared().followDesktopAppearance();
     applyAppearance(coordinator.settings.skinMode());

@@ -3,11 +3,14 @@
 // and no road of the store takes a list past the bound.
 #include "presets/PresetSetAside.h"
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
+#include "platform/DispatchQueue.h"
 #include "platform/KeyedArchive.h"
 #include "platform/UserDefaults.h"
 #include "presets/Document.h"
@@ -191,6 +194,8 @@ TEST_F(PresetSetAsideTest, AtStartUpWhatALongStoredListHoldsBeyondTheBoundGoesAs
     EXPECT_EQ(aside.front()->title, "f2");
     EXPECT_EQ(aside.back()->title, "f3") << "the emptied folder's members come last, in list order";
     ASSERT_TRUE(aside.front()->preset);
+    for (const auto& file : fs::directory_iterator(PresetSetAside::folder()))
+        EXPECT_EQ(file.path().extension(), ".nwv4") << "the text kept while the documents were made is gone";
     EXPECT_TRUE(manager.setAsideWhatCannotBeLoaded().empty()) << "the next start finds nothing to set aside";
 
     const std::string broken = "[{\"preset\": not json";
@@ -200,6 +205,32 @@ TEST_F(PresetSetAsideTest, AtStartUpWhatALongStoredListHoldsBeyondTheBoundGoesAs
     ASSERT_EQ(again[0].files.files.size(), 1u);
     EXPECT_EQ(test::readFile(again[0].files.files[0]), broken);
     EXPECT_FALSE(defaults.dataForKey(PresetManager::entriesKey));
+}
+
+// At the program's start the list is trimmed at once (what goes aside is kept as its text until
+// then) and the documents are made on another thread; the report follows on the main queue.
+TEST_F(PresetSetAsideTest, AtStartTheListIsTrimmedAtOnceAndTheDocumentsFollow) {
+    std::vector<PresetListEntry> entries;
+    for (std::size_t i = 0; i < kMaxPresetRecords + 3; ++i)
+        entries.push_back(PresetListEntry::preset(PresetDataSnapshot{platform::Uuid::random(), "p" + std::to_string(i), {}}));
+    const auto text = platform::encodeJsonCanonical(PresetListEntry::listToJson(entries));
+    defaults.set(PresetManager::entriesKey, platform::PlistData(text.begin(), text.end()));
+
+    std::optional<std::vector<SetAsideReport>> reported;
+    manager.setAsideWhatCannotBeLoaded([&](std::vector<SetAsideReport> reports) { reported = std::move(reports); });
+    EXPECT_EQ(PresetManager::presetCount(manager.loadEntries()), kMaxPresetRecords) << "trimmed before it returns";
+    // The other thread's work is real work on files: wait for its report, within a bound.
+    const auto start = std::chrono::steady_clock::now();
+    while (!reported && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+        platform::MainQueue::drain();
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(reported);
+    ASSERT_EQ(reported->size(), 1u);
+    EXPECT_EQ((*reported)[0].presets, 3u);
+    ASSERT_EQ((*reported)[0].files.files.size(), 1u);
+    EXPECT_EQ((*reported)[0].files.files[0].extension(), ".nwv4");
+    EXPECT_EQ(titles(readBack((*reported)[0].files)), (std::vector<std::string>{"p5000", "p5001", "p5002"}));
 }
 
 }  // namespace
