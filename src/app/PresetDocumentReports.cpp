@@ -39,10 +39,10 @@ std::string setAsideSentence(const SetAsideReport& report) {
     if (report.kept == 0)
         return listName(report) + " could not be read (" + report.reason + "); its " + std::to_string(report.presets) +
                " presets were saved as " + PresetSetAside::describe(report.files) + ", from where they can be imported.";
-    return listName(report) + " holds more presets than a list can (" + report.reason + "): the first " +
-           std::to_string(report.kept) + " were loaded, the other " + std::to_string(report.presets) +
-           " were saved as " + PresetSetAside::describe(report.files) +
-           ", from where they can be imported once there is room.";
+    return listName(report) + " held " + std::to_string(report.kept + report.presets) + " presets, more than the " +
+           std::to_string(kMaxPresetRecords) + " a list holds: the first " + std::to_string(report.kept) +
+           " were loaded, the other " + std::to_string(report.presets) + " were saved as " +
+           PresetSetAside::describe(report.files) + ", from where they can be imported once there is room.";
 }
 
 bool openPresetDocumentForUser(const std::filesystem::path& path, PresetManager& presets, std::string* failure) {
