@@ -98,6 +98,12 @@ void BM_PresetListAction(benchmark::State& state) {
         }
         list.settle();
     }
+    // The store's file is written a moment after the changes, on the main thread: what that write
+    // of the whole defaults domain costs, once.
+    const auto flushStart = std::chrono::steady_clock::now();
+    nw::platform::UserDefaults::synchronizeAll();
+    state.counters["domainWrite_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - flushStart).count();
     static const char* names[] = {"apply", "add", "rename", "delete", "move", "collapse"};
     state.SetLabel(names[state.range(0)]);
 }
