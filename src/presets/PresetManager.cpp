@@ -530,11 +530,15 @@ bool PresetManager::appendLegacyPreset(std::shared_ptr<PresetData> preset, std::
     return appendLegacyPresets(PresetDataList{std::move(preset)}, why, setAside);
 }
 
-bool PresetManager::setAsideUnreadableLegacyList(std::optional<SetAsideReport>& report) {
+bool PresetManager::setAsideUnreadableLegacyList(std::optional<SetAsideReport>& report, PresetDataList* readable) {
     const auto data = defaults_->dataForKey(legacyPresetsKey);
     if (!data) return true;
     std::string error;
-    if (data->size() <= platform::UnarchiveOptions::kDefaultMaxBytes && unarchivePresetList(*data, &error)) return true;
+    if (data->size() <= platform::UnarchiveOptions::kDefaultMaxBytes)
+        if (auto list = unarchivePresetList(*data, &error)) {
+            if (readable) *readable = std::move(*list);
+            return true;
+        }
     if (error.empty())
         error = "the archived list takes " + std::to_string(data->size()) + " bytes, more than the " +
                 std::to_string(platform::UnarchiveOptions::kDefaultMaxBytes) + " its reader takes";
@@ -557,7 +561,8 @@ bool PresetManager::setAsideUnreadableLegacyList(std::optional<SetAsideReport>& 
 bool PresetManager::appendLegacyPresets(const PresetDataList& presets, std::string* why,
                                         std::optional<SetAsideReport>* setAside) {
     std::optional<SetAsideReport> report;
-    if (!setAsideUnreadableLegacyList(report)) {
+    PresetDataList list;  // the stored list, read once
+    if (!setAsideUnreadableLegacyList(report, &list)) {
         const std::string reason = report->reason + "; it could not be set aside (" + report->files.error +
                                    "), so it stays stored";
         platform::Log::error("[PresetManager] Preset-Liste nicht gespeichert: " + reason);
@@ -569,7 +574,6 @@ bool PresetManager::appendLegacyPresets(const PresetDataList& presets, std::stri
         platform::Log::error("[PresetManager] Gespeicherte Preset-Liste der Menüleiste nicht lesbar (" + report->reason +
                              "), beiseitegelegt in " + PresetSetAside::describe(report->files));
     if (setAside) *setAside = report;
-    PresetDataList list = legacyPresets();
     if (list.size() + presets.size() > kMaxPresetRecords) {
         std::string reason = listFullMessage(list.size(), presets.size());
         platform::Log::error("[PresetManager] Preset-Liste nicht gespeichert, die gespeicherte bleibt: " + reason);

@@ -157,8 +157,9 @@ public:
 
 private:
     // Writes the unreadable stored legacy list aside and removes it; nothing when it was readable
-    // or absent. False when it could not be written aside (then it stays stored).
-    bool setAsideUnreadableLegacyList(std::optional<SetAsideReport>& report);
+    // (then `readable` receives it) or absent. False when it could not be written aside (then it
+    // stays stored).
+    bool setAsideUnreadableLegacyList(std::optional<SetAsideReport>& report, PresetDataList* readable = nullptr);
     template <class Encode>
     bool storeJson(const char* key, Encode&& encode, const char* what);
     // The current list as stored now, decoded: from the cache while the stored bytes are still
