@@ -300,11 +300,14 @@ std::vector<SetAsideReport> PresetManager::prepareSetAside(std::optional<Pending
                 continue;
             }
             auto entry = platform::decodeJson(texts[i], PresetListEntry::fromJson);
-            readable = entry && entry->isGroup();
-            if (readable) {
-                count += entry->groupValue().presets.size();
-                groups[i] = std::move(entry->groupValue());
+            readable = entry.has_value();
+            if (!readable) break;
+            if (entry->isPreset()) {
+                ++count;  // written with its keys in another order
+                continue;
             }
+            count += entry->groupValue().presets.size();
+            groups[i] = std::move(entry->groupValue());
         }
         std::string error;
         if (readable && count <= kMaxPresetRecords) {

@@ -207,6 +207,20 @@ TEST_F(PresetSetAsideTest, AtStartUpWhatALongStoredListHoldsBeyondTheBoundGoesAs
     EXPECT_FALSE(defaults.dataForKey(PresetManager::entriesKey));
 }
 
+// A list within the bound stays as it is stored, however its writer ordered the keys or spaced
+// the text: only what the program cannot load goes aside.
+TEST_F(PresetSetAsideTest, AListWithinTheBoundIsLeftAsStored) {
+    const PresetListEntry entry = PresetListEntry::preset(PresetDataSnapshot{platform::Uuid::random(), "kept", {}});
+    std::string text = platform::encodeJsonCanonical(entry.toJson());
+    text.insert(1, "\"_comment\": \"written elsewhere\", ");
+    const std::string list = "[ " + text + " ,\n " + platform::encodeJsonCanonical(entry.toJson()) + " ]";
+    defaults.set(PresetManager::entriesKey, platform::PlistData(list.begin(), list.end()));
+    ASSERT_EQ(manager.loadEntries().size(), 2u) << "the reader takes it";
+    EXPECT_TRUE(manager.setAsideWhatCannotBeLoaded().empty());
+    EXPECT_EQ(defaults.dataForKey(PresetManager::entriesKey), platform::PlistData(list.begin(), list.end()));
+    EXPECT_FALSE(fs::exists(PresetSetAside::folder()));
+}
+
 // At the program's start the list is trimmed at once (what goes aside is kept as its text until
 // then) and the documents are made on another thread; the report follows on the main queue.
 TEST_F(PresetSetAsideTest, AtStartTheListIsTrimmedAtOnceAndTheDocumentsFollow) {
