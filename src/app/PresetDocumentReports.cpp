@@ -42,7 +42,9 @@ std::string setAsideSentence(const SetAsideReport& report) {
     return listName(report) + " held " + std::to_string(report.kept + report.presets) + " presets, more than the " +
            std::to_string(kMaxPresetRecords) + " a list holds: the first " + std::to_string(report.kept) +
            " were loaded, the other " + std::to_string(report.presets) + " were saved as " +
-           PresetSetAside::describe(report.files) + ", from where they can be imported once there is room.";
+           PresetSetAside::describe(report.files) +
+           ", from where they can be imported once there is room (beside them, the list's own text of them keeps "
+           "their folders and every setting).";
 }
 
 bool openPresetDocumentForUser(const std::filesystem::path& path, PresetManager& presets, std::string* failure) {

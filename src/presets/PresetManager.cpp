@@ -256,8 +256,8 @@ void logReport(const SetAsideReport& r) {
 }  // namespace
 
 // The presets beyond the bound, already taken out of the stored list and kept as their JSON text
-// in a file: made into preset documents that import again, and the text file removed. Pure work on
-// its own data and files: it may run on any thread.
+// in a file: made into preset documents that import again. Pure work on its own data and files:
+// it may run on any thread.
 void PresetManager::convertSetAside(PendingSetAside& pending) {
     const auto entries = platform::decodeJson(textOf(pending.json), PresetListEntry::listFromJson);
     if (!entries) return;  // the text file stays: nothing is lost
@@ -277,8 +277,8 @@ void PresetManager::convertSetAside(PendingSetAside& pending) {
                              PresetSetAside::describe(pending.report.files) + ": " + documents.error);
         return;
     }
-    std::error_code ec;
-    for (const auto& f : pending.report.files.files) std::filesystem::remove(f, ec);
+    // The text stays beside them: preset files carry what an export carries, the text also the
+    // settings only the panel's list holds and the folders.
     pending.report.files = std::move(documents);
 }
 

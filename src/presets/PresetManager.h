@@ -169,7 +169,7 @@ private:
 
     struct PendingSetAside {
         platform::PlistData json;  // the presets set aside, as a JSON list of entries
-        SetAsideReport report;     // its files: the text file, then the documents
+        SetAsideReport report;     // its files: the text file, then the documents made of it
     };
     std::vector<SetAsideReport> prepareSetAside(std::optional<PendingSetAside>& pending);
     static void convertSetAside(PendingSetAside& pending);

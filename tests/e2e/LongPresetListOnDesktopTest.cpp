@@ -53,8 +53,9 @@ TEST_F(LongPresetList, AnEarlierBuildsListOf20002StartsQuicklyAndSetsTheRestAsid
     EXPECT_TRUE(x().waitUntil([&] { return !x().isViewable(alert->id); }, 5s)) << "the alert stayed";
     const auto folder = session().folder() / "data" / "Nibwise" / "Set-Aside Presets";
     std::size_t aside = 0;
+    EXPECT_TRUE(std::filesystem::exists(folder / "Panel presets not loaded.json")) << "the list's own text of them";
     for (const auto& file : std::filesystem::directory_iterator(folder)) {
-        EXPECT_EQ(file.path().extension(), ".nwv4") << file.path();
+        if (file.path().extension() != ".nwv4") continue;
         DocumentError error;
         const auto list = Document::readPresetList(file.path(), &error);
         ASSERT_TRUE(list) << file.path() << ": " << error.localizedDescription;

@@ -194,8 +194,14 @@ TEST_F(PresetSetAsideTest, AtStartUpWhatALongStoredListHoldsBeyondTheBoundGoesAs
     EXPECT_EQ(aside.front()->title, "f2");
     EXPECT_EQ(aside.back()->title, "f3") << "the emptied folder's members come last, in list order";
     ASSERT_TRUE(aside.front()->preset);
-    for (const auto& file : fs::directory_iterator(PresetSetAside::folder()))
-        EXPECT_EQ(file.path().extension(), ".nwv4") << "the text kept while the documents were made is gone";
+    // Beside the documents, the list's own text of them: what only the panel's list holds (its
+    // folders, its newer settings) is kept too.
+    const auto kept = PresetSetAside::folder() / "Panel presets not loaded.json";
+    ASSERT_TRUE(fs::exists(kept));
+    const auto keptText = test::readFile(kept);
+    const auto keptEntries = platform::decodeJson(keptText, PresetListEntry::listFromJson);
+    ASSERT_TRUE(keptEntries);
+    EXPECT_EQ(PresetManager::presetCount(*keptEntries), 15002u);
     EXPECT_TRUE(manager.setAsideWhatCannotBeLoaded().empty()) << "the next start finds nothing to set aside";
 
     const std::string broken = "[{\"preset\": not json";
