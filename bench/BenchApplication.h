@@ -1,6 +1,6 @@
 #pragma once
 // The QApplication the user-interface benchmarks need, made once (offscreen unless the
-// environment chooses another platform).
+// environment chooses another platform) and never destroyed.
 #include <QApplication>
 #include <cstdlib>
 
@@ -11,8 +11,10 @@ inline QApplication& application() {
     static char name[] = "nwbench";
     static char* argv[] = {name, nullptr};
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication app(argc, argv);
-    return app;
+    // Kept to the end, as the tests keep theirs: destroyed among the exit handlers, it takes
+    // down input devices after parts of Qt they use have gone (a crash after the last result).
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 }  // namespace nw::bench

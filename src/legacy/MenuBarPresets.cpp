@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/ApplicationHost.h"
+#include "app/PresetDocumentReports.h"
 #include "app/OverlayBridge.h"
 #include "app/OverlayViewController.h"
 #include "legacy/LegacyPresetCheck.h"
@@ -295,13 +296,18 @@ std::shared_ptr<Preset> MenuBarViewController::capturePreset() {
     return preset;
 }
 
-void MenuBarViewController::createPreset(const std::string& title) {
-    PresetManager(&defaults()).appendLegacyPreset(
-        std::make_shared<PresetData>(title, platform::Uuid::random(), capturePreset()));
+bool MenuBarViewController::createPreset(const std::string& title) {
+    std::string why;
+    std::optional<SetAsideReport> setAside;
+    const bool added = PresetManager(&defaults()).appendLegacyPreset(
+        std::make_shared<PresetData>(title, platform::Uuid::random(), capturePreset()), &why, &setAside);
+    if (setAside) reportSetAsidePresets({*setAside});
+    if (!added) reportPresetsNotAdded(why);
+    return added;
 }
 
 void MenuBarViewController::presetSelected(const Preset& preset) { applyPreset(preset, false); }
 
-void MenuBarViewController::newPresetRequested(const std::string& title) { createPreset(title); }
+bool MenuBarViewController::newPresetRequested(const std::string& title) { return createPreset(title); }
 
 }  // namespace nw

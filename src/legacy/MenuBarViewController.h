@@ -139,10 +139,11 @@ public:
     // The bar's current state as a legacy preset.
     std::shared_ptr<Preset> capturePreset();
     // Appends the captured state to the legacy preset list under this title.
-    void createPreset(const std::string& title);
+    // False (the user told why, nothing stored changed) when the list has no room.
+    bool createPreset(const std::string& title);
     // The presets popover: applies the row's preset; adds the captured state to the preset list.
     void presetSelected(const Preset& preset) override;
-    void newPresetRequested(const std::string& title) override;
+    bool newPresetRequested(const std::string& title) override;
 
     // ---- dragging the window ----
     void mouseDown(platform::UIEvent& event);

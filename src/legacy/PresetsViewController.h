@@ -50,7 +50,8 @@ public:
     // Applies the preset to the bar and the overlay (the bar shows an active preset).
     virtual void presetSelected(const Preset& preset) = 0;
     // Captures the bar's state as a new preset with this title at the end of the list.
-    virtual void newPresetRequested(const std::string& title) = 0;
+    // False when no preset was added (the delegate has told the user why).
+    virtual bool newPresetRequested(const std::string& title) = 0;
     // The pointer left the popover: it closes unless it is torn off.
     virtual void presetsPopoverMouseExited() = 0;
 };

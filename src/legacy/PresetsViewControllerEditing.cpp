@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/PresetDocumentReports.h"
 #include "legacy/PresetsViewController.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
@@ -59,7 +60,7 @@ std::optional<std::uint64_t> firstDraggedIndex(const platform::PlistData& data) 
 // ---- new, rename, remove -------------------------------------------------------------------------
 
 void PresetsViewController::addNewPreset() {
-    if (delegate) delegate->newPresetRequested("");
+    if (delegate && !delegate->newPresetRequested("")) return;
     tableView->reloadData();
     updateSize();
     resetCells();
@@ -169,16 +170,14 @@ void PresetsViewController::importChosenFiles(platform::ModalResponse response) 
     if (response != platform::kModalResponseOK) return;
     std::string failures;
     for (const auto& url : openPanel->urls()) {
-        DocumentError error;
-        const auto records = Document::readPresetList(url, &error);
-        if (!records) {
-            const std::string& reason = error.localizedDescription;
-            platform::Log::error("[Presets] Import von " + url.filename().string() + " fehlgeschlagen: " + reason);
-            failures += (failures.empty() ? "" : "\n") + url.filename().string() + ": " + reason;
+        // The document's presets come after the stored ones, as for a document opened with the
+        // program; the list stays within its bound (a document that does not fit is refused).
+        std::string reason;
+        if (!openPresetDocumentForUser(url, presets_, &reason)) {
+            if (!failures.empty()) failures += '\n';
+            failures.append(url.filename().string()).append(": ").append(reason);
             continue;
         }
-        // The document's list replaces the stored one whole.
-        presets_.saveLegacyPresets(*records);
         tableView->reloadData();
         view()->setNeedsLayout();
     }

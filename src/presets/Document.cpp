@@ -42,7 +42,7 @@ bool Document::readFromURL(const std::filesystem::path& url, std::string_view, D
     std::optional<PresetDataList> list = readPresetList(url, error);
     if (!list) return false;
     std::string why;
-    if (!manager_.appendLegacyPresets(*list, &why)) {
+    if (!manager_.appendLegacyPresets(*list, &why, &setAside)) {
         setError(error, errorDomain, notStoredCode,
                  "The presets of " + url.filename().string() + " could not be added: " + why);
         return false;

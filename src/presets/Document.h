@@ -12,10 +12,9 @@
 
 #include "platform/PropertyList.h"
 #include "presets/PresetData.h"
+#include "presets/PresetManager.h"
 
 namespace nw {
-
-class PresetManager;
 
 struct DocumentError {
     std::string domain;
@@ -39,6 +38,9 @@ public:
     explicit Document(PresetManager* manager = nullptr);
 
     PresetDataList presets;
+    // Set by a read when the stored list could not be read and was written aside before the
+    // document's presets took its place (also on a failed read, when it could not be).
+    std::optional<SetAsideReport> setAside;
 
     // Archives `presets` and writes the file atomically (a temporary file renamed over the
     // target). False with the file system's error when it could not be written.

@@ -1,5 +1,6 @@
 #include "presets/PresetData.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "platform/KeyedArchive.h"
@@ -16,9 +17,15 @@ platform::PlistData archive(const ArchiveValue& root) {
     return result.data.value_or(platform::PlistData{});
 }
 
-std::optional<ArchiveValue> unarchive(const platform::PlistData& data, std::string* error) {
+std::optional<ArchiveValue> unarchive(const platform::PlistData& data, std::string* error, bool overlong = false) {
     platform::UnarchiveOptions options;
     options.allowedClasses = presetArchiveAllowedClasses();
+    if (overlong) {
+        // Presets of an earlier build's list: as many as it holds, within the same reader's
+        // bounds per preset (about 64 objects each, as the default bound allows at the limit).
+        options.maxBytes = std::max(options.maxBytes, data.size());
+        options.maxObjects = std::max(options.maxObjects, data.size());
+    }
     auto result = platform::KeyedUnarchiver::unarchive(data, options);
     if (!result) {
         if (error) *error = result.error;
@@ -31,10 +38,12 @@ std::optional<ArchiveValue> unarchive(const platform::PlistData& data, std::stri
 
 platform::PlistData archivePresetList(const PresetDataList& presets) { return archive(ArchiveValue::arrayOf(presets)); }
 
-std::optional<PresetDataList> unarchivePresetList(const platform::PlistData& data, std::string* error,
-                                                  PresetArchiveFailure* failure) {
+namespace {
+
+std::optional<PresetDataList> unarchiveList(const platform::PlistData& data, std::string* error,
+                                            PresetArchiveFailure* failure, bool overlong) {
     if (failure) *failure = PresetArchiveFailure::Unreadable;
-    const auto root = unarchive(data, error);
+    const auto root = unarchive(data, error, overlong);
     if (!root) return std::nullopt;
     if (failure) *failure = PresetArchiveFailure::WrongRoot;
     auto list = root->asArrayOf<PresetData>();
@@ -49,7 +58,7 @@ std::optional<PresetDataList> unarchivePresetList(const platform::PlistData& dat
     std::unordered_set<const PresetData*> seen;
     seen.reserve(list->size());
     std::erase_if(*list, [&](const std::shared_ptr<PresetData>& p) { return !seen.insert(p.get()).second; });
-    if (list->size() > kMaxPresetRecords) {
+    if (!overlong && list->size() > kMaxPresetRecords) {
         if (failure) *failure = PresetArchiveFailure::TooManyRecords;
         if (error)
             *error = "the archive holds " + std::to_string(list->size()) + " presets, more than the " +
@@ -58,6 +67,17 @@ std::optional<PresetDataList> unarchivePresetList(const platform::PlistData& dat
     }
     if (failure) *failure = PresetArchiveFailure::None;
     return list;
+}
+
+}  // namespace
+
+std::optional<PresetDataList> unarchivePresetList(const platform::PlistData& data, std::string* error,
+                                                  PresetArchiveFailure* failure) {
+    return unarchiveList(data, error, failure, false);
+}
+
+std::optional<PresetDataList> unarchiveOverlongPresetList(const platform::PlistData& data, std::string* error) {
+    return unarchiveList(data, error, nullptr, true);
 }
 
 platform::PlistData archivePresetData(const std::shared_ptr<PresetData>& preset) { return archive(ArchiveValue(preset)); }

@@ -50,6 +50,11 @@ platform::PlistData archivePresetList(const PresetDataList& presets);
 std::optional<PresetDataList> unarchivePresetList(const platform::PlistData& data, std::string* error = nullptr,
                                                   PresetArchiveFailure* failure = nullptr);
 
+// Reads the presets of a container refused above for its length or its size in bytes (a stored
+// list that an earlier build wrote), so that they can be set aside instead of lost: no bound on
+// the number of presets or bytes, the other bounds of the reader kept (object count scaled).
+std::optional<PresetDataList> unarchiveOverlongPresetList(const platform::PlistData& data, std::string* error = nullptr);
+
 // The container with a single PresetData root.
 platform::PlistData archivePresetData(const std::shared_ptr<PresetData>& preset);
 std::shared_ptr<PresetData> unarchivePresetData(const platform::PlistData& data, std::string* error = nullptr);

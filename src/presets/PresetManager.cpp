@@ -1,7 +1,10 @@
 #include "presets/PresetManager.h"
 
+#include <filesystem>
 #include <string_view>
+#include <unordered_map>
 
+#include "platform/DispatchQueue.h"
 #include "platform/Json.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
@@ -25,6 +28,85 @@ auto readJson(const platform::UserDefaults& defaults, const char* key, F&& decod
     const auto data = defaults.dataForKey(key);
     if (!data) return std::nullopt;
     return platform::decodeJson(textOf(*data), decode);
+}
+
+// A JSON array of the element texts.
+platform::PlistData jsonArray(const std::vector<std::string>& texts) {
+    std::size_t length = 2;
+    for (const auto& t : texts) length += t.size() + 1;
+    platform::PlistData bytes;
+    bytes.reserve(length);
+    bytes.push_back('[');
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) bytes.push_back(',');
+        bytes.insert(bytes.end(), texts[i].begin(), texts[i].end());
+    }
+    bytes.push_back(']');
+    return bytes;
+}
+
+// The texts of the elements of a JSON array, as they stand in it (whitespace between them left
+// out); empty when the text is no array. Strings are skipped whole, escapes included.
+std::vector<std::string> topLevelTexts(std::string_view json) {
+    std::vector<std::string> out;
+    std::size_t i = json.find_first_not_of(" \t\r\n");
+    if (i == std::string_view::npos || json[i] != '[') return {};
+    int depth = 0;
+    bool inString = false;
+    std::size_t start = std::string_view::npos;
+    for (++i; i < json.size(); ++i) {
+        const char c = json[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (start == std::string_view::npos && c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ']' &&
+            c != ',')
+            start = i;
+        if (c == '"') inString = true;
+        else if (c == '{' || c == '[') ++depth;
+        else if (c == '}' || c == ']') {
+            if (depth == 0) {  // the array's own end
+                if (start != std::string_view::npos) {
+                    auto text = json.substr(start, i - start);
+                    text.remove_suffix(text.size() - (text.find_last_not_of(" \t\r\n") + 1));
+                    out.emplace_back(text);
+                }
+                return out;
+            }
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            auto text = json.substr(start, i - start);
+            text.remove_suffix(text.size() - (text.find_last_not_of(" \t\r\n") + 1));
+            out.emplace_back(text);
+            start = std::string_view::npos;
+        }
+    }
+    return {};
+}
+
+// Same ids, titles, names, folder state and members in the same order: all of an entry but its
+// presets' settings.
+bool sameOutline(const PresetListEntry& a, const PresetListEntry& b) {
+    if (a.isPreset() != b.isPreset() || a.id() != b.id()) return false;
+    if (a.isPreset()) return a.presetValue().title == b.presetValue().title;
+    const auto& g = a.groupValue();
+    const auto& h = b.groupValue();
+    if (g.name != h.name || g.collapsed != h.collapsed || g.presets.size() != h.presets.size()) return false;
+    for (std::size_t i = 0; i < g.presets.size(); ++i)
+        if (g.presets[i].id != h.presets[i].id || g.presets[i].title != h.presets[i].title) return false;
+    return true;
+}
+
+bool touches(const PresetListEntry& entry, const std::vector<platform::Uuid>& ids) {
+    for (const auto& id : ids) {
+        if (entry.id() == id) return true;
+        if (entry.isGroup())
+            for (const auto& p : entry.groupValue().presets)
+                if (p.id == id) return true;
+    }
+    return false;
 }
 
 std::optional<PresetDataSnapshot> snapshotOfLegacy(const PresetData& legacy) {
@@ -63,13 +145,269 @@ bool PresetManager::storeJson(const char* key, Encode&& encode, const char* what
 
 // ---- the current list ----------------------------------------------------------------------------------
 
-std::vector<PresetListEntry> PresetManager::loadEntries() const {
-    return readJson(*defaults_, entriesKey, PresetListEntry::listFromJson).value_or(std::vector<PresetListEntry>{});
+const std::vector<PresetListEntry>& PresetManager::currentEntries() const {
+    static const std::vector<PresetListEntry> none;
+    auto data = defaults_->dataForKey(entriesKey);
+    if (!data) return none;
+    if (entriesCache_ && entriesCache_->bytes == *data) return entriesCache_->entries;
+    auto entries = platform::decodeJson(textOf(*data), PresetListEntry::listFromJson);
+    if (!entries) return none;
+    auto texts = topLevelTexts(textOf(*data));
+    if (texts.size() != entries->size()) texts.clear();
+    entriesCache_ = EntriesCache{std::move(*data), std::move(*entries), std::move(texts)};
+    return entriesCache_->entries;
 }
 
-bool PresetManager::saveEntries(const std::vector<PresetListEntry>& entries) {
-    return storeJson(entriesKey, [&] { return PresetListEntry::listToJson(entries); }, "Presetliste");
+std::vector<PresetListEntry> PresetManager::loadEntries() const { return currentEntries(); }
+
+bool PresetManager::saveEntries(const std::vector<PresetListEntry>& entries, std::string* why) {
+    return storeEntries(entries, nullptr, why);
 }
+
+bool PresetManager::saveEntriesReusing(const std::vector<PresetListEntry>& entries,
+                                       const std::vector<platform::Uuid>& settingsChanged, std::string* why) {
+    return storeEntries(entries, &settingsChanged, why);
+}
+
+bool PresetManager::storeEntries(const std::vector<PresetListEntry>& entries,
+                                 const std::vector<platform::Uuid>* settingsChanged, std::string* why) {
+    // A longer list would not come back whole: its export could not be imported again.
+    if (const std::size_t count = presetCount(entries); count > kMaxPresetRecords) {
+        std::string reason = "the list would hold " + std::to_string(count) + " presets, more than " +
+                             std::to_string(kMaxPresetRecords);
+        platform::Log::error(std::string("[PresetManager] Presetliste nicht gespeichert, \"") + entriesKey +
+                             "\" bleibt unverändert: " + reason);
+        if (why) *why = std::move(reason);
+        return false;
+    }
+    // Each entry's text: the stored one where the entry is still what it was, else encoded anew.
+    std::unordered_map<platform::Uuid, std::size_t> before;
+    const bool reuse = settingsChanged && entriesCache_ && !entriesCache_->texts.empty();
+    if (reuse) {
+        before.reserve(entriesCache_->entries.size());
+        for (std::size_t i = 0; i < entriesCache_->entries.size(); ++i) before.emplace(entriesCache_->entries[i].id(), i);
+    }
+    std::vector<std::string> texts;
+    texts.reserve(entries.size());
+    for (const auto& entry : entries) {
+        std::optional<std::string> text;
+        if (reuse)
+            if (const auto found = before.find(entry.id()); found != before.end()) {
+                const auto& old = entriesCache_->entries[found->second];
+                if (sameOutline(old, entry) && !touches(entry, *settingsChanged)) text = entriesCache_->texts[found->second];
+            }
+        if (!text) {
+            std::string error;
+            try {
+                text = platform::tryEncodeJsonCanonical(entry.toJson(), &error);
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+            if (!text) {
+                platform::Log::error(std::string("[PresetManager] Presetliste konnte nicht kodiert werden, \"") +
+                                     entriesKey + "\" bleibt unverändert: " + error);
+                if (why) *why = "the list could not be encoded";
+                return false;
+            }
+        }
+        texts.push_back(std::move(*text));
+    }
+    platform::PlistData bytes = jsonArray(texts);
+    defaults_->set(entriesKey, bytes);
+    entriesCache_ = EntriesCache{std::move(bytes), entries, std::move(texts)};
+    return true;
+}
+
+std::size_t PresetManager::presetCount(const std::vector<PresetListEntry>& entries) {
+    std::size_t count = 0;
+    for (const auto& e : entries) count += e.isPreset() ? 1 : e.groupValue().presets.size();
+    return count;
+}
+
+std::string PresetManager::listFullMessage(std::size_t inList, std::size_t adding) {
+    return "A preset list holds at most " + std::to_string(kMaxPresetRecords) + " presets; this one holds " +
+           std::to_string(inList) + (adding == 1 ? ", so no preset was added." : " and has no room for " +
+           std::to_string(adding) + " more, so none were added.") +
+           " Delete presets to make room; nothing stored was changed.";
+}
+
+namespace {
+
+// The first key of an entry's text ("preset" or "group"), read without decoding the entry.
+std::string_view firstKey(std::string_view text) {
+    const auto open = text.find('"');
+    if (open == std::string_view::npos) return {};
+    const auto close = text.find('"', open + 1);
+    if (close == std::string_view::npos) return {};
+    return text.substr(open + 1, close - open - 1);
+}
+
+
+void logReport(const SetAsideReport& r) {
+    if (r.files)
+        platform::Log::error("[PresetManager] Gespeicherte Presetliste (" + r.list + ") nicht ganz geladen (" + r.reason +
+                             "): " + std::to_string(r.presets) + " Presets beiseitegelegt in " +
+                             PresetSetAside::describe(r.files));
+    else
+        platform::Log::error("[PresetManager] Gespeicherte Presetliste (" + r.list + ") nicht ganz ladbar (" + r.reason +
+                             ") und nicht beiseitelegbar, sie bleibt gespeichert: " + r.files.error);
+}
+
+}  // namespace
+
+// The presets beyond the bound, already taken out of the stored list and kept as their JSON text
+// in a file: made into preset documents that import again. Pure work on its own data and files:
+// it may run on any thread.
+void PresetManager::convertSetAside(PendingSetAside& pending) {
+    const auto entries = platform::decodeJson(textOf(pending.json), PresetListEntry::listFromJson);
+    if (!entries) return;  // the text file stays: nothing is lost
+    PresetDataList aside;
+    aside.reserve(pending.report.presets);
+    auto add = [&](const PresetDataSnapshot& p) {
+        aside.push_back(std::make_shared<PresetData>(p.title, p.id, p.preset.makeLegacyPreset()));
+    };
+    for (const auto& e : *entries) {
+        if (e.isPreset()) add(e.presetValue());
+        else
+            for (const auto& p : e.groupValue().presets) add(p);
+    }
+    SetAsideResult documents = PresetSetAside::writeDocuments(aside, "Panel presets not loaded");
+    if (!documents) {
+        platform::Log::error("[PresetManager] Beiseitegelegte Presets bleiben als Text in " +
+                             PresetSetAside::describe(pending.report.files) + ": " + documents.error);
+        return;
+    }
+    // The text stays beside them: preset files carry what an export carries, the text also the
+    // settings only the panel's list holds and the folders.
+    pending.report.files = std::move(documents);
+}
+
+std::vector<SetAsideReport> PresetManager::prepareSetAside(std::optional<PendingSetAside>& pending) {
+    std::vector<SetAsideReport> reports;
+    presetArchiveAllowedClasses();  // the archive's classes registered here, before any other thread archives
+    if (const auto data = defaults_->dataForKey(entriesKey)) {
+        // Counted from the entries' texts: only folders are decoded, so that a list of any length
+        // is measured quickly; the panel decodes what it keeps.
+        const std::string_view json = textOf(*data);
+        std::vector<std::string> texts = topLevelTexts(json);
+        std::vector<std::optional<PresetGroup>> groups(texts.size());
+        std::size_t count = 0;
+        bool readable = !texts.empty() || json.find_first_not_of(" \t\r\n[]") == std::string_view::npos;
+        for (std::size_t i = 0; readable && i < texts.size(); ++i) {
+            const auto key = firstKey(texts[i]);
+            if (key == "preset") {
+                ++count;
+                continue;
+            }
+            auto entry = platform::decodeJson(texts[i], PresetListEntry::fromJson);
+            readable = entry.has_value();
+            if (!readable) break;
+            if (entry->isPreset()) {
+                ++count;  // written with its keys in another order
+                continue;
+            }
+            count += entry->groupValue().presets.size();
+            groups[i] = std::move(entry->groupValue());
+        }
+        std::string error;
+        if (readable && count <= kMaxPresetRecords) {
+            // Nothing beyond the bound; a damaged preset entry shows when the list is read.
+            readable = count > 0 || platform::decodeJson(json, PresetListEntry::listFromJson, &error).has_value();
+            if (readable) texts.clear();
+        }
+        SetAsideReport report;
+        report.list = "panel";
+        if (!readable) {
+            if (error.empty()) platform::decodeJson(json, PresetListEntry::listFromJson, &error);
+            report.reason = "the stored list could not be read: " + error;
+            report.files = PresetSetAside::writeBytes(*data, "Panel presets (unreadable)", "json");
+            if (report.files) defaults_->removeObjectForKey(entriesKey);
+            reports.push_back(std::move(report));
+        } else if (!texts.empty()) {
+            // The first kMaxPresetRecords presets in list order stay (a folder cut through keeps
+            // its first members), the rest go aside; folders emptied by the cut go too.
+            std::vector<std::string> kept, rest;
+            std::size_t room = kMaxPresetRecords;
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                if (!groups[i]) {
+                    (room > 0 ? kept : rest).push_back(std::move(texts[i]));
+                    if (room > 0) --room;
+                    continue;
+                }
+                auto& members = groups[i]->presets;
+                if (room >= members.size() || members.empty()) {
+                    room -= members.size();
+                    kept.push_back(std::move(texts[i]));
+                    continue;
+                }
+                for (std::size_t m = room; m < members.size(); ++m)
+                    rest.push_back(platform::encodeJsonCanonical(PresetListEntry::preset(members[m]).toJson()));
+                if (room > 0) {
+                    members.resize(room);
+                    kept.push_back(platform::encodeJsonCanonical(PresetListEntry::group(*groups[i]).toJson()));
+                }
+                room = 0;
+            }
+            report.presets = count - kMaxPresetRecords;
+            report.kept = kMaxPresetRecords;
+            report.reason = "the stored list holds " + std::to_string(count) + " presets, more than the " +
+                            std::to_string(kMaxPresetRecords) + " a list holds";
+            // First kept as text (quick, and nothing is lost from here on), then made into
+            // documents by convertSetAside.
+            PendingSetAside aside{jsonArray(rest), std::move(report)};
+            aside.report.files = PresetSetAside::writeBytes(aside.json, "Panel presets not loaded", "json");
+            if (!aside.report.files) {
+                reports.push_back(std::move(aside.report));
+            } else {
+                defaults_->set(entriesKey, jsonArray(kept));
+                entriesCache_.reset();
+                pending = std::move(aside);
+            }
+        }
+    }
+    // The older bar's list is read only when it is used (it may be long to read); one larger than
+    // its reader takes cannot be read at all, and would slow every save of the defaults.
+    if (const auto data = defaults_->dataForKey(legacyPresetsKey);
+        data && data->size() > platform::UnarchiveOptions::kDefaultMaxBytes) {
+        std::optional<SetAsideReport> report;
+        setAsideUnreadableLegacyList(report);
+        if (report) reports.push_back(std::move(*report));
+    }
+    return reports;
+}
+
+std::vector<SetAsideReport> PresetManager::setAsideWhatCannotBeLoaded() {
+    std::optional<PendingSetAside> pending;
+    auto reports = prepareSetAside(pending);
+    if (pending) {
+        convertSetAside(*pending);
+        reports.insert(reports.begin(), std::move(pending->report));
+    }
+    for (const auto& r : reports) logReport(r);
+    return reports;
+}
+
+void PresetManager::setAsideWhatCannotBeLoaded(std::function<void(std::vector<SetAsideReport>)> done) {
+    std::optional<PendingSetAside> pending;
+    auto reports = prepareSetAside(pending);
+    if (!pending) {
+        for (const auto& r : reports) logReport(r);
+        if (!reports.empty() && done) platform::MainQueue::async([done, reports] { done(reports); });
+        return;
+    }
+    // Making thousands of presets into documents takes a while: off the main thread, so that
+    // the program starts at once; the report follows when the documents are there.
+    auto work = std::make_shared<PendingSetAside>(std::move(*pending));
+    platform::DispatchQueue::global().async([work, reports = std::move(reports), done]() mutable {
+        convertSetAside(*work);
+        reports.insert(reports.begin(), std::move(work->report));
+        platform::MainQueue::async([reports = std::move(reports), done] {
+            for (const auto& r : reports) logReport(r);
+            if (done) done(reports);
+        });
+    });
+}
+
 
 std::vector<PresetDataSnapshot> PresetManager::allPresets() const {
     std::vector<PresetDataSnapshot> out;
@@ -84,18 +422,25 @@ std::vector<PresetDataSnapshot> PresetManager::allPresets() const {
 }
 
 std::optional<PresetDataSnapshot> PresetManager::preset(const platform::Uuid& id) const {
-    for (auto& p : allPresets())
-        if (p.id == id) return std::move(p);
+    for (const auto& entry : currentEntries()) {
+        if (entry.isPreset()) {
+            if (entry.presetValue().id == id) return entry.presetValue();
+            continue;
+        }
+        for (const auto& p : entry.groupValue().presets)
+            if (p.id == id) return p;
+    }
     return std::nullopt;
 }
 
 void PresetManager::expandGroup(const platform::Uuid& presetID) {
-    std::vector<PresetListEntry> entries = loadEntries();
-    for (auto& entry : entries) {
-        if (!entry.isGroup() || !entry.groupValue().collapsed) continue;
-        for (const auto& p : entry.groupValue().presets) {
+    const auto& current = currentEntries();
+    for (std::size_t i = 0; i < current.size(); ++i) {
+        if (!current[i].isGroup() || !current[i].groupValue().collapsed) continue;
+        for (const auto& p : current[i].groupValue().presets) {
             if (p.id != presetID) continue;
-            entry.groupValue().collapsed = false;
+            std::vector<PresetListEntry> entries = current;
+            entries[i].groupValue().collapsed = false;
             saveEntries(entries);
             return;
         }
@@ -183,14 +528,61 @@ bool PresetManager::saveLegacyPresets(const PresetDataList& presets, std::string
     return true;
 }
 
-void PresetManager::appendLegacyPreset(std::shared_ptr<PresetData> preset) {
-    PresetDataList list = legacyPresets();
-    list.push_back(std::move(preset));
-    saveLegacyPresets(list);
+bool PresetManager::appendLegacyPreset(std::shared_ptr<PresetData> preset, std::string* why,
+                                       std::optional<SetAsideReport>* setAside) {
+    return appendLegacyPresets(PresetDataList{std::move(preset)}, why, setAside);
 }
 
-bool PresetManager::appendLegacyPresets(const PresetDataList& presets, std::string* why) {
-    PresetDataList list = legacyPresets();
+bool PresetManager::setAsideUnreadableLegacyList(std::optional<SetAsideReport>& report, PresetDataList* readable) {
+    const auto data = defaults_->dataForKey(legacyPresetsKey);
+    if (!data) return true;
+    std::string error;
+    if (data->size() <= platform::UnarchiveOptions::kDefaultMaxBytes)
+        if (auto list = unarchivePresetList(*data, &error)) {
+            if (readable) *readable = std::move(*list);
+            return true;
+        }
+    if (error.empty())
+        error = "the archived list takes " + std::to_string(data->size()) + " bytes, more than the " +
+                std::to_string(platform::UnarchiveOptions::kDefaultMaxBytes) + " its reader takes";
+    report.emplace();
+    report->list = "menuBar";
+    report->reason = "the stored list could not be read: " + error;
+    // A list refused for its length alone still has its presets: they go aside as documents that
+    // import again. Anything else is kept byte for byte.
+    if (const auto whole = unarchiveOverlongPresetList(*data)) {
+        report->presets = whole->size();
+        report->files = PresetSetAside::writeDocuments(*whole, "Menu bar presets not loaded");
+    } else {
+        report->files = PresetSetAside::writeBytes(*data, "Menu bar presets (unreadable)", "nwv3");
+    }
+    if (!report->files) return false;
+    defaults_->removeObjectForKey(legacyPresetsKey);
+    return true;
+}
+
+bool PresetManager::appendLegacyPresets(const PresetDataList& presets, std::string* why,
+                                        std::optional<SetAsideReport>* setAside) {
+    std::optional<SetAsideReport> report;
+    PresetDataList list;  // the stored list, read once
+    if (!setAsideUnreadableLegacyList(report, &list)) {
+        const std::string reason = report->reason + "; it could not be set aside (" + report->files.error +
+                                   "), so it stays stored";
+        platform::Log::error("[PresetManager] Preset-Liste nicht gespeichert: " + reason);
+        if (why) *why = reason;
+        if (setAside) *setAside = std::move(report);
+        return false;
+    }
+    if (report)
+        platform::Log::error("[PresetManager] Gespeicherte Preset-Liste der Menüleiste nicht lesbar (" + report->reason +
+                             "), beiseitegelegt in " + PresetSetAside::describe(report->files));
+    if (setAside) *setAside = report;
+    if (list.size() + presets.size() > kMaxPresetRecords) {
+        std::string reason = listFullMessage(list.size(), presets.size());
+        platform::Log::error("[PresetManager] Preset-Liste nicht gespeichert, die gespeicherte bleibt: " + reason);
+        if (why) *why = std::move(reason);
+        return false;
+    }
     list.insert(list.end(), presets.begin(), presets.end());
     return saveLegacyPresets(list, why);
 }

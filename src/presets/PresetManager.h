@@ -9,11 +9,13 @@
 // canonical JSON of a capture taken right after it was applied ("v4ActivePresetBaseline", the
 // preset's id in "v4ActivePresetBaselineID").
 //
-// Nothing is cached: every read goes to the user defaults and every write replaces the stored
-// value at once. Reads never report errors: a value that cannot be read counts as absent.
+// Every read goes to the user defaults and every write replaces the stored value at once; the
+// current list is decoded again only when its stored bytes changed. Reads never report errors: a value that cannot be read counts as absent.
 // A list or preset that cannot be encoded (a number that is not finite) is never stored and
 // never removes or replaces what is stored; the save says so and logs. Main thread only.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +25,7 @@
 #include "presets/PresetData.h"
 #include "presets/PresetDataSnapshot.h"
 #include "presets/PresetListEntry.h"
+#include "presets/PresetSetAside.h"
 
 namespace nw {
 
@@ -35,6 +38,15 @@ struct ActivePresetBaseline {
     platform::Uuid id;
     std::string data;  // canonical snapshot JSON
     friend bool operator==(const ActivePresetBaseline&, const ActivePresetBaseline&) = default;
+};
+
+// A stored list, or the part of it, that the store could not keep and wrote aside as files.
+struct SetAsideReport {
+    std::string list;         // which list: "panel" (the preset browser's) or "menuBar" (the older bar's)
+    std::size_t presets = 0;  // presets set aside; 0 when the stored bytes could not be read at all
+    std::size_t kept = 0;     // presets still in the list
+    std::string reason;       // why the stored list could not be kept as it was
+    SetAsideResult files;     // where they went; its error says when they could not be written
 };
 
 class PresetManager {
@@ -62,8 +74,31 @@ public:
 
     // ---- the current list ----
     std::vector<PresetListEntry> loadEntries() const;
-    // False (stored list kept, reason logged) when the list cannot be encoded.
-    bool saveEntries(const std::vector<PresetListEntry>& entries);
+    // False (stored list kept, reason logged and in `why`) when the list cannot be encoded or
+    // holds more than kMaxPresetRecords presets.
+    bool saveEntries(const std::vector<PresetListEntry>& entries, std::string* why = nullptr);
+    // As saveEntries, but an entry stored before (since the last save or read) is written again
+    // as it was stored unless its id, title or name, folder state, members or, for the presets
+    // named in `settingsChanged`, their settings changed: a single edit of a long list encodes
+    // the entries it touched, not the whole list. A caller that changes a preset's settings
+    // names it there.
+    bool saveEntriesReusing(const std::vector<PresetListEntry>& entries,
+                            const std::vector<platform::Uuid>& settingsChanged, std::string* why = nullptr);
+    // Presets of the list, folders' members counted.
+    static std::size_t presetCount(const std::vector<PresetListEntry>& entries);
+    // The one text every road that would take a list past the bound shows.
+    static std::string listFullMessage(std::size_t inList, std::size_t adding);
+    // At start-up, before anything reads the lists: what is stored beyond what the program loads
+    // (a current list of more than kMaxPresetRecords presets, one that does not decode, an older
+    // bar's list larger than its reader takes, as earlier builds could write) is written aside as
+    // preset documents and taken out of the stored lists, so that loading and saving stay quick
+    // and nothing is lost. A list whose rest cannot be written aside stays stored as it is.
+    std::vector<SetAsideReport> setAsideWhatCannotBeLoaded();
+    // The same for the program's start: the lists are trimmed before it returns (what goes aside
+    // is first kept as its JSON text), the documents are made on another thread, and `done` runs
+    // on the main queue with the reports once they are there (not at all when nothing was set
+    // aside).
+    void setAsideWhatCannotBeLoaded(std::function<void(std::vector<SetAsideReport>)> done);
     // Presets of the list in order, each folder's presets in its place.
     std::vector<PresetDataSnapshot> allPresets() const;
     // The first preset with the id, inside open or closed folders too.
@@ -91,9 +126,15 @@ public:
     // False (stored list kept, `why` says why, logged) for a list the reader would refuse: more
     // than kMaxPresetRecords presets, or an archive larger than the unarchiver takes.
     bool saveLegacyPresets(const PresetDataList& presets, std::string* why = nullptr);
-    void appendLegacyPreset(std::shared_ptr<PresetData> preset);
-    // The presets after the stored ones, saved once; false as saveLegacyPresets.
-    bool appendLegacyPresets(const PresetDataList& presets, std::string* why = nullptr);
+    // False as appendLegacyPresets.
+    bool appendLegacyPreset(std::shared_ptr<PresetData> preset, std::string* why = nullptr,
+                            std::optional<SetAsideReport>* setAside = nullptr);
+    // The presets after the stored ones, saved once; false as saveLegacyPresets. A stored list
+    // that cannot be read (one an earlier build wrote, a damaged value) is first written aside
+    // (`setAside` says where) and the presets then make up the list; when it cannot be written
+    // aside nothing is stored and `why` says so.
+    bool appendLegacyPresets(const PresetDataList& presets, std::string* why = nullptr,
+                             std::optional<SetAsideReport>* setAside = nullptr);
     std::shared_ptr<PresetData> lastActivePreset() const;
     // With a value also sets lastActivePresetIndex (its position in the legacy list, else 0);
     // null removes the key and leaves the index.
@@ -115,8 +156,33 @@ public:
     platform::UserDefaults& defaults() const { return *defaults_; }
 
 private:
+    // Writes the unreadable stored legacy list aside and removes it; nothing when it was readable
+    // (then `readable` receives it) or absent. False when it could not be written aside (then it
+    // stays stored).
+    bool setAsideUnreadableLegacyList(std::optional<SetAsideReport>& report, PresetDataList* readable = nullptr);
     template <class Encode>
     bool storeJson(const char* key, Encode&& encode, const char* what);
+    // The current list as stored now, decoded: from the cache while the stored bytes are still
+    // the ones it was decoded from or saved as, so that a long list is decoded once, not at every
+    // read. Any other write of the key (another store, a defaults tool) has other bytes.
+    const std::vector<PresetListEntry>& currentEntries() const;
+
+    struct PendingSetAside {
+        platform::PlistData json;  // the presets set aside, as a JSON list of entries
+        SetAsideReport report;     // its files: the text file, then the documents made of it
+    };
+    std::vector<SetAsideReport> prepareSetAside(std::optional<PendingSetAside>& pending);
+    static void convertSetAside(PendingSetAside& pending);
+    bool storeEntries(const std::vector<PresetListEntry>& entries, const std::vector<platform::Uuid>* settingsChanged,
+                      std::string* why);
+    struct EntriesCache {
+        platform::PlistData bytes;
+        std::vector<PresetListEntry> entries;
+        // The stored text of each top-level entry, in list order; empty when it could not be
+        // told apart (then every entry is encoded at the next save).
+        std::vector<std::string> texts;
+    };
+    mutable std::optional<EntriesCache> entriesCache_;
 
     platform::UserDefaults* defaults_;
 };

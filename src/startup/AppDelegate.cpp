@@ -7,6 +7,7 @@
 #include "app/AppProxyHost.h"
 #include "app/OverlayBridge.h"
 #include "app/OverlayViewController.h"
+#include "app/PresetDocumentReports.h"
 #include "app/ScreenManager.h"
 #include "app/SettingsMigration.h"
 #include "hid/WacomDriverProcess.h"
@@ -30,7 +31,6 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/UIEvent.h"
 #include "platform/ui/Updater.h"
-#include "presets/Document.h"
 #include "presets/PresetManager.h"
 #include "preferences/DefaultShortcuts.h"
 #include "preferences/LegacyShortcutMigration.h"
@@ -117,6 +117,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     }
     coordinator.presets().migrateToCodable();
     coordinator.presets().migrateToEntries();
+    // Told once the panel shows (and the presets set aside are written as documents).
+    coordinator.presets().setAsideWhatCannotBeLoaded(reportSetAsidePresets);
     // "System" means the desktop's colour scheme, heard from its settings portal from now on.
     platform::Workspace::shared().followDesktopAppearance();
     applyAppearance(coordinator.settings.skinMode());
@@ -245,34 +247,8 @@ void AppDelegate::applicationOpenDocumentsOfLaterStart(const std::vector<std::st
 }
 
 bool AppDelegate::openPresetDocument(const std::string& path) {
-    Document document(&coordinator.presets());
-    DocumentError error;
-    if (!document.readFromURL(path, kPresetDocumentType, &error)) {
-        appLog("[PresetManager] Preset-Dokument nicht geöffnet (" + path + "): " + error.localizedDescription);
-        return false;
-    }
-    // The document's presets come after the stored ones (nothing the user had is replaced): say
-    // how many, and where they went.
-    const std::size_t added = document.presets.size();
-    const std::string file = std::filesystem::path(path).filename().string();
-    appLog("[PresetManager] Preset-Dokument " + path + " geöffnet: " + std::to_string(added) +
-           " Presets an die Preset-Liste der Menüleiste angehängt");
-    platform::Alert alert;
-    alert.setStyle(platform::AlertStyle::informational);
-    alert.setMessageText(std::to_string(added) + (added == 1 ? " preset added" : " presets added"));
-    // The panel keeps a list of its own: where the older bar is hidden, say how to show it.
     const bool barShown = legacyMenuBar && legacyMenuBar->window && legacyMenuBar->window->isVisible();
-    alert.setInformativeText(
-        "The presets of " + file +
-        " were added to the end of the older menu bar's preset list; the presets already there were kept. " +
-        (barShown ? "The bar's presets button lists them."
-                  : "The older menu bar is hidden: to see them, quit Nibwise, run \"nwdefaults write "
-                    "com.quorvale.NibwiseV4 legacyMenuBar -bool true\" and start Nibwise again; the bar's presets "
-                    "button lists them."));
-    alert.addButton("OK");
-    alert.setLevel(platform::WindowLevel::floating);
-    alert.runModal();
-    return true;
+    return openPresetDocumentForUser(path, coordinator.presets(), nullptr, barShown);
 }
 
 // ---- settings migration, login item ---------------------------------------------------------

@@ -291,6 +291,41 @@ TEST_F(AppDelegateTest, TheDocumentAlertSaysWhereThePresetsWentAndHowToSeeThem) 
     platform::Alert::setTestResponder({});
 }
 
+// A stored older list the reader refuses (one preset longer than a list holds) is not "kept": it
+// is set aside as documents that import again, and the alert says so and where.
+TEST_F(AppDelegateTest, ADocumentOpenedOverAnUnreadableStoredListSaysThatListWasSetAside) {
+    test::TempDataHome data;
+    std::vector<std::pair<std::string, std::string>> alerts;
+    platform::Alert::setTestResponder([&](const platform::Alert& a) {
+        alerts.emplace_back(a.messageText(), a.informativeText());
+        return platform::kAlertFirstButton;
+    });
+    PresetDataList tooMany;
+    for (std::size_t i = 0; i <= kMaxPresetRecords; ++i)
+        tooMany.push_back(std::make_shared<PresetData>("Old " + std::to_string(i), platform::Uuid::random(), nullptr));
+    auto& d = UserDefaults::standard();
+    d.set("presets", platform::PropertyList(archivePresetList(tooMany)));
+
+    PresetDataList document{std::make_shared<PresetData>("One", platform::Uuid::random(), nullptr)};
+    const auto bytes = archivePresetList(document);
+    const fs::path good = fs::path(defaults.configHome()) / "good.nwv4";
+    std::ofstream(good, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    AppDelegate delegate;
+    ASSERT_TRUE(delegate.openPresetDocument(good.string()));
+    const auto after = unarchivePresetList(*d.dataForKey("presets"));
+    ASSERT_TRUE(after && after->size() == 1u);
+    ASSERT_EQ(alerts.size(), 1u);
+    const std::string& text = alerts[0].second;
+    EXPECT_EQ(text.find("were kept"), std::string::npos) << text;
+    EXPECT_NE(text.find("menu bar's stored preset list could not be read"), std::string::npos) << text;
+    EXPECT_NE(text.find("5001 presets were saved as 2 files in " + (data.path() / "Nibwise" / "Set-Aside Presets").string()),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("now make up the older menu bar's preset list"), std::string::npos) << text;
+    EXPECT_NE(logged().find("beiseitegelegt"), std::string::npos) << logged();
+    platform::Alert::setTestResponder({});
+}
+
 // ---- appearance, login item and launcher handshake ------------------------------------------------
 
 TEST_F(AppDelegateTest, SkinModeSetsTheAppearance) {

@@ -1,11 +1,15 @@
 // The older bar's own windows on a real desktop: its preferences close by their close button and
 // leave the bar (and the panel) where they were; a preset name typed into the bar's presets
-// popover at a person's pace arrives whole.
+// popover at a person's pace arrives whole; its Import adds a document's presets after the
+// stored ones and says so.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "e2e/support/DesktopTest.h"
+#include "presets/Document.h"
 #include "presets/PresetManager.h"
 #include "settings/SettingsArchiving.h"
 
@@ -22,6 +26,8 @@ constexpr QPoint kFirstAngleLastDigit(673, 288);
 constexpr QPoint kSecondAngleFirstDigit(743, 288);
 constexpr QPoint kOlderPreferencesClose(17, 14);  // in the older preferences window
 constexpr QPoint kNewPreset(84, 89);              // in the presets popover
+// The popover's Import button, from the popover's top right corner: its header's first icon.
+constexpr QPoint kImportFromTopRight(-58, 30);
 
 // The bar's row of buttons.
 QRect barRow(const XWindowInfo& bar) { return QRect(bar.geometry.x() + 10, bar.geometry.y() + 170, 740, 44); }
@@ -29,13 +35,14 @@ QRect barRow(const XWindowInfo& bar) { return QRect(bar.geometry.x() + 10, bar.g
 class OlderBar : public DesktopTest {
 protected:
     // The bar at its default place, the panel at the left beside it (near the screen's edge, where
-    // a stray release of the button could dock it).
-    void startWithBarAndPanel() {
+    // a stray release of the button could dock it); `more` writes further defaults.
+    void startWithBarAndPanel(std::function<void(platform::UserDefaults&)> more = {}) {
         startDesktop();
-        auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        auto& nw = startNibwise(withDefaults([more](platform::UserDefaults& d) {
             d.setBool("legacyMenuBar", true);
             d.setDouble("v4PanelPositionX", 20);
             d.setDouble("v4PanelPositionY", 300);
+            if (more) more(d);
         }));
         bar = nw.waitForWindowOfClass("MenuContainerWindow");
         panel = nw.waitForWindowOfClass("V4PanelWindow");
@@ -132,6 +139,59 @@ TEST_F(OlderBar, ADoubleClickOnAnAngleBoxThenTyping45Stores45) {
     ASSERT_TRUE(angles && angles->size() >= 2);
     EXPECT_EQ((*angles)[0]->theta, 45.0);
     EXPECT_EQ((*angles)[1]->theta, 45.0);
+}
+
+std::vector<std::string> legacyTitles(platform::UserDefaults& stored) {
+    std::vector<std::string> titles;
+    for (const auto& p : PresetManager(&stored).legacyPresets()) titles.push_back(p->title.value_or(""));
+    return titles;
+}
+
+TEST_F(OlderBar, ImportAddsTheDocumentsPresetsAfterTheStoredOnesAndSaysHowMany) {
+    ASSERT_NO_FATAL_FAILURE(startWithBarAndPanel([](platform::UserDefaults& d) {
+        PresetManager(&d).saveLegacyPresets({std::make_shared<PresetData>("Inking steady", platform::Uuid::random(), nullptr),
+                                             std::make_shared<PresetData>("Keep", platform::Uuid::random(), nullptr)});
+    }));
+    auto& nw = nibwise();
+    const std::filesystem::path file = session().configHome().parent_path() / "Shared presets.nwv3";
+    {
+        Document document;
+        document.presets = {std::make_shared<PresetData>("From the file", platform::Uuid::random(), nullptr)};
+        ASSERT_TRUE(document.writeToURL(file, "", nullptr));
+    }
+    x().click(bar->geometry.topLeft() + kPresetsButton);
+    const auto popover = nw.waitForWindowOfClass("PopoverWindow");
+    ASSERT_TRUE(popover) << "the presets popover did not open";
+    waitForScreen([&](const QImage& s) { return image::changed(s, shown, popover->geometry) > 1000; });
+    const auto before = x().windowsOf(nw.pid()).size();
+    x().click(popover->geometry.topRight() + kImportFromTopRight);
+    // The open panel ("Load file...") takes the keyboard; its file name field takes a whole path.
+    const auto dialog = nw.waitForWindow([](const XWindowInfo& w) { return w.title == "Load file..." && w.viewable; });
+    ASSERT_TRUE(dialog) << "the Import button opened no file panel (" << before << " windows before)";
+    ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), dialog->id); }, 5s));
+    x().typeText(file.string());
+    x().pressKeys("Return");
+    // The log line and the alert of a document opened with the program.
+    ASSERT_TRUE(x().waitUntil([&] { return nw.log().find("1 Presets an die Preset-Liste der Menüleiste angehängt") !=
+                                           std::string::npos; }, 10s))
+        << nw.log();
+    const auto alert = nw.waitForWindow([&](const XWindowInfo& w) {
+        return w.viewable && w.id != dialog->id && w.role.empty() && w.title != "Load file..." &&
+               x().isInside(x().inputFocus(), w.id);
+    }, 10s);
+    ASSERT_TRUE(alert) << "no alert took the keyboard";
+    screenshot("alert");
+    x().pressKeys("Return");
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(alert->id); }, 5s)) << "the alert stayed";
+    const std::vector<std::string> expected{"Inking steady", "Keep", "From the file"};
+    x().waitUntil([&] { return legacyTitles(nw.storedDefaults()) == expected; }, 10s);
+    ASSERT_TRUE(nw.quit());
+    EXPECT_EQ(legacyTitles(nw.storedDefaults()), expected) << "the stored presets were not kept";
+
+    // After a restart the three are still there.
+    auto& again = startNibwise();
+    ASSERT_TRUE(again.quit());
+    EXPECT_EQ(legacyTitles(again.storedDefaults()), expected);
 }
 
 }  // namespace

@@ -307,7 +307,7 @@ TEST_F(PresetsPopoverTest, OnlyThisListsOwnRowDragIsTaken) {
     EXPECT_EQ(legacyTitles(), (std::vector<std::string>{"Preset 2", "Preset 1"}));
 }
 
-TEST_F(PresetsPopoverTest, ExportAddsTheExtensionOnlyWhenMissingAndImportReplacesTheList) {
+TEST_F(PresetsPopoverTest, ExportAddsTheExtensionOnlyWhenMissingAndImportAppendsToTheList) {
     addLegacy("Preset 1", true);
     const auto second = addLegacy("Preset 2", false);
     makeActive(second);
@@ -340,7 +340,8 @@ TEST_F(PresetsPopoverTest, ExportAddsTheExtensionOnlyWhenMissingAndImportReplace
     EXPECT_EQ((*exported)[1]->identifier, second);
     EXPECT_TRUE(alerts.empty());
 
-    // A document replaces the stored list whole, identifiers and all; the active preset stays.
+    // A document's presets follow the stored ones, identifiers and all; the active preset stays,
+    // and the alert says how many were added.
     Document one;
     const auto imported = platform::Uuid::random();
     one.presets = {std::make_shared<PresetData>("Imported", imported, (*exported)[1]->preset),
@@ -348,12 +349,15 @@ TEST_F(PresetsPopoverTest, ExportAddsTheExtensionOnlyWhenMissingAndImportReplace
     ASSERT_TRUE(one.writeToURL(folder / "one.nwv3", PresetsViewController::kWriteTypeName, nullptr));
     chosen = folder / "one.nwv3";
     test::click(*c.importButton);
-    EXPECT_EQ(legacyTitles(), (std::vector<std::string>{"Imported", ""}));
-    EXPECT_EQ(store().legacyPresets()[0]->identifier, imported);
-    EXPECT_FALSE(store().legacyPresets()[1]->preset) << "an entry without settings is kept as the document has it";
-    EXPECT_EQ(c.tableView->numberOfRows(), 2);
+    EXPECT_EQ(legacyTitles(), (std::vector<std::string>{"Preset 1", "Preset 2", "Imported", ""}));
+    EXPECT_EQ(store().legacyPresets()[2]->identifier, imported);
+    EXPECT_FALSE(store().legacyPresets()[3]->preset) << "an entry without settings is kept as the document has it";
+    EXPECT_EQ(c.tableView->numberOfRows(), 4);
     EXPECT_EQ(store().lastActivePreset()->identifier, second);
-    EXPECT_TRUE(alerts.empty());
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].substr(0, alerts[0].find(" | ")), "2 presets added");
+    EXPECT_NE(alerts[0].find("one.nwv3"), std::string::npos) << alerts[0];
+    alerts.clear();
 
     // An empty list exports as a document with an empty array.
     store().saveLegacyPresets({});
@@ -397,6 +401,46 @@ TEST_F(PresetsPopoverTest, AFailedImportOrExportIsToldAndLeavesTheListAsItWas) {
         EXPECT_EQ(rowTitles(), (std::vector<std::string>{"Preset 1"})) << k.name;
     }
     EXPECT_FALSE(fs::exists(folder / "nowhere"));
+}
+
+// With the list at its bound, the bar's new preset and its Import are refused with a message that
+// says so, and nothing stored changes (no row is opened for a title either).
+TEST_F(PresetsPopoverTest, AtTheBoundNewAndImportAreRefusedAndNothingStoredChanges) {
+    addLegacy("Preset 1", false);
+    auto& c = openPopover();
+    PresetDataList full;
+    for (std::size_t i = 0; i < kMaxPresetRecords; ++i)
+        full.push_back(std::make_shared<PresetData>("P" + std::to_string(i), platform::Uuid::random(), nullptr));
+    ASSERT_TRUE(store().saveLegacyPresets(full));
+    const auto stored = defaults().objectForKey(PresetManager::legacyPresetsKey);
+    const fs::path file = fs::path(temp.configHome()) / "one.nwv3";
+    Document one;
+    one.presets = {std::make_shared<PresetData>("extra", platform::Uuid::random(), nullptr)};
+    ASSERT_TRUE(one.writeToURL(file, PresetsViewController::kWriteTypeName, nullptr));
+    platform::SavePanel::setTestResponder([&](const platform::SavePanel&) {
+        return std::optional<std::vector<fs::path>>(std::vector<fs::path>{file});
+    });
+    const struct {
+        const char* road;
+        MenuButton* button;
+        const char* message;
+    } roads[] = {
+        {"new preset", c.newPresetButton.get(), "No preset was added"},
+        {"import", c.importButton.get(), "The presets could not be imported."},
+    };
+    for (const auto& r : roads) {
+        alerts.clear();
+        test::click(*r.button);
+        ASSERT_EQ(alerts.size(), 1u) << r.road;
+        EXPECT_EQ(alerts[0].rfind(r.message, 0), 0u) << r.road << ": " << alerts[0];
+        EXPECT_NE(alerts[0].find("at most 5000"), std::string::npos) << r.road << ": " << alerts[0];
+        EXPECT_EQ(defaults().objectForKey(PresetManager::legacyPresetsKey), stored) << r.road;
+    }
+    for (int row = 0; row < std::min(3, c.tableView->numberOfRows()); ++row) {
+        if (auto* cell = c.cellAt(row)) {
+            EXPECT_FALSE(cell->isEditingTitle()) << "no title opened after a refusal";
+        }
+    }
 }
 
 TEST_F(PresetsPopoverTest, ThePopoverFitsItsTitlesAndRows) {
@@ -607,13 +651,14 @@ TEST_F(PresetsPopoverTest, ThePopoversEditsLeaveTheBrowsersListAndActivePresetAl
     });
     test::click(*c.exportButton);
     test::click(*c.importButton);
-    EXPECT_EQ(legacyTitles(), (std::vector<std::string>{"Older 3", "Older 1"}));
+    EXPECT_EQ(legacyTitles(), (std::vector<std::string>{"Older 3", "Older 1", "Older 3", "Older 1"}));
     platform::MainQueue::drain();
 
     for (std::size_t i = 0; i < std::size(keys); ++i) EXPECT_EQ(defaults().objectForKey(keys[i]), stored[i]) << keys[i];
     EXPECT_EQ(browserTitles(), (std::vector<std::string>{"Preset 1", "Preset 2"}));
     EXPECT_EQ(openBrowser().selectedPresetID(), browserFirst);
-    EXPECT_TRUE(alerts.empty());
+    ASSERT_EQ(alerts.size(), 1u) << "the import's own report, nothing else";
+    EXPECT_EQ(alerts[0].substr(0, alerts[0].find(" | ")), "2 presets added");
 }
 
 // A save elsewhere while a title is being typed (the panel, a shortcut) leaves the list alone:

@@ -352,3 +352,79 @@ TEST_F(PresetMigrationTest, ARetriedFirstMigrationIsFollowedByTheSecond) {
 
 }  // namespace
 }  // namespace nw
+
+namespace nw {
+namespace {
+
+// A save that reuses the stored text of unchanged entries stores exactly what a whole encode
+// would, whatever was edited: a title, a folder, the order, a preset's settings (named), an entry
+// added or removed; and a list stored by another writer (with spaces) is read and reused as well.
+TEST(PresetManagerReuseTest, ReusingSavesStoreWhatAWholeEncodeWould) {
+    test::TempDefaults temp;
+    auto& defaults = platform::UserDefaults::standard();
+    PresetManager manager{&defaults};
+    PresetManager reference{&defaults};
+    auto snapshot = test::fullSnapshot();
+    std::vector<PresetListEntry> list;
+    for (int i = 0; i < 4; ++i)
+        list.push_back(PresetListEntry::preset({platform::Uuid::random(), "P" + std::to_string(i), snapshot}));
+    PresetGroup folder;
+    folder.id = platform::Uuid::random();
+    folder.name = "Folder";
+    folder.presets.push_back({platform::Uuid::random(), "In", snapshot});
+    list.push_back(PresetListEntry::group(folder));
+    const std::string spaced = " [ " + platform::encodeJsonCanonical(list[0].toJson()) + " ,\n" +
+                               platform::encodeJsonCanonical(list[1].toJson()) + " ] ";
+    const auto wholeEncode = [&](const std::vector<PresetListEntry>& entries) {
+        const auto text = platform::encodeJsonCanonical(PresetListEntry::listToJson(entries));
+        return platform::PlistData(text.begin(), text.end());
+    };
+    ASSERT_TRUE(manager.saveEntries(list));
+
+    const struct {
+        const char* edit;
+        std::function<std::vector<platform::Uuid>(std::vector<PresetListEntry>&)> apply;
+    } edits[] = {
+        {"a title", [](auto& l) { l[1].presetValue().title = "Renamed"; return std::vector<platform::Uuid>{}; }},
+        {"a folder closed", [](auto& l) { l[4].groupValue().collapsed = true; return std::vector<platform::Uuid>{}; }},
+        {"a member's title", [](auto& l) { l[4].groupValue().presets[0].title = "x"; return std::vector<platform::Uuid>{}; }},
+        {"the order", [](auto& l) { std::swap(l[0], l[3]); return std::vector<platform::Uuid>{}; }},
+        {"a preset's settings",
+         [](auto& l) {
+             l[2].presetValue().preset.positionPullSlider = 0.125;
+             return std::vector<platform::Uuid>{l[2].id()};
+         }},
+        {"a member's settings",
+         [](auto& l) {
+             l[4].groupValue().presets[0].preset.tiltSmoothSlider = 0.5;
+             return std::vector<platform::Uuid>{l[4].groupValue().presets[0].id};
+         }},
+        {"one removed", [](auto& l) { l.erase(l.begin() + 1); return std::vector<platform::Uuid>{}; }},
+        {"one added",
+         [&](auto& l) {
+             l.push_back(PresetListEntry::preset({platform::Uuid::random(), "New", snapshot}));
+             return std::vector<platform::Uuid>{};
+         }},
+    };
+    for (const auto& e : edits) {
+        const auto changed = e.apply(list);
+        ASSERT_TRUE(manager.saveEntriesReusing(list, changed)) << e.edit;
+        EXPECT_EQ(defaults.dataForKey(PresetManager::entriesKey), wholeEncode(list)) << e.edit;
+        EXPECT_EQ(reference.loadEntries().size(), list.size()) << e.edit;
+    }
+
+    // Written by another writer: read, and its entries' own texts reused where unchanged.
+    defaults.set(PresetManager::entriesKey, platform::PlistData(spaced.begin(), spaced.end()));
+    auto two = manager.loadEntries();
+    ASSERT_EQ(two.size(), 2u);
+    two[1].presetValue().title = "Changed";
+    ASSERT_TRUE(manager.saveEntriesReusing(two, {}));
+    const auto back = reference.loadEntries();
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].presetValue().title, "P0");
+    EXPECT_EQ(back[1].presetValue().title, "Changed");
+    EXPECT_EQ(back[0].presetValue().preset.canonicalSnapshotData(), snapshot.canonicalSnapshotData());
+}
+
+}  // namespace
+}  // namespace nw

@@ -11,6 +11,7 @@
 #include "panel/controls/PanelControlRules.h"
 #include "panel/controls/PanelControls.h"
 #include "panel/controls/PanelGlyphs.h"
+#include "platform/ui/Color.h"
 
 class QLineEdit;
 

@@ -19,6 +19,7 @@
 #include "panel/controls/SymbolButton.h"
 #include "panel/presets/PresetListRow.h"
 #include "platform/DispatchQueue.h"
+#include "platform/Log.h"
 #include "platform/Observable.h"
 #include "platform/Timer.h"
 #include "platform/ui/OpenSavePanel.h"
@@ -123,14 +124,11 @@ PresetsSectionView::PresetsSectionView(AppCoordinator* coordinator, QWidget* par
     scrollArea_->viewport()->setAutoFillBackground(false);
     listContent_ = new QWidget;
     listContent_->setAutoFillBackground(false);
-    listLayout_ = new QVBoxLayout(listContent_);
-    listLayout_->setContentsMargins(0, 0, 0, 0);
-    listLayout_->setSpacing(4);
+    listContent_->installEventFilter(this);
     auto* strip = new EndDropStrip(listContent_);
     strip->targeted = [this](bool on) { setDropAtEnd(on); };
     strip->dropText = [this](const std::string& text) { return dropOnEndZone(dropItems(text)); };
     endStrip_ = strip;
-    listLayout_->addWidget(endStrip_);
     scrollArea_->setWidget(listContent_);
     scrollArea_->verticalScrollBar()->installEventFilter(this);
     QObject::connect(scrollArea_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { layoutList(); });
@@ -235,16 +233,26 @@ void PresetsSectionView::hideEvent(QHideEvent*) {
 
 // ---- adding ----------------------------------------------------------------------------------
 
-void PresetsSectionView::save() { presets_.saveEntries(entries_); }
+void PresetsSectionView::save() {
+    // Entries the store wrote before are written as they were unless they changed: a single
+    // edit of a long list encodes only what it touched.
+    presets_.saveEntriesReusing(entries_, settingsChanged_);
+    settingsChanged_.clear();
+}
 
 void PresetsSectionView::setBaselineFromCurrentSettings(const Uuid& id) { presets_.setActivePresetBaseline(id, settings_); }
 
 void PresetsSectionView::addPreset() {
+    const std::size_t count = PresetManager::presetCount(entries_);
+    if (count >= kMaxPresetRecords) {
+        platform::Log::error("[Presets] Neues Preset abgelehnt: die Liste hält schon " + std::to_string(count) +
+                             " Presets");
+        showAlert("No preset was added", PresetManager::listFullMessage(count, 1));
+        return;
+    }
     settings_.loadPersistedSettings();
     PresetDataSnapshot preset;
     preset.preset = PresetSnapshot::capturePresetSnapshot(settings_);
-    std::size_t count = 0;
-    for (const auto& e : entries_) count += e.isPreset() ? 1 : e.groupValue().presets.size();
     preset.id = Uuid::random();
     preset.title = "Preset " + std::to_string(count + 1);
     entries_.push_back(PresetListEntry::preset(preset));
@@ -316,20 +324,6 @@ void PresetsSectionView::showAlert(const std::string& message, const std::string
 
 // ---- widgets ---------------------------------------------------------------------------------
 
-std::vector<PresetsSectionView::RowKey> PresetsSectionView::rowKeys() const {
-    std::vector<RowKey> keys;
-    for (const auto& e : entries_) {
-        if (e.isPreset()) {
-            keys.push_back({e.id(), false, false});
-            continue;
-        }
-        keys.push_back({e.id(), true, false});
-        if (!e.groupValue().collapsed)
-            for (const auto& p : e.groupValue().presets) keys.push_back({p.id, false, true});
-    }
-    return keys;
-}
-
 PresetListRow* PresetsSectionView::rowFor(const Uuid& id) const {
     for (auto* row : rows_)
         if (row->id() == id) return row;
@@ -363,51 +357,37 @@ void PresetsSectionView::refresh() {
     } else {
         modified = isModified();
     }
-    if (rowKeys() != builtKeys_) rebuildRows();
-    restyleRows(modified);
+    modified_ = modified;
+    model_.setEntries(entries_);
     layoutList();
 }
 
-void PresetsSectionView::restyleRows(bool modified) {
-    auto lookFor = [&](const Uuid& id, const std::string& title, bool inGroup) {
-        PresetListRow::Look look;
-        look.title = QString::fromStdString(title);
-        look.inGroup = inGroup;
-        look.selected = selectedPresetID_ == id;
-        look.modified = look.selected && modified;
-        look.hovered = hoveredID_ == id;
-        look.editing = editingID_ == id;
-        look.dropTarget = dropTargetID_ == id;
-        return look;
-    };
-    std::size_t i = 0;
-    for (const auto& e : entries_) {
-        if (e.isPreset()) {
-            const auto& p = e.presetValue();
-            rows_[i++]->setLook(lookFor(p.id, p.title, false), editingName_);
-            continue;
-        }
-        const auto& g = e.groupValue();
-        auto look = lookFor(g.id, g.name, false);
-        look.hovered = hoveredGroupID_ == g.id;
-        look.collapsed = g.collapsed;
-        rows_[i++]->setLook(look, editingName_);
-        if (!g.collapsed)
-            for (const auto& p : g.presets) rows_[i++]->setLook(lookFor(p.id, p.title, true), editingName_);
-    }
+PresetListRow::Look PresetsSectionView::lookOf(const PresetRow& row) const {
+    const Uuid& id = row.key.id;
+    PresetListRow::Look look;
+    look.title = QString::fromStdString(row.title);
+    look.inGroup = row.key.inGroup;
+    look.selected = selectedPresetID_ == id;
+    look.modified = look.selected && modified_;
+    look.hovered = row.key.isGroup ? hoveredGroupID_ == id : hoveredID_ == id;
+    look.editing = editingID_ == id;
+    look.dropTarget = dropTargetID_ == id;
+    look.collapsed = row.collapsed;
+    return look;
+}
+
+void PresetsSectionView::layoutList() {
+    const bool scrolling = needsScrolling();
+    const int content = model_.contentHeight();
+    const int cap = int(maxVisibleItems * itemHeight);
+    if (listContent_->height() != content || listContent_->minimumHeight() != content) listContent_->setFixedHeight(content);
+    scrollArea_->setFixedHeight(scrolling ? std::min(content, cap) : content);
+    placeRows();
     auto* strip = static_cast<EndDropStrip*>(endStrip_);
     if (strip->lit != dropAtEnd_) {
         strip->lit = dropAtEnd_;
         strip->update();
     }
-}
-
-void PresetsSectionView::layoutList() {
-    const bool scrolling = needsScrolling();
-    listContent_->adjustSize();
-    const int content = listLayout_->sizeHint().height();
-    const int cap = int(maxVisibleItems * itemHeight);
-    scrollArea_->setFixedHeight(scrolling ? std::min(content, cap) : content);
     if (!scrolling) {
         thumb_->hide();
         if (scrollArea_->graphicsEffect()) scrollArea_->setGraphicsEffect(nullptr);
@@ -441,6 +421,10 @@ void PresetsSectionView::layoutList() {
 }
 
 bool PresetsSectionView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == listContent_) {
+        if (event->type() == QEvent::Resize) placeRows();
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::Resize || event->type() == QEvent::Show) scheduleRefresh();
     return QWidget::eventFilter(watched, event);
 }

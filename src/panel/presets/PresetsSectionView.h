@@ -4,8 +4,10 @@
 // and a button row that imports, exports, adds a folder and adds a preset of the current setup.
 //
 // The view keeps a working copy of the stored list (`entries`); every operation edits the copy
-// and then stores the whole list once. The rows are rebuilt when the list's shape changes and
-// restyled in place otherwise, so hovering never replaces the widget under the pointer.
+// and then stores the whole list once. The rows are a PresetListModel; only the rows in sight
+// have widgets, placed by row number and kept while their row stays (restyled in place, so
+// hovering never replaces the widget under the pointer), so a single action costs the same on a
+// list of thousands as on a short one.
 // Main thread only.
 #include <QWidget>
 #include <filesystem>
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "panel/main/PanelScrollMetrics.h"
+#include "panel/presets/PresetListRow.h"
+#include "panel/presets/PresetListModel.h"
 #include "panel/presets/PresetTransferPayload.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Uuid.h"
@@ -23,7 +27,6 @@
 #include "presets/PresetListEntry.h"
 
 class QScrollArea;
-class QVBoxLayout;
 
 namespace nw {
 
@@ -32,7 +35,6 @@ class SavePanel;
 class Timer;
 }
 class AppCoordinator;
-class PresetListRow;
 class PresetManager;
 class SettingsStore;
 class SymbolButton;
@@ -167,15 +169,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct RowKey {
-        platform::Uuid id;
-        bool isGroup = false;
-        bool inGroup = false;
-        friend bool operator==(const RowKey&, const RowKey&) = default;
-    };
-    std::vector<RowKey> rowKeys() const;
-    void rebuildRows();
-    void restyleRows(bool modified);
+    PresetListRow* makeRow(const PresetRowKey& key);
+    // Gives the rows in sight their widgets (reusing those whose row is still in sight), places
+    // and restyles them, and lets go of the others.
+    void placeRows();
+    PresetListRow::Look lookOf(const PresetRow& row) const;
     void layoutList();
     void scheduleRefresh();
     void save();
@@ -227,10 +225,14 @@ private:
     QWidget* dragPreviewWindow_ = nullptr;
     std::unique_ptr<platform::SavePanel> panel_;  // the open or save panel on screen
 
-    std::vector<RowKey> builtKeys_;
+    // Presets whose settings changed since the last save (the store encodes them anew).
+    std::vector<platform::Uuid> settingsChanged_;
+    PresetListModel model_;
+    bool modified_ = false;  // as last worked out by refresh()
+    // The widgets of the rows in sight, in row order, with the keys they were made for.
     std::vector<PresetListRow*> rows_;
+    std::vector<PresetRowKey> builtKeys_;
     QWidget* listContent_ = nullptr;
-    QVBoxLayout* listLayout_ = nullptr;
     QWidget* endStrip_ = nullptr;
     QScrollArea* scrollArea_ = nullptr;
     QWidget* thumb_ = nullptr;

@@ -2,7 +2,9 @@
 // the settings into it, deleting, collapsing folders and renaming in place.
 #include <QApplication>
 #include <QLineEdit>
-#include <QVBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <utility>
 
 #include "app/AppCoordinator.h"
 #include "panel/controls/PopupMenu.h"
@@ -70,95 +72,119 @@ std::optional<std::size_t> PresetsSectionView::topLevelIndex(const Uuid& id) con
 
 // ---- building --------------------------------------------------------------------------------
 
-void PresetsSectionView::rebuildRows() {
-    // Rows come and go while the list is hidden, so that the list's layout is worked out once and
-    // not once per row shown, and the layout lets go of every row first, from the end (a row
-    // leaving a layout that still holds the others is looked up among them): a rebuild takes time
-    // in proportion to the list's length.
-    const bool shown = listContent_->isVisible();
-    if (shown) listContent_->hide();
-    while (listLayout_->count() > 0) delete listLayout_->takeAt(listLayout_->count() - 1);
-    if (!rows_.empty()) {
-        auto* retired = new QWidget;
-        for (auto* row : rows_) row->dispose(retired);
-        retired->deleteLater();
-    }
-    rows_.clear();
-    builtKeys_ = rowKeys();
-    rows_.reserve(builtKeys_.size());
-    for (const auto& key : builtKeys_) {
-        const Uuid id = key.id;
-        PresetListRow::Actions a;
-        // The row's preset or folder as it is when the action runs.
-        auto presetNow = [this, id]() -> std::optional<PresetDataSnapshot> {
-            if (const auto* p = findPreset(entries_, id)) return *p;
-            return std::nullopt;
-        };
-        a.dragBegan = [this, id, isGroup = key.isGroup, presetNow](const QPoint& at) {
-            PresetTransferPayload payload;
-            payload.id = id;
-            payload.kind = isGroup ? PresetTransferPayload::Kind::group : PresetTransferPayload::Kind::preset;
-            if (isGroup) {
-                if (const auto i = topLevelIndex(id)) payload.title = entries_[*i].groupValue().name;
-            } else if (const auto p = presetNow()) {
-                payload.title = p->title;
+void PresetsSectionView::placeRows() {
+    // The list is never taller in sight than its cap; what lies within it from the scrolled-to
+    // top gets widgets, at most one more than the cap holds.
+    const int top = scrollArea_->verticalScrollBar()->value();
+    const auto range = model_.rowsWithin(top, int(maxVisibleItems * itemHeight));
+    std::vector<PresetListRow*> rows;
+    std::vector<PresetRowKey> keys;
+    rows.reserve(range.end - range.first);
+    keys.reserve(range.end - range.first);
+    const int width = listContent_->width();
+    for (std::size_t i = range.first; i < range.end; ++i) {
+        const PresetRow& item = model_.rows()[i];
+        PresetListRow* row = nullptr;
+        for (std::size_t k = 0; k < rows_.size(); ++k)
+            if (rows_[k] && builtKeys_[k] == item.key) {
+                row = std::exchange(rows_[k], nullptr);
+                break;
             }
-            beginRowDrag(payload, at);
-        };
-        a.dragMoved = [this](const QPoint& at) { moveRowDrag(at); };
-        a.dragEnded = [this](const QPoint& at) { endRowDrag(at); };
-        a.dropTargeted = [this, id](bool on) { setDropTarget(on, id); };
-        a.cancel = [this] { cancelRename(); };
-        a.nameEdited = [this](const std::string& text) { setEditingName(text); };
-        a.fieldShown = [this] { scheduleSelectAll(0); };
-        if (key.isGroup) {
-            a.hover = [this, id](bool inside) { setHoveredGroup(id, inside); };
-            a.toggle = [this, id] { toggleGroupCollapsed(id); };
-            a.rename = [this, id] { beginGroupRename(id); };
-            a.remove = [this, id] { deleteGroup(id); };
-            a.commit = [this, id] { commitGroupRename(id); };
-            a.focusLost = [this, id] {
-                if (editingID_ == id) commitGroupRename(id);
-            };
-            a.dropText = [this, id](const std::string& text) {
-                const auto i = topLevelIndex(id);
-                if (!i || !entries_[*i].isGroup()) return false;
-                return dropOnGroupHeader(dropItems(text), entries_[*i].groupValue());
-            };
-        } else {
-            auto withPreset = [presetNow](auto f) {
-                return [presetNow, f] {
-                    if (const auto p = presetNow()) f(*p);
-                };
-            };
-            a.hover = [this, presetNow](bool inside) {
-                if (const auto p = presetNow()) setHoveredPreset(*p, inside);
-            };
-            a.click = withPreset([this](const PresetDataSnapshot& p) { selectPreset(p); });
-            a.contextMenu = withPreset([this](const PresetDataSnapshot& p) {
-                const bool modified = selectedPresetID_ == p.id && isModified();
-                showPopupMenu(presetContextMenu(p, modified));
-            });
-            a.saveSettings = withPreset([this](const PresetDataSnapshot& p) { saveCurrentSettings(p); });
-            a.rename = [this, id] { beginRename(id); };
-            a.remove = withPreset([this](const PresetDataSnapshot& p) { deletePreset(p); });
-            a.commit = [this, id] { commitPresetRename(id); };
-            a.focusLost = [this, id] {
-                if (editingID_ == id) commitPresetRename(id);
-            };
-            a.dropText = [this, presetNow, inGroup = key.inGroup](const std::string& text) {
-                const auto p = presetNow();
-                return p && dropOnPresetRow(dropItems(text), *p, inGroup);
-            };
-        }
-        auto* row = new PresetListRow(key.isGroup ? PresetListRow::Kind::groupHeader : PresetListRow::Kind::preset, id,
-                                      std::move(a), listContent_);
-        listLayout_->addWidget(row);
-        row->show();
-        rows_.push_back(row);
+        if (!row) row = makeRow(item.key);
+        row->setGeometry(0, PresetListModel::rowTop(i), width, PresetListModel::kRowHeight);
+        row->setLook(lookOf(item), editingName_);
+        if (row->isHidden()) row->show();
+        rows.push_back(row);
+        keys.push_back(item.key);
     }
-    listLayout_->addWidget(endStrip_);
-    if (shown) listContent_->show();
+    // Rows gone from sight: their widgets go on a later turn (one may be handling an event now),
+    // except the one being dragged, whose mouse events drive the drag while the list scrolls.
+    QWidget* retired = nullptr;
+    for (std::size_t k = 0; k < rows_.size(); ++k) {
+        auto* row = rows_[k];
+        if (!row) continue;
+        if (dragging_ && row->id() == dragPayload_.id) {
+            rows.push_back(row);
+            keys.push_back(builtKeys_[k]);
+            continue;
+        }
+        if (!retired) retired = new QWidget;
+        row->dispose(retired);
+    }
+    if (retired) retired->deleteLater();
+    rows_ = std::move(rows);
+    builtKeys_ = std::move(keys);
+    endStrip_->setGeometry(0, PresetListModel::rowTop(model_.size()), width, PresetListModel::kEndStripHeight);
+}
+
+PresetListRow* PresetsSectionView::makeRow(const PresetRowKey& key) {
+    const Uuid id = key.id;
+    PresetListRow::Actions a;
+    // The row's preset or folder as it is when the action runs.
+    auto presetNow = [this, id]() -> std::optional<PresetDataSnapshot> {
+        if (const auto* p = findPreset(entries_, id)) return *p;
+        return std::nullopt;
+    };
+    a.dragBegan = [this, id, isGroup = key.isGroup, presetNow](const QPoint& at) {
+        PresetTransferPayload payload;
+        payload.id = id;
+        payload.kind = isGroup ? PresetTransferPayload::Kind::group : PresetTransferPayload::Kind::preset;
+        if (isGroup) {
+            if (const auto i = topLevelIndex(id)) payload.title = entries_[*i].groupValue().name;
+        } else if (const auto p = presetNow()) {
+            payload.title = p->title;
+        }
+        beginRowDrag(payload, at);
+    };
+    a.dragMoved = [this](const QPoint& at) { moveRowDrag(at); };
+    a.dragEnded = [this](const QPoint& at) { endRowDrag(at); };
+    a.dropTargeted = [this, id](bool on) { setDropTarget(on, id); };
+    a.cancel = [this] { cancelRename(); };
+    a.nameEdited = [this](const std::string& text) { setEditingName(text); };
+    a.fieldShown = [this] { scheduleSelectAll(0); };
+    if (key.isGroup) {
+        a.hover = [this, id](bool inside) { setHoveredGroup(id, inside); };
+        a.toggle = [this, id] { toggleGroupCollapsed(id); };
+        a.rename = [this, id] { beginGroupRename(id); };
+        a.remove = [this, id] { deleteGroup(id); };
+        a.commit = [this, id] { commitGroupRename(id); };
+        a.focusLost = [this, id] {
+            if (editingID_ == id) commitGroupRename(id);
+        };
+        a.dropText = [this, id](const std::string& text) {
+            const auto i = topLevelIndex(id);
+            if (!i || !entries_[*i].isGroup()) return false;
+            return dropOnGroupHeader(dropItems(text), entries_[*i].groupValue());
+        };
+    } else {
+        auto withPreset = [presetNow](auto f) {
+            return [presetNow, f] {
+                if (const auto p = presetNow()) f(*p);
+            };
+        };
+        a.hover = [this, presetNow](bool inside) {
+            if (const auto p = presetNow()) setHoveredPreset(*p, inside);
+        };
+        a.click = withPreset([this](const PresetDataSnapshot& p) { selectPreset(p); });
+        a.contextMenu = withPreset([this](const PresetDataSnapshot& p) {
+            const bool modified = selectedPresetID_ == p.id && isModified();
+            showPopupMenu(presetContextMenu(p, modified));
+        });
+        a.saveSettings = withPreset([this](const PresetDataSnapshot& p) { saveCurrentSettings(p); });
+        a.rename = [this, id] { beginRename(id); };
+        a.remove = withPreset([this](const PresetDataSnapshot& p) { deletePreset(p); });
+        a.commit = [this, id] { commitPresetRename(id); };
+        a.focusLost = [this, id] {
+            if (editingID_ == id) commitPresetRename(id);
+        };
+        a.dropText = [this, presetNow, inGroup = key.inGroup](const std::string& text) {
+            const auto p = presetNow();
+            return p && dropOnPresetRow(dropItems(text), *p, inGroup);
+        };
+    }
+    auto* row = new PresetListRow(key.isGroup ? PresetListRow::Kind::groupHeader : PresetListRow::Kind::preset, id,
+                                  std::move(a), listContent_);
+    return row;
 }
 
 // ---- preset rows -----------------------------------------------------------------------------
@@ -190,6 +216,7 @@ void PresetsSectionView::saveCurrentSettings(const PresetDataSnapshot& preset) {
 }
 
 void PresetsSectionView::replacePresetSnapshot(const Uuid& id, const PresetSnapshot& snapshot) {
+    settingsChanged_.push_back(id);
     editPreset(entries_, id, [&](PresetDataSnapshot& p) { p.preset = snapshot; });
 }
 

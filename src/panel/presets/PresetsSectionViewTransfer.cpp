@@ -4,6 +4,7 @@
 #include "app/AppCoordinator.h"
 #include "panel/presets/PresetsSectionView.h"
 #include "platform/AtomicFile.h"
+#include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 #include "platform/ui/Screen.h"
 #include "presets/Document.h"
@@ -34,6 +35,15 @@ void PresetsSectionView::exportPresets(platform::ModalResponse response, const s
     if (bytes.empty()) {
         platform::Log::error("[Presets] Export: Archiv konnte nicht erstellt werden");
         showAlert("Export fehlgeschlagen", "The presets could not be archived.");
+        return;
+    }
+    // A file that the import would refuse is no backup: the list is written only when it reads again.
+    if (records.size() > kMaxPresetRecords || bytes.size() > platform::UnarchiveOptions::kDefaultMaxBytes) {
+        const std::string why = std::to_string(records.size()) + " presets in " + std::to_string(bytes.size()) +
+                                " bytes; a preset file holds at most " + std::to_string(kMaxPresetRecords) +
+                                " presets in " + std::to_string(platform::UnarchiveOptions::kDefaultMaxBytes) + " bytes";
+        platform::Log::error("[Presets] Export abgelehnt, die Datei wäre nicht wieder importierbar: " + why);
+        showAlert("Export fehlgeschlagen", "The file could not be imported again (" + why + "); nothing was written.");
         return;
     }
     // Written beside the target and renamed over it: a failed write leaves the old file whole.

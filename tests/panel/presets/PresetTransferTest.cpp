@@ -2,6 +2,9 @@
 // older documents, hostile files, and the alerts that report each outcome.
 #include <gtest/gtest.h>
 
+#include <QScrollArea>
+#include <QScrollBar>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -372,8 +375,14 @@ TEST_F(PresetTransferTest, ManyPresetsImportQuicklyUpToWhatTheListHolds) {
     // while still catching the quadratic row building (minutes for this list).
     EXPECT_LT(secondsSince(start), 5.0);
     ASSERT_EQ(view->entries().size(), 2000u);
-    EXPECT_NE(view->rowFor(view->entries().back().id()), nullptr);
     EXPECT_EQ(view->visibleRowCount(), 2000);
+    // Only the rows in sight have widgets; scrolled to the end, the last one has.
+    EXPECT_NE(view->rowFor(view->entries().front().id()), nullptr);
+    EXPECT_EQ(view->rowFor(view->entries().back().id()), nullptr);
+    view->scrollArea()->verticalScrollBar()->setValue(view->scrollArea()->verticalScrollBar()->maximum());
+    view->refresh();
+    EXPECT_NE(view->rowFor(view->entries().back().id()), nullptr);
+    EXPECT_EQ(view->rowFor(view->entries().front().id()), nullptr);
 
     // Up to the bound, and not one more.
     const fs::path rest = file("rest.nwv4", kMaxPresetRecords - 2000);
@@ -386,6 +395,68 @@ TEST_F(PresetTransferTest, ManyPresetsImportQuicklyUpToWhatTheListHolds) {
                              " Preset(s) importiert.\nFehler bei: extra.nwv4\nDie Liste fasst höchstens " +
                              std::to_string(kMaxPresetRecords) + " Presets.");
     EXPECT_EQ(presets.loadEntries().size(), kMaxPresetRecords);
+}
+
+}  // namespace
+}  // namespace nw
+
+namespace nw {
+namespace {
+
+// At the bound every road of the panel that adds presets is refused with a message and leaves
+// what is stored alone, moves still work, and the full list (each preset the whole captured setup)
+// exports to a file that imports again whole.
+TEST_F(PresetTransferTest, AtTheBoundAddingIsRefusedAndTheFullListExportsAndImportsAgain) {
+    settings.setPositionPullSlider(0.25);
+    settings.savePersistedSettings();
+    const auto snapshot = PresetSnapshot::capturePresetSnapshot(settings);
+    std::vector<PresetListEntry> entries;
+    for (std::size_t i = 0; i < kMaxPresetRecords; ++i)
+        entries.push_back(PresetListEntry::preset({Uuid::random(), "P" + std::to_string(i), snapshot}));
+    ASSERT_TRUE(presets.saveEntries(entries));
+    view->reloadEntries();
+    const auto stored = storedList();
+
+    const fs::path one = folder / "one.nwv4";
+    {
+        Document d(&presets);
+        d.presets = {std::make_shared<PresetData>("extra", Uuid::random(), snapshot.makeLegacyPreset())};
+        ASSERT_TRUE(d.writeToURL(one, "", nullptr));
+    }
+    const struct {
+        const char* road;
+        std::function<void()> act;
+        const char* message;
+    } roads[] = {
+        {"the + button", [&] { test::click(view->addPresetButton()); }, "No preset was added"},
+        {"import", [&] { importFrom({one}); }, "Import teilweise fehlgeschlagen"},
+    };
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.road);
+        alerts.clear();
+        r.act();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].rfind(r.message, 0), 0u) << alerts[0];
+        EXPECT_NE(alerts[0].find("5000"), std::string::npos) << alerts[0];
+        EXPECT_EQ(storedList(), stored) << "nothing stored changes";
+        EXPECT_EQ(PresetManager::presetCount(view->entries()), kMaxPresetRecords);
+    }
+    // Moving counts no preset twice.
+    const auto first = view->entries().front().presetValue();
+    EXPECT_TRUE(view->movePresetToEnd({first.id, first.title, PresetTransferPayload::Kind::preset}));
+    EXPECT_EQ(presets.loadEntries().back().id(), first.id);
+
+    alerts.clear();
+    const fs::path backup = folder / "Backup.nwv4";
+    exportTo(backup);
+    ASSERT_EQ(alerts, std::vector<std::string>{"5000 Preset(s) exportiert | Gespeichert als Backup.nwv4."});
+    presets.saveEntries({});
+    view->reloadEntries();
+    alerts.clear();
+    importFrom({backup});
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].rfind("5000 Preset(s) importiert", 0), 0u) << alerts[0];
+    EXPECT_EQ(PresetManager::presetCount(presets.loadEntries()), kMaxPresetRecords);
 }
 
 }  // namespace

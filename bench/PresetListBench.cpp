@@ -1,0 +1,181 @@
+// Single actions on the panel's preset list at its bound of 5,000 presets (each holding the whole
+// captured setup): apply, add, rename, delete, move and collapse a folder, each with the store's
+// save and the list brought up to date on screen. Each must answer within 50 ms.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "BenchApplication.h"
+#include "PrivateDefaults.h"
+#include "app/AppCoordinator.h"
+#include "panel/presets/PresetsSectionView.h"
+#include "platform/DispatchQueue.h"
+#include "platform/Json.h"
+#include "platform/UserDefaults.h"
+#include "presets/PresetManager.h"
+#include "settings/SettingsStore.h"
+
+namespace {
+
+using nw::PresetListEntry;
+
+// A stored list at the bound: a folder of 100 presets first, then the rest at the top level.
+struct FullList {
+    FullList() : settings(&nw::platform::UserDefaults::standard()), presets(&nw::platform::UserDefaults::standard()),
+                 coordinator(settings) {
+        coordinator.setPresetManager(&presets);
+        settings.loadPersistedSettings();
+        const auto snapshot = nw::PresetSnapshot::capturePresetSnapshot(settings);
+        std::vector<PresetListEntry> entries;
+        nw::PresetGroup folder;
+        folder.id = nw::platform::Uuid::random();
+        folder.name = "Folder";
+        for (int i = 0; i < 100; ++i)
+            folder.presets.push_back({nw::platform::Uuid::random(), "In folder " + std::to_string(i), snapshot});
+        entries.push_back(PresetListEntry::group(folder));
+        for (std::size_t i = 100; i < nw::kMaxPresetRecords; ++i)
+            entries.push_back(PresetListEntry::preset({nw::platform::Uuid::random(), "Preset " + std::to_string(i), snapshot}));
+        presets.saveEntries(entries);
+        view = std::make_unique<nw::PresetsSectionView>(&coordinator);
+        view->resize(300, 400);
+        view->show();
+        settle();
+    }
+    ~FullList() {
+        // Rows let go of are deleted on a later turn: that turn comes before the application goes.
+        view.reset();
+        nw::platform::MainQueue::drain();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void settle() {
+        view->refresh();
+        nw::platform::MainQueue::drain();
+        QCoreApplication::processEvents();
+    }
+    nw::SettingsStore settings;
+    nw::PresetManager presets;
+    nw::AppCoordinator coordinator;
+    std::unique_ptr<nw::PresetsSectionView> view;
+};
+
+enum class Action { apply, add, rename, remove, move, collapse };
+
+void BM_PresetListAction(benchmark::State& state) {
+    nw::bench::application();
+    const nw::bench::PrivateDefaults defaults;
+    if (!defaults) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    FullList list;
+    auto& view = *list.view;
+    const auto action = Action(state.range(0));
+    int round = 0;
+    for (auto _ : state) {
+        // Each round starts at the bound minus one, so that adding is never refused.
+        state.PauseTiming();
+        if (action == Action::add && nw::PresetManager::presetCount(view.entries()) >= nw::kMaxPresetRecords)
+            view.deletePreset(view.entries().back().presetValue());
+        const auto middle = view.entries()[view.entries().size() / 2].presetValue();
+        const auto folderID = view.entries().front().id();
+        if (action == Action::rename) {
+            view.beginRename(middle.id);
+            view.setEditingName("Renamed " + std::to_string(++round));
+        }
+        list.settle();
+        state.ResumeTiming();
+        switch (action) {
+        case Action::apply: view.selectPreset(middle); break;
+        case Action::add: view.addPreset(); break;
+        case Action::rename: view.commitPresetRename(middle.id); break;
+        case Action::remove: view.deletePreset(middle); break;
+        case Action::move: view.movePresetToEnd({middle.id, middle.title, nw::PresetTransferPayload::Kind::preset}); break;
+        case Action::collapse: view.toggleGroupCollapsed(folderID); break;
+        }
+        list.settle();
+    }
+    // The store's file is written a moment after the changes, on the main thread: what that write
+    // of the whole defaults domain costs, once.
+    const auto flushStart = std::chrono::steady_clock::now();
+    nw::platform::UserDefaults::synchronizeAll();
+    state.counters["domainWrite_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - flushStart).count();
+    static const char* names[] = {"apply", "add", "rename", "delete", "move", "collapse"};
+    state.SetLabel(names[state.range(0)]);
+}
+BENCHMARK(BM_PresetListAction)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+namespace {
+
+// The start of the program over a stored list of 20,002 presets, as an earlier build's import
+// wrote it: the store sets aside what lies beyond the bound (the documents of it are made on
+// another thread, not timed), and the panel's preset list shows. The goal is under a second.
+void BM_StartUpWithAnEarlierBuildsLongList(benchmark::State& state) {
+    nw::bench::application();
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            const nw::bench::PrivateDefaults defaults;
+            char pattern[] = "/tmp/nwbench-data-XXXXXX";
+            if (!defaults || !::mkdtemp(pattern)) {
+                state.SkipWithError("no temporary folder");
+                return;
+            }
+            ::setenv("XDG_DATA_HOME", pattern, 1);
+            nw::SettingsStore settings(&nw::platform::UserDefaults::standard());
+            nw::PresetManager presets(&nw::platform::UserDefaults::standard());
+            settings.loadPersistedSettings();
+            const auto snapshot = nw::PresetSnapshot::capturePresetSnapshot(settings);
+            std::vector<PresetListEntry> entries;
+            for (int i = 0; i < 20002; ++i)
+                entries.push_back(PresetListEntry::preset({nw::platform::Uuid::random(), "Preset " + std::to_string(i), snapshot}));
+            const auto text = nw::platform::encodeJsonCanonical(PresetListEntry::listToJson(entries));
+            nw::platform::UserDefaults::standard().set(nw::PresetManager::entriesKey,
+                                                        nw::platform::PlistData(text.begin(), text.end()));
+            nw::platform::UserDefaults::synchronizeAll();
+            nw::platform::UserDefaults::resetForTesting();
+            state.ResumeTiming();
+
+            // What the start does: the defaults read from their file, the set-aside, the panel.
+            const auto t0 = std::chrono::steady_clock::now();
+            nw::SettingsStore started(&nw::platform::UserDefaults::standard());
+            started.loadPersistedSettings();
+            const auto t1 = std::chrono::steady_clock::now();
+            nw::PresetManager store(&nw::platform::UserDefaults::standard());
+            bool reported = false;
+            store.setAsideWhatCannotBeLoaded([&](std::vector<nw::SetAsideReport>) { reported = true; });
+            const auto t2 = std::chrono::steady_clock::now();
+            state.counters["settingsRead_ms"] = std::chrono::duration<double, std::milli>(t1 - t0).count();
+            state.counters["setAside_ms"] = std::chrono::duration<double, std::milli>(t2 - t1).count();
+            nw::AppCoordinator coordinator(started);
+            coordinator.setPresetManager(&store);
+            auto view = std::make_unique<nw::PresetsSectionView>(&coordinator);
+            view->resize(300, 400);
+            view->show();
+            nw::platform::MainQueue::drain();
+            QCoreApplication::processEvents();
+
+            state.PauseTiming();
+            // The documents of what was set aside are made meanwhile, off the main thread.
+            const auto waitStart = std::chrono::steady_clock::now();
+            while (!reported && std::chrono::steady_clock::now() - waitStart < std::chrono::seconds(60))
+                nw::platform::MainQueue::drain();
+            if (!reported) state.SkipWithError("the set-aside presets were never reported");
+            view.reset();
+            nw::platform::MainQueue::drain();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            std::filesystem::remove_all(pattern);
+            ::unsetenv("XDG_DATA_HOME");
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartUpWithAnEarlierBuildsLongList)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

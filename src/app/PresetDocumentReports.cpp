@@ -1,0 +1,99 @@
+#include "app/PresetDocumentReports.h"
+
+#include "hid/HIDDiagnosticsLog.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Window.h"
+#include "presets/Document.h"
+
+namespace nw {
+
+namespace {
+
+constexpr const char* kDocumentType = "com.quorvale.nibwise-doc";
+
+void log(const std::string& line) { HIDDiagnosticsLog::shared().log(line, true); }
+
+void showAlert(const std::string& message, const std::string& informative) {
+    platform::Alert alert;
+    alert.setStyle(platform::AlertStyle::informational);
+    alert.setMessageText(message);
+    alert.setInformativeText(informative);
+    alert.addButton("OK");
+    alert.setLevel(platform::WindowLevel::floating);
+    alert.runModal();
+}
+
+std::string listName(const SetAsideReport& report) {
+    return report.list == "panel" ? "The preset browser's stored preset list" : "The menu bar's stored preset list";
+}
+
+}  // namespace
+
+std::string setAsideSentence(const SetAsideReport& report) {
+    if (!report.files)
+        return listName(report) + " could not be loaded whole (" + report.reason + ") and could not be saved aside (" +
+               report.files.error + "); it stays stored as it was.";
+    if (report.presets == 0)
+        return listName(report) + " could not be read (" + report.reason + "); it was saved unchanged as " +
+               PresetSetAside::describe(report.files) + ".";
+    if (report.kept == 0)
+        return listName(report) + " could not be read (" + report.reason + "); its " + std::to_string(report.presets) +
+               " presets were saved as " + PresetSetAside::describe(report.files) + ", from where they can be imported.";
+    return listName(report) + " held " + std::to_string(report.kept + report.presets) + " presets, more than the " +
+           std::to_string(kMaxPresetRecords) + " a list holds: the first " + std::to_string(report.kept) +
+           " were loaded, the other " + std::to_string(report.presets) + " were saved as " +
+           PresetSetAside::describe(report.files) +
+           ", from where they can be imported once there is room (beside them, the list's own text of them keeps "
+           "their folders and every setting).";
+}
+
+bool openPresetDocumentForUser(const std::filesystem::path& path, PresetManager& presets, std::string* failure,
+                               bool olderBarShown) {
+    Document document(&presets);
+    DocumentError error;
+    if (!document.readFromURL(path, kDocumentType, &error)) {
+        log("[PresetManager] Preset-Dokument nicht geöffnet (" + path.string() + "): " + error.localizedDescription);
+        if (failure) *failure = error.localizedDescription;
+        return false;
+    }
+    // The document's presets come after the stored ones (nothing the user had is replaced): say
+    // how many, and where they went.
+    const std::size_t added = document.presets.size();
+    const std::string file = path.filename().string();
+    log("[PresetManager] Preset-Dokument " + path.string() + " geöffnet: " + std::to_string(added) +
+        " Presets an die Preset-Liste der Menüleiste angehängt");
+    std::string informative;
+    if (document.setAside) {
+        // The stored list was one the reader refuses: it did not stay in the list, and saying it
+        // was kept would be false.
+        log("[PresetManager] Gespeicherte Preset-Liste der Menüleiste beiseitegelegt: " +
+            PresetSetAside::describe(document.setAside->files));
+        informative = setAsideSentence(*document.setAside) + " The presets of " + file +
+                      " now make up the older menu bar's preset list.";
+    } else {
+        informative = "The presets of " + file +
+                      " were added to the end of the older menu bar's preset list; the presets already there were kept.";
+    }
+    // The panel keeps a list of its own: where the older bar is hidden, say how to show it.
+    informative += olderBarShown ? " The bar's presets button lists them."
+                                 : " The older menu bar is hidden: to see them, quit Nibwise, run \"nwdefaults write "
+                                   "com.quorvale.NibwiseV4 legacyMenuBar -bool true\" and start Nibwise again; the "
+                                   "bar's presets button lists them.";
+    showAlert(std::to_string(added) + (added == 1 ? " preset added" : " presets added"), informative);
+    return true;
+}
+
+void reportPresetsNotAdded(const std::string& why) { showAlert("No preset was added", why); }
+
+void reportSetAsidePresets(const std::vector<SetAsideReport>& reports) {
+    if (reports.empty()) return;
+    std::string informative;
+    for (const auto& r : reports) {
+        const std::string sentence = setAsideSentence(r);
+        log("[PresetManager] " + sentence);
+        informative += (informative.empty() ? "" : "\n\n") + sentence;
+    }
+    showAlert("Some stored presets were not loaded", informative);
+}
+
+}  // namespace nw

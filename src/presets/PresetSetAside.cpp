@@ -1,0 +1,103 @@
+#include "presets/PresetSetAside.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#include "platform/AtomicFile.h"
+#include "platform/KeyedArchive.h"
+#include "platform/Log.h"
+
+namespace nw {
+
+namespace {
+
+std::filesystem::path dataHome() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && std::filesystem::path(xdg).is_absolute())
+        return xdg;
+    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".local/share";
+    return "/tmp";
+}
+
+// A name in the folder that is not taken yet: "<stem>.<ext>", then "<stem> 2.<ext>", ...
+std::filesystem::path freeName(const std::filesystem::path& folder, std::string_view stem, std::string_view extension,
+                               int& next) {
+    for (;; ++next) {
+        std::string name(stem);
+        if (next > 1) name.append(" ").append(std::to_string(next));
+        name.append(".").append(extension);
+        std::error_code ec;
+        const auto path = folder / name;
+        if (!std::filesystem::exists(path, ec)) {
+            ++next;
+            return path;
+        }
+    }
+}
+
+// Chunks of the records, in order, each of at most kMaxPresetRecords presets whose archive the
+// reader takes; a chunk too large in bytes is halved until it fits (a single record always is
+// kept, even when it alone is too large: it is still the user's).
+void appendChunks(const PresetDataList& records, std::size_t first, std::size_t count,
+                  std::vector<platform::PlistData>& chunks) {
+    if (count == 0) return;
+    if (count > kMaxPresetRecords) {
+        for (std::size_t at = 0; at < count; at += kMaxPresetRecords)
+            appendChunks(records, first + at, std::min(kMaxPresetRecords, count - at), chunks);
+        return;
+    }
+    const PresetDataList chunk(records.begin() + std::ptrdiff_t(first), records.begin() + std::ptrdiff_t(first + count));
+    platform::PlistData bytes = archivePresetList(chunk);
+    if (bytes.size() > platform::UnarchiveOptions::kDefaultMaxBytes && count > 1) {
+        appendChunks(records, first, count / 2, chunks);
+        appendChunks(records, first + count / 2, count - count / 2, chunks);
+        return;
+    }
+    chunks.push_back(std::move(bytes));
+}
+
+}  // namespace
+
+std::filesystem::path PresetSetAside::folder() { return dataHome() / "Nibwise" / kFolderName; }
+
+SetAsideResult PresetSetAside::writeDocuments(const PresetDataList& records, std::string_view stem) {
+    std::vector<platform::PlistData> chunks;
+    appendChunks(records, 0, records.size(), chunks);
+    SetAsideResult result;
+    const auto dir = folder();
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    int next = 1;
+    for (const auto& bytes : chunks) {
+        const auto path = freeName(dir, stem, "nwv4", next);
+        if (const auto written = platform::writeFileAtomically(path, bytes); !written) {
+            result.error = written.message;
+            for (const auto& f : result.files) std::filesystem::remove(f, ec);
+            result.files.clear();
+            return result;
+        }
+        result.files.push_back(path);
+    }
+    return result;
+}
+
+SetAsideResult PresetSetAside::writeBytes(const platform::PlistData& bytes, std::string_view stem,
+                                          std::string_view extension) {
+    SetAsideResult result;
+    const auto dir = folder();
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    int next = 1;
+    const auto path = freeName(dir, stem, extension, next);
+    if (const auto written = platform::writeFileAtomically(path, bytes); !written)
+        result.error = written.message;
+    else
+        result.files.push_back(path);
+    return result;
+}
+
+std::string PresetSetAside::describe(const SetAsideResult& result) {
+    if (result.files.size() == 1) return result.files.front().string();
+    return std::to_string(result.files.size()) + " files in " + folder().string();
+}
+
+}  // namespace nw

@@ -1,0 +1,257 @@
+// Stored lists the program cannot keep whole (more presets than a list holds, bytes the reader
+// refuses, as earlier builds wrote) are written aside as documents that import again, never lost;
+// and no road of the store takes a list past the bound.
+#include "presets/PresetSetAside.h"
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/DispatchQueue.h"
+#include "platform/KeyedArchive.h"
+#include "platform/UserDefaults.h"
+#include "presets/Document.h"
+#include "presets/PresetManager.h"
+#include "presets/support/PresetFixtures.h"
+#include "support/TempDataHome.h"
+#include "support/TempDefaults.h"
+
+namespace nw {
+namespace {
+
+namespace fs = std::filesystem;
+
+PresetDataList titled(std::size_t count, const std::string& prefix, std::shared_ptr<Preset> preset = nullptr) {
+    PresetDataList list;
+    list.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        list.push_back(std::make_shared<PresetData>(prefix + std::to_string(i), platform::Uuid::random(), preset));
+    return list;
+}
+
+std::vector<std::string> titles(const PresetDataList& list) {
+    std::vector<std::string> out;
+    for (const auto& p : list) out.push_back(p->title.value_or(""));
+    return out;
+}
+
+class PresetSetAsideTest : public ::testing::Test {
+protected:
+    test::TempDefaults temp;
+    test::TempDataHome data;
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    PresetManager manager{&defaults};
+    fs::path folder = fs::path(temp.configHome()) / "docs";
+
+    void SetUp() override { fs::create_directories(folder); }
+
+    fs::path document(const std::string& name, const PresetDataList& presets) {
+        Document d(&manager);
+        d.presets = presets;
+        EXPECT_TRUE(d.writeToURL(folder / name, "", nullptr));
+        return folder / name;
+    }
+    // Every preset the set-aside files hold, in order; each file must import on its own.
+    PresetDataList readBack(const SetAsideResult& files) {
+        PresetDataList all;
+        for (const auto& f : files.files) {
+            DocumentError error;
+            const auto list = Document::readPresetList(f, &error);
+            EXPECT_TRUE(list) << f << ": " << error.localizedDescription;
+            if (list) all.insert(all.end(), list->begin(), list->end());
+        }
+        return all;
+    }
+};
+
+// A document opened over a stored older list that its reader refuses: the stored list goes aside
+// first (as importable documents, or byte for byte when it is no list at all), the document's
+// presets then make up the list, and the report says so. Where it cannot go aside, nothing
+// changes and the read fails.
+TEST_F(PresetSetAsideTest, ADocumentOverAnUnreadableStoredListSetsItAsideFirst) {
+    const PresetDataList overlong = titled(kMaxPresetRecords + 1, "old ");
+    const platform::PlistData overlongBytes = archivePresetList(overlong);
+    const platform::PlistData garbage{'n', 'o', 't', ' ', 'a', 'n', ' ', 'a', 'r', 'c', 'h', 'i', 'v', 'e'};
+    const fs::path doc = document("two.nwv3", titled(2, "doc "));
+    struct Case {
+        const char* name;
+        platform::PlistData stored;
+        std::size_t presetsAside;
+        bool folderWritable;
+    };
+    const Case cases[] = {
+        {"a list one preset too long", overlongBytes, kMaxPresetRecords + 1, true},
+        {"bytes that are no archive", garbage, 0, true},
+        {"a list too long, with nowhere to set it aside", overlongBytes, kMaxPresetRecords + 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(data.path() / "Nibwise");
+        if (!c.folderWritable) {
+            fs::create_directories(data.path());
+            std::ofstream(data.path() / "Nibwise") << "a file where the folder would be";
+        }
+        defaults.set(PresetManager::legacyPresetsKey, c.stored);
+        Document in(&manager);
+        DocumentError error;
+        const bool read = in.readFromURL(doc, "", &error);
+        ASSERT_TRUE(in.setAside);
+        EXPECT_EQ(in.setAside->list, "menuBar");
+        EXPECT_EQ(in.setAside->presets, c.presetsAside);
+        if (!c.folderWritable) {
+            EXPECT_FALSE(read);
+            EXPECT_NE(error.localizedDescription.find("stays stored"), std::string::npos) << error.localizedDescription;
+            EXPECT_EQ(defaults.dataForKey(PresetManager::legacyPresetsKey), c.stored) << "nothing stored changes";
+            fs::remove(data.path() / "Nibwise");
+            continue;
+        }
+        ASSERT_TRUE(read) << error.localizedDescription;
+        EXPECT_EQ(titles(manager.legacyPresets()), (std::vector<std::string>{"doc 0", "doc 1"}));
+        ASSERT_TRUE(in.setAside->files) << in.setAside->files.error;
+        if (c.presetsAside > 0) {
+            EXPECT_EQ(in.setAside->files.files.size(), 2u);
+            EXPECT_EQ(titles(readBack(in.setAside->files)), titles(overlong)) << "every preset, in order";
+        } else {
+            ASSERT_EQ(in.setAside->files.files.size(), 1u);
+            std::ifstream kept(in.setAside->files.files[0], std::ios::binary);
+            const platform::PlistData bytes((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(bytes, c.stored) << "kept byte for byte";
+        }
+        // Read again over the list now stored: nothing more goes aside.
+        Document again(&manager);
+        ASSERT_TRUE(again.readFromURL(doc, "", &error));
+        EXPECT_FALSE(again.setAside);
+    }
+}
+
+// The bound holds on every road of the store, and a refusal changes nothing stored.
+TEST_F(PresetSetAsideTest, NoRoadOfTheStoreTakesAListPastTheBound) {
+    const PresetDataList full = titled(kMaxPresetRecords, "p ");
+    ASSERT_TRUE(manager.saveLegacyPresets(full));
+    const auto storedLegacy = defaults.dataForKey(PresetManager::legacyPresetsKey);
+    std::string why;
+    EXPECT_FALSE(manager.appendLegacyPreset(std::make_shared<PresetData>("one more", platform::Uuid::random(), nullptr), &why));
+    EXPECT_NE(why.find("at most 5000"), std::string::npos) << why;
+    Document in(&manager);
+    DocumentError error;
+    EXPECT_FALSE(in.readFromURL(document("one.nwv3", titled(1, "doc ")), "", &error));
+    EXPECT_NE(error.localizedDescription.find("at most 5000"), std::string::npos) << error.localizedDescription;
+    EXPECT_EQ(defaults.dataForKey(PresetManager::legacyPresetsKey), storedLegacy);
+
+    std::vector<PresetListEntry> entries;
+    for (std::size_t i = 0; i < kMaxPresetRecords; ++i)
+        entries.push_back(PresetListEntry::preset(PresetDataSnapshot{platform::Uuid::random(), "e", {}}));
+    ASSERT_TRUE(manager.saveEntries(entries));
+    const auto storedEntries = defaults.dataForKey(PresetManager::entriesKey);
+    PresetGroup group;
+    group.id = platform::Uuid::random();
+    group.presets.push_back(PresetDataSnapshot{platform::Uuid::random(), "in a folder", {}});
+    entries.push_back(PresetListEntry::group(group));
+    why.clear();
+    EXPECT_FALSE(manager.saveEntries(entries, &why)) << "folders' members count";
+    EXPECT_NE(why.find("5001"), std::string::npos) << why;
+    EXPECT_EQ(defaults.dataForKey(PresetManager::entriesKey), storedEntries);
+}
+
+// A current list of 20,002 presets (as an earlier build's import wrote): the first 5,000 stay, in
+// their folders, the rest go aside as documents that import again, and the next start finds
+// nothing more to do. A list that does not decode goes aside byte for byte.
+TEST_F(PresetSetAsideTest, AtStartUpWhatALongStoredListHoldsBeyondTheBoundGoesAside) {
+    const auto snapshot = test::fullSnapshot();
+    std::vector<PresetListEntry> entries;
+    PresetGroup folder;
+    folder.id = platform::Uuid::random();
+    folder.name = "cut through";
+    for (std::size_t i = 0; i < 4998; ++i)
+        entries.push_back(PresetListEntry::preset(PresetDataSnapshot{platform::Uuid::random(), "p" + std::to_string(i), snapshot}));
+    for (int i = 0; i < 4; ++i)
+        folder.presets.push_back(PresetDataSnapshot{platform::Uuid::random(), "f" + std::to_string(i), snapshot});
+    entries.push_back(PresetListEntry::group(folder));
+    for (std::size_t i = 0; i < 14996; ++i)
+        entries.push_back(PresetListEntry::preset(PresetDataSnapshot{platform::Uuid::random(), "q" + std::to_string(i), snapshot}));
+    PresetGroup emptied = folder;
+    emptied.id = platform::Uuid::random();
+    entries.push_back(PresetListEntry::group(emptied));
+    ASSERT_EQ(PresetManager::presetCount(entries), 20002u);
+    const auto text = platform::encodeJsonCanonical(PresetListEntry::listToJson(entries));
+    defaults.set(PresetManager::entriesKey, platform::PlistData(text.begin(), text.end()));
+
+    const auto reports = manager.setAsideWhatCannotBeLoaded();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].list, "panel");
+    EXPECT_EQ(reports[0].kept, kMaxPresetRecords);
+    EXPECT_EQ(reports[0].presets, 15002u);
+    ASSERT_TRUE(reports[0].files) << reports[0].files.error;
+    const auto loaded = manager.loadEntries();
+    EXPECT_EQ(PresetManager::presetCount(loaded), kMaxPresetRecords);
+    ASSERT_EQ(loaded.size(), 4999u) << "the folder cut through stays with its first two members, the emptied one goes";
+    EXPECT_EQ(loaded.back().groupValue().presets.size(), 2u);
+    const auto aside = readBack(reports[0].files);
+    ASSERT_EQ(aside.size(), 15002u);
+    EXPECT_EQ(aside.front()->title, "f2");
+    EXPECT_EQ(aside.back()->title, "f3") << "the emptied folder's members come last, in list order";
+    ASSERT_TRUE(aside.front()->preset);
+    // Beside the documents, the list's own text of them: what only the panel's list holds (its
+    // folders, its newer settings) is kept too.
+    const auto kept = PresetSetAside::folder() / "Panel presets not loaded.json";
+    ASSERT_TRUE(fs::exists(kept));
+    const auto keptText = test::readFile(kept);
+    const auto keptEntries = platform::decodeJson(keptText, PresetListEntry::listFromJson);
+    ASSERT_TRUE(keptEntries);
+    EXPECT_EQ(PresetManager::presetCount(*keptEntries), 15002u);
+    EXPECT_TRUE(manager.setAsideWhatCannotBeLoaded().empty()) << "the next start finds nothing to set aside";
+
+    const std::string broken = "[{\"preset\": not json";
+    defaults.set(PresetManager::entriesKey, platform::PlistData(broken.begin(), broken.end()));
+    const auto again = manager.setAsideWhatCannotBeLoaded();
+    ASSERT_EQ(again.size(), 1u);
+    ASSERT_EQ(again[0].files.files.size(), 1u);
+    EXPECT_EQ(test::readFile(again[0].files.files[0]), broken);
+    EXPECT_FALSE(defaults.dataForKey(PresetManager::entriesKey));
+}
+
+// A list within the bound stays as it is stored, however its writer ordered the keys or spaced
+// the text: only what the program cannot load goes aside.
+TEST_F(PresetSetAsideTest, AListWithinTheBoundIsLeftAsStored) {
+    const PresetListEntry entry = PresetListEntry::preset(PresetDataSnapshot{platform::Uuid::random(), "kept", {}});
+    std::string text = platform::encodeJsonCanonical(entry.toJson());
+    text.insert(1, "\"_comment\": \"written elsewhere\", ");
+    const std::string list = "[ " + text + " ,\n " + platform::encodeJsonCanonical(entry.toJson()) + " ]";
+    defaults.set(PresetManager::entriesKey, platform::PlistData(list.begin(), list.end()));
+    ASSERT_EQ(manager.loadEntries().size(), 2u) << "the reader takes it";
+    EXPECT_TRUE(manager.setAsideWhatCannotBeLoaded().empty());
+    EXPECT_EQ(defaults.dataForKey(PresetManager::entriesKey), platform::PlistData(list.begin(), list.end()));
+    EXPECT_FALSE(fs::exists(PresetSetAside::folder()));
+}
+
+// At the program's start the list is trimmed at once (what goes aside is kept as its text until
+// then) and the documents are made on another thread; the report follows on the main queue.
+TEST_F(PresetSetAsideTest, AtStartTheListIsTrimmedAtOnceAndTheDocumentsFollow) {
+    std::vector<PresetListEntry> entries;
+    for (std::size_t i = 0; i < kMaxPresetRecords + 3; ++i)
+        entries.push_back(PresetListEntry::preset(PresetDataSnapshot{platform::Uuid::random(), "p" + std::to_string(i), {}}));
+    const auto text = platform::encodeJsonCanonical(PresetListEntry::listToJson(entries));
+    defaults.set(PresetManager::entriesKey, platform::PlistData(text.begin(), text.end()));
+
+    std::optional<std::vector<SetAsideReport>> reported;
+    manager.setAsideWhatCannotBeLoaded([&](std::vector<SetAsideReport> reports) { reported = std::move(reports); });
+    EXPECT_EQ(PresetManager::presetCount(manager.loadEntries()), kMaxPresetRecords) << "trimmed before it returns";
+    // The other thread's work is real work on files: wait for its report, within a bound.
+    const auto start = std::chrono::steady_clock::now();
+    while (!reported && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+        platform::MainQueue::drain();
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(reported);
+    ASSERT_EQ(reported->size(), 1u);
+    EXPECT_EQ((*reported)[0].presets, 3u);
+    ASSERT_EQ((*reported)[0].files.files.size(), 1u);
+    EXPECT_EQ((*reported)[0].files.files[0].extension(), ".nwv4");
+    EXPECT_EQ(titles(readBack((*reported)[0].files)), (std::vector<std::string>{"p5000", "p5001", "p5002"}));
+}
+
+}  // namespace
+}  // namespace nw
