@@ -233,6 +233,8 @@ public:
     std::int64_t tapStrokeCount = 0;
     std::optional<EventTimeBase> currentEventTimeBase;
 
+    platform::Window* guidesWindow() const { return guidesWindow_.get(); }
+
 protected:
     std::shared_ptr<platform::View> loadView() override;
 
@@ -249,6 +251,8 @@ private:
     enum class VisualShown { none, smoothing, gridSnap };
     void noteSmoothingVisual(VisualShown shown);
 
+    // The window of the guides that change only with the settings, just below the overlay's.
+    std::shared_ptr<platform::Window> guidesWindow_;
     AppCoordinator* coordinator_;
     platform::EventSystem* events_;
     SystemActions actions_;

@@ -21,6 +21,7 @@
 #include "overlay/FrameInteractionMode.h"
 #include "platform/Geometry.h"
 #include "platform/input/Event.h"
+#include "platform/NotificationCenter.h"
 #include "platform/input/EventSystem.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/RecordedLayer.h"
@@ -151,12 +152,21 @@ public:
     platform::Point globalToView(platform::Point g) const;
 
     // ---- drawing ----
-    // The drawing has two layers: the guides that follow the settings (grid lattice, frame and
-    // its composition guide) and everything else (the tools, the stroke's dot, the stamp
-    // preview). Each is recorded as drawing commands and kept as pixels until its record changes.
-    // A pass that no refresh prepared (an exposure, a picture taken) records both first: a changed
-    // guide is never shown as it was.
+    // The drawing has three layers: the guides that follow the settings (grid lattice, frame and
+    // its composition guide), the perspective tools' drawing (vanishing points, their rays: they
+    // change when a point is moved, not with the pen's strokes) and everything else (the rulers,
+    // the smoothing lines, the stroke's dot, the stamp preview). Each is recorded as drawing
+    // commands and kept as pixels until its record changes. A pass that no refresh prepared (an
+    // exposure, a picture taken) records first: a changed guide is never shown as it was.
+    // Where a guides view is attached (the program's overlay windows) the first two layers show
+    // there, the last one here. Without blending (no compositing manager) every layer shows each
+    // pixel it draws in its colour at full opacity.
     void draw(const platform::Rect& dirtyRect) override;
+    // The guides view's pass (its drawing: the guides and the perspective layer).
+    void drawGuides(platform::View& guidesView, const platform::Rect& dirtyRect);
+    // The view that shows the guides from now on (none: this view shows them).
+    void attachGuidesView(std::shared_ptr<platform::View> view);
+    platform::View* guidesView() const { return guidesView_.get(); }
     // Something drawn may have changed: refreshArea = the rectangle, and the next refresh (at most
     // one per display refresh, 60 a second) records the layers again and repaints the area whose
     // drawing changed. Cheap enough for every pen event: no drawing, no allocation while the
@@ -271,20 +281,34 @@ public:
 
 private:
     bool startInjection(platform::Point offset);
-    // Records both layers; answers the area whose drawing changed (null: none).
-    // Records the tools' layer, and the guides' too when asked or when they may have changed.
-    platform::Rect recordLayers(bool guides);
+    // The areas whose drawing changed (null: none) in the guides' view and in this one.
+    struct ChangedAreas {
+        platform::Rect guides = platform::Rect::null();
+        platform::Rect tools = platform::Rect::null();
+    };
+    // Records the perspective and tools' layers, and the guides' too when asked or when they may
+    // have changed.
+    ChangedAreas recordLayers(bool guides);
+    // Asks the views to repaint the areas (the guides' area here where no guides view is attached).
+    void repaint(const ChangedAreas& changed, const platform::Rect* alreadyPainted);
     platform::GraphicsContext* beginLayer() const;
     void drawGuideLayer();
+    void drawPerspectiveLayer();
     void drawToolLayer();
+    // Each layer in its colours at full opacity where nothing blends the windows.
+    void followBlending();
 
     platform::RecordedLayer guideLayer_;
+    platform::RecordedLayer perspectiveLayer_;
     platform::RecordedLayer toolLayer_;
+    std::shared_ptr<platform::View> guidesView_;
+    platform::ObserverToken compositingObserver_;
     bool guidesChanged_ = false;  // since the guides' layer was last recorded
     std::shared_ptr<platform::Timer> refreshClock_;
     bool layersChanged_ = false;
     bool displayPassRequested_ = false;
     bool recordsFresh_ = false;
+    bool guideRecordsFresh_ = false;
     bool strokeInProgress_ = false;
     int idleRefreshes_ = 0;
     DrawingCounters drawingCounters_;

@@ -52,6 +52,8 @@ protected:
         return ink;
     }
     OverlayView& view() { return controller->overlayView(); }
+    // The guides show in a window of their own, below the overlay's.
+    platform::Window& guides() { return *controller->guidesWindow(); }
 
     std::unique_ptr<platform::Window> window;
 };
@@ -74,18 +76,21 @@ TEST_F(OverlayRefreshTest, AThousandReportsASecondDrawAtMostSixtyTimes) {
 TEST_F(OverlayRefreshTest, AChangedGuideIsDrawnAsItIsNow) {
     settings->setGridSize(16);
     clock.advance(0.1);
-    const QImage before = window->grabImage();
+    ASSERT_TRUE(controller->guidesWindow());
+    const QImage before = guides().grabImage();
     const auto renders = view().drawingCounters().guideRenders;
     // A cell of 50 puts a line at x = 250 (200 + 50), where cells of 16 have none.
     settings->setGridSize(50);
     coordinator->applySettings();
     clock.advance(0.05);
-    const QImage after = window->grabImage();
+    const QImage after = guides().grabImage();
     EXPECT_GT(view().drawingCounters().guideRenders, renders);
     EXPECT_GT(inkInColumn(after, 250), inkInColumn(before, 250) + 200);
     // And the same without anyone asking for a redraw: a picture taken now shows the change.
     settings->setGridSize(16);
-    EXPECT_LT(inkInColumn(window->grabImage(), 250), inkInColumn(after, 250) - 200);
+    EXPECT_LT(inkInColumn(guides().grabImage(), 250), inkInColumn(after, 250) - 200);
+    // The pen's window shows none of the grid.
+    EXPECT_EQ(inkInColumn(window->grabImage(), 250), 0);
 }
 
 }  // namespace

@@ -726,6 +726,13 @@ void Window::scheduleShapeUpdate() {
   if (!shapeTimer_->isActive()) shapeTimer_->start(kShapeUpdateDelayMs);
 }
 
+void Window::setExactShape(bool exact) {
+  if (exact == exactShape_) return;
+  exactShape_ = exact;
+  if (exact && shapeThreshold_ > 0) setShapeThreshold(0);
+  scheduleShapeUpdate();
+}
+
 void Window::updateShapes() {
   if (shapeTimer_) shapeTimer_->stop();
   if (!visible_ || !qt_->internalWinId()) return;
@@ -751,7 +758,7 @@ void Window::updateShapes() {
       setShapeThreshold(kShapeThresholds[std::size_t(thresholdStep(shapeThreshold_) - 1)]);
       runs = runCount(drawnMask_);
     }
-    for (int step = thresholdStep(shapeThreshold_); runs > kMaxShapeRuns && step + 1 < int(std::size(kShapeThresholds));) {
+    for (int step = thresholdStep(shapeThreshold_); !exactShape_ && runs > kMaxShapeRuns && step + 1 < int(std::size(kShapeThresholds));) {
       setShapeThreshold(kShapeThresholds[std::size_t(++step)]);
       runs = runCount(drawnMask_);
     }

@@ -255,6 +255,12 @@ class Window : public std::enable_shared_from_this<Window> {
   /// Brings the window system's shapes of this window up to date now (tests; the window does it
   /// by itself shortly after it draws).
   void updateShapes();
+  /// An exact shape keeps every pixel the window shows however many runs of pixels that makes
+  /// (a window whose drawing changes only with the settings: the window system's work for a large
+  /// shape is paid once per change). Otherwise a shape beyond some ten thousand runs leaves out
+  /// the faintest pixels, so that a window that changes at every refresh stays cheap.
+  void setExactShape(bool exact);
+  bool hasExactShape() const { return exactShape_; }
   /// Renders the window's content into an image (for tests and screenshots).
   QImage grabImage(double scale = 1.0);
 
@@ -350,6 +356,7 @@ class Window : public std::enable_shared_from_this<Window> {
   QImage drawnMask_;
   QImage drawnAlpha_;
   int shapeThreshold_ = 0;
+  bool exactShape_ = false;
   QRegion paintedSinceShape_;
 };
 
