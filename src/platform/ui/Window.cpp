@@ -966,6 +966,8 @@ void Window::orderFront() {
     detail::nameNativeWindow(*qt_, classNameOf(*this));
     named_ = true;
   }
+  if (appearing)
+    detail::setNativeWindowRole(*qt_, ignoresMouse_ ? detail::NativeWindowRole::overlay : detail::NativeWindowRole::normal);
   qt_->show();
   applyAcceptsFocus();
   followFocusObject();
