@@ -128,6 +128,12 @@ public:
     platform::Event* tapMouseDown(platform::Event& event);
     platform::Event* tapMouseDragged(platform::Event& event);
     platform::Event* tapMouseUp(platform::Event& event);
+    // An event that passes the tap unfiltered (the power is off, the application filter suspends
+    // the pen): the stroke the filtering had, if any, is cut off whole (see StrokeState::cutOff).
+    platform::Event* passUnfiltered(platform::EventType type, platform::Event& event);
+    // A replay or stamp is about to post its strokes: the pen's stroke is released first where the
+    // application has it open, and the rest of it reaches the application as pointer moves.
+    void yieldStrokeToInjection();
     void applyTabletSmoothing(platform::Event& event, bool skipMapping, bool isClone);
     // The pen's raw (unfiltered) location.
     platform::Point tabletEventLocation(const platform::Event& event);

@@ -439,6 +439,7 @@ bool OverlayView::startSessionReplay() {
 
 bool OverlayView::startInjection(Point offset) {
     stopInjection();
+    if (willStartInjection) willStartInjection();
     injectOffset = offset;
     injectStrokeIndex = 0;
     injectSampleIndex = 0;

@@ -202,6 +202,9 @@ public:
     static const platform::Color& menuIndicatorStrokeColor();
 
     // ---- injection ----
+    // Called before a replay or stamp posts its first sample (the controller ends the pen's
+    // stroke there, so that the application never gets a second press while one is open).
+    std::function<void()> willStartInjection;
     bool startStampInjection(platform::Point clickLocation);
     bool startSessionReplay();
     void stopInjection();
