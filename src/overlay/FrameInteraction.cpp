@@ -1,5 +1,7 @@
 #include "overlay/FrameInteraction.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -280,16 +282,23 @@ void cancelFrameDrawing(OverlayView& view) {
 
 void fitFrameToFrontWindow(OverlayView& view) {
     cancelFrameDrawing(view);
-    const auto app = platform::Workspace::shared().frontmostApplication();
-    if (!app) return;
-    const std::string own = platform::Bundle::main().identifier;
-    const std::optional<std::string> ownIdentifier = own.empty() ? std::nullopt : std::optional(own);
-    if (app->bundleIdentifier == ownIdentifier) return;  // never fit to our own windows
-
     const auto windows = platform::WindowList::onScreenWindows();
-    const auto window = std::find_if(windows.begin(), windows.end(), [&](const platform::WindowInfo& w) {
-        return w.ownerProcessIdentifier && *w.ownerProcessIdentifier == app->processIdentifier;
+    // The window the window system made the user's, whatever process it names (many X programs
+    // name none); else the front window of the frontmost application. Never one of our own.
+    const pid_t self = ::getpid();
+    auto window = std::find_if(windows.begin(), windows.end(), [&](const platform::WindowInfo& w) {
+        return w.isActive && w.ownerProcessIdentifier != self;
     });
+    if (window == windows.end()) {
+        const auto app = platform::Workspace::shared().frontmostApplication();
+        if (!app) return;
+        const std::string own = platform::Bundle::main().identifier;
+        const std::optional<std::string> ownIdentifier = own.empty() ? std::nullopt : std::optional(own);
+        if (app->bundleIdentifier == ownIdentifier || app->processIdentifier == self) return;
+        window = std::find_if(windows.begin(), windows.end(), [&](const platform::WindowInfo& w) {
+            return w.ownerProcessIdentifier && *w.ownerProcessIdentifier == app->processIdentifier;
+        });
+    }
     if (window == windows.end() || !window->bounds) return;
     const auto& b = *window->bounds;
     const auto value = [&b](const char* key, double fallback) {
