@@ -134,6 +134,8 @@ public:
     // A replay or stamp is about to post its strokes: the pen's stroke is released first where the
     // application has it open, and the rest of it reaches the application as pointer moves.
     void yieldStrokeToInjection();
+    // The mouse on a handle of the overlay (its window takes the mouse only there).
+    void mouseOnHandles(platform::EventType type, platform::Point global);
     void applyTabletSmoothing(platform::Event& event, bool skipMapping, bool isClone);
     // The pen's raw (unfiltered) location.
     platform::Point tabletEventLocation(const platform::Event& event);

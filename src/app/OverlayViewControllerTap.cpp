@@ -37,7 +37,7 @@ std::string format(const char* pattern, auto... values) {
 
 Event* OverlayViewController::eventTapCallback(platform::EventTapProxy proxy, EventType type, Event& event) {
     auto& view = overlayView();
-    if (!view.eventTap) view.eventTap = proxy;
+    if (!view.eventTap && proxy.isValid()) view.eventTap = proxy;
 
     auto& c = coordinator();
     if (const std::int64_t device = event.integerValue(EventField::TabletDeviceID); device != 0) {
@@ -141,6 +141,15 @@ Event* OverlayViewController::passUnfiltered(EventType type, Event& event) {
         }
     }
     return &event;
+}
+
+void OverlayViewController::mouseOnHandles(EventType type, platform::Point global) {
+    // The mouse reaches the overlay's window only on a handle: its press, drags and release take
+    // the pen's way through the tap (a mouse press: no tablet subtype), and nothing of them goes on
+    // to another program (the window took them).
+    auto event = Event::mouseEvent(type, global, platform::MouseButton::Left);
+    if (!event) return;
+    eventTapCallback(overlayView().eventTap.value_or(platform::EventTapProxy()), type, *event);
 }
 
 void OverlayViewController::yieldStrokeToInjection() {

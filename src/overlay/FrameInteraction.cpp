@@ -191,6 +191,21 @@ Rect frameRectInView(const OverlayView& view) {
 
 FrameZone frameZone(const OverlayView& view, Point viewPoint) { return frameZone(frameRectInView(view), viewPoint); }
 
+void frameHandleAreas(const OverlayView& view, std::vector<Rect>& out) {
+    const Rect r = frameRectInView(view);
+    if (!(r.size.width > 0) || !(r.size.height > 0)) return;
+    const double minX = r.minX(), minY = r.minY(), maxX = r.maxX(), maxY = r.maxY();
+    // As frameZone reads them: the tab, the corners' squares, the left, right and bottom edges.
+    out.push_back({r.midX() - 19, maxY - 2, 38, 13});
+    for (const double x : {minX, maxX})
+        for (const double y : {minY, maxY}) out.push_back({x - kCornerReach, y - kCornerReach, 2 * kCornerReach, 2 * kCornerReach});
+    const double sideHeight = r.size.height - 2 * kCornerReach;
+    if (sideHeight > 0)
+        for (const double x : {minX, maxX}) out.push_back({x - kEdgeReach, minY + kCornerReach, 2 * kEdgeReach, sideHeight});
+    if (r.size.width > 2 * kCornerReach)
+        out.push_back({minX + kCornerReach, minY - kEdgeReach, r.size.width - 2 * kCornerReach, 2 * kEdgeReach});
+}
+
 void updateFrameHover(OverlayView& view, Point screenPoint) {
     const auto& store = view.settings();
     FrameZone zone = FrameZone::none;

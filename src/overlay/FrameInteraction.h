@@ -11,6 +11,7 @@
 //
 // Main thread only.
 #include <optional>
+#include <vector>
 
 #include "overlay/FrameInteractionMode.h"
 #include "platform/Geometry.h"
@@ -68,6 +69,10 @@ platform::Rect rectInView(const OverlayView& view, platform::Point corner, platf
 // The stored frame as seen on screen, in overlay view space.
 platform::Rect frameRectInView(const OverlayView& view);
 FrameZone frameZone(const OverlayView& view, platform::Point viewPoint);
+
+// The areas of the frame's handles (corners, edges, the move tab) in overlay view space, appended
+// to `out`: what frameZone finds there.
+void frameHandleAreas(const OverlayView& view, std::vector<platform::Rect>& out);
 
 // Hover from the global mouse location (screen space, y up).
 void updateFrameHover(OverlayView& view, platform::Point screenPoint);

@@ -12,4 +12,14 @@ void OverlayGuidesView::draw(const platform::Rect& dirtyRect) {
     if (auto overlay = overlay_.lock()) overlay->drawGuides(*this, dirtyRect);
 }
 
+void OverlayGuidesView::mouseDown(platform::UIEvent& event) {
+    if (auto overlay = overlay_.lock()) overlay->forwardMouse(platform::EventType::LeftMouseDown, event);
+}
+void OverlayGuidesView::mouseDragged(platform::UIEvent& event) {
+    if (auto overlay = overlay_.lock()) overlay->forwardMouse(platform::EventType::LeftMouseDragged, event);
+}
+void OverlayGuidesView::mouseUp(platform::UIEvent& event) {
+    if (auto overlay = overlay_.lock()) overlay->forwardMouse(platform::EventType::LeftMouseUp, event);
+}
+
 }  // namespace nw

@@ -20,6 +20,10 @@ class OverlayGuidesView final : public platform::View {
 public:
     explicit OverlayGuidesView(std::weak_ptr<OverlayView> overlay, const platform::Rect& frame = platform::Rect::zero());
     void draw(const platform::Rect& dirtyRect) override;
+    // The mouse on a handle: the overlay's.
+    void mouseDown(platform::UIEvent& event) override;
+    void mouseDragged(platform::UIEvent& event) override;
+    void mouseUp(platform::UIEvent& event) override;
 
 private:
     std::weak_ptr<OverlayView> overlay_;

@@ -200,11 +200,37 @@ void OverlayView::refresh() {
         return;
     }
     layersChanged_ = false;
+    updateMouseAreas();
     const ChangedAreas changed = recordLayers(guidesChanged_);
     recordsFresh_ = true;
     guideRecordsFresh_ = true;
     repaint(changed, nullptr);
 }
+
+void OverlayView::updateMouseAreas() {
+    auto* w = window();
+    if (!w) return;
+    handleAreas_.clear();
+    if (settings().powerEnabled()) guideTools_->handleAreas(*this, handleAreas_);
+    // The views fill their windows: view and window coordinates are the same. Both windows take
+    // the mouse on the handles: where nothing blends the windows each shows, and so takes the
+    // mouse, only where it draws, and the handles' lines are the guides'.
+    if (handleAreas_ != w->mouseAreas()) w->setMouseAreas(handleAreas_);
+    if (auto* guides = guidesView_ ? guidesView_->window() : nullptr)
+        if (handleAreas_ != guides->mouseAreas()) guides->setMouseAreas(handleAreas_);
+}
+
+void OverlayView::forwardMouse(EventType type, const platform::UIEvent& event) {
+    // The left button's press and release (a drag reports no button of its own).
+    if ((type != EventType::LeftMouseDragged && event.buttonNumber != 0) || !mouseOnHandles) return;
+    const auto* w = window();
+    const Point screen = w ? w->convertPointToScreen(event.locationInWindow) : event.locationInWindow;
+    mouseOnHandles(type, platform::Screen::displayPointFromScreen(screen));
+}
+
+void OverlayView::mouseDown(platform::UIEvent& event) { forwardMouse(EventType::LeftMouseDown, event); }
+void OverlayView::mouseDragged(platform::UIEvent& event) { forwardMouse(EventType::LeftMouseDragged, event); }
+void OverlayView::mouseUp(platform::UIEvent& event) { forwardMouse(EventType::LeftMouseUp, event); }
 
 OverlayView::ChangedAreas OverlayView::recordLayers(bool guides) {
     ChangedAreas changed;

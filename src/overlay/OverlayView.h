@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "overlay/FrameInteractionMode.h"
 #include "platform/Geometry.h"
@@ -119,6 +120,10 @@ public:
     virtual void perspectiveMouseUp(OverlayView&, platform::Event&) {}
     virtual void perspectiveHover(OverlayView&, platform::Point /*screenPoint*/) {}
 
+    // The handles the pointer can take now (view coordinates): where the overlay's window takes
+    // the mouse. Appended to `out`.
+    virtual void handleAreas(const OverlayView&, std::vector<platform::Rect>& /*out*/) const {}
+
     // Set by the Bendy ruler when its pen-down holds the stroke back while the pen approaches
     // the curve (rather than taking the press for a handle).
     bool bendyStrokePending = false;
@@ -182,6 +187,15 @@ public:
     // Called at each refresh before the layers are looked at (the smoothing visual builds its
     // paths here, at the display's rate rather than the pen's).
     std::function<void()> willDisplay;
+    // The mouse on one of the handles (the window takes the mouse only there): the press, drags
+    // and release, at global display coordinates, for the controller to handle as the pen's.
+    std::function<void(platform::EventType, platform::Point)> mouseOnHandles;
+    void mouseDown(platform::UIEvent& event) override;
+    void mouseDragged(platform::UIEvent& event) override;
+    void mouseUp(platform::UIEvent& event) override;
+    // The same from the guides' window (the one that takes the mouse on a handle where nothing
+    // blends the windows: each takes it only where it draws).
+    void forwardMouse(platform::EventType type, const platform::UIEvent& event);
     // A stroke keeps the refresh clock running from its pen-down to its pen-up.
     void setStrokeInProgress(bool inProgress);
     // One refresh: what the clock runs (public for tests on a manual clock).
@@ -300,6 +314,9 @@ private:
     void drawToolLayer();
     // Each layer in its colours at full opacity where nothing blends the windows.
     void followBlending();
+    // Gives the window the handles' areas as the only place it takes the mouse.
+    void updateMouseAreas();
+    std::vector<platform::Rect> handleAreas_;
 
     platform::RecordedLayer guideLayer_;
     platform::RecordedLayer perspectiveLayer_;

@@ -176,6 +176,11 @@ class Window : public std::enable_shared_from_this<Window> {
   /// Click-through: mouse events pass to whatever lies below.
   bool ignoresMouseEvents() const { return ignoresMouse_; }
   void setIgnoresMouseEvents(bool ignore);
+  /// Where a window that ignores the mouse takes it nonetheless (window coordinates, origin at the
+  /// bottom left): the handles a see-through overlay lets the pointer drag; a press anywhere else
+  /// reaches the window below. Empty: nowhere (the default).
+  void setMouseAreas(std::vector<Rect> areas);
+  const std::vector<Rect>& mouseAreas() const { return mouseAreas_; }
   std::uint64_t collectionBehavior() const { return collection_; }
   /// canJoinAllSpaces shows the window on every workspace where the window system offers that
   /// (X11 desktops); elsewhere the behaviour is only kept.
@@ -291,6 +296,8 @@ class Window : public std::enable_shared_from_this<Window> {
   void returnKeyboard();
   void applyGeometry();
   void restack();
+  // The window pixels of the mouse areas as a mask (null: none).
+  QImage mouseAreasMask() const;
   void windowDidPaint(const QRegion& painted);
   void scheduleShapeUpdate();
   void markDrawnPixels(const QRegion& area);
@@ -357,6 +364,7 @@ class Window : public std::enable_shared_from_this<Window> {
   QImage drawnAlpha_;
   int shapeThreshold_ = 0;
   bool exactShape_ = false;
+  std::vector<Rect> mouseAreas_;
   QRegion paintedSinceShape_;
 };
 
