@@ -191,8 +191,9 @@ Rect frameRectInView(const OverlayView& view) {
 
 FrameZone frameZone(const OverlayView& view, Point viewPoint) { return frameZone(frameRectInView(view), viewPoint); }
 
-void frameHandleAreas(const OverlayView& view, std::vector<Rect>& out) {
-    const Rect r = frameRectInView(view);
+void frameHandleAreas(const OverlayView& view, std::vector<Rect>& out) { frameHandleAreas(frameRectInView(view), out); }
+
+void frameHandleAreas(const Rect& r, std::vector<Rect>& out) {
     if (!(r.size.width > 0) || !(r.size.height > 0)) return;
     const double minX = r.minX(), minY = r.minY(), maxX = r.maxX(), maxY = r.maxY();
     // As frameZone reads them: the tab, the corners' squares, the left, right and bottom edges.

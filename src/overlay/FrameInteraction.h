@@ -70,8 +70,9 @@ platform::Rect rectInView(const OverlayView& view, platform::Point corner, platf
 platform::Rect frameRectInView(const OverlayView& view);
 FrameZone frameZone(const OverlayView& view, platform::Point viewPoint);
 
-// The areas of the frame's handles (corners, edges, the move tab) in overlay view space, appended
-// to `out`: what frameZone finds there.
+// The areas of the handles (corners, edges, the move tab) of `frame` (overlay view space), appended
+// to `out`: where frameZone finds one.
+void frameHandleAreas(const platform::Rect& frame, std::vector<platform::Rect>& out);
 void frameHandleAreas(const OverlayView& view, std::vector<platform::Rect>& out);
 
 // Hover from the global mouse location (screen space, y up).
