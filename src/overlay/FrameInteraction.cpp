@@ -234,6 +234,7 @@ bool frameMouseDown(OverlayView& view, Event& event) {
     }
     view.frameDragStartPoint = location;
     view.frameDragStartBounds = storedFrame(store);
+    view.frameDragDisplays = activeDisplaysUnion();
     event.setType(platform::EventType::MouseMoved);
     return true;
 }
@@ -250,7 +251,8 @@ bool frameMouseDragged(OverlayView& view, Event& event, const platform::EventSys
     const Rect bounds = view.frameDragStartBounds;
     const Point delta{location.x - start.x, location.y - start.y};
     const auto move = [&] {
-        store.setFrameBoundsOrigin(clampFrameToDisplays({bounds.origin.x + delta.x, bounds.origin.y + delta.y}, bounds.size));
+        store.setFrameBoundsOrigin(
+            clampFrameOrigin({bounds.origin.x + delta.x, bounds.origin.y + delta.y}, bounds.size, view.frameDragDisplays));
     };
 
     const FrameInteractionMode mode = view.frameInteractionMode;

@@ -267,6 +267,9 @@ public:
     bool frameDrawPending = false;
     platform::Point frameDragStartPoint{0, 0};
     platform::Rect frameDragStartBounds = platform::Rect::zero();
+    // The displays the frame is kept on during the gesture, read at its press (a drag step reads
+    // no screen list).
+    platform::Rect frameDragDisplays = platform::Rect::zero();
     FrameZone frameHoverZone = FrameZone::none;
     CursorInputStyle cursorInputSyle = CursorInputStyle::Mouse;
     std::optional<platform::Event> lastUserMouseDownEvent;
