@@ -283,7 +283,7 @@ void OverlayView::draw(const Rect& dirtyRect) {
         const auto rendersBefore = guideLayer_.renderCount();
         guideLayer_.drawCached(*context);
         drawingCounters_.guideRenders += guideLayer_.renderCount() - rendersBefore;
-        perspectiveLayer_.drawCached(*context);
+        drawPerspectiveCached(*context);
     }
     toolLayer_.drawCached(*context);
 }
@@ -303,7 +303,13 @@ void OverlayView::drawGuides(platform::View& guidesView, const Rect& dirtyRect) 
     const auto rendersBefore = guideLayer_.renderCount();
     guideLayer_.drawCached(*context);
     drawingCounters_.guideRenders += guideLayer_.renderCount() - rendersBefore;
-    perspectiveLayer_.drawCached(*context);
+    drawPerspectiveCached(*context);
+}
+
+void OverlayView::drawPerspectiveCached(platform::GraphicsContext& context) {
+    const auto rendersBefore = perspectiveLayer_.renderCount();
+    perspectiveLayer_.drawCached(context);
+    drawingCounters_.perspectiveRenders += perspectiveLayer_.renderCount() - rendersBefore;
 }
 
 // Each layer is recorded in a fresh context: fill and stroke start as the indicator colour.

@@ -204,6 +204,7 @@ public:
         std::uint64_t refreshes = 0;     // refreshes that had something to show
         std::uint64_t passes = 0;        // draw passes
         std::uint64_t guideRenders = 0;  // times the guides' pixels were rendered
+        std::uint64_t perspectiveRenders = 0;  // times the perspective tools' pixels were rendered
     };
     const DrawingCounters& drawingCounters() const { return drawingCounters_; }
     void fillIndicatorCircle(const std::shared_ptr<RulerPoint>& point);
@@ -314,6 +315,7 @@ private:
     platform::GraphicsContext* beginLayer() const;
     void drawGuideLayer();
     void drawPerspectiveLayer();
+    void drawPerspectiveCached(platform::GraphicsContext& context);
     void drawToolLayer();
     // Each layer in its colours at full opacity where nothing blends the windows.
     void followBlending();

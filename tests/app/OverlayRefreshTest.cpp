@@ -70,6 +70,7 @@ TEST_F(OverlayRefreshTest, AThousandReportsASecondDrawAtMostSixtyTimes) {
     EXPECT_LE(after.refreshes - before.refreshes, 61u);
     EXPECT_LE(after.passes - before.passes, 61u);
     EXPECT_EQ(after.guideRenders, before.guideRenders) << "an unchanged grid and frame were drawn again";
+    EXPECT_EQ(after.perspectiveRenders, before.perspectiveRenders) << "unchanged vanishing points and rays were drawn again";
     ASSERT_TRUE(controller->v4SmoothingVisualLine);
 }
 
