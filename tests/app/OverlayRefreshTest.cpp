@@ -7,6 +7,7 @@
 
 #include "app/OverlayViewControllerFixture.h"
 #include "platform/UserDefaults.h"
+#include "overlay/GuideTools.h"
 #include "platform/ui/Window.h"
 
 namespace nw {
@@ -92,6 +93,37 @@ TEST_F(OverlayRefreshTest, AChangedGuideIsDrawnAsItIsNow) {
     EXPECT_LT(inkInColumn(guides().grabImage(), 250), inkInColumn(after, 250) - 200);
     // The pen's window shows none of the grid.
     EXPECT_EQ(inkInColumn(window->grabImage(), 250), 0);
+}
+
+// The overlay's windows take the mouse on the handles of what they show, and nowhere while the
+// power is off.
+TEST_F(OverlayRefreshTest, TheWindowsTakeTheMouseOnTheHandlesOnly) {
+    auto& view = controller->overlayView();
+    view.requestRedraw();
+    clock.advance(0.05);
+    const auto covers = [](const std::vector<platform::Rect>& areas, platform::Point p) {
+        for (const auto& a : areas)
+            if (a.contains(p)) return true;
+        return false;
+    };
+    // The frame (display 200, 200, 800 x 500) as the overlay's 1080-high view sees it.
+    const platform::Point corner{1000, 1080 - 700}, inside{600, 1080 - 450};
+    for (platform::Window* w : {window.get(), controller->guidesWindow()}) {
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(covers(w->mouseAreas(), corner));
+        EXPECT_FALSE(covers(w->mouseAreas(), inside)) << "the inside of the frame is the applications'";
+    }
+    // The two vanishing points are handles too.
+    const auto* tools = GuideTools::of(view);
+    ASSERT_TRUE(tools && tools->vanishingPoints.twoPointVanishingPoints[0]);
+    EXPECT_TRUE(covers(window->mouseAreas(), tools->vanishingPoints.twoPointVanishingPoints[0]->position));
+
+    settings->setPowerEnabled(false);
+    coordinator->applySettings();
+    view.requestRedraw();
+    clock.advance(0.05);
+    EXPECT_TRUE(window->mouseAreas().empty());
+    EXPECT_TRUE(controller->guidesWindow()->mouseAreas().empty());
 }
 
 }  // namespace
