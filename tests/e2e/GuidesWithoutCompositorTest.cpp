@@ -44,16 +44,18 @@ std::vector<bool> guidePixels(const QImage& shot, const QRect& exclude) {
 
 std::size_t count(const std::vector<bool>& pixels) { return std::size_t(std::count(pixels.begin(), pixels.end(), true)); }
 
-// Screenshots until two in a row show the same guides; the last one.
+// Screenshots until two taken a fifth of a second apart are the same (a compositing manager fades
+// windows in) and show guides; the last one.
 QImage settledScreen(XClient& x, const QRect& exclude) {
-    QImage shot = x.screenshot();
-    std::size_t before = count(guidePixels(shot, exclude));
+    const QRect screen(QPoint(0, 0), x.screenSize());
+    QImage before = x.screenshot();
+    QImage shot = before;
     x.waitUntil(
         [&] {
+            x.waitUntil([] { return false; }, std::chrono::milliseconds(200));
             shot = x.screenshot();
-            const std::size_t now = count(guidePixels(shot, exclude));
-            const bool same = now == before && now > 0;
-            before = now;
+            const bool same = image::changed(before, shot, screen, 0) == 0 && count(guidePixels(shot, exclude)) > 0;
+            before = shot;
             return same;
         },
         15s);
