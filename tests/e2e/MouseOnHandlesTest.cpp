@@ -2,7 +2,11 @@
 // drags the frame's corner as the pen does, and a click beside them reaches the program below.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "e2e/support/DesktopTest.h"
+#include "settings/RulerPoint.h"
+#include "settings/SettingsArchiving.h"
 
 namespace nw::e2e {
 namespace {
@@ -23,6 +27,7 @@ NibwiseOptions withFrameAndPanelRight() {
 }
 
 class MouseOnHandles : public DesktopTest, public ::testing::WithParamInterface<bool> {};
+using MouseOnTheRuler = DesktopTest;
 
 TEST_P(MouseOnHandles, DragsTheFramesCornerAndLetsAClickBesideThroughToTheProgramBelow) {
     startDesktop({.compositor = GetParam()});
@@ -62,6 +67,46 @@ TEST_P(MouseOnHandles, DragsTheFramesCornerAndLetsAClickBesideThroughToTheProgra
     EXPECT_EQ(stored.doubleForKey("frameBoundsOriginY"), 150);
     EXPECT_NEAR(stored.doubleForKey("frameBoundsWidth"), 420, 2);
     EXPECT_NEAR(stored.doubleForKey("frameBoundsHeight"), 280, 2);
+}
+
+// The two-point ruler's end follows the mouse by its handle (20 points beside the end). With a
+// compositing manager: without one the overlay takes the mouse only where the handle's lines are.
+TEST_F(MouseOnTheRuler, DragsItsEndByItsHandle) {
+    startDesktop({.compositor = true});
+    const auto end = [](double x, double y) {
+        auto p = std::make_shared<RulerPoint>();
+        p->position = {x, y};  // the overlay's coordinates: y up from the bottom of the 800-high screen
+        p->state = RulerPoint::State::Locked;
+        return p;
+    };
+    auto& nw = startNibwise(withDefaults([&](platform::UserDefaults& d) {
+        d.setBool("powerEnabled", true);
+        d.setBool("rulersToggle", true);
+        d.setInteger("rulersToolType", 2);  // two points
+        d.set("twoLockRulerPoints", archiveSetting(RulerPointList{end(300, 500), end(700, 500)}));
+        d.setDouble("v4PanelPositionX", 1000);
+        d.setDouble("v4PanelPositionY", 20);
+    }));
+    ASSERT_TRUE(nw.waitForWindowOfClass("V4PanelWindow")) << nw.log();
+    const auto overlay = nw.waitForWindowOfClass("Window");
+    ASSERT_TRUE(overlay);
+    // The second end's handle: view (700, 520), on the screen (700, 280).
+    const QPoint handle(700, 280);
+    ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().windowUnderPoint(handle), overlay->id); }))
+        << "the overlay does not take the mouse on the ruler's handle";
+    x().drag(handle, handle + QPoint(60, 50), 12);
+    x().waitUntil([] { return false; }, 500ms);
+    screenshot("dragged");
+
+    ASSERT_TRUE(nw.quit());
+    const auto stored = nw.storedDefaults().dataForKey("twoLockRulerPoints");
+    ASSERT_TRUE(stored);
+    const auto points = unarchiveSetting<RulerPointList>(*stored);
+    ASSERT_TRUE(points && points->size() >= 2 && (*points)[0] && (*points)[1]);
+    EXPECT_NEAR((*points)[0]->position.x, 300, 1) << "the other end moved";
+    EXPECT_NEAR((*points)[0]->position.y, 500, 1);
+    EXPECT_NEAR((*points)[1]->position.x, 760, 3) << "the end did not follow the mouse";
+    EXPECT_NEAR((*points)[1]->position.y, 450, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, MouseOnHandles, ::testing::Values(true, false),
