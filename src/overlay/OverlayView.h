@@ -1,7 +1,9 @@
 #pragma once
-// The canvas of the transparent, click-through overlay window: it draws the guides over the active
-// screen, holds the guide tools' gesture state, converts between its own coordinates and the global
-// coordinates of pen events, previews an armed stamp and replays recordings as synthetic pen events.
+// The canvas of the transparent overlay window, which lets the pointer through everywhere but on the
+// handles of the guides it shows: it draws the guides over the active screen (those that change
+// only with the settings in a guides view of their own where one is attached), holds the guide
+// tools' gesture state, converts between its own coordinates and the global coordinates of pen
+// events, previews an armed stamp and replays recordings as synthetic pen events.
 //
 // Coordinates: the view is unflipped (origin at the bottom left of the active screen, y up); pen
 // events and recordings use global display coordinates (origin at the top left of the primary
@@ -21,8 +23,8 @@
 
 #include "overlay/FrameInteractionMode.h"
 #include "platform/Geometry.h"
-#include "platform/input/Event.h"
 #include "platform/NotificationCenter.h"
+#include "platform/input/Event.h"
 #include "platform/input/EventSystem.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/RecordedLayer.h"
