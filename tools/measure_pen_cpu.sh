@@ -2,9 +2,10 @@
 # Measures what a fast pen costs the running program: nibwise with the grid and the frame, the
 # Instant ruler, a two-point perspective with 360 rays and the smoothing visual (two position
 # filters) on, fed a simulated pen at 1000 reports a second drawing lines, on a private X server
-# (Xvfb, or the display in $MEASURE_DISPLAY). Prints the CPU time of the program and of the X
-# server over the measured seconds, as a share of one core. Not a test: the number depends on the
-# machine and on what else runs on it.
+# (Xvfb, or the display in $MEASURE_DISPLAY). Prints the pen reports a second the simulated tablet
+# really posted (from its own log, counted on its report timestamps) and the CPU time of the
+# program and of the X server over the measured seconds, as a share of one core. Not a test: the
+# number depends on the machine and on what else runs on it.
 #
 #   tools/measure_pen_cpu.sh [seconds]        (default 10, after 3 s of warming up)
 #
@@ -29,6 +30,7 @@ cleanup() {
   # The program first, the X server last.
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  [ -n "${MEASURE_KEEP_LOG:-}" ] && cp "$work/log" "$MEASURE_KEEP_LOG"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -83,7 +85,10 @@ n0=$(cpu "$npid"); x0=${xpid:+$(cpu "$xpid")}
 sleep "$seconds"
 n1=$(cpu "$npid"); x1=${xpid:+$(cpu "$xpid")}
 share() { awk -v a="$1" -v b="$2" -v t="$ticks" -v s="$seconds" 'BEGIN { printf "%.1f", 100 * (b - a) / t / s }'; }
+# The tablet logs the reports it posted every 5 s: the mean of the lines after the warm-up's.
+rate=$( { grep -o '\[Tablet\] [0-9]* Berichte in [0-9.]* s' "$work/log" || true; } | awk 'NR > 1 { n += $2; t += $5 } END { if (t > 0) printf "%.0f", n / t; else print "?" }')
+echo "pen: $rate reports a second seen (set: 1000)"
 echo "nibwise: $(share "$n0" "$n1") % of one core over $seconds s (1000 Hz simulated pen, grid, frame, ruler, perspective, smoothing visual)"
 [ -n "$xpid" ] && echo "X server: $(share "$x0" "$x1") % of one core"
-[ "${MEASURE_COMPOSITOR:-0}" = 1 ] && echo "(with picom)"
+if [ "${MEASURE_COMPOSITOR:-0}" = 1 ]; then echo "(with picom)"; else echo "(no compositing manager)"; fi
 kill -0 "$npid" 2>/dev/null || { echo "nibwise ended early:" >&2; tail -5 "$work/log" >&2; exit 1; }

@@ -8,6 +8,7 @@
 #include "app/ApplicationHost.h"
 #include "app/OverlayBridge.h"
 #include "overlay/GuideTools.h"
+#include "overlay/OverlayGuidesView.h"
 #include "overlay/OverlayView.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
@@ -79,6 +80,12 @@ void OverlayViewController::viewDidLoad() {
     ViewController::viewDidLoad();
     // The perspective tools read the Shift keys from the input system this overlay listens to.
     if (auto* tools = GuideTools::of(overlayView())) tools->keyState = events_;
+    overlayView().mouseOnHandles = [weak = weak_from_this()](platform::EventType type, Point global) {
+        if (auto controller = weak.lock()) controller->mouseOnHandles(type, global);
+    };
+    overlayView().willStartInjection = [weak = weak_from_this()] {
+        if (auto controller = weak.lock()) controller->yieldStrokeToInjection();
+    };
     overlayView().willDisplay = [weak = weak_from_this()] {
         if (auto controller = weak.lock()) controller->presentSmoothingVisual();
     };
@@ -130,9 +137,24 @@ void OverlayViewController::configureOverlayWindow() {
     if (auto* window = view.window()) {
         prepareOverlayWindow(*window);
         window->setCollectionBehavior(platform::CollectionBehavior::stationary);
+        if (!guidesWindow_) {
+            // The guides' own window: its large shape (a dense grid, hundreds of rays) is given to
+            // the window system when the settings change, not at each refresh of the pen's drawing.
+            guidesWindow_ = std::make_shared<OverlayGuidesWindow>(window->frame(), platform::WindowStyle::borderless);
+            prepareOverlayWindow(*guidesWindow_);
+            guidesWindow_->setExactShape(true);
+            guidesWindow_->setHasShadow(false);
+            guidesWindow_->setCollectionBehavior(platform::CollectionBehavior::canJoinAllSpaces);
+            auto guides = std::make_shared<OverlayGuidesView>(
+                std::static_pointer_cast<OverlayView>(view.shared_from_this()), Rect{{0, 0}, window->frame().size});
+            guidesWindow_->setContentView(guides);
+            view.attachGuidesView(guides);
+        }
     }
     view.setActiveScreen(activeScreen);
     if (auto* window = view.window()) {
+        // Below the pen's window: ordered first.
+        if (guidesWindow_) guidesWindow_->orderFront();
         window->orderFront();
         window->makeKeyWindow();
         window->setHasShadow(false);

@@ -128,6 +128,14 @@ public:
     platform::Event* tapMouseDown(platform::Event& event);
     platform::Event* tapMouseDragged(platform::Event& event);
     platform::Event* tapMouseUp(platform::Event& event);
+    // An event that passes the tap unfiltered (the power is off, the application filter suspends
+    // the pen): the stroke the filtering had, if any, is cut off whole (see StrokeState::cutOff).
+    platform::Event* passUnfiltered(platform::EventType type, platform::Event& event);
+    // A replay or stamp is about to post its strokes: the pen's stroke is released first where the
+    // application has it open, and the rest of it reaches the application as pointer moves.
+    void yieldStrokeToInjection();
+    // The mouse on a handle of the overlay (its window takes the mouse only there).
+    void mouseOnHandles(platform::EventType type, platform::Point global);
     void applyTabletSmoothing(platform::Event& event, bool skipMapping, bool isClone);
     // The pen's raw (unfiltered) location.
     platform::Point tabletEventLocation(const platform::Event& event);
@@ -233,6 +241,8 @@ public:
     std::int64_t tapStrokeCount = 0;
     std::optional<EventTimeBase> currentEventTimeBase;
 
+    platform::Window* guidesWindow() const { return guidesWindow_.get(); }
+
 protected:
     std::shared_ptr<platform::View> loadView() override;
 
@@ -249,6 +259,8 @@ private:
     enum class VisualShown { none, smoothing, gridSnap };
     void noteSmoothingVisual(VisualShown shown);
 
+    // The window of the guides that change only with the settings, just below the overlay's.
+    std::shared_ptr<platform::Window> guidesWindow_;
     AppCoordinator* coordinator_;
     platform::EventSystem* events_;
     SystemActions actions_;

@@ -37,7 +37,7 @@ std::string format(const char* pattern, auto... values) {
 
 Event* OverlayViewController::eventTapCallback(platform::EventTapProxy proxy, EventType type, Event& event) {
     auto& view = overlayView();
-    if (!view.eventTap) view.eventTap = proxy;
+    if (!view.eventTap && proxy.isValid()) view.eventTap = proxy;
 
     auto& c = coordinator();
     if (const std::int64_t device = event.integerValue(EventField::TabletDeviceID); device != 0) {
@@ -85,7 +85,7 @@ Event* OverlayViewController::eventTapCallback(platform::EventTapProxy proxy, Ev
     }
     if (gateFlags().appSuspended()) {
         logGateDecision("abbruch:v4AppSuspended", event);
-        return &event;
+        return passUnfiltered(type, event);
     }
     if (view.stampInjecting) {
         switch (type) {
@@ -93,6 +93,10 @@ Event* OverlayViewController::eventTapCallback(platform::EventTapProxy proxy, Ev
             // A replay that began during a recorded stroke ends that stroke where the
             // applications last saw it.
             view.recordingEngine().endStroke();
+            if (stroke_.active()) {
+                view.setStrokeInProgress(false);
+                stroke_.end();
+            }
             return nullptr;
         case EventType::MouseMoved:
         case EventType::LeftMouseDragged:
@@ -101,7 +105,7 @@ Event* OverlayViewController::eventTapCallback(platform::EventTapProxy proxy, Ev
         default: break;
         }
     }
-    if (!gateFlags().tapEnabled()) return &event;
+    if (!gateFlags().tapEnabled()) return passUnfiltered(type, event);
     switch (type) {
     case EventType::Null: return nullptr;
     case EventType::LeftMouseDown: return tapMouseDown(event);
@@ -109,6 +113,57 @@ Event* OverlayViewController::eventTapCallback(platform::EventTapProxy proxy, Ev
     case EventType::LeftMouseDragged: return tapMouseDragged(event);
     default: return &event;
     }
+}
+
+Event* OverlayViewController::passUnfiltered(EventType type, Event& event) {
+    if (!stroke_.active()) return &event;
+    switch (type) {
+    case EventType::LeftMouseDown:
+        // A pen-up the tap never saw: the new stroke is the application's alone.
+        stroke_.end();
+        return &event;
+    case EventType::LeftMouseDragged:
+    case EventType::LeftMouseUp: break;
+    default: return &event;
+    }
+    auto& view = overlayView();
+    const bool up = type == EventType::LeftMouseUp;
+    const StrokeOwner owner = stroke_.owner();
+    if (stroke_.cutOff(event, up ? StrokePhase::up : StrokePhase::drag)) {
+        // The filtering's part of the stroke ends here: what it recorded, showed and moved.
+        view.recordingEngine().endStroke();
+        coordinator().algorithmState.filterChain().reset();
+        noteSmoothingVisual(VisualShown::none);
+        view.setStrokeInProgress(false);
+        if (owner == StrokeOwner::frame) {
+            Event ended = event;
+            view.guideTools().frameMouseUp(view, ended);
+        }
+    }
+    return &event;
+}
+
+void OverlayViewController::mouseOnHandles(EventType type, platform::Point global) {
+    // The mouse reaches the overlay's window only on a handle: its press, drags and release take
+    // the pen's way through the tap (a mouse press: no tablet subtype), and nothing of them goes on
+    // to another program (the window took them).
+    auto event = Event::mouseEvent(type, global, platform::MouseButton::Left);
+    if (!event) return;
+    eventTapCallback(overlayView().eventTap.value_or(platform::EventTapProxy()), type, *event);
+}
+
+void OverlayViewController::yieldStrokeToInjection() {
+    auto& view = overlayView();
+    if (!stroke_.active() || stroke_.isCutOff()) return;
+    if (stroke_.applicationPressOpen() && view.eventTap) {
+        if (auto up = Event::mouseEvent(EventType::LeftMouseUp, stroke_.lastLocation(), platform::MouseButton::Left)) {
+            up->setIntegerValue(EventField::MouseSubtype, static_cast<std::int64_t>(platform::MouseSubtype::TabletPoint));
+            view.eventTap->post(*up);
+        }
+    }
+    stroke_.cutOff();
+    view.recordingEngine().endStroke();
+    noteSmoothingVisual(VisualShown::none);
 }
 
 bool OverlayViewController::isEraserGated(const Event& event) {

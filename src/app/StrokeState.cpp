@@ -33,6 +33,7 @@ void StrokeState::settle(platform::Event& event, StrokePhase phase, std::uint64_
         values_.pressOpen = true;
     }
     const EventType type = event.type();
+    values_.lastLocation = event.location();
     if (phase == StrokePhase::up) {
         // Whatever the tools made of it, the pen-up closes what is open and opens nothing.
         event.setType(values_.pressOpen ? EventType::LeftMouseUp : EventType::MouseMoved);
@@ -59,5 +60,22 @@ void StrokeState::settle(platform::Event& event, StrokePhase phase, std::uint64_
 }
 
 void StrokeState::end() { clear(); }
+
+bool StrokeState::cutOff(platform::Event& event, StrokePhase phase) {
+    if (!values_.active) return false;
+    const bool first = !values_.cutOff;
+    values_.cutOff = true;
+    event.setType(values_.pressOpen ? EventType::LeftMouseUp : EventType::MouseMoved);
+    values_.pressOpen = false;
+    values_.lastLocation = event.location();
+    if (phase == StrokePhase::up) end();
+    return first;
+}
+
+void StrokeState::cutOff() {
+    if (!values_.active) return;
+    values_.cutOff = true;
+    values_.pressOpen = false;
+}
 
 }  // namespace nw

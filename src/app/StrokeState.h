@@ -27,6 +27,8 @@
 // into the proxy's gate state for the HID forwarding thread; the grid stroke likewise.
 #include <cstdint>
 
+#include "platform/Geometry.h"
+
 namespace nw::platform {
 class Event;
 }
@@ -63,6 +65,18 @@ public:
     void settle(platform::Event& event, StrokePhase phase, std::uint64_t syntheticPresses);
     // Pen-up: back to the state between strokes, the grid stroke and the proxy's mirror included.
     void end();
+    // The stroke leaves the filtering in its middle (the power went off, the application filter
+    // or a replay took over): what the application has open is released by `event` (a drag or the
+    // pen-up of this stroke), which becomes a pointer move when nothing is open; the rest of the
+    // stroke reaches the application as pointer moves. The pen-up ends the stroke. Answers whether
+    // the stroke had not been cut off before (its tools' gesture ends here).
+    bool cutOff(platform::Event& event, StrokePhase phase);
+    // The same without an event of the stroke: the caller releases the open press itself (at
+    // lastLocation()).
+    void cutOff();
+    bool isCutOff() const { return values_.cutOff; }
+    // Where the last event of the stroke that left the tap was (global display coordinates).
+    platform::Point lastLocation() const { return values_.lastLocation; }
 
     // Between a pen-down and its pen-up.
     bool active() const { return values_.active; }
@@ -82,6 +96,8 @@ private:
         bool overPanel = false;
         StrokeOwner owner = StrokeOwner::none;
         bool pressOpen = false;
+        bool cutOff = false;
+        platform::Point lastLocation{0, 0};
         std::uint64_t syntheticPressesSeen = 0;
     };
 

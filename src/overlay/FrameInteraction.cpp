@@ -1,5 +1,7 @@
 #include "overlay/FrameInteraction.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -189,6 +191,22 @@ Rect frameRectInView(const OverlayView& view) {
 
 FrameZone frameZone(const OverlayView& view, Point viewPoint) { return frameZone(frameRectInView(view), viewPoint); }
 
+void frameHandleAreas(const OverlayView& view, std::vector<Rect>& out) { frameHandleAreas(frameRectInView(view), out); }
+
+void frameHandleAreas(const Rect& r, std::vector<Rect>& out) {
+    if (!(r.size.width > 0) || !(r.size.height > 0)) return;
+    const double minX = r.minX(), minY = r.minY(), maxX = r.maxX(), maxY = r.maxY();
+    // As frameZone reads them: the tab, the corners' squares, the left, right and bottom edges.
+    out.push_back({r.midX() - 19, maxY - 2, 38, 13});
+    for (const double x : {minX, maxX})
+        for (const double y : {minY, maxY}) out.push_back({x - kCornerReach, y - kCornerReach, 2 * kCornerReach, 2 * kCornerReach});
+    const double sideHeight = r.size.height - 2 * kCornerReach;
+    if (sideHeight > 0)
+        for (const double x : {minX, maxX}) out.push_back({x - kEdgeReach, minY + kCornerReach, 2 * kEdgeReach, sideHeight});
+    if (r.size.width > 2 * kCornerReach)
+        out.push_back({minX + kCornerReach, minY - kEdgeReach, r.size.width - 2 * kCornerReach, 2 * kEdgeReach});
+}
+
 void updateFrameHover(OverlayView& view, Point screenPoint) {
     const auto& store = view.settings();
     FrameZone zone = FrameZone::none;
@@ -216,6 +234,7 @@ bool frameMouseDown(OverlayView& view, Event& event) {
     }
     view.frameDragStartPoint = location;
     view.frameDragStartBounds = storedFrame(store);
+    view.frameDragDisplays = activeDisplaysUnion();
     event.setType(platform::EventType::MouseMoved);
     return true;
 }
@@ -232,7 +251,8 @@ bool frameMouseDragged(OverlayView& view, Event& event, const platform::EventSys
     const Rect bounds = view.frameDragStartBounds;
     const Point delta{location.x - start.x, location.y - start.y};
     const auto move = [&] {
-        store.setFrameBoundsOrigin(clampFrameToDisplays({bounds.origin.x + delta.x, bounds.origin.y + delta.y}, bounds.size));
+        store.setFrameBoundsOrigin(
+            clampFrameOrigin({bounds.origin.x + delta.x, bounds.origin.y + delta.y}, bounds.size, view.frameDragDisplays));
     };
 
     const FrameInteractionMode mode = view.frameInteractionMode;
@@ -280,16 +300,23 @@ void cancelFrameDrawing(OverlayView& view) {
 
 void fitFrameToFrontWindow(OverlayView& view) {
     cancelFrameDrawing(view);
-    const auto app = platform::Workspace::shared().frontmostApplication();
-    if (!app) return;
-    const std::string own = platform::Bundle::main().identifier;
-    const std::optional<std::string> ownIdentifier = own.empty() ? std::nullopt : std::optional(own);
-    if (app->bundleIdentifier == ownIdentifier) return;  // never fit to our own windows
-
     const auto windows = platform::WindowList::onScreenWindows();
-    const auto window = std::find_if(windows.begin(), windows.end(), [&](const platform::WindowInfo& w) {
-        return w.ownerProcessIdentifier && *w.ownerProcessIdentifier == app->processIdentifier;
+    // The window the window system made the user's, whatever process it names (many X programs
+    // name none); else the front window of the frontmost application. Never one of our own.
+    const pid_t self = ::getpid();
+    auto window = std::find_if(windows.begin(), windows.end(), [&](const platform::WindowInfo& w) {
+        return w.isActive && w.ownerProcessIdentifier != self;
     });
+    if (window == windows.end()) {
+        const auto app = platform::Workspace::shared().frontmostApplication();
+        if (!app) return;
+        const std::string own = platform::Bundle::main().identifier;
+        const std::optional<std::string> ownIdentifier = own.empty() ? std::nullopt : std::optional(own);
+        if (app->bundleIdentifier == ownIdentifier || app->processIdentifier == self) return;
+        window = std::find_if(windows.begin(), windows.end(), [&](const platform::WindowInfo& w) {
+            return w.ownerProcessIdentifier && *w.ownerProcessIdentifier == app->processIdentifier;
+        });
+    }
     if (window == windows.end() || !window->bounds) return;
     const auto& b = *window->bounds;
     const auto value = [&b](const char* key, double fallback) {

@@ -11,6 +11,7 @@
 //
 // Main thread only.
 #include <optional>
+#include <vector>
 
 #include "overlay/FrameInteractionMode.h"
 #include "platform/Geometry.h"
@@ -68,6 +69,11 @@ platform::Rect rectInView(const OverlayView& view, platform::Point corner, platf
 // The stored frame as seen on screen, in overlay view space.
 platform::Rect frameRectInView(const OverlayView& view);
 FrameZone frameZone(const OverlayView& view, platform::Point viewPoint);
+
+// The areas of the handles (corners, edges, the move tab) of `frame` (overlay view space), appended
+// to `out`: where frameZone finds one.
+void frameHandleAreas(const platform::Rect& frame, std::vector<platform::Rect>& out);
+void frameHandleAreas(const OverlayView& view, std::vector<platform::Rect>& out);
 
 // Hover from the global mouse location (screen space, y up).
 void updateFrameHover(OverlayView& view, platform::Point screenPoint);

@@ -15,6 +15,7 @@ namespace {
 // Lines from `from` every `step` while they stay at most `to` (within 0.001).
 std::vector<double> steppedLines(double from, double to, double step) {
     std::vector<double> lines;
+    lines.reserve(static_cast<std::size_t>(std::max(0.0, std::min((to - from) / step, 1e7))) + 2);
     for (double v = from; v <= to + 0.001; v += step) lines.push_back(v);
     return lines;
 }
@@ -24,9 +25,17 @@ std::vector<double> subLines(double from, double to, double step, const std::vec
     std::vector<double> lines;
     const double s = std::max(step / static_cast<double>(subdivisions), minimumStep);
     if (!(s > 0)) return lines;
+    lines.reserve(static_cast<std::size_t>(std::max(0.0, std::min((to - from) / s, 1e7))) + 1);
+    // The candidates rise, and so do the major lines: one walk along both finds the major line
+    // next to each candidate (time linear in their numbers, not their product).
+    const bool ascending = std::is_sorted(major.begin(), major.end());
+    std::size_t next = 0;  // the first major line not below the current candidate by 0.01 or more
     const auto taken = [&](double v) {
         if (std::abs(v - from) < 0.01 || std::abs(v - to) < 0.01) return true;
-        return std::any_of(major.begin(), major.end(), [v](double m) { return std::abs(v - m) < 0.01; });
+        if (!ascending)
+            return std::any_of(major.begin(), major.end(), [v](double m) { return std::abs(v - m) < 0.01; });
+        while (next < major.size() && major[next] <= v - 0.01) ++next;
+        return next < major.size() && std::abs(major[next] - v) < 0.01;
     };
     for (double v = from + s; v < to - 0.01; v += s)
         if (!taken(v)) lines.push_back(v);

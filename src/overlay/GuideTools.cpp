@@ -1,5 +1,7 @@
 #include "overlay/GuideTools.h"
 
+#include <cmath>
+
 #include "overlay/GuideRules.h"
 #include "overlay/VanishingPointRules.h"
 
@@ -138,6 +140,41 @@ void GuideTools::perspectiveMouseUp(OverlayView& view, Event& event) {
         event.type() == platform::EventType::LeftMouseUp)
         vanishing::turnIntoMouseMoved(event);
     strokePressDelivered_ = true;
+}
+
+void GuideTools::handleAreas(const OverlayView& view, std::vector<platform::Rect>& out) const {
+    auto& store = view.settings();
+    if (store.frameEnabled() && !view.frameDrawPending) frameHandleAreas(view, out);
+    // A point the tool does not show is not taken, but for the ruler's handles, which it hides
+    // while they are not hovered.
+    const auto grab = [&out](const std::shared_ptr<RulerPoint>& p, bool hidden = false) {
+        if (!p || (!hidden && p->state == RulerPoint::State::Hidden) || !std::isfinite(p->position.x) ||
+            !std::isfinite(p->position.y))
+            return;
+        out.push_back({p->position.x - guides::kGrabHalfSide, p->position.y - guides::kGrabHalfSide,
+                       2 * guides::kGrabHalfSide, 2 * guides::kGrabHalfSide});
+    };
+    if (currentRulersEnabled && currentRulersToolType == RulersToolType::TwoPoint) {
+        for (const auto& p : twoLockRuler.ends) grab(p);
+        for (const auto& p : twoLockRuler.handles) grab(p, true);
+    }
+    if (!currentPerspectiveEnabled) return;
+    const auto& v = vanishingPoints;
+    switch (currentPerspectiveToolType) {
+    case PerspectiveToolType::OnePoint:
+        grab(v.onePointVanishingPoint);
+        grab(v.onePointEdgeHandle);
+        break;
+    case PerspectiveToolType::TwoPoint:
+        for (const auto& p : v.twoPointVanishingPoints) grab(p);
+        for (const auto& p : v.twoPointEdgeHandles) grab(p);
+        break;
+    case PerspectiveToolType::ThreePoint:
+        for (const auto& p : v.threePointVanishingPoints) grab(p);
+        for (const auto& p : v.threePointEdgeHandles) grab(p);
+        break;
+    default: break;
+    }
 }
 
 }  // namespace nw

@@ -8,6 +8,7 @@
 #include "platform/Timer.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/BezierPath.h"
+#include "platform/ui/CompositingManager.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ShapeLayer.h"
 #include "platform/ui/Window.h"
@@ -41,6 +42,13 @@ OverlayView::OverlayView(const Rect& frame) : View(frame), guideTools_(programGu
     if (!activeScreen_) activeScreen_ = primaryScreen();
     primaryScreen_ = firstScreen();
     updateIndicatorFillColor();
+    // A compositing manager that comes or goes changes how the layers' pixels must look.
+    compositingObserver_ = platform::NotificationCenter::shared().addObserver(
+        platform::CompositingManager::kDidChangeNotification, {}, nullptr, [this](const platform::Notification&) {
+            followBlending();
+            setNeedsDisplay();
+            if (guidesView_) guidesView_->setNeedsDisplay();
+        });
 }
 
 OverlayView::~OverlayView() {
@@ -60,8 +68,25 @@ void OverlayView::setGuideTools(std::shared_ptr<OverlayGuideTools> tools) {
 
 void OverlayView::setActiveScreen(std::shared_ptr<platform::Screen> screen) {
     activeScreen_ = std::move(screen);
-    if (activeScreen_)
-        if (auto* w = window()) w->setFrame(activeScreen_->frame(), true);
+    if (!activeScreen_) return;
+    if (auto* w = window()) w->setFrame(activeScreen_->frame(), true);
+    if (guidesView_)
+        if (auto* w = guidesView_->window()) w->setFrame(activeScreen_->frame(), true);
+}
+
+void OverlayView::attachGuidesView(std::shared_ptr<platform::View> view) {
+    guidesView_ = std::move(view);
+    guideRecordsFresh_ = false;
+    // What this view showed of the guides goes; the guides' view shows all of them.
+    setNeedsDisplay();
+    if (guidesView_) guidesView_->setNeedsDisplay();
+}
+
+void OverlayView::followBlending() {
+    const bool solid = !platform::CompositingManager::isRunning();
+    guideLayer_.setSolidInk(solid);
+    perspectiveLayer_.setSolidInk(solid);
+    toolLayer_.setSolidInk(solid);
 }
 
 void OverlayView::setFrameSize(platform::Size size) {
@@ -175,22 +200,68 @@ void OverlayView::refresh() {
         return;
     }
     layersChanged_ = false;
-    const Rect changed = recordLayers(guidesChanged_);
+    updateMouseAreas();
+    const ChangedAreas changed = recordLayers(guidesChanged_);
     recordsFresh_ = true;
-    if (!changed.isNull() && !changed.isEmpty()) setNeedsDisplayInRect(changed);
+    guideRecordsFresh_ = true;
+    repaint(changed, nullptr);
 }
 
-Rect OverlayView::recordLayers(bool guides) {
-    Rect changed = Rect::null();
+void OverlayView::updateMouseAreas() {
+    auto* w = window();
+    if (!w) return;
+    handleAreas_.clear();
+    if (settings().powerEnabled()) guideTools_->handleAreas(*this, handleAreas_);
+    // The views fill their windows: view and window coordinates are the same. Both windows take
+    // the mouse on the handles: where nothing blends the windows each shows, and so takes the
+    // mouse, only where it draws, and the handles' lines are the guides'.
+    if (handleAreas_ != w->mouseAreas()) w->setMouseAreas(handleAreas_);
+    if (auto* guides = guidesView_ ? guidesView_->window() : nullptr)
+        if (handleAreas_ != guides->mouseAreas()) guides->setMouseAreas(handleAreas_);
+}
+
+void OverlayView::forwardMouse(EventType type, const platform::UIEvent& event) {
+    // The left button's press and release (a drag reports no button of its own).
+    if ((type != EventType::LeftMouseDragged && event.buttonNumber != 0) || !mouseOnHandles) return;
+    const auto* w = window();
+    const Point screen = w ? w->convertPointToScreen(event.locationInWindow) : event.locationInWindow;
+    mouseOnHandles(type, platform::Screen::displayPointFromScreen(screen));
+}
+
+void OverlayView::mouseDown(platform::UIEvent& event) { forwardMouse(EventType::LeftMouseDown, event); }
+void OverlayView::mouseDragged(platform::UIEvent& event) { forwardMouse(EventType::LeftMouseDragged, event); }
+void OverlayView::mouseUp(platform::UIEvent& event) { forwardMouse(EventType::LeftMouseUp, event); }
+
+OverlayView::ChangedAreas OverlayView::recordLayers(bool guides) {
+    ChangedAreas changed;
     const platform::Size size = bounds().size;
     // The guides follow the settings and the frame; a tool's change leaves them as recorded
     // (recording a dense grid costs more than the rest of a refresh).
     if (guides || size != guideLayer_.size()) {
         guidesChanged_ = false;
-        if (const auto a = guideLayer_.record(size, [this] { drawGuideLayer(); })) changed = changed.unionWith(*a);
+        if (const auto a = guideLayer_.record(size, [this] { drawGuideLayer(); }))
+            changed.guides = changed.guides.unionWith(*a);
     }
-    if (const auto b = toolLayer_.record(size, [this] { drawToolLayer(); })) changed = changed.unionWith(*b);
+    // The perspective tools change their drawing at a hover or a drag of a vanishing point; their
+    // record is cheap and, unchanged, leaves the guides' window alone.
+    if (const auto b = perspectiveLayer_.record(size, [this] { drawPerspectiveLayer(); }))
+        changed.guides = changed.guides.unionWith(*b);
+    if (const auto c = toolLayer_.record(size, [this] { drawToolLayer(); })) changed.tools = changed.tools.unionWith(*c);
     return changed;
+}
+
+void OverlayView::repaint(const ChangedAreas& changed, const Rect* alreadyPainted) {
+    auto ask = [alreadyPainted](platform::View& view, const Rect& area) {
+        if (area.isNull() || area.isEmpty()) return;
+        if (alreadyPainted && alreadyPainted->contains(area)) return;
+        view.setNeedsDisplayInRect(area);
+    };
+    if (guidesView_) {
+        ask(*guidesView_, changed.guides);
+        ask(*this, changed.tools);
+    } else {
+        ask(*this, changed.guides.unionWith(changed.tools));
+    }
 }
 
 void OverlayView::draw(const Rect& dirtyRect) {
@@ -198,22 +269,47 @@ void OverlayView::draw(const Rect& dirtyRect) {
     auto* context = platform::GraphicsContext::current();
     if (!context) return;
     ++drawingCounters_.passes;
+    followBlending();
     // A look at what the window shows (for its shapes) draws what was last painted.
     const auto* shown = window();
     if (!recordsFresh_ && !(shown && shown->isRenderingForShape())) {
         // A pass the refresh clock did not prepare (the window was exposed, a picture is taken):
         // the current drawing, and whatever changed beyond this pass at the next refresh.
-        const Rect changed = recordLayers(true);
-        if (!changed.isNull() && !changed.isEmpty() && !dirtyRect.contains(changed)) {
-            layersChanged_ = true;
-            setNeedsDisplayInRect(changed);
-        }
+        layersChanged_ = true;
+        repaint(recordLayers(true), &dirtyRect);
     }
     if (!(shown && shown->isRenderingForShape())) recordsFresh_ = false;
+    if (!guidesView_) {
+        const auto rendersBefore = guideLayer_.renderCount();
+        guideLayer_.drawCached(*context);
+        drawingCounters_.guideRenders += guideLayer_.renderCount() - rendersBefore;
+        drawPerspectiveCached(*context);
+    }
+    toolLayer_.drawCached(*context);
+}
+
+void OverlayView::drawGuides(platform::View& guidesView, const Rect& dirtyRect) {
+    auto* context = platform::GraphicsContext::current();
+    if (!context) return;
+    followBlending();
+    const auto* shown = guidesView.window();
+    const bool forShape = shown && shown->isRenderingForShape();
+    if (!guideRecordsFresh_ && !forShape) {
+        // An exposure of the guides' window: what they show now.
+        layersChanged_ = true;
+        repaint(recordLayers(true), &dirtyRect);
+    }
+    if (!forShape) guideRecordsFresh_ = false;
     const auto rendersBefore = guideLayer_.renderCount();
     guideLayer_.drawCached(*context);
     drawingCounters_.guideRenders += guideLayer_.renderCount() - rendersBefore;
-    toolLayer_.drawCached(*context);
+    drawPerspectiveCached(*context);
+}
+
+void OverlayView::drawPerspectiveCached(platform::GraphicsContext& context) {
+    const auto rendersBefore = perspectiveLayer_.renderCount();
+    perspectiveLayer_.drawCached(context);
+    drawingCounters_.perspectiveRenders += perspectiveLayer_.renderCount() - rendersBefore;
 }
 
 // Each layer is recorded in a fresh context: fill and stroke start as the indicator colour.
@@ -233,10 +329,29 @@ void OverlayView::drawGuideLayer() {
     if (store.frameEnabled() && store.powerEnabled() && !frameDrawPending) tools.drawFrame(*this);
 }
 
+void OverlayView::drawPerspectiveLayer() {
+    if (!beginLayer()) return;
+    auto& tools = *guideTools_;
+    using S = OverlayViewDisplayState;
+    switch (displayState) {
+    case S::OneLockedPerspective: tools.drawOnePointPerspective(*this); break;
+    case S::TwoLockedPerspective: tools.drawTwoPointPerspective(*this); break;
+    case S::ThreeLockedPerspective: tools.drawThreePointPerspective(*this); break;
+    case S::FourLockedPerspective: tools.drawFourPointPerspective(*this); break;
+    case S::None: {
+        const auto& defaults = settings().defaults();
+        if (!overlayViewController.expired() && tools.preciseAnglesActive() && defaults.boolForKey("showISOPreview") &&
+            defaults.boolForKey("showHelperLines"))
+            tools.drawAngleGuides(*this);
+        break;
+    }
+    default: break;
+    }
+}
+
 void OverlayView::drawToolLayer() {
     auto* context = beginLayer();
     if (!context) return;
-    auto& store = settings();
     auto& tools = *guideTools_;
 
     bool dot = true;
@@ -259,10 +374,10 @@ void OverlayView::drawToolLayer() {
     case S::BendyRulers: tools.drawBendyRuler(*this); break;
     case S::CircularRulers: tools.drawCircularRuler(*this); break;
     case S::FormRulers: tools.drawFormRuler(*this); break;
-    case S::OneLockedPerspective: tools.drawOnePointPerspective(*this); break;
-    case S::TwoLockedPerspective: tools.drawTwoPointPerspective(*this); break;
-    case S::ThreeLockedPerspective: tools.drawThreePointPerspective(*this); break;
-    case S::FourLockedPerspective: tools.drawFourPointPerspective(*this); break;
+    case S::OneLockedPerspective:
+    case S::TwoLockedPerspective:
+    case S::ThreeLockedPerspective:
+    case S::FourLockedPerspective: break;  // the perspective layer's
     case S::None: {
         dot = false;
         if (isDrawMenuIndicator) {
@@ -273,10 +388,6 @@ void OverlayView::drawToolLayer() {
             context->setLineWidth(1.0);
             context->strokeEllipse(r);
         }
-        const auto& defaults = store.defaults();
-        if (!overlayViewController.expired() && tools.preciseAnglesActive() && defaults.boolForKey("showISOPreview") &&
-            defaults.boolForKey("showHelperLines"))
-            tools.drawAngleGuides(*this);
         if (recordingEngine().stampArmed) drawStampPreview();
         break;
     }
@@ -360,6 +471,7 @@ bool OverlayView::startSessionReplay() {
 
 bool OverlayView::startInjection(Point offset) {
     stopInjection();
+    if (willStartInjection) willStartInjection();
     injectOffset = offset;
     injectStrokeIndex = 0;
     injectSampleIndex = 0;

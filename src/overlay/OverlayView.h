@@ -1,7 +1,9 @@
 #pragma once
-// The canvas of the transparent, click-through overlay window: it draws the guides over the active
-// screen, holds the guide tools' gesture state, converts between its own coordinates and the global
-// coordinates of pen events, previews an armed stamp and replays recordings as synthetic pen events.
+// The canvas of the transparent overlay window, which lets the pointer through everywhere but on the
+// handles of the guides it shows: it draws the guides over the active screen (those that change
+// only with the settings in a guides view of their own where one is attached), holds the guide
+// tools' gesture state, converts between its own coordinates and the global coordinates of pen
+// events, previews an armed stamp and replays recordings as synthetic pen events.
 //
 // Coordinates: the view is unflipped (origin at the bottom left of the active screen, y up); pen
 // events and recordings use global display coordinates (origin at the top left of the primary
@@ -17,9 +19,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "overlay/FrameInteractionMode.h"
 #include "platform/Geometry.h"
+#include "platform/NotificationCenter.h"
 #include "platform/input/Event.h"
 #include "platform/input/EventSystem.h"
 #include "platform/ui/Color.h"
@@ -118,6 +122,10 @@ public:
     virtual void perspectiveMouseUp(OverlayView&, platform::Event&) {}
     virtual void perspectiveHover(OverlayView&, platform::Point /*screenPoint*/) {}
 
+    // The handles the pointer can take now (view coordinates): where the overlay's window takes
+    // the mouse. Appended to `out`.
+    virtual void handleAreas(const OverlayView&, std::vector<platform::Rect>& /*out*/) const {}
+
     // Set by the Bendy ruler when its pen-down holds the stroke back while the pen approaches
     // the curve (rather than taking the press for a handle).
     bool bendyStrokePending = false;
@@ -151,12 +159,21 @@ public:
     platform::Point globalToView(platform::Point g) const;
 
     // ---- drawing ----
-    // The drawing has two layers: the guides that follow the settings (grid lattice, frame and
-    // its composition guide) and everything else (the tools, the stroke's dot, the stamp
-    // preview). Each is recorded as drawing commands and kept as pixels until its record changes.
-    // A pass that no refresh prepared (an exposure, a picture taken) records both first: a changed
-    // guide is never shown as it was.
+    // The drawing has three layers: the guides that follow the settings (grid lattice, frame and
+    // its composition guide), the perspective tools' drawing (vanishing points, their rays: they
+    // change when a point is moved, not with the pen's strokes) and everything else (the rulers,
+    // the smoothing lines, the stroke's dot, the stamp preview). Each is recorded as drawing
+    // commands and kept as pixels until its record changes. A pass that no refresh prepared (an
+    // exposure, a picture taken) records first: a changed guide is never shown as it was.
+    // Where a guides view is attached (the program's overlay windows) the first two layers show
+    // there, the last one here. Without blending (no compositing manager) every layer shows each
+    // pixel it draws in its colour at full opacity.
     void draw(const platform::Rect& dirtyRect) override;
+    // The guides view's pass (its drawing: the guides and the perspective layer).
+    void drawGuides(platform::View& guidesView, const platform::Rect& dirtyRect);
+    // The view that shows the guides from now on (none: this view shows them).
+    void attachGuidesView(std::shared_ptr<platform::View> view);
+    platform::View* guidesView() const { return guidesView_.get(); }
     // Something drawn may have changed: refreshArea = the rectangle, and the next refresh (at most
     // one per display refresh, 60 a second) records the layers again and repaints the area whose
     // drawing changed. Cheap enough for every pen event: no drawing, no allocation while the
@@ -172,6 +189,15 @@ public:
     // Called at each refresh before the layers are looked at (the smoothing visual builds its
     // paths here, at the display's rate rather than the pen's).
     std::function<void()> willDisplay;
+    // The mouse on one of the handles (the window takes the mouse only there): the press, drags
+    // and release, at global display coordinates, for the controller to handle as the pen's.
+    std::function<void(platform::EventType, platform::Point)> mouseOnHandles;
+    void mouseDown(platform::UIEvent& event) override;
+    void mouseDragged(platform::UIEvent& event) override;
+    void mouseUp(platform::UIEvent& event) override;
+    // The same from the guides' window (the one that takes the mouse on a handle where nothing
+    // blends the windows: each takes it only where it draws).
+    void forwardMouse(platform::EventType type, const platform::UIEvent& event);
     // A stroke keeps the refresh clock running from its pen-down to its pen-up.
     void setStrokeInProgress(bool inProgress);
     // One refresh: what the clock runs (public for tests on a manual clock).
@@ -180,6 +206,7 @@ public:
         std::uint64_t refreshes = 0;     // refreshes that had something to show
         std::uint64_t passes = 0;        // draw passes
         std::uint64_t guideRenders = 0;  // times the guides' pixels were rendered
+        std::uint64_t perspectiveRenders = 0;  // times the perspective tools' pixels were rendered
     };
     const DrawingCounters& drawingCounters() const { return drawingCounters_; }
     void fillIndicatorCircle(const std::shared_ptr<RulerPoint>& point);
@@ -192,6 +219,9 @@ public:
     static const platform::Color& menuIndicatorStrokeColor();
 
     // ---- injection ----
+    // Called before a replay or stamp posts its first sample (the controller ends the pen's
+    // stroke there, so that the application never gets a second press while one is open).
+    std::function<void()> willStartInjection;
     bool startStampInjection(platform::Point clickLocation);
     bool startSessionReplay();
     void stopInjection();
@@ -240,6 +270,9 @@ public:
     bool frameDrawPending = false;
     platform::Point frameDragStartPoint{0, 0};
     platform::Rect frameDragStartBounds = platform::Rect::zero();
+    // The displays the frame is kept on during the gesture, read at its press (a drag step reads
+    // no screen list).
+    platform::Rect frameDragDisplays = platform::Rect::zero();
     FrameZone frameHoverZone = FrameZone::none;
     CursorInputStyle cursorInputSyle = CursorInputStyle::Mouse;
     std::optional<platform::Event> lastUserMouseDownEvent;
@@ -271,20 +304,38 @@ public:
 
 private:
     bool startInjection(platform::Point offset);
-    // Records both layers; answers the area whose drawing changed (null: none).
-    // Records the tools' layer, and the guides' too when asked or when they may have changed.
-    platform::Rect recordLayers(bool guides);
+    // The areas whose drawing changed (null: none) in the guides' view and in this one.
+    struct ChangedAreas {
+        platform::Rect guides = platform::Rect::null();
+        platform::Rect tools = platform::Rect::null();
+    };
+    // Records the perspective and tools' layers, and the guides' too when asked or when they may
+    // have changed.
+    ChangedAreas recordLayers(bool guides);
+    // Asks the views to repaint the areas (the guides' area here where no guides view is attached).
+    void repaint(const ChangedAreas& changed, const platform::Rect* alreadyPainted);
     platform::GraphicsContext* beginLayer() const;
     void drawGuideLayer();
+    void drawPerspectiveLayer();
+    void drawPerspectiveCached(platform::GraphicsContext& context);
     void drawToolLayer();
+    // Each layer in its colours at full opacity where nothing blends the windows.
+    void followBlending();
+    // Gives the window the handles' areas as the only place it takes the mouse.
+    void updateMouseAreas();
+    std::vector<platform::Rect> handleAreas_;
 
     platform::RecordedLayer guideLayer_;
+    platform::RecordedLayer perspectiveLayer_;
     platform::RecordedLayer toolLayer_;
+    std::shared_ptr<platform::View> guidesView_;
+    platform::ObserverToken compositingObserver_;
     bool guidesChanged_ = false;  // since the guides' layer was last recorded
     std::shared_ptr<platform::Timer> refreshClock_;
     bool layersChanged_ = false;
     bool displayPassRequested_ = false;
     bool recordsFresh_ = false;
+    bool guideRecordsFresh_ = false;
     bool strokeInProgress_ = false;
     int idleRefreshes_ = 0;
     DrawingCounters drawingCounters_;

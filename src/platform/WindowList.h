@@ -20,6 +20,9 @@ namespace nw::platform {
 struct WindowInfo {
     std::optional<pid_t> ownerProcessIdentifier;
     std::optional<std::map<std::string, double>> bounds;
+    // The window the window system has made the user's (the active window), whatever process
+    // it names, if any.
+    bool isActive = false;
 };
 
 class WindowList {
@@ -29,8 +32,12 @@ public:
     static std::vector<WindowInfo> onScreenWindows();
     static void setProvider(Provider provider);
 
-    // A provider is installed: the list says where other programs' windows are.
+    // A provider is installed and can tell now where other programs' windows are.
     static bool isAvailable();
+    // What the installed provider says of the window system now: empty while it can tell where
+    // windows are, else why not (a window manager that keeps the list has gone, say).
+    using AvailabilityCheck = std::function<std::string()>;
+    static void setAvailabilityCheck(AvailabilityCheck check);
     // Why there is no list, for the user (a sentence; a general one unless set).
     static std::string unavailableReason();
     static void setUnavailableReason(std::string reason);

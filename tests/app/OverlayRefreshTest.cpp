@@ -7,6 +7,7 @@
 
 #include "app/OverlayViewControllerFixture.h"
 #include "platform/UserDefaults.h"
+#include "overlay/GuideTools.h"
 #include "platform/ui/Window.h"
 
 namespace nw {
@@ -52,6 +53,8 @@ protected:
         return ink;
     }
     OverlayView& view() { return controller->overlayView(); }
+    // The guides show in a window of their own, below the overlay's.
+    platform::Window& guides() { return *controller->guidesWindow(); }
 
     std::unique_ptr<platform::Window> window;
 };
@@ -68,24 +71,59 @@ TEST_F(OverlayRefreshTest, AThousandReportsASecondDrawAtMostSixtyTimes) {
     EXPECT_LE(after.refreshes - before.refreshes, 61u);
     EXPECT_LE(after.passes - before.passes, 61u);
     EXPECT_EQ(after.guideRenders, before.guideRenders) << "an unchanged grid and frame were drawn again";
+    EXPECT_EQ(after.perspectiveRenders, before.perspectiveRenders) << "unchanged vanishing points and rays were drawn again";
     ASSERT_TRUE(controller->v4SmoothingVisualLine);
 }
 
 TEST_F(OverlayRefreshTest, AChangedGuideIsDrawnAsItIsNow) {
     settings->setGridSize(16);
     clock.advance(0.1);
-    const QImage before = window->grabImage();
+    ASSERT_TRUE(controller->guidesWindow());
+    const QImage before = guides().grabImage();
     const auto renders = view().drawingCounters().guideRenders;
     // A cell of 50 puts a line at x = 250 (200 + 50), where cells of 16 have none.
     settings->setGridSize(50);
     coordinator->applySettings();
     clock.advance(0.05);
-    const QImage after = window->grabImage();
+    const QImage after = guides().grabImage();
     EXPECT_GT(view().drawingCounters().guideRenders, renders);
     EXPECT_GT(inkInColumn(after, 250), inkInColumn(before, 250) + 200);
     // And the same without anyone asking for a redraw: a picture taken now shows the change.
     settings->setGridSize(16);
-    EXPECT_LT(inkInColumn(window->grabImage(), 250), inkInColumn(after, 250) - 200);
+    EXPECT_LT(inkInColumn(guides().grabImage(), 250), inkInColumn(after, 250) - 200);
+    // The pen's window shows none of the grid.
+    EXPECT_EQ(inkInColumn(window->grabImage(), 250), 0);
+}
+
+// The overlay's windows take the mouse on the handles of what they show, and nowhere while the
+// power is off.
+TEST_F(OverlayRefreshTest, TheWindowsTakeTheMouseOnTheHandlesOnly) {
+    auto& view = controller->overlayView();
+    view.requestRedraw();
+    clock.advance(0.05);
+    const auto covers = [](const std::vector<platform::Rect>& areas, platform::Point p) {
+        for (const auto& a : areas)
+            if (a.contains(p)) return true;
+        return false;
+    };
+    // The frame (display 200, 200, 800 x 500) as the overlay's 1080-high view sees it.
+    const platform::Point corner{1000, 1080 - 700}, inside{600, 1080 - 450};
+    for (platform::Window* w : {window.get(), controller->guidesWindow()}) {
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(covers(w->mouseAreas(), corner));
+        EXPECT_FALSE(covers(w->mouseAreas(), inside)) << "the inside of the frame is the applications'";
+    }
+    // The two vanishing points are handles too.
+    const auto* tools = GuideTools::of(view);
+    ASSERT_TRUE(tools && tools->vanishingPoints.twoPointVanishingPoints[0]);
+    EXPECT_TRUE(covers(window->mouseAreas(), tools->vanishingPoints.twoPointVanishingPoints[0]->position));
+
+    settings->setPowerEnabled(false);
+    coordinator->applySettings();
+    view.requestRedraw();
+    clock.advance(0.05);
+    EXPECT_TRUE(window->mouseAreas().empty());
+    EXPECT_TRUE(controller->guidesWindow()->mouseAreas().empty());
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "support/AllocationCounter.h"
 
 #include "app/OverlayViewControllerFixture.h"
+#include "overlay/FrameInteractionMode.h"
+#include "overlay/OverlayView.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Window.h"
 #include "settings/ModulationConfiguration.h"
@@ -99,6 +101,41 @@ TEST_F(OverlayAllocationTest, DragsAllocateNothingWithTheOverlayShownAndEveryGui
     // The visual was shown: its line holds the stages of the last drag.
     ASSERT_TRUE(controller->v4SmoothingVisualLine);
     EXPECT_GT(view.drawingCounters().refreshes, 0u);
+}
+
+// Dragging the frame by its move tab (the frame takes the stroke) allocates nothing per drag.
+TEST_F(OverlayAllocationTest, DraggingTheFrameByItsMoveTabAllocatesNothing) {
+    configureEndToEnd(/*power=*/true, /*tiltAndRotation=*/false);
+    settings->setFrameEnabled(true);
+    settings->setFrameBoundsOrigin({200, 200});
+    settings->setFrameBoundsSize({400, 300});
+    load();
+    coordinator->applySettings();
+    const auto proxy = controller->eventTap->proxy();
+    auto pen = [&](platform::EventType type, double x, double y) {
+        auto e = *platform::Event::mouseEvent(type, {x, y}, platform::MouseButton::Left);
+        e.setIntegerValue(platform::EventField::MouseSubtype, 1);
+        e.setIntegerValue(platform::EventField::TabletDeviceID, 17);
+        e.setDoubleValue(platform::EventField::TabletPressure, 0.5);
+        e.setTimestamp(static_cast<std::uint64_t>(clock.uptimeNanoseconds()));
+        clock.advance(kReportInterval);
+        return e;
+    };
+    // The move tab sits above the frame's top edge, in its middle (display y up from 200).
+    auto down = pen(platform::EventType::LeftMouseDown, 400, 196);
+    controller->eventTapCallback(proxy, down.type(), down);
+    ASSERT_EQ(controller->overlayView().frameInteractionMode, FrameInteractionMode::moving);
+    long allocations = 0;
+    for (int i = 0; i < 300; ++i) {
+        auto drag = pen(platform::EventType::LeftMouseDragged, 400 + 0.5 * i, 196 + 0.25 * i);
+        const long before = nw::test::allocationsOnThisThread();
+        controller->eventTapCallback(proxy, drag.type(), drag);
+        allocations += nw::test::allocationsOnThisThread() - before;
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_NEAR(settings->frameBoundsOrigin().x, 200 + 0.5 * 299, 1e-9);
+    auto up = pen(platform::EventType::LeftMouseUp, 550, 271);
+    controller->eventTapCallback(proxy, up.type(), up);
 }
 
 }  // namespace

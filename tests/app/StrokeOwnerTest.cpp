@@ -2,6 +2,7 @@
 // frame handle grabbed and with a frame draw armed, taps, strokes and double clicks of the
 // simulated pen reach the application as whole press-drag-release sequences or not at all; a
 // stroke the frame takes delivers nothing to it.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,111 @@ TEST_P(StrokeOwnerTest, TheFramesStrokeReachesNoTool) {
 
 INSTANTIATE_TEST_SUITE_P(EveryGuideTool, StrokeOwnerTest, ::testing::ValuesIn(kTools),
                          [](const ::testing::TestParamInfo<Tool>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace nw
+
+namespace nw {
+namespace {
+
+// The filtering stops in the middle of a stroke (the power goes off, the application filter
+// suspends the pen, a replay starts): the application still gets whole sequences, a press that
+// was open released where the filtering stopped, and no second press.
+class StrokeCutOffTest : public test::OverlayControllerFixture {
+protected:
+    // Drives `samples`, doing `halfway` after the first half of them.
+    void driveCut(const std::vector<PenSample>& samples, const std::function<void()>& halfway) {
+        auto& driver = sim->driver();
+        driver.setSource(std::make_unique<ScriptedPenSource>(samples));
+        for (std::size_t i = 0; driver.step(); ++i) {
+            clock.advance(kReportInterval);
+            if (i + 1 == samples.size() / 2) halfway();
+        }
+        clock.advance(1.0);
+    }
+    platform::Rect frame() const { return {settings->frameBoundsOrigin(), settings->frameBoundsSize()}; }
+};
+
+TEST_F(StrokeCutOffTest, TheApplicationKeepsWholeSequences) {
+    struct Case {
+        const char* name;
+        bool frameGrabbed;  // the frame's handle takes the press: the application has nothing open
+        std::function<void(OverlayViewController&)> stop;
+    };
+    const auto powerOff = [](OverlayViewController& c) { c.gateFlags().setTapEnabled(false); };
+    const auto suspend = [](OverlayViewController& c) { c.gateFlags().setAppSuspended(true); };
+    const std::vector<Case> cases{
+        {"power off during a stroke", false, powerOff},
+        {"application suspended during a stroke", false, suspend},
+        {"power off during a frame drag", true, powerOff},
+        {"application suspended during a frame drag", true, suspend},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller.reset();
+        settings = std::make_unique<SettingsStore>();
+        coordinator = std::make_unique<AppCoordinator>(*settings);
+        settings->setPowerEnabled(true);
+        settings->setFrameEnabled(c.frameGrabbed);
+        load();
+        coordinator->applySettings();
+        const Point at = c.frameGrabbed ? Point(frame().maxX(), frame().maxY()) : Point(700, 400);
+        system.post(*Event::mouseEvent(EventType::MouseMoved, at, platform::MouseButton::Left));
+        sim->clearReceived();
+        std::size_t buttonEventsAtStop = 0;
+        driveCut(ScriptedPenSource::stroke(at, at + Point(180, 70), 40), [&] {
+            buttonEventsAtStop = sim->received().size();
+            c.stop(*controller);
+        });
+        const auto received = pointerEvents();
+        EXPECT_EQ(brokenSequence(received), "");
+        if (c.frameGrabbed) {
+            EXPECT_FALSE(anyButtonEvent(received)) << "the frame's gesture reached the application";
+            EXPECT_EQ(controller->overlayView().frameInteractionMode, FrameInteractionMode::none);
+        } else {
+            ASSERT_FALSE(received.empty());
+            EXPECT_EQ(received.front().type(), EventType::LeftMouseDown);
+            // Released at the first event after the stop, not at the pen-up.
+            std::size_t release = 0;
+            for (std::size_t i = 0; i < received.size(); ++i)
+                if (received[i].type() == EventType::LeftMouseUp) release = i;
+            EXPECT_LE(release, buttonEventsAtStop + 1) << "the press stayed open after the filtering stopped";
+        }
+        // The next stroke passes as it is: the cut one is over.
+        sim->clearReceived();
+        drive(ScriptedPenSource::stroke({300, 300}, {400, 350}, 10));
+        EXPECT_EQ(brokenSequence(pointerEvents()), "");
+        EXPECT_TRUE(anyButtonEvent(pointerEvents()));
+    }
+}
+
+TEST_F(StrokeCutOffTest, AReplayStartedDuringAStrokeNeverGivesASecondPress) {
+    settings->setPowerEnabled(true);
+    load();
+    coordinator->applySettings();
+    RecordedSession session;
+    RecordedStroke recorded;
+    for (int i = 0; i < 5; ++i) {
+        RecordedSample s;
+        s.filteredX = s.rawX = 500 + 5 * i;
+        s.filteredY = s.rawY = 400;
+        s.pressure = 0.5;
+        s.dtMillis = i == 0 ? 0 : 5;
+        recorded.samples.push_back(s);
+    }
+    session.strokes.push_back(recorded);
+    recorder.replaySession = session;
+    sim->clearReceived();
+    driveCut(ScriptedPenSource::stroke({700, 400}, {880, 470}, 40),
+             [&] { ASSERT_TRUE(controller->overlayView().startSessionReplay()); });
+    clock.advance(2.0);
+    EXPECT_FALSE(controller->overlayView().stampInjecting);
+    const auto received = pointerEvents();
+    EXPECT_EQ(brokenSequence(received), "");
+    int presses = 0;
+    for (const auto& e : received) presses += e.type() == EventType::LeftMouseDown;
+    EXPECT_EQ(presses, 2) << "the pen's press and the replay's";
+}
 
 }  // namespace
 }  // namespace nw

@@ -109,6 +109,43 @@ TEST_F(WindowListOnX11, FittingTakesTheFrontmostProgramsWindow) {
     }
 }
 
+// Many X programs' windows name no process: the active window is still the one fitted.
+TEST_F(WindowListOnX11, FittingTakesTheActiveWindowThatNamesNoProcess) {
+    const auto& paint = desktop.start("nwtest_paint", {"30", "40", "200", "100"});
+    const auto anonymous = desktop.anonymousWindow(100, 120, 220, 90);
+    desktop.setStacking({anonymous, paint.window});  // the program's window in front, not active
+    desktop.activate(anonymous);
+    list = platform::X11WindowListProvider::connect(display);
+    frontmost = platform::X11FrontmostApplicationProvider::connect(display);
+    ASSERT_NE(list, nullptr);
+
+    const auto windows = platform::WindowList::onScreenWindows();
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_FALSE(windows[0].isActive);
+    EXPECT_TRUE(windows[1].isActive);
+    EXPECT_FALSE(windows[1].ownerProcessIdentifier);
+
+    SettingsStore settings;
+    OverlayView view(platform::Rect{0, 0, 1440, 900});
+    view.setSettings(&settings);
+    fitFrameToFrontWindow(view);
+    EXPECT_EQ(settings.frameBoundsOrigin(), platform::Point(100, 120));
+    EXPECT_EQ(settings.frameBoundsSize(), platform::Size(220, 90));
+}
+
+// Without a window manager there is no list to fit to, and the reason says so; one that starts
+// later brings it.
+TEST_F(WindowListOnX11, WithoutAWindowManagerTheListIsUnavailableWithItsReason) {
+    const auto& paint = desktop.start("nwtest_paint", {"30", "40", "200", "100"});
+    list = platform::X11WindowListProvider::connect(display);
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(platform::WindowList::isAvailable());
+    EXPECT_NE(platform::WindowList::unavailableReason().find("window manager"), std::string::npos)
+        << platform::WindowList::unavailableReason();
+    desktop.setStacking({paint.window});
+    EXPECT_TRUE(platform::WindowList::isAvailable());
+}
+
 TEST(WindowListOnX11Connection, NoDisplayMeansNoListAndAReason) {
     EXPECT_EQ(platform::X11WindowListProvider::connect(":987654"), nullptr);
     EXPECT_FALSE(platform::WindowList::isAvailable());

@@ -92,7 +92,24 @@ QRect decorated(XClient& x, XWindowId window) {
     return client.adjusted(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
 }
 
-using FrameSnap = DesktopTest;
+class FrameSnap : public DesktopTest {
+protected:
+    // The Snap tile of the shown panel (none when the panel shows no such row).
+    std::optional<QPoint> snapTile(const QRect& panel, std::chrono::milliseconds timeout = 10s) {
+        std::optional<QPoint> snap;
+        waitForScreen([&](const QImage& s) { return (snap = snapTileCentre(s, panel)).has_value(); }, timeout, "panel");
+        return snap;
+    }
+    // The frame the program stored when it quit.
+    void expectStoredFrame(NibwiseProcess& nw, const QRect& expected) {
+        ASSERT_TRUE(nw.quit());
+        auto& stored = nw.storedDefaults();
+        EXPECT_EQ(stored.doubleForKey("frameBoundsOriginX"), expected.x());
+        EXPECT_EQ(stored.doubleForKey("frameBoundsOriginY"), expected.y());
+        EXPECT_EQ(stored.doubleForKey("frameBoundsWidth"), expected.width());
+        EXPECT_EQ(stored.doubleForKey("frameBoundsHeight"), expected.height());
+    }
+};
 
 TEST_F(FrameSnap, FitsTheFrameToTheFrontWindowOfTheActiveProgram) {
     startDesktop({.compositor = false});
@@ -103,8 +120,7 @@ TEST_F(FrameSnap, FitsTheFrameToTheFrontWindowOfTheActiveProgram) {
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
     ASSERT_TRUE(panel) << nw.log();
 
-    std::optional<QPoint> snap;
-    waitForScreen([&](const QImage& s) { return (snap = snapTileCentre(s, panel->geometry)).has_value(); }, 10s, "panel");
+    const auto snap = snapTile(panel->geometry);
     ASSERT_TRUE(snap) << "no row of three tiles (Fill, Snap, Draw) in the panel";
 
     // The user works in the program's front window (the panel, shown at the start, lets it be).
@@ -120,12 +136,56 @@ TEST_F(FrameSnap, FitsTheFrameToTheFrontWindowOfTheActiveProgram) {
     x().waitUntil([] { return false; }, 1s);
     screenshot("snapped");
 
-    ASSERT_TRUE(nw.quit());
-    auto& stored = nw.storedDefaults();
-    EXPECT_EQ(stored.doubleForKey("frameBoundsOriginX"), expected.x());
-    EXPECT_EQ(stored.doubleForKey("frameBoundsOriginY"), expected.y());
-    EXPECT_EQ(stored.doubleForKey("frameBoundsWidth"), expected.width());
-    EXPECT_EQ(stored.doubleForKey("frameBoundsHeight"), expected.height());
+    expectStoredFrame(nw, expected);
+}
+
+// A program whose window names no process (xlogo, as many X programs): Snap still fits the frame
+// to it, the window manager's active window.
+TEST_F(FrameSnap, FitsTheFrameToAnActiveWindowThatNamesNoProcess) {
+    const std::string xlogo = findProgram("xlogo");
+    if (xlogo.empty()) GTEST_SKIP() << "xlogo is not installed";
+    startDesktop({.compositor = false});
+    ChildProcess logo({{xlogo, "-geometry", "420x300+250+260"}, session().environment(),
+                       (session().folder() / "xlogo.log").string()});
+    // Its window: the one client of the window manager's list so far.
+    XWindowId window = 0;
+    ASSERT_TRUE(x().waitUntil([&] {
+        const auto clients = x().clientStacking();
+        window = clients.empty() ? 0 : clients.back();
+        return window != 0 && x().isViewable(window);
+    }));
+    ASSERT_TRUE(x().cardinals(window, "_NET_WM_PID").empty()) << "xlogo names its process here";
+    auto& nw = startNibwise(withFrameShownAndPanelRight());
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    const auto snap = snapTile(panel->geometry);
+    ASSERT_TRUE(snap) << "no row of three tiles (Fill, Snap, Draw) in the panel";
+
+    x().activate(window);
+    ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == window; }));
+    const QRect expected = decorated(x(), window);
+    ASSERT_FALSE(expected.intersects(panel->geometry)) << "the panel is under the program's window";
+    x().click(*snap);
+    x().waitUntil([] { return false; }, 1s);
+    screenshot("snapped");
+
+    expectStoredFrame(nw, expected);
+}
+
+// Without a window manager nobody tells where windows are: the program says so and Snap does
+// nothing (its tile is disabled, its tip says why).
+TEST_F(FrameSnap, WithoutAWindowManagerSnapIsOffAndSaysWhy) {
+    startDesktop({.windowManager = false, .compositor = false});
+    auto& other = startOtherProgram("Sketch", kFrontWindow, QRect(250, 260, 520, 380));
+    ASSERT_TRUE(other.started());
+    auto& nw = startNibwise(withFrameShownAndPanelRight());
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    EXPECT_TRUE(nw.waitForLog("[WindowList] Kein Fenstermanager")) << nw.log();
+    EXPECT_FALSE(nw.logContains("[WindowList] Fensterliste vom Fenstermanager"));
+    if (const auto snap = snapTile(panel->geometry, 5s)) x().click(*snap);
+    x().waitUntil([] { return false; }, 1s);
+    expectStoredFrame(nw, QRect(40, 40, 200, 150));  // where it was
 }
 
 }  // namespace

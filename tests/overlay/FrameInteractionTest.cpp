@@ -40,6 +40,23 @@ void expectRect(const Rect& actual, const Rect& expected, double eps = 1e-9) {
     EXPECT_NEAR(actual.size.height, expected.size.height, eps);
 }
 
+// The mouse is taken exactly where a press finds a handle: every point of the handle areas is in a
+// zone, and every point in a zone lies in an area.
+TEST(FrameZone, HandleAreasCoverTheZones) {
+    for (const Rect r : {Rect{100, 100, 400, 300}, Rect{50, 60, 50, 50}}) {
+        std::vector<Rect> areas;
+        frameHandleAreas(r, areas);
+        ASSERT_FALSE(areas.empty());
+        for (double x = r.minX() - 30.25; x < r.maxX() + 30; x += 0.5)
+            for (double y = r.minY() - 30.25; y < r.maxY() + 30; y += 0.5) {
+                const bool inZone = frameZone(r, {x, y}) != FrameZone::none;
+                bool inArea = false;
+                for (const Rect& a : areas) inArea = inArea || (x >= a.minX() && x < a.maxX() && y >= a.minY() && y < a.maxY());
+                ASSERT_EQ(inArea, inZone) << x << "," << y << " of a frame " << r.size.width << " x " << r.size.height;
+            }
+    }
+}
+
 TEST(FrameZone, CornersEdgesAndTheMoveTab) {
     const Rect r{100, 100, 400, 300};  // view space: top edge at y 400
     struct Case {

@@ -3,8 +3,11 @@
 // rate and posts the events the driver would post for them (TabletEventSynthesizer) into the
 // event system at the HID level, stamped with the platform clock.
 //
-// start() runs it on a repeating main-loop timer (one sample per report; a sample whose delay is
-// longer than a report interval waits for as many reports as it takes); step() and post() do
+// start() runs it on a repeating main-loop timer at the report rate: each firing posts the reports
+// due by then, each stamped at its own time, so that a timer that fires late (a busy main loop)
+// does not slow the tablet down (at most kMaxCatchUp reports at once; older ones are dropped,
+// as a full report queue would). A sample whose delay is longer than a report interval waits
+// for as many reports as it takes. Every 5 s it logs the reports it posted. step() and post() do
 // the same by hand, which is how tests and benchmarks drive it. With a manual clock installed
 // the timer fires only when the clock is advanced.
 #include <cstdint>
@@ -52,8 +55,15 @@ public:
 
 private:
     void tick();
+    void post(const PenSample& sample, std::uint64_t atNanos);
+    // The most reports one firing of the timer posts (20 ms at 1000 Hz).
+    static constexpr std::uint64_t kMaxCatchUp = 20;
 
     EventSystem* system_;
+    std::uint64_t startNanos_ = 0;
+    std::uint64_t reportsDue_ = 0;  // reports whose time has come since the start
+    std::uint64_t lastLogNanos_ = 0;
+    std::uint64_t postedAtLastLog_ = 0;
     PacedPenSamples samples_;
     TabletEventSynthesizer synthesizer_;
     TabletEventSynthesizer::Events events_;

@@ -41,7 +41,49 @@ void inDeviceCoordinates(GraphicsContext& context, double height, Fn&& fn) {
     painter.restore();
 }
 
+// The alpha (of 65535) a pixel must reach to be kept as solid ink: 5%, below which a blending
+// display shows a pixel a few levels from what lies below it (the far fringes of antialiased edges
+// and glows), invisible; as solid ink they would thicken every line.
+constexpr unsigned kSolidInkMinAlpha = 65535 / 20;
+
+// Draws `picture` into `area` of `pixels` (pixel coordinates; `scale` pixels a point) as solid
+// ink: each pixel the picture touches in its own colour at full opacity. The picture is rendered
+// at 16 bits a channel first, so that the colour of a faint pixel (a thin line's edge, a ray at a
+// fifth of full opacity) comes out right when the alpha is divided out.
+void renderSolid(QImage& pixels, const QRect& area, double scale, const QPicture& picture) {
+    const QRect r = area & pixels.rect();
+    if (r.isEmpty()) return;
+    QImage deep(r.size(), QImage::Format_RGBA64_Premultiplied);
+    deep.fill(Qt::transparent);
+    {
+        QPainter render(&deep);
+        render.translate(-r.left(), -r.top());
+        render.scale(scale, scale);
+        render.drawPicture(QPointF(0, 0), picture);
+    }
+    for (int y = 0; y < r.height(); ++y) {
+        const auto* source = reinterpret_cast<const QRgba64*>(deep.constScanLine(y));
+        auto* target = reinterpret_cast<QRgb*>(pixels.scanLine(y + r.top())) + r.left();
+        for (int x = 0; x < r.width(); ++x) {
+            const QRgba64 p = source[x];
+            const unsigned a = p.alpha();
+            if (a < kSolidInkMinAlpha) {
+                target[x] = 0;
+                continue;
+            }
+            const auto channel = [a](unsigned c) { return int(std::min(255u, (c * 255u + a / 2) / a)); };
+            target[x] = qRgba(channel(p.red()), channel(p.green()), channel(p.blue()), 255);
+        }
+    }
+}
+
 }  // namespace
+
+void RecordedLayer::setSolidInk(bool solid) {
+    if (solid == solidInk_) return;
+    solidInk_ = solid;
+    pixelsValid_ = false;
+}
 
 std::optional<Rect> RecordedLayer::record(Size size, const std::function<void()>& draw) {
     QPicture next;
@@ -91,8 +133,15 @@ void RecordedLayer::drawCached(GraphicsContext& context) {
         render.setCompositionMode(QPainter::CompositionMode_Source);
         render.fillRect(area, Qt::transparent);
         render.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        render.drawPicture(QPointF(0, 0), picture_);
-        render.end();
+        if (solidInk_) {
+            render.end();
+            const QRectF device(area.x() * pixelScale_, area.y() * pixelScale_, area.width() * pixelScale_,
+                                area.height() * pixelScale_);
+            renderSolid(pixels_, device.toAlignedRect(), pixelScale_, picture_);
+        } else {
+            render.drawPicture(QPointF(0, 0), picture_);
+            render.end();
+        }
         ++renders_;
     }
     stalePixels_ = Rect::null();

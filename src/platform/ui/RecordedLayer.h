@@ -42,6 +42,11 @@ public:
     std::uint64_t renderCount() const { return renders_; }
     // Forgets the record and the pixels: the next record differs wherever it draws.
     void clear();
+    // Solid ink: every pixel the record touches is kept in its own colour at full opacity (for a
+    // window that is not blended with what lies below it, where a faint pixel would show as a
+    // dark one). Changing it renders all the pixels again at the next draw.
+    void setSolidInk(bool solid);
+    bool isSolidInk() const { return solidInk_; }
 
 private:
     QPicture picture_;
@@ -51,6 +56,7 @@ private:
     bool pixelsValid_ = false;
     Rect stalePixels_ = Rect::null();  // view coordinates: to render again before the next copy
     std::uint64_t renders_ = 0;
+    bool solidInk_ = false;
 };
 
 }  // namespace nw::platform

@@ -36,6 +36,13 @@ enum class NativeShape { bounding, input };
 /// window yet.
 void setNativeShape(QWidget& window, NativeShape kind, const QImage* mask);
 
+/// How the window system is told to treat a top-level window, before it is shown. An overlay (a
+/// window the pointer passes through, above the others) is a dock to X11 window managers: a
+/// window of its own, not a utility window of the program's group, which a manager such as
+/// openbox keeps in the order the group's windows were first shown, whatever the program asks.
+enum class NativeWindowRole { normal, overlay };
+void setNativeWindowRole(QWidget& window, NativeWindowRole role);
+
 /// Names a top-level widget's native window after the program's window class (the X window
 /// role, WM_WINDOW_ROLE), so that window managers' rules and desktop tools can tell the
 /// program's windows apart. Nothing where there is no X11.

@@ -736,6 +736,13 @@ void Window::scheduleShapeUpdate() {
   if (!shapeTimer_->isActive()) shapeTimer_->start(kShapeUpdateDelayMs);
 }
 
+void Window::setExactShape(bool exact) {
+  if (exact == exactShape_) return;
+  exactShape_ = exact;
+  if (exact && shapeThreshold_ > 0) setShapeThreshold(0);
+  scheduleShapeUpdate();
+}
+
 void Window::updateShapes() {
   if (shapeTimer_) shapeTimer_->stop();
   if (!visible_ || !qt_->internalWinId()) return;
@@ -761,7 +768,7 @@ void Window::updateShapes() {
       setShapeThreshold(kShapeThresholds[std::size_t(thresholdStep(shapeThreshold_) - 1)]);
       runs = runCount(drawnMask_);
     }
-    for (int step = thresholdStep(shapeThreshold_); runs > kMaxShapeRuns && step + 1 < int(std::size(kShapeThresholds));) {
+    for (int step = thresholdStep(shapeThreshold_); !exactShape_ && runs > kMaxShapeRuns && step + 1 < int(std::size(kShapeThresholds));) {
       setShapeThreshold(kShapeThresholds[std::size_t(++step)]);
       runs = runCount(drawnMask_);
     }
@@ -770,7 +777,7 @@ void Window::updateShapes() {
     if (isWholeMask(*drawn)) drawn.reset();
   }
 
-  const std::optional<QImage> input = ignoresMouse_ ? std::optional<QImage>(QImage()) : drawn;
+  const std::optional<QImage> input = ignoresMouse_ ? std::optional<QImage>(mouseAreasMask()) : drawn;
   if (!isSameShape(input, inputShape_)) {
     detail::setNativeShape(*qt_, detail::NativeShape::input, input ? &*input : nullptr);
     inputShape_ = input;
@@ -780,6 +787,31 @@ void Window::updateShapes() {
     detail::setNativeShape(*qt_, detail::NativeShape::bounding, bounds ? &*bounds : nullptr);
     boundingShape_ = bounds;
   }
+}
+
+QImage Window::mouseAreasMask() const {
+  if (mouseAreas_.empty()) return QImage();
+  const double scale = qt_->devicePixelRatioF();
+  QImage mask(qt_->size() * scale, QImage::Format_MonoLSB);
+  mask.fill(0);
+  const double height = frame_.height();
+  for (const Rect& r : mouseAreas_) {
+    // Window coordinates (y up) to the window's pixels (y down).
+    const QRect top(QPoint(int(std::floor(r.minX())), int(std::floor(height - r.maxY()))),
+                    QPoint(int(std::ceil(r.maxX())) - 1, int(std::ceil(height - r.minY())) - 1));
+    const QRect px = pixelsCovering(top, scale) & mask.rect();
+    for (int y = px.top(); y <= px.bottom(); ++y) {
+      uchar* bits = mask.scanLine(y);
+      for (int x = px.left(); x <= px.right(); ++x) bits[x >> 3] |= uchar(1u << (x & 7));
+    }
+  }
+  return mask;
+}
+
+void Window::setMouseAreas(std::vector<Rect> areas) {
+  if (areas == mouseAreas_) return;
+  mouseAreas_ = std::move(areas);
+  scheduleShapeUpdate();
 }
 
 void Window::setHasShadow(bool shadow) {
@@ -973,6 +1005,8 @@ void Window::orderFront() {
     detail::nameNativeWindow(*qt_, classNameOf(*this));
     named_ = true;
   }
+  if (appearing)
+    detail::setNativeWindowRole(*qt_, ignoresMouse_ ? detail::NativeWindowRole::overlay : detail::NativeWindowRole::normal);
   qt_->show();
   applyAcceptsFocus();
   followFocusObject();
@@ -1152,7 +1186,9 @@ void Window::sendEvent(UIEvent event) {
   if (gone() || !monitored) return;
   event = *monitored;
   event.window = this;
-  if (ignoresMouse_ && event.isMouse()) return;  // click-through: the window never sees the mouse
+  // Click-through: the window sees the mouse only where it has areas for it (the window system
+  // gives it nothing elsewhere; a drag begun in one follows the pointer).
+  if (ignoresMouse_ && event.isMouse() && mouseAreas_.empty()) return;
   std::optional<UIEvent> previous = current_;
   current_ = event;
   View* root = content_.get();

@@ -181,6 +181,11 @@ class Window : public std::enable_shared_from_this<Window> {
   /// Click-through: mouse events pass to whatever lies below.
   bool ignoresMouseEvents() const { return ignoresMouse_; }
   void setIgnoresMouseEvents(bool ignore);
+  /// Where a window that ignores the mouse takes it nonetheless (window coordinates, origin at the
+  /// bottom left): the handles a see-through overlay lets the pointer drag; a press anywhere else
+  /// reaches the window below. Empty: nowhere (the default).
+  void setMouseAreas(std::vector<Rect> areas);
+  const std::vector<Rect>& mouseAreas() const { return mouseAreas_; }
   std::uint64_t collectionBehavior() const { return collection_; }
   /// canJoinAllSpaces shows the window on every workspace where the window system offers that
   /// (X11 desktops); elsewhere the behaviour is only kept.
@@ -262,6 +267,12 @@ class Window : public std::enable_shared_from_this<Window> {
   /// Brings the window system's shapes of this window up to date now (tests; the window does it
   /// by itself shortly after it draws).
   void updateShapes();
+  /// An exact shape keeps every pixel the window shows however many runs of pixels that makes
+  /// (a window whose drawing changes only with the settings: the window system's work for a large
+  /// shape is paid once per change). Otherwise a shape beyond some ten thousand runs leaves out
+  /// the faintest pixels, so that a window that changes at every refresh stays cheap.
+  void setExactShape(bool exact);
+  bool hasExactShape() const { return exactShape_; }
   /// Renders the window's content into an image (for tests and screenshots).
   QImage grabImage(double scale = 1.0);
 
@@ -292,6 +303,8 @@ class Window : public std::enable_shared_from_this<Window> {
   void returnKeyboard();
   void applyGeometry();
   void restack();
+  // The window pixels of the mouse areas as a mask (null: none).
+  QImage mouseAreasMask() const;
   void windowDidPaint(const QRegion& painted);
   void scheduleShapeUpdate();
   void markDrawnPixels(const QRegion& area);
@@ -361,6 +374,8 @@ class Window : public std::enable_shared_from_this<Window> {
   QImage drawnMask_;
   QImage drawnAlpha_;
   int shapeThreshold_ = 0;
+  bool exactShape_ = false;
+  std::vector<Rect> mouseAreas_;
   QRegion paintedSinceShape_;
 };
 

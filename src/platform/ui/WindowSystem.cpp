@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QVariant>
+#include <QWindow>
 #include <QWidget>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
@@ -104,6 +106,22 @@ void setNativeShape(QWidget& window, NativeShape kind, const QImage* mask) {
     xcb_free_pixmap(c, pixmap);
   }
   xcb_flush(c);
+}
+
+void setNativeWindowRole(QWidget& window, NativeWindowRole role) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  window.createWinId();
+  QWindow* handle = window.windowHandle();
+  if (!handle) return;
+  // The X11 platform's own window types (its dock type); none: the type of the window's flags.
+  constexpr int kDockType = 0x000004;
+  const QVariant type = role == NativeWindowRole::overlay ? QVariant(kDockType) : QVariant();
+  if (handle->property("_q_xcb_wm_window_type") == type) return;
+  handle->setProperty("_q_xcb_wm_window_type", type);
+  // The platform reads it when the flags are applied: applied again (the window is not shown yet).
+  const Qt::WindowFlags flags = handle->flags();
+  handle->setFlags(flags ^ Qt::WindowDoesNotAcceptFocus);
+  handle->setFlags(flags);
 }
 
 void nameNativeWindow(QWidget& window, const std::string& className) {

@@ -27,7 +27,22 @@ struct X11WindowListProvider::Connection : x11::Display {
     xcb_atom_t stacking = XCB_ATOM_NONE;
     xcb_atom_t wmPid = XCB_ATOM_NONE;
     xcb_atom_t frameExtents = XCB_ATOM_NONE;
+    xcb_atom_t activeWindow = XCB_ATOM_NONE;
+    xcb_atom_t supportingWmCheck = XCB_ATOM_NONE;
 };
+
+namespace {
+constexpr const char* kNoWindowManager = "There is no window manager that tells where the windows are.";
+
+// A window manager runs: it names itself on the root window or keeps the stacking list there.
+bool windowManagerRuns(const X11WindowListProvider::Connection& c) {
+    if (xcb_connection_has_error(c.conn)) return false;
+    if (c.supportingWmCheck != XCB_ATOM_NONE &&
+        !x11::propertyValues(c.conn, c.root, c.supportingWmCheck, XCB_ATOM_WINDOW, 1).empty())
+        return true;
+    return !x11::propertyValues(c.conn, c.root, c.stacking, XCB_ATOM_WINDOW, 1).empty();
+}
+}  // namespace
 
 std::unique_ptr<X11WindowListProvider> X11WindowListProvider::connect(const std::string& display) {
     auto c = std::make_unique<Connection>();
@@ -48,6 +63,8 @@ std::unique_ptr<X11WindowListProvider> X11WindowListProvider::connect(const std:
     c->stacking = x11::internAtom(c->conn, "_NET_CLIENT_LIST_STACKING");
     c->wmPid = x11::internAtom(c->conn, "_NET_WM_PID");
     c->frameExtents = x11::internAtom(c->conn, "_NET_FRAME_EXTENTS");
+    c->activeWindow = x11::internAtom(c->conn, "_NET_ACTIVE_WINDOW");
+    c->supportingWmCheck = x11::internAtom(c->conn, "_NET_SUPPORTING_WM_CHECK");
     if (c->stacking == XCB_ATOM_NONE || c->wmPid == XCB_ATOM_NONE) {
         WindowList::setUnavailableReason("The display's window list cannot be read.");
         return nullptr;
@@ -56,14 +73,23 @@ std::unique_ptr<X11WindowListProvider> X11WindowListProvider::connect(const std:
     std::unique_ptr<X11WindowListProvider> provider(new X11WindowListProvider(std::move(c)));
     auto* raw = provider.get();
     WindowList::setProvider([raw] { return raw->windows(); });
-    Log::info("[WindowList] Fensterliste vom Fenstermanager auf " + raw->connection_->name);
+    // The list is the window manager's: without one (or while it restarts) there is none.
+    WindowList::setAvailabilityCheck([raw] { return windowManagerRuns(*raw->connection_) ? std::string() : kNoWindowManager; });
+    if (windowManagerRuns(*raw->connection_))
+        Log::info("[WindowList] Fensterliste vom Fenstermanager auf " + raw->connection_->name);
+    else
+        Log::notice("[WindowList] Kein Fenstermanager auf " + raw->connection_->name +
+                    " — keine Fensterliste, solange keiner läuft");
     return provider;
 }
 
 X11WindowListProvider::X11WindowListProvider(std::unique_ptr<Connection> connection)
     : connection_(std::move(connection)) {}
 
-X11WindowListProvider::~X11WindowListProvider() { WindowList::setProvider(nullptr); }
+X11WindowListProvider::~X11WindowListProvider() {
+    WindowList::setProvider(nullptr);
+    WindowList::setAvailabilityCheck(nullptr);
+}
 
 std::vector<WindowInfo> X11WindowListProvider::windows() const {
     xcb_connection_t* c = connection_->conn;
@@ -71,6 +97,7 @@ std::vector<WindowInfo> X11WindowListProvider::windows() const {
     if (xcb_connection_has_error(c)) return out;
     // A window manager keeps the list; without one (or while it restarts) it is not set.
     const auto stack = x11::propertyValues(c, connection_->root, connection_->stacking, XCB_ATOM_WINDOW, 4096);
+    const auto active = x11::propertyValues(c, connection_->root, connection_->activeWindow, XCB_ATOM_WINDOW, 1);
     const double scale = desktopScale();
     for (auto w = stack.rbegin(); w != stack.rend(); ++w) {
         const xcb_window_t window = *w;
@@ -98,6 +125,7 @@ std::vector<WindowInfo> X11WindowListProvider::windows() const {
         }
         WindowInfo info;
         info.ownerProcessIdentifier = x11::windowProcess(c, window, connection_->wmPid);
+        info.isActive = !active.empty() && active.front() == window;
         x -= left;
         y -= top;
         info.bounds = std::map<std::string, double>{{"X", x / scale},

@@ -1,14 +1,16 @@
 #pragma once
 // The window list of an X11 desktop, for platform::WindowList: the window manager's
 // _NET_CLIENT_LIST_STACKING (bottom to top, read here front to back), each window's process
-// (_NET_WM_PID), only the windows that are mapped and viewable, and each window's rectangle with
+// (_NET_WM_PID, where the window names one), which one is active (_NET_ACTIVE_WINDOW), only the
+// windows that are mapped and viewable, and each window's rectangle with
 // the decoration the window manager puts around it (_NET_FRAME_EXTENTS), translated to the root
 // window and given in display coordinates (origin top-left of the primary display, y down, the
 // desktop's pixels divided by the screens' scale).
 //
 // The list is read when asked for, on the main thread; asking is rare (fitting the frame to a
-// window). Wayland compositors do not tell other programs where windows are: there, and without
-// a window manager that keeps the stacking list, nothing is connected and WindowList says why.
+// window). Wayland compositors do not tell other programs where windows are: there nothing is
+// connected and WindowList says why; without a window manager (none yet, or it has gone) the
+// list is not available and WindowList says so.
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +22,7 @@ namespace nw::platform {
 class X11WindowListProvider {
 public:
     // Connects to `display` ($DISPLAY when empty) and installs itself in WindowList; nothing (and
-    // WindowList told why) when there is no X display or no window manager's stacking list.
+    // WindowList told why) when there is no X display.
     static std::unique_ptr<X11WindowListProvider> connect(const std::string& display = {});
     ~X11WindowListProvider();  // uninstalls
     X11WindowListProvider(const X11WindowListProvider&) = delete;

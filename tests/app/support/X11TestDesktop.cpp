@@ -73,4 +73,14 @@ std::uint32_t X11TestDesktop::unmappedWindow() {
     return w;
 }
 
+std::uint32_t X11TestDesktop::anonymousWindow(int x, int y, int width, int height) {
+    const xcb_window_t w = xcb_generate_id(wm_);
+    const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(wm_)).data;
+    xcb_create_window(wm_, XCB_COPY_FROM_PARENT, w, root_, std::int16_t(x), std::int16_t(y), std::uint16_t(width),
+                      std::uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_map_window(wm_, w);
+    sync();
+    return w;
+}
+
 }  // namespace nw::test

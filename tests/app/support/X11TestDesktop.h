@@ -45,6 +45,9 @@ public:
     void activate(std::uint32_t window);
     // A window of the desktop's own connection that is never mapped.
     std::uint32_t unmappedWindow();
+    // A mapped window of the desktop's own connection at (x, y), naming no process (as many X
+    // programs' windows do).
+    std::uint32_t anonymousWindow(int x, int y, int width, int height);
 
 private:
     void sync();

@@ -57,5 +57,37 @@ TEST(RecordedLayer, ChangesAreFoundWhereTheyAreAndPixelsFollowThem) {
     EXPECT_EQ(*resized, (Rect{0, 0, 300, 100}));
 }
 
+// Without blending every pixel a drawing touches shows in the drawing's colour at full opacity,
+// faint ones too; the far fringe of an edge (under a twentieth) stays out.
+TEST(RecordedLayer, SolidInkShowsFaintDrawingInItsOwnColour) {
+    struct Case {
+        double alpha;
+        bool shown;
+    };
+    for (const Case c : {Case{1.0, true}, Case{0.2, true}, Case{0.08, true}, Case{0.02, false}}) {
+        RecordedLayer layer;
+        layer.setSolidInk(true);
+        layer.record(kLayerSize, [&] {
+            auto* context = GraphicsContext::current();
+            context->setFillColor(Color::calibratedRGB(0.25, 0.65, 1.0, c.alpha));
+            context->fillRect({30, 20, 10, 10});
+        });
+        const QImage image = shown(layer);
+        const QRgb inside = image.pixel(35, 100 - 25);
+        if (c.shown) {
+            EXPECT_EQ(qAlpha(inside), 255) << c.alpha;
+            EXPECT_NEAR(qRed(inside), 64, 3) << c.alpha;
+            EXPECT_NEAR(qGreen(inside), 166, 3) << c.alpha;
+            EXPECT_NEAR(qBlue(inside), 255, 3) << c.alpha;
+        } else {
+            EXPECT_EQ(qAlpha(inside), 0) << c.alpha;
+        }
+        EXPECT_EQ(qAlpha(image.pixel(100, 50)), 0) << "ink where nothing was drawn";
+        // Blending again: the same pixels at their own opacity.
+        layer.setSolidInk(false);
+        EXPECT_NEAR(qAlpha(shown(layer).pixel(35, 100 - 25)), c.alpha * 255, 2) << c.alpha;
+    }
+}
+
 }  // namespace
 }  // namespace nw::platform

@@ -1,0 +1,170 @@
+// The guides on a desktop without a compositing manager: a dense grid, the frame and a two-point
+// perspective's rays all show, as they do with one (nothing blends the windows there: the overlay's
+// windows are shaped to what they draw, each guide in its own colour).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "e2e/support/DesktopTest.h"
+
+namespace nw::e2e {
+namespace {
+
+// Grid and frame over the middle of the screen, a two-point perspective with its rays shown.
+NibwiseOptions busyGuides(int rays) {
+    return withDefaults([rays](platform::UserDefaults& d) {
+        d.setBool("powerEnabled", true);
+        d.setBool("frameEnabled", true);
+        d.setBool("gridEnabled", true);
+        d.setDouble("gridOpacity", 1.0);
+        d.setBool("perspectiveToggle", true);
+        d.setInteger("perspectiveToolType", 2);  // two vanishing points
+        d.setInteger("perspectiveRayAmount", rays);
+        d.setBool("showHelperLines", true);
+    });
+}
+
+// The pixels of the screen that differ from the desktop, outside `exclude` (the panel).
+std::vector<bool> guidePixels(const QImage& shot, const QRect& exclude) {
+    std::vector<bool> out(std::size_t(shot.width()) * std::size_t(shot.height()));
+    const QImage rgb = shot.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            if (exclude.contains(x, y)) continue;
+            const QRgb p = line[x];
+            const int d = std::max({std::abs(qRed(p) - qRed(kDesktopColour)), std::abs(qGreen(p) - qGreen(kDesktopColour)),
+                                    std::abs(qBlue(p) - qBlue(kDesktopColour))});
+            out[std::size_t(y) * std::size_t(rgb.width()) + std::size_t(x)] = d > 6;
+        }
+    }
+    return out;
+}
+
+std::size_t count(const std::vector<bool>& pixels) { return std::size_t(std::count(pixels.begin(), pixels.end(), true)); }
+
+// Screenshots until two taken a fifth of a second apart are the same (a compositing manager fades
+// windows in) and show guides; the last one.
+QImage settledScreen(XClient& x, const QRect& exclude) {
+    const QRect screen(QPoint(0, 0), x.screenSize());
+    QImage before = x.screenshot();
+    QImage shot = before;
+    x.waitUntil(
+        [&] {
+            x.waitUntil([] { return false; }, std::chrono::milliseconds(200));
+            shot = x.screenshot();
+            const bool same = image::changed(before, shot, screen, 0) == 0 && count(guidePixels(shot, exclude)) > 0;
+            before = shot;
+            return same;
+        },
+        15s);
+    return shot;
+}
+
+class GuidesWithoutCompositor : public DesktopTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GuidesWithoutCompositor, ShowNearlyEveryPixelTheyShowWithOne) {
+    startDesktop({.compositor = true});
+    auto& nw = startNibwise(busyGuides(GetParam()));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel);
+    // The panel is the same in both pictures: it does not count.
+    const QRect panelArea = panel->geometry.adjusted(-20, -20, 20, 20);
+    ASSERT_TRUE(nw.waitForWindowOfClass("OverlayGuidesWindow"));
+    const QImage composed = settledScreen(x(), panelArea);
+    keep(composed, "with-compositor");
+
+    ASSERT_TRUE(session().stopCompositor());
+    // Until the program has heard of it, its windows show black where they are transparent. The
+    // X server repaints what lies below a shape in time that grows with the square of its
+    // rectangles: hundreds of rays take it seconds.
+    const QRect screen(QPoint(0, 0), x().screenSize());
+    waitForScreen([&](const QImage& s) { return image::blackShare(s, screen) < 0.01; }, 60s);
+    const QImage alone = settledScreen(x(), panelArea);
+    keep(alone, "without-compositor");
+
+    const auto shownComposed = guidePixels(composed, panelArea);
+    const auto shownAlone = guidePixels(alone, panelArea);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < shownComposed.size(); ++i) kept += shownComposed[i] && shownAlone[i];
+    const std::size_t total = count(shownComposed);
+    ASSERT_GT(total, 20000u) << "the guides do not show with a compositing manager";
+    EXPECT_GE(double(kept), 0.95 * double(total)) << kept << " of " << total << " guide pixels shown without one";
+    // Black is what an unshaped see-through window shows without a compositing manager.
+    EXPECT_LT(image::blackShare(alone, screen), 0.01);
+
+    // The rays: far from the frame, on the desktop, at the top corners of the screen.
+    const QRect corners[] = {QRect(0, 0, 200, 120), QRect(x().screenSize().width() - 200, 0, 200, 120)};
+    int rayPixels = 0;
+    for (const QRect& corner : corners) rayPixels += image::ink(alone, corner, kDesktopColour, 6);
+    EXPECT_GT(rayPixels, 50) << "no rays drawn without a compositing manager";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rays, GuidesWithoutCompositor, ::testing::Values(16, 360),
+                         [](const auto& info) { return std::to_string(info.param) + "Rays"; });
+
+}  // namespace
+}  // namespace nw::e2e
+
+namespace nw::e2e {
+namespace {
+
+// The panel over the guides, whether the program starts on an empty desktop or beside another
+// program, with a compositing manager and without.
+struct StackingCase {
+    bool otherWindow;
+    bool compositor;
+};
+
+class PanelAboveTheOverlay : public DesktopTest, public ::testing::WithParamInterface<StackingCase> {};
+
+// The share of `region` in the grid's colour: the most frequent colour of `sample` (grid lines at
+// full opacity over the desktop) other than the desktop's.
+double gridShare(const QImage& shot, const QRect& sample, const QRect& region) {
+    std::map<QRgb, int> colours;
+    for (int y = sample.top(); y <= sample.bottom(); ++y)
+        for (int x = sample.left(); x <= sample.right(); ++x) {
+            const QRgb p = shot.pixel(x, y) | 0xff000000u;
+            if (p != (kDesktopColour | 0xff000000u)) ++colours[p];
+        }
+    if (colours.empty()) return 0;
+    const QRgb grid =
+        std::max_element(colours.begin(), colours.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    return image::share(shot, region, grid, 4);
+}
+
+TEST_P(PanelAboveTheOverlay, InTheStackingOrderAndOnTheScreen) {
+    startDesktop({.compositor = GetParam().compositor});
+    if (GetParam().otherWindow) startOtherProgram("Drawing", qRgb(0x33, 0x99, 0x33), QRect(700, 500, 300, 200));
+    auto& nw = startNibwise(busyGuides(16));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    const auto guides = nw.waitForWindowOfClass("OverlayGuidesWindow");
+    const auto overlay = nw.waitForWindow([&](const XWindowInfo& w) {
+        return w.geometry.size() == x().screenSize() && (!guides || w.id != guides->id);
+    });
+    ASSERT_TRUE(panel && guides && overlay);
+    // The window manager has settled once the screen shows the panel.
+    waitForScreen([&](const QImage& s) { return image::spread(s, panel->geometry) > 60; });
+    x().waitUntil([] { return false; }, 1s);
+    EXPECT_TRUE(x().isAbove(panel->id, guides->id));
+    EXPECT_TRUE(x().isAbove(panel->id, overlay->id));
+
+    // The frame's grid runs under the panel: none of its lines shows on it.
+    const QRect frameOnly(210, 210, 300, 280);
+    const QRect underPanel = QRect(panel->geometry.x() + 10, 210, 70, 280) & panel->geometry;
+    const QImage shot = screenshot();
+    ASSERT_GT(gridShare(shot, frameOnly, frameOnly), 0.05) << "the grid does not show";
+    EXPECT_LT(gridShare(shot, frameOnly, underPanel), 0.01) << "the grid is drawn over the panel";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, PanelAboveTheOverlay,
+                         ::testing::Values(StackingCase{false, true}, StackingCase{false, false},
+                                           StackingCase{true, true}, StackingCase{true, false}),
+                         [](const auto& info) {
+                             return std::string(info.param.otherWindow ? "BesideAnotherProgram" : "OnAnEmptyDesktop") +
+                                    (info.param.compositor ? "WithCompositor" : "WithoutCompositor");
+                         });
+
+}  // namespace
+}  // namespace nw::e2e

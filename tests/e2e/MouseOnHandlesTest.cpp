@@ -1,0 +1,116 @@
+// The mouse on the guides' handles: the overlay takes the mouse only on them, so a press there
+// drags the frame's corner as the pen does, and a click beside them reaches the program below.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "e2e/support/DesktopTest.h"
+#include "settings/RulerPoint.h"
+#include "settings/SettingsArchiving.h"
+
+namespace nw::e2e {
+namespace {
+
+constexpr QRgb kBelowColour = qRgb(0x33, 0x99, 0x33);
+
+NibwiseOptions withFrameAndPanelRight() {
+    return withDefaults([](platform::UserDefaults& d) {
+        d.setBool("powerEnabled", true);
+        d.setBool("frameEnabled", true);
+        d.setDouble("frameBoundsOriginX", 100);
+        d.setDouble("frameBoundsOriginY", 150);
+        d.setDouble("frameBoundsWidth", 300);
+        d.setDouble("frameBoundsHeight", 200);
+        d.setDouble("v4PanelPositionX", 1000);
+        d.setDouble("v4PanelPositionY", 20);
+    });
+}
+
+class MouseOnHandles : public DesktopTest, public ::testing::WithParamInterface<bool> {};
+using MouseOnTheRuler = DesktopTest;
+
+TEST_P(MouseOnHandles, DragsTheFramesCornerAndLetsAClickBesideThroughToTheProgramBelow) {
+    startDesktop({.compositor = GetParam()});
+    auto& other = startOtherProgram("Drawing", kBelowColour, QRect(50, 100, 600, 450));
+    auto& nw = startNibwise(withFrameAndPanelRight());
+    const auto overlay = nw.waitForWindowOfClass("Window");
+    const auto guides = nw.waitForWindowOfClass("OverlayGuidesWindow");
+    ASSERT_TRUE(overlay && guides) << nw.log();
+    // The overlay's windows take the mouse on a handle (without a compositing manager where the
+    // handle's lines are drawn: each window takes it only where it shows something).
+    const auto takenByOverlay = [&](QPoint at) {
+        const XWindowId under = x().windowUnderPoint(at);
+        return x().isInside(under, overlay->id) || x().isInside(under, guides->id);
+    };
+    // The bottom-right corner of the frame (display coordinates): the overlay takes the mouse there.
+    const QPoint corner(400, 350);
+    ASSERT_TRUE(x().waitUntil([&] { return takenByOverlay(corner); }))
+        << "the overlay does not take the mouse on the frame's corner";
+
+    // Beside the handles the program below gets the click.
+    const QPoint beside(250, 250);
+    EXPECT_TRUE(x().isInside(x().windowUnderPoint(beside), other.window()));
+    x().click(beside);
+    EXPECT_TRUE(x().waitUntil([&] { return other.clickCount() == 1; }, 5s)) << "the overlay took the click";
+
+    // The corner follows the mouse.
+    x().drag(corner, corner + QPoint(120, 80), 12);
+    x().waitUntil([] { return false; }, 500ms);
+    EXPECT_EQ(other.clickCount(), 1) << "the drag on the handle reached the program below";
+    // The corner's new place takes the mouse now.
+    EXPECT_TRUE(x().waitUntil([&] { return takenByOverlay(corner + QPoint(120, 80)); }));
+    screenshot("dragged");
+
+    ASSERT_TRUE(nw.quit());
+    auto& stored = nw.storedDefaults();
+    EXPECT_EQ(stored.doubleForKey("frameBoundsOriginX"), 100);
+    EXPECT_EQ(stored.doubleForKey("frameBoundsOriginY"), 150);
+    EXPECT_NEAR(stored.doubleForKey("frameBoundsWidth"), 420, 2);
+    EXPECT_NEAR(stored.doubleForKey("frameBoundsHeight"), 280, 2);
+}
+
+// The two-point ruler's end follows the mouse by its handle (20 points beside the end). With a
+// compositing manager: without one the overlay takes the mouse only where the handle's lines are.
+TEST_F(MouseOnTheRuler, DragsItsEndByItsHandle) {
+    startDesktop({.compositor = true});
+    const auto end = [](double x, double y) {
+        auto p = std::make_shared<RulerPoint>();
+        p->position = {x, y};  // the overlay's coordinates: y up from the bottom of the 800-high screen
+        p->state = RulerPoint::State::Locked;
+        return p;
+    };
+    auto& nw = startNibwise(withDefaults([&](platform::UserDefaults& d) {
+        d.setBool("powerEnabled", true);
+        d.setBool("rulersToggle", true);
+        d.setInteger("rulersToolType", 2);  // two points
+        d.set("twoLockRulerPoints", archiveSetting(RulerPointList{end(300, 500), end(700, 500)}));
+        d.setDouble("v4PanelPositionX", 1000);
+        d.setDouble("v4PanelPositionY", 20);
+    }));
+    ASSERT_TRUE(nw.waitForWindowOfClass("V4PanelWindow")) << nw.log();
+    const auto overlay = nw.waitForWindowOfClass("Window");
+    ASSERT_TRUE(overlay);
+    // The second end's handle: view (700, 520), on the screen (700, 280).
+    const QPoint handle(700, 280);
+    ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().windowUnderPoint(handle), overlay->id); }))
+        << "the overlay does not take the mouse on the ruler's handle";
+    x().drag(handle, handle + QPoint(60, 50), 12);
+    x().waitUntil([] { return false; }, 500ms);
+    screenshot("dragged");
+
+    ASSERT_TRUE(nw.quit());
+    const auto stored = nw.storedDefaults().dataForKey("twoLockRulerPoints");
+    ASSERT_TRUE(stored);
+    const auto points = unarchiveSetting<RulerPointList>(*stored);
+    ASSERT_TRUE(points && points->size() >= 2 && (*points)[0] && (*points)[1]);
+    EXPECT_NEAR((*points)[0]->position.x, 300, 1) << "the other end moved";
+    EXPECT_NEAR((*points)[0]->position.y, 500, 1);
+    EXPECT_NEAR((*points)[1]->position.x, 760, 3) << "the end did not follow the mouse";
+    EXPECT_NEAR((*points)[1]->position.y, 450, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, MouseOnHandles, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "WithCompositor" : "WithoutCompositor"; });
+
+}  // namespace
+}  // namespace nw::e2e
