@@ -227,7 +227,13 @@ bool EvdevInputBackend::openTablet(const Candidate& candidate) {
     InputDeviceAccess::noteGranted();
 
     // The pen goes out through uinput; only when it can do we take the tablet from the others.
-    writer_ = std::make_unique<UinputPenWriter>(io_, tablet_, mapping);
+    // Its axes span the whole desktop, as the desktop maps them, and each point is written where
+    // it lies in it: a pen display's point lands under the nib although the tablet covers only
+    // its own screen.
+    const Rect desktop = !options_.desktop.isEmpty() ? options_.desktop
+                         : areaGiven_                ? options_.screenArea
+                                                     : defaultScreenArea();
+    writer_ = std::make_unique<UinputPenWriter>(io_, tablet_, EvdevAxisMapping(tablet_, desktop));
     if (const int made = writer_->create(); made < 0) {
         writer_.reset();
         if (-made == EACCES || -made == EPERM)

@@ -47,6 +47,10 @@ public:
         std::string devicePath;  // empty: the first tablet found in `directory`
         std::string directory = "/dev/input";
         Rect screenArea;         // empty: defaultScreenArea()
+        // What the desktop maps the virtual pen over: all of it, as X and most Wayland
+        // compositors map a new absolute device. Empty: the given screenArea, else
+        // defaultScreenArea().
+        Rect desktop;
         bool watch = true;       // follow the node and the folder on the main loop
         bool readerThread = true;  // read the node on a thread of its own (EvdevReader)
     };

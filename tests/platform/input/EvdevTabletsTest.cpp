@@ -342,8 +342,23 @@ TabletModel libwacomSays(const DescribedTablet& t) {
 
 class ScreenArea : public TabletRoad {
 protected:
-    ~ScreenArea() override { EvdevInputBackend::setScreenAreaChooser(nullptr); }
+    ScreenArea() : desktopBefore(EvdevInputBackend::defaultScreenArea()) {}
+    ~ScreenArea() override {
+        EvdevInputBackend::setScreenAreaChooser(nullptr);
+        EvdevInputBackend::setDefaultScreenArea(desktopBefore);
+    }
+    const Rect desktopBefore;
 };
+
+// Where the desktop puts a point of the virtual pen: a new absolute device spans the whole
+// desktop, its axis ranges from end to end (the X server's default; most compositors do the same).
+Point onTheWholeDesktop(const EvdevDeviceInfo& pen, const Rect& desktop, std::int32_t x, std::int32_t y) {
+    const auto along = [](const input_absinfo& a, std::int32_t v) {
+        return (static_cast<double>(v) - a.minimum) / (static_cast<double>(a.maximum) - a.minimum);
+    };
+    return {desktop.minX() + along(pen.axisInfo[ABS_X], x) * desktop.width(),
+            desktop.minY() + along(pen.axisInfo[ABS_Y], y) * desktop.height()};
+}
 
 TEST_P(ScreenArea, APenDisplaysStrokeLandsUnderTheNibOnItsOwnScreenAndATabletCoversTheDesktop) {
     const Rect desktop(0, 0, 4480, 1440);
@@ -351,6 +366,7 @@ TEST_P(ScreenArea, APenDisplaysStrokeLandsUnderTheNibOnItsOwnScreenAndATabletCov
     EvdevInputBackend::setScreenAreaChooser([&](const EvdevDeviceInfo&) {
         return chooseTabletArea(libwacomSays(tablet()), screens, desktop);
     });
+    EvdevInputBackend::setDefaultScreenArea(desktop);
     plug("event4", tablet().pen);
     EvdevInputBackend::Options options;
     options.directory = dir;
@@ -370,6 +386,21 @@ TEST_P(ScreenArea, APenDisplaysStrokeLandsUnderTheNibOnItsOwnScreenAndATabletCov
     EXPECT_NEAR(posted[1].location().x, own.midX(), 0.5);
     EXPECT_NEAR(posted[1].location().y, own.midY(), 0.5);
     EXPECT_NEAR(posted.back().location().x, own.minX() + 0.75 * own.width(), 0.5);
+    // The applications get the pen where the nib is: every frame of the virtual pen, read as the
+    // desktop reads it, lands within a pixel of what the taps saw.
+    ASSERT_EQ(io.uinputDevices().size(), 1u);
+    const EvdevDeviceInfo virtualPen = io.uinputDevices().back().info;
+    std::vector<Point> written;
+    for (const auto& frame : io.takeFrames()) {
+        const std::int32_t fx = frameValue(frame, EV_ABS, ABS_X), fy = frameValue(frame, EV_ABS, ABS_Y);
+        if (fx != kUnset && fy != kUnset) written.push_back(onTheWholeDesktop(virtualPen, desktop, fx, fy));
+    }
+    ASSERT_EQ(written.size(), posted.size());
+    for (std::size_t i = 0; i < posted.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(written[i].x, posted[i].location().x, 1.0);
+        EXPECT_NEAR(written[i].y, posted[i].location().y, 1.0);
+    }
     // The log says which and why.
     EXPECT_TRUE(log.contains(tablet().has(nw::test::kIntegratedDisplay) ? "Bildschirm \"HDMI-1\"" : "ganzer Desktop"));
 }
