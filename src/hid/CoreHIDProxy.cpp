@@ -23,6 +23,7 @@
 #include "platform/Timer.h"
 #include "platform/UserDefaults.h"
 #include "platform/hid/HIDAccess.h"
+#include "platform/input/InputBackendSelection.h"
 #include "platform/ui/Screen.h"
 
 namespace nw {
@@ -100,7 +101,10 @@ void CoreHIDProxy::startCoreHIDProxy(const CoreHIDConfig& config) {
                 offUSBTransport = p.transport;
         }
         if (pens.empty()) {
-            queueHIDStatus(probed.empty() ? statusTexts::noTabletFound()
+            const auto input = platform::installedInputBackend();
+            const bool evdevRoad = probed.empty() && input.name == "evdev";
+            queueHIDStatus(evdevRoad         ? statusTexts::evdevRoad(input.refusal)
+                           : probed.empty() ? statusTexts::noTabletFound()
                                           : offUSB ? statusTexts::notOnUSB(offUSBTransport)
                                                    : statusTexts::noPenInterface(static_cast<int>(probed.size())));
             hidLog(logFormat("[CoreHID] Proxy nicht gestartet: kein USB-Wacom-Pen-Interface (%d Interfaces geprobt) — "

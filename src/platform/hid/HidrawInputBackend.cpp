@@ -48,6 +48,7 @@ std::unique_ptr<InputBackend> HidrawInputBackend::makeForSelection(std::string_v
             InputDeviceAccess::noteDenied("/dev/uhid", "virtuelles HID-Gerät", InputDeviceAccess::kUhidUdevRule);
         Log::error("[HID] /dev/uhid nicht nutzbar (" + std::string(std::strerror(-probe)) +
                    ") — kein Klon möglich, das Tablet bleibt auf dem evdev-Weg");
+        error = "/dev/uhid is not usable (" + std::string(std::strerror(-probe)) + ")";
         return std::make_unique<EvdevInputBackend>(EvdevInputBackend::Options{});
     }
     io.closeUhid(probe);

@@ -49,7 +49,8 @@ public:
     // Makes "hidraw" a selection of the program's input backends.
     static void registerSelection();
     // The backend for the selection "hidraw": this one, or - when /dev/uhid cannot be opened, so
-    // that no clone could ever be made - the evdev backend, with a line that says why.
+    // that no clone could ever be made - the evdev backend, with a line that says why and `error`
+    // set to the reason.
     static std::unique_ptr<InputBackend> makeForSelection(std::string_view argument, std::string& error,
                                                           HidrawIo& io = HidrawIo::system());
 

@@ -350,8 +350,11 @@ TEST_F(HidrawBackend, WithoutUhidNoCloneMayBeMadeAndTheEventTapStaysInCharge) {
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->name(), "evdev");
     EXPECT_TRUE(log.contains("kein Klon möglich"));
+    EXPECT_NE(error.find("/dev/uhid is not usable"), std::string::npos) << "the reason goes to the status: " << error;
     io.uhidError = 0;
+    error.clear();
     EXPECT_EQ(HidrawInputBackend::makeForSelection("", error, io)->name(), "hidraw");
+    EXPECT_EQ(error, "");
 }
 
 }  // namespace
