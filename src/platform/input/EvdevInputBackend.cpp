@@ -229,7 +229,9 @@ bool EvdevInputBackend::openTablet(const Candidate& candidate) {
     identity.vendorId = tablet_.vendor;
     identity.tabletId = tablet_.product;
     synthesizer_.setIdentity(identity);
-    InputDeviceAccess::noteGranted();
+    // The clone's node says nothing about the tablet's own nodes (the hidraw road's): it clears
+    // only its own refusal.
+    if (!options_.clone || state_ == State::permissionMissing) InputDeviceAccess::noteGranted();
 
     // The pen goes out through uinput; only when it can do we take the tablet from the others.
     // Its axes span the whole desktop, as the desktop maps them, and each point is written where
