@@ -11,13 +11,18 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstddef>
+#include <random>
 #include <thread>
 #include <vector>
 
 using nw::platform::EvdevReader;
 
 namespace {
+
+// What the consumer's stand-in for posting writes, so that its loop is not optimised away.
+volatile unsigned postingWork = 0;
 
 struct Pipe {
     int readEnd = -1;
@@ -45,10 +50,10 @@ struct Pipe {
 
 // One round: the node holds twice the queue's capacity and 64 events more (a pen that goes on
 // drawing); the consumer stalls until the thread has filled the queue and stopped for room, then
-// takes batches of 64 while the thread refills behind it. Returns false
-// when the thread stayed waiting (2 s without a wake-up) while events were still in the node.
+// takes batches of 64 while the thread refills behind it. Returns false when the thread stayed
+// waiting (2 s without a wake-up) while events were still in the node.
 bool drainsAfterAStall(EvdevReader& reader, Pipe& node, std::size_t capacity, std::uint32_t& serial,
-                       std::vector<input_event>& scratch) {
+                       std::vector<input_event>& scratch, std::minstd_rand& pause) {
     const std::size_t total = 2 * capacity + 64;
     scratch.resize(total);
     for (auto& e : scratch) e = input_event{{}, EV_ABS, ABS_X, static_cast<std::int32_t>(serial++)};
@@ -58,7 +63,16 @@ bool drainsAfterAStall(EvdevReader& reader, Pipe& node, std::size_t capacity, st
         ADD_FAILURE() << "the pipe takes a whole round";
         return false;
     }
-    while (reader.fullCount() == fullBefore) std::this_thread::yield();
+    // A thread left waiting by an earlier round never fills the queue again.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (reader.fullCount() == fullBefore) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "capacity " << capacity << ": the thread never filled the queue; "
+                          << node.queuedEvents() << " events wait in the node";
+            return false;
+        }
+        std::this_thread::yield();
+    }
 
     std::array<input_event, 64> batch;
     std::size_t taken = 0;
@@ -73,8 +87,10 @@ bool drainsAfterAStall(EvdevReader& reader, Pipe& node, std::size_t capacity, st
             }
         }
         taken += n;
-        // The main thread posts what it took before it takes more.
-        std::this_thread::yield();
+        // The main thread posts what it took before it takes more: a pause of 0 to about 2 µs,
+        // varied so that the takes meet the thread's refills at every phase.
+        const auto pauseLength = static_cast<unsigned>(pause() % 2000);
+        for (unsigned spin = 0; spin < pauseLength; ++spin) postingWork = spin;
         if (n) {
             waitedLong = false;
             continue;
@@ -107,8 +123,9 @@ TEST(EvdevReaderThread, NeverStaysWaitingForRoomAfterAStalledConsumerDrainsTheQu
         EvdevReader reader(capacity);
         ASSERT_TRUE(reader.start(node.readEnd));
         std::uint32_t serial = 0;
+        std::minstd_rand pause(static_cast<unsigned>(capacity));
         for (std::size_t r = 0; r < roundsHere; ++r, ++rounds) {
-            ASSERT_TRUE(drainsAfterAStall(reader, node, capacity, serial, scratch)) << "round " << r;
+            ASSERT_TRUE(drainsAfterAStall(reader, node, capacity, serial, scratch, pause)) << "round " << r;
         }
         reader.stop();
     }
