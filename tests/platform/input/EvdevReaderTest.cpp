@@ -21,9 +21,6 @@ using nw::platform::EvdevReader;
 
 namespace {
 
-// What the consumer's stand-in for posting writes, so that its loop is not optimised away.
-volatile unsigned postingWork = 0;
-
 struct Pipe {
     int readEnd = -1;
     int writeEnd = -1;
@@ -87,10 +84,10 @@ bool drainsAfterAStall(EvdevReader& reader, Pipe& node, std::size_t capacity, st
             }
         }
         taken += n;
-        // The main thread posts what it took before it takes more: a pause of 0 to about 2 µs,
+        // The main thread posts what it took before it takes more: a pause of 0 to a few µs,
         // varied so that the takes meet the thread's refills at every phase.
-        const auto pauseLength = static_cast<unsigned>(pause() % 2000);
-        for (unsigned spin = 0; spin < pauseLength; ++spin) postingWork = spin;
+        const auto pauseLength = static_cast<unsigned>(pause() % 6000);
+        for (unsigned spin = 0; spin < pauseLength; ++spin) asm volatile("");  // kept, and not instrumented
         if (n) {
             waitedLong = false;
             continue;
