@@ -23,6 +23,7 @@
 #include "platform/Timer.h"
 #include "platform/UserDefaults.h"
 #include "platform/hid/HIDAccess.h"
+#include "platform/input/InputBackendSelection.h"
 #include "platform/ui/Screen.h"
 
 namespace nw {
@@ -46,11 +47,12 @@ int scoreOf(const ProbedDigitizerDevice& device) {
 }
 }  // namespace
 
-CoreHIDProxy::CoreHIDProxy(CoreHIDProxyHost& host, platform::hid::HIDRegistry& registry)
-    : host_(host), registry_(registry) {}
+CoreHIDProxy::CoreHIDProxy(CoreHIDProxyHost& host, platform::hid::HIDRegistry& registry, platform::EventSystem& events)
+    : host_(host), registry_(registry), events_(events) {}
 
 CoreHIDProxy::~CoreHIDProxy() {
     *alive_ = false;
+    if (proxyCalibrationMonitor) events_.removeMonitor(proxyCalibrationMonitor);
     if (proxySeizeController) clearInputReportHook(proxySeizeController);
 }
 
@@ -100,7 +102,10 @@ void CoreHIDProxy::startCoreHIDProxy(const CoreHIDConfig& config) {
                 offUSBTransport = p.transport;
         }
         if (pens.empty()) {
-            queueHIDStatus(probed.empty() ? statusTexts::noTabletFound()
+            const auto input = platform::installedInputBackend();
+            const bool evdevRoad = probed.empty() && input.name == "evdev";
+            queueHIDStatus(evdevRoad         ? statusTexts::evdevRoad(input.refusal)
+                           : probed.empty() ? statusTexts::noTabletFound()
                                           : offUSB ? statusTexts::notOnUSB(offUSBTransport)
                                                    : statusTexts::noPenInterface(static_cast<int>(probed.size())));
             hidLog(logFormat("[CoreHID] Proxy nicht gestartet: kein USB-Wacom-Pen-Interface (%d Interfaces geprobt) — "
@@ -127,6 +132,7 @@ void CoreHIDProxy::startCoreHIDProxy(const CoreHIDConfig& config) {
             return;
         }
         host_.setProxiedTablet(original->vendorID, original->productID);
+        proxiedTabletIDs = {original->vendorID, original->productID};
         hidLog(logFormat("[CoreHID] Original: %s → Klon loc=0x%llx serial=%s, Descriptor %d B, Filter-Layout %s",
                       original->description().c_str(), static_cast<unsigned long long>(identity->locationID),
                       identity->serialNumber.c_str(), static_cast<int>(spec->descriptor.size()),
@@ -416,6 +422,7 @@ void CoreHIDProxy::wireProxyPipeline(const std::shared_ptr<VirtualPenDevice>& pe
             }
             proxyPipeline = pipeline;
             host_.setProxyPipeline(pipeline);
+            watchClonePenForCalibration(pipeline);
             const auto& chain = host_.filterChain();
             const auto flags = host_.chainFlags();
             hidLog(logFormat("[CoreHID] Proxy-Filter aktiv (%s) — position=%d pressure=%d tilt=%d eraserOff=%d | "
@@ -445,6 +452,29 @@ void CoreHIDProxy::wireProxyPipeline(const std::shared_ptr<VirtualPenDevice>& pe
     }
     HIDForwardingThread::perform([&] { controller->onInputReport = std::move(hook); });
     pen->startPassthrough(stream);
+}
+
+void CoreHIDProxy::watchClonePenForCalibration(const std::shared_ptr<ProxyReportPipeline>& pipeline) {
+    if (proxyCalibrationMonitor) events_.removeMonitor(proxyCalibrationMonitor);
+    using platform::EventField;
+    using platform::EventType;
+    constexpr auto mask = platform::eventMaskBit(EventType::TabletProximity) |
+                          platform::eventMaskBit(EventType::LeftMouseDragged);
+    proxyCalibrationMonitor = events_.addGlobalMonitor(
+        mask, [weak = std::weak_ptr<ProxyReportPipeline>(pipeline), ids = proxiedTabletIDs,
+               cloneDevice = std::int64_t{0}](const platform::Event& e) mutable {
+            if (e.type() == EventType::TabletProximity) {
+                const std::int64_t device = e.integerValue(EventField::ProximityDeviceID);
+                if (device != 0 && e.integerValue(EventField::ProximityVendorID) == ids.first &&
+                    e.integerValue(EventField::ProximityTabletID) == ids.second)
+                    cloneDevice = device;
+                return;
+            }
+            const std::int64_t device = e.integerValue(EventField::TabletDeviceID);
+            if (device == 0 || device != cloneDevice) return;
+            // Event times and report times are both seconds of uptime.
+            if (const auto p = weak.lock()) p->learnCalibration(e.location(), e.timestampSeconds());
+        });
 }
 
 void CoreHIDProxy::startProxyWindowFrameTimer() {

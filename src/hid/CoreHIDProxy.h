@@ -28,6 +28,7 @@
 #include "platform/Geometry.h"
 #include "platform/NotificationCenter.h"
 #include "platform/hid/HIDDevice.h"
+#include "platform/input/EventSystem.h"
 #include "settings/SettingsStore.h"
 
 namespace nw {
@@ -90,7 +91,8 @@ public:
     static constexpr const char* tabletRemovedReason = "Tablet removed";
 
     CoreHIDProxy(CoreHIDProxyHost& host,
-                 platform::hid::HIDRegistry& registry = platform::hid::HIDRegistry::shared());
+                 platform::hid::HIDRegistry& registry = platform::hid::HIDRegistry::shared(),
+                 platform::EventSystem& events = platform::EventSystem::shared());
     ~CoreHIDProxy();
     CoreHIDProxy(const CoreHIDProxy&) = delete;
     CoreHIDProxy& operator=(const CoreHIDProxy&) = delete;
@@ -108,6 +110,10 @@ public:
     void startProxyWindowFrameTimer();
     void updateProxyWindowFrames();
     void startBridgeEventMonitor();
+    // Learns the driver's display mapping from the clone's dragged events as the applications
+    // get them (the clone is known by the proxied tablet's ids on its proximity), until the
+    // proxy stops.
+    void watchClonePenForCalibration(const std::shared_ptr<ProxyReportPipeline>& pipeline);
 
     // ---- status ----
     // Stores the phase in `lastHIDPhase`, then queues the publication on the main queue.
@@ -144,6 +150,8 @@ public:
     std::shared_ptr<TabletSeizeController> proxySeizeController;
     std::shared_ptr<ProxyReportPipeline> proxyPipeline;
     platform::ObserverToken proxyScreenObserver;
+    platform::MonitorToken proxyCalibrationMonitor = 0;
+    std::pair<std::int64_t, std::int64_t> proxiedTabletIDs{};  // vendor, product of the original
     std::shared_ptr<platform::Timer> proxyWindowFrameTimer;
     std::optional<pid_t> driverWatchdog;
     std::optional<CoreHIDConfig> proxyConfig;
@@ -182,6 +190,7 @@ private:
 
     CoreHIDProxyHost& host_;
     platform::hid::HIDRegistry& registry_;
+    platform::EventSystem& events_;
     std::unique_ptr<TabletDriverControl> driverControl_ = std::make_unique<DriverProcessControl>();
     TaskHandle setupTask_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -23,6 +23,18 @@ inline Status noTabletFound() {
     return fallback("Inactive: no Wacom tablet found; EventTap model active", "Standard mode: no Wacom tablet found",
                     "No tablet, standard mode", false);
 }
+// No HID device reaches the program because the tablet runs on the evdev road: by default, or
+// because the hidraw road was refused (`refusal`).
+inline Status evdevRoad(const std::string& refusal) {
+    if (refusal.empty())
+        return fallback("Inactive: the tablet is read through evdev; the HID device needs --input=hidraw; EventTap "
+                        "model active",
+                        "Standard mode: start with --input=hidraw for the HID device", "evdev input, standard mode",
+                        false);
+    return fallback("Inactive: --input=hidraw was refused (" + refusal +
+                        "), the tablet is read through evdev; EventTap model active",
+                    "Standard mode: " + refusal, "HID device unavailable");
+}
 inline Status bluetoothOnly() {
     return fallback("Inactive: Bluetooth tablets are not supported yet (connect via USB); EventTap model active",
                     "Standard mode: tablet not supported by the HID device yet", "Tablet unsupported, standard mode");

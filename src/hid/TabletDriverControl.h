@@ -49,8 +49,9 @@ public:
     std::optional<double> driverAge() override;
     bool isSupervised() const override { return false; }
     bool hasAdopted(const VirtualPenDevice& pen) override;
-    // The kernel hands the clone's pen to applications itself; the tap sees none of it.
-    bool tapSeesClonePen() const override { return false; }
+    // The kernel hands the clone's pen to applications itself; the hidraw backend reads the
+    // evdev node the kernel makes for the clone (never grabbed) into the tap.
+    bool tapSeesClonePen() const override { return true; }
 };
 
 }  // namespace nw

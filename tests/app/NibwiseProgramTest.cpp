@@ -205,7 +205,7 @@ TEST(NibwiseProgram, FiltersARealTabletThroughItsVirtualPenAndGivesItBackOnSigte
         GTEST_SKIP() << "no usable /dev/uinput or /dev/uhid";
     if (!fs::exists(kProgram)) GTEST_SKIP() << "program not built: " << kProgram;
     auto& io = nw::platform::EvdevIo::system();
-    auto recording = nw::platform::testing::EvdevRecording::load(NW_FIXTURES_DIR "/evdev/pen-stroke.evemu");
+    auto recording = nw::platform::testing::EvdevRecording::load(NW_FIXTURES_DIR "/evdev/hand-written-pen-stroke.evemu");
     recording.info.name = "Nibwise Test Tablet";
     recording.info.bustype = BUS_USB;
     const int tablet = io.createUinputDevice(recording.info);

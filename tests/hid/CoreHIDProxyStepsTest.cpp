@@ -8,6 +8,7 @@
 #include "hid/TabletSeizeController.h"
 #include "hid/support/ProxyRig.h"
 #include "platform/hid/HIDAccess.h"
+#include "platform/input/InputBackendSelection.h"
 
 namespace nw {
 namespace {
@@ -70,6 +71,21 @@ TEST_F(StepsTest, TheStartFallsBackWithTheReasonForTheUser) {
          },
          "Inactive: no Wacom pen interface recognized (1 interfaces); EventTap model active",
          "Tablet unsupported, standard mode", true},
+        {"the tablet on the evdev road",
+         [](ProxyRig& r) {
+             r.registry.detach(r.tablet);
+             platform::setInstalledInputBackend({"evdev", "evdev", ""});
+         },
+         "Inactive: the tablet is read through evdev; the HID device needs --input=hidraw; EventTap model active",
+         "evdev input, standard mode", false},
+        {"the hidraw road refused",
+         [](ProxyRig& r) {
+             r.registry.detach(r.tablet);
+             platform::setInstalledInputBackend({"evdev", "hidraw", "/dev/uhid is not usable (No such device)"});
+         },
+         "Inactive: --input=hidraw was refused (/dev/uhid is not usable (No such device)), the tablet is read "
+         "through evdev; EventTap model active",
+         "HID device unavailable", true},
         {"no virtual devices allowed", [](ProxyRig& r) { r.registry.setVirtualDevicesAllowed(false); },
          "Inactive: virtual HID device could not be created (see log); EventTap model active",
          "HID device unavailable", true},
@@ -88,6 +104,7 @@ TEST_F(StepsTest, TheStartFallsBackWithTheReasonForTheUser) {
         EXPECT_EQ(r.host.settings_.hidVirtualDeviceHintIsWarning(), c.warning) << c.name;
         EXPECT_TRUE(r.processes.killed().empty()) << c.name << ": the driver is not touched";
         EXPECT_FALSE(r.tablet->isSeized()) << c.name << ": refused before the tablet is taken";
+        platform::setInstalledInputBackend({});
     }
 }
 

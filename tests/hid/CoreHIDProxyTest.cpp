@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <utility>
 
@@ -48,6 +49,40 @@ struct CoreHIDProxyTest : ::testing::Test {
     ProxyRig rig;
     CoreHIDProxy& proxy = *rig.proxy;
     SettingsStore& settings = rig.host.settings_;
+
+    // The kernel's driver in charge: no handshake, the kernel binds to each clone that appears
+    // (UHID_START, as the uhid bridge reports it); the tablet starts its script with the first.
+    // Answers the registry observer's token.
+    int onTheKernelsDriver() {
+        proxy.setDriverControl(std::make_unique<KernelDriverControl>());
+        rig.driver.setAdoptsClones(false);
+        return rig.registry.addVirtualDeviceObserver([this, playing = false](const auto& device, bool active) mutable {
+            if (!active) return;
+            device->noteHostStarted(true);
+            if (!std::exchange(playing, true)) {
+                rig.tablet->setSource(std::make_unique<platform::ScriptedPenSource>(script()));
+                rig.tablet->start();
+            }
+        });
+    }
+
+    // Plays the script `rounds` times in 0.1 s steps. On the kernel's driver the clone's pen
+    // reaches the tap through the clone's own evdev node: with `reachesTap` the tap counts one
+    // event per report the clone carried, else it sees nothing (the node is not read, or the
+    // kernel makes no pen of the reports).
+    void playRounds(int rounds, bool reachesTap) {
+        const double steps = std::ceil(script().size() * ProxyRig::reportInterval / 0.1);
+        for (int round = 0; round < rounds; ++round) {
+            rig.tablet->stop();
+            rig.tablet->setSource(std::make_unique<platform::ScriptedPenSource>(script()));
+            rig.tablet->start();
+            for (int step = 0; step < steps; ++step) {
+                rig.advance(0.1);
+                if (reachesTap && proxy.virtualPenDevice)
+                    rig.host.tapCount = static_cast<std::int64_t>(proxy.virtualPenDevice->device()->dispatchedCount());
+            }
+        }
+    }
 
     // Starts the proxy and runs it until the clone is active; the tablet starts playing its
     // script the moment the clone appears.
@@ -101,6 +136,33 @@ TEST_F(CoreHIDProxyTest, TheTabletsReportsReachTheDriverThroughTheAdoptedClone) 
     settings.hidVirtualDevicePhaseProperty().removeObserver(token);
 }
 
+// The clone's drags, as the driver hands them to the applications, teach the pipeline the
+// driver's display mapping; another tablet's drags teach it nothing.
+TEST_F(CoreHIDProxyTest, TheClonesDragsTeachThePipelineTheDriversMapping) {
+    startUntilActive();
+    ASSERT_TRUE(proxy.proxyPipeline);
+    EXPECT_FALSE(proxy.proxyPipeline->calibrationApplied());
+    // A zigzag over most of the tablet: spread in both directions.
+    std::vector<PenSample> zigzag;
+    for (int i = 0; i < 300; ++i) {
+        PenSample p;
+        p.location = {200.0 + 5 * i, 200.0 + 600 * std::abs(std::sin(i * 0.05))};
+        p.touching = i > 0 && i < 299;
+        p.pressure = 0.5;
+        zigzag.push_back(p);
+    }
+    rig.tablet->stop();
+    rig.tablet->setSource(std::make_unique<platform::ScriptedPenSource>(zigzag));
+    rig.tablet->start();
+    rig.advance(2.0);
+    EXPECT_TRUE(proxy.proxyPipeline->calibrationApplied());
+    EXPECT_GE(proxy.proxyPipeline->calibration().sampleCount, 40);
+    EXPECT_TRUE(rig.logged("[ProxyCalib] Treiber-Mapping gelernt"));
+    const auto learned = proxy.proxyPipeline->mapping();
+    EXPECT_NEAR(learned.origin.x, 0, 2);
+    EXPECT_NEAR(learned.size.width, 1920, 4);
+}
+
 TEST_F(CoreHIDProxyTest, ThePlayedScriptArrivesFilteredInContactAndUnchangedInHover) {
     startUntilActive();
     // Restart the script now that the gate is open, and let it play to its end.
@@ -145,18 +207,7 @@ TEST_F(CoreHIDProxyTest, ThePlayedScriptArrivesFilteredInContactAndUnchangedInHo
 }
 
 TEST_F(CoreHIDProxyTest, OnTheKernelsDriverTheCloneIsAdoptedAtStartWithoutAProcessAndAWorkingCloneIsKept) {
-    proxy.setDriverControl(std::make_unique<KernelDriverControl>());
-    rig.driver.setAdoptsClones(false);  // no handshake: the kernel binds to the clone instead
-    bool playing = false;
-    // The kernel's UHID_START for every clone that appears, as the uhid bridge reports it.
-    const int observer = rig.registry.addVirtualDeviceObserver([&](const auto& device, bool active) {
-        if (!active) return;
-        device->noteHostStarted(true);
-        if (!std::exchange(playing, true)) {
-            rig.tablet->setSource(std::make_unique<platform::ScriptedPenSource>(script()));
-            rig.tablet->start();
-        }
-    });
+    const int observer = onTheKernelsDriver();
     const double start = rig.time.uptime();
     proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
     ASSERT_TRUE(rig.advanceUntil([&] { return settings.hidVirtualDevicePhase() == HIDVirtualDevicePhase::active; }, 30));
@@ -165,17 +216,13 @@ TEST_F(CoreHIDProxyTest, OnTheKernelsDriverTheCloneIsAdoptedAtStartWithoutAProce
     EXPECT_TRUE(rig.processes.runner.calls().empty()) << "no process looked for, killed or spawned";
     EXPECT_FALSE(rig.logged("WacomTabletDriver fehlt"));
 
-    // The kernel hands the pen to applications itself, so the tap sees none of it; reports and
-    // motion flow for far longer than the monitor's grace, and the clone carries every one.
+    // The kernel hands the pen to applications itself; the hidraw backend reads the clone's
+    // evdev node into the tap, one event per report the clone carries. Reports and motion flow
+    // for far longer than the monitor's grace, and the clone carries every one.
     const auto clone = proxy.virtualPenDevice;
     const auto dispatchedBefore = clone->device()->dispatchedCount();
-    for (int round = 0; round < 12; ++round) {
-        rig.tablet->stop();
-        rig.tablet->setSource(std::make_unique<platform::ScriptedPenSource>(script()));
-        rig.tablet->start();
-        rig.advance(script().size() * ProxyRig::reportInterval);
-    }
-    EXPECT_EQ(rig.host.tapCount, 0);
+    playRounds(12, true);
+    EXPECT_GT(rig.host.tapCount, 0);
     EXPECT_FALSE(rig.logged("Re-Hotplug")) << "a working clone is not plugged again";
     EXPECT_EQ(settings.hidVirtualDevicePhase(), HIDVirtualDevicePhase::active);
     EXPECT_EQ(proxy.virtualPenDevice, clone);
@@ -189,6 +236,23 @@ TEST_F(CoreHIDProxyTest, OnTheKernelsDriverTheCloneIsAdoptedAtStartWithoutAProce
                                               settings.hidVirtualDevicePhase() == HIDVirtualDevicePhase::active; },
                                  10));
     EXPECT_TRUE(rig.processes.runner.calls().empty());
+    rig.registry.removeVirtualDeviceObserver(observer);
+}
+
+// The clone stays plugged in and the kernel keeps it, but its pen stops reaching the tap while
+// the tablet's reports and motion flow: the flow check notices and plugs the clone in again.
+TEST_F(CoreHIDProxyTest, OnTheKernelsDriverACloneWhosePenStopsReachingTheTapIsPluggedAgain) {
+    const int observer = onTheKernelsDriver();
+    proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
+    ASSERT_TRUE(rig.advanceUntil([&] { return settings.hidVirtualDevicePhase() == HIDVirtualDevicePhase::active; }, 30));
+    const auto clone = proxy.virtualPenDevice;
+    playRounds(10, true);
+    ASSERT_FALSE(rig.logged("Re-Hotplug"));
+    EXPECT_TRUE(rig.logged("erste Tablet-Events am Tap (Stift lebt)"));
+    playRounds(4, false);
+    EXPECT_TRUE(rig.logged("aber keine Tablet-Events am Tap"));
+    ASSERT_TRUE(rig.advanceUntil([&] { return proxy.virtualPenDevice && proxy.virtualPenDevice != clone; }, 10));
+    EXPECT_TRUE(rig.processes.runner.calls().empty()) << "still no process";
     rig.registry.removeVirtualDeviceObserver(observer);
 }
 

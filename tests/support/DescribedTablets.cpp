@@ -42,27 +42,39 @@ EvdevDeviceInfo pad(const char* name, std::uint16_t product) {
                   {BTN_0, BTN_1, BTN_2, BTN_3, BTN_4, BTN_5, BTN_6, BTN_7, BTN_8, BTN_STYLUS});
 }
 
+// Each tablet as the kernel's wacom driver of Debian 12 (Linux 6.1) declares its pen node, with
+// the tools libwacom lists for it: a Wacom pen that reports a tool serial gets every stylus tool
+// (pen, eraser, stroke pen, inking pen, airbrush with its wheel), and a tablet that is not a
+// display the puck and lens cursor with their buttons and wheel as well.
 std::vector<DescribedTablet> makeTablets() {
     std::vector<DescribedTablet> t;
     // A pen tablet on the desk.
     t.push_back({"IntuosProM",
                  device("Wacom Intuos Pro M Pen", BUS_USB, 0x056a, 0x0357,
-                        {{ABS_X, 0, 44800, 200}, {ABS_Y, 0, 29600, 200}, {ABS_Z, -900, 899, 0}, {ABS_PRESSURE, 0, 8191, 0},
+                        {{ABS_X, 0, 44800, 200}, {ABS_Y, 0, 29600, 200}, {ABS_Z, -900, 899, 287}, {ABS_RZ, -900, 899, 287},
+                         {ABS_THROTTLE, -1023, 1023, 0}, {ABS_WHEEL, 0, 1023, 0}, {ABS_PRESSURE, 0, 8191, 0},
                          {ABS_DISTANCE, 0, 63, 0}, {ABS_TILT_X, -64, 63, 57}, {ABS_TILT_Y, -64, 63, 57}, {ABS_MISC, 0, 0, 0}},
-                        {BTN_TOOL_PEN, BTN_TOOL_RUBBER, BTN_TOUCH, BTN_STYLUS, BTN_STYLUS2, BTN_STYLUS3}),
+                        {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, BTN_SIDE, BTN_EXTRA, BTN_TOOL_PEN, BTN_TOOL_RUBBER, BTN_TOOL_BRUSH,
+                         BTN_TOOL_PENCIL, BTN_TOOL_AIRBRUSH, BTN_TOOL_MOUSE, BTN_TOOL_LENS, BTN_TOUCH, BTN_STYLUS,
+                         BTN_STYLUS2, BTN_STYLUS3},
+                        {}, {REL_WHEEL}),
                  pad("Wacom Intuos Pro M Pad", 0x0357),
-                 kEraser | kTilt | kRotation | kSideButtons | kPad});
-    // A pen display: the tablet lies on a 15.6" screen of its own.
+                 kEraser | kTilt | kRotation | kSideButtons | kInkingPen | kAirbrush | kPuck | kPad});
+    // A pen display: the tablet lies on a 15.6" screen of its own (no puck on a screen).
     t.push_back({"Cintiq16",
                  device("Wacom Cintiq 16 Pen", BUS_USB, 0x056a, 0x0390,
-                        {{ABS_X, 0, 69920, 200}, {ABS_Y, 0, 39980, 200}, {ABS_PRESSURE, 0, 8191, 0}, {ABS_DISTANCE, 0, 63, 0},
-                         {ABS_TILT_X, -64, 63, 57}, {ABS_TILT_Y, -64, 63, 57}, {ABS_MISC, 0, 0, 0}},
-                        {BTN_TOOL_PEN, BTN_TOOL_RUBBER, BTN_TOUCH, BTN_STYLUS, BTN_STYLUS2}, {INPUT_PROP_DIRECT}),
-                 std::nullopt, kEraser | kTilt | kSideButtons | kIntegratedDisplay, 344, 194, 14, 8});
-    // The professional tablet of old, with every tool: inking pen, stroke pen, airbrush, puck.
+                        {{ABS_X, 0, 69920, 200}, {ABS_Y, 0, 39980, 200}, {ABS_Z, -900, 899, 287}, {ABS_WHEEL, 0, 1023, 0},
+                         {ABS_PRESSURE, 0, 8191, 0}, {ABS_DISTANCE, 0, 63, 0}, {ABS_TILT_X, -64, 63, 57},
+                         {ABS_TILT_Y, -64, 63, 57}, {ABS_MISC, 0, 0, 0}},
+                        {BTN_TOOL_PEN, BTN_TOOL_RUBBER, BTN_TOOL_BRUSH, BTN_TOOL_PENCIL, BTN_TOOL_AIRBRUSH, BTN_TOUCH,
+                         BTN_STYLUS, BTN_STYLUS2},
+                        {INPUT_PROP_DIRECT}),
+                 std::nullopt, kEraser | kTilt | kRotation | kSideButtons | kInkingPen | kAirbrush | kIntegratedDisplay,
+                 344, 194, 14, 8});
+    // The professional tablet of old, with the same tools.
     t.push_back({"Intuos4_6x9",
                  device("Wacom Intuos4 6x9 Pen", BUS_USB, 0x056a, 0x00b9,
-                        {{ABS_X, 0, 44704, 200}, {ABS_Y, 0, 27940, 200}, {ABS_Z, -900, 899, 0}, {ABS_RZ, -900, 899, 0},
+                        {{ABS_X, 0, 44704, 200}, {ABS_Y, 0, 27940, 200}, {ABS_Z, -900, 899, 287}, {ABS_RZ, -900, 899, 287},
                          {ABS_THROTTLE, -1023, 1023, 0}, {ABS_WHEEL, 0, 1023, 0}, {ABS_PRESSURE, 0, 2047, 0},
                          {ABS_DISTANCE, 0, 63, 0}, {ABS_TILT_X, -64, 63, 57}, {ABS_TILT_Y, -64, 63, 57}, {ABS_MISC, 0, 0, 0}},
                         {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, BTN_SIDE, BTN_EXTRA, BTN_TOOL_PEN, BTN_TOOL_RUBBER, BTN_TOOL_BRUSH,
@@ -70,7 +82,8 @@ std::vector<DescribedTablet> makeTablets() {
                         {}, {REL_WHEEL}),
                  pad("Wacom Intuos4 6x9 Pad", 0x00b9),
                  kEraser | kTilt | kRotation | kSideButtons | kInkingPen | kAirbrush | kPuck | kPad});
-    // The pen of a convertible laptop: on I2C, under the laptop's own screen.
+    // The pen of a convertible laptop: on I2C, under the laptop's own screen; its pen (AES)
+    // reports no tool serial, so the driver declares the pen and eraser only.
     t.push_back({"ISDv4_5146",
                  device("Wacom HID 5146 Pen", BUS_I2C, 0x056a, 0x5146,
                         {{ABS_X, 0, 29376, 100}, {ABS_Y, 0, 16524, 100}, {ABS_PRESSURE, 0, 4095, 0},

@@ -48,6 +48,7 @@ std::unique_ptr<InputBackend> HidrawInputBackend::makeForSelection(std::string_v
             InputDeviceAccess::noteDenied("/dev/uhid", "virtuelles HID-Gerät", InputDeviceAccess::kUhidUdevRule);
         Log::error("[HID] /dev/uhid nicht nutzbar (" + std::string(std::strerror(-probe)) +
                    ") — kein Klon möglich, das Tablet bleibt auf dem evdev-Weg");
+        error = "/dev/uhid is not usable (" + std::string(std::strerror(-probe)) + ")";
         return std::make_unique<EvdevInputBackend>(EvdevInputBackend::Options{});
     }
     io.closeUhid(probe);
@@ -59,7 +60,7 @@ HidrawInputBackend::HidrawInputBackend(Options options, HidrawIo& io, HIDRegistr
 
 HidrawInputBackend::~HidrawInputBackend() { stop(); }
 
-void HidrawInputBackend::start(EventSystem&) {
+void HidrawInputBackend::start(EventSystem& system) {
     inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     const bool watching =
         inotify_ >= 0 && inotify_add_watch(inotify_, options_.directory.c_str(), IN_CREATE | IN_ATTRIB | IN_DELETE) >= 0;
@@ -83,6 +84,13 @@ void HidrawInputBackend::start(EventSystem&) {
         io_.closeUhid(probe);
         registry_.setVirtualDevicesAllowed(true);
         bridge_ = std::make_unique<UhidBridge>(io_, registry_, options_.watch);
+        EvdevInputBackend::Options clone;
+        clone.directory = options_.evdevDirectory;
+        clone.watch = options_.watch;
+        clone.readerThread = options_.watch;
+        clone.clone = true;
+        cloneReader_ = std::make_unique<EvdevInputBackend>(clone, evdev_ ? *evdev_ : EvdevIo::system());
+        cloneReader_->start(system);
     }
     scan();
 }
@@ -91,6 +99,8 @@ void HidrawInputBackend::stop() {
     folderNotifier_.reset();
     if (inotify_ >= 0) ::close(inotify_);
     inotify_ = -1;
+    if (cloneReader_) cloneReader_->stop();
+    cloneReader_.reset();
     bridge_.reset();
     for (const auto& d : devices_) {
         d->stopReading();

@@ -3,8 +3,10 @@
 // their hidraw nodes and put in the HID registry (HidrawDevice), where the program's HID manager
 // finds and seizes the pen interface; the clone it creates is published to the kernel through
 // /dev/uhid (UhidBridge), and the kernel's own tablet driver then makes the pen that
-// applications see from the clone's reports. The backend posts no events itself and delivers
-// none: the pen reaches applications through the kernel.
+// applications see from the clone's reports. The backend delivers no events: the pen reaches
+// applications through the kernel. It reads the evdev node the kernel makes for the clone,
+// without grabbing it, and posts its pen to the taps, so that the program sees the pen the
+// applications get (the learned display mapping, the pen-entry diagnostics, the health monitor).
 //
 // Only Wacom interfaces (vendor 0x056A) are taken; our own clones (physical path
 // "nibwise-uhid/...") are never taken, so no report goes round in a loop. /dev is watched for
@@ -17,6 +19,7 @@
 
 #include "platform/hid/HidrawDevice.h"
 #include "platform/hid/UhidBridge.h"
+#include "platform/input/EvdevInputBackend.h"
 #include "platform/input/InputBackend.h"
 
 class QSocketNotifier;
@@ -29,6 +32,7 @@ public:
     struct Options {
         std::string directory = "/dev";
         bool watch = true;  // read reports on threads and follow /dev on the main loop
+        std::string evdevDirectory = "/dev/input";  // where the kernel makes the clone's evdev node
     };
 
     explicit HidrawInputBackend(Options options, HidrawIo& io = HidrawIo::system(),
@@ -42,6 +46,8 @@ public:
 
     const std::vector<std::shared_ptr<HidrawDevice>>& devices() const { return devices_; }
     UhidBridge* bridge() const { return bridge_.get(); }
+    // Reads the clone's evdev node into the taps; none while no clone may be made.
+    EvdevInputBackend* cloneReader() const { return cloneReader_.get(); }
     // Takes up hidraw nodes that appeared or became accessible and lets go of removed ones.
     void handleDirectoryChanges();
 
@@ -49,7 +55,8 @@ public:
     // Makes "hidraw" a selection of the program's input backends.
     static void registerSelection();
     // The backend for the selection "hidraw": this one, or - when /dev/uhid cannot be opened, so
-    // that no clone could ever be made - the evdev backend, with a line that says why.
+    // that no clone could ever be made - the evdev backend, with a line that says why and `error`
+    // set to the reason.
     static std::unique_ptr<InputBackend> makeForSelection(std::string_view argument, std::string& error,
                                                           HidrawIo& io = HidrawIo::system());
 
@@ -63,6 +70,7 @@ private:
     std::vector<std::shared_ptr<HidrawDevice>> devices_;
     std::vector<std::string> refused_;
     std::unique_ptr<UhidBridge> bridge_;
+    std::unique_ptr<EvdevInputBackend> cloneReader_;
     int inotify_ = -1;
     std::unique_ptr<QSocketNotifier> folderNotifier_;
 };

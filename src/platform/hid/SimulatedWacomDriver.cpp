@@ -101,6 +101,12 @@ void SimulatedWacomDriver::handshake(const std::shared_ptr<HIDVirtualDevice>& de
     // The driver reads a few feature reports of the pen interface before it uses it.
     for (const std::uint8_t id : {0x02, 0x03, 0x04}) (void)device->sendGetReportRequest(ReportType::feature, id, 16);
     adopted_ = device;
+    // A driver's pen carries the ids of the device it drives: the clone's, which are the tablet's.
+    // (The events are posted on the main thread, as this runs.)
+    TabletIdentity identity = shared_->events.identity();
+    identity.vendorId = device->properties().vendorID;
+    identity.tabletId = device->properties().productID;
+    shared_->events.setIdentity(identity);
     device->setReportSink([weak = std::weak_ptr<Shared>(shared_)](std::span<const std::uint8_t> report, std::uint64_t) {
         const auto s = weak.lock();
         if (!s) return;

@@ -59,11 +59,15 @@ Rect EvdevInputBackend::defaultScreenArea() {
 
 bool EvdevInputBackend::isVirtualPen(const EvdevDeviceInfo& info) {
     // Our uhid clones carry the tablet's bus and ids, but their own physical path.
-    return info.name == UinputPenWriter::kDeviceName || info.bustype == BUS_VIRTUAL ||
-           info.phys.rfind(kClonePhysicalPathPrefix, 0) == 0;
+    return info.name == UinputPenWriter::kDeviceName || info.bustype == BUS_VIRTUAL || isClone(info);
 }
 
-std::vector<EvdevInputBackend::Candidate> EvdevInputBackend::findTablets(EvdevIo& io, const std::string& directory) {
+bool EvdevInputBackend::isClone(const EvdevDeviceInfo& info) {
+    return info.phys.rfind(kClonePhysicalPathPrefix, 0) == 0;
+}
+
+std::vector<EvdevInputBackend::Candidate> EvdevInputBackend::findTablets(EvdevIo& io, const std::string& directory,
+                                                                         bool clones) {
     std::vector<std::pair<int, std::string>> nodes;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(directory, ec)) {
@@ -85,7 +89,7 @@ std::vector<EvdevInputBackend::Candidate> EvdevInputBackend::findTablets(EvdevIo
             if (c.error != EACCES && c.error != EPERM) continue;
             if (!io.describeUnopened(path, c.info)) continue;
         }
-        if (c.info.isPen() && !isVirtualPen(c.info)) found.push_back(std::move(c));
+        if (c.info.isPen() && (clones ? isClone(c.info) : !isVirtualPen(c.info))) found.push_back(std::move(c));
     }
     return found;
 }
@@ -102,7 +106,7 @@ void EvdevInputBackend::start(EventSystem& system) {
     system_ = &system;
     watchDirectory();
     scan();
-    if (state_ == State::waitingForTablet)
+    if (state_ == State::waitingForTablet && !options_.clone)
         Log::notice("[Input] Kein Tablet in " + (options_.devicePath.empty() ? options_.directory : options_.devicePath) +
                     " — warte auf ein Tablet");
 }
@@ -147,7 +151,7 @@ void EvdevInputBackend::scan() {
     if (fd_ >= 0 || !system_) return;
     std::vector<Candidate> candidates;
     if (options_.devicePath.empty()) {
-        candidates = findTablets(io_, options_.directory);
+        candidates = findTablets(io_, options_.directory, options_.clone);
     } else {
         Candidate c;
         c.path = options_.devicePath;
@@ -155,7 +159,7 @@ void EvdevInputBackend::scan() {
         if (fd >= 0) {
             const bool known = io_.describe(fd, c.info);
             io_.closeNode(fd);
-            if (!known || !c.info.isPen() || isVirtualPen(c.info)) {
+            if (!known || !c.info.isPen() || (options_.clone ? !isClone(c.info) : isVirtualPen(c.info))) {
                 Log::error("[Input] " + c.path + " ist kein Tablet-Stift (" + describeTablet(c.info) +
                            ") — warte auf ein Tablet");
                 state_ = State::waitingForTablet;
@@ -168,7 +172,8 @@ void EvdevInputBackend::scan() {
         if (c.error == 0 || c.error == EACCES || c.error == EPERM) candidates.push_back(std::move(c));
     }
     if (candidates.empty()) {
-        if (state_ != State::waitingForTablet) Log::notice("[Input] Kein Tablet gefunden — warte auf ein Tablet");
+        if (state_ != State::waitingForTablet && !options_.clone)
+            Log::notice("[Input] Kein Tablet gefunden — warte auf ein Tablet");
         state_ = State::waitingForTablet;
         return;
     }
@@ -204,7 +209,7 @@ bool EvdevInputBackend::openTablet(const Candidate& candidate) {
     path_ = candidate.path;
     io_.describe(fd_, tablet_);
     Rect area = options_.screenArea;
-    if (!areaGiven_) {
+    if (!areaGiven_ && !options_.clone) {
         ScreenAreaChooser chooser;
         {
             std::lock_guard guard(areaLock);
@@ -224,11 +229,21 @@ bool EvdevInputBackend::openTablet(const Candidate& candidate) {
     identity.vendorId = tablet_.vendor;
     identity.tabletId = tablet_.product;
     synthesizer_.setIdentity(identity);
-    InputDeviceAccess::noteGranted();
+    // The clone's node says nothing about the tablet's own nodes (the hidraw road's): it clears
+    // only its own refusal.
+    if (!options_.clone || state_ == State::permissionMissing) InputDeviceAccess::noteGranted();
 
     // The pen goes out through uinput; only when it can do we take the tablet from the others.
-    writer_ = std::make_unique<UinputPenWriter>(io_, tablet_, mapping);
-    if (const int made = writer_->create(); made < 0) {
+    // Its axes span the whole desktop, as the desktop maps them, and each point is written where
+    // it lies in it: a pen display's point lands under the nib although the tablet covers only
+    // its own screen.
+    const Rect desktop = !options_.desktop.isEmpty() ? options_.desktop
+                         : areaGiven_                ? options_.screenArea
+                                                     : defaultScreenArea();
+    if (!options_.clone) writer_ = std::make_unique<UinputPenWriter>(io_, tablet_, EvdevAxisMapping(tablet_, desktop));
+    if (options_.clone) {
+        // The clone's pen reaches the applications from the kernel; we only watch it.
+    } else if (const int made = writer_->create(); made < 0) {
         writer_.reset();
         if (-made == EACCES || -made == EPERM)
             InputDeviceAccess::noteDenied("/dev/uinput", "virtueller Stift", InputDeviceAccess::kUinputUdevRule);
@@ -241,7 +256,8 @@ bool EvdevInputBackend::openTablet(const Candidate& candidate) {
         grabbed_ = true;
     }
     state_ = State::running;
-    Log::info("[Input] Tablet " + describeTablet(tablet_) + " an " + path_ + (grabbed_ ? " übernommen" : " mitgelesen"));
+    Log::info(std::string(options_.clone ? "[Input] HID-Klon " : "[Input] Tablet ") + describeTablet(tablet_) + " an " +
+              path_ + (grabbed_ ? " übernommen" : " mitgelesen"));
     reader_->reset();
     if (options_.readerThread && !reader_->start(fd_))
         Log::error("[Input] Lese-Thread für " + path_ + " nicht startbar — gelesen wird auf dem Haupt-Thread");

@@ -47,8 +47,17 @@ public:
         std::string devicePath;  // empty: the first tablet found in `directory`
         std::string directory = "/dev/input";
         Rect screenArea;         // empty: defaultScreenArea()
+        // What the desktop maps the virtual pen over: all of it, as X and most Wayland
+        // compositors map a new absolute device. Empty: the given screenArea, else
+        // defaultScreenArea().
+        Rect desktop;
         bool watch = true;       // follow the node and the folder on the main loop
         bool readerThread = true;  // read the node on a thread of its own (EvdevReader)
+        // Read the program's own HID clone instead of a tablet (the node whose physical path
+        // starts with kClonePhysicalPathPrefix): the kernel's driver hands its pen to the
+        // applications, so the node is never grabbed and no virtual pen is made; its events
+        // reach the taps, placed over the whole desktop as the desktop places the clone's pen.
+        bool clone = false;
     };
     enum class State { waitingForTablet, permissionMissing, running };
     // How long a node that just appeared may stay refused before the refusal is reported (s).
@@ -84,10 +93,12 @@ public:
     // accessible (the main loop calls it when the folder changes).
     void handleDirectoryChanges();
 
-    // The pen nodes of `directory` in node order, our own pen and other virtual pens left out;
-    // nodes that may not be opened are described from sysfs and carry their errno.
-    static std::vector<Candidate> findTablets(EvdevIo& io, const std::string& directory);
+    // The pen nodes of `directory` in node order, our own pen and other virtual pens left out
+    // (with `clones`: only the program's HID clones); nodes that may not be opened are described
+    // from sysfs and carry their errno.
+    static std::vector<Candidate> findTablets(EvdevIo& io, const std::string& directory, bool clones = false);
     static bool isVirtualPen(const EvdevDeviceInfo& info);
+    static bool isClone(const EvdevDeviceInfo& info);
     // The physical path of the program's virtual HID clones (UhidBridge).
     static constexpr const char* kClonePhysicalPathPrefix = "nibwise-uhid";
     // Where the tablet surface lies on the screens; the program sets it to the union of its

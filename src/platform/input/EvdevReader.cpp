@@ -89,7 +89,12 @@ void EvdevReader::run(int fd) {
         if (freeSlots() == 0) {
             full_.fetch_add(1, std::memory_order_relaxed);
             std::unique_lock guard(roomLock_);
-            room_.wait(guard, [&] { return freeSlots() > 0 || stopping_.load(std::memory_order_acquire); });
+            waiting_.store(true, std::memory_order_seq_cst);
+            room_.wait(guard, [&] {
+                return capacity_ != head_.load(std::memory_order_relaxed) - tail_.load(std::memory_order_seq_cst) ||
+                       stopping_.load(std::memory_order_acquire);
+            });
+            waiting_.store(false, std::memory_order_relaxed);
             continue;
         }
         if (poll(fds, 2, -1) < 0) {
@@ -134,9 +139,10 @@ std::size_t EvdevReader::take(std::span<input_event> out) {
     const std::size_t available = head_.load(std::memory_order_acquire) - tail;
     const std::size_t n = std::min(available, out.size());
     for (std::size_t i = 0; i < n; ++i, ++tail) out[i] = ring_[tail % capacity_];
-    const bool wasFull = available == capacity_;
-    tail_.store(tail, std::memory_order_release);
-    if (wasFull && n) {
+    // Whether the queue was full when it was read says nothing: the thread may fill it and wait
+    // between that read and this store. What counts is whether it waits once the room is there.
+    tail_.store(tail, std::memory_order_seq_cst);
+    if (n && waiting_.load(std::memory_order_seq_cst)) {
         std::lock_guard guard(roomLock_);
         room_.notify_one();
     }

@@ -9,7 +9,7 @@
 // SYN_DROPPED, which the decoder recovers from; nothing is dropped silently here.
 //
 // One producer (the thread, or readNow() on the caller's thread when no thread runs), one
-// consumer (take()); no lock and no allocation on either road.
+// consumer (take()); no allocation, and a lock only while the thread waits for room.
 #include <linux/input.h>
 
 #include <atomic>
@@ -70,6 +70,10 @@ private:
     std::size_t partialBytes_ = 0;
     int wake_ = -1;
     int stopPipe_[2] = {-1, -1};
+    // The thread waits for room on room_; waiting_ tells the consumer to wake it. Both sides
+    // publish their own side first (waiting_, tail_) and then read the other's, in one total
+    // order, so either the thread sees the room made or the consumer sees the thread waiting.
+    std::atomic<bool> waiting_{false};
     std::mutex roomLock_;  // only when the queue is full
     std::condition_variable room_;
     std::thread thread_;

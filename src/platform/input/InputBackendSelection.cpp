@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 #include <map>
+#include <mutex>
 
 #include "platform/Log.h"
 #include "platform/input/EvdevInputBackend.h"
 #include "platform/input/EventSystem.h"
+#include "platform/input/InputBackend.h"
 #include "platform/input/SimulatedInputBackend.h"
 
 namespace nw::platform {
@@ -14,6 +16,9 @@ namespace {
 constexpr std::string_view kSimulated = "simulated";
 constexpr std::string_view kEvdev = "evdev";
 constexpr const char* kKnownBackends = " (evdev, evdev:<node>, hidraw, simulated, simulated:...)";
+
+std::mutex installedLock;
+InstalledInputBackend installed;
 
 std::map<std::string, InputBackendFactory, std::less<>>& backendFactories() {
     static std::map<std::string, InputBackendFactory, std::less<>> factories;
@@ -107,16 +112,35 @@ std::unique_ptr<InputBackend> makeInputBackend(std::string_view selection, std::
 
 std::string installInputBackend(int argc, const char* const* argv, EventSystem& system) {
     std::string selection = inputBackendSelection(argc, argv);
+    const std::string selected = selection;
     std::string error;
     auto backend = makeInputBackend(selection, error);
     if (!backend) {
         Log::error("[Input] Cannot use the input \"" + selection + "\": " + error + "; using the idle simulated tablet");
         selection = std::string(kSimulated);
         backend = std::make_unique<SimulatedInputBackend>();
+    } else if (!error.empty()) {
+        // The selection's road was refused and its factory fell back: say which one runs.
+        selection = std::string(backend->name());
+        Log::error("[Input] Cannot use the input \"" + selected + "\": " + error + "; using " + selection);
     }
     Log::info("[Input] Input backend: " + selection);
+    {
+        std::lock_guard guard(installedLock);
+        installed = {std::string(backend->name()), selected, error};
+    }
     system.setBackend(std::move(backend));
     return selection;
+}
+
+InstalledInputBackend installedInputBackend() {
+    std::lock_guard guard(installedLock);
+    return installed;
+}
+
+void setInstalledInputBackend(InstalledInputBackend value) {
+    std::lock_guard guard(installedLock);
+    installed = std::move(value);
 }
 
 }  // namespace nw::platform

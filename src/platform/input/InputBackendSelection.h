@@ -30,10 +30,21 @@ using InputBackendFactory =
     std::function<std::unique_ptr<InputBackend>(std::string_view argument, std::string& error)>;
 void registerInputBackendFactory(std::string name, InputBackendFactory factory);
 // The backend for the selection; nullptr with `error` set when the selection is not understood
-// or its source cannot be opened.
+// or its source cannot be opened. A factory that cannot serve its road but has a sound one to
+// fall back to (hidraw without /dev/uhid: evdev) answers that backend with `error` saying why.
 std::unique_ptr<InputBackend> makeInputBackend(std::string_view selection, std::string& error);
 // Installs the backend the command line or environment selects; on a bad selection logs why and
 // installs the idle simulated backend. Answers the selection in use.
 std::string installInputBackend(int argc, const char* const* argv, EventSystem& system);
+
+// The backend installInputBackend() put in place (its name), and why the selection's own road was
+// refused when it runs another; empty before any was installed. For the status texts.
+struct InstalledInputBackend {
+    std::string name;
+    std::string selected;  // what the command line or environment asked for
+    std::string refusal;   // why that could not be used; empty when it runs
+};
+InstalledInputBackend installedInputBackend();
+void setInstalledInputBackend(InstalledInputBackend installed);  // tests
 
 }  // namespace nw::platform

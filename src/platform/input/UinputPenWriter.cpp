@@ -35,7 +35,7 @@ void UinputPenWriter::destroy() {
     // Lift the pen and take it out of proximity first, so nothing downstream keeps a pen down.
     if (touching_ || tool_) {
         if (touching_) add(EV_KEY, BTN_TOUCH, 0);
-        if (info_.hasAxis(ABS_PRESSURE)) add(EV_ABS, ABS_PRESSURE, 0);
+        if (info_.hasAxis(ABS_PRESSURE)) add(EV_ABS, ABS_PRESSURE, mapping_.axisPressure(0.0));
         setTool(0);
         flush();
     }
@@ -114,7 +114,8 @@ void UinputPenWriter::write(const Event& event) {
         } else {
             if (touching_) add(EV_KEY, BTN_TOUCH, 0);
             touching_ = false;
-            if (info_.hasAxis(ABS_PRESSURE)) add(EV_ABS, ABS_PRESSURE, 0);
+            // No pressure is the range's minimum, which is not always 0.
+            if (info_.hasAxis(ABS_PRESSURE)) add(EV_ABS, ABS_PRESSURE, mapping_.axisPressure(0.0));
             setTool(0);
         }
         flush();

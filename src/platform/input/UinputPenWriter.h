@@ -24,6 +24,8 @@ public:
     // The ids our pen carries: the virtual bus, so that the device is never taken for a tablet.
     static constexpr std::uint16_t kBusType = BUS_VIRTUAL;
 
+    // `mapping` spans what the desktop maps the device over (all of the desktop, as X and most
+    // compositors do), so that a point is written where it lies on the desktop.
     UinputPenWriter(EvdevIo& io, const EvdevDeviceInfo& tablet, const EvdevAxisMapping& mapping);
     ~UinputPenWriter();  // destroys the device
     UinputPenWriter(const UinputPenWriter&) = delete;

@@ -51,6 +51,7 @@ protected:
     HidrawBackend() {
         char pattern[] = "/tmp/nw-hidraw-XXXXXX";
         dir = mkdtemp(pattern);
+        std::filesystem::create_directories(dir + "/input");
     }
     ~HidrawBackend() override {
         if (backend) backend->stop();
@@ -62,8 +63,14 @@ protected:
         return io.addNode(dir + "/" + name, info);
     }
     void start() {
-        backend = std::make_unique<HidrawInputBackend>(HidrawInputBackend::Options{dir, false}, io, registry, &evdev);
+        backend = std::make_unique<HidrawInputBackend>(HidrawInputBackend::Options{dir, false, dir + "/input"}, io,
+                                                       registry, &evdev);
         backend->start(events);
+    }
+    // An evdev node in the backend's input folder, as the kernel makes it.
+    FakeEvdevIo::Node& evdevNode(const std::string& name, const EvdevDeviceInfo& info) {
+        std::ofstream(dir + "/input/" + name).put('\n');
+        return evdev.addNode(dir + "/input/" + name, info);
     }
 
     std::string dir;
@@ -350,8 +357,62 @@ TEST_F(HidrawBackend, WithoutUhidNoCloneMayBeMadeAndTheEventTapStaysInCharge) {
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->name(), "evdev");
     EXPECT_TRUE(log.contains("kein Klon möglich"));
+    EXPECT_NE(error.find("/dev/uhid is not usable"), std::string::npos) << "the reason goes to the status: " << error;
     io.uhidError = 0;
+    error.clear();
     EXPECT_EQ(HidrawInputBackend::makeForSelection("", error, io)->name(), "hidraw");
+    EXPECT_EQ(error, "");
+}
+
+// The kernel's driver makes an evdev node of the clone (its physical path marks it) and hands its
+// pen to the applications; the backend reads that node, never grabs it and makes no pen of its
+// own, so the taps see the pen the applications get. The tablet's own node is not read there.
+TEST_F(HidrawBackend, TheClonesEvdevNodeFeedsTheTapsWithoutBeingGrabbed) {
+    const auto tablet = nw::test::tabletsWith(0).front();
+    std::vector<Event> seen;
+    events.addGlobalMonitor(kAllEventsMask, [&](const Event& e) { seen.push_back(e); });
+    auto& own = evdevNode("event7", tablet.pen);
+    start();
+    ASSERT_TRUE(backend->cloneReader());
+    EXPECT_EQ(backend->cloneReader()->state(), EvdevInputBackend::State::waitingForTablet)
+        << "the tablet's own node is not the clone";
+
+    EvdevDeviceInfo cloneInfo = tablet.pen;
+    cloneInfo.phys = "nibwise-uhid/0";
+    auto& clone = evdevNode("event9", cloneInfo);
+    backend->cloneReader()->handleDirectoryChanges();
+    ASSERT_EQ(backend->cloneReader()->devicePath(), dir + "/input/event9");
+    const auto at = [&](int code, double f) { return nw::test::axisAt(tablet.pen, code, f); };
+    evdev.send(dir + "/input/event9", nw::test::EventStream()
+                                          .key(BTN_TOOL_PEN, 1).abs(ABS_X, at(ABS_X, 0.5)).abs(ABS_Y, at(ABS_Y, 0.5)).frame()
+                                          .key(BTN_TOUCH, 1).abs(ABS_PRESSURE, at(ABS_PRESSURE, 0.5)).frame()
+                                          .abs(ABS_X, at(ABS_X, 0.75)).frame());
+    backend->cloneReader()->readAvailable();
+
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen.front().type(), EventType::TabletProximity);
+    EXPECT_EQ(seen.front().integerValue(EventField::ProximityVendorID), tablet.pen.vendor) << "known as the clone";
+    EXPECT_EQ(seen.front().integerValue(EventField::ProximityTabletID), tablet.pen.product);
+    EXPECT_EQ(seen.back().type(), EventType::LeftMouseDragged);
+    EXPECT_NE(seen.back().integerValue(EventField::TabletDeviceID), 0);
+    // Where the desktop puts the clone's pen: over the whole desktop.
+    const Rect desktop = EvdevInputBackend::defaultScreenArea();
+    EXPECT_NEAR(seen.back().location().x, desktop.minX() + 0.75 * desktop.width(), 1.0);
+    EXPECT_NEAR(seen.back().location().y, desktop.midY(), 1.0);
+
+    EXPECT_EQ(clone.grabCount, 0);
+    EXPECT_EQ(own.grabCount, 0);
+    EXPECT_TRUE(evdev.uinputDevices().empty()) << "the kernel makes the applications' pen";
+    // The clone goes (the kernel's driver let go, or the program removed it): the pen leaves
+    // with it, and a new clone is read again.
+    seen.clear();
+    evdev.unplug(dir + "/input/event9");
+    backend->cloneReader()->readAvailable();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().type(), EventType::TabletProximity);
+    EXPECT_EQ(seen.back().integerValue(EventField::ProximityEnterProximity), 0);
+    backend->stop();
+    EXPECT_EQ(clone.grabCount, 0);
 }
 
 }  // namespace

@@ -23,14 +23,14 @@ using nw::platform::testing::frameValue;
 
 namespace {
 
-constexpr Rect kScreens(0, 0, 2000, 1000);  // the recorded tablet is 40000 x 20000: 20 units a point
+constexpr Rect kScreens(0, 0, 2000, 1000);  // the hand-written tablet is 40000 x 20000: 20 units a point
 
 class EvdevBackend : public ::testing::Test {
 protected:
     EvdevBackend() : useClock(clock) {
         char pattern[] = "/tmp/nw-evdev-XXXXXX";
         dir = mkdtemp(pattern);
-        recording = EvdevRecording::load(NW_FIXTURES_DIR "/evdev/pen-stroke.evemu");
+        recording = EvdevRecording::load(NW_FIXTURES_DIR "/evdev/hand-written-pen-stroke.evemu");
         system.addGlobalMonitor(kAllEventsMask, [this](const Event& e) { posted.push_back(e); });
     }
     ~EvdevBackend() override {
@@ -84,7 +84,7 @@ EvdevDeviceInfo keyboard() {
     return k;
 }
 
-TEST_F(EvdevBackend, ARecordedStrokeBecomesTheTabletDriversEventsInOrder) {
+TEST_F(EvdevBackend, AHandWrittenStrokeBecomesTheTabletDriversEventsInOrder) {
     node("event3", recording.info).state = recording.stateAfterDrop;
     auto* backend = start();
     ASSERT_EQ(backend->state(), EvdevInputBackend::State::running);
@@ -207,6 +207,42 @@ TEST_F(EvdevBackend, StoppingLiftsThePenRemovesTheVirtualPenAndGivesTheTabletBac
     EXPECT_EQ(frameValue(frames[0], EV_KEY, BTN_TOOL_PEN), 0);
     EXPECT_TRUE(io.uinputDevices().front().destroyed);
     EXPECT_FALSE(io.node(dir + "/event3").grabbed);
+}
+
+TEST_F(EvdevBackend, ALiftedPensPressureIsTheBottomOfItsDeclaredRange) {
+    // Some tablets declare a pressure range that starts above 0; 0 is outside it.
+    const struct {
+        const char* how;
+        bool leaveProximity;  // else the program stops with the pen down
+    } cases[] = {{"the pen leaves proximity", true}, {"the program stops", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        EvdevDeviceInfo tablet = recording.info;
+        tablet.axisInfo[ABS_PRESSURE].minimum = 100;
+        const std::string name = c.leaveProximity ? "event3" : "event4";
+        node(name, tablet);
+        auto* backend = start();
+        io.send(dir + "/" + name, frames(0, 4));  // in, hover, contact, drag: the pen is down
+        if (c.leaveProximity)
+            io.send(dir + "/" + name, {evdevEvent(EV_KEY, BTN_TOUCH, 0), evdevEvent(EV_ABS, ABS_PRESSURE, 100),
+                                      evdevEvent(EV_SYN, SYN_REPORT, 0), evdevEvent(EV_KEY, BTN_TOOL_PEN, 0),
+                                      evdevEvent(EV_SYN, SYN_REPORT, 0)});
+        backend->readAvailable();
+        if (!c.leaveProximity) {
+            (void)io.takeFrames();
+            system.setBackend(nullptr);
+        }
+        const auto frames = io.takeFrames();
+        ASSERT_FALSE(frames.empty());
+        for (const auto& frame : frames) {
+            const std::int32_t pressure = frameValue(frame, EV_ABS, ABS_PRESSURE, 100);
+            EXPECT_GE(pressure, 100);
+            EXPECT_LE(pressure, 8191);
+        }
+        EXPECT_EQ(frameValue(frames.back(), EV_ABS, ABS_PRESSURE), 100);
+        system.setBackend(nullptr);
+        std::filesystem::remove(dir + "/" + name);
+    }
 }
 
 TEST_F(EvdevBackend, OnlyTheFirstTabletIsReadAndNoVirtualPenIsEverTakenForOne) {
@@ -349,7 +385,7 @@ TEST_F(EvdevBackend, ReadingAndWritingThePenAllocatesNothing) {
 }
 
 TEST(EvdevAxisMapping, AxesMapBothWaysAndClampIntoTheirRanges) {
-    EvdevDeviceInfo tablet = EvdevRecording::load(NW_FIXTURES_DIR "/evdev/pen-stroke.evemu").info;
+    EvdevDeviceInfo tablet = EvdevRecording::load(NW_FIXTURES_DIR "/evdev/hand-written-pen-stroke.evemu").info;
     const EvdevAxisMapping m(tablet, Rect(100, 50, 2000, 1000));
     EXPECT_EQ(m.location(0, 0), Point(100, 50));
     EXPECT_EQ(m.location(40000, 20000), Point(2100, 1050));

@@ -10,6 +10,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "platform/Log.h"
@@ -130,6 +131,64 @@ TEST_P(StylusTools, EveryStylusIsFilteredAsThePenAndLeavesAsTheToolItIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tablets, StylusTools, ::testing::ValuesIn(tabletsWith(0)), DescribedTabletName());
+
+// The tools each described tablet has are the ones the kernel's wacom driver declares for it,
+// and the features the tests choose tablets by say what the node declares: a tool test then
+// runs on every tablet that has the tool.
+TEST(DescribedTablets, DeclareTheKernelsToolsAndTheFeaturesFollowThem) {
+    const std::map<std::string, std::vector<int>> kernelTools = {
+        {"IntuosProM", {BTN_TOOL_PEN, BTN_TOOL_RUBBER, BTN_TOOL_BRUSH, BTN_TOOL_PENCIL, BTN_TOOL_AIRBRUSH, BTN_TOOL_MOUSE,
+                        BTN_TOOL_LENS}},
+        {"Cintiq16", {BTN_TOOL_PEN, BTN_TOOL_RUBBER, BTN_TOOL_BRUSH, BTN_TOOL_PENCIL, BTN_TOOL_AIRBRUSH}},
+        {"Intuos4_6x9", {BTN_TOOL_PEN, BTN_TOOL_RUBBER, BTN_TOOL_BRUSH, BTN_TOOL_PENCIL, BTN_TOOL_AIRBRUSH,
+                         BTN_TOOL_MOUSE, BTN_TOOL_LENS}},
+        {"ISDv4_5146", {BTN_TOOL_PEN, BTN_TOOL_RUBBER}},
+        {"WholeRangeRotation", {BTN_TOOL_PEN}},
+    };
+    ASSERT_EQ(nw::test::describedTablets().size(), kernelTools.size());
+    for (const auto& t : nw::test::describedTablets()) {
+        SCOPED_TRACE(t.id);
+        ASSERT_TRUE(kernelTools.count(t.id));
+        std::vector<int> tools;
+        for (int code = BTN_TOOL_PEN; code <= BTN_TOOL_LENS; ++code)
+            if (t.pen.hasKey(code)) tools.push_back(code);
+        EXPECT_EQ(tools, kernelTools.at(t.id));
+        EXPECT_EQ(t.has(nw::test::kEraser), t.pen.hasKey(BTN_TOOL_RUBBER));
+        EXPECT_EQ(t.has(nw::test::kInkingPen), t.pen.hasKey(BTN_TOOL_PENCIL));
+        EXPECT_EQ(t.has(nw::test::kAirbrush), t.pen.hasKey(BTN_TOOL_AIRBRUSH) && t.pen.hasAxis(ABS_WHEEL));
+        EXPECT_EQ(t.has(nw::test::kPuck), t.pen.hasKey(BTN_TOOL_MOUSE) && t.pen.hasKey(BTN_LEFT));
+        EXPECT_EQ(t.has(nw::test::kTilt), t.pen.hasAxis(ABS_TILT_X) && t.pen.hasAxis(ABS_TILT_Y));
+        EXPECT_EQ(t.has(nw::test::kRotation), t.pen.hasAxis(ABS_Z));
+        EXPECT_EQ(t.has(nw::test::kSideButtons), t.pen.hasKey(BTN_STYLUS));
+        EXPECT_EQ(t.has(nw::test::kIntegratedDisplay), t.pen.properties.test(INPUT_PROP_DIRECT));
+    }
+}
+
+// ---- the airbrush ---------------------------------------------------------------------------------
+
+class Airbrush : public TabletRoad {};
+
+TEST_P(Airbrush, ItsFingerWheelGoesOutWithThePensFrames) {
+    plug("event4", tablet().pen);
+    auto* backend = start();
+    EventStream s;
+    s.key(BTN_TOOL_AIRBRUSH, 1).abs(ABS_X, x(0.4)).abs(ABS_Y, y(0.5)).abs(ABS_WHEEL, 100).frame();
+    s.key(BTN_TOUCH, 1).abs(ABS_PRESSURE, pressure(0.5)).abs(ABS_WHEEL, 300).frame();
+    s.abs(ABS_X, x(0.45)).abs(ABS_WHEEL, 700).frame();
+    io.send(path("event4"), s);
+    backend->readAvailable();
+    ASSERT_EQ(posted.back().type(), EventType::LeftMouseDragged) << "the airbrush draws as the pen";
+    std::vector<std::int32_t> wheel;
+    bool cameInAsItself = false;
+    for (const auto& f : io.takeFrames()) {
+        if (const auto v = frameValue(f, EV_ABS, ABS_WHEEL); v != kUnset) wheel.push_back(v);
+        cameInAsItself |= frameValue(f, EV_KEY, BTN_TOOL_AIRBRUSH) == 1;
+    }
+    EXPECT_TRUE(cameInAsItself);
+    EXPECT_EQ(wheel, (std::vector<std::int32_t>{100, 300, 700}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tablets, Airbrush, ::testing::ValuesIn(tabletsWith(nw::test::kAirbrush)), DescribedTabletName());
 
 // ---- the puck -------------------------------------------------------------------------------------
 
@@ -342,8 +401,23 @@ TabletModel libwacomSays(const DescribedTablet& t) {
 
 class ScreenArea : public TabletRoad {
 protected:
-    ~ScreenArea() override { EvdevInputBackend::setScreenAreaChooser(nullptr); }
+    ScreenArea() : desktopBefore(EvdevInputBackend::defaultScreenArea()) {}
+    ~ScreenArea() override {
+        EvdevInputBackend::setScreenAreaChooser(nullptr);
+        EvdevInputBackend::setDefaultScreenArea(desktopBefore);
+    }
+    const Rect desktopBefore;
 };
+
+// Where the desktop puts a point of the virtual pen: a new absolute device spans the whole
+// desktop, its axis ranges from end to end (the X server's default; most compositors do the same).
+Point onTheWholeDesktop(const EvdevDeviceInfo& pen, const Rect& desktop, std::int32_t x, std::int32_t y) {
+    const auto along = [](const input_absinfo& a, std::int32_t v) {
+        return (static_cast<double>(v) - a.minimum) / (static_cast<double>(a.maximum) - a.minimum);
+    };
+    return {desktop.minX() + along(pen.axisInfo[ABS_X], x) * desktop.width(),
+            desktop.minY() + along(pen.axisInfo[ABS_Y], y) * desktop.height()};
+}
 
 TEST_P(ScreenArea, APenDisplaysStrokeLandsUnderTheNibOnItsOwnScreenAndATabletCoversTheDesktop) {
     const Rect desktop(0, 0, 4480, 1440);
@@ -351,6 +425,7 @@ TEST_P(ScreenArea, APenDisplaysStrokeLandsUnderTheNibOnItsOwnScreenAndATabletCov
     EvdevInputBackend::setScreenAreaChooser([&](const EvdevDeviceInfo&) {
         return chooseTabletArea(libwacomSays(tablet()), screens, desktop);
     });
+    EvdevInputBackend::setDefaultScreenArea(desktop);
     plug("event4", tablet().pen);
     EvdevInputBackend::Options options;
     options.directory = dir;
@@ -370,6 +445,21 @@ TEST_P(ScreenArea, APenDisplaysStrokeLandsUnderTheNibOnItsOwnScreenAndATabletCov
     EXPECT_NEAR(posted[1].location().x, own.midX(), 0.5);
     EXPECT_NEAR(posted[1].location().y, own.midY(), 0.5);
     EXPECT_NEAR(posted.back().location().x, own.minX() + 0.75 * own.width(), 0.5);
+    // The applications get the pen where the nib is: every frame of the virtual pen, read as the
+    // desktop reads it, lands within a pixel of what the taps saw.
+    ASSERT_EQ(io.uinputDevices().size(), 1u);
+    const EvdevDeviceInfo virtualPen = io.uinputDevices().back().info;
+    std::vector<Point> written;
+    for (const auto& frame : io.takeFrames()) {
+        const std::int32_t fx = frameValue(frame, EV_ABS, ABS_X), fy = frameValue(frame, EV_ABS, ABS_Y);
+        if (fx != kUnset && fy != kUnset) written.push_back(onTheWholeDesktop(virtualPen, desktop, fx, fy));
+    }
+    ASSERT_EQ(written.size(), posted.size());
+    for (std::size_t i = 0; i < posted.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(written[i].x, posted[i].location().x, 1.0);
+        EXPECT_NEAR(written[i].y, posted[i].location().y, 1.0);
+    }
     // The log says which and why.
     EXPECT_TRUE(log.contains(tablet().has(nw::test::kIntegratedDisplay) ? "Bildschirm \"HDMI-1\"" : "ganzer Desktop"));
 }

@@ -115,3 +115,30 @@ TEST_F(InputBackendInstall, ASelectedSourceRunsFromTheStartAtItsRate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InputBackendInstall, ARefusedRoadThatFallsBackIsLoggedAsTheBackendThatRuns) {
+    // As hidraw does without /dev/uhid: another backend, and the reason.
+    registerInputBackendFactory("refused", [](std::string_view, std::string& error) -> std::unique_ptr<InputBackend> {
+        error = "/dev/uhid is not usable (Permission denied)";
+        return std::make_unique<SimulatedInputBackend>();
+    });
+    LogCapture log;
+    const char* argv[] = {"nibwise", "--input=refused"};
+    EXPECT_EQ(installInputBackend(2, argv, system), "simulated");
+    EXPECT_TRUE(log.contains("Input backend: simulated"));
+    EXPECT_FALSE(log.contains("Input backend: refused"));
+    EXPECT_TRUE(log.contains("Cannot use the input \"refused\": /dev/uhid is not usable (Permission denied)"));
+    const auto installed = installedInputBackend();
+    EXPECT_EQ(installed.name, "simulated");
+    EXPECT_EQ(installed.selected, "refused");
+    EXPECT_EQ(installed.refusal, "/dev/uhid is not usable (Permission denied)");
+
+    const char* plain[] = {"nibwise", "--input=simulated"};
+    installInputBackend(2, plain, system);
+    EXPECT_EQ(installedInputBackend().refusal, "");
+    setInstalledInputBackend({});
+}
+
+}  // namespace
