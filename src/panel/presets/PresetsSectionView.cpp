@@ -122,7 +122,6 @@ PresetsSectionView::PresetsSectionView(AppCoordinator* coordinator, QWidget* par
     scrollArea_->setAutoFillBackground(false);
     scrollArea_->viewport()->setAutoFillBackground(false);
     listContent_ = new QWidget;
-    listContent_->setAutoFillBackground(false);
     listLayout_ = new QVBoxLayout(listContent_);
     listLayout_->setContentsMargins(0, 0, 0, 0);
     listLayout_->setSpacing(4);
@@ -132,6 +131,8 @@ PresetsSectionView::PresetsSectionView(AppCoordinator* coordinator, QWidget* par
     endStrip_ = strip;
     listLayout_->addWidget(endStrip_);
     scrollArea_->setWidget(listContent_);
+    // setWidget turns the fill on; a filled widget would be painted past the panel's greying.
+    listContent_->setAutoFillBackground(false);
     scrollArea_->verticalScrollBar()->installEventFilter(this);
     QObject::connect(scrollArea_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { layoutList(); });
     column->addWidget(scrollArea_);
