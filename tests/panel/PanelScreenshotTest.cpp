@@ -13,6 +13,8 @@
 #include "panel/sections/SectionRegistration.h"
 #include "panel/main/V4PanelWindow.h"
 #include "platform/Workspace.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InkMarks.h"
 #include "support/ContrastCheck.h"
 #include "support/PanelFixture.h"
 #include "support/UIActions.h"
@@ -134,6 +136,61 @@ TEST_F(PanelScreenshotTest, EveryLabelReadsInEitherAppearanceAndAfterASwitchEach
         controller.reset();
         settle();
     }
+}
+
+// The check itself: it fails where a symbol the panel draws is missing from the picture, and where
+// a glyph is faint but for three bright pixels (which a reading of the few most distinct pixels
+// alone would take for a readable glyph).
+TEST_F(PanelScreenshotTest, TheCheckFailsOnAMissingSymbolAndOnAFaintGlyph) {
+    makeFullPanel();
+    settle();
+    const auto picture = test::readWindow(window());
+    ASSERT_TRUE(test::isReadable(picture));
+    const test::InkReading* gear = test::findReading(picture, "NWV4_GearshapeFillSmall");
+    ASSERT_NE(gear, nullptr);
+
+    QImage removed = picture.image.copy();
+    {
+        QPainter p(&removed);
+        p.fillRect(gear->rect.adjusted(1, 1, -1, -1), gear->background);
+    }
+    EXPECT_FALSE(test::isReadable(test::readAgain(picture, removed))) << "the gear erased";
+
+    // Every pixel of the glyph moved nine tenths of the way to its background, but three.
+    QImage faint = picture.image.copy();
+    int kept = 0;
+    const QRect r = gear->rect.adjusted(1, 1, -1, -1);
+    const QColor bg = gear->background;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = faint.pixelColor(x, y);
+            if (test::contrastRatio(c, bg) > 2.5 && kept < 3) {
+                ++kept;
+                continue;
+            }
+            auto toward = [](int from, int to) { return from + (to - from) * 9 / 10; };
+            faint.setPixelColor(x, y, QColor(toward(c.red(), bg.red()), toward(c.green(), bg.green()),
+                                             toward(c.blue(), bg.blue())));
+        }
+    ASSERT_EQ(kept, 3);
+    const auto faintPicture = test::readAgain(picture, faint);
+    EXPECT_TRUE(test::hasInk(faintPicture)) << "the faint gear still shows";
+    EXPECT_FALSE(test::isReadable(faintPicture)) << "a faint gear carried by three bright pixels";
+
+    // A symbol drawn by a name the platform has no icon for: absent, never readable.
+    auto withAbsent = picture;
+    platform::InkMarks::startRecording();
+    (void)platform::Image::systemSymbol("no.such.symbol", 11);
+    for (const auto& mark : platform::InkMarks::stopRecording()) {
+        test::InkReading absent;
+        absent.role = mark.role;
+        absent.what = mark.what;
+        withAbsent.readings.push_back(absent);
+    }
+    ASSERT_EQ(withAbsent.readings.size(), picture.readings.size() + 1);
+    EXPECT_EQ(withAbsent.readings.back().role, platform::InkRole::absent);
+    EXPECT_FALSE(test::isReadable(withAbsent));
+    EXPECT_FALSE(test::hasInk(withAbsent));
 }
 
 // Power off takes the colour out of the panel: every text and glyph keeps at least 90 % of its

@@ -106,7 +106,8 @@ void drawPanelSymbol(QPainter& p, const std::string& name, const QRectF& rect, d
         p.drawImage(QRectF(snapped, size), bitmap);
         platform::InkMarks::note(p, QRectF(snapped, size), platform::InkRole::glyph, name);
     } else {
-        // An icon the platform lacks: a small dot keeps the layout readable.
+        // An icon the platform lacks (the look-up noted it absent for the contrast check): a small
+        // dot keeps the layout readable.
         p.setPen(Qt::NoPen);
         p.setBrush(tint);
         p.drawEllipse(square.center(), pointSize / 4, pointSize / 4);

@@ -20,8 +20,9 @@ Color panelDynamicColor(double darkAlpha, double lightAlpha) {
     }
 NW_PANEL_TOKEN(panelAccent, Color::controlAccentColor())
 NW_PANEL_TOKEN(panelPrimaryText, panelDynamicColor(0.98, 0.85))
-// Light 0.62 rather than 0.55: small captions over the translucent panel keep 4.5:1 on any desktop.
-NW_PANEL_TOKEN(panelSecondaryText, panelDynamicColor(0.75, 0.62))
+// Light 0.72, dark 0.82: the small captions (a slot's "Y" of diagonal strokes, 10 pt) keep 4.5:1
+// at one pixel per point, where smoothing leaves few pixels of a stroke at its full colour.
+NW_PANEL_TOKEN(panelSecondaryText, panelDynamicColor(0.82, 0.72))
 NW_PANEL_TOKEN(panelTileIcon, panelDynamicColor(0.85, 0.60))
 NW_PANEL_TOKEN(panelTileFill, panelDynamicColor(0.16, 0.06))
 NW_PANEL_TOKEN(panelTileHoverFill, panelDynamicColor(0.20, 0.08))

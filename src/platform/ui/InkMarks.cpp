@@ -35,6 +35,12 @@ void InkMarks::note(const QPainter& painter, const QRectF& rect, InkRole role, s
   r.marks.push_back(InkMark{device, role, std::string(what)});
 }
 
+void InkMarks::noteAbsent(std::string_view what) {
+  Recording& r = recording();
+  if (!r.on) return;
+  r.marks.push_back(InkMark{QRectF(), InkRole::absent, std::string(what)});
+}
+
 bool InkMarks::isRecording() { return recording().on; }
 
 void InkMarks::startRecording() {

@@ -18,6 +18,7 @@ enum class InkRole {
   text,       // a label in the primary or secondary style: must read against its background
   faintText,  // dimmed on purpose (hints, placeholders, a switched-off control): must still show
   glyph,      // the symbol of a control: must read against its background
+  absent,     // a symbol asked for that could not be drawn (none by that name): never readable
 };
 
 struct InkMark {
@@ -32,6 +33,8 @@ class InkMarks {
   /// painter's clip. Kept only while a recording runs and the painter paints on the innermost
   /// surface: what is drawn into icons and other images is noted where those land, if at all.
   static void note(const QPainter& painter, const QRectF& rect, InkRole role, std::string_view what);
+  /// Notes a symbol that was asked for and is not there (at its look-up, without a place).
+  static void noteAbsent(std::string_view what);
   static bool isRecording();
   static void startRecording();
   static std::vector<InkMark> stopRecording();

@@ -69,7 +69,7 @@ void fill(SettingsStore& s) {
 
 TEST_F(SectionPanelTest, EachSectionExpandedOnItsOwn) {
     fill(*settings);
-    for (auto section : {S::smoothing, S::pressureMapping, S::modulation, S::rulers, S::perspective}) {
+    for (auto section : {S::smoothing, S::pressureMapping, S::modulation, S::rulers, S::perspective, S::grids}) {
         settings->setV4ExpandedSectionsRaw({std::string(rawValue(section))});
         if (!controller) make();
         settle();
