@@ -44,7 +44,7 @@ protected:
     }
 
     // The panel with something in every kind of row: the preset browser's buttons, recording,
-    // tiles, a curve card, sliders and fields.
+    // tiles, a curve card, sliders, fields and the Grids section's cards.
     void makeFullPanel() {
         registerEditingSections();
         PanelSectionViews::setBuilder(FeatureSection::presets,
@@ -52,7 +52,11 @@ protected:
         settings->setPowerEnabled(true);
         settings->setPressureMapEnabled(true);
         settings->setRulersEnabled(true);
-        settings->setV4ExpandedSectionsRaw({"presets", "recordingPlayback", "smoothing", "pressureMapping", "rulers"});
+        // The Grids section with both its cards: the frame's fields carry box glyphs.
+        settings->setFrameEnabled(true);
+        settings->setGridEnabled(true);
+        settings->setV4ExpandedSectionsRaw(
+            {"presets", "recordingPlayback", "smoothing", "pressureMapping", "rulers", "grids"});
         make();
     }
     test::WindowPicture read(const std::string& name) {

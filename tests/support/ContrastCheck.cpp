@@ -27,12 +27,14 @@ double linear(double channel) {
     return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
 }
 
-// The place of a widget in the window's picture, cut to what its ancestors show.
+// The place of a widget in the window's picture, cut to what its ancestors show; none when most
+// of it is hidden (a row scrolled mostly out of view is not there to be read).
 QRect visiblePlace(const QWidget* w, const QRect& local, const QWidget* top, double scale) {
-    QRect r(w->mapTo(top, local.topLeft()), local.size());
+    const QRect whole(w->mapTo(top, local.topLeft()), local.size());
+    QRect r = whole;
     for (const QWidget* a = w->parentWidget(); a && a != top; a = a->parentWidget())
         r &= QRect(a->mapTo(top, QPoint(0, 0)), a->size());
-    if (r.isEmpty()) return {};
+    if (r.isEmpty() || r.height() < 0.6 * whole.height() || r.width() < 0.6 * whole.width()) return {};
     return QRect(int(std::floor(r.x() * scale)), int(std::floor(r.y() * scale)), int(std::ceil(r.width() * scale)),
                  int(std::ceil(r.height() * scale)));
 }

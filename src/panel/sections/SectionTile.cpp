@@ -29,7 +29,8 @@ SectionTile::Content SectionTile::text(QString text, QFont font) {
     return [text = std::move(text), font = std::move(font)](QPainter& p, const QRectF& r, const QColor& tint) {
         p.setPen(tint);
         p.setFont(font);
-        drawPanelText(p, r, Qt::AlignCenter, text);
+        // A tint faded below half is a tile that cannot act: its title is dim on purpose.
+        drawPanelText(p, r, Qt::AlignCenter, text, tint.alphaF() < 0.5);
     };
 }
 

@@ -30,6 +30,15 @@ void InkMarks::note(const QPainter& painter, const QRectF& rect, InkRole role, s
   const QTransform toDevice = painter.deviceTransform();
   QRectF device = toDevice.mapRect(rect);
   if (painter.hasClipping()) device &= toDevice.mapRect(painter.clipBoundingRect());
+  // What Qt leaves out of a widget's paint (the part of a row scrolled out of a scroll area) is
+  // the engine's system clip, in the device's pixels. A mark mostly scrolled out of view is not
+  // noted: what shows of it is no more meant to be read than what is hidden.
+  const QRegion system = engine->systemClip();
+  if (!system.isEmpty()) {
+    const QRectF shown = device & QRectF(system.boundingRect());
+    if (shown.height() < 0.6 * device.height() || shown.width() < 0.6 * device.width()) return;
+    device = shown;
+  }
   for (auto it = r.surfaces.rbegin(); it != r.surfaces.rend(); ++it) device = it->toOuter.mapRect(device);
   if (device.isEmpty()) return;
   r.marks.push_back(InkMark{device, role, std::string(what)});

@@ -65,6 +65,8 @@ void fill(SettingsStore& s) {
     s.setPerspectiveEnabled(true);
     s.setPerspectiveToolType(PerspectiveToolType::PreciseAngles);
     s.setPerspectivePreciseAnglesData(precise_angles::presetAngles(2));
+    s.setFrameEnabled(true);
+    s.setGridEnabled(true);
 }
 
 TEST_F(SectionPanelTest, EachSectionExpandedOnItsOwn) {
