@@ -11,6 +11,7 @@
 #include "panel/main/V4NotchView.h"
 #include "panel/presets/PresetsSectionView.h"
 #include "panel/sections/SectionRegistration.h"
+#include "panel/sections/ToolTile.h"
 #include "panel/main/V4PanelWindow.h"
 #include "platform/Workspace.h"
 #include "platform/ui/Image.h"
@@ -198,8 +199,9 @@ TEST_F(PanelScreenshotTest, TheCheckFailsOnAMissingSymbolAndOnAFaintGlyph) {
 }
 
 // Power off takes the colour out of the panel: every text and glyph keeps at least 90 % of its
-// contrast (greying that dims would wash the labels out), and the suspended panel's fade still
-// shows every label.
+// contrast or what the check asks of it (greying that dims would wash the labels out), what is
+// switched on still stands out from what is not, and the suspended panel's fade still shows every
+// label.
 TEST_F(PanelScreenshotTest, PowerOffKeepsTheContrastOfEveryLabel) {
     for (bool dark : {false, true}) {
         SCOPED_TRACE(appearanceName(dark));
@@ -214,7 +216,10 @@ TEST_F(PanelScreenshotTest, PowerOffKeepsTheContrastOfEveryLabel) {
             const auto& before = on.readings[i];
             const auto& after = off.readings[i];
             ASSERT_EQ(after.what, before.what);
-            EXPECT_GE(after.contrast, 0.9 * before.contrast)
+            // A switched-on control changes its grey with the power (light in the dark appearance);
+            // it must still read as well as the check asks of it.
+            const double floor = after.role == platform::InkRole::glyph ? 3.0 : 4.5;
+            EXPECT_GE(after.contrast, std::min(0.9 * before.contrast, floor))
                 << "\"" << before.what << "\" at " << before.rect.x() << "," << before.rect.y() << ": "
                 << before.contrast << ":1 with the power on, " << after.contrast << ":1 off";
         }
@@ -226,6 +231,22 @@ TEST_F(PanelScreenshotTest, PowerOffKeepsTheContrastOfEveryLabel) {
                 ASSERT_LE(std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)}), 2)
                     << "colour at " << x << "," << y;
             }
+        // What is switched on still stands out from what is not: the chosen tool tile's fill
+        // against every other tile's, by 3:1 and more.
+        QWidget* top = window().qtWindow();
+        ASSERT_NE(top, nullptr);
+        auto fillOf = [&](const ToolTile* t) {
+            return off.image.pixelColor(t->mapTo(top, QPoint(3, t->height() / 2)));
+        };
+        std::vector<QColor> lit, unlit;
+        for (QWidget* w : top->findChildren<QWidget*>())  // ToolTile has no meta-object of its own
+            if (const auto* t = dynamic_cast<const ToolTile*>(w); t && t->isVisible())
+                (t->config().isActive ? lit : unlit).push_back(fillOf(t));
+        ASSERT_FALSE(lit.empty());
+        ASSERT_FALSE(unlit.empty());
+        for (const QColor& a : lit)
+            for (const QColor& b : unlit)
+                EXPECT_GE(test::contrastRatio(a, b), 3.0) << a.name().toStdString() << " against " << b.name().toStdString();
         settings->setPowerEnabled(true);
         settings->setV4AppSuspended(true);
         settings->setV4SuspendedAppName("Krita");

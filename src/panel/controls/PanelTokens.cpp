@@ -34,6 +34,22 @@ NW_PANEL_TOKEN(panelWarningText, Color::dynamic(Color::sRGB(0.65, 0.27, 0.0), Co
 NW_PANEL_TOKEN(panelFailureText, Color::dynamic(Color::sRGB(0.84, 0.0, 0.08), Color::sRGB(1.0, 0.41, 0.38)))
 #undef NW_PANEL_TOKEN
 
+namespace {
+bool& poweredOff() {
+    static bool off = false;
+    return off;
+}
+}  // namespace
+
+void setPanelPoweredOff(bool off) { poweredOff() = off; }
+bool panelPoweredOff() { return poweredOff(); }
+QColor panelAccentNow() {
+    return poweredOff() && Color::isDarkAppearance() ? qt(Color::gray(0.80)) : qt(panelAccent());
+}
+QColor panelOnAccentNow() {
+    return poweredOff() && Color::isDarkAppearance() ? qt(Color::gray(0.10)) : QColor(Qt::white);
+}
+
 Color panelStroke() { return panelDynamicColor(0.18, 0.08); }
 
 Color panelCardFill() {

@@ -343,6 +343,7 @@ void MainPanelView::updateEffects() {
     // Power off takes the colour out (every pixel keeps its brightness, so texts keep their
     // contrast); a suspended panel is faded as a whole.
     const bool power = settings_.powerEnabled();
+    setPanelPoweredOff(!power);
     platform::setWidgetSaturation(*surface_, power ? 1.0 : 0.0);
     platform::setWidgetOpacity(*this, power && settings_.v4AppSuspended() ? 0.6 : 1.0);
 }

@@ -54,7 +54,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath line;
         line.addRoundedRect(QRectF(14, 0, width() - 28, 1.5), 0.75, 0.75);
-        p.fillPath(line, qt(panelAccent()));
+        p.fillPath(line, panelAccentNow());
     }
     void dragEnterEvent(QDragEnterEvent* e) override {
         if (!e->mimeData()->hasText()) return e->ignore();
