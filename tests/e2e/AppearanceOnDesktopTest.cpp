@@ -1,15 +1,23 @@
 // Light, dark and the power switch as the screen shows them: with the power off the panel on the
-// screen holds no colour, and its colours come back with the power on, whichever switch is used.
+// screen holds no colour, and its colours come back with the power on, whichever switch is used;
+// every text and glyph of the program's windows reads on the screen itself, at its own size.
 #include <gtest/gtest.h>
 
 #include <QRegion>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <ostream>
 #include <string>
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "e2e/support/DesktopTest.h"
+#include "support/ContrastCheck.h"
 
 namespace nw::e2e {
 namespace {
@@ -127,6 +135,137 @@ INSTANTIATE_TEST_SUITE_P(LightAndDark, PowerOnScreen,
                                            PowerCase{"DarkPanelToggle", true, false},
                                            PowerCase{"LightOlderBarButton", false, true},
                                            PowerCase{"DarkOlderBarButton", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Contrast on the screen ----------------------------------------------------------------------
+
+// The places the program noted in a window's last picture (NW_INK_MARKS_DIR), read on the screen:
+// each place moved to where the window stands on it.
+std::vector<test::InkReading> readOnScreen(const QImage& shot, const std::string& marksFile, const QRect& window) {
+    std::vector<test::InkReading> readings;
+    QFile file(QString::fromStdString(marksFile));
+    if (!file.open(QIODevice::ReadOnly)) return readings;
+    for (const QJsonValue v : QJsonDocument::fromJson(file.readAll()).array()) {
+        const QJsonObject m = v.toObject();
+        const QString role = m["role"].toString();
+        const auto inkRole = role == "text" ? platform::InkRole::text
+                             : role == "faintText" ? platform::InkRole::faintText
+                             : role == "glyph" ? platform::InkRole::glyph : platform::InkRole::absent;
+        const std::string what = m["what"].toString().toStdString();
+        if (inkRole == platform::InkRole::absent) {
+            test::InkReading absent;
+            absent.role = inkRole;
+            absent.what = what;
+            readings.push_back(absent);
+            continue;
+        }
+        const QRectF local(m["x"].toDouble(), m["y"].toDouble(), m["width"].toDouble(), m["height"].toDouble());
+        const QRect place = local.toAlignedRect().translated(window.topLeft()) & window & shot.rect();
+        if (!place.isEmpty()) readings.push_back(test::readInk(shot, place, inkRole, what));
+    }
+    return readings;
+}
+
+struct ScreenCase {
+    const char* name;
+    bool startsDark;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
+// The desktop's light or dark preference, from a stand-in settings portal on the case's bus.
+class DesktopScheme {
+public:
+    DesktopScheme(DesktopSession& session, bool dark) : control_((session.folder() / "color-scheme").string()) {
+        set(dark);
+        const std::string log = (session.folder() / "portal.log").string();
+        process_ = ChildProcess({{std::string(NW_BINARY_DIR) + "/tests/e2e/nwtest_portal", control_},
+                                 session.environment(), log});
+        ready_ = session.x().waitUntil([&] {
+            QFile f(QString::fromStdString(log));
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains("ready");
+        }, 10s);
+    }
+    bool ready() const { return ready_; }
+    // The desktop switches: the portal announces it.
+    void set(bool dark) {
+        QFile f(QString::fromStdString(control_ + ".new"));
+        if (f.open(QIODevice::WriteOnly)) f.write(dark ? "1\n" : "2\n");
+        f.close();
+        std::rename((control_ + ".new").c_str(), control_.c_str());
+    }
+
+private:
+    std::string control_;
+    ChildProcess process_;
+    bool ready_ = false;
+};
+
+class ContrastOnScreen : public DesktopTest, public ::testing::WithParamInterface<ScreenCase> {};
+
+// The panel with every kind of row and the older bar, as the screen shows them, in the desktop's
+// appearance and after it switches each way while they are shown: every text and glyph the
+// program noted in their pictures reads there (text 4.5:1, glyphs 3:1, at the screen's own
+// pixels).
+TEST_P(ContrastOnScreen, EveryTextAndGlyphOfThePanelAndTheOlderBarReadsOnTheScreen) {
+    const ScreenCase c = GetParam();
+    startDesktop();
+    x().paintDesktop(kGreyDesktop);
+    DesktopScheme scheme(session(), c.startsDark);
+    ASSERT_TRUE(scheme.ready()) << "the stand-in portal did not start";
+    const std::string marks = (session().folder() / "ink").string();
+    NibwiseOptions options = withDefaults([&](platform::UserDefaults& d) {
+        d.setBool("powerEnabled", true);
+        d.setInteger("skinMode", 0);  // the desktop's appearance
+        d.setBool("legacyMenuBar", true);
+        d.setStringArray("v4ExpandedSections", {"recordingPlayback", "smoothing", "pressureMapping", "rulers"});
+        d.setInteger("pressureMapToggle", 1);
+        d.setInteger("positionAverageToggle", 1);
+    });
+    options.environment["NW_INK_MARKS_DIR"] = marks;
+    auto& nw = startNibwise(options);
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    const auto bar = nw.waitForWindowOfClass("MenuContainerWindow");
+    ASSERT_TRUE(panel && bar) << nw.log();
+    auto file = [&](const XWindowInfo& w) { return marks + "/" + std::to_string(w.id) + ".json"; };
+    // The panel's header in the dark appearance is dark.
+    auto looksDark = [&](const QImage& s) {
+        const QRect header = x().geometry(panel->id).adjusted(60, 4, -60, 0);
+        return qGray(s.pixel(header.left(), header.top())) < 100;
+    };
+
+    for (const auto& [dark, label] : {std::pair{c.startsDark, "shown"}, std::pair{!c.startsDark, "switched"},
+                                      std::pair{c.startsDark, "switched-back"}}) {
+        SCOPED_TRACE(label);
+        scheme.set(dark);
+        // Settled in the appearance: both windows have noted their marks and two screenshots in a
+        // row are alike.
+        QImage last;
+        const QImage shot = waitForScreen(
+            [&](const QImage& s) {
+                const bool settled = s == last;
+                last = s;
+                return settled && looksDark(s) == dark && QFile::exists(QString::fromStdString(file(*panel))) &&
+                       QFile::exists(QString::fromStdString(file(*bar)));
+            },
+            15s, label);
+        ASSERT_EQ(looksDark(shot), dark) << "the panel did not follow the desktop";
+        test::WindowPicture picture;
+        picture.image = shot;
+        // The bar's window lies over part of the panel: the panel is read where the bar leaves it.
+        const QRect barArea = x().geometry(bar->id), panelArea = x().geometry(panel->id);
+        for (auto& r : readOnScreen(shot, file(*panel), panelArea))
+            if (!r.place.intersects(barArea)) picture.readings.push_back(r);
+        const auto barReadings = readOnScreen(shot, file(*bar), barArea);
+        picture.readings.insert(picture.readings.end(), barReadings.begin(), barReadings.end());
+        EXPECT_GT(picture.readings.size(), 20u);
+        EXPECT_NE(test::findReading(picture, "xmark"), nullptr) << "the header's close glyph is read";
+        EXPECT_TRUE(test::isReadable(picture));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LightAndDark, ContrastOnScreen,
+                         ::testing::Values(ScreenCase{"StartsLight", false}, ScreenCase{"StartsDark", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

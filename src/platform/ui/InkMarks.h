@@ -5,6 +5,7 @@
 // draw pass of it). Main thread only.
 #include <QRectF>
 #include <QTransform>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,12 @@ class InkMarks {
   static bool isRecording();
   static void startRecording();
   static std::vector<InkMark> stopRecording();
+
+  /// For tests that read the real screen: the folder named by the environment variable
+  /// NW_INK_MARKS_DIR, where every shown window keeps the marks of its last picture, in its own
+  /// pixels, as "<X window id>.json" (a list of {x, y, width, height, role, what}); none without it.
+  static const std::optional<std::string>& exportFolder();
+  static void writeExport(const std::string& fileName, const std::vector<InkMark>& marks);
 
   /// A surface being painted for the picture while it lives: the picture itself (a window's
   /// grab), or an image that is then shown in it (an effect's cache), whose pixels `toOuter`
