@@ -126,8 +126,11 @@ TEST_F(MenuTest, AnAmpersandInATitleIsShownAndMakesNoMnemonic) {
       EXPECT_TRUE(QKeySequence::mnemonic(a->text()).isEmpty()) << a->text().toStdString();
       titles.push_back(a->text().replace(QLatin1String("&&"), QLatin1String("&")));
     }
-    if (auto* child = qmenu->actions().back()->menu())
-      for (QAction* a : child->actions()) EXPECT_TRUE(QKeySequence::mnemonic(a->text()).isEmpty()) << a->text().toStdString();
+    if (auto* child = qmenu->actions().back()->menu()) {
+      for (QAction* a : child->actions()) {
+        EXPECT_TRUE(QKeySequence::mnemonic(a->text()).isEmpty()) << a->text().toStdString();
+      }
+    }
     qmenu->close();
   });
   guides.popUp(nullptr, {300, 300}, nullptr);
