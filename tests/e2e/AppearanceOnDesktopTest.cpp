@@ -264,6 +264,50 @@ TEST_P(ContrastOnScreen, EveryTextAndGlyphOfThePanelAndTheOlderBarReadsOnTheScre
     }
 }
 
+// The preferences, opened from the panel's gear, read on the screen in either appearance and after
+// the desktop switches while they are shown.
+TEST_P(ContrastOnScreen, EveryTextAndGlyphOfThePreferencesReadsOnTheScreen) {
+    const ScreenCase c = GetParam();
+    startDesktop();
+    x().paintDesktop(kGreyDesktop);
+    DesktopScheme scheme(session(), c.startsDark);
+    ASSERT_TRUE(scheme.ready()) << "the stand-in portal did not start";
+    const std::string marks = (session().folder() / "ink").string();
+    NibwiseOptions options = withDefaults([](platform::UserDefaults& d) { d.setInteger("skinMode", 0); });
+    options.environment["NW_INK_MARKS_DIR"] = marks;
+    auto& nw = startNibwise(options);
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    waitForScreen([&](const QImage& s) { return image::spread(s, x().geometry(panel->id)) > 60; });
+    x().click(x().geometry(panel->id).topLeft() + QPoint(175, 22));  // the header's gear
+    const auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
+    ASSERT_TRUE(prefs) << "the gear did not open the preferences";
+    const std::string file = marks + "/" + std::to_string(prefs->id) + ".json";
+    auto looksDark = [&](const QImage& s) {
+        const QRect area = x().geometry(prefs->id);
+        return qGray(s.pixel(area.left() + 4, area.center().y())) < 100;
+    };
+    for (const auto& [dark, label] : {std::pair{c.startsDark, "prefs-shown"}, std::pair{!c.startsDark, "prefs-switched"},
+                                      std::pair{c.startsDark, "prefs-switched-back"}}) {
+        SCOPED_TRACE(label);
+        scheme.set(dark);
+        QImage last;
+        const QImage shot = waitForScreen(
+            [&](const QImage& s) {
+                const bool settled = s == last;
+                last = s;
+                return settled && looksDark(s) == dark && QFile::exists(QString::fromStdString(file));
+            },
+            15s, label);
+        ASSERT_EQ(looksDark(shot), dark) << "the preferences did not follow the desktop";
+        test::WindowPicture picture;
+        picture.image = shot;
+        picture.readings = readOnScreen(shot, file, x().geometry(prefs->id));
+        EXPECT_GT(picture.readings.size(), 10u);
+        EXPECT_TRUE(test::isReadable(picture));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(LightAndDark, ContrastOnScreen,
                          ::testing::Values(ScreenCase{"StartsLight", false}, ScreenCase{"StartsDark", true}),
                          [](const auto& info) { return std::string(info.param.name); });
