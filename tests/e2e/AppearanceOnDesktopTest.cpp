@@ -169,6 +169,7 @@ std::vector<test::InkReading> readOnScreen(const QImage& shot, const std::string
 struct ScreenCase {
     const char* name;
     bool startsDark;
+    bool laterSections = false;  // modulation, perspective and grids open, else the earlier ones
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
@@ -218,9 +219,15 @@ TEST_P(ContrastOnScreen, EveryTextAndGlyphOfThePanelAndTheOlderBarReadsOnTheScre
         d.setBool("powerEnabled", true);
         d.setInteger("skinMode", 0);  // the desktop's appearance
         d.setBool("legacyMenuBar", true);
-        d.setStringArray("v4ExpandedSections", {"recordingPlayback", "smoothing", "pressureMapping", "rulers"});
-        d.setInteger("pressureMapToggle", 1);
-        d.setInteger("positionAverageToggle", 1);
+        if (c.laterSections) {
+            d.setStringArray("v4ExpandedSections", {"modulation", "perspective", "grids"});
+            d.setBool("gridEnabled", true);
+            d.setBool("frameEnabled", true);
+        } else {
+            d.setStringArray("v4ExpandedSections", {"recordingPlayback", "smoothing", "pressureMapping", "rulers"});
+            d.setInteger("pressureMapToggle", 1);
+            d.setInteger("positionAverageToggle", 1);
+        }
     });
     options.environment["NW_INK_MARKS_DIR"] = marks;
     auto& nw = startNibwise(options);
@@ -266,7 +273,9 @@ TEST_P(ContrastOnScreen, EveryTextAndGlyphOfThePanelAndTheOlderBarReadsOnTheScre
 
 // The preferences, opened from the panel's gear, read on the screen in either appearance and after
 // the desktop switches while they are shown.
-TEST_P(ContrastOnScreen, EveryTextAndGlyphOfThePreferencesReadsOnTheScreen) {
+class PreferencesContrastOnScreen : public ContrastOnScreen {};
+
+TEST_P(PreferencesContrastOnScreen, EveryTextAndGlyphOfThePreferencesReadsOnTheScreen) {
     const ScreenCase c = GetParam();
     startDesktop();
     x().paintDesktop(kGreyDesktop);
@@ -309,6 +318,12 @@ TEST_P(ContrastOnScreen, EveryTextAndGlyphOfThePreferencesReadsOnTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, ContrastOnScreen,
+                         ::testing::Values(ScreenCase{"StartsLight", false}, ScreenCase{"StartsDark", true},
+                                           ScreenCase{"StartsLightLaterSections", false, true},
+                                           ScreenCase{"StartsDarkLaterSections", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(LightAndDark, PreferencesContrastOnScreen,
                          ::testing::Values(ScreenCase{"StartsLight", false}, ScreenCase{"StartsDark", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
