@@ -273,9 +273,70 @@ TEST_P(ContrastOnScreen, EveryTextAndGlyphOfThePanelAndTheOlderBarReadsOnTheScre
 
 // The preferences, opened from the panel's gear, read on the screen in either appearance and after
 // the desktop switches while they are shown.
-class PreferencesContrastOnScreen : public ContrastOnScreen {};
+class ContrastOfOtherWindowsOnScreen : public ContrastOnScreen {};
 
-TEST_P(PreferencesContrastOnScreen, EveryTextAndGlyphOfThePreferencesReadsOnTheScreen) {
+// The older bar's rulers and perspective popovers, each opened from its button, read on the screen
+// in either appearance.
+TEST_P(ContrastOfOtherWindowsOnScreen, EveryTextAndGlyphOfTheOlderBarsPopoversReadsOnTheScreen) {
+    const ScreenCase c = GetParam();
+    startDesktop();
+    x().paintDesktop(kGreyDesktop);
+    DesktopScheme scheme(session(), c.startsDark);
+    ASSERT_TRUE(scheme.ready()) << "the stand-in portal did not start";
+    const std::string marks = (session().folder() / "ink").string();
+    NibwiseOptions options = withDefaults([](platform::UserDefaults& d) {
+        d.setInteger("skinMode", 0);
+        d.setBool("powerEnabled", true);
+        d.setBool("legacyMenuBar", true);
+    });
+    options.environment["NW_INK_MARKS_DIR"] = marks;
+    auto& nw = startNibwise(options);
+    const auto bar = nw.waitForWindowOfClass("MenuContainerWindow");
+    ASSERT_TRUE(bar) << nw.log();
+    QImage last;
+    waitForScreen([&](const QImage& s) {
+        const bool settled = s == last;
+        last = s;
+        return settled && image::spread(s, x().geometry(bar->id)) > 60;
+    });
+    // The buttons in the bar's row, from the bar window's top left.
+    const struct {
+        const char* name;
+        QPoint button;
+    } popovers[] = {{"rulers", {613, 191}}, {"perspective", {657, 191}}};
+    for (const auto& p : popovers) {
+        SCOPED_TRACE(p.name);
+        const QPoint at = x().geometry(bar->id).topLeft() + p.button;
+        x().click(at);
+        const auto popover = nw.waitForWindow([](const XWindowInfo& w) { return w.role == "PopoverWindow"; }, 5s);
+        ASSERT_TRUE(popover) << "no popover opened";
+        const std::string file = marks + "/" + std::to_string(popover->id) + ".json";
+        QImage previous;
+        const QImage shot = waitForScreen(
+            [&](const QImage& s) {
+                const bool settled = s == previous;
+                previous = s;
+                return settled && QFile::exists(QString::fromStdString(file));
+            },
+            10s, std::string("popover-") + p.name);
+        test::WindowPicture picture;
+        picture.image = shot;
+        picture.readings = readOnScreen(shot, file, x().geometry(popover->id));
+        EXPECT_GT(picture.readings.size(), 2u);
+        EXPECT_TRUE(test::isReadable(picture));
+        x().click(at);  // its button closes it again
+        ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(popover->id); }, 5s)) << "the popover stayed open";
+        // Settled before the next button is clicked (the bar redraws the button it let go of).
+        QImage before;
+        waitForScreen([&](const QImage& s) {
+            const bool settled = s == before;
+            before = s;
+            return settled;
+        });
+    }
+}
+
+TEST_P(ContrastOfOtherWindowsOnScreen, EveryTextAndGlyphOfThePreferencesReadsOnTheScreen) {
     const ScreenCase c = GetParam();
     startDesktop();
     x().paintDesktop(kGreyDesktop);
@@ -323,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(LightAndDark, ContrastOnScreen,
                                            ScreenCase{"StartsDarkLaterSections", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(LightAndDark, PreferencesContrastOnScreen,
+INSTANTIATE_TEST_SUITE_P(LightAndDark, ContrastOfOtherWindowsOnScreen,
                          ::testing::Values(ScreenCase{"StartsLight", false}, ScreenCase{"StartsDark", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
