@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -202,7 +204,41 @@ private:
     bool ready_ = false;
 };
 
-class ContrastOnScreen : public DesktopTest, public ::testing::WithParamInterface<ScreenCase> {};
+class ContrastOnScreen : public DesktopTest, public ::testing::WithParamInterface<ScreenCase> {
+protected:
+    // A grey desktop whose light or dark preference the stand-in portal gives, and the program
+    // following it (skinMode 0) and keeping the ink marks of its windows.
+    NibwiseProcess& startFollowingTheDesktop(bool dark, const std::function<void(platform::UserDefaults&)>& defaults) {
+        startDesktop();
+        x().paintDesktop(kGreyDesktop);
+        scheme_ = std::make_unique<DesktopScheme>(session(), dark);
+        EXPECT_TRUE(scheme_->ready()) << "the stand-in portal did not start";
+        marks_ = (session().folder() / "ink").string();
+        NibwiseOptions options = withDefaults([&](platform::UserDefaults& d) {
+            d.setInteger("skinMode", 0);
+            defaults(d);
+        });
+        options.environment["NW_INK_MARKS_DIR"] = marks_;
+        return startNibwise(options);
+    }
+    DesktopScheme& scheme() { return *scheme_; }
+    std::string marksFile(const XWindowInfo& w) const { return marks_ + "/" + std::to_string(w.id) + ".json"; }
+    bool hasMarks(const XWindowInfo& w) const { return QFile::exists(QString::fromStdString(marksFile(w))); }
+    // The screen once two screenshots in a row are alike and `ready` holds for it.
+    QImage waitForSettledScreen(const std::function<bool(const QImage&)>& ready, const std::string& label = {}) {
+        QImage last;
+        return waitForScreen(
+            [&](const QImage& s) {
+                const bool settled = s == last;
+                last = s;
+                return settled && ready(s);
+            },
+            15s, label);
+    }
+
+    std::unique_ptr<DesktopScheme> scheme_;
+    std::string marks_;
+};
 
 // The panel with every kind of row and the older bar, as the screen shows them, in the desktop's
 // appearance and after it switches each way while they are shown: every text and glyph the
@@ -210,14 +246,8 @@ class ContrastOnScreen : public DesktopTest, public ::testing::WithParamInterfac
 // pixels).
 TEST_P(ContrastOnScreen, EveryTextAndGlyphOfThePanelAndTheOlderBarReadsOnTheScreen) {
     const ScreenCase c = GetParam();
-    startDesktop();
-    x().paintDesktop(kGreyDesktop);
-    DesktopScheme scheme(session(), c.startsDark);
-    ASSERT_TRUE(scheme.ready()) << "the stand-in portal did not start";
-    const std::string marks = (session().folder() / "ink").string();
-    NibwiseOptions options = withDefaults([&](platform::UserDefaults& d) {
+    auto& nw = startFollowingTheDesktop(c.startsDark, [&](platform::UserDefaults& d) {
         d.setBool("powerEnabled", true);
-        d.setInteger("skinMode", 0);  // the desktop's appearance
         d.setBool("legacyMenuBar", true);
         if (c.laterSections) {
             d.setStringArray("v4ExpandedSections", {"modulation", "perspective", "grids"});
@@ -229,12 +259,9 @@ TEST_P(ContrastOnScreen, EveryTextAndGlyphOfThePanelAndTheOlderBarReadsOnTheScre
             d.setInteger("positionAverageToggle", 1);
         }
     });
-    options.environment["NW_INK_MARKS_DIR"] = marks;
-    auto& nw = startNibwise(options);
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
     const auto bar = nw.waitForWindowOfClass("MenuContainerWindow");
     ASSERT_TRUE(panel && bar) << nw.log();
-    auto file = [&](const XWindowInfo& w) { return marks + "/" + std::to_string(w.id) + ".json"; };
     // The panel's header in the dark appearance is dark.
     auto looksDark = [&](const QImage& s) {
         const QRect header = x().geometry(panel->id).adjusted(60, 4, -60, 0);
@@ -244,26 +271,18 @@ TEST_P(ContrastOnScreen, EveryTextAndGlyphOfThePanelAndTheOlderBarReadsOnTheScre
     for (const auto& [dark, label] : {std::pair{c.startsDark, "shown"}, std::pair{!c.startsDark, "switched"},
                                       std::pair{c.startsDark, "switched-back"}}) {
         SCOPED_TRACE(label);
-        scheme.set(dark);
-        // Settled in the appearance: both windows have noted their marks and two screenshots in a
-        // row are alike.
-        QImage last;
-        const QImage shot = waitForScreen(
-            [&](const QImage& s) {
-                const bool settled = s == last;
-                last = s;
-                return settled && looksDark(s) == dark && QFile::exists(QString::fromStdString(file(*panel))) &&
-                       QFile::exists(QString::fromStdString(file(*bar)));
-            },
-            15s, label);
+        scheme().set(dark);
+        // Settled in the appearance, both windows' marks noted.
+        const QImage shot = waitForSettledScreen(
+            [&](const QImage& s) { return looksDark(s) == dark && hasMarks(*panel) && hasMarks(*bar); }, label);
         ASSERT_EQ(looksDark(shot), dark) << "the panel did not follow the desktop";
         test::WindowPicture picture;
         picture.image = shot;
         // The bar's window lies over part of the panel: the panel is read where the bar leaves it.
         const QRect barArea = x().geometry(bar->id), panelArea = x().geometry(panel->id);
-        for (auto& r : readOnScreen(shot, file(*panel), panelArea))
+        for (auto& r : readOnScreen(shot, marksFile(*panel), panelArea))
             if (!r.place.intersects(barArea)) picture.readings.push_back(r);
-        const auto barReadings = readOnScreen(shot, file(*bar), barArea);
+        const auto barReadings = readOnScreen(shot, marksFile(*bar), barArea);
         picture.readings.insert(picture.readings.end(), barReadings.begin(), barReadings.end());
         EXPECT_GT(picture.readings.size(), 20u);
         EXPECT_NE(test::findReading(picture, "xmark"), nullptr) << "the header's close glyph is read";
@@ -278,27 +297,13 @@ class ContrastOfOtherWindowsOnScreen : public ContrastOnScreen {};
 // The older bar's rulers and perspective popovers, each opened from its button, read on the screen
 // in either appearance.
 TEST_P(ContrastOfOtherWindowsOnScreen, EveryTextAndGlyphOfTheOlderBarsPopoversReadsOnTheScreen) {
-    const ScreenCase c = GetParam();
-    startDesktop();
-    x().paintDesktop(kGreyDesktop);
-    DesktopScheme scheme(session(), c.startsDark);
-    ASSERT_TRUE(scheme.ready()) << "the stand-in portal did not start";
-    const std::string marks = (session().folder() / "ink").string();
-    NibwiseOptions options = withDefaults([](platform::UserDefaults& d) {
-        d.setInteger("skinMode", 0);
+    auto& nw = startFollowingTheDesktop(GetParam().startsDark, [](platform::UserDefaults& d) {
         d.setBool("powerEnabled", true);
         d.setBool("legacyMenuBar", true);
     });
-    options.environment["NW_INK_MARKS_DIR"] = marks;
-    auto& nw = startNibwise(options);
     const auto bar = nw.waitForWindowOfClass("MenuContainerWindow");
     ASSERT_TRUE(bar) << nw.log();
-    QImage last;
-    waitForScreen([&](const QImage& s) {
-        const bool settled = s == last;
-        last = s;
-        return settled && image::spread(s, x().geometry(bar->id)) > 60;
-    });
+    waitForSettledScreen([&](const QImage& s) { return image::spread(s, x().geometry(bar->id)) > 60; });
     // The buttons in the bar's row, from the bar window's top left.
     const struct {
         const char* name;
@@ -310,49 +315,29 @@ TEST_P(ContrastOfOtherWindowsOnScreen, EveryTextAndGlyphOfTheOlderBarsPopoversRe
         x().click(at);
         const auto popover = nw.waitForWindow([](const XWindowInfo& w) { return w.role == "PopoverWindow"; }, 5s);
         ASSERT_TRUE(popover) << "no popover opened";
-        const std::string file = marks + "/" + std::to_string(popover->id) + ".json";
-        QImage previous;
-        const QImage shot = waitForScreen(
-            [&](const QImage& s) {
-                const bool settled = s == previous;
-                previous = s;
-                return settled && QFile::exists(QString::fromStdString(file));
-            },
-            10s, std::string("popover-") + p.name);
+        const QImage shot = waitForSettledScreen([&](const QImage&) { return hasMarks(*popover); },
+                                                 std::string("popover-") + p.name);
         test::WindowPicture picture;
         picture.image = shot;
-        picture.readings = readOnScreen(shot, file, x().geometry(popover->id));
+        picture.readings = readOnScreen(shot, marksFile(*popover), x().geometry(popover->id));
         EXPECT_GT(picture.readings.size(), 2u);
         EXPECT_TRUE(test::isReadable(picture));
         x().click(at);  // its button closes it again
         ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(popover->id); }, 5s)) << "the popover stayed open";
         // Settled before the next button is clicked (the bar redraws the button it let go of).
-        QImage before;
-        waitForScreen([&](const QImage& s) {
-            const bool settled = s == before;
-            before = s;
-            return settled;
-        });
+        waitForSettledScreen([](const QImage&) { return true; });
     }
 }
 
 TEST_P(ContrastOfOtherWindowsOnScreen, EveryTextAndGlyphOfThePreferencesReadsOnTheScreen) {
     const ScreenCase c = GetParam();
-    startDesktop();
-    x().paintDesktop(kGreyDesktop);
-    DesktopScheme scheme(session(), c.startsDark);
-    ASSERT_TRUE(scheme.ready()) << "the stand-in portal did not start";
-    const std::string marks = (session().folder() / "ink").string();
-    NibwiseOptions options = withDefaults([](platform::UserDefaults& d) { d.setInteger("skinMode", 0); });
-    options.environment["NW_INK_MARKS_DIR"] = marks;
-    auto& nw = startNibwise(options);
+    auto& nw = startFollowingTheDesktop(c.startsDark, [](platform::UserDefaults&) {});
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
     ASSERT_TRUE(panel) << nw.log();
     waitForScreen([&](const QImage& s) { return image::spread(s, x().geometry(panel->id)) > 60; });
     x().click(x().geometry(panel->id).topLeft() + QPoint(175, 22));  // the header's gear
     const auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
     ASSERT_TRUE(prefs) << "the gear did not open the preferences";
-    const std::string file = marks + "/" + std::to_string(prefs->id) + ".json";
     auto looksDark = [&](const QImage& s) {
         const QRect area = x().geometry(prefs->id);
         return qGray(s.pixel(area.left() + 4, area.center().y())) < 100;
@@ -360,19 +345,12 @@ TEST_P(ContrastOfOtherWindowsOnScreen, EveryTextAndGlyphOfThePreferencesReadsOnT
     for (const auto& [dark, label] : {std::pair{c.startsDark, "prefs-shown"}, std::pair{!c.startsDark, "prefs-switched"},
                                       std::pair{c.startsDark, "prefs-switched-back"}}) {
         SCOPED_TRACE(label);
-        scheme.set(dark);
-        QImage last;
-        const QImage shot = waitForScreen(
-            [&](const QImage& s) {
-                const bool settled = s == last;
-                last = s;
-                return settled && looksDark(s) == dark && QFile::exists(QString::fromStdString(file));
-            },
-            15s, label);
+        scheme().set(dark);
+        const QImage shot = waitForSettledScreen([&](const QImage& s) { return looksDark(s) == dark && hasMarks(*prefs); }, label);
         ASSERT_EQ(looksDark(shot), dark) << "the preferences did not follow the desktop";
         test::WindowPicture picture;
         picture.image = shot;
-        picture.readings = readOnScreen(shot, file, x().geometry(prefs->id));
+        picture.readings = readOnScreen(shot, marksFile(*prefs), x().geometry(prefs->id));
         EXPECT_GT(picture.readings.size(), 10u);
         EXPECT_TRUE(test::isReadable(picture));
     }
