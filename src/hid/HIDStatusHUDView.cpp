@@ -46,7 +46,8 @@ Font textFont() { return Font::system(11, FontWeight::medium); }
 
 // The floating panel's text and card colours, for the same look beside it.
 Color primaryText() { return Color::dynamic(Color::gray(0.0, 0.85), Color::gray(1.0, 0.98)); }
-Color secondaryText() { return Color::dynamic(Color::gray(0.0, 0.55), Color::gray(1.0, 0.75)); }
+// Light 0.68: the title at one pixel per point keeps 4.5:1 on the card.
+Color secondaryText() { return Color::dynamic(Color::gray(0.0, 0.68), Color::gray(1.0, 0.78)); }
 Color cardFill() { return Color::dynamic(Color::sRGB(0.98, 0.98, 0.98, 0.98), Color::gray(1.0, 0.13)); }
 
 TextAttributes wrapping(const Font& font, const Color& color) {

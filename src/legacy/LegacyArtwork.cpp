@@ -19,9 +19,10 @@ namespace {
 
 enum class Plate { none, hover, pressed };
 
-// Glyph colours of the bar's buttons: 4.5:1 on the bar's background in either appearance.
+// Glyph colours of the bar's buttons: 4.5:1 on the bar's background in either appearance, and
+// 3:1 where a thin symbol's smoothed strokes meet a pressed plate at one pixel per point.
 Color glyphColor(bool on) {
-    return on ? readableBlue() : Color::dynamic(Color::gray(0.30), Color::gray(0.75));
+    return on ? readableBlue() : Color::dynamic(Color::gray(0.24), Color::gray(0.80));
 }
 
 Image stateImage(const std::string& symbol, Size size, Plate plate, bool on) {

@@ -30,7 +30,8 @@ void registerLegacyColors() {
             {legacy_color::defaultColor, Color::sRGB(0.93, 0.93, 0.94), Color::sRGB(0.16, 0.17, 0.19)},
             {legacy_color::defaultTextColor, Color::sRGB(0.15, 0.15, 0.17), Color::sRGB(0.90, 0.90, 0.92)},
             // Dimmer than the default text, still 4.5:1 on the bar's and the popovers' backgrounds.
-            {legacy_color::unselectedTextColor, Color::sRGB(0.36, 0.36, 0.39), Color::sRGB(0.70, 0.71, 0.75)},
+            // Labels beside the number boxes ("x", "y"): 4.5:1 on the boxes' grey at one pixel per point.
+            {legacy_color::unselectedTextColor, Color::sRGB(0.28, 0.28, 0.31), Color::sRGB(0.76, 0.77, 0.80)},
             {legacy_color::pressureMapBackground, Color::sRGB(0.86, 0.86, 0.88), Color::sRGB(0.11, 0.12, 0.13)},
             {legacy_color::pressureMapInline, Color::sRGB(0.74, 0.74, 0.77), Color::sRGB(0.27, 0.28, 0.31)},
             {legacy_color::pressureMapLineOutside, Color::sRGB(0.55, 0.55, 0.58), Color::sRGB(0.45, 0.46, 0.50)},

@@ -36,10 +36,10 @@ constexpr double kUILabelWidth = 70;  // pt, the line labels of the UI section
 // The width of a caption beside a small button in the left column (pt).
 constexpr double kRowCaptionWidth = 190;
 constexpr const char* kVirtualDeviceCaption =
-    "Routes the pen through a virtual HID device. The Wacom driver stays in charge, smoothing and pressure run in "
-    "the device path. Needs Input Monitoring and a Wacom tablet on USB. Takes effect after a restart; while "
-    "connecting, lift the pen off the tablet for a moment when asked. The pen becomes live a few seconds after "
-    "connecting.";
+    "Routes the pen through a virtual HID device for the kernel's Wacom driver; smoothing and pressure run in the "
+    "device path. Needs a Wacom tablet on USB and access to /dev/hidraw* and /dev/uhid. Takes effect after a "
+    "restart; while connecting, lift the pen off the tablet for a moment when asked. The pen becomes live a few "
+    "seconds after connecting.";
 
 // A folder as the user reads it: the home folder written "~".
 std::string displayedPath(const std::filesystem::path& folder) {

@@ -51,7 +51,10 @@ std::optional<std::string> nonEmpty(const std::string& s) {
 V4PrefsView::V4PrefsView(const PrefsEnvironment& environment) : View({0, 0, kWidth, 458}), env_(environment) {
     stack_ = prefs::vstack(0);
     stack_->setAlignment(StackView::Alignment::center);
-    addSubview(stack_);
+    scroll_ = std::make_shared<ScrollView>(bounds());
+    scroll_->setDocumentFollowsWidth(true);
+    scroll_->setDocumentView(stack_);
+    addSubview(scroll_);
 
     tabSwitch_ = SegmentedControl::make({"Options", "Applications", "Shortcuts", "Guide"},
                                         [this](SegmentedControl& s) { setSelectedTab(s.selectedSegment()); });
@@ -160,9 +163,11 @@ void V4PrefsView::showTab() {
 double V4PrefsView::measuredHeight() const { return std::ceil(fittingSize(*stack_, {kWidth, 0}).height); }
 
 void V4PrefsView::layout() {
+    scroll_->setFrame(bounds());
     const double height = std::max(bounds().size.height, measuredHeight());
     stack_->setFrame({0, 0, kWidth, height});
     stack_->layout();
+    scroll_->reflectDocumentSize();
 }
 
 void V4PrefsView::startReportingHeight() {

@@ -9,6 +9,7 @@
 
 #include "platform/UserDefaults.h"
 #include "platform/ui/Declarative.h"
+#include "platform/ui/ScrollView.h"
 
 namespace nw {
 
@@ -52,6 +53,7 @@ public:
     // The view of the tab shown now.
     platform::View* tabView() const { return tab_.get(); }
     platform::SegmentedControl& tabSwitch() const { return *tabSwitch_; }
+    platform::ScrollView& scrollView() const { return *scroll_; }
     platform::Button& websiteButton() const { return *website_; }
     platform::Button& checkForUpdatesButton() const { return *checkNow_; }
     platform::Button& autoCheckBox() const { return *autoCheck_; }
@@ -77,6 +79,9 @@ private:
     PrefsEnvironment env_;
     int selectedTab_ = options;
     std::shared_ptr<platform::StackView> stack_;
+    // Holds the stack: a window capped at the screen's height (a 768 px screen) scrolls to
+    // every control of a taller tab.
+    std::shared_ptr<platform::ScrollView> scroll_;
     std::shared_ptr<platform::SegmentedControl> tabSwitch_;
     std::shared_ptr<platform::Button> website_, checkNow_, autoCheck_, beta_;
     std::shared_ptr<prefs::Text> version_, updateSource_;

@@ -2,6 +2,10 @@
 // the header's buttons and the power switch.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLayout>
+
 #include <QEnterEvent>
 #include <QLineEdit>
 
@@ -211,6 +215,23 @@ TEST_F(MainPanelTest, PowerSwitchReachesTheHostAndIsSaved) {
     settle();
     EXPECT_EQ(panel().opacity(), 0.6);
     EXPECT_EQ(panel().header()->statusText(), "Suspended in 'Paint'");
+    EXPECT_EQ(panel().header()->shownStatusText(), "Suspended in 'Paint'");
+    // A name too long for the header is cut at its end with an ellipsis; the line stays between
+    // the switch and the buttons, its start and its closing quote shown.
+    settings->setV4SuspendedAppName("A Very Long Application Name For Painting");
+    settle();
+    panel().header()->layout()->activate();
+    const QString shown = panel().header()->shownStatusText();
+    EXPECT_TRUE(shown.startsWith("Suspended in 'A")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QString::fromUtf8("\u2026'"))) << shown.toStdString();
+    QLabel* line = nullptr;
+    for (auto* label : panel().header()->findChildren<QLabel*>())
+        if (label->text() == shown) line = label;
+    ASSERT_NE(line, nullptr);
+    const QRect place(line->mapTo(panel().header(), QPoint(0, 0)), line->size());
+    EXPECT_GE(place.left(), panel().header()->powerToggle()->geometry().right());
+    EXPECT_LE(place.right(), panel().header()->settingsButton()->mapTo(panel().header(), QPoint(0, 0)).x());
+    EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(shown), line->width());
 
     // Without an overlay the switch is still saved.
     PanelHost::shared().setEventTapEnabled = {};

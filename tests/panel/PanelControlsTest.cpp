@@ -115,6 +115,42 @@ TEST_F(PanelControlsTest, NumberFieldCommitsOncePerEdit) {
     EXPECT_EQ(ints.field()->text(), "90");
 }
 
+// The field being edited shows its number in the accent colour, in either appearance; at rest the
+// number is grey.
+TEST_F(PanelControlsTest, TheFieldBeingEditedShowsTheAccentColour) {
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        platform::Color::setDarkAppearance(dark);
+        PanelNumberField::Config c;
+        c.modelText = "4096";
+        PanelNumberField field(std::move(c));
+        field.resize(80, 22);
+        field.show();
+        field.activateWindow();
+        QApplication::setActiveWindow(&field);
+        // Pixels of the number drawn in a blue (the accent) rather than a grey.
+        auto accentPixels = [&field] {
+            const QImage shot = field.lineEdit()->grab().toImage();
+            int count = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor px = shot.pixelColor(x, y);
+                    if (px.blue() - px.red() > 60) ++count;
+                }
+            return count;
+        };
+        field.lineEdit()->clearFocus();  // the window gave its only field the focus when shown
+        EXPECT_EQ(accentPixels(), 0) << "at rest";
+        field.lineEdit()->setFocus();
+        ASSERT_TRUE(field.lineEdit()->hasFocus());
+        field.lineEdit()->deselect();
+        EXPECT_GT(accentPixels(), 10) << "while edited";
+        field.lineEdit()->clearFocus();
+        EXPECT_EQ(accentPixels(), 0) << "left";
+    }
+    platform::Color::setDarkAppearance(std::nullopt);
+}
+
 TEST_F(PanelControlsTest, IntDragFieldScrubsInWholeSteps) {
     struct Case {
         platform::ModifierFlags flags;

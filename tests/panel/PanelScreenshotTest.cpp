@@ -13,8 +13,11 @@
 #include "panel/main/V4NotchView.h"
 #include "panel/presets/PresetsSectionView.h"
 #include "panel/sections/SectionRegistration.h"
+#include "panel/sections/ToolTile.h"
 #include "panel/main/V4PanelWindow.h"
 #include "platform/Workspace.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InkMarks.h"
 #include "support/ContrastCheck.h"
 #include "support/PanelFixture.h"
 #include "support/UIActions.h"
@@ -44,7 +47,7 @@ protected:
     }
 
     // The panel with something in every kind of row: the preset browser's buttons, recording,
-    // tiles, a curve card, sliders and fields.
+    // tiles, a curve card, sliders, fields and the Grids section's cards.
     void makeFullPanel() {
         registerEditingSections();
         PanelSectionViews::setBuilder(FeatureSection::presets,
@@ -52,7 +55,11 @@ protected:
         settings->setPowerEnabled(true);
         settings->setPressureMapEnabled(true);
         settings->setRulersEnabled(true);
-        settings->setV4ExpandedSectionsRaw({"presets", "recordingPlayback", "smoothing", "pressureMapping", "rulers"});
+        // The Grids section with both its cards: the frame's fields carry box glyphs.
+        settings->setFrameEnabled(true);
+        settings->setGridEnabled(true);
+        settings->setV4ExpandedSectionsRaw(
+            {"presets", "recordingPlayback", "smoothing", "pressureMapping", "rulers", "grids"});
         make();
     }
     test::WindowPicture read(const std::string& name) {
@@ -164,9 +171,65 @@ TEST_F(PanelScreenshotTest, TheRecordingSectionShowsThatItIsLoading) {
     }
 }
 
+// The check itself: it fails where a symbol the panel draws is missing from the picture, and where
+// a glyph is faint but for three bright pixels (which a reading of the few most distinct pixels
+// alone would take for a readable glyph).
+TEST_F(PanelScreenshotTest, TheCheckFailsOnAMissingSymbolAndOnAFaintGlyph) {
+    makeFullPanel();
+    settle();
+    const auto picture = test::readWindow(window());
+    ASSERT_TRUE(test::isReadable(picture));
+    const test::InkReading* gear = test::findReading(picture, "NWV4_GearshapeFillSmall");
+    ASSERT_NE(gear, nullptr);
+
+    QImage removed = picture.image.copy();
+    {
+        QPainter p(&removed);
+        p.fillRect(gear->rect.adjusted(1, 1, -1, -1), gear->background);
+    }
+    EXPECT_FALSE(test::isReadable(test::readAgain(picture, removed))) << "the gear erased";
+
+    // Every pixel of the glyph moved nine tenths of the way to its background, but three.
+    QImage faint = picture.image.copy();
+    int kept = 0;
+    const QRect r = gear->rect.adjusted(1, 1, -1, -1);
+    const QColor bg = gear->background;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = faint.pixelColor(x, y);
+            if (test::contrastRatio(c, bg) > 2.5 && kept < 3) {
+                ++kept;
+                continue;
+            }
+            auto toward = [](int from, int to) { return from + (to - from) * 9 / 10; };
+            faint.setPixelColor(x, y, QColor(toward(c.red(), bg.red()), toward(c.green(), bg.green()),
+                                             toward(c.blue(), bg.blue())));
+        }
+    ASSERT_EQ(kept, 3);
+    const auto faintPicture = test::readAgain(picture, faint);
+    EXPECT_TRUE(test::hasInk(faintPicture)) << "the faint gear still shows";
+    EXPECT_FALSE(test::isReadable(faintPicture)) << "a faint gear carried by three bright pixels";
+
+    // A symbol drawn by a name the platform has no icon for: absent, never readable.
+    auto withAbsent = picture;
+    platform::InkMarks::startRecording();
+    (void)platform::Image::systemSymbol("no.such.symbol", 11);
+    for (const auto& mark : platform::InkMarks::stopRecording()) {
+        test::InkReading absent;
+        absent.role = mark.role;
+        absent.what = mark.what;
+        withAbsent.readings.push_back(absent);
+    }
+    ASSERT_EQ(withAbsent.readings.size(), picture.readings.size() + 1);
+    EXPECT_EQ(withAbsent.readings.back().role, platform::InkRole::absent);
+    EXPECT_FALSE(test::isReadable(withAbsent));
+    EXPECT_FALSE(test::hasInk(withAbsent));
+}
+
 // Power off takes the colour out of the panel: every text and glyph keeps at least 90 % of its
-// contrast (greying that dims would wash the labels out), and the suspended panel's fade still
-// shows every label.
+// contrast or what the check asks of it (greying that dims would wash the labels out), what is
+// switched on still stands out from what is not, and the suspended panel's fade still shows every
+// label.
 TEST_F(PanelScreenshotTest, PowerOffKeepsTheContrastOfEveryLabel) {
     for (bool dark : {false, true}) {
         SCOPED_TRACE(appearanceName(dark));
@@ -181,7 +244,10 @@ TEST_F(PanelScreenshotTest, PowerOffKeepsTheContrastOfEveryLabel) {
             const auto& before = on.readings[i];
             const auto& after = off.readings[i];
             ASSERT_EQ(after.what, before.what);
-            EXPECT_GE(after.contrast, 0.9 * before.contrast)
+            // A switched-on control changes its grey with the power (light in the dark appearance);
+            // it must still read as well as the check asks of it.
+            const double floor = after.role == platform::InkRole::glyph ? 3.0 : 4.5;
+            EXPECT_GE(after.contrast, std::min(0.9 * before.contrast, floor))
                 << "\"" << before.what << "\" at " << before.rect.x() << "," << before.rect.y() << ": "
                 << before.contrast << ":1 with the power on, " << after.contrast << ":1 off";
         }
@@ -193,6 +259,22 @@ TEST_F(PanelScreenshotTest, PowerOffKeepsTheContrastOfEveryLabel) {
                 ASSERT_LE(std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)}), 2)
                     << "colour at " << x << "," << y;
             }
+        // What is switched on still stands out from what is not: the chosen tool tile's fill
+        // against every other tile's, by 3:1 and more.
+        QWidget* top = window().qtWindow();
+        ASSERT_NE(top, nullptr);
+        auto fillOf = [&](const ToolTile* t) {
+            return off.image.pixelColor(t->mapTo(top, QPoint(3, t->height() / 2)));
+        };
+        std::vector<QColor> lit, unlit;
+        for (QWidget* w : top->findChildren<QWidget*>())  // ToolTile has no meta-object of its own
+            if (const auto* t = dynamic_cast<const ToolTile*>(w); t && t->isVisible())
+                (t->config().isActive ? lit : unlit).push_back(fillOf(t));
+        ASSERT_FALSE(lit.empty());
+        ASSERT_FALSE(unlit.empty());
+        for (const QColor& a : lit)
+            for (const QColor& b : unlit)
+                EXPECT_GE(test::contrastRatio(a, b), 3.0) << a.name().toStdString() << " against " << b.name().toStdString();
         settings->setPowerEnabled(true);
         settings->setV4AppSuspended(true);
         settings->setV4SuspendedAppName("Krita");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/NotificationCenter.h"
@@ -120,6 +121,35 @@ TEST_F(V4PrefsWindowControllerTest, SwitchingTabsResizesThePanelAndAScreenshotSh
         }
     }
     platform::Color::setDarkAppearance(std::nullopt);
+}
+
+// On a 1366 x 768 screen (a 28 pt bar at its top) every tab fits the screen: a tab taller than
+// the room left scrolls, so that its last control can be brought into the window and clicked.
+TEST_F(V4PrefsWindowControllerTest, EveryTabFitsASmallScreenAndScrollsToItsLastControl) {
+    const Rect visible{0, 0, 1366, 740};
+    platform::FakeScreens::install({platform::FakeScreen{{0, 0, 1366, 768}, visible, 1, "Laptop"}});
+    make();
+    for (int tab : {V4PrefsView::options, V4PrefsView::applications, V4PrefsView::shortcuts, V4PrefsView::guide}) {
+        selectTab(tab);
+        const Rect frame = window().frame();
+        EXPECT_LE(frame.height(), visible.height()) << "tab " << tab;
+        EXPECT_GE(frame.minY(), visible.minY()) << "tab " << tab;
+        EXPECT_LE(frame.maxY(), visible.maxY()) << "tab " << tab;
+        auto& scroll = view().scrollView();
+        EXPECT_DOUBLE_EQ(scroll.viewportHeight(), frame.height()) << "tab " << tab;
+        // What the window cannot show is there to scroll to, and no more.
+        EXPECT_NEAR(scroll.maxOffsetY(), std::max(0.0, view().measuredHeight() - frame.height()), 1) << "tab " << tab;
+        scroll.scrollToOffsetY(scroll.maxOffsetY());
+        settle();
+        // The tab's bottom edge, in the window, lies inside it.
+        platform::View* body = view().tabView();
+        ASSERT_NE(body, nullptr);
+        const auto bottom = body->convertRectToView({0, 0, body->bounds().size.width, body->bounds().size.height}, nullptr);
+        EXPECT_GE(bottom.minY(), -0.5) << "tab " << tab;
+        EXPECT_LE(bottom.maxY(), frame.height() + 0.5) << "tab " << tab;
+        if (tab == V4PrefsView::shortcuts) screenshot("prefs-shortcuts-1366x768-scrolled");
+        scroll.scrollToOffsetY(0);
+    }
 }
 
 TEST_F(V4PrefsWindowControllerTest, TheHeaderShowsTheVersionAndDrivesTheUpdater) {

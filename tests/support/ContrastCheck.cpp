@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPainter>
 #include <QRadioButton>
 #include <QStyle>
@@ -26,12 +27,14 @@ double linear(double channel) {
     return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
 }
 
-// The place of a widget in the window's picture, cut to what its ancestors show.
+// The place of a widget in the window's picture, cut to what its ancestors show; none when most
+// of it is hidden (a row scrolled mostly out of view is not there to be read).
 QRect visiblePlace(const QWidget* w, const QRect& local, const QWidget* top, double scale) {
-    QRect r(w->mapTo(top, local.topLeft()), local.size());
+    const QRect whole(w->mapTo(top, local.topLeft()), local.size());
+    QRect r = whole;
     for (const QWidget* a = w->parentWidget(); a && a != top; a = a->parentWidget())
         r &= QRect(a->mapTo(top, QPoint(0, 0)), a->size());
-    if (r.isEmpty()) return {};
+    if (r.isEmpty() || r.height() < 0.6 * whole.height() || r.width() < 0.6 * whole.width()) return {};
     return QRect(int(std::floor(r.x() * scale)), int(std::floor(r.y() * scale)), int(std::ceil(r.width() * scale)),
                  int(std::ceil(r.height() * scale)));
 }
@@ -61,14 +64,29 @@ void readWidgets(const QImage& picture, QWidget* top, double scale, std::vector<
             local = label->contentsRect();
         } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
             auto* button = static_cast<QAbstractButton*>(w);
-            if (button->text().isEmpty()) continue;
             QStyleOptionButton option;
             option.initFrom(button);
             option.text = button->text();
             const bool box = qobject_cast<QCheckBox*>(w) != nullptr;
+            // The box or circle itself, checked or not, is the control's glyph: an unchecked one
+            // must show where to click.
+            const QRect indicator = button->style()->subElementRect(
+                box ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &option, button);
+            const QRect indicatorPlace = visiblePlace(w, indicator, top, scale);
+            if (!indicatorPlace.isEmpty())
+                out.push_back(readInk(picture, indicatorPlace, roleOf(w, InkRole::glyph),
+                                      (box ? "check box of \"" : "radio button of \"") + button->text().toStdString() + "\""));
+            if (button->text().isEmpty()) continue;
             local = button->style()->subElementRect(box ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents,
                                                     &option, button);
             text = button->text();
+        } else if (auto* push = qobject_cast<QPushButton*>(w)) {
+            if (push->text().isEmpty()) continue;
+            QStyleOptionButton option;
+            option.initFrom(push);
+            option.text = push->text();
+            local = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push);
+            text = push->text();
         } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
             if (edit->text().isEmpty() || edit->echoMode() != QLineEdit::Normal) continue;
             text = edit->text();
@@ -91,6 +109,7 @@ const char* roleName(InkRole role) {
         case InkRole::text: return "text";
         case InkRole::faintText: return "faint text";
         case InkRole::glyph: return "glyph";
+        case InkRole::absent: return "absent symbol";
     }
     return "?";
 }
@@ -104,6 +123,14 @@ std::string describe(const InkReading& r) {
 }
 
 constexpr int kMinimumInk = 3;
+// The contrast of a place is that of its n-th most distinct pixel: a mark must be carried by
+// enough pixels, not by a few stray ones (a faint glyph with three bright pixels). Three for a
+// text, whose stems cover whole pixels; for a glyph n grows with its ink (8 % of the pixels that
+// stand out from the background by 1.5:1, so that the edge of a plate around it does not count),
+// as a symbol's strokes at one pixel per point are mostly smoothed
+// edges around a middle that must still stand out. The thinnest, a 9 x 9 cross, keeps eight.
+constexpr int kCarryingPixels = 4;
+constexpr double kCarryingShare = 0.08;
 
 }  // namespace
 
@@ -120,6 +147,7 @@ InkReading readInk(const QImage& picture, const QRect& rect, InkRole role, std::
     InkReading reading;
     reading.what = std::move(what);
     reading.role = role;
+    reading.place = rect;
     // One pixel of margin, so that a tight text box still holds some of its background.
     reading.rect = rect.adjusted(-1, -1, 1, 1) & picture.rect();
     if (reading.rect.isEmpty()) return reading;
@@ -137,13 +165,19 @@ InkReading readInk(const QImage& picture, const QRect& rect, InkRole role, std::
     reading.background = QColor(common);
     std::vector<double> ratios;
     ratios.reserve(pixels.size());
+    std::size_t strongInk = 0;
     for (const QColor& c : pixels) {
         const double ratio = contrastRatio(c, reading.background);
         ratios.push_back(ratio);
         if (ratio >= 1.1) ++reading.inkPixels;
+        if (ratio >= 1.5) ++strongInk;
     }
     std::sort(ratios.begin(), ratios.end(), std::greater<>());
-    reading.contrast = ratios[std::min<std::size_t>(kMinimumInk - 1, ratios.size() - 1)];
+    const std::size_t carrying =
+        role == InkRole::glyph
+            ? std::max<std::size_t>(kCarryingPixels, std::size_t(std::ceil(double(strongInk) * kCarryingShare)))
+            : kMinimumInk;
+    reading.contrast = ratios[std::min<std::size_t>(carrying - 1, ratios.size() - 1)];
     return reading;
 }
 
@@ -159,6 +193,13 @@ WindowPicture readWindow(platform::Window& window, double scale, const QColor& d
         p.drawImage(0, 0, drawn);
     }
     for (const auto& mark : marks) {
+        if (mark.role == InkRole::absent) {
+            InkReading absent;
+            absent.what = mark.what;
+            absent.role = InkRole::absent;
+            picture.readings.push_back(absent);
+            continue;
+        }
         const QRect place = mark.rect.toAlignedRect() & picture.image.rect();
         if (!place.isEmpty()) picture.readings.push_back(readInk(picture.image, place, mark.role, mark.what));
     }
@@ -166,17 +207,19 @@ WindowPicture readWindow(platform::Window& window, double scale, const QColor& d
     return picture;
 }
 
-::testing::AssertionResult isReadable(const WindowPicture& picture, double minimum) {
+::testing::AssertionResult isReadable(const WindowPicture& picture, double textMinimum, double glyphMinimum) {
     if (picture.readings.empty()) return ::testing::AssertionFailure() << "nothing to read in the picture";
     std::ostringstream faults;
     int count = 0;
     for (const auto& r : picture.readings) {
-        const bool fails = r.inkPixels < kMinimumInk || (r.role != InkRole::faintText && r.contrast < minimum);
+        const double minimum = r.role == InkRole::glyph ? glyphMinimum : r.role == InkRole::text ? textMinimum : 0;
+        const bool fails = r.role == InkRole::absent || r.inkPixels < kMinimumInk || r.contrast < minimum;
         if (fails) faults << "\n  " << describe(r), ++count;
     }
     if (count == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << count << " of " << picture.readings.size() << " places below " << minimum
-                                         << ":1 or without ink:" << faults.str();
+    return ::testing::AssertionFailure() << count << " of " << picture.readings.size() << " places below "
+                                         << textMinimum << ":1 (text) or " << glyphMinimum
+                                         << ":1 (glyphs), without ink or absent:" << faults.str();
 }
 
 ::testing::AssertionResult hasInk(const WindowPicture& picture) {
@@ -184,9 +227,17 @@ WindowPicture readWindow(platform::Window& window, double scale, const QColor& d
     std::ostringstream faults;
     int count = 0;
     for (const auto& r : picture.readings)
-        if (r.inkPixels < kMinimumInk) faults << "\n  " << describe(r), ++count;
+        if (r.role == InkRole::absent || r.inkPixels < kMinimumInk) faults << "\n  " << describe(r), ++count;
     if (count == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << count << " places without ink:" << faults.str();
+    return ::testing::AssertionFailure() << count << " places without ink or absent:" << faults.str();
+}
+
+WindowPicture readAgain(const WindowPicture& picture, const QImage& image) {
+    WindowPicture again;
+    again.image = image;
+    for (const auto& r : picture.readings)
+        again.readings.push_back(r.role == InkRole::absent ? r : readInk(image, r.place, r.role, r.what));
+    return again;
 }
 
 const InkReading* findReading(const WindowPicture& picture, const std::string& what) {

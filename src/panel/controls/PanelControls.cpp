@@ -25,7 +25,7 @@ void PanelToggle::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const bool on = isOn_.get && isOn_.get();
     p.setPen(Qt::NoPen);
-    p.setBrush(on ? qt(panelAccent()) : withAlpha(panelLabelColor(), 0.15));
+    p.setBrush(on ? panelAccentNow() : withAlpha(panelLabelColor(), 0.15));
     p.drawRoundedRect(QRectF(0, 0, 36, 16), 8, 8);
     const QRectF knob(on ? 36 - 1.5 - 21 : 1.5, 1.5, 21, 13);
     p.setBrush(QColor(0, 0, 0, 64));
@@ -63,7 +63,7 @@ void PanelSlider::paintEvent(QPaintEvent*) {
         const double first = kSliderKnobWidth / 2, span = std::max(0.0, w - kSliderKnobWidth);
         for (int i = 0; i <= 10; ++i) p.drawEllipse(QPointF(first + span * i / 10.0, midY), 1, 1);
     }
-    p.setBrush(isActive_ ? qt(panelAccent()) : withAlpha(panelLabelColor(), 0.25));
+    p.setBrush(isActive_ ? panelAccentNow() : withAlpha(panelLabelColor(), 0.25));
     p.drawRoundedRect(QRectF(0, midY - kSliderTrackHeight / 2, x + kSliderKnobWidth / 2, kSliderTrackHeight), 2, 2);
     const QRectF knob(x, midY - kSliderKnobHeight / 2, kSliderKnobWidth, kSliderKnobHeight);
     p.setBrush(QColor(0, 0, 0, 64));
@@ -191,15 +191,15 @@ void AlgorithmToggleButton::paintEvent(QPaintEvent*) {
     } else {
         const bool active = config_.isActive.get();
         p.setPen(Qt::NoPen);
-        p.setBrush(active ? qt(panelAccent()) : qt(panelTileFill()));
+        p.setBrush(active ? panelAccentNow() : qt(panelTileFill()));
         p.drawRoundedRect(tile, 6, 6);
-        const QColor tint = active ? QColor(Qt::white) : qt(panelTileIcon());
+        const QColor tint = active ? panelOnAccentNow() : qt(panelTileIcon());
         const std::string name = config_.assetName ? *config_.assetName : *config_.symbolName;
         drawPanelSymbol(p, name, tile, config_.assetName ? 22 : 13, tint);
         const QRectF track((width() - 20) / 2.0, 30, 20, 2);
         p.setBrush(withAlpha(panelLabelColor(), 0.12));
         p.drawRoundedRect(track, 1, 1);
-        p.setBrush(active ? qt(panelAccent()) : withAlpha(panelLabelColor(), 0.35));
+        p.setBrush(active ? panelAccentNow() : withAlpha(panelLabelColor(), 0.35));
         p.drawRoundedRect(QRectF(track.left(), track.top(), std::max(20 * config_.sliderValue.get(), 2.0), 2), 1, 1);
     }
     p.setPen(qt(panelSecondaryText()));

@@ -4,6 +4,7 @@
 
 #include "panel/controls/PanelPainting.h"
 #include "panel/controls/PanelTokens.h"
+#include "platform/ui/InkMarks.h"
 
 namespace nw {
 
@@ -27,7 +28,25 @@ std::vector<QRectF> BoxGlyph::bars(Marks marks, double side, double lw) {
     return {};
 }
 
+const char* BoxGlyph::name(Marks marks) {
+    switch (marks) {
+    case Marks::left: return "BoxGlyph.left";
+    case Marks::right: return "BoxGlyph.right";
+    case Marks::top: return "BoxGlyph.top";
+    case Marks::bottom: return "BoxGlyph.bottom";
+    case Marks::horizontal: return "BoxGlyph.horizontal";
+    case Marks::vertical: return "BoxGlyph.vertical";
+    case Marks::all: return "BoxGlyph.all";
+    case Marks::frame: return "BoxGlyph.frame";
+    case Marks::cross: return "BoxGlyph.cross";
+    case Marks::columns: return "BoxGlyph.columns";
+    case Marks::rows: return "BoxGlyph.rows";
+    }
+    return "BoxGlyph";
+}
+
 void BoxGlyph::draw(QPainter& p, Marks marks, const QRectF& square, double lw, const QColor& color) {
+    platform::InkMarks::note(p, square, platform::InkRole::glyph, name(marks));
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(square.topLeft());
@@ -45,23 +64,23 @@ void BoxGlyph::draw(QPainter& p, Marks marks, const QRectF& square, double lw, c
 }
 
 BoxGlyph::BoxGlyph(Marks marks, double side, double lineWidth, QWidget* parent)
-    : QWidget(parent), marks_(marks), lineWidth_(lineWidth), color_(qt(panelSecondaryText())) {
+    : QWidget(parent), marks_(marks), lineWidth_(lineWidth), color_(panelSecondaryText()) {
     setFixedSize(int(side), int(side));
 }
 
 void BoxGlyph::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    draw(p, marks_, QRectF(rect()), lineWidth_, color_);
+    draw(p, marks_, QRectF(rect()), lineWidth_, qt(color_));
 }
 
 ActivationGlyph::ActivationGlyph(std::string asset, QWidget* parent)
-    : QWidget(parent), asset_(std::move(asset)), color_(qt(panelPrimaryText())) {
+    : QWidget(parent), asset_(std::move(asset)), color_(panelPrimaryText()) {
     setFixedSize(22, 22);
 }
 
 void ActivationGlyph::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    drawPanelSymbol(p, asset_, QRectF(rect()), 22, color_);
+    drawPanelSymbol(p, asset_, QRectF(rect()), 22, qt(color_));
 }
 
 }  // namespace nw

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Color.h"
+
 class QPainter;
 
 namespace nw {
@@ -18,10 +20,13 @@ public:
     // The filled rectangles of the glyph (the outline aside), in a side x side square with y down.
     static std::vector<QRectF> bars(Marks marks, double side, double lineWidth);
     static bool hasOutline(Marks marks) { return marks != Marks::columns && marks != Marks::rows; }
+    // Draws the glyph and notes it for the contrast check under its name ("BoxGlyph.frame").
     static void draw(QPainter& painter, Marks marks, const QRectF& square, double lineWidth, const QColor& color);
+    static const char* name(Marks marks);
 
     BoxGlyph(Marks marks, double side = 12, double lineWidth = 1, QWidget* parent = nullptr);
-    void setColor(const QColor& c) { color_ = c; update(); }
+    // A token, resolved at every paint: the glyph follows a change of appearance.
+    void setColor(const platform::Color& c) { color_ = c; update(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -29,20 +34,20 @@ protected:
 private:
     Marks marks_;
     double lineWidth_;
-    QColor color_;
+    platform::Color color_;
 };
 
 class ActivationGlyph final : public QWidget {
 public:
     explicit ActivationGlyph(std::string asset, QWidget* parent = nullptr);
-    void setColor(const QColor& c) { color_ = c; update(); }
+    void setColor(const platform::Color& c) { color_ = c; update(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     std::string asset_;
-    QColor color_;
+    platform::Color color_;
 };
 
 }  // namespace nw

@@ -40,7 +40,7 @@ PanelNumberField::PanelNumberField(Config config, QWidget* parent) : QWidget(par
     edit_ = new QLineEdit(QString::fromStdString(config_.modelText), this);
     edit_->setFrame(false);
     edit_->setFont(panelValueFont());
-    setEditColor(platform::Color::secondaryLabelColor());
+    setEditColor(panelSecondaryText());
     edit_->installEventFilter(this);
     row->addWidget(edit_);
     QObject::connect(edit_, &QLineEdit::textEdited, this, [this](const QString& typed) {
@@ -131,7 +131,7 @@ bool PanelNumberField::eventFilter(QObject* watched, QEvent* event) {
             if (config_.onFocusChange) config_.onFocusChange(true);
             updateLayer();
         } else if (event->type() == QEvent::FocusOut) {
-            setEditColor(platform::Color::secondaryLabelColor());
+            setEditColor(panelSecondaryText());
             if (config_.onFocusChange) config_.onFocusChange(false);
             // Only what was typed since the focus came or Return was pressed: committing the shown
             // text again would store its rounding (an angle shown as 33.33 for 33.3333).

@@ -74,8 +74,10 @@ void drawPanelSymbol(QPainter& p, const std::string& name, const QRectF& rect, d
         p.translate(-rect.center());
     }
     const QRectF square(rect.center().x() - pointSize / 2, rect.center().y() - pointSize / 2, pointSize, pointSize);
+    // A tint faded below half is a control that cannot act, dim on purpose: it must still show.
+    const auto role = tint.alphaF() < 0.5 ? platform::InkRole::faintText : platform::InkRole::glyph;
     if (name == "NWV4_GearshapeFillSmall" || name == "NWV4_Perspective" || name == "NWV4_AddFolder" || hasPanelAsset(name))
-        platform::InkMarks::note(p, square, platform::InkRole::glyph, name);
+        platform::InkMarks::note(p, square, role, name);
     if (name == "NWV4_GearshapeFillSmall") {
         drawGear(p, square, tint);
     } else if (name == "NWV4_Perspective") {
@@ -104,9 +106,10 @@ void drawPanelSymbol(QPainter& p, const std::string& name, const QRectF& rect, d
         const QPointF snapped = toDevice.inverted().map(QPointF(std::round(origin.x()), std::round(origin.y())));
         QImage bitmap = image->render(px, platform::Color::sRGB(tint.redF(), tint.greenF(), tint.blueF(), tint.alphaF()));
         p.drawImage(QRectF(snapped, size), bitmap);
-        platform::InkMarks::note(p, QRectF(snapped, size), platform::InkRole::glyph, name);
+        platform::InkMarks::note(p, QRectF(snapped, size), role, name);
     } else {
-        // An icon the platform lacks: a small dot keeps the layout readable.
+        // An icon the platform lacks (the look-up noted it absent for the contrast check): a small
+        // dot keeps the layout readable.
         p.setPen(Qt::NoPen);
         p.setBrush(tint);
         p.drawEllipse(square.center(), pointSize / 4, pointSize / 4);

@@ -20,9 +20,11 @@ Color panelDynamicColor(double darkAlpha, double lightAlpha) {
     }
 NW_PANEL_TOKEN(panelAccent, Color::controlAccentColor())
 NW_PANEL_TOKEN(panelPrimaryText, panelDynamicColor(0.98, 0.85))
-// Light 0.62 rather than 0.55: small captions over the translucent panel keep 4.5:1 on any desktop.
-NW_PANEL_TOKEN(panelSecondaryText, panelDynamicColor(0.75, 0.62))
-NW_PANEL_TOKEN(panelTileIcon, panelDynamicColor(0.85, 0.60))
+// Light 0.72, dark 0.82: the small captions (a slot's "Y" of diagonal strokes, 10 pt) keep 4.5:1
+// at one pixel per point, where smoothing leaves few pixels of a stroke at its full colour.
+NW_PANEL_TOKEN(panelSecondaryText, panelDynamicColor(0.82, 0.72))
+// Dark 0.92: a tile's caption ("Ruling", 10 pt) keeps 4.5:1 on the tile's fill at one pixel per point.
+NW_PANEL_TOKEN(panelTileIcon, panelDynamicColor(0.92, 0.66))
 NW_PANEL_TOKEN(panelTileFill, panelDynamicColor(0.16, 0.06))
 NW_PANEL_TOKEN(panelTileHoverFill, panelDynamicColor(0.20, 0.08))
 NW_PANEL_TOKEN(panelSliderTrack, panelDynamicColor(0.20, 0.08))
@@ -32,6 +34,22 @@ NW_PANEL_TOKEN(panelFieldBorder, panelDynamicColor(0.0, 0.09))
 NW_PANEL_TOKEN(panelWarningText, Color::dynamic(Color::sRGB(0.65, 0.27, 0.0), Color::sRGB(1.0, 0.62, 0.04)))
 NW_PANEL_TOKEN(panelFailureText, Color::dynamic(Color::sRGB(0.84, 0.0, 0.08), Color::sRGB(1.0, 0.41, 0.38)))
 #undef NW_PANEL_TOKEN
+
+namespace {
+bool& poweredOff() {
+    static bool off = false;
+    return off;
+}
+}  // namespace
+
+void setPanelPoweredOff(bool off) { poweredOff() = off; }
+bool panelPoweredOff() { return poweredOff(); }
+QColor panelAccentNow() {
+    return poweredOff() && Color::isDarkAppearance() ? qt(Color::gray(0.80)) : qt(panelAccent());
+}
+QColor panelOnAccentNow() {
+    return poweredOff() && Color::isDarkAppearance() ? qt(Color::gray(0.10)) : QColor(Qt::white);
+}
 
 Color panelStroke() { return panelDynamicColor(0.18, 0.08); }
 

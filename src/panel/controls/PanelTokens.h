@@ -48,6 +48,16 @@ QFont panelValueFont();
 // The colour's value for the current appearance.
 inline QColor qt(const platform::Color& c) { return c.toQColor(); }
 
+// What is switched on, as drawn now. While the power is off the panel shows no colour at all, and
+// in the dark appearance the accent's grey would be as dark as the tiles beside it: what is
+// switched on is then drawn light grey, with its content (white on the accent otherwise) dark,
+// so that it stands out from what is not by 3:1 and more. The panel views say when the power
+// goes off or on (main thread).
+void setPanelPoweredOff(bool off);
+bool panelPoweredOff();
+QColor panelAccentNow();
+QColor panelOnAccentNow();
+
 // A style sheet holds colours as values: `css` makes the widget's sheet from the tokens now and
 // again after every change of appearance, for as long as the widget lives. A later call for the
 // same widget replaces the earlier maker.

@@ -87,6 +87,7 @@ DetachedSectionContainer::~DetachedSectionContainer() { settings_.powerEnabledPr
 
 // Grey only while the power is off; without the effect Qt draws the content directly.
 void DetachedSectionContainer::updatePower() {
+    setPanelPoweredOff(!settings_.powerEnabled());
     platform::setWidgetSaturation(*this, settings_.powerEnabled() ? 1.0 : 0.0);
 }
 

@@ -111,13 +111,15 @@ MainPanelView::MainPanelView(SettingsStore& settings, QWidget* parent) : QWidget
     scroll_->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);
     stack_ = new QWidget;
-    stack_->setAutoFillBackground(false);
     stack_->setFixedWidth(int(kColumnWidth));
     stackLayout_ = new QVBoxLayout(stack_);
     stackLayout_->setContentsMargins(0, 0, 0, 0);
     stackLayout_->setSpacing(6);
     stackLayout_->setAlignment(Qt::AlignTop);
     scroll_->setWidget(stack_);
+    // The scroll area fills what it holds (setWidget turns the fill on). A filled widget is
+    // opaque to Qt, which then paints it on its own, past the panel's greying and fading.
+    stack_->setAutoFillBackground(false);
     stack_->installEventFilter(this);
     scrollbar_ = new PanelScrollbar([this](double y) { scrollTo(y); }, surface_);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateScrollbar(); });
@@ -341,6 +343,7 @@ void MainPanelView::updateEffects() {
     // Power off takes the colour out (every pixel keeps its brightness, so texts keep their
     // contrast); a suspended panel is faded as a whole.
     const bool power = settings_.powerEnabled();
+    setPanelPoweredOff(!power);
     platform::setWidgetSaturation(*surface_, power ? 1.0 : 0.0);
     platform::setWidgetOpacity(*this, power && settings_.v4AppSuspended() ? 0.6 : 1.0);
 }

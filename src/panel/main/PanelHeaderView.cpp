@@ -1,8 +1,10 @@
 #include "panel/main/PanelHeaderView.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "panel/controls/PanelTokens.h"
 #include "panel/controls/SymbolButton.h"
@@ -61,6 +63,11 @@ PanelHeaderView::PanelHeaderView(Inputs in, QWidget* parent) : QWidget(parent) {
         status_->setMaximumWidth(120);
     }
     status_->setVisible(status.kind != PanelHeaderStatus::Kind::none);
+    if (status.kind == PanelHeaderStatus::Kind::suspended) {
+        showsSuspendedLine_ = true;
+        suspendedAppName_ = in.suspendedAppName;
+        status_->setToolTip(QString::fromStdString(status.text));
+    }
     titleBlock->addWidget(status_, 0, Qt::AlignHCenter);
     row->addLayout(titleBlock);
     row->addStretch(1);
@@ -89,9 +96,38 @@ PanelHeaderView::PanelHeaderView(Inputs in, QWidget* parent) : QWidget(parent) {
     quit_->setToolTip("Quit Nibwise");
     row->addWidget(quit_, 0, Qt::AlignVCenter);
     setMinimumHeight(24);
+    for (int i = 0; i < row->count(); ++i) {
+        QLayoutItem* item = row->itemAt(i);
+        if (item->layout() == titleBlock) continue;
+        sidesWidth_ += item->spacerItem() && item->expandingDirections() ? 0 : item->sizeHint().width();
+    }
+    sidesWidth_ += row->contentsMargins().left() + row->contentsMargins().right();
+    fitSuspendedLine();
 }
 
 QString PanelHeaderView::titleText() const { return title_->text(); }
-QString PanelHeaderView::statusText() const { return status_->isVisibleTo(this) ? status_->text() : QString(); }
+QString PanelHeaderView::statusText() const {
+    if (!status_->isVisibleTo(this)) return {};
+    return showsSuspendedLine_ ? status_->toolTip() : status_->text();
+}
+QString PanelHeaderView::shownStatusText() const { return status_->isVisibleTo(this) ? status_->text() : QString(); }
+
+void PanelHeaderView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitSuspendedLine();
+}
+
+void PanelHeaderView::fitSuspendedLine() {
+    if (!showsSuspendedLine_) return;
+    // Between the switch and the buttons, 4 px clear of each; the panel's column is 240 px wide.
+    const int room = std::max(0, (width() > 0 ? width() : 240) - sidesWidth_ - 8);
+    const QFontMetrics metrics(status_->font());
+    const QString before = QStringLiteral("Suspended in '"), after = QStringLiteral("'");
+    const int nameRoom = room - metrics.horizontalAdvance(before + after);
+    const QString name =
+        metrics.elidedText(QString::fromStdString(suspendedAppName_), Qt::ElideRight, std::max(0, nameRoom));
+    status_->setText(before + name + after);
+    status_->setMaximumWidth(room);
+}
 
 }  // namespace nw

@@ -39,8 +39,16 @@ public:
     SymbolButton* dockButton() const { return dock_; }
     SymbolButton* quitButton() const { return quit_; }
     PanelToggle* powerToggle() const { return toggle_; }
+    // The status line as shown: the suspended line with the application's name cut short (an
+    // ellipsis at its end) where the whole line does not fit between the switch and the buttons.
+    QString shownStatusText() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void fitSuspendedLine();
+
     PanelToggle* toggle_;
     QLabel* title_;
     QLabel* status_;
@@ -49,6 +57,9 @@ private:
     SymbolButton* dock_;
     SymbolButton* quit_;
     bool statusOrange_ = false;
+    std::string suspendedAppName_;  // set while the status line is the suspended line
+    bool showsSuspendedLine_ = false;
+    int sidesWidth_ = 0;  // px taken by the switch, the buttons and the spaces between them
 };
 
 }  // namespace nw

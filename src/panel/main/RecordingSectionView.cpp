@@ -37,7 +37,7 @@ SymbolButton::Look segment(const QString& text, bool selected) {
     look.font = panelCaptionFont();
     look.pointSize = 0;
     look.padding = {6, 3, 8, 3};
-    look.tint = selected ? Color::labelColor() : Color::secondaryLabelColor();
+    look.tint = selected ? Color::labelColor() : panelSecondaryText();
     look.fill = Color::labelColor().withDynamicAlpha(selected ? 0.14 : 0.04);
     look.cornerRadius = 5;
     return look;

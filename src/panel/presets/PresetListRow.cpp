@@ -226,7 +226,7 @@ void PresetListRow::paintEvent(QPaintEvent*) {
         p.fillPath(path, fill);
     }
     if (!look_.dropTarget) return;
-    const QColor accent = qt(panelAccent());
+    const QColor accent = panelAccentNow();
     if (kind_ == Kind::groupHeader) {
         // An outline around the header: the preset lands inside the folder.
         p.setPen(QPen(accent, 1.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));

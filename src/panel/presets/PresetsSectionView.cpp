@@ -55,7 +55,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath line;
         line.addRoundedRect(QRectF(14, 0, width() - 28, 1.5), 0.75, 0.75);
-        p.fillPath(line, qt(panelAccent()));
+        p.fillPath(line, panelAccentNow());
     }
     void dragEnterEvent(QDragEnterEvent* e) override {
         if (!e->mimeData()->hasText()) return e->ignore();
@@ -123,13 +123,14 @@ PresetsSectionView::PresetsSectionView(AppCoordinator* coordinator, QWidget* par
     scrollArea_->setAutoFillBackground(false);
     scrollArea_->viewport()->setAutoFillBackground(false);
     listContent_ = new QWidget;
-    listContent_->setAutoFillBackground(false);
     listContent_->installEventFilter(this);
     auto* strip = new EndDropStrip(listContent_);
     strip->targeted = [this](bool on) { setDropAtEnd(on); };
     strip->dropText = [this](const std::string& text) { return dropOnEndZone(dropItems(text)); };
     endStrip_ = strip;
     scrollArea_->setWidget(listContent_);
+    // setWidget turns the fill on; a filled widget would be painted past the panel's greying.
+    listContent_->setAutoFillBackground(false);
     scrollArea_->verticalScrollBar()->installEventFilter(this);
     QObject::connect(scrollArea_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { layoutList(); });
     column->addWidget(scrollArea_);

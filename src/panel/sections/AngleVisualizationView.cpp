@@ -25,7 +25,7 @@ void AngleVisualizationView::drawAngleLine(QPainter& p, const QRectF& r, double 
 }
 
 QColor AngleVisualizationView::lineColor(const Angle& angle, int index, std::optional<int> highlightIndex) {
-    if (highlightIndex == index || angle.state == GridRulersAngleState::Editing) return qt(panelAccent());
+    if (highlightIndex == index || angle.state == GridRulersAngleState::Editing) return panelAccentNow();
     QColor c = qt(platform::Color::labelColor());
     c.setAlphaF(angle.state == GridRulersAngleState::Disabled ? 0.15 : 0.4);
     return c;
@@ -42,7 +42,7 @@ void AngleVisualizationView::paintEvent(QPaintEvent*) {
         if (!a || a->state == GridRulersAngleState::None || !a->theta) continue;
         drawAngleLine(p, r, *a->theta, lineColor(*a, int(i), highlight), 1.5);
     }
-    p.setPen(QPen(qt(panelAccent()), 1.5));
+    p.setPen(QPen(panelAccentNow(), 1.5));
     p.setBrush(Qt::white);
     p.drawEllipse(QRectF(r.center().x() - 4, r.center().y() - 4, 8, 8));
 }

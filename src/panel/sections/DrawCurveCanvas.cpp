@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "platform/ui/InkMarks.h"
 #include "panel/controls/PanelPainting.h"
 #include "panel/controls/PanelTokens.h"
 #include "panel/sections/CurveCanvasGrid.h"
@@ -40,8 +41,11 @@ void DrawCurveCanvas::recordSample(platform::Point location, platform::Size size
 }
 
 void DrawCurveCanvas::paintEvent(QPaintEvent*) {
+    // The accent as it is now: the canvas follows a change of appearance and the power switch.
+    accent_ = panelAccentNow();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    platform::InkMarks::note(p, QRectF(rect()), platform::InkRole::glyph, "drawn pressure curve");
     const double w = width(), h = height();
     CurveCanvasGrid::paint(p, QRectF(rect()), cc::kGridLines, cc::kGridLines);
     const auto& stored = settings_.graphMapValuesProperty().peek();

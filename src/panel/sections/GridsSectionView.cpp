@@ -31,6 +31,19 @@ using platform::Color;
 
 namespace {
 
+// A grid size chip: its number in the primary text colour, or white on the accent when chosen, in
+// a medium weight (the regular 10 pt digits read 4.1:1 on the tile fill at one pixel per point).
+SectionTile::Look chipLook(QSize size, bool chosen) {
+    auto look = SectionTile::look(size, 3, chosen);
+    if (!chosen) look.tint = panelPrimaryText();
+    return look;
+}
+QFont chipFont() {
+    QFont f = panelValueFont();
+    f.setWeight(QFont::DemiBold);
+    return f;
+}
+
 constexpr int kLabelWidth = 48;
 // Inactive orient rows are drawn at this opacity.
 constexpr double kDimmed = 0.35;
@@ -217,7 +230,8 @@ QWidget* GridsSectionView::buildFrameCard() {
     };
     for (const auto& [title, action] : modeButtons) {
         auto look = SectionTile::look({0, buttonHeight}, 5, false);
-        look.tint = panelSecondaryText();
+        // On the tile's fill the secondary grey read 3.8:1 in the dark appearance.
+        look.tint = panelPrimaryText();
         auto* b = new SectionTile(SectionTile::text(title, caption), look, [this, action = action] { (this->*action)(); },
                                   modeRow);
         b->setObjectName(title);
@@ -405,11 +419,10 @@ QWidget* GridsSectionView::buildGridCard() {
     presetsRow_ = new QWidget(inner);
     auto* presets = rowLayout(presetsRow_, 4);
     presets->addWidget(rowLabel("Presets", presetsRow_));
-    const QFont value = panelValueFont();
+    const QFont value = chipFont();
     for (double p : gridSizePresets_) {
         const QString title = QString::number(std::int64_t(p));
-        auto* chip = new SectionTile(SectionTile::text(title, value),
-                                     SectionTile::look({0, QFontMetrics(value).height() + 4}, 3, false),
+        auto* chip = new SectionTile(SectionTile::text(title, value), chipLook({0, QFontMetrics(value).height() + 4}, false),
                                      [this, p] { selectGridSizePreset(p); }, presetsRow_);
         chip->setObjectName("preset" + title);
         presets->addWidget(chip, 1);
@@ -557,7 +570,7 @@ void GridsSectionView::refresh() {
     styleButton_->update();
     const double cell = s.gridSize();
     for (std::size_t i = 0; i < presetChips_.size(); ++i)
-        presetChips_[i]->setLook(SectionTile::look(presetChips_[i]->currentLook().size, 3, cell == gridSizePresets_[i]));
+        presetChips_[i]->setLook(chipLook(presetChips_[i]->currentLook().size, cell == gridSizePresets_[i]));
     presetsRow_->setVisible(sizeMode == 0);
     pixelSizeRow_->setVisible(sizeMode == 0);
     divisionsRow_->setVisible(sizeMode != 0);

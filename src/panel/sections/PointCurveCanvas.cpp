@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "panel/controls/PanelTokens.h"
+#include "platform/ui/InkMarks.h"
 #include "panel/controls/PanelPainting.h"
 #include "panel/sections/CurveCanvasGrid.h"
 #include "panel/sections/CurveCanvasRules.h"
@@ -58,8 +60,11 @@ void PointCurveCanvas::paintMarker(QPainter& p, std::size_t, QPointF at) {
 }
 
 void PointCurveCanvas::paintEvent(QPaintEvent*) {
+    // The accent as it is now: the canvas follows a change of appearance and the power switch.
+    accent_ = panelAccentNow();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    platform::InkMarks::note(p, QRectF(rect()), platform::InkRole::glyph, "pressure curve");
     p.setClipRect(rect());
     CurveCanvasGrid::paint(p, QRectF(rect()), cc::kGridLines, cc::kGridLines);
     std::vector<QPointF> points;

@@ -34,7 +34,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = qt(panelAccent());
+        QColor fill = panelAccentNow();
         if (!row_.isDotActivated()) {
             fill = qt(platform::Color::secondaryLabelColor());
             fill.setAlphaF(fill.alphaF() * (row_.isDotHovered() ? 0.8 : 0.5));

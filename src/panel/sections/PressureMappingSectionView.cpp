@@ -107,7 +107,7 @@ void PressureMappingSectionView::build(QVBoxLayout& column) {
         column.addWidget(tileRow_);
     }
     if (isExpanded() && enabled) {
-        const QColor accent = qt(panelAccent());
+        const QColor accent = panelAccentNow();
         auto persist = [this] { saveAndSync(settings()); };
         QWidget* canvas = nullptr;
         switch (type) {

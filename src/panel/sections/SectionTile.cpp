@@ -29,7 +29,8 @@ SectionTile::Content SectionTile::text(QString text, QFont font) {
     return [text = std::move(text), font = std::move(font)](QPainter& p, const QRectF& r, const QColor& tint) {
         p.setPen(tint);
         p.setFont(font);
-        drawPanelText(p, r, Qt::AlignCenter, text);
+        // A tint faded below half is a tile that cannot act: its title is dim on purpose.
+        drawPanelText(p, r, Qt::AlignCenter, text, tint.alphaF() < 0.5);
     };
 }
 
@@ -71,9 +72,12 @@ void SectionTile::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     // A tile that cannot act is drawn faint (its tooltip says why).
     const double opacity = look_.opacity * (isEnabled() ? 1.0 : 0.4);
-    p.setBrush(faded(qt(look_.fill), opacity));
+    // A lit tile follows the power: light with dark content while it is off in the dark.
+    const bool lit = isLit();
+    p.setBrush(faded(lit ? panelAccentNow() : qt(look_.fill), opacity));
     p.drawRoundedRect(QRectF(rect()), look_.cornerRadius, look_.cornerRadius);
-    if (content_) content_(p, QRectF(rect()), faded(qt(look_.tint), opacity));
+    const bool onAccent = lit && look_.tint == platform::Color::white();
+    if (content_) content_(p, QRectF(rect()), faded(onAccent ? panelOnAccentNow() : qt(look_.tint), opacity));
 }
 
 }  // namespace nw

@@ -25,9 +25,9 @@ void ToolTile::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF tile(0, 0, kSide, kSide);
     p.setPen(Qt::NoPen);
-    p.setBrush(config_.isActive ? qt(panelAccent()) : hovered_ ? qt(panelTileHoverFill()) : qt(panelTileFill()));
+    p.setBrush(config_.isActive ? panelAccentNow() : hovered_ ? qt(panelTileHoverFill()) : qt(panelTileFill()));
     p.drawRoundedRect(tile, 6, 6);
-    drawPanelSymbol(p, config_.asset, tile, 22, config_.isActive ? QColor(Qt::white) : qt(panelTileIcon()));
+    drawPanelSymbol(p, config_.asset, tile, 22, config_.isActive ? panelOnAccentNow() : qt(panelTileIcon()));
 }
 
 void ToolTile::setHovered(bool hovered) {

@@ -1,10 +1,13 @@
 #include "platform/ui/Image.h"
 
+#include "platform/ui/InkMarks.h"
+
 #include <QIcon>
 
 #include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/Log.h"
@@ -33,6 +36,8 @@ QString symbolPath(const std::string& name) {
   (void)once;
   return QStringLiteral(":/nw/icons/") + QString::fromStdString(name) + QStringLiteral(".svg");
 }
+
+constexpr double kMinimumStrokePixels = 1.5;
 
 // Stroke weight of the icons follows the font weight: the SVGs are drawn with a regular weight
 // and heavier weights are emulated by drawing the icon slightly widened.
@@ -105,10 +110,15 @@ std::optional<Image> Image::systemSymbol(const std::string& name, double pointSi
   QString path = symbolPath(name);
   if (!QFile::exists(path)) {
     Log::error("[UI] no icon for symbol " + name);
+    InkMarks::noteAbsent(name);
     return std::nullopt;
   }
   auto svg = std::make_shared<QSvgRenderer>(path);
-  if (!svg->isValid()) return std::nullopt;
+  if (!svg->isValid()) {
+    Log::error("[UI] the icon of symbol " + name + " does not load");
+    InkMarks::noteAbsent(name);
+    return std::nullopt;
+  }
   Image img;
   auto d = std::make_shared<Data>();
   d->svg = svg;
@@ -140,9 +150,15 @@ QImage Image::render(QSize px, std::optional<Color> tint) const {
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     QRectF target(0, 0, out.width(), out.height());
     if (d_->svg) {
-      if (weightSpread_ > 0) {
+      // The symbols' strokes are 2 units of 24: below about 18 pixels they would be thinner than
+      // 1.5 pixels, and smoothing would spread a thin stroke over two half-covered pixels, too
+      // faint to read at the size a screen of normal density shows it. Drawn widened by what is
+      // missing, they keep a middle that covers whole pixels.
+      const double strokePixels = 2.0 * out.height() / 24.0;
+      const double spread = std::max(weightSpread_ * out.height() / 24.0, (kMinimumStrokePixels - strokePixels) / 2);
+      if (spread > 0) {
         // Heavier weights: the icon drawn a few times, shifted by a fraction of a pixel.
-        double s = weightSpread_ * out.height() / 24.0;
+        double s = spread;
         for (double dx : {-s, 0.0, s})
           for (double dy : {-s, 0.0, s}) d_->svg->render(&p, target.translated(dx, dy));
       } else {

@@ -1,7 +1,15 @@
 #include "platform/ui/InkMarks.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPaintEngine>
 #include <QPainter>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/AtomicFile.h"
+#include "platform/Log.h"
 
 namespace nw::platform {
 
@@ -30,9 +38,24 @@ void InkMarks::note(const QPainter& painter, const QRectF& rect, InkRole role, s
   const QTransform toDevice = painter.deviceTransform();
   QRectF device = toDevice.mapRect(rect);
   if (painter.hasClipping()) device &= toDevice.mapRect(painter.clipBoundingRect());
+  // What Qt leaves out of a widget's paint (the part of a row scrolled out of a scroll area) is
+  // the engine's system clip, in the device's pixels. A mark mostly scrolled out of view is not
+  // noted: what shows of it is no more meant to be read than what is hidden.
+  const QRegion system = engine->systemClip();
+  if (!system.isEmpty()) {
+    const QRectF shown = device & QRectF(system.boundingRect());
+    if (shown.height() < 0.6 * device.height() || shown.width() < 0.6 * device.width()) return;
+    device = shown;
+  }
   for (auto it = r.surfaces.rbegin(); it != r.surfaces.rend(); ++it) device = it->toOuter.mapRect(device);
   if (device.isEmpty()) return;
   r.marks.push_back(InkMark{device, role, std::string(what)});
+}
+
+void InkMarks::noteAbsent(std::string_view what) {
+  Recording& r = recording();
+  if (!r.on) return;
+  r.marks.push_back(InkMark{QRectF(), InkRole::absent, std::string(what)});
 }
 
 bool InkMarks::isRecording() { return recording().on; }
@@ -45,6 +68,36 @@ void InkMarks::startRecording() {
 std::vector<InkMark> InkMarks::stopRecording() {
   recording().on = false;
   return std::exchange(recording().marks, {});
+}
+
+const std::optional<std::string>& InkMarks::exportFolder() {
+  static const std::optional<std::string> folder = []() -> std::optional<std::string> {
+    const char* dir = std::getenv("NW_INK_MARKS_DIR");
+    if (!dir || !*dir || !std::filesystem::path(dir).is_absolute()) return std::nullopt;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+      Log::error(std::string("[UI] cannot keep ink marks in ") + dir + ": " + ec.message());
+      return std::nullopt;
+    }
+    return std::string(dir);
+  }();
+  return folder;
+}
+
+void InkMarks::writeExport(const std::string& fileName, const std::vector<InkMark>& marks) {
+  const auto& folder = exportFolder();
+  if (!folder) return;
+  QJsonArray list;
+  for (const auto& m : marks) {
+    const char* role = m.role == InkRole::text ? "text" : m.role == InkRole::faintText ? "faintText"
+                       : m.role == InkRole::glyph ? "glyph" : "absent";
+    list.append(QJsonObject{{"x", m.rect.x()}, {"y", m.rect.y()}, {"width", m.rect.width()},
+                            {"height", m.rect.height()}, {"role", role},
+                            {"what", QString::fromStdString(m.what)}});
+  }
+  const QByteArray bytes = QJsonDocument(list).toJson(QJsonDocument::Compact);
+  (void)writeFileAtomically(std::filesystem::path(*folder) / fileName, std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
 InkMarks::Surface::Surface(const QPaintDevice& device, const QTransform& toOuter) {

@@ -5,6 +5,7 @@
 // draw pass of it). Main thread only.
 #include <QRectF>
 #include <QTransform>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@ enum class InkRole {
   text,       // a label in the primary or secondary style: must read against its background
   faintText,  // dimmed on purpose (hints, placeholders, a switched-off control): must still show
   glyph,      // the symbol of a control: must read against its background
+  absent,     // a symbol asked for that could not be drawn (none by that name): never readable
 };
 
 struct InkMark {
@@ -32,9 +34,17 @@ class InkMarks {
   /// painter's clip. Kept only while a recording runs and the painter paints on the innermost
   /// surface: what is drawn into icons and other images is noted where those land, if at all.
   static void note(const QPainter& painter, const QRectF& rect, InkRole role, std::string_view what);
+  /// Notes a symbol that was asked for and is not there (at its look-up, without a place).
+  static void noteAbsent(std::string_view what);
   static bool isRecording();
   static void startRecording();
   static std::vector<InkMark> stopRecording();
+
+  /// For tests that read the real screen: the folder named by the environment variable
+  /// NW_INK_MARKS_DIR, where every shown window keeps the marks of its last picture, in its own
+  /// pixels, as "<X window id>.json" (a list of {x, y, width, height, role, what}); none without it.
+  static const std::optional<std::string>& exportFolder();
+  static void writeExport(const std::string& fileName, const std::vector<InkMark>& marks);
 
   /// A surface being painted for the picture while it lives: the picture itself (a window's
   /// grab), or an image that is then shown in it (an effect's cache), whose pixels `toOuter`

@@ -101,6 +101,14 @@ void Menu::setTestResponder(std::function<std::optional<int>(const Menu&)> respo
   testResponder() = std::move(responder);
 }
 
+namespace {
+// A menu title is shown as written: Qt would take "&" for the mark of a keyboard mnemonic
+// ("Diagonals & Armatures" showed an underlined A); "&&" is Qt's literal ampersand.
+QString literalTitle(const std::string& title) {
+  return QString::fromStdString(title).replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+}  // namespace
+
 void Menu::build(QMenu& qmenu, std::vector<std::pair<void*, MenuItem*>>& actions) const {
   if (font_) qmenu.setFont(*font_);
   for (const auto& item : items_) {
@@ -110,11 +118,11 @@ void Menu::build(QMenu& qmenu, std::vector<std::pair<void*, MenuItem*>>& actions
     }
     QAction* action = nullptr;
     if (item->submenu()) {
-      QMenu* sub = qmenu.addMenu(QString::fromStdString(item->title()));
+      QMenu* sub = qmenu.addMenu(literalTitle(item->title()));
       item->submenu()->build(*sub, actions);
       action = sub->menuAction();
     } else {
-      action = qmenu.addAction(QString::fromStdString(item->title()));
+      action = qmenu.addAction(literalTitle(item->title()));
       actions.emplace_back(action, item.get());
     }
     action->setEnabled(isItemEnabled(*item));

@@ -720,9 +720,32 @@ void Window::forgetDrawnRegion() {
 }
 
 void Window::windowDidPaint(const QRegion& painted) {
-  if (renderingForShape_) return;
+  if (renderingForShape_ || exportingInk_) return;
   if (!drawnMask_.isNull()) paintedSinceShape_ += painted;
   scheduleShapeUpdate();
+  scheduleInkExport();
+}
+
+// Tests that read the real screen learn where this window's texts and glyphs are: its picture is
+// drawn once more, a moment after the last paint, noting its marks (only with the export folder).
+void Window::scheduleInkExport() {
+  if (!InkMarks::exportFolder() || !visible_) return;
+  if (!inkTimer_) {
+    inkTimer_ = std::make_unique<QTimer>();
+    inkTimer_->setSingleShot(true);
+    QObject::connect(inkTimer_.get(), &QTimer::timeout, [this] { exportInk(); });
+  }
+  inkTimer_->start(150);
+}
+
+void Window::exportInk() {
+  if (!visible_ || !qt_) return;
+  exportingInk_ = true;
+  InkMarks::startRecording();
+  (void)grabImage(1.0);
+  const auto marks = InkMarks::stopRecording();
+  exportingInk_ = false;
+  InkMarks::writeExport(std::to_string(qt_->winId()) + ".json", marks);
 }
 
 void Window::scheduleShapeUpdate() {

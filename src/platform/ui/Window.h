@@ -306,6 +306,8 @@ class Window : public std::enable_shared_from_this<Window> {
   // The window pixels of the mouse areas as a mask (null: none).
   QImage mouseAreasMask() const;
   void windowDidPaint(const QRegion& painted);
+  void scheduleInkExport();
+  void exportInk();
   void scheduleShapeUpdate();
   void markDrawnPixels(const QRegion& area);
   const QImage& drawnMask();
@@ -368,6 +370,8 @@ class Window : public std::enable_shared_from_this<Window> {
   std::optional<QImage> boundingShape_;
   std::unique_ptr<QTimer> shapeTimer_;
   bool renderingForShape_ = false;
+  bool exportingInk_ = false;
+  std::unique_ptr<QTimer> inkTimer_;
   // Which window pixels showed something at the last look (a mask, null: not looked at), and
   // what the window painted since (window points): a shape update looks again only there.
   // The mask holds the pixels whose alpha (kept for the whole window) is above the threshold.

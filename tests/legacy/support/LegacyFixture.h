@@ -49,12 +49,21 @@ inline bool saveScreenshot(const QImage& image, const char* name) {
     return image.save(QString(NW_BINARY_DIR) + "/" + QString(name) + ".png");
 }
 // The window's picture, saved; true when it was written and every glyph and label in it reads
-// against its background (the failures are printed).
+// against its background (the failures are printed), in the appearance it is shown in and after a
+// switch to the other one while it is shown (saved as <name>-switched).
 inline bool saveScreenshot(platform::Window& window, const char* name) {
     const auto picture = readWindow(window);
     const auto readable = isReadable(picture);
     EXPECT_TRUE(readable) << name;
-    return saveScreenshot(picture.image, name) && readable;
+    const bool wasDark = platform::Color::isDarkAppearance();
+    platform::Color::setDarkAppearance(!wasDark);
+    const auto switched = readWindow(window);
+    const auto switchedReadable = isReadable(switched);
+    EXPECT_TRUE(switchedReadable) << name << " switched to the " << (wasDark ? "light" : "dark") << " appearance";
+    platform::Color::setDarkAppearance(std::nullopt);
+    if (platform::Color::isDarkAppearance() != wasDark) platform::Color::setDarkAppearance(wasDark);
+    const bool saved = saveScreenshot(switched.image, (std::string(name) + "-switched").c_str());
+    return saveScreenshot(picture.image, name) && saved && readable && switchedReadable;
 }
 
 // Pixels of a picture that are close to white (white titles on the blue buttons).

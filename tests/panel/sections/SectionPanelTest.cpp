@@ -65,11 +65,13 @@ void fill(SettingsStore& s) {
     s.setPerspectiveEnabled(true);
     s.setPerspectiveToolType(PerspectiveToolType::PreciseAngles);
     s.setPerspectivePreciseAnglesData(precise_angles::presetAngles(2));
+    s.setFrameEnabled(true);
+    s.setGridEnabled(true);
 }
 
 TEST_F(SectionPanelTest, EachSectionExpandedOnItsOwn) {
     fill(*settings);
-    for (auto section : {S::smoothing, S::pressureMapping, S::modulation, S::rulers, S::perspective}) {
+    for (auto section : {S::smoothing, S::pressureMapping, S::modulation, S::rulers, S::perspective, S::grids}) {
         settings->setV4ExpandedSectionsRaw({std::string(rawValue(section))});
         if (!controller) make();
         settle();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QMenu>
 #include <QTimer>
 
@@ -106,6 +107,34 @@ TEST_F(MenuTest, ARealMenuRunsTheItemTheUserTriggers) {
   });
   EXPECT_TRUE(menu.popUp(nullptr, {300, 300}, nullptr));
   EXPECT_EQ(chosen, (std::vector<std::string>{"Sketcher"}));
+}
+
+// Titles are shown as written: an "&" in a title is a character, not the mark of a keyboard
+// mnemonic that Qt would underline the next letter for (and take Alt+letter).
+TEST_F(MenuTest, AnAmpersandInATitleIsShownAndMakesNoMnemonic) {
+  Menu guides;
+  guides.addHeader("Diagonals & Armatures");
+  guides.addItem("Spirals & Circles", [](MenuItem&) {});
+  auto sub = std::make_shared<Menu>();
+  sub->addItem("Thirds & Fifths", [](MenuItem&) {});
+  guides.addItem("More & More", nullptr)->setSubmenu(sub);
+  std::vector<QString> titles;
+  QTimer::singleShot(0, [&] {
+    auto* qmenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(qmenu, nullptr);
+    for (QAction* a : qmenu->actions()) {
+      EXPECT_TRUE(QKeySequence::mnemonic(a->text()).isEmpty()) << a->text().toStdString();
+      titles.push_back(a->text().replace(QLatin1String("&&"), QLatin1String("&")));
+    }
+    if (auto* child = qmenu->actions().back()->menu()) {
+      for (QAction* a : child->actions()) {
+        EXPECT_TRUE(QKeySequence::mnemonic(a->text()).isEmpty()) << a->text().toStdString();
+      }
+    }
+    qmenu->close();
+  });
+  guides.popUp(nullptr, {300, 300}, nullptr);
+  EXPECT_EQ(titles, (std::vector<QString>{"Diagonals & Armatures", "Spirals & Circles", "More & More"}));
 }
 
 }  // namespace

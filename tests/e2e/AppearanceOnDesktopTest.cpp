@@ -1,0 +1,370 @@
+// Light, dark and the power switch as the screen shows them: with the power off the panel on the
+// screen holds no colour, and its colours come back with the power on, whichever switch is used;
+// every text and glyph of the program's windows reads on the screen itself, at its own size.
+#include <gtest/gtest.h>
+
+#include <QRegion>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "e2e/support/DesktopTest.h"
+#include "support/ContrastCheck.h"
+
+namespace nw::e2e {
+namespace {
+
+// A grey desktop: what shows through the panel's translucent material brings no colour of its own.
+constexpr QRgb kGreyDesktop = 0xff6e6e6e;
+
+// How far a pixel is from grey: the spread of its channels.
+int chroma(QRgb c) {
+    return std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)});
+}
+
+// Pixels of `region` whose channels differ by more than `bound` (a grey has none).
+int colouredPixels(const QImage& shot, const QRegion& region, int bound = 12) {
+    int count = 0;
+    for (const QRect& part : region) {
+        const QRect r = part & shot.rect();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (chroma(shot.pixel(x, y)) > bound) ++count;
+    }
+    return count;
+}
+
+// The older bar's power button: its leftmost control drawn in the accent colour (the power is
+// on); the centre of the accent pixels within a button's width of the first.
+std::optional<QPoint> accentButtonFromLeft(const QImage& shot, const QRect& bar) {
+    const QRect r = bar & shot.rect();
+    auto accent = [&](int x, int y) {
+        const QRgb c = shot.pixel(x, y);
+        return qBlue(c) - qRed(c) > 100;
+    };
+    for (int x = r.left(); x <= r.right(); ++x)
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            if (!accent(x, y)) continue;
+            QRect box(x, y, 1, 1);
+            const QRect around = QRect(x, y - 24, 24, 48) & r;
+            for (int v = around.top(); v <= around.bottom(); ++v)
+                for (int u = around.left(); u <= around.right(); ++u)
+                    if (accent(u, v)) box |= QRect(u, v, 1, 1);
+            return box.center();
+        }
+    return std::nullopt;
+}
+
+struct PowerCase {
+    const char* name;
+    bool dark;
+    bool olderBar;  // switched with the older bar's power button, else with the panel's toggle
+};
+
+void PrintTo(const PowerCase& c, std::ostream* os) { *os << c.name; }
+
+class PowerOnScreen : public DesktopTest, public ::testing::WithParamInterface<PowerCase> {};
+
+TEST_P(PowerOnScreen, PowerOffGreysThePanelAndPowerOnBringsItsColoursBack) {
+    const PowerCase c = GetParam();
+    startDesktop();
+    x().paintDesktop(kGreyDesktop);
+    auto& nw = startNibwise(withDefaults([&](platform::UserDefaults& d) {
+        d.setBool("powerEnabled", true);
+        d.setInteger("skinMode", c.dark ? 1 : 2);
+        d.setBool("legacyMenuBar", c.olderBar);
+        // Sections with switched-on controls, in the accent colour.
+        d.setStringArray("v4ExpandedSections", {"presets", "smoothing", "pressureMapping", "perspective"});
+        d.setInteger("pressureMapToggle", 1);
+        d.setInteger("positionAverageToggle", 1);
+    }));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    // The panel settles at its place and size once its sections are laid out; where the older
+    // bar's window lies over it, the bar is what shows.
+    std::optional<XWindowInfo> bar;
+    if (c.olderBar) {
+        bar = nw.waitForWindowOfClass("MenuContainerWindow");
+        ASSERT_TRUE(bar);
+    }
+    auto area = [&] { return QRegion(x().geometry(panel->id)) - (bar ? QRegion(x().geometry(bar->id)) : QRegion()); };
+    // The bar's power button is looked for left of the panel, where nothing of the panel shows
+    // through the bar's window.
+    auto barButton = [&](const QImage& s) -> std::optional<QPoint> {
+        if (!bar) return x().geometry(panel->id).topLeft() + QPoint(30, 22);  // the header's toggle
+        QRect left = x().geometry(bar->id);
+        left.setRight(std::min(left.right(), x().geometry(panel->id).left() - 1));
+        return accentButtonFromLeft(s, left);
+    };
+    // Shown and settled: two screenshots in a row alike.
+    QImage last;
+    const QImage on = waitForScreen(
+        [&](const QImage& s) {
+            const bool settled = s == last;
+            last = s;
+            return settled && colouredPixels(s, area()) > 200 && barButton(s);
+        },
+        10s, "on");
+    ASSERT_GT(colouredPixels(on, area()), 200) << "the panel shows no colour with the power on";
+    const auto button = barButton(on);
+    ASSERT_TRUE(button) << "the older bar shows no power button in the accent colour";
+    const QPoint powerSwitch = *button;
+    x().click(powerSwitch);
+    const QImage off =
+        waitForScreen([&](const QImage& s) { return colouredPixels(s, area()) == 0; }, 10s, "off");
+    EXPECT_EQ(colouredPixels(off, area()), 0) << "coloured pixels of the panel with the power off";
+    EXPECT_GT(image::spread(off, x().geometry(panel->id)), 60) << "the panel vanished";
+
+    x().click(powerSwitch);
+    const int before = colouredPixels(on, area());
+    const QImage back =
+        waitForScreen([&](const QImage& s) { return colouredPixels(s, area()) >= before * 9 / 10; }, 10s, "back");
+    EXPECT_GE(colouredPixels(back, area()), before * 9 / 10) << "the colours did not come back";
+}
+
+INSTANTIATE_TEST_SUITE_P(LightAndDark, PowerOnScreen,
+                         ::testing::Values(PowerCase{"LightPanelToggle", false, false},
+                                           PowerCase{"DarkPanelToggle", true, false},
+                                           PowerCase{"LightOlderBarButton", false, true},
+                                           PowerCase{"DarkOlderBarButton", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Contrast on the screen ----------------------------------------------------------------------
+
+// The places the program noted in a window's last picture (NW_INK_MARKS_DIR), read on the screen:
+// each place moved to where the window stands on it.
+std::vector<test::InkReading> readOnScreen(const QImage& shot, const std::string& marksFile, const QRect& window) {
+    std::vector<test::InkReading> readings;
+    QFile file(QString::fromStdString(marksFile));
+    if (!file.open(QIODevice::ReadOnly)) return readings;
+    for (const QJsonValue v : QJsonDocument::fromJson(file.readAll()).array()) {
+        const QJsonObject m = v.toObject();
+        const QString role = m["role"].toString();
+        const auto inkRole = role == "text" ? platform::InkRole::text
+                             : role == "faintText" ? platform::InkRole::faintText
+                             : role == "glyph" ? platform::InkRole::glyph : platform::InkRole::absent;
+        const std::string what = m["what"].toString().toStdString();
+        if (inkRole == platform::InkRole::absent) {
+            test::InkReading absent;
+            absent.role = inkRole;
+            absent.what = what;
+            readings.push_back(absent);
+            continue;
+        }
+        const QRectF local(m["x"].toDouble(), m["y"].toDouble(), m["width"].toDouble(), m["height"].toDouble());
+        const QRect place = local.toAlignedRect().translated(window.topLeft()) & window & shot.rect();
+        if (!place.isEmpty()) readings.push_back(test::readInk(shot, place, inkRole, what));
+    }
+    return readings;
+}
+
+struct ScreenCase {
+    const char* name;
+    bool startsDark;
+    bool laterSections = false;  // modulation, perspective and grids open, else the earlier ones
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
+// The desktop's light or dark preference, from a stand-in settings portal on the case's bus.
+class DesktopScheme {
+public:
+    DesktopScheme(DesktopSession& session, bool dark) : control_((session.folder() / "color-scheme").string()) {
+        set(dark);
+        const std::string log = (session.folder() / "portal.log").string();
+        process_ = ChildProcess({{std::string(NW_BINARY_DIR) + "/tests/e2e/nwtest_portal", control_},
+                                 session.environment(), log});
+        ready_ = session.x().waitUntil([&] {
+            QFile f(QString::fromStdString(log));
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains("ready");
+        }, 10s);
+    }
+    bool ready() const { return ready_; }
+    // The desktop switches: the portal announces it.
+    void set(bool dark) {
+        QFile f(QString::fromStdString(control_ + ".new"));
+        if (f.open(QIODevice::WriteOnly)) f.write(dark ? "1\n" : "2\n");
+        f.close();
+        std::rename((control_ + ".new").c_str(), control_.c_str());
+    }
+
+private:
+    std::string control_;
+    ChildProcess process_;
+    bool ready_ = false;
+};
+
+class ContrastOnScreen : public DesktopTest, public ::testing::WithParamInterface<ScreenCase> {
+protected:
+    // A grey desktop whose light or dark preference the stand-in portal gives, and the program
+    // following it (skinMode 0) and keeping the ink marks of its windows.
+    NibwiseProcess& startFollowingTheDesktop(bool dark, const std::function<void(platform::UserDefaults&)>& defaults) {
+        startDesktop();
+        x().paintDesktop(kGreyDesktop);
+        scheme_ = std::make_unique<DesktopScheme>(session(), dark);
+        EXPECT_TRUE(scheme_->ready()) << "the stand-in portal did not start";
+        marks_ = (session().folder() / "ink").string();
+        NibwiseOptions options = withDefaults([&](platform::UserDefaults& d) {
+            d.setInteger("skinMode", 0);
+            defaults(d);
+        });
+        options.environment["NW_INK_MARKS_DIR"] = marks_;
+        return startNibwise(options);
+    }
+    DesktopScheme& scheme() { return *scheme_; }
+    std::string marksFile(const XWindowInfo& w) const { return marks_ + "/" + std::to_string(w.id) + ".json"; }
+    bool hasMarks(const XWindowInfo& w) const { return QFile::exists(QString::fromStdString(marksFile(w))); }
+    // The screen once two screenshots in a row are alike and `ready` holds for it.
+    QImage waitForSettledScreen(const std::function<bool(const QImage&)>& ready, const std::string& label = {}) {
+        QImage last;
+        return waitForScreen(
+            [&](const QImage& s) {
+                const bool settled = s == last;
+                last = s;
+                return settled && ready(s);
+            },
+            15s, label);
+    }
+
+    std::unique_ptr<DesktopScheme> scheme_;
+    std::string marks_;
+};
+
+// The panel with every kind of row and the older bar, as the screen shows them, in the desktop's
+// appearance and after it switches each way while they are shown: every text and glyph the
+// program noted in their pictures reads there (text 4.5:1, glyphs 3:1, at the screen's own
+// pixels).
+TEST_P(ContrastOnScreen, EveryTextAndGlyphOfThePanelAndTheOlderBarReadsOnTheScreen) {
+    const ScreenCase c = GetParam();
+    auto& nw = startFollowingTheDesktop(c.startsDark, [&](platform::UserDefaults& d) {
+        d.setBool("powerEnabled", true);
+        d.setBool("legacyMenuBar", true);
+        if (c.laterSections) {
+            d.setStringArray("v4ExpandedSections", {"modulation", "perspective", "grids"});
+            d.setBool("gridEnabled", true);
+            d.setBool("frameEnabled", true);
+        } else {
+            d.setStringArray("v4ExpandedSections", {"recordingPlayback", "smoothing", "pressureMapping", "rulers"});
+            d.setInteger("pressureMapToggle", 1);
+            d.setInteger("positionAverageToggle", 1);
+        }
+    });
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    const auto bar = nw.waitForWindowOfClass("MenuContainerWindow");
+    ASSERT_TRUE(panel && bar) << nw.log();
+    // The panel's header in the dark appearance is dark.
+    auto looksDark = [&](const QImage& s) {
+        const QRect header = x().geometry(panel->id).adjusted(60, 4, -60, 0);
+        return qGray(s.pixel(header.left(), header.top())) < 100;
+    };
+
+    for (const auto& [dark, label] : {std::pair{c.startsDark, "shown"}, std::pair{!c.startsDark, "switched"},
+                                      std::pair{c.startsDark, "switched-back"}}) {
+        SCOPED_TRACE(label);
+        scheme().set(dark);
+        // Settled in the appearance, both windows' marks noted.
+        const QImage shot = waitForSettledScreen(
+            [&](const QImage& s) { return looksDark(s) == dark && hasMarks(*panel) && hasMarks(*bar); }, label);
+        ASSERT_EQ(looksDark(shot), dark) << "the panel did not follow the desktop";
+        test::WindowPicture picture;
+        picture.image = shot;
+        // The bar's window lies over part of the panel: the panel is read where the bar leaves it.
+        const QRect barArea = x().geometry(bar->id), panelArea = x().geometry(panel->id);
+        for (auto& r : readOnScreen(shot, marksFile(*panel), panelArea))
+            if (!r.place.intersects(barArea)) picture.readings.push_back(r);
+        const auto barReadings = readOnScreen(shot, marksFile(*bar), barArea);
+        picture.readings.insert(picture.readings.end(), barReadings.begin(), barReadings.end());
+        EXPECT_GT(picture.readings.size(), 20u);
+        EXPECT_NE(test::findReading(picture, "xmark"), nullptr) << "the header's close glyph is read";
+        EXPECT_TRUE(test::isReadable(picture));
+    }
+}
+
+// The preferences, opened from the panel's gear, read on the screen in either appearance and after
+// the desktop switches while they are shown.
+class ContrastOfOtherWindowsOnScreen : public ContrastOnScreen {};
+
+// The older bar's rulers and perspective popovers, each opened from its button, read on the screen
+// in either appearance.
+TEST_P(ContrastOfOtherWindowsOnScreen, EveryTextAndGlyphOfTheOlderBarsPopoversReadsOnTheScreen) {
+    auto& nw = startFollowingTheDesktop(GetParam().startsDark, [](platform::UserDefaults& d) {
+        d.setBool("powerEnabled", true);
+        d.setBool("legacyMenuBar", true);
+    });
+    const auto bar = nw.waitForWindowOfClass("MenuContainerWindow");
+    ASSERT_TRUE(bar) << nw.log();
+    waitForSettledScreen([&](const QImage& s) { return image::spread(s, x().geometry(bar->id)) > 60; });
+    // The buttons in the bar's row, from the bar window's top left.
+    const struct {
+        const char* name;
+        QPoint button;
+    } popovers[] = {{"rulers", {613, 191}}, {"perspective", {657, 191}}};
+    for (const auto& p : popovers) {
+        SCOPED_TRACE(p.name);
+        const QPoint at = x().geometry(bar->id).topLeft() + p.button;
+        x().click(at);
+        const auto popover = nw.waitForWindow([](const XWindowInfo& w) { return w.role == "PopoverWindow"; }, 5s);
+        ASSERT_TRUE(popover) << "no popover opened";
+        const QImage shot = waitForSettledScreen([&](const QImage&) { return hasMarks(*popover); },
+                                                 std::string("popover-") + p.name);
+        test::WindowPicture picture;
+        picture.image = shot;
+        picture.readings = readOnScreen(shot, marksFile(*popover), x().geometry(popover->id));
+        EXPECT_GT(picture.readings.size(), 2u);
+        EXPECT_TRUE(test::isReadable(picture));
+        x().click(at);  // its button closes it again
+        ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(popover->id); }, 5s)) << "the popover stayed open";
+        // Settled before the next button is clicked (the bar redraws the button it let go of).
+        waitForSettledScreen([](const QImage&) { return true; });
+    }
+}
+
+TEST_P(ContrastOfOtherWindowsOnScreen, EveryTextAndGlyphOfThePreferencesReadsOnTheScreen) {
+    const ScreenCase c = GetParam();
+    auto& nw = startFollowingTheDesktop(c.startsDark, [](platform::UserDefaults&) {});
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    waitForScreen([&](const QImage& s) { return image::spread(s, x().geometry(panel->id)) > 60; });
+    x().click(x().geometry(panel->id).topLeft() + QPoint(175, 22));  // the header's gear
+    const auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
+    ASSERT_TRUE(prefs) << "the gear did not open the preferences";
+    auto looksDark = [&](const QImage& s) {
+        const QRect area = x().geometry(prefs->id);
+        return qGray(s.pixel(area.left() + 4, area.center().y())) < 100;
+    };
+    for (const auto& [dark, label] : {std::pair{c.startsDark, "prefs-shown"}, std::pair{!c.startsDark, "prefs-switched"},
+                                      std::pair{c.startsDark, "prefs-switched-back"}}) {
+        SCOPED_TRACE(label);
+        scheme().set(dark);
+        const QImage shot = waitForSettledScreen([&](const QImage& s) { return looksDark(s) == dark && hasMarks(*prefs); }, label);
+        ASSERT_EQ(looksDark(shot), dark) << "the preferences did not follow the desktop";
+        test::WindowPicture picture;
+        picture.image = shot;
+        picture.readings = readOnScreen(shot, marksFile(*prefs), x().geometry(prefs->id));
+        EXPECT_GT(picture.readings.size(), 10u);
+        EXPECT_TRUE(test::isReadable(picture));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LightAndDark, ContrastOnScreen,
+                         ::testing::Values(ScreenCase{"StartsLight", false}, ScreenCase{"StartsDark", true},
+                                           ScreenCase{"StartsLightLaterSections", false, true},
+                                           ScreenCase{"StartsDarkLaterSections", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(LightAndDark, ContrastOfOtherWindowsOnScreen,
+                         ::testing::Values(ScreenCase{"StartsLight", false}, ScreenCase{"StartsDark", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace nw::e2e
