@@ -5,6 +5,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
+#include "platform/BusSignature.h"
 #include "platform/Log.h"
 
 namespace nw::platform {
@@ -12,12 +13,22 @@ namespace {
 
 constexpr const char* kRequestInterface = "org.freedesktop.portal.Request";
 constexpr const char* kSessionInterface = "org.freedesktop.portal.Session";
+constexpr const char* kTag = "[Shortcuts]";
+// Request.Response (response, results) and Activated/Deactivated (session, id, timestamp, options).
+constexpr const char* kResponseSignature = "ua{sv}";
+constexpr const char* kActivationSignature = "osta{sv}";
+// BindShortcuts' results: the bound shortcuts as (id, properties).
+constexpr const char* kShortcutListSignature = "a(sa{sv})";
 
+// An object path, which older portals send as a string; nothing for any other kind.
 QString objectPathText(const QVariant& v) {
-    if (v.canConvert<QDBusObjectPath>() && v.metaType() == QMetaType::fromType<QDBusObjectPath>())
-        return v.value<QDBusObjectPath>().path();
-    return v.toString();
+    if (v.metaType() == QMetaType::fromType<QDBusObjectPath>()) return v.value<QDBusObjectPath>().path();
+    if (v.metaType() == QMetaType::fromType<QString>()) return v.toString();
+    return {};
 }
+
+// A Response's results once its signature is known to be right.
+QVariantMap responseResults(const QDBusMessage& message) { return qdbus_cast<QVariantMap>(message.arguments().at(1)); }
 
 }  // namespace
 
@@ -83,7 +94,7 @@ void GlobalShortcutsPortal::createSession() {
     pendingRequest_ = requestPath(token);
     // Listen before asking, so that a quick answer is not missed.
     bus_.connect(kService, pendingRequest_, kRequestInterface, "Response", this,
-                 SLOT(onCreateSessionResponse(uint, QVariantMap)));
+                 SLOT(onCreateSessionResponse(QDBusMessage)));
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "CreateSession");
     call << QVariantMap{{"handle_token", token}, {"session_handle_token", nextToken()}};
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
@@ -93,9 +104,13 @@ void GlobalShortcutsPortal::createSession() {
     });
 }
 
-void GlobalShortcutsPortal::onCreateSessionResponse(uint response, const QVariantMap& results) {
+void GlobalShortcutsPortal::onCreateSessionResponse(const QDBusMessage& message) {
+    // A malformed answer is not the answer: the request stays open for a proper one.
+    if (!messageHasSignature(message, kResponseSignature, kTag, "the answer to CreateSession")) return;
     bus_.disconnect(kService, pendingRequest_, kRequestInterface, "Response", this,
-                    SLOT(onCreateSessionResponse(uint, QVariantMap)));
+                    SLOT(onCreateSessionResponse(QDBusMessage)));
+    const uint response = message.arguments().at(0).toUInt();
+    const QVariantMap results = responseResults(message);
     const QString session = objectPathText(results.value("session_handle"));
     if (response != 0 || session.isEmpty()) {
         fail("the desktop refused a shortcuts session (" + std::to_string(response) + ")");
@@ -137,7 +152,7 @@ void GlobalShortcutsPortal::sendBind() {
     }
     const QString token = nextToken();
     pendingRequest_ = requestPath(token);
-    bus_.connect(kService, pendingRequest_, kRequestInterface, "Response", this, SLOT(onBindResponse(uint, QVariantMap)));
+    bus_.connect(kService, pendingRequest_, kRequestInterface, "Response", this, SLOT(onBindResponse(QDBusMessage)));
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "BindShortcuts");
     call << QVariant::fromValue(QDBusObjectPath(session_)) << QVariant::fromValue(list) << QString()
          << QVariantMap{{"handle_token", token}};
@@ -149,8 +164,11 @@ void GlobalShortcutsPortal::sendBind() {
     });
 }
 
-void GlobalShortcutsPortal::onBindResponse(uint response, const QVariantMap& results) {
-    bus_.disconnect(kService, pendingRequest_, kRequestInterface, "Response", this, SLOT(onBindResponse(uint, QVariantMap)));
+void GlobalShortcutsPortal::onBindResponse(const QDBusMessage& message) {
+    if (!messageHasSignature(message, kResponseSignature, kTag, "the answer to BindShortcuts")) return;
+    bus_.disconnect(kService, pendingRequest_, kRequestInterface, "Response", this, SLOT(onBindResponse(QDBusMessage)));
+    const uint response = message.arguments().at(0).toUInt();
+    const QVariantMap results = responseResults(message);
     if (response != 0) {
         Log::notice("[Shortcuts] Der Desktop hat die Tastenkürzel nicht gebunden (" + std::to_string(response) + ")");
         if (callbacks_.bound) callbacks_.bound({});
@@ -159,15 +177,22 @@ void GlobalShortcutsPortal::onBindResponse(uint response, const QVariantMap& res
     std::map<std::string, std::string> triggers;
     PortalShortcutList bound;
     const QVariant shortcuts = results.value("shortcuts");
-    if (shortcuts.canConvert<QDBusArgument>()) shortcuts.value<QDBusArgument>() >> bound;
-    for (const auto& s : bound)
-        triggers[s.id.toStdString()] = s.properties.value("trigger_description").toString().toStdString();
+    // No list at all is an empty one; a list of another type is dropped, not decoded.
+    if (shortcuts.isValid() && valueHasSignature(shortcuts, kShortcutListSignature, kTag, "the bound shortcuts"))
+        shortcuts.value<QDBusArgument>() >> bound;
+    for (const auto& s : bound) {
+        const QVariant description = s.properties.value("trigger_description");
+        if (description.isValid() && !valueHasSignature(description, "s", kTag, "the trigger of " + s.id.toStdString()))
+            continue;
+        triggers[s.id.toStdString()] = description.toString().toStdString();
+    }
     if (callbacks_.bound) callbacks_.bound(triggers);
 }
 
 bool GlobalShortcutsPortal::fromOurSession(const QDBusMessage& message) const {
-    const auto args = message.arguments();
-    return args.size() >= 2 && !session_.isEmpty() && objectPathText(args[0]) == session_;
+    if (!messageHasSignature(message, kActivationSignature, kTag, "the shortcut signal " + message.member().toStdString()))
+        return false;
+    return !session_.isEmpty() && objectPathText(message.arguments().at(0)) == session_;
 }
 
 void GlobalShortcutsPortal::onActivated(const QDBusMessage& message) {

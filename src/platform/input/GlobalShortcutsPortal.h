@@ -67,8 +67,8 @@ public:
     bool isAvailable() const { return !session_.isEmpty(); }
 
 private Q_SLOTS:
-    void onCreateSessionResponse(uint response, const QVariantMap& results);
-    void onBindResponse(uint response, const QVariantMap& results);
+    void onCreateSessionResponse(const QDBusMessage& message);
+    void onBindResponse(const QDBusMessage& message);
     void onActivated(const QDBusMessage& message);
     void onDeactivated(const QDBusMessage& message);
 
