@@ -28,9 +28,14 @@
 
 int main(int argc, char** argv) {
     using namespace nw;
-    if (helpRequested(argc, argv)) {
+    const ProgramArguments arguments = parseProgramArguments(argc, argv);
+    if (arguments.help) {
         std::fputs(programUsage(), stdout);
         return 0;
+    }
+    if (!arguments.error.empty()) {
+        std::fprintf(stderr, "nibwise: %s\n\n%s", arguments.error.c_str(), programUsage());
+        return kUsageExitStatus;
     }
     platform::Bundle::setMain({"com.quorvale.NibwiseV4", "4.0", "400", ""});
     // Without a display the windows are made offscreen.
@@ -61,7 +66,10 @@ int main(int argc, char** argv) {
     HIDDiagnosticsLog::shared().followPlatformLines({"[Input] ", "[HID] "});
     platform::hid::HidrawInputBackend::registerSelection();
     auto& events = platform::EventSystem::shared();
-    const std::string input = platform::installInputBackend(argc, argv, events);
+    // The selection reaches the input layer in its one spelling, whichever form the user wrote.
+    const std::string inputOption = "--input=" + arguments.input.value_or("");
+    const char* inputArgv[] = {argv[0], inputOption.c_str(), nullptr};
+    const std::string input = platform::installInputBackend(arguments.input ? 2 : 1, inputArgv, events);
     if (dynamic_cast<platform::SimulatedInputBackend*>(events.backend()))
         appLog("[App] Eingabe über das simulierte Eingabesystem (" + input + ")");
 
@@ -83,8 +91,7 @@ int main(int argc, char** argv) {
         else
             ui.delegate->applicationDidResignActive();
     });
-    // After QApplication has taken its own options out of the arguments.
-    const std::vector<std::string> documents = documentPathsFromArguments(argc, argv);
+    const std::vector<std::string> documents = arguments.documents;
     platform::MainQueue::async([&ui, documents] {
         ui.delegate->applicationDidFinishLaunching();
         for (const auto& path : documents) ui.delegate->applicationOpenFile(path);
