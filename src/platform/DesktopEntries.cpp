@@ -105,6 +105,28 @@ const DesktopEntry* findEntry(const std::vector<DesktopEntry>& entries, const st
 
 }  // namespace
 
+std::string execArgument(const std::string& argument) {
+    std::string quoted = "\"";
+    for (char c : argument) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        quoted += c;
+        if (c == '%') quoted += '%';
+    }
+    quoted += '"';
+    // The file's own string escapes come off first when the desktop reads the value.
+    std::string value;
+    for (char c : quoted) {
+        switch (c) {
+        case '\\': value += "\\\\"; break;
+        case '\n': value += "\\n"; break;
+        case '\t': value += "\\t"; break;
+        case '\r': value += "\\r"; break;
+        default: value += c; break;
+        }
+    }
+    return value;
+}
+
 std::string execProgramName(const std::string& exec) {
     const auto words = execWords(exec);
     std::size_t i = 0;

@@ -130,3 +130,19 @@ TEST(DesktopEntries, ProcessesAndWindowsAreMatchedToTheirEntries) {
 }
 
 }  // namespace
+
+// An argument written into Exec= comes back whole through both layers a desktop undoes: the
+// file's string escapes, then the quoting and "%%".
+TEST(DesktopEntries, ExecArgumentsAreEscapedForBothLayers) {
+    const struct {
+        const char* argument;
+        const char* written;
+    } cases[] = {
+        {"/usr/bin/nwlauncher", R"("/usr/bin/nwlauncher")"},
+        {"/home/u/Nib wise 100%/bin/nwlauncher", R"("/home/u/Nib wise 100%%/bin/nwlauncher")"},
+        {"/opt/$HOME`x`/\"q\"", R"("/opt/\\$HOME\\`x\\`/\\"q\\"")"},
+        {"/opt/back\\slash", R"("/opt/back\\\\slash")"},
+        {"/opt/new\nline\ttab", R"("/opt/new\nline\ttab")"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(execArgument(c.argument), c.written) << c.argument;
+}

@@ -1,9 +1,6 @@
 // Global shortcuts through the desktop's portal, with no X display: a stand-in GlobalShortcuts
 // portal on a private session bus answers the program's session and binding requests as
 // xdg-desktop-portal does, binds the triggers it likes, and tells presses and releases.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -28,6 +25,7 @@
 #include "platform/input/GlobalShortcutsPortal.h"
 #include "platform/input/KeyCodes.h"
 #include "platform/input/Shortcuts.h"
+#include "support/PrivateSessionBus.h"
 #include "support/TempDefaults.h"
 
 using namespace nw::platform;
@@ -53,37 +51,6 @@ const QDBusArgument& operator>>(const QDBusArgument& a, NumberedShortcut& s) {
 
 namespace {
 
-// A private session bus for one test.
-class PrivateBus {
-public:
-    PrivateBus() {
-        if (access("/usr/bin/dbus-daemon", X_OK) != 0) return;
-        int out[2];
-        if (pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            execl("/usr/bin/dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address=1", nullptr);
-            _exit(127);
-        }
-        close(out[1]);
-        char ch;
-        while (read(out[0], &ch, 1) == 1 && ch != '\n') address_ += ch;
-        close(out[0]);
-    }
-    ~PrivateBus() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& address() const { return address_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string address_;
-};
 
 // The desktop's side: org.freedesktop.portal.GlobalShortcuts at /org/freedesktop/portal/desktop.
 class StandInPortal final : public QDBusVirtualObject {
@@ -180,7 +147,7 @@ protected:
         return QDBusConnection::connectToBus(QString::fromStdString(bus.address()), name);
     }
 
-    PrivateBus bus;
+    nw::test::PrivateSessionBus bus;
     int argc = 1;
     char name[5] = "test";
     char* argv[2] = {name, nullptr};
