@@ -69,8 +69,7 @@ public:
                       reply.errorName().toStdString() + "); die Oberfläche ist hell");
             return;
         }
-        if (!messageHasSignature(reply, "v", "[Appearance]", "the answer to Settings.Read")) return;
-        deliver(appearanceOf(reply.arguments().front()));
+        if (const auto appearance = appearanceFromReadReply(reply)) deliver(*appearance);
     }
     ~Listener() override {
         if (bus_.isConnected()) QDBusConnection::disconnectFromBus(name_);
@@ -80,12 +79,7 @@ public:
 
 public Q_SLOTS:
     void settingChanged(const QDBusMessage& message) {
-        // (namespace, key, value)
-        if (!messageHasSignature(message, "ssv", "[Appearance]", "the signal SettingChanged")) return;
-        const auto args = message.arguments();
-        if (args[0].toString() != QLatin1String(kAppearanceNamespace) || args[1].toString() != QLatin1String(kColorSchemeKey))
-            return;
-        deliver(appearanceOf(args[2]));
+        if (const auto appearance = appearanceFromSettingChanged(message)) deliver(*appearance);
     }
 
 private:
@@ -99,6 +93,20 @@ private:
     QDBusConnection bus_;
     std::optional<Appearance> last_;
 };
+
+std::optional<Appearance> DesktopColorScheme::appearanceFromReadReply(const QDBusMessage& reply) {
+    if (!messageHasSignature(reply, "v", "[Appearance]", "the answer to Settings.Read")) return std::nullopt;
+    return appearanceOf(reply.arguments().front());
+}
+
+std::optional<Appearance> DesktopColorScheme::appearanceFromSettingChanged(const QDBusMessage& signal) {
+    // (namespace, key, value)
+    if (!messageHasSignature(signal, "ssv", "[Appearance]", "the signal SettingChanged")) return std::nullopt;
+    const auto args = signal.arguments();
+    if (args[0].toString() != QLatin1String(kAppearanceNamespace) || args[1].toString() != QLatin1String(kColorSchemeKey))
+        return std::nullopt;
+    return appearanceOf(args[2]);
+}
 
 DesktopColorScheme::DesktopColorScheme(Handler handler, std::optional<std::string> busAddress)
     : listener_(std::make_unique<Listener>(std::move(handler), std::move(busAddress))) {}

@@ -28,6 +28,7 @@ QString objectPathText(const QVariant& v) {
 }
 
 // A Response's results once its signature is known to be right.
+
 QVariantMap responseResults(const QDBusMessage& message) { return qdbus_cast<QVariantMap>(message.arguments().at(1)); }
 
 }  // namespace
@@ -104,14 +105,18 @@ void GlobalShortcutsPortal::createSession() {
     });
 }
 
+QString GlobalShortcutsPortal::sessionHandle(const QVariantMap& results) {
+    return objectPathText(results.value("session_handle"));
+}
+
 void GlobalShortcutsPortal::onCreateSessionResponse(const QDBusMessage& message) {
     // A malformed answer is not the answer: the request stays open for a proper one.
-    if (!messageHasSignature(message, kResponseSignature, kTag, "the answer to CreateSession")) return;
+    const auto answer = decodeResponse(message, "the answer to CreateSession");
+    if (!answer) return;
     bus_.disconnect(kService, pendingRequest_, kRequestInterface, "Response", this,
                     SLOT(onCreateSessionResponse(QDBusMessage)));
-    const uint response = message.arguments().at(0).toUInt();
-    const QVariantMap results = responseResults(message);
-    const QString session = objectPathText(results.value("session_handle"));
+    const uint response = answer->response;
+    const QString session = sessionHandle(answer->results);
     if (response != 0 || session.isEmpty()) {
         fail("the desktop refused a shortcuts session (" + std::to_string(response) + ")");
         return;
@@ -164,16 +169,13 @@ void GlobalShortcutsPortal::sendBind() {
     });
 }
 
-void GlobalShortcutsPortal::onBindResponse(const QDBusMessage& message) {
-    if (!messageHasSignature(message, kResponseSignature, kTag, "the answer to BindShortcuts")) return;
-    bus_.disconnect(kService, pendingRequest_, kRequestInterface, "Response", this, SLOT(onBindResponse(QDBusMessage)));
-    const uint response = message.arguments().at(0).toUInt();
-    const QVariantMap results = responseResults(message);
-    if (response != 0) {
-        Log::notice("[Shortcuts] Der Desktop hat die Tastenkürzel nicht gebunden (" + std::to_string(response) + ")");
-        if (callbacks_.bound) callbacks_.bound({});
-        return;
-    }
+std::optional<GlobalShortcutsPortal::Response> GlobalShortcutsPortal::decodeResponse(const QDBusMessage& message,
+                                                                                    const char* what) {
+    if (!messageHasSignature(message, kResponseSignature, kTag, what)) return std::nullopt;
+    return Response{message.arguments().at(0).toUInt(), responseResults(message)};
+}
+
+std::map<std::string, std::string> GlobalShortcutsPortal::boundTriggers(const QVariantMap& results) {
     std::map<std::string, std::string> triggers;
     PortalShortcutList bound;
     const QVariant shortcuts = results.value("shortcuts");
@@ -186,23 +188,40 @@ void GlobalShortcutsPortal::onBindResponse(const QDBusMessage& message) {
             continue;
         triggers[s.id.toStdString()] = description.toString().toStdString();
     }
+    return triggers;
+}
+
+std::optional<GlobalShortcutsPortal::Activation> GlobalShortcutsPortal::decodeActivation(const QDBusMessage& message) {
+    if (!messageHasSignature(message, kActivationSignature, kTag, "the shortcut signal " + message.member().toStdString()))
+        return std::nullopt;
+    return Activation{objectPathText(message.arguments().at(0)), message.arguments().at(1).toString().toStdString()};
+}
+
+void GlobalShortcutsPortal::onBindResponse(const QDBusMessage& message) {
+    const auto answer = decodeResponse(message, "the answer to BindShortcuts");
+    if (!answer) return;
+    bus_.disconnect(kService, pendingRequest_, kRequestInterface, "Response", this, SLOT(onBindResponse(QDBusMessage)));
+    if (answer->response != 0) {
+        Log::notice("[Shortcuts] Der Desktop hat die Tastenkürzel nicht gebunden (" + std::to_string(answer->response) + ")");
+        if (callbacks_.bound) callbacks_.bound({});
+        return;
+    }
+    const auto triggers = boundTriggers(answer->results);
     if (callbacks_.bound) callbacks_.bound(triggers);
 }
 
-bool GlobalShortcutsPortal::fromOurSession(const QDBusMessage& message) const {
-    if (!messageHasSignature(message, kActivationSignature, kTag, "the shortcut signal " + message.member().toStdString()))
-        return false;
-    return !session_.isEmpty() && objectPathText(message.arguments().at(0)) == session_;
+std::optional<std::string> GlobalShortcutsPortal::shortcutOfOurSession(const QDBusMessage& message) const {
+    const auto activation = decodeActivation(message);
+    if (!activation || session_.isEmpty() || activation->session != session_) return std::nullopt;
+    return activation->shortcut;
 }
 
 void GlobalShortcutsPortal::onActivated(const QDBusMessage& message) {
-    if (fromOurSession(message) && callbacks_.activated)
-        callbacks_.activated(message.arguments()[1].toString().toStdString());
+    if (const auto id = shortcutOfOurSession(message); id && callbacks_.activated) callbacks_.activated(*id);
 }
 
 void GlobalShortcutsPortal::onDeactivated(const QDBusMessage& message) {
-    if (fromOurSession(message) && callbacks_.deactivated)
-        callbacks_.deactivated(message.arguments()[1].toString().toStdString());
+    if (const auto id = shortcutOfOurSession(message); id && callbacks_.deactivated) callbacks_.deactivated(*id);
 }
 
 }  // namespace nw::platform
