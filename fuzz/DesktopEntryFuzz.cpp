@@ -34,8 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::require(entry.has_value(), "a written entry reads back");
         const std::string expected = path.substr(path.rfind('/') + 1);
         // The reader keeps "%%" of a name as written (it only needs the program's name to match
-        // processes), so only names without "%" are compared.
-        if (expected.find('%') == std::string::npos)
+        // processes), so only names without "%" are compared; a program named "env" is read as the
+        // env wrapper, as every entry's "env A=1 program" is.
+        if (expected.find('%') == std::string::npos && expected != "env")
             fuzz::require(entry->execProgram == expected, "Exec= names the written program");
     }
     return 0;

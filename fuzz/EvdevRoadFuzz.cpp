@@ -74,17 +74,66 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+namespace {
+
+// One backend for the whole run: making one per input (its reader's ring, its descriptors) cost
+// ten times what the input did. Each input ends by taking every tool out of proximity, so that
+// the next starts from a tablet at rest.
+struct Road {
+    ManualClock clock;
+    ScopedClockOverride useClock{clock};
+    FakeEvdevIo io;
+    EventSystem system;
+    EvdevInputBackend* backend = nullptr;
+    std::vector<Event> posted;
+    std::string node = nodeFolder() + "/event3";
+
+    Road() {
+        io.addNode(node, tablet().info).state = tablet().stateAfterDrop;
+        system.addGlobalMonitor(kAllEventsMask, [this](const Event& e) { posted.push_back(e); });
+        EvdevInputBackend::Options options;
+        options.directory = nodeFolder();
+        options.screenArea = kScreens;
+        options.watch = false;
+        options.readerThread = false;
+        auto made = std::make_unique<EvdevInputBackend>(options, io);
+        backend = made.get();
+        system.setBackend(std::move(made));
+    }
+};
+
+Road& road() {
+    static Road* r = new Road();  // lives as long as the process
+    return *r;
+}
+
+std::vector<input_event> restingTablet() {
+    std::vector<input_event> events;
+    auto add = [&](std::uint16_t type, std::uint16_t code, std::int32_t value) {
+        input_event e{};
+        e.type = type;
+        e.code = code;
+        e.value = value;
+        events.push_back(e);
+    };
+    add(EV_SYN, SYN_REPORT, 0);  // ends a frame the input left open (or a drop)
+    for (const std::uint16_t key : {BTN_TOUCH, BTN_STYLUS, BTN_STYLUS2, BTN_STYLUS3})
+        add(EV_KEY, key, 0);
+    for (std::uint16_t tool = BTN_TOOL_PEN; tool <= BTN_TOOL_LENS; ++tool) add(EV_KEY, tool, 0);
+    add(EV_SYN, SYN_REPORT, 0);
+    return events;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     LogCapture quiet;
     const std::uint8_t* p = data;
     const std::uint8_t* end = data + size;
-    ManualClock clock;
-    ScopedClockOverride useClock(clock);
-    FakeEvdevIo io;
-    const std::string node = nodeFolder() + "/event3";
-    auto& device = io.addNode(node, tablet().info);
-    device.state = tablet().stateAfterDrop;
+    Road& r = road();
     // After a drop the device answers some buttons down and some axes moved.
+    auto& device = r.io.node(r.node);
+    device.state = tablet().stateAfterDrop;
     const auto keys = take<std::uint32_t>(p, end);
     const auto axes = take<std::uint32_t>(p, end);
     device.state.keysDown.set(keys % KEY_CNT, keys & 0x80000000u);
@@ -103,28 +152,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         e.value = value;
         events.push_back(e);
     }
+    const auto rest = restingTablet();
+    events.insert(events.end(), rest.begin(), rest.end());
 
-    std::vector<Event> posted;
-    {
-        EventSystem system;
-        system.addGlobalMonitor(kAllEventsMask, [&](const Event& e) { posted.push_back(e); });
-        EvdevInputBackend::Options options;
-        options.directory = nodeFolder();
-        options.screenArea = kScreens;
-        options.watch = false;
-        options.readerThread = false;
-        auto backend = std::make_unique<EvdevInputBackend>(options, io);
-        auto* raw = backend.get();
-        system.setBackend(std::move(backend));
-        io.send(node, events);
-        raw->readAvailable();
-        clock.advance(1.0);
-        io.unplug(node);
-        raw->readAvailable();
-        (void)io.takeFrames();
-        system.setBackend(nullptr);
-    }
-    for (const auto& e : posted) {
+    r.posted.clear();
+    r.io.send(r.node, events);
+    r.backend->readAvailable();
+    r.clock.advance(0.05);
+    (void)r.io.takeFrames();
+    for (const auto& e : r.posted) {
         const Point at = e.location();
         fuzz::require(std::isfinite(at.x) && std::isfinite(at.y), "an event lies somewhere");
         fuzz::require(at.x >= kScreens.origin.x && at.x <= kScreens.origin.x + kScreens.size.width &&
