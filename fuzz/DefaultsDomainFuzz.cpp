@@ -48,11 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const platform::PropertyList previous = domain.dictionaryRepresentation();
     for (const auto& [key, value] : previous.asDictionary()) domain.removeObjectForKey(key);
     for (const auto& [key, value] : parsed->asDictionary()) domain.set(key, value);
-    {
-        SettingsStore store(&domain);
-        store.loadPersistedSettings();
-        store.savePersistedSettings();
-    }
+    // One store for the run (making one per input cost more than the input did): a later load finds
+    // what an earlier one left, as a program that loads twice does.
+    static SettingsStore& store = *new SettingsStore(&domain);
+    store.loadPersistedSettings();
+    store.savePersistedSettings();
     const auto written = domain.dictionaryRepresentation().toBinary();
     const auto back = platform::PropertyList::fromBytes(written);
     fuzz::require(back && back->isDictionary(), "the domain writes a file that reads back");
