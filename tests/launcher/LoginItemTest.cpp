@@ -92,7 +92,8 @@ void stopAll(const std::vector<pid_t>& pids) {
 // A process named "nibwise" of another user (nobody): a copy of sleep under that name.
 class OtherUsersNibwise {
 public:
-    explicit OtherUsersNibwise(const fs::path& folder) {
+    // `folder` must be one that user may reach (not below a private temporary folder).
+    explicit OtherUsersNibwise(const fs::path& folder) : folder_(folder) {
         if (::getuid() != 0) return;  // only root may start a process as another user
         fs::create_directories(folder);
         fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -107,23 +108,34 @@ public:
             ::execl(program.c_str(), "nibwise", "600", nullptr);
             _exit(127);
         }
-        // Running once its name is "nibwise" and it belongs to nobody.
-        within(5, [this] {
-            std::ifstream comm("/proc/" + std::to_string(pid_) + "/comm");
-            std::string name;
-            std::getline(comm, name);
-            struct stat st {};
-            return name == "nibwise" && ::stat(("/proc/" + std::to_string(pid_)).c_str(), &st) == 0 && st.st_uid == 65534;
-        });
+        within(5, [this] { return running(); });
     }
     ~OtherUsersNibwise() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        std::error_code ignored;
+        if (::getuid() == 0) fs::remove_all(folder_, ignored);
     }
-    bool running() const { return pid_ > 0 && ::kill(pid_, 0) == 0; }
+    // Running as "nibwise" of nobody (a child that failed to start is a zombie, which kill(pid, 0)
+    // would still find).
+    bool running() const {
+        if (pid_ <= 0) return false;
+        const std::string proc = "/proc/" + std::to_string(pid_);
+        std::ifstream status(proc + "/status");
+        std::string line, name, state;
+        uid_t uid = 0;
+        while (std::getline(status, line)) {
+            if (line.rfind("Name:", 0) == 0) name = line.substr(line.find_first_not_of(" \t", 5));
+            if (line.rfind("State:", 0) == 0) state = line.substr(line.find_first_not_of(" \t", 6), 1);
+            if (line.rfind("Uid:", 0) == 0) uid = static_cast<uid_t>(std::strtoul(line.c_str() + 4, nullptr, 10));
+        }
+        return name == "nibwise" && uid == 65534 && state != "Z";
+    }
 
 private:
+    fs::path folder_;
     pid_t pid_ = -1;
 };
 
@@ -183,7 +195,7 @@ TEST(LoginItem, TheInstalledEntryStartsTheProgramThoughAnotherUsersRuns) {
     EXPECT_NE(text.str().find("Exec=env \"" + root.string() + "/Nib wise 100%%/bin/nwlauncher\"\n"), std::string::npos)
         << text.str();
 
-    OtherUsersNibwise other(root / "other");
+    OtherUsersNibwise other(fs::temp_directory_path() / ("nw-other-user-" + std::to_string(::getpid())));
     if (::getuid() == 0) ASSERT_TRUE(other.running());
 
     ScopedVariable sessionBus("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str());
