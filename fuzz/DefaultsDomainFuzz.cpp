@@ -1,5 +1,10 @@
 // The program's defaults domain file loaded into the settings store, then saved into the domain
-// again (in memory). The domain must still write a file that reads back.
+// again. The domain must still write a file that reads back.
+//
+// The file is parsed as the domain's reader parses it (the same call, with the same size limit)
+// and handed to a domain that lives in memory, so that an input costs no file system work and
+// the target runs thousands of inputs a second; what the reader does with a file it cannot
+// parse (set it aside) is no part of the store and is left to the property-list target.
 #include <cstddef>
 #include <cstdint>
 
@@ -10,6 +15,18 @@
 using namespace nw;
 using platform::UserDefaults;
 
+namespace {
+
+UserDefaults& memoryDomain() {
+    static UserDefaults& domain = [] () -> UserDefaults& {
+        platform::LogCapture quiet;  // a name that is no file name: the domain lives in memory
+        return UserDefaults::domain("fuzz/defaults-domain");
+    }();
+    return domain;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::privateHome();
     {
@@ -18,24 +35,26 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
     fuzz::writeSeeds({UserDefaults::standard().dictionaryRepresentation().toBinary()});
     UserDefaults::resetForTesting();
+    memoryDomain();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     platform::LogCapture quiet;
-    const std::string file = UserDefaults::domainFilePath(UserDefaults::kStandardDomain);
-    fuzz::writeFile(file, std::span<const std::uint8_t>(data, size));
-    UserDefaults::resetForTesting();
-    {
-        SettingsStore store(&UserDefaults::standard());
-        store.loadPersistedSettings();
-        store.savePersistedSettings();
-    }
-    const auto written = UserDefaults::standard().dictionaryRepresentation().toBinary();
+    const auto parsed =
+        platform::PropertyList::fromBytes(std::string_view(reinterpret_cast<const char*>(data), size), UserDefaults::kMaxFileBytes);
+    if (!parsed || !parsed->isDictionary()) return 0;
+    UserDefaults& domain = memoryDomain();
+    const platform::PropertyList previous = domain.dictionaryRepresentation();
+    for (const auto& [key, value] : previous.asDictionary()) domain.removeObjectForKey(key);
+    for (const auto& [key, value] : parsed->asDictionary()) domain.set(key, value);
+    // One store for the run (making one per input cost more than the input did): a later load finds
+    // what an earlier one left, as a program that loads twice does.
+    static SettingsStore& store = *new SettingsStore(&domain);
+    store.loadPersistedSettings();
+    store.savePersistedSettings();
+    const auto written = domain.dictionaryRepresentation().toBinary();
     const auto back = platform::PropertyList::fromBytes(written);
     fuzz::require(back && back->isDictionary(), "the domain writes a file that reads back");
-    // An unreadable input was set aside; start the next one from an empty folder.
-    std::error_code ignored;
-    std::filesystem::remove_all(UserDefaults::preferencesDirectory(), ignored);
     return 0;
 }

@@ -81,6 +81,17 @@ std::optional<std::string> domainName(std::string_view arg) {
     return std::string(arg);
 }
 
+// The domain, or why its file cannot be read: the tool never moves or replaces an unreadable file
+// (the program sets it aside at its start).
+UserDefaults* readableDomain(const std::string& domain, std::string& failure) {
+    UserDefaults& defaults = UserDefaults::domain(domain);
+    if (const auto why = defaults.loadFailure()) {
+        failure = "Domain " + domain + " cannot be read (" + *why + "); " + defaults.filePath() + " was left as it is";
+        return nullptr;
+    }
+    return &defaults;
+}
+
 bool domainExists(const std::string& domain) {
     struct stat st {};
     return ::stat(UserDefaults::domainFilePath(domain).c_str(), &st) == 0;
@@ -143,7 +154,10 @@ int readCommand(const std::vector<std::string>& args) {
     const auto domain = domainName(args[0]);
     if (!domain) return usage("\"" + args[0] + "\" is not a valid domain name");
     if (!domainExists(*domain)) return fail("Domain " + *domain + " does not exist");
-    const PropertyList all = UserDefaults::domain(*domain).dictionaryRepresentation();
+    std::string failure;
+    const UserDefaults* defaults = readableDomain(*domain, failure);
+    if (!defaults) return fail(failure);
+    const PropertyList all = defaults->dictionaryRepresentation();
     if (args.size() == 1) return printLine(all.describe());
     const PropertyList* value = all.get(args[1]);
     if (!value) return fail("The domain/default pair of (" + *domain + ", " + args[1] + ") does not exist");
@@ -154,7 +168,10 @@ int readTypeCommand(const std::vector<std::string>& args) {
     if (args.size() != 2) return usage("read-type takes a domain and a key");
     const auto domain = domainName(args[0]);
     if (!domain) return usage("\"" + args[0] + "\" is not a valid domain name");
-    const PropertyList all = UserDefaults::domain(*domain).dictionaryRepresentation();
+    std::string failure;
+    const UserDefaults* defaults = readableDomain(*domain, failure);
+    if (!defaults) return fail(failure);
+    const PropertyList all = defaults->dictionaryRepresentation();
     const PropertyList* value = all.get(args[1]);
     if (!value) return fail("The domain/default pair of (" + *domain + ", " + args[1] + ") does not exist");
     std::printf("Type is %s\n", typeName(value->kind()));
@@ -202,9 +219,11 @@ int writeCommand(const std::vector<std::string>& args) {
         if (args.size() != 3) return usage("write takes one value unless the type is -array");
         value = PropertyList(type);  // a plain value is a string
     }
-    UserDefaults& defaults = UserDefaults::domain(*domain);
-    defaults.set(key, std::move(*value));
-    if (!defaults.synchronize()) return fail("could not save domain " + *domain);
+    std::string failure;
+    UserDefaults* defaults = readableDomain(*domain, failure);
+    if (!defaults) return fail(failure);
+    defaults->set(key, std::move(*value));
+    if (!defaults->synchronize()) return fail("could not save domain " + *domain);
     return 0;
 }
 
@@ -217,11 +236,13 @@ int deleteCommand(const std::vector<std::string>& args) {
         if (!UserDefaults::removePersistentDomain(*domain)) return fail("could not remove domain " + *domain);
         return 0;
     }
-    UserDefaults& defaults = UserDefaults::domain(*domain);
-    if (!defaults.dictionaryRepresentation().contains(args[1]))
+    std::string failure;
+    UserDefaults* defaults = readableDomain(*domain, failure);
+    if (!defaults) return fail(failure);
+    if (!defaults->dictionaryRepresentation().contains(args[1]))
         return fail("The domain/default pair of (" + *domain + ", " + args[1] + ") does not exist");
-    defaults.removeObjectForKey(args[1]);
-    if (!defaults.synchronize()) return fail("could not save domain " + *domain);
+    defaults->removeObjectForKey(args[1]);
+    if (!defaults->synchronize()) return fail("could not save domain " + *domain);
     return 0;
 }
 
@@ -240,6 +261,7 @@ int domainsCommand(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     if (argc < 2) return usage("");
+    UserDefaults::setKeepsUnreadableFilesAside(false);
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "read") return readCommand(args);

@@ -15,6 +15,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
+#include "platform/PropertyList.h"
 #include "platform/ui/Updater.h"
 #include "presets/PresetManager.h"
 #include "presets/PresetSnapshot.h"
@@ -124,16 +125,22 @@ std::string& suspendedBundleID() {
     return id;
 }
 
+// A program's name or identifier as the defaults tool writes a string: quoted with its control
+// characters escaped when it is more than a plain word (a desktop entry's Name= is anyone's text).
+std::string printable(const std::string& text) { return platform::PropertyList(text).describe(); }
+
 // Spreads the decision and logs each suspension and resumption with the program's identifier.
 // `why` says what resumed the pen when no application did.
 void decideAppSuspension(bool suspended, const std::string& bundleID, const std::string& name, SettingsStore& settings,
                          const char* why = "Strom aus") {
     std::string& current = suspendedBundleID();
     if (suspended && current != bundleID)
-        platform::Log::info("[AppFilter] Angehalten in " + bundleID + " (" + name + ")");
+        platform::Log::info("[AppFilter] Angehalten in " + printable(bundleID) + " (" +
+                            printable(name) + ")");
     else if (!suspended && !current.empty())
-        platform::Log::info("[AppFilter] Fortgesetzt" + (bundleID.empty() ? " (" + std::string(why) + ")" : " in " + bundleID) +
-                            ", zuvor angehalten in " + current);
+        platform::Log::info("[AppFilter] Fortgesetzt" +
+                            (bundleID.empty() ? " (" + std::string(why) + ")" : " in " + printable(bundleID)) +
+                            ", zuvor angehalten in " + printable(current));
     current = suspended ? bundleID : std::string();
     setAppSuspension(suspended, name, settings);
 }

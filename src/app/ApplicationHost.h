@@ -19,6 +19,12 @@ public:
     // Bundle identifiers of the program and its login-item launcher.
     static constexpr const char* kBundleIdentifier = "com.quorvale.NibwiseV4";
     static constexpr const char* kLauncherBundleIdentifier = "com.quorvale.NWLauncherV4";
+    // The product's home page, the one address every "Website" link opens (a setting of the build).
+#ifdef NW_PRODUCT_WEBSITE
+    static constexpr const char* kWebsiteURL = NW_PRODUCT_WEBSITE;
+#else
+    static constexpr const char* kWebsiteURL = "https://quorvale.com/nibwise";
+#endif
 
     // The running program's host (installed by the main interface description); null before.
     static std::shared_ptr<ApplicationHost> shared();

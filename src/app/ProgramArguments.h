@@ -1,20 +1,33 @@
 #pragma once
-// What the program's command line asks beyond its options: the documents to open. A file manager
-// starts the program with the paths of the documents the user opened (see the desktop entry);
-// each is handed to the application delegate's open-file handler once the launch has run.
+// The program's command line: its options and the documents to open. A file manager starts the
+// program with the paths of the documents the user opened (see the desktop entry); each is handed
+// to the application delegate's open-file handler once the launch has run.
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace nw {
 
-// Every argument after the program name that is not an option ("-x", "--name=value"), and every
-// argument after a lone "--" (so a document whose name begins with "-" can still be given), in
-// the order given. Relative paths are resolved against the working directory.
-std::vector<std::string> documentPathsFromArguments(int argc, const char* const* argv);
+// The exit status of a refused command line (sysexits' EX_USAGE).
+inline constexpr int kUsageExitStatus = 64;
 
-// Whether the command line asks for the program's options ("--help" or "-h" before any "--").
-bool helpRequested(int argc, const char* const* argv);
-// The program's options and documents, as printed for "--help".
+struct ProgramArguments {
+    bool help = false;                 // "--help" or "-h" before any "--"
+    std::optional<std::string> input;  // "--input=SELECTION" or "--input SELECTION"
+    // Every argument that is not an option or an option's value, and every argument after a
+    // lone "--" (so a document whose name begins with "-" can still be given), in the order
+    // given. Relative paths are resolved against the working directory.
+    std::vector<std::string> documents;
+    // Why the command line is refused, naming the argument ("unknown option --frobnicate");
+    // empty when it is fine.
+    std::string error;
+};
+
+// Reads the command line before Qt has seen it: Qt's own options (-platform NAME, -display NAME
+// and the others QGuiApplication takes, with one dash or two) are passed over with their values.
+ProgramArguments parseProgramArguments(int argc, const char* const* argv);
+
+// The program's options and documents, as printed for "--help" and after a refused command line.
 const char* programUsage();
 
 }  // namespace nw

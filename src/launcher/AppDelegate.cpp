@@ -1,9 +1,15 @@
 #include "launcher/AppDelegate.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QString>
+#include <atomic>
 #include <filesystem>
 #include <ostream>
 
+#include "platform/BusSignature.h"
 #include "platform/DistributedNotificationCenter.h"
+#include "platform/Log.h"
 
 namespace nw::launcher {
 namespace fs = std::filesystem;
@@ -34,16 +40,46 @@ std::string mainProgramPathForLauncherExecutable(const std::string& executablePa
     return (exe.parent_path() / "nibwise").string();
 }
 
+std::optional<bool> sessionBusNameHasOwner(const std::string& name, const std::optional<std::string>& busAddress) {
+    static std::atomic<int> connections{0};
+    const QString connectionName = QStringLiteral("nw-launcher-%1").arg(connections.fetch_add(1));
+    std::optional<bool> owned;
+    {
+        QDBusConnection bus = busAddress ? QDBusConnection::connectToBus(QString::fromStdString(*busAddress), connectionName)
+                                         : QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName);
+        if (bus.isConnected()) {
+            QDBusMessage ask = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                              "org.freedesktop.DBus", "NameHasOwner");
+            ask << QString::fromStdString(name);
+            // The bus daemon answers at once; a stuck one must not keep the login waiting.
+            const QDBusMessage reply = bus.call(ask, QDBus::Block, 2000);
+            if (reply.type() != QDBusMessage::ReplyMessage)
+                platform::Log::error("[Launcher] The session bus did not say whether " + name + " runs: " +
+                                     reply.errorMessage().toStdString());
+            else if (platform::messageHasSignature(reply, "b", "[Launcher]", "the answer to NameHasOwner"))
+                owned = reply.arguments().front().toBool();
+        }
+    }
+    QDBusConnection::disconnectFromBus(connectionName);
+    return owned;
+}
+
 AppDelegate::AppDelegate(Services services) : services_(std::move(services)) {}
+
+bool AppDelegate::mainProgramRuns() const {
+    if (services_.mainProgramOnSessionBus)
+        if (const auto owned = services_.mainProgramOnSessionBus()) return *owned;
+    for (const auto& app : services_.runningApplications())
+        if (app.bundleIdentifier && *app.bundleIdentifier == kMainBundleIdentifier) return true;
+    return false;
+}
 
 void AppDelegate::applicationDidFinishLaunching() { launchMainAppIfNeeded(); }
 
 void AppDelegate::launchMainAppIfNeeded() {
-    for (const auto& app : services_.runningApplications()) {
-        if (app.bundleIdentifier && *app.bundleIdentifier == kMainBundleIdentifier) {
-            terminate();
-            return;
-        }
+    if (mainProgramRuns()) {
+        terminate();
+        return;
     }
     *services_.out << "app is not yet running" << std::endl;
     killObserver_ = services_.notifications->addObserver(

@@ -1,8 +1,14 @@
 #pragma once
 // The login-item launcher: started at login, it starts the main program unless that already
 // runs, then waits until the main program tells it to quit ("killLauncher").
+//
+// "Already runs" means this user's program in this session: the main program owns its bus name
+// (com.quorvale.NibwiseV4) on the session bus while it runs, so the launcher asks the session bus
+// whether that name has an owner. Without a session bus it looks for a process of this user
+// (Workspace lists only those); another user's program never counts.
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,9 +34,17 @@ std::string mainProgramPathForLauncherBundle(const std::string& launcherBundlePa
 // layout the sibling program "nibwise".
 std::string mainProgramPathForLauncherExecutable(const std::string& executablePath);
 
+// Whether the name has an owner on the session bus (or the bus at `busAddress`); none when there
+// is no bus to ask or it gave no proper answer.
+std::optional<bool> sessionBusNameHasOwner(const std::string& name,
+                                           const std::optional<std::string>& busAddress = std::nullopt);
+
 class AppDelegate {
 public:
     struct Services {
+        // Whether the main program's bus name has an owner in this session; none without a bus.
+        std::function<std::optional<bool>()> mainProgramOnSessionBus;
+        // This user's programs, asked only when the session bus cannot tell.
         std::function<std::vector<platform::RunningApplication>()> runningApplications;
         std::function<bool(const std::string&)> launchApplication;
         std::function<void()> terminateApplication;
@@ -46,6 +60,8 @@ public:
     void terminate();
 
 private:
+    bool mainProgramRuns() const;
+
     Services services_;
     platform::ObserverToken killObserver_;
 };

@@ -160,6 +160,10 @@ void MenuSlidersViewController::updatePositioningState() {
     positioningState = screen.minY() > onScreen.minY() ? PositioningState::Upwards : PositioningState::DownWards;
 }
 
+MenuSlidersViewController::~MenuSlidersViewController() {
+    if (animation_) animation_->cancel();
+}
+
 void MenuSlidersViewController::animateSlidersView(bool show) {
     if (show) updatePositioningState();
     const bool up = positioningState == PositioningState::Upwards;

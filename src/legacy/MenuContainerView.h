@@ -86,6 +86,10 @@ public:
     static constexpr double kPlateX = 142, kPlateWidth = 401, kPlateHeight = 175;
     static constexpr double kAnimationDuration = 0.125;  // seconds
 
+    // A running slide is stopped: its timer holds it (and it holds the timer), and each step
+    // moves this controller's plate.
+    ~MenuSlidersViewController() override;
+
     PositioningState positioningState = PositioningState::DownWards;
     MenuContainerViewController* container = nullptr;
     std::shared_ptr<MenuSlider> positionPullSlider, positionStringSlider, positionGravitySlider, positionAverageSlider,

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/ApplicationHost.h"
 #include "legacy/MenuButton.h"
 #include "platform/Geometry.h"
 #include "platform/ui/Color.h"
@@ -72,7 +73,7 @@ public:
     // The page with the shortcut recorders.
     static constexpr int kShortcutsPage = 2;
     static constexpr const char* kShortcutsWarningShownKey = "afterFirstShortcutsEnter";
-    static constexpr const char* kWebsiteURL = "https://nibwise.app";
+    static constexpr const char* kWebsiteURL = ApplicationHost::kWebsiteURL;
     // The ray counts of the ray pop-up, in its order.
     static constexpr std::array<int, 6> kRayCounts{16, 48, 64, 92, 184, 360};
 

@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <atomic>
 
+#include "platform/BusSignature.h"
 #include "platform/Log.h"
 #include "platform/Workspace.h"
 
@@ -49,15 +50,11 @@ public:
                       "etwas anderes verlangt");
             return;
         }
-        // The slot's argument types are looked up by name, and QDBusVariant has a name only once
-        // it is registered: without this the first connection of a process is refused and no
-        // change is ever heard.
-        qRegisterMetaType<QDBusVariant>();
         // Matched by the portal's bus name: the bus resolves it to its owner, so that another
         // client cannot pose as the portal.
         const bool listening = bus_.connect(QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
                      QString::fromLatin1(kSettingsInterface), QStringLiteral("SettingChanged"), this,
-                     SLOT(settingChanged(QString, QString, QDBusVariant)));
+                     SLOT(settingChanged(QDBusMessage)));
         if (!listening)
             Log::error("[Appearance] Änderungen des Farbschemas können nicht abonniert werden (" +
                        bus_.lastError().message().toStdString() + "); es gilt nur, was der Start gelesen hat");
@@ -72,7 +69,7 @@ public:
                       reply.errorName().toStdString() + "); die Oberfläche ist hell");
             return;
         }
-        deliver(appearanceOf(reply.arguments().front()));
+        if (const auto appearance = appearanceFromReadReply(reply)) deliver(*appearance);
     }
     ~Listener() override {
         if (bus_.isConnected()) QDBusConnection::disconnectFromBus(name_);
@@ -81,9 +78,8 @@ public:
     std::optional<Appearance> lastKnown() const { return last_; }
 
 public Q_SLOTS:
-    void settingChanged(const QString& ns, const QString& key, const QDBusVariant& value) {
-        if (ns != QLatin1String(kAppearanceNamespace) || key != QLatin1String(kColorSchemeKey)) return;
-        deliver(appearanceOf(QVariant::fromValue(value)));
+    void settingChanged(const QDBusMessage& message) {
+        if (const auto appearance = appearanceFromSettingChanged(message)) deliver(*appearance);
     }
 
 private:
@@ -97,6 +93,20 @@ private:
     QDBusConnection bus_;
     std::optional<Appearance> last_;
 };
+
+std::optional<Appearance> DesktopColorScheme::appearanceFromReadReply(const QDBusMessage& reply) {
+    if (!messageHasSignature(reply, "v", "[Appearance]", "the answer to Settings.Read")) return std::nullopt;
+    return appearanceOf(reply.arguments().front());
+}
+
+std::optional<Appearance> DesktopColorScheme::appearanceFromSettingChanged(const QDBusMessage& signal) {
+    // (namespace, key, value)
+    if (!messageHasSignature(signal, "ssv", "[Appearance]", "the signal SettingChanged")) return std::nullopt;
+    const auto args = signal.arguments();
+    if (args[0].toString() != QLatin1String(kAppearanceNamespace) || args[1].toString() != QLatin1String(kColorSchemeKey))
+        return std::nullopt;
+    return appearanceOf(args[2]);
+}
 
 DesktopColorScheme::DesktopColorScheme(Handler handler, std::optional<std::string> busAddress)
     : listener_(std::make_unique<Listener>(std::move(handler), std::move(busAddress))) {}

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+class QDBusMessage;
+
 namespace nw::platform {
 
 enum class Appearance;
@@ -35,6 +37,12 @@ public:
     static constexpr const char* kSettingsInterface = "org.freedesktop.portal.Settings";
     static constexpr const char* kAppearanceNamespace = "org.freedesktop.appearance";
     static constexpr const char* kColorSchemeKey = "color-scheme";
+
+    // The appearance a Settings.Read reply ("v") or a SettingChanged signal ("ssv", of the
+    // colour scheme's namespace and key) tells; none for any other message (a wrong signature is
+    // logged).
+    static std::optional<Appearance> appearanceFromReadReply(const QDBusMessage& reply);
+    static std::optional<Appearance> appearanceFromSettingChanged(const QDBusMessage& signal);
 
 private:
     class Listener;

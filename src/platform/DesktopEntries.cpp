@@ -105,6 +105,28 @@ const DesktopEntry* findEntry(const std::vector<DesktopEntry>& entries, const st
 
 }  // namespace
 
+std::string execArgument(const std::string& argument) {
+    std::string quoted = "\"";
+    for (char c : argument) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        quoted += c;
+        if (c == '%') quoted += '%';
+    }
+    quoted += '"';
+    // The file's own string escapes come off first when the desktop reads the value.
+    std::string value;
+    for (char c : quoted) {
+        switch (c) {
+        case '\\': value += "\\\\"; break;
+        case '\n': value += "\\n"; break;
+        case '\t': value += "\\t"; break;
+        case '\r': value += "\\r"; break;
+        default: value += c; break;
+        }
+    }
+    return value;
+}
+
 std::string execProgramName(const std::string& exec) {
     const auto words = execWords(exec);
     std::size_t i = 0;
@@ -245,11 +267,9 @@ std::vector<DesktopEntry> readEntries(const std::vector<std::string>& folders) {
             std::error_code fileError;
             if (path.extension() != ".desktop" || !it->is_regular_file(fileError)) continue;
             if (fs::file_size(path, fileError) > kMaxEntryBytes || fileError) continue;
-            // The id: the path below the folder, its separators written "-".
-            std::string id = fs::relative(path, folder, fileError).string();
-            if (fileError || id.size() <= 8) continue;
-            id.resize(id.size() - 8);
-            std::replace(id.begin(), id.end(), '/', '-');
+            const auto fileId = ApplicationDirectory::fileIdInFolder(folder, path.string());
+            if (!fileId) continue;
+            const std::string& id = *fileId;
             if (std::any_of(entries.begin(), entries.end(), [&](const DesktopEntry& e) { return e.id == id; }))
                 continue;  // the folder before it has this one already
             std::ifstream in(path, std::ios::binary);

@@ -35,6 +35,11 @@ struct DesktopEntry {
 // The entry of a file's text; none when it is no application entry (no [Desktop Entry] group,
 // or a Type= other than Application).
 std::optional<DesktopEntry> parseDesktopEntry(const std::string& text, const std::string& id);
+// One argument written for an Exec= value, so that the desktop runs exactly it: in double quotes
+// with the quoting's reserved characters (double quote, backquote, dollar, backslash) escaped, "%"
+// doubled (no field code), and the string escapes of the file format applied on top (every
+// backslash written twice again, newline, tab and carriage return as their escapes).
+std::string execArgument(const std::string& argument);
 // The file name of the program an Exec= value starts; empty when there is none.
 std::string execProgramName(const std::string& exec);
 

@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QObject>
 #include <QThread>
 #include <QVariantMap>
 
+#include "platform/BusSignature.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 
@@ -26,12 +28,19 @@ public:
     explicit DistributedNotificationReceiver(DistributedNotificationCenter* center) : center_(center) {}
 
 public Q_SLOTS:
-    void posted(const QString& name, const QString& object, const QVariantMap& userInfo) {
+    // (name, object, user info of texts); any client on the bus may send one.
+    void posted(const QDBusMessage& message) {
+        if (!messageHasSignature(message, "ssa{sv}", "[Notifications]", "a notification")) return;
+        const auto args = message.arguments();
         DistributedNotification n;
-        n.name = name.toStdString();
-        n.object = object.toStdString();
-        for (auto it = userInfo.cbegin(); it != userInfo.cend(); ++it)
+        n.name = args[0].toString().toStdString();
+        n.object = args[1].toString().toStdString();
+        const QVariantMap userInfo = qdbus_cast<QVariantMap>(args[2]);
+        for (auto it = userInfo.cbegin(); it != userInfo.cend(); ++it) {
+            if (!valueHasSignature(it.value(), "s", "[Notifications]", "the entry " + it.key().toStdString() + " of " + n.name))
+                continue;
             n.userInfo[it.key().toStdString()] = it.value().toString().toStdString();
+        }
         center_->deliver(n);
     }
 
@@ -54,7 +63,7 @@ DistributedNotificationCenter::DistributedNotificationCenter(Transport transport
 DistributedNotificationCenter::~DistributedNotificationCenter() {
     if (bus_ && bus_->receiver) {
         bus_->connection.disconnect(QString(), kPath, kInterface, kMember, bus_->receiver.get(),
-                                    SLOT(posted(QString, QString, QVariantMap)));
+                                    SLOT(posted(QDBusMessage)));
         bus_->receiver.release()->deleteLater();
     }
 }
@@ -77,7 +86,7 @@ bool DistributedNotificationCenter::ensureTransport() {
     bus->receiver = std::make_unique<DistributedNotificationReceiver>(this);
     if (bus->receiver->thread() != app->thread()) bus->receiver->moveToThread(app->thread());
     if (!bus->connection.connect(QString(), kPath, kInterface, kMember, bus->receiver.get(),
-                                 SLOT(posted(QString, QString, QVariantMap)))) {
+                                 SLOT(posted(QDBusMessage)))) {
         Log::error("[Notifications] cannot listen on the session bus: " +
                    bus->connection.lastError().message().toStdString());
         return false;

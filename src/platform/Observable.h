@@ -136,6 +136,38 @@ public:
     }
 };
 
+// An observation that ends when this object is destroyed, and then does nothing when the property
+// has gone first: for an observer (a window Qt deletes later) that may outlive what it observes.
+class ObservationSubscription {
+public:
+    ObservationSubscription() = default;
+    ObservationSubscription(std::weak_ptr<detail::ObservationCore> core, ObservationToken token)
+        : core_(std::move(core)), token_(token) {}
+    ObservationSubscription(ObservationSubscription&& other) noexcept
+        : core_(std::move(other.core_)), token_(std::exchange(other.token_, {})) {}
+    ObservationSubscription& operator=(ObservationSubscription&& other) noexcept {
+        if (this != &other) {
+            end();
+            core_ = std::move(other.core_);
+            token_ = std::exchange(other.token_, {});
+        }
+        return *this;
+    }
+    ObservationSubscription(const ObservationSubscription&) = delete;
+    ObservationSubscription& operator=(const ObservationSubscription&) = delete;
+    ~ObservationSubscription() { end(); }
+
+    void end() {
+        if (auto core = core_.lock(); core && token_) core->remove(token_);
+        core_.reset();
+        token_ = {};
+    }
+
+private:
+    std::weak_ptr<detail::ObservationCore> core_;
+    ObservationToken token_;
+};
+
 template <class T>
 class Observable {
 public:
@@ -200,6 +232,10 @@ public:
         });
     }
     void removeObserver(ObservationToken token) { core_->remove(token); }
+    // observe() for an observer that may outlive the property (see ObservationSubscription).
+    [[nodiscard]] ObservationSubscription subscribe(Observer observer) {
+        return ObservationSubscription(core_, observe(std::move(observer)));
+    }
     std::size_t observerCount() const { return core_->count(); }
 
 private:

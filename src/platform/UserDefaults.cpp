@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -61,7 +62,11 @@ struct LoadOutcome {
     FileStamp stamp;
     bool unreadable = false;  // the file was there but could not be read (and was logged)
     bool blocked = false;     // an unreadable file is still in place: never save over it
+    std::string why;          // why it could not be read
 };
+
+// The program moves an unreadable file aside at its start; a tool that only looks leaves it.
+std::atomic<bool> gKeepUnreadableFilesAside{true};
 
 std::string timestampSuffix() {
     const std::time_t now = std::time(nullptr);
@@ -155,6 +160,12 @@ LoadOutcome loadDomainFile(const std::string& domain, const std::string& path) {
         why = parsed ? std::string("the top level is a ") + parsed->kindName() + ", not a dictionary" : parsed.error;
     }
     out.unreadable = true;
+    out.why = why;
+    if (!gKeepUnreadableFilesAside.load()) {
+        // The caller tells, through loadFailure().
+        out.blocked = true;
+        return out;
+    }
     const auto aside = keepAside(path);
     if (aside) {
         Log::error("[UserDefaults] Could not read domain " + domain + " from " + path + ": " + why + "; kept it as " +
@@ -274,6 +285,7 @@ struct UserDefaults::Impl {
     std::set<std::string, std::less<>> dirty;  // keys changed (set or removed) since the last save
     FileStamp stamp;                           // the file as last read or written
     bool blocked = false;
+    std::optional<std::string> loadFailure;    // why the file could not be read when first loaded
     bool flushScheduled = false;
     std::uint64_t generation = 0;  // bumped by resetForTesting so stale scheduled saves do nothing
     std::vector<std::pair<std::uint64_t, std::shared_ptr<ChangeHandler>>> observers;
@@ -361,6 +373,7 @@ UserDefaults& UserDefaults::lookup(std::string_view name) {
         d.values = std::move(loaded.values);
         d.stamp = loaded.stamp;
         d.blocked = loaded.blocked;
+        if (loaded.unreadable) d.loadFailure = loaded.why;
     } else {
         Log::error("[UserDefaults] \"" + std::string(name) + "\" is not a valid domain name; its values are kept in memory only");
     }
@@ -462,11 +475,20 @@ void UserDefaults::resetForTesting() {
         ++d.generation;
         if (!d.persistent) continue;
         d.path = domainFilePath(name);
+        d.loadFailure.reset();
         LoadOutcome loaded = loadDomainFile(name, d.path);
         d.values = std::move(loaded.values);
         d.stamp = loaded.stamp;
         d.blocked = loaded.blocked;
+        if (loaded.unreadable) d.loadFailure = loaded.why;
     }
+}
+
+void UserDefaults::setKeepsUnreadableFilesAside(bool keep) { gKeepUnreadableFilesAside = keep; }
+
+std::optional<std::string> UserDefaults::loadFailure() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->loadFailure;
 }
 
 // ---- Reading ----

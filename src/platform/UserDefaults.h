@@ -15,7 +15,8 @@
 //
 // A file that cannot be read or parsed is logged, renamed to "<domain>.plist.corrupt-<time>" and
 // the domain starts empty (a file that breaks while the program runs leaves the values in memory
-// as they are); when it cannot be moved aside the domain is never saved over it.
+// as they are); when it cannot be moved aside the domain is never saved over it. A tool that only
+// looks (nwdefaults) turns the moving off: the file stays as it is and is never saved over.
 //
 // Kinds stay apart: a stored Boolean, integer and real read back as what they are through
 // objectForKey(); the typed getters convert the way the platform's defaults do (below).
@@ -63,6 +64,9 @@ public:
     static bool removePersistentDomain(std::string_view name);
     // Saves every domain with unsaved changes. True when all saves succeeded.
     static bool synchronizeAll();
+    // Whether an unreadable domain file is moved aside when a domain is loaded (the default), or
+    // left where it is and never saved over. Set before the first domain is used.
+    static void setKeepsUnreadableFilesAside(bool keep);
 
     // Runs `work` after `delaySeconds` on the main loop; the default uses the main queue.
     using FlushScheduler = std::function<void(double delaySeconds, std::function<void()> work)>;
@@ -77,6 +81,9 @@ public:
     const std::string& name() const { return name_; }
     // The domain's file; empty for a memory-only domain.
     std::string filePath() const;
+    // Why the domain's file could not be read when the domain was loaded; nothing when it was
+    // read or there was none.
+    std::optional<std::string> loadFailure() const;
 
     // ---- Reading (this domain, then the global domain) ----
     std::optional<PropertyList> objectForKey(std::string_view key) const;

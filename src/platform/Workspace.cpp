@@ -1,5 +1,6 @@
 #include "platform/Workspace.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,14 +52,42 @@ std::optional<std::string> environmentValue(const std::string& environ, const st
     return std::nullopt;
 }
 
-// Desktop entry Exec= quoting: the whole argument in double quotes, with ", `, $ and \ escaped.
-std::string quoteExecArgument(const std::string& arg) {
-    std::string out = "\"";
-    for (char c : arg) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
-        out += c;
+// The real user of a process, from its status ("Uid:\t<real>\t<effective>..."), else the owner
+// of its folder; none when neither can be read.
+std::optional<uid_t> processOwner(const fs::path& dir) {
+    std::ifstream status(dir / "status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Uid:", 0) != 0) continue;
+        char* end = nullptr;
+        const unsigned long uid = std::strtoul(line.c_str() + 4, &end, 10);
+        if (end != line.c_str() + 4) return static_cast<uid_t>(uid);
     }
-    return out + "\"";
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0) return st.st_uid;
+    return std::nullopt;
+}
+
+// An X display name without its screen: ":0", ":0.0" and "unix:0" are one display.
+std::string displayWithoutScreen(std::string name) {
+    if (name.rfind("unix:", 0) == 0) name.erase(0, 4);
+    const auto colon = name.rfind(':');
+    if (colon != std::string::npos) {
+        const auto dot = name.find('.', colon);
+        if (dot != std::string::npos) name.resize(dot);
+    }
+    return name;
+}
+
+// Whether a process of this user runs on the display (X11, else Wayland) this program runs on;
+// true for every process when this program has no display.
+bool onOurDisplay(const fs::path& dir) {
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* ours = std::getenv(variable);
+        if (!ours || !*ours) continue;
+        const auto theirs = environmentValue(readWhole(dir / "environ"), variable);
+        return theirs && displayWithoutScreen(*theirs) == displayWithoutScreen(ours);
+    }
+    return true;
 }
 
 }  // namespace
@@ -124,9 +153,11 @@ std::vector<RunningApplication> Workspace::runningApplications() const {
     const auto entries = DesktopEntries::installed();
     std::vector<RunningApplication> apps;
     std::error_code ec;
+    const uid_t self = ::getuid();
     for (const auto& entry : fs::directory_iterator(procRoot_, ec)) {
         const std::string name = entry.path().filename().string();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (processOwner(entry.path()) != self) continue;  // other users' programs are not ours to list
         if (auto app = readProcess(static_cast<pid_t>(std::stol(name)), std::nullopt, entries))
             apps.push_back(std::move(*app));
     }
@@ -166,7 +197,10 @@ std::vector<RunningApplication> Workspace::userApplications() const {
     for (const auto& app : runningApplications()) {
         const auto entry = std::find_if(entries.begin(), entries.end(),
                                         [&](const DesktopEntry& e) { return e.id == app.bundleIdentifier; });
-        if (entry != entries.end() && !entry->hidden) add(app);
+        // A program of another display or session is not one the user can pick here.
+        if (entry != entries.end() && !entry->hidden &&
+            onOurDisplay(fs::path(procRoot_) / std::to_string(app.processIdentifier)))
+            add(app);
     }
     return apps;
 }
@@ -303,8 +337,12 @@ bool Workspace::setLoginItemEnabled(const std::string& bundleIdentifier, bool en
     if (!exeName || self.empty()) return false;
     const fs::path program = fs::path(self).parent_path() / *exeName;
     fs::create_directories(file.parent_path(), ec);
-    const std::string entry = "[Desktop Entry]\nType=Application\nName=" + *exeName + "\nExec=" +
-                              quoteExecArgument(program.string()) + "\nNoDisplay=true\nX-GNOME-Autostart-enabled=true\n";
+    // GLib's launcher looks the program up before it turns "%%" back into "%" (and refuses the
+    // entry when that fails): a program whose path holds a "%" is started through env.
+    const std::string exec =
+        (program.string().find('%') != std::string::npos ? "env " : "") + execArgument(program.string());
+    const std::string entry = "[Desktop Entry]\nType=Application\nName=" + *exeName + "\nExec=" + exec +
+                              "\nNoDisplay=true\nX-GNOME-Autostart-enabled=true\n";
     return static_cast<bool>(writeFileAtomically(file, entry));
 }
 

@@ -1,6 +1,7 @@
 #include "preferences/V4PrefsView.h"
 
 #include "app/AppCoordinator.h"
+#include "app/ApplicationHost.h"
 #include "app/V4BetaChannelDelegate.h"
 #include "platform/Bundle.h"
 #include "platform/DispatchQueue.h"
@@ -20,11 +21,6 @@
 #include "preferences/V4PrefsShortcutsView.h"
 #include "preferences/V4PrefsWindowController.h"
 #include "settings/SettingsStore.h"
-
-// The product's home page, a setting of the build.
-#ifndef NW_PRODUCT_WEBSITE
-#define NW_PRODUCT_WEBSITE "https://quorvale.com/nibwise"
-#endif
 
 namespace nw {
 
@@ -98,7 +94,7 @@ void V4PrefsView::buildHeader() {
 
     const Font small = Font::system(Font::smallSystemFontSize());
     website_ = Button::make("Website", [](Button&) {
-        const std::string address = NW_PRODUCT_WEBSITE;
+        const std::string address = ApplicationHost::kWebsiteURL;
         // Only an address with a scheme and a host is opened.
         if (address.find("://") == std::string::npos || address.size() <= address.find("://") + 3) return;
         (void)Workspace::shared().openURL(address, showOpenFailure);

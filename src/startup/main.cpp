@@ -31,9 +31,14 @@
 
 int main(int argc, char** argv) {
     using namespace nw;
-    if (helpRequested(argc, argv)) {
+    const ProgramArguments arguments = parseProgramArguments(argc, argv);
+    if (arguments.help) {
         std::fputs(programUsage(), stdout);
         return 0;
+    }
+    if (!arguments.error.empty()) {
+        std::fprintf(stderr, "nibwise: %s\n\n%s", arguments.error.c_str(), programUsage());
+        return kUsageExitStatus;
     }
     platform::Bundle::setMain({"com.quorvale.NibwiseV4", "4.0", "400", ""});
     // Without a display the windows are made offscreen.
@@ -45,8 +50,7 @@ int main(int argc, char** argv) {
     // preferences closed and the panel docked.
     app.setQuitOnLastWindowClosed(false);
 
-    // After QApplication has taken its own options out of the arguments.
-    const std::vector<std::string> documents = documentPathsFromArguments(argc, argv);
+    const std::vector<std::string> documents = arguments.documents;
     // One program per user session: a later start hands its documents to the running program and
     // ends before it takes the tablet, the event tap or the settings.
     platform::SingleInstance instance(platform::Bundle::main().identifier);
@@ -76,7 +80,10 @@ int main(int argc, char** argv) {
     HIDDiagnosticsLog::shared().followPlatformLines({"[Input] ", "[HID] "});
     platform::hid::HidrawInputBackend::registerSelection();
     auto& events = platform::EventSystem::shared();
-    const std::string input = platform::installInputBackend(argc, argv, events);
+    // The selection reaches the input layer in its one spelling, whichever form the user wrote.
+    const std::string inputOption = "--input=" + arguments.input.value_or("");
+    const char* inputArgv[] = {argv[0], inputOption.c_str(), nullptr};
+    const std::string input = platform::installInputBackend(arguments.input ? 2 : 1, inputArgv, events);
     if (dynamic_cast<platform::SimulatedInputBackend*>(events.backend()))
         appLog("[App] Eingabe über das simulierte Eingabesystem (" + input + ")");
     // The keys held on the whole desktop: Shift, Ctrl, Alt, Super and the space bar steer the

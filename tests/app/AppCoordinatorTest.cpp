@@ -16,6 +16,7 @@
 #include "platform/Bundle.h"
 #include "platform/DispatchQueue.h"
 #include "platform/UserDefaults.h"
+#include "platform/Log.h"
 #include "platform/Workspace.h"
 #include "platform/input/EventSystem.h"
 #include "platform/ui/Screen.h"
@@ -135,6 +136,25 @@ TEST_F(CoordinatorTest, ActivationNotificationIsJudgedAndTheProgramsOwnActivatio
     platform::Notification empty{activation.name, {}, {}};
     updateAppSuspension(&empty);
     EXPECT_FALSE(settings.v4AppSuspended());
+}
+
+// An application's name comes from its desktop entry's Name=, anybody's text: the log shows it as
+// the defaults tool shows a string, its control characters escaped, never a terminal's commands
+// or a forged second line.
+TEST_F(CoordinatorTest, TheLogEscapesAnApplicationsNameAndIdentifier) {
+    settings.setAppChooserBundleIDs({"evil\napp"});
+    settings.setAppChooserMode(0);
+    settings.setPowerEnabled(true);
+    const platform::RunningApplication evil{1, "evil\napp", "Paint\x1b[2J\n[AppFilter] Fortgesetzt", ""};
+    platform::Notification activation{platform::Workspace::kDidActivateApplicationNotification, {},
+                                      {{platform::Workspace::kApplicationKey, platform::UserInfoObject{evil}}}};
+    platform::LogCapture log;
+    updateAppSuspension(&activation);
+    ASSERT_TRUE(settings.v4AppSuspended());
+    EXPECT_TRUE(log.contains(R"([AppFilter] Angehalten in "evil\napp" ("Paint\U001b[2J\n[AppFilter] Fortgesetzt"))"));
+    for (const auto& record : log.records()) EXPECT_EQ(record.message.find_first_of("\n\x1b"), std::string::npos);
+    settings.setPowerEnabled(false);
+    EXPECT_TRUE(log.contains(R"(zuvor angehalten in "evil\napp")"));
 }
 
 TEST_F(CoordinatorTest, ThePanelPassesActivationsToTheFilterWhileItExists) {

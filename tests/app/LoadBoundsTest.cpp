@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/PropertyList.h"
@@ -32,7 +33,25 @@ namespace fs = std::filesystem;
 constexpr const char* kCaseVariable = "NW_LOAD_BOUNDS_CASE";
 constexpr const char* kFileVariable = "NW_LOAD_BOUNDS_FILE";  // made by the parent: making it costs memory too
 constexpr const char* kReportVariable = "NW_LOAD_BOUNDS_REPORT";  // where the child writes its peak
+#if defined(__SANITIZE_ADDRESS__)
+#define NW_LOAD_BOUNDS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NW_LOAD_BOUNDS_ASAN 1
+#endif
+#endif
+#ifdef NW_LOAD_BOUNDS_ASAN
+// AddressSanitizer's shadow memory and its redzones grow every allocation: a child that loads
+// nothing already peaks near 100 MB there. The bound still tells a bounded reader from one that
+// takes the gigabyte its file claims.
+constexpr long kPeakLimitKb = 300 * 1024;
+// The child is a measurement: freed memory is handed back at once (no quarantine) and its exit is
+// not judged by a leak report.
+constexpr const char* kChildSanitizerOptions = "ASAN_OPTIONS=quarantine_size_mb=0:detect_leaks=0";
+#else
 constexpr long kPeakLimitKb = 100 * 1024;
+constexpr const char* kChildSanitizerOptions = nullptr;
+#endif
 
 struct ChildOutcome {
     int exitCode = -1;
@@ -52,7 +71,9 @@ long peakResidentKb() {
 // Runs this test program again for LoadBoundsChild.Run with the case named in the environment.
 ChildOutcome runCase(const std::string& name, const fs::path& file = {}) {
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    for (char** e = environ; *e; ++e)
+        if (!kChildSanitizerOptions || std::string_view(*e).rfind("ASAN_OPTIONS=", 0) != 0) env.emplace_back(*e);
+    if (kChildSanitizerOptions) env.emplace_back(kChildSanitizerOptions);
     env.push_back(std::string(kCaseVariable) + "=" + name);
     env.push_back(std::string(kFileVariable) + "=" + file.string());
     const fs::path report = fs::temp_directory_path() / ("nw-load-bounds-" + std::to_string(getpid()) + "-" + name);

@@ -92,11 +92,35 @@ TEST(NibwiseProgram, HelpPrintsTheOptionsAndExits) {
         EXPECT_TRUE(result.succeeded()) << result.error << " exit " << result.exitCode;
         EXPECT_EQ(result.standardOutput.rfind("usage: nibwise [--input=SELECTION]", 0), 0u) << result.standardOutput;
         for (const char* item : {"--input=SELECTION", "evdev:/dev/input/eventN", "hidraw", "simulated:pattern=line",
-                                 ".nwv3", "--help"})
+                                 ".nwv3", "--help", "waits"})
             EXPECT_NE(result.standardOutput.find(item), std::string::npos) << item;
     }
     EXPECT_FALSE(fs::exists(nw::platform::UserDefaults::domainFilePath("com.quorvale.NibwiseV4")))
         << "nothing was started, nothing was saved";
+}
+
+// An option the program does not know ends it at once with exit status 64, its name and the usage
+// on standard error: nothing is started, nothing saved.
+TEST(NibwiseProgram, AnUnknownOptionIsRefusedWithStatus64) {
+    if (!fs::exists(kProgram)) GTEST_SKIP() << "program not built: " << kProgram;
+    nw::test::TempDefaults defaults;
+    ScopedEnv display("DISPLAY", nullptr);
+    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    for (const auto& [args, named] : {std::pair<std::vector<std::string>, std::string>{{"--frobnicate"}, "--frobnicate"},
+                                      {{"--inptu=simulated", "/tmp/a.nwv4"}, "--inptu"},
+                                      {{"-x"}, "-x"},
+                                      {{"--input"}, "--input"}}) {
+        // Standard error read through a shell that swaps it for the discarded standard output.
+        std::vector<std::string> shellArgs{"-c", "\"$0\" \"$@\" 2>&1 >/dev/null", kProgram};
+        shellArgs.insert(shellArgs.end(), args.begin(), args.end());
+        const auto result = ProcessRunner::system().run("/bin/sh", shellArgs);
+        const std::string& standardError = result.standardOutput;
+        EXPECT_EQ(result.exitCode, 64) << named << ": " << result.error;
+        EXPECT_EQ(standardError.rfind("nibwise: ", 0), 0u) << standardError;
+        EXPECT_NE(standardError.find(named), std::string::npos) << standardError;
+        EXPECT_NE(standardError.find("usage: nibwise"), std::string::npos) << standardError;
+    }
+    EXPECT_FALSE(fs::exists(nw::platform::UserDefaults::domainFilePath("com.quorvale.NibwiseV4")));
 }
 
 TEST(NibwiseProgram, StartsHeadlessDrawsAStrokeAndStopsCleanlyOnSigterm) {

@@ -9,6 +9,10 @@
 namespace nw {
 namespace {
 
+ProgramArguments parse(const std::vector<const char*>& args) {
+    return parseProgramArguments(static_cast<int>(args.size()), args.data());
+}
+
 TEST(ProgramArguments, DocumentsAreTheArgumentsThatAreNotOptions) {
     const std::string cwd = std::filesystem::current_path().string();
     struct Case {
@@ -18,16 +22,22 @@ TEST(ProgramArguments, DocumentsAreTheArgumentsThatAreNotOptions) {
     };
     const Case cases[] = {
         {"none", {"nibwise"}, {}},
-        {"options only", {"nibwise", "--input=simulated", "-v"}, {}},
+        {"options only", {"nibwise", "--input=simulated", "-platform", "offscreen"}, {}},
         {"absolute, between options",
-         {"nibwise", "--input=simulated", "/home/u/My Presets.nwv4", "-x", "/tmp/b.nwv3"},
+         {"nibwise", "--input=simulated", "/home/u/My Presets.nwv4", "-reverse", "/tmp/b.nwv3"},
          {"/home/u/My Presets.nwv4", "/tmp/b.nwv3"}},
+        {"the space form's value is no document", {"nibwise", "--input", "simulated", "/a.nwv4"}, {"/a.nwv4"}},
+        {"Qt's options with their values", {"nibwise", "--platform", "xcb", "-display", ":3", "-style=Fusion", "/a.nwv4"},
+         {"/a.nwv4"}},
         {"relative to the working directory", {"nibwise", "presets/../a.nwv4"}, {cwd + "/a.nwv4"}},
-        {"after a lone --, dashes are names", {"nibwise", "--", "-odd.nwv4", "--"}, {cwd + "/-odd.nwv4", cwd + "/--"}},
+        {"after a lone --, dashes are names", {"nibwise", "--", "-odd.nwv4", "--", "--input"},
+         {cwd + "/-odd.nwv4", cwd + "/--", cwd + "/--input"}},
         {"empty arguments are skipped", {"nibwise", "", "/a.nwv4"}, {"/a.nwv4"}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(documentPathsFromArguments(static_cast<int>(c.args.size()), c.args.data()), c.documents) << c.name;
+        const ProgramArguments parsed = parse(c.args);
+        EXPECT_EQ(parsed.documents, c.documents) << c.name;
+        EXPECT_EQ(parsed.error, "") << c.name;
     }
 }
 
@@ -41,9 +51,38 @@ TEST(ProgramArguments, HelpIsAskedOnlyBeforeTheEndOfOptions) {
         {{"nibwise", "/a.nwv4", "-h"}, true},
         {{"nibwise", "--", "--help"}, false},  // a document named "--help"
         {{"nibwise", "--helpful"}, false},
+        {{"nibwise", "--input", "--help"}, false},  // the value of --input
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(helpRequested(static_cast<int>(c.args.size()), c.args.data()), c.help) << c.args.back();
+    for (const auto& c : cases) EXPECT_EQ(parse(c.args).help, c.help) << c.args.back();
+}
+
+// Both spellings of --input select; anything the program does not know is refused by name, never
+// taken for a document or passed over.
+TEST(ProgramArguments, TheInputInEitherFormAndEveryUnknownOptionRefusedByName) {
+    const struct {
+        std::vector<const char*> args;
+        std::optional<std::string> input;
+        std::string error;
+    } cases[] = {
+        {{"nibwise", "--input=simulated"}, "simulated", ""},
+        {{"nibwise", "--input", "simulated:pattern=line"}, "simulated:pattern=line", ""},
+        {{"nibwise", "--input", "evdev:/dev/input/event7", "--input=hidraw"}, "hidraw", ""},  // the last one counts
+        {{"nibwise", "--inptu=simulated"}, std::nullopt, "unknown option --inptu"},
+        {{"nibwise", "--frobnicate"}, std::nullopt, "unknown option --frobnicate"},
+        {{"nibwise", "-x", "/a.nwv4"}, std::nullopt, "unknown option -x"},
+        {{"nibwise", "-"}, std::nullopt, "unknown option -"},
+        {{"nibwise", "-input=simulated"}, std::nullopt, "unknown option -input"},
+        {{"nibwise", "--input"}, std::nullopt, "option --input needs a value"},
+        {{"nibwise", "--input="}, std::nullopt, "option --input needs a value"},
+        {{"nibwise", "--help=yes"}, std::nullopt, "option --help takes no value"},
+        {{"nibwise", "-platform"}, std::nullopt, "option -platform needs a value"},
+        {{"nibwise", "--frobnicate", "-y"}, std::nullopt, "unknown option --frobnicate"},  // the first is named
+    };
+    for (const auto& c : cases) {
+        const ProgramArguments parsed = parse(c.args);
+        EXPECT_EQ(parsed.input, c.input) << c.args[1];
+        EXPECT_EQ(parsed.error, c.error) << c.args[1];
+    }
 }
 
 }  // namespace

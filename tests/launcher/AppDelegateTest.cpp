@@ -15,13 +15,14 @@ namespace {
 
 struct LauncherTest : ::testing::Test {
     DistributedNotificationCenter center{DistributedNotificationCenter::Transport::InProcess};
+    std::optional<bool> onSessionBus;  // none: no session bus
     std::vector<RunningApplication> running;
     std::vector<std::string> launched;
     int terminations = 0;
     std::ostringstream out;
 
     AppDelegate make(std::string exe = "/Applications/Nibwise.app/Contents/Library/LoginItems/NWLauncher.app/Contents/MacOS/NWLauncher") {
-        return AppDelegate({[this] { return running; },
+        return AppDelegate({[this] { return onSessionBus; }, [this] { return running; },
                             [this](const std::string& p) {
                                 launched.push_back(p);
                                 return true;
@@ -71,4 +72,32 @@ TEST_F(LauncherTest, TooShortABundlePathLaunchesNothingUsefulAndDoesNotCrash) {
     AppDelegate delegate = make("/NWLauncher.app/Contents/MacOS/NWLauncher");
     delegate.launchMainAppIfNeeded();
     EXPECT_EQ(out.str(), "app is not yet running\nlaunch app with path: \n");
+}
+
+// With a session bus, only its answer counts: a "nibwise" process of this user in another session
+// (or any user's, by name) does not stop the launcher, and the program's bus name does.
+TEST_F(LauncherTest, TheSessionBusDecidesWhetherTheProgramRunsInThisSession) {
+    const struct {
+        const char* name;
+        std::optional<bool> onSessionBus;
+        bool processListed;
+        bool launches;
+    } cases[] = {
+        {"the bus knows no owner, a process elsewhere", false, true, true},
+        {"the bus knows the owner", true, false, false},
+        {"no bus: this user's process counts", std::nullopt, true, false},
+        {"no bus, no process", std::nullopt, false, true},
+    };
+    for (const auto& c : cases) {
+        onSessionBus = c.onSessionBus;
+        running.clear();
+        if (c.processListed) running.push_back({7, "com.quorvale.NibwiseV4", "nibwise", "/opt/nibwise/bin/nibwise"});
+        launched.clear();
+        terminations = 0;
+        AppDelegate delegate = make("/opt/nibwise/bin/nwlauncher");
+        delegate.launchMainAppIfNeeded();
+        EXPECT_EQ(launched, c.launches ? std::vector<std::string>{"/opt/nibwise/bin/nibwise"} : std::vector<std::string>{})
+            << c.name;
+        EXPECT_EQ(terminations, c.launches ? 0 : 1) << c.name;
+    }
 }

@@ -341,6 +341,7 @@ TEST_F(LegacyPreferencesTest, TheWebsiteButtonOpensTheProductSite) {
     auto& prefs = open();
     test::performClick(*prefs.websiteButton);
     EXPECT_EQ(opened, std::vector<std::string>{PreferencesViewController::kWebsiteURL});
+    EXPECT_EQ(opened, std::vector<std::string>{"https://quorvale.com/nibwise"}) << "the address the preferences open";
 }
 
 TEST_F(LegacyPreferencesTest, TheShortcutsPageWarnsOnceAndForAll) {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Workspace.h"
 
@@ -219,6 +220,35 @@ TEST_F(DesktopColorSchemeTest, HearsOnlyThePortalAndOnlyItsColorScheme) {
     ASSERT_TRUE(waitFor([&] { return heard.size() >= 3; }));
     EXPECT_EQ(heard, (std::vector<Appearance>{Appearance::Light, Appearance::Light, Appearance::Light}));
     QDBusConnection::disconnectFromBus("impostor");
+}
+
+// Whoever owns the portal's name may answer with anything: a reply or a signal of another type
+// is logged and ignored, and the next proper one is heard.
+TEST_F(DesktopColorSchemeTest, AnswersOfTheWrongTypeAreLoggedAndIgnored) {
+    PortalThread portal(bus.address(), 0);
+    LogCapture log;
+    std::vector<Appearance> heard;
+    DesktopColorScheme scheme([&](Appearance a) { heard.push_back(a); }, bus.address());
+    ASSERT_EQ(heard, std::vector<Appearance>{Appearance::Light});
+    QDBusConnection portalSide = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "stand-in-portal");
+    const std::vector<std::pair<QVariantList, const char*>> signals = {
+        {{QString::fromLatin1(DesktopColorScheme::kAppearanceNamespace), QString::fromLatin1(DesktopColorScheme::kColorSchemeKey), 1u},
+         "\"ssu\""},
+        {{QString::fromLatin1(DesktopColorScheme::kAppearanceNamespace)}, "\"s\""},
+        {{1u, 2u, QVariant::fromValue(QDBusVariant(1u))}, "\"uuv\""},
+    };
+    for (const auto& [arguments, logged] : signals) {
+        QDBusMessage signal = QDBusMessage::createSignal(DesktopColorScheme::kPortalPath,
+                                                         DesktopColorScheme::kSettingsInterface, "SettingChanged");
+        signal.setArguments(arguments);
+        ASSERT_TRUE(portalSide.send(signal));
+        EXPECT_TRUE(waitFor([&, logged = logged] { return log.contains(logged); })) << logged;
+    }
+    EXPECT_EQ(heard.size(), 1u);
+    portal.announce(1);
+    ASSERT_TRUE(waitFor([&] { return heard.size() >= 2; }));
+    EXPECT_EQ(heard.back(), Appearance::Dark);
+    QDBusConnection::disconnectFromBus("stand-in-portal");
 }
 
 }  // namespace

@@ -4,6 +4,12 @@
 // window that names no process.
 #include "platform/DesktopEntries.h"
 
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/ApplicationDirectory.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -130,3 +136,45 @@ TEST(DesktopEntries, ProcessesAndWindowsAreMatchedToTheirEntries) {
 }
 
 }  // namespace
+
+// An argument written into Exec= comes back whole through both layers a desktop undoes: the
+// file's string escapes, then the quoting and "%%".
+TEST(DesktopEntries, ExecArgumentsAreEscapedForBothLayers) {
+    const struct {
+        const char* argument;
+        const char* written;
+    } cases[] = {
+        {"/usr/bin/nwlauncher", R"("/usr/bin/nwlauncher")"},
+        {"/home/u/Nib wise 100%/bin/nwlauncher", R"("/home/u/Nib wise 100%%/bin/nwlauncher")"},
+        {"/opt/$HOME`x`/\"q\"", R"("/opt/\\$HOME\\`x\\`/\\"q\\"")"},
+        {"/opt/back\\slash", R"("/opt/back\\\\slash")"},
+        {"/opt/new\nline\ttab", R"("/opt/new\nline\ttab")"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(execArgument(c.argument), c.written) << c.argument;
+}
+
+// An entry in a subfolder of applications/ has the desktop-file id of its path ("sub-nested"), the
+// same whether it is chosen as a file, looked up by id, or matched to a running program.
+TEST(DesktopEntries, AnEntryInASubfolderIsKnownByItsFileIdEverywhere) {
+    const fs::path home = fs::temp_directory_path() / ("nw-file-ids-" + std::to_string(::getpid()));
+    fs::remove_all(home);
+    const fs::path nested = home / "applications/sub/nested.desktop";
+    const fs::path elsewhere = home / "Downloads/tool.desktop";
+    for (const auto& file : {nested, elsewhere, home / "applications/plain.desktop"}) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "[Desktop Entry]\nType=Application\nName=N\nExec=nested\n";
+    }
+    ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+    ::setenv("XDG_DATA_DIRS", (home / "none").c_str(), 1);
+    EXPECT_EQ(ApplicationDirectory::bundleIdentifierOfBundle(nested.string()), "sub-nested");
+    EXPECT_EQ(ApplicationDirectory::bundleIdentifierOfBundle((home / "applications/plain.desktop").string()), "plain");
+    EXPECT_EQ(ApplicationDirectory::bundleIdentifierOfBundle(elsewhere.string()), "tool") << "outside the folders";
+    EXPECT_EQ(ApplicationDirectory::pathForBundleIdentifier("sub-nested"), nested.string());
+    EXPECT_EQ(ApplicationDirectory::pathForBundleIdentifier("sub/nested"), std::nullopt);
+    const auto entry = DesktopEntries::entry("sub-nested");
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->execProgram, "nested");
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_DATA_DIRS");
+    fs::remove_all(home);
+}

@@ -84,6 +84,28 @@ TEST(Observable, AnObserverThatAssignsAgainLeavesTheOthersInformed) {
     EXPECT_EQ(later, (std::vector<std::pair<int, int>>{{1, 2}, {0, 2}}));
 }
 
+// A subscription ends its observation when it goes, and is harmless when the property went first
+// (a window deleted after the store it watched: the end of the subscription touches nothing freed).
+TEST(Observable, ASubscriptionEndsItselfAndOutlivesItsProperty) {
+    int heard = 0;
+    ObservationSubscription outliving;
+    {
+        auto property = std::make_unique<Observable<int>>(1);
+        {
+            ObservationSubscription subscription = property->subscribe([&](const int&, const int&) { ++heard; });
+            *property = 2;
+            EXPECT_EQ(heard, 1);
+        }
+        *property = 3;
+        EXPECT_EQ(heard, 1) << "ended with the subscription";
+        EXPECT_EQ(property->observerCount(), 0u);
+        outliving = property->subscribe([&](const int&, const int&) { ++heard; });
+        EXPECT_EQ(property->observerCount(), 1u);
+    }
+    outliving.end();  // the property is gone: nothing to remove, nothing freed is read
+    EXPECT_EQ(heard, 1);
+}
+
 TEST(ObservationTracking, FiresOnceForTheFirstChangeOfAPropertyThatWasRead) {
     Observable<int> a{1}, b{2}, unread{3};
     int fired = 0;

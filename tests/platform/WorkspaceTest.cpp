@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "platform/Bundle.h"
 #include "platform/NotificationCenter.h"
@@ -26,9 +27,10 @@ struct FakeProc {
     FakeProc() { fs::remove_all(root); }
     ~FakeProc() { fs::remove_all(root); }
     void add(int pid, const std::string& exe, const std::string& comm, const std::string& environ = {},
-             const std::string& cmdline = {}) {
+             const std::string& cmdline = {}, std::optional<uid_t> uid = std::nullopt) {
         const fs::path dir = root / std::to_string(pid);
         fs::create_directories(dir);
+        if (uid) std::ofstream(dir / "status") << "Name:\t" << comm << "\nUid:\t" << *uid << "\t" << *uid << "\t" << *uid << "\t" << *uid << "\n";
         if (!exe.empty()) fs::create_symlink(exe, dir / "exe");
         std::ofstream(dir / "comm") << comm << "\n";
         std::ofstream(dir / "environ", std::ios::binary) << environ;
@@ -159,4 +161,38 @@ TEST(Workspace, OpensURLsThroughXdgOpenWithoutLettingThemBecomeOptions) {
     ASSERT_EQ(runner.calls().size(), 1u);
     EXPECT_EQ(runner.calls()[0].path, "/usr/bin/xdg-open");
     EXPECT_EQ(runner.calls()[0].arguments, std::vector<std::string>{"https://example.org/a b"});
+}
+
+// Only this user's processes are running applications (another user's "nibwise" is not ours),
+// and the applications offered to pick from are those of this display.
+TEST(Workspace, OnlyThisUsersProcessesAndThisDisplaysApplicationsCount) {
+    const std::string fixtures = std::string(NW_FIXTURES_DIR) + "/applications";
+    ::setenv("XDG_DATA_HOME", (fs::temp_directory_path() / "nw-no-data-home").c_str(), 1);
+    ::setenv("XDG_DATA_DIRS", fixtures.c_str(), 1);
+    const char* previousDisplay = std::getenv("DISPLAY");
+    const std::optional<std::string> display = previousDisplay ? std::optional<std::string>(previousDisplay) : std::nullopt;
+    ::setenv("DISPLAY", ":7", 1);
+    FakeProc proc;
+    const uid_t self = ::getuid(), other = self + 1;
+    proc.add(400, "/opt/nibwise/bin/nibwise", "nibwise", "DISPLAY=:7\0"s, {}, other);
+    proc.add(401, "/usr/bin/krita", "krita", "DISPLAY=:7.0\0"s, {}, self);  // this display, another screen
+    proc.add(402, "/usr/bin/gimp", "gimp", "DISPLAY=:5\0"s, {}, self);      // another display
+    proc.add(403, "/usr/bin/gimp", "gimp", "DISPLAY=:3\0"s, {}, other);
+    proc.add(404, "/usr/lib/gnome-terminal-server", "gnome-terminal-", {}, {}, self);  // no display at all
+
+    Workspace& ws = Workspace::shared();
+    ws.setProcRootForTesting(proc.root.string());
+    std::vector<int> pids;
+    for (const auto& a : ws.runningApplications()) pids.push_back(a.processIdentifier);
+    std::vector<std::string> offered;
+    for (const auto& a : ws.userApplications()) offered.push_back(*a.bundleIdentifier);
+    ws.setProcRootForTesting("/proc");
+    if (display) ::setenv("DISPLAY", display->c_str(), 1);
+    else ::unsetenv("DISPLAY");
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_DATA_DIRS");
+
+    std::sort(pids.begin(), pids.end());
+    EXPECT_EQ(pids, (std::vector<int>{401, 402, 404}));
+    EXPECT_EQ(offered, std::vector<std::string>{"org.kde.krita"});
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "support/TempDefaults.h"
 
@@ -235,4 +236,59 @@ TEST_F(NwDefaultsTest, ReadPrintsNumbersAsWrittenAndEscapesWhatATerminalWouldObe
     EXPECT_NE(all.out.find("    zzLast = end;\n}\n"), std::string::npos) << "the listing goes on after the NUL";
     EXPECT_EQ(all.out.find('\x1b'), std::string::npos);
     EXPECT_EQ(all.out.find('\0'), std::string::npos);
+}
+
+// A domain whose file cannot be read: every command that would read it fails with the reason on
+// standard error and leaves the file byte for byte as it was, with nothing set beside it. Moving it
+// aside is the program's business, at its start, and its log says so.
+TEST_F(NwDefaultsTest, AnUnreadableDomainIsReportedAndLeftAsItIs) {
+    const std::string folder = temp.configHome() + "/nibwise/Preferences";
+    std::filesystem::create_directories(folder);
+    const std::string file = folder + "/com.example.broken.plist";
+    const std::string corrupt("bplist00\x01\x02garbage\0tail", 21);
+    auto writeCorrupt = [&] {
+        FILE* f = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(corrupt.data(), 1, corrupt.size(), f);
+        std::fclose(f);
+    };
+    auto contents = [&] {
+        std::string bytes;
+        if (FILE* f = std::fopen(file.c_str(), "rb")) {
+            char buf[256];
+            std::size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+            std::fclose(f);
+        }
+        return bytes;
+    };
+    auto folderEntries = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+        return names;
+    };
+    writeCorrupt();
+    const std::vector<std::vector<std::string>> commands = {
+        {"read", "com.example.broken"},
+        {"read", "com.example.broken", "k"},
+        {"read-type", "com.example.broken", "k"},
+        {"write", "com.example.broken", "k", "-int", "1"},
+        {"delete", "com.example.broken", "k"},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const ToolRun r = nwdefaults(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "") << "no empty domain is printed";
+        EXPECT_NE(r.err.find("Domain com.example.broken cannot be read"), std::string::npos) << r.err;
+        EXPECT_EQ(contents(), corrupt);
+        EXPECT_EQ(folderEntries(), std::vector<std::string>{"com.example.broken.plist"});
+    }
+
+    // The program, loading the domain, sets the file aside and starts the domain empty.
+    nw::platform::LogCapture log;
+    UserDefaults::resetForTesting();
+    EXPECT_EQ(UserDefaults::domain("com.example.broken").loadFailure().has_value(), true);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(log.contains("kept it as " + file + ".corrupt-"));
 }

@@ -79,11 +79,11 @@ DetachedSectionContainer::DetachedSectionContainer(FeatureSection section, std::
         setWindowDragBlocker(content_);
         column->addWidget(content_);
     }
-    powerObserver_ = settings_.powerEnabledProperty().observe([this](const bool&, const bool&) { updatePower(); });
+    powerObserver_ = settings_.powerEnabledProperty().subscribe([this](const bool&, const bool&) { updatePower(); });
     updatePower();
 }
 
-DetachedSectionContainer::~DetachedSectionContainer() { settings_.powerEnabledProperty().removeObserver(powerObserver_); }
+DetachedSectionContainer::~DetachedSectionContainer() = default;
 
 // Grey only while the power is off; without the effect Qt draws the content directly.
 void DetachedSectionContainer::updatePower() {

@@ -41,7 +41,8 @@ private:
     SymbolButton* pin_;
     SymbolButton* fold_;
     bool isCollapsed_ = false;
-    platform::ObservationToken powerObserver_;
+    // Ends itself: Qt may delete the container after the store it watched.
+    platform::ObservationSubscription powerObserver_;
 };
 
 }  // namespace nw

@@ -5,6 +5,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
+#include "platform/BusSignature.h"
 #include "platform/Log.h"
 
 namespace nw::platform {
@@ -12,12 +13,23 @@ namespace {
 
 constexpr const char* kRequestInterface = "org.freedesktop.portal.Request";
 constexpr const char* kSessionInterface = "org.freedesktop.portal.Session";
+constexpr const char* kTag = "[Shortcuts]";
+// Request.Response (response, results) and Activated/Deactivated (session, id, timestamp, options).
+constexpr const char* kResponseSignature = "ua{sv}";
+constexpr const char* kActivationSignature = "osta{sv}";
+// BindShortcuts' results: the bound shortcuts as (id, properties).
+constexpr const char* kShortcutListSignature = "a(sa{sv})";
 
+// An object path, which older portals send as a string; nothing for any other kind.
 QString objectPathText(const QVariant& v) {
-    if (v.canConvert<QDBusObjectPath>() && v.metaType() == QMetaType::fromType<QDBusObjectPath>())
-        return v.value<QDBusObjectPath>().path();
-    return v.toString();
+    if (v.metaType() == QMetaType::fromType<QDBusObjectPath>()) return v.value<QDBusObjectPath>().path();
+    if (v.metaType() == QMetaType::fromType<QString>()) return v.toString();
+    return {};
 }
+
+// A Response's results once its signature is known to be right.
+
+QVariantMap responseResults(const QDBusMessage& message) { return qdbus_cast<QVariantMap>(message.arguments().at(1)); }
 
 }  // namespace
 
@@ -83,7 +95,7 @@ void GlobalShortcutsPortal::createSession() {
     pendingRequest_ = requestPath(token);
     // Listen before asking, so that a quick answer is not missed.
     bus_.connect(kService, pendingRequest_, kRequestInterface, "Response", this,
-                 SLOT(onCreateSessionResponse(uint, QVariantMap)));
+                 SLOT(onCreateSessionResponse(QDBusMessage)));
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "CreateSession");
     call << QVariantMap{{"handle_token", token}, {"session_handle_token", nextToken()}};
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
@@ -93,10 +105,18 @@ void GlobalShortcutsPortal::createSession() {
     });
 }
 
-void GlobalShortcutsPortal::onCreateSessionResponse(uint response, const QVariantMap& results) {
+QString GlobalShortcutsPortal::sessionHandle(const QVariantMap& results) {
+    return objectPathText(results.value("session_handle"));
+}
+
+void GlobalShortcutsPortal::onCreateSessionResponse(const QDBusMessage& message) {
+    // A malformed answer is not the answer: the request stays open for a proper one.
+    const auto answer = decodeResponse(message, "the answer to CreateSession");
+    if (!answer) return;
     bus_.disconnect(kService, pendingRequest_, kRequestInterface, "Response", this,
-                    SLOT(onCreateSessionResponse(uint, QVariantMap)));
-    const QString session = objectPathText(results.value("session_handle"));
+                    SLOT(onCreateSessionResponse(QDBusMessage)));
+    const uint response = answer->response;
+    const QString session = sessionHandle(answer->results);
     if (response != 0 || session.isEmpty()) {
         fail("the desktop refused a shortcuts session (" + std::to_string(response) + ")");
         return;
@@ -137,7 +157,7 @@ void GlobalShortcutsPortal::sendBind() {
     }
     const QString token = nextToken();
     pendingRequest_ = requestPath(token);
-    bus_.connect(kService, pendingRequest_, kRequestInterface, "Response", this, SLOT(onBindResponse(uint, QVariantMap)));
+    bus_.connect(kService, pendingRequest_, kRequestInterface, "Response", this, SLOT(onBindResponse(QDBusMessage)));
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "BindShortcuts");
     call << QVariant::fromValue(QDBusObjectPath(session_)) << QVariant::fromValue(list) << QString()
          << QVariantMap{{"handle_token", token}};
@@ -149,35 +169,59 @@ void GlobalShortcutsPortal::sendBind() {
     });
 }
 
-void GlobalShortcutsPortal::onBindResponse(uint response, const QVariantMap& results) {
-    bus_.disconnect(kService, pendingRequest_, kRequestInterface, "Response", this, SLOT(onBindResponse(uint, QVariantMap)));
-    if (response != 0) {
-        Log::notice("[Shortcuts] Der Desktop hat die Tastenkürzel nicht gebunden (" + std::to_string(response) + ")");
-        if (callbacks_.bound) callbacks_.bound({});
-        return;
-    }
+std::optional<GlobalShortcutsPortal::Response> GlobalShortcutsPortal::decodeResponse(const QDBusMessage& message,
+                                                                                    const char* what) {
+    if (!messageHasSignature(message, kResponseSignature, kTag, what)) return std::nullopt;
+    return Response{message.arguments().at(0).toUInt(), responseResults(message)};
+}
+
+std::map<std::string, std::string> GlobalShortcutsPortal::boundTriggers(const QVariantMap& results) {
     std::map<std::string, std::string> triggers;
     PortalShortcutList bound;
     const QVariant shortcuts = results.value("shortcuts");
-    if (shortcuts.canConvert<QDBusArgument>()) shortcuts.value<QDBusArgument>() >> bound;
-    for (const auto& s : bound)
-        triggers[s.id.toStdString()] = s.properties.value("trigger_description").toString().toStdString();
+    // No list at all is an empty one; a list of another type is dropped, not decoded.
+    if (shortcuts.isValid() && valueHasSignature(shortcuts, kShortcutListSignature, kTag, "the bound shortcuts"))
+        shortcuts.value<QDBusArgument>() >> bound;
+    for (const auto& s : bound) {
+        const QVariant description = s.properties.value("trigger_description");
+        if (description.isValid() && !valueHasSignature(description, "s", kTag, "the trigger of " + s.id.toStdString()))
+            continue;
+        triggers[s.id.toStdString()] = description.toString().toStdString();
+    }
+    return triggers;
+}
+
+std::optional<GlobalShortcutsPortal::Activation> GlobalShortcutsPortal::decodeActivation(const QDBusMessage& message) {
+    if (!messageHasSignature(message, kActivationSignature, kTag, "the shortcut signal " + message.member().toStdString()))
+        return std::nullopt;
+    return Activation{objectPathText(message.arguments().at(0)), message.arguments().at(1).toString().toStdString()};
+}
+
+void GlobalShortcutsPortal::onBindResponse(const QDBusMessage& message) {
+    const auto answer = decodeResponse(message, "the answer to BindShortcuts");
+    if (!answer) return;
+    bus_.disconnect(kService, pendingRequest_, kRequestInterface, "Response", this, SLOT(onBindResponse(QDBusMessage)));
+    if (answer->response != 0) {
+        Log::notice("[Shortcuts] Der Desktop hat die Tastenkürzel nicht gebunden (" + std::to_string(answer->response) + ")");
+        if (callbacks_.bound) callbacks_.bound({});
+        return;
+    }
+    const auto triggers = boundTriggers(answer->results);
     if (callbacks_.bound) callbacks_.bound(triggers);
 }
 
-bool GlobalShortcutsPortal::fromOurSession(const QDBusMessage& message) const {
-    const auto args = message.arguments();
-    return args.size() >= 2 && !session_.isEmpty() && objectPathText(args[0]) == session_;
+std::optional<std::string> GlobalShortcutsPortal::shortcutOfOurSession(const QDBusMessage& message) const {
+    const auto activation = decodeActivation(message);
+    if (!activation || session_.isEmpty() || activation->session != session_) return std::nullopt;
+    return activation->shortcut;
 }
 
 void GlobalShortcutsPortal::onActivated(const QDBusMessage& message) {
-    if (fromOurSession(message) && callbacks_.activated)
-        callbacks_.activated(message.arguments()[1].toString().toStdString());
+    if (const auto id = shortcutOfOurSession(message); id && callbacks_.activated) callbacks_.activated(*id);
 }
 
 void GlobalShortcutsPortal::onDeactivated(const QDBusMessage& message) {
-    if (fromOurSession(message) && callbacks_.deactivated)
-        callbacks_.deactivated(message.arguments()[1].toString().toStdString());
+    if (const auto id = shortcutOfOurSession(message); id && callbacks_.deactivated) callbacks_.deactivated(*id);
 }
 
 }  // namespace nw::platform

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,9 +67,27 @@ public:
     void bind(std::vector<Wanted> shortcuts);
     bool isAvailable() const { return !session_.isEmpty(); }
 
+    // What the portal's messages carry, read only once their D-Bus signature is right (a wrong
+    // one is logged and answers nothing). Request.Response: (response, results).
+    struct Response {
+        uint response = 0;
+        QVariantMap results;
+    };
+    static std::optional<Response> decodeResponse(const QDBusMessage& message, const char* what);
+    // CreateSession's results: the session's object path; empty when they name none.
+    static QString sessionHandle(const QVariantMap& results);
+    // BindShortcuts' results: the trigger the desktop bound, by shortcut id.
+    static std::map<std::string, std::string> boundTriggers(const QVariantMap& results);
+    // Activated and Deactivated: (session, shortcut id, timestamp, options).
+    struct Activation {
+        QString session;
+        std::string shortcut;
+    };
+    static std::optional<Activation> decodeActivation(const QDBusMessage& message);
+
 private Q_SLOTS:
-    void onCreateSessionResponse(uint response, const QVariantMap& results);
-    void onBindResponse(uint response, const QVariantMap& results);
+    void onCreateSessionResponse(const QDBusMessage& message);
+    void onBindResponse(const QDBusMessage& message);
     void onActivated(const QDBusMessage& message);
     void onDeactivated(const QDBusMessage& message);
 
@@ -78,7 +97,7 @@ private:
     void createSession();
     void sendBind();
     void fail(const std::string& reason);
-    bool fromOurSession(const QDBusMessage& message) const;
+    std::optional<std::string> shortcutOfOurSession(const QDBusMessage& message) const;
 
     QDBusConnection bus_;
     Callbacks callbacks_;

@@ -651,12 +651,18 @@ QRect pixelsCovering(const QRect& r, double scale) {
 }
 
 // Every window follows the compositing manager's coming and going.
+// Registered once for the life of the process, with no token kept (see watchAppearance).
 void watchCompositingManager() {
-  static auto* token = new ObserverToken(NotificationCenter::shared().addObserver(
-      CompositingManager::kDidChangeNotification, {}, nullptr, [](const Notification&) {
-        for (Window* w : Window::windows()) w->updateShapes();
-      }));
-  (void)token;
+  static const bool watching = [] {
+    NotificationCenter::shared()
+        .addObserver(CompositingManager::kDidChangeNotification, {}, nullptr,
+                     [](const Notification&) {
+                       for (Window* w : Window::windows()) w->updateShapes();
+                     })
+        .detach();
+    return true;
+  }();
+  (void)watching;
 }
 }  // namespace
 

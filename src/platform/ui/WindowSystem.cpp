@@ -230,10 +230,16 @@ void appearanceDidChange() {
 }
 
 void watchAppearance() {
-  // Kept for the life of the process (never destroyed after the notification centre).
-  static auto* token = new ObserverToken(NotificationCenter::shared().addObserver(
-      Workspace::kAppearanceDidChangeNotification, {}, nullptr, [](const Notification&) { appearanceDidChange(); }));
-  (void)token;
+  // Registered once for the life of the process; no token is kept (a token leaked on purpose
+  // showed as a leak to LeakSanitizer once the optimiser had dropped the pointer to it).
+  static const bool watching = [] {
+    NotificationCenter::shared()
+        .addObserver(Workspace::kAppearanceDidChangeNotification, {}, nullptr,
+                     [](const Notification&) { appearanceDidChange(); })
+        .detach();
+    return true;
+  }();
+  (void)watching;
   // The first window, or the first since the appearance was fixed without an application.
   if (lastAppliedAppearance() != (Color::isDarkAppearance() ? 1 : 0)) appearanceDidChange();
 }

@@ -1,13 +1,11 @@
 // Global shortcuts through the desktop's portal, with no X display: a stand-in GlobalShortcuts
 // portal on a private session bus answers the program's session and binding requests as
 // xdg-desktop-portal does, binds the triggers it likes, and tells presses and releases.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
@@ -15,53 +13,44 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "platform/input/EventSystem.h"
 #include "platform/input/GlobalShortcutsPortal.h"
 #include "platform/input/KeyCodes.h"
 #include "platform/input/Shortcuts.h"
+#include "support/PrivateSessionBus.h"
 #include "support/TempDefaults.h"
 
 using namespace nw::platform;
 
+// A shortcut list of the wrong shape, a(si), as a confused or hostile portal might send it.
+struct NumberedShortcut {
+    QString id;
+    int number = 0;
+};
+Q_DECLARE_METATYPE(NumberedShortcut)
+QDBusArgument& operator<<(QDBusArgument& a, const NumberedShortcut& s) {
+    a.beginStructure();
+    a << s.id << s.number;
+    a.endStructure();
+    return a;
+}
+const QDBusArgument& operator>>(const QDBusArgument& a, NumberedShortcut& s) {
+    a.beginStructure();
+    a >> s.id >> s.number;
+    a.endStructure();
+    return a;
+}
+
 namespace {
 
-// A private session bus for one test.
-class PrivateBus {
-public:
-    PrivateBus() {
-        if (access("/usr/bin/dbus-daemon", X_OK) != 0) return;
-        int out[2];
-        if (pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            execl("/usr/bin/dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address=1", nullptr);
-            _exit(127);
-        }
-        close(out[1]);
-        char ch;
-        while (read(out[0], &ch, 1) == 1 && ch != '\n') address_ += ch;
-        close(out[0]);
-    }
-    ~PrivateBus() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& address() const { return address_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string address_;
-};
 
 // The desktop's side: org.freedesktop.portal.GlobalShortcuts at /org/freedesktop/portal/desktop.
 class StandInPortal final : public QDBusVirtualObject {
@@ -92,6 +81,11 @@ public:
             }
             ++binds;
             connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+            if (hostileAnswer) {
+                // A peer that answers with what it likes first, then (maybe) properly.
+                bus_.send(hostileAnswer(request));
+                if (!answerProperlyAfterwards) return true;
+            }
             respond(request, {{"shortcuts", QVariant::fromValue(bound)}});
             return true;
         }
@@ -109,6 +103,9 @@ public:
     QString session, client;
     std::map<std::string, std::string> preferred;
     int binds = 0;
+    // Replaces the answer to BindShortcuts with this Response signal on the request's path.
+    std::function<QDBusMessage(const QString& request)> hostileAnswer;
+    bool answerProperlyAfterwards = false;
 
 private:
     static QString sender(QString name) {
@@ -150,7 +147,7 @@ protected:
         return QDBusConnection::connectToBus(QString::fromStdString(bus.address()), name);
     }
 
-    PrivateBus bus;
+    nw::test::PrivateSessionBus bus;
     int argc = 1;
     char name[5] = "test";
     char* argv[2] = {name, nullptr};
@@ -215,6 +212,98 @@ TEST_F(ShortcutsPortal, WithoutAPortalTheUserIsToldTheShortcutsWorkOnlyInsideThe
         ASSERT_TRUE(runBusUntil([&] { return !shortcuts.deliveryProblem().empty(); }));
         EXPECT_EQ(shortcuts.delivery(), Shortcuts::Delivery::insideProgram);
         EXPECT_NE(shortcuts.deliveryProblem().find("only while a Nibwise window has the focus"), std::string::npos);
+    }
+}
+
+// A portal's answers come from whoever owns its name: each of these is logged and ignored, and the
+// program goes on taking the portal's proper signals (it used to die decoding the first four).
+TEST_F(ShortcutsPortal, AnswersOfTheWrongTypeAreLoggedAndIgnored) {
+    qDBusRegisterMetaType<NumberedShortcut>();
+    qDBusRegisterMetaType<QList<NumberedShortcut>>();
+    auto structure = [](auto fill) {
+        QDBusArgument argument;
+        fill(argument);
+        return QVariant::fromValue(argument);
+    };
+    auto responseWith = [](QVariant shortcuts) {
+        return [shortcuts](const QString& request) {
+            QDBusMessage m = QDBusMessage::createSignal(request, "org.freedesktop.portal.Request", "Response");
+            m << uint(0) << QVariantMap{{"shortcuts", shortcuts}};
+            return m;
+        };
+    };
+    auto responseOf = [](std::function<void(QDBusMessage&)> fill) {
+        return [fill](const QString& request) {
+            QDBusMessage m = QDBusMessage::createSignal(request, "org.freedesktop.portal.Request", "Response");
+            fill(m);
+            return m;
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<QDBusMessage(const QString&)> answer;
+        const char* logged;  // what the log names
+        // A response of the wrong shape is not the answer: the request stays open for the proper
+        // one. A proper response whose list has the wrong type is the answer, with no triggers.
+        bool wholeResponseWrong = false;
+    };
+    const std::vector<Case> cases = {
+        {"shortcuts as ai", responseWith(QVariant::fromValue(QList<int>{1, 2, 3})), "\"ai\""},
+        {"shortcuts as (ss)", responseWith(structure([](QDBusArgument& a) {
+             a.beginStructure();
+             a << QString("togglePower") << QString("x");
+             a.endStructure();
+         })), "\"(ss)\""},
+        {"shortcuts as (s)", responseWith(structure([](QDBusArgument& a) {
+             a.beginStructure();
+             a << QString("togglePower");
+             a.endStructure();
+         })), "\"(s)\""},
+        {"shortcuts as a{sv}", responseWith(QVariant::fromValue(QVariantMap{{"togglePower", 1}})), "\"a{sv}\""},
+        {"shortcuts as a(si)", responseWith(QVariant::fromValue(QList<NumberedShortcut>{{"togglePower", 2}})), "\"a(si)\""},
+        {"shortcuts as a string", responseWith(QString("CTRL+ALT+h")), "\"s\""},
+        {"a response without results", responseOf([](QDBusMessage& m) { m << uint(0); }), "\"u\"", true},
+        {"a response of two texts", responseOf([](QDBusMessage& m) { m << QString("0") << QString("x"); }), "\"ss\"", true},
+        {"an empty response", responseOf([](QDBusMessage&) {}), "nothing", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDBusConnection desktop = connect("nw-desktop");
+        ASSERT_TRUE(desktop.isConnected());
+        StandInPortal portal(desktop);
+        portal.hostileAnswer = c.answer;
+        portal.answerProperlyAfterwards = c.wholeResponseWrong;
+        ASSERT_TRUE(desktop.registerVirtualObject("/org/freedesktop/portal/desktop", &portal));
+        ASSERT_TRUE(desktop.registerService("org.freedesktop.portal.Desktop"));
+        {
+            LogCapture log;
+            EventSystem system;
+            Shortcuts shortcuts(system, UserDefaults::standard(), Shortcuts::PortalConnection{connect("nw-client")});
+            int power = 0;
+            shortcuts.setCombination("togglePower", KeyCode::H, EventFlag::Control | EventFlag::Option);
+            shortcuts.onKeyUp("togglePower", [&] { ++power; });
+            ASSERT_TRUE(runBusUntil([&] { return log.contains(c.logged); })) << "the log names what came";
+            if (c.wholeResponseWrong) {
+                ASSERT_TRUE(runBusUntil([&] { return shortcuts.boundTrigger("togglePower").has_value(); }));
+                EXPECT_EQ(*shortcuts.boundTrigger("togglePower"), "Desktop CTRL+ALT+h");
+            } else {
+                runBusUntil([] { return false; }, 100);
+                EXPECT_FALSE(shortcuts.boundTrigger("togglePower").has_value()) << "nothing was decoded";
+            }
+            EXPECT_TRUE(log.contains("[Shortcuts]"));
+            // A press signal of the wrong type is logged and presses nothing; a proper one works.
+            QDBusMessage bad = QDBusMessage::createSignal("/org/freedesktop/portal/desktop",
+                                                          "org.freedesktop.portal.GlobalShortcuts", "Deactivated");
+            bad << QVariant::fromValue(QDBusObjectPath(portal.session)) << 7;
+            desktop.send(bad);
+            ASSERT_TRUE(runBusUntil([&] { return log.contains("\"oi\""); }));
+            EXPECT_EQ(power, 0);
+            portal.send("Deactivated", "togglePower");
+            EXPECT_TRUE(runBusUntil([&] { return power == 1; })) << "the program goes on";
+        }
+        desktop.unregisterService("org.freedesktop.portal.Desktop");
+        desktop.unregisterObject("/org/freedesktop/portal/desktop");
+        for (const char* connection : {"nw-desktop", "nw-client"}) QDBusConnection::disconnectFromBus(connection);
     }
 }
 

@@ -1,0 +1,217 @@
+// The login item as a user meets it: installed with cmake into a folder whose path holds a space
+// and a "%", its autostart entry run by the desktop's own launcher (gio, from GLib), with another
+// user's "nibwise" running on the machine. Also the launcher's question to the session bus.
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "launcher/AppDelegate.h"
+#include "platform/Bundle.h"
+#include "platform/DesktopEntries.h"
+#include "platform/Process.h"
+#include "platform/Workspace.h"
+#include "support/PrivateSessionBus.h"
+#include "support/TempDefaults.h"
+
+namespace fs = std::filesystem;
+using namespace nw;
+
+namespace {
+
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) previous_ = old;
+        if (value) ::setenv(name, value, 1);
+        else ::unsetenv(name);
+    }
+    ~ScopedVariable() {
+        if (previous_) ::setenv(name_, previous_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> previous_;
+};
+
+QCoreApplication& application() {
+    static int argc = 1;
+    static char name[] = "test_launcher";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    return app ? *app : *QCoreApplication::instance();
+}
+
+// The processes running the program at `path` (by /proc/<pid>/exe).
+std::vector<pid_t> processesOf(const fs::path& path) {
+    std::vector<pid_t> pids;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code linkError;
+        if (fs::read_symlink(entry.path() / "exe", linkError) == path) pids.push_back(std::stoi(name));
+    }
+    return pids;
+}
+
+template <class Predicate>
+bool within(double seconds, Predicate done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+void stopAll(const std::vector<pid_t>& pids) {
+    for (pid_t pid : pids) ::kill(pid, SIGTERM);
+    for (pid_t pid : pids)
+        if (!within(5, [pid] { return ::kill(pid, 0) != 0; })) ::kill(pid, SIGKILL);
+}
+
+// A process named "nibwise" of another user (nobody): a copy of sleep under that name.
+class OtherUsersNibwise {
+public:
+    // `folder` must be one that user may reach (not below a private temporary folder).
+    explicit OtherUsersNibwise(const fs::path& folder) : folder_(folder) {
+        if (::getuid() != 0) return;  // only root may start a process as another user
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+        const fs::path program = folder / "nibwise";
+        fs::copy_file("/bin/sleep", program, fs::copy_options::overwrite_existing);
+        fs::permissions(program, fs::perms::owner_all | fs::perms::others_exec | fs::perms::others_read);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const gid_t none[] = {65534};
+            if (::setgroups(1, none) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(126);
+            ::execl(program.c_str(), "nibwise", "600", nullptr);
+            _exit(127);
+        }
+        within(5, [this] { return running(); });
+    }
+    ~OtherUsersNibwise() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        std::error_code ignored;
+        if (::getuid() == 0) fs::remove_all(folder_, ignored);
+    }
+    // Running as "nibwise" of nobody (a child that failed to start is a zombie, which kill(pid, 0)
+    // would still find).
+    bool running() const {
+        if (pid_ <= 0) return false;
+        const std::string proc = "/proc/" + std::to_string(pid_);
+        std::ifstream status(proc + "/status");
+        std::string line, name, state;
+        uid_t uid = 0;
+        while (std::getline(status, line)) {
+            if (line.rfind("Name:", 0) == 0) name = line.substr(line.find_first_not_of(" \t", 5));
+            if (line.rfind("State:", 0) == 0) state = line.substr(line.find_first_not_of(" \t", 6), 1);
+            if (line.rfind("Uid:", 0) == 0) uid = static_cast<uid_t>(std::strtoul(line.c_str() + 4, nullptr, 10));
+        }
+        return name == "nibwise" && uid == 65534 && state != "Z";
+    }
+
+private:
+    fs::path folder_;
+    pid_t pid_ = -1;
+};
+
+}  // namespace
+
+TEST(LauncherBus, AsksTheSessionBusWhetherTheProgramOwnsItsName) {
+    application();
+    test::PrivateSessionBus bus;
+    if (bus.address().empty()) GTEST_SKIP() << "no dbus-daemon";
+    EXPECT_EQ(launcher::sessionBusNameHasOwner(launcher::kMainBundleIdentifier, bus.address()), false);
+    {
+        QDBusConnection program = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "nw-program");
+        ASSERT_TRUE(program.registerService(launcher::kMainBundleIdentifier));
+        EXPECT_EQ(launcher::sessionBusNameHasOwner(launcher::kMainBundleIdentifier, bus.address()), true);
+    }
+    QDBusConnection::disconnectFromBus("nw-program");
+    EXPECT_EQ(launcher::sessionBusNameHasOwner(launcher::kMainBundleIdentifier, std::string("unix:path=/nonexistent/bus")),
+              std::nullopt)
+        << "no bus: the launcher looks at this user's processes instead";
+}
+
+// The must-show of the login item: installed beside the program, started through its autostart
+// entry as the desktop starts it, from a folder named "Nib wise 100%", and not fooled by another
+// user's program of the same name.
+TEST(LoginItem, TheInstalledEntryStartsTheProgramThoughAnotherUsersRuns) {
+#ifndef NW_CMAKE_COMMAND
+    GTEST_SKIP() << "no cmake";
+#else
+    const fs::path build = NW_BINARY_DIR;
+    if (!fs::exists(build / "src/nibwise") || !fs::exists(build / "src/nwlauncher"))
+        GTEST_SKIP() << "nibwise and nwlauncher are not built";
+    if (::access("/usr/bin/gio", X_OK) != 0) GTEST_SKIP() << "no gio (Debian package libglib2.0-bin)";
+    application();
+    test::PrivateSessionBus bus;
+    if (bus.address().empty()) GTEST_SKIP() << "no dbus-daemon";
+    test::TempDefaults defaults;
+    const fs::path root = defaults.configHome();
+    const fs::path prefix = root / "Nib wise 100%";
+
+    auto& runner = platform::ProcessRunner::system();
+    const auto installed = runner.run(NW_CMAKE_COMMAND, {"--install", build.string(), "--prefix", prefix.string()});
+    ASSERT_TRUE(installed.succeeded()) << installed.standardOutput;
+    const fs::path program = prefix / "bin/nibwise", launcherProgram = prefix / "bin/nwlauncher";
+    ASSERT_TRUE(fs::exists(program));
+    ASSERT_TRUE(fs::exists(launcherProgram)) << "the login item's launcher is installed beside the program";
+
+    // The program writes the entry as it does when "Launch on Startup" is turned on.
+    const platform::BundleInfo before = platform::Bundle::main();
+    platform::Bundle::setMain({"com.quorvale.NibwiseV4", "4.0", "400", program.string()});
+    const bool enabled = platform::Workspace::shared().setLoginItemEnabled("com.quorvale.NWLauncherV4", true);
+    platform::Bundle::setMain(before);
+    ASSERT_TRUE(enabled);
+    const fs::path entry = fs::path(platform::Workspace::autostartDirectory()) / "com.quorvale.NWLauncherV4.desktop";
+    std::ifstream in(entry);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("Exec=env \"" + root.string() + "/Nib wise 100%%/bin/nwlauncher\"\n"), std::string::npos)
+        << text.str();
+
+    OtherUsersNibwise other(fs::temp_directory_path() / ("nw-other-user-" + std::to_string(::getpid())));
+    if (::getuid() == 0) ASSERT_TRUE(other.running());
+
+    ScopedVariable sessionBus("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str());
+    ScopedVariable display("DISPLAY", nullptr);
+    ScopedVariable wayland("WAYLAND_DISPLAY", nullptr);
+    ScopedVariable platformName("QT_QPA_PLATFORM", "offscreen");
+    ScopedVariable input("NW_INPUT", "simulated");
+    ScopedVariable state("XDG_STATE_HOME", (root / "state").c_str());
+    ScopedVariable hidlog("HIDLOG_DISABLE", "1");
+    // Not captured: the programs gio starts keep its standard output open.
+    const auto launched = runner.run("/usr/bin/gio", {"launch", entry.string()}, false);
+    EXPECT_TRUE(launched.succeeded()) << launched.error;
+    const bool started = within(30, [&] { return !processesOf(program).empty(); });
+    stopAll(processesOf(program));
+    stopAll(processesOf(launcherProgram));
+    EXPECT_TRUE(started) << "the launcher started our program";
+    EXPECT_TRUE(other.running() || ::getuid() != 0);
+#endif
+}
