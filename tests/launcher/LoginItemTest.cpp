@@ -196,7 +196,9 @@ TEST(LoginItem, TheInstalledEntryStartsTheProgramThoughAnotherUsersRuns) {
         << text.str();
 
     OtherUsersNibwise other(fs::temp_directory_path() / ("nw-other-user-" + std::to_string(::getpid())));
-    if (::getuid() == 0) ASSERT_TRUE(other.running());
+    if (::getuid() == 0) {
+        ASSERT_TRUE(other.running());
+    }
 
     ScopedVariable sessionBus("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str());
     ScopedVariable display("DISPLAY", nullptr);
