@@ -1,13 +1,8 @@
 #include "launcher/AppDelegate.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QString>
-#include <atomic>
 #include <filesystem>
 #include <ostream>
 
-#include "platform/BusSignature.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/Log.h"
 
@@ -38,30 +33,6 @@ std::string mainProgramPathForLauncherExecutable(const std::string& executablePa
         return mainProgramPathForLauncherBundle(contents.parent_path().string());
     if (executablePath.empty()) return {};
     return (exe.parent_path() / "nibwise").string();
-}
-
-std::optional<bool> sessionBusNameHasOwner(const std::string& name, const std::optional<std::string>& busAddress) {
-    static std::atomic<int> connections{0};
-    const QString connectionName = QStringLiteral("nw-launcher-%1").arg(connections.fetch_add(1));
-    std::optional<bool> owned;
-    {
-        QDBusConnection bus = busAddress ? QDBusConnection::connectToBus(QString::fromStdString(*busAddress), connectionName)
-                                         : QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName);
-        if (bus.isConnected()) {
-            QDBusMessage ask = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                              "org.freedesktop.DBus", "NameHasOwner");
-            ask << QString::fromStdString(name);
-            // The bus daemon answers at once; a stuck one must not keep the login waiting.
-            const QDBusMessage reply = bus.call(ask, QDBus::Block, 2000);
-            if (reply.type() != QDBusMessage::ReplyMessage)
-                platform::Log::error("[Launcher] The session bus did not say whether " + name + " runs: " +
-                                     reply.errorMessage().toStdString());
-            else if (platform::messageHasSignature(reply, "b", "[Launcher]", "the answer to NameHasOwner"))
-                owned = reply.arguments().front().toBool();
-        }
-    }
-    QDBusConnection::disconnectFromBus(connectionName);
-    return owned;
 }
 
 AppDelegate::AppDelegate(Services services) : services_(std::move(services)) {}

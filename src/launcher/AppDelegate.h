@@ -34,11 +34,6 @@ std::string mainProgramPathForLauncherBundle(const std::string& launcherBundlePa
 // layout the sibling program "nibwise".
 std::string mainProgramPathForLauncherExecutable(const std::string& executablePath);
 
-// Whether the name has an owner on the session bus (or the bus at `busAddress`); none when there
-// is no bus to ask or it gave no proper answer.
-std::optional<bool> sessionBusNameHasOwner(const std::string& name,
-                                           const std::optional<std::string>& busAddress = std::nullopt);
-
 class AppDelegate {
 public:
     struct Services {

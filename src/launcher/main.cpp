@@ -7,6 +7,7 @@
 #include "platform/Bundle.h"
 #include "platform/DispatchQueue.h"
 #include "platform/DistributedNotificationCenter.h"
+#include "platform/SingleInstance.h"
 #include "platform/Workspace.h"
 
 int main(int argc, char** argv) {
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
     nw::platform::Bundle::setMain({"com.quorvale.NWLauncherV4", "4.0", "400", ""});
     auto& workspace = nw::platform::Workspace::shared();
     nw::launcher::AppDelegate delegate({
-        [] { return nw::launcher::sessionBusNameHasOwner(nw::launcher::kMainBundleIdentifier); },
+        [] { return nw::platform::SingleInstance::nameHasOwner(nw::launcher::kMainBundleIdentifier); },
         [&] { return workspace.runningApplications(); },
         [&](const std::string& path) { return workspace.launchApplication(path); },
         [] { QCoreApplication::quit(); },

@@ -11,6 +11,7 @@
 
 #include <atomic>
 
+#include "platform/BusSignature.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 
@@ -229,14 +230,30 @@ void SingleInstance::setOpenHandler(OpenHandler handler) {
     for (auto& documents : pending) handler_(std::move(documents));
 }
 
-bool SingleInstance::nameHasOwner(const std::string& busName, std::string busAddress) {
-    QDBusConnection connection = instanceBusConnection(busAddress);
-    bool owned = false;
-    if (connection.isConnected() && connection.interface()) {
-        const QDBusReply<bool> reply = connection.interface()->isServiceRegistered(QString::fromStdString(busName));
-        owned = reply.isValid() && reply.value();
+std::optional<bool> SingleInstance::nameHasOwner(const std::string& busName, const std::string& busAddress) {
+    // A connection of its own, closed after the question, on the session bus as well: the
+    // launcher asks once and quits.
+    static std::atomic<int> serial{0};
+    const QString connectionName = QStringLiteral("nw-name-owner-%1").arg(++serial);
+    std::optional<bool> owned;
+    {
+        QDBusConnection bus = busAddress.empty()
+                                  ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName)
+                                  : QDBusConnection::connectToBus(QString::fromStdString(busAddress), connectionName);
+        if (bus.isConnected()) {
+            QDBusMessage ask = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                              "org.freedesktop.DBus", "NameHasOwner");
+            ask << QString::fromStdString(busName);
+            // The bus daemon answers at once; a stuck one must not keep a start waiting.
+            const QDBusMessage reply = bus.call(ask, QDBus::Block, 2000);
+            if (reply.type() != QDBusMessage::ReplyMessage)
+                logInstance(LogLevel::Error, "der Session-Bus sagt nicht, ob " + busName + " läuft: " +
+                                                 printableForLog(reply.errorMessage()));
+            else if (messageHasSignature(reply, "b", "[SingleInstance]", "the answer to NameHasOwner"))
+                owned = reply.arguments().front().toBool();
+        }
     }
-    if (!busAddress.empty()) QDBusConnection::disconnectFromBus(connection.name());
+    QDBusConnection::disconnectFromBus(connectionName);
     return owned;
 }
 

@@ -55,8 +55,9 @@ public:
     // the order they came; starts that came before a handler was set are handed to it when set.
     void setOpenHandler(OpenHandler handler);
 
-    // Whether some process owns `busName` on the session bus (false without a bus).
-    static bool nameHasOwner(const std::string& busName, std::string busAddress = {});
+    // Whether some process owns `busName` on the session bus (or the bus at `busAddress`); none
+    // when there is no bus to ask or it gave no proper answer within 2 s.
+    static std::optional<bool> nameHasOwner(const std::string& busName, const std::string& busAddress = {});
     // "/" and the name's dot-separated parts joined by "/".
     static std::string objectPathFor(const std::string& busName);
 

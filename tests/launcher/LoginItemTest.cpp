@@ -26,6 +26,7 @@
 #include "platform/Bundle.h"
 #include "platform/DesktopEntries.h"
 #include "platform/Process.h"
+#include "platform/SingleInstance.h"
 #include "platform/Workspace.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TempDefaults.h"
@@ -145,14 +146,14 @@ TEST(LauncherBus, AsksTheSessionBusWhetherTheProgramOwnsItsName) {
     application();
     test::PrivateSessionBus bus;
     if (bus.address().empty()) GTEST_SKIP() << "no dbus-daemon";
-    EXPECT_EQ(launcher::sessionBusNameHasOwner(launcher::kMainBundleIdentifier, bus.address()), false);
+    EXPECT_EQ(platform::SingleInstance::nameHasOwner(launcher::kMainBundleIdentifier, bus.address()), false);
     {
         QDBusConnection program = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "nw-program");
         ASSERT_TRUE(program.registerService(launcher::kMainBundleIdentifier));
-        EXPECT_EQ(launcher::sessionBusNameHasOwner(launcher::kMainBundleIdentifier, bus.address()), true);
+        EXPECT_EQ(platform::SingleInstance::nameHasOwner(launcher::kMainBundleIdentifier, bus.address()), true);
     }
     QDBusConnection::disconnectFromBus("nw-program");
-    EXPECT_EQ(launcher::sessionBusNameHasOwner(launcher::kMainBundleIdentifier, std::string("unix:path=/nonexistent/bus")),
+    EXPECT_EQ(platform::SingleInstance::nameHasOwner(launcher::kMainBundleIdentifier, "unix:path=/nonexistent/bus"),
               std::nullopt)
         << "no bus: the launcher looks at this user's processes instead";
 }

@@ -136,7 +136,7 @@ int runHostile() {
     send("other interface", QStringLiteral("org.example.Other"), method, {none});
     send("other member", name, QStringLiteral("Quit"), {});
     send("empty list", name, method, {none});
-    say(std::string("hostile: owner ") + (SingleInstance::nameHasOwner(kName) ? "yes" : "no"));
+    say(std::string("hostile: owner ") + (SingleInstance::nameHasOwner(kName).value_or(false) ? "yes" : "no"));
     return 0;
 }
 
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
         SingleInstance instance(kName);
         say(std::string("nobus: role ") + roleName(instance.start({"/tmp/one.nwv4"})));
         say(std::string("nobus: logged ") + (log.contains("kein Session-Bus") ? "yes" : "no"));
-        say(std::string("nobus: owner ") + (SingleInstance::nameHasOwner(kName) ? "yes" : "no"));
+        say(std::string("nobus: owner ") + (SingleInstance::nameHasOwner(kName).value_or(false) ? "yes" : "no"));
         return 0;
     }
     return 2;
