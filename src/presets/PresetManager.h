@@ -122,7 +122,12 @@ public:
     bool isPresetModified(const platform::Uuid& id, const SettingsStore& settings) const;
 
     // ---- the legacy list (keyed archives) ----
-    PresetDataList legacyPresets() const;
+    // The stored list, decoded once per change of the stored value (a long list takes a while to
+    // decode). Its presets are shared with the store: a caller changes a list by replacing its
+    // entries, never an entry in place.
+    PresetDataList legacyPresets() const { return legacyPresetList(); }
+    // The same without a copy; valid until the next read or write through this store.
+    const PresetDataList& legacyPresetList() const;
     // False (stored list kept, `why` says why, logged) for a list the reader would refuse: more
     // than kMaxPresetRecords presets, or an archive larger than the unarchiver takes.
     bool saveLegacyPresets(const PresetDataList& presets, std::string* why = nullptr);
@@ -183,6 +188,17 @@ private:
         std::vector<std::string> texts;
     };
     mutable std::optional<EntriesCache> entriesCache_;
+public:
+    // The older bar's list as decoded at the stored value's change count. Stores over the same
+    // defaults share the latest one (the bar and its popover each have a store).
+    struct LegacyCache {
+        std::uint64_t changeCount = 0;
+        PresetDataList presets;
+        std::string error;  // why the stored value could not be read; empty when it was (or is absent)
+    };
+
+private:
+    mutable std::shared_ptr<const LegacyCache> legacyCache_;
 
     platform::UserDefaults* defaults_;
 };
