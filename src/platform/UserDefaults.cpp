@@ -280,7 +280,7 @@ struct UserDefaults::Impl {
     // Change counts: a key's is the count of its last change; keys without one have `allChanged`,
     // the count of the last time every value could have changed (a reset, the domain removed).
     std::map<std::string, std::uint64_t, std::less<>> keyChanges;
-    std::uint64_t allChanged = 0;
+    std::uint64_t allChanged = nextChangeCount();  // never 0: a reader may use 0 for "unknown"
     void changedLocked(std::string_view key) { keyChanges.insert_or_assign(std::string(key), nextChangeCount()); }
     void allChangedLocked() {
         keyChanges.clear();

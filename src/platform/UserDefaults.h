@@ -103,7 +103,7 @@ public:
     // A number that grows whenever what a read of the key gives may have changed (a write, a
     // removal, a change read from the file, here or in the global domain) and stays otherwise:
     // a reader that decodes a large value keeps the decoded form until the number moves, without
-    // comparing the stored bytes.
+    // comparing the stored bytes. Never 0.
     std::uint64_t changeCountForKey(std::string_view key) const;
 
     // ---- Writing ----

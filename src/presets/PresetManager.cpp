@@ -148,14 +148,20 @@ bool PresetManager::storeJson(const char* key, Encode&& encode, const char* what
 
 const std::vector<PresetListEntry>& PresetManager::currentEntries() const {
     static const std::vector<PresetListEntry> none;
+    // While the key's change count stays, the stored bytes are the cached ones: no copy of them.
+    const std::uint64_t changeCount = defaults_->changeCountForKey(entriesKey);
+    if (entriesCache_ && entriesCache_->changeCount == changeCount) return entriesCache_->entries;
     auto data = defaults_->dataForKey(entriesKey);
     if (!data) return none;
-    if (entriesCache_ && entriesCache_->bytes == *data) return entriesCache_->entries;
+    if (entriesCache_ && entriesCache_->bytes == *data) {
+        entriesCache_->changeCount = changeCount;
+        return entriesCache_->entries;
+    }
     auto entries = platform::decodeJson(textOf(*data), PresetListEntry::listFromJson);
     if (!entries) return none;
     auto texts = topLevelTexts(textOf(*data));
     if (texts.size() != entries->size()) texts.clear();
-    entriesCache_ = EntriesCache{std::move(*data), std::move(*entries), std::move(texts)};
+    entriesCache_ = EntriesCache{changeCount, std::move(*data), std::move(*entries), std::move(texts)};
     return entriesCache_->entries;
 }
 
@@ -214,8 +220,11 @@ bool PresetManager::storeEntries(const std::vector<PresetListEntry>& entries,
         texts.push_back(std::move(*text));
     }
     platform::PlistData bytes = jsonArray(texts);
+    const std::uint64_t countBefore = defaults_->changeCountForKey(entriesKey);
     defaults_->set(entriesKey, bytes);
-    entriesCache_ = EntriesCache{std::move(bytes), entries, std::move(texts)};
+    // A write that changed nothing (or was held) leaves the count: the next read compares bytes.
+    const std::uint64_t after = defaults_->changeCountForKey(entriesKey);
+    entriesCache_ = EntriesCache{after != countBefore ? after : 0, std::move(bytes), entries, std::move(texts)};
     return true;
 }
 

@@ -10,7 +10,8 @@
 // preset's id in "v4ActivePresetBaselineID").
 //
 // Every read goes to the user defaults and every write replaces the stored value at once; the
-// current list is decoded again only when its stored bytes changed. Reads never report errors: a value that cannot be read counts as absent.
+// current list and the legacy list are decoded again only when their stored values changed (the
+// defaults' change count of the key tells). Reads never report errors: a value that cannot be read counts as absent.
 // A list or preset that cannot be encoded (a number that is not finite) is never stored and
 // never removes or replaces what is stored; the save says so and logs. Main thread only.
 #include <cstddef>
@@ -181,6 +182,7 @@ private:
     bool storeEntries(const std::vector<PresetListEntry>& entries, const std::vector<platform::Uuid>* settingsChanged,
                       std::string* why);
     struct EntriesCache {
+        std::uint64_t changeCount = 0;  // the key's change count the bytes were read or stored at; 0: unknown
         platform::PlistData bytes;
         std::vector<PresetListEntry> entries;
         // The stored text of each top-level entry, in list order; empty when it could not be
