@@ -642,6 +642,7 @@ TEST_F(PresetsPopoverTest, ALongListMakesCellsForTheRowsInSightOnly) {
     EXPECT_LE(cellsMade(), 30) << "the popover's table shows about a dozen rows";
     ASSERT_NE(c.tableView->viewAtRow(1999, false), nullptr) << "the end of the list is in sight";
     EXPECT_EQ(c.cellAt(1999)->title(), "Preset 1999");
+    EXPECT_TRUE(test::saveScreenshot(popoverWindow(), "legacy-presets-popover-long")) << "the rows in sight read";
     EXPECT_EQ(c.tableView->viewAtRow(1000, false), nullptr);
     const int opened = cellsMade();
     EXPECT_FALSE(c.isEditingTitle());
