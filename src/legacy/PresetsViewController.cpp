@@ -201,7 +201,7 @@ double PresetsViewController::heightOfRow(platform::TableView&, int) { return kR
 std::shared_ptr<platform::View> PresetsViewController::viewForRow(platform::TableView& table, int row) {
     if (auto* w = view()->window()) w->setMaxSize(Size{kMaxWindowWidth, table.contentHeight() + kExtraHeight});
     auto cell = std::make_shared<PresetCellView>(Rect{0, 0, table.bounds().size.width, kRowHeight});
-    if (const auto list = presetList(); row >= 0 && std::size_t(row) < list.size() && list[std::size_t(row)]->title)
+    if (const auto& list = presetList(); row >= 0 && std::size_t(row) < list.size() && list[std::size_t(row)]->title)
         cell->setTitle(*list[std::size_t(row)]->title);
     cell->delegate = this;
     return cell;
@@ -212,10 +212,9 @@ PresetCellView* PresetsViewController::cellAt(int row) {
 }
 
 bool PresetsViewController::isEditingTitle() {
-    const int n = int(presetList().size());
-    for (int row = 0; row < n; ++row)
-        if (auto* cell = cellAt(row); cell && cell->isEditingTitle()) return true;
-    return false;
+    bool editing = false;
+    forEachCell([&](PresetCellView& cell) { editing = editing || cell.isEditingTitle(); });
+    return editing;
 }
 
 std::optional<int> PresetsViewController::rowOf(const PresetCellView& cell) const {
@@ -230,24 +229,22 @@ std::optional<int> PresetsViewController::rowOf(const PresetCellView& cell) cons
 void PresetsViewController::selectionDidChange(platform::TableView& table) {
     const int row = table.selectedRow();
     if (row < 0) return;
-    const auto list = presetList();
-    const auto record = std::size_t(row) < list.size() ? list[std::size_t(row)] : nullptr;
+    const auto record = std::size_t(row) < presetList().size() ? presetList()[std::size_t(row)] : nullptr;
     if (delegate && record) {
         if (record->preset) delegate->presetSelected(*record->preset);
         else platform::Log::error("[Presets] Das gewaehlte Preset hat keine Einstellungen; nichts angewendet");
     }
-    for (int r = 0; r < table.numberOfRows(); ++r)
-        if (auto* cell = cellAt(r)) {
-            cell->updateSelectionLook();
-            cell->setNeedsDisplay();
-        }
+    forEachCell([](PresetCellView& cell) {
+        cell.updateSelectionLook();
+        cell.setNeedsDisplay();
+    });
     if (record) presets_.setLastActivePreset(record);
 }
 
 void PresetsViewController::selectActivePresetRow() {
     const auto active = presets_.lastActivePreset();
     if (!active) return;
-    const auto list = presetList();
+    const auto& list = presetList();
     const auto match = std::find_if(list.begin(), list.end(), [&](const std::shared_ptr<PresetData>& entry) {
         return entry->identifier.string() == active->identifier.string();
     });
@@ -256,18 +253,14 @@ void PresetsViewController::selectActivePresetRow() {
 }
 
 void PresetsViewController::resetCells() {
-    const int n = int(presetList().size());
-    for (int row = 0; row < n; ++row)
-        if (auto* cell = cellAt(row)) {
-            cell->removeImageView->setHidden(true);
-            cell->disableEditing();
-        }
+    forEachCell([](PresetCellView& cell) {
+        cell.removeImageView->setHidden(true);
+        cell.disableEditing();
+    });
 }
 
 void PresetsViewController::tableViewDidScroll() {
-    const int n = int(presetList().size());
-    for (int row = 0; row < n; ++row)
-        if (auto* cell = cellAt(row)) cell->removeImageView->setHidden(true);
+    forEachCell([](PresetCellView& cell) { cell.removeImageView->setHidden(true); });
 }
 
 // ---- buttons and closing -------------------------------------------------------------------------

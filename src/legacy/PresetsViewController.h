@@ -7,9 +7,11 @@
 //
 // The list is the older preset list stored under "presets", with its own active preset
 // ("lastActivePreset"); the panel's preset browser keeps a list of its own that the popover
-// neither reads nor changes. The controller keeps no copy: it reads the stored list again for
-// every row and every operation and stores every change whole, so a change by another writer
-// (the bar's capture, an imported document) shows at the next reload.
+// neither reads nor changes. The controller keeps no copy: it reads the stored list through the
+// preset store (which decodes it again only when the stored value changed) and stores every
+// change whole, so a change by another writer (the bar's capture, an imported document) shows at
+// the next reload. Rows get their cells as they come into sight, so a long list opens as quickly
+// as a short one.
 //
 // The popover sizes itself to its titles (170 to 500 points wide) and its rows (the table at most
 // 300 points high). DetachedPresetsViewController is the same list in a torn-off window: it keeps
@@ -118,9 +120,16 @@ public:
 
     // ---- the list ----
     // The stored list as it is now (empty when absent or unreadable); row i shows entry i.
-    PresetDataList presetList() const { return presets_.legacyPresets(); }
+    const PresetDataList& presetList() const { return presets_.legacyPresetList(); }
     // The cell of a row, made when needed; null outside the list.
     PresetCellView* cellAt(int row);
+    // Each cell made so far (rows not yet in sight have none).
+    template <class F>
+    void forEachCell(F&& f) {
+        if (!tableView) return;
+        for (int row = 0, n = tableView->numberOfRows(); row < n; ++row)
+            if (auto* cell = dynamic_cast<PresetCellView*>(tableView->viewAtRow(row, false))) f(*cell);
+    }
     // Whether some cell's title is open for typing (new, import, export, drag and removal wait).
     bool isEditingTitle();
 

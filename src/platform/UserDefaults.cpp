@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -288,6 +289,20 @@ struct UserDefaults::Impl {
     std::optional<std::string> loadFailure;    // why the file could not be read when first loaded
     bool flushScheduled = false;
     std::uint64_t generation = 0;  // bumped by resetForTesting so stale scheduled saves do nothing
+    // Change counts: a key's is the count of its last change; keys without one have `allChanged`,
+    // the count of the last time every value could have changed (a reset, the domain removed).
+    std::map<std::string, std::uint64_t, std::less<>> keyChanges;
+    std::uint64_t allChanged = nextChangeCount();  // never 0: a reader may use 0 for "unknown"
+    void changedLocked(std::string_view key) { keyChanges.insert_or_assign(std::string(key), nextChangeCount()); }
+    void allChangedLocked() {
+        keyChanges.clear();
+        allChanged = nextChangeCount();
+    }
+    // One count for all domains, so that a sum over two domains moves whenever either does.
+    static std::uint64_t nextChangeCount() {
+        static std::atomic<std::uint64_t> counter{0};
+        return ++counter;
+    }
     std::vector<std::pair<std::uint64_t, std::shared_ptr<ChangeHandler>>> observers;
     std::uint64_t nextObserverId = 1;
     struct Hold {
@@ -424,6 +439,7 @@ bool UserDefaults::removePersistentDomain(std::string_view name) {
         std::lock_guard lock(d.mutex);
         for (const auto& [key, value] : d.values) removed.push_back(key);
         d.values.clear();
+        d.allChangedLocked();
         d.dirty.clear();
         if (!d.blocked && ::unlink(d.path.c_str()) != 0 && errno != ENOENT) {
             Log::error("[UserDefaults] Could not remove " + d.path + ": " + errnoText(errno));
@@ -468,6 +484,7 @@ void UserDefaults::resetForTesting() {
         std::lock_guard io(d.ioMutex);
         std::lock_guard dl(d.mutex);
         d.values.clear();
+        d.allChangedLocked();
         d.dirty.clear();
         d.flushScheduled = false;
         d.blocked = false;
@@ -604,6 +621,17 @@ PropertyList UserDefaults::dictionaryRepresentation() const {
     return PropertyList(PlistDictionary(std::vector<PlistDictionary::Entry>(impl_->values.begin(), impl_->values.end())));
 }
 
+std::uint64_t UserDefaults::changeCountForKey(std::string_view key) const {
+    std::uint64_t count;
+    {
+        std::lock_guard lock(impl_->mutex);
+        const auto it = impl_->keyChanges.find(key);
+        count = it != impl_->keyChanges.end() ? it->second : impl_->allChanged;
+    }
+    if (UserDefaults& g = global(); &g != this) count += g.changeCountForKey(key);
+    return count;
+}
+
 // ---- Writing ----
 
 void UserDefaults::set(std::string_view key, PropertyList value) {
@@ -633,6 +661,7 @@ void UserDefaults::set(std::string_view key, PropertyList value) {
         } else {
             impl_->values.emplace(std::string(key), std::move(value));
         }
+        impl_->changedLocked(key);
         if (impl_->persistent) impl_->dirty.emplace(key);
     }
     scheduleFlush();
@@ -657,6 +686,7 @@ void UserDefaults::removeObjectForKey(std::string_view key) {
         auto it = impl_->values.find(key);
         if (it == impl_->values.end()) return;
         impl_->values.erase(it);
+        impl_->changedLocked(key);
         if (impl_->persistent) impl_->dirty.emplace(key);
     }
     scheduleFlush();
@@ -741,6 +771,7 @@ bool UserDefaults::synchronize() {
         for (const auto& [key, value] : d.values)
             if (!merged.count(key)) external.push_back(key);
         d.values = std::move(merged);
+        for (const auto& key : external) d.changedLocked(key);
         d.stamp = disk.stamp;
         d.blocked = blocked = disk.blocked;
     }

@@ -107,6 +107,11 @@ public:
     std::optional<PlistDictionary> dictionaryForKey(std::string_view key) const;
     // This domain's own keys and values (without the global domain), keys sorted.
     PropertyList dictionaryRepresentation() const;
+    // A number that grows whenever what a read of the key gives may have changed (a write, a
+    // removal, a change read from the file, here or in the global domain) and stays otherwise:
+    // a reader that decodes a large value keeps the decoded form until the number moves, without
+    // comparing the stored bytes. Never 0.
+    std::uint64_t changeCountForKey(std::string_view key) const;
 
     // ---- Writing ----
     // Stores the value; storing a value equal to the stored one changes nothing.

@@ -1,6 +1,7 @@
 #include "presets/PresetManager.h"
 
 #include <filesystem>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
 
@@ -147,14 +148,20 @@ bool PresetManager::storeJson(const char* key, Encode&& encode, const char* what
 
 const std::vector<PresetListEntry>& PresetManager::currentEntries() const {
     static const std::vector<PresetListEntry> none;
+    // While the key's change count stays, the stored bytes are the cached ones: no copy of them.
+    const std::uint64_t changeCount = defaults_->changeCountForKey(entriesKey);
+    if (entriesCache_ && entriesCache_->changeCount == changeCount) return entriesCache_->entries;
     auto data = defaults_->dataForKey(entriesKey);
     if (!data) return none;
-    if (entriesCache_ && entriesCache_->bytes == *data) return entriesCache_->entries;
+    if (entriesCache_ && entriesCache_->bytes == *data) {
+        entriesCache_->changeCount = changeCount;
+        return entriesCache_->entries;
+    }
     auto entries = platform::decodeJson(textOf(*data), PresetListEntry::listFromJson);
     if (!entries) return none;
     auto texts = topLevelTexts(textOf(*data));
     if (texts.size() != entries->size()) texts.clear();
-    entriesCache_ = EntriesCache{std::move(*data), std::move(*entries), std::move(texts)};
+    entriesCache_ = EntriesCache{changeCount, std::move(*data), std::move(*entries), std::move(texts)};
     return entriesCache_->entries;
 }
 
@@ -213,8 +220,11 @@ bool PresetManager::storeEntries(const std::vector<PresetListEntry>& entries,
         texts.push_back(std::move(*text));
     }
     platform::PlistData bytes = jsonArray(texts);
+    const std::uint64_t countBefore = defaults_->changeCountForKey(entriesKey);
     defaults_->set(entriesKey, bytes);
-    entriesCache_ = EntriesCache{std::move(bytes), entries, std::move(texts)};
+    // A write that changed nothing (or was held) leaves the count: the next read compares bytes.
+    const std::uint64_t after = defaults_->changeCountForKey(entriesKey);
+    entriesCache_ = EntriesCache{after != countBefore ? after : 0, std::move(bytes), entries, std::move(texts)};
     return true;
 }
 
@@ -501,10 +511,57 @@ bool PresetManager::isPresetModified(const platform::Uuid& id, const SettingsSto
 
 // ---- the legacy list -------------------------------------------------------------------------------------
 
-PresetDataList PresetManager::legacyPresets() const {
-    const auto data = defaults_->dataForKey(legacyPresetsKey);
-    if (!data) return {};
-    return unarchivePresetList(*data).value_or(PresetDataList{});
+namespace {
+
+// The latest decoded older list of each defaults domain (domains live as long as the program).
+struct SharedLegacyCaches {
+    std::mutex mutex;
+    std::unordered_map<const platform::UserDefaults*, std::shared_ptr<const PresetManager::LegacyCache>> latest;
+};
+
+SharedLegacyCaches& sharedLegacyCaches() {
+    static SharedLegacyCaches& caches = *new SharedLegacyCaches();
+    return caches;
+}
+
+std::shared_ptr<const PresetManager::LegacyCache> latestLegacyCache(const platform::UserDefaults* defaults) {
+    auto& caches = sharedLegacyCaches();
+    std::lock_guard lock(caches.mutex);
+    const auto it = caches.latest.find(defaults);
+    return it == caches.latest.end() ? nullptr : it->second;
+}
+
+void publishLegacyCache(const platform::UserDefaults* defaults, std::shared_ptr<const PresetManager::LegacyCache> cache) {
+    auto& caches = sharedLegacyCaches();
+    std::lock_guard lock(caches.mutex);
+    auto& slot = caches.latest[defaults];
+    if (!slot || slot->changeCount <= cache->changeCount) slot = std::move(cache);
+}
+
+}  // namespace
+
+const PresetDataList& PresetManager::legacyPresetList() const {
+    // The count is read before the value: a change between the two reads makes the next read
+    // decode again rather than keep a stale list.
+    const std::uint64_t changeCount = defaults_->changeCountForKey(legacyPresetsKey);
+    if (legacyCache_ && legacyCache_->changeCount == changeCount) return legacyCache_->presets;
+    if (auto latest = latestLegacyCache(defaults_); latest && latest->changeCount == changeCount) {
+        legacyCache_ = std::move(latest);
+        return legacyCache_->presets;
+    }
+    LegacyCache cache{changeCount, {}, {}};
+    if (const auto data = defaults_->dataForKey(legacyPresetsKey)) {
+        if (data->size() > platform::UnarchiveOptions::kDefaultMaxBytes)
+            cache.error = "the archived list takes " + std::to_string(data->size()) + " bytes, more than the " +
+                          std::to_string(platform::UnarchiveOptions::kDefaultMaxBytes) + " its reader takes";
+        else if (auto list = unarchivePresetList(*data, &cache.error))
+            cache.presets = std::move(*list);
+        else if (cache.error.empty())
+            cache.error = "the archive could not be read";
+    }
+    legacyCache_ = std::make_shared<const LegacyCache>(std::move(cache));
+    publishLegacyCache(defaults_, legacyCache_);
+    return legacyCache_->presets;
 }
 
 bool PresetManager::saveLegacyPresets(const PresetDataList& presets, std::string* why) {
@@ -524,7 +581,14 @@ bool PresetManager::saveLegacyPresets(const PresetDataList& presets, std::string
         if (why) *why = std::move(reason);
         return false;
     }
+    const std::uint64_t before = defaults_->changeCountForKey(legacyPresetsKey);
     defaults_->set(legacyPresetsKey, std::move(bytes));
+    // What was stored is this list: the next read needs no decoding. (A held or unchanged write
+    // leaves the count, and the cache stays what it was.)
+    if (const std::uint64_t after = defaults_->changeCountForKey(legacyPresetsKey); after != before) {
+        legacyCache_ = std::make_shared<const LegacyCache>(LegacyCache{after, presets, {}});
+        publishLegacyCache(defaults_, legacyCache_);
+    }
     return true;
 }
 
@@ -534,17 +598,14 @@ bool PresetManager::appendLegacyPreset(std::shared_ptr<PresetData> preset, std::
 }
 
 bool PresetManager::setAsideUnreadableLegacyList(std::optional<SetAsideReport>& report, PresetDataList* readable) {
+    const auto& list = legacyPresetList();
+    if (legacyCache_->error.empty()) {
+        if (readable) *readable = list;
+        return true;
+    }
     const auto data = defaults_->dataForKey(legacyPresetsKey);
     if (!data) return true;
-    std::string error;
-    if (data->size() <= platform::UnarchiveOptions::kDefaultMaxBytes)
-        if (auto list = unarchivePresetList(*data, &error)) {
-            if (readable) *readable = std::move(*list);
-            return true;
-        }
-    if (error.empty())
-        error = "the archived list takes " + std::to_string(data->size()) + " bytes, more than the " +
-                std::to_string(platform::UnarchiveOptions::kDefaultMaxBytes) + " its reader takes";
+    const std::string error = legacyCache_->error;
     report.emplace();
     report->list = "menuBar";
     report->reason = "the stored list could not be read: " + error;
@@ -600,7 +661,7 @@ void PresetManager::setLastActivePreset(const std::shared_ptr<PresetData>& prese
     }
     defaults_->set(legacyLastActivePresetKey, archivePresetData(preset));
     lastActivePresetIndex = 0;
-    const PresetDataList list = legacyPresets();
+    const PresetDataList& list = legacyPresetList();
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (list[i]->identifier == preset->identifier) {
             lastActivePresetIndex = static_cast<std::int64_t>(i);

@@ -10,7 +10,8 @@
 // preset's id in "v4ActivePresetBaselineID").
 //
 // Every read goes to the user defaults and every write replaces the stored value at once; the
-// current list is decoded again only when its stored bytes changed. Reads never report errors: a value that cannot be read counts as absent.
+// current list and the legacy list are decoded again only when their stored values changed (the
+// defaults' change count of the key tells). Reads never report errors: a value that cannot be read counts as absent.
 // A list or preset that cannot be encoded (a number that is not finite) is never stored and
 // never removes or replaces what is stored; the save says so and logs. Main thread only.
 #include <cstddef>
@@ -122,7 +123,12 @@ public:
     bool isPresetModified(const platform::Uuid& id, const SettingsStore& settings) const;
 
     // ---- the legacy list (keyed archives) ----
-    PresetDataList legacyPresets() const;
+    // The stored list, decoded once per change of the stored value (a long list takes a while to
+    // decode). Its presets are shared with the store: a caller changes a list by replacing its
+    // entries, never an entry in place.
+    PresetDataList legacyPresets() const { return legacyPresetList(); }
+    // The same without a copy; valid until the next read or write through this store.
+    const PresetDataList& legacyPresetList() const;
     // False (stored list kept, `why` says why, logged) for a list the reader would refuse: more
     // than kMaxPresetRecords presets, or an archive larger than the unarchiver takes.
     bool saveLegacyPresets(const PresetDataList& presets, std::string* why = nullptr);
@@ -176,6 +182,7 @@ private:
     bool storeEntries(const std::vector<PresetListEntry>& entries, const std::vector<platform::Uuid>* settingsChanged,
                       std::string* why);
     struct EntriesCache {
+        std::uint64_t changeCount = 0;  // the key's change count the bytes were read or stored at; 0: unknown
         platform::PlistData bytes;
         std::vector<PresetListEntry> entries;
         // The stored text of each top-level entry, in list order; empty when it could not be
@@ -183,6 +190,17 @@ private:
         std::vector<std::string> texts;
     };
     mutable std::optional<EntriesCache> entriesCache_;
+public:
+    // The older bar's list as decoded at the stored value's change count. Stores over the same
+    // defaults share the latest one (the bar and its popover each have a store).
+    struct LegacyCache {
+        std::uint64_t changeCount = 0;
+        PresetDataList presets;
+        std::string error;  // why the stored value could not be read; empty when it was (or is absent)
+    };
+
+private:
+    mutable std::shared_ptr<const LegacyCache> legacyCache_;
 
     platform::UserDefaults* defaults_;
 };

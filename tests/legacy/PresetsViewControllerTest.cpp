@@ -619,6 +619,57 @@ TEST_F(PresetsPopoverTest, AnEmptyListAStaleActivePresetScrollingAndAnOpenTitle)
     EXPECT_EQ(panels, 1) << "and once the title is closed they open their panels";
 }
 
+// A long list opens as a short one does: the rows get their cells as they come into sight (the
+// popover shows about a dozen), and the rows out of sight are still the list's, to select, scroll
+// to, rename and remove.
+TEST_F(PresetsPopoverTest, ALongListMakesCellsForTheRowsInSightOnly) {
+    show();
+    const auto captured = bar().capturePreset();
+    PresetDataList list;
+    for (int i = 0; i < 2000; ++i)
+        list.push_back(std::make_shared<PresetData>("Preset " + std::to_string(i), platform::Uuid::random(), captured));
+    ASSERT_TRUE(store().saveLegacyPresets(list));
+    makeActive(list[1990]->identifier);
+    auto& c = openPopover();
+    auto cellsMade = [&] {
+        int made = 0;
+        c.forEachCell([&](PresetCellView&) { ++made; });
+        return made;
+    };
+    ASSERT_EQ(c.tableView->numberOfRows(), 2000);
+    EXPECT_EQ(c.tableView->selectedRow(), 1990) << "the active preset is selected";
+    // It opens at the top and scrolls to the end: two views' worth of cells.
+    EXPECT_LE(cellsMade(), 30) << "the popover's table shows about a dozen rows";
+    ASSERT_NE(c.tableView->viewAtRow(1999, false), nullptr) << "the end of the list is in sight";
+    EXPECT_EQ(c.cellAt(1999)->title(), "Preset 1999");
+    EXPECT_TRUE(test::saveScreenshot(popoverWindow(), "legacy-presets-popover-long")) << "the rows in sight read";
+    EXPECT_EQ(c.tableView->viewAtRow(1000, false), nullptr);
+    const int opened = cellsMade();
+    EXPECT_FALSE(c.isEditingTitle());
+    c.resetCells();
+    EXPECT_EQ(cellsMade(), opened) << "asking whether a title is open and closing titles make no cells";
+
+    // Scrolled to the middle, the rows there have their cells; a click there applies the preset.
+    const double middle = c.tableView->rectOfRow(1000).minY();
+    c.clipView->scrollToOffsetY(middle);
+    ASSERT_NE(c.tableView->viewAtRow(1000, false), nullptr);
+    EXPECT_EQ(c.cellAt(1000)->title(), "Preset 1000");
+    test::click(*c.tableView, rowPoint(1002));
+    EXPECT_EQ(store().lastActivePreset()->identifier, list[1002]->identifier);
+    EXPECT_TRUE(c.cellAt(1002)->titleLabel->font().isBold()) << "the cell shows its row's selection";
+
+    // Renaming and removing rows in sight store the whole list.
+    c.cellAt(1001)->setTitle("Renamed");
+    c.renamePreset(*c.cellAt(1001));
+    c.removePreset(*c.cellAt(1000));
+    const auto stored = legacyTitles();
+    ASSERT_EQ(stored.size(), 1999u);
+    EXPECT_EQ(stored[1000], "Renamed");
+    EXPECT_EQ(stored[1001], "Preset 1002");
+    EXPECT_EQ(stored.back(), "Preset 1999");
+    EXPECT_LE(cellsMade(), 60);
+}
+
 TEST_F(PresetsPopoverTest, ThePopoversEditsLeaveTheBrowsersListAndActivePresetAlone) {
     const auto browserFirst = addInBrowser(true);
     addInBrowser(false);

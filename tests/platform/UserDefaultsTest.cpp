@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <thread>
@@ -321,6 +322,49 @@ TEST_F(UserDefaultsTest, ObserversHearRealChangesUntilRemoved) {
     d.setInteger("k", 2);
     EXPECT_EQ(seen.size(), 3u);
     EXPECT_EQ(posted.size(), 4u);
+}
+
+// A reader that keeps a decoded value while the key's change count stays would show a stale value
+// if any road of change left the count where it was, and would decode for nothing if the count
+// moved without a change.
+TEST_F(UserDefaultsTest, AKeysChangeCountMovesWithEveryChangeOfWhatItReads) {
+    auto& d = UserDefaults::standard();
+    const std::string file = temp.domainFile(UserDefaults::kStandardDomain);
+    d.setInteger("list", 1);
+    d.setInteger("other", 1);
+    ASSERT_TRUE(d.synchronize());
+    auto anotherProcessWrites = [&](int list) {
+        ASSERT_TRUE(d.synchronize());  // our own changes saved first: they would win over the file's
+        PropertyList disk;
+        disk["list"] = list;
+        disk["other"] = 1;
+        const auto bytes = disk.toBinary();
+        std::ofstream(file + ".new", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        fs::rename(file + ".new", file);
+        ASSERT_TRUE(d.synchronize());
+    };
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        bool moves;
+    } cases[] = {
+        {"the same value stored again", [&] { d.setInteger("list", 1); }, false},
+        {"another key changed", [&] { d.setInteger("other", 2); }, false},
+        {"another value stored", [&] { d.setInteger("list", 2); }, true},
+        {"another process saved a new value, taken in", [&] { anotherProcessWrites(3); }, true},
+        {"another process saved the value it has, taken in", [&] { anotherProcessWrites(3); }, false},
+        {"removed", [&] { d.removeObjectForKey("list"); }, true},
+        {"removed when absent", [&] { d.removeObjectForKey("list"); }, false},
+        {"the global domain's value, read in its absence", [&] { UserDefaults::global().setInteger("list", 4); }, true},
+        {"stored again", [&] { d.setInteger("list", 5); }, true},
+        {"the domains read again from their files", [] { UserDefaults::resetForTesting(); }, true},
+    };
+    for (const auto& c : cases) {
+        const auto before = d.changeCountForKey("list");
+        c.make();
+        EXPECT_EQ(d.changeCountForKey("list") != before, c.moves) << c.change;
+    }
 }
 
 TEST_F(UserDefaultsTest, GlobalDomainAndOtherDomainsByName) {

@@ -1,6 +1,7 @@
 #include "presets/PresetManager.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -424,6 +425,57 @@ TEST(PresetManagerReuseTest, ReusingSavesStoreWhatAWholeEncodeWould) {
     EXPECT_EQ(back[0].presetValue().title, "P0");
     EXPECT_EQ(back[1].presetValue().title, "Changed");
     EXPECT_EQ(back[0].presetValue().preset.canonicalSnapshotData(), snapshot.canonicalSnapshotData());
+}
+
+}  // namespace
+}  // namespace nw
+
+namespace nw {
+namespace {
+
+// The older list is decoded once per change of its stored value and the decoded list is shared
+// by the stores over the same defaults: whatever writes the value, every store reads what is
+// stored now, never a list it or another store decoded earlier.
+TEST_F(PresetManagerTest, TheOlderListReadShowsEveryWritersChange) {
+    auto list = [](std::vector<const char*> titles) {
+        PresetDataList out;
+        for (const char* t : titles) out.push_back(std::make_shared<PresetData>(t, Uuid::random(), test::samplePreset()));
+        return out;
+    };
+    auto titlesOf = [](const PresetDataList& presets) {
+        std::vector<std::string> out;
+        for (const auto& p : presets) out.push_back(p->title.value_or(""));
+        return out;
+    };
+    PresetManager other(&defaults);  // the bar's own store beside the popover's
+    ASSERT_TRUE(manager.saveLegacyPresets(list({"one", "two"})));
+    const struct {
+        const char* writer;
+        std::function<void()> write;
+        std::vector<std::string> read;
+    } cases[] = {
+        {"the other store", [&] { ASSERT_TRUE(other.saveLegacyPresets(list({"a", "b", "c"}))); }, {"a", "b", "c"}},
+        {"the other store, appending", [&] { ASSERT_TRUE(other.appendLegacyPreset(list({"d"})[0])); }, {"a", "b", "c", "d"}},
+        {"the defaults directly (an import, a defaults tool)",
+         [&] { defaults.set(PresetManager::legacyPresetsKey, archivePresetList(list({"x"}))); }, {"x"}},
+        {"the defaults, a value that is no list", [&] { defaults.set(PresetManager::legacyPresetsKey, platform::PlistData{'n', 'o'}); }, {}},
+        {"this store", [&] { ASSERT_TRUE(manager.saveLegacyPresets(list({"y", "z"}))); }, {"y", "z"}},
+        {"the defaults, removed", [&] { defaults.removeObjectForKey(PresetManager::legacyPresetsKey); }, {}},
+        {"the defaults, read again from the file", [&] {
+             ASSERT_TRUE(manager.saveLegacyPresets(list({"saved"})));
+             platform::UserDefaults::synchronizeAll();
+             defaults.set(PresetManager::legacyPresetsKey, archivePresetList(list({"unsaved"})));
+             platform::UserDefaults::resetForTesting();
+         }, {"saved"}},
+    };
+    for (const auto& c : cases) {
+        (void)manager.legacyPresetList();  // both stores hold a decoded list before the write
+        (void)other.legacyPresetList();
+        c.write();
+        EXPECT_EQ(titlesOf(manager.legacyPresets()), c.read) << c.writer;
+        EXPECT_EQ(titlesOf(other.legacyPresets()), c.read) << c.writer;
+        EXPECT_EQ(titlesOf(PresetManager(&defaults).legacyPresets()), c.read) << c.writer;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ui/TableView.h"
+
 namespace nw::platform {
 namespace {
 // The clip area: flipped so that the document hangs from its top edge.
@@ -97,6 +99,8 @@ void ScrollView::place() {
       document_->setFrameSize(s);  // reenters through the frame notification; harmless
     }
     document_->setFrameOrigin(Point{0, -offset_});
+    // A table makes the views of its rows as they come into sight.
+    if (auto* table = dynamic_cast<TableView*>(document_.get())) table->makeRowsInSight();
   }
   ScrollMetrics now = metrics();
   if (now != reported_) {

@@ -64,8 +64,8 @@ void TableView::reloadData() {
   // In a scroll view the table fills at least the visible height, so clicks below the rows reach it.
   if (auto* scroll = ScrollView::enclosing(this); scroll && scroll->documentView() == this)
     size.height = std::max(size.height, scroll->viewportHeight());
-  setFrameSize(size);
-  for (int row = 0; row < n; ++row) viewAtRow(row, true);
+  setFrameSize(size);  // lays the rows out and makes those in sight
+  makeRowsInSight();
   setNeedsDisplay();
 }
 
@@ -76,6 +76,18 @@ void TableView::reloadRows(const std::set<int>& rows) {
     rowViews_[std::size_t(row)] = nullptr;
     viewAtRow(row, true);
   }
+}
+
+void TableView::makeRowsInSight() {
+  int first = 0, last = numberOfRows() - 1;
+  if (auto* scroll = ScrollView::enclosing(this); scroll && scroll->documentView() == this) {
+    // The rows between the scroll view's top and bottom edges, in the table's flipped coordinates.
+    const double top = scroll->offsetY(), bottom = top + scroll->viewportHeight();
+    first = int(std::upper_bound(rowTops_.begin(), rowTops_.end(), top) - rowTops_.begin()) - 1;
+    first = std::max(0, first);
+    last = int(std::lower_bound(rowTops_.begin(), rowTops_.end(), bottom) - rowTops_.begin()) - 1;
+  }
+  for (int row = first; row <= last; ++row) viewAtRow(row, true);
 }
 
 double TableView::contentHeight() const {
@@ -103,11 +115,10 @@ Rect TableView::rectOfRow(int row) const {
 
 int TableView::rowAtPoint(Point p) const {
   if (p.x < 0 || p.x >= bounds().size.width) return -1;
-  for (int row = 0; row < numberOfRows(); ++row) {
-    double top = rowTops_[std::size_t(row)];
-    if (p.y >= top && p.y < top + rowHeights_[std::size_t(row)]) return row;
-  }
-  return -1;
+  // The last row starting at or above the point (rows are stacked from the top).
+  const int row = int(std::upper_bound(rowTops_.begin(), rowTops_.end(), p.y) - rowTops_.begin()) - 1;
+  if (row < 0 || p.y >= rowTops_[std::size_t(row)] + rowHeights_[std::size_t(row)]) return -1;
+  return row;
 }
 
 void TableView::scrollRowToVisible(int row) {
@@ -125,6 +136,7 @@ void TableView::setFrameSize(Size size) {
 void TableView::layoutRows() {
   for (int row = 0; row < int(rowViews_.size()); ++row)
     if (auto& v = rowViews_[std::size_t(row)]) v->setFrame(rectOfRow(row));
+  makeRowsInSight();
 }
 
 // ---- Selection ----------------------------------------------------------------------------------

@@ -3,7 +3,10 @@
 // selection, clicks and double-clicks, and row drag and drop through the drag pasteboard.
 //
 // The table is flipped (row 0 at the top) and as tall as its rows (at least as tall as the
-// enclosing ScrollView shows); put it into a ScrollView to scroll it. reloadData() asks the data source and the delegate again and remakes the row views.
+// enclosing ScrollView shows); put it into a ScrollView to scroll it. reloadData() asks the data
+// source and the delegate again and remakes the row views. Row views are made as they come into
+// sight: a table that is its scroll view's document has views for the rows shown so far (a long
+// list costs its visible rows, not all of them); any other table has a view for every row.
 //
 // Dragging: a drag of at least 4 pt from a pressed row asks the data source to write the dragged
 // rows to the pasteboard; when it answers yes a drag session starts. A table registered for
@@ -82,6 +85,9 @@ class TableView : public View {
   void scrollRowToVisible(int row);
   /// Height of all rows (the table's own height after reloadData()).
   double contentHeight() const;
+  /// Makes the views of the rows in sight that have none (the enclosing scroll view calls it as
+  /// it scrolls or resizes).
+  void makeRowsInSight();
 
   // ---- Selection ----------------------------------------------------------------------------
   const std::set<int>& selectedRowIndexes() const { return selection_; }

@@ -227,6 +227,51 @@ TEST_F(TableViewTest, ScrollingARowIntoViewMovesTheEnclosingScrollView) {
   EXPECT_DOUBLE_EQ(scroll->offsetY(), 0);
 }
 
+// A long list costs the rows in sight: the table makes a row's view when the row first comes into
+// the scroll view, and clicks still find the row under the pointer.
+TEST_F(TableViewTest, RowViewsAreMadeAsTheirRowsComeIntoSight) {
+  int made = 0;
+  struct Counting : TitleList {
+    int* made;
+    std::shared_ptr<View> viewForRow(TableView& t, int row) override {
+      ++*made;
+      return TitleList::viewForRow(t, row);
+    }
+  } counting;
+  counting.made = &made;
+  counting.titles.assign(1000, "row");
+  table->setDataSource(&counting);
+  table->setDelegate(&counting);
+  table->reloadData();
+  auto madeRows = [&] {
+    std::vector<int> rows;
+    for (int row = 0; row < table->numberOfRows(); ++row)
+      if (table->viewAtRow(row, false)) rows.push_back(row);
+    return rows;
+  };
+  // 200 points show rows 0 to 8 (row 8 in part).
+  EXPECT_EQ(madeRows(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(made, 9);
+  table->scrollRowToVisible(999);
+  EXPECT_EQ(madeRows().size(), 18u) << "the last nine rows came into sight";
+  EXPECT_NE(table->viewAtRow(999, false), nullptr);
+  EXPECT_EQ(table->viewAtRow(999, false)->frame(), (Rect{0, 999 * 24.0, 200, 24}));
+  EXPECT_EQ(table->rowAtPoint({10, 999 * 24.0 + 1}), 999);
+  EXPECT_EQ(table->rowAtPoint({10, 1000 * 24.0}), -1);
+  EXPECT_EQ(table->rowAtPoint({10, -1}), -1);
+  scroll->setFrameSize({200, 400});  // a taller view shows more rows
+  EXPECT_NE(table->viewAtRow(999 - 16, false), nullptr);
+  // Outside a scroll view every row is in sight.
+  TableView bare(Rect{0, 0, 200, 50});
+  made = 0;
+  bare.setDataSource(&counting);
+  bare.setDelegate(&counting);
+  bare.reloadData();
+  EXPECT_EQ(made, 1000);
+  table->setDataSource(&list);
+  table->setDelegate(&list);
+}
+
 TEST(PasteboardTest, DeclaredTypesLimitWhatMayBeSetAndEveryClearingCounts) {
   Pasteboard board("test");
   int start = board.changeCount();
