@@ -116,11 +116,15 @@ TEST_F(PanelKeyboard, AClickInsideTheEditedNumberFieldOfADockedPanelKeepsTheEdit
 
 // A docked panel that collapsed to its notch (the pointer left it) and was hovered open again
 // takes the digits typed into a number field, while another program is in front: they reach the
-// panel, not that program. Without a compositing manager both windows are cut to what they draw:
-// the notch before it first shows (else a black box flashes), the panel with no holes where its
-// content slid in (else clicks on its fields fall through to the desktop).
-TEST_F(PanelKeyboard, ADockedPanelHoveredOpenFromItsNotchTakesTheDigitsTyped) {
-    startDesktop({.compositor = false});
+// panel, not that program. Both windows take the pointer where they draw: the panel with no holes
+// where its content slid in (else clicks on its fields fall through to the desktop). Without a
+// compositing manager they are cut to what they draw too, the notch before it first shows (else a
+// black box flashes).
+class PanelKeyboardFromTheNotch : public PanelKeyboard, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PanelKeyboardFromTheNotch, ADockedPanelHoveredOpenFromItsNotchTakesTheDigitsTyped) {
+    const bool compositor = GetParam();
+    startDesktop({.compositor = compositor});
     auto& other = startOtherProgram("Drawing", qRgb(0x99, 0x33, 0x33), QRect(100, 100, 600, 500));
     auto& nw = startNibwise(withPresetsAndGridOpen(2));  // docked at the right
     const auto docked = [&](const XWindowInfo& w) {
@@ -138,8 +142,10 @@ TEST_F(PanelKeyboard, ADockedPanelHoveredOpenFromItsNotchTakesTheDigitsTyped) {
     x().movePointer(QPoint(400, 700));
     const auto notch = nw.waitForWindow([](const XWindowInfo& w) { return w.role == "Panel"; });
     ASSERT_TRUE(notch) << "the docked panel did not collapse to its notch";
-    EXPECT_NE(x().shape(notch->id, XClient::ShapeKind::bounding), QRegion(notch->geometry))
-        << "the notch showed before it was cut to its bar";
+    if (!compositor) {
+        EXPECT_NE(x().shape(notch->id, XClient::ShapeKind::bounding), QRegion(notch->geometry))
+            << "the notch showed before it was cut to its bar";
+    }
     ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(panel->id); }, 5s));
     // The notch shows as its bar over the desktop (once cut to what it draws).
     const QImage collapsed = waitForScreen(
@@ -183,6 +189,9 @@ TEST_F(PanelKeyboard, ADockedPanelHoveredOpenFromItsNotchTakesTheDigitsTyped) {
     EXPECT_EQ(storedGridSize(), 24) << "the digits did not reach the panel";
     EXPECT_EQ(other.typedText(), "") << "the program in front received the digits meant for the panel";
 }
+
+INSTANTIATE_TEST_SUITE_P(Compositing, PanelKeyboardFromTheNotch, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "WithCompositor" : "WithoutCompositor"; });
 
 }  // namespace
 }  // namespace nw::e2e
