@@ -116,12 +116,15 @@ TEST_F(PanelKeyboard, AClickInsideTheEditedNumberFieldOfADockedPanelKeepsTheEdit
 
 // A docked panel that collapsed to its notch (the pointer left it) and was hovered open again
 // takes the digits typed into a number field, while another program is in front: they reach the
-// panel, not that program.
-// Disabled: in about 4 runs of 10 the reopened panel (no compositing manager) is cut to a shape
-// with full-height holes in its content (xwininfo shows them in its input region), so the click
-// on the field falls through to the desktop and no field is edited. Enable it with that fixed.
-TEST_F(PanelKeyboard, DISABLED_ADockedPanelHoveredOpenFromItsNotchTakesTheDigitsTyped) {
-    startDesktop({.compositor = false});
+// panel, not that program. Both windows take the pointer where they draw: the panel with no holes
+// where its content slid in (else clicks on its fields fall through to the desktop). Without a
+// compositing manager they are cut to what they draw too, the notch before it first shows (else a
+// black box flashes).
+class PanelKeyboardFromTheNotch : public PanelKeyboard, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PanelKeyboardFromTheNotch, ADockedPanelHoveredOpenFromItsNotchTakesTheDigitsTyped) {
+    const bool compositor = GetParam();
+    startDesktop({.compositor = compositor});
     auto& other = startOtherProgram("Drawing", qRgb(0x99, 0x33, 0x33), QRect(100, 100, 600, 500));
     auto& nw = startNibwise(withPresetsAndGridOpen(2));  // docked at the right
     const auto docked = [&](const XWindowInfo& w) {
@@ -139,6 +142,10 @@ TEST_F(PanelKeyboard, DISABLED_ADockedPanelHoveredOpenFromItsNotchTakesTheDigits
     x().movePointer(QPoint(400, 700));
     const auto notch = nw.waitForWindow([](const XWindowInfo& w) { return w.role == "Panel"; });
     ASSERT_TRUE(notch) << "the docked panel did not collapse to its notch";
+    if (!compositor) {
+        EXPECT_NE(x().shape(notch->id, XClient::ShapeKind::bounding), QRegion(notch->geometry))
+            << "the notch showed before it was cut to its bar";
+    }
     ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(panel->id); }, 5s));
     // The notch shows as its bar over the desktop (once cut to what it draws).
     const QImage collapsed = waitForScreen(
@@ -159,6 +166,14 @@ TEST_F(PanelKeyboard, DISABLED_ADockedPanelHoveredOpenFromItsNotchTakesTheDigits
     ASSERT_TRUE(reopened) << "hovering the notch did not open the panel";
     const QRect content = contentOf(*reopened, kDockedContentHeight);
     waitForPanel(content, "reopened");
+    // Its content (the rounded corners aside) takes the pointer everywhere.
+    const QRegion inner(content.adjusted(8, 8, -8, -8));
+    const auto holes = [&] { return inner - x().shape(reopened->id, XClient::ShapeKind::input); };
+    x().waitUntil([&] { return holes().isEmpty(); }, 5s);
+    ASSERT_TRUE(holes().isEmpty()) << "the reopened panel takes no clicks in " << holes().rectCount()
+                                   << " parts of its content, within " << holes().boundingRect().x() << ","
+                                   << holes().boundingRect().y() << " " << holes().boundingRect().width() << "x"
+                                   << holes().boundingRect().height();
 
     const QPoint field = content.topLeft() + kDockedGridSizeField;
     const QRect fieldArea(field - QPoint(20, 10), QSize(60, 20));
@@ -174,6 +189,9 @@ TEST_F(PanelKeyboard, DISABLED_ADockedPanelHoveredOpenFromItsNotchTakesTheDigits
     EXPECT_EQ(storedGridSize(), 24) << "the digits did not reach the panel";
     EXPECT_EQ(other.typedText(), "") << "the program in front received the digits meant for the panel";
 }
+
+INSTANTIATE_TEST_SUITE_P(Compositing, PanelKeyboardFromTheNotch, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "WithCompositor" : "WithoutCompositor"; });
 
 }  // namespace
 }  // namespace nw::e2e

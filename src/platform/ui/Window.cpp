@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
@@ -69,6 +70,25 @@ void collectAreas(View* v, std::vector<std::pair<View*, std::shared_ptr<Tracking
 }  // namespace
 
 namespace detail {
+namespace {
+// Qt paints a child widget with an opaque fill on its own, without the window widget's paint
+// (whose region leaves such children out), and moves one by copying its pixels on the backing
+// store: both change what the window shows, so its shapes hear them as paints too.
+class ChildWidgetWatcher final : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* object, QEvent* event) override;
+};
+
+void watchChildWidgets() {
+  // One filter for the application's widgets, made again should a new application replace it.
+  static QPointer<ChildWidgetWatcher> watcher;
+  if (watcher || !qApp) return;
+  watcher = new ChildWidgetWatcher(qApp);
+  qApp->installEventFilter(watcher);
+}
+}  // namespace
+
 std::optional<Rect> keyWindowFrame() {
   if (Window* k = registry().key) return k->frame();
   return std::nullopt;
@@ -76,8 +96,25 @@ std::optional<Rect> keyWindowFrame() {
 
 class WindowWidget final : public QWidget {
  public:
-  explicit WindowWidget(Window* owner) : owner_(owner) { setAttribute(Qt::WA_QuitOnClose, false); }
+  explicit WindowWidget(Window* owner) : owner_(owner) {
+    setAttribute(Qt::WA_QuitOnClose, false);
+    watchChildWidgets();
+  }
   void detach() { owner_ = nullptr; }
+
+  // A child widget painted or moved: the part of this window it changed.
+  void childChanged(QWidget& child, QEvent& event) {
+    if (!owner_ || !child.isVisible()) return;
+    if (event.type() == QEvent::Paint) {
+      owner_->windowDidPaint(static_cast<QPaintEvent&>(event).region().translated(child.mapTo(this, QPoint())));
+    } else if (auto* parent = child.parentWidget()) {
+      const auto& move = static_cast<QMoveEvent&>(event);
+      const QPoint offset = parent->mapTo(this, QPoint());
+      owner_->windowDidPaint((QRegion(QRect(move.oldPos(), child.size())) + QRect(move.pos(), child.size()))
+                                 .translated(offset) &
+                             rect());
+    }
+  }
 
  protected:
   void paintEvent(QPaintEvent* event) override {
@@ -124,6 +161,18 @@ class WindowWidget final : public QWidget {
  private:
   Window* owner_;
 };
+
+namespace {
+bool ChildWidgetWatcher::eventFilter(QObject* object, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if ((type == QEvent::Paint || type == QEvent::Move) && object->isWidgetType()) {
+    auto* widget = static_cast<QWidget*>(object);
+    if (!widget->isWindow())
+      if (auto* window = dynamic_cast<WindowWidget*>(widget->window())) window->childChanged(*widget, *event);
+  }
+  return false;
+}
+}  // namespace
 
 // ---- The close command ----------------------------------------------------------------------------
 
@@ -1036,6 +1085,12 @@ void Window::orderFront() {
   }
   if (appearing)
     detail::setNativeWindowRole(*qt_, ignoresMouse_ ? detail::NativeWindowRole::overlay : detail::NativeWindowRole::normal);
+  if (appearing && qt_->internalWinId()) {
+    // Cut to what it draws before the window system first shows it: without a compositing
+    // manager a see-through window would show as a black box until its first paint is shaped.
+    updateShapes();
+    inputShape_.reset();  // sent once more after the map, for the manager that frames it
+  }
   qt_->show();
   applyAcceptsFocus();
   followFocusObject();

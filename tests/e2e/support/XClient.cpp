@@ -5,6 +5,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -210,6 +211,17 @@ int XClient::depth(XWindowId window) {
 bool XClient::isViewable(XWindowId window) {
     XWindowAttributes a;
     return XGetWindowAttributes(display_, window, &a) && a.map_state == IsViewable;
+}
+
+QRegion XClient::shape(XWindowId window, ShapeKind kind) {
+    const QPoint origin = geometry(window).topLeft();
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(display_, window, kind == ShapeKind::input ? ShapeInput : ShapeBounding,
+                                            &count, &ordering);
+    QRegion region;
+    for (int i = 0; i < count; ++i) region += QRect(origin.x() + rects[i].x, origin.y() + rects[i].y, rects[i].width, rects[i].height);
+    if (rects) XFree(rects);
+    return region;
 }
 
 // ---- Properties ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 // property changed on the root or a watched window) and at least every 50 ms.
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 
 #include <chrono>
 #include <cstdint>
@@ -65,6 +66,10 @@ public:
     QRect geometry(XWindowId window);
     int depth(XWindowId window);
     bool isViewable(XWindowId window);
+    /// What a window shows (bounding) or where it takes the pointer (input), in root
+    /// coordinates: all of it when it has no shape of that kind.
+    enum class ShapeKind { bounding, input };
+    QRegion shape(XWindowId window, ShapeKind kind);
 
     // ---- Properties ---------------------------------------------------------------------
     std::vector<std::uint32_t> cardinals(XWindowId window, const std::string& property);

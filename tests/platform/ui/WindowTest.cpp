@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPalette>
+#include <QWidget>
 #include <QWindow>
 
 #include "platform/ManualClock.h"
@@ -146,6 +148,37 @@ TEST_F(WindowTest, TheDrawnRegionFollowsWhatThePaintsChange) {
     window.qtWindow()->repaint(QRegion(place(from)) + place(to));
     EXPECT_EQ(window.drawnRegion(), QRegion(int(to.minX()), 120 - int(to.maxY()), int(to.width()), int(to.height())) + still)
         << to.minX() << "," << to.minY();
+  }
+}
+
+// Qt paints a child widget with a filled background on its own, without the window's paint, and
+// may move one by copying its pixels. Slid into a see-through window (as a docked panel's content
+// after it was hovered open from its notch), such a child still shows wherever it is, after the
+// window was hidden and shown again too; otherwise the shape is left with strips of holes where
+// the clicks fall through.
+TEST_F(WindowTest, AFilledChildSlidInShowsWhereverItIsAfterTheWindowHidAndShowedAgain) {
+  Window window(Rect{0, 0, 200, 120}, WindowStyle::borderless);
+  window.setOpaque(false);
+  window.setBackgroundColor(Color::clear());
+  window.setContentView(std::make_shared<View>(Rect{0, 0, 200, 120}));
+  auto* filled = new QWidget(window.qtWindow());
+  filled->setAutoFillBackground(true);
+  QPalette palette = filled->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  filled->setPalette(palette);
+  const QRect whole(0, 0, 200, 120);
+  for (const char* round : {"first shown", "shown again"}) {
+    filled->setGeometry(200, 20, 120, 60);  // out of sight, beyond the right edge
+    window.orderFront();
+    filled->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.drawnRegion(), QRegion()) << round;
+    for (int x = 170; x >= 20; x -= 30) {
+      filled->move(x, 20);
+      QCoreApplication::processEvents();  // painted as the window system asks
+      EXPECT_EQ(window.drawnRegion(), QRegion(QRect(x, 20, 120, 60) & whole)) << round << ", at x " << x;
+    }
+    window.orderOut();
   }
 }
 
