@@ -133,6 +133,9 @@ private:
     bool gutterUpdatePending_ = false;
     bool sizeToFitScheduled_ = false;
     int sizeToFitCount_ = 0;
+    // Placed at the stored place before the content's height was known: the first fit to the
+    // content keeps that bottom-left corner (the place stored) rather than the top edge.
+    bool fitFromStoredOrigin_ = false;
 
     std::shared_ptr<platform::Window> dockIndicatorWindow_;
     std::optional<PanelState> dockIndicatorSide_;
