@@ -108,6 +108,13 @@ TEST_F(PanelControllerTest, AFloatingPanelOpensWhereItWasLeft) {
     reportIdealHeight(h + 40);
     settle();
     EXPECT_EQ(window().frame(), (Rect{500, 80, 240, h + 40}));
+
+    // A corner near the screen's top, where the window's first height does not fit: still there.
+    controller.reset();
+    settle();
+    defaults().setDouble(keys::kPositionY, kVisible.height() - h - 10);
+    make();
+    EXPECT_EQ(window().frame(), (Rect{500, kVisible.height() - h - 10, 240, h}));
 }
 
 TEST_F(PanelControllerTest, StateChangesAndWhatTheySave) {

@@ -458,7 +458,14 @@ int recorderThreads() {
 // Holds the recorder's thread (a long read, say) until released.
 struct HeldRecorderThread {
     platform::Semaphore gate;
-    HeldRecorderThread() { RecordingEngine::readerQueue().async([this] { gate.wait(); }); }
+    platform::Semaphore running;
+    HeldRecorderThread() {
+        RecordingEngine::readerQueue().async([this] {
+            running.signal();
+            gate.wait();
+        });
+        running.wait();
+    }
     // Lets it go once the program's end has begun waiting for it, and waits for that end.
     void finishWith(RecordingEngine& engine) {
         std::thread opener([this] {

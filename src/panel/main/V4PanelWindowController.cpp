@@ -146,7 +146,7 @@ void V4PanelWindowController::setPanelState(PanelState state) {
     previousState_ = panelState_;
     removeDockIndicator();
     panelState_ = state;
-    fitFromStoredOrigin_ = false;
+    storedOriginToFit_.reset();
     settings_.setV4PanelMinimized(state == PanelState::minimized);
     if (isDocked(state)) {
         lastDockSide_ = state;
@@ -205,7 +205,7 @@ void V4PanelWindowController::layoutFloating(const Screen& screen) {
     window_->setMovableByWindowBackground(true);
     const Rect visible = screen.visibleFrame();
     const Rect current = window_->frame();
-    fitFromStoredOrigin_ = false;
+    storedOriginToFit_.reset();
     if (previousState_ == PanelState::minimized && preMinimizeFrame_) {
         const Rect saved = *preMinimizeFrame_;
         preMinimizeFrame_.reset();
@@ -225,7 +225,7 @@ void V4PanelWindowController::layoutFloating(const Screen& screen) {
         if (stored && settings_.v4RememberPosition()) {
             frame = pg::clampFrame({stored->x, stored->y, panelWidth(), h}, visible);
             // The stored corner is that of the panel as it was left, at its content's height.
-            fitFromStoredOrigin_ = lastKnownIdealHeight_ <= 0;
+            if (lastKnownIdealHeight_ <= 0) storedOriginToFit_ = *stored;
         } else
             frame = {visible.midX() - panelWidth() / 2, visible.midY() - h / 2, panelWidth(), h};
         setFrameQuietly(frame);
@@ -441,12 +441,13 @@ void V4PanelWindowController::sizeFloatingWindowToContent() {
     const Rect f = window_->frame();
     const Rect visible = screen->visibleFrame();
     const double h = std::min(desired, visible.height());
-    const bool fromStoredOrigin = fitFromStoredOrigin_;
-    if (lastKnownIdealHeight_ > 0) fitFromStoredOrigin_ = false;
-    if (std::abs(f.height() - h) <= pg::kSizeTolerance && std::abs(f.width() - panelWidth()) <= pg::kSizeTolerance)
-        return;
-    setFrameQuietly(fromStoredOrigin ? pg::clampFrame({f.minX(), f.minY(), panelWidth(), h}, visible)
-                                     : pg::floatingFrameForContent(f, desired, panelWidth(), visible));
+    const auto storedOrigin = storedOriginToFit_;
+    if (lastKnownIdealHeight_ > 0) storedOriginToFit_.reset();
+    const Rect target = storedOrigin ? pg::clampFrame({storedOrigin->x, storedOrigin->y, panelWidth(), h}, visible)
+                                     : pg::floatingFrameForContent(f, desired, panelWidth(), visible);
+    if (std::abs(f.height() - h) > pg::kSizeTolerance || std::abs(f.width() - panelWidth()) > pg::kSizeTolerance ||
+        (storedOrigin && target.origin != f.origin))
+        setFrameQuietly(target);
 }
 
 // ---- screens and persistence ------------------------------------------------------------------
@@ -519,7 +520,7 @@ void V4PanelWindowController::windowDidMove(Window&) {
         if (dragged && outcome.indicatorSide) showDockIndicator(*outcome.indicatorSide, *screen);
         else removeDockIndicator();
         if (dragged) {
-            fitFromStoredOrigin_ = false;
+            storedOriginToFit_.reset();
             rememberScreen(*screen);
             savePanelState();
         }

@@ -134,8 +134,9 @@ private:
     bool sizeToFitScheduled_ = false;
     int sizeToFitCount_ = 0;
     // Placed at the stored place before the content's height was known: the first fit to the
-    // content keeps that bottom-left corner (the place stored) rather than the top edge.
-    bool fitFromStoredOrigin_ = false;
+    // content puts the window's bottom-left corner there (the window's first height may have
+    // clamped it elsewhere), rather than keeping the top edge.
+    std::optional<platform::Point> storedOriginToFit_;
 
     std::shared_ptr<platform::Window> dockIndicatorWindow_;
     std::optional<PanelState> dockIndicatorSide_;
