@@ -166,9 +166,10 @@ void ShortcutsManager::toggleHelperLines() {
 }
 
 void ShortcutsManager::record(RecordMode mode) {
-    // Either name stops a running recording, whatever its mode.
+    // Either name stops a running recording, whatever its mode; its file is written off the main
+    // thread (a failed write stays with the recorder, which the panel shows).
     if (recorder_.isRecording)
-        (void)recorder_.stopRecordingAndSave();
+        recorder_.stopRecordingAndSaveInBackground();
     else
         recorder_.startRecording(mode);
 }

@@ -74,7 +74,8 @@ namespace {
 // form above; any deviation gives no session.
 class SessionParser {
 public:
-    explicit SessionParser(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+    SessionParser(std::string_view text, const std::atomic<bool>* stop)
+        : p_(text.data()), end_(text.data() + text.size()), stop_(stop) {}
 
     std::optional<RecordedSession> parse() {
         RecordedSession session;
@@ -117,6 +118,9 @@ private:
         skipSpace();
         if (consume(']')) return true;
         while (true) {
+            // Checked per element: a 256 MB file takes seconds to decode, and a reader told to
+            // stop (the program ends) should not finish it first.
+            if (stop_ && stop_->load(std::memory_order_relaxed)) return false;
             if (!element()) return false;
             skipSpace();
             if (consume(',')) {
@@ -390,14 +394,15 @@ private:
 
     const char* p_;
     const char* end_;
+    const std::atomic<bool>* stop_;  // none: never stops early
     std::string key_;
     std::string scratch_;
 };
 
 }  // namespace
 
-std::optional<RecordedSession> RecordedSession::decodeFileText(std::string_view text) {
-    return SessionParser(text).parse();
+std::optional<RecordedSession> RecordedSession::decodeFileText(std::string_view text, const std::atomic<bool>* stop) {
+    return SessionParser(text, stop).parse();
 }
 
 }  // namespace nw

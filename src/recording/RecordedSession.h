@@ -7,6 +7,7 @@
 //    "pressure", "rawX", "rawY", "tiltX", "tiltY"}...]}...], "version": 2}
 // Written indented with sorted keys and the date in whole seconds. On reading every listed key is
 // required with its type, unknown keys are ignored, and the date must carry no fractional seconds.
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -65,8 +66,9 @@ struct RecordedSession {
     // The indented file text. Throws platform::JsonError when a value is not a finite number.
     std::string encodeFileText() const;
     // Strict decoding of a file's text; no value when anything is missing or of the wrong type.
-    // Versions are not judged here.
-    static std::optional<RecordedSession> decodeFileText(std::string_view text);
+    // Versions are not judged here. Gives none as soon as `stop` (when given) is set.
+    static std::optional<RecordedSession> decodeFileText(std::string_view text,
+                                                         const std::atomic<bool>* stop = nullptr);
 
     friend bool operator==(const RecordedSession&, const RecordedSession&) = default;
 };

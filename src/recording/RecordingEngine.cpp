@@ -1,6 +1,7 @@
 #include "recording/RecordingEngine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -61,6 +62,10 @@ std::optional<FileStamp> regularFileStamp(const std::filesystem::path& file) {
                      static_cast<std::int64_t>(info.st_mtim.tv_sec) * nanosPerSecond + info.st_mtim.tv_nsec,
                      static_cast<std::int64_t>(info.st_ctim.tv_sec) * nanosPerSecond + info.st_ctim.tv_nsec};
 }
+
+// Set while the program ends: the recorder's thread drops the reads not yet started and breaks
+// off the one in progress (its result is not used).
+std::atomic<bool> readsStopping{false};
 
 // The outcome of the last reading of each file of the recordings folder (unusable files too, so
 // that they are not read again either), so that listing unchanged files costs a folder scan.
@@ -148,9 +153,22 @@ void RecordingEngine::endStroke() {
     currentStrokeSamples.clear();
 }
 
-StopRecordingResult RecordingEngine::stopRecordingAndSave() {
+// A stopped recording's file being written on the recorder's thread. The thread fills in the
+// outcome; the main thread reads it only after the hand-back to the main queue or the thread's end.
+struct RecordingEngine::WriteJob {
+    RecordingEngine* engine = nullptr;  // none once the engine is gone (main thread)
+    RecordedSession session;            // moved out when it was written
+    std::filesystem::path file;
     StopRecordingResult result;
-    if (!isRecording) return result;
+    bool completed = false;  // taken in by the engine
+    std::function<void(const StopRecordingResult&)> done;
+};
+
+RecordingEngine::~RecordingEngine() {
+    for (auto& job : pendingWrites_) job->engine = nullptr;
+}
+
+std::optional<RecordedSession> RecordingEngine::endRecording() {
     if (strokeInProgress && !currentStrokeSamples.empty()) storeOpenStroke();
     strokeInProgress = false;
     isRecording = false;
@@ -159,31 +177,89 @@ StopRecordingResult RecordingEngine::stopRecordingAndSave() {
     currentStrokeSamples.clear();
     // Older recordings first, so that they keep the names of their own stop times.
     retryUnsavedSessions();
-    if (strokes.empty()) {
-        result.status = StopRecordingResult::Status::NothingRecorded;
-        post();
-        return result;
-    }
-
+    if (strokes.empty()) return std::nullopt;
     RecordedSession session;
     session.version = RecordedSession::currentVersion;
     session.mode = recordMode;
     session.strokes = std::move(strokes);
     session.createdAt = now();
     session.name = uniqueSessionName(recordMode);
+    return session;
+}
+
+StopRecordingResult RecordingEngine::stopRecordingAndSave() {
+    StopRecordingResult result;
+    if (!isRecording) return result;
+    std::optional<RecordedSession> session = endRecording();
+    if (!session) {
+        result.status = StopRecordingResult::Status::NothingRecorded;
+        post();
+        return result;
+    }
     try {
-        result.file = writeSession(session);
+        result.file = writeSession(*session);
         result.status = StopRecordingResult::Status::Saved;
         result.session = std::move(session);
     } catch (const std::exception& e) {
         result.status = StopRecordingResult::Status::WriteFailed;
         result.error = e.what();
-        platform::Log::error("[Recording] Aufnahme \"" + session.name +
+        platform::Log::error("[Recording] Aufnahme \"" + session->name +
                              "\" konnte nicht gespeichert werden, sie bleibt im Speicher: " + result.error);
-        unsavedSessions_.push_back(std::move(session));
+        unsavedSessions_.push_back(std::move(*session));
     }
     post();
     return result;
+}
+
+void RecordingEngine::stopRecordingAndSaveInBackground(std::function<void(const StopRecordingResult&)> done) {
+    if (!isRecording) {
+        if (done) done({});
+        return;
+    }
+    std::optional<RecordedSession> session = endRecording();
+    if (!session) {
+        post();
+        StopRecordingResult result;
+        result.status = StopRecordingResult::Status::NothingRecorded;
+        if (done) done(result);
+        return;
+    }
+    auto job = std::make_shared<WriteJob>();
+    job->engine = this;
+    job->file = fileForSessionName(session->name);
+    job->session = std::move(*session);
+    job->done = std::move(done);
+    pendingWrites_.push_back(job);
+    // Queued before the announcement: the listing that it starts is read after the file is there.
+    readerQueue().async([job] {
+        try {
+            writeSessionTo(job->session, job->file);
+            job->result.status = StopRecordingResult::Status::Saved;
+            job->result.file = job->file;
+        } catch (const std::exception& e) {
+            job->result.status = StopRecordingResult::Status::WriteFailed;
+            job->result.error = e.what();
+        }
+        platform::MainQueue::async([job] {
+            if (job->engine) job->engine->completeWrite(job);
+        });
+    });
+    post();
+}
+
+void RecordingEngine::completeWrite(const std::shared_ptr<WriteJob>& job) {
+    if (job->completed) return;
+    job->completed = true;
+    std::erase(pendingWrites_, job);
+    if (job->result.saved()) {
+        job->result.session = std::move(job->session);
+    } else {
+        platform::Log::error("[Recording] Aufnahme \"" + job->session.name +
+                             "\" konnte nicht gespeichert werden, sie bleibt im Speicher: " + job->result.error);
+        unsavedSessions_.push_back(std::move(job->session));
+    }
+    post();
+    if (job->done) job->done(job->result);
 }
 
 std::size_t RecordingEngine::saveUnsavedSessions() {
@@ -231,7 +307,9 @@ std::optional<RecordedSession> newestSession(const std::vector<RecordingItem>& i
 template <class Result>
 void inBackground(std::function<Result()> read, std::function<void(Result)> done) {
     RecordingEngine::readerQueue().async([read = std::move(read), done = std::move(done)]() mutable {
+        if (readsStopping.load()) return;
         auto result = std::make_shared<Result>(read());
+        if (readsStopping.load()) return;  // broken off: not a result
         platform::MainQueue::async([result, done = std::move(done)] { done(std::move(*result)); });
     });
 }
@@ -242,10 +320,32 @@ std::optional<RecordedSession> RecordingEngine::loadSession(std::optional<Record
     return newestSession(listRecordings(), mode);
 }
 
-platform::DispatchQueue& RecordingEngine::readerQueue() {
-    static platform::DispatchQueue* queue = new platform::DispatchQueue("nw.recordings");  // lives as long as the process
-    return *queue;
+namespace {
+// Main thread. Made on first use; ended (and joined) by finishBackgroundWork().
+std::unique_ptr<platform::DispatchQueue>& readerQueueSlot() {
+    static auto* slot = new std::unique_ptr<platform::DispatchQueue>();  // outlives every static destructor
+    return *slot;
 }
+}  // namespace
+
+platform::DispatchQueue& RecordingEngine::readerQueue() {
+    auto& slot = readerQueueSlot();
+    if (!slot) slot = std::make_unique<platform::DispatchQueue>("nw.recordings");
+    return *slot;
+}
+
+void RecordingEngine::finishBackgroundWork() {
+    if (auto& slot = readerQueueSlot()) {
+        readsStopping = true;
+        slot.reset();  // runs what is queued (reads return at once, writes finish), then joins
+        readsStopping = false;
+    }
+    // The thread has ended: the outcomes of its writes are complete, whether or not their
+    // hand-back to the main queue has run (after the main loop it never would).
+    while (!pendingWrites_.empty()) completeWrite(pendingWrites_.front());
+}
+
+bool RecordingEngine::isFinishingBackgroundWork() { return readsStopping.load(); }
 
 void RecordingEngine::loadSessionInBackground(std::optional<RecordMode> mode,
                                               std::function<void(std::optional<RecordedSession>)> done) {
@@ -315,21 +415,31 @@ std::filesystem::path RecordingEngine::fileForSessionName(std::string_view name)
     return recordingsDirectory() / (sanitizedFileName(name) + "." + fileExtension);
 }
 
-std::string RecordingEngine::uniqueSessionName(RecordMode mode) {
+std::string RecordingEngine::uniqueSessionName(RecordMode mode) const {
     const std::string base = defaultSessionName(mode);
+    // A file still being written is not on the disk yet, and may already have this second's name.
+    const auto taken = [&](const std::string& name) {
+        const auto file = fileForSessionName(name);
+        return std::filesystem::exists(file) ||
+               std::any_of(pendingWrites_.begin(), pendingWrites_.end(), [&](const auto& job) { return job->file == file; });
+    };
     std::string name = base;
-    for (int n = 2; std::filesystem::exists(fileForSessionName(name)); ++n) name = base + "_" + std::to_string(n);
+    for (int n = 2; taken(name); ++n) name = base + "_" + std::to_string(n);
     return name;
 }
 
 std::filesystem::path RecordingEngine::writeSession(const RecordedSession& session) {
+    const std::filesystem::path file = fileForSessionName(session.name);
+    writeSessionTo(session, file);
+    return file;
+}
+
+void RecordingEngine::writeSessionTo(const RecordedSession& session, const std::filesystem::path& file) {
     const std::string text = session.encodeFileText();
     if (text.size() > maxFileBytes)
         throw std::length_error("the recording would take " + std::to_string(text.size()) + " bytes, more than the " +
                                 std::to_string(maxFileBytes) + " a recording file may take");
-    const std::filesystem::path file = fileForSessionName(session.name);
     platform::writeFileAtomicallyOrThrow(file, text);
-    return file;
 }
 
 std::optional<RecordedSession> RecordingEngine::readSession(const std::filesystem::path& file) {
@@ -352,10 +462,17 @@ std::optional<RecordedSession> RecordingEngine::readSession(const std::filesyste
         return std::nullopt;
     }
     std::ifstream in(file, std::ios::binary);
-    if (!in || !in.read(text.data(), static_cast<std::streamsize>(size))) return std::nullopt;
+    if (!in) return std::nullopt;
+    // In pieces of 8 MB, so that a reader told to stop does so within one.
+    constexpr std::size_t piece = std::size_t{8} << 20;
+    for (std::size_t at = 0; at < text.size(); at += piece) {
+        if (readsStopping.load(std::memory_order_relaxed)) return std::nullopt;
+        const std::size_t n = std::min(piece, text.size() - at);
+        if (!in.read(text.data() + at, static_cast<std::streamsize>(n))) return std::nullopt;
+    }
     std::optional<RecordedSession> session;
     try {
-        session = RecordedSession::decodeFileText(text);
+        session = RecordedSession::decodeFileText(text, &readsStopping);
     } catch (const std::exception&) {
         return std::nullopt;  // out of memory while decoding
     }
@@ -397,6 +514,8 @@ std::vector<RecordingItem> RecordingEngine::listRecordingsIn(const std::filesyst
             listed = std::move(known->second);
         else
             listed = ListedFile{*stamp, itemOf(path)};
+        // Broken off: the file may be usable after all; what is known stays as it was.
+        if (readsStopping.load()) return {};
         if (listed.item) items.push_back(*listed.item);
         seen.emplace(filename, std::move(listed));
     }

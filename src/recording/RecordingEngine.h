@@ -4,11 +4,14 @@
 //
 // While a recording runs, the event-tap handlers call beginStroke(at:) at pen-down, appendSample()
 // once per pen event and endStroke() at pen-up; stopRecordingAndSave() turns the strokes into a
-// RecordedSession and writes its ".nwrec" file into the recordings folder. Changes of the recording
+// RecordedSession and writes its ".nwrec" file into the recordings folder (on the calling thread;
+// stopRecordingAndSaveInBackground() writes it on the recorder's thread). Changes of the recording
 // state, of the held session and of the files are announced with "RecordingEngineDidChange" on the
 // default notification centre (no object):
 //   startRecording      when a recording was started (after clearReplay's post if a stamp was armed)
 //   stopRecordingAndSave  when a recording was running, after the write or when nothing was drawn
+//   stopRecordingAndSaveInBackground  when a recording was running: at once (isSaving() is then
+//                       true while a file is being written), and again when its write has ended
 //   replay / armStamp   when the session was accepted
 //   clearReplay         when something was held or armed
 //   deleteRecording     always
@@ -16,6 +19,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +62,7 @@ public:
     static RecordingEngine& shared();
 
     RecordingEngine();
+    ~RecordingEngine();
     RecordingEngine(const RecordingEngine&) = delete;
     RecordingEngine& operator=(const RecordingEngine&) = delete;
 
@@ -77,6 +82,13 @@ public:
     // ---- recording ----
     void startRecording(RecordMode mode);
     StopRecordingResult stopRecordingAndSave();
+    // The same stop, without waiting for the file: the recording ends at once and its file (a long
+    // recording takes seconds to encode and write) is written on the recorder's thread, after the
+    // reads already asked for; `done` gets the outcome on the main queue. A failed write keeps the
+    // session in unsavedSessions(), as the stop above does.
+    void stopRecordingAndSaveInBackground(std::function<void(const StopRecordingResult&)> done = {});
+    // A stopped recording's file is still being written.
+    bool isSaving() const { return !pendingWrites_.empty(); }
     // Pen-down time in nanoseconds. Only while recording with no stroke open.
     void beginStroke(double timestampNanos);
     // Appends one sample to the open stroke (only while recording with a stroke open). dtMillis is
@@ -119,6 +131,8 @@ public:
     // platform::JsonError (a value that is not finite), platform::AtomicFileError, or
     // std::length_error for a file larger than maxFileBytes (which would not read back).
     static std::filesystem::path writeSession(const RecordedSession& session);
+    // The same, to a given file.
+    static void writeSessionTo(const RecordedSession& session, const std::filesystem::path& file);
     // Every usable recording file of the folder, newest first. Never fails. A file is read only
     // when it is new or changed (inode, size, modification or change time) since the last listing;
     // an unchanged one, usable or not, keeps the row it gave then.
@@ -136,18 +150,33 @@ public:
     static void listRecordingsInBackground(std::function<void(std::vector<RecordingItem>)> done);
     static void readSessionInBackground(std::filesystem::path file,
                                         std::function<void(std::optional<RecordedSession>)> done);
-    // The reader thread's serial queue (tests hold it, or wait for it with sync()).
+    // The reader thread's serial queue (tests hold it, or wait for it with sync()). Main thread;
+    // after finishBackgroundWork() the next use starts a new thread.
     static platform::DispatchQueue& readerQueue();
 
+    // The end of the program, before anything static goes: ends the recorder's thread. Reads not
+    // yet started are dropped (their `done` never runs) and one in progress stops early; every
+    // file being written is finished. A write that failed is then among unsavedSessions(), so that
+    // the last saveUnsavedSessions() tries it again. Main thread.
+    void finishBackgroundWork();
+    // finishBackgroundWork() is waiting for the thread. Any thread.
+    static bool isFinishingBackgroundWork();
+
 private:
+    struct WriteJob;
     void post() const;
     void storeOpenStroke();
+    // Ends the recording; the session of what was drawn, none when nothing was.
+    std::optional<RecordedSession> endRecording();
     // Writes what it can of unsavedSessions_; true when it wrote one.
     bool retryUnsavedSessions();
-    // The name for a session stopped now that no existing file already uses.
-    static std::string uniqueSessionName(RecordMode mode);
+    // Takes in a write that has ended: its failures join unsavedSessions_. Once per job.
+    void completeWrite(const std::shared_ptr<WriteJob>& job);
+    // The name for a session stopped now that no existing file nor file being written uses.
+    std::string uniqueSessionName(RecordMode mode) const;
 
     std::vector<RecordedSession> unsavedSessions_;
+    std::vector<std::shared_ptr<WriteJob>> pendingWrites_;  // oldest first
 };
 
 }  // namespace nw

@@ -194,6 +194,9 @@ void AppDelegate::installPanelHost() {
 void AppDelegate::applicationWillTerminate() {
     appIsTerminating = true;
     teardownCoreHID();
+    // The recorder's thread ends before anything static goes: a read is broken off, a recording's
+    // file being written is finished.
+    RecordingEngine::shared().finishBackgroundWork();
     // Recordings whose file could not be written live only in memory: a last try before they go.
     RecordingEngine::shared().saveUnsavedSessions();
     HIDDiagnosticsLog::shared().flushAndWait();

@@ -395,14 +395,22 @@ TEST_F(AppDelegateTest, TerminationWritesKeptRecordingsMarksItselfAndFlushesTheL
     recorder.appendSample({10, 10, 11, 11, 0.5, 0, 0, 0}, 0);
     recorder.endStroke();
     ASSERT_EQ(recorder.stopRecordingAndSave().status, StopRecordingResult::Status::WriteFailed);
+    // Another, stopped from the panel just before the end: its file is written on the recorder's
+    // thread, whose outcome never comes back through the main loop, which has ended.
+    recorder.startRecording(RecordMode::stroke);
+    recorder.beginStroke(0);
+    recorder.appendSample({20, 20, 21, 21, 0.5, 0, 0, 0}, 0);
+    recorder.endStroke();
+    recorder.stopRecordingAndSaveInBackground();
     fs::remove(data.recordings());
 
     AppDelegate delegate;
     appLog("[App] letzte Zeile");
     delegate.applicationWillTerminate();
     EXPECT_TRUE(delegate.appIsTerminating);
+    EXPECT_FALSE(recorder.isSaving());
     EXPECT_TRUE(recorder.unsavedSessions().empty());
-    EXPECT_EQ(RecordingEngine::listRecordings().size(), 1u);
+    EXPECT_EQ(RecordingEngine::listRecordings().size(), 2u);
     // Everything queued before the flush has reached the log.
     bool seen = false;
     for (const auto& r : capture.records()) seen = seen || r.message == "[App] letzte Zeile";

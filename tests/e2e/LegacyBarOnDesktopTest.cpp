@@ -15,7 +15,7 @@ NibwiseOptions withLegacyBarOverThePanel() {
         d.setBool("legacyMenuBar", true);
         d.set("windowPosition", archiveSetting(platform::Point{254, 800 - 384 + 217}));  // the row's top left
         d.setDouble("v4PanelPositionX", 820);
-        d.setDouble("v4PanelPositionY", 268);
+        d.setDouble("v4PanelPositionY", 416);  // its bottom-left corner: the top 32 below the screen's (352 high)
     });
 }
 
@@ -25,15 +25,20 @@ TEST_F(TransparentParts, OlderBarLetsThePointerThroughToThePanelBelow) {
     startDesktop();
     auto& nw = startNibwise(withLegacyBarOverThePanel());
     const auto bar = nw.waitForWindowOfClass("MenuContainerWindow");
-    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    auto panel = nw.waitForWindowOfClass("V4PanelWindow");
     ASSERT_TRUE(bar && panel);
+    // The panel opens 500 high and then takes its content's height at its stored corner.
+    ASSERT_TRUE(x().waitUntil([&] { return x().geometry(panel->id).height() < 500; }));
+    panel->geometry = x().geometry(panel->id);
     waitForScreen([&](const QImage& s) {
         return image::spread(s, bar->geometry) > 60 && image::spread(s, panel->geometry) > 60;
     });
 
     // A panel row under the bar's window, where the bar draws nothing.
     const QPoint row = panel->geometry.topLeft() + QPoint(60, 218);  // "Modulation"
-    ASSERT_TRUE(bar->geometry.contains(row)) << "the case needs the panel under the bar's window";
+    ASSERT_TRUE(bar->geometry.contains(row)) << "the case needs the panel under the bar's window; the panel's top left: "
+                                             << panel->geometry.x() << "," << panel->geometry.y() << ", height "
+                                             << panel->geometry.height();
     const QImage shot = screenshot("before");
     ASSERT_LT(image::spread(shot, QRect(bar->geometry.right() - 20, bar->geometry.top() + 4, 16, 16)), 8)
         << "the bar's window is expected to be transparent at its top right";

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <thread>
 
 #include "app/OverlayBridge.h"
 #include "app/OverlayViewControllerFixture.h"
@@ -41,9 +43,9 @@ protected:
         drive(platform::ScriptedPenSource::stroke(from, to, 40));
         MainQueue::drain();
     }
-    // Waits (on the condition, not a time) until the view's reads have come back and run.
+    // Waits (on the condition, not a time) until the view's reads and writes have come back and run.
     static void settle(RecordingSectionView& view) {
-        ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !view.isLoading(); }, 10));
+        ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !view.isLoading() && !view.isSaving(); }, 10));
         MainQueue::drain();
     }
     void record(RecordingSectionView& view, RecordMode mode) {
@@ -59,7 +61,19 @@ protected:
         settle(view);
     }
 
+    // The section over the configured overlay, with one session recording listed.
+    RecordingSectionView& showWithOneRecording() {
+        configureEndToEnd();
+        load();
+        shown = std::make_unique<RecordingSectionView>(&recorder);
+        settle(*shown);
+        record(*shown, RecordMode::session);
+        EXPECT_EQ(shown->recordings().size(), 1u);
+        return *shown;
+    }
+
     test::TempDataHome data;
+    std::unique_ptr<RecordingSectionView> shown;
 };
 
 TEST_F(RecordingSectionTest, RecordStampReplayAndDelete) {
@@ -113,11 +127,7 @@ TEST_F(RecordingSectionTest, RecordStampReplayAndDelete) {
 // says after a moment what it is loading, and plays the recording once it is there; the list
 // keeps its rows while a new listing is read.
 TEST_F(RecordingSectionTest, RecordingsAreReadOffTheMainThreadAndTheLoadingShows) {
-    configureEndToEnd();
-    load();
-    RecordingSectionView view(&recorder);
-    settle(view);
-    record(view, RecordMode::session);
+    RecordingSectionView& view = showWithOneRecording();
     ASSERT_EQ(view.recordings().size(), 1u);
     const auto label = [&] { return view.findChild<QLabel*>("loading"); };
     ASSERT_TRUE(label());
@@ -165,6 +175,50 @@ TEST_F(RecordingSectionTest, RecordingsAreReadOffTheMainThreadAndTheLoadingShows
     EXPECT_FALSE(controller->overlayView().stampInjecting);
 }
 
+// Stopping a recording writes its file off the main thread: the panel answers meanwhile and says
+// it is saving. Quitting then (a recording also being read) ends the recorder's thread first: the
+// read is dropped and never plays, the file is written whole.
+TEST_F(RecordingSectionTest, AStoppedRecordingIsSavedOffTheMainThreadAndQuittingWaitsForIt) {
+    RecordingSectionView& view = showWithOneRecording();
+
+    // The reader is busy (a large file, say) until the gate opens.
+    platform::Semaphore gate;
+    RecordingEngine::readerQueue().async([&] { gate.wait(); });
+    view.playRow(0);
+    view.pressRecord();
+    MainQueue::drain();
+    drawStroke({300, 300}, {500, 400});
+    view.pressRecord();
+    MainQueue::drain();
+    EXPECT_FALSE(view.isRecording());
+    EXPECT_EQ(view.recordButtonText(), "Record");
+    EXPECT_TRUE(view.isSaving());
+    view.chooseMode(RecordMode::stroke);  // the panel answers meanwhile
+    MainQueue::drain();
+    EXPECT_EQ(view.mode(), RecordMode::stroke);
+    clock.advance(RecordingSectionView::kLoadingIndicatorDelay);
+    MainQueue::drain();
+    EXPECT_EQ(view.loadingText(), "Saving recording\u2026");
+    EXPECT_FALSE(view.findChild<QLabel*>("loading")->isHidden());
+
+    // Quit now: the program's end waits for the recorder's thread, which the gate lets go.
+    std::thread opener([&] {
+        while (!RecordingEngine::isFinishingBackgroundWork()) std::this_thread::yield();
+        gate.signal();
+    });
+    recorder.finishBackgroundWork();
+    opener.join();
+    EXPECT_FALSE(recorder.isSaving());
+    EXPECT_TRUE(recorder.unsavedSessions().empty());
+    const auto files = RecordingEngine::listRecordings();
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_GT(files.front().sampleCount, 0);
+    MainQueue::drain();
+    EXPECT_FALSE(recorder.replaySession) << "a read dropped at the end played";
+    EXPECT_FALSE(controller->overlayView().stampInjecting);
+    EXPECT_FALSE(view.isSaving());
+}
+
 // The recorder's names lose nothing of their date and time in the row; other names stay whole.
 TEST(RecordingRowName, ShowsTheDateAndTimeOfTheRecordersNames) {
     const struct {
@@ -193,7 +247,7 @@ TEST_F(RecordingSectionTest, AFailedSaveIsShownAndTheStrokesAreKept) {
     recorder.appendSample(RecordedSample{20, 20, 20, 20, 0.5, 0, 0, 0}, 1.005e9);
     recorder.endStroke();
     view.pressRecord();
-    MainQueue::drain();
+    settle(view);
     EXPECT_FALSE(view.saveError().empty());
     EXPECT_EQ(recorder.unsavedSessions().size(), 1u);
     EXPECT_TRUE(view.recordings().empty());

@@ -84,6 +84,39 @@ TEST_F(PanelControllerTest, OpensWhereTheStoredStatePutsIt) {
     EXPECT_EQ(window().frame().origin.x, 300);
 }
 
+// The stored place is the panel's bottom-left corner as it was left: a panel left floating opens
+// there again, not higher by what its content lacks of the window's first height.
+TEST_F(PanelControllerTest, AFloatingPanelOpensWhereItWasLeft) {
+    defaults().setDouble(keys::kPositionX, 300);
+    defaults().setDouble(keys::kPositionY, 200);
+    make();
+    const double h = controller->lastKnownIdealHeight();
+    ASSERT_GT(h, 0);
+    ASSERT_LT(h, 500) << "the case needs content lower than the window's first height";
+    EXPECT_EQ(window().frame(), (Rect{300, 200, 240, h}));
+
+    // Moved by hand, then a restart.
+    dragWindowTo(500, 120);
+    release();
+    const Rect left = window().frame();
+    controller.reset();
+    settle();
+    make();
+    EXPECT_EQ(window().frame(), left);
+
+    // Later changes of the content keep the top edge where it is.
+    reportIdealHeight(h + 40);
+    settle();
+    EXPECT_EQ(window().frame(), (Rect{500, 80, 240, h + 40}));
+
+    // A corner near the screen's top, where the window's first height does not fit: still there.
+    controller.reset();
+    settle();
+    defaults().setDouble(keys::kPositionY, kVisible.height() - h - 10);
+    make();
+    EXPECT_EQ(window().frame(), (Rect{500, kVisible.height() - h - 10, 240, h}));
+}
+
 TEST_F(PanelControllerTest, StateChangesAndWhatTheySave) {
     make();
     struct Step {

@@ -5,14 +5,18 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/AtomicFile.h"
+#include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Semaphore.h"
 #include "support/TempDataHome.h"
 #include "support/ManualTime.h"
 
@@ -438,6 +442,140 @@ TEST_F(RecordingEngineTest, WritesLeaveNoTemporaryFilesBehind) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(data.recordings())) names.push_back(e.path().filename().string());
     EXPECT_EQ(names, (std::vector<std::string>{"session_2026-01-01_00-00-00.nwrec"}));
+}
+
+// Threads of this process by the name the recorder gives its own.
+int recorderThreads() {
+    int n = 0;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        n += name == "nw.recordings";
+    }
+    return n;
+}
+
+// Holds the recorder's thread (a long read, say) until released.
+struct HeldRecorderThread {
+    platform::Semaphore gate;
+    platform::Semaphore running;
+    HeldRecorderThread() {
+        RecordingEngine::readerQueue().async([this] {
+            running.signal();
+            gate.wait();
+        });
+        running.wait();
+    }
+    // Lets it go once the program's end has begun waiting for it, and waits for that end.
+    void finishWith(RecordingEngine& engine) {
+        std::thread opener([this] {
+            while (!RecordingEngine::isFinishingBackgroundWork()) std::this_thread::yield();
+            gate.signal();
+        });
+        engine.finishBackgroundWork();
+        opener.join();
+    }
+};
+
+// A stop without waiting: the recording ends at once, its file is written on the recorder's
+// thread, and a second stop within the same second (its first file not written yet) takes a name
+// of its own instead of writing over it.
+TEST_F(RecordingEngineTest, AStopInTheBackgroundEndsAtOnceAndWritesOnTheRecordersThread) {
+    std::vector<StopRecordingResult> outcomes;
+    {
+        platform::Semaphore gate;
+        RecordingEngine::readerQueue().async([&] { gate.wait(); });
+        for (double x : {10.0, 20.0}) {
+            engine.startRecording(RecordMode::session);
+            drawStroke(0, {0, 8, 16}, x);
+            engine.stopRecordingAndSaveInBackground([&](const StopRecordingResult& r) { outcomes.push_back(r); });
+            EXPECT_FALSE(engine.isRecording);
+            EXPECT_TRUE(engine.isSaving());
+        }
+        EXPECT_EQ(posts.take(), 4);  // each start and each stop, before anything is written
+        EXPECT_TRUE(RecordingEngine::listRecordings().empty());
+        gate.signal();
+        RecordingEngine::readerQueue().sync([] {});
+        platform::MainQueue::drain();
+    }
+    EXPECT_FALSE(engine.isSaving());
+    EXPECT_EQ(posts.take(), 2);  // each written file
+    ASSERT_EQ(outcomes.size(), 2u);
+    const fs::path expected[] = {data.recordings() / "session_2026-01-01_00-00-00.nwrec",
+                                 data.recordings() / "session_2026-01-01_00-00-00_2.nwrec"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(outcomes[i].status, Status::Saved) << outcomes[i].error;
+        EXPECT_EQ(outcomes[i].file, expected[i]);
+        ASSERT_TRUE(outcomes[i].session);
+        const auto read = RecordingEngine::readSession(expected[i]);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*read, *outcomes[i].session);
+        EXPECT_EQ(read->strokes.at(0).samples.at(0).rawX, i == 0 ? 10 : 20);
+    }
+
+    // Nothing drawn: answered at once, no file.
+    engine.startRecording(RecordMode::stroke);
+    std::optional<StopRecordingResult> empty;
+    engine.stopRecordingAndSaveInBackground([&](const StopRecordingResult& r) { empty = r; });
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->status, Status::NothingRecorded);
+    EXPECT_FALSE(engine.isSaving());
+}
+
+// The program's end while the recorder's thread is busy: the reads it was asked for never run or
+// hand anything back, the file being written is finished, and the thread is gone before the
+// program goes on to its end. A read asked for afterwards (the next test) gets a thread anew.
+TEST_F(RecordingEngineTest, TheEndOfTheProgramDropsReadsFinishesWritesAndEndsTheThread) {
+    const RecordedSession older = recordOne(RecordMode::stroke);
+    time.clock.setWallTime(1767225600 + 60);
+    int handedBack = 0;
+    std::optional<StopRecordingResult> outcome;
+    {
+        HeldRecorderThread held;
+        EXPECT_EQ(recorderThreads(), 1);
+        RecordingEngine::readSessionInBackground(data.recordings() / (older.name + ".nwrec"),
+                                                 [&](std::optional<RecordedSession>) { ++handedBack; });
+        RecordingEngine::listRecordingsInBackground([&](std::vector<RecordingItem>) { ++handedBack; });
+        engine.startRecording(RecordMode::session);
+        drawStroke(0, {0, 8, 16});
+        engine.stopRecordingAndSaveInBackground([&](const StopRecordingResult& r) { outcome = r; });
+        held.finishWith(engine);
+    }
+    EXPECT_EQ(recorderThreads(), 0);
+    EXPECT_FALSE(engine.isSaving());
+    ASSERT_TRUE(outcome) << "the write's outcome is taken in without the main loop";
+    EXPECT_EQ(outcome->status, Status::Saved) << outcome->error;
+    platform::MainQueue::drain();
+    EXPECT_EQ(handedBack, 0);
+    const auto written = RecordingEngine::readSession(outcome->file);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->sampleCount(), 3u);
+
+    // Broken-off reads leave the listing as it was: both files, once a new thread reads them.
+    std::vector<RecordingItem> listed;
+    RecordingEngine::listRecordingsInBackground([&](std::vector<RecordingItem> items) { listed = std::move(items); });
+    RecordingEngine::readerQueue().sync([] {});
+    platform::MainQueue::drain();
+    EXPECT_EQ(listed.size(), 2u);
+    EXPECT_EQ(recorderThreads(), 1);
+}
+
+// A write that fails while the program ends is kept for the program's last try.
+TEST_F(RecordingEngineTest, AWriteThatFailsAtTheEndIsKeptForTheLastTry) {
+    fs::create_directories(data.path() / "Nibwise");
+    { std::ofstream(data.recordings()) << "in the way"; }
+    {
+        HeldRecorderThread held;
+        engine.startRecording(RecordMode::session);
+        drawStroke(0, {0, 5, 9});
+        engine.stopRecordingAndSaveInBackground();
+        held.finishWith(engine);
+    }
+    ASSERT_EQ(engine.unsavedSessions().size(), 1u);
+    fs::remove(data.recordings());
+    EXPECT_EQ(engine.saveUnsavedSessions(), 0u);
+    ASSERT_EQ(RecordingEngine::listRecordings().size(), 1u);
+    EXPECT_EQ(RecordingEngine::listRecordings()[0].sampleCount, 3);
 }
 
 }  // namespace

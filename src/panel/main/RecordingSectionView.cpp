@@ -117,6 +117,7 @@ RecordingSectionView::~RecordingSectionView() {
 void RecordingSectionView::refresh() {
     isRecording_ = engine_.isRecording;
     stampArmed_ = engine_.stampArmed;
+    isSaving_ = engine_.isSaving();
     if (!isRecording_) mode_ = engine_.recordMode;
     rebuild();
     reloadRecordings();
@@ -157,7 +158,7 @@ void RecordingSectionView::loadAndPlay(const QString& what, const SessionReader&
 }
 
 void RecordingSectionView::loadingChanged() {
-    if (!isLoading()) {
+    if (!isLoading() && !isSaving_) {
         indicatorDelay_.cancel();
         indicatorDelay_ = {};
         indicatorDue_ = false;
@@ -176,7 +177,10 @@ void RecordingSectionView::loadingChanged() {
 }
 
 QString RecordingSectionView::loadingText() const {
-    if (!indicatorDue_ || !isLoading()) return {};
+    if (!indicatorDue_) return {};
+    // The file being written matters more than a listing: it is the user's work.
+    if (isSaving_) return QStringLiteral("Saving recording\u2026");
+    if (!isLoading()) return {};
     if (loadingWhat_) return "Loading " + *loadingWhat_ + "\u2026";
     return QStringLiteral("Loading recordings\u2026");
 }
@@ -286,14 +290,17 @@ void RecordingSectionView::pressRecord() {
         engine_.startRecording(mode_);
         return;
     }
-    const auto result = engine_.stopRecordingAndSave();
-    // A failed write is not "nothing recorded": say so, the recorder keeps the session.
-    if (result.status == StopRecordingResult::Status::WriteFailed) {
-        saveError_ = result.error.empty() ? std::string("the file could not be written") : result.error;
-        rebuild();
-    } else {
-        saveError_.clear();
-    }
+    // A long recording takes seconds to write: the panel goes on answering and says it is saving.
+    engine_.stopRecordingAndSaveInBackground([this, alive = alive_](const StopRecordingResult& result) {
+        if (!*alive) return;
+        // A failed write is not "nothing recorded": say so, the recorder keeps the session.
+        if (result.status == StopRecordingResult::Status::WriteFailed) {
+            saveError_ = result.error.empty() ? std::string("the file could not be written") : result.error;
+            rebuild();
+        } else {
+            saveError_.clear();
+        }
+    });
 }
 
 void RecordingSectionView::chooseMode(RecordMode mode) {

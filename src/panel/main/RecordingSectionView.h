@@ -6,6 +6,8 @@
 // Recording files are read off the main thread (one may take a quarter of a gigabyte): the list
 // keeps its rows until the new listing arrives, a recording to play is played once it has been
 // read, and a read that takes longer than kLoadingIndicatorDelay says so beside the replay button.
+// A stopped recording is written off the main thread too, and a write that takes as long says so
+// there as well.
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -40,7 +42,9 @@ public:
     const std::string& saveError() const { return saveError_; }
     // A listing or a recording to play is being read.
     bool isLoading() const { return listing_ || loadingWhat_.has_value(); }
-    // What the loading indicator says ("Loading recordings…"), empty while it is hidden.
+    // Mirror of the recorder's isSaving(): a stopped recording's file is being written.
+    bool isSaving() const { return isSaving_; }
+    // What the indicator says ("Saving recording…", "Loading recordings…"), empty while hidden.
     QString loadingText() const;
     static constexpr double kLoadingIndicatorDelay = 0.15;  // s: quicker reads show nothing
 
@@ -78,6 +82,7 @@ private:
     RecordingEngine& engine_;
     bool isRecording_ = false;
     bool stampArmed_ = false;
+    bool isSaving_ = false;
     RecordMode mode_ = RecordMode::session;
     std::vector<RecordingItem> recordings_;
     std::string saveError_;

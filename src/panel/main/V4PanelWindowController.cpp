@@ -146,6 +146,7 @@ void V4PanelWindowController::setPanelState(PanelState state) {
     previousState_ = panelState_;
     removeDockIndicator();
     panelState_ = state;
+    storedOriginToFit_.reset();
     settings_.setV4PanelMinimized(state == PanelState::minimized);
     if (isDocked(state)) {
         lastDockSide_ = state;
@@ -204,6 +205,7 @@ void V4PanelWindowController::layoutFloating(const Screen& screen) {
     window_->setMovableByWindowBackground(true);
     const Rect visible = screen.visibleFrame();
     const Rect current = window_->frame();
+    storedOriginToFit_.reset();
     if (previousState_ == PanelState::minimized && preMinimizeFrame_) {
         const Rect saved = *preMinimizeFrame_;
         preMinimizeFrame_.reset();
@@ -220,9 +222,11 @@ void V4PanelWindowController::layoutFloating(const Screen& screen) {
         const double h = current.height() > 0 ? current.height() : pg::kPanelDefaultHeight;
         const auto stored = panel_defaults::storedPosition(defaults_);
         Rect frame;
-        if (stored && settings_.v4RememberPosition())
+        if (stored && settings_.v4RememberPosition()) {
             frame = pg::clampFrame({stored->x, stored->y, panelWidth(), h}, visible);
-        else
+            // The stored corner is that of the panel as it was left, at its content's height.
+            if (lastKnownIdealHeight_ <= 0) storedOriginToFit_ = *stored;
+        } else
             frame = {visible.midX() - panelWidth() / 2, visible.midY() - h / 2, panelWidth(), h};
         setFrameQuietly(frame);
     }
@@ -435,9 +439,15 @@ void V4PanelWindowController::sizeFloatingWindowToContent() {
     if (!screen) return;
     const double desired = lastKnownIdealHeight_ > 0 ? lastKnownIdealHeight_ : hostingView_->fittingHeight();
     const Rect f = window_->frame();
-    const double h = std::min(desired, screen->visibleFrame().height());
-    if (std::abs(f.height() - h) > pg::kSizeTolerance || std::abs(f.width() - panelWidth()) > pg::kSizeTolerance)
-        setFrameQuietly(pg::floatingFrameForContent(f, desired, panelWidth(), screen->visibleFrame()));
+    const Rect visible = screen->visibleFrame();
+    const double h = std::min(desired, visible.height());
+    const auto storedOrigin = storedOriginToFit_;
+    if (lastKnownIdealHeight_ > 0) storedOriginToFit_.reset();
+    const Rect target = storedOrigin ? pg::clampFrame({storedOrigin->x, storedOrigin->y, panelWidth(), h}, visible)
+                                     : pg::floatingFrameForContent(f, desired, panelWidth(), visible);
+    if (std::abs(f.height() - h) > pg::kSizeTolerance || std::abs(f.width() - panelWidth()) > pg::kSizeTolerance ||
+        (storedOrigin && target.origin != f.origin))
+        setFrameQuietly(target);
 }
 
 // ---- screens and persistence ------------------------------------------------------------------
@@ -510,6 +520,7 @@ void V4PanelWindowController::windowDidMove(Window&) {
         if (dragged && outcome.indicatorSide) showDockIndicator(*outcome.indicatorSide, *screen);
         else removeDockIndicator();
         if (dragged) {
+            storedOriginToFit_.reset();
             rememberScreen(*screen);
             savePanelState();
         }

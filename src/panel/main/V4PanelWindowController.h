@@ -133,6 +133,10 @@ private:
     bool gutterUpdatePending_ = false;
     bool sizeToFitScheduled_ = false;
     int sizeToFitCount_ = 0;
+    // Placed at the stored place before the content's height was known: the first fit to the
+    // content puts the window's bottom-left corner there (the window's first height may have
+    // clamped it elsewhere), rather than keeping the top edge.
+    std::optional<platform::Point> storedOriginToFit_;
 
     std::shared_ptr<platform::Window> dockIndicatorWindow_;
     std::optional<PanelState> dockIndicatorSide_;
