@@ -273,6 +273,25 @@ TabletDisplayMapping ProxyReportPipeline::computeDisplayMapping() {
     return mapping;
 }
 
+TabletDisplayMapping ProxyReportPipeline::computeDesktopMapping() {
+    using platform::Screen;
+    std::optional<platform::Rect> all;
+    for (const auto& screen : Screen::screens()) {
+        const auto number = screen->displayNumber();
+        if (!number) continue;
+        const platform::Rect b = Screen::displayBounds(*number);
+        if (!all) {
+            all = b;
+            continue;
+        }
+        const double minX = std::min(all->minX(), b.minX()), minY = std::min(all->minY(), b.minY());
+        const double maxX = std::max(all->maxX(), b.maxX()), maxY = std::max(all->maxY(), b.maxY());
+        all = platform::Rect(minX, minY, maxX - minX, maxY - minY);
+    }
+    const platform::Rect bounds = all ? *all : Screen::displayBounds(Screen::mainDisplayNumber());
+    return TabletDisplayMapping{bounds.origin, bounds.size};
+}
+
 ProxyReportPipeline::Stats ProxyReportPipeline::stats() const {
     Lock lock(lock_);
     return stats_;

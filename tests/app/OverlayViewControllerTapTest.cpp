@@ -1,11 +1,21 @@
 // The tap callback's gates and their order, re-enabling a disabled tap, the clone bookkeeping, the
 // pressure written back into events, the window set-up and the guidance when the tap cannot be made.
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
+#include "app/AppProxyHost.h"
 #include "app/OverlayViewControllerFixture.h"
+#include "hid/PenEntryDiagnostics.h"
+#include "hid/ProxyReportPipeline.h"
+#include "hid/WacomPenReport.h"
 #include "platform/UserDefaults.h"
+#include "platform/input/EvdevInputBackend.h"
 #include "settings/SettingsArchiving.h"
+#include "support/DescribedTablets.h"
+#include "support/FakeEvdevIo.h"
 
 namespace nw {
 namespace {
@@ -164,6 +174,149 @@ TEST_F(OverlayTapTest, ProximityTeachesTheCloneAndTabletEventsCountWithThePowerO
     call(drag);
     EXPECT_EQ(c.proxiedTabletEventCount, counted + 1);
     EXPECT_EQ(view().lastRealTabletDeviceID, 41);
+}
+
+// The clone's drags, where the applications get them, teach the proxy pipeline the mapping its
+// reports land with; each drag teaches once, another tablet's drags teach nothing, and the tap
+// finds the unfiltered position behind a clone's event. Here the clone lands 100 px right and
+// 50 px down of the screen the pipeline started from, on a slightly smaller rectangle.
+TEST_F(OverlayTapTest, TheClonesDragsTeachThePipelineTheMappingTheyLandWith) {
+    auto& c = *coordinator;
+    c.penFilteringInProxy = true;
+    c.proxiedTabletVendorID = 0x56A;
+    c.proxiedTabletProductID = 0x351;
+    Event in = proximity(1, 41, 0x56A, 0x351);
+    call(in);
+    const TabletDisplayMapping screen{{0, 0}, {1920, 1080}};
+    const TabletDisplayMapping landing{{100, 50}, {1800, 1000}};
+    auto pipeline = std::make_shared<ProxyReportPipeline>(c.algorithmState.filterChain(), false, screen);
+    c.proxyPipeline = pipeline;
+    clock.advance(100);  // reports at time 0 count as none
+
+    // Sends one report in contact at the unit position and answers the clone's event for it:
+    // where the report as sent lands, at the report's time.
+    const auto send = [&](EventType type, double ux, double uy, std::int64_t device = 41) {
+        WacomPenReport r;
+        r.switches = WacomPenReport::inRange | WacomPenReport::tip;
+        r.x = static_cast<std::uint32_t>(ux * WacomPenReport::maxX);
+        r.y = static_cast<std::uint32_t>(uy * WacomPenReport::maxY);
+        r.pressure = 4000;
+        const auto bytes = r.encoded();
+        const auto sent = WacomPenReport::decode(pipeline->process(bytes, clock.uptime()));
+        Event e = pointer(type, landing.screenPoint(sent->unitX(), sent->unitY()));
+        e.setIntegerValue(EventField::TabletDeviceID, device);
+        e.setTimestamp(static_cast<std::uint64_t>(clock.uptimeNanoseconds()));
+        return e;
+    };
+    Event down = send(EventType::LeftMouseDown, 0.1, 0.1);
+    call(down);
+    constexpr int drags = 60;
+    for (int i = 1; i <= drags; ++i) {
+        clock.advance(kReportInterval);
+        Event drag = send(EventType::LeftMouseDragged, 0.1 + 0.8 * i / drags, 0.2 + 0.6 * std::abs(std::sin(i * 0.3)));
+        call(drag);
+        // Another tablet's drag at the same moment, far from where the clone lands.
+        Event foreign = pointer(EventType::LeftMouseDragged, {5, 900});
+        foreign.setIntegerValue(EventField::TabletDeviceID, 40);
+        foreign.setTimestamp(drag.timestamp());
+        call(foreign);
+    }
+    EXPECT_EQ(pipeline->calibration().sampleCount, drags) << "one lesson per drag of the clone";
+    ASSERT_TRUE(pipeline->calibrationApplied());
+    const auto learned = pipeline->mapping();
+    EXPECT_NEAR(learned.origin.x, landing.origin.x, 1);
+    EXPECT_NEAR(learned.origin.y, landing.origin.y, 1);
+    EXPECT_NEAR(learned.size.width, landing.size.width, 2);
+    EXPECT_NEAR(learned.size.height, landing.size.height, 2);
+
+    // The unfiltered position behind a clone's event (what the recorder and the guides take):
+    // where the tablet's own report lands, whatever the filter made of it; another tablet's
+    // event keeps its own place.
+    clock.advance(kReportInterval);
+    Event last = send(EventType::LeftMouseDragged, 0.5, 0.5);
+    const Point raw = controller->tabletEventLocation(last);
+    EXPECT_NEAR(raw.x, landing.screenPoint(0.5, 0.5).x, 2);
+    EXPECT_NEAR(raw.y, landing.screenPoint(0.5, 0.5).y, 2);
+    last.setIntegerValue(EventField::TabletDeviceID, 40);
+    EXPECT_EQ(controller->tabletEventLocation(last), last.location());
+
+    // Without the pipeline (the proxy stopped) the clone's drags teach nothing and cost nothing.
+    const auto before = pipeline->calibration().sampleCount;
+    c.proxyPipeline.reset();
+    clock.advance(kReportInterval);
+    Event late = send(EventType::LeftMouseDragged, 0.4, 0.4);
+    call(late);
+    EXPECT_EQ(pipeline->calibration().sampleCount, before);
+}
+
+// The hidraw road: the kernel makes an evdev node of the clone (its physical path marks it) and
+// the program reads that node into the tap. The pen it carries is what the pen-entry diagnostics
+// judge an entry by and what the health monitor's flow check counts: an entry the kernel answers
+// is accepted, and every event of the clone is counted for the flow check.
+TEST_F(OverlayTapTest, TheClonesEvdevNodeIsThePenTheEntryDiagnosticsAndTheFlowCheckSee) {
+    char pattern[] = "/tmp/nw-clone-node-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    const std::string path = dir + "/event9";
+    std::ofstream(path).put('\n');
+    const auto tablet = test::tabletsWith(0).front();
+    platform::EvdevDeviceInfo cloneInfo = tablet.pen;
+    cloneInfo.phys = "nibwise-uhid/0";
+    platform::testing::FakeEvdevIo kernel;
+    auto& node = kernel.addNode(path, cloneInfo);
+    platform::EvdevInputBackend::Options options;
+    options.directory = dir;
+    options.watch = false;
+    options.readerThread = false;
+    options.clone = true;
+    platform::EvdevInputBackend reader(options, kernel);
+    reader.start(system);
+    ASSERT_EQ(reader.state(), platform::EvdevInputBackend::State::running);
+
+    auto& c = *coordinator;
+    c.penFilteringInProxy = true;
+    c.proxiedTabletVendorID = tablet.pen.vendor;  // the clone carries the tablet's ids
+    c.proxiedTabletProductID = tablet.pen.product;
+    AppProxyHost host(c);  // what the health monitor reads
+    auto& diagnostics = PenEntryDiagnostics::shared();
+    diagnostics.setWitnessAvailable(true);
+    diagnostics.noteInputGateOpened();
+    const auto before = diagnostics.counters();
+    const auto countedBefore = host.proxiedTabletEventCount();
+
+    // The virtual pen forwards the tablet's reports: out of range, then hovering in range.
+    clock.advance(100);
+    const auto forward = [&](std::uint8_t switches, double ux, double uy) {
+        WacomPenReport r;
+        r.switches = switches;
+        r.x = static_cast<std::uint32_t>(ux * WacomPenReport::maxX);
+        r.y = static_cast<std::uint32_t>(uy * WacomPenReport::maxY);
+        diagnostics.noteReport(r.encoded(), clock.uptime());
+        clock.advance(kReportInterval);
+    };
+    forward(0, 0.5, 0.5);
+    forward(WacomPenReport::inRange, 0.5, 0.5);
+    forward(WacomPenReport::inRange, 0.6, 0.5);
+    // The kernel's driver makes the clone's pen of them: it comes into proximity and moves.
+    const auto at = [&](int code, double f) { return test::axisAt(tablet.pen, code, f); };
+    kernel.send(path, test::EventStream()
+                          .key(BTN_TOOL_PEN, 1).abs(ABS_X, at(ABS_X, 0.5)).abs(ABS_Y, at(ABS_Y, 0.5)).frame()
+                          .abs(ABS_X, at(ABS_X, 0.6)).frame());
+    reader.readAvailable();
+
+    EXPECT_NE(c.proxiedTabletDeviceID, 0) << "the clone is known by its ids on its proximity";
+    EXPECT_GE(host.proxiedTabletEventCount() - countedBefore, 1) << "the flow check counts the clone's pen";
+    // The entry's window runs out and it is judged.
+    clock.advance(1.0);
+    platform::DispatchQueue::global().sync([] {});
+    platform::MainQueue::drain();
+    const auto after = diagnostics.counters();
+    diagnostics.logSummary("retire");
+    EXPECT_EQ(after.entries - before.entries, 1);
+    EXPECT_EQ(after.accepted - before.accepted, 1) << "the kernel answered the entry";
+    EXPECT_EQ(after.missed - before.missed, 0);
+    EXPECT_EQ(node.grabCount, 0) << "the clone's node is only read";
+    reader.stop();
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(OverlayTapTest, APressureCurveAloneMapsDragsAndLeavesThePenUp) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <mutex>
 #include <utility>
 
 #include "hid/HIDStatusHUD.h"
@@ -11,6 +12,7 @@
 #include "hid/TabletDriverControl.h"
 #include "hid/TabletSeizeController.h"
 #include "hid/WacomPenReport.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "hid/support/ProxyRig.h"
 #include "platform/input/PenSampleSource.h"
@@ -136,9 +138,10 @@ TEST_F(CoreHIDProxyTest, TheTabletsReportsReachTheDriverThroughTheAdoptedClone) 
     settings.hidVirtualDevicePhaseProperty().removeObserver(token);
 }
 
-// The clone's drags, as the driver hands them to the applications, teach the pipeline the
-// driver's display mapping; another tablet's drags teach it nothing.
-TEST_F(CoreHIDProxyTest, TheClonesDragsTeachThePipelineTheDriversMapping) {
+// The clone's drags reach the applications, but the proxy learns nothing from them by itself:
+// the event tap is the one place that teaches the pipeline the driver's mapping (the app's tap
+// tests show it learning), so no drag is ever counted twice.
+TEST_F(CoreHIDProxyTest, TheProxyLeavesLearningTheDriversMappingToTheTap) {
     startUntilActive();
     ASSERT_TRUE(proxy.proxyPipeline);
     EXPECT_FALSE(proxy.proxyPipeline->calibrationApplied());
@@ -155,12 +158,10 @@ TEST_F(CoreHIDProxyTest, TheClonesDragsTeachThePipelineTheDriversMapping) {
     rig.tablet->setSource(std::make_unique<platform::ScriptedPenSource>(zigzag));
     rig.tablet->start();
     rig.advance(2.0);
-    EXPECT_TRUE(proxy.proxyPipeline->calibrationApplied());
-    EXPECT_GE(proxy.proxyPipeline->calibration().sampleCount, 40);
-    EXPECT_TRUE(rig.logged("[ProxyCalib] Treiber-Mapping gelernt"));
-    const auto learned = proxy.proxyPipeline->mapping();
-    EXPECT_NEAR(learned.origin.x, 0, 2);
-    EXPECT_NEAR(learned.size.width, 1920, 4);
+    EXPECT_GT(proxy.virtualPenDevice->device()->dispatchedCount(), 0u);
+    EXPECT_FALSE(proxy.proxyPipeline->calibrationApplied());
+    EXPECT_EQ(proxy.proxyPipeline->calibration().sampleCount, 0);
+    EXPECT_FALSE(rig.logged("[ProxyCalib]"));
 }
 
 TEST_F(CoreHIDProxyTest, ThePlayedScriptArrivesFilteredInContactAndUnchangedInHover) {
@@ -254,6 +255,91 @@ TEST_F(CoreHIDProxyTest, OnTheKernelsDriverACloneWhosePenStopsReachingTheTapIsPl
     ASSERT_TRUE(rig.advanceUntil([&] { return proxy.virtualPenDevice && proxy.virtualPenDevice != clone; }, 10));
     EXPECT_TRUE(rig.processes.runner.calls().empty()) << "still no process";
     rig.registry.removeVirtualDeviceObserver(observer);
+}
+
+// On the kernel's driver the desktop maps the clone over the whole desktop, as it maps any new
+// absolute device. The clone's reports are written so that this mapping lands each point where
+// the tablet covers: a pen display right of a larger screen gets its pen under the nib, and a
+// tablet whose screen is the whole desktop keeps its reports as they are. With a driver process
+// (which maps the clone as it maps the tablet) nothing is rewritten.
+TEST(CoreHIDProxyPlacement, OnTheKernelsDriverTheClonesReportsLandUnderTheNibUnderTheWholeDesktopMapping) {
+    using platform::FakeScreen;
+    using platform::Rect;
+    struct Case {
+        const char* name;
+        std::vector<FakeScreen> screens;  // frames y up, bottoms of the first screen at 0
+        Rect covered;                     // where the tablet lies, in global display coordinates
+        Rect desktop;                     // what the desktop maps the clone over
+        bool kernel = true;
+    };
+    const FakeScreen large{Rect(0, 0, 2560, 1440), Rect(0, 0, 2560, 1415), 1, "DP-1", 1.0};
+    const FakeScreen cintiq{Rect(2560, 360, 1920, 1080), Rect(2560, 360, 1920, 1080), 2, "Wacom Cintiq 16", 1.0};
+    const FakeScreen single{Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1055), 1, "Built-in", 1.0};
+    const std::vector<Case> cases = {
+        {"pen display right of a larger screen", {large, cintiq}, Rect(2560, 0, 1920, 1080), Rect(0, 0, 4480, 1440)},
+        {"a tablet over the one screen", {single}, Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1080)},
+        {"driver process", {large, cintiq}, Rect(2560, 0, 1920, 1080), Rect(2560, 0, 1920, 1080), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProxyRig local;
+        platform::FakeScreens::install(c.screens);
+        CoreHIDProxy& p = *local.proxy;
+        int observer = 0;
+        if (c.kernel) {
+            p.setDriverControl(std::make_unique<KernelDriverControl>());
+            local.driver.setAdoptsClones(false);
+            observer = local.registry.addVirtualDeviceObserver([](const auto& device, bool active) {
+                if (active) device->noteHostStarted(true);
+            });
+        }
+        p.startCoreHIDProxy(ProxyRig::proxyConfig());
+        ASSERT_TRUE(local.advanceUntil([&] {
+            return local.host.settings_.hidVirtualDevicePhase() == HIDVirtualDevicePhase::active;
+        }, 30));
+        std::mutex lock;
+        std::vector<Bytes> sent;
+        if (c.kernel) {
+            p.virtualPenDevice->device()->setReportSink([&](std::span<const std::uint8_t> r, std::uint64_t) {
+                std::lock_guard guard(lock);
+                sent.emplace_back(r.begin(), r.end());
+            });
+        }
+        // A hovering pen at the tablet's centre and near two corners (the tablet's own area is
+        // 1920x1080 tablet points), and pen-down at the centre.
+        const std::vector<platform::Point> units = {{0.5, 0.5}, {0.05, 0.1}, {0.95, 0.9}};
+        std::vector<PenSample> samples;
+        for (const auto& u : units)
+            for (int i = 0; i < 10; ++i) {
+                PenSample s;
+                s.location = {u.x * 1920, u.y * 1080};
+                samples.push_back(s);
+            }
+        local.tablet->stop();
+        local.tablet->setSource(std::make_unique<platform::ScriptedPenSource>(samples));
+        local.tablet->start();
+        local.advance(samples.size() * ProxyRig::reportInterval + 0.2);
+
+        if (!c.kernel) {
+            EXPECT_FALSE(p.virtualPenDevice->desktopPlacement());
+            continue;
+        }
+        std::lock_guard guard(lock);
+        for (const auto& u : units) {
+            const platform::Point nib{c.covered.minX() + u.x * c.covered.width(), c.covered.minY() + u.y * c.covered.height()};
+            // The last report at this point, read as the desktop reads the clone.
+            bool found = false;
+            for (const auto& r : sent) {
+                const auto report = WacomPenReport::decode(r);
+                if (!report || !report->isInRange()) continue;
+                const platform::Point lands{c.desktop.minX() + report->unitX() * c.desktop.width(),
+                                            c.desktop.minY() + report->unitY() * c.desktop.height()};
+                if (std::hypot(lands.x - nib.x, lands.y - nib.y) <= 1.0) found = true;
+            }
+            EXPECT_TRUE(found) << "no report lands within a pixel of (" << nib.x << ", " << nib.y << ")";
+        }
+        local.registry.removeVirtualDeviceObserver(observer);
+    }
 }
 
 TEST_F(CoreHIDProxyTest, UnpluggingFallsBackWithEnglishTextsAndLeavesTheDriverAlone) {
