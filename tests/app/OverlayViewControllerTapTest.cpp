@@ -8,6 +8,7 @@
 
 #include "app/AppProxyHost.h"
 #include "app/OverlayViewControllerFixture.h"
+#include "hid/CoreHIDBridgeEventMonitor.h"
 #include "hid/PenEntryDiagnostics.h"
 #include "hid/ProxyReportPipeline.h"
 #include "hid/WacomPenReport.h"
@@ -251,8 +252,8 @@ TEST_F(OverlayTapTest, TheClonesDragsTeachThePipelineTheMappingTheyLandWith) {
 
 // The hidraw road: the kernel makes an evdev node of the clone (its physical path marks it) and
 // the program reads that node into the tap. The pen it carries is what the pen-entry diagnostics
-// judge an entry by and what the health monitor's flow check counts: an entry the kernel answers
-// is accepted, and every event of the clone is counted for the flow check.
+// judge an entry by, what the health monitor's flow check counts and what the bridge monitor
+// watches: an entry the kernel answers is accepted, and every event of the clone is counted.
 TEST_F(OverlayTapTest, TheClonesEvdevNodeIsThePenTheEntryDiagnosticsAndTheFlowCheckSee) {
     char pattern[] = "/tmp/nw-clone-node-XXXXXX";
     const std::string dir = mkdtemp(pattern);
@@ -277,6 +278,8 @@ TEST_F(OverlayTapTest, TheClonesEvdevNodeIsThePenTheEntryDiagnosticsAndTheFlowCh
     c.proxiedTabletVendorID = tablet.pen.vendor;  // the clone carries the tablet's ids
     c.proxiedTabletProductID = tablet.pen.product;
     AppProxyHost host(c);  // what the health monitor reads
+    CoreHIDBridgeEventMonitor bridge(system);
+    bridge.start();
     auto& diagnostics = PenEntryDiagnostics::shared();
     diagnostics.setWitnessAvailable(true);
     diagnostics.noteInputGateOpened();
@@ -305,6 +308,7 @@ TEST_F(OverlayTapTest, TheClonesEvdevNodeIsThePenTheEntryDiagnosticsAndTheFlowCh
 
     EXPECT_NE(c.proxiedTabletDeviceID, 0) << "the clone is known by its ids on its proximity";
     EXPECT_GE(host.proxiedTabletEventCount() - countedBefore, 1) << "the flow check counts the clone's pen";
+    EXPECT_GE(bridge.movementCount(), 1) << "the bridge monitor sees the clone's pen move";
     // The entry's window runs out and it is judged.
     clock.advance(1.0);
     platform::DispatchQueue::global().sync([] {});
