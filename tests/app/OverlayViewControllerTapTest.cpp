@@ -55,6 +55,47 @@ protected:
     OverlayView& view() { return controller->overlayView(); }
 };
 
+// The evdev node the kernel makes of the program's HID clone (its physical path marks it), read
+// into the event system as the hidraw road reads it.
+struct CloneNode {
+    explicit CloneNode(platform::EventSystem& system) {
+        char pattern[] = "/tmp/nw-clone-node-XXXXXX";
+        dir = mkdtemp(pattern);
+        path = dir + "/event9";
+        std::ofstream(path).put('\n');
+        platform::EvdevDeviceInfo info = tablet.pen;
+        info.phys = "nibwise-uhid/0";
+        platform::testing::FakeEvdevIo::Node& added = kernel.addNode(path, info);
+        node = &added;
+        platform::EvdevInputBackend::Options options;
+        options.directory = dir;
+        options.screenArea = desktop();
+        options.watch = false;
+        options.readerThread = false;
+        options.clone = true;
+        reader = std::make_unique<platform::EvdevInputBackend>(options, kernel);
+        reader->start(system);
+    }
+    ~CloneNode() {
+        reader->stop();
+        std::filesystem::remove_all(dir);
+    }
+    // What the desktop maps the clone over: more than the one screen the proxy started from.
+    static platform::Rect desktop() { return {0, 0, 2560, 1440}; }
+    // The program's proxy runs with this clone: the tap knows it by the tablet's ids.
+    void proxy(AppCoordinator& c) const {
+        c.penFilteringInProxy = true;
+        c.proxiedTabletVendorID = tablet.pen.vendor;
+        c.proxiedTabletProductID = tablet.pen.product;
+    }
+
+    const test::DescribedTablet tablet = test::tabletsWith(0).front();
+    platform::testing::FakeEvdevIo kernel;
+    std::string dir, path;
+    platform::testing::FakeEvdevIo::Node* node = nullptr;
+    std::unique_ptr<platform::EvdevInputBackend> reader;
+};
+
 TEST_F(OverlayTapTest, GatesApplyInOrderEraserApplicationInjectionPower) {
     enum class Outcome { passed, swallowed, handled };
     struct Case {
@@ -255,28 +296,14 @@ TEST_F(OverlayTapTest, TheClonesDragsTeachThePipelineTheMappingTheyLandWith) {
 // judge an entry by, what the health monitor's flow check counts and what the bridge monitor
 // watches: an entry the kernel answers is accepted, and every event of the clone is counted.
 TEST_F(OverlayTapTest, TheClonesEvdevNodeIsThePenTheEntryDiagnosticsAndTheFlowCheckSee) {
-    char pattern[] = "/tmp/nw-clone-node-XXXXXX";
-    const std::string dir = mkdtemp(pattern);
-    const std::string path = dir + "/event9";
-    std::ofstream(path).put('\n');
-    const auto tablet = test::tabletsWith(0).front();
-    platform::EvdevDeviceInfo cloneInfo = tablet.pen;
-    cloneInfo.phys = "nibwise-uhid/0";
-    platform::testing::FakeEvdevIo kernel;
-    auto& node = kernel.addNode(path, cloneInfo);
-    platform::EvdevInputBackend::Options options;
-    options.directory = dir;
-    options.watch = false;
-    options.readerThread = false;
-    options.clone = true;
-    platform::EvdevInputBackend reader(options, kernel);
-    reader.start(system);
-    ASSERT_EQ(reader.state(), platform::EvdevInputBackend::State::running);
-
+    CloneNode clone(system);
+    ASSERT_EQ(clone.reader->state(), platform::EvdevInputBackend::State::running);
+    const auto& tablet = clone.tablet;
+    auto& kernel = clone.kernel;
+    const std::string& path = clone.path;
+    auto& reader = *clone.reader;
     auto& c = *coordinator;
-    c.penFilteringInProxy = true;
-    c.proxiedTabletVendorID = tablet.pen.vendor;  // the clone carries the tablet's ids
-    c.proxiedTabletProductID = tablet.pen.product;
+    clone.proxy(c);
     AppProxyHost host(c);  // what the health monitor reads
     CoreHIDBridgeEventMonitor bridge(system);
     bridge.start();
@@ -318,9 +345,48 @@ TEST_F(OverlayTapTest, TheClonesEvdevNodeIsThePenTheEntryDiagnosticsAndTheFlowCh
     EXPECT_EQ(after.entries - before.entries, 1);
     EXPECT_EQ(after.accepted - before.accepted, 1) << "the kernel answered the entry";
     EXPECT_EQ(after.missed - before.missed, 0);
-    EXPECT_EQ(node.grabCount, 0) << "the clone's node is only read";
-    reader.stop();
-    std::filesystem::remove_all(dir);
+    EXPECT_EQ(clone.node->grabCount, 0) << "the clone's node is only read";
+}
+
+// The whole way round on the hidraw road: the pipeline sends the clone's reports, the kernel
+// makes the clone's pen of them where the desktop maps it (here a desktop larger than the screen
+// the pipeline started from), the program reads the clone's evdev node into the tap, and the tap
+// teaches the pipeline the mapping the pen landed with, once per drag.
+TEST_F(OverlayTapTest, TheClonesEvdevNodeTeachesThePipelineTheMapping) {
+    CloneNode clone(system);
+    ASSERT_EQ(clone.reader->state(), platform::EvdevInputBackend::State::running);
+    auto& c = *coordinator;
+    clone.proxy(c);
+    const TabletDisplayMapping screen{{0, 0}, {1920, 1080}};
+    auto pipeline = std::make_shared<ProxyReportPipeline>(c.algorithmState.filterChain(), false, screen);
+    c.proxyPipeline = pipeline;
+    clock.advance(100);  // reports at time 0 count as none
+
+    const auto at = [&](int code, double f) { return test::axisAt(clone.tablet.pen, code, f); };
+    constexpr int drags = 60;
+    for (int i = 0; i <= drags; ++i) {
+        WacomPenReport r;
+        r.switches = WacomPenReport::inRange | WacomPenReport::tip;
+        r.x = static_cast<std::uint32_t>((0.1 + 0.8 * i / drags) * WacomPenReport::maxX);
+        r.y = static_cast<std::uint32_t>((0.2 + 0.6 * std::abs(std::sin(i * 0.3))) * WacomPenReport::maxY);
+        r.pressure = 4000;
+        const auto sent = WacomPenReport::decode(pipeline->process(r.encoded(), clock.uptime()));
+        test::EventStream frame;
+        if (i == 0) frame.key(BTN_TOOL_PEN, 1).key(BTN_TOUCH, 1);
+        frame.abs(ABS_X, at(ABS_X, sent->unitX())).abs(ABS_Y, at(ABS_Y, sent->unitY()));
+        frame.abs(ABS_PRESSURE, at(ABS_PRESSURE, 0.5)).frame();
+        clone.kernel.send(clone.path, frame);
+        clone.reader->readAvailable();
+        clock.advance(kReportInterval);
+    }
+    EXPECT_EQ(pipeline->calibration().sampleCount, drags) << "one lesson per drag of the clone";
+    ASSERT_TRUE(pipeline->calibrationApplied());
+    const auto learned = pipeline->mapping();
+    const platform::Rect desktop = CloneNode::desktop();
+    EXPECT_NEAR(learned.origin.x, desktop.minX(), 2);
+    EXPECT_NEAR(learned.origin.y, desktop.minY(), 2);
+    EXPECT_NEAR(learned.size.width, desktop.width(), 4);
+    EXPECT_NEAR(learned.size.height, desktop.height(), 4);
 }
 
 TEST_F(OverlayTapTest, APressureCurveAloneMapsDragsAndLeavesThePenUp) {
