@@ -429,10 +429,8 @@ void CoreHIDProxy::wireProxyPipeline(const std::shared_ptr<VirtualPenDevice>& pe
                           pipeline->ignoresEraser(), flags[0], flags[1], flags[2], flags[3]));
             proxyScreenObserver = platform::NotificationCenter::shared().addObserver(
                 platform::kScreenParametersDidChangeNotification, {}, &platform::DispatchQueue::main(),
-                [this, alive = std::weak_ptr<bool>(alive_),
-                 weak = std::weak_ptr<ProxyReportPipeline>(pipeline)](const platform::Notification&) {
+                [weak = std::weak_ptr<ProxyReportPipeline>(pipeline)](const platform::Notification&) {
                     if (const auto p = weak.lock()) p->setDisplayMapping(ProxyReportPipeline::computeDisplayMapping());
-                    if (const auto a = alive.lock(); a && *a && virtualPenDevice) placeClonePen(*virtualPenDevice);
                 });
         }
         hook = [stream, pipeline = proxyPipeline, logged = std::int64_t{0}](std::span<const std::uint8_t> report,
@@ -449,25 +447,32 @@ void CoreHIDProxy::wireProxyPipeline(const std::shared_ptr<VirtualPenDevice>& pe
             }
         };
     }
-    placeClonePen(*pen);
+    placeClonePen(*pen, proxyPipeline ? proxyPipeline->referenceMapping() : ProxyReportPipeline::computeDisplayMapping());
     HIDForwardingThread::perform([&] { controller->onInputReport = std::move(hook); });
     pen->startPassthrough(stream);
 }
 
-void CoreHIDProxy::placeClonePen(VirtualPenDevice& pen) {
+void CoreHIDProxy::placeClonePen(VirtualPenDevice& pen, const TabletDisplayMapping& tablet) {
     // Only a report whose layout we know can be rewritten; any other goes as the tablet sent it.
     const bool layoutKnown = !proxyCloneSpec || proxyCloneSpec->layoutKnown;
     if (!driverControl_->mapsCloneOverDesktop() || !layoutKnown) {
         pen.setDesktopPlacement(std::nullopt);
         return;
     }
-    const auto tablet = proxyPipeline ? proxyPipeline->referenceMapping() : ProxyReportPipeline::computeDisplayMapping();
     const auto desktop = ProxyReportPipeline::computeDesktopMapping();
     pen.setDesktopPlacement(VirtualPenDevice::DesktopPlacement{tablet, desktop});
     hidLog(logFormat("[CoreHID] Klon-Stift über den ganzen Desktop origin=(%.0f,%.0f) size=%.0f×%.0f, Tablet auf "
                      "origin=(%.0f,%.0f) size=%.0f×%.0f",
                      desktop.origin.x, desktop.origin.y, desktop.size.width, desktop.size.height, tablet.origin.x,
                      tablet.origin.y, tablet.size.width, tablet.size.height));
+    if (clonePlacementObserver) return;
+    // A new arrangement of the screens moves both rectangles, whether or not the proxy filters.
+    clonePlacementObserver = platform::NotificationCenter::shared().addObserver(
+        platform::kScreenParametersDidChangeNotification, {}, &platform::DispatchQueue::main(),
+        [this, alive = std::weak_ptr<bool>(alive_)](const platform::Notification&) {
+            if (const auto a = alive.lock(); a && *a && virtualPenDevice)
+                placeClonePen(*virtualPenDevice, ProxyReportPipeline::computeDisplayMapping());
+        });
 }
 
 void CoreHIDProxy::startProxyWindowFrameTimer() {

@@ -108,7 +108,8 @@ public:
     // Where the clone's reports are written: on a road where the desktop maps the clone over
     // the whole desktop, each point where it lies on it, so the pen lands where the tablet
     // covers (a pen display's pen under the nib).
-    void placeClonePen(VirtualPenDevice& pen);
+    // `tablet`: the rectangle the tablet covers. Follows later changes of the screens.
+    void placeClonePen(VirtualPenDevice& pen, const TabletDisplayMapping& tablet);
     void startProxyWindowFrameTimer();
     void updateProxyWindowFrames();
     void startBridgeEventMonitor();
@@ -148,6 +149,7 @@ public:
     std::shared_ptr<TabletSeizeController> proxySeizeController;
     std::shared_ptr<ProxyReportPipeline> proxyPipeline;
     platform::ObserverToken proxyScreenObserver;
+    platform::ObserverToken clonePlacementObserver;  // while the clone's reports are placed
     std::shared_ptr<platform::Timer> proxyWindowFrameTimer;
     std::optional<pid_t> driverWatchdog;
     std::optional<CoreHIDConfig> proxyConfig;

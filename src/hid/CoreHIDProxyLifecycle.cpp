@@ -306,6 +306,7 @@ void CoreHIDProxy::stopProxy(bool restartDriver) {
     proxySeizeController.reset();
     host_.setPenFilteringInProxy(false);
     proxyScreenObserver.reset();
+    clonePlacementObserver.reset();
     if (proxyWindowFrameTimer) proxyWindowFrameTimer->invalidate();
     proxyWindowFrameTimer.reset();
     if (proxyPipeline) {

@@ -271,6 +271,7 @@ TEST(CoreHIDProxyPlacement, OnTheKernelsDriverTheClonesReportsLandUnderTheNibUnd
         Rect covered;                     // where the tablet lies, in global display coordinates
         Rect desktop;                     // what the desktop maps the clone over
         bool kernel = true;
+        bool filters = true;
     };
     const FakeScreen large{Rect(0, 0, 2560, 1440), Rect(0, 0, 2560, 1415), 1, "DP-1", 1.0};
     const FakeScreen cintiq{Rect(2560, 360, 1920, 1080), Rect(2560, 360, 1920, 1080), 2, "Wacom Cintiq 16", 1.0};
@@ -278,6 +279,8 @@ TEST(CoreHIDProxyPlacement, OnTheKernelsDriverTheClonesReportsLandUnderTheNibUnd
     const std::vector<Case> cases = {
         {"pen display right of a larger screen", {large, cintiq}, Rect(2560, 0, 1920, 1080), Rect(0, 0, 4480, 1440)},
         {"a tablet over the one screen", {single}, Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1080)},
+        {"pen display, reports passed through unfiltered", {large, cintiq}, Rect(2560, 0, 1920, 1080),
+         Rect(0, 0, 4480, 1440), true, false},
         {"driver process", {large, cintiq}, Rect(2560, 0, 1920, 1080), Rect(2560, 0, 1920, 1080), false},
     };
     for (const auto& c : cases) {
@@ -293,7 +296,7 @@ TEST(CoreHIDProxyPlacement, OnTheKernelsDriverTheClonesReportsLandUnderTheNibUnd
                 if (active) device->noteHostStarted(true);
             });
         }
-        p.startCoreHIDProxy(ProxyRig::proxyConfig());
+        p.startCoreHIDProxy(ProxyRig::proxyConfig(c.filters));
         ASSERT_TRUE(local.advanceUntil([&] {
             return local.host.settings_.hidVirtualDevicePhase() == HIDVirtualDevicePhase::active;
         }, 30));
@@ -340,6 +343,40 @@ TEST(CoreHIDProxyPlacement, OnTheKernelsDriverTheClonesReportsLandUnderTheNibUnd
         }
         local.registry.removeVirtualDeviceObserver(observer);
     }
+}
+
+// The screens are arranged anew while the clone runs: its reports follow, the pen display now
+// left of the larger screen.
+TEST(CoreHIDProxyPlacement, ANewArrangementOfTheScreensMovesTheClonesReports) {
+    using platform::FakeScreen;
+    using platform::Rect;
+    ProxyRig rig;
+    const FakeScreen large{Rect(0, 0, 2560, 1440), Rect(0, 0, 2560, 1415), 1, "DP-1", 1.0};
+    FakeScreen cintiq{Rect(2560, 360, 1920, 1080), Rect(2560, 360, 1920, 1080), 2, "Wacom Cintiq 16", 1.0};
+    platform::FakeScreens::install({large, cintiq});
+    CoreHIDProxy& proxy = *rig.proxy;
+    proxy.setDriverControl(std::make_unique<KernelDriverControl>());
+    rig.driver.setAdoptsClones(false);
+    const int observer = rig.registry.addVirtualDeviceObserver([](const auto& device, bool active) {
+        if (active) device->noteHostStarted(true);
+    });
+    proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
+    ASSERT_TRUE(rig.advanceUntil([&] {
+        return rig.host.settings_.hidVirtualDevicePhase() == HIDVirtualDevicePhase::active;
+    }, 30));
+    const auto placed = [&] { return proxy.virtualPenDevice->desktopPlacement(); };
+    ASSERT_TRUE(placed());
+    EXPECT_EQ(placed()->tablet, (TabletDisplayMapping{{2560, 0}, {1920, 1080}}));
+    EXPECT_EQ(placed()->desktop, (TabletDisplayMapping{{0, 0}, {4480, 1440}}));
+
+    cintiq.frame = cintiq.visibleFrame = Rect(-1920, 360, 1920, 1080);
+    platform::FakeScreens::install({large, cintiq});
+    rig.advance(0.1);
+    ASSERT_TRUE(placed());
+    EXPECT_EQ(placed()->tablet, (TabletDisplayMapping{{-1920, 0}, {1920, 1080}}));
+    EXPECT_EQ(placed()->desktop, (TabletDisplayMapping{{-1920, 0}, {4480, 1440}}));
+    EXPECT_EQ(proxy.proxyPipeline->referenceMapping(), placed()->tablet) << "the pipeline maps onto the same screen";
+    rig.registry.removeVirtualDeviceObserver(observer);
 }
 
 TEST_F(CoreHIDProxyTest, UnpluggingFallsBackWithEnglishTextsAndLeavesTheDriverAlone) {
