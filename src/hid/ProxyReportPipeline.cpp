@@ -275,21 +275,11 @@ TabletDisplayMapping ProxyReportPipeline::computeDisplayMapping() {
 
 TabletDisplayMapping ProxyReportPipeline::computeDesktopMapping() {
     using platform::Screen;
-    std::optional<platform::Rect> all;
-    for (const auto& screen : Screen::screens()) {
-        const auto number = screen->displayNumber();
-        if (!number) continue;
-        const platform::Rect b = Screen::displayBounds(*number);
-        if (!all) {
-            all = b;
-            continue;
-        }
-        const double minX = std::min(all->minX(), b.minX()), minY = std::min(all->minY(), b.minY());
-        const double maxX = std::max(all->maxX(), b.maxX()), maxY = std::max(all->maxY(), b.maxY());
-        all = platform::Rect(minX, minY, maxX - minX, maxY - minY);
-    }
-    const platform::Rect bounds = all ? *all : Screen::displayBounds(Screen::mainDisplayNumber());
-    return TabletDisplayMapping{bounds.origin, bounds.size};
+    platform::Rect all = platform::Rect::null();
+    for (const auto& screen : Screen::screens())
+        if (const auto number = screen->displayNumber()) all = all.unionWith(Screen::displayBounds(*number));
+    if (all.isNull() || all.isEmpty()) all = Screen::displayBounds(Screen::mainDisplayNumber());
+    return TabletDisplayMapping{all.origin, all.size};
 }
 
 ProxyReportPipeline::Stats ProxyReportPipeline::stats() const {
