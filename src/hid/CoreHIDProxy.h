@@ -107,8 +107,7 @@ public:
                            const std::shared_ptr<TabletSeizeController>& controller, const CoreHIDConfig& config);
     // Where the clone's reports are written: on a road where the desktop maps the clone over
     // the whole desktop, each point where it lies on it, so the pen lands where the tablet
-    // covers (a pen display's pen under the nib).
-    // `tablet`: the rectangle the tablet covers. Follows later changes of the screens.
+    // covers (`tablet`; a pen display's pen under the nib). Follows later changes of the screens.
     void placeClonePen(VirtualPenDevice& pen, const TabletDisplayMapping& tablet);
     void startProxyWindowFrameTimer();
     void updateProxyWindowFrames();
