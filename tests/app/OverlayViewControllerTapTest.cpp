@@ -1,9 +1,6 @@
 // The tap callback's gates and their order, re-enabling a disabled tap, the clone bookkeeping, the
 // pressure written back into events, the window set-up and the guidance when the tap cannot be made.
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 
 #include "app/AppProxyHost.h"
@@ -13,10 +10,8 @@
 #include "hid/ProxyReportPipeline.h"
 #include "hid/WacomPenReport.h"
 #include "platform/UserDefaults.h"
-#include "platform/input/EvdevInputBackend.h"
 #include "settings/SettingsArchiving.h"
-#include "support/DescribedTablets.h"
-#include "support/FakeEvdevIo.h"
+#include "support/CloneEvdevNode.h"
 
 namespace nw {
 namespace {
@@ -55,46 +50,12 @@ protected:
     OverlayView& view() { return controller->overlayView(); }
 };
 
-// The evdev node the kernel makes of the program's HID clone (its physical path marks it), read
-// into the event system as the hidraw road reads it.
-struct CloneNode {
-    explicit CloneNode(platform::EventSystem& system) {
-        char pattern[] = "/tmp/nw-clone-node-XXXXXX";
-        dir = mkdtemp(pattern);
-        path = dir + "/event9";
-        std::ofstream(path).put('\n');
-        platform::EvdevDeviceInfo info = tablet.pen;
-        info.phys = "nibwise-uhid/0";
-        platform::testing::FakeEvdevIo::Node& added = kernel.addNode(path, info);
-        node = &added;
-        platform::EvdevInputBackend::Options options;
-        options.directory = dir;
-        options.screenArea = desktop();
-        options.watch = false;
-        options.readerThread = false;
-        options.clone = true;
-        reader = std::make_unique<platform::EvdevInputBackend>(options, kernel);
-        reader->start(system);
-    }
-    ~CloneNode() {
-        reader->stop();
-        std::filesystem::remove_all(dir);
-    }
-    // What the desktop maps the clone over: more than the one screen the proxy started from.
-    static platform::Rect desktop() { return {0, 0, 2560, 1440}; }
-    // The program's proxy runs with this clone: the tap knows it by the tablet's ids.
-    void proxy(AppCoordinator& c) const {
-        c.penFilteringInProxy = true;
-        c.proxiedTabletVendorID = tablet.pen.vendor;
-        c.proxiedTabletProductID = tablet.pen.product;
-    }
-
-    const test::DescribedTablet tablet = test::tabletsWith(0).front();
-    platform::testing::FakeEvdevIo kernel;
-    std::string dir, path;
-    platform::testing::FakeEvdevIo::Node* node = nullptr;
-    std::unique_ptr<platform::EvdevInputBackend> reader;
-};
+// The program's proxy runs with the clone of this pen: the tap knows it by the tablet's ids.
+void proxyClone(AppCoordinator& c, const platform::EvdevDeviceInfo& pen) {
+    c.penFilteringInProxy = true;
+    c.proxiedTabletVendorID = pen.vendor;
+    c.proxiedTabletProductID = pen.product;
+}
 
 TEST_F(OverlayTapTest, GatesApplyInOrderEraserApplicationInjectionPower) {
     enum class Outcome { passed, swallowed, handled };
@@ -296,14 +257,10 @@ TEST_F(OverlayTapTest, TheClonesDragsTeachThePipelineTheMappingTheyLandWith) {
 // judge an entry by, what the health monitor's flow check counts and what the bridge monitor
 // watches: an entry the kernel answers is accepted, and every event of the clone is counted.
 TEST_F(OverlayTapTest, TheClonesEvdevNodeIsThePenTheEntryDiagnosticsAndTheFlowCheckSee) {
-    CloneNode clone(system);
-    ASSERT_EQ(clone.reader->state(), platform::EvdevInputBackend::State::running);
-    const auto& tablet = clone.tablet;
-    auto& kernel = clone.kernel;
-    const std::string& path = clone.path;
-    auto& reader = *clone.reader;
+    test::CloneEvdevNode clone(system, {0, 0, 1920, 1080});
+    ASSERT_EQ(clone.reader().state(), platform::EvdevInputBackend::State::running);
     auto& c = *coordinator;
-    clone.proxy(c);
+    proxyClone(c, clone.pen());
     AppProxyHost host(c);  // what the health monitor reads
     CoreHIDBridgeEventMonitor bridge(system);
     bridge.start();
@@ -327,11 +284,9 @@ TEST_F(OverlayTapTest, TheClonesEvdevNodeIsThePenTheEntryDiagnosticsAndTheFlowCh
     forward(WacomPenReport::inRange, 0.5, 0.5);
     forward(WacomPenReport::inRange, 0.6, 0.5);
     // The kernel's driver makes the clone's pen of them: it comes into proximity and moves.
-    const auto at = [&](int code, double f) { return test::axisAt(tablet.pen, code, f); };
-    kernel.send(path, test::EventStream()
-                          .key(BTN_TOOL_PEN, 1).abs(ABS_X, at(ABS_X, 0.5)).abs(ABS_Y, at(ABS_Y, 0.5)).frame()
-                          .abs(ABS_X, at(ABS_X, 0.6)).frame());
-    reader.readAvailable();
+    clone.send(test::EventStream()
+                   .key(BTN_TOOL_PEN, 1).abs(ABS_X, clone.axisAt(ABS_X, 0.5)).abs(ABS_Y, clone.axisAt(ABS_Y, 0.5)).frame()
+                   .abs(ABS_X, clone.axisAt(ABS_X, 0.6)).frame());
 
     EXPECT_NE(c.proxiedTabletDeviceID, 0) << "the clone is known by its ids on its proximity";
     EXPECT_GE(host.proxiedTabletEventCount() - countedBefore, 1) << "the flow check counts the clone's pen";
@@ -345,7 +300,7 @@ TEST_F(OverlayTapTest, TheClonesEvdevNodeIsThePenTheEntryDiagnosticsAndTheFlowCh
     EXPECT_EQ(after.entries - before.entries, 1);
     EXPECT_EQ(after.accepted - before.accepted, 1) << "the kernel answered the entry";
     EXPECT_EQ(after.missed - before.missed, 0);
-    EXPECT_EQ(clone.node->grabCount, 0) << "the clone's node is only read";
+    EXPECT_EQ(clone.grabCount(), 0) << "the clone's node is only read";
 }
 
 // The whole way round on the hidraw road: the pipeline sends the clone's reports, the kernel
@@ -353,16 +308,17 @@ TEST_F(OverlayTapTest, TheClonesEvdevNodeIsThePenTheEntryDiagnosticsAndTheFlowCh
 // the pipeline started from), the program reads the clone's evdev node into the tap, and the tap
 // teaches the pipeline the mapping the pen landed with, once per drag.
 TEST_F(OverlayTapTest, TheClonesEvdevNodeTeachesThePipelineTheMapping) {
-    CloneNode clone(system);
-    ASSERT_EQ(clone.reader->state(), platform::EvdevInputBackend::State::running);
+    // The desktop maps the clone over more than the one screen the proxy starts from.
+    const platform::Rect desktop(0, 0, 2560, 1440);
+    test::CloneEvdevNode clone(system, desktop);
+    ASSERT_EQ(clone.reader().state(), platform::EvdevInputBackend::State::running);
     auto& c = *coordinator;
-    clone.proxy(c);
+    proxyClone(c, clone.pen());
     const TabletDisplayMapping screen{{0, 0}, {1920, 1080}};
     auto pipeline = std::make_shared<ProxyReportPipeline>(c.algorithmState.filterChain(), false, screen);
     c.proxyPipeline = pipeline;
     clock.advance(100);  // reports at time 0 count as none
 
-    const auto at = [&](int code, double f) { return test::axisAt(clone.tablet.pen, code, f); };
     constexpr int drags = 60;
     for (int i = 0; i <= drags; ++i) {
         WacomPenReport r;
@@ -373,16 +329,14 @@ TEST_F(OverlayTapTest, TheClonesEvdevNodeTeachesThePipelineTheMapping) {
         const auto sent = WacomPenReport::decode(pipeline->process(r.encoded(), clock.uptime()));
         test::EventStream frame;
         if (i == 0) frame.key(BTN_TOOL_PEN, 1).key(BTN_TOUCH, 1);
-        frame.abs(ABS_X, at(ABS_X, sent->unitX())).abs(ABS_Y, at(ABS_Y, sent->unitY()));
-        frame.abs(ABS_PRESSURE, at(ABS_PRESSURE, 0.5)).frame();
-        clone.kernel.send(clone.path, frame);
-        clone.reader->readAvailable();
+        frame.abs(ABS_X, clone.axisAt(ABS_X, sent->unitX())).abs(ABS_Y, clone.axisAt(ABS_Y, sent->unitY()));
+        frame.abs(ABS_PRESSURE, clone.axisAt(ABS_PRESSURE, 0.5)).frame();
+        clone.send(frame);
         clock.advance(kReportInterval);
     }
     EXPECT_EQ(pipeline->calibration().sampleCount, drags) << "one lesson per drag of the clone";
     ASSERT_TRUE(pipeline->calibrationApplied());
     const auto learned = pipeline->mapping();
-    const platform::Rect desktop = CloneNode::desktop();
     EXPECT_NEAR(learned.origin.x, desktop.minX(), 2);
     EXPECT_NEAR(learned.origin.y, desktop.minY(), 2);
     EXPECT_NEAR(learned.size.width, desktop.width(), 4);

@@ -16,6 +16,7 @@
 #include "platform/ui/Window.h"
 #include "hid/support/ProxyRig.h"
 #include "platform/input/PenSampleSource.h"
+#include "support/CloneEvdevNode.h"
 
 namespace nw {
 namespace {
@@ -47,20 +48,73 @@ std::vector<PenSample> script() {
 
 std::uint16_t pressureOf(const Bytes& r) { return static_cast<std::uint16_t>(r[8] | (r[9] << 8)); }
 
+// The kernel's wacom driver as the hidraw road meets it: the reports the clone is handed become
+// the kernel's pen on the clone's own evdev node (its physical path marks it), which the program
+// reads into the taps, never grabbed, as the hidraw backend does.
+class CloneKernel {
+public:
+    explicit CloneKernel(platform::EventSystem& events) : node_(events, platform::Rect(0, 0, 1920, 1080)) {}
+    // The kernel binds to a clone: what the program dispatches to it reaches the kernel.
+    void adopt(platform::hid::HIDVirtualDevice& clone) {
+        // The clone may outlive this stand-in (the rig's teardown retires it): the sink holds
+        // only the shared list.
+        clone.setReportSink([handed = handed_](std::span<const std::uint8_t> report, std::uint64_t) {
+            std::lock_guard guard(handed->lock);
+            handed->reports.emplace_back(report.begin(), report.end());
+        });
+    }
+    // The kernel makes its pen of the reports handed over since the last call and the program
+    // reads the clone's node; with `answers` false it makes nothing of them.
+    void pump(bool answers) {
+        std::vector<Bytes> reports;
+        {
+            std::lock_guard guard(handed_->lock);
+            reports.swap(handed_->reports);
+        }
+        if (!answers) return;
+        for (const auto& r : reports) {
+            const auto p = WacomPenReport::decode(r);
+            if (!p) continue;
+            test::EventStream frame;
+            if (p->isInRange() != inRange_) frame.key(BTN_TOOL_PEN, p->isInRange() ? 1 : 0);
+            if (p->isInRange())
+                frame.abs(ABS_X, node_.axisAt(ABS_X, p->unitX()))
+                    .abs(ABS_Y, node_.axisAt(ABS_Y, p->unitY()))
+                    .abs(ABS_PRESSURE, node_.axisAt(ABS_PRESSURE, p->unitPressure()));
+            if (p->hasContact() != touching_) frame.key(BTN_TOUCH, p->hasContact() ? 1 : 0);
+            inRange_ = p->isInRange();
+            touching_ = p->hasContact();
+            node_.send(frame.frame());
+        }
+    }
+    int grabCount() const { return node_.grabCount(); }
+
+private:
+    test::CloneEvdevNode node_;
+    struct Handed {
+        std::mutex lock;
+        std::vector<Bytes> reports;
+    };
+    std::shared_ptr<Handed> handed_ = std::make_shared<Handed>();
+    bool inRange_ = false, touching_ = false;
+};
+
 struct CoreHIDProxyTest : ::testing::Test {
     ProxyRig rig;
     CoreHIDProxy& proxy = *rig.proxy;
     SettingsStore& settings = rig.host.settings_;
+    CloneKernel kernel{rig.events};
 
     // The kernel's driver in charge: no handshake, the kernel binds to each clone that appears
-    // (UHID_START, as the uhid bridge reports it); the tablet starts its script with the first.
-    // Answers the registry observer's token.
+    // (UHID_START, as the uhid bridge reports it) and takes its reports; the tablet starts its
+    // script with the first. Answers the registry observer's token.
     int onTheKernelsDriver() {
         proxy.setDriverControl(std::make_unique<KernelDriverControl>());
         rig.driver.setAdoptsClones(false);
         return rig.registry.addVirtualDeviceObserver([this, playing = false](const auto& device, bool active) mutable {
             if (!active) return;
             device->noteHostStarted(true);
+            kernel.adopt(*device);
             if (!std::exchange(playing, true)) {
                 rig.tablet->setSource(std::make_unique<platform::ScriptedPenSource>(script()));
                 rig.tablet->start();
@@ -69,9 +123,8 @@ struct CoreHIDProxyTest : ::testing::Test {
     }
 
     // Plays the script `rounds` times in 0.1 s steps. On the kernel's driver the clone's pen
-    // reaches the tap through the clone's own evdev node: with `reachesTap` the tap counts one
-    // event per report the clone carried, else it sees nothing (the node is not read, or the
-    // kernel makes no pen of the reports).
+    // reaches the tap through the clone's own evdev node: with `reachesTap` the kernel makes its
+    // pen of the reports, else it makes nothing of them.
     void playRounds(int rounds, bool reachesTap) {
         const double steps = std::ceil(script().size() * ProxyRig::reportInterval / 0.1);
         for (int round = 0; round < rounds; ++round) {
@@ -80,8 +133,7 @@ struct CoreHIDProxyTest : ::testing::Test {
             rig.tablet->start();
             for (int step = 0; step < steps; ++step) {
                 rig.advance(0.1);
-                if (reachesTap && proxy.virtualPenDevice)
-                    rig.host.tapCount = static_cast<std::int64_t>(proxy.virtualPenDevice->device()->dispatchedCount());
+                kernel.pump(reachesTap);
             }
         }
     }
@@ -217,13 +269,14 @@ TEST_F(CoreHIDProxyTest, OnTheKernelsDriverTheCloneIsAdoptedAtStartWithoutAProce
     EXPECT_TRUE(rig.processes.runner.calls().empty()) << "no process looked for, killed or spawned";
     EXPECT_FALSE(rig.logged("WacomTabletDriver fehlt"));
 
-    // The kernel hands the pen to applications itself; the hidraw backend reads the clone's
-    // evdev node into the tap, one event per report the clone carries. Reports and motion flow
-    // for far longer than the monitor's grace, and the clone carries every one.
+    // The kernel hands the pen to applications itself; the program reads the clone's evdev node
+    // into the tap, never grabbing it. Reports and motion flow for far longer than the monitor's
+    // grace, and the clone carries every one.
     const auto clone = proxy.virtualPenDevice;
     const auto dispatchedBefore = clone->device()->dispatchedCount();
     playRounds(12, true);
     EXPECT_GT(rig.host.tapCount, 0);
+    EXPECT_EQ(kernel.grabCount(), 0);
     EXPECT_FALSE(rig.logged("Re-Hotplug")) << "a working clone is not plugged again";
     EXPECT_EQ(settings.hidVirtualDevicePhase(), HIDVirtualDevicePhase::active);
     EXPECT_EQ(proxy.virtualPenDevice, clone);
