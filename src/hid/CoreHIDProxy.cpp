@@ -447,7 +447,8 @@ void CoreHIDProxy::wireProxyPipeline(const std::shared_ptr<VirtualPenDevice>& pe
             }
         };
     }
-    placeClonePen(*pen, proxyPipeline ? proxyPipeline->referenceMapping() : ProxyReportPipeline::computeDisplayMapping());
+    placeClonePen(*pen,
+                  proxyPipeline ? proxyPipeline->referenceMapping() : ProxyReportPipeline::computeDisplayMapping());
     HIDForwardingThread::perform([&] { controller->onInputReport = std::move(hook); });
     pen->startPassthrough(stream);
 }

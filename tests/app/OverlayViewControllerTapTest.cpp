@@ -285,8 +285,12 @@ TEST_F(OverlayTapTest, TheClonesEvdevNodeIsThePenTheEntryDiagnosticsAndTheFlowCh
     forward(WacomPenReport::inRange, 0.6, 0.5);
     // The kernel's driver makes the clone's pen of them: it comes into proximity and moves.
     clone.send(test::EventStream()
-                   .key(BTN_TOOL_PEN, 1).abs(ABS_X, clone.axisAt(ABS_X, 0.5)).abs(ABS_Y, clone.axisAt(ABS_Y, 0.5)).frame()
-                   .abs(ABS_X, clone.axisAt(ABS_X, 0.6)).frame());
+                   .key(BTN_TOOL_PEN, 1)
+                   .abs(ABS_X, clone.axisAt(ABS_X, 0.5))
+                   .abs(ABS_Y, clone.axisAt(ABS_Y, 0.5))
+                   .frame()
+                   .abs(ABS_X, clone.axisAt(ABS_X, 0.6))
+                   .frame());
 
     EXPECT_NE(c.proxiedTabletDeviceID, 0) << "the clone is known by its ids on its proximity";
     EXPECT_GE(host.proxiedTabletEventCount() - countedBefore, 1) << "the flow check counts the clone's pen";

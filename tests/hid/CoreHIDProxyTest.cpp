@@ -382,7 +382,8 @@ TEST(CoreHIDProxyPlacement, OnTheKernelsDriverTheClonesReportsLandUnderTheNibUnd
         }
         std::lock_guard guard(lock);
         for (const auto& u : units) {
-            const platform::Point nib{c.covered.minX() + u.x * c.covered.width(), c.covered.minY() + u.y * c.covered.height()};
+            const platform::Point nib{c.covered.minX() + u.x * c.covered.width(),
+                                      c.covered.minY() + u.y * c.covered.height()};
             // The last report at this point, read as the desktop reads the clone.
             bool found = false;
             for (const auto& r : sent) {
