@@ -3,8 +3,10 @@
 // the virtual pen's forward loop, dispatched by the clone to the simulated driver. Each
 // iteration sends one report and waits until the driver has it, so the time is the round trip
 // with its two thread hand-overs. Reported as the counter "ratioToOneEuroTextbook": the round trip
-// over the time per sample of the textbook one-euro filter timed in the same run.
-//     nwbench --benchmark_filter='BM_(ProxyRoundTrip|ProxyReport|OneEuroTextbook)$'
+// over the time per sample of the textbook one-euro filter timed in the same run. The second
+// case writes each report where it lies on the whole desktop, as the kernel's road does for a pen
+// display beside a larger screen.
+//     nwbench --benchmark_filter='BM_(ProxyRoundTrip|ProxyReport|OneEuroTextbook)'  (both round trips)
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -45,7 +47,7 @@ std::vector<std::vector<std::uint8_t>> contactReports() {
     return reports;
 }
 
-void BM_ProxyRoundTrip(benchmark::State& state) {
+void proxyRoundTrip(benchmark::State& state, bool onTheWholeDesktop) {
     static const auto reports = contactReports();
     platform::hid::HIDRegistry registry;
     auto tablet = platform::hid::SimulatedWacomPenInterface::make();
@@ -63,6 +65,8 @@ void BM_ProxyRoundTrip(benchmark::State& state) {
     auto pen = VirtualPenDevice::make(VirtualPenProfile::cintiqPro24Clone, std::nullopt, std::nullopt, registry);
     std::atomic<std::uint64_t> received{0};
     pen->device()->setReportSink([&](std::span<const std::uint8_t>, std::uint64_t) { received.fetch_add(1); });
+    if (onTheWholeDesktop)
+        pen->setDesktopPlacement(VirtualPenDevice::DesktopPlacement{{{2560, 0}, {1920, 1080}}, {{0, 0}, {4480, 1440}}});
     pen->activate();
     // The gate opens after the driver's handshake has been quiet for 0.3 s.
     (void)pen->handleGetReport(platform::hid::ReportType::feature, 2, 8);
@@ -100,6 +104,9 @@ void BM_ProxyRoundTrip(benchmark::State& state) {
     if (pipeline.stats().filtered < static_cast<std::int64_t>(state.iterations()))
         state.SkipWithError("reports passed unfiltered");
 }
+void BM_ProxyRoundTrip(benchmark::State& state) { proxyRoundTrip(state, false); }
+void BM_ProxyRoundTripOnTheWholeDesktop(benchmark::State& state) { proxyRoundTrip(state, true); }
 BENCHMARK(BM_ProxyRoundTrip)->UseRealTime();
+BENCHMARK(BM_ProxyRoundTripOnTheWholeDesktop)->UseRealTime();
 
 }  // namespace

@@ -25,6 +25,7 @@ namespace nw {
 
 class OverlayViewController;
 class PresetManager;
+class ProxyReportPipeline;
 class V4PanelWindowController;
 class V4BetaChannelDelegate;
 class V4UpdateWindowArbiter;
@@ -87,7 +88,9 @@ public:
     std::int64_t proxiedTabletVendorID = 1386;   // 0x056A
     std::int64_t proxiedTabletProductID = 849;   // 0x0351
     std::set<std::int64_t> foreignTabletDeviceIDs;
-    std::weak_ptr<void> proxyPipeline;
+    // The virtual-device model's filter while it runs: the tap asks it where the clone's pen
+    // really was and teaches it the mapping the clone's pen lands with.
+    std::weak_ptr<ProxyReportPipeline> proxyPipeline;
     std::int64_t proxiedTabletEventCount = 0;
     // The update binding's delegates, made with the coordinator and kept for its life.
     std::unique_ptr<V4UpdateWindowArbiter> updateWindowArbiter;

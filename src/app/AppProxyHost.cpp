@@ -41,7 +41,7 @@ void AppProxyHost::seedProxyGates() {
 void AppProxyHost::setPenFilteringInProxy(bool on) { coordinator_.penFilteringInProxy = on; }
 
 void AppProxyHost::setProxyPipeline(std::weak_ptr<ProxyReportPipeline> pipeline) {
-    coordinator_.proxyPipeline = pipeline.lock();
+    coordinator_.proxyPipeline = std::move(pipeline);
 }
 
 void AppProxyHost::clearProxiedTabletDeviceID() { coordinator_.proxiedTabletDeviceID = 0; }

@@ -139,6 +139,8 @@ public:
     void applyTabletSmoothing(platform::Event& event, bool skipMapping, bool isClone);
     // The pen's raw (unfiltered) location.
     platform::Point tabletEventLocation(const platform::Event& event);
+    // Teaches the proxy pipeline the mapping from a dragged event of the clone.
+    void learnCloneMapping(const platform::Event& event);
     // The event's time on the uptime clock, in seconds.
     double eventTimestampSeconds(const platform::Event& event);
     // The pointer is over one of the program's own windows (panel, detached section, preferences).

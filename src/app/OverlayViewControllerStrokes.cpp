@@ -8,6 +8,7 @@
 #include "app/OverlayViewController.h"
 #include "engine/GridLattice.h"
 #include "hid/HIDDiagnosticsLog.h"
+#include "hid/ProxyReportPipeline.h"
 #include "overlay/GuideRules.h"
 #include "overlay/OverlayView.h"
 #include "overlay/OwnWindows.h"
@@ -76,9 +77,19 @@ double OverlayViewController::eventTimestampSeconds(const Event& event) {
 }
 
 Point OverlayViewController::tabletEventLocation(const Event& event) {
-    // The proxy pipeline's unfiltered positions are not reachable from the tap in this build: a
-    // clone's own location serves.
+    // The clone's events carry the filtered position; the pipeline knows the report behind one
+    // and how far the filter moved it.
+    if (isCloneEvent(event))
+        if (const auto pipeline = coordinator().proxyPipeline.lock())
+            if (const auto raw = pipeline->rawLocation(eventTimestampSeconds(event), event.location())) return *raw;
     return event.location();
+}
+
+void OverlayViewController::learnCloneMapping(const Event& event) {
+    // Where the clone's pen lands against the reports sent for it: the only place the program
+    // sees the mapping the clone's pen is given, so the pipeline learns it here and nowhere else.
+    if (const auto pipeline = coordinator().proxyPipeline.lock())
+        pipeline->learnCalibration(event.location(), eventTimestampSeconds(event));
 }
 
 // ---- pen down ---------------------------------------------------------------------------------
@@ -222,7 +233,9 @@ Event* OverlayViewController::tapMouseDragged(Event& event) {
 
     if (!stroke_.overPanel()) {
         if (!stroke_.overIndicator()) {
-            applyTabletSmoothing(event, false, isCloneEvent(event));
+            const bool clone = isCloneEvent(event);
+            if (clone) learnCloneMapping(event);
+            applyTabletSmoothing(event, false, clone);
             noteSmoothingVisual(VisualShown::smoothing);
         }
         switch (stroke_.owner()) {

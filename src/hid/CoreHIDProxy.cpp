@@ -47,12 +47,11 @@ int scoreOf(const ProbedDigitizerDevice& device) {
 }
 }  // namespace
 
-CoreHIDProxy::CoreHIDProxy(CoreHIDProxyHost& host, platform::hid::HIDRegistry& registry, platform::EventSystem& events)
-    : host_(host), registry_(registry), events_(events) {}
+CoreHIDProxy::CoreHIDProxy(CoreHIDProxyHost& host, platform::hid::HIDRegistry& registry)
+    : host_(host), registry_(registry) {}
 
 CoreHIDProxy::~CoreHIDProxy() {
     *alive_ = false;
-    if (proxyCalibrationMonitor) events_.removeMonitor(proxyCalibrationMonitor);
     if (proxySeizeController) clearInputReportHook(proxySeizeController);
 }
 
@@ -132,7 +131,6 @@ void CoreHIDProxy::startCoreHIDProxy(const CoreHIDConfig& config) {
             return;
         }
         host_.setProxiedTablet(original->vendorID, original->productID);
-        proxiedTabletIDs = {original->vendorID, original->productID};
         hidLog(logFormat("[CoreHID] Original: %s → Klon loc=0x%llx serial=%s, Descriptor %d B, Filter-Layout %s",
                       original->description().c_str(), static_cast<unsigned long long>(identity->locationID),
                       identity->serialNumber.c_str(), static_cast<int>(spec->descriptor.size()),
@@ -422,7 +420,6 @@ void CoreHIDProxy::wireProxyPipeline(const std::shared_ptr<VirtualPenDevice>& pe
             }
             proxyPipeline = pipeline;
             host_.setProxyPipeline(pipeline);
-            watchClonePenForCalibration(pipeline);
             const auto& chain = host_.filterChain();
             const auto flags = host_.chainFlags();
             hidLog(logFormat("[CoreHID] Proxy-Filter aktiv (%s) — position=%d pressure=%d tilt=%d eraserOff=%d | "
@@ -450,30 +447,32 @@ void CoreHIDProxy::wireProxyPipeline(const std::shared_ptr<VirtualPenDevice>& pe
             }
         };
     }
+    placeClonePen(*pen,
+                  proxyPipeline ? proxyPipeline->referenceMapping() : ProxyReportPipeline::computeDisplayMapping());
     HIDForwardingThread::perform([&] { controller->onInputReport = std::move(hook); });
     pen->startPassthrough(stream);
 }
 
-void CoreHIDProxy::watchClonePenForCalibration(const std::shared_ptr<ProxyReportPipeline>& pipeline) {
-    if (proxyCalibrationMonitor) events_.removeMonitor(proxyCalibrationMonitor);
-    using platform::EventField;
-    using platform::EventType;
-    constexpr auto mask = platform::eventMaskBit(EventType::TabletProximity) |
-                          platform::eventMaskBit(EventType::LeftMouseDragged);
-    proxyCalibrationMonitor = events_.addGlobalMonitor(
-        mask, [weak = std::weak_ptr<ProxyReportPipeline>(pipeline), ids = proxiedTabletIDs,
-               cloneDevice = std::int64_t{0}](const platform::Event& e) mutable {
-            if (e.type() == EventType::TabletProximity) {
-                const std::int64_t device = e.integerValue(EventField::ProximityDeviceID);
-                if (device != 0 && e.integerValue(EventField::ProximityVendorID) == ids.first &&
-                    e.integerValue(EventField::ProximityTabletID) == ids.second)
-                    cloneDevice = device;
-                return;
-            }
-            const std::int64_t device = e.integerValue(EventField::TabletDeviceID);
-            if (device == 0 || device != cloneDevice) return;
-            // Event times and report times are both seconds of uptime.
-            if (const auto p = weak.lock()) p->learnCalibration(e.location(), e.timestampSeconds());
+void CoreHIDProxy::placeClonePen(VirtualPenDevice& pen, const TabletDisplayMapping& tablet) {
+    // Only a report whose layout we know can be rewritten; any other goes as the tablet sent it.
+    const bool layoutKnown = !proxyCloneSpec || proxyCloneSpec->layoutKnown;
+    if (!driverControl_->mapsCloneOverDesktop() || !layoutKnown) {
+        pen.setDesktopPlacement(std::nullopt);
+        return;
+    }
+    const auto desktop = ProxyReportPipeline::computeDesktopMapping();
+    pen.setDesktopPlacement(VirtualPenDevice::DesktopPlacement{tablet, desktop});
+    hidLog(logFormat("[CoreHID] Klon-Stift über den ganzen Desktop origin=(%.0f,%.0f) size=%.0f×%.0f, Tablet auf "
+                     "origin=(%.0f,%.0f) size=%.0f×%.0f",
+                     desktop.origin.x, desktop.origin.y, desktop.size.width, desktop.size.height, tablet.origin.x,
+                     tablet.origin.y, tablet.size.width, tablet.size.height));
+    if (clonePlacementObserver) return;
+    // A new arrangement of the screens moves both rectangles, whether or not the proxy filters.
+    clonePlacementObserver = platform::NotificationCenter::shared().addObserver(
+        platform::kScreenParametersDidChangeNotification, {}, &platform::DispatchQueue::main(),
+        [this, alive = std::weak_ptr<bool>(alive_)](const platform::Notification&) {
+            if (const auto a = alive.lock(); a && *a && virtualPenDevice)
+                placeClonePen(*virtualPenDevice, ProxyReportPipeline::computeDisplayMapping());
         });
 }
 

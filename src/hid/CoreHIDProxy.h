@@ -28,7 +28,6 @@
 #include "platform/Geometry.h"
 #include "platform/NotificationCenter.h"
 #include "platform/hid/HIDDevice.h"
-#include "platform/input/EventSystem.h"
 #include "settings/SettingsStore.h"
 
 namespace nw {
@@ -91,8 +90,7 @@ public:
     static constexpr const char* tabletRemovedReason = "Tablet removed";
 
     CoreHIDProxy(CoreHIDProxyHost& host,
-                 platform::hid::HIDRegistry& registry = platform::hid::HIDRegistry::shared(),
-                 platform::EventSystem& events = platform::EventSystem::shared());
+                 platform::hid::HIDRegistry& registry = platform::hid::HIDRegistry::shared());
     ~CoreHIDProxy();
     CoreHIDProxy(const CoreHIDProxy&) = delete;
     CoreHIDProxy& operator=(const CoreHIDProxy&) = delete;
@@ -107,13 +105,13 @@ public:
                                              std::shared_ptr<TabletSeizeController> controller, CoreHIDConfig config);
     void wireProxyPipeline(const std::shared_ptr<VirtualPenDevice>& pen,
                            const std::shared_ptr<TabletSeizeController>& controller, const CoreHIDConfig& config);
+    // Where the clone's reports are written: on a road where the desktop maps the clone over
+    // the whole desktop, each point where it lies on it, so the pen lands where the tablet
+    // covers (`tablet`; a pen display's pen under the nib). Follows later changes of the screens.
+    void placeClonePen(VirtualPenDevice& pen, const TabletDisplayMapping& tablet);
     void startProxyWindowFrameTimer();
     void updateProxyWindowFrames();
     void startBridgeEventMonitor();
-    // Learns the driver's display mapping from the clone's dragged events as the applications
-    // get them (the clone is known by the proxied tablet's ids on its proximity), until the
-    // proxy stops.
-    void watchClonePenForCalibration(const std::shared_ptr<ProxyReportPipeline>& pipeline);
 
     // ---- status ----
     // Stores the phase in `lastHIDPhase`, then queues the publication on the main queue.
@@ -150,8 +148,7 @@ public:
     std::shared_ptr<TabletSeizeController> proxySeizeController;
     std::shared_ptr<ProxyReportPipeline> proxyPipeline;
     platform::ObserverToken proxyScreenObserver;
-    platform::MonitorToken proxyCalibrationMonitor = 0;
-    std::pair<std::int64_t, std::int64_t> proxiedTabletIDs{};  // vendor, product of the original
+    platform::ObserverToken clonePlacementObserver;  // while the clone's reports are placed
     std::shared_ptr<platform::Timer> proxyWindowFrameTimer;
     std::optional<pid_t> driverWatchdog;
     std::optional<CoreHIDConfig> proxyConfig;
@@ -190,7 +187,6 @@ private:
 
     CoreHIDProxyHost& host_;
     platform::hid::HIDRegistry& registry_;
-    platform::EventSystem& events_;
     std::unique_ptr<TabletDriverControl> driverControl_ = std::make_unique<DriverProcessControl>();
     TaskHandle setupTask_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -306,8 +306,7 @@ void CoreHIDProxy::stopProxy(bool restartDriver) {
     proxySeizeController.reset();
     host_.setPenFilteringInProxy(false);
     proxyScreenObserver.reset();
-    if (proxyCalibrationMonitor) events_.removeMonitor(proxyCalibrationMonitor);
-    proxyCalibrationMonitor = 0;
+    clonePlacementObserver.reset();
     if (proxyWindowFrameTimer) proxyWindowFrameTimer->invalidate();
     proxyWindowFrameTimer.reset();
     if (proxyPipeline) {

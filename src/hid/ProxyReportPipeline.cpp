@@ -273,6 +273,15 @@ TabletDisplayMapping ProxyReportPipeline::computeDisplayMapping() {
     return mapping;
 }
 
+TabletDisplayMapping ProxyReportPipeline::computeDesktopMapping() {
+    using platform::Screen;
+    platform::Rect all = platform::Rect::null();
+    for (const auto& screen : Screen::screens())
+        if (const auto number = screen->displayNumber()) all = all.unionWith(Screen::displayBounds(*number));
+    if (all.isNull() || all.isEmpty()) all = Screen::displayBounds(Screen::mainDisplayNumber());
+    return TabletDisplayMapping{all.origin, all.size};
+}
+
 ProxyReportPipeline::Stats ProxyReportPipeline::stats() const {
     Lock lock(lock_);
     return stats_;

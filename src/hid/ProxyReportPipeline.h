@@ -89,6 +89,8 @@ public:
     // The rectangle the tablet covers: a screen named as a pen display, else the largest screen
     // after the first, else the first. Main thread.
     static TabletDisplayMapping computeDisplayMapping();
+    // The rectangle around every screen: what a desktop maps a new absolute device over.
+    static TabletDisplayMapping computeDesktopMapping();
 
     // Locked reads and the writes of the wiring.
     Stats stats() const;

@@ -31,6 +31,9 @@ public:
     // Whether the event tap sees the pen the driver makes of the clone (so that the health
     // monitor may count its events).
     virtual bool tapSeesClonePen() const = 0;
+    // Whether the desktop, not the driver, decides where the clone's pen lands: it maps the
+    // clone over the whole desktop, whatever part of it the tablet covers.
+    virtual bool mapsCloneOverDesktop() const = 0;
 };
 
 class DriverProcessControl final : public TabletDriverControl {
@@ -40,6 +43,7 @@ public:
     bool isSupervised() const override { return true; }
     bool hasAdopted(const VirtualPenDevice& pen) override;
     bool tapSeesClonePen() const override { return true; }
+    bool mapsCloneOverDesktop() const override { return false; }
 };
 
 class KernelDriverControl final : public TabletDriverControl {
@@ -52,6 +56,7 @@ public:
     // The kernel hands the clone's pen to applications itself; the hidraw backend reads the
     // evdev node the kernel makes for the clone (never grabbed) into the tap.
     bool tapSeesClonePen() const override { return true; }
+    bool mapsCloneOverDesktop() const override { return true; }
 };
 
 }  // namespace nw

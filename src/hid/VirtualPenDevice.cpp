@@ -265,10 +265,42 @@ void VirtualPenDevice::startPassthrough(std::shared_ptr<PenReportStream> stream)
     hidLog("[VirtualPenDevice] Input-Passthrough gestartet");
 }
 
+void VirtualPenDevice::setDesktopPlacement(std::optional<DesktopPlacement> placement) {
+    std::lock_guard guard(actor_);
+    placement_ = placement;
+}
+
+std::optional<VirtualPenDevice::DesktopPlacement> VirtualPenDevice::desktopPlacement() const {
+    std::lock_guard guard(actor_);
+    return placement_;
+}
+
+namespace {
+
+// The report's position moved from the tablet's rectangle into the desktop's (a point off the
+// desktop's rectangle goes to its edge); nothing when the report does not decode.
+std::optional<WacomPenReport::Bytes> placeOnDesktop(std::span<const std::uint8_t> report,
+                                                    const VirtualPenDevice::DesktopPlacement& placement) {
+    auto p = WacomPenReport::decode(report);
+    const auto& desktop = placement.desktop;
+    if (!p || !(desktop.size.width > 0) || !(desktop.size.height > 0)) return std::nullopt;
+    const platform::Point point = placement.tablet.screenPoint(p->unitX(), p->unitY());
+    const auto x = WacomPenReport::quantize((point.x - desktop.origin.x) / desktop.size.width, WacomPenReport::maxX);
+    const auto y = WacomPenReport::quantize((point.y - desktop.origin.y) / desktop.size.height, WacomPenReport::maxY);
+    if (!x || !y) return std::nullopt;
+    p->x = *x;
+    p->y = *y;
+    return p->encoded();
+}
+
+}  // namespace
+
 void VirtualPenDevice::forward(std::span<const std::uint8_t> report, double receivedAt) {
     const bool penReport = WacomPenReport::isPenReport(report);
+    std::optional<DesktopPlacement> placement;
     {
         std::lock_guard guard(actor_);
+        placement = placement_;
         if (!inputGateOpen_) {
             ++droppedBeforeAdoption_;
             if (penReport) {
@@ -276,6 +308,12 @@ void VirtualPenDevice::forward(std::span<const std::uint8_t> report, double rece
                 hasLastPenReport_ = true;
             }
             return;
+        }
+    }
+    if (penReport && placement) {
+        if (const auto placed = placeOnDesktop(report, *placement)) {
+            placed_ = *placed;
+            report = placed_;
         }
     }
     PenEntryDiagnostics::shared().noteReport(report, receivedAt);

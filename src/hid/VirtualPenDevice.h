@@ -26,6 +26,8 @@
 #include <vector>
 
 #include "hid/AsyncTask.h"
+#include "hid/TabletDisplayMapping.h"
+#include "hid/WacomPenReport.h"
 #include "hid/VirtualPenProfile.h"
 #include "platform/hid/HIDVirtualDevice.h"
 
@@ -100,6 +102,19 @@ public:
     void startPassthrough(std::shared_ptr<PenReportStream> stream);
     // One element of the stream; never fails to its caller.
     void forward(std::span<const std::uint8_t> report, double receivedAt);
+
+    // Where the clone's pen lands is up to the desktop, which may map the clone over a rectangle
+    // other than the one the tablet's reports are meant for (the kernel's driver on Linux: the
+    // whole desktop, while the tablet covers a pen display). With a placement every Wacom pen
+    // report is written where its point lies on the desktop's rectangle, so it lands where the
+    // tablet's report means it to; other reports pass as they are.
+    struct DesktopPlacement {
+        TabletDisplayMapping tablet;   // the rectangle the reports' positions are meant for
+        TabletDisplayMapping desktop;  // the rectangle the desktop maps the clone over
+        friend bool operator==(const DesktopPlacement&, const DesktopPlacement&) = default;
+    };
+    void setDesktopPlacement(std::optional<DesktopPlacement> placement);
+    std::optional<DesktopPlacement> desktopPlacement() const;
     // Waits for 0.3 s without a GET or SET request (at most 2 s), opens the gate and answers
     // whether the last pen report seen was in range.
     Task<bool> openInputGate();
@@ -160,6 +175,8 @@ private:
     std::vector<double> hopSamplesMs_;
     std::vector<std::uint8_t> lastForwardedPenReport_;
     bool hasLastPenReport_ = false;
+    std::optional<DesktopPlacement> placement_;
+    WacomPenReport::Bytes placed_{};  // the forwarding thread's placed report
     bool inputGateOpen_ = false;
     std::int64_t droppedBeforeAdoption_ = 0;
     double lastRequestUptime_ = 0;

@@ -3,9 +3,15 @@
 #include <cmath>
 #include <limits>
 
+#include "app/AppProxyHost.h"
 #include "app/OverlayViewControllerFixture.h"
+#include "hid/CoreHIDBridgeEventMonitor.h"
+#include "hid/PenEntryDiagnostics.h"
+#include "hid/ProxyReportPipeline.h"
+#include "hid/WacomPenReport.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsArchiving.h"
+#include "support/CloneEvdevNode.h"
 
 namespace nw {
 namespace {
@@ -43,6 +49,13 @@ protected:
     Event* call(Event& e) { return controller->eventTapCallback(controller->eventTap->proxy(), e.type(), e); }
     OverlayView& view() { return controller->overlayView(); }
 };
+
+// The program's proxy runs with the clone of this pen: the tap knows it by the tablet's ids.
+void proxyClone(AppCoordinator& c, const platform::EvdevDeviceInfo& pen) {
+    c.penFilteringInProxy = true;
+    c.proxiedTabletVendorID = pen.vendor;
+    c.proxiedTabletProductID = pen.product;
+}
 
 TEST_F(OverlayTapTest, GatesApplyInOrderEraserApplicationInjectionPower) {
     enum class Outcome { passed, swallowed, handled };
@@ -164,6 +177,174 @@ TEST_F(OverlayTapTest, ProximityTeachesTheCloneAndTabletEventsCountWithThePowerO
     call(drag);
     EXPECT_EQ(c.proxiedTabletEventCount, counted + 1);
     EXPECT_EQ(view().lastRealTabletDeviceID, 41);
+}
+
+// The clone's drags, where the applications get them, teach the proxy pipeline the mapping its
+// reports land with; each drag teaches once, another tablet's drags teach nothing, and the tap
+// finds the unfiltered position behind a clone's event. Here the clone lands 100 px right and
+// 50 px down of the screen the pipeline started from, on a slightly smaller rectangle.
+TEST_F(OverlayTapTest, TheClonesDragsTeachThePipelineTheMappingTheyLandWith) {
+    auto& c = *coordinator;
+    c.penFilteringInProxy = true;
+    c.proxiedTabletVendorID = 0x56A;
+    c.proxiedTabletProductID = 0x351;
+    Event in = proximity(1, 41, 0x56A, 0x351);
+    call(in);
+    const TabletDisplayMapping screen{{0, 0}, {1920, 1080}};
+    const TabletDisplayMapping landing{{100, 50}, {1800, 1000}};
+    auto pipeline = std::make_shared<ProxyReportPipeline>(c.algorithmState.filterChain(), false, screen);
+    c.proxyPipeline = pipeline;
+    clock.advance(100);  // reports at time 0 count as none
+
+    // Sends one report in contact at the unit position and answers the clone's event for it:
+    // where the report as sent lands, at the report's time.
+    const auto send = [&](EventType type, double ux, double uy, std::int64_t device = 41) {
+        WacomPenReport r;
+        r.switches = WacomPenReport::inRange | WacomPenReport::tip;
+        r.x = static_cast<std::uint32_t>(ux * WacomPenReport::maxX);
+        r.y = static_cast<std::uint32_t>(uy * WacomPenReport::maxY);
+        r.pressure = 4000;
+        const auto bytes = r.encoded();
+        const auto sent = WacomPenReport::decode(pipeline->process(bytes, clock.uptime()));
+        Event e = pointer(type, landing.screenPoint(sent->unitX(), sent->unitY()));
+        e.setIntegerValue(EventField::TabletDeviceID, device);
+        e.setTimestamp(static_cast<std::uint64_t>(clock.uptimeNanoseconds()));
+        return e;
+    };
+    Event down = send(EventType::LeftMouseDown, 0.1, 0.1);
+    call(down);
+    constexpr int drags = 60;
+    for (int i = 1; i <= drags; ++i) {
+        clock.advance(kReportInterval);
+        Event drag = send(EventType::LeftMouseDragged, 0.1 + 0.8 * i / drags, 0.2 + 0.6 * std::abs(std::sin(i * 0.3)));
+        call(drag);
+        // Another tablet's drag at the same moment, far from where the clone lands.
+        Event foreign = pointer(EventType::LeftMouseDragged, {5, 900});
+        foreign.setIntegerValue(EventField::TabletDeviceID, 40);
+        foreign.setTimestamp(drag.timestamp());
+        call(foreign);
+    }
+    EXPECT_EQ(pipeline->calibration().sampleCount, drags) << "one lesson per drag of the clone";
+    ASSERT_TRUE(pipeline->calibrationApplied());
+    const auto learned = pipeline->mapping();
+    EXPECT_NEAR(learned.origin.x, landing.origin.x, 1);
+    EXPECT_NEAR(learned.origin.y, landing.origin.y, 1);
+    EXPECT_NEAR(learned.size.width, landing.size.width, 2);
+    EXPECT_NEAR(learned.size.height, landing.size.height, 2);
+
+    // The unfiltered position behind a clone's event (what the recorder and the guides take):
+    // where the tablet's own report lands, whatever the filter made of it; another tablet's
+    // event keeps its own place.
+    clock.advance(kReportInterval);
+    Event last = send(EventType::LeftMouseDragged, 0.5, 0.5);
+    const Point raw = controller->tabletEventLocation(last);
+    EXPECT_NEAR(raw.x, landing.screenPoint(0.5, 0.5).x, 2);
+    EXPECT_NEAR(raw.y, landing.screenPoint(0.5, 0.5).y, 2);
+    last.setIntegerValue(EventField::TabletDeviceID, 40);
+    EXPECT_EQ(controller->tabletEventLocation(last), last.location());
+
+    // Without the pipeline (the proxy stopped) the clone's drags teach nothing and cost nothing.
+    const auto before = pipeline->calibration().sampleCount;
+    c.proxyPipeline.reset();
+    clock.advance(kReportInterval);
+    Event late = send(EventType::LeftMouseDragged, 0.4, 0.4);
+    call(late);
+    EXPECT_EQ(pipeline->calibration().sampleCount, before);
+}
+
+// The hidraw road: the kernel makes an evdev node of the clone (its physical path marks it) and
+// the program reads that node into the tap. The pen it carries is what the pen-entry diagnostics
+// judge an entry by, what the health monitor's flow check counts and what the bridge monitor
+// watches: an entry the kernel answers is accepted, and every event of the clone is counted.
+TEST_F(OverlayTapTest, TheClonesEvdevNodeIsThePenTheEntryDiagnosticsAndTheFlowCheckSee) {
+    test::CloneEvdevNode clone(system, {0, 0, 1920, 1080});
+    ASSERT_EQ(clone.reader().state(), platform::EvdevInputBackend::State::running);
+    auto& c = *coordinator;
+    proxyClone(c, clone.pen());
+    AppProxyHost host(c);  // what the health monitor reads
+    CoreHIDBridgeEventMonitor bridge(system);
+    bridge.start();
+    auto& diagnostics = PenEntryDiagnostics::shared();
+    diagnostics.setWitnessAvailable(true);
+    diagnostics.noteInputGateOpened();
+    const auto before = diagnostics.counters();
+    const auto countedBefore = host.proxiedTabletEventCount();
+
+    // The virtual pen forwards the tablet's reports: out of range, then hovering in range.
+    clock.advance(100);
+    const auto forward = [&](std::uint8_t switches, double ux, double uy) {
+        WacomPenReport r;
+        r.switches = switches;
+        r.x = static_cast<std::uint32_t>(ux * WacomPenReport::maxX);
+        r.y = static_cast<std::uint32_t>(uy * WacomPenReport::maxY);
+        diagnostics.noteReport(r.encoded(), clock.uptime());
+        clock.advance(kReportInterval);
+    };
+    forward(0, 0.5, 0.5);
+    forward(WacomPenReport::inRange, 0.5, 0.5);
+    forward(WacomPenReport::inRange, 0.6, 0.5);
+    // The kernel's driver makes the clone's pen of them: it comes into proximity and moves.
+    clone.send(test::EventStream()
+                   .key(BTN_TOOL_PEN, 1)
+                   .abs(ABS_X, clone.axisAt(ABS_X, 0.5))
+                   .abs(ABS_Y, clone.axisAt(ABS_Y, 0.5))
+                   .frame()
+                   .abs(ABS_X, clone.axisAt(ABS_X, 0.6))
+                   .frame());
+
+    EXPECT_NE(c.proxiedTabletDeviceID, 0) << "the clone is known by its ids on its proximity";
+    EXPECT_GE(host.proxiedTabletEventCount() - countedBefore, 1) << "the flow check counts the clone's pen";
+    EXPECT_GE(bridge.movementCount(), 1) << "the bridge monitor sees the clone's pen move";
+    // The entry's window runs out and it is judged.
+    clock.advance(1.0);
+    platform::DispatchQueue::global().sync([] {});
+    platform::MainQueue::drain();
+    const auto after = diagnostics.counters();
+    diagnostics.logSummary("retire");
+    EXPECT_EQ(after.entries - before.entries, 1);
+    EXPECT_EQ(after.accepted - before.accepted, 1) << "the kernel answered the entry";
+    EXPECT_EQ(after.missed - before.missed, 0);
+    EXPECT_EQ(clone.grabCount(), 0) << "the clone's node is only read";
+}
+
+// The whole way round on the hidraw road: the pipeline sends the clone's reports, the kernel
+// makes the clone's pen of them where the desktop maps it (here a desktop larger than the screen
+// the pipeline started from), the program reads the clone's evdev node into the tap, and the tap
+// teaches the pipeline the mapping the pen landed with, once per drag.
+TEST_F(OverlayTapTest, TheClonesEvdevNodeTeachesThePipelineTheMapping) {
+    // The desktop maps the clone over more than the one screen the proxy starts from.
+    const platform::Rect desktop(0, 0, 2560, 1440);
+    test::CloneEvdevNode clone(system, desktop);
+    ASSERT_EQ(clone.reader().state(), platform::EvdevInputBackend::State::running);
+    auto& c = *coordinator;
+    proxyClone(c, clone.pen());
+    const TabletDisplayMapping screen{{0, 0}, {1920, 1080}};
+    auto pipeline = std::make_shared<ProxyReportPipeline>(c.algorithmState.filterChain(), false, screen);
+    c.proxyPipeline = pipeline;
+    clock.advance(100);  // reports at time 0 count as none
+
+    constexpr int drags = 60;
+    for (int i = 0; i <= drags; ++i) {
+        WacomPenReport r;
+        r.switches = WacomPenReport::inRange | WacomPenReport::tip;
+        r.x = static_cast<std::uint32_t>((0.1 + 0.8 * i / drags) * WacomPenReport::maxX);
+        r.y = static_cast<std::uint32_t>((0.2 + 0.6 * std::abs(std::sin(i * 0.3))) * WacomPenReport::maxY);
+        r.pressure = 4000;
+        const auto sent = WacomPenReport::decode(pipeline->process(r.encoded(), clock.uptime()));
+        test::EventStream frame;
+        if (i == 0) frame.key(BTN_TOOL_PEN, 1).key(BTN_TOUCH, 1);
+        frame.abs(ABS_X, clone.axisAt(ABS_X, sent->unitX())).abs(ABS_Y, clone.axisAt(ABS_Y, sent->unitY()));
+        frame.abs(ABS_PRESSURE, clone.axisAt(ABS_PRESSURE, 0.5)).frame();
+        clone.send(frame);
+        clock.advance(kReportInterval);
+    }
+    EXPECT_EQ(pipeline->calibration().sampleCount, drags) << "one lesson per drag of the clone";
+    ASSERT_TRUE(pipeline->calibrationApplied());
+    const auto learned = pipeline->mapping();
+    EXPECT_NEAR(learned.origin.x, desktop.minX(), 2);
+    EXPECT_NEAR(learned.origin.y, desktop.minY(), 2);
+    EXPECT_NEAR(learned.size.width, desktop.width(), 4);
+    EXPECT_NEAR(learned.size.height, desktop.height(), 4);
 }
 
 TEST_F(OverlayTapTest, APressureCurveAloneMapsDragsAndLeavesThePenUp) {

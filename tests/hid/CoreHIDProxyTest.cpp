@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <mutex>
 #include <utility>
 
 #include "hid/HIDStatusHUD.h"
@@ -11,9 +12,11 @@
 #include "hid/TabletDriverControl.h"
 #include "hid/TabletSeizeController.h"
 #include "hid/WacomPenReport.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "hid/support/ProxyRig.h"
 #include "platform/input/PenSampleSource.h"
+#include "support/CloneEvdevNode.h"
 
 namespace nw {
 namespace {
@@ -45,20 +48,73 @@ std::vector<PenSample> script() {
 
 std::uint16_t pressureOf(const Bytes& r) { return static_cast<std::uint16_t>(r[8] | (r[9] << 8)); }
 
+// The kernel's wacom driver as the hidraw road meets it: the reports the clone is handed become
+// the kernel's pen on the clone's own evdev node (its physical path marks it), which the program
+// reads into the taps, never grabbed, as the hidraw backend does.
+class CloneKernel {
+public:
+    explicit CloneKernel(platform::EventSystem& events) : node_(events, platform::Rect(0, 0, 1920, 1080)) {}
+    // The kernel binds to a clone: what the program dispatches to it reaches the kernel.
+    void adopt(platform::hid::HIDVirtualDevice& clone) {
+        // The clone may outlive this stand-in (the rig's teardown retires it): the sink holds
+        // only the shared list.
+        clone.setReportSink([handed = handed_](std::span<const std::uint8_t> report, std::uint64_t) {
+            std::lock_guard guard(handed->lock);
+            handed->reports.emplace_back(report.begin(), report.end());
+        });
+    }
+    // The kernel makes its pen of the reports handed over since the last call and the program
+    // reads the clone's node; with `answers` false it makes nothing of them.
+    void pump(bool answers) {
+        std::vector<Bytes> reports;
+        {
+            std::lock_guard guard(handed_->lock);
+            reports.swap(handed_->reports);
+        }
+        if (!answers) return;
+        for (const auto& r : reports) {
+            const auto p = WacomPenReport::decode(r);
+            if (!p) continue;
+            test::EventStream frame;
+            if (p->isInRange() != inRange_) frame.key(BTN_TOOL_PEN, p->isInRange() ? 1 : 0);
+            if (p->isInRange())
+                frame.abs(ABS_X, node_.axisAt(ABS_X, p->unitX()))
+                    .abs(ABS_Y, node_.axisAt(ABS_Y, p->unitY()))
+                    .abs(ABS_PRESSURE, node_.axisAt(ABS_PRESSURE, p->unitPressure()));
+            if (p->hasContact() != touching_) frame.key(BTN_TOUCH, p->hasContact() ? 1 : 0);
+            inRange_ = p->isInRange();
+            touching_ = p->hasContact();
+            node_.send(frame.frame());
+        }
+    }
+    int grabCount() const { return node_.grabCount(); }
+
+private:
+    test::CloneEvdevNode node_;
+    struct Handed {
+        std::mutex lock;
+        std::vector<Bytes> reports;
+    };
+    std::shared_ptr<Handed> handed_ = std::make_shared<Handed>();
+    bool inRange_ = false, touching_ = false;
+};
+
 struct CoreHIDProxyTest : ::testing::Test {
     ProxyRig rig;
     CoreHIDProxy& proxy = *rig.proxy;
     SettingsStore& settings = rig.host.settings_;
+    CloneKernel kernel{rig.events};
 
     // The kernel's driver in charge: no handshake, the kernel binds to each clone that appears
-    // (UHID_START, as the uhid bridge reports it); the tablet starts its script with the first.
-    // Answers the registry observer's token.
+    // (UHID_START, as the uhid bridge reports it) and takes its reports; the tablet starts its
+    // script with the first. Answers the registry observer's token.
     int onTheKernelsDriver() {
         proxy.setDriverControl(std::make_unique<KernelDriverControl>());
         rig.driver.setAdoptsClones(false);
         return rig.registry.addVirtualDeviceObserver([this, playing = false](const auto& device, bool active) mutable {
             if (!active) return;
             device->noteHostStarted(true);
+            kernel.adopt(*device);
             if (!std::exchange(playing, true)) {
                 rig.tablet->setSource(std::make_unique<platform::ScriptedPenSource>(script()));
                 rig.tablet->start();
@@ -67,9 +123,8 @@ struct CoreHIDProxyTest : ::testing::Test {
     }
 
     // Plays the script `rounds` times in 0.1 s steps. On the kernel's driver the clone's pen
-    // reaches the tap through the clone's own evdev node: with `reachesTap` the tap counts one
-    // event per report the clone carried, else it sees nothing (the node is not read, or the
-    // kernel makes no pen of the reports).
+    // reaches the tap through the clone's own evdev node: with `reachesTap` the kernel makes its
+    // pen of the reports, else it makes nothing of them.
     void playRounds(int rounds, bool reachesTap) {
         const double steps = std::ceil(script().size() * ProxyRig::reportInterval / 0.1);
         for (int round = 0; round < rounds; ++round) {
@@ -78,8 +133,7 @@ struct CoreHIDProxyTest : ::testing::Test {
             rig.tablet->start();
             for (int step = 0; step < steps; ++step) {
                 rig.advance(0.1);
-                if (reachesTap && proxy.virtualPenDevice)
-                    rig.host.tapCount = static_cast<std::int64_t>(proxy.virtualPenDevice->device()->dispatchedCount());
+                kernel.pump(reachesTap);
             }
         }
     }
@@ -136,9 +190,10 @@ TEST_F(CoreHIDProxyTest, TheTabletsReportsReachTheDriverThroughTheAdoptedClone) 
     settings.hidVirtualDevicePhaseProperty().removeObserver(token);
 }
 
-// The clone's drags, as the driver hands them to the applications, teach the pipeline the
-// driver's display mapping; another tablet's drags teach it nothing.
-TEST_F(CoreHIDProxyTest, TheClonesDragsTeachThePipelineTheDriversMapping) {
+// The clone's drags reach the applications, but the proxy learns nothing from them by itself:
+// the event tap is the one place that teaches the pipeline the driver's mapping (the app's tap
+// tests show it learning), so no drag is ever counted twice.
+TEST_F(CoreHIDProxyTest, TheProxyLeavesLearningTheDriversMappingToTheTap) {
     startUntilActive();
     ASSERT_TRUE(proxy.proxyPipeline);
     EXPECT_FALSE(proxy.proxyPipeline->calibrationApplied());
@@ -155,12 +210,10 @@ TEST_F(CoreHIDProxyTest, TheClonesDragsTeachThePipelineTheDriversMapping) {
     rig.tablet->setSource(std::make_unique<platform::ScriptedPenSource>(zigzag));
     rig.tablet->start();
     rig.advance(2.0);
-    EXPECT_TRUE(proxy.proxyPipeline->calibrationApplied());
-    EXPECT_GE(proxy.proxyPipeline->calibration().sampleCount, 40);
-    EXPECT_TRUE(rig.logged("[ProxyCalib] Treiber-Mapping gelernt"));
-    const auto learned = proxy.proxyPipeline->mapping();
-    EXPECT_NEAR(learned.origin.x, 0, 2);
-    EXPECT_NEAR(learned.size.width, 1920, 4);
+    EXPECT_GT(proxy.virtualPenDevice->device()->dispatchedCount(), 0u);
+    EXPECT_FALSE(proxy.proxyPipeline->calibrationApplied());
+    EXPECT_EQ(proxy.proxyPipeline->calibration().sampleCount, 0);
+    EXPECT_FALSE(rig.logged("[ProxyCalib]"));
 }
 
 TEST_F(CoreHIDProxyTest, ThePlayedScriptArrivesFilteredInContactAndUnchangedInHover) {
@@ -216,13 +269,14 @@ TEST_F(CoreHIDProxyTest, OnTheKernelsDriverTheCloneIsAdoptedAtStartWithoutAProce
     EXPECT_TRUE(rig.processes.runner.calls().empty()) << "no process looked for, killed or spawned";
     EXPECT_FALSE(rig.logged("WacomTabletDriver fehlt"));
 
-    // The kernel hands the pen to applications itself; the hidraw backend reads the clone's
-    // evdev node into the tap, one event per report the clone carries. Reports and motion flow
-    // for far longer than the monitor's grace, and the clone carries every one.
+    // The kernel hands the pen to applications itself; the program reads the clone's evdev node
+    // into the tap, never grabbing it. Reports and motion flow for far longer than the monitor's
+    // grace, and the clone carries every one.
     const auto clone = proxy.virtualPenDevice;
     const auto dispatchedBefore = clone->device()->dispatchedCount();
     playRounds(12, true);
     EXPECT_GT(rig.host.tapCount, 0);
+    EXPECT_EQ(kernel.grabCount(), 0);
     EXPECT_FALSE(rig.logged("Re-Hotplug")) << "a working clone is not plugged again";
     EXPECT_EQ(settings.hidVirtualDevicePhase(), HIDVirtualDevicePhase::active);
     EXPECT_EQ(proxy.virtualPenDevice, clone);
@@ -253,6 +307,129 @@ TEST_F(CoreHIDProxyTest, OnTheKernelsDriverACloneWhosePenStopsReachingTheTapIsPl
     EXPECT_TRUE(rig.logged("aber keine Tablet-Events am Tap"));
     ASSERT_TRUE(rig.advanceUntil([&] { return proxy.virtualPenDevice && proxy.virtualPenDevice != clone; }, 10));
     EXPECT_TRUE(rig.processes.runner.calls().empty()) << "still no process";
+    rig.registry.removeVirtualDeviceObserver(observer);
+}
+
+// On the kernel's driver the desktop maps the clone over the whole desktop, as it maps any new
+// absolute device. The clone's reports are written so that this mapping lands each point where
+// the tablet covers: a pen display right of a larger screen gets its pen under the nib, and a
+// tablet whose screen is the whole desktop keeps its reports as they are. With a driver process
+// (which maps the clone as it maps the tablet) nothing is rewritten.
+TEST(CoreHIDProxyPlacement, OnTheKernelsDriverTheClonesReportsLandUnderTheNibUnderTheWholeDesktopMapping) {
+    using platform::FakeScreen;
+    using platform::Rect;
+    struct Case {
+        const char* name;
+        std::vector<FakeScreen> screens;  // frames y up, bottoms of the first screen at 0
+        Rect covered;                     // where the tablet lies, in global display coordinates
+        Rect desktop;                     // what the desktop maps the clone over
+        bool kernel = true;
+        bool filters = true;
+    };
+    const FakeScreen large{Rect(0, 0, 2560, 1440), Rect(0, 0, 2560, 1415), 1, "DP-1", 1.0};
+    const FakeScreen cintiq{Rect(2560, 360, 1920, 1080), Rect(2560, 360, 1920, 1080), 2, "Wacom Cintiq 16", 1.0};
+    const FakeScreen single{Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1055), 1, "Built-in", 1.0};
+    const std::vector<Case> cases = {
+        {"pen display right of a larger screen", {large, cintiq}, Rect(2560, 0, 1920, 1080), Rect(0, 0, 4480, 1440)},
+        {"a tablet over the one screen", {single}, Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1080)},
+        {"pen display, reports passed through unfiltered", {large, cintiq}, Rect(2560, 0, 1920, 1080),
+         Rect(0, 0, 4480, 1440), true, false},
+        {"driver process", {large, cintiq}, Rect(2560, 0, 1920, 1080), Rect(2560, 0, 1920, 1080), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProxyRig local;
+        platform::FakeScreens::install(c.screens);
+        CoreHIDProxy& p = *local.proxy;
+        int observer = 0;
+        if (c.kernel) {
+            p.setDriverControl(std::make_unique<KernelDriverControl>());
+            local.driver.setAdoptsClones(false);
+            observer = local.registry.addVirtualDeviceObserver([](const auto& device, bool active) {
+                if (active) device->noteHostStarted(true);
+            });
+        }
+        p.startCoreHIDProxy(ProxyRig::proxyConfig(c.filters));
+        ASSERT_TRUE(local.advanceUntil([&] {
+            return local.host.settings_.hidVirtualDevicePhase() == HIDVirtualDevicePhase::active;
+        }, 30));
+        std::mutex lock;
+        std::vector<Bytes> sent;
+        if (c.kernel) {
+            p.virtualPenDevice->device()->setReportSink([&](std::span<const std::uint8_t> r, std::uint64_t) {
+                std::lock_guard guard(lock);
+                sent.emplace_back(r.begin(), r.end());
+            });
+        }
+        // A hovering pen at the tablet's centre and near two corners (the tablet's own area is
+        // 1920x1080 tablet points), and pen-down at the centre.
+        const std::vector<platform::Point> units = {{0.5, 0.5}, {0.05, 0.1}, {0.95, 0.9}};
+        std::vector<PenSample> samples;
+        for (const auto& u : units)
+            for (int i = 0; i < 10; ++i) {
+                PenSample s;
+                s.location = {u.x * 1920, u.y * 1080};
+                samples.push_back(s);
+            }
+        local.tablet->stop();
+        local.tablet->setSource(std::make_unique<platform::ScriptedPenSource>(samples));
+        local.tablet->start();
+        local.advance(samples.size() * ProxyRig::reportInterval + 0.2);
+
+        if (!c.kernel) {
+            EXPECT_FALSE(p.virtualPenDevice->desktopPlacement());
+            continue;
+        }
+        std::lock_guard guard(lock);
+        for (const auto& u : units) {
+            const platform::Point nib{c.covered.minX() + u.x * c.covered.width(),
+                                      c.covered.minY() + u.y * c.covered.height()};
+            // The last report at this point, read as the desktop reads the clone.
+            bool found = false;
+            for (const auto& r : sent) {
+                const auto report = WacomPenReport::decode(r);
+                if (!report || !report->isInRange()) continue;
+                const platform::Point lands{c.desktop.minX() + report->unitX() * c.desktop.width(),
+                                            c.desktop.minY() + report->unitY() * c.desktop.height()};
+                if (std::hypot(lands.x - nib.x, lands.y - nib.y) <= 1.0) found = true;
+            }
+            EXPECT_TRUE(found) << "no report lands within a pixel of (" << nib.x << ", " << nib.y << ")";
+        }
+        local.registry.removeVirtualDeviceObserver(observer);
+    }
+}
+
+// The screens are arranged anew while the clone runs: its reports follow, the pen display now
+// left of the larger screen.
+TEST(CoreHIDProxyPlacement, ANewArrangementOfTheScreensMovesTheClonesReports) {
+    using platform::FakeScreen;
+    using platform::Rect;
+    ProxyRig rig;
+    const FakeScreen large{Rect(0, 0, 2560, 1440), Rect(0, 0, 2560, 1415), 1, "DP-1", 1.0};
+    FakeScreen cintiq{Rect(2560, 360, 1920, 1080), Rect(2560, 360, 1920, 1080), 2, "Wacom Cintiq 16", 1.0};
+    platform::FakeScreens::install({large, cintiq});
+    CoreHIDProxy& proxy = *rig.proxy;
+    proxy.setDriverControl(std::make_unique<KernelDriverControl>());
+    rig.driver.setAdoptsClones(false);
+    const int observer = rig.registry.addVirtualDeviceObserver([](const auto& device, bool active) {
+        if (active) device->noteHostStarted(true);
+    });
+    proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
+    ASSERT_TRUE(rig.advanceUntil([&] {
+        return rig.host.settings_.hidVirtualDevicePhase() == HIDVirtualDevicePhase::active;
+    }, 30));
+    const auto placed = [&] { return proxy.virtualPenDevice->desktopPlacement(); };
+    ASSERT_TRUE(placed());
+    EXPECT_EQ(placed()->tablet, (TabletDisplayMapping{{2560, 0}, {1920, 1080}}));
+    EXPECT_EQ(placed()->desktop, (TabletDisplayMapping{{0, 0}, {4480, 1440}}));
+
+    cintiq.frame = cintiq.visibleFrame = Rect(-1920, 360, 1920, 1080);
+    platform::FakeScreens::install({large, cintiq});
+    rig.advance(0.1);
+    ASSERT_TRUE(placed());
+    EXPECT_EQ(placed()->tablet, (TabletDisplayMapping{{-1920, 0}, {1920, 1080}}));
+    EXPECT_EQ(placed()->desktop, (TabletDisplayMapping{{-1920, 0}, {4480, 1440}}));
+    EXPECT_EQ(proxy.proxyPipeline->referenceMapping(), placed()->tablet) << "the pipeline maps onto the same screen";
     rig.registry.removeVirtualDeviceObserver(observer);
 }
 

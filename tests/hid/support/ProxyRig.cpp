@@ -33,7 +33,7 @@ ProxyRig::ProxyRig() {
     });
     driver.launch();
     time.advance(20);  // a driver that has been running for a while
-    proxy = std::make_unique<CoreHIDProxy>(host, registry, events);
+    proxy = std::make_unique<CoreHIDProxy>(host, registry);
 }
 
 ProxyRig::~ProxyRig() {
