@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "hid/HIDStatusHUD.h"
@@ -463,6 +465,14 @@ TEST_F(CoreHIDProxyTest, TerminationSignalStopsInOrderRestartsTheDriverAndLeaves
         proxy.teardownCoreHID();
     };
     std::raise(SIGTERM);
+    // The signal reaches the main queue through the relay's own thread, which a loaded machine may
+    // run late: wait for it in real time (bounded, the manual clock standing still), then let the
+    // manual clock run the teardown.
+    for (auto give = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         std::chrono::steady_clock::now() < give;) {
+        if (rig.advanceUntil([&] { return rig.host.terminations > 0; }, 0)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     ASSERT_TRUE(rig.advanceUntil([&] { return rig.host.terminations > 0; }, 1));
     EXPECT_TRUE(rig.logged("[CoreHID] signal 15 — geordnetes Terminate"));
     EXPECT_TRUE(rig.logged("[ProxyPipeline] Ende: filtered="));
