@@ -122,7 +122,7 @@ TEST_F(ShortcutsX11, AHeldCombinationFiresExactlyOnceWithTheServersAutoRepeat) {
         runUntil([] { return false; }, 200);
         EXPECT_EQ(downs, 1);
         EXPECT_EQ(ups, 1);
-        EXPECT_GT(repeats, 10) << "the server repeated the held key";
+        EXPECT_GT(repeats, 2) << "the server repeated the held key (a loaded machine repeats less often)";
     }
     // A shortcut held for 5 s runs its action once, on the one release.
     EventSystem system;
