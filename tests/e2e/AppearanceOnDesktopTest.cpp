@@ -294,10 +294,11 @@ TEST_P(ContrastOnScreen, EveryTextAndGlyphOfThePanelAndTheOlderBarReadsOnTheScre
 // the desktop switches while they are shown.
 class ContrastOfOtherWindowsOnScreen : public ContrastOnScreen {};
 
-// The older bar's rulers and perspective popovers, each opened from its button, read on the screen
-// in either appearance.
+// The older bar's pressure, rulers and perspective popovers, each opened from its button, read on
+// the screen in the desktop's appearance and after it switches each way while the popover is shown.
 TEST_P(ContrastOfOtherWindowsOnScreen, EveryTextAndGlyphOfTheOlderBarsPopoversReadsOnTheScreen) {
-    auto& nw = startFollowingTheDesktop(GetParam().startsDark, [](platform::UserDefaults& d) {
+    const ScreenCase c = GetParam();
+    auto& nw = startFollowingTheDesktop(c.startsDark, [](platform::UserDefaults& d) {
         d.setBool("powerEnabled", true);
         d.setBool("legacyMenuBar", true);
     });
@@ -308,20 +309,36 @@ TEST_P(ContrastOfOtherWindowsOnScreen, EveryTextAndGlyphOfTheOlderBarsPopoversRe
     const struct {
         const char* name;
         QPoint button;
-    } popovers[] = {{"rulers", {613, 191}}, {"perspective", {657, 191}}};
+    } popovers[] = {{"pressure", {568, 191}}, {"rulers", {613, 191}}, {"perspective", {657, 191}}};
     for (const auto& p : popovers) {
         SCOPED_TRACE(p.name);
         const QPoint at = x().geometry(bar->id).topLeft() + p.button;
         x().click(at);
         const auto popover = nw.waitForWindow([](const XWindowInfo& w) { return w.role == "PopoverWindow"; }, 5s);
         ASSERT_TRUE(popover) << "no popover opened";
-        const QImage shot = waitForSettledScreen([&](const QImage&) { return hasMarks(*popover); },
-                                                 std::string("popover-") + p.name);
-        test::WindowPicture picture;
-        picture.image = shot;
-        picture.readings = readOnScreen(shot, marksFile(*popover), x().geometry(popover->id));
-        EXPECT_GT(picture.readings.size(), 2u);
-        EXPECT_TRUE(test::isReadable(picture));
+        // A dark popover is mostly dark: the mean grey of its middle.
+        auto looksDark = [&](const QImage& s) {
+            const QRect area = x().geometry(popover->id).adjusted(16, 24, -16, -16) & s.rect();
+            long sum = 0, count = 0;
+            for (int y = area.top(); y <= area.bottom(); y += 2)
+                for (int x = area.left(); x <= area.right(); x += 2, ++count) sum += qGray(s.pixel(x, y));
+            return count > 0 && sum / count < 110;
+        };
+        for (const auto& [dark, label] : {std::pair{c.startsDark, "shown"}, std::pair{!c.startsDark, "switched"},
+                                          std::pair{c.startsDark, "switched-back"}}) {
+            SCOPED_TRACE(label);
+            scheme().set(dark);
+            const QImage shot = waitForSettledScreen(
+                [&](const QImage& s) { return looksDark(s) == dark && hasMarks(*popover); },
+                std::string("popover-") + p.name + "-" + label);
+            ASSERT_TRUE(x().isViewable(popover->id)) << "the popover closed";
+            ASSERT_EQ(looksDark(shot), dark) << "the popover did not follow the desktop";
+            test::WindowPicture picture;
+            picture.image = shot;
+            picture.readings = readOnScreen(shot, marksFile(*popover), x().geometry(popover->id));
+            EXPECT_GT(picture.readings.size(), 2u);
+            EXPECT_TRUE(test::isReadable(picture));
+        }
         x().click(at);  // its button closes it again
         ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(popover->id); }, 5s)) << "the popover stayed open";
         // Settled before the next button is clicked (the bar redraws the button it let go of).

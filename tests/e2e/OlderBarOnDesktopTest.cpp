@@ -1,11 +1,12 @@
 // The older bar's own windows on a real desktop: its preferences close by their close button and
 // leave the bar (and the panel) where they were; a preset name typed into the bar's presets
 // popover at a person's pace arrives whole; its Import adds a document's presets after the
-// stored ones and says so.
+// stored ones and says so; its popovers open one after another by clicks, every one of them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/support/DesktopTest.h"
@@ -76,6 +77,68 @@ TEST_F(OlderBar, ClosingItsPreferencesLeavesTheBarAndThePanelWhereTheyWere) {
     const QImage after = screenshot("after");
     EXPECT_GT(image::spread(after, barRow(*bar)), 60) << "the bar is not on the screen";
     EXPECT_EQ(x().geometry(panel->id), panel->geometry) << "the panel moved (docked)";
+}
+
+// The bar's popover buttons, from the bar window's top left.
+struct PopoverButton {
+    const char* name;
+    QPoint at;
+};
+constexpr PopoverButton kPopoverButtons[] = {
+    {"pressure", {568, 192}}, {"rulers", {613, 192}}, {"perspective", kPerspectiveButton}, {"presets", kPresetsButton}};
+
+// Every popover of the bar opens from its button right after another one closed, whether that one
+// was closed by its own button or by the click on the next button; a click swallowed while a
+// popover closes left the next one unopened (or opened and at once closed again).
+TEST_F(OlderBar, EachPopoverOpensByAClickRightAfterAnotherOneCloses) {
+    ASSERT_NO_FATAL_FAILURE(startWithBarAndPanel());
+    auto& nw = nibwise();
+    auto openPopovers = [&] {
+        std::vector<XWindowInfo> open;
+        for (const auto& w : nw.windows())
+            if (w.role == "PopoverWindow" && x().isViewable(w.id)) open.push_back(w);
+        return open;
+    };
+    // The one popover open, standing over the clicked button (it is centred on it).
+    auto openOver = [&](QPoint button) -> std::optional<XWindowInfo> {
+        const auto open = openPopovers();
+        if (open.size() != 1) return std::nullopt;
+        const QRect g = x().geometry(open.front().id);
+        if (button.x() < g.left() || button.x() > g.right()) return std::nullopt;
+        return open.front();
+    };
+    // Still open once the screen settled: a popover closed again at once counts as not opened.
+    auto expectOpenAndSettled = [&](const PopoverButton& b, const std::string& how) {
+        const QPoint at = bar->geometry.topLeft() + b.at;
+        ASSERT_TRUE(x().waitUntil([&] { return openOver(at).has_value(); }, 5s))
+            << b.name << " did not open " << how << " (" << openPopovers().size() << " popovers open)";
+        QImage last;
+        waitForScreen([&](const QImage& s) { return std::exchange(last, s) == s; }, 10s);
+        EXPECT_TRUE(openOver(at)) << b.name << " closed again after opening " << how;
+    };
+    for (int round = 0; round < 2; ++round) {
+        // Each closed by its own button, the next clicked at once.
+        for (const auto& b : kPopoverButtons) {
+            SCOPED_TRACE(b.name);
+            x().click(bar->geometry.topLeft() + b.at);
+            ASSERT_NO_FATAL_FAILURE(expectOpenAndSettled(b, "after the last one was closed by its button"));
+            x().click(bar->geometry.topLeft() + b.at);
+            ASSERT_TRUE(x().waitUntil([&] { return openPopovers().empty(); }, 5s))
+                << "its button did not close it (" << openPopovers().size() << " popovers open)";
+            // Closed for good: the click that closed it did not open it again.
+            QImage last;
+            waitForScreen([&](const QImage& s) { return std::exchange(last, s) == s; }, 10s);
+            ASSERT_TRUE(openPopovers().empty()) << "its button opened it again after closing it";
+        }
+        // Each closed by the click on the next button.
+        for (const auto& b : kPopoverButtons) {
+            SCOPED_TRACE(b.name);
+            x().click(bar->geometry.topLeft() + b.at);
+            ASSERT_NO_FATAL_FAILURE(expectOpenAndSettled(b, "from the last one"));
+        }
+        x().click(bar->geometry.topLeft() + kPopoverButtons[3].at);
+        ASSERT_TRUE(x().waitUntil([&] { return openPopovers().empty(); }, 5s));
+    }
 }
 
 TEST_F(OlderBar, ThirtyCharactersTypedAsAPresetNameAtTenKeysASecondAreAllStored) {

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/SegmentedControl.h"
@@ -150,6 +153,47 @@ TEST_F(V4PrefsWindowControllerTest, EveryTabFitsASmallScreenAndScrollsToItsLastC
         if (tab == V4PrefsView::shortcuts) screenshot("prefs-shortcuts-1366x768-scrolled");
         scroll.scrollToOffsetY(0);
     }
+}
+
+// On a screen only 400 pt high (so that controls of every tab lie below the window's bottom edge),
+// Tab walks through every control of each tab: each one it reaches is scrolled into the window.
+TEST_F(V4PrefsWindowControllerTest, EveryControlTabReachesOnASmallScreenIsScrolledIntoTheWindow) {
+    platform::FakeScreens::install({platform::FakeScreen{{0, 0, 1024, 400}, Rect{0, 0, 1024, 372}, 1, "Small"}});
+    make();
+    int belowReached = 0;
+    for (int tab : {V4PrefsView::options, V4PrefsView::applications, V4PrefsView::shortcuts, V4PrefsView::guide}) {
+        selectTab(tab);
+        window().makeKeyAndOrderFront();
+        QApplication::setActiveWindow(window().qtWindow());  // the offscreen window system's activation
+        auto& scroll = view().scrollView();
+        scroll.scrollToOffsetY(0);
+        settle();
+        QWidget* viewport = scroll.widget();
+        // The controls Tab stops at, and those of them the window does not show yet.
+        std::vector<QWidget*> stops, below;
+        for (QWidget* w = viewport->nextInFocusChain(); w != viewport; w = w->nextInFocusChain())
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(window().qtWindow()) && w->isEnabled() &&
+                viewport->isAncestorOf(w)) {
+                stops.push_back(w);
+                if (w->mapTo(viewport, QPoint(0, w->height())).y() > viewport->height()) below.push_back(w);
+            }
+        if (stops.empty()) continue;
+        stops.front()->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), stops.front()) << "tab " << tab;
+        for (std::size_t step = 0; step < stops.size() + 2; ++step) {
+            QWidget* focused = QApplication::focusWidget();
+            if (!focused || !viewport->isAncestorOf(focused)) break;  // Tab went on to the header
+            const QRect at(focused->mapTo(viewport, QPoint(0, 0)), focused->size());
+            EXPECT_TRUE(viewport->rect().contains(at))
+                << "tab " << tab << ": " << focused->metaObject()->className() << " at " << at.top() << ".."
+                << at.bottom() << " of " << viewport->height();
+            belowReached += int(std::count(below.begin(), below.end(), focused));
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(focused, &key);
+            settle();
+        }
+    }
+    EXPECT_GT(belowReached, 0) << "no tab has a control below the window's edge: the case shows nothing";
 }
 
 TEST_F(V4PrefsWindowControllerTest, TheHeaderShowsTheVersionAndDrivesTheUpdater) {

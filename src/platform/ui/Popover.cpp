@@ -78,7 +78,10 @@ struct Popover::Impl : WindowDelegate {
       f->setFrameOrigin(Point{here.minX(), here.maxY() - f->frame().size.height});
       return;
     }
-    if (!placing) owner->userMoved();
+    // Only the user's drag by the background tears the popover off. The window manager settles a
+    // window it has just mapped by moves of its own (reported some milliseconds after the show):
+    // taken for a drag, they tore off a popover just opened, which then showed nothing.
+    if (!placing && w.isDraggingWindow()) owner->userMoved();
   }
   void endFollowing() {
     if (releaseMonitor) LocalEventMonitor::remove(releaseMonitor);
@@ -92,20 +95,21 @@ struct Popover::Impl : WindowDelegate {
 };
 
 namespace {
-// Sees every press in the application, also on Qt controls that bypass the platform's dispatch.
+// Sees every press in the application, also on Qt controls that bypass the platform's dispatch;
+// a press the handler answers true for goes no further.
 class PressFilter final : public QObject {
  public:
-  explicit PressFilter(std::function<void(QWidget*)> onPress) : onPress_(std::move(onPress)) {}
+  explicit PressFilter(std::function<bool(QWidget*)> onPress) : onPress_(std::move(onPress)) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::MouseButtonPress)
-      if (auto* w = qobject_cast<QWidget*>(watched)) onPress_(w->window());
+      if (auto* w = qobject_cast<QWidget*>(watched)) return onPress_(w->window());
     return false;
   }
 
  private:
-  std::function<void(QWidget*)> onPress_;
+  std::function<bool(QWidget*)> onPress_;
 };
 }  // namespace
 
@@ -265,16 +269,19 @@ void Popover::installWatchers() {
   removeWatchers();
   if (behavior_ == PopoverBehavior::applicationDefined) return;
   Impl* impl = impl_.get();
+  // A press outside the popover closes it; true when that press is to go no further: it landed on
+  // the control the popover was shown from, which would otherwise open it again at once (a click
+  // on a popover's button closes it).
   auto outside = [this, impl](const Window* clicked, const QWidget* clickedQt) {
-    if (!shown_ || detached_) return;
+    if (!shown_ || detached_) return false;
     const Window* own = impl->window.get();
-    if (clicked == own || (clickedQt && own && clickedQt == own->qtWindow())) return;
-    if (behavior_ == PopoverBehavior::semitransient) {
-      const Window* host = windowExists(impl->positioningWindow) ? impl->positioningWindow : nullptr;
-      bool inHost = host && (clicked == host || (clickedQt && clickedQt == host->qtWindow()));
-      if (!inHost) return;
-    }
+    if (clicked == own || (clickedQt && own && clickedQt == own->qtWindow())) return false;
+    const Window* host = windowExists(impl->positioningWindow) ? impl->positioningWindow : nullptr;
+    const bool inHost = host && (clicked == host || (clickedQt && clickedQt == host->qtWindow()));
+    if (behavior_ == PopoverBehavior::semitransient && !inHost) return false;
+    const bool onAnchor = inHost && anchor_.contains(UIEvent::mouseLocation());
     performClose();
+    return onAnchor && !shown_;
   };
   impl->monitor = LocalEventMonitor::add(
       eventMaskFor(UIEventType::leftMouseDown) | eventMaskFor(UIEventType::rightMouseDown) |
@@ -287,11 +294,11 @@ void Popover::installWatchers() {
           }
           return e;
         }
-        if (e.window) outside(e.window, nullptr);
+        if (e.window && outside(e.window, nullptr)) return std::nullopt;
         return e;
       });
   if (qApp) {
-    impl->filter = new PressFilter([outside](QWidget* w) { outside(nullptr, w); });
+    impl->filter = new PressFilter([outside](QWidget* w) { return outside(nullptr, w); });
     qApp->installEventFilter(impl->filter);
     if (behavior_ == PopoverBehavior::transient) {
       impl->appState = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, impl->filter,

@@ -1,11 +1,46 @@
 #include "platform/ui/ScrollView.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QWidget>
 #include <algorithm>
 
 #include "platform/ui/TableView.h"
 
 namespace nw::platform {
 namespace {
+
+// Points kept visible beyond a control the focus moved to, so that its focus ring and a bit of
+// what surrounds it show too.
+constexpr double kFocusMargin = 8.0;
+
+// Hears where the keyboard focus goes; the focus event is sent to the widget itself, so only an
+// application-wide filter sees it for every control of the document, also those added later.
+class FocusFilter final : public QObject {
+ public:
+  explicit FocusFilter(std::function<void(QWidget*)> onFocus) : onFocus_(std::move(onFocus)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::FocusIn) return false;
+    switch (static_cast<QFocusEvent*>(event)->reason()) {
+      case Qt::TabFocusReason:
+      case Qt::BacktabFocusReason:
+      case Qt::ShortcutFocusReason:
+      case Qt::OtherFocusReason:
+        if (auto* w = qobject_cast<QWidget*>(watched)) onFocus_(w);
+        break;
+      default:  // a click, a window activated again, a popup closed: the control is where it was
+        break;
+    }
+    return false;
+  }
+
+ private:
+  std::function<void(QWidget*)> onFocus_;
+};
+
 // The clip area: flipped so that the document hangs from its top edge.
 class ClipView final : public View {
  public:
@@ -18,9 +53,14 @@ ScrollView::ScrollView(const Rect& frame) : View(frame) {
   clip_ = std::make_shared<ClipView>(bounds());
   clip_->setClipsToBounds(true);
   addSubview(clip_);
+  if (qApp) {
+    focusFilter_ = new FocusFilter([this](QWidget* w) { revealFocused(w); });
+    qApp->installEventFilter(focusFilter_);
+  }
 }
 
-ScrollView::~ScrollView() = default;
+// The widgets may outlive the scroll view by a turn of the event loop: the filter goes now.
+ScrollView::~ScrollView() { delete focusFilter_; }
 
 void ScrollView::setDocumentView(std::shared_ptr<View> document) {
   if (document_) document_->removeFromSuperview();
@@ -58,9 +98,24 @@ void ScrollView::scrollRectToVisible(const Rect& rectInDocument) {
   Rect r = rectInDocument.standardized();
   double h = contentHeight();
   double top = document_->isFlipped() ? r.minY() : h - r.maxY();
-  double bottom = top + r.size.height;
+  revealSpan(top, top + r.size.height);
+}
+
+void ScrollView::revealSpan(double top, double bottom) {
   if (top < offset_) scrollToOffsetY(top);
   else if (bottom > offset_ + viewportHeight()) scrollToOffsetY(bottom - viewportHeight());
+}
+
+void ScrollView::revealFocused(QWidget* focused) {
+  if (!document_ || maxOffsetY() <= 0) return;
+  QWidget* page = document_->widget();
+  if (!page || !page->isAncestorOf(focused)) return;
+  // Widget coordinates run down from the document's top, as the offset does.
+  const double top = focused->mapTo(page, QPoint(0, 0)).y();
+  const double height = focused->height();
+  // The margin only where the control leaves room for it in the viewport.
+  const double margin = std::clamp((viewportHeight() - height) / 2, 0.0, kFocusMargin);
+  revealSpan(std::max(0.0, top - margin), std::min(contentHeight(), top + height + margin));
 }
 
 void ScrollView::reflectDocumentSize() {

@@ -1,7 +1,9 @@
 #pragma once
 // A scroll view: shows a part of a taller document view and reports where it is. The offset is
 // measured from the top of the document down (0 = top), whatever the document's flipping; it is
-// kept within 0 ... max(0, content height - viewport height).
+// kept within 0 ... max(0, content height - viewport height). A control of the document that the
+// keyboard focus moves to (Tab, Shift-Tab, a shortcut, the program) is scrolled into view; a click
+// leaves the offset alone, the control being visible already where it was clicked.
 
 #include <functional>
 #include <memory>
@@ -54,7 +56,11 @@ class ScrollView : public View {
 
  private:
   void place();
+  // Scrolls the least needed to show [top, bottom] (points from the document's top).
+  void revealSpan(double top, double bottom);
+  void revealFocused(QWidget* focused);
   std::shared_ptr<View> clip_;
+  QObject* focusFilter_ = nullptr;  // owned
   std::shared_ptr<View> document_;
   ObserverToken frameObserver_;
   std::function<void(const ScrollMetrics&)> onScroll_;

@@ -1,6 +1,9 @@
-// Popovers: placement at a rect's edge on fake screens, the closing behaviours, Escape, and
-// tearing off into a window.
+// Popovers: placement at a rect's edge on fake screens, the closing behaviours (a press on the
+// control a popover came from closes it and goes no further), Escape, and tearing off into a
+// window by the user's drag only.
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 #include "platform/DispatchQueue.h"
 #include "platform/ui/Popover.h"
@@ -206,6 +209,51 @@ TEST_F(PopoverTest, DraggingThePopoverAwayTearsItOffIntoItsOwnWindow) {
   EXPECT_EQ(w.frame().origin, (Point{110, 528})) << "showing again leaves a torn-off popover where it is";
   popover.close();
   EXPECT_FALSE(popover.isDetached());
+}
+
+// The window manager settles a window it just mapped by moves of its own: no drag of the user, so
+// a detachable popover stays a popover (torn off, it went away as soon as it opened).
+TEST_F(PopoverTest, TheWindowSystemMovingItIsNoTearOff) {
+  delegate.mayDetach = true;
+  delegate.detachWindow = std::make_shared<Window>(Rect{0, 0, 200, 140}, WindowStyle::borderless);
+  popover.setBehavior(PopoverBehavior::transient);
+  popover.show(button->bounds(), *button, RectEdge::minY);
+  popover.window()->qtWindow()->move(popover.window()->qtWindow()->pos() + QPoint(4, 3));
+  QApplication::processEvents();
+  EXPECT_FALSE(popover.isDetached());
+  EXPECT_TRUE(popover.isShown());
+  EXPECT_FALSE(delegate.detachWindow->isVisible());
+}
+
+// A press on the control the popover was shown from closes it and reaches the control no more:
+// the control would open it again at once. A press elsewhere in that window still arrives.
+TEST_F(PopoverTest, APressOnTheControlItWasShownFromClosesItAndGoesNoFurther) {
+  struct Pressed : View {
+    using View::View;
+    int presses = 0;
+    void mouseDown(UIEvent&) override { ++presses; }
+  };
+  auto control = std::make_shared<Pressed>(Rect{50, 150, 40, 30});  // over the anchor: (150, 650) on screen
+  auto elsewhere = std::make_shared<Pressed>(Rect{250, 20, 40, 30});
+  host->contentView()->addSubview(control);
+  host->contentView()->addSubview(elsewhere);
+  struct Case {
+    PopoverBehavior behavior;
+    std::shared_ptr<Pressed> target;
+    bool reaches;
+  };
+  for (const Case& c : {Case{PopoverBehavior::transient, control, false}, Case{PopoverBehavior::semitransient, control, false},
+                        Case{PopoverBehavior::transient, elsewhere, true}}) {
+    popover.setBehavior(c.behavior);
+    popover.show(button->bounds(), *button, RectEdge::minY);
+    const int before = c.target->presses;
+    const Point inside{c.target->frame().midX(), c.target->frame().midY()};
+    UIEvent::simulateMouseLocation(host->contentView()->convertPointToScreen(inside));
+    click(*host, inside);
+    UIEvent::simulateMouseLocation(std::nullopt);
+    EXPECT_FALSE(popover.isShown()) << int(c.behavior);
+    EXPECT_EQ(c.target->presses - before, c.reaches ? 1 : 0) << int(c.behavior);
+  }
 }
 
 TEST_F(PopoverTest, ATornOffWindowFollowsTheDragFromTheMomentItComesLoose) {

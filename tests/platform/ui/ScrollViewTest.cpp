@@ -1,8 +1,12 @@
-// Scroll views: the offset from the top, its limits, the metrics reported on every change, and
-// the wheel.
+// Scroll views: the offset from the top, its limits, the metrics reported on every change, the
+// wheel, and a control the keyboard focus moves to scrolled into view.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
+
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/Window.h"
 
 namespace nw::platform {
 namespace {
@@ -67,6 +71,55 @@ TEST(ScrollViewUnflipped, AnUnflippedDocumentIsMeasuredFromItsTopToo) {
   scroll.scrollRectToVisible({0, 0, 10, 10});  // the bottom of an unflipped document
   EXPECT_DOUBLE_EQ(scroll.offsetY(), 300);
   EXPECT_EQ(ScrollView::enclosing(doc.get()), &scroll);
+}
+
+// A view hosting one Qt control, as the preferences' rows host theirs.
+class FieldView final : public View {
+ public:
+  explicit FieldView(const Rect& frame) : View(frame) { hostQtWidget(field = new QLineEdit); }
+  QLineEdit* field;
+};
+
+// A window 300 points high over a document of ten fields 100 points apart (1000 points): the
+// focus moving to a field scrolls the least needed to show it with a margin of 8 points; a click
+// scrolls nothing.
+TEST(ScrollViewFocus, AControlTheKeyboardFocusMovesToIsScrolledIntoView) {
+  Window window(Rect{0, 0, 240, 300}, WindowStyle::titled);
+  auto scroll = std::make_shared<ScrollView>(Rect{0, 0, 240, 300});
+  auto document = std::make_shared<ScrollViewFlipped>(Rect{0, 0, 240, 1000});
+  std::vector<QLineEdit*> fields;
+  for (int i = 0; i < 10; ++i) {
+    auto row = std::make_shared<FieldView>(Rect{10, 100.0 * i + 38, 200, 24});
+    fields.push_back(row->field);
+    document->addSubview(row);
+  }
+  scroll->setDocumentView(document);
+  window.setContentView(scroll);
+  window.makeKeyAndOrderFront();
+  QApplication::processEvents();
+  ASSERT_TRUE(window.qtWindow()->isActiveWindow()) << "the offscreen window system gives the window the keyboard";
+
+  struct Case {
+    const char* what;
+    int field;
+    Qt::FocusReason reason;
+    double offset;  // afterwards
+  };
+  const Case cases[] = {
+      {"a visible field", 1, Qt::TabFocusReason, 0},
+      {"Tab to a field below the view", 4, Qt::TabFocusReason, 438 + 24 + 8 - 300},
+      {"Tab to the last field", 9, Qt::TabFocusReason, 938 + 24 + 8 - 300},
+      {"Shift-Tab to a field above the view", 5, Qt::BacktabFocusReason, 538 - 8},
+      {"a shortcut", 0, Qt::ShortcutFocusReason, 30},
+      {"the program", 8, Qt::OtherFocusReason, 838 + 24 + 8 - 300},
+      {"a click", 5, Qt::MouseFocusReason, 838 + 24 + 8 - 300},
+  };
+  for (const Case& c : cases) {
+    fields[c.field]->setFocus(c.reason);
+    ASSERT_TRUE(fields[c.field]->hasFocus()) << c.what;
+    EXPECT_DOUBLE_EQ(scroll->offsetY(), c.offset) << c.what;
+  }
+  window.orderOut();
 }
 
 }  // namespace
