@@ -294,6 +294,7 @@ Window::~Window() {
   if (reg.key == this) reg.key = nullptr;
   if (reg.main == this) reg.main = nullptr;
   static_cast<detail::WindowWidget*>(qt_.get())->detach();
+  if (mouseCatcher_) detail::setMouseCatcher(*qt_, mouseCatcher_, nullptr);
   if (content_) {
     content_->widget_->setParent(nullptr);
     content_->setWindowRecursively(nullptr);
@@ -612,10 +613,20 @@ bool isSameShape(const std::optional<QImage>& a, const std::optional<QImage>& b)
 std::size_t runCount(const QImage& mask) {
   std::size_t runs = 0;
   const int w = mask.width();
+  const int bytes = (w + 7) / 8;
   for (int y = 0; y < mask.height(); ++y) {
     const uchar* line = mask.constScanLine(y);
     bool previous = false;
-    for (int i = 0; i < (w + 7) / 8; ++i) {
+    for (int i = 0; i < bytes; ++i) {
+      // Most of an overlay's mask is empty: eight bytes at a time where they are.
+      if (!previous && (i & 7) == 0 && i + 8 <= bytes) {
+        std::uint64_t word;
+        std::memcpy(&word, line + i, sizeof word);
+        if (word == 0) {
+          i += 7;
+          continue;
+        }
+      }
       const uchar byte = line[i];
       if (byte == 0 || byte == 0xff) {
         runs += byte != 0 && !previous;
@@ -810,12 +821,70 @@ void Window::updateShapes() {
     detail::setNativeShape(*qt_, detail::NativeShape::bounding, bounds ? &*bounds : nullptr);
     boundingShape_ = bounds;
   }
+  // Cut to its pixels, the window takes the pointer only on them (the X server clips the input
+  // region by the bounding one): a catcher above it takes the mouse areas whole.
+  if (shapeBounds && ignoresMouse_ && !mouseAreas_.empty()) {
+    const QImage mask = mouseAreasMask();
+    if (!mouseCatcher_ || !isSameShape(mask, catcherShape_)) placeMouseCatcher(mask);
+  } else if (mouseCatcher_) {
+    mouseCatcher_ = detail::setMouseCatcher(*qt_, mouseCatcher_, nullptr);
+    catcherShape_.reset();
+  }
+}
+
+void Window::placeMouseCatcher(const QImage& mask) {
+  static const bool handled = [] {
+    detail::setMouseCatcherHandler([](std::uint32_t catcher, const detail::CaughtMouse& caught) {
+      for (Window* w : Window::windows())
+        if (w->mouseCatcher_ == catcher && catcher != 0) {
+          w->mouseCaught(caught);
+          return true;
+        }
+      return false;
+    });
+    return true;
+  }();
+  (void)handled;
+  mouseCatcher_ = detail::setMouseCatcher(*qt_, mouseCatcher_, &mask);
+  catcherShape_ = mask;
+}
+
+void Window::mouseCaught(const detail::CaughtMouse& caught) {
+  using Kind = detail::CaughtMouse::Kind;
+  if (caught.button > 3) return;  // the wheel's
+  UIEvent e;
+  e.timestamp = Clock::current().uptime();
+  const double scale = qt_->devicePixelRatioF();
+  e.locationInWindow = Point(caught.position.x() / scale, frame_.height() - caught.position.y() / scale);
+  e.locationOnScreen = convertPointToScreen(e.locationInWindow);
+  e.modifierFlags = (caught.shift ? ModifierFlag::shift : 0) | (caught.control ? ModifierFlag::control : 0) |
+                    (caught.alt ? ModifierFlag::option : 0) | (caught.super ? ModifierFlag::command : 0);
+  e.buttonNumber = caught.button == 1 ? 0 : caught.button == 3 ? 1 : 2;
+  e.clickCount = 1;
+  switch (caught.kind) {
+    case Kind::press:
+      e.type = e.buttonNumber == 0 ? UIEventType::leftMouseDown
+               : e.buttonNumber == 1 ? UIEventType::rightMouseDown
+                                     : UIEventType::otherMouseDown;
+      break;
+    case Kind::release:
+      e.type = e.buttonNumber == 0 ? UIEventType::leftMouseUp
+               : e.buttonNumber == 1 ? UIEventType::rightMouseUp
+                                     : UIEventType::otherMouseUp;
+      break;
+    case Kind::drag: e.type = UIEventType::leftMouseDragged; break;
+  }
+  sendEvent(e);
 }
 
 QImage Window::mouseAreasMask() const {
   if (mouseAreas_.empty()) return QImage();
   const double scale = qt_->devicePixelRatioF();
-  QImage mask(qt_->size() * scale, QImage::Format_MonoLSB);
+  // Made again only when the areas or the window's size change (shapes are looked at after every
+  // paint of a pen stroke).
+  if (!mouseMask_.isNull() && mouseMask_.size() == qt_->size() * scale) return mouseMask_;
+  QImage& mask = mouseMask_;
+  mask = QImage(qt_->size() * scale, QImage::Format_MonoLSB);
   mask.fill(0);
   const double height = frame_.height();
   for (const Rect& r : mouseAreas_) {
@@ -834,6 +903,7 @@ QImage Window::mouseAreasMask() const {
 void Window::setMouseAreas(std::vector<Rect> areas) {
   if (areas == mouseAreas_) return;
   mouseAreas_ = std::move(areas);
+  mouseMask_ = QImage();
   scheduleShapeUpdate();
 }
 
@@ -1051,6 +1121,7 @@ void Window::orderOut() {
   // A window manager frames the window anew when it is shown again: it hears the shapes again.
   inputShape_.reset();
   boundingShape_.reset();
+  if (mouseCatcher_) mouseCatcher_ = detail::setMouseCatcher(*qt_, mouseCatcher_, nullptr);
   resignKey();
   NotificationCenter::shared().post(kDidHideNotification, static_cast<const void*>(this));
   if (controller) controller->viewDidDisappear();
@@ -1084,6 +1155,9 @@ std::vector<Window*> Window::orderedWindows() {
 void Window::restack() {
   auto ordered = orderedWindows();
   for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) (*it)->qt_->raise();
+  // Catchers go with their windows.
+  for (Window* w : ordered)
+    if (w->mouseCatcher_) w->placeMouseCatcher(w->catcherShape_ ? *w->catcherShape_ : w->mouseAreasMask());
 }
 
 // ---- Events ------------------------------------------------------------------------------------------------
