@@ -3,9 +3,11 @@
 
 #include <QRegion>
 #include <QWidget>
+#include <QRect>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace nw::platform {
 class View;
@@ -27,6 +29,11 @@ bool showOnAllWorkspaces(QWidget& window, bool all);
 /// Lets the platform's close command (Ctrl+W, Ctrl+F4) close the window it is typed in, when
 /// that window has a close button. Installed once, with the first window.
 void installCloseCommand();
+
+/// The set bits of a mask (QImage::Format_MonoLSB) as rectangles in bands (the runs of set bits
+/// of a row, equal neighbouring rows joined): false, with `out` unfinished, when they are more than
+/// `limit`.
+bool rectanglesOfMask(const QImage& mask, std::vector<QRect>& out, std::size_t limit = SIZE_MAX);
 
 /// The two shapes of a native window: what it shows (bounding) and where it takes the pointer
 /// (input).

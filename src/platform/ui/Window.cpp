@@ -539,35 +539,10 @@ int thresholdStep(int threshold) {
   return step;
 }
 
-// The set bits of a mask (QImage::Format_MonoLSB) as a region, built row by row (runs of set
-// bits), with equal neighbouring rows joined into bands.
+// The set bits of a mask (QImage::Format_MonoLSB) as a region.
 QRegion regionOfMask(const QImage& mask) {
   std::vector<QRect> rects;
-  std::vector<std::pair<int, int>> previous, current;
-  int bandStart = 0;
-  auto flush = [&](int endRow) {
-    for (auto [x0, x1] : previous) rects.emplace_back(x0, bandStart, x1 - x0, endRow - bandStart);
-  };
-  const int w = mask.width();
-  for (int y = 0; y < mask.height(); ++y) {
-    current.clear();
-    const uchar* line = mask.constScanLine(y);
-    auto set = [line](int x) { return (line[x >> 3] >> (x & 7)) & 1; };
-    int x = 0;
-    while (x < w) {
-      while (x < w && !set(x)) x = (x & 7) == 0 && line[x >> 3] == 0 ? x + 8 : x + 1;
-      if (x >= w) break;
-      const int start = x;
-      while (x < w && set(x)) ++x;
-      current.emplace_back(start, x);
-    }
-    if (current != previous) {
-      flush(y);
-      previous.swap(current);
-      bandStart = y;
-    }
-  }
-  flush(mask.height());
+  detail::rectanglesOfMask(mask, rects);
   QRegion region;
   region.setRects(rects.data(), int(rects.size()));
   return region;

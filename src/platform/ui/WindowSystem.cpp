@@ -77,7 +77,42 @@ bool showOnAllWorkspaces(QWidget& window, bool all) {
   return all;
 }
 
+bool rectanglesOfMask(const QImage& mask, std::vector<QRect>& out, std::size_t limit) {
+  out.clear();
+  std::vector<std::pair<int, int>> previous, current;
+  int bandStart = 0;
+  auto flush = [&](int endRow) {
+    for (auto [x0, x1] : previous) out.emplace_back(x0, bandStart, x1 - x0, endRow - bandStart);
+    return out.size() <= limit;
+  };
+  const int w = mask.width();
+  for (int y = 0; y < mask.height(); ++y) {
+    current.clear();
+    const uchar* line = mask.constScanLine(y);
+    auto set = [line](int x) { return (line[x >> 3] >> (x & 7)) & 1; };
+    int x = 0;
+    while (x < w) {
+      while (x < w && !set(x)) x = (x & 7) == 0 && line[x >> 3] == 0 ? x + 8 : x + 1;
+      if (x >= w) break;
+      const int start = x;
+      while (x < w && set(x)) ++x;
+      current.emplace_back(start, x);
+    }
+    if (current != previous) {
+      if (!flush(y)) return false;
+      previous.swap(current);
+      bandStart = y;
+    }
+  }
+  return flush(mask.height());
+}
+
 namespace {
+// A shape of this many rectangles or fewer (a pen's drawing) travels as their list, which the X
+// server takes as it is; a larger one as a bitmap, which it reads pixel by pixel (a full HD
+// bitmap is 260 kB, the list of 8,192 rectangles 64 kB).
+constexpr std::size_t kMaxListedRectangles = 8192;
+
 // Sets a shape of the X window `id` to the set pixels of `mask` (see setNativeShape).
 void setShapeOf(xcb_connection_t* c, xcb_window_t id, xcb_shape_kind_t k, const QImage* mask) {
   const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);
@@ -86,6 +121,13 @@ void setShapeOf(xcb_connection_t* c, xcb_window_t id, xcb_shape_kind_t k, const 
     xcb_shape_mask(c, XCB_SHAPE_SO_SET, k, id, 0, 0, XCB_NONE);
   } else if (mask->isNull() || mask->width() == 0 || mask->height() == 0) {
     xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, k, XCB_CLIP_ORDERING_UNSORTED, id, 0, 0, 0, nullptr);
+  } else if (std::vector<QRect> rects; rectanglesOfMask(*mask, rects, kMaxListedRectangles)) {
+    std::vector<xcb_rectangle_t> list;
+    list.reserve(rects.size());
+    for (const QRect& r : rects)
+      list.push_back({std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()), std::uint16_t(r.height())});
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, k, XCB_CLIP_ORDERING_YX_BANDED, id, 0, 0, std::uint32_t(list.size()),
+                         list.data());
   } else {
     // A bitmap as the server expects it: rows padded to its scanline unit, bits in its order.
     const xcb_setup_t* setup = xcb_get_setup(c);
