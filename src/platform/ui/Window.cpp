@@ -531,6 +531,9 @@ constexpr int kShapeUpdateDelayMs = 30;
 // few thousand, a perspective of hundreds of rays across it a hundred thousand or more, which
 // would keep the window system busy for seconds at every change.
 constexpr std::size_t kMaxShapeRuns = 20000;
+// The product of the rectangles of an old and a new cut beyond which the old one goes first (see
+// updateShapes): at 1e10 the X server's repaint would take seconds.
+constexpr double kLargeShapeSwap = 1e10;
 // The alpha a pixel must exceed to be in the shape, from exact (any) to only opaque pixels.
 constexpr int kShapeThresholds[] = {0, 16, 24, 32, 40, 48, 56, 64, 96, 128, 192, 254};
 int thresholdStep(int threshold) {
@@ -767,6 +770,7 @@ void Window::updateShapes() {
   // Shapes are masks of window pixels (a window with thousands of thin guide lines has more
   // rectangles than the window system takes in one list); none: the whole window.
   std::optional<QImage> drawn;
+  std::size_t drawnRuns = 0;
   if ((seeThrough && !ignoresMouse_) || shapeBounds) {
     // The window system's work for a new shape grows with its rectangles, faster than their
     // number (it paints what a change uncovers rectangle against rectangle): beyond a few
@@ -782,6 +786,7 @@ void Window::updateShapes() {
       runs = runCount(drawnMask_);
     }
     drawn = drawnMask_;
+    drawnRuns = runs;
     // A window that draws all of itself keeps its plain rectangle.
     if (isWholeMask(*drawn)) drawn.reset();
   }
@@ -793,6 +798,19 @@ void Window::updateShapes() {
   }
   const std::optional<QImage> bounds = shapeBounds ? drawn : std::nullopt;  // none: the whole window
   if (!isSameShape(bounds, boundingShape_)) {
+    // The X server repaints the desktop a cut uncovers rectangle by rectangle, each clipped against
+    // every rectangle of what still covers the desktop: a large cut (hundreds of perspective rays,
+    // 700,000 rectangles) replaced by another large one, or given to a window that covered all of
+    // itself (at its start), takes it seconds to minutes. The old cut goes first then: the desktop
+    // is uncovered against nothing of this window's, and the new cut uncovers only this window,
+    // which the program repaints (its guides are missing for that moment).
+    const double oldRuns = !boundingShape_ ? double(drawnRuns)
+                           : boundingShape_->isNull() ? 0.0
+                                                      : double(runCount(*boundingShape_));
+    if (bounds && double(drawnRuns) * oldRuns > kLargeShapeSwap) {
+      const QImage nothing;
+      detail::setNativeShape(*qt_, detail::NativeShape::bounding, &nothing);
+    }
     detail::setNativeShape(*qt_, detail::NativeShape::bounding, bounds ? &*bounds : nullptr);
     boundingShape_ = bounds;
   }
