@@ -90,9 +90,16 @@ bool rectanglesOfMask(const QImage& mask, std::vector<QRect>& out, std::size_t l
     current.clear();
     const uchar* line = mask.constScanLine(y);
     auto set = [line](int x) { return (line[x >> 3] >> (x & 7)) & 1; };
+    // Most of an overlay's mask is empty: sixty-four pixels at a time where they are.
+    auto emptyWord = [line, w](int x) {
+      if ((x & 63) != 0 || x + 64 > w) return false;
+      std::uint64_t word;
+      std::memcpy(&word, line + (x >> 3), sizeof word);
+      return word == 0;
+    };
     int x = 0;
     while (x < w) {
-      while (x < w && !set(x)) x = (x & 7) == 0 && line[x >> 3] == 0 ? x + 8 : x + 1;
+      while (x < w && !set(x)) x = emptyWord(x) ? x + 64 : (x & 7) == 0 && line[x >> 3] == 0 ? x + 8 : x + 1;
       if (x >= w) break;
       const int start = x;
       while (x < w && set(x)) ++x;

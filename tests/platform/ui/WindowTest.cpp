@@ -434,6 +434,15 @@ TEST(MaskRectangles, CoverTheSetPixelsInBandsAndRefuseMoreThanTheLimit) {
     EXPECT_TRUE(detail::rectanglesOfMask(c.mask, rects)) << c.name;
     EXPECT_EQ(rects, c.rects) << c.name;
   }
+  {
+    // A wide row, empty for long stretches (skipped sixty-four pixels at a time).
+    QImage wide(200, 2, QImage::Format_MonoLSB);
+    wide.fill(0);
+    for (int x : {3, 130, 131, 132, 199}) wide.scanLine(1)[x >> 3] |= uchar(1u << (x & 7));
+    std::vector<QRect> rects;
+    EXPECT_TRUE(detail::rectanglesOfMask(wide, rects));
+    EXPECT_EQ(rects, (std::vector<QRect>{QRect(3, 1, 1, 1), QRect(130, 1, 3, 1), QRect(199, 1, 1, 1)}));
+  }
   // Ten separate runs: refused at a limit of nine, given at ten.
   const QImage dots = maskOf({"#.#.#.#.#.#.#.#.#.#."});
   std::vector<QRect> rects;
