@@ -153,9 +153,7 @@ void OverlayViewController::configureOverlayWindow() {
     }
     view.setActiveScreen(activeScreen);
     if (auto* window = view.window()) {
-        // Below the pen's window: ordered first.
-        if (guidesWindow_) guidesWindow_->orderFront();
-        window->orderFront();
+        view.orderWindowsFront();
         window->makeKeyWindow();
         window->setHasShadow(false);
         window->setCollectionBehavior(platform::CollectionBehavior::canJoinAllSpaces);

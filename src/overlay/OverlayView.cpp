@@ -48,6 +48,7 @@ OverlayView::OverlayView(const Rect& frame) : View(frame), guideTools_(programGu
             followBlending();
             setNeedsDisplay();
             if (guidesView_) guidesView_->setNeedsDisplay();
+            if (const auto* w = window(); w && w->isVisible()) orderWindowsFront();
         });
 }
 
@@ -80,6 +81,24 @@ void OverlayView::attachGuidesView(std::shared_ptr<platform::View> view) {
     // What this view showed of the guides goes; the guides' view shows all of them.
     setNeedsDisplay();
     if (guidesView_) guidesView_->setNeedsDisplay();
+}
+
+void OverlayView::orderWindowsFront() {
+    auto* pen = window();
+    auto* guides = guidesView_ ? guidesView_->window() : nullptr;
+    // Without a compositing manager each window is cut to what it shows (X Shape), and a change of
+    // a cut makes the X server work out again the clips of the windows below it and repaint what
+    // it uncovers clipped against the cuts above it, in time that grows with the product of the
+    // two cuts' rectangles. The pen's cut changes at every refresh of a stroke; the guides' cut is
+    // large (a grid: tens of thousands of rectangles). With the guides' window above, the pen's
+    // changes never touch it: at 16 rays over a grid the X server's share while a 1 kHz pen
+    // draws fell from about 30 % of a core to about 5 %. Where a guide crosses the pen's drawing
+    // the guide's pixel shows then, which blending would mix.
+    const bool guidesAbove = !platform::CompositingManager::isRunning();
+    auto* lower = guidesAbove ? pen : guides;
+    auto* upper = guidesAbove ? guides : pen;
+    if (lower) lower->orderFront();
+    if (upper) upper->orderFront();
 }
 
 void OverlayView::followBlending() {

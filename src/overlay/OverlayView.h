@@ -174,6 +174,10 @@ public:
     // The view that shows the guides from now on (none: this view shows them).
     void attachGuidesView(std::shared_ptr<platform::View> view);
     platform::View* guidesView() const { return guidesView_.get(); }
+    // Orders this view's window and the guides view's front, in the order that suits the window
+    // system now: where a compositing manager blends them the pen's drawing lies over the guides;
+    // without one the guides' window lies over the pen's (see orderWindowsFront in the source).
+    void orderWindowsFront();
     // Something drawn may have changed: refreshArea = the rectangle, and the next refresh (at most
     // one per display refresh, 60 a second) records the layers again and repaints the area whose
     // drawing changed. Cheap enough for every pen event: no drawing, no allocation while the

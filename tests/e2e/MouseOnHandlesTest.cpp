@@ -26,8 +26,15 @@ NibwiseOptions withFrameAndPanelRight() {
     });
 }
 
+// Whether `window` is one of the program's mouse catchers (the windows that take the handles over
+// an overlay window cut to its pixels).
+bool isMouseCatcher(NibwiseProcess& nw, XWindowId window) {
+    return nw.waitForWindow([&](const XWindowInfo& w) { return w.id == window && w.role == "MouseCatcher"; }, 0ms)
+        .has_value();
+}
+
 class MouseOnHandles : public DesktopTest, public ::testing::WithParamInterface<bool> {};
-using MouseOnTheRuler = DesktopTest;
+class MouseOnTheRuler : public DesktopTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(MouseOnHandles, DragsTheFramesCornerAndLetsAClickBesideThroughToTheProgramBelow) {
     startDesktop({.compositor = GetParam()});
@@ -36,11 +43,12 @@ TEST_P(MouseOnHandles, DragsTheFramesCornerAndLetsAClickBesideThroughToTheProgra
     const auto overlay = nw.waitForWindowOfClass("Window");
     const auto guides = nw.waitForWindowOfClass("OverlayGuidesWindow");
     ASSERT_TRUE(overlay && guides) << nw.log();
-    // The overlay's windows take the mouse on a handle (without a compositing manager where the
-    // handle's lines are drawn: each window takes it only where it shows something).
+    // The overlay's windows take the mouse on a handle (without a compositing manager, where each
+    // window takes it only where it shows something, the program's mouse catcher over them).
     const auto takenByOverlay = [&](QPoint at) {
         const XWindowId under = x().windowUnderPoint(at);
-        return x().isInside(under, overlay->id) || x().isInside(under, guides->id);
+        if (x().isInside(under, overlay->id) || x().isInside(under, guides->id)) return true;
+        return isMouseCatcher(nw, under);
     };
     // The bottom-right corner of the frame (display coordinates): the overlay takes the mouse there.
     const QPoint corner(400, 350);
@@ -69,10 +77,11 @@ TEST_P(MouseOnHandles, DragsTheFramesCornerAndLetsAClickBesideThroughToTheProgra
     EXPECT_NEAR(stored.doubleForKey("frameBoundsHeight"), 280, 2);
 }
 
-// The two-point ruler's end follows the mouse by its handle (20 points beside the end). With a
-// compositing manager: without one the overlay takes the mouse only where the handle's lines are.
-TEST_F(MouseOnTheRuler, DragsItsEndByItsHandle) {
-    startDesktop({.compositor = true});
+// The two-point ruler's end follows the mouse by its handle (20 points beside the end, where no
+// line is drawn: without a compositing manager the overlay's windows are cut to their pixels there,
+// and the program's mouse catcher takes the handle).
+TEST_P(MouseOnTheRuler, DragsItsEndByItsHandle) {
+    startDesktop({.compositor = GetParam()});
     const auto end = [](double x, double y) {
         auto p = std::make_shared<RulerPoint>();
         p->position = {x, y};  // the overlay's coordinates: y up from the bottom of the 800-high screen
@@ -92,8 +101,10 @@ TEST_F(MouseOnTheRuler, DragsItsEndByItsHandle) {
     ASSERT_TRUE(overlay);
     // The second end's handle: view (700, 520), on the screen (700, 280).
     const QPoint handle(700, 280);
-    ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().windowUnderPoint(handle), overlay->id); }))
-        << "the overlay does not take the mouse on the ruler's handle";
+    ASSERT_TRUE(x().waitUntil([&] {
+        const XWindowId under = x().windowUnderPoint(handle);
+        return x().isInside(under, overlay->id) || isMouseCatcher(nw, under);
+    })) << "the overlay does not take the mouse on the ruler's handle";
     x().drag(handle, handle + QPoint(60, 50), 12);
     x().waitUntil([] { return false; }, 500ms);
     screenshot("dragged");
@@ -110,6 +121,8 @@ TEST_F(MouseOnTheRuler, DragsItsEndByItsHandle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, MouseOnHandles, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "WithCompositor" : "WithoutCompositor"; });
+INSTANTIATE_TEST_SUITE_P(Desktop, MouseOnTheRuler, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "WithCompositor" : "WithoutCompositor"; });
 
 }  // namespace

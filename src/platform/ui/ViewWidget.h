@@ -3,8 +3,11 @@
 
 #include <QRegion>
 #include <QWidget>
+#include <QRect>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace nw::platform {
 class View;
@@ -27,6 +30,11 @@ bool showOnAllWorkspaces(QWidget& window, bool all);
 /// that window has a close button. Installed once, with the first window.
 void installCloseCommand();
 
+/// The set bits of a mask (QImage::Format_MonoLSB) as rectangles in bands (the runs of set bits
+/// of a row, equal neighbouring rows joined): false, with `out` unfinished, when they are more than
+/// `limit`.
+bool rectanglesOfMask(const QImage& mask, std::vector<QRect>& out, std::size_t limit = SIZE_MAX);
+
 /// The two shapes of a native window: what it shows (bounding) and where it takes the pointer
 /// (input).
 enum class NativeShape { bounding, input };
@@ -35,6 +43,24 @@ enum class NativeShape { bounding, input };
 /// the window its whole rectangle back. Nothing where there is no X11 or the window has no native
 /// window yet.
 void setNativeShape(QWidget& window, NativeShape kind, const QImage* mask);
+
+/// Where nothing blends the windows the X server clips a window's input region by its bounding
+/// one: a see-through window cut to what it draws cannot take the pointer beside its pixels. A
+/// mouse catcher is an input-only window of the X server's over such a window, taking the pointer
+/// in `mask` (device pixels from the window's top left, QImage::Format_MonoLSB) and nowhere else.
+/// Makes, moves and reshapes `catcher` (0: none yet) and answers it; a null mask (or no X11)
+/// removes it and answers 0.
+std::uint32_t setMouseCatcher(QWidget& window, std::uint32_t catcher, const QImage* mask);
+/// What the pointer did on a catcher: the press, release or move (with a button held) of a
+/// button, at device pixels from the catcher's (its window's) top left.
+struct CaughtMouse {
+  enum class Kind { press, release, drag } kind;
+  int button = 1;  // X's numbering: 1 left, 2 middle, 3 right
+  QPoint position;
+  bool shift = false, control = false, alt = false, super = false;
+};
+/// The handler of every catcher's pointer events (set once); true: taken.
+void setMouseCatcherHandler(std::function<bool(std::uint32_t catcher, const CaughtMouse&)> handler);
 
 /// How the window system is told to treat a top-level window, before it is shown. An overlay (a
 /// window the pointer passes through, above the others) is a dock to X11 window managers: a

@@ -343,6 +343,7 @@ Window::~Window() {
   if (reg.key == this) reg.key = nullptr;
   if (reg.main == this) reg.main = nullptr;
   static_cast<detail::WindowWidget*>(qt_.get())->detach();
+  if (mouseCatcher_) detail::setMouseCatcher(*qt_, mouseCatcher_, nullptr);
   if (content_) {
     content_->widget_->setParent(nullptr);
     content_->setWindowRecursively(nullptr);
@@ -579,6 +580,9 @@ constexpr int kShapeUpdateDelayMs = 30;
 // few thousand, a perspective of hundreds of rays across it a hundred thousand or more, which
 // would keep the window system busy for seconds at every change.
 constexpr std::size_t kMaxShapeRuns = 20000;
+// The product of the rectangles of an old and a new cut beyond which the old one goes first (see
+// updateShapes): at 1e10 the X server's repaint would take seconds.
+constexpr double kLargeShapeSwap = 1e10;
 // The alpha a pixel must exceed to be in the shape, from exact (any) to only opaque pixels.
 constexpr int kShapeThresholds[] = {0, 16, 24, 32, 40, 48, 56, 64, 96, 128, 192, 254};
 int thresholdStep(int threshold) {
@@ -587,35 +591,10 @@ int thresholdStep(int threshold) {
   return step;
 }
 
-// The set bits of a mask (QImage::Format_MonoLSB) as a region, built row by row (runs of set
-// bits), with equal neighbouring rows joined into bands.
+// The set bits of a mask (QImage::Format_MonoLSB) as a region.
 QRegion regionOfMask(const QImage& mask) {
   std::vector<QRect> rects;
-  std::vector<std::pair<int, int>> previous, current;
-  int bandStart = 0;
-  auto flush = [&](int endRow) {
-    for (auto [x0, x1] : previous) rects.emplace_back(x0, bandStart, x1 - x0, endRow - bandStart);
-  };
-  const int w = mask.width();
-  for (int y = 0; y < mask.height(); ++y) {
-    current.clear();
-    const uchar* line = mask.constScanLine(y);
-    auto set = [line](int x) { return (line[x >> 3] >> (x & 7)) & 1; };
-    int x = 0;
-    while (x < w) {
-      while (x < w && !set(x)) x = (x & 7) == 0 && line[x >> 3] == 0 ? x + 8 : x + 1;
-      if (x >= w) break;
-      const int start = x;
-      while (x < w && set(x)) ++x;
-      current.emplace_back(start, x);
-    }
-    if (current != previous) {
-      flush(y);
-      previous.swap(current);
-      bandStart = y;
-    }
-  }
-  flush(mask.height());
+  detail::rectanglesOfMask(mask, rects);
   QRegion region;
   region.setRects(rects.data(), int(rects.size()));
   return region;
@@ -661,10 +640,20 @@ bool isSameShape(const std::optional<QImage>& a, const std::optional<QImage>& b)
 std::size_t runCount(const QImage& mask) {
   std::size_t runs = 0;
   const int w = mask.width();
+  const int bytes = (w + 7) / 8;
   for (int y = 0; y < mask.height(); ++y) {
     const uchar* line = mask.constScanLine(y);
     bool previous = false;
-    for (int i = 0; i < (w + 7) / 8; ++i) {
+    for (int i = 0; i < bytes; ++i) {
+      // Most of an overlay's mask is empty: eight bytes at a time where they are.
+      if (!previous && (i & 7) == 0 && i + 8 <= bytes) {
+        std::uint64_t word;
+        std::memcpy(&word, line + i, sizeof word);
+        if (word == 0) {
+          i += 7;
+          continue;
+        }
+      }
       const uchar byte = line[i];
       if (byte == 0 || byte == 0xff) {
         runs += byte != 0 && !previous;
@@ -836,6 +825,7 @@ void Window::updateShapes() {
   // Shapes are masks of window pixels (a window with thousands of thin guide lines has more
   // rectangles than the window system takes in one list); none: the whole window.
   std::optional<QImage> drawn;
+  std::size_t drawnRuns = 0;
   if ((seeThrough && !ignoresMouse_) || shapeBounds) {
     // The window system's work for a new shape grows with its rectangles, faster than their
     // number (it paints what a change uncovers rectangle against rectangle): beyond a few
@@ -851,6 +841,7 @@ void Window::updateShapes() {
       runs = runCount(drawnMask_);
     }
     drawn = drawnMask_;
+    drawnRuns = runs;
     // A window that draws all of itself keeps its plain rectangle.
     if (isWholeMask(*drawn)) drawn.reset();
   }
@@ -862,15 +853,86 @@ void Window::updateShapes() {
   }
   const std::optional<QImage> bounds = shapeBounds ? drawn : std::nullopt;  // none: the whole window
   if (!isSameShape(bounds, boundingShape_)) {
+    // The X server repaints the desktop a cut uncovers rectangle by rectangle, each clipped against
+    // every rectangle of what still covers the desktop: a large cut (hundreds of perspective rays,
+    // 700,000 rectangles) replaced by another large one, or given to a window that covered all of
+    // itself (at its start), takes it seconds to minutes. The old cut goes first then: the desktop
+    // is uncovered against nothing of this window's, and the new cut uncovers only this window,
+    // which the program repaints (its guides are missing for that moment).
+    const double oldRuns = !boundingShape_ ? double(drawnRuns)
+                           : boundingShape_->isNull() ? 0.0
+                                                      : double(runCount(*boundingShape_));
+    if (bounds && double(drawnRuns) * oldRuns > kLargeShapeSwap) {
+      const QImage nothing;
+      detail::setNativeShape(*qt_, detail::NativeShape::bounding, &nothing);
+    }
     detail::setNativeShape(*qt_, detail::NativeShape::bounding, bounds ? &*bounds : nullptr);
     boundingShape_ = bounds;
   }
+  // Cut to its pixels, the window takes the pointer only on them (the X server clips the input
+  // region by the bounding one): a catcher above it takes the mouse areas whole.
+  if (shapeBounds && ignoresMouse_ && !mouseAreas_.empty()) {
+    const QImage mask = mouseAreasMask();
+    if (!mouseCatcher_ || !isSameShape(mask, catcherShape_)) placeMouseCatcher(mask);
+  } else if (mouseCatcher_) {
+    mouseCatcher_ = detail::setMouseCatcher(*qt_, mouseCatcher_, nullptr);
+    catcherShape_.reset();
+  }
+}
+
+void Window::placeMouseCatcher(const QImage& mask) {
+  static const bool handled = [] {
+    detail::setMouseCatcherHandler([](std::uint32_t catcher, const detail::CaughtMouse& caught) {
+      for (Window* w : Window::windows())
+        if (w->mouseCatcher_ == catcher && catcher != 0) {
+          w->mouseCaught(caught);
+          return true;
+        }
+      return false;
+    });
+    return true;
+  }();
+  (void)handled;
+  mouseCatcher_ = detail::setMouseCatcher(*qt_, mouseCatcher_, &mask);
+  catcherShape_ = mask;
+}
+
+void Window::mouseCaught(const detail::CaughtMouse& caught) {
+  using Kind = detail::CaughtMouse::Kind;
+  if (caught.button > 3) return;  // the wheel's
+  UIEvent e;
+  e.timestamp = Clock::current().uptime();
+  const double scale = qt_->devicePixelRatioF();
+  e.locationInWindow = Point(caught.position.x() / scale, frame_.height() - caught.position.y() / scale);
+  e.locationOnScreen = convertPointToScreen(e.locationInWindow);
+  e.modifierFlags = (caught.shift ? ModifierFlag::shift : 0) | (caught.control ? ModifierFlag::control : 0) |
+                    (caught.alt ? ModifierFlag::option : 0) | (caught.super ? ModifierFlag::command : 0);
+  e.buttonNumber = caught.button == 1 ? 0 : caught.button == 3 ? 1 : 2;
+  e.clickCount = 1;
+  switch (caught.kind) {
+    case Kind::press:
+      e.type = e.buttonNumber == 0 ? UIEventType::leftMouseDown
+               : e.buttonNumber == 1 ? UIEventType::rightMouseDown
+                                     : UIEventType::otherMouseDown;
+      break;
+    case Kind::release:
+      e.type = e.buttonNumber == 0 ? UIEventType::leftMouseUp
+               : e.buttonNumber == 1 ? UIEventType::rightMouseUp
+                                     : UIEventType::otherMouseUp;
+      break;
+    case Kind::drag: e.type = UIEventType::leftMouseDragged; break;
+  }
+  sendEvent(e);
 }
 
 QImage Window::mouseAreasMask() const {
   if (mouseAreas_.empty()) return QImage();
   const double scale = qt_->devicePixelRatioF();
-  QImage mask(qt_->size() * scale, QImage::Format_MonoLSB);
+  // Made again only when the areas or the window's size change (shapes are looked at after every
+  // paint of a pen stroke).
+  if (!mouseMask_.isNull() && mouseMask_.size() == qt_->size() * scale) return mouseMask_;
+  QImage& mask = mouseMask_;
+  mask = QImage(qt_->size() * scale, QImage::Format_MonoLSB);
   mask.fill(0);
   const double height = frame_.height();
   for (const Rect& r : mouseAreas_) {
@@ -889,6 +951,7 @@ QImage Window::mouseAreasMask() const {
 void Window::setMouseAreas(std::vector<Rect> areas) {
   if (areas == mouseAreas_) return;
   mouseAreas_ = std::move(areas);
+  mouseMask_ = QImage();
   scheduleShapeUpdate();
 }
 
@@ -1112,6 +1175,7 @@ void Window::orderOut() {
   // A window manager frames the window anew when it is shown again: it hears the shapes again.
   inputShape_.reset();
   boundingShape_.reset();
+  if (mouseCatcher_) mouseCatcher_ = detail::setMouseCatcher(*qt_, mouseCatcher_, nullptr);
   resignKey();
   NotificationCenter::shared().post(kDidHideNotification, static_cast<const void*>(this));
   if (controller) controller->viewDidDisappear();
@@ -1145,6 +1209,9 @@ std::vector<Window*> Window::orderedWindows() {
 void Window::restack() {
   auto ordered = orderedWindows();
   for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) (*it)->qt_->raise();
+  // Catchers go with their windows.
+  for (Window* w : ordered)
+    if (w->mouseCatcher_) w->placeMouseCatcher(w->catcherShape_ ? *w->catcherShape_ : w->mouseAreasMask());
 }
 
 // ---- Events ------------------------------------------------------------------------------------------------

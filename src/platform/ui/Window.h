@@ -42,6 +42,7 @@ class WindowController;
 class ViewController;
 namespace detail {
 class WindowWidget;
+struct CaughtMouse;
 bool dispatchQtInput(View& view, QEvent* event);
 }  // namespace detail
 
@@ -380,6 +381,13 @@ class Window : public std::enable_shared_from_this<Window> {
   int shapeThreshold_ = 0;
   bool exactShape_ = false;
   std::vector<Rect> mouseAreas_;
+  mutable QImage mouseMask_;  // mouseAreasMask()'s, kept until the areas or the size change
+  // The input-only window that takes the mouse areas over a window cut to its pixels (0: none),
+  // and the areas it was given.
+  std::uint32_t mouseCatcher_ = 0;
+  std::optional<QImage> catcherShape_;
+  void placeMouseCatcher(const QImage& mask);
+  void mouseCaught(const detail::CaughtMouse& caught);
   QRegion paintedSinceShape_;
 };
 

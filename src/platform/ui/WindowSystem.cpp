@@ -1,5 +1,6 @@
 // What the UI layer asks of the window system beyond Qt's own API: workspaces (X11 desktops),
 // native shapes and roles, and following the light or dark appearance.
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPainter>
@@ -13,9 +14,13 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -72,19 +77,64 @@ bool showOnAllWorkspaces(QWidget& window, bool all) {
   return all;
 }
 
-void setNativeShape(QWidget& window, NativeShape kind, const QImage* mask) {
-  if (QGuiApplication::platformName() != QLatin1String("xcb") || !window.internalWinId()) return;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-  if (!c) return;
+bool rectanglesOfMask(const QImage& mask, std::vector<QRect>& out, std::size_t limit) {
+  out.clear();
+  std::vector<std::pair<int, int>> previous, current;
+  int bandStart = 0;
+  auto flush = [&](int endRow) {
+    for (auto [x0, x1] : previous) out.emplace_back(x0, bandStart, x1 - x0, endRow - bandStart);
+    return out.size() <= limit;
+  };
+  const int w = mask.width();
+  for (int y = 0; y < mask.height(); ++y) {
+    current.clear();
+    const uchar* line = mask.constScanLine(y);
+    auto set = [line](int x) { return (line[x >> 3] >> (x & 7)) & 1; };
+    // Most of an overlay's mask is empty: sixty-four pixels at a time where they are.
+    auto emptyWord = [line, w](int x) {
+      if ((x & 63) != 0 || x + 64 > w) return false;
+      std::uint64_t word;
+      std::memcpy(&word, line + (x >> 3), sizeof word);
+      return word == 0;
+    };
+    int x = 0;
+    while (x < w) {
+      while (x < w && !set(x)) x = emptyWord(x) ? x + 64 : (x & 7) == 0 && line[x >> 3] == 0 ? x + 8 : x + 1;
+      if (x >= w) break;
+      const int start = x;
+      while (x < w && set(x)) ++x;
+      current.emplace_back(start, x);
+    }
+    if (current != previous) {
+      if (!flush(y)) return false;
+      previous.swap(current);
+      bandStart = y;
+    }
+  }
+  return flush(mask.height());
+}
+
+namespace {
+// A shape of this many rectangles or fewer (a pen's drawing) travels as their list, which the X
+// server takes as it is; a larger one as a bitmap, which it reads pixel by pixel (a full HD
+// bitmap is 260 kB, the list of 8,192 rectangles 64 kB).
+constexpr std::size_t kMaxListedRectangles = 8192;
+
+// Sets a shape of the X window `id` to the set pixels of `mask` (see setNativeShape).
+void setShapeOf(xcb_connection_t* c, xcb_window_t id, xcb_shape_kind_t k, const QImage* mask) {
   const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);
   if (!shape || !shape->present) return;
-  const auto id = xcb_window_t(window.internalWinId());
-  const xcb_shape_kind_t k = kind == NativeShape::bounding ? XCB_SHAPE_SK_BOUNDING : XCB_SHAPE_SK_INPUT;
   if (!mask) {
     xcb_shape_mask(c, XCB_SHAPE_SO_SET, k, id, 0, 0, XCB_NONE);
   } else if (mask->isNull() || mask->width() == 0 || mask->height() == 0) {
     xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, k, XCB_CLIP_ORDERING_UNSORTED, id, 0, 0, 0, nullptr);
+  } else if (std::vector<QRect> rects; rectanglesOfMask(*mask, rects, kMaxListedRectangles)) {
+    std::vector<xcb_rectangle_t> list;
+    list.reserve(rects.size());
+    for (const QRect& r : rects)
+      list.push_back({std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()), std::uint16_t(r.height())});
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, k, XCB_CLIP_ORDERING_YX_BANDED, id, 0, 0, std::uint32_t(list.size()),
+                         list.data());
   } else {
     // A bitmap as the server expects it: rows padded to its scanline unit, bits in its order.
     const xcb_setup_t* setup = xcb_get_setup(c);
@@ -108,7 +158,112 @@ void setNativeShape(QWidget& window, NativeShape kind, const QImage* mask) {
     xcb_free_gc(c, gc);
     xcb_free_pixmap(c, pixmap);
   }
+}
+
+// The child of the root window that holds `id` (its window manager's frame, or itself).
+xcb_window_t topLevelOf(xcb_connection_t* c, xcb_window_t id) {
+  for (int depth = 0; depth < 16; ++depth) {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr);
+    if (!tree) return id;
+    const xcb_window_t root = tree->root, parent = tree->parent;
+    std::free(tree);
+    if (parent == root || parent == XCB_NONE) return id;
+    id = parent;
+  }
+  return id;
+}
+
+std::function<bool(std::uint32_t, const CaughtMouse&)>& catcherHandler() {
+  static std::function<bool(std::uint32_t, const CaughtMouse&)> handler;
+  return handler;
+}
+
+// Hands the catchers' pointer events to the handler before Qt, which knows no such window.
+class MouseCatcherFilter final : public QAbstractNativeEventFilter {
+ public:
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t" || !catcherHandler()) return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const int kind = event->response_type & 0x7f;
+    if (kind != XCB_BUTTON_PRESS && kind != XCB_BUTTON_RELEASE && kind != XCB_MOTION_NOTIFY) return false;
+    // Press, release and motion events share their layout.
+    const auto* e = reinterpret_cast<const xcb_button_press_event_t*>(event);
+    CaughtMouse caught;
+    caught.kind = kind == XCB_BUTTON_PRESS     ? CaughtMouse::Kind::press
+                  : kind == XCB_BUTTON_RELEASE ? CaughtMouse::Kind::release
+                                               : CaughtMouse::Kind::drag;
+    caught.button = kind == XCB_MOTION_NOTIFY ? 1 : e->detail;
+    caught.position = QPoint(e->event_x, e->event_y);
+    caught.shift = e->state & XCB_MOD_MASK_SHIFT;
+    caught.control = e->state & XCB_MOD_MASK_CONTROL;
+    caught.alt = e->state & XCB_MOD_MASK_1;
+    caught.super = e->state & XCB_MOD_MASK_4;
+    return catcherHandler()(e->event, caught);
+  }
+};
+}  // namespace
+
+void setNativeShape(QWidget& window, NativeShape kind, const QImage* mask) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || !window.internalWinId()) return;
+  xcb_connection_t* c = x11Connection();
+  if (!c) return;
+  setShapeOf(c, xcb_window_t(window.internalWinId()),
+             kind == NativeShape::bounding ? XCB_SHAPE_SK_BOUNDING : XCB_SHAPE_SK_INPUT, mask);
   xcb_flush(c);
+}
+
+std::uint32_t setMouseCatcher(QWidget& window, std::uint32_t catcher, const QImage* mask) {
+  xcb_connection_t* c = x11Connection();
+  if (!c) return 0;
+  if (!mask || mask->isNull() || !window.internalWinId()) {
+    if (catcher) xcb_destroy_window(c, catcher);
+    xcb_flush(c);
+    return 0;
+  }
+  const double scale = window.devicePixelRatioF();
+  const QPoint at = window.mapToGlobal(QPoint(0, 0)) * scale;
+  const auto width = std::uint16_t(std::max(1, mask->width()));
+  const auto height = std::uint16_t(std::max(1, mask->height()));
+  if (!catcher) {
+    catcher = xcb_generate_id(c);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    // Outside the window manager's care (it frames no input-only window): placed by the program.
+    const std::uint32_t values[] = {1, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                           XCB_EVENT_MASK_BUTTON_MOTION};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, catcher, screen->root, std::int16_t(at.x()), std::int16_t(at.y()),
+                      width, height, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                      XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    // Known as the program's (its process) and as a catcher (its role), to desktop tools and tests.
+    const std::string role = "MouseCatcher";
+    if (const xcb_atom_t a = x11::internAtom(c, "WM_WINDOW_ROLE"); a != XCB_ATOM_NONE)
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, catcher, a, XCB_ATOM_STRING, 8, std::uint32_t(role.size()),
+                          role.data());
+    const auto pid = std::uint32_t(::getpid());
+    if (const xcb_atom_t a = x11::internAtom(c, "_NET_WM_PID"); a != XCB_ATOM_NONE)
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, catcher, a, XCB_ATOM_CARDINAL, 32, 1, &pid);
+    static auto* filter = [] {
+      auto* f = new MouseCatcherFilter;
+      QCoreApplication::instance()->installNativeEventFilter(f);
+      return f;
+    }();
+    (void)filter;
+  } else {
+    const std::uint32_t geometry[] = {std::uint32_t(at.x()), std::uint32_t(at.y()), width, height};
+    xcb_configure_window(c, catcher,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         geometry);
+  }
+  setShapeOf(c, catcher, XCB_SHAPE_SK_INPUT, mask);
+  // Just above the window (its frame), so that what lies above the window keeps the pointer.
+  const std::uint32_t stacking[] = {topLevelOf(c, xcb_window_t(window.internalWinId())), XCB_STACK_MODE_ABOVE};
+  xcb_configure_window(c, catcher, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, stacking);
+  xcb_map_window(c, catcher);
+  xcb_flush(c);
+  return catcher;
+}
+
+void setMouseCatcherHandler(std::function<bool(std::uint32_t catcher, const CaughtMouse&)> handler) {
+  catcherHandler() = std::move(handler);
 }
 
 void setNativeWindowRole(QWidget& window, NativeWindowRole role) {

@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QWidget>
 #include <QWindow>
+#include <cstring>
 
 #include "platform/ManualClock.h"
 #include "platform/ui/Animation.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/ShapeLayer.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/ViewWidget.h"
 #include "platform/ui/Window.h"
 
 namespace nw::platform {
@@ -429,6 +431,57 @@ TEST(ShapeLayers, DrawTheirPathOverTheHostAndIgnoreTheMouse) {
   EXPECT_EQ(host->hitTest({50, 10}), host.get());
   layer->setHidden(true);
   EXPECT_LT(host->grabImage().pixelColor(50, 90).alpha(), 10);
+}
+
+
+// A window's cut goes to the X server as rectangles in bands (runs of a row, equal rows joined)
+// while they are few: the list must cover exactly the set pixels, and say when it is too long.
+TEST(MaskRectangles, CoverTheSetPixelsInBandsAndRefuseMoreThanTheLimit) {
+  auto maskOf = [](std::initializer_list<const char*> rows) {
+    const int w = int(std::strlen(*rows.begin()));
+    QImage mask(w, int(rows.size()), QImage::Format_MonoLSB);
+    mask.fill(0);
+    int y = 0;
+    for (const char* row : rows) {
+      for (int x = 0; x < w; ++x)
+        if (row[x] == '#') mask.scanLine(y)[x >> 3] |= uchar(1u << (x & 7));
+      ++y;
+    }
+    return mask;
+  };
+  struct Case {
+    const char* name;
+    QImage mask;
+    std::vector<QRect> rects;
+  };
+  const Case cases[] = {
+      {"empty", maskOf({"..........", ".........."}), {}},
+      {"a bar over three rows is one rectangle", maskOf({"..##......", "..##......", "..##......"}), {QRect(2, 0, 2, 3)}},
+      {"two runs of a row", maskOf({"#.......##"}), {QRect(0, 0, 1, 1), QRect(8, 0, 2, 1)}},
+      {"a run past a byte's edge", maskOf({"......######...."}), {QRect(6, 0, 6, 1)}},
+      {"an L is two bands", maskOf({"#.........", "#.........", "#####....."}),
+       {QRect(0, 0, 1, 2), QRect(0, 2, 5, 1)}},
+  };
+  for (const Case& c : cases) {
+    std::vector<QRect> rects;
+    EXPECT_TRUE(detail::rectanglesOfMask(c.mask, rects)) << c.name;
+    EXPECT_EQ(rects, c.rects) << c.name;
+  }
+  {
+    // A wide row, empty for long stretches (skipped sixty-four pixels at a time).
+    QImage wide(200, 2, QImage::Format_MonoLSB);
+    wide.fill(0);
+    for (int x : {3, 130, 131, 132, 199}) wide.scanLine(1)[x >> 3] |= uchar(1u << (x & 7));
+    std::vector<QRect> rects;
+    EXPECT_TRUE(detail::rectanglesOfMask(wide, rects));
+    EXPECT_EQ(rects, (std::vector<QRect>{QRect(3, 1, 1, 1), QRect(130, 1, 3, 1), QRect(199, 1, 1, 1)}));
+  }
+  // Ten separate runs: refused at a limit of nine, given at ten.
+  const QImage dots = maskOf({"#.#.#.#.#.#.#.#.#.#."});
+  std::vector<QRect> rects;
+  EXPECT_FALSE(detail::rectanglesOfMask(dots, rects, 9));
+  EXPECT_TRUE(detail::rectanglesOfMask(dots, rects, 10));
+  EXPECT_EQ(rects.size(), 10u);
 }
 
 }  // namespace
