@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <string>
 
 extern char** environ;
 
@@ -32,11 +32,21 @@ void PrivateXServer::start() {
     if (posix_spawn(&pid_, "/usr/bin/Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
-    // Xvfb writes its display number once it accepts connections.
-    pollfd p{fds[0], POLLIN, 0};
-    char buffer[16] = {};
-    if (pid_ > 0 && poll(&p, 1, 15000) == 1 && read(fds[0], buffer, sizeof buffer - 1) > 0)
-        display_ = ":" + std::string(buffer, std::strcspn(buffer, "\n"));
+    // Xvfb writes its display number, then a newline, once it accepts connections. The pipe is
+    // read to the newline: closed after the number alone, the server's write of the newline
+    // raises SIGPIPE in it and it ends at once.
+    std::string number;
+    for (bool done = pid_ <= 0; !done;) {
+        pollfd p{fds[0], POLLIN, 0};
+        char ch = 0;
+        if (poll(&p, 1, 15000) != 1 || read(fds[0], &ch, 1) != 1) {
+            number.clear();
+            break;
+        }
+        if (ch == '\n') done = true;
+        else number += ch;
+    }
+    if (!number.empty()) display_ = ":" + number;
     close(fds[0]);
     if (display_.empty() && pid_ > 0) {
         kill(pid_, SIGTERM);
