@@ -46,6 +46,7 @@ namespace nw {
 class AppCoordinator;
 class ApplicationHost;
 class OverlayView;
+struct HandleMouseEvent;
 
 // The guidance shown when the program may not watch input.
 struct AccessibilityAlert {
@@ -134,8 +135,10 @@ public:
     // A replay or stamp is about to post its strokes: the pen's stroke is released first where the
     // application has it open, and the rest of it reaches the application as pointer moves.
     void yieldStrokeToInjection();
-    // The mouse on a handle of the overlay (its window takes the mouse only there).
-    void mouseOnHandles(platform::EventType type, platform::Point global);
+    // The mouse on a handle of the overlay (its window takes the mouse only there): it takes the
+    // pen's way through the tap, with the modifier flags, the click state and the movement since
+    // the previous event of the gesture, as a pen event carries them.
+    void mouseOnHandles(const HandleMouseEvent& mouse);
     void applyTabletSmoothing(platform::Event& event, bool skipMapping, bool isClone);
     // The pen's raw (unfiltered) location.
     platform::Point tabletEventLocation(const platform::Event& event);
@@ -276,6 +279,8 @@ private:
     std::optional<HandleList> bezierMapHandles_;
     std::optional<std::vector<double>> graphMapValues_;
 
+    // Where the mouse on a handle was at its previous event (global display coordinates).
+    std::optional<platform::Point> handleMouseLocation_;
     // Event time: the last raw stamp and its conversion, and the bases already logged.
     double lastRawTimestamp_ = -1.0;
     double lastTimestampSeconds_ = 0;

@@ -1,4 +1,5 @@
 // The event tap's callback and its gates.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -143,13 +144,24 @@ Event* OverlayViewController::passUnfiltered(EventType type, Event& event) {
     return &event;
 }
 
-void OverlayViewController::mouseOnHandles(EventType type, platform::Point global) {
+void OverlayViewController::mouseOnHandles(const HandleMouseEvent& mouse) {
     // The mouse reaches the overlay's window only on a handle: its press, drags and release take
     // the pen's way through the tap (a mouse press: no tablet subtype), and nothing of them goes on
-    // to another program (the window took them).
-    auto event = Event::mouseEvent(type, global, platform::MouseButton::Left);
+    // to another program (the window took them). Like a pen event each carries the modifier keys
+    // (Shift and Command speed up a vanishing point), the click count (a double click restarts a
+    // carried point) and its movement since the previous one (y down, as the device reports it).
+    auto event = Event::mouseEvent(mouse.type, mouse.global, platform::MouseButton::Left);
     if (!event) return;
-    eventTapCallback(overlayView().eventTap.value_or(platform::EventTapProxy()), type, *event);
+    event->setFlags(mouse.flags);
+    if (mouse.type != EventType::LeftMouseDragged)
+        event->setIntegerValue(EventField::MouseClickState, std::max(mouse.clickCount, 1));
+    const platform::Point delta =
+        mouse.type == EventType::LeftMouseDown || !handleMouseLocation_ ? platform::Point() : mouse.global - *handleMouseLocation_;
+    event->setDoubleValue(EventField::MouseDeltaX, delta.x);
+    event->setDoubleValue(EventField::MouseDeltaY, delta.y);
+    handleMouseLocation_ = mouse.global;
+    if (mouse.type == EventType::LeftMouseUp) handleMouseLocation_.reset();
+    eventTapCallback(overlayView().eventTap.value_or(platform::EventTapProxy()), mouse.type, *event);
 }
 
 void OverlayViewController::yieldStrokeToInjection() {

@@ -147,12 +147,13 @@ void GuideTools::handleAreas(const OverlayView& view, std::vector<platform::Rect
     if (store.frameEnabled() && !view.frameDrawPending) frameHandleAreas(view, out);
     // A point the tool does not show is not taken, but for the ruler's handles, which it hides
     // while they are not hovered.
-    const auto grab = [&out](const std::shared_ptr<RulerPoint>& p, bool hidden = false) {
-        if (!p || (!hidden && p->state == RulerPoint::State::Hidden) || !std::isfinite(p->position.x) ||
-            !std::isfinite(p->position.y))
-            return;
-        out.push_back({p->position.x - guides::kGrabHalfSide, p->position.y - guides::kGrabHalfSide,
-                       2 * guides::kGrabHalfSide, 2 * guides::kGrabHalfSide});
+    const auto square = [&out](Point at) {
+        if (!std::isfinite(at.x) || !std::isfinite(at.y)) return;
+        out.push_back({at.x - guides::kGrabHalfSide, at.y - guides::kGrabHalfSide, 2 * guides::kGrabHalfSide,
+                       2 * guides::kGrabHalfSide});
+    };
+    const auto grab = [&square](const std::shared_ptr<RulerPoint>& p, bool hidden = false) {
+        if (p && (hidden || p->state != RulerPoint::State::Hidden)) square(p->position);
     };
     if (currentRulersEnabled && currentRulersToolType == RulersToolType::TwoPoint) {
         for (const auto& p : twoLockRuler.ends) grab(p);
@@ -173,7 +174,17 @@ void GuideTools::handleAreas(const OverlayView& view, std::vector<platform::Rect
         for (const auto& p : v.threePointVanishingPoints) grab(p);
         for (const auto& p : v.threePointEdgeHandles) grab(p);
         break;
-    default: break;
+    case PerspectiveToolType::FourPoint: {
+        // The centre and the axis points, the axis points' mirrors (a press there takes the axis
+        // point) and the edge handles.
+        for (const auto& p : v.fourPointPerspectivePoints) grab(p);
+        const auto positions = v.fourPointVanishingPositions();
+        if (positions.size() == 5 && v.fourPointPerspectivePoints[1]->state != RulerPoint::State::Hidden) square(positions[2]);
+        if (positions.size() == 5 && v.fourPointPerspectivePoints[2]->state != RulerPoint::State::Hidden) square(positions[4]);
+        for (const auto& p : v.fourPointEdgeHandles) grab(p);
+        break;
+    }
+    case PerspectiveToolType::PreciseAngles: break;
     }
 }
 
