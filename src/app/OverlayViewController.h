@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/StrokeState.h"
+#include "app/UserPenPress.h"
 #include "engine/GateFlags.h"
 #include "hid/EventTimeBase.h"
 #include "platform/Geometry.h"
@@ -120,6 +121,8 @@ public:
     // ---- the tap ----
     // The tap's callback: the event to pass on (possibly rewritten) or nullptr to swallow it.
     platform::Event* eventTapCallback(platform::EventTapProxy proxy, platform::EventType type, platform::Event& event);
+    // What the applications hold of the user's pen against a replay.
+    const UserPenPress& userPenPress() const { return userPress_; }
     bool isEraserGated(const platform::Event& event);
     // The event comes from the virtual pen clone that the proxy feeds.
     bool isCloneEvent(const platform::Event& event) const;
@@ -255,6 +258,10 @@ private:
     // Where the input system has the pointer, in screen coordinates.
     platform::Point pointerLocation() const;
     void finishAccessibilityPrompt();
+    // The callback's gates and dispatch, for the pen's events and the mouse's on the handles.
+    platform::Event* routeTapEvent(platform::EventTapProxy proxy, platform::EventType type, platform::Event& event);
+    // A stroke whose rest the applications do not hear (a replay took it) ends at its pen-up.
+    void endUnheardStroke();
     void beginGridStroke(platform::Event& event);
     // Offers the pen-down to the frame and answers who owns the stroke (never the panel: the
     // caller knows that before).
@@ -286,6 +293,7 @@ private:
     double lastTimestampSeconds_ = 0;
     std::set<int> loggedEventTimeBases_;
     StrokeState stroke_;
+    UserPenPress userPress_;
     // What the smoothing visual is to show at the overlay's next refresh.
     VisualShown visualShown_ = VisualShown::none;
     bool visualChanged_ = false;

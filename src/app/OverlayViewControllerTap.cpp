@@ -37,6 +37,13 @@ std::string format(const char* pattern, auto... values) {
 }  // namespace
 
 Event* OverlayViewController::eventTapCallback(platform::EventTapProxy proxy, EventType type, Event& event) {
+    // What leaves for the applications is held to whole presses against a replay, whichever gate
+    // passes the pen's event on.
+    userPress_.arrive(type);
+    return userPress_.leave(type, routeTapEvent(proxy, type, event), overlayView().stampInjecting);
+}
+
+Event* OverlayViewController::routeTapEvent(platform::EventTapProxy proxy, EventType type, Event& event) {
     auto& view = overlayView();
     if (!view.eventTap && proxy.isValid()) view.eventTap = proxy;
 
@@ -90,14 +97,16 @@ Event* OverlayViewController::eventTapCallback(platform::EventTapProxy proxy, Ev
     }
     if (view.stampInjecting) {
         switch (type) {
+        case EventType::LeftMouseDown:
+            // The replay holds the applications' button: the pen's stroke stays silent, unless
+            // its press places a new stamp (which ends the running one first).
+            if (!gateFlags().tapEnabled() || !view.recordingEngine().stampArmed || isPointerOverPanelWindows())
+                return nullptr;
+            break;
         case EventType::LeftMouseUp:
             // A replay that began during a recorded stroke ends that stroke where the
             // applications last saw it.
-            view.recordingEngine().endStroke();
-            if (stroke_.active()) {
-                view.setStrokeInProgress(false);
-                stroke_.end();
-            }
+            endUnheardStroke();
             return nullptr;
         case EventType::MouseMoved:
         case EventType::LeftMouseDragged:
@@ -105,6 +114,12 @@ Event* OverlayViewController::eventTapCallback(platform::EventTapProxy proxy, Ev
         case EventType::TabletProximity: return nullptr;  // the user's pen is silent during a replay
         default: break;
         }
+    }
+    if (userPress_.isSilent()) {
+        // The rest of a stroke a replay took, the replay being over: pointer moves, which reach
+        // none of the tools.
+        if (type == EventType::LeftMouseUp) endUnheardStroke();
+        if (type == EventType::LeftMouseDragged || type == EventType::LeftMouseUp) return &event;
     }
     if (!gateFlags().tapEnabled()) return passUnfiltered(type, event);
     switch (type) {
@@ -161,21 +176,38 @@ void OverlayViewController::mouseOnHandles(const HandleMouseEvent& mouse) {
     event->setDoubleValue(EventField::MouseDeltaY, delta.y);
     handleMouseLocation_ = mouse.global;
     if (mouse.type == EventType::LeftMouseUp) handleMouseLocation_.reset();
-    eventTapCallback(overlayView().eventTap.value_or(platform::EventTapProxy()), mouse.type, *event);
+    routeTapEvent(overlayView().eventTap.value_or(platform::EventTapProxy()), mouse.type, *event);
 }
 
 void OverlayViewController::yieldStrokeToInjection() {
     auto& view = overlayView();
-    if (!stroke_.active() || stroke_.isCutOff()) return;
-    if (stroke_.applicationPressOpen() && view.eventTap) {
-        if (auto up = Event::mouseEvent(EventType::LeftMouseUp, stroke_.lastLocation(), platform::MouseButton::Left)) {
+    // Whatever the applications hold of the pen, filtered or not, is released before the
+    // replay presses.
+    if (const auto at = userPress_.yieldToReplay(); at && view.eventTap) {
+        if (auto up = Event::mouseEvent(EventType::LeftMouseUp, *at, platform::MouseButton::Left)) {
             up->setIntegerValue(EventField::MouseSubtype, static_cast<std::int64_t>(platform::MouseSubtype::TabletPoint));
             view.eventTap->post(*up);
         }
     }
+    if (!stroke_.active() || stroke_.isCutOff()) return;
+    const StrokeOwner owner = stroke_.owner();
     stroke_.cutOff();
     view.recordingEngine().endStroke();
     noteSmoothingVisual(VisualShown::none);
+    if (owner == StrokeOwner::frame) {
+        // The frame's gesture ends where the pen was.
+        if (auto ended = Event::mouseEvent(EventType::LeftMouseUp, stroke_.lastLocation(), platform::MouseButton::Left))
+            view.guideTools().frameMouseUp(view, *ended);
+    }
+}
+
+void OverlayViewController::endUnheardStroke() {
+    auto& view = overlayView();
+    view.recordingEngine().endStroke();
+    if (stroke_.active()) {
+        view.setStrokeInProgress(false);
+        stroke_.end();
+    }
 }
 
 bool OverlayViewController::isEraserGated(const Event& event) {

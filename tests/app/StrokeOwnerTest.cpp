@@ -198,6 +198,21 @@ protected:
         clock.advance(1.0);
     }
     platform::Rect frame() const { return {settings->frameBoundsOrigin(), settings->frameBoundsSize()}; }
+    // A recording of one stroke of `count` samples 5 ms apart, from `start` 5 points apart to the right.
+    static RecordedSession oneStroke(int count, Point start) {
+        RecordedStroke recorded;
+        for (int i = 0; i < count; ++i) {
+            RecordedSample s;
+            s.filteredX = s.rawX = start.x + 5 * i;
+            s.filteredY = s.rawY = start.y;
+            s.pressure = 0.5;
+            s.dtMillis = i == 0 ? 0 : 5;
+            recorded.samples.push_back(s);
+        }
+        RecordedSession session;
+        session.strokes.push_back(recorded);
+        return session;
+    }
 };
 
 TEST_F(StrokeCutOffTest, TheApplicationKeepsWholeSequences) {
@@ -257,18 +272,7 @@ TEST_F(StrokeCutOffTest, AReplayStartedDuringAStrokeNeverGivesASecondPress) {
     settings->setPowerEnabled(true);
     load();
     coordinator->applySettings();
-    RecordedSession session;
-    RecordedStroke recorded;
-    for (int i = 0; i < 5; ++i) {
-        RecordedSample s;
-        s.filteredX = s.rawX = 500 + 5 * i;
-        s.filteredY = s.rawY = 400;
-        s.pressure = 0.5;
-        s.dtMillis = i == 0 ? 0 : 5;
-        recorded.samples.push_back(s);
-    }
-    session.strokes.push_back(recorded);
-    recorder.replaySession = session;
+    recorder.replaySession = oneStroke(5, {500, 400});
     sim->clearReceived();
     driveCut(ScriptedPenSource::stroke({700, 400}, {880, 470}, 40),
              [&] { ASSERT_TRUE(controller->overlayView().startSessionReplay()); });
@@ -279,6 +283,114 @@ TEST_F(StrokeCutOffTest, AReplayStartedDuringAStrokeNeverGivesASecondPress) {
     int presses = 0;
     for (const auto& e : received) presses += e.type() == EventType::LeftMouseDown;
     EXPECT_EQ(presses, 2) << "the pen's press and the replay's";
+}
+
+// A replay and the pen in every order - the pen's stroke inside the replay, pressed during it and
+// lifted after it, around its start, before and after it - with the power on, the power off and the
+// pen suspended for the application: the application gets whole press-drag-release sequences that
+// never overlap, the replay's stroke whole, and the pen's press only when it came before the replay.
+TEST_F(StrokeCutOffTest, AReplayAndThePenGiveWholeSequencesInEveryOrder) {
+    constexpr int kReplaySamples = 20;  // 5 ms apart, as the pen's reports
+    const RecordedSession session = oneStroke(kReplaySamples, {500, 400});
+
+    struct Order {
+        const char* name;
+        int replayAt;  // the pen's report at which the replay starts; negative: that many reports before the pen
+        std::size_t penSamples;
+        bool penPressReaches;
+    };
+    const Order orders[] = {
+        {"the pen's stroke inside the replay", -4, 8, false},
+        {"the pen pressed during the replay and lifted after it", -4, 60, false},
+        {"the replay started and over during the pen's stroke", 8, 60, true},
+        {"the replay started during the pen's stroke, the pen lifted during the replay", 20, 26, true},
+        {"the replay before the pen", -40, 10, true},
+        {"the replay after the pen", 30, 10, true},
+    };
+    struct Mode {
+        const char* name;
+        std::function<void(OverlayViewController&)> set;
+    };
+    const Mode modes[] = {
+        {"power on", [](OverlayViewController&) {}},
+        {"power off", [](OverlayViewController& c) { c.gateFlags().setTapEnabled(false); }},
+        {"pen suspended for the application", [](OverlayViewController& c) { c.gateFlags().setAppSuspended(true); }},
+    };
+    const Point penAt{900, 500};
+    const auto pressesAt = [](const std::vector<Event>& events, double minX, double maxX, double y) {
+        int n = 0;
+        for (const auto& e : events)
+            n += e.type() == EventType::LeftMouseDown && e.location().x >= minX && e.location().x <= maxX &&
+                 e.location().y == y;
+        return n;
+    };
+    for (const auto& mode : modes) {
+        for (const auto& order : orders) {
+            SCOPED_TRACE(std::string(order.name) + ", " + mode.name);
+            controller.reset();
+            settings = std::make_unique<SettingsStore>();
+            coordinator = std::make_unique<AppCoordinator>(*settings);
+            settings->setPowerEnabled(true);
+            load();
+            coordinator->applySettings();
+            mode.set(*controller);
+            recorder.replaySession = session;
+            system.post(*Event::mouseEvent(EventType::MouseMoved, penAt, platform::MouseButton::Left));
+            sim->clearReceived();
+
+            auto& view = controller->overlayView();
+            bool started = false;
+            const auto startReplay = [&] {
+                ASSERT_TRUE(view.startSessionReplay());
+                started = true;
+            };
+            if (order.replayAt < 0) {
+                startReplay();
+                for (int i = 0; i < -order.replayAt; ++i) clock.advance(kReportInterval);
+            }
+            auto& driver = sim->driver();
+            driver.setSource(std::make_unique<ScriptedPenSource>(
+                ScriptedPenSource::stroke(penAt, penAt + Point(100, 40), order.penSamples)));
+            for (int i = 0; driver.step(); ++i) {
+                clock.advance(kReportInterval);
+                if (!started && i + 1 == order.replayAt) startReplay();
+            }
+            if (!started) startReplay();
+            clock.advance(2.0);
+            EXPECT_FALSE(view.stampInjecting);
+
+            const auto received = pointerEvents();
+            EXPECT_EQ(brokenSequence(received), "");
+            EXPECT_EQ(pressesAt(received, 500, 500 + 5 * kReplaySamples, 400), 1) << "the replay's press";
+            EXPECT_EQ(pressesAt(received, penAt.x, penAt.x, penAt.y), order.penPressReaches ? 1 : 0)
+                << "the pen's press";
+            EXPECT_FALSE(controller->userPenPress().isSilent()) << "the pen's next stroke would be lost";
+
+            // The next stroke of the pen reaches the application whole.
+            sim->clearReceived();
+            drive(ScriptedPenSource::stroke({300, 300}, {400, 350}, 10));
+            EXPECT_EQ(brokenSequence(pointerEvents()), "");
+            EXPECT_EQ(pressesAt(pointerEvents(), 300, 300, 300), 1);
+        }
+    }
+}
+
+// A pen-down while a stamp is placed places it anew: the running one is released first.
+TEST_F(StrokeCutOffTest, APenDownDuringAStampPlacesItAnewAfterReleasingTheRunningOne) {
+    settings->setPowerEnabled(true);
+    load();
+    coordinator->applySettings();
+    recorder.replaySession = oneStroke(30, {100, 100});
+    recorder.stampArmed = true;
+    sim->clearReceived();
+    drive(ScriptedPenSource::stroke({700, 400}, {702, 400}, 4));  // a tap places the stamp
+    drive(ScriptedPenSource::stroke({900, 600}, {960, 640}, 20));  // during its injection: placed anew
+    clock.advance(2.0);
+    const auto received = pointerEvents();
+    EXPECT_EQ(brokenSequence(received), "");
+    int presses = 0;
+    for (const auto& e : received) presses += e.type() == EventType::LeftMouseDown;
+    EXPECT_EQ(presses, 2) << "one press of each placed stamp, none of the pen";
 }
 
 }  // namespace
