@@ -130,6 +130,9 @@ public:
     virtual void perspectiveMouseDragged(OverlayView&, platform::Event&) {}
     virtual void perspectiveMouseUp(OverlayView&, platform::Event&) {}
     virtual void perspectiveHover(OverlayView&, platform::Point /*screenPoint*/) {}
+    // A press at `viewPoint` would go to one of the perspective tool's points: one is being placed
+    // or carried, or the press lands on a point, a mirror or an edge handle.
+    virtual bool perspectiveTakesPress(const OverlayView&, platform::Point /*viewPoint*/) const { return false; }
 
     // The handles the pointer can take now (view coordinates): where the overlay's window takes
     // the mouse. Appended to `out`.

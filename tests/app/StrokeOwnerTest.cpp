@@ -3,13 +3,16 @@
 // simulated pen reach the application as whole press-drag-release sequences or not at all; a
 // stroke the frame takes delivers nothing to it.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/OverlayViewControllerFixture.h"
 #include "overlay/FrameInteraction.h"
+#include "overlay/GuideRules.h"
 #include "overlay/GuideTools.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/UIEvent.h"
 
 namespace nw {
 namespace {
@@ -175,6 +178,128 @@ TEST_P(StrokeOwnerTest, TheFramesStrokeReachesNoTool) {
 
 INSTANTIATE_TEST_SUITE_P(EveryGuideTool, StrokeOwnerTest, ::testing::ValuesIn(kTools),
                          [](const ::testing::TestParamInfo<Tool>& info) { return std::string(info.param.name); });
+
+// A ruler and a vanishing-point perspective tool both on: both rewrite a stroke, the ruler first;
+// a press on a vanishing point moves the point, by pen and by mouse; and every gesture still
+// reaches the application as a whole sequence or not at all.
+class BothToolFamiliesTest : public test::OverlayControllerFixture {
+protected:
+    void startBoth(RulersToolType ruler, PerspectiveToolType perspective, bool synthetic = false) {
+        controller.reset();
+        settings = std::make_unique<SettingsStore>();
+        coordinator = std::make_unique<AppCoordinator>(*settings);
+        settings->defaults().setBool("allowSyntheticMouseEvents", synthetic);
+        settings->setPowerEnabled(true);
+        settings->setRulersEnabled(true);
+        settings->setRulersToolType(ruler);
+        settings->setPerspectiveEnabled(true);
+        settings->setPerspectiveToolType(perspective);
+        load();
+        coordinator->applySettings();
+        sim->clearReceived();
+    }
+    GuideTools& tools() { return *GuideTools::of(controller->overlayView()); }
+    void hover(Point global) { system.post(*Event::mouseEvent(EventType::MouseMoved, global, platform::MouseButton::Left)); }
+    // The one-point tool's vanishing point, placed and settled at `at` (view coordinates).
+    std::shared_ptr<RulerPoint> onePointAt(Point at) {
+        auto& v = tools().vanishingPoints;
+        v.restoreOnePointPerspective({guides::makeRulerPoint(at, RulerPoint::State::Locked)}, {0, 0, 1920, 1080});
+        hover({5, 5});  // the tracker
+        return v.onePointVanishingPoint;
+    }
+};
+
+TEST_F(BothToolFamiliesTest, APressOnAVanishingPointMovesItByPenAndByMouse) {
+    for (const RulersToolType ruler : {RulersToolType::Instant, RulersToolType::OnePoint, RulersToolType::TwoPoint,
+                                       RulersToolType::Bendy, RulersToolType::Circular, RulersToolType::Form}) {
+        for (const bool byMouse : {false, true}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(ruler)) + (byMouse ? " by mouse" : " by pen"));
+            startBoth(ruler, PerspectiveToolType::OnePoint);
+            auto& view = controller->overlayView();
+            const Point from{960, 540};
+            const auto point = onePointAt(from);
+            const Point to = from + Point(150, -70);
+            if (byMouse) {
+                auto mouse = [&](platform::UIEventType type, Point at) {
+                    auto e = platform::UIEvent::mouse(type, at);
+                    if (type == platform::UIEventType::leftMouseDown) view.mouseDown(e);
+                    if (type == platform::UIEventType::leftMouseDragged) view.mouseDragged(e);
+                    if (type == platform::UIEventType::leftMouseUp) view.mouseUp(e);
+                };
+                mouse(platform::UIEventType::leftMouseDown, from);
+                for (int i = 1; i <= 10; ++i) mouse(platform::UIEventType::leftMouseDragged, from + (to - from) * (i / 10.0));
+                mouse(platform::UIEventType::leftMouseUp, to);
+            } else {
+                drive(ScriptedPenSource::stroke(view.viewToGlobal(from), view.viewToGlobal(to), 20));
+            }
+            // Under the last drag: the mouse's last one is at `to`, the pen's one report before its pen-up.
+            const double lastStep = byMouse ? 0 : guides::distance(from, to) / 19;
+            EXPECT_NEAR(guides::distance(point->position, to), lastStep, 1e-6);
+            EXPECT_TRUE(point->state == RulerPoint::State::Locked || point->state == RulerPoint::State::Detected);
+            const auto stored = settings->perspectiveOnePointData();
+            ASSERT_TRUE(stored && !stored->empty());
+            EXPECT_EQ((*stored)[0]->position, point->position);
+            EXPECT_FALSE(anyButtonEvent(pointerEvents())) << "the point's drag reached the application";
+        }
+    }
+}
+
+TEST_F(BothToolFamiliesTest, BothRewriteAStrokeTheRulerFirst) {
+    startBoth(RulersToolType::TwoPoint, PerspectiveToolType::OnePoint);
+    auto& view = controller->overlayView();
+    onePointAt({960, 540});
+    auto& ruler = tools().twoLockRuler;
+    ruler.restore(view, {guides::makeRulerPoint({200, 200}, RulerPoint::State::Locked),
+                         guides::makeRulerPoint({1700, 900}, RulerPoint::State::Locked)});
+    ASSERT_TRUE(ruler.direction.has_value());
+    hover({5, 5});
+    const Point penFrom{400, 700}, penTo{700, 640};  // global; off the ruler's line
+    drive(ScriptedPenSource::stroke(penFrom, penTo, 40));
+    const auto received = pointerEvents();
+    ASSERT_EQ(brokenSequence(received), "");
+    ASSERT_TRUE(anyButtonEvent(received));
+    std::optional<Point> start, last;
+    for (const auto& e : received) {
+        if (e.type() == EventType::LeftMouseDown) start = view.globalToView(e.location());
+        if (e.type() == EventType::LeftMouseDragged) last = view.globalToView(e.location());
+    }
+    ASSERT_TRUE(start && last);
+    // The ruler puts the pen on its line through the start; the perspective tool then puts that
+    // point on the line of its own that the stroke took.
+    const Point s = *start, d = *ruler.direction;
+    const Point pen = view.globalToView(penFrom + (penTo - penFrom) * (38.0 / 39));  // the last drag's report
+    const Point onRuler = s + d * guides::dot(pen - s, d);
+    const Point v = guides::unit(*last - s);
+    EXPECT_NEAR(guides::dot(onRuler - s, v), guides::length(*last - s), 1e-6) << "not the ruler's point, locked";
+    EXPECT_GT(std::abs(guides::cross(*last - s, d)), 1) << "the perspective tool did not lock the stroke";
+    EXPECT_GT(guides::distance(*last, s + v * guides::dot(pen - s, v)), 1) << "the ruler did not rewrite the stroke";
+}
+
+TEST_F(BothToolFamiliesTest, ApplicationsGetWholePressesOrNothing) {
+    const Point places[] = {{960, 540}, {1280, 540}, {700, 400}};
+    for (const Tool& ruler : kTools) {
+        if (!ruler.ruler) continue;
+        for (const Tool& perspective : kTools) {
+            if (perspective.ruler) continue;
+            for (const bool synthetic : {false, true}) {
+                startBoth(ruler.rulerType, perspective.perspectiveType, synthetic);
+                for (const Point place : places) {
+                    for (const Gesture g : {Gesture::tap, Gesture::stroke, Gesture::doubleClick}) {
+                        SCOPED_TRACE(std::string(ruler.name) + " with " + perspective.name + ", " + name(g) + " at " +
+                                     std::to_string(place.x) + "," + std::to_string(place.y) +
+                                     (synthetic ? ", synthetic presses" : ""));
+                        hover(place);
+                        sim->clearReceived();
+                        drive(gestureSamples(g, place));
+                        EXPECT_EQ(brokenSequence(pointerEvents()), "");
+                        clock.advance(1.0);
+                    }
+                }
+            }
+        }
+    }
+}
+
 
 }  // namespace
 }  // namespace nw

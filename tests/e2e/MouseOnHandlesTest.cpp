@@ -2,6 +2,7 @@
 // drags the frame's corner as the pen does, and a click beside them reaches the program below.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -132,7 +133,8 @@ protected:
         return p;
     }
     // The program with the perspective tool of raw value `tool` on, its points stored under `key`.
-    NibwiseProcess& startWith(std::int64_t tool, const char* key, const RulerPointList& points) {
+    NibwiseProcess& startWith(std::int64_t tool, const char* key, const RulerPointList& points,
+                              const std::function<void(platform::UserDefaults&)>& more = {}) {
         startDesktop({.compositor = GetParam()});
         auto& nw = startNibwise(withDefaults([&](platform::UserDefaults& d) {
             d.setBool("powerEnabled", true);
@@ -141,6 +143,7 @@ protected:
             d.set(key, archiveSetting(points));
             d.setDouble("v4PanelPositionX", 1000);
             d.setDouble("v4PanelPositionY", 20);
+            if (more) more(d);
         }));
         EXPECT_TRUE(nw.waitForWindowOfClass("V4PanelWindow")) << nw.log();
         overlay_ = nw.waitForWindowOfClass("Window");
@@ -155,6 +158,15 @@ protected:
             const XWindowId under = x().windowUnderPoint(at);
             return x().isInside(under, overlay_->id) || x().isInside(under, guides_->id) || isMouseCatcher(nw, under);
         });
+    }
+
+    // Quits the program and answers where it stored point `index` under `key` (view coordinates).
+    std::optional<platform::Point> storedPoint(NibwiseProcess& nw, const char* key, std::size_t index) {
+        if (!nw.quit()) return std::nullopt;
+        const auto data = nw.storedDefaults().dataForKey(key);
+        const auto points = data ? unarchiveSetting<RulerPointList>(*data) : std::nullopt;
+        if (!points || points->size() <= index || !(*points)[index]) return std::nullopt;
+        return (*points)[index]->position;
     }
 
 private:
@@ -183,13 +195,10 @@ TEST_P(MouseOnAVanishingPoint, ShiftAndSuperSpeedItsDragUp) {
     ASSERT_TRUE(taken(nw, {640, 520})) << "the point did not move four times as far with Super";
     screenshot("dragged");
 
-    ASSERT_TRUE(nw.quit());
-    const auto stored = nw.storedDefaults().dataForKey("perspectiveOnePointData");
+    const auto stored = storedPoint(nw, "perspectiveOnePointData", 0);
     ASSERT_TRUE(stored);
-    const auto points = unarchiveSetting<RulerPointList>(*stored);
-    ASSERT_TRUE(points && !points->empty() && (*points)[0]);
-    EXPECT_NEAR((*points)[0]->position.x, 640, 1);
-    EXPECT_NEAR((*points)[0]->position.y, 280, 1);
+    EXPECT_NEAR(stored->x, 640, 1);
+    EXPECT_NEAR(stored->y, 280, 1);
 }
 
 // The four-point figure's points take the mouse too: its first axis point follows a drag.
@@ -201,13 +210,27 @@ TEST_P(MouseOnAVanishingPoint, TheFourPointFiguresPointFollowsTheMouse) {
     x().drag({700, 400}, {760, 400}, 12);
     ASSERT_TRUE(taken(nw, {760, 400})) << "the point did not follow the mouse";
 
-    ASSERT_TRUE(nw.quit());
-    const auto stored = nw.storedDefaults().dataForKey("perspectiveFourPointData");
+    const auto stored = storedPoint(nw, "perspectiveFourPointData", 1);
     ASSERT_TRUE(stored);
-    const auto points = unarchiveSetting<RulerPointList>(*stored);
-    ASSERT_TRUE(points && points->size() >= 3 && (*points)[1]);
-    EXPECT_NEAR((*points)[1]->position.x, 760, 1);
-    EXPECT_NEAR((*points)[1]->position.y, 400, 1);
+    EXPECT_NEAR(stored->x, 760, 1);
+    EXPECT_NEAR(stored->y, 400, 1);
+}
+
+// With the two-point ruler on as well, the vanishing point still follows the mouse.
+TEST_P(MouseOnAVanishingPoint, FollowsTheMouseWithARulerOnToo) {
+    auto& nw = startWith(1, "perspectiveOnePointData", {locked(600, 400)}, [](platform::UserDefaults& d) {
+        d.setInteger("rulersToggle", 1);
+        d.setInteger("rulersToolType", 2);  // two points
+        d.set("twoLockRulerPoints", archiveSetting(RulerPointList{locked(200, 200), locked(1100, 700)}));
+    });
+    ASSERT_TRUE(taken(nw, {600, 400})) << "the overlay does not take the mouse on the vanishing point";
+    x().drag({600, 400}, {680, 350}, 12);
+    ASSERT_TRUE(taken(nw, {680, 350})) << "the point did not follow the mouse";
+
+    const auto stored = storedPoint(nw, "perspectiveOnePointData", 0);
+    ASSERT_TRUE(stored);
+    EXPECT_NEAR(stored->x, 680, 1);
+    EXPECT_NEAR(stored->y, 450, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, MouseOnHandles, ::testing::Values(true, false),
