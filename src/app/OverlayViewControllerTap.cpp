@@ -170,8 +170,8 @@ void OverlayViewController::mouseOnHandles(const HandleMouseEvent& mouse) {
     event->setFlags(mouse.flags);
     if (mouse.type != EventType::LeftMouseDragged)
         event->setIntegerValue(EventField::MouseClickState, std::max(mouse.clickCount, 1));
-    const platform::Point delta =
-        mouse.type == EventType::LeftMouseDown || !handleMouseLocation_ ? platform::Point() : mouse.global - *handleMouseLocation_;
+    const bool first = mouse.type == EventType::LeftMouseDown || !handleMouseLocation_;
+    const platform::Point delta = first ? platform::Point() : mouse.global - *handleMouseLocation_;
     event->setDoubleValue(EventField::MouseDeltaX, delta.x);
     event->setDoubleValue(EventField::MouseDeltaY, delta.y);
     handleMouseLocation_ = mouse.global;

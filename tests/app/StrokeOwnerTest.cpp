@@ -227,7 +227,8 @@ TEST_F(BothToolFamiliesTest, APressOnAVanishingPointMovesItByPenAndByMouse) {
                     if (type == platform::UIEventType::leftMouseUp) view.mouseUp(e);
                 };
                 mouse(platform::UIEventType::leftMouseDown, from);
-                for (int i = 1; i <= 10; ++i) mouse(platform::UIEventType::leftMouseDragged, from + (to - from) * (i / 10.0));
+                for (int i = 1; i <= 10; ++i)
+                    mouse(platform::UIEventType::leftMouseDragged, from + (to - from) * (i / 10.0));
                 mouse(platform::UIEventType::leftMouseUp, to);
             } else {
                 drive(ScriptedPenSource::stroke(view.viewToGlobal(from), view.viewToGlobal(to), 20));
