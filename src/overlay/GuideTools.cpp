@@ -217,8 +217,10 @@ void GuideTools::handleAreas(const OverlayView& view, std::vector<platform::Rect
         out.push_back({at.x - guides::kGrabHalfSide, at.y - guides::kGrabHalfSide, 2 * guides::kGrabHalfSide,
                        2 * guides::kGrabHalfSide});
     };
-    if (currentRulersEnabled && currentRulersToolType == RulersToolType::TwoPoint) {
-        // The ruler's handles are taken while hidden: the ruler hides them until they are hovered.
+    // The ruler only while it is drawn (a vanishing-point tool on as well draws in its place); its
+    // handles are taken while hidden: the ruler hides them until they are hovered.
+    if (currentRulersEnabled && currentRulersToolType == RulersToolType::TwoPoint &&
+        view.displayState == OverlayViewDisplayState::TwoLockedRulers) {
         for (const auto& p : twoLockRuler.ends)
             if (p && p->state != RulerPoint::State::Hidden) square(p->position);
         for (const auto& p : twoLockRuler.handles)

@@ -245,6 +245,21 @@ TEST_F(BothToolFamiliesTest, APressOnAVanishingPointMovesItByPenAndByMouse) {
     }
 }
 
+// The ruler is not drawn while a vanishing-point tool is on too: its handles leave the mouse to
+// the programs below, the vanishing point takes it.
+TEST_F(BothToolFamiliesTest, OnlyTheDrawnToolsHandlesTakeTheMouse) {
+    startBoth(RulersToolType::TwoPoint, PerspectiveToolType::OnePoint);
+    auto& view = controller->overlayView();
+    tools().twoLockRuler.restore(view, {guides::makeRulerPoint({200, 200}, RulerPoint::State::Locked),
+                                        guides::makeRulerPoint({1700, 900}, RulerPoint::State::Locked)});
+    onePointAt({960, 540});
+    hover({5, 5});
+    std::vector<platform::Rect> areas;
+    tools().handleAreas(view, areas);
+    ASSERT_EQ(areas.size(), 1u);
+    EXPECT_TRUE(areas[0].contains({960, 540}));
+}
+
 TEST_F(BothToolFamiliesTest, BothRewriteAStrokeTheRulerFirst) {
     startBoth(RulersToolType::TwoPoint, PerspectiveToolType::OnePoint);
     auto& view = controller->overlayView();
