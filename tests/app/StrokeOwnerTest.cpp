@@ -1,7 +1,9 @@
 // One owner per stroke, and whole presses only: for every guide tool, with the frame off, with a
 // frame handle grabbed and with a frame draw armed, taps, strokes and double clicks of the
 // simulated pen reach the application as whole press-drag-release sequences or not at all; a
-// stroke the frame takes delivers nothing to it.
+// stroke the frame takes delivers nothing to it. The same with a ruler and a perspective tool both
+// on (a press on a vanishing point moves it, other strokes both rewrite), and with a replay or a
+// stamp running in any order with the pen.
 #include <functional>
 #include <optional>
 #include <string>
