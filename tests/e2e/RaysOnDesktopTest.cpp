@@ -40,17 +40,15 @@ TEST_P(RaysOnDesktop, AFreshProfilesVanishingPointShowsItsRays) {
     // The point sits at (640, 400) of the 1280 x 800 screen; its first ray runs straight up, the
     // fifth to the right, the ninth down (16 rays, 22.5 degrees apart).
     const QRect up(636, 150, 9, 200), right(690, 396, 200, 9), down(636, 450, 9, 200);
-    QImage shot;
-    const bool shown = x().waitUntil([&] {
-        shot = x().screenshot();
+    const auto shows = [&](const QImage& shot) {
         return inkedPixels(shot, up) >= 150 && inkedPixels(shot, right) >= 150 && inkedPixels(shot, down) >= 150;
-    });
-    keep(shot, "rays");
-    EXPECT_TRUE(shown) << "up " << inkedPixels(shot, up) << ", right " << inkedPixels(shot, right) << ", down "
-                       << inkedPixels(shot, down) << " pixels of ray";
+    };
+    const QImage shot = waitForScreen(shows, 20s, "rays");
+    EXPECT_TRUE(shows(shot)) << "up " << inkedPixels(shot, up) << ", right " << inkedPixels(shot, right) << ", down "
+                             << inkedPixels(shot, down) << " pixels of ray";
     // Halfway between the first two rays (11.25 degrees clockwise from up, 200 px out) nothing is
     // drawn: 16 rays, not more.
-    EXPECT_EQ(inkedPixels(shot, QRect(677, 202, 5, 5)), 0);
+    EXPECT_EQ(inkedPixels(shot, QRect(677, 202, 5, 5)), 0) << "more than 16 rays";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, RaysOnDesktop, ::testing::Values(true, false),
