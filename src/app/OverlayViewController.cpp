@@ -80,8 +80,8 @@ void OverlayViewController::viewDidLoad() {
     ViewController::viewDidLoad();
     // The perspective tools read the Shift keys from the input system this overlay listens to.
     if (auto* tools = GuideTools::of(overlayView())) tools->keyState = events_;
-    overlayView().mouseOnHandles = [weak = weak_from_this()](platform::EventType type, Point global) {
-        if (auto controller = weak.lock()) controller->mouseOnHandles(type, global);
+    overlayView().mouseOnHandles = [weak = weak_from_this()](const HandleMouseEvent& mouse) {
+        if (auto controller = weak.lock()) controller->mouseOnHandles(mouse);
     };
     overlayView().willStartInjection = [weak = weak_from_this()] {
         if (auto controller = weak.lock()) controller->yieldStrokeToInjection();

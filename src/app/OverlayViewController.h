@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/StrokeState.h"
+#include "app/UserPenPress.h"
 #include "engine/GateFlags.h"
 #include "hid/EventTimeBase.h"
 #include "platform/Geometry.h"
@@ -46,6 +47,7 @@ namespace nw {
 class AppCoordinator;
 class ApplicationHost;
 class OverlayView;
+struct HandleMouseEvent;
 
 // The guidance shown when the program may not watch input.
 struct AccessibilityAlert {
@@ -119,6 +121,8 @@ public:
     // ---- the tap ----
     // The tap's callback: the event to pass on (possibly rewritten) or nullptr to swallow it.
     platform::Event* eventTapCallback(platform::EventTapProxy proxy, platform::EventType type, platform::Event& event);
+    // What the applications hold of the user's pen against a replay.
+    const UserPenPress& userPenPress() const { return userPress_; }
     bool isEraserGated(const platform::Event& event);
     // The event comes from the virtual pen clone that the proxy feeds.
     bool isCloneEvent(const platform::Event& event) const;
@@ -134,8 +138,10 @@ public:
     // A replay or stamp is about to post its strokes: the pen's stroke is released first where the
     // application has it open, and the rest of it reaches the application as pointer moves.
     void yieldStrokeToInjection();
-    // The mouse on a handle of the overlay (its window takes the mouse only there).
-    void mouseOnHandles(platform::EventType type, platform::Point global);
+    // The mouse on a handle of the overlay (its window takes the mouse only there): it takes the
+    // pen's way through the tap, with the modifier flags, the click state and the movement since
+    // the previous event of the gesture, as a pen event carries them.
+    void mouseOnHandles(const HandleMouseEvent& mouse);
     void applyTabletSmoothing(platform::Event& event, bool skipMapping, bool isClone);
     // The pen's raw (unfiltered) location.
     platform::Point tabletEventLocation(const platform::Event& event);
@@ -252,6 +258,10 @@ private:
     // Where the input system has the pointer, in screen coordinates.
     platform::Point pointerLocation() const;
     void finishAccessibilityPrompt();
+    // The callback's gates and dispatch, for the pen's events and the mouse's on the handles.
+    platform::Event* routeTapEvent(platform::EventTapProxy proxy, platform::EventType type, platform::Event& event);
+    // A stroke whose rest the applications do not hear (a replay took it) ends at its pen-up.
+    void endUnheardStroke();
     void beginGridStroke(platform::Event& event);
     // Offers the pen-down to the frame and answers who owns the stroke (never the panel: the
     // caller knows that before).
@@ -276,11 +286,14 @@ private:
     std::optional<HandleList> bezierMapHandles_;
     std::optional<std::vector<double>> graphMapValues_;
 
+    // Where the mouse on a handle was at its previous event (global display coordinates).
+    std::optional<platform::Point> handleMouseLocation_;
     // Event time: the last raw stamp and its conversion, and the bases already logged.
     double lastRawTimestamp_ = -1.0;
     double lastTimestampSeconds_ = 0;
     std::set<int> loggedEventTimeBases_;
     StrokeState stroke_;
+    UserPenPress userPress_;
     // What the smoothing visual is to show at the overlay's next refresh.
     VisualShown visualShown_ = VisualShown::none;
     bool visualChanged_ = false;

@@ -135,6 +135,13 @@ Event* OverlayViewController::tapMouseDown(Event& event) {
         switch (stroke_.owner()) {
         case StrokeOwner::ruler: rulerMouseDown(event); break;
         case StrokeOwner::perspective: perspectiveMouseDown(event); break;
+        case StrokeOwner::guides:
+            rulerMouseDown(event);
+            if (event.type() == EventType::LeftMouseDown)
+                perspectiveMouseDown(event);
+            else
+                stroke_.setOwner(StrokeOwner::ruler);  // the ruler took the press (a point of its own, a held stroke)
+            break;
         default: break;
         }
     }
@@ -152,14 +159,19 @@ Event* OverlayViewController::tapMouseDown(Event& event) {
     return &event;
 }
 
-// The frame takes the press first (it changes the event's type when it does), then the rulers,
-// then the perspective tools; the first family that is on owns the whole stroke.
+// The frame takes the press first (it changes the event's type when it does), then the family
+// that is on; with both on, the perspective tool alone when the press goes to one of its points,
+// else both (the ruler may still take the press for itself, see tapMouseDown).
 StrokeOwner OverlayViewController::strokeOwnerAtPenDown(Event& event) {
     auto& view = overlayView();
     if (view.guideTools().frameMouseDown(view, event)) return StrokeOwner::frame;
     const auto& tools = view.guideTools();
-    if (tools.rulersEnabled()) return StrokeOwner::ruler;
-    if (tools.perspectiveEnabled()) return StrokeOwner::perspective;
+    const bool rulers = tools.rulersEnabled(), perspective = tools.perspectiveEnabled();
+    if (rulers && perspective)
+        return tools.perspectiveTakesPress(view, view.globalToView(event.location())) ? StrokeOwner::perspective
+                                                                                       : StrokeOwner::guides;
+    if (rulers) return StrokeOwner::ruler;
+    if (perspective) return StrokeOwner::perspective;
     return StrokeOwner::none;
 }
 
@@ -242,6 +254,10 @@ Event* OverlayViewController::tapMouseDragged(Event& event) {
         case StrokeOwner::frame: view.guideTools().frameMouseDragged(view, event, eventSystem()); break;
         case StrokeOwner::ruler: rulerMouseDragged(event); break;
         case StrokeOwner::perspective: perspectiveMouseDragged(event); break;
+        case StrokeOwner::guides:
+            rulerMouseDragged(event);
+            perspectiveMouseDragged(event);
+            break;
         default: break;
         }
         if (!stroke_.overIndicator()) {
@@ -300,6 +316,10 @@ Event* OverlayViewController::tapMouseUp(Event& event) {
     case StrokeOwner::frame: view.guideTools().frameMouseUp(view, event); break;
     case StrokeOwner::ruler: rulerMouseUp(event); break;
     case StrokeOwner::perspective: perspectiveMouseUp(event); break;
+    case StrokeOwner::guides:
+        rulerMouseUp(event);
+        perspectiveMouseUp(event);
+        break;
     default: break;
     }
     // A frame gesture whose pen-down this stroke did not see (the power came on in between) ends

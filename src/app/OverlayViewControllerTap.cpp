@@ -1,4 +1,5 @@
 // The event tap's callback and its gates.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -36,6 +37,13 @@ std::string format(const char* pattern, auto... values) {
 }  // namespace
 
 Event* OverlayViewController::eventTapCallback(platform::EventTapProxy proxy, EventType type, Event& event) {
+    // What leaves for the applications is held to whole presses against a replay, whichever gate
+    // passes the pen's event on.
+    userPress_.arrive(type);
+    return userPress_.leave(type, routeTapEvent(proxy, type, event), overlayView().stampInjecting);
+}
+
+Event* OverlayViewController::routeTapEvent(platform::EventTapProxy proxy, EventType type, Event& event) {
     auto& view = overlayView();
     if (!view.eventTap && proxy.isValid()) view.eventTap = proxy;
 
@@ -89,14 +97,16 @@ Event* OverlayViewController::eventTapCallback(platform::EventTapProxy proxy, Ev
     }
     if (view.stampInjecting) {
         switch (type) {
+        case EventType::LeftMouseDown:
+            // The replay holds the applications' button: the pen's stroke stays silent, unless
+            // its press places a new stamp (which ends the running one first).
+            if (!gateFlags().tapEnabled() || !view.recordingEngine().stampArmed || isPointerOverPanelWindows())
+                return nullptr;
+            break;
         case EventType::LeftMouseUp:
             // A replay that began during a recorded stroke ends that stroke where the
             // applications last saw it.
-            view.recordingEngine().endStroke();
-            if (stroke_.active()) {
-                view.setStrokeInProgress(false);
-                stroke_.end();
-            }
+            endUnheardStroke();
             return nullptr;
         case EventType::MouseMoved:
         case EventType::LeftMouseDragged:
@@ -104,6 +114,12 @@ Event* OverlayViewController::eventTapCallback(platform::EventTapProxy proxy, Ev
         case EventType::TabletProximity: return nullptr;  // the user's pen is silent during a replay
         default: break;
         }
+    }
+    if (userPress_.isSilent()) {
+        // The rest of a stroke a replay took, the replay being over: pointer moves, which reach
+        // none of the tools.
+        if (type == EventType::LeftMouseUp) endUnheardStroke();
+        if (type == EventType::LeftMouseDragged || type == EventType::LeftMouseUp) return &event;
     }
     if (!gateFlags().tapEnabled()) return passUnfiltered(type, event);
     switch (type) {
@@ -143,27 +159,55 @@ Event* OverlayViewController::passUnfiltered(EventType type, Event& event) {
     return &event;
 }
 
-void OverlayViewController::mouseOnHandles(EventType type, platform::Point global) {
+void OverlayViewController::mouseOnHandles(const HandleMouseEvent& mouse) {
     // The mouse reaches the overlay's window only on a handle: its press, drags and release take
     // the pen's way through the tap (a mouse press: no tablet subtype), and nothing of them goes on
-    // to another program (the window took them).
-    auto event = Event::mouseEvent(type, global, platform::MouseButton::Left);
+    // to another program (the window took them). Like a pen event each carries the modifier keys
+    // (Shift and Command speed up a vanishing point), the click count (a double click restarts a
+    // carried point) and its movement since the previous one (y down, as the device reports it).
+    auto event = Event::mouseEvent(mouse.type, mouse.global, platform::MouseButton::Left);
     if (!event) return;
-    eventTapCallback(overlayView().eventTap.value_or(platform::EventTapProxy()), type, *event);
+    event->setFlags(mouse.flags);
+    if (mouse.type != EventType::LeftMouseDragged)
+        event->setIntegerValue(EventField::MouseClickState, std::max(mouse.clickCount, 1));
+    const bool first = mouse.type == EventType::LeftMouseDown || !handleMouseLocation_;
+    const platform::Point delta = first ? platform::Point() : mouse.global - *handleMouseLocation_;
+    event->setDoubleValue(EventField::MouseDeltaX, delta.x);
+    event->setDoubleValue(EventField::MouseDeltaY, delta.y);
+    handleMouseLocation_ = mouse.global;
+    if (mouse.type == EventType::LeftMouseUp) handleMouseLocation_.reset();
+    routeTapEvent(overlayView().eventTap.value_or(platform::EventTapProxy()), mouse.type, *event);
 }
 
 void OverlayViewController::yieldStrokeToInjection() {
     auto& view = overlayView();
-    if (!stroke_.active() || stroke_.isCutOff()) return;
-    if (stroke_.applicationPressOpen() && view.eventTap) {
-        if (auto up = Event::mouseEvent(EventType::LeftMouseUp, stroke_.lastLocation(), platform::MouseButton::Left)) {
+    // Whatever the applications hold of the pen, filtered or not, is released before the
+    // replay presses.
+    if (const auto at = userPress_.yieldToReplay(); at && view.eventTap) {
+        if (auto up = Event::mouseEvent(EventType::LeftMouseUp, *at, platform::MouseButton::Left)) {
             up->setIntegerValue(EventField::MouseSubtype, static_cast<std::int64_t>(platform::MouseSubtype::TabletPoint));
             view.eventTap->post(*up);
         }
     }
+    if (!stroke_.active() || stroke_.isCutOff()) return;
+    const StrokeOwner owner = stroke_.owner();
     stroke_.cutOff();
     view.recordingEngine().endStroke();
     noteSmoothingVisual(VisualShown::none);
+    if (owner == StrokeOwner::frame) {
+        // The frame's gesture ends where the pen was.
+        if (auto ended = Event::mouseEvent(EventType::LeftMouseUp, stroke_.lastLocation(), platform::MouseButton::Left))
+            view.guideTools().frameMouseUp(view, *ended);
+    }
+}
+
+void OverlayViewController::endUnheardStroke() {
+    auto& view = overlayView();
+    view.recordingEngine().endStroke();
+    if (stroke_.active()) {
+        view.setStrokeInProgress(false);
+        stroke_.end();
+    }
 }
 
 bool OverlayViewController::isEraserGated(const Event& event) {

@@ -8,9 +8,13 @@
 //
 // One owner per stroke. The pen-down decides, once, who handles the stroke: a pen-down over one of
 // the program's windows belongs to that window; one that the frame takes (a handle, or any press
-// while a frame draw is armed) to the frame; otherwise to the ruler when the rulers are on, else
-// to the perspective tool when it is on, else to nobody. Only the owner sees the drags and the
-// pen-up, so no tool rewrites an event that another one already took.
+// while a frame draw is armed) to the frame; otherwise to the ruler when only the rulers are on,
+// to the perspective tool when only it is on, else to nobody. With both families on, a press that
+// goes to one of the perspective tool's points (or a point being placed or carried) is the
+// perspective tool's, one the ruler takes for its own points the ruler's, and any other stroke
+// belongs to both (`guides`): the ruler and then the perspective tool rewrite each of its events.
+// Only the owner sees the drags and the pen-up, so no tool rewrites an event that another one
+// already took for a point.
 //
 // Whole presses only. Tools hold strokes back, take presses for their handles and post presses of
 // their own, so what leaves the tap is reconciled with what the application has received so far:
@@ -37,7 +41,8 @@ namespace nw {
 
 class AlgorithmState;
 
-enum class StrokeOwner { none, panel, frame, ruler, perspective };
+// `guides`: the ruler and then the perspective tool, on the same event.
+enum class StrokeOwner { none, panel, frame, ruler, perspective, guides };
 
 // Which handler of a stroke an event leaves.
 enum class StrokePhase { down, drag, up };

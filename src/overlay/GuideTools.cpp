@@ -142,39 +142,91 @@ void GuideTools::perspectiveMouseUp(OverlayView& view, Event& event) {
     strokePressDelivered_ = true;
 }
 
-void GuideTools::handleAreas(const OverlayView& view, std::vector<platform::Rect>& out) const {
-    auto& store = view.settings();
-    if (store.frameEnabled() && !view.frameDrawPending) frameHandleAreas(view, out);
-    // A point the tool does not show is not taken, but for the ruler's handles, which it hides
-    // while they are not hovered.
-    const auto grab = [&out](const std::shared_ptr<RulerPoint>& p, bool hidden = false) {
-        if (!p || (!hidden && p->state == RulerPoint::State::Hidden) || !std::isfinite(p->position.x) ||
-            !std::isfinite(p->position.y))
-            return;
-        out.push_back({p->position.x - guides::kGrabHalfSide, p->position.y - guides::kGrabHalfSide,
-                       2 * guides::kGrabHalfSide, 2 * guides::kGrabHalfSide});
+template <class Grab>
+void GuideTools::forEachPerspectiveHandle(Grab&& grab) const {
+    const auto shown = [&grab](const std::shared_ptr<RulerPoint>& p) {
+        if (p && p->state != RulerPoint::State::Hidden) grab(p->position);
     };
-    if (currentRulersEnabled && currentRulersToolType == RulersToolType::TwoPoint) {
-        for (const auto& p : twoLockRuler.ends) grab(p);
-        for (const auto& p : twoLockRuler.handles) grab(p, true);
-    }
-    if (!currentPerspectiveEnabled) return;
     const auto& v = vanishingPoints;
     switch (currentPerspectiveToolType) {
     case PerspectiveToolType::OnePoint:
-        grab(v.onePointVanishingPoint);
-        grab(v.onePointEdgeHandle);
+        shown(v.onePointVanishingPoint);
+        shown(v.onePointEdgeHandle);
         break;
     case PerspectiveToolType::TwoPoint:
-        for (const auto& p : v.twoPointVanishingPoints) grab(p);
-        for (const auto& p : v.twoPointEdgeHandles) grab(p);
+        for (const auto& p : v.twoPointVanishingPoints) shown(p);
+        for (const auto& p : v.twoPointEdgeHandles) shown(p);
         break;
     case PerspectiveToolType::ThreePoint:
-        for (const auto& p : v.threePointVanishingPoints) grab(p);
-        for (const auto& p : v.threePointEdgeHandles) grab(p);
+        for (const auto& p : v.threePointVanishingPoints) shown(p);
+        for (const auto& p : v.threePointEdgeHandles) shown(p);
         break;
-    default: break;
+    case PerspectiveToolType::FourPoint: {
+        // The centre and the axis points, the axis points' mirrors (a press there takes the axis
+        // point) and the edge handles.
+        const auto& points = v.fourPointPerspectivePoints;
+        for (const auto& p : points) shown(p);
+        if (points[0] && points[1] && points[1]->state != RulerPoint::State::Hidden)
+            grab(points[0]->position * 2.0 - points[1]->position);
+        if (points[0] && points[2] && points[2]->state != RulerPoint::State::Hidden)
+            grab(points[0]->position * 2.0 - points[2]->position);
+        for (const auto& p : v.fourPointEdgeHandles) shown(p);
+        break;
     }
+    case PerspectiveToolType::PreciseAngles: break;
+    }
+}
+
+bool GuideTools::perspectiveTakesPress(const OverlayView&, Point viewPoint) const {
+    if (!currentPerspectiveEnabled || !vanishingPointToolActive()) return false;
+    using State = RulerPoint::State;
+    const auto moving = [](const std::shared_ptr<RulerPoint>& p) {
+        return p && (p->state == State::Initialising || p->state == State::RepositionHover ||
+                     p->state == State::RepositionDrag);
+    };
+    const auto& v = vanishingPoints;
+    switch (currentPerspectiveToolType) {
+    case PerspectiveToolType::OnePoint:
+        if (moving(v.onePointVanishingPoint)) return true;
+        break;
+    case PerspectiveToolType::TwoPoint:
+        for (const auto& p : v.twoPointVanishingPoints)
+            if (moving(p)) return true;
+        break;
+    case PerspectiveToolType::ThreePoint:
+        for (const auto& p : v.threePointVanishingPoints)
+            if (moving(p)) return true;
+        break;
+    case PerspectiveToolType::FourPoint:
+        // A missing point is placed by the next press.
+        for (const auto& p : v.fourPointPerspectivePoints)
+            if (!p || moving(p)) return true;
+        break;
+    case PerspectiveToolType::PreciseAngles: break;
+    }
+    bool hit = false;
+    forEachPerspectiveHandle([&](Point at) { hit = hit || guides::inGrabSquare(viewPoint, at); });
+    return hit;
+}
+
+void GuideTools::handleAreas(const OverlayView& view, std::vector<platform::Rect>& out) const {
+    auto& store = view.settings();
+    if (store.frameEnabled() && !view.frameDrawPending) frameHandleAreas(view, out);
+    const auto square = [&out](Point at) {
+        if (!std::isfinite(at.x) || !std::isfinite(at.y)) return;
+        out.push_back({at.x - guides::kGrabHalfSide, at.y - guides::kGrabHalfSide, 2 * guides::kGrabHalfSide,
+                       2 * guides::kGrabHalfSide});
+    };
+    // The ruler only while it is drawn (a vanishing-point tool on as well draws in its place); its
+    // handles are taken while hidden: the ruler hides them until they are hovered.
+    if (currentRulersEnabled && currentRulersToolType == RulersToolType::TwoPoint &&
+        view.displayState == OverlayViewDisplayState::TwoLockedRulers) {
+        for (const auto& p : twoLockRuler.ends)
+            if (p && p->state != RulerPoint::State::Hidden) square(p->position);
+        for (const auto& p : twoLockRuler.handles)
+            if (p) square(p->position);
+    }
+    if (currentPerspectiveEnabled) forEachPerspectiveHandle(square);
 }
 
 }  // namespace nw

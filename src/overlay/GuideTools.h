@@ -81,6 +81,7 @@ public:
     void perspectiveMouseDragged(OverlayView& view, platform::Event& event) override;
     void perspectiveMouseUp(OverlayView& view, platform::Event& event) override;
     void perspectiveHover(OverlayView& view, platform::Point screenPoint) override;
+    bool perspectiveTakesPress(const OverlayView& view, platform::Point viewPoint) const override;
     bool preciseAnglesActive() const override {
         return currentPerspectiveEnabled && currentPerspectiveToolType == PerspectiveToolType::PreciseAngles;
     }
@@ -115,6 +116,10 @@ private:
     // or a synthetic press posted since (counted from `pressesAtPenDown`).
     bool strokePressDelivered_ = true;
     std::uint64_t pressesAtPenDown_ = 0;
+    // Calls `grab` with the centre of each 16 pt square by which the selected vanishing-point
+    // tool's shown points, mirrors and edge handles are taken.
+    template <class Grab>
+    void forEachPerspectiveHandle(Grab&& grab) const;
 
 public:
     // ---- the frame, its composition guide and the grid lattice ----

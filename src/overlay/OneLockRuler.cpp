@@ -5,6 +5,7 @@
 
 #include "overlay/GuideRules.h"
 #include "overlay/OverlayView.h"
+#include "overlay/VanishingPointRules.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/BezierPath.h"
 #include "platform/ui/GraphicsContext.h"
@@ -165,8 +166,7 @@ void OneLockRuler::draw(OverlayView& view) const {
         context->strokePath(line);
     }
     if (anchor->state == State::RepositionHover || anchor->state == State::RepositionDrag) {
-        const auto& defaults = view.settings().defaults();
-        const std::int64_t n = defaults.objectForKey("perspectiveRayAmount") ? defaults.integerForKey("perspectiveRayAmount") : 0;
+        const std::int64_t n = vanishing::rayCount(view);
         if (n <= 0) return;
         platform::BezierPath rays;
         for (std::int64_t i = 0; i < n; ++i) {

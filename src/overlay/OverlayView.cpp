@@ -244,7 +244,8 @@ void OverlayView::forwardMouse(EventType type, const platform::UIEvent& event) {
     if ((type != EventType::LeftMouseDragged && event.buttonNumber != 0) || !mouseOnHandles) return;
     const auto* w = window();
     const Point screen = w ? w->convertPointToScreen(event.locationInWindow) : event.locationInWindow;
-    mouseOnHandles(type, platform::Screen::displayPointFromScreen(screen));
+    mouseOnHandles({type, platform::Screen::displayPointFromScreen(screen), event.modifierFlags,
+                    std::max(event.clickCount, 1)});
 }
 
 void OverlayView::mouseDown(platform::UIEvent& event) { forwardMouse(EventType::LeftMouseDown, event); }

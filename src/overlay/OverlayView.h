@@ -68,6 +68,15 @@ enum class OverlayViewDisplayState {
 // The kind of input of the current stroke.
 enum class CursorInputStyle { Stylus, Mouse };
 
+// A press, drag or release of the mouse on one of the overlay's handles: at global display
+// coordinates, with the modifier keys held and the click count.
+struct HandleMouseEvent {
+    platform::EventType type = platform::EventType::Null;
+    platform::Point global;
+    platform::EventFlags flags = 0;
+    int clickCount = 1;
+};
+
 // Which pointer event an injected sample becomes.
 enum class InjectPhase { down, drag, up };
 
@@ -121,6 +130,9 @@ public:
     virtual void perspectiveMouseDragged(OverlayView&, platform::Event&) {}
     virtual void perspectiveMouseUp(OverlayView&, platform::Event&) {}
     virtual void perspectiveHover(OverlayView&, platform::Point /*screenPoint*/) {}
+    // A press at `viewPoint` would go to one of the perspective tool's points: one is being placed
+    // or carried, or the press lands on a point, a mirror or an edge handle.
+    virtual bool perspectiveTakesPress(const OverlayView&, platform::Point /*viewPoint*/) const { return false; }
 
     // The handles the pointer can take now (view coordinates): where the overlay's window takes
     // the mouse. Appended to `out`.
@@ -194,8 +206,8 @@ public:
     // paths here, at the display's rate rather than the pen's).
     std::function<void()> willDisplay;
     // The mouse on one of the handles (the window takes the mouse only there): the press, drags
-    // and release, at global display coordinates, for the controller to handle as the pen's.
-    std::function<void(platform::EventType, platform::Point)> mouseOnHandles;
+    // and release, for the controller to handle as the pen's.
+    std::function<void(const HandleMouseEvent&)> mouseOnHandles;
     void mouseDown(platform::UIEvent& event) override;
     void mouseDragged(platform::UIEvent& event) override;
     void mouseUp(platform::UIEvent& event) override;

@@ -161,7 +161,11 @@ bool showsRays(const std::shared_ptr<RulerPoint>& point) {
 
 std::int64_t rayCount(const OverlayView& view) {
     const auto& defaults = view.settings().defaults();
-    return defaults.objectForKey("perspectiveRayAmount") ? defaults.integerForKey("perspectiveRayAmount") : 0;
+    const std::int64_t stored =
+        defaults.objectForKey("perspectiveRayAmount") ? defaults.integerForKey("perspectiveRayAmount") : 0;
+    // Nothing usable stored yet (a fresh profile before its first save, or the 0 an earlier version
+    // stored): the settings' count, which is what the ray pickers show.
+    return stored >= 1 ? stored : view.settings().perspectiveRayAmount();
 }
 
 bool showsHelperLines(const OverlayView& view) { return view.settings().defaults().boolForKey("showHelperLines"); }

@@ -102,7 +102,8 @@ void finishStroke(OverlayView& view, platform::Event& event, Point p, bool asCli
 // True while the point is placed or moved: Initialising, RepositionHover, RepositionDrag,
 // Calculating.
 bool showsRays(const std::shared_ptr<RulerPoint>& point);
-// The number of rays ("perspectiveRayAmount"; none when absent).
+// The number of rays: "perspectiveRayAmount", or the settings' count (the one the ray pickers
+// show) while no count of at least one is stored.
 std::int64_t rayCount(const OverlayView& view);
 // "showHelperLines".
 bool showsHelperLines(const OverlayView& view);

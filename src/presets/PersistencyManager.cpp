@@ -5,6 +5,7 @@
 
 #include "platform/UserDefaults.h"
 #include "settings/SettingsArchiving.h"
+#include "settings/ToolTypes.h"
 
 namespace nw {
 
@@ -92,8 +93,9 @@ std::shared_ptr<Preset> PersistencyManager::makePresetFromStoredSettings() const
     std::shared_ptr<RulerPoint> oneLock;
     if (const auto data = d.dataForKey("oneLockRulerPoint")) oneLock = unarchiveRulerPoint(*data);
 
+    // An absent or non-positive count is the initial 16, as the settings load it (and 1 is 16 too).
     std::int64_t rays = storedInteger(d, "perspectiveRayAmount");
-    if (rays == 1) rays = 16;
+    if (rays <= 1) rays = rayCountId(RayCount::r16);
 
     return std::make_shared<Preset>(
         sliders[0], sliders[1], sliders[2], sliders[3], sliders[4], sliders[5], sliders[6], sliders[7], toggles[0],

@@ -21,6 +21,7 @@
 #include "settings/DrawCurveValues.h"
 #include "settings/SettingsArchiving.h"
 #include "settings/SettingsStore.h"
+#include "settings/ToolTypes.h"
 
 namespace nw {
 
@@ -418,6 +419,22 @@ Entry frameActiveDisplayID() {
             [](const SettingsStore& s, UserDefaults& d) { d.setInteger(key, s.frameActiveDisplayID()); }};
 }
 
+// The number of rays of a vanishing point. The pickers offer only the counts of RayCount and show
+// the nearest one to what is stored, so a count below one (absent, unreadable, or the 0 that a
+// first save used to write) would show 16 and draw nothing: it loads as the initial 16.
+Entry perspectiveRayAmount() {
+    constexpr const char* key = "perspectiveRayAmount";
+    return {"perspectiveRayAmount",
+            {key},
+            [](SettingsStore& s, const UserDefaults& d) {
+                constexpr std::int64_t initial = rayCountId(RayCount::r16);
+                const auto n = numberAsInt(d, key);
+                if (!n || *n < 1) logRefused(d, key, describeUsed(initial));
+                s.setPerspectiveRayAmount(n && *n >= 1 ? *n : initial);
+            },
+            [](const SettingsStore& s, UserDefaults& d) { d.setInteger(key, s.perspectiveRayAmount()); }};
+}
+
 // Without a stored value of its own, the sub-grid takes the older guide setting's divisions.
 Entry subGridDivisions() {
     constexpr const char* key = "subGridDivisions";
@@ -495,7 +512,7 @@ std::vector<Entry> makeHeadEntries() {
     e.push_back(archived<RulerPointList>("perspectiveThreePointData", NW_PROPERTY(perspectiveThreePointData)));
     e.push_back(archived<RulerPointList>("perspectiveFourPointData", NW_PROPERTY(perspectiveFourPointData)));
     e.push_back(storeBool("perspectiveFourPointBentRays", NW_PROPERTY(perspectiveFourPointBentRays)));
-    e.push_back(number<std::int64_t>("perspectiveRayAmount", NW_PROPERTY(perspectiveRayAmount), 0));
+    e.push_back(perspectiveRayAmount());
     e.push_back(exact<std::int64_t>("gridsSubDivisions", NW_PROPERTY(gridsSubDivisions), 2));
     e.push_back(storeString("gridsLineColor", NW_PROPERTY(gridsLineColor), "#FFFFFF"));
     e.push_back(jsonRecord<std::vector<GridGuide>>("gridsGuides", NW_PROPERTY(gridsGuides)));

@@ -69,10 +69,13 @@ TEST_F(OverlayTapTest, GatesApplyInOrderEraserApplicationInjectionPower) {
         {"open gates", false, false, false, true, EventType::LeftMouseDragged, Outcome::handled},
         {"power off", false, false, false, false, EventType::LeftMouseDragged, Outcome::passed},
         {"suspended", false, true, false, true, EventType::LeftMouseDragged, Outcome::passed},
-        {"eraser before injection", true, false, true, true, EventType::LeftMouseDragged, Outcome::passed},
-        {"application before injection", false, true, true, true, EventType::LeftMouseDragged, Outcome::passed},
+        // What the eraser and the application gates pass on unfiltered is still kept from the
+        // applications while a replay holds their button.
+        {"eraser during injection", true, false, true, true, EventType::LeftMouseDragged, Outcome::swallowed},
+        {"application filter during injection", false, true, true, true, EventType::LeftMouseDragged,
+         Outcome::swallowed},
         {"injection before power", false, false, true, false, EventType::LeftMouseDragged, Outcome::swallowed},
-        {"injection keeps the pen-down", false, false, true, true, EventType::LeftMouseDown, Outcome::handled},
+        {"injection silences the pen-down", false, false, true, true, EventType::LeftMouseDown, Outcome::swallowed},
         {"injection silences the pen-up", false, false, true, true, EventType::LeftMouseUp, Outcome::swallowed},
         {"injection silences moves", false, false, true, true, EventType::MouseMoved, Outcome::swallowed},
         {"null event, power on", false, false, false, true, EventType::Null, Outcome::swallowed},

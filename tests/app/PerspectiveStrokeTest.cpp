@@ -6,12 +6,14 @@
 #include <QPainter>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "app/OverlayViewControllerFixture.h"
 #include "overlay/GuideRules.h"
 #include "overlay/GuideTools.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/UIEvent.h"
 
 namespace nw {
 namespace {
@@ -159,6 +161,93 @@ TEST_F(PerspectiveStrokeTest, ModifiedDragsOfAPointCompound) {
         post(EventType::LeftMouseUp, point->position, 0, {});
         ASSERT_TRUE(point->state == State::Locked || point->state == State::Detected);  // dropped
     }
+}
+
+// The mouse on a point's handle (the overlay's window takes the mouse there) drags the point as the
+// pen does: Shift doubles the movement, Command (the Super key) quadruples it, Shift wins over
+// Command, without a key the point sits under the pointer; the four-point tool moves a point twice
+// per event (against each other point), so by four and eight times. The point is stored as dropped.
+TEST_F(PerspectiveStrokeTest, TheMouseOnAPointCarriesShiftAndCommandAsThePenDoes) {
+    using platform::UIEvent;
+    using platform::UIEventType;
+    namespace Flag = platform::ModifierFlag;
+    struct Case {
+        PerspectiveToolType tool;
+        platform::ModifierFlags flags;
+        double factor;  // of the pointer's movement; 0: under the pointer
+    };
+    const Case cases[] = {
+        {PerspectiveToolType::OnePoint, Flag::shift, 2},
+        {PerspectiveToolType::OnePoint, Flag::command, 4},
+        {PerspectiveToolType::OnePoint, Flag::shift | Flag::command, 2},
+        {PerspectiveToolType::OnePoint, 0, 0},
+        {PerspectiveToolType::TwoPoint, Flag::shift, 2},
+        {PerspectiveToolType::TwoPoint, Flag::command, 4},
+        {PerspectiveToolType::FourPoint, Flag::shift, 4},
+        {PerspectiveToolType::FourPoint, Flag::command, 8},
+        {PerspectiveToolType::FourPoint, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.tool)) + " flags " + std::to_string(c.flags));
+        controller.reset();
+        start(c.tool);
+        std::shared_ptr<RulerPoint> point;
+        const char* key = nullptr;
+        std::size_t index = 0;
+        switch (c.tool) {
+        case PerspectiveToolType::OnePoint:
+            points().restoreOnePointPerspective({at({960, 540})}, screen());
+            point = points().onePointVanishingPoint;
+            key = "perspectiveOnePointData";
+            break;
+        case PerspectiveToolType::TwoPoint:
+            points().restoreTwoPointPerspective({at({400, 300}), at({1500, 800})}, screen());  // far from a right angle
+            point = points().twoPointVanishingPoints[0];
+            key = "perspectiveTwoPointData";
+            break;
+        default:
+            points().restoreFourPointPerspective({at({960, 540}), at({1160, 540}), at({960, 740})}, screen());
+            point = points().fourPointPerspectivePoints[1];
+            key = "perspectiveFourPointData";
+            index = 1;
+            break;
+        }
+        hover({5, 5});
+        // The view is its own window here: window coordinates are the overlay's.
+        const Point from = point->position;
+        const Point step{4, 2};
+        auto mouse = [&](UIEventType type, Point at, int clicks) {
+            UIEvent e = UIEvent::mouse(type, at, c.flags, clicks);
+            if (type == UIEventType::leftMouseDown) view().mouseDown(e);
+            if (type == UIEventType::leftMouseDragged) view().mouseDragged(e);
+            if (type == UIEventType::leftMouseUp) view().mouseUp(e);
+        };
+        mouse(UIEventType::leftMouseDown, from, 1);
+        for (int i = 1; i <= 5; ++i) mouse(UIEventType::leftMouseDragged, from + step * double(i), 0);
+        const Point expected = c.factor == 0 ? from + step * 5.0 : from + step * (5.0 * c.factor);
+        EXPECT_NEAR(point->position.x, expected.x, 1e-9);
+        EXPECT_NEAR(point->position.y, expected.y, 1e-9);
+        mouse(UIEventType::leftMouseUp, from + step * 5.0, 1);
+        EXPECT_EQ(point->state, State::Locked) << "a drag of 6 pt or more drops the point";
+        const auto saved = guides::storedRulerPoints(platform::UserDefaults::standard(), key);
+        ASSERT_TRUE(saved && saved->size() > index && (*saved)[index]);
+        EXPECT_NEAR((*saved)[index]->position.x, expected.x, 1e-9);
+        EXPECT_NEAR((*saved)[index]->position.y, expected.y, 1e-9);
+    }
+}
+
+// The four-point tool's points, its axis points' mirrors and the edge handles take the mouse.
+TEST_F(PerspectiveStrokeTest, TheFourPointFigureTakesTheMouseOnItsPointsAndMirrors) {
+    start(PerspectiveToolType::FourPoint);
+    points().restoreFourPointPerspective({at({960, 540}), at({1160, 540}), at({960, 740})}, screen());
+    std::vector<platform::Rect> areas;
+    tools().handleAreas(view(), areas);
+    for (const Point p : {Point(960, 540), Point(1160, 540), Point(760, 540), Point(960, 740), Point(960, 340)}) {
+        bool taken = false;
+        for (const auto& r : areas) taken = taken || r.contains(p);
+        EXPECT_TRUE(taken) << p.x << ", " << p.y;
+    }
+    EXPECT_EQ(areas.size(), 5u);
 }
 
 TEST_F(PerspectiveStrokeTest, StoredLayoutsComeBackOnTwoScreensAndInvalidOnesGetStoredDefaults) {

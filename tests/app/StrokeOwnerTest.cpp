@@ -1,15 +1,20 @@
 // One owner per stroke, and whole presses only: for every guide tool, with the frame off, with a
 // frame handle grabbed and with a frame draw armed, taps, strokes and double clicks of the
 // simulated pen reach the application as whole press-drag-release sequences or not at all; a
-// stroke the frame takes delivers nothing to it.
+// stroke the frame takes delivers nothing to it. The same with a ruler and a perspective tool both
+// on (a press on a vanishing point moves it, other strokes both rewrite), and with a replay or a
+// stamp running in any order with the pen.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/OverlayViewControllerFixture.h"
 #include "overlay/FrameInteraction.h"
+#include "overlay/GuideRules.h"
 #include "overlay/GuideTools.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/UIEvent.h"
 
 namespace nw {
 namespace {
@@ -176,6 +181,144 @@ TEST_P(StrokeOwnerTest, TheFramesStrokeReachesNoTool) {
 INSTANTIATE_TEST_SUITE_P(EveryGuideTool, StrokeOwnerTest, ::testing::ValuesIn(kTools),
                          [](const ::testing::TestParamInfo<Tool>& info) { return std::string(info.param.name); });
 
+// A ruler and a vanishing-point perspective tool both on: both rewrite a stroke, the ruler first;
+// a press on a vanishing point moves the point, by pen and by mouse; and every gesture still
+// reaches the application as a whole sequence or not at all.
+class BothToolFamiliesTest : public test::OverlayControllerFixture {
+protected:
+    void startBoth(RulersToolType ruler, PerspectiveToolType perspective, bool synthetic = false) {
+        controller.reset();
+        settings = std::make_unique<SettingsStore>();
+        coordinator = std::make_unique<AppCoordinator>(*settings);
+        settings->defaults().setBool("allowSyntheticMouseEvents", synthetic);
+        settings->setPowerEnabled(true);
+        settings->setRulersEnabled(true);
+        settings->setRulersToolType(ruler);
+        settings->setPerspectiveEnabled(true);
+        settings->setPerspectiveToolType(perspective);
+        load();
+        coordinator->applySettings();
+        sim->clearReceived();
+    }
+    GuideTools& tools() { return *GuideTools::of(controller->overlayView()); }
+    void hover(Point global) { system.post(*Event::mouseEvent(EventType::MouseMoved, global, platform::MouseButton::Left)); }
+    // The one-point tool's vanishing point, placed and settled at `at` (view coordinates).
+    std::shared_ptr<RulerPoint> onePointAt(Point at) {
+        auto& v = tools().vanishingPoints;
+        v.restoreOnePointPerspective({guides::makeRulerPoint(at, RulerPoint::State::Locked)}, {0, 0, 1920, 1080});
+        hover({5, 5});  // the tracker
+        return v.onePointVanishingPoint;
+    }
+};
+
+TEST_F(BothToolFamiliesTest, APressOnAVanishingPointMovesItByPenAndByMouse) {
+    for (const RulersToolType ruler : {RulersToolType::Instant, RulersToolType::OnePoint, RulersToolType::TwoPoint,
+                                       RulersToolType::Bendy, RulersToolType::Circular, RulersToolType::Form}) {
+        for (const bool byMouse : {false, true}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(ruler)) + (byMouse ? " by mouse" : " by pen"));
+            startBoth(ruler, PerspectiveToolType::OnePoint);
+            auto& view = controller->overlayView();
+            const Point from{960, 540};
+            const auto point = onePointAt(from);
+            const Point to = from + Point(150, -70);
+            if (byMouse) {
+                auto mouse = [&](platform::UIEventType type, Point at) {
+                    auto e = platform::UIEvent::mouse(type, at);
+                    if (type == platform::UIEventType::leftMouseDown) view.mouseDown(e);
+                    if (type == platform::UIEventType::leftMouseDragged) view.mouseDragged(e);
+                    if (type == platform::UIEventType::leftMouseUp) view.mouseUp(e);
+                };
+                mouse(platform::UIEventType::leftMouseDown, from);
+                for (int i = 1; i <= 10; ++i)
+                    mouse(platform::UIEventType::leftMouseDragged, from + (to - from) * (i / 10.0));
+                mouse(platform::UIEventType::leftMouseUp, to);
+            } else {
+                drive(ScriptedPenSource::stroke(view.viewToGlobal(from), view.viewToGlobal(to), 20));
+            }
+            // Under the last drag: the mouse's last one is at `to`, the pen's one report before its pen-up.
+            const double lastStep = byMouse ? 0 : guides::distance(from, to) / 19;
+            EXPECT_NEAR(guides::distance(point->position, to), lastStep, 1e-6);
+            EXPECT_TRUE(point->state == RulerPoint::State::Locked || point->state == RulerPoint::State::Detected);
+            const auto stored = settings->perspectiveOnePointData();
+            ASSERT_TRUE(stored && !stored->empty());
+            EXPECT_EQ((*stored)[0]->position, point->position);
+            EXPECT_FALSE(anyButtonEvent(pointerEvents())) << "the point's drag reached the application";
+        }
+    }
+}
+
+// The ruler is not drawn while a vanishing-point tool is on too: its handles leave the mouse to
+// the programs below, the vanishing point takes it.
+TEST_F(BothToolFamiliesTest, OnlyTheDrawnToolsHandlesTakeTheMouse) {
+    startBoth(RulersToolType::TwoPoint, PerspectiveToolType::OnePoint);
+    auto& view = controller->overlayView();
+    tools().twoLockRuler.restore(view, {guides::makeRulerPoint({200, 200}, RulerPoint::State::Locked),
+                                        guides::makeRulerPoint({1700, 900}, RulerPoint::State::Locked)});
+    onePointAt({960, 540});
+    hover({5, 5});
+    std::vector<platform::Rect> areas;
+    tools().handleAreas(view, areas);
+    ASSERT_EQ(areas.size(), 1u);
+    EXPECT_TRUE(areas[0].contains({960, 540}));
+}
+
+TEST_F(BothToolFamiliesTest, BothRewriteAStrokeTheRulerFirst) {
+    startBoth(RulersToolType::TwoPoint, PerspectiveToolType::OnePoint);
+    auto& view = controller->overlayView();
+    onePointAt({960, 540});
+    auto& ruler = tools().twoLockRuler;
+    ruler.restore(view, {guides::makeRulerPoint({200, 200}, RulerPoint::State::Locked),
+                         guides::makeRulerPoint({1700, 900}, RulerPoint::State::Locked)});
+    ASSERT_TRUE(ruler.direction.has_value());
+    hover({5, 5});
+    const Point penFrom{400, 700}, penTo{700, 640};  // global; off the ruler's line
+    drive(ScriptedPenSource::stroke(penFrom, penTo, 40));
+    const auto received = pointerEvents();
+    ASSERT_EQ(brokenSequence(received), "");
+    ASSERT_TRUE(anyButtonEvent(received));
+    std::optional<Point> start, last;
+    for (const auto& e : received) {
+        if (e.type() == EventType::LeftMouseDown) start = view.globalToView(e.location());
+        if (e.type() == EventType::LeftMouseDragged) last = view.globalToView(e.location());
+    }
+    ASSERT_TRUE(start && last);
+    // The ruler puts the pen on its line through the start; the perspective tool then puts that
+    // point on the line of its own that the stroke took.
+    const Point s = *start, d = *ruler.direction;
+    const Point pen = view.globalToView(penFrom + (penTo - penFrom) * (38.0 / 39));  // the last drag's report
+    const Point onRuler = s + d * guides::dot(pen - s, d);
+    const Point v = guides::unit(*last - s);
+    EXPECT_NEAR(guides::dot(onRuler - s, v), guides::length(*last - s), 1e-6) << "not the ruler's point, locked";
+    EXPECT_GT(std::abs(guides::cross(*last - s, d)), 1) << "the perspective tool did not lock the stroke";
+    EXPECT_GT(guides::distance(*last, s + v * guides::dot(pen - s, v)), 1) << "the ruler did not rewrite the stroke";
+}
+
+TEST_F(BothToolFamiliesTest, ApplicationsGetWholePressesOrNothing) {
+    const Point places[] = {{960, 540}, {1280, 540}, {700, 400}};
+    for (const Tool& ruler : kTools) {
+        if (!ruler.ruler) continue;
+        for (const Tool& perspective : kTools) {
+            if (perspective.ruler) continue;
+            for (const bool synthetic : {false, true}) {
+                startBoth(ruler.rulerType, perspective.perspectiveType, synthetic);
+                for (const Point place : places) {
+                    for (const Gesture g : {Gesture::tap, Gesture::stroke, Gesture::doubleClick}) {
+                        SCOPED_TRACE(std::string(ruler.name) + " with " + perspective.name + ", " + name(g) + " at " +
+                                     std::to_string(place.x) + "," + std::to_string(place.y) +
+                                     (synthetic ? ", synthetic presses" : ""));
+                        hover(place);
+                        sim->clearReceived();
+                        drive(gestureSamples(g, place));
+                        EXPECT_EQ(brokenSequence(pointerEvents()), "");
+                        clock.advance(1.0);
+                    }
+                }
+            }
+        }
+    }
+}
+
+
 }  // namespace
 }  // namespace nw
 
@@ -198,6 +341,21 @@ protected:
         clock.advance(1.0);
     }
     platform::Rect frame() const { return {settings->frameBoundsOrigin(), settings->frameBoundsSize()}; }
+    // A recording of one stroke of `count` samples 5 ms apart, from `start` 5 points apart to the right.
+    static RecordedSession oneStroke(int count, Point start) {
+        RecordedStroke recorded;
+        for (int i = 0; i < count; ++i) {
+            RecordedSample s;
+            s.filteredX = s.rawX = start.x + 5 * i;
+            s.filteredY = s.rawY = start.y;
+            s.pressure = 0.5;
+            s.dtMillis = i == 0 ? 0 : 5;
+            recorded.samples.push_back(s);
+        }
+        RecordedSession session;
+        session.strokes.push_back(recorded);
+        return session;
+    }
 };
 
 TEST_F(StrokeCutOffTest, TheApplicationKeepsWholeSequences) {
@@ -257,18 +415,7 @@ TEST_F(StrokeCutOffTest, AReplayStartedDuringAStrokeNeverGivesASecondPress) {
     settings->setPowerEnabled(true);
     load();
     coordinator->applySettings();
-    RecordedSession session;
-    RecordedStroke recorded;
-    for (int i = 0; i < 5; ++i) {
-        RecordedSample s;
-        s.filteredX = s.rawX = 500 + 5 * i;
-        s.filteredY = s.rawY = 400;
-        s.pressure = 0.5;
-        s.dtMillis = i == 0 ? 0 : 5;
-        recorded.samples.push_back(s);
-    }
-    session.strokes.push_back(recorded);
-    recorder.replaySession = session;
+    recorder.replaySession = oneStroke(5, {500, 400});
     sim->clearReceived();
     driveCut(ScriptedPenSource::stroke({700, 400}, {880, 470}, 40),
              [&] { ASSERT_TRUE(controller->overlayView().startSessionReplay()); });
@@ -279,6 +426,114 @@ TEST_F(StrokeCutOffTest, AReplayStartedDuringAStrokeNeverGivesASecondPress) {
     int presses = 0;
     for (const auto& e : received) presses += e.type() == EventType::LeftMouseDown;
     EXPECT_EQ(presses, 2) << "the pen's press and the replay's";
+}
+
+// A replay and the pen in every order - the pen's stroke inside the replay, pressed during it and
+// lifted after it, around its start, before and after it - with the power on, the power off and the
+// pen suspended for the application: the application gets whole press-drag-release sequences that
+// never overlap, the replay's stroke whole, and the pen's press only when it came before the replay.
+TEST_F(StrokeCutOffTest, AReplayAndThePenGiveWholeSequencesInEveryOrder) {
+    constexpr int kReplaySamples = 20;  // 5 ms apart, as the pen's reports
+    const RecordedSession session = oneStroke(kReplaySamples, {500, 400});
+
+    struct Order {
+        const char* name;
+        int replayAt;  // the pen's report at which the replay starts; negative: that many reports before the pen
+        std::size_t penSamples;
+        bool penPressReaches;
+    };
+    const Order orders[] = {
+        {"the pen's stroke inside the replay", -4, 8, false},
+        {"the pen pressed during the replay and lifted after it", -4, 60, false},
+        {"the replay started and over during the pen's stroke", 8, 60, true},
+        {"the replay started during the pen's stroke, the pen lifted during the replay", 20, 26, true},
+        {"the replay before the pen", -40, 10, true},
+        {"the replay after the pen", 30, 10, true},
+    };
+    struct Mode {
+        const char* name;
+        std::function<void(OverlayViewController&)> set;
+    };
+    const Mode modes[] = {
+        {"power on", [](OverlayViewController&) {}},
+        {"power off", [](OverlayViewController& c) { c.gateFlags().setTapEnabled(false); }},
+        {"pen suspended for the application", [](OverlayViewController& c) { c.gateFlags().setAppSuspended(true); }},
+    };
+    const Point penAt{900, 500};
+    const auto pressesAt = [](const std::vector<Event>& events, double minX, double maxX, double y) {
+        int n = 0;
+        for (const auto& e : events)
+            n += e.type() == EventType::LeftMouseDown && e.location().x >= minX && e.location().x <= maxX &&
+                 e.location().y == y;
+        return n;
+    };
+    for (const auto& mode : modes) {
+        for (const auto& order : orders) {
+            SCOPED_TRACE(std::string(order.name) + ", " + mode.name);
+            controller.reset();
+            settings = std::make_unique<SettingsStore>();
+            coordinator = std::make_unique<AppCoordinator>(*settings);
+            settings->setPowerEnabled(true);
+            load();
+            coordinator->applySettings();
+            mode.set(*controller);
+            recorder.replaySession = session;
+            system.post(*Event::mouseEvent(EventType::MouseMoved, penAt, platform::MouseButton::Left));
+            sim->clearReceived();
+
+            auto& view = controller->overlayView();
+            bool started = false;
+            const auto startReplay = [&] {
+                ASSERT_TRUE(view.startSessionReplay());
+                started = true;
+            };
+            if (order.replayAt < 0) {
+                startReplay();
+                for (int i = 0; i < -order.replayAt; ++i) clock.advance(kReportInterval);
+            }
+            auto& driver = sim->driver();
+            driver.setSource(std::make_unique<ScriptedPenSource>(
+                ScriptedPenSource::stroke(penAt, penAt + Point(100, 40), order.penSamples)));
+            for (int i = 0; driver.step(); ++i) {
+                clock.advance(kReportInterval);
+                if (!started && i + 1 == order.replayAt) startReplay();
+            }
+            if (!started) startReplay();
+            clock.advance(2.0);
+            EXPECT_FALSE(view.stampInjecting);
+
+            const auto received = pointerEvents();
+            EXPECT_EQ(brokenSequence(received), "");
+            EXPECT_EQ(pressesAt(received, 500, 500 + 5 * kReplaySamples, 400), 1) << "the replay's press";
+            EXPECT_EQ(pressesAt(received, penAt.x, penAt.x, penAt.y), order.penPressReaches ? 1 : 0)
+                << "the pen's press";
+            EXPECT_FALSE(controller->userPenPress().isSilent()) << "the pen's next stroke would be lost";
+
+            // The next stroke of the pen reaches the application whole.
+            sim->clearReceived();
+            drive(ScriptedPenSource::stroke({300, 300}, {400, 350}, 10));
+            EXPECT_EQ(brokenSequence(pointerEvents()), "");
+            EXPECT_EQ(pressesAt(pointerEvents(), 300, 300, 300), 1);
+        }
+    }
+}
+
+// A pen-down while a stamp is placed places it anew: the running one is released first.
+TEST_F(StrokeCutOffTest, APenDownDuringAStampPlacesItAnewAfterReleasingTheRunningOne) {
+    settings->setPowerEnabled(true);
+    load();
+    coordinator->applySettings();
+    recorder.replaySession = oneStroke(30, {100, 100});
+    recorder.stampArmed = true;
+    sim->clearReceived();
+    drive(ScriptedPenSource::stroke({700, 400}, {702, 400}, 4));  // a tap places the stamp
+    drive(ScriptedPenSource::stroke({900, 600}, {960, 640}, 20));  // during its injection: placed anew
+    clock.advance(2.0);
+    const auto received = pointerEvents();
+    EXPECT_EQ(brokenSequence(received), "");
+    int presses = 0;
+    for (const auto& e : received) presses += e.type() == EventType::LeftMouseDown;
+    EXPECT_EQ(presses, 2) << "one press of each placed stamp, none of the pen";
 }
 
 }  // namespace

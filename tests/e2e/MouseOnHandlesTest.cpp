@@ -2,7 +2,9 @@
 // drags the frame's corner as the pen does, and a click beside them reaches the program below.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "e2e/support/DesktopTest.h"
 #include "settings/RulerPoint.h"
@@ -120,9 +122,122 @@ TEST_P(MouseOnTheRuler, DragsItsEndByItsHandle) {
     EXPECT_NEAR((*points)[1]->position.y, 450, 3);
 }
 
+// A vanishing point dragged by the mouse follows the keys held on the keyboard: without one it sits
+// under the pointer, Shift moves it twice as far as the pointer, Super (the Command key) four times.
+class MouseOnAVanishingPoint : public DesktopTest, public ::testing::WithParamInterface<bool> {
+protected:
+    static std::shared_ptr<RulerPoint> locked(double x, double y) {
+        auto p = std::make_shared<RulerPoint>();
+        p->position = {x, y};  // the overlay's coordinates: y up from the bottom of the 800-high screen
+        p->state = RulerPoint::State::Locked;
+        return p;
+    }
+    // The program with the perspective tool of raw value `tool` on, its points stored under `key`.
+    NibwiseProcess& startWith(std::int64_t tool, const char* key, const RulerPointList& points,
+                              const std::function<void(platform::UserDefaults&)>& more = {}) {
+        startDesktop({.compositor = GetParam()});
+        auto& nw = startNibwise(withDefaults([&](platform::UserDefaults& d) {
+            d.setBool("powerEnabled", true);
+            d.setInteger("perspectiveToggle", 1);
+            d.setInteger("perspectiveToolType", tool);
+            d.set(key, archiveSetting(points));
+            d.setDouble("v4PanelPositionX", 1000);
+            d.setDouble("v4PanelPositionY", 20);
+            if (more) more(d);
+        }));
+        EXPECT_TRUE(nw.waitForWindowOfClass("V4PanelWindow")) << nw.log();
+        overlay_ = nw.waitForWindowOfClass("Window");
+        guides_ = nw.waitForWindowOfClass("OverlayGuidesWindow");
+        EXPECT_TRUE(overlay_ && guides_);
+        return nw;
+    }
+    // Waits until the overlay's windows (or the program's mouse catcher) take the mouse at `at`.
+    bool taken(NibwiseProcess& nw, QPoint at) {
+        if (!overlay_ || !guides_) return false;
+        return x().waitUntil([&] {
+            const XWindowId under = x().windowUnderPoint(at);
+            return x().isInside(under, overlay_->id) || x().isInside(under, guides_->id) || isMouseCatcher(nw, under);
+        });
+    }
+
+    // Quits the program and answers where it stored point `index` under `key` (view coordinates).
+    std::optional<platform::Point> storedPoint(NibwiseProcess& nw, const char* key, std::size_t index) {
+        if (!nw.quit()) return std::nullopt;
+        const auto data = nw.storedDefaults().dataForKey(key);
+        const auto points = data ? unarchiveSetting<RulerPointList>(*data) : std::nullopt;
+        if (!points || points->size() <= index || !(*points)[index]) return std::nullopt;
+        return (*points)[index]->position;
+    }
+
+private:
+    std::optional<XWindowInfo> overlay_, guides_;
+};
+
+TEST_P(MouseOnAVanishingPoint, ShiftAndSuperSpeedItsDragUp) {
+    auto& nw = startWith(1, "perspectiveOnePointData", {locked(600, 400)});  // one point
+    // Display coordinates: the point at view (600, 400) is at (600, 400) on the screen.
+    struct Drag {
+        const char* keys;
+        QPoint from, to;
+    };
+    const Drag drags[] = {
+        {"", {600, 400}, {640, 380}},        // under the pointer: view (640, 420)
+        {"shift", {640, 380}, {700, 410}},   // + 2 x (60, -30): view (760, 360)
+        {"super", {760, 440}, {730, 460}},   // + 4 x (-30, -20): view (640, 280)
+    };
+    for (const auto& d : drags) {
+        ASSERT_TRUE(taken(nw, d.from)) << "the point is not where the drag " << (*d.keys ? d.keys : "without a key")
+                                   << " should find it";
+        if (*d.keys) x().holdKeys(d.keys, true);
+        x().drag(d.from, d.to, 12);
+        if (*d.keys) x().holdKeys(d.keys, false);
+    }
+    ASSERT_TRUE(taken(nw, {640, 520})) << "the point did not move four times as far with Super";
+    screenshot("dragged");
+
+    const auto stored = storedPoint(nw, "perspectiveOnePointData", 0);
+    ASSERT_TRUE(stored);
+    EXPECT_NEAR(stored->x, 640, 1);
+    EXPECT_NEAR(stored->y, 280, 1);
+}
+
+// The four-point figure's points take the mouse too: its first axis point follows a drag.
+TEST_P(MouseOnAVanishingPoint, TheFourPointFiguresPointFollowsTheMouse) {
+    auto& nw = startWith(4, "perspectiveFourPointData", {locked(500, 400), locked(700, 400), locked(500, 600)});
+    // The first axis point, view (700, 400), and its mirror through the centre, view (300, 400).
+    ASSERT_TRUE(taken(nw, {700, 400})) << "the overlay does not take the mouse on the first axis point";
+    ASSERT_TRUE(taken(nw, {300, 400})) << "the overlay does not take the mouse on the point's mirror";
+    x().drag({700, 400}, {760, 400}, 12);
+    ASSERT_TRUE(taken(nw, {760, 400})) << "the point did not follow the mouse";
+
+    const auto stored = storedPoint(nw, "perspectiveFourPointData", 1);
+    ASSERT_TRUE(stored);
+    EXPECT_NEAR(stored->x, 760, 1);
+    EXPECT_NEAR(stored->y, 400, 1);
+}
+
+// With the two-point ruler on as well, the vanishing point still follows the mouse.
+TEST_P(MouseOnAVanishingPoint, FollowsTheMouseWithARulerOnToo) {
+    auto& nw = startWith(1, "perspectiveOnePointData", {locked(600, 400)}, [](platform::UserDefaults& d) {
+        d.setInteger("rulersToggle", 1);
+        d.setInteger("rulersToolType", 2);  // two points
+        d.set("twoLockRulerPoints", archiveSetting(RulerPointList{locked(200, 200), locked(1100, 700)}));
+    });
+    ASSERT_TRUE(taken(nw, {600, 400})) << "the overlay does not take the mouse on the vanishing point";
+    x().drag({600, 400}, {680, 350}, 12);
+    ASSERT_TRUE(taken(nw, {680, 350})) << "the point did not follow the mouse";
+
+    const auto stored = storedPoint(nw, "perspectiveOnePointData", 0);
+    ASSERT_TRUE(stored);
+    EXPECT_NEAR(stored->x, 680, 1);
+    EXPECT_NEAR(stored->y, 450, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktop, MouseOnHandles, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "WithCompositor" : "WithoutCompositor"; });
 INSTANTIATE_TEST_SUITE_P(Desktop, MouseOnTheRuler, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "WithCompositor" : "WithoutCompositor"; });
+INSTANTIATE_TEST_SUITE_P(Desktop, MouseOnAVanishingPoint, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "WithCompositor" : "WithoutCompositor"; });
 
 }  // namespace

@@ -190,6 +190,22 @@ TEST(VanishingPointGeometry, CircleThroughThreePoints) {
     EXPECT_FALSE(circleThrough({0, 0}, {10, 0}, {5, 0.0000001}));  // radius of 1e6 or more
 }
 
+// The rays drawn are the count the ray pickers show: the stored one, and the settings' own while no
+// count of at least one is stored (a fresh profile before its first save, a 0 stored by an earlier
+// version).
+TEST_F(PerspectiveToolsTest, TheRayCountIsTheOneThePickersShow) {
+    auto& d = store.defaults();
+    store.loadPersistedSettings();
+    EXPECT_FALSE(d.objectForKey("perspectiveRayAmount"));
+    EXPECT_EQ(vanishing::rayCount(*view), 16);
+    d.setInteger("perspectiveRayAmount", 0);
+    EXPECT_EQ(vanishing::rayCount(*view), 16);
+    store.loadPersistedSettings();
+    EXPECT_EQ(vanishing::rayCount(*view), 16);
+    d.setInteger("perspectiveRayAmount", 92);
+    EXPECT_EQ(vanishing::rayCount(*view), 92);
+}
+
 TEST_F(PerspectiveToolsTest, FourPointBentRayCirclesOfTheDefaultFigure) {
     points().defaultFourPointPerspective(screen);
     const auto v = points().fourPointVanishingPositions();

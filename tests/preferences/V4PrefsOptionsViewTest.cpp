@@ -70,6 +70,21 @@ TEST_F(V4PrefsOptionsViewTest, ResetToolsToDefaultsResetsReloadsAndSavesButKeeps
     EXPECT_TRUE(fresh->launchOnStartup());
 }
 
+// The guide tools draw the count stored under "perspectiveRayAmount" (none for 0): a fresh profile,
+// and one whose first save stored 0, show and store the same count.
+TEST_F(V4PrefsOptionsViewTest, TheRayPickerShowsTheCountTheToolsDraw) {
+    for (const bool storedZero : {false, true}) {
+        SCOPED_TRACE(storedZero ? "0 stored" : "fresh profile");
+        if (storedZero) defaults().setInteger("perspectiveRayAmount", 0);
+        settings().loadPersistedSettings();
+        settings().savePersistedSettings();
+        open();
+        EXPECT_EQ(controls().rays->titleOfSelectedItem(), "16");
+        EXPECT_EQ(defaults().integerForKey("perspectiveRayAmount"), 16);
+        EXPECT_EQ(reloaded()->perspectiveRayAmount(), 16);
+    }
+}
+
 TEST_F(V4PrefsOptionsViewTest, TheAppearanceMenuStoresAndAppliesSystemLightAndDark) {
     AppDelegate::setApplicationDelegate(std::make_shared<AppDelegate>());
     open();

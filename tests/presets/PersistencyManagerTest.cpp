@@ -84,7 +84,7 @@ TEST_F(PersistencyManagerTest, PresetFromEmptyDefaultsUsesEachFallback) {
     EXPECT_EQ(p->oneLockRulerPoint, nullptr);
     EXPECT_FALSE(p->bendyRulerPoints || p->circularRulerPoints || p->twoLockRulerPoints ||
                  p->perspectivePreciseAnglesData || p->perspectiveOnePointData);
-    EXPECT_EQ(p->perspectiveRayAmount, 0);
+    EXPECT_EQ(p->perspectiveRayAmount, 16);
 }
 
 TEST_F(PersistencyManagerTest, PresetFromStoredKeys) {
@@ -105,7 +105,7 @@ TEST_F(PersistencyManagerTest, PresetFromStoredKeys) {
     EXPECT_EQ(p->linearMapBreakPoints.size(), 2u);
     EXPECT_EQ(p->positionPullSlider, 0.5);
 
-    for (const auto& [stored, expected] : {std::pair{1, 16}, std::pair{48, 48}}) {
+    for (const auto& [stored, expected] : {std::pair{1, 16}, std::pair{0, 16}, std::pair{48, 48}}) {
         defaults.setInteger("perspectiveRayAmount", stored);
         EXPECT_EQ(persistency.makePresetFromStoredSettings()->perspectiveRayAmount, expected);
     }

@@ -55,12 +55,12 @@ TEST_F(SettingsPersistenceTest, AnEmptyDomainLoadsTheFallbacks) {
     SettingsStore fresh;
     // Only the properties whose loading fallback differs from their initial value change.
     EXPECT_EQ(test::differingPersistedProperties(store, fresh),
-              (std::vector<std::string>{"perspectiveRayAmount", "gridDivisionsX", "gridDivisionsY", "gridOpacity",
-                                        "subGridDivisions"}));
+              (std::vector<std::string>{"gridDivisionsX", "gridDivisionsY", "gridOpacity", "subGridDivisions"}));
     EXPECT_EQ(store.gridDivisionsX(), 8);
     EXPECT_EQ(store.gridDivisionsY(), 8);
     EXPECT_EQ(store.gridOpacity(), 0.5);
-    EXPECT_EQ(store.perspectiveRayAmount(), 0);
+    // The ray pickers show 16 for any count below one: a fresh profile draws what they show.
+    EXPECT_EQ(store.perspectiveRayAmount(), 16);
     EXPECT_EQ(store.subGridDivisions(), 2);
     EXPECT_FALSE(store.powerEnabled());
     EXPECT_EQ(store.lastReportedActiveState(), false);  // loading assigned the power once
@@ -83,7 +83,7 @@ TEST_F(SettingsPersistenceTest, AnEmptyDomainLoadsTheFallbacks) {
         if (!absent.count(key)) expected.insert(key);
     EXPECT_EQ(storedKeys(), expected);
     EXPECT_EQ(stored("gridDivisionsX")->asInt(), 8);
-    EXPECT_EQ(stored("perspectiveRayAmount")->asInt(), 0);
+    EXPECT_EQ(stored("perspectiveRayAmount")->asInt(), 16);
 
     SettingsStore again;
     again.loadPersistedSettings();
@@ -213,8 +213,11 @@ TEST_F(SettingsPersistenceTest, EveryReadKindTakesOnlyValuesOfItsKind) {
         {"rulersToolType", -1, NW_EXPECT_LOADED(s.rulersToolType() == RulersToolType::Instant)},
         {"rulersToolType", 5, NW_EXPECT_LOADED(s.rulersToolType() == RulersToolType::Form)},
         {"perspectiveToolType", 5, NW_EXPECT_LOADED(s.perspectiveToolType() == PerspectiveToolType::PreciseAngles)},
-        {"perspectiveRayAmount", "48", NW_EXPECT_LOADED(s.perspectiveRayAmount() == 0)},
-        {"perspectiveRayAmount", 1e300, NW_EXPECT_LOADED(s.perspectiveRayAmount() == 0)},
+        {"perspectiveRayAmount", "48", NW_EXPECT_LOADED(s.perspectiveRayAmount() == 16)},
+        {"perspectiveRayAmount", 1e300, NW_EXPECT_LOADED(s.perspectiveRayAmount() == 16)},
+        {"perspectiveRayAmount", 92.0, NW_EXPECT_LOADED(s.perspectiveRayAmount() == 92)},
+        {"perspectiveRayAmount", 0, NW_EXPECT_LOADED(s.perspectiveRayAmount() == 16)},
+        {"perspectiveRayAmount", -48, NW_EXPECT_LOADED(s.perspectiveRayAmount() == 16)},
         // exact number: only what the type holds without loss
         {"gridDivisionsX", 8.5, NW_EXPECT_LOADED(s.gridDivisionsX() == 8)},
         {"gridDivisionsX", 12.0, NW_EXPECT_LOADED(s.gridDivisionsX() == 12)},
