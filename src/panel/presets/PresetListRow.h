@@ -97,6 +97,11 @@ protected:
     void dropEvent(QDropEvent*) override;
 
 private:
+    // Runs an action from a copy: the action may dispose of the row, which empties actions_.
+    template <class F, class... Args>
+    void run(std::function<F> Actions::*member, Args... args) {
+        if (const std::function<F> f = actions_.*member) f(args...);
+    }
     int leadingInset() const { return look_.inGroup ? kMemberLeadingInset : kLeadingInset; }
 
     Kind kind_;

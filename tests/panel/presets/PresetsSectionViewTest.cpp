@@ -166,6 +166,7 @@ protected:
             QEvent leave(QEvent::Leave);
             QApplication::sendEvent(&w, &leave);
         }
+        MainQueue::drain();  // the rows restyle on the next turn
     }
 
     test::TempDefaults temp;
@@ -309,7 +310,8 @@ TEST_F(PresetsSectionTest, DragsInALongListSeeOnlyTheRowsInViewAndScrollNearAnEd
     ASSERT_TRUE(view().needsScrolling());
     QWidget* viewport = view().scrollArea()->viewport();
     auto* bar = view().scrollArea()->verticalScrollBar();
-    ASSERT_EQ(bar->value(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the last preset added is in view";
+    bar->setValue(0);
     auto firstTitles = [&](std::size_t n) {
         auto lines = listOutline(view().entries());
         lines.resize(n);
@@ -359,6 +361,50 @@ TEST_F(PresetsSectionTest, DragsInALongListSeeOnlyTheRowsInViewAndScrollNearAnEd
                         Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&dragged, &release);
     EXPECT_FALSE(view().isDragging());
+}
+
+// On a list scrolled away from its end, the new preset and the new folder come into view, and
+// the name typed into the new folder survives the wheel taking its row out of sight; a rename
+// open elsewhere keeps what was typed when a new folder starts its own.
+TEST_F(PresetsSectionTest, NewRowsComeIntoViewOnAScrolledListAndKeepTheNameBeingTyped) {
+    for (int i = 0; i < 20; ++i) view().addPreset();
+    auto* bar = view().scrollArea()->verticalScrollBar();
+    QWidget* viewport = view().scrollArea()->viewport();
+    auto inView = [&](const Uuid& id) {
+        auto* r = view().rowFor(id);
+        if (!r || !r->isVisible()) return false;
+        const int top = r->mapTo(viewport, QPoint(0, 0)).y();
+        return top >= 0 && top + r->height() <= viewport->height();
+    };
+    bar->setValue(0);
+    test::click(view().addPresetButton());
+    const Uuid preset = view().entries().back().id();
+    EXPECT_TRUE(inView(preset));
+    EXPECT_EQ(view().selectedPresetID(), preset);
+
+    bar->setValue(0);
+    test::click(view().addGroupButton());
+    const Uuid folder = view().entries().back().id();
+    ASSERT_EQ(view().editingID(), folder);
+    ASSERT_TRUE(inView(folder));
+    ASSERT_TRUE(row(folder).nameField()->isVisible());
+    type(row(folder).nameField(), "Inks");
+    bar->setValue(0);  // the wheel, up to the top
+    ASSERT_NE(view().rowFor(folder), nullptr) << "the row being renamed went with its field";
+    EXPECT_EQ(row(folder).nameField()->text(), "Inks");
+    type(row(folder).nameField(), "Inks and washes");
+    key(row(folder).nameField(), Qt::Key_Return);
+    EXPECT_FALSE(view().editingID());
+    EXPECT_EQ(presets().loadEntries().back().groupValue().name, "Inks and washes");
+
+    // A rename open at the top while a new folder is made: the typed title is stored.
+    const Uuid first = entry(0).id();
+    view().beginRename(first);
+    type(row(first).nameField(), "Kept");
+    test::click(view().addGroupButton());
+    EXPECT_EQ(presets().loadEntries().front().presetValue().title, "Kept");
+    EXPECT_EQ(view().editingID(), view().entries().back().id());
+    EXPECT_TRUE(inView(view().entries().back().id()));
 }
 
 }  // namespace
