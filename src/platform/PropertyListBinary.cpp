@@ -647,7 +647,7 @@ std::optional<Appender> Appender::open(std::vector<std::uint8_t> bytes) {
     const std::uint64_t top = readBigEndian(trailer + 16, 8);
     const std::uint64_t table = readBigEndian(trailer + 24, 8);
     auto sizeOk = [](unsigned n) { return n == 1 || n == 2 || n == 4 || n == 8; };
-    if (!sizeOk(offsetSize) || !sizeOk(refSize) || count == 0 || top >= count || table < kHeaderSize ||
+    if (!sizeOk(offsetSize) || !sizeOk(refSize) || count == 0 || top >= count || table < kHeaderSize || table > bytes.size() - kTrailerSize ||
         count > (bytes.size() - kTrailerSize) / offsetSize ||
         table + count * offsetSize + kTrailerSize != bytes.size())
         return std::nullopt;
@@ -731,21 +731,25 @@ std::vector<std::uint8_t> Appender::bytes(std::uint64_t top) const {
     return out;
 }
 
+std::optional<std::uint64_t> Appender::markedCount(std::uint64_t& at) const {
+    std::uint64_t count = bytes_[at++] & 0x0F;
+    if (count != 0x0F) return count;
+    if (at >= bytes_.size() || bytes_[at] >> 4 != kInt) return std::nullopt;
+    const unsigned n = 1u << (bytes_[at] & 0x0F);
+    if (n > 8 || at + 1 + n > bytes_.size()) return std::nullopt;
+    count = readBigEndian(bytes_.data() + at + 1, n);
+    at += 1 + n;
+    return count;
+}
+
 std::optional<Appender::Container> Appender::container(std::uint64_t index) const {
     if (index >= offsets_.size()) return std::nullopt;
     std::uint64_t at = offsets_[index];
-    const std::uint8_t marker = bytes_[at++];
-    const std::uint8_t type = marker >> 4;
+    const std::uint8_t type = bytes_[at] >> 4;
     if (type != kArray && type != kDict) return std::nullopt;
-    std::uint64_t count = marker & 0x0F;
-    if (count == 0x0F) {
-        if (at >= bytes_.size() || bytes_[at] >> 4 != kInt) return std::nullopt;
-        const unsigned n = 1u << (bytes_[at] & 0x0F);
-        if (n > 8 || at + 1 + n > bytes_.size()) return std::nullopt;
-        count = readBigEndian(bytes_.data() + at + 1, n);
-        at += 1 + n;
-    }
-    const std::uint64_t refs = type == kDict ? 2 * count : count;
+    const auto count = markedCount(at);
+    if (!count) return std::nullopt;
+    const std::uint64_t refs = type == kDict ? 2 * *count : *count;
     if (refs > (bytes_.size() - at) / refSize_) return std::nullopt;
     Container c;
     c.isDictionary = type == kDict;
@@ -761,18 +765,10 @@ std::optional<Appender::Container> Appender::container(std::uint64_t index) cons
 std::optional<std::string> Appender::asciiString(std::uint64_t index) const {
     if (index >= offsets_.size()) return std::nullopt;
     std::uint64_t at = offsets_[index];
-    const std::uint8_t marker = bytes_[at++];
-    if (marker >> 4 != kAscii) return std::nullopt;
-    std::uint64_t count = marker & 0x0F;
-    if (count == 0x0F) {
-        if (at >= bytes_.size() || bytes_[at] >> 4 != kInt) return std::nullopt;
-        const unsigned n = 1u << (bytes_[at] & 0x0F);
-        if (n > 8 || at + 1 + n > bytes_.size()) return std::nullopt;
-        count = readBigEndian(bytes_.data() + at + 1, n);
-        at += 1 + n;
-    }
-    if (count > bytes_.size() - at) return std::nullopt;
-    return std::string(reinterpret_cast<const char*>(bytes_.data() + at), count);
+    if (bytes_[at] >> 4 != kAscii) return std::nullopt;
+    const auto count = markedCount(at);
+    if (!count || *count > bytes_.size() - at) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(bytes_.data() + at), *count);
 }
 
 std::optional<std::uint64_t> Appender::uid(std::uint64_t index) const {

@@ -68,6 +68,9 @@ public:
 private:
     Appender() = default;
     std::optional<std::uint64_t> addContainer(std::uint8_t type, std::span<const std::uint64_t> refs);
+    // The count of the object whose marker is at `at` (in the marker or after it); `at` moves to
+    // what follows.
+    std::optional<std::uint64_t> markedCount(std::uint64_t& at) const;
     std::vector<std::uint8_t> bytes_;     // the header and the objects
     std::vector<std::uint64_t> offsets_;  // of each object in bytes_
     unsigned refSize_ = 1;
