@@ -647,8 +647,8 @@ std::optional<Appender> Appender::open(std::vector<std::uint8_t> bytes) {
     const std::uint64_t top = readBigEndian(trailer + 16, 8);
     const std::uint64_t table = readBigEndian(trailer + 24, 8);
     auto sizeOk = [](unsigned n) { return n == 1 || n == 2 || n == 4 || n == 8; };
-    if (!sizeOk(offsetSize) || !sizeOk(refSize) || count == 0 || top >= count || table < kHeaderSize || table > bytes.size() - kTrailerSize ||
-        count > (bytes.size() - kTrailerSize) / offsetSize ||
+    if (!sizeOk(offsetSize) || !sizeOk(refSize) || count == 0 || top >= count || table < kHeaderSize ||
+        table > bytes.size() - kTrailerSize || count > (bytes.size() - kTrailerSize) / offsetSize ||
         table + count * offsetSize + kTrailerSize != bytes.size())
         return std::nullopt;
     Appender a;
