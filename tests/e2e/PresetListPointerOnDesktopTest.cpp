@@ -151,13 +151,20 @@ TEST_F(PresetListPointer, TheDeleteButtonsOfAFoldersFirstMemberAndOfTheFolderRem
             << "the member stayed (round " << i << ")";
         ASSERT_TRUE(nibwise().running()) << nibwise().log();
     }
-    // Then the folder's own "x": its members stay, at the top level.
+    const auto rest = cpuUseAtRest(3s);
+    EXPECT_LT(rest.cpuSeconds, 0.15) << "the program keeps working after the pointer stopped";
+    // Then the folder's own "x": its members stay, at the top level. The program is ended right
+    // after the list shows the change: the change is stored all the same.
     movePointer(rowPoint(0));
-    ASSERT_TRUE(x().waitUntil([&] { return hoverButtonsAt(x().screenshot(), rowPoint(0).y()); }, 5s))
+    QImage before;
+    ASSERT_TRUE(x().waitUntil([&] { return hoverButtonsAt(before = x().screenshot(), rowPoint(0).y()); }, 5s))
         << "no delete button on the folder";
     movePointer(rowPoint(0, kDeleteX));
     x().click(x_pointer_);
-    const auto stored = expectUpIdleAndStored();
+    ASSERT_TRUE(x().waitUntil([&] { return image::changed(before, x().screenshot(), title.translated(0, -kRowPitch)) > 20; }, 5s))
+        << "the folder stayed";
+    ASSERT_TRUE(nibwise().quit()) << nibwise().log();
+    const auto stored = PresetManager(&nibwise().storedDefaults()).loadEntries();
     std::vector<platform::Uuid> expected(members_.begin() + 3, members_.end());
     expected.insert(expected.end(), presets_.begin(), presets_.end());
     EXPECT_EQ(topLevelIDs(stored), expected) << outline(stored);

@@ -139,7 +139,8 @@ PresetsSectionView::PresetsSectionView(AppCoordinator* coordinator, QWidget* par
         layoutList();
     });
     // The list just grown to its scrolling height gets that height on the next layout of the
-    // panel: a row brought into view before is brought into view again then.
+    // panel: a row brought into view before is brought into view again then. The pointer's
+    // coming and going is followed there too.
     scrollArea_->viewport()->installEventFilter(this);
     column->addWidget(scrollArea_);
     thumb_ = new ScrollbarThumb(this);
@@ -236,6 +237,7 @@ void PresetsSectionView::showEvent(QShowEvent*) {
 }
 
 void PresetsSectionView::hideEvent(QHideEvent*) {
+    pointerOnList_ = false;
     hoveredID_.reset();
     hoveredGroupID_.reset();
 }
@@ -458,11 +460,10 @@ void PresetsSectionView::layoutList() {
 }
 
 void PresetsSectionView::followPointer() {
-    // Only while the pointer is over the list (the viewport itself never moves, so the window
-    // system keeps its under-the-pointer state right); elsewhere the enter and leave reports
-    // stand. A drag has no hover.
+    // Only while the pointer is over the list; elsewhere the rows' enter and leave reports stand.
+    // A drag has no hover.
     auto* viewport = scrollArea_->viewport();
-    if (dragging_ || !viewport->underMouse() || !isVisible()) return;
+    if (dragging_ || !pointerOnList_ || !isVisible()) return;
     std::optional<Uuid> preset;
     std::optional<Uuid> group;
     const QPoint at = viewport->mapFromGlobal(QCursor::pos());
@@ -530,6 +531,12 @@ bool PresetsSectionView::eventFilter(QObject* watched, QEvent* event) {
         return QWidget::eventFilter(watched, event);
     }
     if (watched == scrollArea_->viewport()) {
+        // The viewport never moves under the pointer: its enter and leave reports say truly
+        // whether the pointer is over the list.
+        if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+            pointerOnList_ = event->type() == QEvent::Enter;
+            scheduleLayout();
+        }
         if (event->type() == QEvent::Resize && revealID_) {
             revealRow();
             revealID_.reset();

@@ -237,6 +237,7 @@ private:
     bool modelAgain_ = false;    // a refresh was asked for inside a layout
     std::optional<platform::Uuid> revealID_;  // a new row brought into view, until the list has its height
     bool revealing_ = false;
+    bool pointerOnList_ = false;  // over the list's visible part
     bool settingsTracked_ = false;
     bool dragging_ = false;
     DropSpot dragSpot_;

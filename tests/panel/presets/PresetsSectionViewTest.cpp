@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -15,6 +17,7 @@
 #include "overlay/support/QtTestApplication.h"
 #include "panel/controls/PopupMenu.h"
 #include "panel/controls/SymbolButton.h"
+#include "panel/presets/PresetListModel.h"
 #include "panel/presets/PresetListRow.h"
 #include "panel/presets/PresetsSectionView.h"
 #include "platform/DispatchQueue.h"
@@ -405,6 +408,61 @@ TEST_F(PresetsSectionTest, NewRowsComeIntoViewOnAScrolledListAndKeepTheNameBeing
     EXPECT_EQ(presets().loadEntries().front().presetValue().title, "Kept");
     EXPECT_EQ(view().editingID(), view().entries().back().id());
     EXPECT_TRUE(inView(view().entries().back().id()));
+}
+
+// With the pointer resting on the list, rows shown, hidden and moved under it get enter and leave
+// events at once. Deleting the rows under it, scrolling and dropping never lay the list out
+// inside a layout: afterwards every row in sight has one widget, in its place, and the hover is
+// the row under the pointer.
+TEST_F(PresetsSectionTest, RowsMovingUnderAPointerRestingOnTheListKeepOneWidgetEach) {
+    for (int i = 0; i < 30; ++i) view().addPreset();
+    auto* bar = view().scrollArea()->verticalScrollBar();
+    bar->setValue(0);
+    MainQueue::drain();
+    QWidget* viewport = view().scrollArea()->viewport();
+    const QPoint pointer = viewport->mapToGlobal(QPoint(60, PresetListModel::kRowPitch + 12));
+    // The pointer arrives over the second row.
+    QCursor::setPos(pointer);
+    QEnterEvent enter(QPointF(60, 40), QPointF(60, 40), QPointF(pointer));
+    QApplication::sendEvent(viewport, &enter);
+    auto expectOneWidgetPerRow = [&](const std::string& step) {
+        SCOPED_TRACE(step);
+        MainQueue::drain();
+        std::vector<Uuid> shown;
+        for (auto* object : view().scrollArea()->widget()->children()) {
+            auto* child = dynamic_cast<PresetListRow*>(object);
+            if (!child || !child->isVisible()) continue;
+            const int top = child->mapTo(viewport, QPoint(0, 0)).y();
+            if (top + child->height() <= 0 || top >= viewport->height()) continue;
+            EXPECT_EQ(std::count(shown.begin(), shown.end(), child->id()), 0) << "two widgets for one row";
+            shown.push_back(child->id());
+            EXPECT_EQ(view().rowFor(child->id()), child);
+        }
+        EXPECT_GE(shown.size(), 10u);
+        // The row under the pointer, none in the gap between two rows.
+        const QPoint at = view().scrollArea()->widget()->mapFromGlobal(pointer);
+        const std::size_t under = std::size_t(at.y() / PresetListModel::kRowPitch);
+        if (at.y() % PresetListModel::kRowPitch < PresetListModel::kRowHeight)
+            EXPECT_EQ(view().hoveredID(), view().entries().at(under).id());
+        else
+            EXPECT_FALSE(view().hoveredID());
+    };
+    expectOneWidgetPerRow("resting");
+    for (int i = 0; i < 3; ++i) {
+        const Uuid under = *view().hoveredID();
+        test::click(row(under).deleteButton());
+        EXPECT_FALSE(view().rowFor(under)) << "deleted";
+        expectOneWidgetPerRow("delete " + std::to_string(i));
+    }
+    for (int value : {40, 200, 13, 500, 0}) {
+        bar->setValue(value);
+        expectOneWidgetPerRow("scrolled to " + std::to_string(value));
+    }
+    const Uuid last = view().entries().back().id();
+    bar->setValue(bar->maximum());
+    MainQueue::drain();
+    dragRow(row(last), row(*view().hoveredID()), {40, 12});
+    expectOneWidgetPerRow("dropped");
 }
 
 }  // namespace
