@@ -101,20 +101,23 @@ void PresetsSectionView::placeRows() {
         keys.push_back(item.key);
     }
     // Rows gone from sight: their widgets go on a later turn (one may be handling an event now),
-    // except the one being dragged, whose mouse events drive the drag while the list scrolls, and
-    // the one whose name is being typed, whose field keeps the keyboard and the text. They stay
-    // where their row is, out of sight.
+    // except the one being dragged, whose mouse events drive the drag while the list scrolls, the
+    // one under a held button (a drag handed to the platform runs a nested event loop inside its
+    // mouse event, where a later turn comes too early), and the one whose name is being typed,
+    // whose field keeps the keyboard and the text. They stay where their row is, out of sight, or
+    // hidden once their row is gone.
     QWidget* retired = nullptr;
     for (std::size_t k = 0; k < rows_.size(); ++k) {
         auto* row = rows_[k];
         if (!row) continue;
-        const bool dragged = dragging_ && row->id() == dragPayload_.id;
+        const bool held = (dragging_ && row->id() == dragPayload_.id) || row->isPressed();
         const bool edited = editingID_ == row->id() && row->nameField() && row->nameField()->isVisible();
-        if (dragged || edited) {
+        if (held || edited) {
             const auto i = model_.indexOf(row->id());
             const bool listed = i && model_.rows()[*i].key == builtKeys_[k];
             if (listed) row->setGeometry(0, PresetListModel::rowTop(*i), width, PresetListModel::kRowHeight);
-            if (listed || dragged) {
+            else if (held && !row->isHidden()) row->hide();
+            if (listed || held) {
                 rows.push_back(row);
                 keys.push_back(builtKeys_[k]);
                 continue;
