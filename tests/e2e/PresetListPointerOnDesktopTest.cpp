@@ -170,7 +170,11 @@ TEST_F(PresetListPointer, TheDeleteButtonsOfAFoldersFirstMemberAndOfTheFolderRem
     EXPECT_EQ(topLevelIDs(stored), expected) << outline(stored);
 }
 
-TEST_F(PresetListPointer, ARowDroppedAfterScrollingLandsWhereItWasDropped) {
+// A drop after scrolling, the drag kept inside the panel or taken out of its window (where the
+// platform's drag takes over) and brought back onto the list.
+class PresetListDrop : public PresetListPointer, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PresetListDrop, ARowDroppedAfterScrollingLandsWhereItWasDropped) {
     ASSERT_NO_FATAL_FAILURE(start());
     if (IsSkipped()) return;
     movePointer(rowPoint(4));
@@ -182,9 +186,19 @@ TEST_F(PresetListPointer, ARowDroppedAfterScrollingLandsWhereItWasDropped) {
     ASSERT_TRUE(x().waitUntil([&] { return hoverButtonsAt(x().screenshot(), rowPoint(4).y()); }, 5s));
     movePointer(from);
     x().pressButton();
-    for (int i = 1; i <= 20; ++i) {
-        movePointer(from + (to - from) * i / 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    auto moveTo = [&](QPoint a, QPoint b, int steps) {
+        for (int i = 1; i <= steps; ++i) {
+            movePointer(a + (b - a) * i / steps);
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+    };
+    if (GetParam()) {
+        const QPoint outside(panel_.right() + 120, from.y());
+        moveTo(from, outside, 20);
+        ASSERT_TRUE(nibwise().waitForLog("Zeile aus dem Fenster gezogen", 5s)) << "the platform's drag did not start";
+        moveTo(outside, to, 20);
+    } else {
+        moveTo(from, to, 20);
     }
     for (int i = 0; i < 5; ++i) {  // the hand settles over the target
         movePointer(to + QPoint(i % 2, 0));
@@ -201,6 +215,11 @@ TEST_F(PresetListPointer, ARowDroppedAfterScrollingLandsWhereItWasDropped) {
     expected.insert(expected.end(), presets_.begin() + 22, presets_.begin() + 29);
     EXPECT_EQ(topLevelIDs(stored), expected) << outline(stored);
 }
+
+INSTANTIATE_TEST_SUITE_P(InsideAndOutOfTheWindow, PresetListDrop, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "OutOfTheWindowAndBack" : "InsideThePanel";
+                         });
 
 TEST_F(PresetListPointer, ANewFolderAtTheEndOfAListScrolledAwayComesIntoViewAndTakesTheTypedName) {
     ASSERT_NO_FATAL_FAILURE(start());
