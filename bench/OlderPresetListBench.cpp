@@ -40,10 +40,15 @@ struct OlderList {
         nw::SettingsStore settings(&nw::platform::UserDefaults::standard());
         settings.loadPersistedSettings();
         bar.captured = nw::PresetSnapshot::capturePresetSnapshot(settings).makeLegacyPreset();
+        // Each preset a whole one of its own, as the bar captures them: presets sharing one
+        // object would be archived once and hide the cost of a real list.
         nw::PresetDataList list;
-        for (std::size_t i = 0; i < nw::kMaxPresetRecords; ++i)
-            list.push_back(std::make_shared<nw::PresetData>("Preset " + std::to_string(i), nw::platform::Uuid::random(),
-                                                            bar.captured));
+        for (std::size_t i = 0; i < nw::kMaxPresetRecords; ++i) {
+            settings.setPositionPullSlider(double(i % 100) / 100.0);
+            list.push_back(std::make_shared<nw::PresetData>(
+                "Preset " + std::to_string(i), nw::platform::Uuid::random(),
+                nw::PresetSnapshot::capturePresetSnapshot(settings).makeLegacyPreset()));
+        }
         nw::PresetManager(&nw::platform::UserDefaults::standard()).saveLegacyPresets(list);
         // Every store decodes the list anew, as the program's first opening of the popover does.
         nw::platform::UserDefaults::synchronizeAll();
@@ -75,7 +80,9 @@ struct OlderList {
     std::unique_ptr<nw::platform::Window> window;
 };
 
-enum class OlderAction { open, apply, add, rename, remove, move };
+// open: the first opening after a start, which read the list ahead on another thread; openUnread:
+// an opening that reads the list itself (before that reading is done).
+enum class OlderAction { open, apply, add, rename, remove, move, openUnread };
 
 void BM_OlderPresetListAction(benchmark::State& state) {
     nw::bench::application();
@@ -86,14 +93,19 @@ void BM_OlderPresetListAction(benchmark::State& state) {
     }
     OlderList list;
     const auto action = OlderAction(state.range(0));
-    if (action != OlderAction::open) list.open();
+    const bool opens = action == OlderAction::open || action == OlderAction::openUnread;
+    if (!opens) list.open();
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        if (action == OlderAction::open) {
+        if (opens) {
             list.close();
             // A store over the list decodes it once, whoever opens the popover first.
             nw::platform::UserDefaults::resetForTesting();
+            if (action == OlderAction::open) {
+                nw::PresetManager(&nw::platform::UserDefaults::standard()).readLegacyListAhead();
+                nw::platform::DispatchQueue::global().sync([] {});
+            }
         }
         auto* c = list.controller.get();
         if (c) {
@@ -107,7 +119,8 @@ void BM_OlderPresetListAction(benchmark::State& state) {
         list.settle();
         state.ResumeTiming();
         switch (action) {
-        case OlderAction::open: list.open(); break;
+        case OlderAction::open:
+        case OlderAction::openUnread: list.open(); break;
         case OlderAction::apply: c->tableView->selectRowIndexes({middle}, false); break;
         case OlderAction::add: c->addNewPreset(); break;
         case OlderAction::rename: c->renamePreset(*c->cellAt(middle)); break;
@@ -122,9 +135,21 @@ void BM_OlderPresetListAction(benchmark::State& state) {
     nw::platform::UserDefaults::synchronizeAll();
     state.counters["domainWrite_ms"] =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - flushStart).count();
-    static const char* olderNames[] = {"open", "apply", "add", "rename", "delete", "move"};
+    static const char* olderNames[] = {"open", "apply", "add", "rename", "delete", "move", "open unread"};
     state.SetLabel(olderNames[state.range(0)]);
 }
-BENCHMARK(BM_OlderPresetListAction)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OlderPresetListAction)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The archive of the whole list alone, as every change stored it before.
+void BM_OlderPresetListArchive(benchmark::State& state) {
+    nw::bench::application();
+    const nw::bench::PrivateDefaults defaults;
+    OlderList list;
+    const auto& presets = nw::PresetManager(&nw::platform::UserDefaults::standard()).legacyPresetList();
+    std::size_t bytes = 0;
+    for (auto _ : state) bytes = nw::archivePresetList(presets).size();
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_OlderPresetListArchive)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -418,6 +418,24 @@ public:
         return std::move(out_);
     }
 
+    // The objects of `root` after `base` objects of a file whose references take `refSize`
+    // bytes, appended to `out`, each one's offset in `out` appended to `offsets`; false (nothing
+    // appended) when the references would not fit.
+    bool appendTo(const PropertyList& root, std::uint64_t base, unsigned refSize, std::vector<std::uint8_t>& out,
+                  std::vector<std::uint64_t>& offsets) {
+        base_ = base;
+        add(root);
+        if (bytesFor(base_ + objects_.size() - 1) > refSize) return false;
+        refSize_ = refSize;
+        out_.swap(out);
+        for (const Object& o : objects_) {
+            offsets.push_back(out_.size());
+            emit(o);
+        }
+        out_.swap(out);
+        return true;
+    }
+
 private:
     struct Object {
         const PropertyList* value = nullptr;  // null for a dictionary key
@@ -426,7 +444,7 @@ private:
     };
 
     std::uint64_t addString(const std::string& s, const PropertyList* value) {
-        const auto [it, added] = strings_.try_emplace(std::string_view(s), objects_.size());
+        const auto [it, added] = strings_.try_emplace(std::string_view(s), base_ + objects_.size());
         if (added) objects_.push_back(Object{value, &s, {}});
         return it->second;
     }
@@ -435,7 +453,7 @@ private:
     // to its keys first, then its values. Equal strings are written once.
     std::uint64_t add(const PropertyList& v) {
         if (v.isString()) return addString(v.asString(), &v);
-        const std::uint64_t index = objects_.size();
+        const std::uint64_t index = base_ + objects_.size();
         objects_.push_back(Object{&v, nullptr, {}});
         std::vector<std::uint64_t> refs;
         if (v.isArray()) {
@@ -446,7 +464,7 @@ private:
             for (const auto& entry : v.asDictionary()) refs.push_back(addString(entry.first, nullptr));
             for (const auto& entry : v.asDictionary()) refs.push_back(add(entry.second));
         }
-        objects_[index].refs = std::move(refs);
+        objects_[index - base_].refs = std::move(refs);
         return index;
     }
 
@@ -545,6 +563,7 @@ private:
 
     std::vector<Object> objects_;
     std::unordered_map<std::string_view, std::uint64_t> strings_;
+    std::uint64_t base_ = 0;  // objects of the file before these
     unsigned refSize_ = 1;
     std::vector<std::uint8_t> out_;
 };
@@ -612,6 +631,163 @@ std::size_t repairUtf8(PropertyList& value) {
     default: break;
     }
     return repaired;
+}
+
+
+// ---- extending a file ------------------------------------------------------------------------------
+
+std::optional<Appender> Appender::open(std::vector<std::uint8_t> bytes) {
+    // Only the layout this writer makes: the header, the objects, the offset table, the trailer.
+    if (bytes.size() < kHeaderSize + kTrailerSize || std::memcmp(bytes.data(), "bplist00", kHeaderSize) != 0)
+        return std::nullopt;
+    const std::uint8_t* trailer = bytes.data() + bytes.size() - kTrailerSize;
+    const unsigned offsetSize = trailer[6];
+    const unsigned refSize = trailer[7];
+    const std::uint64_t count = readBigEndian(trailer + 8, 8);
+    const std::uint64_t top = readBigEndian(trailer + 16, 8);
+    const std::uint64_t table = readBigEndian(trailer + 24, 8);
+    auto sizeOk = [](unsigned n) { return n == 1 || n == 2 || n == 4 || n == 8; };
+    if (!sizeOk(offsetSize) || !sizeOk(refSize) || count == 0 || top >= count || table < kHeaderSize ||
+        table > bytes.size() - kTrailerSize || count > (bytes.size() - kTrailerSize) / offsetSize ||
+        table + count * offsetSize + kTrailerSize != bytes.size())
+        return std::nullopt;
+    Appender a;
+    a.refSize_ = refSize;
+    a.top_ = top;
+    a.offsets_.reserve(count);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint64_t offset = readBigEndian(bytes.data() + table + i * offsetSize, offsetSize);
+        if (offset < kHeaderSize || offset >= table) return std::nullopt;
+        a.offsets_.push_back(offset);
+    }
+    bytes.resize(table);
+    a.bytes_ = std::move(bytes);
+    return a;
+}
+
+void Appender::truncate(std::uint64_t count) {
+    if (count >= offsets_.size()) return;
+    bytes_.resize(offsets_[count]);
+    offsets_.resize(count);
+}
+
+std::optional<std::uint64_t> Appender::add(const PropertyList& value) {
+    const std::uint64_t index = offsets_.size();
+    if (!BinaryWriter().appendTo(value, index, refSize_, bytes_, offsets_)) return std::nullopt;
+    return index;
+}
+
+std::optional<std::uint64_t> Appender::addContainer(std::uint8_t type, std::span<const std::uint64_t> refs) {
+    const std::uint64_t index = offsets_.size();
+    if (bytesFor(index) > refSize_) return std::nullopt;
+    for (std::uint64_t r : refs)
+        if (r >= index) return std::nullopt;
+    offsets_.push_back(bytes_.size());
+    const std::uint64_t count = type == kDict ? refs.size() / 2 : refs.size();
+    if (count < 15) {
+        bytes_.push_back(static_cast<std::uint8_t>(type << 4 | count));
+    } else {
+        bytes_.push_back(static_cast<std::uint8_t>(type << 4 | 0x0F));
+        const unsigned n = bytesFor(count);
+        bytes_.push_back(static_cast<std::uint8_t>(kInt << 4 | std::countr_zero(n)));
+        appendBigEndian(bytes_, count, n);
+    }
+    bytes_.reserve(bytes_.size() + refs.size() * refSize_);
+    for (std::uint64_t r : refs) appendBigEndian(bytes_, r, refSize_);
+    return index;
+}
+
+std::optional<std::uint64_t> Appender::addArrayOfObjects(std::span<const std::uint64_t> refs) {
+    return addContainer(kArray, refs);
+}
+
+std::optional<std::uint64_t> Appender::addDictionaryOfObjects(
+    const std::vector<std::pair<std::string, std::uint64_t>>& entries) {
+    std::vector<std::uint64_t> refs;
+    refs.reserve(2 * entries.size());
+    for (const auto& e : entries) {
+        const auto key = add(PropertyList(e.first));
+        if (!key) return std::nullopt;
+        refs.push_back(*key);
+    }
+    for (const auto& e : entries) refs.push_back(e.second);
+    return addContainer(kDict, refs);
+}
+
+std::vector<std::uint8_t> Appender::bytes(std::uint64_t top) const {
+    std::vector<std::uint8_t> out;
+    const std::uint64_t table = bytes_.size();
+    const unsigned offsetSize = bytesFor(table);
+    out.reserve(table + offsets_.size() * offsetSize + kTrailerSize);
+    out.assign(bytes_.begin(), bytes_.end());
+    for (std::uint64_t off : offsets_) appendBigEndian(out, off, offsetSize);
+    const std::uint8_t pad[6] = {};
+    out.insert(out.end(), pad, pad + 6);
+    out.push_back(static_cast<std::uint8_t>(offsetSize));
+    out.push_back(static_cast<std::uint8_t>(refSize_));
+    appendBigEndian(out, offsets_.size(), 8);
+    appendBigEndian(out, top, 8);
+    appendBigEndian(out, table, 8);
+    return out;
+}
+
+std::optional<std::uint64_t> Appender::markedCount(std::uint64_t& at) const {
+    std::uint64_t count = bytes_[at++] & 0x0F;
+    if (count != 0x0F) return count;
+    if (at >= bytes_.size() || bytes_[at] >> 4 != kInt) return std::nullopt;
+    const unsigned n = 1u << (bytes_[at] & 0x0F);
+    if (n > 8 || at + 1 + n > bytes_.size()) return std::nullopt;
+    count = readBigEndian(bytes_.data() + at + 1, n);
+    at += 1 + n;
+    return count;
+}
+
+std::optional<Appender::Container> Appender::container(std::uint64_t index) const {
+    if (index >= offsets_.size()) return std::nullopt;
+    std::uint64_t at = offsets_[index];
+    const std::uint8_t type = bytes_[at] >> 4;
+    if (type != kArray && type != kDict) return std::nullopt;
+    const auto count = markedCount(at);
+    if (!count) return std::nullopt;
+    const std::uint64_t refs = type == kDict ? 2 * *count : *count;
+    if (refs > (bytes_.size() - at) / refSize_) return std::nullopt;
+    Container c;
+    c.isDictionary = type == kDict;
+    c.refs.reserve(refs);
+    for (std::uint64_t i = 0; i < refs; ++i) {
+        const std::uint64_t r = readBigEndian(bytes_.data() + at + i * refSize_, refSize_);
+        if (r >= offsets_.size()) return std::nullopt;
+        c.refs.push_back(r);
+    }
+    return c;
+}
+
+std::optional<std::string> Appender::asciiString(std::uint64_t index) const {
+    if (index >= offsets_.size()) return std::nullopt;
+    std::uint64_t at = offsets_[index];
+    if (bytes_[at] >> 4 != kAscii) return std::nullopt;
+    const auto count = markedCount(at);
+    if (!count || *count > bytes_.size() - at) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(bytes_.data() + at), *count);
+}
+
+std::optional<std::uint64_t> Appender::uid(std::uint64_t index) const {
+    if (index >= offsets_.size()) return std::nullopt;
+    const std::uint64_t at = offsets_[index];
+    const std::uint8_t marker = bytes_[at];
+    if (marker >> 4 != kUid) return std::nullopt;
+    const unsigned n = (marker & 0x0F) + 1u;
+    if (n > 8 || at + 1 + n > bytes_.size()) return std::nullopt;
+    return readBigEndian(bytes_.data() + at + 1, n);
+}
+
+std::optional<std::uint64_t> Appender::valueFor(std::uint64_t dictionary, std::string_view key) const {
+    const auto c = container(dictionary);
+    if (!c || !c->isDictionary) return std::nullopt;
+    const std::size_t n = c->refs.size() / 2;
+    for (std::size_t i = 0; i < n; ++i)
+        if (asciiString(c->refs[i]) == key) return c->refs[n + i];
+    return std::nullopt;
 }
 
 PlistReadResult read(std::span<const std::uint8_t> bytes, int maxDepth, std::size_t maxBytes) {

@@ -4,7 +4,9 @@
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
+#include "platform/ArchivedArrayEditor.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Json.h"
 #include "platform/KeyedArchive.h"
@@ -549,33 +551,122 @@ const PresetDataList& PresetManager::legacyPresetList() const {
         legacyCache_ = std::move(latest);
         return legacyCache_->presets;
     }
-    LegacyCache cache{changeCount, {}, {}};
-    if (const auto data = defaults_->dataForKey(legacyPresetsKey)) {
-        if (data->size() > platform::UnarchiveOptions::kDefaultMaxBytes)
-            cache.error = "the archived list takes " + std::to_string(data->size()) + " bytes, more than the " +
-                          std::to_string(platform::UnarchiveOptions::kDefaultMaxBytes) + " its reader takes";
-        else if (auto list = unarchivePresetList(*data, &cache.error))
-            cache.presets = std::move(*list);
-        else if (cache.error.empty())
-            cache.error = "the archive could not be read";
-    }
-    legacyCache_ = std::make_shared<const LegacyCache>(std::move(cache));
+    legacyCache_ = std::make_shared<const LegacyCache>(decodeLegacyList(changeCount, defaults_->dataForKey(legacyPresetsKey)));
     publishLegacyCache(defaults_, legacyCache_);
     return legacyCache_->presets;
+}
+
+PresetManager::LegacyCache PresetManager::decodeLegacyList(std::uint64_t changeCount,
+                                                           const std::optional<platform::PlistData>& data) {
+    LegacyCache cache{changeCount, {}, {}, nullptr};
+    if (!data) return cache;
+    if (data->size() > platform::UnarchiveOptions::kDefaultMaxBytes)
+        cache.error = "the archived list takes " + std::to_string(data->size()) + " bytes, more than the " +
+                      std::to_string(platform::UnarchiveOptions::kDefaultMaxBytes) + " its reader takes";
+    else if (auto list = unarchivePresetList(*data, &cache.error))
+        cache.presets = std::move(*list);
+    else if (cache.error.empty())
+        cache.error = "the archive could not be read";
+    return cache;
+}
+
+void PresetManager::readLegacyListAhead() const {
+    const std::uint64_t changeCount = defaults_->changeCountForKey(legacyPresetsKey);
+    if (legacyCache_ && legacyCache_->changeCount == changeCount) return;
+    auto data = defaults_->dataForKey(legacyPresetsKey);
+    if (!data) return;
+    // Only the bytes go to the other thread; the defaults are named by address, never reached.
+    const platform::UserDefaults* defaults = defaults_;
+    platform::DispatchQueue::global().async([defaults, changeCount, data = std::move(data)] {
+        publishLegacyCache(defaults, std::make_shared<const LegacyCache>(decodeLegacyList(changeCount, data)));
+    });
+}
+
+struct PresetManager::LegacyArchiveEdits {
+    platform::ArchivedArrayEditor editor;
+    std::size_t wholeSize = 0;  // bytes of the archive as last written whole
+};
+
+namespace {
+
+// An edited archive is written whole again once it has grown by half over its whole size (what
+// the list no longer holds stays in it), or near the reader's bound.
+bool editedArchiveTooLarge(std::size_t size, std::size_t wholeSize) {
+    return size > wholeSize + wholeSize / 2 + 64 * 1024 || size > platform::UnarchiveOptions::kDefaultMaxBytes / 10 * 9;
+}
+
+}  // namespace
+
+std::optional<platform::PlistData> PresetManager::editedLegacyArchive(const PresetDataList& presets,
+                                                                      std::shared_ptr<LegacyArchiveEdits>& edits) {
+    const PresetDataList& stored = legacyPresetList();
+    if (!legacyCache_->error.empty() || stored.empty()) return std::nullopt;
+    // The list as stored: its bytes stay as they are.
+    if (presets == stored) {
+        if (const auto data = defaults_->dataForKey(legacyPresetsKey)) {
+            edits = legacyCache_->edits;
+            return data;
+        }
+    }
+    edits = legacyCache_->edits;
+    if (!edits) {
+        const auto data = defaults_->dataForKey(legacyPresetsKey);
+        if (!data) return std::nullopt;
+        const std::size_t size = data->size();
+        auto editor = platform::ArchivedArrayEditor::open(std::move(*data));
+        if (!editor) return std::nullopt;
+        edits = std::make_shared<LegacyArchiveEdits>(LegacyArchiveEdits{std::move(*editor), size});
+    }
+    // The stored presets by the UIDs of their archived objects (a preset listed twice is read
+    // once, as the reader does).
+    std::unordered_map<const PresetData*, std::uint64_t> archived;
+    archived.reserve(stored.size());
+    std::unordered_set<std::uint64_t> seen;
+    seen.reserve(stored.size());
+    std::size_t next = 0;
+    for (const std::uint64_t uid : edits->editor.elements()) {
+        if (!seen.insert(uid).second) continue;
+        if (next == stored.size()) return std::nullopt;
+        archived.emplace(stored[next++].get(), uid);
+    }
+    if (next != stored.size()) return std::nullopt;
+    std::vector<platform::ArchivedArrayEditor::Element> elements;
+    elements.reserve(presets.size());
+    for (const auto& p : presets) {
+        if (!p) return std::nullopt;
+        if (const auto it = archived.find(p.get()); it != archived.end())
+            elements.emplace_back(it->second);
+        else
+            elements.emplace_back(platform::ArchiveValue(p));
+    }
+    presetArchiveAllowedClasses();  // registers the classes
+    auto bytes = edits->editor.edit(elements);
+    if (!bytes || editedArchiveTooLarge(bytes->size(), edits->wholeSize)) return std::nullopt;
+    return bytes;
 }
 
 bool PresetManager::saveLegacyPresets(const PresetDataList& presets, std::string* why) {
     std::string reason;
     platform::PlistData bytes;
+    std::shared_ptr<LegacyArchiveEdits> edits;
     if (presets.size() > kMaxPresetRecords) {
         reason = "the list would hold " + std::to_string(presets.size()) + " presets, more than " +
                  std::to_string(kMaxPresetRecords);
     } else {
-        bytes = archivePresetList(presets);
+        // A change of a long list archives only the presets it adds; the list is archived whole
+        // when the stored archive cannot be edited or has grown too much.
+        if (auto edited = editedLegacyArchive(presets, edits)) {
+            bytes = std::move(*edited);
+        } else {
+            edits.reset();
+            bytes = archivePresetList(presets);
+        }
         if (bytes.size() > platform::UnarchiveOptions::kDefaultMaxBytes)
             reason = "the archived list would take " + std::to_string(bytes.size()) + " bytes, more than the " +
                      std::to_string(platform::UnarchiveOptions::kDefaultMaxBytes) + " its reader takes";
     }
+    // The editor may have changed its file: it belongs to no stored value until this one is.
+    if (legacyCache_) legacyCache_->edits.reset();
     if (!reason.empty()) {
         platform::Log::error("[PresetManager] Preset-Liste nicht gespeichert, die gespeicherte bleibt: " + reason);
         if (why) *why = std::move(reason);
@@ -586,7 +677,7 @@ bool PresetManager::saveLegacyPresets(const PresetDataList& presets, std::string
     // What was stored is this list: the next read needs no decoding. (A held or unchanged write
     // leaves the count, and the cache stays what it was.)
     if (const std::uint64_t after = defaults_->changeCountForKey(legacyPresetsKey); after != before) {
-        legacyCache_ = std::make_shared<const LegacyCache>(LegacyCache{after, presets, {}});
+        legacyCache_ = std::make_shared<const LegacyCache>(LegacyCache{after, presets, {}, std::move(edits)});
         publishLegacyCache(defaults_, legacyCache_);
     }
     return true;

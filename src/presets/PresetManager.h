@@ -129,6 +129,9 @@ public:
     PresetDataList legacyPresets() const { return legacyPresetList(); }
     // The same without a copy; valid until the next read or write through this store.
     const PresetDataList& legacyPresetList() const;
+    // Reads the stored list on another thread, so that its first use (the older bar's presets
+    // popover) finds it read. A change stored meanwhile is read anew at that use.
+    void readLegacyListAhead() const;
     // False (stored list kept, `why` says why, logged) for a list the reader would refuse: more
     // than kMaxPresetRecords presets, or an archive larger than the unarchiver takes.
     bool saveLegacyPresets(const PresetDataList& presets, std::string* why = nullptr);
@@ -193,13 +196,23 @@ private:
 public:
     // The older bar's list as decoded at the stored value's change count. Stores over the same
     // defaults share the latest one (the bar and its popover each have a store).
+    struct LegacyArchiveEdits;
     struct LegacyCache {
         std::uint64_t changeCount = 0;
         PresetDataList presets;
         std::string error;  // why the stored value could not be read; empty when it was (or is absent)
+        // The stored archive as the next change edits it (made at the first change); let go
+        // of as soon as an edit starts, so that no store edits a file that was not stored.
+        mutable std::shared_ptr<LegacyArchiveEdits> edits;
     };
 
 private:
+    // The archive of the list from the stored one: the presets it holds already are kept as they
+    // were archived, only new ones are archived. Nothing when it cannot be made so (then the list
+    // is archived whole); `edits` receives the editor that made it.
+    std::optional<platform::PlistData> editedLegacyArchive(const PresetDataList& presets,
+                                                           std::shared_ptr<LegacyArchiveEdits>& edits);
+    static LegacyCache decodeLegacyList(std::uint64_t changeCount, const std::optional<platform::PlistData>& data);
     mutable std::shared_ptr<const LegacyCache> legacyCache_;
 
     platform::UserDefaults* defaults_;

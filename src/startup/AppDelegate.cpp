@@ -119,6 +119,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     coordinator.presets().migrateToEntries();
     // Told once the panel shows (and the presets set aside are written as documents).
     coordinator.presets().setAsideWhatCannotBeLoaded(reportSetAsidePresets);
+    coordinator.presets().readLegacyListAhead();  // the older bar's popover opens on it at once
     // "System" means the desktop's colour scheme, heard from its settings portal from now on.
     platform::Workspace::shared().followDesktopAppearance();
     applyAppearance(coordinator.settings.skinMode());

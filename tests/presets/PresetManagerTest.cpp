@@ -478,5 +478,82 @@ TEST_F(PresetManagerTest, TheOlderListReadShowsEveryWritersChange) {
     }
 }
 
+// The older list is stored by editing the stored archive: a change archives only the presets it
+// adds. Whatever the order of changes, by either of two stores over the same defaults, what is
+// stored reads back as the list saved, object for object, as its whole archive would.
+TEST_F(PresetManagerTest, ChangesOfTheOlderListReadBackAsTheListSaved) {
+    PresetManager other(&defaults);
+    PresetDataList current;
+    for (int i = 0; i < 40; ++i)
+        current.push_back(std::make_shared<PresetData>("P" + std::to_string(i), Uuid::random(), test::samplePreset()));
+    ASSERT_TRUE(manager.saveLegacyPresets(current));
+    auto expectStored = [&](const std::string& step) {
+        const auto data = defaults.dataForKey(PresetManager::legacyPresetsKey);
+        ASSERT_TRUE(data) << step;
+        std::string error;
+        const auto read = unarchivePresetList(*data, &error);
+        ASSERT_TRUE(read) << step << ": " << error;
+        EXPECT_EQ(archivePresetList(*read), archivePresetList(current)) << step;
+    };
+    // The first change is an edit: the stored bytes are not those of the whole archive.
+    current.erase(current.begin() + 5);
+    ASSERT_TRUE(manager.saveLegacyPresets(current));
+    expectStored("remove");
+    EXPECT_NE(*defaults.dataForKey(PresetManager::legacyPresetsKey), archivePresetList(current));
+
+    std::uint32_t seed = 7;
+    auto random = [&](std::size_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return n == 0 ? 0 : std::size_t(seed >> 8) % n;
+    };
+    for (int step = 0; step < 120; ++step) {
+        PresetManager& store = step % 7 == 3 ? other : manager;
+        current = store.legacyPresets();
+        std::string what;
+        switch (random(5)) {
+        case 0:
+            what = "add";
+            current.push_back(std::make_shared<PresetData>("New " + std::to_string(step), Uuid::random(), test::samplePreset()));
+            break;
+        case 1:
+            if (current.size() < 2) continue;
+            what = "remove";
+            current.erase(current.begin() + std::ptrdiff_t(random(current.size())));
+            break;
+        case 2: {
+            if (current.empty()) continue;
+            what = "rename";
+            auto& entry = current[random(current.size())];
+            entry = std::make_shared<PresetData>("Renamed " + std::to_string(step), Uuid::random(), entry->preset);
+            break;
+        }
+        case 3: {
+            if (current.empty()) continue;
+            what = "move";
+            const std::size_t from = random(current.size());
+            auto moving = current[from];
+            current.erase(current.begin() + std::ptrdiff_t(from));
+            current.insert(current.begin() + std::ptrdiff_t(random(current.size() + 1)), moving);
+            break;
+        }
+        default:
+            what = "append through the bar";
+            ASSERT_TRUE(store.appendLegacyPreset(
+                std::make_shared<PresetData>("Bar " + std::to_string(step), Uuid::random(), test::samplePreset())));
+            current = store.legacyPresets();
+            expectStored(what + " " + std::to_string(step));
+            continue;
+        }
+        ASSERT_TRUE(store.saveLegacyPresets(current)) << what;
+        expectStored(what + " " + std::to_string(step));
+        ASSERT_EQ(PresetManager(&defaults).legacyPresets().size(), current.size());
+        ASSERT_NO_FATAL_FAILURE();
+    }
+    // Edits leave what the list no longer holds behind; the archive is written whole again before
+    // that grows past half of it.
+    EXPECT_LE(defaults.dataForKey(PresetManager::legacyPresetsKey)->size(),
+              archivePresetList(current).size() * 2 + 64 * 1024);
+}
+
 }  // namespace
 }  // namespace nw

@@ -57,11 +57,11 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_Escape) {
-            if (actions_.cancel) actions_.cancel();
+            if (const auto cancel = actions_.cancel) cancel();
             return;
         }
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            if (actions_.commit) actions_.commit();
+            if (const auto commit = actions_.commit) commit();
             return;
         }
         QLineEdit::keyPressEvent(e);
@@ -74,7 +74,7 @@ protected:
     }
     void focusOutEvent(QFocusEvent* e) override {
         QLineEdit::focusOutEvent(e);
-        if (actions_.focusLost) actions_.focusLost();
+        if (const auto focusLost = actions_.focusLost) focusLost();
     }
 
 private:
@@ -103,9 +103,7 @@ PresetListRow::PresetListRow(Kind kind, platform::Uuid id, Actions actions, QWid
     h->setSpacing(6);
     // Every action goes through actions_, which dispose() empties.
     auto call = [this](std::function<void()> Actions::*member) {
-        return [this, member] {
-            if (auto& f = actions_.*member) f();
-        };
+        return [this, member] { run(member); };
     };
     if (kind_ == Kind::preset) {
         marker_ = new MarkerView(this);
@@ -241,13 +239,9 @@ void PresetListRow::paintEvent(QPaintEvent*) {
     }
 }
 
-void PresetListRow::enterEvent(QEnterEvent*) {
-    if (actions_.hover) actions_.hover(true);
-}
+void PresetListRow::enterEvent(QEnterEvent*) { run(&Actions::hover, true); }
 
-void PresetListRow::leaveEvent(QEvent*) {
-    if (actions_.hover) actions_.hover(false);
-}
+void PresetListRow::leaveEvent(QEvent*) { run(&Actions::hover, false); }
 
 void PresetListRow::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
@@ -262,9 +256,9 @@ void PresetListRow::mouseMoveEvent(QMouseEvent* e) {
     if (!dragging_) {
         if ((at - pressAt_).manhattanLength() < kDragThreshold) return;
         dragging_ = true;
-        if (actions_.dragBegan) actions_.dragBegan(pressAt_);
+        run(&Actions::dragBegan, pressAt_);
     }
-    if (actions_.dragMoved) actions_.dragMoved(at);
+    run(&Actions::dragMoved, at);
 }
 
 void PresetListRow::mouseReleaseEvent(QMouseEvent* e) {
@@ -272,30 +266,27 @@ void PresetListRow::mouseReleaseEvent(QMouseEvent* e) {
     pressed_ = false;
     if (dragging_) {
         dragging_ = false;
-        if (actions_.dragEnded) actions_.dragEnded(e->globalPosition().toPoint());
+        run(&Actions::dragEnded, e->globalPosition().toPoint());
         return;
     }
-    if (rect().contains(e->position().toPoint()) && actions_.click) actions_.click();
+    if (rect().contains(e->position().toPoint())) run(&Actions::click);
 }
 
-void PresetListRow::contextMenuEvent(QContextMenuEvent*) {
-    if (actions_.contextMenu) actions_.contextMenu();
-}
+void PresetListRow::contextMenuEvent(QContextMenuEvent*) { run(&Actions::contextMenu); }
 
 void PresetListRow::dragEnterEvent(QDragEnterEvent* e) {
     if (!e->mimeData()->hasText() || !actions_.dropText) return e->ignore();
     e->acceptProposedAction();
-    if (actions_.dropTargeted) actions_.dropTargeted(true);
+    run(&Actions::dropTargeted, true);
 }
 
 void PresetListRow::dragMoveEvent(QDragMoveEvent* e) { e->acceptProposedAction(); }
 
-void PresetListRow::dragLeaveEvent(QDragLeaveEvent*) {
-    if (actions_.dropTargeted) actions_.dropTargeted(false);
-}
+void PresetListRow::dragLeaveEvent(QDragLeaveEvent*) { run(&Actions::dropTargeted, false); }
 
 void PresetListRow::dropEvent(QDropEvent* e) {
-    const bool performed = actions_.dropText && actions_.dropText(e->mimeData()->text().toStdString());
+    const auto dropText = actions_.dropText;
+    const bool performed = dropText && dropText(e->mimeData()->text().toStdString());
     if (performed) e->acceptProposedAction();
     else e->ignore();
 }

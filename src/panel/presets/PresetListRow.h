@@ -72,6 +72,8 @@ public:
 
     // Widgets, for tests and the section.
     QLabel* titleLabel() const { return title_; }
+    // The left button went down on the row and has not come up yet.
+    bool isPressed() const { return pressed_; }
     // Made when the row is first renamed; null before.
     QLineEdit* nameField() const { return field_; }
     SymbolButton* chevronButton() const { return chevron_; }
@@ -97,6 +99,11 @@ protected:
     void dropEvent(QDropEvent*) override;
 
 private:
+    // Runs an action from a copy: the action may dispose of the row, which empties actions_.
+    template <class F, class... Args>
+    void run(std::function<F> Actions::*member, Args... args) {
+        if (const std::function<F> f = actions_.*member) f(args...);
+    }
     int leadingInset() const { return look_.inGroup ? kMemberLeadingInset : kLeadingInset; }
 
     Kind kind_;

@@ -1,5 +1,6 @@
 #include "panel/presets/PresetsSectionView.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QDragEnterEvent>
@@ -11,6 +12,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "app/AppCoordinator.h"
 #include "panel/controls/PanelPainting.h"
@@ -132,7 +134,14 @@ PresetsSectionView::PresetsSectionView(AppCoordinator* coordinator, QWidget* par
     // setWidget turns the fill on; a filled widget would be painted past the panel's greying.
     listContent_->setAutoFillBackground(false);
     scrollArea_->verticalScrollBar()->installEventFilter(this);
-    QObject::connect(scrollArea_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { layoutList(); });
+    QObject::connect(scrollArea_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!revealing_) revealID_.reset();  // the user scrolls on
+        layoutList();
+    });
+    // The list just grown to its scrolling height gets that height on the next layout of the
+    // panel: a row brought into view before is brought into view again then. The pointer's
+    // coming and going is followed there too.
+    scrollArea_->viewport()->installEventFilter(this);
     column->addWidget(scrollArea_);
     thumb_ = new ScrollbarThumb(this);
     thumb_->hide();
@@ -228,6 +237,7 @@ void PresetsSectionView::showEvent(QShowEvent*) {
 }
 
 void PresetsSectionView::hideEvent(QHideEvent*) {
+    pointerOnList_ = false;
     hoveredID_.reset();
     hoveredGroupID_.reset();
 }
@@ -262,9 +272,17 @@ void PresetsSectionView::addPreset() {
     presets_.setLastActivePresetSnapshot(preset);
     setBaselineFromCurrentSettings(preset.id);
     refresh();
+    scrollRowIntoView(preset.id);
 }
 
 void PresetsSectionView::addGroup() {
+    // The name being typed into another row is kept: the new folder's name field takes the
+    // keyboard from it, which would otherwise end that rename without its name.
+    if (const auto editing = editingID_) {
+        const auto i = topLevelIndex(*editing);
+        if (i && entries_[*i].isGroup()) commitGroupRename(*editing);
+        else commitPresetRename(*editing);
+    }
     PresetGroup group;
     group.id = Uuid::random();
     group.name = "New Group";
@@ -273,6 +291,28 @@ void PresetsSectionView::addGroup() {
     editingID_ = group.id;
     save();
     refresh();
+    scrollRowIntoView(group.id);
+}
+
+void PresetsSectionView::scrollRowIntoView(const Uuid& id) {
+    revealID_ = id;
+    revealRow();
+}
+
+void PresetsSectionView::revealRow() {
+    if (!revealID_ || !needsScrolling()) return;
+    const auto i = model_.indexOf(*revealID_);
+    if (!i) return;
+    auto* bar = scrollArea_->verticalScrollBar();
+    const int top = PresetListModel::rowTop(*i);
+    const int bottom = *i + 1 == model_.size() ? model_.contentHeight() : top + PresetListModel::kRowHeight;
+    const int height = scrollArea_->viewport()->height();
+    int value = bar->value();
+    if (bottom > value + height) value = bottom - height;
+    if (top < value) value = top;
+    revealing_ = true;
+    bar->setValue(value);
+    revealing_ = false;
 }
 
 // ---- the panels ------------------------------------------------------------------------------
@@ -341,8 +381,27 @@ void PresetsSectionView::scheduleRefresh() {
     });
 }
 
+void PresetsSectionView::scheduleLayout() {
+    if (layoutScheduled_) return;
+    layoutScheduled_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    platform::MainQueue::async([this, alive] {
+        if (alive.expired() || !layoutScheduled_) return;
+        layoutList();
+    });
+}
+
 void PresetsSectionView::refresh() {
     refreshScheduled_ = false;
+    if (layingOut_) {
+        modelAgain_ = true;
+        return;
+    }
+    updateModel();
+    layoutList();
+}
+
+void PresetsSectionView::updateModel() {
     // The modified flag reads every setting a preset carries: a change of any of them refreshes
     // the list once. One tracking at a time; it ends with the change it reports.
     bool modified = false;
@@ -360,7 +419,6 @@ void PresetsSectionView::refresh() {
     }
     modified_ = modified;
     model_.setEntries(entries_);
-    layoutList();
 }
 
 PresetListRow::Look PresetsSectionView::lookOf(const PresetRow& row) const {
@@ -378,11 +436,56 @@ PresetListRow::Look PresetsSectionView::lookOf(const PresetRow& row) const {
 }
 
 void PresetsSectionView::layoutList() {
+    if (layingOut_) {
+        layoutAgain_ = true;
+        return;
+    }
+    layoutScheduled_ = false;
+    layingOut_ = true;
+    // What a pass sets off is done in the next; a list that keeps asking (it should not) goes on
+    // at the next turn of the main queue instead of looping here.
+    constexpr int kMaxPasses = 4;
+    for (int pass = 0;; ++pass) {
+        layoutAgain_ = false;
+        if (std::exchange(modelAgain_, false)) updateModel();
+        layoutListOnce();
+        if (!layoutAgain_ && !modelAgain_) break;
+        if (pass + 1 == kMaxPasses) {
+            if (modelAgain_) scheduleRefresh();
+            else scheduleLayout();
+            break;
+        }
+    }
+    layingOut_ = false;
+}
+
+void PresetsSectionView::followPointer() {
+    // Only while the pointer is over the list; elsewhere the rows' enter and leave reports stand.
+    // A drag has no hover.
+    auto* viewport = scrollArea_->viewport();
+    if (dragging_ || !pointerOnList_ || !isVisible()) return;
+    std::optional<Uuid> preset;
+    std::optional<Uuid> group;
+    const QPoint at = viewport->mapFromGlobal(QCursor::pos());
+    if (viewport->rect().contains(at)) {
+        const int y = at.y() + scrollArea_->verticalScrollBar()->value();
+        const auto i = std::size_t(std::max(0, y) / PresetListModel::kRowPitch);
+        if (i < model_.size() && y - PresetListModel::rowTop(i) < PresetListModel::kRowHeight) {
+            const auto& key = model_.rows()[i].key;
+            (key.isGroup ? group : preset) = key.id;
+        }
+    }
+    hoveredID_ = preset;
+    hoveredGroupID_ = group;
+}
+
+void PresetsSectionView::layoutListOnce() {
     const bool scrolling = needsScrolling();
     const int content = model_.contentHeight();
     const int cap = int(maxVisibleItems * itemHeight);
     if (listContent_->height() != content || listContent_->minimumHeight() != content) listContent_->setFixedHeight(content);
     scrollArea_->setFixedHeight(scrolling ? std::min(content, cap) : content);
+    followPointer();
     placeRows();
     auto* strip = static_cast<EndDropStrip*>(endStrip_);
     if (strip->lit != dropAtEnd_) {
@@ -423,7 +526,21 @@ void PresetsSectionView::layoutList() {
 
 bool PresetsSectionView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == listContent_) {
-        if (event->type() == QEvent::Resize) placeRows();
+        // Inside a layout, the layout places the rows once the list has its size.
+        if (event->type() == QEvent::Resize && !layingOut_) layoutList();
+        return QWidget::eventFilter(watched, event);
+    }
+    if (watched == scrollArea_->viewport()) {
+        // The viewport never moves under the pointer: its enter and leave reports say truly
+        // whether the pointer is over the list.
+        if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+            pointerOnList_ = event->type() == QEvent::Enter;
+            scheduleLayout();
+        }
+        if (event->type() == QEvent::Resize && revealID_) {
+            revealRow();
+            revealID_.reset();
+        }
         return QWidget::eventFilter(watched, event);
     }
     if (event->type() == QEvent::Resize || event->type() == QEvent::Show) scheduleRefresh();

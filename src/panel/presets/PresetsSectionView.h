@@ -171,11 +171,26 @@ protected:
 private:
     PresetListRow* makeRow(const PresetRowKey& key);
     // Gives the rows in sight their widgets (reusing those whose row is still in sight), places
-    // and restyles them, and lets go of the others.
+    // and restyles them, and lets go of the others. Only inside layoutList().
     void placeRows();
     PresetListRow::Look lookOf(const PresetRow& row) const;
+    // The model from the entries, then the layout. Never runs inside a layout: asked for there,
+    // it runs once the layout is done.
+    void updateModel();
+    // Sizes the list and places its rows. Whatever a layout sets off (the enter and leave events
+    // of rows shown, hidden or moved under the pointer, focus moving out of a field that goes)
+    // never lays the list out again inside it: what it asks for is done right after.
     void layoutList();
+    void layoutListOnce();
     void scheduleRefresh();
+    // A layout on a later turn of the main queue: hover changes restyle the rows this way.
+    void scheduleLayout();
+    // The row under the pointer, from where the rows now lie (a scroll moves rows under a pointer
+    // that stands still, and the window system reports no enter or leave for that).
+    void followPointer();
+    // The new row in sight (scrolled to the least distance).
+    void scrollRowIntoView(const platform::Uuid& id);
+    void revealRow();
     void save();
     void setBaselineFromCurrentSettings(const platform::Uuid& id);
     std::optional<std::size_t> topLevelIndex(const platform::Uuid& id) const;
@@ -216,6 +231,13 @@ private:
     platform::ObserverToken applyObserver_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool refreshScheduled_ = false;
+    bool layoutScheduled_ = false;
+    bool layingOut_ = false;     // inside layoutList() or placeRows()
+    bool layoutAgain_ = false;   // a layout was asked for inside one
+    bool modelAgain_ = false;    // a refresh was asked for inside a layout
+    std::optional<platform::Uuid> revealID_;  // a new row brought into view, until the list has its height
+    bool revealing_ = false;
+    bool pointerOnList_ = false;  // over the list's visible part
     bool settingsTracked_ = false;
     bool dragging_ = false;
     DropSpot dragSpot_;

@@ -73,6 +73,9 @@ std::optional<std::size_t> PresetsSectionView::topLevelIndex(const Uuid& id) con
 // ---- building --------------------------------------------------------------------------------
 
 void PresetsSectionView::placeRows() {
+    // Runs only inside layoutList(): showing, hiding and moving rows under the pointer sends them
+    // enter and leave events at once, and a field that goes hands its focus on, and nothing they
+    // set off may place the rows again while the row list is half rebuilt here.
     // The list is never taller in sight than its cap; what lies within it from the scrolled-to
     // top gets widgets, at most one more than the cap holds.
     const int top = scrollArea_->verticalScrollBar()->value();
@@ -98,15 +101,27 @@ void PresetsSectionView::placeRows() {
         keys.push_back(item.key);
     }
     // Rows gone from sight: their widgets go on a later turn (one may be handling an event now),
-    // except the one being dragged, whose mouse events drive the drag while the list scrolls.
+    // except the one being dragged, whose mouse events drive the drag while the list scrolls, the
+    // one under a held button (a drag handed to the platform runs a nested event loop inside its
+    // mouse event, where a later turn comes too early), and the one whose name is being typed,
+    // whose field keeps the keyboard and the text. They stay where their row is, out of sight, or
+    // hidden once their row is gone.
     QWidget* retired = nullptr;
     for (std::size_t k = 0; k < rows_.size(); ++k) {
         auto* row = rows_[k];
         if (!row) continue;
-        if (dragging_ && row->id() == dragPayload_.id) {
-            rows.push_back(row);
-            keys.push_back(builtKeys_[k]);
-            continue;
+        const bool held = (dragging_ && row->id() == dragPayload_.id) || row->isPressed();
+        const bool edited = editingID_ == row->id() && row->nameField() && row->nameField()->isVisible();
+        if (held || edited) {
+            const auto i = model_.indexOf(row->id());
+            const bool listed = i && model_.rows()[*i].key == builtKeys_[k];
+            if (listed) row->setGeometry(0, PresetListModel::rowTop(*i), width, PresetListModel::kRowHeight);
+            else if (held && !row->isHidden()) row->hide();
+            if (listed || held) {
+                rows.push_back(row);
+                keys.push_back(builtKeys_[k]);
+                continue;
+            }
         }
         if (!retired) retired = new QWidget;
         row->dispose(retired);
@@ -189,12 +204,14 @@ PresetListRow* PresetsSectionView::makeRow(const PresetRowKey& key) {
 
 // ---- preset rows -----------------------------------------------------------------------------
 
+// Hover reports come from the window system while rows are shown, hidden and moved: they only
+// note the row and restyle the rows on the next turn, never inside the layout that set them off.
 void PresetsSectionView::setHoveredPreset(const PresetDataSnapshot& preset, bool hovering) {
     if (hovering)
         hoveredID_ = preset.id;
     else
         hoveredID_.reset();
-    refresh();
+    scheduleLayout();
 }
 
 void PresetsSectionView::selectPreset(const PresetDataSnapshot& preset) {
@@ -261,7 +278,7 @@ void PresetsSectionView::setHoveredGroup(const Uuid& id, bool hovering) {
         hoveredGroupID_ = id;
     else
         hoveredGroupID_.reset();
-    refresh();
+    scheduleLayout();
 }
 
 void PresetsSectionView::toggleGroupCollapsed(const Uuid& id) {

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -15,6 +17,7 @@
 #include "overlay/support/QtTestApplication.h"
 #include "panel/controls/PopupMenu.h"
 #include "panel/controls/SymbolButton.h"
+#include "panel/presets/PresetListModel.h"
 #include "panel/presets/PresetListRow.h"
 #include "panel/presets/PresetsSectionView.h"
 #include "platform/DispatchQueue.h"
@@ -166,6 +169,7 @@ protected:
             QEvent leave(QEvent::Leave);
             QApplication::sendEvent(&w, &leave);
         }
+        MainQueue::drain();  // the rows restyle on the next turn
     }
 
     test::TempDefaults temp;
@@ -309,7 +313,8 @@ TEST_F(PresetsSectionTest, DragsInALongListSeeOnlyTheRowsInViewAndScrollNearAnEd
     ASSERT_TRUE(view().needsScrolling());
     QWidget* viewport = view().scrollArea()->viewport();
     auto* bar = view().scrollArea()->verticalScrollBar();
-    ASSERT_EQ(bar->value(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the last preset added is in view";
+    bar->setValue(0);
     auto firstTitles = [&](std::size_t n) {
         auto lines = listOutline(view().entries());
         lines.resize(n);
@@ -359,6 +364,105 @@ TEST_F(PresetsSectionTest, DragsInALongListSeeOnlyTheRowsInViewAndScrollNearAnEd
                         Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&dragged, &release);
     EXPECT_FALSE(view().isDragging());
+}
+
+// On a list scrolled away from its end, the new preset and the new folder come into view, and
+// the name typed into the new folder survives the wheel taking its row out of sight; a rename
+// open elsewhere keeps what was typed when a new folder starts its own.
+TEST_F(PresetsSectionTest, NewRowsComeIntoViewOnAScrolledListAndKeepTheNameBeingTyped) {
+    for (int i = 0; i < 20; ++i) view().addPreset();
+    auto* bar = view().scrollArea()->verticalScrollBar();
+    QWidget* viewport = view().scrollArea()->viewport();
+    auto inView = [&](const Uuid& id) {
+        auto* r = view().rowFor(id);
+        if (!r || !r->isVisible()) return false;
+        const int top = r->mapTo(viewport, QPoint(0, 0)).y();
+        return top >= 0 && top + r->height() <= viewport->height();
+    };
+    bar->setValue(0);
+    test::click(view().addPresetButton());
+    const Uuid preset = view().entries().back().id();
+    EXPECT_TRUE(inView(preset));
+    EXPECT_EQ(view().selectedPresetID(), preset);
+
+    bar->setValue(0);
+    test::click(view().addGroupButton());
+    const Uuid folder = view().entries().back().id();
+    ASSERT_EQ(view().editingID(), folder);
+    ASSERT_TRUE(inView(folder));
+    ASSERT_TRUE(row(folder).nameField()->isVisible());
+    type(row(folder).nameField(), "Inks");
+    bar->setValue(0);  // the wheel, up to the top
+    ASSERT_NE(view().rowFor(folder), nullptr) << "the row being renamed went with its field";
+    EXPECT_EQ(row(folder).nameField()->text(), "Inks");
+    type(row(folder).nameField(), "Inks and washes");
+    key(row(folder).nameField(), Qt::Key_Return);
+    EXPECT_FALSE(view().editingID());
+    EXPECT_EQ(presets().loadEntries().back().groupValue().name, "Inks and washes");
+
+    // A rename open at the top while a new folder is made: the typed title is stored.
+    const Uuid first = entry(0).id();
+    view().beginRename(first);
+    type(row(first).nameField(), "Kept");
+    test::click(view().addGroupButton());
+    EXPECT_EQ(presets().loadEntries().front().presetValue().title, "Kept");
+    EXPECT_EQ(view().editingID(), view().entries().back().id());
+    EXPECT_TRUE(inView(view().entries().back().id()));
+}
+
+// With the pointer resting on the list, rows shown, hidden and moved under it get enter and leave
+// events at once. Deleting the rows under it, scrolling and dropping never lay the list out
+// inside a layout: afterwards every row in sight has one widget, in its place, and the hover is
+// the row under the pointer.
+TEST_F(PresetsSectionTest, RowsMovingUnderAPointerRestingOnTheListKeepOneWidgetEach) {
+    for (int i = 0; i < 30; ++i) view().addPreset();
+    auto* bar = view().scrollArea()->verticalScrollBar();
+    bar->setValue(0);
+    MainQueue::drain();
+    QWidget* viewport = view().scrollArea()->viewport();
+    const QPoint pointer = viewport->mapToGlobal(QPoint(60, PresetListModel::kRowPitch + 12));
+    // The pointer arrives over the second row.
+    QCursor::setPos(pointer);
+    QEnterEvent enter(QPointF(60, 40), QPointF(60, 40), QPointF(pointer));
+    QApplication::sendEvent(viewport, &enter);
+    auto expectOneWidgetPerRow = [&](const std::string& step) {
+        SCOPED_TRACE(step);
+        MainQueue::drain();
+        std::vector<Uuid> shown;
+        for (auto* object : view().scrollArea()->widget()->children()) {
+            auto* child = dynamic_cast<PresetListRow*>(object);
+            if (!child || !child->isVisible()) continue;
+            const int top = child->mapTo(viewport, QPoint(0, 0)).y();
+            if (top + child->height() <= 0 || top >= viewport->height()) continue;
+            EXPECT_EQ(std::count(shown.begin(), shown.end(), child->id()), 0) << "two widgets for one row";
+            shown.push_back(child->id());
+            EXPECT_EQ(view().rowFor(child->id()), child);
+        }
+        EXPECT_GE(shown.size(), 10u);
+        // The row under the pointer, none in the gap between two rows.
+        const QPoint at = view().scrollArea()->widget()->mapFromGlobal(pointer);
+        const std::size_t under = std::size_t(at.y() / PresetListModel::kRowPitch);
+        if (at.y() % PresetListModel::kRowPitch < PresetListModel::kRowHeight)
+            EXPECT_EQ(view().hoveredID(), view().entries().at(under).id());
+        else
+            EXPECT_FALSE(view().hoveredID());
+    };
+    expectOneWidgetPerRow("resting");
+    for (int i = 0; i < 3; ++i) {
+        const Uuid under = *view().hoveredID();
+        test::click(row(under).deleteButton());
+        EXPECT_FALSE(view().rowFor(under)) << "deleted";
+        expectOneWidgetPerRow("delete " + std::to_string(i));
+    }
+    for (int value : {40, 200, 13, 500, 0}) {
+        bar->setValue(value);
+        expectOneWidgetPerRow("scrolled to " + std::to_string(value));
+    }
+    const Uuid last = view().entries().back().id();
+    bar->setValue(bar->maximum());
+    MainQueue::drain();
+    dragRow(row(last), row(*view().hoveredID()), {40, 12});
+    expectOneWidgetPerRow("dropped");
 }
 
 }  // namespace

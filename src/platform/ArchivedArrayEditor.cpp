@@ -1,0 +1,161 @@
+#include "platform/ArchivedArrayEditor.h"
+
+namespace nw::platform {
+
+namespace {
+
+// The value with every UID passed through `map`; false when one is outside it.
+bool remapUids(PropertyList& value, const std::vector<std::uint64_t>& map) {
+    if (value.isUid()) {
+        const std::uint64_t u = value.asUid();
+        if (u >= map.size()) return false;
+        value = PlistUid{map[u]};
+        return true;
+    }
+    if (value.isArray()) {
+        for (auto& e : value.mutableArray())
+            if (!remapUids(e, map)) return false;
+    } else if (value.isDictionary()) {
+        for (auto& e : value.mutableDictionary())
+            if (!remapUids(e.second, map)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<ArchivedArrayEditor> ArchivedArrayEditor::open(PlistData bytes) {
+    auto file = binary_plist::Appender::open(std::move(bytes));
+    if (!file) return std::nullopt;
+    ArchivedArrayEditor editor(std::move(*file));
+    const auto& f = editor.file_;
+    const std::uint64_t top = f.topObject();
+    const auto archiver = f.valueFor(top, "$archiver");
+    const auto objects = f.valueFor(top, "$objects");
+    const auto topDict = f.valueFor(top, "$top");
+    if (!archiver || f.asciiString(*archiver) != "NSKeyedArchiver" || !objects || !topDict) return std::nullopt;
+    const auto entries = f.container(*objects);
+    const auto rootRef = f.valueFor(*topDict, "root");
+    if (!entries || entries->isDictionary || !rootRef) return std::nullopt;
+    const std::uint64_t root = f.uid(*rootRef).value_or(0);
+    if (root == 0 || root >= entries->refs.size()) return std::nullopt;
+    const auto members = f.valueFor(entries->refs[root], "NS.objects");
+    const auto list = members ? f.container(*members) : std::nullopt;
+    if (!list || list->isDictionary) return std::nullopt;
+    editor.elements_.reserve(list->refs.size());
+    for (const std::uint64_t ref : list->refs) {
+        const auto u = f.uid(ref);
+        if (!u || *u >= entries->refs.size()) return std::nullopt;
+        editor.elements_.push_back(*u);
+    }
+    editor.objects_ = std::move(entries->refs);
+    editor.kept_ = f.objectCount();
+    return editor;
+}
+
+std::optional<PlistData> ArchivedArrayEditor::edit(const std::vector<Element>& elements) {
+    // The new values, archived on their own: their objects follow those of the file.
+    ArchiveValue::ArrayType values;
+    for (const auto& e : elements) {
+        if (const auto* v = std::get_if<ArchiveValue>(&e)) {
+            values.push_back(*v);
+        } else if (std::get<std::uint64_t>(e) == 0 || std::get<std::uint64_t>(e) >= objects_.size()) {
+            return std::nullopt;
+        }
+    }
+    PropertyList part;
+    try {
+        part = KeyedArchiver::archivedPropertyList(ArchiveValue(std::move(values)));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    const PropertyList* partObjects = part.get("$objects");
+    const PropertyList* partTop = part.get("$top");
+    const PropertyList* partRoot = partTop ? partTop->get("root") : nullptr;
+    if (!partObjects || !partObjects->isArray() || !partRoot || !partRoot->isUid()) return std::nullopt;
+    const PlistArray& added = partObjects->asArray();
+    const std::uint64_t partRootUid = partRoot->asUid();
+    if (partRootUid == 0 || partRootUid >= added.size()) return std::nullopt;
+
+    // UIDs of the part: "$null" stays 0, its own root array is replaced by the whole list's, the
+    // rest follow the file's objects in their order.
+    const std::uint64_t first = objects_.size();
+    std::vector<std::uint64_t> map(added.size(), 0);
+    std::uint64_t next = first;
+    for (std::uint64_t u = 1; u < added.size(); ++u)
+        if (u != partRootUid) map[u] = next++;
+    const std::uint64_t rootUid = next;
+    map[partRootUid] = rootUid;
+
+    auto fail = [&]() -> std::optional<PlistData> {
+        file_.truncate(kept_);
+        return std::nullopt;
+    };
+    file_.truncate(kept_);
+    std::vector<std::uint64_t> addedObjects;
+    addedObjects.reserve(added.size());
+    for (std::uint64_t u = 1; u < added.size(); ++u) {
+        if (u == partRootUid) continue;
+        PropertyList entry = added[u];
+        if (!remapUids(entry, map)) return fail();
+        const auto at = file_.add(entry);
+        if (!at) return fail();
+        addedObjects.push_back(*at);
+    }
+    const std::uint64_t kept = file_.objectCount();
+
+    // The root array: the part's, naming every element.
+    PropertyList rootEntry = added[partRootUid];
+    const PropertyList* partMembers = rootEntry.get("NS.objects");
+    if (!partMembers || !partMembers->isArray()) return fail();
+    const PlistArray partList = partMembers->asArray();
+    PlistArray members;
+    members.reserve(elements.size());
+    std::vector<std::uint64_t> uids;
+    uids.reserve(elements.size());
+    std::size_t nextValue = 0;
+    for (const auto& e : elements) {
+        std::uint64_t u = 0;
+        if (const auto* existing = std::get_if<std::uint64_t>(&e)) {
+            u = *existing;
+        } else {
+            if (nextValue >= partList.size() || !partList[nextValue].isUid() ||
+                partList[nextValue].asUid() >= map.size())
+                return fail();
+            u = map[partList[nextValue++].asUid()];
+        }
+        uids.push_back(u);
+        members.emplace_back(PlistUid{u});
+    }
+    rootEntry.set("NS.objects", std::move(members));
+    if (!remapUids(*rootEntry.get("$class"), map)) return fail();
+    const auto rootAt = file_.add(rootEntry);
+    if (!rootAt) return fail();
+
+    std::vector<std::uint64_t> entryRefs;
+    entryRefs.reserve(objects_.size() + addedObjects.size() + 1);
+    entryRefs.insert(entryRefs.end(), objects_.begin(), objects_.end());
+    entryRefs.insert(entryRefs.end(), addedObjects.begin(), addedObjects.end());
+    entryRefs.push_back(*rootAt);
+    const PropertyList* version = part.get("$version");
+    const PropertyList* archiver = part.get("$archiver");
+    if (!version || !archiver) return fail();
+    const auto entriesAt = file_.addArrayOfObjects(entryRefs);
+    const auto rootRefAt = file_.add(PropertyList(PlistUid{rootUid}));
+    const auto versionAt = file_.add(*version);
+    const auto archiverAt = file_.add(*archiver);
+    if (!entriesAt || !rootRefAt || !versionAt || !archiverAt) return fail();
+    const auto topAt = file_.addDictionaryOfObjects({{"root", *rootRefAt}});
+    if (!topAt) return fail();
+    const auto archiveAt = file_.addDictionaryOfObjects(
+        {{"$version", *versionAt}, {"$objects", *entriesAt}, {"$archiver", *archiverAt}, {"$top", *topAt}});
+    if (!archiveAt) return fail();
+
+    PlistData bytes = file_.bytes(*archiveAt);
+    objects_.insert(objects_.end(), addedObjects.begin(), addedObjects.end());
+    kept_ = kept;
+    elements_ = std::move(uids);
+    return bytes;
+}
+
+}  // namespace nw::platform

@@ -1,0 +1,45 @@
+#pragma once
+// A keyed archive whose root is an array of objects (a stored list), changed without archiving
+// again what it already holds: elements that stay keep their archived objects and are named in
+// the new root array by their UIDs, new elements are archived alone and added after them, and the
+// root array, "$objects" and the archive dictionary are written anew. What the list no longer
+// holds stays in the file, unreached, until the caller writes the archive whole again; readers
+// take the file as any other keyed archive.
+//
+// Main thread only (an editor belongs to one stored value).
+#include <cstdint>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "platform/KeyedArchive.h"
+#include "platform/PropertyListBinary.h"
+
+namespace nw::platform {
+
+class ArchivedArrayEditor {
+public:
+    // Nothing when the bytes are not a binary keyed archive of this program's writer whose root
+    // is an array.
+    static std::optional<ArchivedArrayEditor> open(PlistData bytes);
+
+    // The UIDs of the root array's elements, in order.
+    const std::vector<std::uint64_t>& elements() const { return elements_; }
+    // One element of the new root array: one archived already (its UID, from elements()) or a
+    // value to archive now.
+    using Element = std::variant<std::uint64_t, ArchiveValue>;
+    // The archive with the root array made of `elements`; nothing when it cannot be made this way
+    // (an unknown UID, a value that does not archive, a file that cannot take more objects): then
+    // the editor is as it was. Afterwards elements() names the new root array.
+    std::optional<PlistData> edit(const std::vector<Element>& elements);
+
+private:
+    explicit ArchivedArrayEditor(binary_plist::Appender file) : file_(std::move(file)) {}
+
+    binary_plist::Appender file_;
+    std::vector<std::uint64_t> objects_;  // the file object of each archived object that stays, by UID
+    std::uint64_t kept_ = 0;              // file objects before those written anew at every edit
+    std::vector<std::uint64_t> elements_;
+};
+
+}  // namespace nw::platform

@@ -1,0 +1,102 @@
+// The older bar's presets popover over a stored list at its bound (4,999 presets of their own, as
+// the bar captures them): it opens at once, a new preset takes the name typed into it, a row's
+// remove icon removes that row, and every change is stored; the program is idle afterwards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "e2e/support/DesktopTest.h"
+#include "platform/Uuid.h"
+#include "presets/PresetManager.h"
+#include "presets/PresetSnapshot.h"
+#include "settings/SettingsStore.h"
+
+namespace nw::e2e {
+namespace {
+
+constexpr QPoint kPresetsButton(703, 192);  // on the bar's window
+constexpr QPoint kNewPreset(84, 89);        // in the presets popover
+
+using OlderBarLongList = DesktopTest;
+
+// The processor time the program used for an action, from the input until the screen showed it
+// (kept as a property of the case).
+double cpuSince(NibwiseProcess& nw, double before, const char* action) {
+    const double used = nw.cpuSeconds() - before;
+    ::testing::Test::RecordProperty(std::string("cpuSeconds_") + action, std::to_string(used));
+    std::printf("[ measure  ] %s: %.3f s CPU\n", action, used);
+    return used;
+}
+
+TEST_F(OlderBarLongList, OpenRemoveAndNewPresetWithItsNameAreStored) {
+    startDesktop();
+    if (IsSkipped()) return;
+    const std::size_t count = kMaxPresetRecords - 1;
+    auto& nw = startNibwise(withDefaults([count](platform::UserDefaults& d) {
+        d.setBool("legacyMenuBar", true);
+        d.setDouble("v4PanelPositionX", 20);
+        d.setDouble("v4PanelPositionY", 300);
+        SettingsStore settings(&d);
+        PresetDataList list;
+        for (std::size_t i = 0; i < count; ++i) {
+            settings.setPositionPullSlider(double(i % 100) / 100.0);
+            list.push_back(std::make_shared<PresetData>("Preset " + std::to_string(i + 1), platform::Uuid::random(),
+                                                        PresetSnapshot::capturePresetSnapshot(settings).makeLegacyPreset()));
+        }
+        ASSERT_TRUE(PresetManager(&d).saveLegacyPresets(list));
+    }));
+    const auto bar = nw.waitForWindowOfClass("MenuContainerWindow");
+    ASSERT_TRUE(bar) << nw.log();
+    const QImage shown = waitForScreen([&](const QImage& s) { return image::spread(s, bar->geometry) > 60; });
+
+    double before = nw.cpuSeconds();
+    x().click(bar->geometry.topLeft() + kPresetsButton);
+    const auto popover = nw.waitForWindowOfClass("PopoverWindow");
+    ASSERT_TRUE(popover) << "the presets popover did not open";
+    QImage open = waitForScreen([&](const QImage& s) { return image::changed(s, shown, popover->geometry) > 1000; },
+                                10s, "open");
+    cpuSince(nw, before, "open");
+
+    // The list opens at its end. The pointer on the second row in sight shows its remove icon;
+    // a click on it removes that row, and the row below moves up under the pointer.
+    const QPoint row = popover->geometry.topLeft() + QPoint(60, 82);
+    const QPoint remove = popover->geometry.topLeft() + QPoint(186, 81);
+    const QRect title(row - QPoint(35, 8), QSize(100, 16));
+    x().movePointer(row);
+    const QRect icon(remove - QPoint(6, 6), QSize(12, 12));
+    ASSERT_TRUE(x().waitUntil([&] { return image::spread(open = x().screenshot(), icon) > 60; }, 5s))
+        << "no remove icon on the row under the pointer";
+    before = nw.cpuSeconds();
+    x().click(remove);
+    ASSERT_TRUE(x().waitUntil([&] { return image::changed(open, x().screenshot(), title) > 20; }, 10s)) << "the row stayed";
+    cpuSince(nw, before, "remove");
+
+    // A new preset, named as typed.
+    const QImage removed = screenshot("removed");
+    before = nw.cpuSeconds();
+    x().click(QPoint(popover->geometry.center().x(), popover->geometry.bottom() - 36));
+    waitForScreen([&](const QImage& s) { return image::changed(s, removed, x().geometry(popover->id)) > 300; }, 10s, "new");
+    cpuSince(nw, before, "new preset");
+    ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), popover->id); }, 5s))
+        << "the popover did not take the keyboard";
+    x().typeText("Long list mine", 50ms);
+    before = nw.cpuSeconds();
+    x().pressKeys("Return");
+    ASSERT_TRUE(x().waitUntil([&] { return nw.running() && nw.cpuSeconds() - before > 0; }, 2s));
+    const auto rest = cpuUseAtRest(3s);
+    EXPECT_LT(rest.cpuSeconds, 0.15) << "the program keeps working after the changes";
+    ASSERT_TRUE(nw.quit()) << nw.log();
+
+    std::vector<std::string> titles;
+    for (const auto& p : PresetManager(&nw.storedDefaults()).legacyPresets()) titles.push_back(p->title.value_or(""));
+    ASSERT_EQ(titles.size(), count);
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), "Preset 4988"), 0) << "the removed row is still stored";
+    EXPECT_EQ(titles[4986], "Preset 4987");
+    EXPECT_EQ(titles[4987], "Preset 4989");
+    EXPECT_EQ(titles.back(), "Long list mine");
+}
+
+}  // namespace
+}  // namespace nw::e2e
