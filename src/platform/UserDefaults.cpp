@@ -547,6 +547,15 @@ std::optional<PropertyList> UserDefaults::objectForKey(std::string_view key) con
     return std::nullopt;
 }
 
+std::shared_ptr<const PropertyList> UserDefaults::sharedObjectForKey(std::string_view key) const {
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (auto it = impl_->values.find(key); it != impl_->values.end()) return it->second;
+    }
+    if (name_ != kGlobalDomain) return global().sharedObjectForKey(key);
+    return nullptr;
+}
+
 bool UserDefaults::contains(std::string_view key) const {
     {
         std::lock_guard lock(impl_->mutex);

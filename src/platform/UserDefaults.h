@@ -90,6 +90,9 @@ public:
 
     // ---- Reading (this domain, then the global domain) ----
     std::optional<PropertyList> objectForKey(std::string_view key) const;
+    // The stored value itself, shared rather than copied (values are never changed in place): a
+    // reader of a large value pays nothing for it. Null when absent.
+    std::shared_ptr<const PropertyList> sharedObjectForKey(std::string_view key) const;
     bool contains(std::string_view key) const;
     // Boolean as stored; a number is true when non-zero; a string is true when it starts with
     // "Y", "y", "T", "t" or a non-zero digit (after blanks, sign and leading zeros); otherwise false.

@@ -18,28 +18,44 @@ namespace {
 
 using LongPresetList = DesktopTest;
 
+// Stores `count` presets in this session's defaults as the earlier build did (past the bound the
+// store now keeps, for a long list), with the presets section open.
+void storePresets(int count) {
+    platform::UserDefaults::resetForTesting();  // the session points this process's defaults at its folder
+    platform::UserDefaults::removePersistentDomain(platform::UserDefaults::kStandardDomain);
+    auto& d = platform::UserDefaults::standard();
+    d.setDouble("v4PanelPositionX", 40);
+    d.setDouble("v4PanelPositionY", 120);
+    d.setStringArray("v4ExpandedSections", {"presets"});
+    SettingsStore settings(&d);
+    const auto snapshot = PresetSnapshot::capturePresetSnapshot(settings);
+    std::vector<PresetListEntry> entries;
+    for (int i = 0; i < count; ++i)
+        entries.push_back(PresetListEntry::preset({platform::Uuid::random(), "Preset " + std::to_string(i), snapshot}));
+    const auto text = platform::encodeJsonCanonical(PresetListEntry::listToJson(entries));
+    d.set(PresetManager::entriesKey, platform::PlistData(text.begin(), text.end()));
+    ASSERT_TRUE(d.synchronize());
+}
+
 TEST_F(LongPresetList, AnEarlierBuildsListOf20002StartsQuicklyAndSetsTheRestAside) {
     startDesktop();
-    NibwiseOptions options;
-    options.defaults = [](platform::UserDefaults& d) {
-        d.setDouble("v4PanelPositionX", 40);
-        d.setDouble("v4PanelPositionY", 120);
-        d.setStringArray("v4ExpandedSections", {"presets"});
-        SettingsStore settings(&d);
-        const auto snapshot = PresetSnapshot::capturePresetSnapshot(settings);
-        std::vector<PresetListEntry> entries;
-        for (int i = 0; i < 20002; ++i)
-            entries.push_back(PresetListEntry::preset({platform::Uuid::random(), "Preset " + std::to_string(i), snapshot}));
-        // Written as the earlier build did, past the bound the store now keeps.
-        const auto text = platform::encodeJsonCanonical(PresetListEntry::listToJson(entries));
-        d.set(PresetManager::entriesKey, platform::PlistData(text.begin(), text.end()));
-    };
-    const auto start = std::chrono::steady_clock::now();
-    auto& nw = startNibwise(options);
+    // The same start over a short list first: the long one may take at most a second more.
+    storePresets(15);
+    auto started = std::chrono::steady_clock::now();
+    auto* small = &startNibwise();
+    ASSERT_TRUE(small->waitForWindowOfClass("V4PanelWindow")) << small->log();
+    const double smallStart = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(small->quit());
+
+    storePresets(20002);
+    started = std::chrono::steady_clock::now();
+    auto& nw = startNibwise();
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
     ASSERT_TRUE(panel) << nw.log();
-    RecordProperty("secondsToLaunched",
-                   std::to_string(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()));
+    const double longStart = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    RecordProperty("secondsToLaunched15", std::to_string(smallStart));
+    RecordProperty("secondsToLaunched20002", std::to_string(longStart));
+    EXPECT_LT(longStart - smallStart, 1.0) << "15 presets: " << smallStart << " s, 20002: " << longStart << " s";
 
     // The alert follows once the files are written; it says what was not loaded.
     ASSERT_TRUE(x().waitUntil([&] { return nw.log().find("the other 15002 were saved as") != std::string::npos; }, 60s))
