@@ -324,6 +324,7 @@ void PresetManager::convertSetAside(PendingSetAside& pending) {
     aside.reserve(pending.report.presets);
     auto add = [&](const PresetDataSnapshot& p) {
         aside.push_back(std::make_shared<PresetData>(p.title, p.id, p.preset.makeLegacyPreset()));
+        aside.back()->fieldsBeyondRecord = p.preset.fieldsBeyondLegacy();
     };
     for (const auto& e : *entries) {
         if (e.isPreset()) add(e.presetValue());
@@ -337,7 +338,7 @@ void PresetManager::convertSetAside(PendingSetAside& pending) {
         return;
     }
     // The text stays beside them: preset files carry what an export carries, the text also the
-    // settings only the panel's list holds and the folders.
+    // folders.
     pending.report.files = std::move(documents);
 }
 
