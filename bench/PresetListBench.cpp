@@ -1,15 +1,23 @@
 // Single actions on the panel's preset list at its bound of 5,000 presets (each holding the whole
 // captured setup): apply, add, rename, delete, move and collapse a folder, each with the store's
-// save and the list brought up to date on screen. Each must answer within 50 ms.
+// save and the list brought up to date on screen. Each must leave the main thread idle again
+// within 50 ms, the save of the 15 MB defaults file included.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "BenchApplication.h"
+#include "FilledSettings.h"
 #include "PrivateDefaults.h"
 #include "app/AppCoordinator.h"
 #include "panel/presets/PresetsSectionView.h"
@@ -29,6 +37,7 @@ struct FullList {
                  coordinator(settings) {
         coordinator.setPresetManager(&presets);
         settings.loadPersistedSettings();
+        nw::bench::fill(settings);  // a setup as after a session of work: each preset about 3 KB
         const auto snapshot = nw::PresetSnapshot::capturePresetSnapshot(settings);
         std::vector<PresetListEntry> entries;
         nw::PresetGroup folder;
@@ -64,6 +73,53 @@ struct FullList {
 
 enum class Action { apply, add, rename, remove, move, collapse };
 
+// The save of the store's file that follows each action: the coalesced save is taken from the
+// store's scheduler and run on a thread of its own, as the writer thread runs it, while the main
+// thread goes on turning its loop; the time counted is the main thread's, from the action until
+// it is idle again with the save written (the action, the list brought up to date, and the
+// longest the main thread waited for anything while the save ran).
+class SaveOffTheMainThread {
+public:
+    SaveOffTheMainThread() {
+        nw::platform::UserDefaults::setFlushScheduler([this](double, std::function<void()> work) {
+            std::lock_guard lock(mutex_);
+            pending_.push_back(std::move(work));
+        });
+    }
+    ~SaveOffTheMainThread() { nw::platform::UserDefaults::setFlushScheduler({}); }
+    // Runs the saves scheduled so far on another thread; meanwhile the main thread reads the
+    // store (as the panel does) and turns its loop. The longest single turn, in seconds.
+    double saveWhileTheMainThreadRuns(double& saveSeconds) {
+        std::vector<std::function<void()>> work;
+        {
+            std::lock_guard lock(mutex_);
+            work.swap(pending_);
+        }
+        std::atomic<bool> done{false};
+        const auto start = std::chrono::steady_clock::now();
+        std::thread writer([&] {
+            for (auto& w : work) w();
+            saveSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            done = true;
+        });
+        double longest = 0;
+        while (!done) {
+            const auto turn = std::chrono::steady_clock::now();
+            (void)nw::platform::UserDefaults::standard().boolForKey("powerEnabled");
+            (void)nw::platform::UserDefaults::standard().changeCountForKey(nw::PresetManager::entriesKey);
+            nw::platform::MainQueue::drain();
+            QCoreApplication::processEvents();
+            longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - turn).count());
+        }
+        writer.join();
+        return longest;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::function<void()>> pending_;
+};
+
 void BM_PresetListAction(benchmark::State& state) {
     nw::bench::application();
     const nw::bench::PrivateDefaults defaults;
@@ -71,13 +127,14 @@ void BM_PresetListAction(benchmark::State& state) {
         state.SkipWithError("no temporary folder");
         return;
     }
+    SaveOffTheMainThread saves;
     FullList list;
     auto& view = *list.view;
     const auto action = Action(state.range(0));
     int round = 0;
+    double saveTotal = 0, stallLongest = 0;
     for (auto _ : state) {
         // Each round starts at the bound minus one, so that adding is never refused.
-        state.PauseTiming();
         if (action == Action::add && nw::PresetManager::presetCount(view.entries()) >= nw::kMaxPresetRecords)
             view.deletePreset(view.entries().back().presetValue());
         const auto middle = view.entries()[view.entries().size() / 2].presetValue();
@@ -87,7 +144,10 @@ void BM_PresetListAction(benchmark::State& state) {
             view.setEditingName("Renamed " + std::to_string(++round));
         }
         list.settle();
-        state.ResumeTiming();
+        double unused = 0;
+        saves.saveWhileTheMainThreadRuns(unused);  // the preparation's own saves, not counted
+
+        const auto start = std::chrono::steady_clock::now();
         switch (action) {
         case Action::apply: view.selectPreset(middle); break;
         case Action::add: view.addPreset(); break;
@@ -97,17 +157,20 @@ void BM_PresetListAction(benchmark::State& state) {
         case Action::collapse: view.toggleGroupCollapsed(folderID); break;
         }
         list.settle();
+        const double acted = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double saveSeconds = 0;
+        const double stall = saves.saveWhileTheMainThreadRuns(saveSeconds);
+        state.SetIterationTime(acted + stall);
+        saveTotal += saveSeconds;
+        stallLongest = std::max(stallLongest, stall);
     }
-    // The store's file is written a moment after the changes, on the main thread: what that write
-    // of the whole defaults domain costs, once.
-    const auto flushStart = std::chrono::steady_clock::now();
-    nw::platform::UserDefaults::synchronizeAll();
-    state.counters["domainWrite_ms"] =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - flushStart).count();
+    // The save itself, on the writer thread: what the main thread no longer waits for.
+    state.counters["writerSave_ms"] = 1000 * saveTotal / static_cast<double>(state.iterations());
+    state.counters["mainStallDuringSave_ms"] = 1000 * stallLongest;
     static const char* names[] = {"apply", "add", "rename", "delete", "move", "collapse"};
     state.SetLabel(names[state.range(0)]);
 }
-BENCHMARK(BM_PresetListAction)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PresetListAction)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 
 }  // namespace
 

@@ -83,6 +83,13 @@ bool openPresetDocumentForUser(const std::filesystem::path& path, PresetManager&
     return true;
 }
 
+void reportDocumentNotOpened(const std::filesystem::path& path, const std::string& why) {
+    std::string reason = why.empty() ? std::string("it could not be read") : why;
+    if (reason.back() == '.') reason.pop_back();
+    showAlert("Preset document not opened", "\"" + path.filename().string() + "\" was not opened: " + reason +
+                                                ". No presets were added; the stored presets are unchanged.");
+}
+
 void reportPresetsNotAdded(const std::string& why) { showAlert("No preset was added", why); }
 
 void reportSetAsidePresets(const std::vector<SetAsideReport>& reports) {

@@ -20,6 +20,10 @@ bool openPresetDocumentForUser(const std::filesystem::path& path, PresetManager&
 // Logs and shows what the store set aside at start-up; nothing when the list is empty.
 void reportSetAsidePresets(const std::vector<SetAsideReport>& reports);
 
+// Shows that the document was not opened (refused, unreadable, not stored) and why, by its file
+// name; nothing was added.
+void reportDocumentNotOpened(const std::filesystem::path& path, const std::string& why);
+
 // Shows that no preset was added and why (the list is full, or it could not be stored).
 void reportPresetsNotAdded(const std::string& why);
 

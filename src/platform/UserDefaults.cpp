@@ -56,7 +56,11 @@ FileStamp stampOf(const std::string& path) {
     return s;
 }
 
-using ValueMap = std::map<std::string, PropertyList, std::less<>>;
+// Stored values are shared and never changed in place (a write replaces the pointer): a save takes
+// a snapshot of the whole domain by copying pointers, and encodes and writes it on another thread
+// while the values go on changing.
+using SharedValue = std::shared_ptr<const PropertyList>;
+using ValueMap = std::map<std::string, SharedValue, std::less<>>;
 
 struct LoadOutcome {
     ValueMap values;
@@ -65,6 +69,16 @@ struct LoadOutcome {
     bool blocked = false;     // an unreadable file is still in place: never save over it
     std::string why;          // why it could not be read
 };
+
+// Coalesced saves run here, one after another, so that the main thread never waits for a file.
+// Never destroyed: a save may still run while the process exits (the exit hook waits for it).
+DispatchQueue& writerQueue() {
+    static DispatchQueue& queue = *new DispatchQueue("UserDefaults.writer");
+    return queue;
+}
+
+// Set by the exit hook: scheduled saves left on the writer thread do nothing from then on.
+std::atomic<bool> gExiting{false};
 
 // The program moves an unreadable file aside at its start; a tool that only looks leaves it.
 std::atomic<bool> gKeepUnreadableFilesAside{true};
@@ -155,7 +169,8 @@ LoadOutcome loadDomainFile(const std::string& domain, const std::string& path) {
                 Log::error("[UserDefaults] Domäne " + domain + " in " + path + ": " +
                            std::to_string(parsed.repairedStrings) +
                            " Zeichenketten mit ungültigem UTF-8, fehlerhafte Bytes durch U+FFFD ersetzt");
-            for (const auto& [key, value] : parsed->asDictionary()) out.values.insert_or_assign(key, value);
+            for (auto& [key, value] : parsed.value->mutableDictionary())
+                out.values.insert_or_assign(key, std::make_shared<const PropertyList>(std::move(value)));
             return out;
         }
         why = parsed ? std::string("the top level is a ") + parsed->kindName() + ", not a dictionary" : parsed.error;
@@ -374,7 +389,11 @@ UserDefaults& UserDefaults::lookup(std::string_view name) {
     std::call_once(exitHook, [] {
         Log::debug("[UserDefaults] Preferences folder: " + preferencesDirectory());
         (void)NotificationCenter::shared();
-        std::atexit([] { UserDefaults::synchronizeAll(); });
+        (void)writerQueue();
+        std::atexit([] {
+            gExiting = true;
+            UserDefaults::synchronizeAll();
+        });
     });
     std::lock_guard lock(r.mutex);
     if (auto it = r.domains.find(name); it != r.domains.end()) return *it->second;
@@ -460,12 +479,16 @@ bool UserDefaults::synchronizeAll() {
     }
     bool ok = true;
     for (UserDefaults* d : all) {
+        if (!d->impl_->persistent) continue;
+        // A save under way on the writer thread is waited for: its changes are not in `dirty`
+        // any more, and the process must not end before they are on disk.
+        std::lock_guard io(d->impl_->ioMutex);
         bool pending;
         {
             std::lock_guard lock(d->impl_->mutex);
             pending = !d->impl_->dirty.empty();
         }
-        if (pending && !d->synchronize()) ok = false;
+        if (pending && !d->saveLocked(false)) ok = false;
     }
     return ok;
 }
@@ -512,7 +535,7 @@ std::optional<std::string> UserDefaults::loadFailure() const {
 
 const PropertyList* UserDefaults::findLocked(std::string_view key) const {
     auto it = impl_->values.find(key);
-    return it == impl_->values.end() ? nullptr : &it->second;
+    return it == impl_->values.end() ? nullptr : it->second.get();
 }
 
 std::optional<PropertyList> UserDefaults::objectForKey(std::string_view key) const {
@@ -522,6 +545,15 @@ std::optional<PropertyList> UserDefaults::objectForKey(std::string_view key) con
     }
     if (name_ != kGlobalDomain) return global().objectForKey(key);
     return std::nullopt;
+}
+
+std::shared_ptr<const PropertyList> UserDefaults::sharedObjectForKey(std::string_view key) const {
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (auto it = impl_->values.find(key); it != impl_->values.end()) return it->second;
+    }
+    if (name_ != kGlobalDomain) return global().sharedObjectForKey(key);
+    return nullptr;
 }
 
 bool UserDefaults::contains(std::string_view key) const {
@@ -617,8 +649,11 @@ std::optional<PlistDictionary> UserDefaults::dictionaryForKey(std::string_view k
 }
 
 PropertyList UserDefaults::dictionaryRepresentation() const {
+    std::vector<PlistDictionary::Entry> entries;
     std::lock_guard lock(impl_->mutex);
-    return PropertyList(PlistDictionary(std::vector<PlistDictionary::Entry>(impl_->values.begin(), impl_->values.end())));
+    entries.reserve(impl_->values.size());
+    for (const auto& [key, value] : impl_->values) entries.emplace_back(key, *value);
+    return PropertyList(PlistDictionary(std::move(entries)));
 }
 
 std::uint64_t UserDefaults::changeCountForKey(std::string_view key) const {
@@ -647,6 +682,7 @@ void UserDefaults::set(std::string_view key, PropertyList value) {
     if (const std::size_t n = binary_plist::repairUtf8(value); n > 0)
         Log::error("[UserDefaults] Wert für \"" + std::string(key) + "\" in Domäne " + name_ + ": " + std::to_string(n) +
                    " Zeichenketten mit ungültigem UTF-8, fehlerhafte Bytes durch U+FFFD ersetzt");
+    auto stored = std::make_shared<const PropertyList>(std::move(value));
     {
         std::unique_lock lock(impl_->mutex);
         if (auto held = holdForLocked(key)) {
@@ -656,10 +692,10 @@ void UserDefaults::set(std::string_view key, PropertyList value) {
         }
         auto it = impl_->values.find(key);
         if (it != impl_->values.end()) {
-            if (it->second == value) return;
-            it->second = std::move(value);
+            if (*it->second == *stored) return;
+            it->second = std::move(stored);
         } else {
-            impl_->values.emplace(std::string(key), std::move(value));
+            impl_->values.emplace(std::string(key), std::move(stored));
         }
         impl_->changedLocked(key);
         if (impl_->persistent) impl_->dirty.emplace(key);
@@ -707,25 +743,32 @@ void UserDefaults::scheduleFlush() {
         std::lock_guard lock(r.mutex);
         scheduler = r.scheduler;
     }
-    // Domains live as long as the process, so the work may refer to this one directly.
+    // Domains live as long as the process, so the work may refer to this one directly. It runs
+    // where the scheduler puts it: by default on the writer thread, never on the main thread.
     auto work = [this, generation] {
+        if (gExiting) return;  // the exit hook saves what is left
         {
             std::lock_guard lock(impl_->mutex);
             if (impl_->generation != generation) return;
             impl_->flushScheduled = false;
         }
-        synchronize();
+        std::lock_guard io(impl_->ioMutex);
+        saveLocked(writerQueue().isCurrent());
     };
     if (scheduler)
         scheduler(kFlushDelaySeconds, std::move(work));
     else
-        MainQueue::asyncAfter(kFlushDelaySeconds, std::move(work));
+        writerQueue().asyncAfter(kFlushDelaySeconds, std::move(work));
 }
 
 bool UserDefaults::synchronize() {
+    if (!impl_->persistent) return true;
+    std::lock_guard io(impl_->ioMutex);
+    return saveLocked(false);
+}
+
+bool UserDefaults::saveLocked(bool onWriterThread) {
     Impl& d = *impl_;
-    if (!d.persistent) return true;
-    std::lock_guard io(d.ioMutex);
     std::string lockPath;
     bool willSave;
     {
@@ -735,59 +778,70 @@ bool UserDefaults::synchronize() {
     }
     FolderLock folder(lockPath, willSave);
 
+    // The state to save: the values as they are now (pointers, copied in an instant) and the keys
+    // changed since the last save. What changes from here on is saved by the next save.
     std::set<std::string, std::less<>> saving;
     FileStamp known;
     std::string path;
     bool blocked;
+    ValueMap snapshot;
+    std::uint64_t takenAt;
     {
         std::lock_guard lock(d.mutex);
         saving.swap(d.dirty);
         known = d.stamp;
         path = d.path;
         blocked = d.blocked;
+        snapshot = d.values;
+        takenAt = Impl::nextChangeCount();
     }
 
     // Take in what another process saved since we last read or wrote the file. A save always
     // reads the file again (file time stamps are too coarse to tell two quick saves apart); an
-    // unreadable file contributes nothing and what is in memory stays.
-    std::vector<std::string> external;
+    // unreadable file contributes nothing and what is in memory stays. The file and the snapshot
+    // are compared without the lock: readers and writers of the domain never wait for it.
+    ValueMap merged;
+    std::vector<std::pair<std::string, SharedValue>> external;  // null: removed in the file
     if (blocked || !saving.empty() || stampOf(path) != known) {
         LoadOutcome disk = loadDomainFile(name_, path);
-        std::lock_guard lock(d.mutex);
-        ValueMap merged = disk.unreadable ? d.values : std::move(disk.values);
-        for (const auto* keys : {&saving, &d.dirty}) {
-            for (const auto& key : *keys) {
-                auto mine = d.values.find(key);
-                if (mine == d.values.end())
+        if (disk.unreadable) {
+            merged = snapshot;
+        } else {
+            merged = std::move(disk.values);
+            for (const auto& [key, value] : merged) {
+                if (saving.count(key)) continue;
+                auto mine = snapshot.find(key);
+                if (mine == snapshot.end() || !(*mine->second == *value)) external.emplace_back(key, value);
+            }
+            for (const auto& [key, value] : snapshot)
+                if (!saving.count(key) && !merged.count(key)) external.emplace_back(key, nullptr);
+            for (const auto& key : saving) {
+                auto mine = snapshot.find(key);
+                if (mine == snapshot.end())
                     merged.erase(key);
                 else
                     merged.insert_or_assign(key, mine->second);
             }
         }
-        for (const auto& [key, value] : merged) {
-            auto old = d.values.find(key);
-            if (old == d.values.end() || !(old->second == value)) external.push_back(key);
-        }
-        for (const auto& [key, value] : d.values)
-            if (!merged.count(key)) external.push_back(key);
-        d.values = std::move(merged);
-        for (const auto& key : external) d.changedLocked(key);
+        std::lock_guard lock(d.mutex);
         d.stamp = disk.stamp;
         d.blocked = blocked = disk.blocked;
     }
+    snapshot.clear();
 
     bool ok = true;
     if (!saving.empty()) {
         std::vector<std::uint8_t> bytes;
         std::string why;
         {
-            std::lock_guard lock(d.mutex);
-            std::vector<PlistDictionary::Entry> entries(d.values.begin(), d.values.end());
-            const PropertyList snapshot{PlistDictionary(std::move(entries))};
-            bytes = snapshot.toBinary();
+            std::vector<PlistDictionary::Entry> entries;
+            entries.reserve(merged.size());
+            for (const auto& [key, value] : merged) entries.emplace_back(key, *value);
+            const PropertyList whole{PlistDictionary(std::move(entries))};
+            bytes = whole.toBinary();
             // The file is replaced only by one that reads back.
             const auto back = PropertyList::fromBytes(bytes, kMaxFileBytes);
-            if (!back || !back->isDictionary() || back->size() != snapshot.size()) {
+            if (!back || !back->isDictionary() || back->size() != whole.size()) {
                 why = "the written property list would not read back (" + (back ? std::string("keys collide") : back.error) + ")";
                 bytes.clear();
             }
@@ -808,8 +862,43 @@ bool UserDefaults::synchronize() {
             Log::error("[UserDefaults] Could not save domain " + name_ + " to " + path + ": " + why);
         }
     }
-    if (!external.empty()) notify(external);
+    if (!external.empty()) {
+        // Observers hear of changes read from the file on the main thread when the save ran on
+        // the writer thread.
+        if (onWriterThread)
+            MainQueue::async([this, external = std::move(external), takenAt] { takeIn(external, takenAt); });
+        else
+            takeIn(external, takenAt);
+    }
     return ok;
+}
+
+void UserDefaults::takeIn(const std::vector<std::pair<std::string, std::shared_ptr<const PropertyList>>>& external,
+                          std::uint64_t takenAt) {
+    Impl& d = *impl_;
+    std::vector<std::string> changed;
+    {
+        std::lock_guard lock(d.mutex);
+        for (const auto& [key, value] : external) {
+            // A key changed here after the save's snapshot keeps its newer value (the next save
+            // writes it), and so does one whose value is already the file's.
+            const auto count = d.keyChanges.find(key);
+            if ((count != d.keyChanges.end() ? count->second : d.allChanged) > takenAt) continue;
+            auto it = d.values.find(key);
+            if (!value) {
+                if (it == d.values.end()) continue;
+                d.values.erase(it);
+            } else if (it == d.values.end()) {
+                d.values.emplace(key, value);
+            } else {
+                if (*it->second == *value) continue;
+                it->second = value;
+            }
+            d.changedLocked(key);
+            changed.push_back(key);
+        }
+    }
+    if (!changed.empty()) notify(changed);
 }
 
 // ---- Observation ----

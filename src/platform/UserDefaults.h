@@ -6,8 +6,11 @@
 //
 // Reads come from memory and are safe from any thread (the HID thread reads the developer
 // switches). Writes change memory at once; the file is written later, coalesced: a change
-// schedules one save through the flush scheduler (the main queue), synchronize() saves at once,
-// and whatever is unsaved is saved when the process exits normally. Saving is atomic (temporary
+// schedules one save through the flush scheduler (by default on a writer thread of its own, so
+// that a large domain never stalls the main thread), synchronize() saves at once, and whatever is
+// unsaved is saved when the process exits normally (after a save under way on the writer thread).
+// A save writes a snapshot of the domain taken when it starts; saves run one at a time, so a later
+// state is never overwritten by an earlier one. Saving is atomic (temporary
 // file in the same folder, fsync, rename) and merges: under a lock on the folder (flock), the file
 // is read again, the keys this process changed are applied on top of its current contents (what
 // another process or the nwdefaults tool saved meanwhile), and the result is written. synchronize()
@@ -68,7 +71,7 @@ public:
     // left where it is and never saved over. Set before the first domain is used.
     static void setKeepsUnreadableFilesAside(bool keep);
 
-    // Runs `work` after `delaySeconds` on the main loop; the default uses the main queue.
+    // Runs `work` after `delaySeconds`; the default runs it on the writer thread.
     using FlushScheduler = std::function<void(double delaySeconds, std::function<void()> work)>;
     // Replaces the scheduler of coalesced saves (an empty function restores the default).
     static void setFlushScheduler(FlushScheduler scheduler);
@@ -87,6 +90,9 @@ public:
 
     // ---- Reading (this domain, then the global domain) ----
     std::optional<PropertyList> objectForKey(std::string_view key) const;
+    // The stored value itself, shared rather than copied (values are never changed in place): a
+    // reader of a large value pays nothing for it. Null when absent.
+    std::shared_ptr<const PropertyList> sharedObjectForKey(std::string_view key) const;
     bool contains(std::string_view key) const;
     // Boolean as stored; a number is true when non-zero; a string is true when it starts with
     // "Y", "y", "T", "t" or a non-zero digit (after blanks, sign and leading zeros); otherwise false.
@@ -167,6 +173,13 @@ private:
     std::shared_ptr<HeldWriteHandler> holdForLocked(std::string_view key) const;
     void notify(const std::vector<std::string>& keys);
     void scheduleFlush();
+    // Saves with the domain's I/O lock held. On the writer thread, changes read from the file
+    // are taken in on the main queue.
+    bool saveLocked(bool onWriterThread);
+    // Takes in values read from the file (null: removed there), except for keys changed here
+    // after the change count `takenAt`, and tells the observers.
+    void takeIn(const std::vector<std::pair<std::string, std::shared_ptr<const PropertyList>>>& external,
+                std::uint64_t takenAt);
 
     std::string name_;
     std::unique_ptr<Impl> impl_;

@@ -1,10 +1,11 @@
 #include "presets/Document.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 
 #include "platform/AtomicFile.h"
 #include "platform/KeyedArchive.h"
@@ -20,6 +21,57 @@ void setError(DocumentError* error, std::string domain, std::int64_t code, std::
 
 void setPosixError(DocumentError* error, int code) {
     setError(error, Document::posixErrorDomain, code, std::strerror(code));
+}
+
+// The whole file, read with the system's calls: a device or share that fails mid-read (EIO) is an
+// error value, never an exception. Only regular files are read, at most `maxBytes` of them (a
+// file that grows while it is read is refused too). Nothing with `err` set on failure.
+std::optional<platform::PlistData> readWholeFile(const std::filesystem::path& url, std::size_t maxBytes, int& err,
+                                                 bool& tooLarge) {
+    err = 0;
+    tooLarge = false;
+    const int fd = ::open(url.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        err = errno;
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        err = errno;
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        tooLarge = true;
+        ::close(fd);
+        return std::nullopt;
+    }
+    platform::PlistData data;
+    data.reserve(static_cast<std::size_t>(st.st_size));
+    std::uint8_t buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno == EAGAIN ? EIO : errno;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        if (data.size() + static_cast<std::size_t>(n) > maxBytes) {
+            tooLarge = true;
+            ::close(fd);
+            return std::nullopt;
+        }
+        data.insert(data.end(), buffer, buffer + n);
+    }
+    ::close(fd);
+    return data;
 }
 
 void setUnimplemented(DocumentError* error) {
@@ -52,32 +104,22 @@ bool Document::readFromURL(const std::filesystem::path& url, std::string_view, D
 }
 
 std::optional<PresetDataList> Document::readPresetList(const std::filesystem::path& url, DocumentError* error) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(url, ec);
-    if (ec) {
-        setPosixError(error, ec.value());
-        return std::nullopt;
-    }
-    if (size > platform::UnarchiveOptions::kDefaultMaxBytes) {
+    int err = 0;
+    bool tooLarge = false;
+    const std::optional<platform::PlistData> data = readWholeFile(url, kMaxPresetFileBytes, err, tooLarge);
+    if (tooLarge) {
         setError(error, coderErrorDomain, coderReadCorruptCode,
-                 "The archive is larger than " + std::to_string(platform::UnarchiveOptions::kDefaultMaxBytes) +
-                     " bytes.");
+                 "The archive is larger than " + std::to_string(kMaxPresetFileBytes) + " bytes.");
         return std::nullopt;
     }
-    std::ifstream in(url, std::ios::binary);
-    if (!in) {
-        setPosixError(error, errno ? errno : EIO);
-        return std::nullopt;
-    }
-    const platform::PlistData data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        setPosixError(error, EIO);
+    if (!data) {
+        setPosixError(error, err ? err : EIO);
         return std::nullopt;
     }
 
     std::string why;
     PresetArchiveFailure failure = PresetArchiveFailure::None;
-    std::optional<PresetDataList> list = unarchivePresetList(data, &why, &failure);
+    std::optional<PresetDataList> list = unarchivePresetFile(*data, &why, &failure);
     if (!list) {
         if (failure == PresetArchiveFailure::Unreadable)
             setError(error, coderErrorDomain, coderReadCorruptCode, why);

@@ -50,9 +50,12 @@ public:
     // unarchiver's, "Not a valid preset document: <file name>" ("Nibwise.Document", -1), or that
     // the longer list could not be stored ("Nibwise.Document", -2).
     bool readFromURL(const std::filesystem::path& url, std::string_view typeName, DocumentError* error);
-    // Reads a preset file without storing anything: the list, or nothing with the reason as above.
-    // A file larger than the unarchiver takes is refused before it is read into memory, one with
-    // more than kMaxPresetRecords presets with "Not a valid preset document" and the reason.
+    // Reads a preset file without storing anything: the list (each record with the fields the file
+    // carries beside it), or nothing with the reason as above. Only a regular file is read, with
+    // the system's calls: a read error (a failing disk or share), a folder or a pipe is refused
+    // with the file system's error, never thrown. A file larger than kMaxPresetFileBytes is
+    // refused before it is read into memory, one with more than kMaxPresetRecords presets with
+    // "Not a valid preset document" and the reason.
     static std::optional<PresetDataList> readPresetList(const std::filesystem::path& url, DocumentError* error);
 
     // The data-based entry points are not supported; both fail with the unimplemented status.

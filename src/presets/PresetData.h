@@ -26,6 +26,10 @@ public:
     std::optional<std::string> title;
     platform::Uuid identifier;
     std::shared_ptr<Preset> preset;  // may be null
+    // Not part of the archived record: the settings of a panel preset that the record cannot hold,
+    // as a JSON object of snapshot fields (PresetSnapshot::fieldsBeyondLegacy). A preset file
+    // carries them beside its records; empty when there are none.
+    std::string fieldsBeyondRecord;
 };
 
 using PresetDataList = std::vector<std::shared_ptr<PresetData>>;
@@ -42,8 +46,22 @@ enum class PresetArchiveFailure {
     TooManyRecords,  // more than kMaxPresetRecords distinct presets
 };
 
+// A preset file (document, the preset browser's export) is read up to this size: room for the
+// longest list the store holds (kMaxPresetRecords presets, each as the program captures it, with
+// its fields beyond the record) many times over.
+inline constexpr std::size_t kMaxPresetFileBytes = 128u * 1024u * 1024u;
+
 // The container with an array root. Archiving cannot fail for these classes.
 platform::PlistData archivePresetList(const PresetDataList& presets);
+// A preset file: the container, and when a record has fields beyond it, those beside the archive
+// under kPresetFieldsKey at its top level (an array in record order of dictionaries with
+// "identifier" and "fields", the JSON text), where readers of the container alone never look.
+inline constexpr const char* kPresetFieldsKey = "NibwisePresetFields";
+platform::PlistData archivePresetFile(const PresetDataList& presets);
+// Reads a preset file: as unarchivePresetList within the file's bound of bytes, each record given
+// the fields carried for it (the same identifier at the same place).
+std::optional<PresetDataList> unarchivePresetFile(const platform::PlistData& data, std::string* error = nullptr,
+                                                  PresetArchiveFailure* failure = nullptr);
 // Nothing (with the reason) when the data is unreadable, its root is not an array of PresetData or
 // it holds more than kMaxPresetRecords presets. The program's archiver writes each record once;
 // a record the array refers to again is read once, at its first place.

@@ -1,7 +1,11 @@
 #include "presets/PresetManager.h"
 
+#include <algorithm>
+#include <atomic>
+#include <deque>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -20,6 +24,12 @@ namespace {
 
 platform::PlistData bytesOf(std::string_view text) { return platform::PlistData(text.begin(), text.end()); }
 
+// The data stored under the key, shared with the defaults (no copy); null when absent or no data.
+std::shared_ptr<const platform::PropertyList> storedData(const platform::UserDefaults& defaults, const char* key) {
+    auto value = defaults.sharedObjectForKey(key);
+    return value && value->isData() ? value : nullptr;
+}
+
 std::string_view textOf(const platform::PlistData& data) {
     return {reinterpret_cast<const char*>(data.data()), data.size()};
 }
@@ -34,7 +44,8 @@ auto readJson(const platform::UserDefaults& defaults, const char* key, F&& decod
 }
 
 // A JSON array of the element texts.
-platform::PlistData jsonArray(const std::vector<std::string>& texts) {
+template <class Text>
+platform::PlistData jsonArray(const std::vector<Text>& texts) {
     std::size_t length = 2;
     for (const auto& t : texts) length += t.size() + 1;
     platform::PlistData bytes;
@@ -50,8 +61,8 @@ platform::PlistData jsonArray(const std::vector<std::string>& texts) {
 
 // The texts of the elements of a JSON array, as they stand in it (whitespace between them left
 // out); empty when the text is no array. Strings are skipped whole, escapes included.
-std::vector<std::string> topLevelTexts(std::string_view json) {
-    std::vector<std::string> out;
+std::vector<std::string_view> topLevelTextViews(std::string_view json) {
+    std::vector<std::string_view> out;
     std::size_t i = json.find_first_not_of(" \t\r\n");
     if (i == std::string_view::npos || json[i] != '[') return {};
     int depth = 0;
@@ -89,6 +100,11 @@ std::vector<std::string> topLevelTexts(std::string_view json) {
     return {};
 }
 
+std::vector<std::string> topLevelTexts(std::string_view json) {
+    const auto views = topLevelTextViews(json);
+    return std::vector<std::string>(views.begin(), views.end());
+}
+
 // Same ids, titles, names, folder state and members in the same order: all of an entry but its
 // presets' settings.
 bool sameOutline(const PresetListEntry& a, const PresetListEntry& b) {
@@ -100,6 +116,35 @@ bool sameOutline(const PresetListEntry& a, const PresetListEntry& b) {
     for (std::size_t i = 0; i < g.presets.size(); ++i)
         if (g.presets[i].id != h.presets[i].id || g.presets[i].title != h.presets[i].title) return false;
     return true;
+}
+
+// The entries of a list from their texts; nothing when there are none or one does not decode.
+// A long list is decoded on a few threads at once: at the start the panel waits for it.
+std::optional<std::vector<PresetListEntry>> decodeEntries(const std::vector<std::string>& texts) {
+    if (texts.empty()) return std::nullopt;
+    std::vector<std::optional<PresetListEntry>> decoded(texts.size());
+    std::atomic<bool> failed{false};
+    auto decodeRange = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to && !failed.load(std::memory_order_relaxed); ++i) {
+            decoded[i] = platform::decodeJson(texts[i], PresetListEntry::fromJson);
+            if (!decoded[i]) failed = true;
+        }
+    };
+    constexpr std::size_t kEntriesPerThread = 512;
+    const std::size_t threads =
+        std::min<std::size_t>({4, std::max(1u, std::thread::hardware_concurrency()),
+                               (texts.size() + kEntriesPerThread - 1) / kEntriesPerThread});
+    const std::size_t share = (texts.size() + threads - 1) / threads;
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(decodeRange, t * share, std::min(texts.size(), (t + 1) * share));
+    decodeRange(0, std::min(texts.size(), share));
+    for (auto& h : helpers) h.join();
+    if (failed) return std::nullopt;
+    std::vector<PresetListEntry> entries;
+    entries.reserve(texts.size());
+    for (auto& e : decoded) entries.push_back(std::move(*e));
+    return entries;
 }
 
 bool touches(const PresetListEntry& entry, const std::vector<platform::Uuid>& ids) {
@@ -159,10 +204,14 @@ const std::vector<PresetListEntry>& PresetManager::currentEntries() const {
         entriesCache_->changeCount = changeCount;
         return entriesCache_->entries;
     }
-    auto entries = platform::decodeJson(textOf(*data), PresetListEntry::listFromJson);
-    if (!entries) return none;
     auto texts = topLevelTexts(textOf(*data));
-    if (texts.size() != entries->size()) texts.clear();
+    auto entries = decodeEntries(texts);
+    if (!entries) {
+        // Read whole, as the list's own decoder reads it (a damaged entry fails the list).
+        entries = platform::decodeJson(textOf(*data), PresetListEntry::listFromJson);
+        if (!entries) return none;
+        if (texts.size() != entries->size()) texts.clear();
+    }
     entriesCache_ = EntriesCache{changeCount, std::move(*data), std::move(*entries), std::move(texts)};
     return entriesCache_->entries;
 }
@@ -277,6 +326,7 @@ void PresetManager::convertSetAside(PendingSetAside& pending) {
     aside.reserve(pending.report.presets);
     auto add = [&](const PresetDataSnapshot& p) {
         aside.push_back(std::make_shared<PresetData>(p.title, p.id, p.preset.makeLegacyPreset()));
+        aside.back()->fieldsBeyondRecord = p.preset.fieldsBeyondLegacy();
     };
     for (const auto& e : *entries) {
         if (e.isPreset()) add(e.presetValue());
@@ -290,18 +340,20 @@ void PresetManager::convertSetAside(PendingSetAside& pending) {
         return;
     }
     // The text stays beside them: preset files carry what an export carries, the text also the
-    // settings only the panel's list holds and the folders.
+    // folders.
     pending.report.files = std::move(documents);
 }
 
 std::vector<SetAsideReport> PresetManager::prepareSetAside(std::optional<PendingSetAside>& pending) {
     std::vector<SetAsideReport> reports;
     presetArchiveAllowedClasses();  // the archive's classes registered here, before any other thread archives
-    if (const auto data = defaults_->dataForKey(entriesKey)) {
-        // Counted from the entries' texts: only folders are decoded, so that a list of any length
-        // is measured quickly; the panel decodes what it keeps.
+    if (const auto stored = storedData(*defaults_, entriesKey)) {
+        // Counted from the entries' texts (views into the stored value, which is shared, not
+        // copied): only folders are decoded, so that a list of any length is measured quickly;
+        // the panel decodes what it keeps.
+        const platform::PlistData* data = &stored->asData();
         const std::string_view json = textOf(*data);
-        std::vector<std::string> texts = topLevelTexts(json);
+        std::vector<std::string_view> texts = topLevelTextViews(json);
         std::vector<std::optional<PresetGroup>> groups(texts.size());
         std::size_t count = 0;
         bool readable = !texts.empty() || json.find_first_not_of(" \t\r\n[]") == std::string_view::npos;
@@ -338,25 +390,29 @@ std::vector<SetAsideReport> PresetManager::prepareSetAside(std::optional<Pending
         } else if (!texts.empty()) {
             // The first kMaxPresetRecords presets in list order stay (a folder cut through keeps
             // its first members), the rest go aside; folders emptied by the cut go too.
-            std::vector<std::string> kept, rest;
+            std::vector<std::string_view> kept, rest;
+            std::deque<std::string> made;  // texts of the parts of a folder cut through
+            auto madeText = [&](const PresetListEntry& entry) -> std::string_view {
+                return made.emplace_back(platform::encodeJsonCanonical(entry.toJson()));
+            };
             std::size_t room = kMaxPresetRecords;
             for (std::size_t i = 0; i < texts.size(); ++i) {
                 if (!groups[i]) {
-                    (room > 0 ? kept : rest).push_back(std::move(texts[i]));
+                    (room > 0 ? kept : rest).push_back(texts[i]);
                     if (room > 0) --room;
                     continue;
                 }
                 auto& members = groups[i]->presets;
                 if (room >= members.size() || members.empty()) {
                     room -= members.size();
-                    kept.push_back(std::move(texts[i]));
+                    kept.push_back(texts[i]);
                     continue;
                 }
                 for (std::size_t m = room; m < members.size(); ++m)
-                    rest.push_back(platform::encodeJsonCanonical(PresetListEntry::preset(members[m]).toJson()));
+                    rest.push_back(madeText(PresetListEntry::preset(members[m])));
                 if (room > 0) {
                     members.resize(room);
-                    kept.push_back(platform::encodeJsonCanonical(PresetListEntry::group(*groups[i]).toJson()));
+                    kept.push_back(madeText(PresetListEntry::group(*groups[i])));
                 }
                 room = 0;
             }
@@ -379,8 +435,8 @@ std::vector<SetAsideReport> PresetManager::prepareSetAside(std::optional<Pending
     }
     // The older bar's list is read only when it is used (it may be long to read); one larger than
     // its reader takes cannot be read at all, and would slow every save of the defaults.
-    if (const auto data = defaults_->dataForKey(legacyPresetsKey);
-        data && data->size() > platform::UnarchiveOptions::kDefaultMaxBytes) {
+    if (const auto data = storedData(*defaults_, legacyPresetsKey);
+        data && data->asData().size() > platform::UnarchiveOptions::kDefaultMaxBytes) {
         std::optional<SetAsideReport> report;
         setAsideUnreadableLegacyList(report);
         if (report) reports.push_back(std::move(*report));
@@ -801,7 +857,12 @@ void PresetManager::migrateToEntries() {
         platform::Log::info("[PresetManager] Umstellung auf PresetListEntry wartet auf die Umstellung nach JSON");
         return;
     }
-    if (loadEntries().empty()) {
+    // Whether a list is stored is told from its text, not by decoding it (a long list takes a
+    // while); a stored list that does not decode is not replaced either: the start sets it aside.
+    bool stored = false;
+    if (const auto value = storedData(*defaults_, entriesKey))
+        stored = textOf(value->asData()).find_first_not_of(" \t\r\n[]") != std::string_view::npos;
+    if (!stored) {
         std::vector<PresetDataSnapshot> flat = loadFlatPresets();
         if (!flat.empty()) {
             const std::size_t count = flat.size();

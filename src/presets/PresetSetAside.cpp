@@ -46,7 +46,7 @@ void appendChunks(const PresetDataList& records, std::size_t first, std::size_t 
         return;
     }
     const PresetDataList chunk(records.begin() + std::ptrdiff_t(first), records.begin() + std::ptrdiff_t(first + count));
-    platform::PlistData bytes = archivePresetList(chunk);
+    platform::PlistData bytes = archivePresetFile(chunk);
     if (bytes.size() > platform::UnarchiveOptions::kDefaultMaxBytes && count > 1) {
         appendChunks(records, first, count / 2, chunks);
         appendChunks(records, first + count / 2, count - count / 2, chunks);

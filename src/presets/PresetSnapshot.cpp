@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "platform/Log.h"
 #include "presets/Preset.h"
 #include "settings/PointJson.h"
 #include "settings/SettingsStore.h"
@@ -252,6 +253,53 @@ std::shared_ptr<Preset> PresetSnapshot::makeLegacyPreset() const {
         oneLockRulerPoint, bendyRulerPoints, circularRulerPoints, perspectiveOnePointData, perspectiveTwoPointData,
         perspectiveThreePointData, perspectiveRayAmount, toggle(perspectiveEnabled), rawValue(perspectiveToolType),
         perspectiveMagnetSlider, perspectivePreciseAnglesData, twoLockRulerPoints, rawValue(rulersToolType));
+}
+
+}  // namespace nw
+
+namespace nw {
+
+std::string PresetSnapshot::fieldsBeyondLegacy() const {
+    try {
+        const platform::JsonValue mine = toJson();
+        const platform::JsonValue back = fromLegacyPreset(*makeLegacyPreset()).toJson();
+        platform::JsonValue beyond = platform::JsonValue::object();
+        for (auto it = mine.begin(); it != mine.end(); ++it) {
+            const auto other = back.find(it.key());
+            if (other == back.end() || *other != it.value()) beyond[it.key()] = it.value();
+        }
+        for (auto it = back.begin(); it != back.end(); ++it)
+            if (!mine.contains(it.key())) beyond[it.key()] = nullptr;
+        if (beyond.empty()) return {};
+        return platform::tryEncodeJsonCanonical(beyond).value_or(std::string());
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+PresetSnapshot PresetSnapshot::fromLegacyPreset(const Preset& legacy, std::string_view fieldsBeyondLegacy) {
+    PresetSnapshot base = fromLegacyPreset(legacy);
+    if (fieldsBeyondLegacy.empty()) return base;
+    std::string error;
+    auto fields = platform::tryParseJson(fieldsBeyondLegacy, &error);
+    if (fields && !fields->is_object()) error = "not a JSON object";
+    if (fields && fields->is_object()) {
+        try {
+            platform::JsonValue json = base.toJson();
+            for (auto it = fields->begin(); it != fields->end(); ++it) {
+                if (it.value().is_null())
+                    json.erase(it.key());
+                else
+                    json[it.key()] = it.value();
+            }
+            return fromJson(platform::JsonDecoder(json));
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+    }
+    platform::Log::error("[Presets] Felder jenseits des Preset-Datensatzes nicht lesbar, das Preset bleibt ohne sie: " +
+                         error);
+    return base;
 }
 
 }  // namespace nw

@@ -148,6 +148,13 @@ struct PresetSnapshot {
     // Conversions to and from the older archived record.
     static PresetSnapshot fromLegacyPreset(const Preset& legacy);
     std::shared_ptr<Preset> makeLegacyPreset() const;
+    // What the older record cannot hold: the JSON object (canonical text) of the fields whose
+    // value a trip through makeLegacyPreset and fromLegacyPreset changes (null where the trip
+    // adds a field this snapshot lacks); empty when the record holds everything.
+    std::string fieldsBeyondLegacy() const;
+    // The snapshot of the record with those fields put back. Fields that do not read leave the
+    // record's snapshot as it is (logged).
+    static PresetSnapshot fromLegacyPreset(const Preset& legacy, std::string_view fieldsBeyondLegacy);
 };
 
 // Turns a preset back into the current settings and saves: every field through its store

@@ -252,7 +252,10 @@ void AppDelegate::applicationOpenDocumentsOfLaterStart(const std::vector<std::st
 
 bool AppDelegate::openPresetDocument(const std::string& path) {
     const bool barShown = legacyMenuBar && legacyMenuBar->window && legacyMenuBar->window->isVisible();
-    return openPresetDocumentForUser(path, coordinator.presets(), nullptr, barShown);
+    std::string failure;
+    if (openPresetDocumentForUser(path, coordinator.presets(), &failure, barShown)) return true;
+    reportDocumentNotOpened(path, failure);
+    return false;
 }
 
 // ---- settings migration, login item ---------------------------------------------------------

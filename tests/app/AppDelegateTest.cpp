@@ -237,12 +237,22 @@ TEST_F(AppDelegateTest, OpeningAPresetDocumentAddsItsPresetsAfterTheStoredOnesAn
     const fs::path broken = dir / "broken.nwv3";
     std::ofstream(broken) << "not an archive";
     AppDelegate delegate;
+    // Refused documents are named in an alert with the reason (a failing disk: EIO), and nothing
+    // is added.
     EXPECT_FALSE(delegate.openPresetDocument(broken.string()));
     EXPECT_FALSE(delegate.openPresetDocument((dir / "missing.nwv3").string()));
+    EXPECT_FALSE(delegate.openPresetDocument("/proc/self/mem"));
     EXPECT_TRUE(delegate.applicationOpenFile(broken.string()));  // the request is still taken
     EXPECT_EQ(d.dataForKey("presets"), before);
     EXPECT_NE(logged().find("[PresetManager] Preset-Dokument nicht geöffnet"), std::string::npos);
-    EXPECT_TRUE(alerts.empty());
+    ASSERT_EQ(alerts.size(), 4u);
+    for (const auto& [message, informative] : alerts) EXPECT_EQ(message, "Preset document not opened");
+    EXPECT_EQ(alerts[0].second.rfind("\"broken.nwv3\" was not opened: ", 0), 0u) << alerts[0].second;
+    EXPECT_EQ(alerts[1].second, "\"missing.nwv3\" was not opened: No such file or directory. No presets were added; "
+                                "the stored presets are unchanged.");
+    EXPECT_EQ(alerts[2].second, "\"mem\" was not opened: Input/output error. No presets were added; the stored presets "
+                                "are unchanged.");
+    alerts.clear();
 
     PresetDataList document;
     document.push_back(std::make_shared<PresetData>("One", platform::Uuid::random(), nullptr));

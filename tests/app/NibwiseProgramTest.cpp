@@ -78,6 +78,24 @@ private:
     std::optional<std::string> previous_;
 };
 
+// A headless start in the case's own folders: no display, and no session bus (a Nibwise of the
+// user's own session, or of a case run beside this one, would otherwise take this start's
+// documents and end it, one program per session). The program's log goes to `logs`.
+struct HeadlessStart {
+    explicit HeadlessStart(const nw::test::TempDefaults& defaults)
+        : state(fs::path(defaults.configHome()) / "state"), logs(state / "Nibwise" / "Logs"),
+          busAddress("unix:path=" + (fs::path(defaults.configHome()) / "no-bus").string()) {}
+    fs::path state;
+    fs::path logs;
+    std::string busAddress;
+    ScopedEnv stateHome{"XDG_STATE_HOME", state.c_str()};
+    ScopedEnv display{"DISPLAY", nullptr};
+    ScopedEnv wayland{"WAYLAND_DISPLAY", nullptr};
+    ScopedEnv platformName{"QT_QPA_PLATFORM", nullptr};
+    ScopedEnv bus{"DBUS_SESSION_BUS_ADDRESS", busAddress.c_str()};
+    ScopedEnv hidlog{"HIDLOG_DISABLE", nullptr};
+};
+
 }  // namespace
 
 // "--help" prints the program's own options and ends at once, whatever else is given; after a
@@ -135,17 +153,9 @@ TEST(NibwiseProgram, StartsHeadlessDrawsAStrokeAndStopsCleanlyOnSigterm) {
     d.set("presets", nw::platform::PropertyList(nw::archivePresetList(stored)));
     ASSERT_TRUE(d.synchronize());
 
-    const fs::path state = fs::path(defaults.configHome()) / "state";
-    const fs::path logs = state / "Nibwise" / "Logs";
-    ScopedEnv stateHome("XDG_STATE_HOME", state.c_str());
-    ScopedEnv display("DISPLAY", nullptr);
-    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
-    ScopedEnv platformName("QT_QPA_PLATFORM", nullptr);
-    // No session bus: a Nibwise of the user's own session (or of a case run beside this one) would
-    // otherwise take this start's document and end it, one program per session.
-    ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (fs::path(defaults.configHome()) / "no-bus").string()).c_str());
+    const HeadlessStart headless(defaults);
+    const fs::path& logs = headless.logs;
     ScopedEnv input("NW_INPUT", "simulated:rate=1000,pattern=line");
-    ScopedEnv hidlog("HIDLOG_DISABLE", nullptr);
 
     // A preset document given on the command line, as a file manager starts the program.
     nw::PresetDataList document;
@@ -190,6 +200,28 @@ TEST(NibwiseProgram, StartsHeadlessDrawsAStrokeAndStopsCleanlyOnSigterm) {
     EXPECT_NE(log.find("Opened presets.nwv3 geöffnet: 1 Presets an die Preset-Liste der Menüleiste angehängt"),
               std::string::npos)
         << log;
+}
+
+// A document that cannot be read (a disk or share failing mid-read: /proc/self/mem fails with EIO)
+// is refused with the reason and never ends the program: it runs on until told to stop.
+TEST(NibwiseProgram, AnUnreadableDocumentIsRefusedAndTheProgramRunsOn) {
+    if (!fs::exists(kProgram)) GTEST_SKIP() << "program not built: " << kProgram;
+    nw::test::TempDefaults defaults;
+    const HeadlessStart headless(defaults);
+    const fs::path& logs = headless.logs;
+
+    auto& runner = ProcessRunner::system();
+    const auto child = runner.spawn(kProgram, {"--input=simulated", "/proc/self/mem"});
+    ASSERT_TRUE(child.started()) << child.error;
+    const bool refused = waitForLine(logs, "Preset-Dokument nicht geöffnet (/proc/self/mem): Input/output error", 20);
+    // Still there after the refusal (the alert waits for the user), and it stops when told.
+    const bool launched = waitForLine(logs, "[Update]", 20);
+    ASSERT_TRUE(runner.terminate(child.pid));
+    const auto result = runner.wait(child.pid);
+    EXPECT_TRUE(refused) << readAll(logs);
+    EXPECT_TRUE(launched) << readAll(logs);
+    EXPECT_EQ(result.terminatingSignal, 0) << readAll(logs);
+    EXPECT_EQ(result.exitCode, 0) << readAll(logs);
 }
 
 // Opt-in (NW_DEVICE_TESTS=1) where the machine has /dev/uinput and /dev/uhid: a tablet made
@@ -241,14 +273,8 @@ TEST(NibwiseProgram, FiltersARealTabletThroughItsVirtualPenAndGivesItBackOnSigte
     auto& d = nw::platform::UserDefaults::standard();
     d.setBool("powerEnabled", true);
     ASSERT_TRUE(d.synchronize());
-    const fs::path state = fs::path(defaults.configHome()) / "state";
-    const fs::path logs = state / "Nibwise" / "Logs";
-    ScopedEnv stateHome("XDG_STATE_HOME", state.c_str());
-    ScopedEnv display("DISPLAY", nullptr);
-    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
-    ScopedEnv platformName("QT_QPA_PLATFORM", nullptr);
-    ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (fs::path(defaults.configHome()) / "no-bus").string()).c_str());
-    ScopedEnv hidlog("HIDLOG_DISABLE", nullptr);
+    const HeadlessStart headless(defaults);
+    const fs::path& logs = headless.logs;
 
     auto& runner = ProcessRunner::system();
     const auto child = runner.spawn(kProgram, {"--input=evdev:" + *tabletNode});

@@ -3,8 +3,13 @@
 // as preset files that import again (nothing is lost), and an alert says so after the panel shows.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "e2e/support/DesktopTest.h"
 #include "platform/Json.h"
@@ -18,28 +23,60 @@ namespace {
 
 using LongPresetList = DesktopTest;
 
+// Stores `count` presets in this session's defaults as the earlier build did (past the bound the
+// store now keeps, for a long list), with the presets section open.
+void storePresets(int count, bool full = false) {
+    platform::UserDefaults::resetForTesting();  // the session points this process's defaults at its folder
+    platform::UserDefaults::removePersistentDomain(platform::UserDefaults::kStandardDomain);
+    auto& d = platform::UserDefaults::standard();
+    d.setDouble("v4PanelPositionX", 40);
+    d.setDouble("v4PanelPositionY", 120);
+    d.setStringArray("v4ExpandedSections", {"presets"});
+    SettingsStore settings(&d);
+    if (full) {
+        // Guides placed and slots set: a preset as large as a user's.
+        RulerPointList points;
+        for (int i = 0; i < 6; ++i) {
+            auto p = std::make_shared<RulerPoint>();
+            p->position = {100.0 + 7 * i, 200.0 - 3 * i};
+            points.push_back(p);
+        }
+        settings.setBendyRulerPoints(points);
+        settings.setCircularRulerPoints(points);
+        settings.setPerspectiveThreePointData(points);
+        settings.setGraphMapValues(std::vector<double>(40, 0.5));
+        SmoothingSlotConfiguration slots;
+        slots.positionSlots = {{FilterAlgorithmID::oneEuro, 0.5, true}, {FilterAlgorithmID::pull, 0.3, true}};
+        settings.setV4SmoothingSlots(slots);
+    }
+    const auto snapshot = PresetSnapshot::capturePresetSnapshot(settings);
+    std::vector<PresetListEntry> entries;
+    for (int i = 0; i < count; ++i)
+        entries.push_back(PresetListEntry::preset({platform::Uuid::random(), "Preset " + std::to_string(i), snapshot}));
+    const auto text = platform::encodeJsonCanonical(PresetListEntry::listToJson(entries));
+    d.set(PresetManager::entriesKey, platform::PlistData(text.begin(), text.end()));
+    ASSERT_TRUE(d.synchronize());
+}
+
 TEST_F(LongPresetList, AnEarlierBuildsListOf20002StartsQuicklyAndSetsTheRestAside) {
     startDesktop();
-    NibwiseOptions options;
-    options.defaults = [](platform::UserDefaults& d) {
-        d.setDouble("v4PanelPositionX", 40);
-        d.setDouble("v4PanelPositionY", 120);
-        d.setStringArray("v4ExpandedSections", {"presets"});
-        SettingsStore settings(&d);
-        const auto snapshot = PresetSnapshot::capturePresetSnapshot(settings);
-        std::vector<PresetListEntry> entries;
-        for (int i = 0; i < 20002; ++i)
-            entries.push_back(PresetListEntry::preset({platform::Uuid::random(), "Preset " + std::to_string(i), snapshot}));
-        // Written as the earlier build did, past the bound the store now keeps.
-        const auto text = platform::encodeJsonCanonical(PresetListEntry::listToJson(entries));
-        d.set(PresetManager::entriesKey, platform::PlistData(text.begin(), text.end()));
-    };
-    const auto start = std::chrono::steady_clock::now();
-    auto& nw = startNibwise(options);
+    // The same start over a short list first: the long one may take at most a second more.
+    storePresets(15);
+    auto started = std::chrono::steady_clock::now();
+    auto* small = &startNibwise();
+    ASSERT_TRUE(small->waitForWindowOfClass("V4PanelWindow")) << small->log();
+    const double smallStart = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(small->quit());
+
+    storePresets(20002);
+    started = std::chrono::steady_clock::now();
+    auto& nw = startNibwise();
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
     ASSERT_TRUE(panel) << nw.log();
-    RecordProperty("secondsToLaunched",
-                   std::to_string(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()));
+    const double longStart = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    RecordProperty("secondsToLaunched15", std::to_string(smallStart));
+    RecordProperty("secondsToLaunched20002", std::to_string(longStart));
+    EXPECT_LT(longStart - smallStart, 1.0) << "15 presets: " << smallStart << " s, 20002: " << longStart << " s";
 
     // The alert follows once the files are written; it says what was not loaded.
     ASSERT_TRUE(x().waitUntil([&] { return nw.log().find("the other 15002 were saved as") != std::string::npos; }, 60s))
@@ -64,6 +101,85 @@ TEST_F(LongPresetList, AnEarlierBuildsListOf20002StartsQuicklyAndSetsTheRestAsid
     EXPECT_EQ(aside, 15002u);
     ASSERT_TRUE(nw.quit());
     EXPECT_EQ(PresetManager::presetCount(PresetManager(&nw.storedDefaults()).loadEntries()), kMaxPresetRecords);
+}
+
+// CPU time of one thread of a process, in seconds (user and system).
+double threadCpuSeconds(std::uint32_t pid, std::uint32_t tid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; fields >> field && i <= 15; ++i)
+        if (i >= 14) ticks += std::stod(field);  // utime, stime
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The thread of the process with this name; 0 when there is none.
+std::uint32_t threadNamed(std::uint32_t pid, const std::string& name) {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        std::getline(comm, line);
+        if (line == name) return static_cast<std::uint32_t>(std::stoul(task.path().filename().string()));
+    }
+    return 0;
+}
+
+// A change on a list of 5,000 presets is saved to the defaults file (15 MB) by a thread of the
+// store's own, not by the main thread that runs the panel: the main thread's time from the click
+// until the file is written (and a moment more) stays small, and the writer thread did the work.
+TEST_F(LongPresetList, ChangesToAListOf5000AreSavedWithoutTheMainThread) {
+    startDesktop();
+    storePresets(5000, true);
+    const auto file = std::filesystem::path(platform::UserDefaults::domainFilePath(platform::UserDefaults::kStandardDomain));
+    ASSERT_GT(std::filesystem::file_size(file), 10u << 20);
+    auto& nw = startNibwise();
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    // Settled: two screenshots in a row alike, and no save under way.
+    QImage last;
+    waitForScreen([&](const QImage& s) {
+        const bool settled = s == last;
+        last = s;
+        return settled;
+    }, 15s, "settled");
+    std::this_thread::sleep_for(1500ms);
+
+    const QPoint powerSwitch = panel->geometry.topLeft() + QPoint(30, 22);  // the header's toggle
+    const QPoint firstRow = panel->geometry.topLeft() + QPoint(80, 109);
+    const struct {
+        const char* action;
+        QPoint at;
+    } actions[] = {{"power on", powerSwitch}, {"apply", firstRow}, {"power off", powerSwitch}, {"power on again", powerSwitch}};
+    double mainTotal = 0, writerTotal = 0;
+    std::uint32_t writer = 0;
+    for (const auto& a : actions) {
+        SCOPED_TRACE(a.action);
+        const auto before = std::filesystem::last_write_time(file);
+        const double mainBefore = threadCpuSeconds(nw.pid(), nw.pid());
+        writer = writer ? writer : threadNamed(nw.pid(), "UserDefaults.wr");
+        const double writerBefore = writer ? threadCpuSeconds(nw.pid(), writer) : 0;
+        x().click(a.at);
+        ASSERT_TRUE(x().waitUntil([&] { return std::filesystem::last_write_time(file) != before; }, 20s))
+            << "the change was never saved";
+        std::this_thread::sleep_for(300ms);  // whatever follows the save
+        const double mainSeconds = threadCpuSeconds(nw.pid(), nw.pid()) - mainBefore;
+        writer = writer ? writer : threadNamed(nw.pid(), "UserDefaults.wr");
+        ASSERT_NE(writer, 0u) << "no writer thread";
+        const double writerSeconds = threadCpuSeconds(nw.pid(), writer) - writerBefore;
+        mainTotal += mainSeconds;
+        writerTotal += writerSeconds;
+        RecordProperty(std::string("mainThreadMs ") + a.action, std::to_string(mainSeconds * 1000));
+        RecordProperty(std::string("writerThreadMs ") + a.action, std::to_string(writerSeconds * 1000));
+    }
+    const double count = static_cast<double>(std::size(actions));
+    EXPECT_LT(mainTotal / count, 0.050) << "main thread per action, writer thread per action: " << writerTotal / count;
+    EXPECT_GT(writerTotal, mainTotal) << "the saves' work was not on the writer thread";
+    ASSERT_TRUE(nw.quit());
+    EXPECT_TRUE(nw.storedDefaults().boolForKey("powerEnabled"));
 }
 
 }  // namespace

@@ -122,5 +122,36 @@ TEST_F(SecondStart, HandsItsDocumentToTheRunningProgramAndEndsWithinTwoSeconds) 
     EXPECT_TRUE(nw.quit()) << nw.log();
 }
 
+// A document that cannot be read (a failing disk or share: /proc/self/mem fails with EIO), handed
+// over by a later start, is refused with an alert that says why; the running program goes on, and
+// the stored presets stay as they were.
+TEST_F(SecondStart, AnUnreadableDocumentHandedOverIsRefusedWithAnAlertAndTheProgramRunsOn) {
+    startDesktop();
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        PresetManager(&d).saveLegacyPresets(titled({"Inking steady", "Keep"}));
+    }));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+
+    const LaterStart handed = startAgain(session(), {"/proc/self/mem"}, "unreadable");
+    ASSERT_TRUE(handed.status) << "the second start did not end";
+    EXPECT_EQ(*handed.status, 0);
+    EXPECT_TRUE(nw.waitForLog("Preset-Dokument nicht geöffnet (/proc/self/mem): Input/output error")) << nw.log();
+    const auto alert = nw.waitForWindow([&](const XWindowInfo& w) {
+        return w.viewable && w.role.empty() && x().isInside(x().inputFocus(), w.id);
+    }, 10s);
+    ASSERT_TRUE(alert) << "no alert took the keyboard; " << nw.log();
+    waitForScreen([&](const QImage& s) { return image::spread(s, alert->geometry) > 60; }, 10s, "unreadable");
+    EXPECT_TRUE(nw.running()) << nw.log();
+    x().pressKeys("Return");
+    EXPECT_TRUE(x().waitUntil([&] { return !x().isViewable(alert->id); }, 5s)) << "the alert stayed";
+    EXPECT_TRUE(nw.running()) << nw.log();
+    EXPECT_TRUE(x().isViewable(panel->id));
+    ASSERT_TRUE(nw.quit()) << nw.log();
+    std::vector<std::string> titles;
+    for (const auto& p : PresetManager(&nw.storedDefaults()).legacyPresets()) titles.push_back(p->title.value_or(""));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Inking steady", "Keep"}));
+}
+
 }  // namespace
 }  // namespace nw::e2e

@@ -11,7 +11,10 @@
 #include <iterator>
 #include <limits>
 #include <thread>
+#include <chrono>
+#include <optional>
 
+#include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "support/ManualTime.h"
@@ -427,7 +430,23 @@ TEST_F(UserDefaultsTest, ReadsFromAnotherThreadSeeWholeValues) {
     EXPECT_EQ(bad.load(), 0);
 }
 
-TEST(UserDefaultsMainLoop, CoalescedSaveRunsOnTheMainQueueAfterTheDelay) {
+// Waits (bounded) until the condition holds; the writer thread saves on its own time.
+bool eventually(const std::function<bool()>& condition) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+std::optional<PropertyList> savedDomain(const std::string& file) {
+    const auto read = PropertyList::fromBytes(readAll(file));
+    if (!read) return std::nullopt;
+    return *read;
+}
+
+TEST(UserDefaultsWriter, CoalescedSaveRunsOffTheMainThreadAfterTheDelay) {
     nw::test::ManualTime time;
     TempDefaults temp;
     auto& d = UserDefaults::standard();
@@ -436,9 +455,70 @@ TEST(UserDefaultsMainLoop, CoalescedSaveRunsOnTheMainQueueAfterTheDelay) {
     d.setBool("b", true);
     time.advance(UserDefaults::kFlushDelaySeconds / 2);
     EXPECT_FALSE(fs::exists(file));
+    // The main queue is never run from here on: the save happens anyway, on the writer thread.
     time.advance(UserDefaults::kFlushDelaySeconds / 2);
-    ASSERT_TRUE(fs::exists(file));
-    EXPECT_EQ(PropertyList::fromBytes(readAll(file))->size(), 2u);
+    ASSERT_TRUE(eventually([&] { return fs::exists(file); }));
+    EXPECT_EQ(savedDomain(file)->size(), 2u);
+}
+
+TEST(UserDefaultsWriter, TheLastStateWinsAndQuittingWaitsForASaveUnderWay) {
+    nw::test::ManualTime time;
+    TempDefaults temp;
+    auto& d = UserDefaults::standard();
+    const std::string file = temp.domainFile(UserDefaults::kStandardDomain);
+    // A large value makes each save take a while, so that changes land while one runs.
+    d.set("large", PlistData(8u * 1024u * 1024u, 7));
+    for (int i = 1; i <= 40; ++i) {
+        d.setInteger("step", i);
+        time.advance(UserDefaults::kFlushDelaySeconds);
+        if (i % 10 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // What the exit hook does: everything changed is on disk when it returns, whatever the writer
+    // thread was doing, and no earlier save lands after it.
+    ASSERT_TRUE(UserDefaults::synchronizeAll());
+    EXPECT_EQ(savedDomain(file)->get("step")->asInt(), 40);
+    time.advance(10 * UserDefaults::kFlushDelaySeconds);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(savedDomain(file)->get("step")->asInt(), 40);
+    EXPECT_EQ(d.integerForKey("step"), 40);
+}
+
+TEST(UserDefaultsWriter, WhatAnotherProcessSavedReachesObserversOnTheMainThread) {
+    nw::test::ManualTime time;
+    TempDefaults temp;
+    auto& d = UserDefaults::standard();
+    const std::string file = temp.domainFile(UserDefaults::kStandardDomain);
+    d.setInteger("mine", 1);
+    ASSERT_TRUE(d.synchronize());
+    PropertyList disk;
+    disk["mine"] = 1;
+    disk["theirs"] = true;
+    const auto bytes = disk.toBinary();
+    std::ofstream(file + ".new", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    fs::rename(file + ".new", file);
+
+    std::vector<std::string> seen;
+    std::atomic<bool> offMain{false};
+    const auto mainThread = std::this_thread::get_id();
+    auto token = d.addObserver([&](UserDefaults&, const std::vector<std::string>& keys) {
+        if (std::this_thread::get_id() != mainThread) offMain = true;
+        seen.insert(seen.end(), keys.begin(), keys.end());
+    });
+    d.setInteger("mine", 2);
+    seen.clear();
+    time.advance(UserDefaults::kFlushDelaySeconds);
+    ASSERT_TRUE(eventually([&] { return savedDomain(file)->get("mine")->asInt() == 2; }));
+    EXPECT_TRUE(savedDomain(file)->get("theirs")->isBool());
+    // Taken in when the main queue comes round, and only then.
+    ASSERT_TRUE(eventually([&] {
+        MainQueue::drain();
+        return d.contains("theirs");
+    }));
+    d.removeObserver(token);
+    EXPECT_FALSE(offMain.load());
+    EXPECT_EQ(seen, std::vector<std::string>{"theirs"});
+    EXPECT_EQ(d.integerForKey("mine"), 2);
 }
 
 TEST_F(UserDefaultsTest, KeysTheProgramDoesNotOwnAreWrittenBackUnchanged) {

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/UserDefaults.h"
@@ -112,7 +114,16 @@ TEST_F(DocumentTest, FailedReadsChangeNothing) {
         std::int64_t code;
         const char* description;
     };
+    // Files that cannot be read are refused with the system's reason, never thrown about: a disk
+    // or share that fails mid-read (/proc/self/mem fails at offset 0 with EIO), a folder, a pipe
+    // that no one writes to (refused at once, not waited on).
+    const fs::path pipe = folder / "pipe.nwv3";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_directories(folder / "folder.nwv3");
     const Case cases[] = {
+        {"/proc/self/mem", Document::posixErrorDomain, EIO, "Input/output error"},
+        {"folder.nwv3", Document::posixErrorDomain, EISDIR, ""},
+        {"pipe.nwv3", Document::posixErrorDomain, EINVAL, ""},
         {"missing.nwv3", Document::posixErrorDomain, ENOENT, ""},
         {"junk.nwv3", Document::coderErrorDomain, Document::coderReadCorruptCode, ""},
         {"single.nwv3", Document::errorDomain, -1, "Not a valid preset document: single.nwv3"},
@@ -149,6 +160,68 @@ TEST_F(DocumentTest, WriteFailuresAreReported) {
     EXPECT_EQ(error.code, -4);
     EXPECT_FALSE(doc.readFromData(archivePresetList(three()), "", &error));
     EXPECT_EQ(error.code, -4);
+}
+
+}  // namespace
+}  // namespace nw
+
+namespace nw {
+namespace {
+
+// What the older record cannot hold (smoothing slots, modulation, frame, grid, composition guide)
+// travels beside the records in the same file: this build reads it back, a reader of the
+// container alone (an earlier build) reads the same records as before, and earlier files read
+// with nothing beside them.
+TEST_F(DocumentTest, FieldsBeyondTheRecordTravelBesideItAndEarlierReadersSkipThem) {
+    const PresetSnapshot full = test::fullSnapshot();
+    const std::string beyond = full.fieldsBeyondLegacy();
+    ASSERT_FALSE(beyond.empty());
+    for (const char* field : {"v4SmoothingSlots", "v4ModulationConfig", "frameBoundsSize", "gridSize", "frameGuideType"})
+        EXPECT_NE(beyond.find(std::string("\"") + field + "\""), std::string::npos) << field;
+    EXPECT_NE(test::canonical(PresetSnapshot::fromLegacyPreset(*full.makeLegacyPreset())), test::canonical(full))
+        << "the record alone loses them";
+    EXPECT_EQ(test::canonical(PresetSnapshot::fromLegacyPreset(*full.makeLegacyPreset(), beyond)), test::canonical(full));
+    EXPECT_EQ(PresetSnapshot::fromLegacyPreset(*test::samplePreset()).fieldsBeyondLegacy(), "")
+        << "a preset the record holds whole carries nothing";
+
+    PresetDataList list = three();
+    list[0]->fieldsBeyondRecord = beyond;
+    const auto file = archivePresetFile(list);
+    const auto earlier = archivePresetList(list);
+    ASSERT_GT(file.size(), earlier.size());
+
+    // The container is the one an earlier build writes; the fields are one key beside it.
+    auto withFields = platform::PropertyList::fromBytes(file);
+    ASSERT_TRUE(withFields);
+    platform::PropertyList container = *withFields;
+    EXPECT_TRUE(container.mutableDictionary().erase(kPresetFieldsKey));
+    EXPECT_EQ(container, *platform::PropertyList::fromBytes(earlier));
+
+    const auto olderReader = unarchivePresetList(file);
+    ASSERT_TRUE(olderReader);
+    EXPECT_EQ(ids(*olderReader), ids(list));
+    EXPECT_EQ((*olderReader)[0]->fieldsBeyondRecord, "");
+
+    const auto back = unarchivePresetFile(file);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(ids(*back), ids(list));
+    EXPECT_EQ((*back)[0]->fieldsBeyondRecord, beyond);
+    EXPECT_EQ((*back)[2]->fieldsBeyondRecord, "");
+    const auto older = unarchivePresetFile(earlier);
+    ASSERT_TRUE(older);
+    EXPECT_EQ(ids(*older), ids(list));
+    EXPECT_EQ((*older)[0]->fieldsBeyondRecord, "");
+
+    // Fields that do not read leave the record's own snapshot; fields carried for another
+    // identifier are not taken.
+    EXPECT_EQ(test::canonical(PresetSnapshot::fromLegacyPreset(*full.makeLegacyPreset(), "{\"gridSize\":\"big\"}")),
+              test::canonical(PresetSnapshot::fromLegacyPreset(*full.makeLegacyPreset())));
+    auto moved = *withFields;
+    (*moved.mutableDictionary().find(kPresetFieldsKey)->mutableArray()[0].get("identifier")) = std::string("someone else");
+    const auto movedBytes = moved.toBinary();
+    const auto misplaced = unarchivePresetFile(platform::PlistData(movedBytes.begin(), movedBytes.end()));
+    ASSERT_TRUE(misplaced);
+    EXPECT_EQ((*misplaced)[0]->fieldsBeyondRecord, "");
 }
 
 }  // namespace

@@ -16,8 +16,10 @@ using platform::Uuid;
 
 PresetDataList PresetsSectionView::exportRecords() const {
     PresetDataList records;
+    // What the older record cannot hold travels beside it in the file.
     auto add = [&](const PresetDataSnapshot& p) {
         records.push_back(std::make_shared<PresetData>(p.title, p.id, p.preset.makeLegacyPreset()));
+        records.back()->fieldsBeyondRecord = p.preset.fieldsBeyondLegacy();
     };
     for (const auto& e : entries_) {
         if (e.isPreset())
@@ -31,17 +33,17 @@ PresetDataList PresetsSectionView::exportRecords() const {
 void PresetsSectionView::exportPresets(platform::ModalResponse response, const std::filesystem::path& url,
                                        const PresetDataList& records) {
     if (response != platform::kModalResponseOK || url.empty()) return;
-    const platform::PlistData bytes = archivePresetList(records);
+    const platform::PlistData bytes = archivePresetFile(records);
     if (bytes.empty()) {
         platform::Log::error("[Presets] Export: Archiv konnte nicht erstellt werden");
         showAlert("Export fehlgeschlagen", "The presets could not be archived.");
         return;
     }
     // A file that the import would refuse is no backup: the list is written only when it reads again.
-    if (records.size() > kMaxPresetRecords || bytes.size() > platform::UnarchiveOptions::kDefaultMaxBytes) {
+    if (records.size() > kMaxPresetRecords || bytes.size() > kMaxPresetFileBytes) {
         const std::string why = std::to_string(records.size()) + " presets in " + std::to_string(bytes.size()) +
                                 " bytes; a preset file holds at most " + std::to_string(kMaxPresetRecords) +
-                                " presets in " + std::to_string(platform::UnarchiveOptions::kDefaultMaxBytes) + " bytes";
+                                " presets in " + std::to_string(kMaxPresetFileBytes) + " bytes";
         platform::Log::error("[Presets] Export abgelehnt, die Datei wäre nicht wieder importierbar: " + why);
         showAlert("Export fehlgeschlagen", "The file could not be imported again (" + why + "); nothing was written.");
         return;
@@ -72,7 +74,7 @@ void PresetsSectionView::importPresets(platform::ModalResponse response, const s
         if (!records) {
             platform::Log::error("[Presets] Import von " + url.filename().string() +
                                  " fehlgeschlagen: " + error.localizedDescription);
-            failed.push_back(url.filename().string());
+            failed.push_back(url.filename().string() + " (" + error.localizedDescription + ")");
             continue;
         }
         std::size_t usable = 0;
@@ -91,7 +93,7 @@ void PresetsSectionView::importPresets(platform::ModalResponse response, const s
             PresetDataSnapshot preset;
             preset.id = Uuid::random();
             preset.title = record->title.value_or("Untitled");
-            preset.preset = PresetSnapshot::fromLegacyPreset(*record->preset);
+            preset.preset = PresetSnapshot::fromLegacyPreset(*record->preset, record->fieldsBeyondRecord);
             recenterOffscreenPoints(preset.preset);
             entries_.push_back(PresetListEntry::preset(std::move(preset)));
             ++imported;

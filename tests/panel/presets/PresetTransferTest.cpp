@@ -222,9 +222,9 @@ TEST_F(PresetTransferTest, HostileFilesLeaveTheListAlone) {
         {"foreign-class.nwv4", [&](const fs::path& p) { writeBytes(p, foreign); }},
         {"cyclic.nwv4", [&](const fs::path& p) { writeBytes(p, std::string(cyclicBytes.begin(), cyclicBytes.end())); }},
         {"huge.nwv4", [&](const fs::path& p) {
-             // 100 MB without writing them: the size alone must refuse it.
+             // Past the bound without writing the bytes: the size alone must refuse it.
              writeBytes(p, bytes);
-             fs::resize_file(p, 100u * 1024u * 1024u);
+             fs::resize_file(p, kMaxPresetFileBytes + 1);
          }},
         {"text.nwv3", [&](const fs::path& p) { writeBytes(p, "just some words\n"); }},
         {"missing.nwv4", [](const fs::path&) {}},
@@ -237,7 +237,11 @@ TEST_F(PresetTransferTest, HostileFilesLeaveTheListAlone) {
         c.make(file);
         alerts.clear();
         importFrom({file});
-        EXPECT_EQ(alerts, std::vector<std::string>{std::string("Import teilweise fehlgeschlagen | 0 Preset(s) importiert.\nFehler bei: ") + c.name});
+        // Each named with the reason it was refused.
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].rfind(std::string("Import teilweise fehlgeschlagen | 0 Preset(s) importiert.\nFehler bei: ") + c.name + " (", 0), 0u)
+            << alerts[0];
+        EXPECT_EQ(alerts[0].back(), ')') << alerts[0];
         EXPECT_EQ(storedList(), before);
         EXPECT_EQ(view->entries().size(), 4u);  // two presets, two folders
     }
@@ -245,7 +249,10 @@ TEST_F(PresetTransferTest, HostileFilesLeaveTheListAlone) {
     // Good files among bad ones still come in, in file order; the bad ones are named.
     alerts.clear();
     importFrom({good, folder / "truncated.nwv4", good, folder / "cyclic.nwv4"});
-    EXPECT_EQ(alerts, std::vector<std::string>{"Import teilweise fehlgeschlagen | 6 Preset(s) importiert.\nFehler bei: truncated.nwv4, cyclic.nwv4"});
+    EXPECT_EQ(alerts, std::vector<std::string>{
+                          "Import teilweise fehlgeschlagen | 6 Preset(s) importiert.\nFehler bei: truncated.nwv4 (not a property "
+                          "list: malformed binary property list: bad trailer sizes), cyclic.nwv4 (reference cycle through "
+                          "object 1)"});
     EXPECT_EQ(presets.loadEntries().size(), 10u);
 }
 
@@ -346,8 +353,11 @@ TEST_F(PresetTransferTest, RepeatedRecordsImportOnceOrNotAtAllAndQuickly) {
             EXPECT_EQ(alerts[0], "1 Preset(s) importiert | Die Presets wurden als Top-Level-Eintraege hinzugefuegt.");
         } else {
             EXPECT_EQ(view->entries().size(), before);
-            EXPECT_EQ(alerts[0], "Import teilweise fehlgeschlagen | 0 Preset(s) importiert.\nFehler bei: " +
-                                     file.filename().string());
+            EXPECT_EQ(alerts[0].rfind("Import teilweise fehlgeschlagen | 0 Preset(s) importiert.\nFehler bei: " +
+                                          file.filename().string() + " (",
+                                      0),
+                      0u)
+                << alerts[0];
         }
     }
     EXPECT_LE(view->entries().size(), 3u);
@@ -406,10 +416,51 @@ namespace {
 // At the bound every road of the panel that adds presets is refused with a message and leaves
 // what is stored alone, moves still work, and the full list (each preset the whole captured setup)
 // exports to a file that imports again whole.
+// A setup as after a session of work: guides placed, curves drawn, slots, modulation, frame and
+// grid set.
+void fillSetup(SettingsStore& s) {
+    auto points = [](int count) {
+        RulerPointList list;
+        for (int i = 0; i < count; ++i) {
+            auto p = std::make_shared<RulerPoint>();
+            p->position = {100.0 + 7 * i, 200.0 - 3 * i};
+            p->state = RulerPoint::State::Locked;
+            list.push_back(p);
+        }
+        return list;
+    };
+    s.setPositionPullSlider(0.25);
+    s.setGraphMapValues(std::vector<double>(40, 0.5));
+    s.setLinearMapBreakPoints(BreakpointList{std::make_shared<Breakpoint>(platform::Point(0, 0)),
+                                             std::make_shared<Breakpoint>(platform::Point(0.4, 0.6)),
+                                             std::make_shared<Breakpoint>(platform::Point(1, 1))});
+    s.setOneLockRulerPoint(points(1).front());
+    s.setTwoLockRulerPoints(points(2));
+    s.setBendyRulerPoints(points(6));
+    s.setCircularRulerPoints(points(3));
+    s.setBezierRulerPoints(points(4));
+    s.setPerspectiveOnePointData(points(1));
+    s.setPerspectiveTwoPointData(points(2));
+    s.setPerspectiveThreePointData(points(3));
+    s.setPerspectiveFourPointData(points(4));
+    SmoothingSlotConfiguration slots;
+    slots.positionSlots = {{FilterAlgorithmID::oneEuro, 0.5, true}, {FilterAlgorithmID::pull, 0.3, true}};
+    slots.pressureSlot = SlotAssignment{FilterAlgorithmID::pressureBuffer, 0.5, true};
+    s.setV4SmoothingSlots(slots);
+    ModulationConfiguration modulation;
+    modulation.pressure = ModulationSlot{ModulationSource::noise, ModulationMode::scale, 0.2, true};
+    s.setV4ModulationConfig(modulation);
+    s.setFrameEnabled(true);
+    s.setFrameBoundsSize(platform::Size(640, 480));
+    s.setGridEnabled(true);
+    s.setGridSize(24);
+    s.savePersistedSettings();
+}
+
 TEST_F(PresetTransferTest, AtTheBoundAddingIsRefusedAndTheFullListExportsAndImportsAgain) {
-    settings.setPositionPullSlider(0.25);
-    settings.savePersistedSettings();
+    fillSetup(settings);
     const auto snapshot = PresetSnapshot::capturePresetSnapshot(settings);
+    ASSERT_FALSE(snapshot.fieldsBeyondLegacy().empty());
     std::vector<PresetListEntry> entries;
     for (std::size_t i = 0; i < kMaxPresetRecords; ++i)
         entries.push_back(PresetListEntry::preset({Uuid::random(), "P" + std::to_string(i), snapshot}));
@@ -450,6 +501,10 @@ TEST_F(PresetTransferTest, AtTheBoundAddingIsRefusedAndTheFullListExportsAndImpo
     const fs::path backup = folder / "Backup.nwv4";
     exportTo(backup);
     ASSERT_EQ(alerts, std::vector<std::string>{"5000 Preset(s) exportiert | Gespeichert als Backup.nwv4."});
+    // Larger than the older reader's bound (which refused lists of about 2,400 such presets).
+    EXPECT_GT(fs::file_size(backup), platform::UnarchiveOptions::kDefaultMaxBytes);
+    RecordProperty("exportBytes", std::to_string(fs::file_size(backup)));
+    const auto exported = contents(view->entries());
     presets.saveEntries({});
     view->reloadEntries();
     alerts.clear();
@@ -457,6 +512,8 @@ TEST_F(PresetTransferTest, AtTheBoundAddingIsRefusedAndTheFullListExportsAndImpo
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].rfind("5000 Preset(s) importiert", 0), 0u) << alerts[0];
     EXPECT_EQ(PresetManager::presetCount(presets.loadEntries()), kMaxPresetRecords);
+    // Every setting of every preset came back.
+    EXPECT_EQ(contents(presets.loadEntries()), exported);
 }
 
 }  // namespace
