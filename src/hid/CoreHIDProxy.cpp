@@ -19,6 +19,7 @@
 #include "hid/PenReportStream.h"
 #include "hid/ProxyReportPipeline.h"
 #include "hid/TabletSeizeController.h"
+#include "platform/Log.h"
 #include "platform/Process.h"
 #include "platform/Timer.h"
 #include "platform/UserDefaults.h"
@@ -133,7 +134,7 @@ void CoreHIDProxy::startCoreHIDProxy(const CoreHIDConfig& config) {
         host_.setProxiedTablet(original->vendorID, original->productID);
         hidLog(logFormat("[CoreHID] Original: %s → Klon loc=0x%llx serial=%s, Descriptor %d B, Filter-Layout %s",
                       original->description().c_str(), static_cast<unsigned long long>(identity->locationID),
-                      identity->serialNumber.c_str(), static_cast<int>(spec->descriptor.size()),
+                      platform::Log::quoted(identity->serialNumber).c_str(), static_cast<int>(spec->descriptor.size()),
                       spec->layoutKnown ? "bekannt" : "UNBEKANNT → Passthrough, Tap filtert weiter"));
     }
     proxyCloneSpec = spec;
@@ -398,7 +399,7 @@ void CoreHIDProxy::wireProxyPipeline(const std::shared_ptr<VirtualPenDevice>& pe
     auto stream = std::make_shared<PenReportStream>();
     bool filtering = config.filters && (!proxyCloneSpec || proxyCloneSpec->layoutKnown);
     if (config.filters && proxyCloneSpec && !proxyCloneSpec->layoutKnown)
-        hidLog("[CoreHID] Report-Layout von " + proxyCloneSpec->product +
+        hidLog("[CoreHID] Report-Layout von " + platform::Log::quoted(proxyCloneSpec->product) +
             " unbekannt — Proxy läuft als reiner Passthrough, EventTap filtert den Stift wie bisher");
     TabletSeizeController::InputReportHook hook;
     if (!filtering) {

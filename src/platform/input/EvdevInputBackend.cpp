@@ -37,7 +37,7 @@ int nodeNumber(const std::string& name) {
 std::string describeTablet(const EvdevDeviceInfo& info) {
     char ids[32];
     std::snprintf(ids, sizeof ids, "%04x:%04x", info.vendor, info.product);
-    return "\"" + info.name + "\" " + ids;
+    return Log::quoted(info.name) + " " + ids;
 }
 
 }  // namespace

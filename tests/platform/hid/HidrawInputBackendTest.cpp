@@ -417,3 +417,22 @@ TEST_F(HidrawBackend, TheClonesEvdevNodeFeedsTheTapsWithoutBeingGrabbed) {
 
 }  // namespace
 }  // namespace nw::platform::hid
+
+namespace nw::platform::hid {
+namespace {
+
+// The name a device gives over USB reaches the log escaped, as an application's name does.
+TEST_F(HidrawBackend, ADevicesNameGoesIntoTheLogEscaped) {
+    HidrawDeviceInfo hostile = wacomPen();
+    hostile.name = "Wacom\x1b]0;owned\x07\n[HID] forged";
+    node("hidraw0", hostile);
+    LogCapture log;
+    start();
+    ASSERT_EQ(backend->devices().size(), 1u);
+    for (const auto& record : log.records())
+        EXPECT_EQ(record.message.find_first_of("\n\x1b\x07"), std::string::npos) << record.message;
+    EXPECT_TRUE(log.contains(R"(("Wacom\U001b]0;owned\U0007\n[HID] forged") im HID-Register)"));
+}
+
+}  // namespace
+}  // namespace nw::platform::hid
