@@ -23,15 +23,16 @@ inline Status noTabletFound() {
     return fallback("Inactive: no Wacom tablet found; EventTap model active", "Standard mode: no Wacom tablet found",
                     "No tablet, standard mode", false);
 }
-// No HID device reaches the program because the tablet runs on the evdev road: by default, or
-// because the hidraw road was refused (`refusal`).
+// No HID device reaches the program because the tablet runs on the evdev road: the start named
+// it (--input or NW_INPUT, which win over the preference), or the hidraw road was refused
+// (`refusal`).
 inline Status evdevRoad(const std::string& refusal) {
     if (refusal.empty())
-        return fallback("Inactive: the tablet is read through evdev; the HID device needs --input=hidraw; EventTap "
+        return fallback("Inactive: the tablet is read through evdev, as --input or NW_INPUT named at start; EventTap "
                         "model active",
-                        "Standard mode: start with --input=hidraw for the HID device", "evdev input, standard mode",
+                        "Standard mode: started with another input than hidraw", "evdev input, standard mode",
                         false);
-    return fallback("Inactive: --input=hidraw was refused (" + refusal +
+    return fallback("Inactive: the hidraw input was refused (" + refusal +
                         "), the tablet is read through evdev; EventTap model active",
                     "Standard mode: " + refusal, "HID device unavailable");
 }

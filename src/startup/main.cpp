@@ -5,17 +5,20 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/OverlayViewController.h"
 #include "app/ProgramArguments.h"
+#include "hid/CoreHIDConfig.h"
 #include "hid/HIDDiagnosticsLog.h"
 #include "platform/Bundle.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/Process.h"
 #include "platform/SingleInstance.h"
+#include "platform/UserDefaults.h"
 #include "platform/hid/HidrawInputBackend.h"
 #include "platform/input/EvdevInputBackend.h"
 #include "platform/input/EventSystem.h"
@@ -40,7 +43,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "nibwise: %s\n\n%s", arguments.error.c_str(), programUsage());
         return kUsageExitStatus;
     }
+    // A mistyped road is refused as an unknown option is: the pen would otherwise go unread.
+    platform::hid::HidrawInputBackend::registerSelection();
+    const char* inputVariable = std::getenv("NW_INPUT");
+    const std::optional<std::string> namedInput =
+        arguments.input ? arguments.input
+                        : (inputVariable && *inputVariable ? std::optional<std::string>(inputVariable) : std::nullopt);
+    if (const std::string refusal = namedInput ? platform::inputSelectionRefusal(*namedInput) : ""; !refusal.empty()) {
+        std::fprintf(stderr, "nibwise: %s%s\n\n%s", arguments.input ? "" : "NW_INPUT: ", refusal.c_str(), programUsage());
+        return kUsageExitStatus;
+    }
     platform::Bundle::setMain({"com.quorvale.NibwiseV4", "4.0", "400", ""});
+    platform::Bundle::setLaunchArguments(arguments.options);
     // Without a display the windows are made offscreen.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -53,6 +67,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> documents = arguments.documents;
     // One program per user session: a later start hands its documents to the running program and
     // ends before it takes the tablet, the event tap or the settings.
+    platform::awaitReplacedProcess(10.0);  // a restart: the program it replaces is ending
     platform::SingleInstance instance(platform::Bundle::main().identifier);
     switch (instance.start(documents)) {
     case platform::SingleInstance::Role::handedOver: return 0;
@@ -78,12 +93,14 @@ int main(int argc, char** argv) {
     });
 
     HIDDiagnosticsLog::shared().followPlatformLines({"[Input] ", "[HID] "});
-    platform::hid::HidrawInputBackend::registerSelection();
     auto& events = platform::EventSystem::shared();
-    // The selection reaches the input layer in its one spelling, whichever form the user wrote.
-    const std::string inputOption = "--input=" + arguments.input.value_or("");
+    // The road the command line or NW_INPUT names, else the one chosen in Preferences ("Use HID
+    // Virtual Device"); it reaches the input layer in its one spelling.
+    const std::string inputOption =
+        "--input=" + namedInput.value_or(platform::UserDefaults::standard().boolForKey(kUseHIDVirtualDeviceKey) ? "hidraw"
+                                                                                                                : "evdev");
     const char* inputArgv[] = {argv[0], inputOption.c_str(), nullptr};
-    const std::string input = platform::installInputBackend(arguments.input ? 2 : 1, inputArgv, events);
+    const std::string input = platform::installInputBackend(2, inputArgv, events);
     if (dynamic_cast<platform::SimulatedInputBackend*>(events.backend()))
         appLog("[App] Eingabe über das simulierte Eingabesystem (" + input + ")");
     // The keys held on the whole desktop: Shift, Ctrl, Alt, Super and the space bar steer the

@@ -32,7 +32,7 @@ bool HidrawInputBackend::isTablet(const HidrawDeviceInfo& info) {
 void HidrawInputBackend::registerSelection() {
     registerInputBackendFactory("hidraw", [](std::string_view argument, std::string& error) {
         return makeForSelection(argument, error);
-    });
+    }, false);
 }
 
 std::unique_ptr<InputBackend> HidrawInputBackend::makeForSelection(std::string_view argument, std::string& error,
@@ -125,14 +125,14 @@ void HidrawInputBackend::scan() {
             if ((error == EACCES || error == EPERM) && io_.describeUnopened(path, info) && isTablet(info) &&
                 std::find(refused_.begin(), refused_.end(), path) == refused_.end()) {
                 refused_.push_back(path);
-                InputDeviceAccess::noteDenied(path, "Tablet \"" + info.name + "\"", InputDeviceAccess::kHidrawUdevRule);
+                InputDeviceAccess::noteDenied(path, "Tablet " + Log::quoted(info.name), InputDeviceAccess::kHidrawUdevRule);
             }
             continue;
         }
         if (!isTablet(device->info())) continue;  // closed as it goes
         std::erase(refused_, path);
         if (refused_.empty()) InputDeviceAccess::noteGranted();
-        Log::info("[HID] " + path + " (\"" + device->info().name + "\") im HID-Register");
+        Log::info("[HID] " + path + " (" + Log::quoted(device->info().name) + ") im HID-Register");
         registry_.attach(device);
         if (options_.watch) device->startReading();
         devices_.push_back(std::move(device));
