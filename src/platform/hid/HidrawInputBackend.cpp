@@ -109,6 +109,10 @@ void HidrawInputBackend::stop() {
     devices_.clear();
 }
 
+void HidrawInputBackend::deliver(const Event& event) {
+    if (cloneReader_) cloneReader_->deliver(event);
+}
+
 void HidrawInputBackend::scan() {
     std::erase_if(devices_, [](const auto& d) { return d->isGone(); });
     std::vector<std::string> paths;

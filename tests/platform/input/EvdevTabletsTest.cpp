@@ -468,7 +468,7 @@ TEST_P(ScreenArea, APenDisplaysStrokeLandsUnderTheNibOnItsOwnScreenAndATabletCov
         EXPECT_NEAR(written[i].y, posted[i].location().y, 1.0);
     }
     // The log says which and why.
-    EXPECT_TRUE(log.contains(tablet().has(nw::test::kIntegratedDisplay) ? "Bildschirm \"HDMI-1\"" : "ganzer Desktop"));
+    EXPECT_TRUE(log.contains(tablet().has(nw::test::kIntegratedDisplay) ? "Bildschirm HDMI-1" : "ganzer Desktop"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tablets, ScreenArea, ::testing::ValuesIn(tabletsWith(0)), DescribedTabletName());
