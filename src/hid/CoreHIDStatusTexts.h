@@ -57,6 +57,13 @@ inline Status noClone(const std::string& name) {
     return fallback("Inactive: could not derive a clone from " + name + "; EventTap model active",
                     "Standard mode: could not read the tablet", "Tablet not readable, standard mode");
 }
+// A pen display whose reports the program cannot move onto its screen while the desktop maps
+// the clone's pen over the whole desktop.
+inline Status cannotPlace(const std::string& name) {
+    return fallback("Inactive: the pen of " + name + " cannot be placed on its screen (report layout not known, no "
+                        "/dev/uinput for a virtual pen); EventTap model active",
+                    "Standard mode: the pen display's reports cannot be placed", "Pen display not placeable, standard mode");
+}
 inline Status penNotCreated() {
     return fallback("Inactive: virtual HID device could not be created (see log); EventTap model active",
                     "Standard mode: HID device unavailable", "HID device unavailable");

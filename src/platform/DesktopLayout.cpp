@@ -25,7 +25,7 @@ Point carry(Point p, const Rect& from, const Rect& to) {
 
 }  // namespace
 
-DesktopLayout::DesktopLayout(std::vector<ScreenSpan> screens) : screens_(std::move(screens)) {
+DesktopLayout::DesktopLayout(std::vector<ScreenSpan> screens, Rect root) : screens_(std::move(screens)) {
     double right = 0, bottom = 0;
     for (const auto& s : screens_) {
         bounds_ = bounds_.unionWith(s.bounds);
@@ -33,7 +33,7 @@ DesktopLayout::DesktopLayout(std::vector<ScreenSpan> screens) : screens_(std::mo
         right = std::max(right, px.maxX());
         bottom = std::max(bottom, px.maxY());
     }
-    if (!screens_.empty()) pixelBounds_ = Rect(0, 0, right, bottom);
+    if (!screens_.empty()) pixelBounds_ = root.isEmpty() ? Rect(0, 0, right, bottom) : root;
 }
 
 const ScreenSpan* DesktopLayout::nearest(Point p, bool inPixels) const {
@@ -71,7 +71,7 @@ Rect DesktopLayout::pixelsOf(const Rect& points) const {
 }
 
 bool DesktopLayout::equalTo(const DesktopLayout& other) const {
-    if (screens_.size() != other.screens_.size()) return false;
+    if (screens_.size() != other.screens_.size() || pixelBounds_ != other.pixelBounds_) return false;
     for (std::size_t i = 0; i < screens_.size(); ++i) {
         const auto &a = screens_[i], &b = other.screens_[i];
         if (a.name != b.name || a.bounds != b.bounds || a.widthMm != b.widthMm || a.heightMm != b.heightMm ||

@@ -32,13 +32,16 @@ struct ScreenSpan {
 class DesktopLayout {
 public:
     DesktopLayout() = default;
-    explicit DesktopLayout(std::vector<ScreenSpan> screens);
+    // `root`: the root window in pixels where the window system has one (X11: the screen's
+    // size, which may be larger than its monitors); empty: from the origin to the farthest
+    // screen's far corner.
+    explicit DesktopLayout(std::vector<ScreenSpan> screens, Rect root = {});
 
     const std::vector<ScreenSpan>& screens() const { return screens_; }
     bool empty() const { return screens_.empty(); }
     // The union of the screens in points; the null rect without screens.
     Rect bounds() const { return bounds_; }
-    // The root window in pixels: from its origin to the far corner of the farthest screen.
+    // The root window in pixels: what an absolute pointing device spans end to end.
     Rect pixelBounds() const { return pixelBounds_; }
 
     Point pixelFromPoint(Point p) const;

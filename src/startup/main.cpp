@@ -23,7 +23,6 @@
 #include "platform/input/EvdevInputBackend.h"
 #include "platform/input/EventSystem.h"
 #include "platform/input/InputBackendSelection.h"
-#include "platform/input/TabletScreenMapping.h"
 #include "platform/input/X11KeyMonitor.h"
 #include "platform/input/SimulatedInputBackend.h"
 #include "platform/ui/Screen.h"
@@ -76,21 +75,14 @@ int main(int argc, char** argv) {
     case platform::SingleInstance::Role::noBus: break;
     }
 
-    // A tablet covers all the screens, as a tablet driver maps it by default.
-    platform::Rect desktop = platform::Rect::null();
-    for (const auto& screen : platform::Screen::screens())
-        if (const auto n = screen->displayNumber()) desktop = desktop.unionWith(platform::Screen::displayBounds(*n));
-    if (!desktop.isNull() && !desktop.isEmpty()) platform::EvdevInputBackend::setDefaultScreenArea(desktop);
-    // A pen display keeps the pen under the nib: its own screen, found by its size.
-    platform::EvdevInputBackend::setScreenAreaChooser([](const platform::EvdevDeviceInfo& tablet) {
-        std::vector<platform::ScreenSpan> spans;
-        for (const auto& screen : platform::Screen::screens())
-            if (const auto n = screen->displayNumber())
-                spans.push_back({screen->localizedName(), platform::Screen::displayBounds(*n),
-                                 screen->physicalSize().width, screen->physicalSize().height});
-        return platform::chooseTabletArea(platform::libwacomTabletModel(tablet.bustype, tablet.vendor, tablet.product),
-                                          spans, platform::EvdevInputBackend::defaultScreenArea());
-    });
+    // The tablets follow the screens: the desktop is read now and again on every change (a pen
+    // display plugged in or switched on, a screen added, moved or scaled), and a tablet running
+    // then is placed anew. A tablet covers all the screens, as a tablet driver maps it by default;
+    // a pen display its own screen, found by what it says of itself, else by its size.
+    const auto followScreens = [] { platform::EvdevInputBackend::setDesktop(platform::Screen::desktopLayout()); };
+    followScreens();
+    platform::Screen::addParametersObserver(followScreens);
+    platform::EvdevInputBackend::setScreenAreaChooser(platform::EvdevInputBackend::chooseOnDesktop);
 
     HIDDiagnosticsLog::shared().followPlatformLines({"[Input] ", "[HID] "});
     auto& events = platform::EventSystem::shared();

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -18,12 +19,16 @@
 namespace nw::platform::hid {
 namespace {
 
+std::atomic<bool> clonePenPlaced{false};
+
 bool isHidrawName(const std::string& name) {
     return name.size() > 6 && name.rfind("hidraw", 0) == 0 &&
            name.find_first_not_of("0123456789", 6) == std::string::npos;
 }
 
 }  // namespace
+
+bool HidrawInputBackend::placesClonePen() { return clonePenPlaced.load(); }
 
 bool HidrawInputBackend::isTablet(const HidrawDeviceInfo& info) {
     return info.vendor == kWacomVendorID && info.phys.rfind(UhidBridge::kPhysicalPathPrefix, 0) != 0;
@@ -89,7 +94,13 @@ void HidrawInputBackend::start(EventSystem& system) {
         clone.watch = options_.watch;
         clone.readerThread = options_.watch;
         clone.clone = true;
-        cloneReader_ = std::make_unique<EvdevInputBackend>(clone, evdev_ ? *evdev_ : EvdevIo::system());
+        EvdevIo& evdev = evdev_ ? *evdev_ : EvdevIo::system();
+        if (const int uinput = evdev.probeUinput(); uinput < 0)
+            Log::error("[HID] /dev/uinput nicht nutzbar (" + std::string(std::strerror(-uinput)) +
+                       ") — der Stift des Klons geht ungefiltert und über den ganzen Desktop an die Anwendungen");
+        else
+            clonePenPlaced = true;
+        cloneReader_ = std::make_unique<EvdevInputBackend>(clone, evdev);
         cloneReader_->start(system);
     }
     scan();
@@ -101,6 +112,7 @@ void HidrawInputBackend::stop() {
     inotify_ = -1;
     if (cloneReader_) cloneReader_->stop();
     cloneReader_.reset();
+    clonePenPlaced = false;
     bridge_.reset();
     for (const auto& d : devices_) {
         d->stopReading();

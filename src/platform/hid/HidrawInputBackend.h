@@ -54,6 +54,10 @@ public:
     void handleDirectoryChanges();
 
     static bool isTablet(const HidrawDeviceInfo& info);
+    // Whether the running backend places the clone's pen itself (it can make the virtual pen):
+    // then the clone's reports are sent as the tablet meant them, and the pen lands on the
+    // tablet's screen whatever their layout. False while none runs. Any thread.
+    static bool placesClonePen();
     // Makes "hidraw" a selection of the program's input backends.
     static void registerSelection();
     // The backend for the selection "hidraw": this one, or - when /dev/uhid cannot be opened, so

@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -63,14 +64,43 @@ Rect EvdevInputBackend::defaultScreenArea() {
     return defaultArea;
 }
 
+namespace {
+
+std::string describeDesktop(const DesktopLayout& layout) {
+    const auto rect = [](const Rect& r) {
+        char text[96];
+        std::snprintf(text, sizeof text, "(%.0f,%.0f %.0f×%.0f)", r.minX(), r.minY(), r.width(), r.height());
+        return std::string(text);
+    };
+    std::string text;
+    for (const auto& s : layout.screens()) {
+        char mm[48];
+        std::snprintf(mm, sizeof mm, " %.0f×%.0f mm", s.widthMm, s.heightMm);
+        text += (text.empty() ? "" : "; ") + Log::quoted(s.name) + " " + rect(s.bounds) + " Pixel " +
+                rect(s.pixels.isEmpty() ? s.bounds : s.pixels) + mm;
+        if (!s.manufacturer.empty() || !s.model.empty()) text += " " + Log::quoted(s.manufacturer + " " + s.model);
+    }
+    return text.empty() ? "keine" : text + " | Wurzel " + rect(layout.pixelBounds());
+}
+
+}  // namespace
+
 void EvdevInputBackend::setDesktop(DesktopLayout layout) {
+    const std::string described = describeDesktop(layout);
     {
         std::lock_guard guard(areaLock);
-        if (desktopLayout && *desktopLayout == layout) return;
+        if (desktopLayout ? *desktopLayout == layout : layout.empty()) return;
         if (!layout.empty() && !layout.bounds().isEmpty()) defaultArea = layout.bounds();
         desktopLayout = layout.empty() ? nullptr : std::make_shared<const DesktopLayout>(std::move(layout));
     }
+    Log::info("[Input] Bildschirme: " + described);
     for (auto* backend : runningBackends()) backend->place();
+}
+
+ScreenChoice EvdevInputBackend::chooseOnDesktop(const EvdevDeviceInfo& tablet) {
+    const auto layout = desktop();
+    return chooseTabletArea(libwacomTabletModel(tablet.bustype, tablet.vendor, tablet.product),
+                            layout ? layout->screens() : std::vector<ScreenSpan>{}, defaultScreenArea());
 }
 
 std::shared_ptr<const DesktopLayout> EvdevInputBackend::desktop() {

@@ -121,6 +121,8 @@ public:
     // in the options, the area is the options' or the default.
     using ScreenAreaChooser = std::function<ScreenChoice(const EvdevDeviceInfo& tablet)>;
     static void setScreenAreaChooser(ScreenAreaChooser chooser);
+    // The program's chooser: the tablet as libwacom knows it, on the screens of desktop().
+    static ScreenChoice chooseOnDesktop(const EvdevDeviceInfo& tablet);
 
 private:
     void scan();

@@ -126,6 +126,13 @@ public:
 
     bool grab(int fd, bool grabbed) override { return ioctl(fd, EVIOCGRAB, grabbed ? 1 : 0) == 0; }
 
+    int probeUinput() override {
+        const int fd = ::open("/dev/uinput", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return -errno;
+        ::close(fd);
+        return 0;
+    }
+
     int createUinputDevice(const EvdevDeviceInfo& like) override {
         const int fd = ::open("/dev/uinput", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return -errno;
