@@ -79,7 +79,11 @@ int main(int argc, char** argv) {
     // display plugged in or switched on, a screen added, moved or scaled), and a tablet running
     // then is placed anew. A tablet covers all the screens, as a tablet driver maps it by default;
     // a pen display its own screen, found by what it says of itself, else by its size.
-    const auto followScreens = [] { platform::EvdevInputBackend::setDesktop(platform::Screen::desktopLayout()); };
+    const auto followScreens = [] {
+        // A moment without screens (all switched off, the program quitting) keeps the last desktop.
+        if (auto layout = platform::Screen::desktopLayout(); !layout.empty())
+            platform::EvdevInputBackend::setDesktop(std::move(layout));
+    };
     followScreens();
     platform::Screen::addParametersObserver(followScreens);
     platform::EvdevInputBackend::setScreenAreaChooser(platform::EvdevInputBackend::chooseOnDesktop);

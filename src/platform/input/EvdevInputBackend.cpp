@@ -80,7 +80,7 @@ std::string describeDesktop(const DesktopLayout& layout) {
                 rect(s.pixels.isEmpty() ? s.bounds : s.pixels) + mm;
         if (!s.manufacturer.empty() || !s.model.empty()) text += " " + Log::quoted(s.manufacturer + " " + s.model);
     }
-    return text.empty() ? "keine" : text + " | Wurzel " + rect(layout.pixelBounds());
+    return text.empty() ? text : text + " | Wurzel " + rect(layout.pixelBounds());
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ void EvdevInputBackend::setDesktop(DesktopLayout layout) {
         if (!layout.empty() && !layout.bounds().isEmpty()) defaultArea = layout.bounds();
         desktopLayout = layout.empty() ? nullptr : std::make_shared<const DesktopLayout>(std::move(layout));
     }
-    Log::info("[Input] Bildschirme: " + described);
+    if (!described.empty()) Log::info("[Input] Bildschirme: " + described);
     for (auto* backend : runningBackends()) backend->place();
 }
 
