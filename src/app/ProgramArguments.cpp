@@ -101,6 +101,8 @@ ProgramArguments parseProgramArguments(int argc, const char* const* argv) {
             }
             value = std::string(argv[++i]);
         }
+        parsed.options.emplace_back(arg);
+        if (value && equals == std::string_view::npos) parsed.options.push_back(*value);
         switch (spec->option) {
         case Option::Help: parsed.help = true; break;
         case Option::Input:

@@ -18,6 +18,9 @@ struct ProgramArguments {
     // lone "--" (so a document whose name begins with "-" can still be given), in the order
     // given. Relative paths are resolved against the working directory.
     std::vector<std::string> documents;
+    // The options as given, each with its value, in order (Qt's among them; the documents left
+    // out): what a restart starts the program with again.
+    std::vector<std::string> options;
     // Why the command line is refused, naming the argument ("unknown option --frobnicate");
     // empty when it is fine.
     std::string error;

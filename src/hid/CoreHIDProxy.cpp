@@ -19,6 +19,7 @@
 #include "hid/PenReportStream.h"
 #include "hid/ProxyReportPipeline.h"
 #include "hid/TabletSeizeController.h"
+#include "platform/Log.h"
 #include "platform/Process.h"
 #include "platform/Timer.h"
 #include "platform/UserDefaults.h"
@@ -120,7 +121,7 @@ void CoreHIDProxy::startCoreHIDProxy(const CoreHIDConfig& config) {
         if (pens.size() >= 2)
             hidLog(logFormat("[CoreHID] WARNUNG: %d Wacom-Pen-Interfaces gefunden — nehme %s (loc=0x%llx); ein zweites "
                           "baugleiches Tablet wird im Tap nicht vom Klon unterschieden",
-                          static_cast<int>(pens.size()), original->product.value_or("?").c_str(),
+                          static_cast<int>(pens.size()), platform::Log::quoted(original->product.value_or("?")).c_str(),
                           static_cast<long long>(original->locationID)));
         identity = VirtualPenDevice::CloneIdentity{
             (static_cast<std::uint64_t>(original->locationID) & 0xFFFFFFFFu) + 0x100,
@@ -131,10 +132,24 @@ void CoreHIDProxy::startCoreHIDProxy(const CoreHIDConfig& config) {
             return;
         }
         host_.setProxiedTablet(original->vendorID, original->productID);
+        ProxyReportPipeline::setProxiedTablet(static_cast<std::uint16_t>(original->vendorID),
+                                              static_cast<std::uint16_t>(original->productID));
         hidLog(logFormat("[CoreHID] Original: %s → Klon loc=0x%llx serial=%s, Descriptor %d B, Filter-Layout %s",
                       original->description().c_str(), static_cast<unsigned long long>(identity->locationID),
-                      identity->serialNumber.c_str(), static_cast<int>(spec->descriptor.size()),
+                      platform::Log::quoted(identity->serialNumber).c_str(), static_cast<int>(spec->descriptor.size()),
                       spec->layoutKnown ? "bekannt" : "UNBEKANNT → Passthrough, Tap filtert weiter"));
+        // Where the desktop maps the clone's pen over all of it (no virtual pen of our own to
+        // place it), only reports of a known layout can be moved onto a pen display's screen;
+        // any other would land the pen far from the nib, so the road is refused.
+        if (config.proxy && driverControl_->mapsCloneOverDesktop() && !spec->layoutKnown &&
+            !(ProxyReportPipeline::computeDisplayMapping() == ProxyReportPipeline::computeDesktopMapping())) {
+            const std::string product = original->product.value_or("the tablet");
+            hidLog("[CoreHID] Klon nicht platzierbar: " + platform::Log::quoted(product) +
+                   " ist ein Stiftdisplay mit unbekanntem Report-Layout und /dev/uinput fehlt — Tablet wird nicht "
+                   "übernommen");
+            queueHIDStatus(statusTexts::cannotPlace(product));
+            return;
+        }
     }
     proxyCloneSpec = spec;
     if (config.proxy) timeline("Probe fertig, Klon wird erzeugt");
@@ -398,7 +413,7 @@ void CoreHIDProxy::wireProxyPipeline(const std::shared_ptr<VirtualPenDevice>& pe
     auto stream = std::make_shared<PenReportStream>();
     bool filtering = config.filters && (!proxyCloneSpec || proxyCloneSpec->layoutKnown);
     if (config.filters && proxyCloneSpec && !proxyCloneSpec->layoutKnown)
-        hidLog("[CoreHID] Report-Layout von " + proxyCloneSpec->product +
+        hidLog("[CoreHID] Report-Layout von " + platform::Log::quoted(proxyCloneSpec->product) +
             " unbekannt — Proxy läuft als reiner Passthrough, EventTap filtert den Stift wie bisher");
     TabletSeizeController::InputReportHook hook;
     if (!filtering) {

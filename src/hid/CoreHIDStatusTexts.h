@@ -23,15 +23,16 @@ inline Status noTabletFound() {
     return fallback("Inactive: no Wacom tablet found; EventTap model active", "Standard mode: no Wacom tablet found",
                     "No tablet, standard mode", false);
 }
-// No HID device reaches the program because the tablet runs on the evdev road: by default, or
-// because the hidraw road was refused (`refusal`).
+// No HID device reaches the program because the tablet runs on the evdev road: the start named
+// it (--input or NW_INPUT, which win over the preference), or the hidraw road was refused
+// (`refusal`).
 inline Status evdevRoad(const std::string& refusal) {
     if (refusal.empty())
-        return fallback("Inactive: the tablet is read through evdev; the HID device needs --input=hidraw; EventTap "
+        return fallback("Inactive: the tablet is read through evdev, as --input or NW_INPUT named at start; EventTap "
                         "model active",
-                        "Standard mode: start with --input=hidraw for the HID device", "evdev input, standard mode",
+                        "Standard mode: started with another input than hidraw", "evdev input, standard mode",
                         false);
-    return fallback("Inactive: --input=hidraw was refused (" + refusal +
+    return fallback("Inactive: the hidraw input was refused (" + refusal +
                         "), the tablet is read through evdev; EventTap model active",
                     "Standard mode: " + refusal, "HID device unavailable");
 }
@@ -55,6 +56,13 @@ inline Status noPenInterface(int interfaces) {
 inline Status noClone(const std::string& name) {
     return fallback("Inactive: could not derive a clone from " + name + "; EventTap model active",
                     "Standard mode: could not read the tablet", "Tablet not readable, standard mode");
+}
+// A pen display whose reports the program cannot move onto its screen while the desktop maps
+// the clone's pen over the whole desktop.
+inline Status cannotPlace(const std::string& name) {
+    return fallback("Inactive: the pen of " + name + " cannot be placed on its screen (report layout not known, no "
+                        "/dev/uinput for a virtual pen); EventTap model active",
+                    "Standard mode: the pen display's reports cannot be placed", "Pen display not placeable, standard mode");
 }
 inline Status penNotCreated() {
     return fallback("Inactive: virtual HID device could not be created (see log); EventTap model active",

@@ -1,6 +1,7 @@
 #include "hid/ProbedDigitizerDevice.h"
 
 #include "hid/LogFormat.h"
+#include "platform/Log.h"
 
 namespace nw {
 
@@ -43,10 +44,10 @@ std::optional<ProbedDigitizerDevice> ProbedDigitizerDevice::make(const HIDDevice
 
 std::string ProbedDigitizerDevice::description() const {
     return logFormat("%s (VID 0x%04llx PID 0x%04llx) loc=0x%llx usage=%02llx/%02llx serial=%s descriptor=%d B",
-                     product.value_or("?").c_str(), static_cast<long long>(vendorID),
+                     (product ? platform::Log::quoted(*product) : std::string("?")).c_str(), static_cast<long long>(vendorID),
                      static_cast<long long>(productID), static_cast<long long>(locationID),
                      static_cast<long long>(primaryUsagePage.value_or(0)),
-                     static_cast<long long>(primaryUsage.value_or(0)), serialNumber.value_or("-").c_str(),
+                     static_cast<long long>(primaryUsage.value_or(0)), (serialNumber ? platform::Log::quoted(*serialNumber) : std::string("-")).c_str(),
                      reportDescriptor ? static_cast<int>(reportDescriptor->size()) : 0);
 }
 

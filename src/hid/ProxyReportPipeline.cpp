@@ -1,11 +1,14 @@
 #include "hid/ProxyReportPipeline.h"
 
+#include <linux/input.h>
+
 #include <algorithm>
 #include <cmath>
 
 #include "engine/ProxyGateState.h"
 #include "hid/HIDDiagnosticsLog.h"
 #include "hid/LogFormat.h"
+#include "platform/input/TabletScreenMapping.h"
 #include "platform/ui/Screen.h"
 
 namespace nw {
@@ -239,36 +242,24 @@ void ProxyReportPipeline::learnCalibration(platform::Point location, double even
         mapping_ = *fitted;
 }
 
+namespace {
+std::optional<platform::TabletModel> proxiedTablet;
+}
+
+void ProxyReportPipeline::setProxiedTablet(std::uint16_t vendor, std::uint16_t product) {
+    proxiedTablet = platform::libwacomTabletModel(BUS_USB, vendor, product);
+}
+
 TabletDisplayMapping ProxyReportPipeline::computeDisplayMapping() {
     using platform::Screen;
-    const auto screens = Screen::screens();
-    std::shared_ptr<Screen> named;
-    for (const auto& screen : screens) {
-        std::string name = screen->localizedName();
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (name.find("cintiq") != std::string::npos || name.find("wacom") != std::string::npos) {
-            named = screen;
-            break;
-        }
-    }
-    std::shared_ptr<Screen> largest;
-    double largestArea = 0;
-    for (std::size_t i = 1; i < screens.size(); ++i) {
-        const auto frame = screens[i]->frame();
-        const double area = frame.size.width * frame.size.height;
-        if (!largest || area > largestArea) {
-            largest = screens[i];
-            largestArea = area;
-        }
-    }
-    const auto chosen = named ? named : (largest ? largest : (screens.empty() ? nullptr : screens.front()));
-    const auto number = chosen ? chosen->displayNumber() : std::nullopt;
-    const platform::Rect bounds = Screen::displayBounds(number ? *number : Screen::mainDisplayNumber());
-    const TabletDisplayMapping mapping{bounds.origin, bounds.size};
-    const std::string name = chosen ? chosen->localizedName() : "main";
+    const platform::DesktopLayout layout = Screen::desktopLayout();
+    const platform::Rect desktop =
+        layout.empty() ? Screen::displayBounds(Screen::mainDisplayNumber()) : layout.bounds();
+    const platform::ScreenChoice choice = platform::chooseTabletArea(proxiedTablet, layout.screens(), desktop);
+    const TabletDisplayMapping mapping{choice.area.origin, choice.area.size};
     HIDDiagnosticsLog::shared().log(logFormat("[ProxyPipeline] Display-Mapping: %s → origin=(%.0f,%.0f) size=%.0f×%.0f",
-                                              name.c_str(), mapping.origin.x, mapping.origin.y, mapping.size.width,
-                                              mapping.size.height),
+                                              choice.reason.c_str(), mapping.origin.x, mapping.origin.y,
+                                              mapping.size.width, mapping.size.height),
                                     true);
     return mapping;
 }

@@ -86,9 +86,13 @@ public:
     // Learns the driver's mapping from a dragged cursor event of the clone.
     void learnCalibration(platform::Point location, double eventTime);
 
-    // The rectangle the tablet covers: a screen named as a pen display, else the largest screen
-    // after the first, else the first. Main thread.
+    // The rectangle the tablet covers, chosen as the evdev road chooses it (TabletScreenMapping.h):
+    // a pen display's own screen - the one that says it is that display, else one that names
+    // its maker, else one of its size - and the whole desktop for any other tablet or one
+    // libwacom does not know. Main thread.
     static TabletDisplayMapping computeDisplayMapping();
+    // The tablet the proxy runs for (its USB ids), whose screen computeDisplayMapping() finds.
+    static void setProxiedTablet(std::uint16_t vendor, std::uint16_t product);
     // The rectangle around every screen: what a desktop maps a new absolute device over.
     static TabletDisplayMapping computeDesktopMapping();
 

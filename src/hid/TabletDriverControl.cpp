@@ -4,6 +4,7 @@
 #include "hid/WacomDriverProcess.h"
 #include "platform/Process.h"
 #include "platform/hid/HIDVirtualDevice.h"
+#include "platform/hid/HidrawInputBackend.h"
 
 namespace nw {
 
@@ -28,5 +29,7 @@ std::optional<double> KernelDriverControl::driverAge() { return platform::Proces
 bool KernelDriverControl::hasAdopted(const VirtualPenDevice& pen) {
     return (pen.device() && pen.device()->isHostStarted()) || pen.reportRequestCount() > 0;
 }
+
+bool KernelDriverControl::mapsCloneOverDesktop() const { return !platform::hid::HidrawInputBackend::placesClonePen(); }
 
 }  // namespace nw

@@ -53,10 +53,12 @@ public:
     std::optional<double> driverAge() override;
     bool isSupervised() const override { return false; }
     bool hasAdopted(const VirtualPenDevice& pen) override;
-    // The kernel hands the clone's pen to applications itself; the hidraw backend reads the
-    // evdev node the kernel makes for the clone (never grabbed) into the tap.
+    // The kernel makes a pen of the clone; the hidraw backend reads its evdev node into the tap
+    // and, where it can make the virtual pen, takes it and places it on the tablet's screen as
+    // the evdev road places a tablet. Without that the desktop maps the kernel's pen over all
+    // of it.
     bool tapSeesClonePen() const override { return true; }
-    bool mapsCloneOverDesktop() const override { return true; }
+    bool mapsCloneOverDesktop() const override;
 };
 
 }  // namespace nw

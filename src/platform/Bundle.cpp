@@ -19,6 +19,11 @@ BundleInfo& mainInfo() {
     return info;
 }
 
+std::vector<std::string>& launchArgumentList() {
+    static std::vector<std::string> arguments;
+    return arguments;
+}
+
 std::string selfExecutable() {
     std::error_code ec;
     auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -37,6 +42,16 @@ BundleInfo Bundle::main() {
 void Bundle::setMain(BundleInfo info) {
     std::lock_guard lock(bundleMutex());
     mainInfo() = std::move(info);
+}
+
+std::vector<std::string> Bundle::launchArguments() {
+    std::lock_guard lock(bundleMutex());
+    return launchArgumentList();
+}
+
+void Bundle::setLaunchArguments(std::vector<std::string> arguments) {
+    std::lock_guard lock(bundleMutex());
+    launchArgumentList() = std::move(arguments);
 }
 
 std::string operatingSystemVersionString() {

@@ -3,6 +3,7 @@
 // executable. Each program sets its own at start (Bundle::setMain); until then the identifier
 // is empty.
 #include <string>
+#include <vector>
 
 namespace nw::platform {
 
@@ -17,6 +18,9 @@ class Bundle {
 public:
     static BundleInfo main();
     static void setMain(BundleInfo info);
+    // What the program was started with, less the documents: a restart starts it so again.
+    static std::vector<std::string> launchArguments();
+    static void setLaunchArguments(std::vector<std::string> arguments);
 };
 
 // The operating system's human-readable version ("Debian GNU/Linux 12 (bookworm), Linux 6.1.0").

@@ -1,5 +1,7 @@
 #include "platform/Log.h"
 
+#include "platform/PropertyList.h"
+
 #include <syslog.h>
 
 #include <cstdio>
@@ -97,6 +99,8 @@ void Log::setLineFollower(std::vector<std::string> tags, std::function<void(cons
     std::lock_guard lock(logMutex());
     follower() = receive ? std::make_shared<const Follower>(Follower{std::move(tags), std::move(receive)}) : nullptr;
 }
+
+std::string Log::quoted(std::string_view text) { return PropertyList(std::string(text)).describe(); }
 
 void Log::write(LogLevel level, std::string_view message) {
     deliverLogRecord(LogRecord{level, {}, {}, std::string(message)});

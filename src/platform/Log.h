@@ -27,6 +27,10 @@ inline void info(std::string_view m) { write(LogLevel::Info, m); }
 inline void notice(std::string_view m) { write(LogLevel::Notice, m); }
 inline void error(std::string_view m) { write(LogLevel::Error, m); }
 inline void fault(std::string_view m) { write(LogLevel::Fault, m); }
+// Outside text (a device's name from sysfs or USB, a screen's name) as a line shows it: as the
+// defaults tool writes a string, quoted when more than a plain word and its control characters
+// escaped, so that it can neither forge a line nor steer a terminal.
+std::string quoted(std::string_view text);
 // Plain lines that begin with one of `tags` ("[Input] ") are also handed to `receive`, whatever
 // their level; an empty `receive` ends it. Any thread.
 void setLineFollower(std::vector<std::string> tags, std::function<void(const std::string&)> receive);

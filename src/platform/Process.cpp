@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -246,6 +249,33 @@ SpawnResult ProcessRunner::spawnWatched(const std::string& path, const std::vect
         MainQueue::async([onExit = std::move(onExit), clean] { onExit(clean); });
     }
     return result;
+}
+
+namespace {
+constexpr const char* kRestartOfVariable = "NW_RESTART_OF";
+}
+
+SpawnResult restartProgram(const std::string& path, const std::vector<std::string>& arguments) {
+    ::setenv(kRestartOfVariable, std::to_string(::getpid()).c_str(), 1);
+    SpawnResult started = ProcessRunner::shared().spawnDetached(path, arguments);
+    ::unsetenv(kRestartOfVariable);
+    return started;
+}
+
+void awaitReplacedProcess(double seconds) {
+    const char* text = std::getenv(kRestartOfVariable);
+    if (!text) return;
+    char* end = nullptr;
+    const long pid = std::strtol(text, &end, 10);
+    const bool valid = end && *end == '\0' && pid > 1 && pid != ::getpid();
+    ::unsetenv(kRestartOfVariable);  // not for the programs this one starts
+    if (!valid) return;
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+    if (fd < 0) return;  // gone already (or no pidfd: start as usual)
+    pollfd ended{fd, POLLIN, 0};
+    if (::poll(&ended, 1, static_cast<int>(seconds * 1000)) == 0)
+        Log::notice("[App] Der ersetzte Prozess " + std::to_string(pid) + " läuft noch — Start trotzdem");
+    ::close(fd);
 }
 
 ScopedProcessRunnerOverride::ScopedProcessRunnerOverride(ProcessRunner& runner)

@@ -64,6 +64,13 @@ public:
     static ProcessRunner& system();
 };
 
+// A restart of the program: started again by its own path with `arguments` and told (in
+// NW_RESTART_OF) which process it replaces, so that it takes the session - one program per
+// session - only once that one has ended, and does not hand itself over to it.
+SpawnResult restartProgram(const std::string& path, const std::vector<std::string>& arguments);
+// At start: when this process replaces another, waits for that one to end, at most `seconds`.
+void awaitReplacedProcess(double seconds);
+
 class ScopedProcessRunnerOverride {
 public:
     explicit ScopedProcessRunnerOverride(ProcessRunner& runner);

@@ -167,10 +167,10 @@ void V4PrefsOptionsView::revealDiagnosticsLog() {
 }
 
 void V4PrefsOptionsView::relaunchApplication() {
-    // The program is started again by its own path with no arguments, through no shell; the new
-    // instance starts while this one terminates normally.
-    const std::string path = Bundle::main().executablePath;
-    const auto started = ProcessRunner::shared().spawnDetached(path, {});
+    // The program is started again by its own path with the options it was started with (the
+    // input it was told to use among them), through no shell; the new instance takes over once
+    // this one has terminated normally.
+    const auto started = restartProgram(Bundle::main().executablePath, Bundle::launchArguments());
     if (!started.started()) {
         Log::error("[Prefs] Relaunch-Helper konnte nicht starten: " + started.error + " — App bleibt offen");
         return;

@@ -5,22 +5,24 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/OverlayViewController.h"
 #include "app/ProgramArguments.h"
+#include "hid/CoreHIDConfig.h"
 #include "hid/HIDDiagnosticsLog.h"
 #include "platform/Bundle.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/Process.h"
 #include "platform/SingleInstance.h"
+#include "platform/UserDefaults.h"
 #include "platform/hid/HidrawInputBackend.h"
 #include "platform/input/EvdevInputBackend.h"
 #include "platform/input/EventSystem.h"
 #include "platform/input/InputBackendSelection.h"
-#include "platform/input/TabletScreenMapping.h"
 #include "platform/input/X11KeyMonitor.h"
 #include "platform/input/SimulatedInputBackend.h"
 #include "platform/ui/Screen.h"
@@ -40,7 +42,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "nibwise: %s\n\n%s", arguments.error.c_str(), programUsage());
         return kUsageExitStatus;
     }
+    // A mistyped road is refused as an unknown option is: the pen would otherwise go unread.
+    platform::hid::HidrawInputBackend::registerSelection();
+    const char* inputVariable = std::getenv("NW_INPUT");
+    const std::optional<std::string> namedInput =
+        arguments.input ? arguments.input
+                        : (inputVariable && *inputVariable ? std::optional<std::string>(inputVariable) : std::nullopt);
+    if (const std::string refusal = namedInput ? platform::inputSelectionRefusal(*namedInput) : ""; !refusal.empty()) {
+        std::fprintf(stderr, "nibwise: %s%s\n\n%s", arguments.input ? "" : "NW_INPUT: ", refusal.c_str(), programUsage());
+        return kUsageExitStatus;
+    }
     platform::Bundle::setMain({"com.quorvale.NibwiseV4", "4.0", "400", ""});
+    platform::Bundle::setLaunchArguments(arguments.options);
     // Without a display the windows are made offscreen.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -53,6 +66,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> documents = arguments.documents;
     // One program per user session: a later start hands its documents to the running program and
     // ends before it takes the tablet, the event tap or the settings.
+    platform::awaitReplacedProcess(10.0);  // a restart: the program it replaces is ending
     platform::SingleInstance instance(platform::Bundle::main().identifier);
     switch (instance.start(documents)) {
     case platform::SingleInstance::Role::handedOver: return 0;
@@ -61,29 +75,28 @@ int main(int argc, char** argv) {
     case platform::SingleInstance::Role::noBus: break;
     }
 
-    // A tablet covers all the screens, as a tablet driver maps it by default.
-    platform::Rect desktop = platform::Rect::null();
-    for (const auto& screen : platform::Screen::screens())
-        if (const auto n = screen->displayNumber()) desktop = desktop.unionWith(platform::Screen::displayBounds(*n));
-    if (!desktop.isNull() && !desktop.isEmpty()) platform::EvdevInputBackend::setDefaultScreenArea(desktop);
-    // A pen display keeps the pen under the nib: its own screen, found by its size.
-    platform::EvdevInputBackend::setScreenAreaChooser([](const platform::EvdevDeviceInfo& tablet) {
-        std::vector<platform::ScreenSpan> spans;
-        for (const auto& screen : platform::Screen::screens())
-            if (const auto n = screen->displayNumber())
-                spans.push_back({screen->localizedName(), platform::Screen::displayBounds(*n),
-                                 screen->physicalSize().width, screen->physicalSize().height});
-        return platform::chooseTabletArea(platform::libwacomTabletModel(tablet.bustype, tablet.vendor, tablet.product),
-                                          spans, platform::EvdevInputBackend::defaultScreenArea());
-    });
+    // The tablets follow the screens: the desktop is read now and again on every change (a pen
+    // display plugged in or switched on, a screen added, moved or scaled), and a tablet running
+    // then is placed anew. A tablet covers all the screens, as a tablet driver maps it by default;
+    // a pen display its own screen, found by what it says of itself, else by its size.
+    const auto followScreens = [] {
+        // A moment without screens (all switched off, the program quitting) keeps the last desktop.
+        if (auto layout = platform::Screen::desktopLayout(); !layout.empty())
+            platform::EvdevInputBackend::setDesktop(std::move(layout));
+    };
+    followScreens();
+    platform::Screen::addParametersObserver(followScreens);
+    platform::EvdevInputBackend::setScreenAreaChooser(platform::EvdevInputBackend::chooseOnDesktop);
 
     HIDDiagnosticsLog::shared().followPlatformLines({"[Input] ", "[HID] "});
-    platform::hid::HidrawInputBackend::registerSelection();
     auto& events = platform::EventSystem::shared();
-    // The selection reaches the input layer in its one spelling, whichever form the user wrote.
-    const std::string inputOption = "--input=" + arguments.input.value_or("");
+    // The road the command line or NW_INPUT names, else the one chosen in Preferences ("Use HID
+    // Virtual Device"); it reaches the input layer in its one spelling.
+    const std::string inputOption =
+        "--input=" + namedInput.value_or(platform::UserDefaults::standard().boolForKey(kUseHIDVirtualDeviceKey) ? "hidraw"
+                                                                                                                : "evdev");
     const char* inputArgv[] = {argv[0], inputOption.c_str(), nullptr};
-    const std::string input = platform::installInputBackend(arguments.input ? 2 : 1, inputArgv, events);
+    const std::string input = platform::installInputBackend(2, inputArgv, events);
     if (dynamic_cast<platform::SimulatedInputBackend*>(events.backend()))
         appLog("[App] Eingabe über das simulierte Eingabesystem (" + input + ")");
     // The keys held on the whole desktop: Shift, Ctrl, Alt, Super and the space bar steer the

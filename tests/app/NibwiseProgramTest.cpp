@@ -141,6 +141,37 @@ TEST(NibwiseProgram, AnUnknownOptionIsRefusedWithStatus64) {
     EXPECT_FALSE(fs::exists(nw::platform::UserDefaults::domainFilePath("com.quorvale.NibwiseV4")));
 }
 
+// A mistyped input, on the command line or in NW_INPUT, is refused the same way, with the known
+// values named: the program never runs a pen nobody asked for in place of the user's tablet.
+TEST(NibwiseProgram, AnUnknownInputIsRefusedWithStatus64) {
+    if (!fs::exists(kProgram)) GTEST_SKIP() << "program not built: " << kProgram;
+    nw::test::TempDefaults defaults;
+    ScopedEnv display("DISPLAY", nullptr);
+    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* variable;
+        std::string named;
+    } cases[] = {
+        {{"--input=bogus"}, nullptr, "\"bogus\""},
+        {{"--input", "evdevv"}, nullptr, "\"evdevv\""},
+        {{}, "evdevv", "NW_INPUT: unknown input \"evdevv\""},
+        {{"--input=hidraw:/dev/hidraw0"}, nullptr, "\"hidraw:/dev/hidraw0\""},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv variable("NW_INPUT", c.variable);
+        std::vector<std::string> shellArgs{"-c", "\"$0\" \"$@\" 2>&1 >/dev/null", kProgram};
+        shellArgs.insert(shellArgs.end(), c.arguments.begin(), c.arguments.end());
+        const auto result = ProcessRunner::system().run("/bin/sh", shellArgs);
+        const std::string& standardError = result.standardOutput;
+        EXPECT_EQ(result.exitCode, 64) << c.named << ": " << result.error;
+        EXPECT_NE(standardError.find(c.named), std::string::npos) << standardError;
+        EXPECT_NE(standardError.find("known: evdev"), std::string::npos) << standardError;
+        EXPECT_NE(standardError.find("usage: nibwise"), std::string::npos) << standardError;
+    }
+    EXPECT_FALSE(fs::exists(nw::platform::UserDefaults::domainFilePath("com.quorvale.NibwiseV4")));
+}
+
 TEST(NibwiseProgram, StartsHeadlessDrawsAStrokeAndStopsCleanlyOnSigterm) {
     if (!fs::exists(kProgram)) GTEST_SKIP() << "program not built: " << kProgram;
     nw::test::TempDefaults defaults;

@@ -307,7 +307,7 @@ TEST_F(OverlayTapTest, TheClonesEvdevNodeIsThePenTheEntryDiagnosticsAndTheFlowCh
     EXPECT_EQ(after.entries - before.entries, 1);
     EXPECT_EQ(after.accepted - before.accepted, 1) << "the kernel answered the entry";
     EXPECT_EQ(after.missed - before.missed, 0);
-    EXPECT_EQ(clone.grabCount(), 0) << "the clone's node is only read";
+    EXPECT_EQ(clone.grabCount(), 1) << "the clone's pen reaches the applications through the program's own";
 }
 
 // The whole way round on the hidraw road: the pipeline sends the clone's reports, the kernel

@@ -85,5 +85,15 @@ TEST(ProgramArguments, TheInputInEitherFormAndEveryUnknownOptionRefusedByName) {
     }
 }
 
+// A restart starts the program with the options it was started with, never its documents again
+// (they were opened once).
+TEST(ProgramArguments, TheOptionsAreKeptForARestartWithoutTheDocuments) {
+    const ProgramArguments parsed =
+        parse({"nibwise", "--input", "hidraw", "/a.nwv4", "-display", ":3", "-reverse", "--", "-b.nwv4"});
+    EXPECT_EQ(parsed.options, (std::vector<std::string>{"--input", "hidraw", "-display", ":3", "-reverse"}));
+    EXPECT_EQ(parse({"nibwise", "--input=evdev", "/a.nwv4"}).options, std::vector<std::string>{"--input=evdev"});
+    EXPECT_TRUE(parse({"nibwise", "/a.nwv4"}).options.empty());
+}
+
 }  // namespace
 }  // namespace nw

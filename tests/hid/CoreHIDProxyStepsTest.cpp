@@ -76,14 +76,14 @@ TEST_F(StepsTest, TheStartFallsBackWithTheReasonForTheUser) {
              r.registry.detach(r.tablet);
              platform::setInstalledInputBackend({"evdev", "evdev", ""});
          },
-         "Inactive: the tablet is read through evdev; the HID device needs --input=hidraw; EventTap model active",
+         "Inactive: the tablet is read through evdev, as --input or NW_INPUT named at start; EventTap model active",
          "evdev input, standard mode", false},
         {"the hidraw road refused",
          [](ProxyRig& r) {
              r.registry.detach(r.tablet);
              platform::setInstalledInputBackend({"evdev", "hidraw", "/dev/uhid is not usable (No such device)"});
          },
-         "Inactive: --input=hidraw was refused (/dev/uhid is not usable (No such device)), the tablet is read "
+         "Inactive: the hidraw input was refused (/dev/uhid is not usable (No such device)), the tablet is read "
          "through evdev; EventTap model active",
          "HID device unavailable", true},
         {"no virtual devices allowed", [](ProxyRig& r) { r.registry.setVirtualDevicesAllowed(false); },

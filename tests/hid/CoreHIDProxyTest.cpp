@@ -271,14 +271,14 @@ TEST_F(CoreHIDProxyTest, OnTheKernelsDriverTheCloneIsAdoptedAtStartWithoutAProce
     EXPECT_TRUE(rig.processes.runner.calls().empty()) << "no process looked for, killed or spawned";
     EXPECT_FALSE(rig.logged("WacomTabletDriver fehlt"));
 
-    // The kernel hands the pen to applications itself; the program reads the clone's evdev node
-    // into the tap, never grabbing it. Reports and motion flow for far longer than the monitor's
+    // The kernel makes a pen of the clone; the program takes its evdev node into the tap and gives
+    // the applications its own pen. Reports and motion flow for far longer than the monitor's
     // grace, and the clone carries every one.
     const auto clone = proxy.virtualPenDevice;
     const auto dispatchedBefore = clone->device()->dispatchedCount();
     playRounds(12, true);
     EXPECT_GT(rig.host.tapCount, 0);
-    EXPECT_EQ(kernel.grabCount(), 0);
+    EXPECT_EQ(kernel.grabCount(), 1);
     EXPECT_FALSE(rig.logged("Re-Hotplug")) << "a working clone is not plugged again";
     EXPECT_EQ(settings.hidVirtualDevicePhase(), HIDVirtualDevicePhase::active);
     EXPECT_EQ(proxy.virtualPenDevice, clone);

@@ -8,6 +8,7 @@
 
 #include "hid/CoreHIDStatusTexts.h"
 #include "hid/HIDStatusHUDView.h"
+#include "hid/ProxyReportPipeline.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -193,8 +194,11 @@ TEST_F(HUDTest, PlacedAtTheTopOfTheTabletsScreen) {
         std::optional<std::size_t> mainIndex;
         std::size_t expected;  // index of the screen the window goes to
     } cases[] = {
-        // The tablet maps to the largest screen after the primary.
-        {"pen display beside the built-in one", FakeScreens::standardPair(), std::nullopt, 1},
+        // The tablet (a Cintiq Pro 24) maps to the screen of its size.
+        {"pen display beside the built-in one", {
+             FakeScreen{Rect(0, 0, 1440, 900), Rect(0, 70, 1440, 805), 1u, "eDP-1", 2.0, {286, 179}},
+             FakeScreen{Rect(1440, 0, 1920, 1080), Rect(1440, 0, 1920, 1055), 2u, "DP-1", 1.0, {522, 294}}},
+         std::nullopt, 1},
         {"a screen named as a pen display", {
              FakeScreen{Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875), 1u, "Built-in", 2.0},
              FakeScreen{Rect(1440, 0, 2560, 1440), Rect(1440, 0, 2560, 1415), 2u, "LG UltraFine", 1.0},
@@ -203,7 +207,7 @@ TEST_F(HUDTest, PlacedAtTheTopOfTheTabletsScreen) {
         // Overlapping screens: the first one the tablet's rectangle touches has another centre.
         {"centres apart are no match", {
              FakeScreen{Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1055), 1u, "Left", 1.0},
-             FakeScreen{Rect(1000, 0, 1920, 1200), Rect(1000, 0, 1920, 1175), 2u, "Right", 1.0}},
+             FakeScreen{Rect(1000, 0, 1920, 1200), Rect(1000, 0, 1920, 1175), 2u, "Right", 1.0, {522, 294}}},
          std::nullopt, 1},
         // No display numbers: the tablet's rectangle is empty and no screen matches.
         {"no match falls back to the main screen", {
@@ -211,6 +215,7 @@ TEST_F(HUDTest, PlacedAtTheTopOfTheTabletsScreen) {
              FakeScreen{Rect(1440, 0, 1920, 1080), Rect(1440, 0, 1920, 1055), std::nullopt, "External", 1.0}},
          0, 0},
     };
+    ProxyReportPipeline::setProxiedTablet(0x056a, 0x0351);
     for (const auto& c : cases) {
         FakeScreens::install(c.screens);
         FakeScreens::setMainIndex(c.mainIndex);

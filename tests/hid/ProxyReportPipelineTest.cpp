@@ -458,33 +458,49 @@ TEST_F(CalibrationTest, ImplausibleFitsAreRefused) {
     EXPECT_EQ(pipeline.calibration().sampleCount, 1);
 }
 
+// The tablet's screen is found as the evdev road finds it: by what the screens say of
+// themselves, then by size; the order of the list decides nothing. (The proxied tablet here is a
+// Cintiq Pro 24, a pen display of 20x12 inches to libwacom.)
 TEST(ProxyDisplayMapping, ChoosesTheTabletsScreen) {
     using platform::FakeScreen;
-    const auto screen = [](double x, double w, double h, std::uint32_t number, std::string name) {
-        return FakeScreen{{x, 0, w, h}, {x, 0, w, h}, number, std::move(name)};
+    const auto screen = [](double x, double w, double h, std::uint32_t number, std::string name, platform::Size mm = {},
+                           std::string maker = {}, std::string model = {}) {
+        return FakeScreen{{x, 0, w, h}, {x, 0, w, h}, number, std::move(name), 1.0, mm, std::move(maker), std::move(model)};
     };
+    const platform::Size own{522, 294}, other{527, 296};  // both within the tolerance of 20x12 inches
     struct Case {
         const char* name;
         std::vector<FakeScreen> screens;
         platform::Rect expected;
     } cases[] = {
-        {"single screen", {screen(0, 1440, 900, 1, "Built-in")}, {0, 0, 1440, 900}},
+        {"single screen that says nothing", {screen(0, 1440, 900, 1, "eDP-1")}, {0, 0, 1440, 900}},
         {"pen display first in the list", {screen(0, 1920, 1080, 1, "WACOM one"), screen(1920, 2560, 1440, 2, "LG")},
          {0, 0, 1920, 1080}},
         {"named in any case", {screen(0, 1440, 900, 1, "A"), screen(1440, 2560, 1440, 2, "B"),
                                screen(4000, 1920, 1080, 3, "Cintiq Pro")},
          {4000, -180, 1920, 1080}},
-        {"second of two anonymous, whatever its size", {screen(0, 2560, 1440, 1, "A"), screen(2560, 800, 600, 2, "B")},
-         {2560, 840, 800, 600}},
-        {"larger of second and third", {screen(0, 1440, 900, 1, "A"), screen(1440, 1280, 800, 2, "B"),
-                                         screen(2720, 1920, 1200, 3, "C")},
-         {2720, -300, 1920, 1200}},
+        {"unnamed, of its size, the first screen", {screen(0, 3840, 2160, 1, "DP-1", own), screen(3840, 2560, 1440, 2, "DP-2", {597, 336})},
+         {0, 0, 3840, 2160}},
+        {"two of its size, its EDID on the second",
+         {screen(0, 2560, 1440, 1, "DP-1", other, "DEL", "U2412M"), screen(2560, 3840, 2160, 2, "DP-2", own, "WAC", "Cintiq Pro 24")},
+         {2560, -720, 3840, 2160}},
+        {"two of its size, neither saying", {screen(0, 2560, 1440, 1, "DP-1", own), screen(2560, 3840, 2160, 2, "DP-2", own)},
+         {0, 0, 2560, 1440}},
+        {"nothing says and no size fits: the whole desktop",
+         {screen(0, 2560, 1440, 1, "A"), screen(2560, 800, 600, 2, "B")}, {0, 0, 3360, 1440}},
     };
+    ProxyReportPipeline::setProxiedTablet(0x056a, 0x0351);
     for (const auto& c : cases) {
         platform::FakeScreens::install(c.screens);
         const auto m = ProxyReportPipeline::computeDisplayMapping();
         EXPECT_EQ((platform::Rect{m.origin, m.size}), c.expected) << c.name;
     }
+    // A tablet on the desk covers the whole desktop, even beside a pen display's screen.
+    ProxyReportPipeline::setProxiedTablet(0x056a, 0x0357);
+    platform::FakeScreens::install({screen(0, 2560, 1440, 1, "DP-1"), screen(2560, 1920, 1080, 2, "Cintiq Pro 24", own)});
+    const auto m = ProxyReportPipeline::computeDisplayMapping();
+    EXPECT_EQ((platform::Rect{m.origin, m.size}), (platform::Rect{0, 0, 4480, 1440}));
+    ProxyReportPipeline::setProxiedTablet(0x056a, 0x0351);
     platform::FakeScreens::uninstall();
 }
 

@@ -240,8 +240,11 @@ TEST_F(V4PrefsOptionsViewTest, TheVirtualDeviceLinesFollowTheChoiceThePermission
     settle();
     screenshot("prefs-options-virtual-device");
 
-    // "Restart Nibwise now" starts the program again by its own path, with no shell, then quits;
-    // when it cannot be started the program stays open and says so in the log.
+    // "Restart Nibwise now" starts the program again by its own path with the options it was
+    // started with, with no shell, then quits; when it cannot be started the program stays open
+    // and says so in the log.
+    const std::vector<std::string> options = {"--input", "hidraw", "-display", ":3"};
+    platform::Bundle::setLaunchArguments(options);
     const std::string self = platform::Bundle::main().executablePath;
     for (const bool fails : {false, true}) {
         test::FakeProcessRunner runner;
@@ -255,10 +258,11 @@ TEST_F(V4PrefsOptionsViewTest, TheVirtualDeviceLinesFollowTheChoiceThePermission
         const auto spawned = runner.calls(test::FakeProcessRunner::Kind::SpawnDetached);
         ASSERT_EQ(spawned.size(), 1u);
         EXPECT_EQ(spawned[0].path, self);
-        EXPECT_TRUE(spawned[0].arguments.empty());
+        EXPECT_EQ(spawned[0].arguments, options);
         EXPECT_EQ(terminations, fails ? 0 : 1);
         EXPECT_EQ(log.contains("[Prefs] Relaunch-Helper konnte nicht starten: Permission denied — App bleibt offen"), fails);
     }
+    platform::Bundle::setLaunchArguments({});
     platform::hid::HIDAccess::setSimulatedStatus(platform::hid::AccessStatus::unknown);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The evdev node the kernel makes of the program's HID clone (its physical path
 // "nibwise-uhid/0" marks it) on a fake kernel, and the program's reader of it started on an event
-// system as the hidraw road starts it: never grabbed, its pen posted to the taps.
+// system as the hidraw road starts it: taken like a tablet, its pen posted to the taps.
 #include <memory>
 #include <string>
 #include <vector>

@@ -45,21 +45,21 @@ EvdevDeviceInfo pad(const char* name, std::uint16_t product) {
 // Each tablet as the kernel's wacom driver of Debian 12 (Linux 6.1) declares its pen node, with
 // the tools libwacom lists for it: a Wacom pen that reports a tool serial gets every stylus tool
 // (pen, eraser, stroke pen, inking pen, airbrush with its wheel), and a tablet that is not a
-// display the puck and lens cursor with their buttons and wheel as well.
+// display the puck and lens cursor tools. The Intuos 4 (set up by the driver's own table) gets
+// the puck's buttons, wheel and axes as well; the Intuos Pro (its HID descriptor read by the
+// driver's generic path) declares only what its descriptor names: no puck button or axis.
 std::vector<DescribedTablet> makeTablets() {
     std::vector<DescribedTablet> t;
     // A pen tablet on the desk.
     t.push_back({"IntuosProM",
                  device("Wacom Intuos Pro M Pen", BUS_USB, 0x056a, 0x0357,
-                        {{ABS_X, 0, 44800, 200}, {ABS_Y, 0, 29600, 200}, {ABS_Z, -900, 899, 287}, {ABS_RZ, -900, 899, 287},
-                         {ABS_THROTTLE, -1023, 1023, 0}, {ABS_WHEEL, 0, 1023, 0}, {ABS_PRESSURE, 0, 8191, 0},
-                         {ABS_DISTANCE, 0, 63, 0}, {ABS_TILT_X, -64, 63, 57}, {ABS_TILT_Y, -64, 63, 57}, {ABS_MISC, 0, 0, 0}},
-                        {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, BTN_SIDE, BTN_EXTRA, BTN_TOOL_PEN, BTN_TOOL_RUBBER, BTN_TOOL_BRUSH,
-                         BTN_TOOL_PENCIL, BTN_TOOL_AIRBRUSH, BTN_TOOL_MOUSE, BTN_TOOL_LENS, BTN_TOUCH, BTN_STYLUS,
-                         BTN_STYLUS2, BTN_STYLUS3},
-                        {}, {REL_WHEEL}),
+                        {{ABS_X, 0, 44800, 200}, {ABS_Y, 0, 29600, 200}, {ABS_Z, -900, 899, 287}, {ABS_WHEEL, 0, 1023, 0},
+                         {ABS_PRESSURE, 0, 8191, 0}, {ABS_DISTANCE, 0, 63, 0}, {ABS_TILT_X, -64, 63, 57},
+                         {ABS_TILT_Y, -64, 63, 57}, {ABS_MISC, 0, 0, 0}},
+                        {BTN_TOOL_PEN, BTN_TOOL_RUBBER, BTN_TOOL_BRUSH, BTN_TOOL_PENCIL, BTN_TOOL_AIRBRUSH, BTN_TOOL_MOUSE,
+                         BTN_TOOL_LENS, BTN_TOUCH, BTN_STYLUS, BTN_STYLUS2, BTN_STYLUS3}),
                  pad("Wacom Intuos Pro M Pad", 0x0357),
-                 kEraser | kTilt | kRotation | kSideButtons | kInkingPen | kAirbrush | kPuck | kPad});
+                 kEraser | kTilt | kRotation | kSideButtons | kInkingPen | kAirbrush | kPad});
     // A pen display: the tablet lies on a 15.6" screen of its own (no puck on a screen).
     t.push_back({"Cintiq16",
                  device("Wacom Cintiq 16 Pen", BUS_USB, 0x056a, 0x0390,

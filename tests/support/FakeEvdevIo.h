@@ -66,6 +66,7 @@ public:
     bool grab(int fd, bool grabbed) override;
     int createUinputDevice(const EvdevDeviceInfo& like) override;
     void destroyUinputDevice(int fd) override;
+    int probeUinput() override { return -uinputError; }
 
 private:
     Node* byFd(int fd);

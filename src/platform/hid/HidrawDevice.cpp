@@ -241,7 +241,7 @@ void HidrawDevice::seizeChanged(bool seized) {
         if (evdev_.grab(fd, true)) {
             grabbed_.push_back(fd);
         } else {
-            Log::error("[HID] " + node + " (\"" + what.name + "\", zu " + path_ + ") nicht gegriffen (" +
+            Log::error("[HID] " + node + " (" + Log::quoted(what.name) + ", zu " + path_ + ") nicht gegriffen (" +
                        std::strerror(errno) + ", ein anderes Programm hält es?) — Anwendungen bekommen den Stift doppelt");
             evdev_.closeNode(fd);
         }

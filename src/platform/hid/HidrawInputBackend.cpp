@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -18,12 +19,16 @@
 namespace nw::platform::hid {
 namespace {
 
+std::atomic<bool> clonePenPlaced{false};
+
 bool isHidrawName(const std::string& name) {
     return name.size() > 6 && name.rfind("hidraw", 0) == 0 &&
            name.find_first_not_of("0123456789", 6) == std::string::npos;
 }
 
 }  // namespace
+
+bool HidrawInputBackend::placesClonePen() { return clonePenPlaced.load(); }
 
 bool HidrawInputBackend::isTablet(const HidrawDeviceInfo& info) {
     return info.vendor == kWacomVendorID && info.phys.rfind(UhidBridge::kPhysicalPathPrefix, 0) != 0;
@@ -32,7 +37,7 @@ bool HidrawInputBackend::isTablet(const HidrawDeviceInfo& info) {
 void HidrawInputBackend::registerSelection() {
     registerInputBackendFactory("hidraw", [](std::string_view argument, std::string& error) {
         return makeForSelection(argument, error);
-    });
+    }, false);
 }
 
 std::unique_ptr<InputBackend> HidrawInputBackend::makeForSelection(std::string_view argument, std::string& error,
@@ -89,7 +94,13 @@ void HidrawInputBackend::start(EventSystem& system) {
         clone.watch = options_.watch;
         clone.readerThread = options_.watch;
         clone.clone = true;
-        cloneReader_ = std::make_unique<EvdevInputBackend>(clone, evdev_ ? *evdev_ : EvdevIo::system());
+        EvdevIo& evdev = evdev_ ? *evdev_ : EvdevIo::system();
+        if (const int uinput = evdev.probeUinput(); uinput < 0)
+            Log::error("[HID] /dev/uinput nicht nutzbar (" + std::string(std::strerror(-uinput)) +
+                       ") — der Stift des Klons geht ungefiltert und über den ganzen Desktop an die Anwendungen");
+        else
+            clonePenPlaced = true;
+        cloneReader_ = std::make_unique<EvdevInputBackend>(clone, evdev);
         cloneReader_->start(system);
     }
     scan();
@@ -101,12 +112,17 @@ void HidrawInputBackend::stop() {
     inotify_ = -1;
     if (cloneReader_) cloneReader_->stop();
     cloneReader_.reset();
+    clonePenPlaced = false;
     bridge_.reset();
     for (const auto& d : devices_) {
         d->stopReading();
         registry_.detach(d);
     }
     devices_.clear();
+}
+
+void HidrawInputBackend::deliver(const Event& event) {
+    if (cloneReader_) cloneReader_->deliver(event);
 }
 
 void HidrawInputBackend::scan() {
@@ -125,14 +141,14 @@ void HidrawInputBackend::scan() {
             if ((error == EACCES || error == EPERM) && io_.describeUnopened(path, info) && isTablet(info) &&
                 std::find(refused_.begin(), refused_.end(), path) == refused_.end()) {
                 refused_.push_back(path);
-                InputDeviceAccess::noteDenied(path, "Tablet \"" + info.name + "\"", InputDeviceAccess::kHidrawUdevRule);
+                InputDeviceAccess::noteDenied(path, "Tablet " + Log::quoted(info.name), InputDeviceAccess::kHidrawUdevRule);
             }
             continue;
         }
         if (!isTablet(device->info())) continue;  // closed as it goes
         std::erase(refused_, path);
         if (refused_.empty()) InputDeviceAccess::noteGranted();
-        Log::info("[HID] " + path + " (\"" + device->info().name + "\") im HID-Register");
+        Log::info("[HID] " + path + " (" + Log::quoted(device->info().name) + ") im HID-Register");
         registry_.attach(device);
         if (options_.watch) device->startReading();
         devices_.push_back(std::move(device));

@@ -2,11 +2,13 @@
 // The backend of the virtual-device model on Linux: the tablet's HID interfaces are read through
 // their hidraw nodes and put in the HID registry (HidrawDevice), where the program's HID manager
 // finds and seizes the pen interface; the clone it creates is published to the kernel through
-// /dev/uhid (UhidBridge), and the kernel's own tablet driver then makes the pen that
-// applications see from the clone's reports. The backend delivers no events: the pen reaches
-// applications through the kernel. It reads the evdev node the kernel makes for the clone,
-// without grabbing it, and posts its pen to the taps, so that the program sees the pen the
-// applications get (the learned display mapping, the pen-entry diagnostics, the health monitor).
+// /dev/uhid (UhidBridge), and the kernel's own tablet driver then makes a pen of the clone's
+// reports. The backend takes that pen's evdev node as the evdev road takes a tablet (grabbed,
+// placed on the screens, posted to the taps) and delivers what leaves the taps through its
+// virtual pen: the applications get the clone's strokes with the guides' snapping, as on the
+// evdev road, and the program sees the pen the applications get (the learned display mapping,
+// the pen-entry diagnostics, the health monitor). Without /dev/uinput the clone's node is only
+// read and the kernel's pen reaches the applications as it is.
 //
 // Only Wacom interfaces (vendor 0x056A) are taken; our own clones (physical path
 // "nibwise-uhid/...") are never taken, so no report goes round in a loop. /dev is watched for
@@ -42,7 +44,7 @@ public:
     std::string_view name() const override { return "hidraw"; }
     void start(EventSystem& system) override;
     void stop() override;
-    void deliver(const Event&) override {}
+    void deliver(const Event& event) override;
 
     const std::vector<std::shared_ptr<HidrawDevice>>& devices() const { return devices_; }
     UhidBridge* bridge() const { return bridge_.get(); }
@@ -52,6 +54,10 @@ public:
     void handleDirectoryChanges();
 
     static bool isTablet(const HidrawDeviceInfo& info);
+    // Whether the running backend places the clone's pen itself (it can make the virtual pen):
+    // then the clone's reports are sent as the tablet meant them, and the pen lands on the
+    // tablet's screen whatever their layout. False while none runs. Any thread.
+    static bool placesClonePen();
     // Makes "hidraw" a selection of the program's input backends.
     static void registerSelection();
     // The backend for the selection "hidraw": this one, or - when /dev/uhid cannot be opened, so

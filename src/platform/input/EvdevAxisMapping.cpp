@@ -12,7 +12,9 @@ double finiteOr0(double v) { return std::isfinite(v) ? v : 0.0; }
 
 }  // namespace
 
-EvdevAxisMapping::EvdevAxisMapping(const EvdevDeviceInfo& tablet, Rect screenArea) : area_(screenArea) {
+EvdevAxisMapping::EvdevAxisMapping(const EvdevDeviceInfo& tablet, Rect screenArea,
+                                   std::shared_ptr<const DesktopLayout> layout)
+    : area_(screenArea), layout_(std::move(layout)) {
     const auto axis = [&](int code) { return tablet.axisInfo[static_cast<std::size_t>(code)]; };
     x_ = axis(ABS_X);
     y_ = axis(ABS_Y);
@@ -36,7 +38,13 @@ std::int32_t EvdevAxisMapping::valueAt(const input_absinfo& a, double f) {
 }
 
 Point EvdevAxisMapping::location(std::int32_t x, std::int32_t y) const {
-    return {area_.origin.x + fraction(x_, x) * area_.size.width, area_.origin.y + fraction(y_, y) * area_.size.height};
+    const Point p{area_.origin.x + fraction(x_, x) * area_.size.width, area_.origin.y + fraction(y_, y) * area_.size.height};
+    return layout_ ? layout_->pointFromPixel(p) : p;
+}
+
+std::pair<std::int32_t, std::int32_t> EvdevAxisMapping::axisLocation(Point p) const {
+    const Point at = layout_ ? layout_->pixelFromPoint(p) : p;
+    return {axisX(at.x), axisY(at.y)};
 }
 
 double EvdevAxisMapping::pressure(std::int32_t value) const { return fraction(pressure_, value); }

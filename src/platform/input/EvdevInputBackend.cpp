@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -22,6 +23,12 @@ namespace {
 std::mutex areaLock;
 Rect defaultArea(0, 0, 1920, 1080);
 EvdevInputBackend::ScreenAreaChooser areaChooser;
+std::shared_ptr<const DesktopLayout> desktopLayout;
+// The backends that run, to be placed anew when the screens change (main thread).
+std::vector<EvdevInputBackend*>& runningBackends() {
+    static std::vector<EvdevInputBackend*> backends;
+    return backends;
+}
 
 // "event12" -> 12; -1 for other names.
 int nodeNumber(const std::string& name) {
@@ -37,7 +44,7 @@ int nodeNumber(const std::string& name) {
 std::string describeTablet(const EvdevDeviceInfo& info) {
     char ids[32];
     std::snprintf(ids, sizeof ids, "%04x:%04x", info.vendor, info.product);
-    return "\"" + info.name + "\" " + ids;
+    return Log::quoted(info.name) + " " + ids;
 }
 
 }  // namespace
@@ -55,6 +62,50 @@ void EvdevInputBackend::setScreenAreaChooser(ScreenAreaChooser chooser) {
 Rect EvdevInputBackend::defaultScreenArea() {
     std::lock_guard guard(areaLock);
     return defaultArea;
+}
+
+namespace {
+
+std::string describeDesktop(const DesktopLayout& layout) {
+    const auto rect = [](const Rect& r) {
+        char text[96];
+        std::snprintf(text, sizeof text, "(%.0f,%.0f %.0f×%.0f)", r.minX(), r.minY(), r.width(), r.height());
+        return std::string(text);
+    };
+    std::string text;
+    for (const auto& s : layout.screens()) {
+        char mm[48];
+        std::snprintf(mm, sizeof mm, " %.0f×%.0f mm", s.widthMm, s.heightMm);
+        text += (text.empty() ? "" : "; ") + Log::quoted(s.name) + " " + rect(s.bounds) + " Pixel " +
+                rect(s.pixels.isEmpty() ? s.bounds : s.pixels) + mm;
+        if (!s.manufacturer.empty() || !s.model.empty()) text += " " + Log::quoted(s.manufacturer + " " + s.model);
+    }
+    return text.empty() ? text : text + " | Wurzel " + rect(layout.pixelBounds());
+}
+
+}  // namespace
+
+void EvdevInputBackend::setDesktop(DesktopLayout layout) {
+    const std::string described = describeDesktop(layout);
+    {
+        std::lock_guard guard(areaLock);
+        if (desktopLayout ? *desktopLayout == layout : layout.empty()) return;
+        if (!layout.empty() && !layout.bounds().isEmpty()) defaultArea = layout.bounds();
+        desktopLayout = layout.empty() ? nullptr : std::make_shared<const DesktopLayout>(std::move(layout));
+    }
+    if (!described.empty()) Log::info("[Input] Bildschirme: " + described);
+    for (auto* backend : runningBackends()) backend->place();
+}
+
+ScreenChoice EvdevInputBackend::chooseOnDesktop(const EvdevDeviceInfo& tablet) {
+    const auto layout = desktop();
+    return chooseTabletArea(libwacomTabletModel(tablet.bustype, tablet.vendor, tablet.product),
+                            layout ? layout->screens() : std::vector<ScreenSpan>{}, defaultScreenArea());
+}
+
+std::shared_ptr<const DesktopLayout> EvdevInputBackend::desktop() {
+    std::lock_guard guard(areaLock);
+    return desktopLayout;
 }
 
 bool EvdevInputBackend::isVirtualPen(const EvdevDeviceInfo& info) {
@@ -104,6 +155,8 @@ EvdevInputBackend::~EvdevInputBackend() { stop(); }
 
 void EvdevInputBackend::start(EventSystem& system) {
     system_ = &system;
+    if (std::find(runningBackends().begin(), runningBackends().end(), this) == runningBackends().end())
+        runningBackends().push_back(this);
     watchDirectory();
     scan();
     if (state_ == State::waitingForTablet && !options_.clone)
@@ -125,6 +178,7 @@ void EvdevInputBackend::stop() {
     if (inotify_ >= 0) ::close(inotify_);
     inotify_ = -1;
     system_ = nullptr;
+    std::erase(runningBackends(), this);
 }
 
 void EvdevInputBackend::watchDirectory() {
@@ -208,22 +262,6 @@ bool EvdevInputBackend::openTablet(const Candidate& candidate) {
     fd_ = fd;
     path_ = candidate.path;
     io_.describe(fd_, tablet_);
-    Rect area = options_.screenArea;
-    if (!areaGiven_ && !options_.clone) {
-        ScreenAreaChooser chooser;
-        {
-            std::lock_guard guard(areaLock);
-            chooser = areaChooser;
-            area = defaultArea;
-        }
-        if (chooser) {
-            const ScreenChoice choice = chooser(tablet_);
-            if (!choice.area.isEmpty()) area = choice.area;
-            Log::info("[Input] Abbildung: " + choice.reason);
-        }
-    }
-    const EvdevAxisMapping mapping(tablet_, area);
-    decoder_ = EvdevPenDecoder(mapping);
     synthesizer_.reset();
     TabletIdentity identity;
     identity.vendorId = tablet_.vendor;
@@ -237,13 +275,8 @@ bool EvdevInputBackend::openTablet(const Candidate& candidate) {
     // Its axes span the whole desktop, as the desktop maps them, and each point is written where
     // it lies in it: a pen display's point lands under the nib although the tablet covers only
     // its own screen.
-    const Rect desktop = !options_.desktop.isEmpty() ? options_.desktop
-                         : areaGiven_                ? options_.screenArea
-                                                     : defaultScreenArea();
-    if (!options_.clone) writer_ = std::make_unique<UinputPenWriter>(io_, tablet_, EvdevAxisMapping(tablet_, desktop));
-    if (options_.clone) {
-        // The clone's pen reaches the applications from the kernel; we only watch it.
-    } else if (const int made = writer_->create(); made < 0) {
+    writer_ = std::make_unique<UinputPenWriter>(io_, tablet_, EvdevAxisMapping(tablet_, options_.screenArea));
+    if (const int made = writer_->create(); made < 0) {
         writer_.reset();
         if (-made == EACCES || -made == EPERM)
             InputDeviceAccess::noteDenied("/dev/uinput", "virtueller Stift", InputDeviceAccess::kUinputUdevRule);
@@ -255,6 +288,9 @@ bool EvdevInputBackend::openTablet(const Candidate& candidate) {
     } else {
         grabbed_ = true;
     }
+    decoder_ = EvdevPenDecoder(EvdevAxisMapping(tablet_, options_.screenArea));
+    placement_.clear();
+    place();
     state_ = State::running;
     Log::info(std::string(options_.clone ? "[Input] HID-Klon " : "[Input] Tablet ") + describeTablet(tablet_) + " an " +
               path_ + (grabbed_ ? " übernommen" : " mitgelesen"));
@@ -269,6 +305,51 @@ bool EvdevInputBackend::openTablet(const Candidate& candidate) {
     return true;
 }
 
+void EvdevInputBackend::place() {
+    if (fd_ < 0) return;
+    Rect area = options_.screenArea;
+    Rect desktop = !options_.desktop.isEmpty() ? options_.desktop : options_.screenArea;
+    std::shared_ptr<const DesktopLayout> layout;
+    std::string reason;
+    if (!areaGiven_) {
+        ScreenAreaChooser chooser;
+        {
+            std::lock_guard guard(areaLock);
+            chooser = areaChooser;
+            area = defaultArea;
+            if (options_.desktop.isEmpty()) layout = desktopLayout;
+        }
+        if (options_.desktop.isEmpty()) desktop = area;
+        // A clone read but not taken: the kernel's pen goes to the applications over the whole
+        // desktop, and the taps see it where it goes.
+        if (chooser && (!options_.clone || writer_)) {
+            const ScreenChoice choice = chooser(tablet_);
+            if (!choice.area.isEmpty()) area = choice.area;
+            reason = choice.reason;
+        }
+        // Read and written in the root window's pixels, which the layout turns into points.
+        if (layout) {
+            area = layout->pixelsOf(area);
+            desktop = layout->pixelBounds();
+        }
+    }
+    decoder_.setMapping(EvdevAxisMapping(tablet_, area, layout));
+    if (writer_) writer_->setMapping(EvdevAxisMapping(tablet_, desktop, layout));
+    if (!reason.empty() && reason != placement_) Log::info("[Input] Abbildung: " + reason);
+    placement_ = reason;
+}
+
+std::uint64_t EvdevInputBackend::frameTime(const input_event& report) const {
+    // The kernel's time of the frame (the node reads the monotonic clock, as the event system
+    // does): a pen read late keeps the time it was drawn at. A stamp from another clock, or
+    // none, gives way to the time of posting.
+    const std::uint64_t now = system_ ? system_->now() : 0;
+    const long long seconds = report.input_event_sec, micros = report.input_event_usec;
+    if (seconds < 0 || micros < 0 || (seconds == 0 && micros == 0)) return now;
+    const auto stamp = static_cast<std::uint64_t>(seconds) * 1'000'000'000ull + static_cast<std::uint64_t>(micros) * 1000ull;
+    return stamp <= now ? stamp : now;
+}
+
 void EvdevInputBackend::closeTablet(bool removed) {
     if (fd_ < 0) return;
     nodeNotifier_.reset();
@@ -278,7 +359,7 @@ void EvdevInputBackend::closeTablet(bool removed) {
         PenSample gone = decoder_.sample();
         gone.inProximity = false;
         gone.touching = false;
-        postSample(gone);
+        postSample(gone, system_->now());
     }
     writer_.reset();  // lifts the pen and destroys the device
     if (grabbed_) io_.grab(fd_, false);
@@ -290,10 +371,9 @@ void EvdevInputBackend::closeTablet(bool removed) {
     state_ = State::waitingForTablet;
 }
 
-void EvdevInputBackend::postSample(const PenSample& sample) {
+void EvdevInputBackend::postSample(const PenSample& sample, std::uint64_t timestamp) {
     if (!system_) return;
-    const std::uint64_t now = system_->now();
-    const std::size_t n = synthesizer_.synthesize(sample, now, events_);
+    const std::size_t n = synthesizer_.synthesize(sample, timestamp, events_);
     for (std::size_t i = 0; i < n; ++i) system_->post(events_[i], TapLocation::HID);
 }
 
@@ -334,7 +414,7 @@ void EvdevInputBackend::readAvailable() {
             stageRaw();
             if (frame == EvdevPenDecoder::Frame::sample) {
                 if (writer_) writer_->setPenTool(decoder_.penTool());
-                postSample(decoder_.sample());
+                postSample(decoder_.sample(), frameTime(batch_[i]));
             }
             if (frame != EvdevPenDecoder::Frame::rawOnly) ++frames_;
             if (writer_) writer_->flushStaged();

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DesktopLayout.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Geometry.h"
 #include "platform/input/EvdevIo.h"
@@ -54,9 +55,12 @@ public:
         bool watch = true;       // follow the node and the folder on the main loop
         bool readerThread = true;  // read the node on a thread of its own (EvdevReader)
         // Read the program's own HID clone instead of a tablet (the node whose physical path
-        // starts with kClonePhysicalPathPrefix): the kernel's driver hands its pen to the
-        // applications, so the node is never grabbed and no virtual pen is made; its events
-        // reach the taps, placed over the whole desktop as the desktop places the clone's pen.
+        // starts with kClonePhysicalPathPrefix, made by the kernel's driver from the clone's
+        // reports): taken as a tablet is - grabbed, placed (a pen display on its own screen) and
+        // handed to the applications through the virtual pen with what the taps made of it -
+        // so the hidraw road gives the same strokes as the evdev road. Without /dev/uinput it is
+        // only read: the kernel's pen reaches the applications over the whole desktop, and the
+        // taps see it there.
         bool clone = false;
     };
     enum class State { waitingForTablet, permissionMissing, running };
@@ -105,17 +109,29 @@ public:
     // screens at start.
     static void setDefaultScreenArea(Rect area);
     static Rect defaultScreenArea();
+    // The desktop's screens, points and pixels (the program sets them at start and again on
+    // every screen change): the default area becomes their union, and every running backend
+    // places its tablet anew - the chooser asked again, the pen read and written over the new
+    // desktop - so that the pen stays under the nib when screens come, go, move or scale.
+    // Main thread.
+    static void setDesktop(DesktopLayout layout);
+    static std::shared_ptr<const DesktopLayout> desktop();
     // Chooses the area of a tablet when it is taken up (a pen display: its own screen), with the
     // reason for the log; the program installs it at start. Without one, or with an area given
     // in the options, the area is the options' or the default.
     using ScreenAreaChooser = std::function<ScreenChoice(const EvdevDeviceInfo& tablet)>;
     static void setScreenAreaChooser(ScreenAreaChooser chooser);
+    // The program's chooser: the tablet as libwacom knows it, on the screens of desktop().
+    static ScreenChoice chooseOnDesktop(const EvdevDeviceInfo& tablet);
 
 private:
     void scan();
+    // Maps the tablet onto the desktop as it is now: reading, and writing through the virtual pen.
+    void place();
+    std::uint64_t frameTime(const input_event& report) const;
     bool openTablet(const Candidate& candidate);
     void closeTablet(bool removed);
-    void postSample(const PenSample& sample);
+    void postSample(const PenSample& sample, std::uint64_t timestamp);
     void stageRaw();
     void watchDirectory();
     bool isFresh(const std::string& path) const;
@@ -137,6 +153,7 @@ private:
     std::array<input_event, 64> batch_{};
     std::array<input_event, EvdevPenDecoder::kMaxRawEvents> raw_{};
     std::uint64_t frames_ = 0;
+    std::string placement_;  // why the tablet covers what it covers, as last logged
     // Nodes that appeared a moment ago (uptime): udev gives them their rights only after the
     // kernel made them, so a refusal then is no refusal yet.
     std::vector<std::pair<std::string, double>> fresh_;

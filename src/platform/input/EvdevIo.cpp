@@ -5,6 +5,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <ctime>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -51,7 +53,12 @@ class SystemEvdevIo final : public EvdevIo {
 public:
     int openNode(const std::string& path) override {
         const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        return fd < 0 ? -errno : fd;
+        if (fd < 0) return -errno;
+        // Events stamped on the clock the program's events run on (the kernel's default is the
+        // wall clock, which jumps).
+        int clock = CLOCK_MONOTONIC;
+        (void)ioctl(fd, EVIOCSCLOCKID, &clock);
+        return fd;
     }
 
     void closeNode(int fd) override {
@@ -118,6 +125,13 @@ public:
     }
 
     bool grab(int fd, bool grabbed) override { return ioctl(fd, EVIOCGRAB, grabbed ? 1 : 0) == 0; }
+
+    int probeUinput() override {
+        const int fd = ::open("/dev/uinput", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return -errno;
+        ::close(fd);
+        return 0;
+    }
 
     int createUinputDevice(const EvdevDeviceInfo& like) override {
         const int fd = ::open("/dev/uinput", O_WRONLY | O_NONBLOCK | O_CLOEXEC);

@@ -65,6 +65,8 @@ public:
     virtual int createUinputDevice(const EvdevDeviceInfo& like) = 0;
     // Removes the device and closes its descriptor.
     virtual void destroyUinputDevice(int fd) = 0;
+    // Whether a uinput device could be made now (/dev/uinput there and writable): 0, or -errno.
+    virtual int probeUinput() = 0;
 };
 
 }  // namespace nw::platform

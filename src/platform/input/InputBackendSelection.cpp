@@ -17,11 +17,16 @@ constexpr std::string_view kSimulated = "simulated";
 constexpr std::string_view kEvdev = "evdev";
 constexpr const char* kKnownBackends = " (evdev, evdev:<node>, hidraw, simulated, simulated:...)";
 
+struct RegisteredBackend {
+    InputBackendFactory make;
+    bool takesArgument = true;
+};
+
 std::mutex installedLock;
 InstalledInputBackend installed;
 
-std::map<std::string, InputBackendFactory, std::less<>>& backendFactories() {
-    static std::map<std::string, InputBackendFactory, std::less<>> factories;
+std::map<std::string, RegisteredBackend, std::less<>>& backendFactories() {
+    static std::map<std::string, RegisteredBackend, std::less<>> factories;
     return factories;
 }
 
@@ -46,8 +51,33 @@ std::string inputBackendSelection(int argc, const char* const* argv) {
     return std::string(kEvdev);
 }
 
-void registerInputBackendFactory(std::string name, InputBackendFactory factory) {
-    backendFactories()[std::move(name)] = std::move(factory);
+void registerInputBackendFactory(std::string name, InputBackendFactory factory, bool takesArgument) {
+    backendFactories()[std::move(name)] = {std::move(factory), takesArgument};
+}
+
+std::string inputSelectionRefusal(std::string_view selection) {
+    const auto unknown = [&] {
+        return "unknown input \"" + std::string(selection) + "\" (known: evdev, evdev:/dev/input/eventN, hidraw, " +
+               "simulated, simulated:pattern=circle|line, simulated:rate=N,...)";
+    };
+    const std::string_view name = selection.substr(0, selection.find(':'));
+    const bool argument = name.size() < selection.size();
+    if (name == kEvdev) {
+        // A node is named by its path.
+        if (argument && (selection.size() == name.size() + 1 || selection[name.size() + 1] != '/')) return unknown();
+        return {};
+    }
+    if (name == kSimulated) {
+        // What follows is read as the simulated tablet's options and source; a wrong one is
+        // named by the backend when it is made, so it is tried here without running.
+        if (!argument) return {};
+        std::string error;
+        if (!makeInputBackend(selection, error)) return "input \"" + std::string(selection) + "\": " + error;
+        return {};
+    }
+    const auto it = backendFactories().find(name);
+    if (it == backendFactories().end() || (argument && !it->second.takesArgument)) return unknown();
+    return {};
 }
 
 std::unique_ptr<InputBackend> makeInputBackend(std::string_view selection, std::string& error) {
@@ -67,7 +97,7 @@ std::unique_ptr<InputBackend> makeInputBackend(std::string_view selection, std::
     if (const auto it = backendFactories().find(backendName); it != backendFactories().end()) {
         const std::string_view argument =
             backendName.size() < selection.size() ? selection.substr(backendName.size() + 1) : std::string_view();
-        return it->second(argument, error);
+        return it->second.make(argument, error);
     }
     if (selection.substr(0, kSimulated.size()) != kSimulated) {
         error = "unknown input backend \"" + std::string(selection) + "\"" + kKnownBackends;

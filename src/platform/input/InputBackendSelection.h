@@ -28,11 +28,16 @@ std::string inputBackendSelection(int argc, const char* const* argv);
 // "<name>:<argument>" selects one. Register at start-up on the main thread.
 using InputBackendFactory =
     std::function<std::unique_ptr<InputBackend>(std::string_view argument, std::string& error)>;
-void registerInputBackendFactory(std::string name, InputBackendFactory factory);
+// `takesArgument`: whether "<name>:<argument>" is a selection of it.
+void registerInputBackendFactory(std::string name, InputBackendFactory factory, bool takesArgument = true);
 // The backend for the selection; nullptr with `error` set when the selection is not understood
 // or its source cannot be opened. A factory that cannot serve its road but has a sound one to
 // fall back to (hidraw without /dev/uhid: evdev) answers that backend with `error` saying why.
 std::unique_ptr<InputBackend> makeInputBackend(std::string_view selection, std::string& error);
+// Why the selection names no input the program knows ("unknown input \"evdevv\" (known: ...)"),
+// judged by its form without opening anything; empty for a known one. The program refuses such
+// a value at start as it refuses an unknown option, rather than run a road nobody asked for.
+std::string inputSelectionRefusal(std::string_view selection);
 // Installs the backend the command line or environment selects; on a bad selection logs why and
 // installs the idle simulated backend. Answers the selection in use.
 std::string installInputBackend(int argc, const char* const* argv, EventSystem& system);

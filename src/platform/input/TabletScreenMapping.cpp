@@ -6,9 +6,13 @@ extern "C" {
 }
 #include <linux/input.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+
+#include "platform/Log.h"
 
 namespace nw::platform {
 namespace {
@@ -23,29 +27,107 @@ std::string millimetres(double w, double h) {
     return text;
 }
 
+// Who made a tablet, as a screen's EDID names its maker: the PNP id and the name.
+struct Maker {
+    std::string pnp;   // "WAC"
+    std::string name;  // "wacom", lower case
+};
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// Letters and digits only, lower case: "Cintiq Pro 24" and "CintiqPro24" are one model.
+std::string squeezed(const std::string& text) {
+    std::string out;
+    for (const unsigned char c : text)
+        if (std::isalnum(c)) out += static_cast<char>(std::tolower(c));
+    return out;
+}
+
+Maker makerOf(const TabletModel& tablet) {
+    if (tablet.vendor == 0x056a) return {"WAC", "wacom"};
+    // Others by the first word of their name ("Huion Kamvas 13").
+    const std::string first = lower(tablet.name.substr(0, tablet.name.find(' ')));
+    return {"", first};
+}
+
+// The model without its maker: "Wacom Cintiq 16" -> "cintiq16".
+std::string modelOf(const std::string& name, const Maker& maker) {
+    std::string model = squeezed(name);
+    if (!maker.name.empty() && model.rfind(maker.name, 0) == 0) model.erase(0, maker.name.size());
+    return model;
+}
+
+enum class Says { nothing, otherMaker, maker, itself };
+
+Says whatItSays(const ScreenSpan& s, const Maker& maker, const std::string& model) {
+    const std::string manufacturer = lower(s.manufacturer);
+    const bool byMaker = !manufacturer.empty() && ((!maker.pnp.empty() && manufacturer == lower(maker.pnp)) ||
+                                                   (!maker.name.empty() && manufacturer.find(maker.name) != std::string::npos));
+    const std::string screenModel = squeezed(s.model);
+    const bool sameModel = model.size() >= 4 && screenModel.size() >= 4 &&
+                           (screenModel.find(model) != std::string::npos || model.find(screenModel) != std::string::npos);
+    if (byMaker && sameModel) return Says::itself;
+    if (byMaker) return Says::maker;
+    // Without an EDID maker, the name the window system shows ("Wacom Cintiq 16", an output
+    // named after the display) may still name it.
+    const std::string shown = lower(s.name + " " + s.model);
+    if (manufacturer.empty() && ((!maker.name.empty() && shown.find(maker.name) != std::string::npos) ||
+                                 (model.size() >= 4 && squeezed(shown).find(model) != std::string::npos) ||
+                                 (maker.pnp == "WAC" && shown.find("cintiq") != std::string::npos)))
+        return Says::maker;
+    return manufacturer.empty() ? Says::nothing : Says::otherMaker;
+}
+
+// A laptop's own panel, by the connector RandR names it after.
+bool isBuiltInPanel(const std::string& output) {
+    return output.rfind("eDP", 0) == 0 || output.rfind("LVDS", 0) == 0 || output.rfind("DSI", 0) == 0;
+}
+
+double area(const ScreenSpan& s) { return s.widthMm * s.heightMm; }
+
 }  // namespace
 
 ScreenChoice chooseTabletArea(const std::optional<TabletModel>& tablet, const std::vector<ScreenSpan>& screens,
                               Rect desktop) {
     if (!tablet) return {desktop, "libwacom kennt das Tablet nicht — ganzer Desktop"};
     if (!tablet->builtIntoDisplay) return {desktop, tablet->name + " ist kein Stiftdisplay — ganzer Desktop"};
-    const ScreenSpan* best = nullptr;
-    int matches = 0;
-    for (const auto& s : screens) {
+    const std::string size = millimetres(tablet->widthMm, tablet->heightMm);
+    const Maker maker = makerOf(*tablet);
+    const std::string model = modelOf(tablet->name, maker);
+    // What the screen says of itself first, then the kind of panel, then the size; -1: not it.
+    const auto rank = [&](const ScreenSpan& s) {
+        const Says says = whatItSays(s, maker, model);
+        // A plugged-in display whose EDID names another maker is some other monitor; the panel
+        // of a laptop carries its panel maker's name, whoever made the pen under it.
+        if (says == Says::otherMaker && !tablet->builtIntoComputer) return -1;
         // Either way round: a display may be turned to portrait.
         const bool fits = (near(s.widthMm, tablet->widthMm) && near(s.heightMm, tablet->heightMm)) ||
                           (near(s.widthMm, tablet->heightMm) && near(s.heightMm, tablet->widthMm));
-        if (!fits) continue;
-        ++matches;
-        if (!best || s.widthMm * s.heightMm > best->widthMm * best->heightMm) best = &s;
-    }
-    const std::string size = millimetres(tablet->widthMm, tablet->heightMm);
+        if (says != Says::itself && says != Says::maker && !fits) return -1;
+        const bool rightKind = isBuiltInPanel(s.name) == tablet->builtIntoComputer;
+        return (says == Says::itself ? 8 : says == Says::maker ? 4 : 0) + (fits ? 2 : 0) + (rightKind ? 1 : 0);
+    };
+    const ScreenSpan* best = nullptr;
+    int bestRank = -1, matches = 0;
+    for (const auto& s : screens)
+        if (const int r = rank(s); r > bestRank || (r == bestRank && r >= 0 && area(s) > area(*best))) {
+            best = &s;
+            bestRank = r;
+        }
+    for (const auto& s : screens) matches += bestRank >= 0 && rank(s) == bestRank;
     if (!best)
         return {desktop, tablet->name + " ist ein Stiftdisplay (" + size +
-                             "), aber kein Bildschirm hat diese Größe — ganzer Desktop"};
-    return {best->bounds, tablet->name + " ist ein Stiftdisplay (" + size + "): Bildschirm \"" + best->name + "\" (" +
-                              millimetres(best->widthMm, best->heightMm) + ")" +
-                              (matches > 1 ? ", der größte von " + std::to_string(matches) + " passenden" : "")};
+                             "), aber kein Bildschirm nennt es oder hat diese Größe — ganzer Desktop"};
+    const Says says = whatItSays(*best, maker, model);
+    const std::string why = says == Says::itself ? "nennt sich " + Log::quoted(best->manufacturer + " " + best->model)
+                            : says == Says::maker ? "nennt den Hersteller"
+                                                  : millimetres(best->widthMm, best->heightMm);
+    return {best->bounds, tablet->name + " ist ein Stiftdisplay (" + size + "): Bildschirm " + Log::quoted(best->name) +
+                              " (" + why + ")" +
+                              (matches > 1 ? ", der größte von " + std::to_string(matches) + " gleich passenden" : "")};
 }
 
 std::optional<TabletModel> libwacomTabletModel(std::uint16_t bus, std::uint16_t vendor, std::uint16_t product) {
@@ -65,6 +147,8 @@ std::optional<TabletModel> libwacomTabletModel(std::uint16_t bus, std::uint16_t 
     model.builtIntoDisplay = (libwacom_get_integration_flags(device) & WACOM_DEVICE_INTEGRATED_DISPLAY) != 0;
     model.widthMm = libwacom_get_width(device) * 25.4;
     model.heightMm = libwacom_get_height(device) * 25.4;
+    model.builtIntoComputer = (libwacom_get_integration_flags(device) & WACOM_DEVICE_INTEGRATED_SYSTEM) != 0;
+    model.vendor = static_cast<std::uint16_t>(libwacom_get_vendor_id(device));
     libwacom_destroy(device);
     return model;
 }

@@ -1,14 +1,18 @@
 #pragma once
 // Which part of the desktop a tablet covers. A pen display (a tablet built into a screen, as
-// libwacom knows it) is mapped to the screen whose physical size (the X server's RandR
-// millimetres) matches the tablet's, so the pen stays under the nib; the largest such screen
-// when several match. Every other tablet covers the whole desktop, as the desktops map a tablet
-// by default. The reason for the choice is kept for the log.
+// libwacom knows it) is mapped to its own screen so that the pen stays under the nib: the screen
+// that says it is that display (its EDID's maker and model, through RandR), else one that names
+// the tablet's maker, else one whose physical size (RandR's millimetres) matches the tablet's -
+// the laptop's own panel for a pen built into the computer, another screen for one plugged in,
+// the largest of equals. A screen whose EDID names another maker is never a plugged-in pen
+// display. Every other tablet covers the whole desktop, as the desktops map a tablet by default.
+// The reason for the choice is kept for the log.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/DesktopLayout.h"
 #include "platform/Geometry.h"
 
 namespace nw::platform {
@@ -17,12 +21,8 @@ struct TabletModel {
     std::string name;
     bool builtIntoDisplay = false;  // libwacom's integrated-display flag
     double widthMm = 0, heightMm = 0;  // libwacom's size of the active area (whole inches)
-};
-
-struct ScreenSpan {
-    std::string name;
-    Rect bounds;  // global display coordinates
-    double widthMm = 0, heightMm = 0;  // RandR's physical size; 0 when unknown
+    bool builtIntoComputer = false;  // libwacom's integrated-system flag: a laptop's own panel
+    std::uint16_t vendor = 0;        // USB vendor id (the maker)
 };
 
 struct ScreenChoice {

@@ -106,8 +106,9 @@ void UinputPenWriter::write(const Event& event) {
         const bool entering = event.integerValue(EventField::ProximityEnterProximity) != 0;
         const bool eraser = event.integerValue(EventField::ProximityPointerType) == static_cast<std::int64_t>(PointerType::Eraser);
         if (entering) {
-            add(EV_ABS, ABS_X, mapping_.axisX(at.x));
-            add(EV_ABS, ABS_Y, mapping_.axisY(at.y));
+            const auto [ax, ay] = mapping_.axisLocation(at);
+            add(EV_ABS, ABS_X, ax);
+            add(EV_ABS, ABS_Y, ay);
             setTool(eraser && info_.hasKey(BTN_TOOL_RUBBER) ? BTN_TOOL_RUBBER
                     : info_.hasKey(penTool_)                     ? penTool_
                                                                  : BTN_TOOL_PEN);
@@ -131,8 +132,9 @@ void UinputPenWriter::write(const Event& event) {
     const double pressure = type == EventType::MouseMoved ? 0.0
                             : tablet ? event.doubleValue(EventField::TabletPressure)
                                      : event.doubleValue(EventField::MousePressure);
-    add(EV_ABS, ABS_X, mapping_.axisX(at.x));
-    add(EV_ABS, ABS_Y, mapping_.axisY(at.y));
+    const auto [ax, ay] = mapping_.axisLocation(at);
+    add(EV_ABS, ABS_X, ax);
+    add(EV_ABS, ABS_Y, ay);
     if (info_.hasAxis(ABS_PRESSURE)) add(EV_ABS, ABS_PRESSURE, mapping_.axisPressure(pressure));
     if (tablet) {
         if (info_.hasAxis(ABS_TILT_X)) add(EV_ABS, ABS_TILT_X, mapping_.axisTilt(ABS_TILT_X, event.doubleValue(EventField::TabletTiltX)));

@@ -36,6 +36,9 @@ public:
     void destroy();
     bool isCreated() const { return fd_ >= 0; }
 
+    // What the desktop now maps the device over (its screens changed).
+    void setMapping(const EvdevAxisMapping& mapping) { mapping_ = mapping; }
+
     void write(const Event& event);
     void writeButton(std::uint16_t code, std::int32_t value);
     // Raw events as the tablet reported them (codes the device lacks are left out): stage()

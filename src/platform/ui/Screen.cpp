@@ -3,7 +3,11 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <cmath>
+#include <cstdlib>
 #include <mutex>
+
+#include <xcb/xcb.h>
 
 #include "platform/NotificationCenter.h"
 #include "platform/ui/QtBridge.h"
@@ -201,6 +205,60 @@ Rect Screen::displayBounds(std::uint32_t displayNumber) {
     if (s->displayNumber() == displayNumber) return displayRectFromScreen(s->frame());
   }
   return Rect::zero();
+}
+
+DesktopLayout Screen::desktopLayout() {
+  std::vector<ScreenSpan> spans;
+  for (const auto& screen : screens()) {
+    const auto number = screen->displayNumber();
+    if (!number) continue;
+    ScreenSpan span(screen->outputName(), displayRectFromScreen(screen->frame()), screen->physicalSize().width,
+                    screen->physicalSize().height);
+    span.manufacturer = screen->manufacturer();
+    span.model = screen->model();
+    span.pixels = screen->pixelFrame();
+    spans.push_back(std::move(span));
+  }
+  return DesktopLayout(std::move(spans), rootPixels());
+}
+
+Rect Screen::rootPixels() {
+  if (state().fakeActive || !qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) return Rect::zero();
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (!c) return Rect::zero();
+  // Asked afresh: RandR resizes the root window as monitors come and go.
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (!screen) return Rect::zero();
+  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, screen->root), nullptr);
+  if (!geometry) return Rect::zero();
+  const Rect root(0, 0, geometry->width, geometry->height);
+  std::free(geometry);
+  return root;
+}
+
+std::string Screen::manufacturer() const {
+  if (d_->isFake) return d_->fake.manufacturer;
+  return d_->qt ? d_->qt->manufacturer().toStdString() : std::string();
+}
+
+std::string Screen::model() const {
+  if (d_->isFake) return d_->fake.model;
+  return d_->qt ? d_->qt->model().toStdString() : std::string();
+}
+
+std::string Screen::outputName() const {
+  if (d_->isFake) return d_->fake.name;
+  return d_->qt ? d_->qt->name().toStdString() : std::string();
+}
+
+Rect Screen::pixelFrame() const {
+  if (d_->isFake) return d_->fake.pixels.isEmpty() ? displayRectFromScreen(d_->fake.frame) : d_->fake.pixels;
+  if (!d_->qt) return Rect::zero();
+  // The window system keeps a scaled screen's origin and divides its size by the scale.
+  const QRect g = d_->qt->geometry();
+  const double scale = d_->qt->devicePixelRatio();
+  return Rect(g.x(), g.y(), std::round(g.width() * scale), std::round(g.height() * scale));
 }
 
 Rect Screen::frame() const {

@@ -20,6 +20,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/DesktopLayout.h"
 #include "platform/Geometry.h"
 
 class QScreen;
@@ -51,6 +52,11 @@ class Screen {
   static std::uint32_t mainDisplayNumber();
   /// Bounds of a display in global display coordinates; the zero rect for an unknown number.
   static Rect displayBounds(std::uint32_t displayNumber);
+  /// The screens with a display number as a tablet meets them (DesktopLayout.h): their display
+  /// bounds, root-window pixels, output names, millimetres and what their EDIDs say.
+  static DesktopLayout desktopLayout();
+  /// The root window in pixels (X11), the zero rect elsewhere and for fake screens.
+  static Rect rootPixels();
 
   /// Frame in screen coordinates, read at each call.
   Rect frame() const;
@@ -67,6 +73,14 @@ class Screen {
   /// The display's physical size in millimetres as the window system reports it (X11: the RandR
   /// output's), zero when unknown.
   Size physicalSize() const;
+  /// What the display's EDID says: its maker (PNP id or name) and model; empty when unknown.
+  std::string manufacturer() const;
+  std::string model() const;
+  /// The output's own name ("HDMI-1"); fake screens answer their name.
+  std::string outputName() const;
+  /// The frame in the window system's pixels (X: root-window coordinates, y down): the
+  /// screen's origin and its size times its scale factor.
+  Rect pixelFrame() const;
   /// The Qt screen underneath (null for fake screens).
   QScreen* qtScreen() const;
 
@@ -98,6 +112,8 @@ struct FakeScreen {
   std::string name;
   double scale = 1.0;
   Size millimetres{};  // physical size; zero: unknown
+  std::string manufacturer{}, model{};  // what its EDID says
+  Rect pixels{};  // root-window pixels; empty: its display bounds
 };
 
 class FakeScreens {

@@ -364,55 +364,147 @@ TEST_F(HidrawBackend, WithoutUhidNoCloneMayBeMadeAndTheEventTapStaysInCharge) {
     EXPECT_EQ(error, "");
 }
 
-// The kernel's driver makes an evdev node of the clone (its physical path marks it) and hands its
-// pen to the applications; the backend reads that node, never grabs it and makes no pen of its
-// own, so the taps see the pen the applications get. The tablet's own node is not read there.
-TEST_F(HidrawBackend, TheClonesEvdevNodeFeedsTheTapsWithoutBeingGrabbed) {
+// The kernel's driver makes an evdev node of the clone (its physical path marks it). The backend
+// takes it as the evdev road takes a tablet: grabbed, its pen posted to the taps, and what leaves
+// the taps - a stroke snapped to a guide - written to the virtual pen the applications get. The
+// tablet's own node is not read there.
+TEST_F(HidrawBackend, TheClonesSnappedStrokeReachesTheApplicationsThroughTheVirtualPen) {
     const auto tablet = nw::test::tabletsWith(0).front();
     std::vector<Event> seen;
     events.addGlobalMonitor(kAllEventsMask, [&](const Event& e) { seen.push_back(e); });
     auto& own = evdevNode("event7", tablet.pen);
-    start();
-    ASSERT_TRUE(backend->cloneReader());
-    EXPECT_EQ(backend->cloneReader()->state(), EvdevInputBackend::State::waitingForTablet)
+    // Installed as the program installs it: what leaves the taps is delivered to it.
+    events.setBackend(std::make_unique<HidrawInputBackend>(HidrawInputBackend::Options{dir, false, dir + "/input"}, io,
+                                                           registry, &evdev));
+    auto* hidraw = static_cast<HidrawInputBackend*>(events.backend());
+    ASSERT_TRUE(hidraw->cloneReader());
+    EXPECT_EQ(hidraw->cloneReader()->state(), EvdevInputBackend::State::waitingForTablet)
         << "the tablet's own node is not the clone";
 
     EvdevDeviceInfo cloneInfo = tablet.pen;
     cloneInfo.phys = "nibwise-uhid/0";
     auto& clone = evdevNode("event9", cloneInfo);
-    backend->cloneReader()->handleDirectoryChanges();
-    ASSERT_EQ(backend->cloneReader()->devicePath(), dir + "/input/event9");
+    hidraw->cloneReader()->handleDirectoryChanges();
+    ASSERT_EQ(hidraw->cloneReader()->devicePath(), dir + "/input/event9");
+    EXPECT_EQ(clone.grabCount, 1) << "the applications get the clone's pen from us";
+    ASSERT_EQ(evdev.uinputDevices().size(), 1u);
+
+    // A ruler along the middle of the desktop: the tap puts every point of a stroke on it.
+    const Rect desktop = EvdevInputBackend::defaultScreenArea();
+    auto ruler = events.createTap(TapLocation::Session, TapPlacement::HeadInsert, TapOptions::Default, kAllEventsMask,
+                                  [&](EventTapProxy, EventType, Event& e) {
+                                      e.setLocation({e.location().x, desktop.midY()});
+                                      return &e;
+                                  });
     const auto at = [&](int code, double f) { return nw::test::axisAt(tablet.pen, code, f); };
     evdev.send(dir + "/input/event9", nw::test::EventStream()
-                                          .key(BTN_TOOL_PEN, 1).abs(ABS_X, at(ABS_X, 0.5)).abs(ABS_Y, at(ABS_Y, 0.5)).frame()
+                                          .key(BTN_TOOL_PEN, 1).abs(ABS_X, at(ABS_X, 0.5)).abs(ABS_Y, at(ABS_Y, 0.4)).frame()
                                           .key(BTN_TOUCH, 1).abs(ABS_PRESSURE, at(ABS_PRESSURE, 0.5)).frame()
-                                          .abs(ABS_X, at(ABS_X, 0.75)).frame());
-    backend->cloneReader()->readAvailable();
+                                          .abs(ABS_X, at(ABS_X, 0.75)).abs(ABS_Y, at(ABS_Y, 0.3)).frame());
+    hidraw->cloneReader()->readAvailable();
 
     ASSERT_GE(seen.size(), 3u);
     EXPECT_EQ(seen.front().type(), EventType::TabletProximity);
     EXPECT_EQ(seen.front().integerValue(EventField::ProximityVendorID), tablet.pen.vendor) << "known as the clone";
     EXPECT_EQ(seen.front().integerValue(EventField::ProximityTabletID), tablet.pen.product);
     EXPECT_EQ(seen.back().type(), EventType::LeftMouseDragged);
-    EXPECT_NE(seen.back().integerValue(EventField::TabletDeviceID), 0);
-    // Where the desktop puts the clone's pen: over the whole desktop.
-    const Rect desktop = EvdevInputBackend::defaultScreenArea();
     EXPECT_NEAR(seen.back().location().x, desktop.minX() + 0.75 * desktop.width(), 1.0);
-    EXPECT_NEAR(seen.back().location().y, desktop.midY(), 1.0);
-
-    EXPECT_EQ(clone.grabCount, 0);
+    // What the applications get: the snapped stroke, every point on the ruler.
+    const EvdevDeviceInfo pen = evdev.uinputDevices().back().info;
+    const auto& yAxis = pen.axisInfo[ABS_Y];
+    int drawn = 0;
+    for (const auto& frame : evdev.takeFrames()) {
+        const std::int32_t y = nw::platform::testing::frameValue(frame, EV_ABS, ABS_Y);
+        if (y == -99999) continue;
+        const double written = desktop.minY() + (y - yAxis.minimum) * desktop.height() / (yAxis.maximum - yAxis.minimum);
+        EXPECT_NEAR(written, desktop.midY(), 1.0);
+        ++drawn;
+    }
+    EXPECT_GE(drawn, 3);
     EXPECT_EQ(own.grabCount, 0);
-    EXPECT_TRUE(evdev.uinputDevices().empty()) << "the kernel makes the applications' pen";
+
     // The clone goes (the kernel's driver let go, or the program removed it): the pen leaves
-    // with it, and a new clone is read again.
+    // with it and is given back, and a new clone is read again.
     seen.clear();
     evdev.unplug(dir + "/input/event9");
-    backend->cloneReader()->readAvailable();
+    hidraw->cloneReader()->readAvailable();
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back().type(), EventType::TabletProximity);
     EXPECT_EQ(seen.back().integerValue(EventField::ProximityEnterProximity), 0);
-    backend->stop();
+    EXPECT_FALSE(clone.grabbed);
+    events.setBackend(nullptr);
+}
+
+// Without /dev/uinput nothing could carry the taps' stroke: the clone's node is only read, the
+// kernel's pen goes to the applications over the whole desktop, and the taps see it there.
+TEST_F(HidrawBackend, WithoutUinputTheClonesPenIsOnlyReadWhereTheDesktopPutsIt) {
+    const auto tablet = nw::test::tabletsWith(nw::test::kIntegratedDisplay).front();
+    evdev.uinputError = ENOENT;
+    EvdevInputBackend::setScreenAreaChooser(
+        [](const EvdevDeviceInfo&) { return ScreenChoice{Rect(1920, 0, 1920, 1080), "its own screen"}; });
+    std::vector<Event> seen;
+    events.addGlobalMonitor(kAllEventsMask, [&](const Event& e) { seen.push_back(e); });
+    start();
+    EvdevDeviceInfo cloneInfo = tablet.pen;
+    cloneInfo.phys = "nibwise-uhid/0";
+    auto& clone = evdevNode("event9", cloneInfo);
+    backend->cloneReader()->handleDirectoryChanges();
+    const auto at = [&](int code, double f) { return nw::test::axisAt(tablet.pen, code, f); };
+    evdev.send(dir + "/input/event9",
+               nw::test::EventStream().key(BTN_TOOL_PEN, 1).abs(ABS_X, at(ABS_X, 0.75)).abs(ABS_Y, at(ABS_Y, 0.5)).frame());
+    backend->cloneReader()->readAvailable();
+    EvdevInputBackend::setScreenAreaChooser(nullptr);
     EXPECT_EQ(clone.grabCount, 0);
+    ASSERT_FALSE(seen.empty());
+    const Rect desktop = EvdevInputBackend::defaultScreenArea();
+    EXPECT_NEAR(seen.back().location().x, desktop.minX() + 0.75 * desktop.width(), 1.0);
+}
+
+// A clone's pen read late (a busy main thread) keeps the kernel's time of the frame: what the
+// calibration pairs with the reports it sent is when the pen was there, not when it was posted.
+TEST_F(HidrawBackend, TheClonesEventsCarryTheKernelsTimeOfTheFrame) {
+    const auto tablet = nw::test::tabletsWith(0).front();
+    std::vector<Event> seen;
+    events.addGlobalMonitor(kAllEventsMask, [&](const Event& e) { seen.push_back(e); });
+    start();
+    EvdevDeviceInfo cloneInfo = tablet.pen;
+    cloneInfo.phys = "nibwise-uhid/0";
+    evdevNode("event9", cloneInfo);
+    backend->cloneReader()->handleDirectoryChanges();
+    const std::uint64_t drawn = events.now() - 45'000'000;  // 45 ms ago
+    const auto at = [&](int code, double f) { return nw::test::axisAt(tablet.pen, code, f); };
+    std::vector<input_event> frames = nw::test::EventStream()
+                                          .key(BTN_TOOL_PEN, 1).abs(ABS_X, at(ABS_X, 0.5)).abs(ABS_Y, at(ABS_Y, 0.5)).frame()
+                                          .abs(ABS_X, at(ABS_X, 0.6)).frame();
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const std::uint64_t t = drawn + (i >= 4 ? 6'000'000 : 0);  // the second frame 6 ms later
+        frames[i].input_event_sec = static_cast<decltype(frames[i].input_event_sec)>(t / 1'000'000'000);
+        frames[i].input_event_usec = static_cast<decltype(frames[i].input_event_usec)>(t % 1'000'000'000 / 1000);
+    }
+    evdev.send(dir + "/input/event9", frames);
+    backend->cloneReader()->readAvailable();
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.front().timestamp(), drawn / 1000 * 1000);
+    EXPECT_EQ(seen.back().timestamp(), (drawn + 6'000'000) / 1000 * 1000);
+}
+
+}  // namespace
+}  // namespace nw::platform::hid
+
+namespace nw::platform::hid {
+namespace {
+
+// The name a device gives over USB reaches the log escaped, as an application's name does.
+TEST_F(HidrawBackend, ADevicesNameGoesIntoTheLogEscaped) {
+    HidrawDeviceInfo hostile = wacomPen();
+    hostile.name = "Wacom\x1b]0;owned\x07\n[HID] forged";
+    node("hidraw0", hostile);
+    LogCapture log;
+    start();
+    ASSERT_EQ(backend->devices().size(), 1u);
+    for (const auto& record : log.records())
+        EXPECT_EQ(record.message.find_first_of("\n\x1b\x07"), std::string::npos) << record.message;
+    EXPECT_TRUE(log.contains(R"(("Wacom\U001b]0;owned\U0007\n[HID] forged") im HID-Register)"));
 }
 
 }  // namespace

@@ -416,3 +416,22 @@ TEST(EvdevAxisMapping, AxesMapBothWaysAndClampIntoTheirRanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tablet's name is whatever its firmware or a hostile USB device says. The log shows it escaped:
+// no terminal command, no forged second line on standard error or in the log file.
+TEST_F(EvdevBackend, ATabletsNameGoesIntoTheLogEscaped) {
+    EvdevDeviceInfo hostile = recording.info;
+    hostile.name = "Pen\x1b[2J\n[Input] Tablet entfernt";
+    node("event3", hostile);
+    node("event4", hostile);  // a second one, named in the line that leaves it alone
+    LogCapture log;
+    start();
+    ASSERT_FALSE(log.records().empty());
+    for (const auto& record : log.records())
+        EXPECT_EQ(record.message.find_first_of("\n\x1b"), std::string::npos) << record.message;
+    EXPECT_TRUE(log.contains(R"("Pen\U001b[2J\n[Input] Tablet entfernt")"));
+}
+
+}  // namespace

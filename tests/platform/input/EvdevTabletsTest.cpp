@@ -153,6 +153,13 @@ TEST(DescribedTablets, DeclareTheKernelsToolsAndTheFeaturesFollowThem) {
         for (int code = BTN_TOOL_PEN; code <= BTN_TOOL_LENS; ++code)
             if (t.pen.hasKey(code)) tools.push_back(code);
         EXPECT_EQ(tools, kernelTools.at(t.id));
+        // The puck's buttons, wheel and axes come with the driver's Intuos 3/4 set-up only.
+        const bool puckControls = t.id == std::string("Intuos4_6x9");
+        for (const int code : {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, BTN_SIDE, BTN_EXTRA})
+            EXPECT_EQ(t.pen.hasKey(code), puckControls) << code;
+        EXPECT_EQ(t.pen.hasAxis(ABS_RZ), puckControls);
+        EXPECT_EQ(t.pen.hasAxis(ABS_THROTTLE), puckControls);
+        EXPECT_EQ(t.pen.relativeAxes.test(REL_WHEEL), puckControls);
         EXPECT_EQ(t.has(nw::test::kEraser), t.pen.hasKey(BTN_TOOL_RUBBER));
         EXPECT_EQ(t.has(nw::test::kInkingPen), t.pen.hasKey(BTN_TOOL_PENCIL));
         EXPECT_EQ(t.has(nw::test::kAirbrush), t.pen.hasKey(BTN_TOOL_AIRBRUSH) && t.pen.hasAxis(ABS_WHEEL));
@@ -461,7 +468,7 @@ TEST_P(ScreenArea, APenDisplaysStrokeLandsUnderTheNibOnItsOwnScreenAndATabletCov
         EXPECT_NEAR(written[i].y, posted[i].location().y, 1.0);
     }
     // The log says which and why.
-    EXPECT_TRUE(log.contains(tablet().has(nw::test::kIntegratedDisplay) ? "Bildschirm \"HDMI-1\"" : "ganzer Desktop"));
+    EXPECT_TRUE(log.contains(tablet().has(nw::test::kIntegratedDisplay) ? "Bildschirm HDMI-1" : "ganzer Desktop"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tablets, ScreenArea, ::testing::ValuesIn(tabletsWith(0)), DescribedTabletName());

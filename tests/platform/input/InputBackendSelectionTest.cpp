@@ -74,6 +74,31 @@ TEST(InputBackendSelection, SelectionsMakeBackendsOrSayWhatIsWrong) {
     }
 }
 
+// A value the program does not know is refused by its form at start, before anything is opened;
+// the refusal names the known values.
+TEST(InputBackendSelection, UnknownValuesAreRefusedByTheirForm) {
+    registerInputBackendFactory(
+        "plain", [](std::string_view, std::string&) { return std::make_unique<SimulatedInputBackend>(); }, false);
+    struct Case {
+        const char* selection;
+        bool known;
+    } cases[] = {
+        {"evdev", true},          {"evdev:/dev/input/event7", true}, {"simulated", true},
+        {"simulated:pattern=line", true}, {"plain", true},
+        {"bogus", false},         {"evdevv", false},                 {"evdev:", false},
+        {"evdev:event7", false},  {"simulatedx", false},             {"plain:x", false},
+        {"", false},              {"simulated:pattern=star", false},
+    };
+    for (const auto& c : cases) {
+        const std::string refusal = inputSelectionRefusal(c.selection);
+        EXPECT_EQ(refusal.empty(), c.known) << c.selection << ": " << refusal;
+        if (!c.known && std::string_view(c.selection) != "simulated:pattern=star") {
+            EXPECT_NE(refusal.find("known: evdev"), std::string::npos) << refusal;
+            EXPECT_NE(refusal.find("hidraw"), std::string::npos) << refusal;
+        }
+    }
+}
+
 TEST(InputBackendSelection, OtherModulesAddBackendsByName) {
     std::vector<std::string> arguments;
     registerInputBackendFactory("raw", [&](std::string_view argument, std::string& error) -> std::unique_ptr<InputBackend> {

@@ -1,0 +1,183 @@
+// The pen under the nib whatever the screens do, on a real X server: monitors (xrandr
+// --setmonitor) are added, moved and re-ordered while nibwise runs, at a scale of 1 and 2. Within
+// a second of each change the program has read the new desktop, in the X server's own pixels;
+// the tablets of both roads, placed on that desktop as the program places them (on a faked
+// kernel: there is no /dev/uinput here), then land within a pixel of the nib.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/support/DesktopTest.h"
+#include "platform/DesktopLayout.h"
+#include "platform/input/EvdevInputBackend.h"
+#include "support/DescribedTablets.h"
+#include "support/PenOnBothRoads.h"
+
+namespace nw::e2e {
+namespace {
+
+using platform::DesktopLayout;
+using platform::Rect;
+using platform::ScreenSpan;
+
+const QSize kRoot{6400, 1440};
+
+class TabletsFollowScreens : public DesktopTest, public ::testing::WithParamInterface<int> {
+protected:
+    ~TabletsFollowScreens() override { platform::EvdevInputBackend::setDesktop(DesktopLayout()); }
+
+    // Runs xrandr on the case's display; false when it failed.
+    bool xrandr(const std::vector<std::string>& arguments, std::string* output = nullptr) {
+        static int run = 0;
+        const auto file = session().folder() / ("xrandr-" + std::to_string(++run) + ".log");
+        std::vector<std::string> argv{findProgram("xrandr")};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        ChildProcess p({argv, session().environment(), file.string()});
+        if (!p.waitForExit(10s) || p.exitStatus() != 0) return false;
+        if (output) {
+            std::ifstream in(file);
+            std::stringstream text;
+            text << in.rdbuf();
+            *output = text.str();
+        }
+        return true;
+    }
+
+    // The monitors as the X server has them: name -> pixels.
+    std::map<std::string, Rect> monitors() {
+        std::string text;
+        std::map<std::string, Rect> found;
+        if (!xrandr({"--listmonitors"}, &text)) return found;
+        static const std::regex line(R"(^\s*\d+: [+*]*(\S+) (\d+)/\d+x(\d+)/\d+\+(\d+)\+(\d+))");
+        std::istringstream lines(text);
+        for (std::string l; std::getline(lines, l);)
+            if (std::smatch m; std::regex_search(l, m, line))
+                found[m[1]] = Rect(std::stod(m[4]), std::stod(m[5]), std::stod(m[2]), std::stod(m[3]));
+        return found;
+    }
+
+    // The desktop the program last said it read ("[Input] Bildschirme: ...").
+    std::optional<DesktopLayout> loggedDesktop() {
+        const std::string log = nibwise().log();
+        const auto at = log.rfind("[Input] Bildschirme: ");
+        if (at == std::string::npos) return std::nullopt;
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        static const std::regex screen(
+            R"(([^ ;:]+) \((-?\d+),(-?\d+) (\d+)×(\d+)\) Pixel \((-?\d+),(-?\d+) (\d+)×(\d+)\) (\d+)×(\d+) mm)");
+        static const std::regex root(R"(Wurzel \((\d+),(\d+) (\d+)×(\d+)\))");
+        std::vector<ScreenSpan> spans;
+        for (auto it = std::sregex_iterator(line.begin(), line.end(), screen); it != std::sregex_iterator(); ++it) {
+            const auto& m = *it;
+            ScreenSpan s(m[1], Rect(std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), std::stod(m[5])), std::stod(m[10]),
+                         std::stod(m[11]));
+            s.pixels = Rect(std::stod(m[6]), std::stod(m[7]), std::stod(m[8]), std::stod(m[9]));
+            spans.push_back(std::move(s));
+        }
+        std::smatch r;
+        if (!std::regex_search(line, r, root)) return std::nullopt;
+        return DesktopLayout(std::move(spans), Rect(std::stod(r[1]), std::stod(r[2]), std::stod(r[3]), std::stod(r[4])));
+    }
+
+    // Waits until the program's desktop is the X server's, in its pixels; how long that took.
+    std::optional<std::chrono::milliseconds> waitForDesktop(const std::map<std::string, Rect>& expected,
+                                                            std::chrono::steady_clock::time_point since) {
+        const auto matches = [&] {
+            const auto logged = loggedDesktop();
+            if (!logged || logged->screens().size() != expected.size()) return false;
+            for (const auto& s : logged->screens())
+                if (!expected.count(s.name) || expected.at(s.name) != s.pixels) return false;
+            return logged->pixelBounds() == Rect(0, 0, kRoot.width(), kRoot.height());
+        };
+        if (!x().waitUntil(matches, 10s)) return std::nullopt;
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since);
+    }
+};
+
+TEST_P(TabletsFollowScreens, ThePenLandsUnderTheNibAfterEachChangeOnBothRoads) {
+    const int scale = GetParam();
+    SessionOptions options;
+    options.compositor = false;
+    options.screen = kRoot;
+    startDesktop(options);
+    // The one monitor of the X screen's output: a 27" screen; the pen display is still off.
+    ASSERT_TRUE(xrandr({"--setmonitor", "DP-1", "2560/597x1440/336+0+0", "screen"}));
+    NibwiseOptions start;
+    start.environment["QT_SCALE_FACTOR"] = std::to_string(scale);
+    auto& nw = startNibwise(start);
+
+    const auto cintiq16 = nw::test::tabletsWith(nw::test::kIntegratedDisplay | nw::test::kAirbrush).front();
+    ASSERT_EQ(std::string(cintiq16.id), "Cintiq16");
+    const struct Stage {
+        const char* what;
+        std::vector<std::vector<std::string>> commands;
+    } stages[] = {
+        {"the pen display still off", {}},
+        {"the pen display switched on beside it", {{"--setmonitor", "HDMI-1", "1920/344x1080/194+2560+0", "none"}}},
+        // The X server takes a monitor's new place as the monitor made anew.
+        {"moved down",
+         {{"--delmonitor", "HDMI-1"}, {"--setmonitor", "HDMI-1", "1920/344x1080/194+2560+360", "none"}}},
+        {"re-ordered: the pen display on the left",
+         {{"--delmonitor", "HDMI-1"},
+          {"--delmonitor", "DP-1"},
+          {"--setmonitor", "HDMI-1", "1920/344x1080/194+0+0", "none"},
+          {"--setmonitor", "DP-1", "2560/597x1440/336+1920+0", "screen"}}},
+        // A laptop's panel of the pen display's very size, listed first: the pen display is the
+        // screen that is not the laptop's own.
+        {"two screens of one size, the pen display second",
+         {{"--delmonitor", "HDMI-1"},
+          {"--delmonitor", "DP-1"},
+          {"--setmonitor", "eDP-1", "1920/344x1080/194+0+0", "screen"},
+          {"--setmonitor", "HDMI-1", "1920/344x1080/194+1920+0", "none"}}},
+    };
+    std::optional<nw::test::PenOnBothRoads> roads;
+    for (const auto& stage : stages) {
+        SCOPED_TRACE(stage.what);
+        // Each change is followed before the next is made: a monitor taken away and made again
+        // at once may reach a program as no change at all.
+        std::map<std::string, Rect> expected = monitors();
+        for (const auto& command : stage.commands) {
+            ASSERT_TRUE(xrandr(command));
+            const auto changed = std::chrono::steady_clock::now();
+            expected = monitors();
+            ASSERT_FALSE(expected.empty());
+            const auto took = waitForDesktop(expected, changed);
+            ASSERT_TRUE(took) << nw.log();
+            EXPECT_LT(*took, 1s) << "the program read the new desktop late";
+            RecordProperty(std::string("followMs") + std::to_string(&stage - stages), static_cast<int>(took->count()));
+        }
+        ASSERT_TRUE(waitForDesktop(expected, std::chrono::steady_clock::now())) << nw.log();
+        // Both roads placed on the desktop the program read, as the program places them.
+        const auto desktop = *loggedDesktop();
+        for (const auto& s : desktop.screens())
+            EXPECT_NEAR(s.bounds.width(), s.pixels.width() / scale, 1.0) << s.name << ": points are pixels / scale";
+        platform::EvdevInputBackend::setDesktop(desktop);
+        if (!roads) roads.emplace(cintiq16);
+        const Rect covered = expected.count("HDMI-1") ? expected.at("HDMI-1") : Rect(0, 0, kRoot.width(), kRoot.height());
+        for (const auto road : nw::test::PenOnBothRoads::kRoads) {
+            SCOPED_TRACE(nw::test::roadName(road));
+            for (const auto& [fx, fy] : {std::pair{0.5, 0.5}, {0.05, 0.95}, {0.95, 0.05}}) {
+                const platform::Point nib{covered.minX() + fx * covered.width(), covered.minY() + fy * covered.height()};
+                const auto landing = roads->hover(road, fx, fy);
+                EXPECT_NEAR(landing.written.x, nib.x, 1.0) << fx << "," << fy;
+                EXPECT_NEAR(landing.written.y, nib.y, 1.0) << fx << "," << fy;
+                const platform::Point drawn = desktop.pixelFromPoint(landing.tapped);
+                EXPECT_NEAR(drawn.x, nib.x, 1.0) << fx << "," << fy;
+                EXPECT_NEAR(drawn.y, nib.y, 1.0) << fx << "," << fy;
+            }
+        }
+    }
+    EXPECT_TRUE(nw.quit()) << nw.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, TabletsFollowScreens, ::testing::Values(1, 2),
+                         [](const auto& info) { return "scale" + std::to_string(info.param); });
+
+}  // namespace
+}  // namespace nw::e2e

@@ -1,0 +1,171 @@
+// The pen under the nib whatever the screens do while the program runs: screens added, moved,
+// re-ordered and scaled, on both roads, for a pen display and for a tablet on the desk.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/DesktopLayout.h"
+#include "platform/Log.h"
+#include "platform/input/EvdevInputBackend.h"
+#include "platform/input/TabletScreenMapping.h"
+#include "support/DescribedTablets.h"
+#include "support/PenOnBothRoads.h"
+
+using namespace nw::platform;
+using nw::test::DescribedTablet;
+using nw::test::PenOnBothRoads;
+
+namespace {
+
+struct Monitor {
+    const char* name;
+    Rect pixels;  // root-window pixels, as the X server has them
+    double widthMm, heightMm;
+};
+
+// The desktop as the program reads it from the window system: each screen at its pixel origin
+// (relative to the first screen's), its size divided by the scale.
+DesktopLayout desktopOf(const std::vector<Monitor>& monitors, double scale, Rect root) {
+    std::vector<ScreenSpan> spans;
+    const Point primary = monitors.front().pixels.origin;
+    for (const auto& m : monitors) {
+        ScreenSpan s(m.name,
+                     Rect(m.pixels.minX() - primary.x, m.pixels.minY() - primary.y, m.pixels.width() / scale,
+                          m.pixels.height() / scale),
+                     m.widthMm, m.heightMm);
+        s.pixels = m.pixels;
+        spans.push_back(std::move(s));
+    }
+    return DesktopLayout(std::move(spans), root);
+}
+
+class TabletScreens : public ::testing::TestWithParam<double> {
+protected:
+    ~TabletScreens() override {
+        EvdevInputBackend::setDesktop(DesktopLayout());
+        EvdevInputBackend::setDefaultScreenArea(before);
+    }
+    const Rect before = EvdevInputBackend::defaultScreenArea();
+};
+
+TEST_P(TabletScreens, ThePenStaysUnderTheNibAsScreensComeMoveAndChangePlaces) {
+    const double scale = GetParam();
+    const Rect root(0, 0, 6400, 1440);
+    const Monitor large{"DP-1", Rect(0, 0, 2560, 1440), 597, 336};
+    const Monitor cintiq{"HDMI-1", Rect(2560, 0, 1920, 1080), 344, 194};
+    const struct Stage {
+        const char* what;
+        std::vector<Monitor> monitors;
+    } stages[] = {
+        {"the pen display still off", {large}},
+        {"switched on beside the large screen", {large, cintiq}},
+        {"moved down", {large, {"HDMI-1", Rect(2560, 360, 1920, 1080), 344, 194}}},
+        {"re-ordered: the pen display first, on the left", {{"HDMI-1", Rect(0, 0, 1920, 1080), 344, 194},
+                                                            {"DP-1", Rect(1920, 0, 2560, 1440), 597, 336}}},
+        {"a third screen added", {{"HDMI-1", Rect(0, 0, 1920, 1080), 344, 194},
+                                  {"DP-1", Rect(1920, 0, 2560, 1440), 597, 336},
+                                  {"DP-2", Rect(4480, 0, 1920, 1080), 527, 296}}},
+    };
+    for (const char* id : {"Cintiq16", "IntuosProM"}) {
+        SCOPED_TRACE(id);
+        DescribedTablet tablet;
+        for (const auto& t : nw::test::describedTablets())
+            if (t.id == std::string(id)) tablet = t;
+        const bool penDisplay = tablet.has(nw::test::kIntegratedDisplay);
+        EvdevInputBackend::setDesktop(desktopOf(stages[0].monitors, scale, root));
+        PenOnBothRoads roads(tablet);
+        for (const auto& stage : stages) {
+            SCOPED_TRACE(stage.what);
+            const DesktopLayout desktop = desktopOf(stage.monitors, scale, root);
+            EvdevInputBackend::setDesktop(desktop);
+            // A pen display covers its own screen once it is there; anything else the root window.
+            Rect covered = root;
+            for (const auto& m : stage.monitors)
+                if (penDisplay && m.name == std::string("HDMI-1")) covered = m.pixels;
+            for (const auto road : PenOnBothRoads::kRoads) {
+                SCOPED_TRACE(nw::test::roadName(road));
+                for (const auto& [fx, fy] : {std::pair{0.5, 0.5}, {0.05, 0.9}, {0.95, 0.1}}) {
+                    const Point nib{covered.minX() + fx * covered.width(), covered.minY() + fy * covered.height()};
+                    const auto landing = roads.hover(road, fx, fy);
+                    // Where the applications get it, and where the overlay draws what the taps saw.
+                    EXPECT_NEAR(landing.written.x, nib.x, 1.0) << fx << "," << fy;
+                    EXPECT_NEAR(landing.written.y, nib.y, 1.0) << fx << "," << fy;
+                    const Point drawn = desktop.pixelFromPoint(landing.tapped);
+                    EXPECT_NEAR(drawn.x, nib.x, 1.0) << fx << "," << fy;
+                    EXPECT_NEAR(drawn.y, nib.y, 1.0) << fx << "," << fy;
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, TabletScreens, ::testing::Values(1.0, 2.0),
+                         [](const auto& info) { return info.param == 1.0 ? std::string("scale1") : std::string("scale2"); });
+
+// Points and pixels of a scaled desktop relate screen by screen: each keeps its pixel origin and
+// has its size divided.
+TEST(DesktopLayoutTest, PointsAndPixelsMeetScreenByScreen) {
+    ScreenSpan left("DP-1", Rect(0, 0, 1280, 720)), right("HDMI-1", Rect(2560, 0, 960, 540));
+    left.pixels = Rect(0, 0, 2560, 1440);
+    right.pixels = Rect(2560, 0, 1920, 1080);
+    const DesktopLayout desktop({left, right});
+    EXPECT_EQ(desktop.bounds(), Rect(0, 0, 3520, 720));
+    EXPECT_EQ(desktop.pixelBounds(), Rect(0, 0, 4480, 1440));
+    EXPECT_EQ(desktop.pixelFromPoint({640, 360}), (Point{1280, 720}));
+    EXPECT_EQ(desktop.pixelFromPoint({2560 + 480, 270}), (Point{2560 + 960, 540}));
+    EXPECT_EQ(desktop.pointFromPixel({2560 + 960, 540}), (Point{2560 + 480, 270}));
+    // Between the screens' points lies no screen: the nearest one answers.
+    EXPECT_EQ(desktop.pixelFromPoint({1300, 0}), (Point{2600, 0}));
+    EXPECT_EQ(desktop.pixelsOf(right.bounds), right.pixels);
+    EXPECT_EQ(desktop.pixelsOf(desktop.bounds()), desktop.pixelBounds());
+    EXPECT_EQ(desktop.pixelsOf(Rect(0, 0, 640, 360)), Rect(0, 0, 1280, 720));
+    // Without pixels given, they are the points; an X root larger than the screens spans the pen.
+    const DesktopLayout plain({ScreenSpan("A", Rect(0, 0, 1920, 1080))}, Rect(0, 0, 3840, 1080));
+    EXPECT_EQ(plain.pixelFromPoint({100, 100}), (Point{100, 100}));
+    EXPECT_EQ(plain.pixelBounds(), Rect(0, 0, 3840, 1080));
+}
+
+// A pen display is found by what its screen says of itself before its size; a laptop's panel of
+// the same size says another maker, and the pen display listed second is still its screen.
+TEST(TabletScreenMapping, APenDisplayIsTheScreenThatSaysItIsBeforeOneOfItsSize) {
+    const Rect desktop(0, 0, 3840, 1080);
+    TabletModel cintiq16{"Wacom Cintiq 16", true, 14 * 25.4, 8 * 25.4};
+    cintiq16.vendor = 0x056a;
+    TabletModel builtIn{"Wacom HID 5146", true, 12 * 25.4, 7 * 25.4};
+    builtIn.vendor = 0x056a;
+    builtIn.builtIntoComputer = true;
+    const auto span = [](const char* name, Rect r, double w, double h, const char* maker, const char* model) {
+        ScreenSpan s(name, r, w, h);
+        s.manufacturer = maker;
+        s.model = model;
+        return s;
+    };
+    const Rect first(0, 0, 1920, 1080), second(1920, 0, 1920, 1080);
+    const struct {
+        const char* what;
+        TabletModel tablet;
+        std::vector<ScreenSpan> screens;
+        Rect expected;
+    } cases[] = {
+        {"same size, the laptop's panel first and saying its maker", cintiq16,
+         {span("eDP-1", first, 344, 194, "BOE", "0x0a1c"), span("HDMI-1", second, 344, 194, "WAC", "Cintiq 16")}, second},
+        {"same size, the EDID's maker by name", cintiq16,
+         {span("DP-1", first, 344, 194, "", ""), span("DP-2", second, 344, 194, "Wacom Tech", "Cintiq 16")}, second},
+        {"same size, neither saying: not the laptop's own panel", cintiq16,
+         {span("eDP-1", first, 344, 194, "", ""), span("HDMI-1", second, 344, 194, "", "")}, second},
+        {"a monitor of another maker is never it, though of its size", cintiq16,
+         {span("DP-1", first, 344, 194, "DEL", "P1624"), span("DP-2", second, 597, 336, "", "")}, desktop},
+        {"its EDID wins over a size that does not fit (the panel reports none)", cintiq16,
+         {span("DP-1", first, 597, 336, "", ""), span("DP-2", second, 0, 0, "WAC", "Cintiq 16")}, second},
+        {"a pen built into the laptop: its own panel, whoever made the panel", builtIn,
+         {span("HDMI-1", first, 294, 165, "", ""), span("eDP-1", second, 294, 165, "AUO", "0x313d")}, second},
+    };
+    for (const auto& c : cases) {
+        const auto choice = chooseTabletArea(c.tablet, c.screens, desktop);
+        EXPECT_EQ(choice.area, c.expected) << c.what << ": " << choice.reason;
+    }
+}
+
+}  // namespace
