@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <array>
 #include <cstdlib>
@@ -36,6 +37,7 @@ struct Xlib {
     NW_X(XDefaultRootWindow);
     NW_X(XQueryExtension);
     NW_X(XPending);
+    NW_X(XEventsQueued);
     NW_X(XNextEvent);
     NW_X(XGetEventData);
     NW_X(XFreeEventData);
@@ -68,6 +70,7 @@ struct Xlib {
         sym(x11, XDefaultRootWindow, "XDefaultRootWindow");
         sym(x11, XQueryExtension, "XQueryExtension");
         sym(x11, XPending, "XPending");
+        sym(x11, XEventsQueued, "XEventsQueued");
         sym(x11, XNextEvent, "XNextEvent");
         sym(x11, XGetEventData, "XGetEventData");
         sym(x11, XFreeEventData, "XFreeEventData");
@@ -108,6 +111,7 @@ struct X11KeyMonitor::Impl {
 
     ~Impl() {
         notifier.reset();
+        nextTurn.reset();
         if (display) x.XCloseDisplay(display);
     }
 
@@ -163,6 +167,7 @@ struct X11KeyMonitor::Impl {
             sendFlagsChanged(code);
             return;
         }
+        reported[keycode] = press;
         Event e = Event::keyEvent(code, press, currentFlags());
         const std::string characters = keyCharacters(code, currentFlags());
         if (!characters.empty()) e.setCharacters(characters);
@@ -179,26 +184,64 @@ struct X11KeyMonitor::Impl {
         sendFlagsChanged(code);
     }
 
-    void drain() {
-        while (x.XPending(display) > 0) {
-            XEvent event;
-            x.XNextEvent(display, &event);
-            if (event.type == GenericEvent && event.xcookie.extension == xiOpcode) {
-                XGenericEventCookie* cookie = &event.xcookie;
-                if (!x.XGetEventData(display, cookie)) continue;
-                if (cookie->evtype == XI_RawKeyPress || cookie->evtype == XI_RawKeyRelease) {
-                    const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
-                    key(static_cast<unsigned>(raw->detail), cookie->evtype == XI_RawKeyPress);
-                }
-                x.XFreeEventData(display, cookie);
-            } else if (event.type == xkbEventBase) {
-                const auto* xkb = reinterpret_cast<const XkbEvent*>(&event);
-                if (xkb->any.xkb_type == XkbStateNotify)
-                    xkbState(static_cast<unsigned>(xkb->state.mods), static_cast<unsigned>(xkb->state.keycode));
-                else if (xkb->any.xkb_type == XkbMapNotify)  // another layout: key codes name other keys
-                    x.XkbRefreshKeyboardMapping(const_cast<XkbMapNotifyEvent*>(&xkb->map));
+    // What one wake-up of the loop handles at most, and the backlog from which the keys are
+    // taken as state only. Another client may send keys far faster than anyone types (XTEST
+    // floods): the loop turns between batches, so the pen, the timers and the end of the program
+    // are never kept waiting, and a backlog is read as the keys' state, not replayed key by key.
+    static constexpr int kMaxPerTurn = 4096;
+    static constexpr int kCoalesceFrom = 256;
+
+    std::array<bool, 256> reported{};  // by X key code: down as last handed on (ordinary keys)
+    std::unique_ptr<QTimer> nextTurn;
+
+    void handle(XEvent& event, bool stateOnly) {
+        if (event.type == GenericEvent && event.xcookie.extension == xiOpcode) {
+            XGenericEventCookie* cookie = &event.xcookie;
+            if (!x.XGetEventData(display, cookie)) return;
+            if (cookie->evtype == XI_RawKeyPress || cookie->evtype == XI_RawKeyRelease) {
+                const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
+                const auto keycode = static_cast<unsigned>(raw->detail);
+                const bool press = cookie->evtype == XI_RawKeyPress;
+                if (!stateOnly) key(keycode, press);
+                else if (keycode < down.size()) down[keycode] = press;
+            }
+            x.XFreeEventData(display, cookie);
+        } else if (event.type == xkbEventBase) {
+            const auto* xkb = reinterpret_cast<const XkbEvent*>(&event);
+            if (xkb->any.xkb_type == XkbStateNotify) {
+                if (stateOnly) xkbFlags = flagsFromX11State(static_cast<unsigned>(xkb->state.mods));
+                else xkbState(static_cast<unsigned>(xkb->state.mods), static_cast<unsigned>(xkb->state.keycode));
+            } else if (xkb->any.xkb_type == XkbMapNotify) {  // another layout: key codes name other keys
+                x.XkbRefreshKeyboardMapping(const_cast<XkbMapNotifyEvent*>(&xkb->map));
             }
         }
+    }
+
+    // After a backlog read as state: one event for each key whose state changed, then the flags.
+    void reportState() {
+        recomputeHeld();
+        for (unsigned kc = 0; kc < down.size(); ++kc) {
+            std::uint16_t code = 0;
+            if (down[kc] == reported[kc] || !platformKey(kc, code) || isModifierKey(code)) continue;
+            reported[kc] = down[kc];
+            Event e = Event::keyEvent(code, down[kc], currentFlags());
+            send(e);
+        }
+        if (currentFlags() != posted) sendFlagsChanged(kNoKey);
+    }
+
+    void drain() {
+        int queued = x.XEventsQueued(display, QueuedAfterReading);
+        const bool backlog = queued > kCoalesceFrom;
+        for (int handled = 0; queued > 0 && handled < kMaxPerTurn; ++handled) {
+            XEvent event;
+            x.XNextEvent(display, &event);
+            handle(event, backlog);
+            if (--queued == 0 && handled + 1 < kMaxPerTurn) queued = x.XEventsQueued(display, QueuedAlready);
+        }
+        if (backlog) reportState();
+        // What Xlib read but this turn left: the socket may stay quiet, so the loop is asked back.
+        if (x.XEventsQueued(display, QueuedAlready) > 0 && !nextTurn->isActive()) nextTurn->start();
     }
 
     // The keys and modifiers held when the monitor starts.
@@ -208,6 +251,7 @@ struct X11KeyMonitor::Impl {
         char keys[32] = {};
         x.XQueryKeymap(display, keys);
         for (unsigned kc = 0; kc < down.size(); ++kc) down[kc] = (keys[kc / 8] >> (kc % 8)) & 1;
+        reported = down;
         recomputeHeld();
         posted = currentFlags();
     }
@@ -273,6 +317,10 @@ std::unique_ptr<X11KeyMonitor> X11KeyMonitor::open(Deliver deliver) {
     Impl* raw = impl.get();
     impl->notifier = std::make_unique<QSocketNotifier>(x.XConnectionNumber(d), QSocketNotifier::Read);
     QObject::connect(impl->notifier.get(), &QSocketNotifier::activated, [raw] { raw->drain(); });
+    impl->nextTurn = std::make_unique<QTimer>();
+    impl->nextTurn->setSingleShot(true);
+    impl->nextTurn->setInterval(0);
+    QObject::connect(impl->nextTurn.get(), &QTimer::timeout, [raw] { raw->drain(); });
     raw->drain();  // what came with the replies of the set-up
     Log::info("[Input] Watching the desktop's keyboard (XInput 2 raw keys, XKB modifiers; nothing grabbed)");
     return std::unique_ptr<X11KeyMonitor>(new X11KeyMonitor(std::move(impl)));
