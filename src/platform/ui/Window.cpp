@@ -25,6 +25,7 @@
 #include "platform/input/KeyCodes.h"
 #include "platform/ui/CompositingManager.h"
 #include "platform/ui/InkMarks.h"
+#include "platform/ui/KeyFloodGuard.h"
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
@@ -339,6 +340,7 @@ Window::Window(const Rect& contentRect, std::uint64_t styleMask)
   registry().all.push_back(this);
   detail::watchAppearance();
   detail::installCloseCommand();
+  KeyFloodGuard::install();
   applyQtFlags();
   applyGeometry();
   setContentView(std::make_shared<View>(Rect{Point{}, frame_.size}));
