@@ -36,6 +36,10 @@ inline constexpr std::uint16_t F1 = 122, F2 = 120, F3 = 99, F4 = 118, F5 = 96, F
                                F16 = 106, F17 = 64, F18 = 79, F19 = 80, F20 = 90;
 inline constexpr std::uint16_t Home = 115, PageUp = 116, ForwardDelete = 117, End = 119, PageDown = 121,
                                LeftArrow = 123, RightArrow = 124, DownArrow = 125, UpArrow = 126;
+// The key left of Z on a 105-key (ISO) keyboard, and the menu key. Print, Scroll Lock and Pause,
+// which the platform's own keyboards lack, take codes above its range.
+inline constexpr std::uint16_t IsoSection = 10, Insert = 114, Menu = 110, PrintScreen = 128, ScrollLock = 129,
+                               Pause = 130;
 }  // namespace KeyCode
 
 // True for the keys that only change modifier flags (Shift, Control, Option, Command, Caps Lock,

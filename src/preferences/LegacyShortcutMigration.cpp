@@ -106,8 +106,14 @@ void migrateLegacyShortcutsIfNeeded(platform::UserDefaults& defaults, platform::
             continue;
         }
 
-        shortcuts.setCombination(shortcutName, static_cast<std::uint16_t>(shortcut->keyCode),
-                                 static_cast<platform::EventFlags>(shortcut->modifierFlags));
+        // The component keeps to the recorder's rules (a plain letter or Space would take the key
+        // from every program): a combination it refuses is logged there and skipped here.
+        if (!shortcuts.setCombination(shortcutName, static_cast<std::uint16_t>(shortcut->keyCode),
+                                      static_cast<platform::EventFlags>(shortcut->modifierFlags))) {
+            log("Combination for key '" + key + "' cannot be a shortcut — skipping.");
+            ++skipped;
+            continue;
+        }
         char numbers[96];
         std::snprintf(numbers, sizeof numbers, " (keyCode=%" PRId64 ", modifiers=%" PRIu64 ")", shortcut->keyCode,
                       shortcut->modifierFlags);

@@ -51,6 +51,7 @@ V4PrefsShortcutsView::V4PrefsShortcutsView(Shortcuts& shortcuts) : shortcuts_(sh
     for (const auto& card : cards()) {
         auto stack = prefs::vstack(8, {prefs::heading(card.title)});
         for (const auto& row : card.rows) {
+            shortcuts.setTitle(row.name, std::string(row.label));  // a clash names the other row
             auto recorder = ShortcutRecorder::forShortcut(shortcuts, std::string(row.name),
                                                           Rect{0, 0, kRecorderWidth, ShortcutRecorder::kHeight});
             recorders_.emplace_back(row.name, recorder);

@@ -1,6 +1,8 @@
 // The keyboard on a real desktop: the program's windows do not take it from each other at rest
-// (no CPU spent while nothing happens, with every window shown), and the preferences close with
-// the close command.
+// (no CPU spent while nothing happens, with every window shown), the preferences close with the
+// close command, come back from the gear when minimised and are worked by Tab; a stored shortcut
+// never takes a typing key from the other programs; a flood of keys from another client neither
+// starves the pen nor delays the end.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +11,8 @@
 #include <string>
 
 #include "e2e/support/DesktopTest.h"
+
+#include <regex>
 
 namespace nw::e2e {
 namespace {
@@ -137,6 +141,168 @@ TEST_F(Keyboard, ThePreferencesTakeTheKeyboardBackWhenClickedAfterAnotherProgram
     ASSERT_TRUE(stored) << "no combination stored for the Grid shortcut";
     EXPECT_EQ(stored->find("keyCode")->asInt(), 40);  // K
     EXPECT_EQ(stored->find("modifierFlags")->asInt(), 0x40000 | 0x80000);  // Ctrl+Alt
+}
+
+// A combination stored without Ctrl, Alt or Super (written by another tool, or by an older
+// version) would take the key from every program: it is refused with a log line, and the program
+// that has the keyboard receives each Space typed.
+TEST_F(Keyboard, AStoredPlainSpaceLeavesTypingToTheProgramInFront) {
+    startDesktop({.compositor = false});
+    auto& other = startOtherProgram("Notes", qRgb(0x99, 0x99, 0x66), QRect(500, 200, 480, 340));
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        d.setDouble("v4PanelPositionX", 20);
+        d.setDouble("v4PanelPositionY", 300);
+        platform::PlistDictionary plainSpace{{"keyCode", platform::PropertyList(std::int64_t{49})},
+                                             {"modifierFlags", platform::PropertyList(std::int64_t{0})}};
+        d.set("GlobalShortcut_toggleGrid", platform::PropertyList(plainSpace));
+    }));
+    ASSERT_TRUE(nw.waitForWindowOfClass("V4PanelWindow")) << nw.log();
+    x().activate(other.window());
+    ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == other.window(); }, 5s));
+    x().typeText("a b c", 60ms);
+    EXPECT_TRUE(x().waitUntil([&] { return other.typedText() == "a b c"; }, 5s))
+        << "the program in front received \"" << other.typedText() << "\"";
+    EXPECT_TRUE(nw.logContains("GlobalShortcut_toggleGrid")) << "no log line says why the stored Space was ignored";
+}
+
+// A minimised preferences window comes back, raised and with the keyboard, from the panel's gear;
+// with a compositing manager and without.
+class KeyboardMinimised : public Keyboard, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KeyboardMinimised, TheGearBringsTheMinimisedPreferencesBack) {
+    startDesktop({.compositor = GetParam()});
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        d.setDouble("v4PanelPositionX", 20);
+        d.setDouble("v4PanelPositionY", 300);
+    }));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    const auto prefs = openPreferences(nw, *panel);
+    ASSERT_TRUE(prefs) << "the gear did not open the preferences";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        x().minimise(prefs->id);
+        ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(prefs->id); }, 5s)) << "the window manager did not minimise";
+        x().click(panel->geometry.topLeft() + QPoint(175, 22));  // the gear
+        EXPECT_TRUE(x().waitUntil([&] { return x().isViewable(prefs->id); }, 5s)) << "the preferences stayed minimised";
+        EXPECT_TRUE(x().waitUntil([&] { return x().activeWindow() == prefs->id; }, 5s))
+            << "the preferences came back without the keyboard";
+        EXPECT_TRUE(x().isAbove(prefs->id, panel->id) || !prefs->geometry.intersects(panel->geometry));
+    }
+    screenshot();
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositing, KeyboardMinimised, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "WithCompositor" : "WithoutCompositor"; });
+
+// In the Shortcuts tab every recorder is reached by Tab (past the header's controls), and Space
+// then records the combination typed: the tab worked by keyboard alone.
+TEST_F(Keyboard, TabReachesEveryShortcutRecorderAndSpaceRecords) {
+    startDesktop({.compositor = false});
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        d.setDouble("v4PanelPositionX", 20);
+        d.setDouble("v4PanelPositionY", 300);
+    }));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    const auto prefs = openPreferences(nw, *panel);
+    ASSERT_TRUE(prefs) << "the gear did not open the preferences";
+    ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == prefs->id; }, 5s));
+    const QImage general = screenshot("general");
+    x().click(prefs->geometry.topLeft() + QPoint(kShortcutsTabX, 24));  // "Shortcuts"
+    waitForScreen([&](const QImage& s) { return image::changed(s, general, prefs->geometry) > 1000; }, 10s);
+    // The tab drawn whole: two screenshots alike.
+    QImage tab = screenshot();
+    for (int i = 0; i < 20; ++i) {
+        x().waitUntil([] { return false; }, 200ms);
+        const QImage again = screenshot("shortcuts");
+        if (image::changed(again, tab, prefs->geometry) == 0) break;
+        tab = again;
+    }
+    // Tab after Tab, until the Grid recorder (the thirteenth of 23) shows it has the keyboard.
+    const QPoint recorder = prefs->geometry.topLeft() + kGridRecorder;
+    const QRect field(recorder - QPoint(68, 12), QSize(136, 24));
+    const auto focusedHere = [&](const QImage& s) { return image::changed(s, tab, field) > 30; };
+    int presses = 0;
+    bool reached = false;
+    while (!reached && presses < 60) {
+        x().pressKeys("Tab");
+        ++presses;
+        reached = focusedHere(waitForScreen(focusedHere, 700ms));
+    }
+    ASSERT_TRUE(reached) << "Tab never reached the Grid shortcut's recorder (" << presses << " presses)";
+    EXPECT_GT(presses, 1) << "the recorder had the keyboard before any Tab";
+    const QImage focused = screenshot("focused");
+    x().pressKeys("space");
+    waitForScreen([&](const QImage& s) { return image::changed(s, focused, field) > 30; }, 5s, "recording");
+    x().pressKeys("ctrl+alt+k");
+    x().waitUntil([] { return false; }, 300ms);
+    x().pressKeys("ctrl+w");
+    EXPECT_TRUE(x().waitUntil([&] { return !x().isViewable(prefs->id); }, 5s));
+    ASSERT_TRUE(nw.quit());
+    const auto stored = nw.storedDefaults().dictionaryForKey("GlobalShortcut_toggleGrid");
+    ASSERT_TRUE(stored) << "the combination typed after Space was not recorded";
+    EXPECT_EQ(stored->find("keyCode")->asInt(), 40);  // K
+    EXPECT_EQ(stored->find("modifierFlags")->asInt(), 0x40000 | 0x80000);  // Ctrl+Alt
+}
+
+// Another client floods the server with key presses (XTEST, 25,000 a second, far faster than
+// anyone types) while the preferences have the keyboard: the simulated pen keeps its rate all
+// along, and the program ends within a second of SIGTERM after.
+constexpr int kFloodRate = 25000;
+TEST_F(Keyboard, AFloodOfKeysFromAnotherClientNeitherStarvesThePenNorDelaysTheEnd) {
+    startDesktop({.compositor = false});
+    // The guides that follow the pointer and the keys shown (a ruler, a perspective, the frame).
+    NibwiseOptions options = withDefaults([](platform::UserDefaults& d) {
+        d.setBool("powerEnabled", true);
+        d.setDouble("v4PanelPositionX", 20);
+        d.setDouble("v4PanelPositionY", 300);
+        d.setBool("frameEnabled", true);
+        d.setBool("gridEnabled", true);
+        d.setBool("rulersToggle", true);
+        d.setInteger("rulersToolType", 0);
+        d.setBool("perspectiveToggle", true);
+        d.setInteger("perspectiveToolType", 2);
+        d.setBool("showHelperLines", true);
+    });
+    options.arguments = {"--input=simulated:rate=1000,pattern=line"};
+    auto& nw = startNibwise(options);
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    // The preferences have the keyboard: the keys reach the program's own window too.
+    const auto prefs = openPreferences(nw, *panel);
+    ASSERT_TRUE(prefs) << "the gear did not open the preferences";
+    ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == prefs->id; }, 5s));
+    ASSERT_TRUE(nw.waitForLog("[Tablet]", 15s)) << "the simulated pen reports no rate";
+    const std::size_t before = nw.log().size();
+
+    const auto start = std::chrono::steady_clock::now();
+    const long sent = x().floodKeys(11s, kFloodRate);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    RecordProperty("keyEventsSent", static_cast<int>(sent));
+    RecordProperty("keyEventsPerSecond", static_cast<int>(sent / seconds));
+
+    // The pen's own count, every 5 s, of the reports it posted.
+    const std::string during = nw.log().substr(before);
+    const std::regex rate(R"(\[Tablet\] \d+ Berichte in [0-9.]+ s \((\d+)/s)");
+    int lines = 0;
+    for (auto it = std::sregex_iterator(during.begin(), during.end(), rate); it != std::sregex_iterator(); ++it) {
+        ++lines;
+        // Starved, it fell to a few reports a second; a loaded machine costs it some.
+        EXPECT_GE(std::stoi((*it)[1]), 500) << "the pen fell behind during the flood: " << (*it)[0];
+    }
+    EXPECT_GE(lines, 1) << "the pen reported nothing during the flood";
+    // A second after the flood the preferences take keys again: the close command closes them.
+    bool closed = false;
+    for (int attempt = 0; attempt < 10 && !closed; ++attempt) {
+        x().pressKeys("ctrl+w");
+        closed = x().waitUntil([&] { return !x().isViewable(prefs->id); }, 500ms);
+    }
+    EXPECT_TRUE(closed) << "the keys did not come back after the flood";
+    const auto stop = std::chrono::steady_clock::now();
+    EXPECT_TRUE(nw.quit(1000ms)) << "the program did not end within a second of SIGTERM after " << sent << " keys";
+    RecordProperty("quitMilliseconds",
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stop).count()));
 }
 
 }  // namespace

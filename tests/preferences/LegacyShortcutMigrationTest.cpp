@@ -84,6 +84,7 @@ TEST_F(LegacyShortcutMigrationTest, ValidRecordsMigrateTheRestAreSkippedAndTheOl
         {"shortcutToggleCircularRuler", oldShortcut(4, std::nullopt)},         // flags missing
         {"shortCutToggleHiding", PropertyList::data(std::vector<std::uint8_t>{'n', 'o', 'p', 'e'})},
         {"shortcutTogglePreciseAngles", PropertyList("not data")},            // ignored, not counted
+        {"shortcutToggleVanishingpoint1", oldShortcut(49, 0)},                // plain Space: would stop typing
     };
     for (const auto& r : records) defaults.set(r.key, r.value);
     // A default the start-up installed earlier is replaced by the migrated combination.
@@ -94,7 +95,7 @@ TEST_F(LegacyShortcutMigrationTest, ValidRecordsMigrateTheRestAreSkippedAndTheOl
     EXPECT_EQ(shortcuts.combination("togglePower"), (KeyCombination{35, 0x120000}));
     EXPECT_EQ(shortcuts.combination("toggleBendyRuler"), (KeyCombination{11, 0x100000}));
     for (const char* untouched : {"presetUp", "presetDown", "toggleInstantRuler", "toggleCircularRuler",
-                                  "togglePreciseAngles"})
+                                  "togglePreciseAngles", "toggleVanishingPoint1"})
         EXPECT_FALSE(shortcuts.hasCombination(untouched)) << untouched;
     EXPECT_EQ(shortcuts.combination("toggleHiding"), (KeyCombination{4, 0x1C0000}));  // not an archive: kept
 
@@ -111,7 +112,10 @@ TEST_F(LegacyShortcutMigrationTest, ValidRecordsMigrateTheRestAreSkippedAndTheOl
             << key;
     EXPECT_NE(log.find("[ShortcutMigration] keyCode == -1 (not set) for key 'shortcutToggleInstantRuler' — skipping."),
               std::string::npos);
-    EXPECT_NE(log.find("[ShortcutMigration] Complete. Migrated: 2, Skipped: 5."), std::string::npos) << log;
+    EXPECT_NE(log.find("[ShortcutMigration] Combination for key 'shortcutToggleVanishingpoint1' cannot be a shortcut — skipping."),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("[ShortcutMigration] Complete. Migrated: 2, Skipped: 6."), std::string::npos) << log;
 
     for (const auto& r : records) EXPECT_EQ(defaults.objectForKey(r.key), r.value) << r.key;
     EXPECT_TRUE(defaults.boolForKey(kShortcutMigrationCompletedKey));

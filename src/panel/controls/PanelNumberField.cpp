@@ -52,7 +52,12 @@ PanelNumberField::PanelNumberField(Config config, QWidget* parent) : QWidget(par
             edit_->setCursorPosition(std::max(0, caret));
         }
     });
-    QObject::connect(edit_, &QLineEdit::returnPressed, this, [this] { commit(); });
+    // Return commits and ends the edit: the field shows the committed value, and keys typed
+    // next do not add to it.
+    QObject::connect(edit_, &QLineEdit::returnPressed, this, [this] {
+        commit();
+        edit_->clearFocus();
+    });
     layer_ = new QWidget(this);
     layer_->setCursor(Qt::SizeHorCursor);
     layer_->installEventFilter(this);

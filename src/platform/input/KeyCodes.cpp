@@ -1,5 +1,9 @@
 #include "platform/input/KeyCodes.h"
 
+#include <QString>
+
+#include <array>
+#include <utility>
 
 
 namespace nw::platform {
@@ -8,40 +12,47 @@ namespace {
 struct KeyInfo {
     std::uint16_t code;
     const char* name;
-    std::uint32_t keysym;
+    std::uint32_t keysym;  // what a US layout gives the key unshifted
+    std::uint16_t evdev;   // the Linux input code of the key's place (the X key code less 8)
 };
 
 // Letters and digits use the unshifted X11 symbols (the lower-case letter, the digit).
 constexpr KeyInfo kKeys[] = {
-    {0, "A", 'a'},       {1, "S", 's'},       {2, "D", 'd'},        {3, "F", 'f'},
-    {4, "H", 'h'},       {5, "G", 'g'},       {6, "Z", 'z'},        {7, "X", 'x'},
-    {8, "C", 'c'},       {9, "V", 'v'},       {11, "B", 'b'},       {12, "Q", 'q'},
-    {13, "W", 'w'},      {14, "E", 'e'},      {15, "R", 'r'},       {16, "Y", 'y'},
-    {17, "T", 't'},      {18, "1", '1'},      {19, "2", '2'},       {20, "3", '3'},
-    {21, "4", '4'},      {22, "6", '6'},      {23, "5", '5'},       {24, "=", '='},
-    {25, "9", '9'},      {26, "7", '7'},      {27, "-", '-'},       {28, "8", '8'},
-    {29, "0", '0'},      {30, "]", ']'},      {31, "O", 'o'},       {32, "U", 'u'},
-    {33, "[", '['},      {34, "I", 'i'},      {35, "P", 'p'},       {36, "Return", 0xff0d},
-    {37, "L", 'l'},      {38, "J", 'j'},      {39, "'", '\''},      {40, "K", 'k'},
-    {41, ";", ';'},      {42, "\\", '\\'},    {43, ",", ','},       {44, "/", '/'},
-    {45, "N", 'n'},      {46, "M", 'm'},      {47, ".", '.'},       {48, "Tab", 0xff09},
-    {49, "Space", ' '},  {50, "`", '`'},      {51, "Backspace", 0xff08}, {53, "Esc", 0xff1b},
-    {65, "Keypad .", 0xffae}, {67, "Keypad *", 0xffaa}, {69, "Keypad +", 0xffab}, {75, "Keypad /", 0xffaf},
-    {76, "Keypad Enter", 0xff8d}, {78, "Keypad -", 0xffad}, {81, "Keypad =", 0xffbd}, {82, "Keypad 0", 0xffb0},
-    {83, "Keypad 1", 0xffb1}, {84, "Keypad 2", 0xffb2}, {85, "Keypad 3", 0xffb3}, {86, "Keypad 4", 0xffb4},
-    {87, "Keypad 5", 0xffb5}, {88, "Keypad 6", 0xffb6}, {89, "Keypad 7", 0xffb7}, {91, "Keypad 8", 0xffb8},
-    {92, "Keypad 9", 0xffb9}, {96, "F5", 0xffc2}, {97, "F6", 0xffc3},  {98, "F7", 0xffc4},
-    {99, "F3", 0xffc0},  {100, "F8", 0xffc5}, {101, "F9", 0xffc6},  {103, "F11", 0xffc8},
-    {105, "F13", 0xffca}, {106, "F16", 0xffcd}, {107, "F14", 0xffcb}, {109, "F10", 0xffc7},
-    {111, "F12", 0xffc9}, {113, "F15", 0xffcc}, {114, "Insert", 0xff63}, {115, "Home", 0xff50},
-    {116, "Page Up", 0xff55}, {117, "Delete", 0xffff}, {118, "F4", 0xffc1}, {119, "End", 0xff57},
-    {120, "F2", 0xffbf}, {121, "Page Down", 0xff56}, {122, "F1", 0xffbe}, {123, "Left", 0xff51},
-    {124, "Right", 0xff53}, {125, "Down", 0xff54}, {126, "Up", 0xff52}, {64, "F17", 0xffce},
-    {79, "F18", 0xffcf}, {80, "F19", 0xffd0}, {90, "F20", 0xffd1}, {71, "Keypad Clear", 0xff0b},
+    {0, "A", 'a', 30},   {1, "S", 's', 31},   {2, "D", 'd', 32},    {3, "F", 'f', 33},
+    {4, "H", 'h', 35},   {5, "G", 'g', 34},   {6, "Z", 'z', 44},    {7, "X", 'x', 45},
+    {8, "C", 'c', 46},   {9, "V", 'v', 47},   {10, "<", '<', 86},   {11, "B", 'b', 48},
+    {12, "Q", 'q', 16},  {13, "W", 'w', 17},  {14, "E", 'e', 18},   {15, "R", 'r', 19},
+    {16, "Y", 'y', 21},  {17, "T", 't', 20},  {18, "1", '1', 2},    {19, "2", '2', 3},
+    {20, "3", '3', 4},   {21, "4", '4', 5},   {22, "6", '6', 7},    {23, "5", '5', 6},
+    {24, "=", '=', 13},  {25, "9", '9', 10},  {26, "7", '7', 8},    {27, "-", '-', 12},
+    {28, "8", '8', 9},   {29, "0", '0', 11},  {30, "]", ']', 27},   {31, "O", 'o', 24},
+    {32, "U", 'u', 22},  {33, "[", '[', 26},  {34, "I", 'i', 23},   {35, "P", 'p', 25},
+    {36, "Return", 0xff0d, 28}, {37, "L", 'l', 38}, {38, "J", 'j', 36}, {39, "'", '\'', 40},
+    {40, "K", 'k', 37},  {41, ";", ';', 39},  {42, "\\", '\\', 43}, {43, ",", ',', 51},
+    {44, "/", '/', 53},  {45, "N", 'n', 49},  {46, "M", 'm', 50},   {47, ".", '.', 52},
+    {48, "Tab", 0xff09, 15}, {49, "Space", ' ', 57}, {50, "`", '`', 41}, {51, "Backspace", 0xff08, 14},
+    {53, "Esc", 0xff1b, 1},
+    {65, "Keypad .", 0xffae, 83}, {67, "Keypad *", 0xffaa, 55}, {69, "Keypad +", 0xffab, 78},
+    {75, "Keypad /", 0xffaf, 98}, {76, "Keypad Enter", 0xff8d, 96}, {78, "Keypad -", 0xffad, 74},
+    {81, "Keypad =", 0xffbd, 117}, {82, "Keypad 0", 0xffb0, 82}, {83, "Keypad 1", 0xffb1, 79},
+    {84, "Keypad 2", 0xffb2, 80}, {85, "Keypad 3", 0xffb3, 81}, {86, "Keypad 4", 0xffb4, 75},
+    {87, "Keypad 5", 0xffb5, 76}, {88, "Keypad 6", 0xffb6, 77}, {89, "Keypad 7", 0xffb7, 71},
+    {91, "Keypad 8", 0xffb8, 72}, {92, "Keypad 9", 0xffb9, 73},
+    {122, "F1", 0xffbe, 59}, {120, "F2", 0xffbf, 60}, {99, "F3", 0xffc0, 61}, {118, "F4", 0xffc1, 62},
+    {96, "F5", 0xffc2, 63},  {97, "F6", 0xffc3, 64},  {98, "F7", 0xffc4, 65}, {100, "F8", 0xffc5, 66},
+    {101, "F9", 0xffc6, 67}, {109, "F10", 0xffc7, 68}, {103, "F11", 0xffc8, 87}, {111, "F12", 0xffc9, 88},
+    // F13 to F20 as Linux numbers them (the standard X keymap gives them launcher symbols).
+    {105, "F13", 0xffca, 183}, {107, "F14", 0xffcb, 184}, {113, "F15", 0xffcc, 185}, {106, "F16", 0xffcd, 186},
+    {64, "F17", 0xffce, 187},  {79, "F18", 0xffcf, 188},  {80, "F19", 0xffd0, 189},  {90, "F20", 0xffd1, 190},
+    {114, "Insert", 0xff63, 110}, {115, "Home", 0xff50, 102}, {116, "Page Up", 0xff55, 104},
+    {117, "Delete", 0xffff, 111}, {119, "End", 0xff57, 107}, {121, "Page Down", 0xff56, 109},
+    {123, "Left", 0xff51, 105}, {124, "Right", 0xff53, 106}, {125, "Down", 0xff54, 108}, {126, "Up", 0xff52, 103},
+    {KeyCode::Menu, "Menu", 0xff67, 127}, {KeyCode::PrintScreen, "Print", 0xff61, 99},
+    {KeyCode::ScrollLock, "Scroll Lock", 0xff14, 70}, {KeyCode::Pause, "Pause", 0xff13, 119},
     // The modifier keys: Option is Alt, Command is Super (the Windows key).
-    {56, "Shift", 0xffe1}, {60, "Right Shift", 0xffe2}, {59, "Ctrl", 0xffe3}, {62, "Right Ctrl", 0xffe4},
-    {57, "Caps Lock", 0xffe5}, {58, "Alt", 0xffe9}, {61, "Right Alt", 0xffea}, {55, "Super", 0xffeb},
-    {54, "Right Super", 0xffec},
+    {56, "Shift", 0xffe1, 42}, {60, "Right Shift", 0xffe2, 54}, {59, "Ctrl", 0xffe3, 29},
+    {62, "Right Ctrl", 0xffe4, 97}, {57, "Caps Lock", 0xffe5, 58}, {58, "Alt", 0xffe9, 56},
+    {61, "Right Alt", 0xffea, 100}, {55, "Super", 0xffeb, 125}, {54, "Right Super", 0xffec, 126},
 };
 
 const KeyInfo* find(std::uint16_t code) {
@@ -100,9 +111,83 @@ bool modifierKeyIsDown(std::uint16_t keyCode, EventFlags flags) {
     return (flags & own) != 0;
 }
 
+namespace {
+
+// What the active layout gives each X key code, unshifted and shifted (0: not known).
+std::array<std::pair<std::uint32_t, std::uint32_t>, 256>& layoutSymbols() {
+    static std::array<std::pair<std::uint32_t, std::uint32_t>, 256> symbols{};
+    return symbols;
+}
+
+// The text a key cap shows for an X key symbol: the character, upper case; a dead key as its
+// accent; empty for symbols that are no character.
+std::string symbolLabel(std::uint32_t sym) {
+    static const std::pair<std::uint32_t, char32_t> kDead[] = {
+        {0xfe50, U'`'}, {0xfe51, U'\u00b4'}, {0xfe52, U'^'}, {0xfe53, U'~'}, {0xfe54, U'\u00af'},
+        {0xfe55, U'\u02d8'}, {0xfe56, U'\u02d9'}, {0xfe57, U'\u00a8'}, {0xfe58, U'\u02da'},
+        {0xfe59, U'\u02dd'}, {0xfe5a, U'\u02c7'}, {0xfe5b, U'\u00b8'}, {0xfe5c, U'\u02db'},
+    };
+    char32_t c = 0;
+    if ((sym > 0x20 && sym < 0x7f) || (sym > 0xa0 && sym <= 0xff)) c = sym;
+    else if (sym >= 0x1000100 && sym <= 0x110ffff) c = sym - 0x1000000;
+    for (const auto& [dead, accent] : kDead)
+        if (sym == dead) c = accent;
+    if (c == 0) return {};
+    const QString character = QString::fromUcs4(&c, 1);
+    const QString upper = character.toUpper();
+    return (upper.size() == character.size() ? upper : character).toStdString();  // "ß" stays
+
+}
+}  // namespace
+
 std::string keyName(std::uint16_t keyCode) {
-    if (const KeyInfo* k = find(keyCode)) return k->name;
-    return "Key " + std::to_string(keyCode);
+    const KeyInfo* k = find(keyCode);
+    if (!k) return "Key " + std::to_string(keyCode);
+    const bool character = k->keysym > 0x20 && k->keysym < 0x7f;
+    if (character) {
+        // The cap of the active layout: "+" and "#" on a German keyboard, "&" on a French one.
+        const auto [unshifted, shifted] = layoutSymbols()[static_cast<std::size_t>(k->evdev) + 8];
+        std::string label = symbolLabel(unshifted);
+        if (label.empty()) label = symbolLabel(shifted);
+        if (!label.empty()) return label;
+    }
+    if (keyCode == 65 && layoutSymbols()[83 + 8].second == 0xffac) return "Keypad ,";  // a decimal comma
+    return k->name;
+}
+
+void setLayoutSymbols(unsigned x11Keycode, std::uint32_t unshifted, std::uint32_t shifted) {
+    if (x11Keycode < layoutSymbols().size()) layoutSymbols()[x11Keycode] = {unshifted, shifted};
+}
+
+void clearLayoutSymbols() { layoutSymbols().fill({0, 0}); }
+
+unsigned x11Keycode(std::uint16_t keyCode) {
+    const KeyInfo* k = find(keyCode);
+    return k ? k->evdev + 8u : 0u;
+}
+
+bool keyCodeForX11Keycode(unsigned x11Keycode, std::uint16_t& keyCode) {
+    if (x11Keycode < 8) return false;
+    for (const auto& k : kKeys) {
+        if (k.evdev + 8u == x11Keycode) {
+            keyCode = k.code;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isFunctionKey(std::uint16_t keyCode) {
+    if (keyCode == KeyCode::PrintScreen || keyCode == KeyCode::ScrollLock || keyCode == KeyCode::Pause ||
+        keyCode == KeyCode::Menu)
+        return true;
+    const KeyInfo* k = find(keyCode);
+    return k && k->keysym >= 0xffbe && k->keysym <= 0xffd1;  // F1 to F20
+}
+
+bool stealsTyping(std::uint16_t keyCode, EventFlags modifiers) {
+    const bool strong = (modifiers & (EventFlag::Control | EventFlag::Option | EventFlag::Command)) != 0;
+    return !strong && !isFunctionKey(keyCode);
 }
 
 EventFlags flagsFromX11State(std::uint32_t state) {

@@ -18,9 +18,26 @@ EventFlags modifierKeyFlags(std::uint16_t keyCode);
 // type none.
 std::string keyCharacters(std::uint16_t keyCode, EventFlags flags);
 
-// "A", "5", "Space", "F5", "Return", "Left", ... as a PC keyboard labels them; "Key 93" for codes
-// without a name.
+// "A", "5", "Space", "F5", "Return", "Left", ... as the keys of the user's keyboard read: the
+// character keys as the active layout labels them (setLayoutSymbols; "+", "#", "Ü" on a German
+// keyboard), else as a US keyboard does; "Key 93" for codes without a name.
 std::string keyName(std::uint16_t keyCode);
+
+// Where a key sits: the platform's key codes name places on the keyboard, and so do X's (Linux
+// input codes + 8). A shortcut stays on the key it was recorded from whatever the layout; its
+// label follows the layout. 0 / false for keys without a place here.
+unsigned x11Keycode(std::uint16_t keyCode);
+bool keyCodeForX11Keycode(unsigned x11Keycode, std::uint16_t& keyCode);
+// What the active layout gives an X key code unshifted and shifted (X key symbols), as read from
+// the X server's keyboard mapping; the labels of keyName() follow it. Main thread.
+void setLayoutSymbols(unsigned x11Keycode, std::uint32_t unshifted, std::uint32_t shifted);
+void clearLayoutSymbols();
+
+// F1 to F20, Print, Scroll Lock, Pause and Menu: keys that type nothing.
+bool isFunctionKey(std::uint16_t keyCode);
+// True when the combination would take a key that types (a letter, Space, Return, an arrow ...)
+// from every program: without Control, Option or Command only function keys may be shortcuts.
+bool stealsTyping(std::uint16_t keyCode, EventFlags modifiers);
 
 // The modifier flags of an X modifier state (the core protocol's state bits): Shift, Lock (Caps
 // Lock), Control, Mod1 (Alt: Option) and Mod4 (Super: Command).

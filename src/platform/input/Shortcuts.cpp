@@ -40,6 +40,7 @@ Shortcuts::Shortcuts(EventSystem& system, UserDefaults& defaults, bool useDeskto
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     waylandSession_ = wayland && *wayland;
     x11_ = X11KeyGrabber::open([this](const Event& e) { handleKeyEvent(e); });
+    if (x11_) x11_->onMappingChange([this] { postStateChange(); });  // the labels changed
     // Xwayland's grabs see keys only while one of its windows has the focus: in a Wayland session
     // the desktop's portal is asked first, the grabs serving until it answers (or for good when it
     // cannot).
@@ -162,7 +163,7 @@ std::string Shortcuts::defaultsKey(std::string_view name) { return std::string(k
 Shortcuts::Entry& Shortcuts::entry(std::string_view name) {
     for (auto& e : entries_)
         if (e.name == name) return e;
-    entries_.push_back(Entry{std::string(name), readStored(name), {}});
+    entries_.push_back(Entry{std::string(name), readStored(name), {}, {}});
     return entries_.back();
 }
 
@@ -183,22 +184,33 @@ std::optional<KeyCombination> Shortcuts::readStored(std::string_view name) const
         Log::error("[Shortcuts] Ignoring the malformed key combination stored under \"" + key + "\"");
         return std::nullopt;
     }
-    if (!canFire(static_cast<std::uint16_t>(code->asInt()))) {
+    const KeyCombination combination{static_cast<std::uint16_t>(code->asInt()),
+                                      static_cast<EventFlags>(flags->asInt()) & EventFlag::ShortcutModifiers};
+    if (!canFire(combination.keyCode)) {
         Log::error("[Shortcuts] Ignoring the combination stored under \"" + key + "\": key code " +
                    std::to_string(code->asInt()) + " is no key of a keyboard and can never fire");
         return std::nullopt;
     }
-    return KeyCombination{static_cast<std::uint16_t>(code->asInt()),
-                          static_cast<EventFlags>(flags->asInt()) & EventFlag::ShortcutModifiers};
+    if (stealsTyping(combination.keyCode, combination.modifiers)) {
+        Log::error("[Shortcuts] Ignoring the combination stored under \"" + key + "\": " + combination.description() +
+                   " has no Ctrl, Alt or Super and would take the key from typing in every program");
+        return std::nullopt;
+    }
+    return combination;
 }
 
-bool Shortcuts::canFire(std::uint16_t keyCode) { return x11KeySym(keyCode) != 0; }
+bool Shortcuts::canFire(std::uint16_t keyCode) { return x11Keycode(keyCode) != 0; }
+
+void Shortcuts::setTitle(std::string_view name, std::string title) { entry(name).title = std::move(title); }
 
 std::string Shortcuts::refusal(std::string_view name, std::uint16_t keyCode, EventFlags modifierFlags) const {
     if (!canFire(keyCode)) return "This key cannot be a shortcut";
     const KeyCombination wanted{keyCode, modifierFlags & EventFlag::ShortcutModifiers};
+    if (stealsTyping(keyCode, wanted.modifiers)) return "Add Ctrl, Alt or Super: a plain key would stop typing";
     for (const auto& e : entries_)
-        if (e.name != name && e.combination == wanted) return "Already used by another shortcut";
+        if (e.name != name && e.combination == wanted)
+            return "Already used by \u201c" + (e.title.empty() ? e.name : e.title) + "\u201d";
+    if (x11_ && !portalServes_ && x11_->isHeldElsewhere(wanted)) return "Already used by another program";
     return {};
 }
 
@@ -212,6 +224,11 @@ bool Shortcuts::setCombination(std::string_view name, std::uint16_t keyCode, Eve
     if (!canFire(keyCode)) {
         Log::error("[Shortcuts] Not stored for " + std::string(name) + ": key code " + std::to_string(keyCode) +
                    " is no key of a keyboard and could never fire");
+        return false;
+    }
+    if (stealsTyping(combo.keyCode, combo.modifiers)) {
+        Log::error("[Shortcuts] Not stored for " + std::string(name) + ": " + combo.description() +
+                   " has no Ctrl, Alt or Super and would take the key from typing in every program");
         return false;
     }
     entry(name).combination = combo;

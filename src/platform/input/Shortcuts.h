@@ -74,15 +74,20 @@ public:
     bool hasCombination(std::string_view name) const { return combination(name).has_value(); }
     // Stores the combination (flags other than the four modifiers are dropped), replacing the
     // previous one. A key that cannot fire (no key of a PC keyboard: kNoVirtualKeyCode and the
-    // like) is refused with a log line and false; nothing is stored then.
+    // like) and a key that types without Control, Option or Command (stealsTyping: plain Space)
+    // are refused with a log line and false; nothing is stored then. A stored value read back
+    // (written by another process or an older version) passes the same rules.
     bool setCombination(std::string_view name, std::uint16_t keyCode, EventFlags modifierFlags);
     // Why a recorder must not take this combination for `name`, as the user reads it; empty when
-    // it may. A key that cannot fire, and a combination another name already has (both would run
-    // on its release), are refused.
+    // it may. A key that cannot fire, a plain key that types, a combination another name already
+    // has (both would run on its release; the other is named by its title) and one another
+    // program grabs on the X display are refused.
     std::string refusal(std::string_view name, std::uint16_t keyCode, EventFlags modifierFlags) const;
     // True for a key the shortcuts can fire on: one of a PC keyboard, with an X11 key symbol.
     static bool canFire(std::uint16_t keyCode);
     void clear(std::string_view name);
+    // The name as the user reads it ("Grid Snap"), for the refusals that name another shortcut.
+    void setTitle(std::string_view name, std::string title);
 
     // Runs `handler` whenever the name's combination is released.
     void onKeyUp(std::string_view name, Handler handler);
@@ -121,6 +126,7 @@ private:
         std::string name;
         std::optional<KeyCombination> combination;
         std::vector<Handler> handlers;
+        std::string title;
     };
     Entry& entry(std::string_view name);
     const Entry* findEntry(std::string_view name) const;

@@ -109,6 +109,7 @@ struct X11KeyGrabber::Impl {
     std::vector<KeyCombination> wanted;
     std::unique_ptr<QSocketNotifier> notifier;
     Deliver deliver;
+    std::function<void()> mappingChanged;
 
     ~Impl() {
         notifier.reset();
@@ -147,8 +148,29 @@ struct X11KeyGrabber::Impl {
         return 0;
     }
 
-    // The platform's key for an X key code: the first of its symbols that names one.
+    // The symbols of the first group of the mapping (unshifted, shifted) for an X key code.
+    std::pair<xcb_keysym_t, xcb_keysym_t> symbolsOf(unsigned keycode) const {
+        if (keysymsPerKeycode <= 0 || keycode < minKeycode) return {0, 0};
+        const std::size_t first = static_cast<std::size_t>(keycode - minKeycode) * static_cast<std::size_t>(keysymsPerKeycode);
+        if (first >= keysyms.size()) return {0, 0};
+        const xcb_keysym_t shifted = keysymsPerKeycode > 1 && first + 1 < keysyms.size() ? keysyms[first + 1] : 0;
+        return {keysyms[first], shifted};
+    }
+
+    // The X key code of the key's place; on a server whose key codes are not Linux's (no symbol
+    // there), the key that gives the key's US symbol.
+    xcb_keycode_t keycodeOf(std::uint16_t keyCode) const {
+        const unsigned placed = x11Keycode(keyCode);
+        if (placed != 0 && placed <= 255) {
+            const auto [unshifted, shifted] = symbolsOf(placed);
+            if (unshifted != 0 || shifted != 0) return static_cast<xcb_keycode_t>(placed);
+        }
+        return keycodeFor(x11KeySym(keyCode));
+    }
+
+    // The platform's key for an X key code: its place, else the first of its symbols that names one.
     bool platformKey(xcb_keycode_t keycode, std::uint16_t& code) const {
+        if (keyCodeForX11Keycode(keycode, code)) return true;
         if (keysymsPerKeycode <= 0 || keycode < minKeycode) return false;
         const std::size_t per = static_cast<std::size_t>(keysymsPerKeycode);
         const std::size_t first = static_cast<std::size_t>(keycode - minKeycode) * per;
@@ -157,47 +179,78 @@ struct X11KeyGrabber::Impl {
         return false;
     }
 
-    void ungrabAll() {
-        for (const Grab& g : grabs) xcb.xcb_ungrab_key(conn, g.keycode, root, g.modifiers);
-        grabs.clear();
+    // The key labels follow the mapping the server has now.
+    void publishLayout() const {
+        clearLayoutSymbols();
+        for (unsigned kc = minKeycode; kc < 256; ++kc) {
+            const auto [unshifted, shifted] = symbolsOf(kc);
+            setLayoutSymbols(kc, unshifted, shifted);
+        }
     }
+
+    static constexpr std::uint16_t kIgnored[] = {0, kXLock, kXMod2, kXLock | kXMod2};
+
+    // Grabs the key with the modifiers and each combination of the lock keys, all or nothing:
+    // false, and nothing added to `grabs`, when another client holds any of them (a combination
+    // half grabbed would fire only with some lock keys).
+    bool grabWithLocks(xcb_keycode_t keycode, std::uint16_t mods) {
+        bool taken = false;
+        const std::size_t grabbedBefore = grabs.size();
+        for (std::uint16_t extra : kIgnored) {
+            auto cookie = xcb.xcb_grab_key_checked(conn, 1, root, mods | extra, keycode, XCB_GRAB_MODE_ASYNC,
+                                                   XCB_GRAB_MODE_ASYNC);
+            if (xcb_generic_error_t* error = xcb.xcb_request_check(conn, cookie)) {
+                taken = true;
+                std::free(error);
+            } else {
+                grabs.push_back({keycode, static_cast<std::uint16_t>(mods | extra)});
+            }
+        }
+        if (!taken) return true;
+        ungrabFrom(grabbedBefore);
+        return false;
+    }
+
+    void ungrabFrom(std::size_t first) {
+        for (std::size_t i = first; i < grabs.size(); ++i) xcb.xcb_ungrab_key(conn, grabs[i].keycode, root, grabs[i].modifiers);
+        grabs.resize(first);
+    }
+
+    void roundTrip() { std::free(xcb.xcb_get_input_focus_reply(conn, xcb.xcb_get_input_focus(conn), nullptr)); }
+
+    // True when another client holds the combination (with any of the lock keys): the grab is
+    // tried and let go again. A combination this connection holds is its own.
+    bool heldByAnother(const KeyCombination& combo) {
+        const xcb_keycode_t keycode = keycodeOf(combo.keyCode);
+        if (keycode == 0) return false;
+        const std::uint16_t mods = xModifiers(combo.modifiers);
+        for (const Grab& g : grabs)
+            if (g.keycode == keycode && g.modifiers == mods) return false;
+        const std::size_t before = grabs.size();
+        const bool free = grabWithLocks(keycode, mods);
+        ungrabFrom(before);
+        roundTrip();
+        return !free;
+    }
+
+    void ungrabAll() { ungrabFrom(0); }
 
     std::vector<KeyCombination> held;  // wanted, but held by another program at the last grab
 
     void applyGrabs() {
         ungrabAll();
         held.clear();
-        static constexpr std::uint16_t kIgnored[] = {0, kXLock, kXMod2, kXLock | kXMod2};
         for (const KeyCombination& combo : wanted) {
-            const xcb_keycode_t keycode = keycodeFor(x11KeySym(combo.keyCode));
+            const xcb_keycode_t keycode = keycodeOf(combo.keyCode);
             if (keycode == 0) {
                 Log::notice("[Shortcuts] " + combo.description() + " has no key on this keyboard");
                 continue;
             }
-            const std::uint16_t mods = xModifiers(combo.modifiers);
-            bool taken = false;
-            const std::size_t grabbedBefore = grabs.size();
-            for (std::uint16_t extra : kIgnored) {
-                auto cookie = xcb.xcb_grab_key_checked(conn, 1, root, mods | extra, keycode, XCB_GRAB_MODE_ASYNC,
-                                                       XCB_GRAB_MODE_ASYNC);
-                if (xcb_generic_error_t* error = xcb.xcb_request_check(conn, cookie)) {
-                    taken = true;
-                    std::free(error);
-                } else {
-                    grabs.push_back({keycode, static_cast<std::uint16_t>(mods | extra)});
-                }
-            }
-            if (taken) {
-                // All or nothing: a combination half grabbed would fire only with some lock keys.
-                for (std::size_t i = grabbedBefore; i < grabs.size(); ++i)
-                    xcb.xcb_ungrab_key(conn, grabs[i].keycode, root, grabs[i].modifiers);
-                grabs.resize(grabbedBefore);
-                held.push_back(combo);
-            }
+            if (!grabWithLocks(keycode, xModifiers(combo.modifiers))) held.push_back(combo);
         }
-        // A round trip: the grabs let go are let go before this returns (a recorder that starts
+    // A round trip: the grabs let go are let go before this returns (a recorder that starts
         // now must get the next key, another client asking now must get the grab).
-        std::free(xcb.xcb_get_input_focus_reply(conn, xcb.xcb_get_input_focus(conn), nullptr));
+        roundTrip();
     }
 
     void deliverKey(const xcb_key_press_event_t& key, bool down, bool autorepeat) {
@@ -247,8 +300,11 @@ struct X11KeyGrabber::Impl {
                     deliverKey(release, false, false);
                 }
             } else if (type == kMappingNotify) {
+                // Another layout or keyboard: the labels change, and the key codes may.
                 loadKeyboardMapping();
+                publishLayout();
                 applyGrabs();
+                if (mappingChanged) mappingChanged();
             }
             std::free(event);
             event = next ? next : xcb.xcb_poll_for_event(conn);
@@ -283,6 +339,7 @@ std::unique_ptr<X11KeyGrabber> X11KeyGrabber::open(Deliver deliver) {
     for (int i = 0; i < screen && it.rem > 1; ++i) impl->xcb.xcb_screen_next(&it);
     impl->root = it.data->root;
     impl->loadKeyboardMapping();
+    impl->publishLayout();
     impl->deliver = std::move(deliver);
     Impl* raw = impl.get();
     impl->notifier = std::make_unique<QSocketNotifier>(impl->xcb.xcb_get_file_descriptor(impl->conn),
@@ -296,5 +353,13 @@ std::vector<KeyCombination> X11KeyGrabber::setGrabs(const std::vector<KeyCombina
     impl_->applyGrabs();
     return impl_->held;
 }
+
+}  // namespace nw::platform
+
+namespace nw::platform {
+
+bool X11KeyGrabber::isHeldElsewhere(const KeyCombination& combination) { return impl_->heldByAnother(combination); }
+
+void X11KeyGrabber::onMappingChange(std::function<void()> changed) { impl_->mappingChanged = std::move(changed); }
 
 }  // namespace nw::platform

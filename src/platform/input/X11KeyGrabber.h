@@ -4,6 +4,9 @@
 // it is missing. Presses and releases of grabbed combinations come back as key events on the main
 // thread; X's auto-repeat (a release immediately followed by a press of the same key at the same
 // server time) comes back as key-down events marked as auto-repeat, with no release in between.
+// A combination is grabbed on the place of its key (platform/input/KeyCodes.h), whatever the
+// layout gives there; the key labels follow the server's keyboard mapping, read at start and
+// again whenever it changes.
 #include <functional>
 #include <memory>
 #include <vector>
@@ -29,6 +32,10 @@ public:
     // others. A combination another program holds is left out and answered: X does not say when
     // that program lets it go, so the caller asks again later.
     std::vector<KeyCombination> setGrabs(const std::vector<KeyCombination>& combinations);
+    // True when another program holds the combination now (tried with a grab, let go at once).
+    bool isHeldElsewhere(const KeyCombination& combination);
+    // Runs after the server's keyboard mapping changed (another layout), once the grabs followed it.
+    void onMappingChange(std::function<void()> changed);
 
     struct Impl;
 

@@ -4,12 +4,15 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string>
 
 #include "platform/Clock.h"
+#include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/input/EventSystem.h"
 #include "platform/input/KeyCodes.h"
@@ -36,6 +39,7 @@ struct Xlib {
     NW_X(XDefaultRootWindow);
     NW_X(XQueryExtension);
     NW_X(XPending);
+    NW_X(XEventsQueued);
     NW_X(XNextEvent);
     NW_X(XGetEventData);
     NW_X(XFreeEventData);
@@ -68,6 +72,7 @@ struct Xlib {
         sym(x11, XDefaultRootWindow, "XDefaultRootWindow");
         sym(x11, XQueryExtension, "XQueryExtension");
         sym(x11, XPending, "XPending");
+        sym(x11, XEventsQueued, "XEventsQueued");
         sym(x11, XNextEvent, "XNextEvent");
         sym(x11, XGetEventData, "XGetEventData");
         sym(x11, XFreeEventData, "XFreeEventData");
@@ -108,12 +113,15 @@ struct X11KeyMonitor::Impl {
 
     ~Impl() {
         notifier.reset();
+        nextTurn.reset();
+        report.cancel();
         if (display) x.XCloseDisplay(display);
     }
 
-    // The platform's key for an X key code: the unshifted symbol, else (keypad digits with Num
-    // Lock off) the second level.
+    // The platform's key for an X key code: its place, else (a server whose key codes are not
+    // Linux's) the unshifted symbol or the second level (keypad digits with Num Lock off).
     bool platformKey(unsigned keycode, std::uint16_t& code) const {
+        if (keyCodeForX11Keycode(keycode, code)) return true;
         const auto kc = static_cast<::KeyCode>(keycode);
         return keyCodeForX11KeySym(static_cast<std::uint32_t>(x.XkbKeycodeToKeysym(display, kc, 0, 0)), code) ||
                keyCodeForX11KeySym(static_cast<std::uint32_t>(x.XkbKeycodeToKeysym(display, kc, 0, 1)), code);
@@ -163,6 +171,7 @@ struct X11KeyMonitor::Impl {
             sendFlagsChanged(code);
             return;
         }
+        reported[keycode] = press;
         Event e = Event::keyEvent(code, press, currentFlags());
         const std::string characters = keyCharacters(code, currentFlags());
         if (!characters.empty()) e.setCharacters(characters);
@@ -179,26 +188,91 @@ struct X11KeyMonitor::Impl {
         sendFlagsChanged(code);
     }
 
-    void drain() {
-        while (x.XPending(display) > 0) {
-            XEvent event;
-            x.XNextEvent(display, &event);
-            if (event.type == GenericEvent && event.xcookie.extension == xiOpcode) {
-                XGenericEventCookie* cookie = &event.xcookie;
-                if (!x.XGetEventData(display, cookie)) continue;
-                if (cookie->evtype == XI_RawKeyPress || cookie->evtype == XI_RawKeyRelease) {
-                    const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
-                    key(static_cast<unsigned>(raw->detail), cookie->evtype == XI_RawKeyPress);
+    // Another client may send keys far faster than anyone types (an XTEST flood). Each key handed
+    // on costs the guides' work; so the keys handed on one by one are budgeted (refilled with the
+    // keys' own server time: typing, auto-repeat and a fast scanner pass whole), the keys beyond
+    // it are read as state only, and that state is handed on at most every kReportSeconds (one
+    // event per key that changed, then the flags). Each wake-up of the loop handles a bounded
+    // number of events, so the pen, the timers and the end of the program never wait behind them.
+    static constexpr int kMaxPerTurn = 1024;
+    static constexpr double kKeysPerSecond = 500, kBurst = 200, kReportSeconds = 0.02;
+
+    std::array<bool, 256> reported{};  // by X key code: down as last handed on (ordinary keys)
+    std::unique_ptr<QTimer> nextTurn;
+    double budget = kBurst;
+    unsigned long budgetTime = 0;  // server milliseconds
+    bool budgetStarted = false;
+    bool stateOwed = false;        // keys were read as state only and not yet reported
+    DispatchWorkItem report;
+
+    bool admit(unsigned long serverTime) {
+        if (budgetStarted) {
+            const unsigned long elapsed = (serverTime - budgetTime) & 0xffffffffu;  // server time wraps
+            if (elapsed < 0x80000000u) budget = std::min(kBurst, budget + static_cast<double>(elapsed) * kKeysPerSecond / 1000.0);
+        }
+        budgetStarted = true;
+        budgetTime = serverTime;
+        if (stateOwed || budget < 1) return false;
+        budget -= 1;
+        return true;
+    }
+
+    void oweState() {
+        if (stateOwed) return;
+        stateOwed = true;
+        report = MainQueue::asyncAfter(kReportSeconds, [this] { reportState(); });
+    }
+
+    void handle(XEvent& event) {
+        if (event.type == GenericEvent && event.xcookie.extension == xiOpcode) {
+            XGenericEventCookie* cookie = &event.xcookie;
+            if (!x.XGetEventData(display, cookie)) return;
+            if (cookie->evtype == XI_RawKeyPress || cookie->evtype == XI_RawKeyRelease) {
+                const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
+                const auto keycode = static_cast<unsigned>(raw->detail);
+                const bool press = cookie->evtype == XI_RawKeyPress;
+                if (admit(raw->time)) {
+                    key(keycode, press);
+                } else if (keycode < down.size()) {
+                    down[keycode] = press;
+                    oweState();
                 }
-                x.XFreeEventData(display, cookie);
-            } else if (event.type == xkbEventBase) {
-                const auto* xkb = reinterpret_cast<const XkbEvent*>(&event);
-                if (xkb->any.xkb_type == XkbStateNotify)
-                    xkbState(static_cast<unsigned>(xkb->state.mods), static_cast<unsigned>(xkb->state.keycode));
-                else if (xkb->any.xkb_type == XkbMapNotify)  // another layout: key codes name other keys
-                    x.XkbRefreshKeyboardMapping(const_cast<XkbMapNotifyEvent*>(&xkb->map));
+            }
+            x.XFreeEventData(display, cookie);
+        } else if (event.type == xkbEventBase) {
+            const auto* xkb = reinterpret_cast<const XkbEvent*>(&event);
+            if (xkb->any.xkb_type == XkbStateNotify) {
+                if (stateOwed) xkbFlags = flagsFromX11State(static_cast<unsigned>(xkb->state.mods));
+                else xkbState(static_cast<unsigned>(xkb->state.mods), static_cast<unsigned>(xkb->state.keycode));
+            } else if (xkb->any.xkb_type == XkbMapNotify) {  // another layout: key codes name other keys
+                x.XkbRefreshKeyboardMapping(const_cast<XkbMapNotifyEvent*>(&xkb->map));
             }
         }
+    }
+
+    // The keys read as state only: one event for each key whose state changed, then the flags.
+    void reportState() {
+        stateOwed = false;
+        recomputeHeld();
+        for (unsigned kc = 0; kc < down.size(); ++kc) {
+            std::uint16_t code = 0;
+            if (down[kc] == reported[kc] || !platformKey(kc, code) || isModifierKey(code)) continue;
+            reported[kc] = down[kc];
+            send(Event::keyEvent(code, down[kc], currentFlags()));
+        }
+        if (currentFlags() != posted) sendFlagsChanged(kNoKey);
+    }
+
+    void drain() {
+        int queued = x.XEventsQueued(display, QueuedAfterReading);
+        for (int handled = 0; queued > 0 && handled < kMaxPerTurn; ++handled) {
+            XEvent event;
+            x.XNextEvent(display, &event);
+            handle(event);
+            if (--queued == 0) queued = x.XEventsQueued(display, QueuedAlready);
+        }
+        // What Xlib read but this turn left: the socket may stay quiet, so the loop is asked back.
+        if (x.XEventsQueued(display, QueuedAlready) > 0 && !nextTurn->isActive()) nextTurn->start();
     }
 
     // The keys and modifiers held when the monitor starts.
@@ -208,6 +282,7 @@ struct X11KeyMonitor::Impl {
         char keys[32] = {};
         x.XQueryKeymap(display, keys);
         for (unsigned kc = 0; kc < down.size(); ++kc) down[kc] = (keys[kc / 8] >> (kc % 8)) & 1;
+        reported = down;
         recomputeHeld();
         posted = currentFlags();
     }
@@ -273,6 +348,10 @@ std::unique_ptr<X11KeyMonitor> X11KeyMonitor::open(Deliver deliver) {
     Impl* raw = impl.get();
     impl->notifier = std::make_unique<QSocketNotifier>(x.XConnectionNumber(d), QSocketNotifier::Read);
     QObject::connect(impl->notifier.get(), &QSocketNotifier::activated, [raw] { raw->drain(); });
+    impl->nextTurn = std::make_unique<QTimer>();
+    impl->nextTurn->setSingleShot(true);
+    impl->nextTurn->setInterval(0);
+    QObject::connect(impl->nextTurn.get(), &QTimer::timeout, [raw] { raw->drain(); });
     raw->drain();  // what came with the replies of the set-up
     Log::info("[Input] Watching the desktop's keyboard (XInput 2 raw keys, XKB modifiers; nothing grabbed)");
     return std::unique_ptr<X11KeyMonitor>(new X11KeyMonitor(std::move(impl)));

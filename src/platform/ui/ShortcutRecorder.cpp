@@ -1,5 +1,8 @@
 #include "platform/ui/ShortcutRecorder.h"
 
+#include <QWidget>
+
+#include "platform/input/KeyCodes.h"
 #include "platform/input/Shortcuts.h"
 #include "platform/ui/BezierPath.h"
 #include "platform/ui/Font.h"
@@ -10,22 +13,31 @@ namespace nw::platform {
 namespace {
 
 constexpr double kClearButtonSize = 14;
+constexpr const char* kStealsTyping = "Add Ctrl, Alt or Super: a plain key would stop typing";
 
-bool isFunctionKey(std::uint16_t code) {
-    switch (code) {
-        case KeyCode::F1: case KeyCode::F2: case KeyCode::F3: case KeyCode::F4: case KeyCode::F5:
-        case KeyCode::F6: case KeyCode::F7: case KeyCode::F8: case KeyCode::F9: case KeyCode::F10:
-        case KeyCode::F11: case KeyCode::F12: case KeyCode::F13: case KeyCode::F14: case KeyCode::F15:
-        case KeyCode::F16: case KeyCode::F17: case KeyCode::F18: case KeyCode::F19: case KeyCode::F20:
-            return true;
-        default: return false;
+// Moves the keyboard to the next (or previous) control of the window that takes it by Tab.
+void focusNextControl(QWidget* from, bool forward) {
+    QWidget* w = from;
+    for (int i = 0; i < 1000; ++i) {
+        w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == from) return;
+        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisible() && w->isEnabled() &&
+            w->window() == from->window()) {
+            w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
     }
 }
 
 }  // namespace
 
 ShortcutRecorder::ShortcutRecorder(const Rect& frame, ShortcutRecorderBinding binding)
-    : View(frame), binding_(std::move(binding)) {}
+    : View(frame), binding_(std::move(binding)) {
+    // Reached by Tab like the window's other controls; Space or Return then starts recording.
+    widget()->setFocusPolicy(Qt::StrongFocus);
+}
+
+bool ShortcutRecorder::hasKeyboardFocus() const { return widget()->hasFocus(); }
 
 ShortcutRecorder::~ShortcutRecorder() {
     if (recording_ && binding_.setRecording) binding_.setRecording(false);
@@ -83,6 +95,7 @@ void ShortcutRecorder::finishRecording() {
 
 bool ShortcutRecorder::resignFirstResponder() {
     finishRecording();
+    setNeedsDisplay();
     return true;
 }
 
@@ -102,13 +115,24 @@ void ShortcutRecorder::mouseDown(UIEvent& event) {
 }
 
 void ShortcutRecorder::keyDown(UIEvent& event) {
+    const ModifierFlags mods = event.modifierFlags & EventFlag::ShortcutModifiers;
     if (!recording_) {
+        const bool strong = (mods & (ModifierFlag::control | ModifierFlag::option | ModifierFlag::command)) != 0;
+        if (!strong && event.keyCode == KeyCode::Tab) {
+            markEventHandled(true);
+            focusNextControl(widget(), (mods & ModifierFlag::shift) == 0);
+            return;
+        }
+        if (mods == 0 && (event.keyCode == KeyCode::Space || event.keyCode == KeyCode::Return || event.keyCode == 76)) {
+            markEventHandled(true);
+            startRecording();
+            return;
+        }
         View::keyDown(event);
         return;
     }
     markEventHandled(true);
     if (event.isARepeat) return;
-    const ModifierFlags mods = event.modifierFlags & EventFlag::ShortcutModifiers;
     if (mods == 0 && event.keyCode == KeyCode::Escape) {
         finishRecording();
         return;
@@ -119,16 +143,24 @@ void ShortcutRecorder::keyDown(UIEvent& event) {
         return;
     }
     if (isModifierKey(event.keyCode)) return;
-    const bool strong = (mods & (ModifierFlag::control | ModifierFlag::option | ModifierFlag::command)) != 0;
-    if (!strong && !isFunctionKey(event.keyCode)) return;  // would steal typing: keep recording
     refused_ = binding_.refusal ? binding_.refusal(event.keyCode, mods) : std::string();
     if (refused_.empty() && event.keyCode == kNoVirtualKeyCode) refused_ = "This key cannot be a shortcut";
+    if (refused_.empty() && stealsTyping(event.keyCode, mods)) refused_ = kStealsTyping;
     if (!refused_.empty()) {
         setNeedsDisplay();
         return;
     }
     if (binding_.record) binding_.record(event.keyCode, mods);
     finishRecording();
+}
+
+bool ShortcutRecorder::isShowingRefusal() const {
+    return recording_ && !refused_.empty() && heldModifiers_ == 0;
+}
+
+bool ShortcutRecorder::becomeFirstResponder() {
+    setNeedsDisplay();
+    return true;
 }
 
 void ShortcutRecorder::flagsChanged(UIEvent& event) {
@@ -193,8 +225,9 @@ void ShortcutRecorder::draw(const Rect&) {
     g->setFillColor(Color::textBackgroundColor());
     g->fillPath(shape);
     const bool warned = !warningText().empty();
-    g->setStrokeColor(recording_ ? Color::controlAccentColor() : warned ? Color::sRGB(1.0, 0.584, 0.0) : Color::separatorColor());
-    g->setLineWidth(recording_ || warned ? 2.0 : 1.0);
+    const bool focused = recording_ || hasKeyboardFocus();
+    g->setStrokeColor(focused ? Color::controlAccentColor() : warned ? Color::sRGB(1.0, 0.584, 0.0) : Color::separatorColor());
+    g->setLineWidth(focused || warned ? 2.0 : 1.0);
     g->strokePath(shape);
 
     const std::string text = shownText();
@@ -204,11 +237,19 @@ void ShortcutRecorder::draw(const Rect&) {
     attributes.color = placeholder ? Color::secondaryLabelColor() : Color::labelColor();
     attributes.alignment = TextAlignment::center;
     attributes.overflow = TextOverflow::truncateTail;
-    const double textHeight = measureText(text, attributes.font).height;
     const Rect area = textArea();
-    g->drawText(text, Rect{area.minX(), area.midY() - textHeight / 2, area.width(), textHeight}, attributes);
     const bool cut = measureText(text, attributes.font).width > area.width();
-    setToolTip(cut ? text : std::string());
+    if (cut && isShowingRefusal()) {
+        // Why a combination was refused is read whole: on two lines where one is too short.
+        attributes.overflow = TextOverflow::wrap;
+        attributes.color = Color::labelColor();
+        g->drawText(text, area, attributes);
+        setToolTip(text);
+    } else {
+        const double textHeight = measureText(text, attributes.font).height;
+        g->drawText(text, Rect{area.minX(), area.midY() - textHeight / 2, area.width(), textHeight}, attributes);
+        setToolTip(cut ? text : std::string());
+    }
 
     const Rect clearRect = clearButtonRect();
     if (!clearRect.isNull()) {

@@ -7,8 +7,9 @@
 // ("Type Shortcut", then the modifiers held so far); while it records, shortcuts stand still. A key with Control, Option or Command (or a function
 // key, with any modifiers) becomes the combination; Escape cancels; Delete or Backspace clears
 // it; a second click cancels. A key without those modifiers is not taken and recording goes on.
-// A combination the binding refuses (a key that cannot fire, one another shortcut has) is not
-// taken either: the field says why, and recording goes on.
+// A combination the binding refuses (a key that cannot fire, one another shortcut or another
+// program has) is not taken either: the field says why, whole (on two lines where one is too
+// short), and recording goes on. The field is reached by Tab; Space or Return starts recording.
 // Recording also ends when the control loses the keyboard: its window hides or stops being key
 // (another program or window took the keyboard), or another control becomes first responder; the
 // shortcuts then work again.
@@ -82,6 +83,10 @@ public:
 
     void startRecording();
     void cancelRecording();
+    // The field has the keyboard (reached by Tab or clicked): drawn with the accent ring.
+    bool hasKeyboardFocus() const;
+    // Recording, and the last combination typed was refused: the field says why, whole.
+    bool isShowingRefusal() const;
 
     bool isFlipped() const override { return true; }
     bool acceptsFirstResponder() const override { return true; }
@@ -90,6 +95,7 @@ public:
     void mouseDown(UIEvent& event) override;
     void keyDown(UIEvent& event) override;
     void flagsChanged(UIEvent& event) override;
+    bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
     void viewWillMoveToWindow(Window* window) override;
     void viewDidMoveToWindow() override;

@@ -1,6 +1,7 @@
 #include "platform/ui/View.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -50,6 +51,18 @@ bool ViewWidget::event(QEvent* event) {
         event->accept();
         return true;
       }
+      break;
+    case QEvent::FocusIn: {
+      // Reached by Tab: the view takes the keys as first responder, as when clicked.
+      const auto reason = static_cast<QFocusEvent*>(event)->reason();
+      if (owner_ && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) &&
+          owner_->acceptsFirstResponder())
+        if (Window* w = owner_->window(); w && w->firstResponder() != owner_) w->makeFirstResponder(owner_);
+      if (owner_) owner_->setNeedsDisplay();
+      break;
+    }
+    case QEvent::FocusOut:
+      if (owner_) owner_->setNeedsDisplay();
       break;
     default:
       break;

@@ -22,8 +22,10 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/input/KeyCodes.h"
 #include "platform/ui/CompositingManager.h"
 #include "platform/ui/InkMarks.h"
+#include "platform/ui/KeyFloodGuard.h"
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
@@ -282,7 +284,14 @@ bool dispatchQtInput(View& view, QEvent* event) {
       default:
         break;
     }
-    e.keyCode = virtualKeyCodeForQtKey(ke->key(), ke->modifiers().toInt());
+    // The key's place where the X server tells it (the platform's key codes are places, and the
+    // layout may put any symbol there: "+" and "#" on a German keyboard); else from Qt's key.
+    e.keyCode = kNoVirtualKeyCode;
+    std::uint16_t placed = 0;
+    if (ke->nativeScanCode() != 0 && QGuiApplication::platformName() == QLatin1String("xcb") &&
+        keyCodeForX11Keycode(ke->nativeScanCode(), placed))
+      e.keyCode = placed;
+    if (e.keyCode == kNoVirtualKeyCode) e.keyCode = virtualKeyCodeForQtKey(ke->key(), ke->modifiers().toInt());
     e.characters = ke->text().toStdString();
     // Without Control or Command the characters are the typed ones (Shift included); with them
     // Qt gives control characters, so the key's own letter or digit stands in.
@@ -331,6 +340,7 @@ Window::Window(const Rect& contentRect, std::uint64_t styleMask)
   registry().all.push_back(this);
   detail::watchAppearance();
   detail::installCloseCommand();
+  KeyFloodGuard::install();
   applyQtFlags();
   applyGeometry();
   setContentView(std::make_shared<View>(Rect{Point{}, frame_.size}));
@@ -1155,6 +1165,8 @@ void Window::orderFront() {
     inputShape_.reset();  // sent once more after the map, for the manager that frames it
   }
   qt_->show();
+  // A window the user minimised comes back (the window manager maps it again).
+  if (qt_->windowState() & Qt::WindowMinimized) qt_->setWindowState(qt_->windowState() & ~Qt::WindowMinimized);
   applyAcceptsFocus();
   followFocusObject();
   if (appearing) applyWorkspaces();  // the window system forgets it while a window is hidden

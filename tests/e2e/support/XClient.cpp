@@ -360,7 +360,38 @@ void XClient::activate(XWindowId window) {
     XSync(display_, False);
 }
 
+void XClient::minimise(XWindowId window) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = atom("WM_CHANGE_STATE");
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = IconicState;
+    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(display_, False);
+}
+
 // ---- Input --------------------------------------------------------------------------------
+
+long XClient::floodKeys(std::chrono::milliseconds duration, int perSecond) {
+    const unsigned keys[] = {XKeysymToKeycode(display_, XK_Shift_L), XKeysymToKeycode(display_, XK_Control_L),
+                             XKeysymToKeycode(display_, XK_a), XKeysymToKeycode(display_, XK_b)};
+    long sent = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + duration;
+    for (auto now = start; now < end; now = std::chrono::steady_clock::now()) {
+        // Paced in batches of 100: the batch due now is sent, then the client waits for the next.
+        const long due = static_cast<long>(std::chrono::duration<double>(now - start).count() * perSecond);
+        if (sent >= due) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        for (int i = 0; i < 100; ++i, ++sent) XTestFakeKeyEvent(display_, keys[(sent / 2) % 4], sent % 2 == 0, CurrentTime);
+        XFlush(display_);
+    }
+    XSync(display_, False);
+    return sent;
+}
 
 void XClient::movePointer(QPoint to) {
     XTestFakeMotionEvent(display_, DefaultScreen(display_), to.x(), to.y(), CurrentTime);

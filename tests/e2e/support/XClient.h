@@ -102,6 +102,9 @@ public:
     XWindowId inputFocus();
     /// Asks the window manager to activate (raise and focus) a window, as a pager does.
     void activate(XWindowId window);
+    /// Asks the window manager to minimise a window (ICCCM WM_CHANGE_STATE to IconicState), as
+    /// its minimise button does.
+    void minimise(XWindowId window);
 
     // ---- Input (XTEST) ------------------------------------------------------------------
     void movePointer(QPoint to);
@@ -122,6 +125,9 @@ public:
     void pressKeys(const std::string& combination);
     /// Holds the keys of a combination down (in order), or lets them go (in reverse order).
     void holdKeys(const std::string& combination, bool down);
+    /// Presses and releases Shift, Control, A and B in turn, `perSecond` key events a second
+    /// for `duration` (a client flooding the server with keys); answers how many were sent.
+    long floodKeys(std::chrono::milliseconds duration, int perSecond);
     /// Waits until the server has handled every request sent so far.
     void sync();
 

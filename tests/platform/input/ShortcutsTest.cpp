@@ -180,6 +180,7 @@ TEST_F(ShortcutsTest, CombinationsThatCannotFireOrClashAreRefused) {
     EXPECT_TRUE(log.contains("GlobalShortcut_toggleFrame"));
 
     ASSERT_TRUE(shortcuts.setCombination("togglePower", KeyCode::G, EventFlag::Control | EventFlag::Option));
+    shortcuts.setTitle("togglePower", "Power Toggle");
     const struct {
         const char* name;
         std::uint16_t keyCode;
@@ -187,9 +188,15 @@ TEST_F(ShortcutsTest, CombinationsThatCannotFireOrClashAreRefused) {
         const char* refusal;
     } cases[] = {
         {"toggleGrid", 0xFFFF, EventFlag::Control, "This key cannot be a shortcut"},
-        {"toggleGrid", KeyCode::G, EventFlag::Control | EventFlag::Option, "Already used by another shortcut"},
+        {"toggleGrid", KeyCode::G, EventFlag::Control | EventFlag::Option, "Already used by \u201cPower Toggle\u201d"},
         {"toggleGrid", KeyCode::G, EventFlag::Control | EventFlag::Option | 0x2 /* a side bit */,
-         "Already used by another shortcut"},
+         "Already used by \u201cPower Toggle\u201d"},
+        {"toggleGrid", KeyCode::Space, 0, "Add Ctrl, Alt or Super: a plain key would stop typing"},
+        {"toggleGrid", KeyCode::G, EventFlag::Shift, "Add Ctrl, Alt or Super: a plain key would stop typing"},
+        {"toggleGrid", KeyCode::F13, 0, ""},
+        {"toggleGrid", KeyCode::PrintScreen, 0, ""},
+        {"toggleGrid", KeyCode::Pause, EventFlag::Shift, ""},
+        {"toggleGrid", KeyCode::IsoSection, EventFlag::Control | EventFlag::Command, ""},
         {"togglePower", KeyCode::G, EventFlag::Control | EventFlag::Option, ""},  // its own again
         {"toggleGrid", KeyCode::G, EventFlag::Control, ""},
         {"toggleGrid", 114 /* Insert */, EventFlag::Control | EventFlag::Option, ""},
@@ -197,6 +204,32 @@ TEST_F(ShortcutsTest, CombinationsThatCannotFireOrClashAreRefused) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(shortcuts.refusal(c.name, c.keyCode, c.flags), c.refusal) << c.name << " " << c.keyCode;
+}
+
+// A plain key that types is never taken from the other programs: not when set, and not when read
+// from the defaults (another process or an older version wrote it); each says why in the log.
+TEST_F(ShortcutsTest, APlainTypingKeyIsRefusedWhenSetAndWhenStored) {
+    LogCapture log;
+    EXPECT_FALSE(shortcuts.setCombination("toggleGrid", KeyCode::Space, 0));
+    EXPECT_FALSE(shortcuts.setCombination("toggleGrid", KeyCode::A, EventFlag::Shift));
+    EXPECT_FALSE(UserDefaults::standard().contains(Shortcuts::defaultsKey("toggleGrid")));
+    EXPECT_TRUE(log.contains("would take the key from typing"));
+
+    int fired = 0;
+    shortcuts.onKeyUp("toggleFrame", [&] { ++fired; });
+    PlistDictionary stored{{"keyCode", PropertyList(std::int64_t{KeyCode::Space})},
+                           {"modifierFlags", PropertyList(std::int64_t{0})}};
+    UserDefaults::standard().set(Shortcuts::defaultsKey("toggleFrame"), PropertyList(stored));
+    shortcuts.reloadFromDefaults();
+    EXPECT_FALSE(shortcuts.hasCombination("toggleFrame"));
+    EXPECT_TRUE(log.contains("GlobalShortcut_toggleFrame"));
+    Event down = Event::keyEvent(KeyCode::Space, true, 0);
+    EXPECT_FALSE(shortcuts.handleKeyEvent(down)) << "Space goes on to the program that has the keyboard";
+    EXPECT_FALSE(shortcuts.handleKeyEvent(Event::keyEvent(KeyCode::Space, false, 0)));
+    EXPECT_EQ(fired, 0);
+
+    // A plain function key types nothing: it may be a shortcut.
+    EXPECT_TRUE(shortcuts.setCombination("toggleGrid", KeyCode::F5, 0));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/input/EventSystem.h"
 #include "platform/input/KeyCodes.h"
@@ -143,6 +144,71 @@ TEST_F(ShortcutsX11, AHeldCombinationFiresExactlyOnceWithTheServersAutoRepeat) {
     EXPECT_EQ(fired, 1) << "one release, one action";
 }
 
+// The layouts of European keyboards: a combination recorded from a key (the recorder gets the key's
+// place from the X server) fires from that key and no other, and reads as the key's cap. The
+// layout is changed while the program runs, as a user switching keyboards does: the labels follow.
+TEST_F(ShortcutsX11, ACombinationFiresFromTheKeyItWasRecordedFromOnEveryLayout) {
+    if (std::system("command -v setxkbmap >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setxkbmap";
+    EventSystem system;
+    Shortcuts shortcuts(system, UserDefaults::standard(), true);
+    ASSERT_TRUE(shortcuts.usesX11());
+    int changes = 0;
+    auto observer = NotificationCenter::shared().addObserver(Shortcuts::kStateDidChangeNotification, {}, nullptr,
+                                                             [&](const Notification&) { ++changes; });
+    // X key codes of places on a 105-key keyboard.
+    constexpr unsigned kLSGT = 94, kKPDL = 91, kAD12 = 35, kBKSL = 51, kAE01 = 10, kAE02 = 11, kAE11 = 20,
+                       kAD01 = 24, kTLDE = 49, kComma = 59;
+    const struct {
+        const char* layout;
+        unsigned keycode;
+        const char* label;
+    } cases[] = {
+        {"us", kLSGT, "<"},   {"us", kKPDL, "Keypad ."}, {"us", kAD12, "]"},  {"us", kAE01, "1"},
+        {"de", kLSGT, "<"},   {"de", kKPDL, "Keypad ,"}, {"de", kAD12, "+"},  {"de", kBKSL, "#"},
+        {"de", kAE11, "\u00df"}, {"fr", kAE01, "&"},    {"fr", kAE02, "\u00c9"}, {"fr", kAD01, "A"},
+        {"fr", kLSGT, "<"},   {"fr", kKPDL, "Keypad ."}, {"gb", kLSGT, "\\"}, {"gb", kBKSL, "#"},
+        {"gb", kTLDE, "`"},   {"gb", kKPDL, "Keypad ."},
+    };
+    int fired = 0;
+    shortcuts.onKeyUp("toggleGrid", [&] { ++fired; });
+    std::string layout;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.layout) + " key " + std::to_string(c.keycode));
+        if (layout != c.layout) {
+            layout = c.layout;
+            const int before = changes;
+            ASSERT_EQ(std::system(("setxkbmap -display " + server.display() + " " + layout).c_str()), 0);
+            // The server tells every client of the new mapping: the labels follow it.
+            runUntil([&] { return changes > before && keyName(KeyCode::A) == (layout == "fr" ? "Q" : "A"); }, 5000);
+            ASSERT_EQ(keyName(KeyCode::A), layout == "fr" ? "Q" : "A") << "the labels follow the layout";
+        }
+        std::uint16_t recorded = 0;
+        ASSERT_TRUE(keyCodeForX11Keycode(c.keycode, recorded));
+        const EventFlags flags = EventFlag::Control | EventFlag::Command;
+        ASSERT_EQ(shortcuts.refusal("toggleGrid", recorded, flags), "");
+        ASSERT_TRUE(shortcuts.setCombination("toggleGrid", recorded, flags));
+        EXPECT_EQ(shortcuts.combination("toggleGrid")->description(), std::string("Ctrl+Super+") + c.label);
+        fired = 0;
+        keyboard->key(kControlL, true);
+        keyboard->key(nw::test::kXSuperL, true);
+        if (c.keycode == kLSGT) {
+            // The key that gives the same symbol on a US keyboard is another key.
+            keyboard->keyAt(kComma, true);
+            keyboard->keyAt(kComma, false);
+        }
+        keyboard->keyAt(c.keycode, true);
+        keyboard->keyAt(c.keycode, false);
+        keyboard->key(nw::test::kXSuperL, false);
+        keyboard->key(kControlL, false);
+        EXPECT_TRUE(runUntil([&] { return fired >= 1; })) << "the key recorded does not fire";
+        runUntil([] { return false; }, 100);
+        EXPECT_EQ(fired, 1);
+        shortcuts.clear("toggleGrid");
+        MainQueue::drain();
+    }
+    std::system(("setxkbmap -display " + server.display() + " us").c_str());
+}
+
 // Another program on the same X server, grabbing keys on the root window as a program with
 // global shortcuts does.
 class OtherProgram {
@@ -224,6 +290,28 @@ TEST_F(ShortcutsX11, GrabsAreReleasedWhileRecordingAndAHeldCombinationIsRetried)
         keyboard->key(kAltL, false);
         keyboard->key(kControlL, false);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A combination another program grabs cannot be recorded, and the recorder is told why; asking
+// takes nothing from anybody.
+TEST_F(ShortcutsX11, ACombinationAnotherProgramGrabsIsRefusedWithTheReason) {
+    EventSystem system;
+    OtherProgram other(server.display());
+    const unsigned char keyG = keyboard->keycode(kG), keyJ = keyboard->keycode('j');
+    ASSERT_TRUE(other.grab(keyG, kXControlAlt));
+    Shortcuts shortcuts(system, UserDefaults::standard(), true);
+    shortcuts.setPaused(true);  // recording
+    EXPECT_EQ(shortcuts.refusal("toggleGrid", KeyCode::G, EventFlag::Control | EventFlag::Option),
+              "Already used by another program");
+    EXPECT_EQ(shortcuts.refusal("toggleGrid", KeyCode::J, EventFlag::Control | EventFlag::Option), "");
+    other.ungrab(keyG, kXControlAlt);
+    EXPECT_TRUE(other.grab(keyJ, kXControlAlt)) << "the question left a grab behind";
+    EXPECT_EQ(shortcuts.refusal("toggleGrid", KeyCode::G, EventFlag::Control | EventFlag::Option), "");
+    shortcuts.setPaused(false);
 }
 
 }  // namespace

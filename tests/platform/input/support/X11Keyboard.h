@@ -44,8 +44,10 @@ public:
     }
     bool ready() const { return display_ != nullptr; }
     unsigned char keycode(unsigned long keysym) const { return keycode_(display_, keysym); }
-    void key(unsigned long keysym, bool press) {
-        fake_(display_, keycode_(display_, keysym), press ? 1 : 0, 0);
+    void key(unsigned long keysym, bool press) { keyAt(keycode_(display_, keysym), press); }
+    // A key by its X key code (its place on the keyboard, whatever the layout gives there).
+    void keyAt(unsigned keycode, bool press) {
+        fake_(display_, keycode, press ? 1 : 0, 0);
         flush_(display_);
     }
 
