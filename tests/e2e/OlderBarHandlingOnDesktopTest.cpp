@@ -79,6 +79,38 @@ INSTANTIATE_TEST_SUITE_P(Holds, PopoverTearOff,
                                     (std::get<1>(info.param) ? "WithCompositor" : "WithoutCompositor");
                          });
 
+// The torn-off presets list is as wide as the popover was and 40 points higher, also once the
+// list holds a preset whose name widened the popover.
+TEST_F(OlderBarHandling, TheTornOffPresetsWindowIsFortyPointsHigherThanThePopover) {
+    ASSERT_NO_FATAL_FAILURE(startWithTheBar());
+    auto& nw = nibwise();
+    x().click(bar->geometry.topLeft() + kOlderBarPresetsButton);
+    const auto popover = nw.waitForWindowOfClass("PopoverWindow");
+    ASSERT_TRUE(popover) << "the presets popover did not open";
+    const QImage listed = waitForScreen([&](const QImage& s) { return image::changed(s, shown, popover->geometry) > 1000; });
+    x().click(popover->geometry.topLeft() + QPoint(84, 89));  // its new-preset button
+    waitForScreen([&](const QImage& s) { return image::changed(s, listed, x().geometry(popover->id)) > 300; });
+    ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), popover->id); }, 5s));
+    x().typeText("A preset with a rather long name");
+    x().pressKeys("Return");
+    QRect before;
+    // The popover settles at the width of the new name.
+    x().waitUntil([&] {
+        const QRect now = x().geometry(popover->id);
+        const bool same = now == before;
+        before = now;
+        return same && now.width() > 170;
+    }, 5s);
+    const QPoint from = before.bottomLeft() + QPoint(30, -7);
+    x().drag(from, from + QPoint(300, 200), 30);
+    const auto torn = nw.waitForWindowOfClass("MenuDetachableWindow", 5s);
+    ASSERT_TRUE(torn) << "the popover did not tear off";
+    const QSize expected = before.size() + QSize(0, 40);
+    EXPECT_TRUE(x().waitUntil([&] { return x().geometry(torn->id).size() == expected; }, 5s))
+        << "the popover was " << before.width() << "x" << before.height() << ", the torn-off window is "
+        << x().geometry(torn->id).width() << "x" << x().geometry(torn->id).height();
+}
+
 TEST_F(OlderBarHandling, TheCloseButtonClosesTheBarAndEndsTheProgram) {
     ASSERT_NO_FATAL_FAILURE(startWithTheBar());
     auto& nw = nibwise();
