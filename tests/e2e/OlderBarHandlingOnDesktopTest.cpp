@@ -25,9 +25,14 @@ QRect olderBarRow(const XWindowInfo& bar) { return QRect(bar.geometry.x() + 10, 
 
 class OlderBarHandling : public DesktopTest {
 protected:
+    // The bar along the top of the screen: the panel at the left leaves it room there.
     void startWithTheBar(bool compositor = true) {
         startDesktop({.compositor = compositor});
-        auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) { d.setBool("legacyMenuBar", true); }));
+        auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+            d.setBool("legacyMenuBar", true);
+            d.setDouble("v4PanelPositionX", 20);
+            d.setDouble("v4PanelPositionY", 200);
+        }));
         bar = nw.waitForWindowOfClass("MenuContainerWindow");
         ASSERT_TRUE(bar) << nw.log();
         shown = waitForScreen([&](const QImage& s) { return image::spread(s, olderBarRow(*bar)) > 60; });
