@@ -262,7 +262,12 @@ void AppDelegate::applicationOpenDocumentsOfLaterStart(const std::vector<std::st
 
 bool AppDelegate::openPresetDocument(const std::string& path) {
     const bool barShown = legacyMenuBar && legacyMenuBar->window && legacyMenuBar->window->isVisible();
-    return openPresetDocumentForUser(path, coordinator.presets(), nullptr, barShown);
+    // The document's presets are in the older bar's list: the alert shows the bar where it is
+    // hidden, from now on at every start too.
+    return openPresetDocumentForUser(path, coordinator.presets(), nullptr, barShown, [this] {
+        UserDefaults::standard().setBool(kLegacyMenuBarKey, true);
+        showLegacyMenuBar();
+    });
 }
 
 // ---- settings migration, login item ---------------------------------------------------------
