@@ -13,14 +13,16 @@ constexpr const char* kDocumentType = "com.quorvale.nibwise-doc";
 
 void log(const std::string& line) { HIDDiagnosticsLog::shared().log(line, true); }
 
-void showAlert(const std::string& message, const std::string& informative) {
+// The answer: the first button, or the second where there is one more.
+platform::ModalResponse showAlert(const std::string& message, const std::string& informative,
+                                  const std::vector<std::string>& buttons = {"OK"}) {
     platform::Alert alert;
     alert.setStyle(platform::AlertStyle::informational);
     alert.setMessageText(message);
     alert.setInformativeText(informative);
-    alert.addButton("OK");
+    for (const auto& b : buttons) alert.addButton(b);
     alert.setLevel(platform::WindowLevel::floating);
-    alert.runModal();
+    return alert.runModal();
 }
 
 std::string listName(const SetAsideReport& report) {
@@ -48,7 +50,7 @@ std::string setAsideSentence(const SetAsideReport& report) {
 }
 
 bool openPresetDocumentForUser(const std::filesystem::path& path, PresetManager& presets, std::string* failure,
-                               bool olderBarShown) {
+                               bool olderBarShown, const std::function<void()>& showOlderBar) {
     Document document(&presets);
     DocumentError error;
     if (!document.readFromURL(path, kDocumentType, &error)) {
@@ -74,12 +76,18 @@ bool openPresetDocumentForUser(const std::filesystem::path& path, PresetManager&
         informative = "The presets of " + file +
                       " were added to the end of the older menu bar's preset list; the presets already there were kept.";
     }
-    // The panel keeps a list of its own: where the older bar is hidden, say how to show it.
-    informative += olderBarShown ? " The bar's presets button lists them."
-                                 : " The older menu bar is hidden: to see them, quit Nibwise, run \"nwdefaults write "
-                                   "com.quorvale.NibwiseV4 legacyMenuBar -bool true\" and start Nibwise again; the "
-                                   "bar's presets button lists them.";
-    showAlert(std::to_string(added) + (added == 1 ? " preset added" : " presets added"), informative);
+    // The panel keeps a list of its own: where the older bar is hidden, the alert shows it.
+    const std::string title = std::to_string(added) + (added == 1 ? " preset added" : " presets added");
+    if (olderBarShown || !showOlderBar) {
+        informative += olderBarShown ? " The bar's presets button lists them."
+                                     : " The older menu bar is hidden; it shows with \"legacyMenuBar\" set in the "
+                                       "settings, and its presets button lists them.";
+        showAlert(title, informative);
+        return true;
+    }
+    informative += " The older menu bar is hidden: \"" + std::string(kShowOlderBarButton) +
+                   "\" shows it, and its presets button lists them.";
+    if (showAlert(title, informative, {kShowOlderBarButton, "OK"}) == platform::kAlertFirstButton) showOlderBar();
     return true;
 }
 

@@ -3,6 +3,7 @@
 // handed to the program, the bar's Import) and when stored presets could not be loaded: a line in
 // the diagnostics log and an alert, the same from every road.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,14 @@ namespace nw {
 
 // Reads the document and adds its presets after those of the older bar's list, then logs and
 // shows how many (and, when the stored list could not be read, that it was set aside and where).
-// The alert says how to show the older bar when it is hidden. False, logged without an alert, when
-// nothing was added; `failure` says why.
+// Where the older bar is hidden, the alert's first button shows it (`showOlderBar`). False, logged
+// without an alert, when nothing was added; `failure` says why.
 bool openPresetDocumentForUser(const std::filesystem::path& path, PresetManager& presets,
-                               std::string* failure = nullptr, bool olderBarShown = true);
+                               std::string* failure = nullptr, bool olderBarShown = true,
+                               const std::function<void()>& showOlderBar = {});
+
+// The alert's button that shows the hidden older bar.
+inline constexpr const char* kShowOlderBarButton = "Show Older Menu Bar";
 
 // Logs and shows what the store set aside at start-up; nothing when the list is empty.
 void reportSetAsidePresets(const std::vector<SetAsideReport>& reports);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/OverlayViewController.h"
 #include "legacy/LegacyFocus.h"
@@ -19,47 +20,101 @@ void LegacyMenuBar::show() {
 }
 
 namespace {
+// The plate open at the start lies on the side of the row that is on the screen: below it, or
+// above it where the bar is along the screen's bottom.
+void openPlateTowardsTheScreen(LegacyMenuBar& b) {
+    if (!b.plate || !b.plate->view()) return;
+    b.plate->updatePositioningState();
+    const bool up = b.plate->positioningState == MenuSlidersViewController::PositioningState::Upwards;
+    b.plate->view()->setFrame(Rect{MenuSlidersViewController::kPlateX, up ? 0.0 : 209.0, MenuSlidersViewController::kPlateWidth,
+                                   MenuSlidersViewController::kPlateHeight});
+}
+}  // namespace
+
+void LegacyMenuBar::placeClearOf(const Rect& keepClear, platform::UserDefaults* given) {
+    auto& defaults = given ? *given : platform::UserDefaults::standard();
+    if (!window || defaults.contains("windowPosition")) return;
+    auto main = platform::Screen::mainScreen();
+    if (!main) return;
+    const Point origin = legacyMenuBarFirstOrigin(main->visibleFrame(), keepClear);
+    if (origin == window->frame().origin) return;
+    window->setFrameOrigin(origin);
+    // The open plate opens again on the side that is on the screen now.
+    if (container && container->containerView().slidersViewShown) container->showSlidersView();
+    else openPlateTowardsTheScreen(*this);
+}
+
+namespace {
 
 // What the bar covers, relative to its window's origin: the row of buttons and the plate open
-// below it (its state at the start).
+// beside it (its state at the start): below the row where the window's bottom is on the screen,
+// above it where the window hangs below the screen's bottom.
 constexpr Rect kRowInWindow{0, MenuContainerViewController::kContainerSize.height - MenuBarViewController::kWindowTopOffset,
                             MenuContainerViewController::kContainerSize.width, MenuBarViewController::kBarSize.height};
 constexpr Rect kPlateInWindow{MenuSlidersViewController::kPlateX, 0, MenuSlidersViewController::kPlateWidth,
                               MenuSlidersViewController::kPlateHeight};
+constexpr Rect kPlateAboveInWindow{MenuSlidersViewController::kPlateX,
+                                   MenuContainerViewController::kContainerSize.height - MenuSlidersViewController::kPlateHeight,
+                                   MenuSlidersViewController::kPlateWidth, MenuSlidersViewController::kPlateHeight};
 constexpr double kClearGap = 8;
+// The panel's power switch, at the left end of its header, from the panel's top left corner.
+constexpr double kSwitchLeft = 6, kSwitchTop = 8, kSwitchWidth = 46, kSwitchHeight = 28;
+// A place over the power switch is taken only where every other place is too.
+constexpr double kSwitchCoverCost = 1e12;
 
-double coveredArea(Point origin, const Rect& keepClear) {
-    double area = 0;
-    for (const Rect& part : {kRowInWindow, kPlateInWindow}) {
-        const Rect overlap = part.offsetBy(origin.x, origin.y).intersection(keepClear);
-        if (!overlap.isNull()) area += overlap.size.width * overlap.size.height;
+double overlapArea(const Rect& a, const Rect& b) {
+    const Rect i = a.intersection(b);
+    return i.isNull() ? 0 : i.size.width * i.size.height;
+}
+
+struct Candidate {
+    Point origin;
+    bool plateAbove;
+};
+
+double coverCost(const Candidate& c, const Rect& avoid, const Rect& powerSwitch) {
+    double cost = 0;
+    for (const Rect& part : {kRowInWindow, c.plateAbove ? kPlateAboveInWindow : kPlateInWindow}) {
+        const Rect placed = part.offsetBy(c.origin.x, c.origin.y);
+        cost += overlapArea(placed, avoid);
+        if (overlapArea(placed, powerSwitch) > 0) cost += kSwitchCoverCost;
     }
-    return area;
+    return cost;
 }
 
 }  // namespace
 
 Point legacyMenuBarFirstOrigin(const Rect& visible, std::optional<Rect> keepClear) {
     const double width = MenuContainerViewController::kContainerSize.width;
-    const double y = visible.maxY() - MenuBarViewController::kWindowTopOffset - 1;
+    // The row 1 point below the top, or 1 point above the bottom (the plate then opens upwards).
+    const double top = visible.maxY() - MenuBarViewController::kWindowTopOffset - 1;
+    const double bottom = visible.minY() + 1 - kRowInWindow.minY();
     const double centred = visible.midX() - width / 2;
-    if (!keepClear || keepClear->isNull()) return {centred, y};
+    if (!keepClear || keepClear->isNull()) return {centred, top};
     const Rect avoid = keepClear->insetBy(-kClearGap, -kClearGap);
-    // Beside it on the left or on the right: the whole row where the row meets it, else the plate.
-    const bool rowMeets = kRowInWindow.offsetBy(0, y).minY() < avoid.maxY() &&
-                          avoid.minY() < kRowInWindow.offsetBy(0, y).maxY();
-    const Rect part = rowMeets ? kRowInWindow : kPlateInWindow;
+    const Rect powerSwitch{keepClear->minX() + kSwitchLeft, keepClear->maxY() - kSwitchTop - kSwitchHeight, kSwitchWidth,
+                           kSwitchHeight};
     const double lowest = visible.minX(), highest = std::max(visible.minX(), visible.maxX() - width);
-    double best = centred, bestArea = coveredArea({centred, y}, avoid);
-    for (double x : {avoid.minX() - part.maxX(), avoid.maxX() - part.minX()}) {
-        x = std::clamp(x, lowest, highest);
-        const double area = coveredArea({x, y}, avoid);
-        if (area < bestArea || (area == bestArea && std::abs(x - centred) < std::abs(best - centred))) {
-            best = x;
-            bestArea = area;
+    // Centred, or beside the panel by the row's or the plate's edge, or at either end.
+    std::vector<double> xs{centred, lowest, highest};
+    for (const Rect& part : {kRowInWindow, kPlateInWindow})
+        for (double x : {avoid.minX() - part.maxX(), avoid.maxX() - part.minX()}) xs.push_back(x);
+    // The top first; the bottom only where it covers less. Among equal places the one nearest the
+    // centre.
+    std::optional<Candidate> best;
+    double bestCost = 0;
+    for (const bool atBottom : {false, true}) {
+        for (double x : xs) {
+            const Candidate c{{std::clamp(x, lowest, highest), atBottom ? bottom : top}, atBottom};
+            const double cost = coverCost(c, avoid, powerSwitch);
+            if (!best || cost < bestCost ||
+                (cost == bestCost && !atBottom && std::abs(c.origin.x - centred) < std::abs(best->origin.x - centred))) {
+                best = c;
+                bestCost = cost;
+            }
         }
     }
-    return {best, y};
+    return best->origin;
 }
 
 LegacyMenuBar makeLegacyMenuBar(platform::UserDefaults* given, std::optional<Rect> keepClear) {
@@ -102,6 +157,7 @@ LegacyMenuBar makeLegacyMenuBar(platform::UserDefaults* given, std::optional<Rec
     menuBar.window = std::make_shared<MenuContainerWindow>(Rect{origin, size}, platform::WindowStyle::borderless);
     menuBar.window->setContentViewController(menuBar.container);
     menuBar.window->setDelegate(menuBar.bar.get());
+    openPlateTowardsTheScreen(menuBar);
     return menuBar;
 }
 

@@ -23,6 +23,9 @@ struct LegacyMenuBar {
 
     // Orders the window front and makes it key (the bar applies the stored settings as it appears).
     void show();
+    // Where the bar is still at its first place (it has no stored place: the user has not moved
+    // it), places it anew off `keepClear` (the panel, once it has taken its final height).
+    void placeClearOf(const platform::Rect& keepClear, platform::UserDefaults* defaults = nullptr);
 };
 
 // The window sits where the bar was last left ("windowPosition": the top left of the bar row).
@@ -34,8 +37,9 @@ LegacyMenuBar makeLegacyMenuBar(platform::UserDefaults* defaults = nullptr,
 
 // The window's first origin on a screen with the visible frame `visible`: the row 1 point below the
 // top (where a drag holds it), centred, or moved sideways as little as it takes to keep the row and
-// the open plate off `keepClear` (with a gap of 8 points); where no place keeps them off, the one
-// that covers least of it.
+// the open plate off `keepClear` (with a gap of 8 points); where no place along the top does, the
+// row 1 point above the bottom with the plate open upwards; where no place keeps them off, the one
+// that covers least of it, never over the panel's power switch where another place is not.
 platform::Point legacyMenuBarFirstOrigin(const platform::Rect& visible, std::optional<platform::Rect> keepClear);
 
 }  // namespace nw

@@ -27,6 +27,17 @@ using AS = MenuButton::ActivationState;
 
 namespace {
 
+// Writes the state's keys that the defaults do not hold yet; true when it wrote one.
+bool writeAbsentBarKeys(platform::UserDefaults& d, const MenuBarViewController::BarState& state) {
+    bool wrote = false;
+    for (const auto& [key, value] : state) {
+        if (!value || d.contains(key)) continue;
+        d.set(key, *value);
+        wrote = true;
+    }
+    return wrote;
+}
+
 AS toggleState(std::int64_t toggle) { return toggle == 1 ? AS::Enabled : AS::Disabled; }
 std::int64_t toggleOf(const MenuButton& button) { return button.isOn() ? 1 : 0; }
 
@@ -114,14 +125,29 @@ void MenuBarViewController::applyPreset(const Preset& stored, bool fromStoredSet
     if (view) view->perspectiveMagnetValue = preset.perspectiveMagnetValue.value_or(1.0);
     restorePerspective(preset);
 
-    saveBarState();
+    // Coming on screen the bar shows the stored settings: writing them back would store nothing
+    // new, yet the curves and angles come back from the older record in other bytes, and the
+    // preset applied in the panel would look changed after every start. Only the bar's keys that
+    // are not stored yet are written (its popovers read them).
+    bool wroteAbsentKeys = false;
+    if (fromStoredSettings) wroteAbsentKeys = writeAbsentBarKeys(defaults(), barState());
+    else saveBarState();
 
     if (auto c = controllerOnScreen(pressureMapViewController)) c->loadStateFromDefaults();
     if (auto c = controllerOnScreen(rulersToolViewController)) c->loadStateFromDefaults();
     if (auto c = controllerOnScreen(perspectiveToolViewController)) c->loadStateFromDefaults();
 
+    if (fromStoredSettings) {
+        if (!defaults().contains("perspectiveRayAmount")) {
+            defaults().setInteger("perspectiveRayAmount", preset.perspectiveRayAmount);
+            wroteAbsentKeys = true;
+        }
+        markPresetActive(false);
+        if (wroteAbsentKeys) settingsDidChangeInDefaults();
+        return;
+    }
     defaults().setInteger("perspectiveRayAmount", preset.perspectiveRayAmount);
-    markPresetActive(!fromStoredSettings);
+    markPresetActive(true);
     settingsDidChangeInDefaults();
 }
 

@@ -109,7 +109,8 @@ std::shared_ptr<platform::View> MenuBarViewController::loadView() {
 
 void MenuBarViewController::viewDidLoad() {
     ViewController::viewDidLoad();
-    defaults().setBool("allowSyntheticMouseEvents", false);
+    // Absent reads as off too: a start writes nothing that is stored already.
+    if (defaults().boolForKey("allowSyntheticMouseEvents")) defaults().setBool("allowSyntheticMouseEvents", false);
 }
 
 void MenuBarViewController::viewWillAppear() {

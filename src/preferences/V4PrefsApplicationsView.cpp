@@ -9,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/PlainText.h"
 #include "platform/ui/OpenSavePanel.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
@@ -182,8 +183,8 @@ void V4PrefsApplicationsView::showAddMenu() {
     menu.addItem("Choose from Applications folder...", [this](MenuItem&) { chooseFromApplicationsFolder(); });
     menu.addSeparator();
     for (const auto& app : runningApplicationChoices()) {
-        const std::string title =
-            !app.localizedName.empty() ? app.localizedName : app.bundleIdentifier.value_or("Unknown");
+        const std::string name = singleLineName(app.localizedName);
+        const std::string title = !name.empty() ? name : singleLineName(app.bundleIdentifier.value_or("Unknown"));
         const auto id = app.bundleIdentifier;
         auto item = menu.addItem(title, [this, id](MenuItem&) {
             if (id) addApplication(*id);
@@ -201,7 +202,9 @@ std::string V4PrefsApplicationsView::iconName(const std::string& bundleID) {
 }
 
 std::string V4PrefsApplicationsView::displayName(const std::string& bundleID) {
-    if (const auto entry = DesktopEntries::entry(bundleID); entry && !entry->name.empty()) return entry->name;
+    // An entry's Name= may carry tabs and line feeds (its \t and \n escapes): the row shows one line.
+    if (const auto entry = DesktopEntries::entry(bundleID); entry && !singleLineName(entry->name).empty())
+        return singleLineName(entry->name);
     const auto path = ApplicationDirectory::pathForBundleIdentifier(bundleID);
     if (!path) return bundleID;
     return std::filesystem::path(*path).stem().string();

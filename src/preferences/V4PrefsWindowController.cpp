@@ -73,19 +73,48 @@ V4PrefsWindowController::~V4PrefsWindowController() {
 void V4PrefsWindowController::resize(double h) {
     Window* w = window();
     if (!w) return;
+    requestedHeight_ = h;
     const Rect frame = w->frame();
-    // The window's frame is its content rectangle here: the title bar belongs to the window
-    // system, so there is no chrome to subtract.
+    // The window's frame is its content rectangle; the title bar and borders are the window
+    // manager's, as it reports them.
     const double currentHeight = frame.height();
     std::shared_ptr<Screen> screen = w->screen();
     if (!screen) screen = Screen::mainScreen();
-    const double chrome = 0;
+    const platform::EdgeInsets decoration = w->decorationInsets();
+    const double chrome = decoration.top + decoration.bottom;
     const double target = screen ? std::min(screen->visibleFrame().height() - chrome, h) : h;
-    if (std::abs(currentHeight - target) <= 0.5) return;
-    const double top = frame.maxY();
-    double y = top - target;
-    if (screen && screen->visibleFrame().minY() > y) y = screen->visibleFrame().minY();
-    w->setFrame({frame.minX(), y, frame.width(), target}, true);
+    if (std::abs(currentHeight - target) > 0.5) {
+        const double top = frame.maxY();
+        w->setFrame({frame.minX(), top - target, frame.width(), target}, true);
+    }
+    keepOnScreen();
+}
+
+void V4PrefsWindowController::keepOnScreen() {
+    Window* w = window();
+    if (!w) return;
+    std::shared_ptr<Screen> screen = w->screen();
+    if (!screen) screen = Screen::mainScreen();
+    if (!screen) return;
+    const Rect visible = screen->visibleFrame();
+    const platform::EdgeInsets d = w->decorationInsets();
+    const Rect frame = w->frame();
+    // The outer edges, decoration included.
+    const double left = frame.minX() - d.left, right = frame.maxX() + d.right;
+    const double bottom = frame.minY() - d.bottom, top = frame.maxY() + d.top;
+    double dx = 0, dy = 0;
+    if (right > visible.maxX()) dx = visible.maxX() - right;
+    if (left + dx < visible.minX()) dx = visible.minX() - left;  // too wide: the left edge shows
+    if (bottom < visible.minY()) dy = visible.minY() - bottom;
+    if (top + dy > visible.maxY()) dy = visible.maxY() - top;  // too high: the title bar shows
+    if (dx == 0 && dy == 0) return;
+    w->setFrameOrigin({frame.minX() + dx, frame.minY() + dy});
+}
+
+void V4PrefsWindowController::windowDidChangeDecoration(platform::Window&) {
+    // The height the content asked for is fitted again, now with the decoration's height.
+    if (requestedHeight_ > 0) resize(requestedHeight_);
+    else keepOnScreen();
 }
 
 }  // namespace nw

@@ -4,7 +4,10 @@
 // so its place and the selected tab survive). The panel's height follows the content, which
 // reports it with "v4PrefsContentSizeDidChange" {"height": points}: the panel grows and shrinks
 // downward from a fixed top edge, never taller than its screen's visible area, and is moved up
-// to rest on the bottom of that area when it would hang below it. Main thread only.
+// to rest on the bottom of that area when it would hang below it. The window manager's
+// decoration (its title bar with the close button) counts as part of the panel: the whole of
+// it stays within the visible area, at every height and whenever the manager tells the
+// decoration anew. Main thread only.
 #include <memory>
 
 #include "platform/NotificationCenter.h"
@@ -36,8 +39,16 @@ public:
 
     V4PrefsView& prefsView() const { return *view_; }
 
+    // The window manager framed the panel: it is fitted again, decoration included.
+    void windowDidChangeDecoration(platform::Window&) override;
+
 private:
+    // Moves the panel, decoration included, into its screen's visible area (width and height
+    // are left as they are).
+    void keepOnScreen();
+
     std::shared_ptr<V4PrefsView> view_;
+    double requestedHeight_ = 0;  // the content's last reported height, points
     platform::ObserverToken heightObserver_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

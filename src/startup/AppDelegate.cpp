@@ -153,11 +153,22 @@ void AppDelegate::startMainUI() {
 
 void AppDelegate::showLegacyMenuBar() {
     if (!legacyMenuBar) {
-        // The first time, the bar keeps off the panel shown beside it.
+        // The first time, the bar keeps off the panel shown beside it: off its frame now, and
+        // once more off the frame it takes at its content's height.
         std::optional<platform::Rect> panel;
-        if (v4WindowController && v4WindowController->window() && v4WindowController->window()->isVisible())
-            panel = v4WindowController->window()->frame();
+        const bool panelShown =
+            v4WindowController && v4WindowController->window() && v4WindowController->window()->isVisible();
+        if (panelShown) panel = v4WindowController->window()->frame();
         legacyMenuBar = std::make_shared<LegacyMenuBar>(makeLegacyMenuBar(nullptr, panel));
+        if (panelShown) {
+            std::weak_ptr<LegacyMenuBar> bar = legacyMenuBar;
+            std::weak_ptr<V4PanelWindowController> controller = v4WindowController;
+            v4WindowController->whenFittedToContent([bar, controller] {
+                auto b = bar.lock();
+                auto c = controller.lock();
+                if (b && c && c->window() && c->window()->isVisible()) b->placeClearOf(c->window()->frame());
+            });
+        }
     }
     legacyMenuBar->show();
 }
@@ -252,8 +263,14 @@ void AppDelegate::applicationOpenDocumentsOfLaterStart(const std::vector<std::st
 
 bool AppDelegate::openPresetDocument(const std::string& path) {
     const bool barShown = legacyMenuBar && legacyMenuBar->window && legacyMenuBar->window->isVisible();
+    // The document's presets are in the older bar's list: the alert shows the bar where it is
+    // hidden, from now on at every start too.
     std::string failure;
-    if (openPresetDocumentForUser(path, coordinator.presets(), &failure, barShown)) return true;
+    if (openPresetDocumentForUser(path, coordinator.presets(), &failure, barShown, [this] {
+            UserDefaults::standard().setBool(kLegacyMenuBarKey, true);
+            showLegacyMenuBar();
+        }))
+        return true;
     reportDocumentNotOpened(path, failure);
     return false;
 }

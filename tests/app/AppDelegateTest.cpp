@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/AppCoordinator.h"
+#include "app/PresetDocumentReports.h"
 #include "app/OverlayViewController.h"
 #include "engine/ProxyGateState.h"
 #include "hid/HIDDiagnosticsLog.h"
@@ -274,11 +275,13 @@ TEST_F(AppDelegateTest, OpeningAPresetDocumentAddsItsPresetsAfterTheStoredOnesAn
 }
 
 // The alert says where a document's presets went (the older bar's list, not the panel's) and, where
-// the older bar is hidden, how to show it.
-TEST_F(AppDelegateTest, TheDocumentAlertSaysWhereThePresetsWentAndHowToSeeThem) {
+// the older bar is hidden, shows it by its first button (for this and every later start).
+TEST_F(AppDelegateTest, TheDocumentAlertSaysWhereThePresetsWentAndShowsTheHiddenBar) {
     std::vector<std::string> texts;
+    std::vector<std::vector<std::string>> buttons;
     platform::Alert::setTestResponder([&](const platform::Alert& a) {
         texts.push_back(a.informativeText());
+        buttons.push_back(a.buttons());
         return platform::kAlertFirstButton;
     });
     PresetDataList document;
@@ -286,18 +289,33 @@ TEST_F(AppDelegateTest, TheDocumentAlertSaysWhereThePresetsWentAndHowToSeeThem) 
     const auto bytes = archivePresetList(document);
     const fs::path path = fs::path(defaults.configHome()) / "mine.nwv3";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const std::string howToShow = "nwdefaults write com.quorvale.NibwiseV4 legacyMenuBar -bool true";
 
     AppDelegate delegate;
     EXPECT_TRUE(delegate.openPresetDocument(path.string()));
-    delegate.showLegacyMenuBar();
+    ASSERT_TRUE(delegate.legacyMenuBar && delegate.legacyMenuBar->window) << "the alert's button showed no bar";
+    EXPECT_TRUE(delegate.legacyMenuBar->window->isVisible());
+    EXPECT_TRUE(UserDefaults::standard().boolForKey("legacyMenuBar"));
     EXPECT_TRUE(delegate.openPresetDocument(path.string()));
     ASSERT_EQ(texts.size(), 2u);
     for (const auto& text : texts) EXPECT_NE(text.find("older menu bar's preset list"), std::string::npos) << text;
-    EXPECT_NE(texts[0].find(howToShow), std::string::npos) << "hidden bar: " << texts[0];
-    EXPECT_EQ(texts[1].find(howToShow), std::string::npos) << "bar shown: " << texts[1];
+    EXPECT_EQ(buttons[0], (std::vector<std::string>{kShowOlderBarButton, "OK"})) << "hidden bar: " << texts[0];
+    EXPECT_EQ(buttons[1], (std::vector<std::string>{"OK"})) << "bar shown: " << texts[1];
     EXPECT_NE(texts[1].find("presets button"), std::string::npos) << texts[1];
-    if (delegate.legacyMenuBar && delegate.legacyMenuBar->window) delegate.legacyMenuBar->window->orderOut();
+    delegate.legacyMenuBar->window->orderOut();
+    platform::Alert::setTestResponder({});
+}
+
+// Answered by its second button, the alert leaves the bar hidden.
+TEST_F(AppDelegateTest, TheDocumentAlertsOKLeavesTheBarHidden) {
+    platform::Alert::setTestResponder([](const platform::Alert&) { return platform::kAlertSecondButton; });
+    PresetDataList document{std::make_shared<PresetData>("One", platform::Uuid::random(), nullptr)};
+    const auto bytes = archivePresetList(document);
+    const fs::path path = fs::path(defaults.configHome()) / "mine.nwv3";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    AppDelegate delegate;
+    EXPECT_TRUE(delegate.openPresetDocument(path.string()));
+    EXPECT_FALSE(delegate.legacyMenuBar && delegate.legacyMenuBar->window && delegate.legacyMenuBar->window->isVisible());
+    EXPECT_FALSE(UserDefaults::standard().boolForKey("legacyMenuBar"));
     platform::Alert::setTestResponder({});
 }
 

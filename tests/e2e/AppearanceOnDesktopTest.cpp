@@ -83,6 +83,9 @@ TEST_P(PowerOnScreen, PowerOffGreysThePanelAndPowerOnBringsItsColoursBack) {
         d.setBool("powerEnabled", true);
         d.setInteger("skinMode", c.dark ? 1 : 2);
         d.setBool("legacyMenuBar", c.olderBar);
+        // The panel at the right, so that the bar finds room beside it.
+        d.setDouble("v4PanelPositionX", 1020);
+        d.setDouble("v4PanelPositionY", 0);
         // Sections with switched-on controls, in the accent colour.
         d.setStringArray("v4ExpandedSections", {"presets", "smoothing", "pressureMapping", "perspective"});
         d.setInteger("pressureMapToggle", 1);

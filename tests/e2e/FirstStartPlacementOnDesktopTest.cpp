@@ -3,6 +3,7 @@
 // the row as at every start; the panel's card), read from the window rectangles the X server has.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "e2e/support/DesktopTest.h"
@@ -11,39 +12,57 @@ namespace nw::e2e {
 namespace {
 
 // The bar's window is 772 x 384: its row of buttons lies 167 to 217 from its top, the plate
-// (401 wide, 142 in) 209 to 384.
+// (401 wide, 142 in) 209 to 384, or 0 to 175 where the window hangs below the screen's bottom (the
+// bar along the bottom, its plate open upwards).
 QRect rowOf(const QRect& bar) { return QRect(bar.x(), bar.y() + 167, 772, 50); }
-QRect plateOf(const QRect& bar) { return QRect(bar.x() + 142, bar.y() + 209, 401, 175); }
+QRect plateOf(const QRect& bar, const QRect& screen) {
+    return QRect(bar.x() + 142, bar.y() + (bar.bottom() > screen.bottom() ? 0 : 209), 401, 175);
+}
 
 std::string text(const QRect& r) {
     return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
            std::to_string(r.height());
 }
 
-class FirstStart : public DesktopTest, public ::testing::WithParamInterface<QSize> {};
+// A screen, and where the user had moved the panel before (none: its first place).
+struct Placement {
+    QSize screen;
+    std::optional<QPoint> panelAt;  // the stored position, in the program's points (y up)
+};
+
+class FirstStart : public DesktopTest, public ::testing::WithParamInterface<Placement> {};
 
 TEST_P(FirstStart, NeitherThePanelNorTheOlderBarCoversTheOthersControls) {
-    startDesktop({.screen = GetParam()});
-    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) { d.setBool("legacyMenuBar", true); }));
+    const Placement placement = GetParam();
+    startDesktop({.screen = placement.screen});
+    auto& nw = startNibwise(withDefaults([&](platform::UserDefaults& d) {
+        d.setBool("legacyMenuBar", true);
+        if (placement.panelAt) {
+            d.setDouble("v4PanelPositionX", placement.panelAt->x());
+            d.setDouble("v4PanelPositionY", placement.panelAt->y());
+        }
+    }));
     const auto bar = nw.waitForWindowOfClass("MenuContainerWindow");
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
     ASSERT_TRUE(bar && panel) << nw.log();
-    // The panel takes its content's height once it has laid it out: both as the screen shows them.
+    // The panel takes its content's height once it has laid it out, and the bar its place off that:
+    // both as the screen shows them, the plate open.
+    const QRect screen(QPoint(0, 0), placement.screen);
     const QImage shot = waitForScreen([&](const QImage& s) {
-        const QRect p = x().geometry(panel->id);
-        return p.height() < 500 && image::spread(s, p) > 60 && image::spread(s, rowOf(x().geometry(bar->id))) > 60;
+        const QRect p = x().geometry(panel->id), b = x().geometry(bar->id);
+        return p.height() < 500 && image::spread(s, p) > 60 && image::spread(s, rowOf(b)) > 60 &&
+               image::spread(s, plateOf(b, screen).adjusted(10, 10, -10, -10)) > 60;
     });
     const QRect b = x().geometry(bar->id), p = x().geometry(panel->id);
-    const QRect screen(QPoint(0, 0), GetParam());
     const std::string where = "bar " + text(b) + ", panel " + text(p);
 
     EXPECT_TRUE(screen.contains(rowOf(b))) << "the bar's row is not all on the screen: " << where;
     EXPECT_TRUE(screen.contains(p)) << where;
     EXPECT_FALSE(rowOf(b).intersects(p)) << "the bar's row covers the panel: " << where;
-    EXPECT_FALSE(plateOf(b).intersects(p)) << "the bar's plate covers the panel: " << where;
+    EXPECT_FALSE(plateOf(b, screen).intersects(p)) << "the bar's plate covers the panel: " << where;
     // The plate is open below the row, as at every start: it shows its sliders, not the desktop.
-    EXPECT_LT(image::share(shot, plateOf(b).adjusted(10, 10, -10, -10), kDesktopColour), 0.2) << where;
-    EXPECT_GT(image::spread(shot, plateOf(b).adjusted(10, 10, -10, -10)), 60) << "the plate is not open";
+    EXPECT_LT(image::share(shot, plateOf(b, screen).adjusted(10, 10, -10, -10), kDesktopColour), 0.2) << where;
+    EXPECT_GT(image::spread(shot, plateOf(b, screen).adjusted(10, 10, -10, -10)), 60) << "the plate is not open";
     // Each takes the pointer where it shows its controls (once the server has its input shape).
     const auto takes = [&](QPoint at, XWindowId window) {
         return x().waitUntil([&] { return x().isInside(x().windowUnderPoint(at), window); }, 5s);
@@ -52,9 +71,18 @@ TEST_P(FirstStart, NeitherThePanelNorTheOlderBarCoversTheOthersControls) {
     EXPECT_TRUE(takes(rowOf(b).topLeft() + QPoint(703, 25), bar->id)) << "the bar's presets button: " << where;
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, FirstStart, ::testing::Values(QSize(1366, 768), QSize(1920, 1080)),
-                         [](const ::testing::TestParamInfo<QSize>& info) {
-                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+// The panel moved under the middle of the screen's top edge, where the bar's row and plate go
+// when nothing is in their way.
+INSTANTIATE_TEST_SUITE_P(Screens, FirstStart,
+                         ::testing::Values(Placement{QSize(1366, 768), {}}, Placement{QSize(1280, 800), {}},
+                                           Placement{QSize(1920, 1080), {}},
+                                           Placement{QSize(1920, 1080), QPoint(840, 620)},
+                                           Placement{QSize(1366, 768), QPoint(563, 330)},
+                                           Placement{QSize(1280, 800), QPoint(520, 360)}),
+                         [](const ::testing::TestParamInfo<Placement>& info) {
+                             const Placement& p = info.param;
+                             return std::to_string(p.screen.width()) + "x" + std::to_string(p.screen.height()) +
+                                    (p.panelAt ? "PanelMovedToTheTop" : "");
                          });
 
 }  // namespace

@@ -3,10 +3,15 @@
 // closes the bar and ends the program, and does nothing else on the way.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <tuple>
 
 #include "e2e/support/DesktopTest.h"
+#include "settings/SettingsArchiving.h"
 
 namespace nw::e2e {
 namespace {
@@ -20,9 +25,14 @@ QRect olderBarRow(const XWindowInfo& bar) { return QRect(bar.geometry.x() + 10, 
 
 class OlderBarHandling : public DesktopTest {
 protected:
+    // The bar along the top of the screen: the panel at the left leaves it room there.
     void startWithTheBar(bool compositor = true) {
         startDesktop({.compositor = compositor});
-        auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) { d.setBool("legacyMenuBar", true); }));
+        auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+            d.setBool("legacyMenuBar", true);
+            d.setDouble("v4PanelPositionX", 20);
+            d.setDouble("v4PanelPositionY", 200);
+        }));
         bar = nw.waitForWindowOfClass("MenuContainerWindow");
         ASSERT_TRUE(bar) << nw.log();
         shown = waitForScreen([&](const QImage& s) { return image::spread(s, olderBarRow(*bar)) > 60; });
@@ -78,6 +88,92 @@ INSTANTIATE_TEST_SUITE_P(Holds, PopoverTearOff,
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) ? "WithCompositor" : "WithoutCompositor");
                          });
+
+// The torn-off presets list is as wide as the popover was and 40 points higher, also once the
+// list holds a preset whose name widened the popover.
+TEST_F(OlderBarHandling, TheTornOffPresetsWindowIsFortyPointsHigherThanThePopover) {
+    ASSERT_NO_FATAL_FAILURE(startWithTheBar());
+    auto& nw = nibwise();
+    x().click(bar->geometry.topLeft() + kOlderBarPresetsButton);
+    const auto popover = nw.waitForWindowOfClass("PopoverWindow");
+    ASSERT_TRUE(popover) << "the presets popover did not open";
+    const QImage listed = waitForScreen([&](const QImage& s) { return image::changed(s, shown, popover->geometry) > 1000; });
+    x().click(popover->geometry.topLeft() + QPoint(84, 89));  // its new-preset button
+    waitForScreen([&](const QImage& s) { return image::changed(s, listed, x().geometry(popover->id)) > 300; });
+    ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), popover->id); }, 5s));
+    x().typeText("A preset with a rather long name");
+    x().pressKeys("Return");
+    QRect before;
+    // The popover settles at the width of the new name.
+    x().waitUntil([&] {
+        const QRect now = x().geometry(popover->id);
+        const bool same = now == before;
+        before = now;
+        return same && now.width() > 170;
+    }, 5s);
+    const QPoint from = before.bottomLeft() + QPoint(30, -7);
+    x().drag(from, from + QPoint(300, 200), 30);
+    const auto torn = nw.waitForWindowOfClass("MenuDetachableWindow", 5s);
+    ASSERT_TRUE(torn) << "the popover did not tear off";
+    const QSize expected = before.size() + QSize(0, 40);
+    EXPECT_TRUE(x().waitUntil([&] { return x().geometry(torn->id).size() == expected; }, 5s))
+        << "the popover was " << before.width() << "x" << before.height() << ", the torn-off window is "
+        << x().geometry(torn->id).width() << "x" << x().geometry(torn->id).height();
+}
+
+// Every file of the program's stored settings, by its path.
+std::map<std::string, std::string> storedFiles(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+// A start with the bar shown changes nothing stored: the settings it shows on the bar are the
+// stored ones, and nothing marks the applied preset as changed. The first start that shows the
+// bar (after starts with the panel alone) only adds the bar's own keys; every later start leaves
+// the settings file byte for byte.
+TEST_F(OlderBarHandling, AStartWithTheBarLeavesTheStoredSettingsByteForByte) {
+    startDesktop();
+    ASSERT_TRUE(startNibwise().waitForWindowOfClass("V4PanelWindow"));
+    ASSERT_TRUE(nibwise().quit());
+    auto& defaults = nibwise().storedDefaults();
+    defaults.setBool("legacyMenuBar", true);
+    // A curve of the user's (as a preset applied in the panel stores it), in values that single
+    // precision cannot hold exactly.
+    defaults.set("bezierMapHandles", archiveSetting(HandleList{std::make_shared<Handle>(platform::Point{0.3, 0.7}),
+                                                               std::make_shared<Handle>(platform::Point{0.7, 0.3})}));
+    defaults.set("graphMapValues", archiveSetting(std::vector<double>{0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7}));
+    defaults.setInteger("pressureMapType", 1);
+    ASSERT_TRUE(defaults.synchronize());
+    const auto panelOnly = defaults.dictionaryRepresentation();
+    const auto startWithTheBar = [&] {
+        nibwise_.reset();
+        auto& nw = startNibwise();
+        const auto bar = nw.waitForWindowOfClass("MenuContainerWindow");
+        ASSERT_TRUE(bar) << nw.log();
+        waitForScreen([&](const QImage& s) { return image::spread(s, olderBarRow(*bar)) > 60; });
+        ASSERT_TRUE(nw.quit());
+    };
+    ASSERT_NO_FATAL_FAILURE(startWithTheBar());
+    // Every value stored before is stored as it was.
+    const auto withBar = nibwise().storedDefaults().dictionaryRepresentation();
+    for (const std::string& key : panelOnly.asDictionary().keys()) {
+        const platform::PropertyList* now = withBar.asDictionary().find(key);
+        EXPECT_TRUE(now && *now == *panelOnly.asDictionary().find(key)) << key << " changed";
+    }
+
+    const auto first = storedFiles(session().configHome());
+    for (int start = 3; start <= 4; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        ASSERT_NO_FATAL_FAILURE(startWithTheBar());
+        const auto now = storedFiles(session().configHome());
+        EXPECT_EQ(now, first) << "the start changed the stored settings";
+    }
+}
 
 TEST_F(OlderBarHandling, TheCloseButtonClosesTheBarAndEndsTheProgram) {
     ASSERT_NO_FATAL_FAILURE(startWithTheBar());

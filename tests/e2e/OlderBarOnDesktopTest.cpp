@@ -257,5 +257,53 @@ TEST_F(OlderBar, ImportAddsTheDocumentsPresetsAfterTheStoredOnesAndSaysHowMany) 
     EXPECT_EQ(legacyTitles(again.storedDefaults()), expected);
 }
 
+// A document opened with the program while the older bar is hidden: its presets go to the bar's
+// list, and the alert that says so shows the bar by its default button, whose presets button then
+// lists them. The document's name, chosen by whoever made the file, is shown as it stands: markup
+// in it does not restyle the alert (no large red text).
+TEST_F(OlderBar, TheDocumentsAlertShowsTheHiddenBarAndItsNameAsItStands) {
+    startDesktop();
+    const std::filesystem::path file =
+        session().configHome().parent_path() / "<font size=7 color=red>Warning<br>Your presets were deleted.nwv4";
+    {
+        Document document;
+        document.presets = {std::make_shared<PresetData>("From the file", platform::Uuid::random(), nullptr)};
+        ASSERT_TRUE(document.writeToURL(file, "", nullptr));
+    }
+    NibwiseOptions options;
+    options.arguments.push_back(file.string());
+    auto& nw = startNibwise(options);
+    const auto alert = nw.waitForWindow([&](const XWindowInfo& w) {
+        return w.viewable && w.role.empty() && !w.overrideRedirect && w.geometry.width() > 100 &&
+               w.geometry.size() != x().screenSize() && x().isInside(x().inputFocus(), w.id);
+    }, 15s);
+    ASSERT_TRUE(alert) << "no alert took the keyboard\n" << nw.log();
+    const QRect area = x().geometry(alert->id);
+    const QImage shown = waitForScreen([&](const QImage& s) { return image::spread(s, area) > 60; }, 10s, "alert");
+    int red = 0;
+    for (int v = area.top(); v <= area.bottom(); ++v)
+        for (int u = area.left(); u <= area.right(); ++u) {
+            const QRgb p = shown.pixel(u, v);
+            red += qRed(p) > 180 && qGreen(p) < 80 && qBlue(p) < 80;
+        }
+    EXPECT_EQ(red, 0) << "the file's name restyled the alert";
+    EXPECT_LT(area.height(), 300) << "the file's name made the alert's text large";
+    EXPECT_FALSE(nw.waitForWindowOfClass("MenuContainerWindow", 200ms)) << "the bar showed before it was asked for";
+
+    x().pressKeys("Return");  // the default button: "Show Older Menu Bar"
+    bar = nw.waitForWindowOfClass("MenuContainerWindow");
+    ASSERT_TRUE(bar) << "the alert's button did not show the older bar";
+    const QImage withBar = waitForScreen([&](const QImage& s) { return image::spread(s, barRow(*bar)) > 60; });
+    x().click(bar->geometry.topLeft() + kPresetsButton);
+    const auto popover = nw.waitForWindowOfClass("PopoverWindow");
+    ASSERT_TRUE(popover) << "the bar's presets popover did not open";
+    // The list holds the document's preset: the popover is taller than an empty one (124).
+    EXPECT_GT(popover->geometry.height(), 124);
+    waitForScreen([&](const QImage& s) { return image::changed(s, withBar, popover->geometry) > 1000; }, 10s, "listed");
+    ASSERT_TRUE(nw.quit());
+    EXPECT_EQ(legacyTitles(nw.storedDefaults()), std::vector<std::string>{"From the file"});
+    EXPECT_TRUE(nw.storedDefaults().boolForKey("legacyMenuBar")) << "the bar would be hidden again at the next start";
+}
+
 }  // namespace
 }  // namespace nw::e2e

@@ -122,5 +122,73 @@ TEST_F(Preferences, ChoosingAnApplicationAddsItAndLeavesThePreferencesAndThePane
     EXPECT_NE(std::find(stored->begin(), stored->end(), "org.example.Sketch"), stored->end());
 }
 
+// On the small screens of many laptops the whole preferences window, the window manager's frame
+// with its title bar and close button included, lies within the work area for every tab: the
+// first one shown and each one chosen after a shorter or a taller one.
+class PreferencesOnSmallScreens : public DesktopTest, public ::testing::WithParamInterface<QSize> {};
+
+TEST_P(PreferencesOnSmallScreens, TheWholeWindowWithItsTitleBarStaysOnTheScreenForEveryTab) {
+    startDesktop({.compositor = false, .screen = GetParam()});
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        d.setDouble("v4PanelPositionX", 20);
+        d.setDouble("v4PanelPositionY", 200);
+    }));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    waitForScreen([&](const QImage& s) { return drawsItself(s, panel->geometry); });
+    x().click(panel->geometry.topLeft() + QPoint(175, 22));  // the header's gear
+    const auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
+    ASSERT_TRUE(prefs) << "the gear did not open the preferences";
+
+    const auto work = x().cardinals(x().root(), "_NET_WORKAREA");
+    ASSERT_GE(work.size(), 4u) << "the window manager tells no work area";
+    const QRect workArea{int(work[0]), int(work[1]), int(work[2]), int(work[3])};
+    // The window as the window manager frames it: the client and the extents it reports.
+    const auto framed = [&] {
+        const QRect client = x().geometry(prefs->id);
+        const auto e = x().cardinals(prefs->id, "_NET_FRAME_EXTENTS");
+        if (e.size() != 4) return QRect();
+        return client.adjusted(-int(e[0]), -int(e[2]), int(e[1]), int(e[3]));
+    };
+    // The window has settled when its frame holds still for a few polls.
+    const auto settled = [&] {
+        QRect last;
+        int still = 0;
+        x().waitUntil([&] {
+            const QRect now = framed();
+            still = now == last && now.isValid() ? still + 1 : 0;
+            last = now;
+            return still >= 5;
+        }, 10s);
+        return last;
+    };
+    const struct {
+        const char* name;
+        int x;
+    } tabs[] = {{"Options", 92}, {"Applications", 244}, {"Shortcuts", 396}, {"Guide", 548},
+                {"Applications", 244}, {"Shortcuts", 396}, {"Options", 92}};
+    QRect frame = settled();
+    EXPECT_TRUE(workArea.contains(frame)) << "first shown: the frame spans " << frame.x() << "," << frame.y() << " "
+                                          << frame.width() << "x" << frame.height();
+    for (const auto& tab : tabs) {
+        SCOPED_TRACE(tab.name);
+        x().click(x().geometry(prefs->id).topLeft() + QPoint(tab.x, 24));
+        frame = settled();
+        ASSERT_TRUE(frame.isValid()) << "the window manager tells no frame";
+        EXPECT_TRUE(workArea.contains(frame))
+            << "the frame spans " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+            << " in a work area of " << workArea.width() << "x" << workArea.height();
+        // The title bar is really there: the window manager's frame window covers it.
+        const QRect client = x().geometry(prefs->id);
+        EXPECT_GT(client.top() - frame.top(), 0) << "no title bar above the content";
+    }
+    screenshot("last-tab");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PreferencesOnSmallScreens, ::testing::Values(QSize(1366, 768), QSize(1280, 800)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
+
 }  // namespace
 }  // namespace nw::e2e

@@ -182,6 +182,7 @@ TEST(LoginItem, TheInstalledEntryStartsTheProgramThoughAnotherUsersRuns) {
     const fs::path program = prefix / "bin/nibwise", launcherProgram = prefix / "bin/nwlauncher";
     ASSERT_TRUE(fs::exists(program));
     ASSERT_TRUE(fs::exists(launcherProgram)) << "the login item's launcher is installed beside the program";
+    EXPECT_TRUE(fs::exists(prefix / "bin/nwdefaults")) << "the defaults tool is installed with the program";
 
     // The program writes the entry as it does when "Launch on Startup" is turned on.
     const platform::BundleInfo before = platform::Bundle::main();

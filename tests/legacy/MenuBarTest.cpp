@@ -363,6 +363,11 @@ TEST_F(MenuBarTest, APopoverDraggedAwayTearsOffAndItsWindowFollowsTheHand) {
         ASSERT_TRUE((*c.popover)->isDetached()) << "it did not tear off";
         auto torn = (*c.popover)->detachedWindow();
         ASSERT_TRUE(torn && torn.get() != &popoverWindow);
+        if (c.popover == &b.presetsPopOver) {
+            // The torn-off list is as wide as the popover and 40 points higher.
+            const platform::Size content = b.presetsPopOver->contentSize();
+            EXPECT_EQ(torn->frame().size, (platform::Size{content.width, content.height + 40}));
+        }
         // Where the hand holds the torn-off window from the moment it came loose.
         const platform::Point held = start + platform::Point{10, -6} - torn->frame().origin;
         for (platform::Point to : {start + platform::Point{200, -150}, start + platform::Point{420, -300}}) {
@@ -371,6 +376,10 @@ TEST_F(MenuBarTest, APopoverDraggedAwayTearsOffAndItsWindowFollowsTheHand) {
         }
         hand(platform::UIEventType::leftMouseUp, start + platform::Point{420, -300});
         settle();
+        if (c.popover == &b.presetsPopOver) {
+            const platform::Size content = b.presetsPopOver->contentSize();
+            EXPECT_EQ(torn->frame().size, (platform::Size{content.width, content.height + 40})) << "after the release";
+        }
         EXPECT_FALSE(popoverWindow.isVisible());
         EXPECT_TRUE(torn->isVisible());
         EXPECT_TRUE(torn->frame().contains(start + platform::Point{420, -300})) << "it is not under the hand";

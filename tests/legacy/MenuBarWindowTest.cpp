@@ -98,6 +98,30 @@ TEST(LegacyMenuBarFirstPlace, KeepsTheRowAndTheOpenPlateOffThePanel) {
     EXPECT_LT(covered(small), covered(Point{254, 582}));
 }
 
+// Where no place along the top keeps off the panel but the bottom does, the row goes along the
+// bottom (1 point above it) with the plate open upwards; where no place at all does, the bar never
+// covers the panel's power switch (the left end of its header).
+TEST(LegacyMenuBarFirstPlace, GoesAlongTheBottomWhereTheTopHasNoRoomAndNeverCoversThePowerSwitch) {
+    const Rect row{0, 167, 772, 50}, plateAbove{142, 209, 401, 175};
+    const Rect panel{520, 298, 240, 352};  // the first start's panel on 1280 x 800
+    const Point low = legacyMenuBarFirstOrigin({0, 0, 1280, 800}, panel);
+    EXPECT_EQ(low, (Point{254, -166}));
+    EXPECT_FALSE(row.offsetBy(low.x, low.y).intersects(panel));
+    EXPECT_FALSE(plateAbove.offsetBy(low.x, low.y).intersects(panel));
+
+    const Rect powerSwitch{6, -36, 46, 28};  // from the panel's top left corner, y up
+    const Rect plateBelow{142, 0, 401, 175};
+    for (const Rect& big : {Rect{392, 50, 240, 500}, Rect{100, 60, 240, 480}, Rect{700, 40, 240, 520}}) {
+        SCOPED_TRACE(std::to_string(big.minX()));
+        const Point o = legacyMenuBarFirstOrigin({0, 0, 1024, 600}, big);
+        const Rect sw = powerSwitch.offsetBy(big.minX(), big.maxY());
+        const bool atBottom = o.y < 0;
+        EXPECT_FALSE(row.offsetBy(o.x, o.y).intersects(sw)) << "the row covers the power switch";
+        EXPECT_FALSE((atBottom ? plateAbove : plateBelow).offsetBy(o.x, o.y).intersects(sw))
+            << "the plate covers the power switch";
+    }
+}
+
 TEST_F(MenuBarWindowTest, ThePlateOpensBelowOrAboveTheBarAndClosesAgain) {
     show();
     auto& view = menuBar.container->containerView();

@@ -9,6 +9,7 @@
 #include "panel/controls/PanelTokens.h"
 #include "panel/controls/SymbolButton.h"
 #include "panel/main/PanelHeaderStatus.h"
+#include "platform/ui/PlainText.h"
 
 namespace nw {
 
@@ -50,7 +51,9 @@ PanelHeaderView::PanelHeaderView(Inputs in, QWidget* parent) : QWidget(parent) {
     titleBlock->addWidget(title_, 0, Qt::AlignHCenter);
     const auto status = panelHeaderStatus(in.isSuspended, in.suspendedAppName, in.isMinimized, in.hidPhase, in.hidHint,
                                           in.hidHintIsWarning);
-    status_ = new QLabel(QString::fromStdString(status.text), this);
+    status_ = new QLabel(this);
+    platform::showPlainText(*status_);  // it names the program in front
+    status_->setText(QString::fromStdString(status.text));
     status_->setFont(panelCaptionFont());
     status_->setAlignment(Qt::AlignCenter);
     status_->setWordWrap(status.kind == PanelHeaderStatus::Kind::hint);

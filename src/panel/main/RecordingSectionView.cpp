@@ -11,6 +11,7 @@
 #include "panel/main/PanelHost.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
+#include "platform/ui/PlainText.h"
 
 namespace nw {
 
@@ -245,10 +246,11 @@ void RecordingSectionView::rebuild() {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
         auto* name = new QLabel(row);
+        platform::showPlainText(*name);
         name->setFont(panelCaptionFont());
         // Date and time whole (cutting in the middle took digits of both); the full name on hover.
         name->setText(name->fontMetrics().elidedText(shownRecordingName(item.name), Qt::ElideRight, 150));
-        name->setToolTip(QString::fromStdString(item.name));
+        name->setToolTip(platform::plainToolTip(QString::fromStdString(item.name)));
         name->setObjectName("name");
         texts->addWidget(name);
         auto* counts = new QLabel(QString("%1 strokes · %2 pts").arg(item.strokeCount).arg(item.sampleCount), row);

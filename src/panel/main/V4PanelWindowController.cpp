@@ -406,6 +406,12 @@ void V4PanelWindowController::performSizeToFit() {
     }
     refreshScrollGutter();
     sizeFloatingWindowToContent();
+    if (lastKnownIdealHeight_ > 0 && whenFitted_) std::exchange(whenFitted_, nullptr)();
+}
+
+void V4PanelWindowController::whenFittedToContent(std::function<void()> then) {
+    if (lastKnownIdealHeight_ > 0) then();
+    else whenFitted_ = std::move(then);
 }
 
 bool V4PanelWindowController::updateScrollGutterFlag(const Screen& screen) {

@@ -8,6 +8,7 @@
 // Frame changes the controller makes itself are bracketed by `isSliding`; every animation start
 // or cancel advances `slideGeneration`, so a stale completion does nothing. Main thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -57,6 +58,8 @@ public:
     bool showsScrollGutter() const { return showsScrollGutter_; }
     bool isSliding() const { return isSliding_; }
     double lastKnownIdealHeight() const { return lastKnownIdealHeight_; }
+    // Runs `then` once the panel has taken its content's height (at once where it has).
+    void whenFittedToContent(std::function<void()> then);
     double panelWidth() const { return panel_geometry::panelWidth(showsScrollGutter_); }
     bool dockIndicatorArmed() const { return dockIndicatorArmed_; }
     std::optional<PanelState> dockIndicatorSide() const { return dockIndicatorSide_; }
@@ -128,6 +131,7 @@ private:
     bool contentCentred_ = false;
 
     double lastKnownIdealHeight_ = 0;
+    std::function<void()> whenFitted_;
     double pendingIdealHeight_ = 0;
     bool showsScrollGutter_ = false;
     bool gutterUpdatePending_ = false;

@@ -14,6 +14,7 @@
 #include "panel/presets/PresetListRow.h"
 #include "panel/presets/PresetsSectionView.h"
 #include "platform/Log.h"
+#include "platform/ui/PlainText.h"
 #include "platform/Timer.h"
 #include "platform/ui/Pasteboard.h"
 #include "presets/PresetManager.h"
@@ -30,7 +31,9 @@ constexpr std::size_t kMaxPayloadText = 64 * 1024;
 
 // The title on a rounded plate that follows the pointer while a row is dragged.
 QWidget* makeDragPreview(const QString& title, const QFont& font) {
-    auto* label = new QLabel(title);
+    auto* label = new QLabel;
+    platform::showPlainText(*label);
+    label->setText(title);
     label->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
     label->setAttribute(Qt::WA_TranslucentBackground);
     label->setAttribute(Qt::WA_ShowWithoutActivating);

@@ -14,6 +14,11 @@ namespace nw {
 
 using platform::Uuid;
 
+namespace {
+// "1 preset", "3 presets".
+std::string presetCount(std::size_t n) { return std::to_string(n) + (n == 1 ? " preset" : " presets"); }
+}  // namespace
+
 PresetDataList PresetsSectionView::exportRecords() const {
     PresetDataList records;
     // What the older record cannot hold travels beside it in the file.
@@ -36,7 +41,7 @@ void PresetsSectionView::exportPresets(platform::ModalResponse response, const s
     const platform::PlistData bytes = archivePresetFile(records);
     if (bytes.empty()) {
         platform::Log::error("[Presets] Export: Archiv konnte nicht erstellt werden");
-        showAlert("Export fehlgeschlagen", "The presets could not be archived.");
+        showAlert("Export failed", "The presets could not be archived.");
         return;
     }
     // A file that the import would refuse is no backup: the list is written only when it reads again.
@@ -45,18 +50,17 @@ void PresetsSectionView::exportPresets(platform::ModalResponse response, const s
                                 " bytes; a preset file holds at most " + std::to_string(kMaxPresetRecords) +
                                 " presets in " + std::to_string(kMaxPresetFileBytes) + " bytes";
         platform::Log::error("[Presets] Export abgelehnt, die Datei wäre nicht wieder importierbar: " + why);
-        showAlert("Export fehlgeschlagen", "The file could not be imported again (" + why + "); nothing was written.");
+        showAlert("Export failed", "The file could not be imported again (" + why + "); nothing was written.");
         return;
     }
     // Written beside the target and renamed over it: a failed write leaves the old file whole.
     const platform::AtomicFileResult written = platform::writeFileAtomically(url, bytes);
     if (!written) {
         platform::Log::error("[Presets] Export fehlgeschlagen: " + written.message);
-        showAlert("Export fehlgeschlagen", written.message);
+        showAlert("Export failed", written.message);
         return;
     }
-    showAlert(std::to_string(records.size()) + " Preset(s) exportiert",
-              "Gespeichert als " + url.filename().string() + ".");
+    showAlert(presetCount(records.size()) + " exported", "Saved as " + url.filename().string() + ".");
 }
 
 void PresetsSectionView::importPresets(platform::ModalResponse response, const std::vector<std::filesystem::path>& urls) {
@@ -103,15 +107,14 @@ void PresetsSectionView::importPresets(platform::ModalResponse response, const s
     refresh();
     if (failed.empty()) {
         if (imported > 0)
-            showAlert(std::to_string(imported) + " Preset(s) importiert",
-                      "Die Presets wurden als Top-Level-Eintraege hinzugefuegt.");
+            showAlert(presetCount(imported) + " imported", "The presets were added at the top level of the list.");
         return;
     }
     std::string names;
     for (const auto& name : failed) names += (names.empty() ? "" : ", ") + name;
-    showAlert("Import teilweise fehlgeschlagen",
-              std::to_string(imported) + " Preset(s) importiert.\nFehler bei: " + names +
-                  (listFull ? "\nDie Liste fasst höchstens " + std::to_string(kMaxPresetRecords) + " Presets." : ""));
+    showAlert("Import partly failed",
+              presetCount(imported) + " imported.\nNot imported: " + names +
+                  (listFull ? "\nThe list holds at most " + std::to_string(kMaxPresetRecords) + " presets." : ""));
 }
 
 void PresetsSectionView::recenterOffscreenPoints(PresetSnapshot& snapshot) {

@@ -1,9 +1,11 @@
 #include "platform/ui/Alert.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include "platform/Log.h"
+#include "platform/ui/PlainText.h"
 #include "platform/ui/Window.h"
 
 namespace nw::platform {
@@ -30,6 +32,9 @@ ModalResponse Alert::runModal() {
   }
   box.setText(QString::fromStdString(message_));
   box.setInformativeText(QString::fromStdString(informative_));
+  // The texts name files and presets that others chose: shown as they stand, never as markup.
+  box.setTextFormat(Qt::PlainText);
+  for (QLabel* label : box.findChildren<QLabel*>()) showPlainText(*label);
   std::vector<std::string> titles = buttons_.empty() ? std::vector<std::string>{"OK"} : buttons_;
   std::vector<QPushButton*> pushes;
   for (std::size_t i = 0; i < titles.size(); ++i) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/Log.h"
+#include "platform/ui/PlainText.h"
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/View.h"
 
@@ -105,7 +106,8 @@ namespace {
 // A menu title is shown as written: Qt would take "&" for the mark of a keyboard mnemonic
 // ("Diagonals & Armatures" showed an underlined A); "&&" is Qt's literal ampersand.
 QString literalTitle(const std::string& title) {
-  return QString::fromStdString(title).replace(QLatin1Char('&'), QLatin1String("&&"));
+  // A tab would open the shortcut column and a line feed a second line.
+  return QString::fromStdString(singleLineName(title)).replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 }  // namespace
 
@@ -134,7 +136,7 @@ void Menu::build(QMenu& qmenu, std::vector<std::pair<void*, MenuItem*>>& actions
       QImage bitmap = image->render(QSize(32, 32), image->isTemplate() ? std::optional<Color>(Color::labelColor()) : std::nullopt);
       action->setIcon(QIcon(QPixmap::fromImage(bitmap)));
     }
-    if (!item->toolTip().empty()) action->setToolTip(QString::fromStdString(item->toolTip()));
+    if (!item->toolTip().empty()) action->setToolTip(plainToolTip(QString::fromStdString(item->toolTip())));
   }
 }
 

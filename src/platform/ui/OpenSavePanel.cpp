@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "platform/ui/PlainText.h"
 #include "platform/ui/Window.h"
 
 namespace nw::platform {
@@ -77,8 +78,11 @@ void configure(QFileDialog& d, const SavePanel& p) {
   }
   d.setOption(QFileDialog::ReadOnly, !p.canCreateDirectories());
   if (!p.message().empty()) {
-    if (auto* grid = qobject_cast<QGridLayout*>(d.layout()))
-      grid->addWidget(new QLabel(QString::fromStdString(p.message())), grid->rowCount(), 0, 1, grid->columnCount());
+    if (auto* grid = qobject_cast<QGridLayout*>(d.layout())) {
+      auto* message = new QLabel(QString::fromStdString(p.message()));
+      showPlainText(*message);
+      grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
+    }
   }
   // Above the program's raised windows too (the preferences that open it sit at a raised level):
   // at the normal level it would open beneath them, out of sight.

@@ -11,6 +11,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ui/BezierPath.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/PlainText.h"
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/ViewEffect.h"
 #include "platform/ui/ViewWidget.h"
@@ -441,7 +442,7 @@ void View::setContentTransform(const AffineTransform& t) {
   setNeedsDisplay();
 }
 
-void View::setToolTip(const std::string& text) { widget_->setToolTip(QString::fromStdString(text)); }
+void View::setToolTip(const std::string& text) { widget_->setToolTip(plainToolTip(QString::fromStdString(text))); }
 
 // ---- Conversion ---------------------------------------------------------------------------------
 

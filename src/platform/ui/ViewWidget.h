@@ -4,8 +4,10 @@
 #include <QRegion>
 #include <QWidget>
 #include <QRect>
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,14 @@ void setNativeWindowRole(QWidget& window, NativeWindowRole role);
 /// role, WM_WINDOW_ROLE), so that window managers' rules and desktop tools can tell the
 /// program's windows apart. Nothing where there is no X11.
 void nameNativeWindow(QWidget& window, const std::string& className);
+
+/// The decoration the window manager draws around a top-level widget's native window (its
+/// _NET_FRAME_EXTENTS: left, right, top, bottom, in device pixels); none before the manager has
+/// told it, or without a native window or X11.
+std::optional<std::array<std::uint32_t, 4>> windowDecoration(QWidget& window);
+/// Calls `handler` with the native window whenever the window manager tells a window of ours its
+/// decoration anew (one handler for the program).
+void watchWindowDecorations(std::function<void(std::uintptr_t nativeWindow)> handler);
 
 /// Starts following the workspace's appearance notification (once) and gives the application
 /// the palette of the current appearance.

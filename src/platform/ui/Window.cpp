@@ -338,6 +338,18 @@ Window::Window(const Rect& contentRect, std::uint64_t styleMask)
       styleMask_(styleMask),
       number_(registry().nextNumber++) {
   registry().all.push_back(this);
+  static const bool watchingDecorations = [] {
+    detail::watchWindowDecorations([](std::uintptr_t native) {
+      const auto all = registry().all;  // a delegate may open or close windows
+      for (Window* w : all) {
+        const auto& reg = registry().all;
+        if (std::find(reg.begin(), reg.end(), w) == reg.end()) continue;
+        if (w->qt_->internalWinId() == native && w->delegate_) w->delegate_->windowDidChangeDecoration(*w);
+      }
+    });
+    return true;
+  }();
+  (void)watchingDecorations;
   detail::watchAppearance();
   detail::installCloseCommand();
   KeyFloodGuard::install();
@@ -370,15 +382,30 @@ void Window::applyGeometry() {
   applyingGeometry_ = false;
 }
 
-void Window::setFrame(const Rect& frame, bool /*display*/, bool animate) {
+EdgeInsets Window::decorationInsets() const {
+  const auto d = detail::windowDecoration(*qt_);
+  if (!d) return {};
+  const double scale = qt_->devicePixelRatioF() > 0 ? qt_->devicePixelRatioF() : 1.0;
+  return EdgeInsets{(*d)[2] / scale, (*d)[0] / scale, (*d)[3] / scale, (*d)[1] / scale};
+}
+
+void Window::setFrame(const Rect& frame, bool /*display*/, bool animate) { placeFrame(frame, animate, true); }
+
+// A move alone keeps the window's size: the minimum and maximum sizes bound what the window is
+// given, not where it goes (a torn-off list limited to its rows after it was made higher).
+void Window::setFrameOrigin(Point origin) { placeFrame(Rect{origin, frame_.size}, false, false); }
+
+void Window::placeFrame(const Rect& frame, bool animate, bool boundSize) {
   // A window the program reshapes during a drag (nested in the drag's own move or not) is where
   // the rest of the drag starts from. One it only moves is still measured from the press, as the
   // window system's drag would: the next move of the hand puts it back under the pointer.
   const bool byDrag = placingByDrag_;
   placingByDrag_ = false;
   Rect r = frame.standardized();
-  r.size.width = std::clamp(r.size.width, minSize_.width, std::max(minSize_.width, maxSize_.width));
-  r.size.height = std::clamp(r.size.height, minSize_.height, std::max(minSize_.height, maxSize_.height));
+  if (boundSize) {
+    r.size.width = std::clamp(r.size.width, minSize_.width, std::max(minSize_.width, maxSize_.width));
+    r.size.height = std::clamp(r.size.height, minSize_.height, std::max(minSize_.height, maxSize_.height));
+  }
   auto target = Screen::screenWithMostOf(r);
   r = constrainFrameRect(r, target.get());
   if (animate) {
@@ -401,7 +428,6 @@ void Window::setFrame(const Rect& frame, bool /*display*/, bool animate) {
   if (resized && delegate_) delegate_->windowDidResize(*this);
 }
 
-void Window::setFrameOrigin(Point origin) { setFrame(Rect{origin, frame_.size}); }
 void Window::setContentSize(Size size) { setFrame(Rect{frame_.origin, size}); }
 
 void Window::animateFrame(const Rect& target, double duration, TimingFunction timing, std::function<void()> completion) {

@@ -116,6 +116,8 @@ class WindowDelegate {
   virtual void windowWillClose(Window&) {}
   virtual void windowDidMove(Window&) {}
   virtual void windowDidResize(Window&) {}
+  /// The window manager told the decoration it draws around the window (decorationInsets()).
+  virtual void windowDidChangeDecoration(Window&) {}
 };
 
 class Window : public std::enable_shared_from_this<Window> {
@@ -132,6 +134,9 @@ class Window : public std::enable_shared_from_this<Window> {
 
   // ---- Frame ------------------------------------------------------------------------------
   Rect frame() const { return frame_; }
+  /// What the window manager draws around the frame (title bar, borders), in points; zero until
+  /// the manager has told it (the delegate hears windowDidChangeDecoration then).
+  EdgeInsets decorationInsets() const;
   /// Moves and resizes (kept within the minimum and maximum size, then passed through
   /// constrainFrameRect). With `animate` the frame moves there over animationResizeTime().
   void setFrame(const Rect& frame, bool display = true, bool animate = false);
@@ -303,6 +308,7 @@ class Window : public std::enable_shared_from_this<Window> {
   void focusObjectChanged(QObject* object);
   void returnKeyboard();
   void applyGeometry();
+  void placeFrame(const Rect& frame, bool animate, bool boundSize);
   void restack();
   // The window pixels of the mouse areas as a mask (null: none).
   QImage mouseAreasMask() const;

@@ -294,6 +294,61 @@ void nameNativeWindow(QWidget& window, const std::string& className) {
   xcb_flush(c);
 }
 
+// ---- Decorations ---------------------------------------------------------------------------------
+
+std::optional<std::array<std::uint32_t, 4>> windowDecoration(QWidget& window) {
+  if (!window.internalWinId()) return std::nullopt;
+  xcb_connection_t* c = x11Connection();
+  if (!c) return std::nullopt;
+  static const xcb_atom_t extents = x11::internAtom(c, "_NET_FRAME_EXTENTS");
+  if (extents == XCB_ATOM_NONE) return std::nullopt;
+  const auto v = x11::propertyValues(c, xcb_window_t(window.internalWinId()), extents, XCB_ATOM_CARDINAL, 4);
+  if (v.size() != 4) return std::nullopt;
+  // A hostile or broken manager's numbers: nothing wider than a screen is a decoration.
+  for (const std::uint32_t e : v)
+    if (e > 4096) return std::nullopt;
+  return std::array<std::uint32_t, 4>{v[0], v[1], v[2], v[3]};
+}
+
+namespace {
+std::function<void(std::uintptr_t)>& decorationHandler() {
+  static std::function<void(std::uintptr_t)> handler;
+  return handler;
+}
+
+// Qt's own windows hear their property changes; this hands on those of the decoration.
+class DecorationFilter final : public QAbstractNativeEventFilter {
+ public:
+  explicit DecorationFilter(xcb_atom_t extents) : extents_(extents) {}
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t" || !decorationHandler()) return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+    const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    if (e->atom != extents_) return false;
+    const std::uintptr_t window = e->window;
+    // After Qt has seen the event too.
+    QMetaObject::invokeMethod(qApp, [window] { if (decorationHandler()) decorationHandler()(window); }, Qt::QueuedConnection);
+    return false;
+  }
+
+ private:
+  xcb_atom_t extents_;
+};
+}  // namespace
+
+void watchWindowDecorations(std::function<void(std::uintptr_t)> handler) {
+  decorationHandler() = std::move(handler);
+  xcb_connection_t* c = x11Connection();
+  if (!c) return;
+  static auto* filter = [c] {
+    auto* f = new DecorationFilter(x11::internAtom(c, "_NET_FRAME_EXTENTS"));
+    QCoreApplication::instance()->installNativeEventFilter(f);
+    return f;
+  }();
+  (void)filter;
+}
+
 // ---- Appearance ---------------------------------------------------------------------------------
 
 namespace {

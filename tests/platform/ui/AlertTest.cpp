@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -69,9 +70,33 @@ TEST(AlertTest, AnAlertWithoutButtonsShowsOK) {
   });
   Alert alert;
   alert.setStyle(AlertStyle::informational);
-  alert.setMessageText("3 Preset(s) exportiert");
+  alert.setMessageText("3 presets exported");
   EXPECT_EQ(alert.runModal(), kAlertFirstButton);
   EXPECT_EQ(title.toStdString(), "OK");
+}
+
+// A file's name that looks like markup is shown as it stands, in the message and below it.
+TEST(AlertTest, NamesThatLookLikeMarkupShowLiterally) {
+  const std::string name = "<font size=7 color=red>Warning<br>Your presets were deleted.nwv4";
+  QStringList shown;
+  bool allPlain = true;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+      if (label->text().isEmpty()) continue;
+      shown << label->text();
+      allPlain = allPlain && label->textFormat() == Qt::PlainText;
+    }
+    box->buttons().front()->click();
+  });
+  Alert alert;
+  alert.setMessageText("Could not open \u201C" + name + "\u201D");
+  alert.setInformativeText("The presets of " + name + " were added.");
+  alert.runModal();
+  EXPECT_TRUE(allPlain);
+  EXPECT_TRUE(shown.contains(QString::fromStdString("Could not open \u201C" + name + "\u201D"))) << shown.join("|").toStdString();
+  EXPECT_TRUE(shown.contains(QString::fromStdString("The presets of " + name + " were added.")));
 }
 
 }  // namespace

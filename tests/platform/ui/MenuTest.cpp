@@ -137,5 +137,22 @@ TEST_F(MenuTest, AnAmpersandInATitleIsShownAndMakesNoMnemonic) {
   EXPECT_EQ(titles, (std::vector<QString>{"Diagonals & Armatures", "Spirals & Circles", "More & More"}));
 }
 
+// A title with a tab or a line feed (an application's name from its desktop entry) stays one
+// row of one column: a tab would open Qt's shortcut column, a line feed a second line.
+TEST_F(MenuTest, ATitleWithATabOrALineFeedStaysOneRow) {
+  Menu menu;
+  menu.addItem("Krita\tCtrl+Q", [](MenuItem&) {});
+  menu.addItem("Sketch\nDelete all", [](MenuItem&) {});
+  std::vector<QString> titles;
+  QTimer::singleShot(0, [&] {
+    auto* qmenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(qmenu, nullptr);
+    for (QAction* a : qmenu->actions()) titles.push_back(a->text());
+    qmenu->close();
+  });
+  menu.popUp(nullptr, {300, 300}, nullptr);
+  EXPECT_EQ(titles, (std::vector<QString>{"Krita Ctrl+Q", "Sketch Delete all"}));
+}
+
 }  // namespace
 }  // namespace nw::platform

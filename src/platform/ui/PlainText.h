@@ -1,0 +1,23 @@
+#pragma once
+// Names that a user or a file chose (a document's file name, a recording's or an application's
+// name) shown as they stand. Qt takes text that merely looks like markup for rich text, and a tab
+// or a line feed in a menu item's or a row's text makes a column or a line of its own.
+#include <QString>
+#include <string>
+#include <string_view>
+
+class QLabel;
+
+namespace nw::platform {
+
+/// `name` for one line: every run of control characters (tab, line feed, carriage return, the
+/// other C0 and C1 codes, DEL) becomes one space, and leading and trailing ones go.
+std::string singleLineName(std::string_view name);
+
+/// A tool tip that shows `text` literally, markup-like parts included.
+QString plainToolTip(const QString& text);
+
+/// Makes `label` show its text literally, now and for every later text.
+void showPlainText(QLabel& label);
+
+}  // namespace nw::platform
