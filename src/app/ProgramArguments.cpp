@@ -68,6 +68,7 @@ ProgramArguments parseProgramArguments(int argc, const char* const* argv) {
     auto refuse = [&parsed](std::string why) {
         if (parsed.error.empty()) parsed.error = std::move(why);
     };
+    parsed.argumentsBeforeDocuments = argc > 0 ? argc : 0;
     for (int i = 1; i < argc && argv && argv[i]; ++i) {
         const std::string_view arg(argv[i]);
         if (arg.empty()) continue;
@@ -77,6 +78,7 @@ ProgramArguments parseProgramArguments(int argc, const char* const* argv) {
         }
         if (arg == "--") {
             optionsEnded = true;
+            parsed.argumentsBeforeDocuments = i;
             continue;
         }
         const std::size_t equals = arg.find('=');
@@ -101,6 +103,9 @@ ProgramArguments parseProgramArguments(int argc, const char* const* argv) {
             }
             value = std::string(argv[++i]);
         }
+        if (spec->option != Option::Help)
+            parsed.options.push_back(equals != std::string_view::npos || !value ? std::string(arg)
+                                                                                : std::string(arg) + " " + *value);
         switch (spec->option) {
         case Option::Help: parsed.help = true; break;
         case Option::Input:
