@@ -269,5 +269,39 @@ TEST(LoginItem, TheInstalledEntryStartsTheProgramThoughAnotherUsersRuns) {
     stopAll(processesOf(launcherProgram));
     EXPECT_TRUE(started) << "the launcher started our program";
     EXPECT_TRUE(other.running() || ::getuid() != 0);
+
+    // The installed desktop entry, as a file manager uses it to open a document, with the
+    // prefix's bin not on PATH: it names the program by its path, and the program gets the
+    // document (its diagnostics log names it).
+    const fs::path desktopEntry = prefix / "share/applications/com.quorvale.NibwiseV4.desktop";
+    ASSERT_TRUE(fs::exists(desktopEntry));
+    ASSERT_TRUE(fs::exists(prefix / "bin/nwdefaults")) << "the defaults tool is installed too";
+    std::ifstream entryText(desktopEntry);
+    std::stringstream entryContent;
+    entryContent << entryText.rdbuf();
+    EXPECT_NE(entryContent.str().find("\nIcon=" + (prefix / "share/icons/hicolor/scalable/apps/com.quorvale.NibwiseV4.svg").string() + "\n"),
+              std::string::npos)
+        << entryContent.str();
+    EXPECT_TRUE(fs::exists(prefix / "share/icons/hicolor/scalable/apps/com.quorvale.NibwiseV4.svg"));
+    const fs::path document = root / "opened by the desktop.nwv3";
+    std::ofstream(document) << "not a preset document, but the program's to say so";
+    ScopedVariable path("PATH", "/usr/bin:/bin");
+    ScopedVariable hidlogOn("HIDLOG_DISABLE", nullptr);
+    const auto opened = runner.run("/usr/bin/gio", {"launch", desktopEntry.string(), document.string()}, false);
+    EXPECT_TRUE(opened.succeeded()) << opened.error;
+    const fs::path logs = root / "state/Nibwise/Logs";
+    const bool handed = within(30, [&] {
+        std::error_code ec;
+        for (const auto& file : fs::directory_iterator(logs, ec)) {
+            std::ifstream in(file.path());
+            std::stringstream log;
+            log << in.rdbuf();
+            if (log.str().find("Preset-Dokument nicht geöffnet (" + document.string() + ")") != std::string::npos)
+                return true;
+        }
+        return false;
+    });
+    stopAll(processesOf(program));
+    EXPECT_TRUE(handed) << "the program started by the installed entry did not get the document";
 #endif
 }
