@@ -68,14 +68,20 @@ TEST_P(PopoverTearOff, APopoverDraggedAwayEndsTornOffUnderThePointer) {
     }
     if (!torn) x().releaseButton();
     ASSERT_TRUE(torn) << "the popover did not tear off";
-    while (step < kSteps) x().movePointer(from + (to - from) * ++step / kSteps);
-    // The torn-off window took the popover's top left and went with the hand from there.
+    // The torn-off window took the popover's top left and goes with the hand from there, step by
+    // step (the hand waits for it: the window manager takes up the new window meanwhile).
+    const QPoint taken = from - placed.topLeft();
+    bool followed = true;
+    while (followed && step < kSteps) {
+        const QPoint p = from + (to - from) * ++step / kSteps;
+        x().movePointer(p);
+        followed = x().waitUntil([&] { return x().geometry(torn->id).topLeft() == p - taken; }, 10s);
+    }
     const QPoint expected = placed.topLeft() + (to - from);
-    const bool followed = x().waitUntil([&] { return x().geometry(torn->id).topLeft() == expected; }, 10s);
     x().releaseButton();
     EXPECT_TRUE(followed) << "the torn-off window is at " << x().geometry(torn->id).x() << ","
-                          << x().geometry(torn->id).y() << ", the hand took the popover at " << from.x() - placed.x()
-                          << "," << from.y() - placed.y() << " and is at " << to.x() << "," << to.y();
+                          << x().geometry(torn->id).y() << " at step " << step << ", the hand took the popover at "
+                          << taken.x() << "," << taken.y();
     // Letting go leaves it there.
     x().sync();
     EXPECT_EQ(x().geometry(torn->id).topLeft(), expected) << "the torn-off window moved when the hand let go";
