@@ -33,7 +33,7 @@ constexpr Rect kScreens(0, 0, 2000, 1000);
 constexpr std::size_t kMaxEvents = 2048;
 
 const EvdevRecording& tablet() {
-    static const EvdevRecording recording = EvdevRecording::load(NW_FIXTURES_DIR "/evdev/pen-stroke.evemu");
+    static const EvdevRecording recording = EvdevRecording::load(NW_FIXTURES_DIR "/evdev/hand-written-pen-stroke.evemu");
     return recording;
 }
 

@@ -9,7 +9,7 @@ cd "$here"
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libqt6svg6 libplist-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev dbus dbus-daemon xvfb xauth
   libxcb-shape0-dev libxcb-xfixes0-dev libx11-dev libxtst-dev openbox picom libwacom-dev xdg-utils python3
-  libglib2.0-bin)
+  libglib2.0-bin clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -52,19 +52,25 @@ case "$mode" in
     unset TSAN_OPTIONS
     # The test programs that read outside input (property lists, desktop entries, defaults
     # domains, preset documents, recordings, settings JSON, the evdev stream, portal answers, the
-    # defaults tool) also run whole under AddressSanitizer and UndefinedBehaviorSanitizer, in a
-    # build of their own; tools/lsan.supp leaves out what the system's libraries keep on purpose.
-    asan=${build}-asan
-    cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNW_LEAN_BUILD=ON -DNW_UNITY_BUILD=ON -DNW_ASAN=ON >/dev/null
-    cmake --build "$asan" -j "$jobs" --target nwdefaults test_platform test_platform_input test_settings test_presets \
-      test_recording test_tools
+    # defaults tool) also run whole under AddressSanitizer and UndefinedBehaviorSanitizer, and every
+    # libFuzzer target of fuzz/ runs over its seeds (the program's own writers make them) for a few
+    # seconds: one tree built with clang for both (-DNW_FUZZ=ON instruments the tests alike);
+    # tools/lsan.supp leaves out what the system's libraries keep on purpose.
+    san=${build}-san
+    cmake -S . -B "$san" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNW_LEAN_BUILD=ON \
+      -DNW_UNITY_BUILD=ON -DNW_FUZZ=ON >/dev/null
+    cmake --build "$san" -j "$jobs" --target fuzzers nwdefaults test_platform test_platform_input test_settings \
+      test_presets test_recording test_tools
     export LSAN_OPTIONS="suppressions=$here/tools/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
     for program in platform/test_platform platform/input/test_platform_input settings/test_settings \
       presets/test_presets recording/test_recording tools/test_tools; do
-      "$asan/tests/$program"
+      "$san/tests/$program"
     done
     unset LSAN_OPTIONS UBSAN_OPTIONS
+    corpus=$(mktemp -d)
+    bash tools/run_fuzzers.sh "${NW_FUZZ_SECONDS:-5}" "$jobs" "$san" "$corpus"
+    rm -rf "$corpus"
     ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
     ;;
   *)

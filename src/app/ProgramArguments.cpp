@@ -68,6 +68,7 @@ ProgramArguments parseProgramArguments(int argc, const char* const* argv) {
     auto refuse = [&parsed](std::string why) {
         if (parsed.error.empty()) parsed.error = std::move(why);
     };
+    parsed.argumentsBeforeDocuments = argc > 0 ? argc : 0;
     for (int i = 1; i < argc && argv && argv[i]; ++i) {
         const std::string_view arg(argv[i]);
         if (arg.empty()) continue;
@@ -77,6 +78,7 @@ ProgramArguments parseProgramArguments(int argc, const char* const* argv) {
         }
         if (arg == "--") {
             optionsEnded = true;
+            parsed.argumentsBeforeDocuments = i;
             continue;
         }
         const std::size_t equals = arg.find('=');
@@ -101,8 +103,10 @@ ProgramArguments parseProgramArguments(int argc, const char* const* argv) {
             }
             value = std::string(argv[++i]);
         }
-        parsed.options.emplace_back(arg);
-        if (value && equals == std::string_view::npos) parsed.options.push_back(*value);
+        if (spec->option != Option::Help) {
+            parsed.options.emplace_back(arg);
+            if (value && equals == std::string_view::npos) parsed.options.push_back(*value);
+        }
         switch (spec->option) {
         case Option::Help: parsed.help = true; break;
         case Option::Input:

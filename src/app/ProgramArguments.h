@@ -18,9 +18,13 @@ struct ProgramArguments {
     // lone "--" (so a document whose name begins with "-" can still be given), in the order
     // given. Relative paths are resolved against the working directory.
     std::vector<std::string> documents;
-    // The options as given, each with its value, in order (Qt's among them; the documents left
-    // out): what a restart starts the program with again.
+    // The options as given (help aside), each with its value, in order (Qt's among them; the
+    // documents left out): what a restart starts the program with again, and what a later start,
+    // which hands only documents to the running program, names as not applied.
     std::vector<std::string> options;
+    // How many arguments (the program's name included) come before a lone "--": Qt is given only
+    // those, so that it reads nothing of the documents after it.
+    int argumentsBeforeDocuments = 0;
     // Why the command line is refused, naming the argument ("unknown option --frobnicate");
     // empty when it is fine.
     std::string error;

@@ -37,26 +37,34 @@ std::string mainProgramPathForLauncherExecutable(const std::string& executablePa
 
 AppDelegate::AppDelegate(Services services) : services_(std::move(services)) {}
 
-bool AppDelegate::mainProgramRuns() const {
+AppDelegate::Running AppDelegate::mainProgramRuns() const {
     if (services_.mainProgramOnSessionBus)
-        if (const auto owned = services_.mainProgramOnSessionBus()) return *owned;
+        if (const auto owned = services_.mainProgramOnSessionBus()) return {*owned, true};
     for (const auto& app : services_.runningApplications())
-        if (app.bundleIdentifier && *app.bundleIdentifier == kMainBundleIdentifier) return true;
-    return false;
+        if (app.bundleIdentifier && *app.bundleIdentifier == kMainBundleIdentifier) return {true, false};
+    return {false, false};
 }
 
 void AppDelegate::applicationDidFinishLaunching() { launchMainAppIfNeeded(); }
 
 void AppDelegate::launchMainAppIfNeeded() {
-    if (mainProgramRuns()) {
+    const Running running = mainProgramRuns();
+    if (running.runs) {
         terminate();
         return;
     }
     *services_.out << "app is not yet running" << std::endl;
+    const std::string path = mainProgramPathForLauncherExecutable(services_.executablePath);
+    if (!running.busAnswered) {
+        // Without a bus that answers, the program's "killLauncher" cannot reach us: start it and go.
+        *services_.out << "launch app with path: " << path << std::endl;
+        services_.launchApplication(path);
+        terminate();
+        return;
+    }
     killObserver_ = services_.notifications->addObserver(
         kKillLauncherNotification, kMainBundleIdentifier,
         [this](const platform::DistributedNotification&) { terminate(); });
-    const std::string path = mainProgramPathForLauncherExecutable(services_.executablePath);
     *services_.out << "launch app with path: " << path << std::endl;
     services_.launchApplication(path);
 }

@@ -4,8 +4,10 @@
 //
 // "Already runs" means this user's program in this session: the main program owns its bus name
 // (com.quorvale.NibwiseV4) on the session bus while it runs, so the launcher asks the session bus
-// whether that name has an owner. Without a session bus it looks for a process of this user
-// (Workspace lists only those); another user's program never counts.
+// whether that name has an owner. When the bus cannot tell (none, or one that does not answer in
+// time) it looks for a process of this user in this session (the same login session and
+// displays); another user's program, or this user's on another display, never counts, and the
+// launcher quits once it has started the program (no notification could reach it).
 #include <functional>
 #include <iosfwd>
 #include <optional>
@@ -39,7 +41,7 @@ public:
     struct Services {
         // Whether the main program's bus name has an owner in this session; none without a bus.
         std::function<std::optional<bool>()> mainProgramOnSessionBus;
-        // This user's programs, asked only when the session bus cannot tell.
+        // This user's programs in this session, asked only when the session bus cannot tell.
         std::function<std::vector<platform::RunningApplication>()> runningApplications;
         std::function<bool(const std::string&)> launchApplication;
         std::function<void()> terminateApplication;
@@ -55,7 +57,12 @@ public:
     void terminate();
 
 private:
-    bool mainProgramRuns() const;
+    // Whether the main program runs, and whether the session bus could tell.
+    struct Running {
+        bool runs = false;
+        bool busAnswered = false;
+    };
+    Running mainProgramRuns() const;
 
     Services services_;
     platform::ObserverToken killObserver_;

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     auto& workspace = nw::platform::Workspace::shared();
     nw::launcher::AppDelegate delegate({
         [] { return nw::platform::SingleInstance::nameHasOwner(nw::launcher::kMainBundleIdentifier); },
-        [&] { return workspace.runningApplications(); },
+        [&] { return workspace.sessionApplications(); },
         [&](const std::string& path) { return workspace.launchApplication(path); },
         [] { QCoreApplication::quit(); },
         &nw::platform::DistributedNotificationCenter::shared(),

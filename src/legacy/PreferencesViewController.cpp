@@ -367,8 +367,22 @@ platform::ShortcutRecorder* PreferencesViewController::recorder(std::string_view
 void PreferencesViewController::storedSettingsDidChange() { reloadSettingsFromDefaults(appDelegate.get(), defaults()); }
 
 void PreferencesViewController::didToggleLaunchOnStartup(Button& sender) {
-    const bool on = sender.state() != platform::ControlState::off;
-    (void)platform::Workspace::shared().setLoginItemEnabled(ApplicationHost::kLauncherBundleIdentifier, on);
+    bool on = sender.state() != platform::ControlState::off;
+    auto& workspace = platform::Workspace::shared();
+    if (!workspace.setLoginItemEnabled(ApplicationHost::kLauncherBundleIdentifier, on) && on) {
+        // No entry that would fail at every login: the switch goes back off, and the alert says why.
+        on = false;
+        sender.setState(platform::ControlState::off);
+        platform::Alert alert;
+        alert.setStyle(platform::AlertStyle::warning);
+        alert.setMessageText("Nibwise cannot launch on startup");
+        alert.setInformativeText(workspace.loginItemUnavailable(ApplicationHost::kLauncherBundleIdentifier)
+                                     .value_or("The login item could not be written to " +
+                                               platform::Workspace::autostartDirectory() + "."));
+        alert.addButton("OK");
+        alert.setLevel(platform::windowLevelForKey(platform::WindowLevelKey::overlay));
+        (void)alert.runModal();
+    }
     defaults().setBool(kLaunchOnStartupKey, on);
     storedSettingsDidChange();
 }

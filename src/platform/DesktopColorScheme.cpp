@@ -26,11 +26,12 @@ QVariant innermost(QVariant v) {
     return v;
 }
 
-Appearance appearanceOf(const QVariant& value) {
+// The portal sends an unsigned 32-bit number (1 dark; 0, no preference, and 2 light). A value of
+// another kind is a wrong answer, logged and ignored as a wrong signature is.
+std::optional<Appearance> appearanceOf(const QVariant& value, const std::string& what) {
     const QVariant v = innermost(value);
-    // The portal sends an unsigned 32-bit number; anything else is no preference.
-    if (v.metaType() == QMetaType::fromType<uint>() && v.toUInt() == 1) return Appearance::Dark;
-    return Appearance::Light;
+    if (!valueHasSignature(v, "u", "[Appearance]", "the colour scheme in " + what)) return std::nullopt;
+    return v.toUInt() == 1 ? Appearance::Dark : Appearance::Light;
 }
 
 std::atomic<int> gConnectionCount{0};
@@ -96,7 +97,7 @@ private:
 
 std::optional<Appearance> DesktopColorScheme::appearanceFromReadReply(const QDBusMessage& reply) {
     if (!messageHasSignature(reply, "v", "[Appearance]", "the answer to Settings.Read")) return std::nullopt;
-    return appearanceOf(reply.arguments().front());
+    return appearanceOf(reply.arguments().front(), "the answer to Settings.Read");
 }
 
 std::optional<Appearance> DesktopColorScheme::appearanceFromSettingChanged(const QDBusMessage& signal) {
@@ -105,7 +106,7 @@ std::optional<Appearance> DesktopColorScheme::appearanceFromSettingChanged(const
     const auto args = signal.arguments();
     if (args[0].toString() != QLatin1String(kAppearanceNamespace) || args[1].toString() != QLatin1String(kColorSchemeKey))
         return std::nullopt;
-    return appearanceOf(args[2]);
+    return appearanceOf(args[2], "the signal SettingChanged");
 }
 
 DesktopColorScheme::DesktopColorScheme(Handler handler, std::optional<std::string> busAddress)

@@ -11,7 +11,7 @@
 
 #include <atomic>
 
-#include "platform/BusSignature.h"
+#include "platform/BusNameOwner.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 
@@ -231,30 +231,12 @@ void SingleInstance::setOpenHandler(OpenHandler handler) {
 }
 
 std::optional<bool> SingleInstance::nameHasOwner(const std::string& busName, const std::string& busAddress) {
-    // A connection of its own, closed after the question, on the session bus as well: the
-    // launcher asks once and quits.
-    static std::atomic<int> serial{0};
-    const QString connectionName = QStringLiteral("nw-name-owner-%1").arg(++serial);
-    std::optional<bool> owned;
-    {
-        QDBusConnection bus = busAddress.empty()
-                                  ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName)
-                                  : QDBusConnection::connectToBus(QString::fromStdString(busAddress), connectionName);
-        if (bus.isConnected()) {
-            QDBusMessage ask = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                              "org.freedesktop.DBus", "NameHasOwner");
-            ask << QString::fromStdString(busName);
-            // The bus daemon answers at once; a stuck one must not keep a start waiting.
-            const QDBusMessage reply = bus.call(ask, QDBus::Block, 2000);
-            if (reply.type() != QDBusMessage::ReplyMessage)
-                logInstance(LogLevel::Error, "der Session-Bus sagt nicht, ob " + busName + " läuft: " +
-                                                 printableForLog(reply.errorMessage()));
-            else if (messageHasSignature(reply, "b", "[SingleInstance]", "the answer to NameHasOwner"))
-                owned = reply.arguments().front().toBool();
-        }
-    }
-    QDBusConnection::disconnectFromBus(connectionName);
-    return owned;
+    // Spoken over a socket of its own, the whole exchange (connecting included) within the limit:
+    // a stuck bus must not keep the launcher waiting, nor leave a connection behind that does.
+    const BusNameOwnerAnswer answer = askBusNameHasOwner(busAddress, busName, nameHasOwnerLimit);
+    if (!answer.owned)
+        logInstance(LogLevel::Error, "der Session-Bus sagt nicht, ob " + busName + " läuft: " + answer.failure);
+    return answer.owned;
 }
 
 }  // namespace nw::platform

@@ -56,7 +56,9 @@ public:
     void setOpenHandler(OpenHandler handler);
 
     // Whether some process owns `busName` on the session bus (or the bus at `busAddress`); none
-    // when there is no bus to ask or it gave no proper answer within 2 s.
+    // when there is no bus to ask or it gave no proper answer within nameHasOwnerLimit, the
+    // connection and its authentication included.
+    static constexpr std::chrono::milliseconds nameHasOwnerLimit{2000};
     static std::optional<bool> nameHasOwner(const std::string& busName, const std::string& busAddress = {});
     // "/" and the name's dot-separated parts joined by "/".
     static std::string objectPathFor(const std::string& busName);

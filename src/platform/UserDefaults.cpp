@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include "platform/AtomicFile.h"
 #include "platform/DispatchQueue.h"
@@ -92,6 +93,15 @@ std::string timestampSuffix() {
     return buf;
 }
 
+// The unreadable files met since the program last asked (UserDefaults::takeSetAsideFiles).
+std::mutex gSetAsideMutex;
+std::vector<UserDefaults::SetAsideFile> gSetAsideFiles;
+
+void noteSetAside(UserDefaults::SetAsideFile file) {
+    std::lock_guard lock(gSetAsideMutex);
+    gSetAsideFiles.push_back(std::move(file));
+}
+
 // Moves an unreadable file out of the way without replacing anything. Returns the new path.
 std::optional<std::string> keepAside(const std::string& path) {
     const std::string base = path + ".corrupt-" + timestampSuffix();
@@ -106,7 +116,9 @@ std::optional<std::string> keepAside(const std::string& path) {
 // Reads the whole file. nullopt with `err` = 0 when it does not exist.
 std::optional<std::string> readFile(const std::string& path, int& err, std::string& why) {
     err = 0;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO put at the path would keep the open waiting for a writer; for a
+    // regular file the flag changes nothing.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno != ENOENT && errno != ENOTDIR) {
             err = errno;
@@ -117,7 +129,9 @@ std::optional<std::string> readFile(const std::string& path, int& err, std::stri
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         err = EINVAL;
-        why = "not a regular file";
+        why = S_ISFIFO(st.st_mode)  ? "not a regular file (a FIFO)"
+              : S_ISDIR(st.st_mode) ? "not a regular file (a folder)"
+                                    : "not a regular file";
         ::close(fd);
         return std::nullopt;
     }
@@ -187,11 +201,13 @@ LoadOutcome loadDomainFile(const std::string& domain, const std::string& path) {
         Log::error("[UserDefaults] Could not read domain " + domain + " from " + path + ": " + why + "; kept it as " +
                    *aside + " and starting with an empty domain");
         out.stamp = stampOf(path);
+        noteSetAside({domain, path, why, *aside});
     } else {
         Log::error("[UserDefaults] Could not read domain " + domain + " from " + path + ": " + why +
                    "; could not move it aside (" + errnoText(errno) +
                    "), starting with an empty domain that will not be saved over it");
         out.blocked = true;
+        noteSetAside({domain, path, why, {}});
     }
     return out;
 }
@@ -500,6 +516,7 @@ void UserDefaults::setFlushScheduler(FlushScheduler scheduler) {
 }
 
 void UserDefaults::resetForTesting() {
+    (void)takeSetAsideFiles();  // what the reload below sets aside is noted afresh
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     for (auto& [name, defaults] : r.domains) {
@@ -525,6 +542,11 @@ void UserDefaults::resetForTesting() {
 }
 
 void UserDefaults::setKeepsUnreadableFilesAside(bool keep) { gKeepUnreadableFilesAside = keep; }
+
+std::vector<UserDefaults::SetAsideFile> UserDefaults::takeSetAsideFiles() {
+    std::lock_guard lock(gSetAsideMutex);
+    return std::exchange(gSetAsideFiles, {});
+}
 
 std::optional<std::string> UserDefaults::loadFailure() const {
     std::lock_guard lock(impl_->mutex);

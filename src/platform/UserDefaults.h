@@ -70,6 +70,17 @@ public:
     // Whether an unreadable domain file is moved aside when a domain is loaded (the default), or
     // left where it is and never saved over. Set before the first domain is used.
     static void setKeepsUnreadableFilesAside(bool keep);
+    // A domain file found unreadable on loading: where it was, why, and the name it was kept
+    // under (empty when it could not be moved and stays in place, never saved over).
+    struct SetAsideFile {
+        std::string domain;
+        std::string path;
+        std::string why;
+        std::string keptAs;
+    };
+    // The files set aside (or left in place unread) since the last call, oldest first: the
+    // program tells the user once it shows.
+    static std::vector<SetAsideFile> takeSetAsideFiles();
 
     // Runs `work` after `delaySeconds`; the default runs it on the writer thread.
     using FlushScheduler = std::function<void(double delaySeconds, std::function<void()> work)>;

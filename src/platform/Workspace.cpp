@@ -90,6 +90,35 @@ bool onOurDisplay(const fs::path& dir) {
     return true;
 }
 
+// The login session a process belongs to, from the kernel's audit session id; none where the
+// kernel keeps none (no audit support, or a process started outside a login).
+std::optional<std::string> auditSession(const fs::path& dir) {
+    std::string id = readWhole(dir / "sessionid");
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+    if (id.empty() || id == "4294967295") return std::nullopt;
+    return id;
+}
+
+// Whether a process of this user belongs to this program's session: the same login session where
+// the kernel or the session manager says so, and in any case the same displays (X11 and Wayland;
+// a process without a display is not in a session that has one).
+bool inOurSession(const fs::path& procRoot, const fs::path& dir) {
+    const auto ours = auditSession(procRoot / "self"), theirs = auditSession(dir);
+    if (ours && theirs && *ours != *theirs) return false;
+    const std::string environ = readWhole(dir / "environ");
+    const char* ourId = std::getenv("XDG_SESSION_ID");
+    const auto theirId = environmentValue(environ, "XDG_SESSION_ID");
+    if (ourId && *ourId && theirId && *theirId != ourId) return false;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* ourValue = std::getenv(variable);
+        const auto theirValue = environmentValue(environ, variable);
+        const std::string a = ourValue ? displayWithoutScreen(ourValue) : std::string();
+        const std::string b = theirValue ? displayWithoutScreen(*theirValue) : std::string();
+        if (a != b) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 Workspace& Workspace::shared() {
@@ -161,6 +190,14 @@ std::vector<RunningApplication> Workspace::runningApplications() const {
         if (auto app = readProcess(static_cast<pid_t>(std::stol(name)), std::nullopt, entries))
             apps.push_back(std::move(*app));
     }
+    return apps;
+}
+
+std::vector<RunningApplication> Workspace::sessionApplications() const {
+    std::vector<RunningApplication> apps;
+    for (auto& app : runningApplications())
+        if (inOurSession(procRoot_, fs::path(procRoot_) / std::to_string(app.processIdentifier)))
+            apps.push_back(std::move(app));
     return apps;
 }
 
@@ -324,6 +361,29 @@ std::string Workspace::autostartDirectory() {
     return (base / "autostart").string();
 }
 
+namespace {
+
+// The program a login item of ours starts: the sibling of the running program.
+std::optional<fs::path> loginItemProgram(const std::string& bundleIdentifier) {
+    const auto exeName = Workspace::executableNameForBundleIdentifier(bundleIdentifier);
+    const std::string self = Bundle::main().executablePath;
+    if (!exeName || self.empty()) return std::nullopt;
+    return fs::path(self).parent_path() / *exeName;
+}
+
+}  // namespace
+
+std::optional<std::string> Workspace::loginItemUnavailable(const std::string& bundleIdentifier) const {
+    if (!UserDefaults::isValidDomainName(bundleIdentifier)) return "There is no login item " + bundleIdentifier + ".";
+    const auto program = loginItemProgram(bundleIdentifier);
+    if (!program) return "The login item " + bundleIdentifier + " is not known to this program.";
+    struct stat st {};
+    if (::stat(program->c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(program->c_str(), X_OK) != 0)
+        return program->filename().string() + " is not installed beside " + fs::path(Bundle::main().executablePath).filename().string() +
+               " (" + program->parent_path().string() + "): install Nibwise with \"cmake --install\" to launch it on startup.";
+    return std::nullopt;
+}
+
 bool Workspace::setLoginItemEnabled(const std::string& bundleIdentifier, bool enabled) {
     if (!UserDefaults::isValidDomainName(bundleIdentifier)) return false;  // a plain file name only
     const fs::path file = fs::path(autostartDirectory()) / (bundleIdentifier + ".desktop");
@@ -332,16 +392,20 @@ bool Workspace::setLoginItemEnabled(const std::string& bundleIdentifier, bool en
         fs::remove(file, ec);
         return !ec;
     }
-    const auto exeName = executableNameForBundleIdentifier(bundleIdentifier);
-    const std::string self = Bundle::main().executablePath;
-    if (!exeName || self.empty()) return false;
-    const fs::path program = fs::path(self).parent_path() / *exeName;
+    // An entry for a program that is not there would fail at every login without a word.
+    if (const auto why = loginItemUnavailable(bundleIdentifier)) {
+        Log::error("[Workspace] Kein Autostart-Eintrag geschrieben: " + *why);
+        return false;
+    }
+    const fs::path program = *loginItemProgram(bundleIdentifier);
     fs::create_directories(file.parent_path(), ec);
     // GLib's launcher looks the program up before it turns "%%" back into "%" (and refuses the
-    // entry when that fails): a program whose path holds a "%" is started through env.
-    const std::string exec =
-        (program.string().find('%') != std::string::npos ? "env " : "") + execArgument(program.string());
-    const std::string entry = "[Desktop Entry]\nType=Application\nName=" + *exeName + "\nExec=" + exec +
+    // entry when that fails): a program whose path holds a "%" is started by the shell, which is
+    // given the path as an argument. (env would take a path holding "=" for an assignment.)
+    const std::string exec = program.string().find('%') != std::string::npos
+                                 ? "sh -c " + execArgument(R"(exec "$0")") + " " + execArgument(program.string())
+                                 : execArgument(program.string());
+    const std::string entry = "[Desktop Entry]\nType=Application\nName=" + program.filename().string() + "\nExec=" + exec +
                               "\nNoDisplay=true\nX-GNOME-Autostart-enabled=true\n";
     return static_cast<bool>(writeFileAtomically(file, entry));
 }

@@ -49,6 +49,9 @@ public:
 
     // ---- applications ----
     std::vector<RunningApplication> runningApplications() const;
+    // Those of this program's session: the same login session (where the kernel or the session
+    // manager tells) and the same X11 and Wayland displays.
+    std::vector<RunningApplication> sessionApplications() const;
     // The running application of one process, as its window's class tells too; none when it is gone.
     std::optional<RunningApplication> runningApplication(pid_t pid, const std::optional<WindowClass>& window = {}) const;
     // The application of a window that names no process (no _NET_WM_PID), by its class.
@@ -85,7 +88,10 @@ public:
     // ---- login items ----
     // The autostart entry $XDG_CONFIG_HOME/autostart/<id>.desktop. Enabling needs the program's
     // path: for our own bundle identifiers it is the sibling program of the running one.
+    // Enabling writes no entry (and returns false) when the program is not there to be started:
+    // loginItemUnavailable says why, in words for the user.
     bool setLoginItemEnabled(const std::string& bundleIdentifier, bool enabled);
+    std::optional<std::string> loginItemUnavailable(const std::string& bundleIdentifier) const;
     bool isLoginItemEnabled(const std::string& bundleIdentifier) const;
     static std::string autostartDirectory();
     // Our programs by bundle identifier and executable name.

@@ -8,6 +8,7 @@
 #include "app/OverlayViewController.h"
 #include "panel/controls/PanelControls.h"
 #include "panel/main/V4PanelWindowController.h"
+#include "platform/DispatchQueue.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "platform/ui/Button.h"
@@ -58,6 +59,8 @@ std::shared_ptr<platform::StackView> V4PrefsOptionsView::generalSections() {
     auto& c = controls_;
     auto& s = settings_;
     c.launchOnStartup = checkbox("Launch on Startup", s.launchOnStartupProperty(), [this](bool on) { launchOnStartupDidChange(on); });
+    c.launchOnStartupRefused = prefs::caption("");
+    c.launchOnStartupRefused->setHidden(true);
     c.deactivateOnEraser = checkbox("Deactivate on Eraser", s.deactivateOnEraserProperty(), [this](bool) { save(); });
     c.autoCollapse = checkbox("Auto-Collapse when Docked", s.v4AutoCollapseProperty(), [this](bool on) { autoCollapseDidChange(on); });
 
@@ -92,15 +95,29 @@ std::shared_ptr<platform::StackView> V4PrefsOptionsView::generalSections() {
     c.reset->setFont(Font::system(Font::smallSystemFontSize()));
     c.reset->setBordered(true);
 
-    auto column = prefs::vstack(10, {prefs::heading("General"), c.launchOnStartup, c.deactivateOnEraser, prefs::gap(8),
+    auto column = prefs::vstack(10, {prefs::heading("General"), c.launchOnStartup, c.launchOnStartupRefused, c.deactivateOnEraser, prefs::gap(8),
                                      prefs::heading("Dock & Window"), c.autoCollapse, dockSideRow, hoverDelayRow,
                                      c.rememberPosition, prefs::gap(4), c.reset, prefs::gap(8), virtualDeviceSection()});
     return column;
 }
 
 void V4PrefsOptionsView::launchOnStartupDidChange(bool on) {
-    if (ApplicationHost::shared())
-        (void)Workspace::shared().setLoginItemEnabled(kLauncherBundleIdentifier, on);  // a refusal is not reported
+    auto& note = *controls_.launchOnStartupRefused;
+    if (ApplicationHost::shared() && !Workspace::shared().setLoginItemEnabled(kLauncherBundleIdentifier, on) && on) {
+        // No entry that would fail at every login: the switch goes back off and says why under it.
+        const auto why = Workspace::shared().loginItemUnavailable(kLauncherBundleIdentifier);
+        note.setText("Nibwise cannot launch on startup: " +
+                     why.value_or("the login item could not be written to " + Workspace::autostartDirectory() + "."));
+        note.setHidden(false);
+        // Turned back once this change has reached every observer of the setting.
+        platform::MainQueue::async([this, alive = std::weak_ptr<bool>(alive_)] {
+            if (alive.expired()) return;
+            settings_.launchOnStartupProperty().set(false);
+            controls_.launchOnStartup->setState(ControlState::off);
+        });
+        return;
+    }
+    if (on) note.setHidden(true);
     save();
 }
 

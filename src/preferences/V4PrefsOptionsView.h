@@ -81,6 +81,7 @@ public:
         std::shared_ptr<platform::Button> useHIDVirtualDevice, showLog, openSettings, checkAgain, restartToEnable,
             restartToDisable;
         std::shared_ptr<prefs::Text> diagnostics, restartToEnableCaption, status;
+        std::shared_ptr<prefs::Text> launchOnStartupRefused;  // under the switch: why it stays off
         std::shared_ptr<View> warning, restartToEnableRow, restartToDisableRow;
         std::shared_ptr<platform::PopUpButton> appearance, rays;
         std::shared_ptr<platform::ColorWell> indicatorWell, frameWell, gridWell;

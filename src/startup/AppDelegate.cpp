@@ -20,6 +20,7 @@
 #include "panel/presets/PresetsSectionView.h"
 #include "panel/sections/SectionRegistration.h"
 #include "platform/Bundle.h"
+#include "platform/DispatchQueue.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/Process.h"
 #include "platform/UserDefaults.h"
@@ -49,6 +50,37 @@ namespace {
 std::string ownBundleIdentifier() {
     const auto id = platform::Bundle::main().identifier;
     return id.empty() ? AppDelegate::kBundleIdentifier : id;
+}
+
+// Settings files that could not be read were set aside as their domains loaded, before the
+// diagnostics log took lines and before anything showed: said now in the log and in an alert.
+void reportSetAsideSettings(const std::vector<UserDefaults::SetAsideFile>& files) {
+    if (files.empty()) return;
+    std::string informative;
+    for (const auto& file : files) {
+        // The standard error has had the line since the domain loaded; the log file gets it here.
+        HIDDiagnosticsLog::shared().log("[UserDefaults] Could not read domain " + file.domain + " from " + file.path +
+                                            ": " + file.why +
+                                            (file.keptAs.empty()
+                                                 ? "; could not move it aside, starting with an empty domain that "
+                                                   "will not be saved over it"
+                                                 : "; kept it as " + file.keptAs + " and starting with an empty domain"),
+                                        false);
+        const std::string sentence =
+            "The settings file " + file.path + " could not be read (" + file.why + "). " +
+            (file.keptAs.empty()
+                 ? "It could not be moved aside and stays as it is; Nibwise started with default settings and "
+                   "will not save over it, so changes made now are not kept."
+                 : "It was kept as " + file.keptAs + ", and Nibwise started with default settings.");
+        informative += (informative.empty() ? "" : "\n\n") + sentence;
+    }
+    platform::Alert alert;
+    alert.setStyle(platform::AlertStyle::warning);
+    alert.setMessageText(files.size() == 1 ? "Your settings could not be read" : "Some settings could not be read");
+    alert.setInformativeText(informative);
+    alert.addButton("OK");
+    alert.setLevel(platform::WindowLevel::floating);
+    alert.runModal();
 }
 
 }  // namespace
@@ -125,6 +157,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     applyAppearance(coordinator.settings.skinMode());
     quitRunningLauncher();
     startMainUI();
+    // Told once the panel shows.
+    if (auto setAside = UserDefaults::takeSetAsideFiles(); !setAside.empty())
+        platform::MainQueue::async([setAside = std::move(setAside)] { reportSetAsideSettings(setAside); });
     ScreenManager::shared().startObserving();
     // The updater starts with the program; its start closes the launch in the diagnostics log.
     const bool automatic = coordinator.updaterController().updater().automaticallyChecksForUpdates();

@@ -57,7 +57,10 @@ int main(int argc, char** argv) {
     // Without a display the windows are made offscreen.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
+    // Qt reads its own options wherever they stand: it is given only the arguments before a lone
+    // "--", after which every argument is a document ("-display x.nwv3" included).
+    int qtArgc = arguments.argumentsBeforeDocuments;
+    QApplication app(qtArgc, argv);
     // The program runs until it is told to quit. Qt would quit when its last dialog of its own (a
     // file dialog, an alert) closes, and its quit asks every window to close on the way: the
     // preferences closed and the panel docked.
@@ -69,7 +72,17 @@ int main(int argc, char** argv) {
     platform::awaitReplacedProcess(10.0);  // a restart: the program it replaces is ending
     platform::SingleInstance instance(platform::Bundle::main().identifier);
     switch (instance.start(documents)) {
-    case platform::SingleInstance::Role::handedOver: return 0;
+    case platform::SingleInstance::Role::handedOver:
+        // Only documents reach the running program: the options of this start are not applied.
+        if (!arguments.options.empty()) {
+            std::string given;
+            for (const auto& option : arguments.options) given += (given.empty() ? "" : " ") + option;
+            std::fprintf(stderr,
+                         "nibwise: already running in this session; the documents were handed to it, but the "
+                         "options (%s) were not applied: quit Nibwise and start it again with them\n",
+                         given.c_str());
+        }
+        return 0;
     case platform::SingleInstance::Role::ownerUnreachable: return 1;
     case platform::SingleInstance::Role::primary:
     case platform::SingleInstance::Role::noBus: break;

@@ -13,6 +13,7 @@
 #include "engine/ProxyGateState.h"
 #include "hid/HIDDiagnosticsLog.h"
 #include "legacy/LegacyMenuBar.h"
+#include "platform/Bundle.h"
 #include "platform/DispatchQueue.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/Log.h"
@@ -138,6 +139,36 @@ TEST_F(AppDelegateTest, NormalStartTurnsTheTapOnOnlyWithThePower) {
         EXPECT_EQ(w.overlay->gateFlags().tapEnabled(), power) << power;
         EXPECT_EQ(ProxyGateState::shared().flag(&ProxyGateState::tapEnabled), power) << power;
     }
+}
+
+// A settings file that cannot be read is set aside as the domain loads, long before anything
+// shows: the start tells the user once the panel is there, saying which file and where it went.
+TEST_F(AppDelegateTest, ASettingsFileSetAsideAtLoadingIsToldInAnAlert) {
+    std::vector<std::pair<std::string, std::string>> alerts;
+    platform::Alert::setTestResponder([&](const platform::Alert& a) {
+        alerts.emplace_back(a.messageText(), a.informativeText());
+        return platform::kAlertFirstButton;
+    });
+    defaults.writeDomainFile(UserDefaults::kStandardDomain, "bplist00 not a property list");
+    const std::string file = defaults.domainFile(UserDefaults::kStandardDomain);
+    WithOverlay w;
+    w.delegate->applicationDidFinishLaunching();
+    EXPECT_TRUE(alerts.empty()) << "told once the panel shows, not during the launch";
+    platform::MainQueue::drain();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].first, "Your settings could not be read");
+    EXPECT_NE(alerts[0].second.find("The settings file " + file + " could not be read ("), std::string::npos)
+        << alerts[0].second;
+    EXPECT_NE(alerts[0].second.find("It was kept as " + file + ".corrupt-"), std::string::npos) << alerts[0].second;
+    EXPECT_TRUE(UserDefaults::takeSetAsideFiles().empty()) << "told once";
+
+    // A later start with a readable file says nothing.
+    alerts.clear();
+    WithOverlay again;
+    again.delegate->applicationDidFinishLaunching();
+    platform::MainQueue::drain();
+    EXPECT_TRUE(alerts.empty());
+    platform::Alert::setTestResponder({});
 }
 
 // ---- default shortcuts ------------------------------------------------------------------------
@@ -375,6 +406,13 @@ TEST_F(AppDelegateTest, LoginItemFollowsTheSettingAndARunningLauncherIsToldToQui
     const fs::path proc = fs::path(defaults.configHome()) / "proc";
     auto& workspace = platform::Workspace::shared();
     workspace.setProcRootForTesting(proc.string());
+    // Installed: the launcher beside the program.
+    const fs::path bin = fs::path(defaults.configHome()) / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "nwlauncher") << "#!/bin/sh\n";
+    fs::permissions(bin / "nwlauncher", fs::perms::owner_all);
+    const platform::BundleInfo previousBundle = platform::Bundle::main();
+    platform::Bundle::setMain({"com.quorvale.NibwiseV4", "4.0", "400", (bin / "nibwise").string()});
     std::vector<std::string> objects;
     auto observer = platform::DistributedNotificationCenter::shared().addObserver(
         "killLauncher", "", [&](const platform::DistributedNotification& n) { objects.push_back(n.object); });
@@ -408,6 +446,7 @@ TEST_F(AppDelegateTest, LoginItemFollowsTheSettingAndARunningLauncherIsToldToQui
         }
     }
     workspace.setProcRootForTesting("/proc");
+    platform::Bundle::setMain(previousBundle);
 }
 
 // ---- termination ------------------------------------------------------------------------------

@@ -56,6 +56,28 @@ TEST(ProgramArguments, HelpIsAskedOnlyBeforeTheEndOfOptions) {
     for (const auto& c : cases) EXPECT_EQ(parse(c.args).help, c.help) << c.args.back();
 }
 
+// Qt is given only what comes before a lone "--" (it would read "-display" after it as its own),
+// and a later start can name the options it could not hand over, as they were written.
+TEST(ProgramArguments, QtSeesNothingAfterTheEndOfOptionsAndTheOptionsAreKeptAsWritten) {
+    const struct {
+        std::vector<const char*> args;
+        int beforeDocuments;
+        std::vector<std::string> options;
+    } cases[] = {
+        {{"nibwise"}, 1, {}},
+        {{"nibwise", "/a.nwv4"}, 2, {}},
+        {{"nibwise", "--input=simulated", "--", "-display", "x.nwv3"}, 2, {"--input=simulated"}},
+        {{"nibwise", "--input", "simulated", "-display", ":3", "--", "--", "-reverse"}, 5,
+         {"--input", "simulated", "-display", ":3"}},
+        {{"nibwise", "--help", "-reverse", "/a.nwv4"}, 4, {"-reverse"}},
+    };
+    for (const auto& c : cases) {
+        const ProgramArguments parsed = parse(c.args);
+        EXPECT_EQ(parsed.argumentsBeforeDocuments, c.beforeDocuments) << c.args.back();
+        EXPECT_EQ(parsed.options, c.options) << c.args.back();
+    }
+}
+
 // Both spellings of --input select; anything the program does not know is refused by name, never
 // taken for a document or passed over.
 TEST(ProgramArguments, TheInputInEitherFormAndEveryUnknownOptionRefusedByName) {

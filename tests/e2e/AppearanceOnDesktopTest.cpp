@@ -277,7 +277,7 @@ TEST_P(ContrastOnScreen, EveryTextAndGlyphOfThePanelAndTheOlderBarReadsOnTheScre
         scheme().set(dark);
         // Settled in the appearance, both windows' marks noted.
         const QImage shot = waitForSettledScreen(
-            [&](const QImage& s) { return looksDark(s) == dark && hasMarks(*panel) && hasMarks(*bar); }, label);
+            [&, dark = dark](const QImage& s) { return looksDark(s) == dark && hasMarks(*panel) && hasMarks(*bar); }, label);
         ASSERT_EQ(looksDark(shot), dark) << "the panel did not follow the desktop";
         test::WindowPicture picture;
         picture.image = shot;
@@ -332,7 +332,7 @@ TEST_P(ContrastOfOtherWindowsOnScreen, EveryTextAndGlyphOfTheOlderBarsPopoversRe
             SCOPED_TRACE(label);
             scheme().set(dark);
             const QImage shot = waitForSettledScreen(
-                [&](const QImage& s) { return looksDark(s) == dark && hasMarks(*popover); },
+                [&, dark = dark](const QImage& s) { return looksDark(s) == dark && hasMarks(*popover); },
                 std::string("popover-") + p.name + "-" + label);
             ASSERT_TRUE(x().isViewable(popover->id)) << "the popover closed";
             ASSERT_EQ(looksDark(shot), dark) << "the popover did not follow the desktop";
@@ -366,7 +366,9 @@ TEST_P(ContrastOfOtherWindowsOnScreen, EveryTextAndGlyphOfThePreferencesReadsOnT
                                       std::pair{c.startsDark, "prefs-switched-back"}}) {
         SCOPED_TRACE(label);
         scheme().set(dark);
-        const QImage shot = waitForSettledScreen([&](const QImage& s) { return looksDark(s) == dark && hasMarks(*prefs); }, label);
+        // (A structured binding is captured by a copy of its own: clang before 16 takes none.)
+        const QImage shot = waitForSettledScreen(
+            [&, dark = dark](const QImage& s) { return looksDark(s) == dark && hasMarks(*prefs); }, label);
         ASSERT_EQ(looksDark(shot), dark) << "the preferences did not follow the desktop";
         test::WindowPicture picture;
         picture.image = shot;

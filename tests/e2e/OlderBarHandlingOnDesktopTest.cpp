@@ -58,20 +58,43 @@ TEST_P(PopoverTearOff, APopoverDraggedAwayEndsTornOffUnderThePointer) {
     const auto popover = nw.waitForWindowOfClass("PopoverWindow");
     ASSERT_TRUE(popover) << "the presets popover did not open";
     waitForScreen([&](const QImage& s) { return image::changed(s, shown, popover->geometry) > 1000; }, 10s, "open");
+    // Where the popover is once it shows (placed, and drawn there).
+    const QRect placed = x().geometry(popover->id);
 
     const QPoint at = hold.at;
-    const QPoint from = at.y() < 0 ? popover->geometry.bottomLeft() + QPoint(at.x(), at.y() + 1)
-                                   : popover->geometry.topLeft() + at;
+    const QPoint from = at.y() < 0 ? placed.bottomLeft() + QPoint(at.x(), at.y() + 1) : placed.topLeft() + at;
     const QPoint to = from + QPoint(320, 260);
-    x().drag(from, to, 30);
-    const auto torn = nw.waitForWindowOfClass("MenuDetachableWindow", 5s);
+    // The hand moves on as the program follows it, never by the clock (a busy machine delays the
+    // program, not the X server's queue of timed motions): step by step until the popover tears
+    // off, then to the end, and it lets go once the torn-off window is under it.
+    constexpr int kSteps = 30;
+    x().movePointer(from);
+    x().pressButton();
+    std::optional<XWindowInfo> torn;
+    int step = 0;
+    while (!torn && step < kSteps) {
+        x().movePointer(from + (to - from) * ++step / kSteps);
+        torn = nw.waitForWindowOfClass("MenuDetachableWindow", 500ms);
+    }
+    if (!torn) x().releaseButton();
     ASSERT_TRUE(torn) << "the popover did not tear off";
-    // The torn-off window took the popover's top left and went with the hand from there.
-    const QPoint expected = popover->geometry.topLeft() + (to - from);
-    EXPECT_TRUE(x().waitUntil([&] { return x().geometry(torn->id).topLeft() == expected; }, 5s))
-        << "the torn-off window is at " << x().geometry(torn->id).x() << "," << x().geometry(torn->id).y()
-        << ", the hand took the popover at " << from.x() - popover->geometry.x() << ","
-        << from.y() - popover->geometry.y() << " and let go at " << to.x() << "," << to.y();
+    // The torn-off window took the popover's top left and goes with the hand from there, step by
+    // step (the hand waits for it: the window manager takes up the new window meanwhile).
+    const QPoint taken = from - placed.topLeft();
+    bool followed = true;
+    while (followed && step < kSteps) {
+        const QPoint p = from + (to - from) * ++step / kSteps;
+        x().movePointer(p);
+        followed = x().waitUntil([&] { return x().geometry(torn->id).topLeft() == p - taken; }, 10s);
+    }
+    const QPoint expected = placed.topLeft() + (to - from);
+    x().releaseButton();
+    EXPECT_TRUE(followed) << "the torn-off window is at " << x().geometry(torn->id).x() << ","
+                          << x().geometry(torn->id).y() << " at step " << step << ", the hand took the popover at "
+                          << taken.x() << "," << taken.y();
+    // Letting go leaves it there.
+    x().sync();
+    EXPECT_EQ(x().geometry(torn->id).topLeft(), expected) << "the torn-off window moved when the hand let go";
     EXPECT_TRUE(x().geometry(torn->id).contains(to)) << "the torn-off window is not under the pointer";
     EXPECT_TRUE(x().waitUntil([&] { return !x().isViewable(popover->id); }, 5s)) << "the popover stayed";
     const QImage after = waitForScreen(

@@ -55,7 +55,8 @@ struct LaterStart {
     std::chrono::milliseconds took{};
 };
 
-// Starts nibwise again with `arguments` and waits up to 5 s for it to end.
+// Starts nibwise again with `arguments` and waits up to 5 s for it to end; its output goes to
+// <case folder>/second-<label>.log.
 LaterStart startAgain(DesktopSession& session, const std::vector<std::string>& arguments, const std::string& label) {
     Environment env = session.environment();
     env["QT_QPA_PLATFORM"] = "xcb";
@@ -88,6 +89,16 @@ TEST_F(SecondStart, HandsItsDocumentToTheRunningProgramAndEndsWithinTwoSeconds) 
     EXPECT_EQ(*withDocument.status, 0);
     EXPECT_LT(withDocument.took, 2s);
     EXPECT_TRUE(nw.running()) << nw.log();
+    // Only documents are handed over: the start says on its standard error that its option was not
+    // applied (the running program keeps its own input).
+    const auto secondLog = [&](const char* label) {
+        std::ifstream in(session().folder() / ("second-" + std::string(label) + ".log"));
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    EXPECT_NE(secondLog("document").find("the options (--input=simulated) were not applied"), std::string::npos)
+        << secondLog("document");
 
     // The running program appended the document's presets after the stored ones.
     const auto titles = [&] {
@@ -113,6 +124,7 @@ TEST_F(SecondStart, HandsItsDocumentToTheRunningProgramAndEndsWithinTwoSeconds) 
     ASSERT_TRUE(plain.status) << "the third start did not end";
     EXPECT_EQ(*plain.status, 0);
     EXPECT_LT(plain.took, 2s);
+    EXPECT_EQ(secondLog("plain").find("not applied"), std::string::npos) << secondLog("plain");
     EXPECT_TRUE(nw.waitForLog("weiterer Start übergibt 0 Dokument(e)")) << nw.log();
     EXPECT_EQ(nibwiseProcessesOnDisplay(session().display()), 1);
     EXPECT_EQ(titles(), expected);

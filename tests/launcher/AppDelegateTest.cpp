@@ -43,6 +43,7 @@ TEST(LauncherPaths, DerivesTheMainProgramFromTheBundle) {
 }
 
 TEST_F(LauncherTest, StartsTheMainProgramAndQuitsOnlyWhenItSaysSo) {
+    onSessionBus = false;
     running = {{7, "com.quorvale.nibwisev4", "other", "/x"}, {8, std::nullopt, "kworker", ""}};
     AppDelegate delegate = make();
     delegate.applicationDidFinishLaunching();
@@ -75,18 +76,21 @@ TEST_F(LauncherTest, TooShortABundlePathLaunchesNothingUsefulAndDoesNotCrash) {
 }
 
 // With a session bus, only its answer counts: a "nibwise" process of this user in another session
-// (or any user's, by name) does not stop the launcher, and the program's bus name does.
+// (or any user's, by name) does not stop the launcher, and the program's bus name does. Without a
+// bus that answers, this session's process decides, and the launcher that starts the program quits
+// at once: the program's "killLauncher" could not reach it.
 TEST_F(LauncherTest, TheSessionBusDecidesWhetherTheProgramRunsInThisSession) {
     const struct {
         const char* name;
         std::optional<bool> onSessionBus;
         bool processListed;
         bool launches;
+        int terminations;
     } cases[] = {
-        {"the bus knows no owner, a process elsewhere", false, true, true},
-        {"the bus knows the owner", true, false, false},
-        {"no bus: this user's process counts", std::nullopt, true, false},
-        {"no bus, no process", std::nullopt, false, true},
+        {"the bus knows no owner, a process elsewhere", false, true, true, 0},
+        {"the bus knows the owner", true, false, false, 1},
+        {"no bus: this session's process counts", std::nullopt, true, false, 1},
+        {"no bus, no process: started, and the launcher goes", std::nullopt, false, true, 1},
     };
     for (const auto& c : cases) {
         onSessionBus = c.onSessionBus;
@@ -98,6 +102,6 @@ TEST_F(LauncherTest, TheSessionBusDecidesWhetherTheProgramRunsInThisSession) {
         delegate.launchMainAppIfNeeded();
         EXPECT_EQ(launched, c.launches ? std::vector<std::string>{"/opt/nibwise/bin/nibwise"} : std::vector<std::string>{})
             << c.name;
-        EXPECT_EQ(terminations, c.launches ? 0 : 1) << c.name;
+        EXPECT_EQ(terminations, c.terminations) << c.name;
     }
 }

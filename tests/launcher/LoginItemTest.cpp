@@ -1,9 +1,12 @@
 // The login item as a user meets it: installed with cmake into a folder whose path holds a space
 // and a "%", its autostart entry run by the desktop's own launcher (gio, from GLib), with another
-// user's "nibwise" running on the machine. Also the launcher's question to the session bus.
+// user's "nibwise" running on the machine. Also the launcher's question to the session bus, a
+// mute one included.
 #include <grp.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -158,9 +162,56 @@ TEST(LauncherBus, AsksTheSessionBusWhetherTheProgramOwnsItsName) {
         << "no bus: the launcher looks at this user's processes instead";
 }
 
+// A session bus that takes the connection and never answers (a listening socket nobody reads):
+// the launcher's whole question, connecting and authenticating included, ends within its limit,
+// and the launcher starts the program beside it and quits, as it does without a bus.
+TEST(LauncherBus, AgainstAMuteBusTheLauncherStartsTheProgramAndEndsWithinItsLimit) {
+    const fs::path built = fs::path(NW_BINARY_DIR) / "src/nwlauncher";
+    if (!fs::exists(built)) GTEST_SKIP() << "nwlauncher is not built";
+    test::TempDefaults defaults;
+    const fs::path bin = fs::path(defaults.configHome()) / "bin";
+    fs::create_directories(bin);
+    fs::copy_file(built, bin / "nwlauncher");
+    const fs::path started = fs::path(defaults.configHome()) / "started";
+    std::ofstream(bin / "nibwise") << "#!/bin/sh\ntouch '" << started.string() << "'\n";
+    fs::permissions(bin / "nibwise", fs::perms::owner_all);
+
+    const std::string socketPath = defaults.configHome() + "/mute-bus";
+    const int mute = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    std::strncpy(sa.sun_path, socketPath.c_str(), sizeof sa.sun_path - 1);
+    ASSERT_EQ(::bind(mute, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ASSERT_EQ(::listen(mute, 8), 0);
+
+    ScopedVariable sessionBus("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socketPath).c_str());
+    ScopedVariable platformName("QT_QPA_PLATFORM", "offscreen");
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl((bin / "nwlauncher").c_str(), "nwlauncher", nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    const bool ended = within(20, [&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    ::close(mute);
+    ASSERT_TRUE(ended) << "the launcher still waits on the mute bus";
+    RecordProperty("secondsToEnd", std::to_string(seconds));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // The limit is 2 s; the rest is the program's own start, on a loaded machine too.
+    EXPECT_LT(seconds, 2.0 + 6.0);
+    EXPECT_TRUE(within(10, [&] { return fs::exists(started); })) << "the program beside it was started";
+}
+
 // The must-show of the login item: installed beside the program, started through its autostart
-// entry as the desktop starts it, from a folder named "Nib wise 100%", and not fooled by another
-// user's program of the same name.
+// entry as the desktop starts it, from a folder named "Nib wise 100%=" (a "%" and a "=" in its
+// path), and not fooled by another user's program of the same name.
 TEST(LoginItem, TheInstalledEntryStartsTheProgramThoughAnotherUsersRuns) {
 #ifndef NW_CMAKE_COMMAND
     GTEST_SKIP() << "no cmake";
@@ -174,7 +225,7 @@ TEST(LoginItem, TheInstalledEntryStartsTheProgramThoughAnotherUsersRuns) {
     if (bus.address().empty()) GTEST_SKIP() << "no dbus-daemon";
     test::TempDefaults defaults;
     const fs::path root = defaults.configHome();
-    const fs::path prefix = root / "Nib wise 100%";
+    const fs::path prefix = root / "Nib wise 100%=";
 
     auto& runner = platform::ProcessRunner::system();
     const auto installed = runner.run(NW_CMAKE_COMMAND, {"--install", build.string(), "--prefix", prefix.string()});
@@ -194,7 +245,9 @@ TEST(LoginItem, TheInstalledEntryStartsTheProgramThoughAnotherUsersRuns) {
     std::ifstream in(entry);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_NE(text.str().find("Exec=env \"" + root.string() + "/Nib wise 100%%/bin/nwlauncher\"\n"), std::string::npos)
+    EXPECT_NE(text.str().find("Exec=sh -c \"exec \\\\\"\\\\$0\\\\\"\" \"" + root.string() +
+                              "/Nib wise 100%%=/bin/nwlauncher\"\n"),
+              std::string::npos)
         << text.str();
 
     OtherUsersNibwise other(fs::temp_directory_path() / ("nw-other-user-" + std::to_string(::getpid())));
@@ -217,5 +270,39 @@ TEST(LoginItem, TheInstalledEntryStartsTheProgramThoughAnotherUsersRuns) {
     stopAll(processesOf(launcherProgram));
     EXPECT_TRUE(started) << "the launcher started our program";
     EXPECT_TRUE(other.running() || ::getuid() != 0);
+
+    // The installed desktop entry, as a file manager uses it to open a document, with the
+    // prefix's bin not on PATH: it names the program by its path, and the program gets the
+    // document (its diagnostics log names it).
+    const fs::path desktopEntry = prefix / "share/applications/com.quorvale.NibwiseV4.desktop";
+    ASSERT_TRUE(fs::exists(desktopEntry));
+    ASSERT_TRUE(fs::exists(prefix / "bin/nwdefaults")) << "the defaults tool is installed too";
+    std::ifstream entryText(desktopEntry);
+    std::stringstream entryContent;
+    entryContent << entryText.rdbuf();
+    EXPECT_NE(entryContent.str().find("\nIcon=" + (prefix / "share/icons/hicolor/scalable/apps/com.quorvale.NibwiseV4.svg").string() + "\n"),
+              std::string::npos)
+        << entryContent.str();
+    EXPECT_TRUE(fs::exists(prefix / "share/icons/hicolor/scalable/apps/com.quorvale.NibwiseV4.svg"));
+    const fs::path document = root / "opened by the desktop.nwv3";
+    std::ofstream(document) << "not a preset document, but the program's to say so";
+    ScopedVariable path("PATH", "/usr/bin:/bin");
+    ScopedVariable hidlogOn("HIDLOG_DISABLE", nullptr);
+    const auto opened = runner.run("/usr/bin/gio", {"launch", desktopEntry.string(), document.string()}, false);
+    EXPECT_TRUE(opened.succeeded()) << opened.error;
+    const fs::path logs = root / "state/Nibwise/Logs";
+    const bool handed = within(30, [&] {
+        std::error_code ec;
+        for (const auto& file : fs::directory_iterator(logs, ec)) {
+            std::ifstream in(file.path());
+            std::stringstream log;
+            log << in.rdbuf();
+            if (log.str().find("Preset-Dokument nicht geöffnet (" + document.string() + ")") != std::string::npos)
+                return true;
+        }
+        return false;
+    });
+    stopAll(processesOf(program));
+    EXPECT_TRUE(handed) << "the program started by the installed entry did not get the document";
 #endif
 }

@@ -236,6 +236,13 @@ TEST_F(DesktopColorSchemeTest, AnswersOfTheWrongTypeAreLoggedAndIgnored) {
          "\"ssu\""},
         {{QString::fromLatin1(DesktopColorScheme::kAppearanceNamespace)}, "\"s\""},
         {{1u, 2u, QVariant::fromValue(QDBusVariant(1u))}, "\"uuv\""},
+        // The right outer shape with a value of another kind inside: not taken for "light".
+        {{QString::fromLatin1(DesktopColorScheme::kAppearanceNamespace), QString::fromLatin1(DesktopColorScheme::kColorSchemeKey),
+          QVariant::fromValue(QDBusVariant(QString("dark")))},
+         "the colour scheme in the signal SettingChanged is \"s\" instead of \"u\""},
+        {{QString::fromLatin1(DesktopColorScheme::kAppearanceNamespace), QString::fromLatin1(DesktopColorScheme::kColorSchemeKey),
+          QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(int(1)))))},
+         "is \"i\" instead of \"u\""},
     };
     for (const auto& [arguments, logged] : signals) {
         QDBusMessage signal = QDBusMessage::createSignal(DesktopColorScheme::kPortalPath,

@@ -64,6 +64,43 @@ TEST(Workspace, RunningApplicationsCarryBundleIdentifiers) {
     EXPECT_EQ(ids[104], std::nullopt);
 }
 
+// Without a session bus the launcher counts only this session's program: the same login session
+// (the kernel's audit id, else the session manager's XDG_SESSION_ID) and the same displays.
+TEST(Workspace, SessionApplicationsAreThoseOfThisLoginSessionAndDisplays) {
+    const char* saved[] = {std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_ID")};
+    const std::string savedValues[] = {saved[0] ? saved[0] : "", saved[1] ? saved[1] : "", saved[2] ? saved[2] : ""};
+    ::setenv("DISPLAY", ":1", 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("XDG_SESSION_ID", "3", 1);
+    FakeProc proc;
+    const uid_t me = ::getuid();
+    const std::string nibwise = "/opt/nibwise/bin/nibwise";
+    proc.add(10, nibwise, "nibwise", "DISPLAY=:1.0\0XDG_SESSION_ID=3\0"s, {}, me);
+    proc.add(11, nibwise, "nibwise", "DISPLAY=:2\0XDG_SESSION_ID=3\0"s, {}, me);  // another display
+    proc.add(12, nibwise, "nibwise", "DISPLAY=:1\0XDG_SESSION_ID=7\0"s, {}, me);  // another login
+    proc.add(13, nibwise, "nibwise", "XDG_SESSION_ID=3\0"s, {}, me);              // no display at all
+    proc.add(14, nibwise, "nibwise", "DISPLAY=:1\0"s, {}, me);                    // audit id elsewhere
+    proc.add(15, nibwise, "nibwise", "DISPLAY=:1\0"s, {}, me);                    // no audit id kept
+    fs::create_directories(proc.root / "self");
+    std::ofstream(proc.root / "self" / "sessionid") << "42";
+    std::ofstream(proc.root / "10" / "sessionid") << "42";
+    std::ofstream(proc.root / "14" / "sessionid") << "43";
+    std::ofstream(proc.root / "15" / "sessionid") << "4294967295";
+
+    Workspace& ws = Workspace::shared();
+    ws.setProcRootForTesting(proc.root.string());
+    std::vector<int> pids;
+    for (const auto& app : ws.sessionApplications()) pids.push_back(app.processIdentifier);
+    ws.setProcRootForTesting("/proc");
+    std::sort(pids.begin(), pids.end());
+    EXPECT_EQ(pids, (std::vector<int>{10, 15}));
+    const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_ID"};
+    for (int i = 0; i < 3; ++i) {
+        if (saved[i]) ::setenv(names[i], savedValues[i].c_str(), 1);
+        else ::unsetenv(names[i]);
+    }
+}
+
 // /proc as the workspace reads it: the launcher's variable trusted only in the process it names,
 // the executable or the first argument matched to the installed entries, and the list a user
 // picks from holding each application once.
@@ -102,17 +139,45 @@ TEST(Workspace, ProcessesAreMatchedToTheInstalledEntries) {
                                                  "org.kde.krita=Krita"}));
 }
 
+// The entry names the launcher beside the running program in a form the desktop starts whatever
+// the path holds; with no launcher there, no entry is written and the reason is given.
 TEST(Workspace, LoginItemIsAnAutostartEntryForOurProgramsOnly) {
     nw::test::TempDefaults defaults;  // XDG_CONFIG_HOME points at a temporary folder
-    Bundle::setMain({"com.quorvale.NibwiseV4", "", "", "/opt/My Apps/nibwise"});
     Workspace& ws = Workspace::shared();
-    EXPECT_TRUE(ws.setLoginItemEnabled("com.quorvale.NWLauncherV4", true));
-    EXPECT_TRUE(ws.isLoginItemEnabled("com.quorvale.NWLauncherV4"));
-    std::ifstream in(fs::path(Workspace::autostartDirectory()) / "com.quorvale.NWLauncherV4.desktop");
-    std::string content((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_NE(content.find("Exec=\"/opt/My Apps/nwlauncher\"\n"), std::string::npos) << content;
-    EXPECT_TRUE(ws.setLoginItemEnabled("com.quorvale.NWLauncherV4", false));
-    EXPECT_FALSE(ws.isLoginItemEnabled("com.quorvale.NWLauncherV4"));
+    const fs::path entryFile = fs::path(Workspace::autostartDirectory()) / "com.quorvale.NWLauncherV4.desktop";
+    const fs::path root = defaults.configHome();
+    const struct {
+        const char* folder;
+        std::string exec;
+    } cases[] = {
+        {"My Apps", "Exec=\"" + root.string() + "/My Apps/nwlauncher\"\n"},
+        // GLib finds no program whose path holds "%": the shell starts it ("env" would take a path
+        // holding "=" for an assignment).
+        {"a=b 100%", "Exec=sh -c \"exec \\\\\"\\\\$0\\\\\"\" \"" + root.string() + "/a=b 100%%/nwlauncher\"\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const fs::path folder = root / c.folder;
+        fs::create_directories(folder);
+        Bundle::setMain({"com.quorvale.NibwiseV4", "", "", (folder / "nibwise").string()});
+        const auto missing = ws.loginItemUnavailable("com.quorvale.NWLauncherV4");
+        ASSERT_TRUE(missing);
+        EXPECT_NE(missing->find("nwlauncher is not installed beside nibwise (" + folder.string() + ")"), std::string::npos)
+            << *missing;
+        EXPECT_FALSE(ws.setLoginItemEnabled("com.quorvale.NWLauncherV4", true));
+        EXPECT_FALSE(fs::exists(entryFile)) << "no entry for a launcher that is not there";
+
+        std::ofstream(folder / "nwlauncher") << "#!/bin/sh\n";
+        fs::permissions(folder / "nwlauncher", fs::perms::owner_all);
+        EXPECT_EQ(ws.loginItemUnavailable("com.quorvale.NWLauncherV4"), std::nullopt);
+        EXPECT_TRUE(ws.setLoginItemEnabled("com.quorvale.NWLauncherV4", true));
+        EXPECT_TRUE(ws.isLoginItemEnabled("com.quorvale.NWLauncherV4"));
+        std::ifstream in(entryFile);
+        std::string content((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(content.find(c.exec), std::string::npos) << content;
+        EXPECT_TRUE(ws.setLoginItemEnabled("com.quorvale.NWLauncherV4", false));
+        EXPECT_FALSE(ws.isLoginItemEnabled("com.quorvale.NWLauncherV4"));
+    }
     EXPECT_FALSE(ws.setLoginItemEnabled("org.example.unknown", true));
     EXPECT_FALSE(ws.setLoginItemEnabled("../../evil", true));
     Bundle::setMain({});

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "panel/main/PanelHost.h"
 #include "panel/main/V4NotchView.h"
 #include "panel/main/V4PanelWindowController.h"
+#include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/Workspace.h"
 #include "platform/hid/HIDAccess.h"
@@ -83,6 +87,42 @@ TEST_F(V4PrefsOptionsViewTest, TheRayPickerShowsTheCountTheToolsDraw) {
         EXPECT_EQ(defaults().integerForKey("perspectiveRayAmount"), 16);
         EXPECT_EQ(reloaded()->perspectiveRayAmount(), 16);
     }
+}
+
+// "Launch on Startup" where no launcher is installed beside the program: no entry that would fail
+// at every login; the switch goes back off and says why under it. Installed, it is turned on.
+TEST_F(V4PrefsOptionsViewTest, LaunchOnStartupWithoutTheLauncherBesideTheProgramSaysSoUnderTheSwitch) {
+    AppDelegate::setApplicationDelegate(std::make_shared<AppDelegate>());
+    const std::filesystem::path bin = std::filesystem::path(temp.configHome()) / "bin";
+    std::filesystem::create_directories(bin);
+    platform::Bundle::setMain({kOwnBundleID, "4.2", "421", (bin / "nibwise").string()});
+    const std::filesystem::path entry =
+        std::filesystem::path(platform::Workspace::autostartDirectory()) / "com.quorvale.NWLauncherV4.desktop";
+    open();
+    const auto& note = *controls().launchOnStartupRefused;
+    EXPECT_TRUE(note.isHidden());
+
+    test::performClick(*controls().launchOnStartup);
+    settle();
+    EXPECT_FALSE(settings().launchOnStartup());
+    EXPECT_EQ(controls().launchOnStartup->state(), ControlState::off);
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    EXPECT_FALSE(note.isHidden());
+    EXPECT_NE(note.text().find("nwlauncher is not installed beside nibwise (" + bin.string() + ")"), std::string::npos)
+        << note.text();
+    screenshot("prefs-options-launch-on-startup-refused");
+
+    std::ofstream(bin / "nwlauncher") << "#!/bin/sh\n";
+    std::filesystem::permissions(bin / "nwlauncher", std::filesystem::perms::owner_all);
+    test::performClick(*controls().launchOnStartup);
+    settle();
+    EXPECT_TRUE(settings().launchOnStartup());
+    EXPECT_TRUE(std::filesystem::exists(entry));
+    EXPECT_TRUE(note.isHidden());
+    test::performClick(*controls().launchOnStartup);
+    settle();
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    AppDelegate::setApplicationDelegate(nullptr);
 }
 
 TEST_F(V4PrefsOptionsViewTest, TheAppearanceMenuStoresAndAppliesSystemLightAndDark) {

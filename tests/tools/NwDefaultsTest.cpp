@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -291,4 +294,33 @@ TEST_F(NwDefaultsTest, AnUnreadableDomainIsReportedAndLeftAsItIs) {
     EXPECT_EQ(UserDefaults::domain("com.example.broken").loadFailure().has_value(), true);
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_TRUE(log.contains("kept it as " + file + ".corrupt-"));
+}
+
+// Something other than a file at a domain's path (a FIFO would keep a plain open waiting for a
+// writer for good, a folder cannot be read): the tool refuses it at once, naming what it is, and
+// leaves it there.
+TEST_F(NwDefaultsTest, WhatIsNoRegularFileAtADomainsPathIsRefusedAtOnce) {
+    const std::string folder = temp.configHome() + "/nibwise/Preferences";
+    std::filesystem::create_directories(folder);
+    const struct {
+        const char* domain;
+        const char* what;
+    } cases[] = {{"com.example.fifo", "a FIFO"}, {"com.example.folder", "a folder"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.domain);
+        const std::string path = folder + "/" + c.domain + ".plist";
+        ASSERT_EQ(std::string(c.what) == "a FIFO" ? ::mkfifo(path.c_str(), 0600) : ::mkdir(path.c_str(), 0700), 0);
+        auto run = std::async(std::launch::async, [&] { return nwdefaults({"read", c.domain}); });
+        if (run.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Let a tool waiting on the FIFO go before failing.
+            const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            ADD_FAILURE() << "the tool is still waiting on the path";
+        }
+        const ToolRun r = run.get();
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("cannot be read (not a regular file (" + std::string(c.what) + "))"), std::string::npos)
+            << r.err;
+        EXPECT_TRUE(std::filesystem::exists(path)) << "left where it is";
+    }
 }

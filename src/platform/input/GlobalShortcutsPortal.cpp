@@ -116,9 +116,21 @@ void GlobalShortcutsPortal::onCreateSessionResponse(const QDBusMessage& message)
     bus_.disconnect(kService, pendingRequest_, kRequestInterface, "Response", this,
                     SLOT(onCreateSessionResponse(QDBusMessage)));
     const uint response = answer->response;
+    if (response != 0) {
+        fail("the desktop refused a shortcuts session (response " + std::to_string(response) + ")");
+        return;
+    }
     const QString session = sessionHandle(answer->results);
-    if (response != 0 || session.isEmpty()) {
-        fail("the desktop refused a shortcuts session (" + std::to_string(response) + ")");
+    if (session.isEmpty()) {
+        // Granted, but with no session to use: say what was wrong with the answer.
+        const QVariant handle = answer->results.value("session_handle");
+        const QString signature = busSignatureOf(handle);
+        fail(!answer->results.contains("session_handle")
+                 ? std::string("the desktop's answer to CreateSession names no session_handle")
+             : signature == QLatin1String("o") || signature == QLatin1String("s")
+                 ? std::string("the desktop's answer to CreateSession carries an empty session_handle")
+                 : "the desktop's answer to CreateSession carries a session_handle of type \"" +
+                       signature.toStdString() + "\" instead of an object path (\"o\")");
         return;
     }
     session_ = session;

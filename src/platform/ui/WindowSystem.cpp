@@ -241,12 +241,15 @@ std::uint32_t setMouseCatcher(QWidget& window, std::uint32_t catcher, const QIma
     const auto pid = std::uint32_t(::getpid());
     if (const xcb_atom_t a = x11::internAtom(c, "_NET_WM_PID"); a != XCB_ATOM_NONE)
       xcb_change_property(c, XCB_PROP_MODE_REPLACE, catcher, a, XCB_ATOM_CARDINAL, 32, 1, &pid);
-    static auto* filter = [] {
-      auto* f = new MouseCatcherFilter;
-      QCoreApplication::instance()->installNativeEventFilter(f);
-      return f;
+    // An object of static storage, not one made with new: a pointer kept only to be kept is
+    // dropped by the optimiser, and LeakSanitizer then reports the filter as leaked. (A filter
+    // outlived by the application takes itself out of it when it ends.)
+    static MouseCatcherFilter filter;
+    static const bool installed = [] {
+      QCoreApplication::instance()->installNativeEventFilter(&filter);
+      return true;
     }();
-    (void)filter;
+    (void)installed;
   } else {
     const std::uint32_t geometry[] = {std::uint32_t(at.x()), std::uint32_t(at.y()), width, height};
     xcb_configure_window(c, catcher,

@@ -5,6 +5,8 @@
 // manual clock.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "app/AppCoordinator.h"
@@ -15,6 +17,7 @@
 #include "overlay/GuideTools.h"
 #include "overlay/OverlayView.h"
 #include "overlay/support/QtTestApplication.h"
+#include "platform/Bundle.h"
 #include "platform/DispatchQueue.h"
 #include "platform/UserDefaults.h"
 #include "platform/input/EventSystem.h"
@@ -32,6 +35,12 @@ class MenuBarFixture : public ::testing::Test {
 protected:
     MenuBarFixture() {
         ensureQtApplication();
+        // The program as installed, its login item's launcher beside it ("Launch on Startup").
+        const std::filesystem::path bin = std::filesystem::path(temp.configHome()) / "bin";
+        std::filesystem::create_directories(bin);
+        std::ofstream(bin / "nwlauncher") << "#!/bin/sh\n";
+        std::filesystem::permissions(bin / "nwlauncher", std::filesystem::perms::owner_all);
+        platform::Bundle::setMain({"com.quorvale.NibwiseV4", "4.0", "400", (bin / "nibwise").string()});
         platform::FakeScreens::install({platform::FakeScreen{{0, 0, 1440, 900}, {0, 0, 1440, 875}, 1, "Main"}});
         platform::UIEvent::simulateMouseLocation(platform::Point{1400, 20});
         platform::UIEvent::simulatePressedMouseButtons(0u);
@@ -55,6 +64,7 @@ protected:
         platform::UIEvent::simulateMouseLocation(std::nullopt);
         platform::UIEvent::simulatePressedMouseButtons(std::nullopt);
         platform::FakeScreens::uninstall();
+        platform::Bundle::setMain(previousBundle_);
     }
 
     static platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); }
@@ -77,6 +87,7 @@ protected:
     GuideTools& tools() { return *overlay_bridge::guideTools(*overlay); }
     bool tapEnabled() { return overlay_bridge::eventTapEnabled(*overlay); }
 
+    platform::BundleInfo previousBundle_ = platform::Bundle::main();
     TempDefaults temp;
     ManualTime time;
     platform::EventSystem events;

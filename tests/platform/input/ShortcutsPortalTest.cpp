@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,11 @@ public:
                           .arg(sender(message.service()), options.value("session_handle_token").toString());
             client = message.service();
             connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
-            respond(request, {{"session_handle", session}});
+            if (sessionHandleAnswer)
+                respond(request, sessionHandleAnswer->isValid() ? QVariantMap{{"session_handle", *sessionHandleAnswer}}
+                                                                : QVariantMap{});
+            else
+                respond(request, {{"session_handle", session}});
             return true;
         }
         if (message.member() == "BindShortcuts" && args.size() == 4) {
@@ -106,6 +111,8 @@ public:
     // Replaces the answer to BindShortcuts with this Response signal on the request's path.
     std::function<QDBusMessage(const QString& request)> hostileAnswer;
     bool answerProperlyAfterwards = false;
+    // Replaces the session handle of CreateSession's answer (an invalid QVariant: none at all).
+    std::optional<QVariant> sessionHandleAnswer;
 
 private:
     static QString sender(QString name) {
@@ -212,6 +219,43 @@ TEST_F(ShortcutsPortal, WithoutAPortalTheUserIsToldTheShortcutsWorkOnlyInsideThe
         ASSERT_TRUE(runBusUntil([&] { return !shortcuts.deliveryProblem().empty(); }));
         EXPECT_EQ(shortcuts.delivery(), Shortcuts::Delivery::insideProgram);
         EXPECT_NE(shortcuts.deliveryProblem().find("only while a Nibwise window has the focus"), std::string::npos);
+    }
+}
+
+// A session granted with a handle that is none: the log says what was wrong with it, not that the
+// desktop refused.
+TEST_F(ShortcutsPortal, ASessionHandleOfTheWrongTypeIsLoggedForWhatItIs) {
+    const struct {
+        const char* name;
+        QVariant handle;
+        const char* logged;
+    } cases[] = {
+        {"a number", QVariant::fromValue(7u), "carries a session_handle of type \"u\" instead of an object path (\"o\")"},
+        {"a list", QVariant::fromValue(QStringList{"/a"}), "of type \"as\""},
+        {"empty", QVariant::fromValue(QString()), "carries an empty session_handle"},
+        {"missing", QVariant(), "names no session_handle"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDBusConnection desktop = connect("nw-desktop");
+        ASSERT_TRUE(desktop.isConnected());
+        StandInPortal portal(desktop);
+        portal.sessionHandleAnswer = c.handle;
+        ASSERT_TRUE(desktop.registerVirtualObject("/org/freedesktop/portal/desktop", &portal));
+        ASSERT_TRUE(desktop.registerService("org.freedesktop.portal.Desktop"));
+        {
+            LogCapture log;
+            EventSystem system;
+            Shortcuts shortcuts(system, UserDefaults::standard(), Shortcuts::PortalConnection{connect("nw-client")});
+            shortcuts.onKeyUp("togglePower", [] {});
+            EXPECT_TRUE(runBusUntil([&] { return log.contains(c.logged); })) << "the log says what was wrong";
+            EXPECT_FALSE(log.contains("refused a shortcuts session"));
+            EXPECT_EQ(shortcuts.delivery(), Shortcuts::Delivery::insideProgram);
+        }
+        desktop.unregisterService("org.freedesktop.portal.Desktop");
+        desktop.unregisterObject("/org/freedesktop/portal/desktop");
+        QDBusConnection::disconnectFromBus("nw-desktop");
+        QDBusConnection::disconnectFromBus("nw-client");
     }
 }
 

@@ -1,0 +1,23 @@
+#pragma once
+// One question to a D-Bus bus daemon, bounded as a whole: whether a well-known name has an owner.
+// Connecting, authenticating, Hello and NameHasOwner all share one deadline, so a bus that accepts
+// the connection and then never answers (or answers in pieces) costs at most the limit. The
+// exchange is spoken directly over the socket (unix:path= and unix:abstract= addresses, the
+// forms a session bus has), with no library state left behind that could still be waiting.
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace nw::platform {
+
+struct BusNameOwnerAnswer {
+    std::optional<bool> owned;  // none when the bus gave no proper answer in time
+    std::string failure;        // why not, for the log
+};
+
+// `address` as in DBUS_SESSION_BUS_ADDRESS (several, separated by ';', are tried in turn); empty
+// means this session's bus (DBUS_SESSION_BUS_ADDRESS, else $XDG_RUNTIME_DIR/bus).
+BusNameOwnerAnswer askBusNameHasOwner(const std::string& address, const std::string& name,
+                                      std::chrono::milliseconds limit);
+
+}  // namespace nw::platform

@@ -1,0 +1,216 @@
+// The bounded NameHasOwner question against stand-in buses: one that accepts and says nothing,
+// one that drips bytes, and ones that answer wrongly; every one costs at most the limit and gives
+// no answer rather than a wrong one. The real bus daemon is asked in the launcher's tests.
+#include "platform/BusNameOwner.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "support/TempDefaults.h"
+
+namespace nw::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A bus that takes one connection and treats it as `behaviour` says, until it is destroyed.
+class StandInBus {
+public:
+    using Behaviour = std::function<void(int fd, const std::atomic<bool>& stop)>;
+
+    StandInBus(const std::string& path, Behaviour behaviour) : path_(path) {
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un sa{};
+        sa.sun_family = AF_UNIX;
+        std::strncpy(sa.sun_path, path.c_str(), sizeof sa.sun_path - 1);
+        ::unlink(path.c_str());
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listener_, 4) != 0)
+            ADD_FAILURE() << "stand-in bus: " << std::strerror(errno);
+        thread_ = std::thread([this, behaviour = std::move(behaviour)] {
+            pollfd p{listener_, POLLIN, 0};
+            while (!stop_ && ::poll(&p, 1, 20) >= 0) {
+                if (!(p.revents & POLLIN)) continue;
+                connection_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (connection_ >= 0) behaviour(connection_, stop_);
+                while (!stop_) std::this_thread::sleep_for(10ms);  // the connection stays open, silent
+            }
+        });
+    }
+    ~StandInBus() {
+        stop_ = true;
+        thread_.join();
+        if (connection_ >= 0) ::close(connection_);
+        ::close(listener_);
+        ::unlink(path_.c_str());
+    }
+    std::string address() const { return "unix:path=" + path_; }
+
+private:
+    std::string path_;
+    int listener_ = -1;
+    int connection_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Reads what the client sends until `marker` has come (or a second has passed).
+std::string readUntil(int fd, const std::string& marker) {
+    std::string got;
+    const auto until = std::chrono::steady_clock::now() + 1s;
+    while (got.find(marker) == std::string::npos && std::chrono::steady_clock::now() < until) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        char chunk[1024];
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0) break;
+        got.append(chunk, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+// A method return (or error) of the bus daemon, little-endian, with one argument of `type`.
+std::string reply(std::uint32_t replySerial, char type, std::uint32_t value, bool error = false) {
+    std::string m;
+    auto align = [&](std::size_t n) {
+        while (m.size() % n) m.push_back('\0');
+    };
+    auto u32 = [&](std::uint32_t v) {
+        align(4);
+        for (int i = 0; i < 4; ++i) m.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+    };
+    std::string body;
+    if (type == 'b' || type == 'u') {
+        for (int i = 0; i < 4; ++i) body.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    } else {  // 's': ":1.1" (the answer to Hello), or an error's message
+        body = std::string("\x04\0\0\0:1.1\0", 9);
+    }
+    m += "l";
+    m.push_back(error ? 3 : 2);
+    m.push_back(0);
+    m.push_back(1);
+    u32(static_cast<std::uint32_t>(body.size()));
+    u32(100 + replySerial);
+    u32(0);
+    align(8);
+    m.push_back(5);
+    m += std::string("\x01u\0", 3);
+    u32(replySerial);
+    align(8);
+    m.push_back(8);
+    m += std::string("\x01g\0", 3);
+    m += std::string("\x01") + type + std::string(1, '\0');
+    if (error) {
+        align(8);
+        m.push_back(4);
+        m += std::string("\x01s\0", 3);
+        const std::string name = "org.freedesktop.DBus.Error.AccessDenied";
+        u32(static_cast<std::uint32_t>(name.size()));
+        m += name;
+        m.push_back('\0');
+    }
+    const auto fields = static_cast<std::uint32_t>(m.size() - 16);
+    for (int i = 0; i < 4; ++i) m[12 + i] = static_cast<char>((fields >> (8 * i)) & 0xff);
+    align(8);
+    return m + body;
+}
+
+// Authenticates the client, then answers Hello and sends `answer` for the question.
+StandInBus::Behaviour answering(std::string answer) {
+    return [answer](int fd, const std::atomic<bool>&) {
+        readUntil(fd, "\r\n");
+        const std::string ok = "OK 0123456789abcdef0123456789abcdef\r\n";
+        (void)::send(fd, ok.data(), ok.size(), MSG_NOSIGNAL);
+        readUntil(fd, "NameHasOwner");
+        const std::string all = reply(1, 's', 0) + answer;
+        (void)::send(fd, all.data(), all.size(), MSG_NOSIGNAL);
+    };
+}
+
+TEST(BusNameOwner, EveryBusIsAnsweredWithinTheLimitAndOnlyAProperAnswerCounts) {
+    test::TempDefaults folder;
+    const std::string socketPath = folder.configHome() + "/bus";
+    const struct {
+        const char* name;
+        StandInBus::Behaviour behaviour;
+        std::optional<bool> owned;
+        const char* failure;
+    } cases[] = {
+        {"accepts and says nothing", [](int, const std::atomic<bool>&) {}, std::nullopt, "authentication: no answer in time"},
+        {"drips a byte at a time, never a line",
+         [](int fd, const std::atomic<bool>& stop) {
+             while (!stop) {
+                 (void)::send(fd, "O", 1, MSG_NOSIGNAL);
+                 std::this_thread::sleep_for(20ms);
+             }
+         },
+         std::nullopt, "authentication"},
+        {"refuses the authentication",
+         [](int fd, const std::atomic<bool>&) {
+             readUntil(fd, "\r\n");
+             (void)::send(fd, "REJECTED EXTERNAL\r\n", 19, MSG_NOSIGNAL);
+         },
+         std::nullopt, "authentication refused: REJECTED EXTERNAL"},
+        {"authenticates, then says nothing",
+         [](int fd, const std::atomic<bool>&) {
+             readUntil(fd, "\r\n");
+             (void)::send(fd, "OK 0123456789abcdef0123456789abcdef\r\n", 37, MSG_NOSIGNAL);
+         },
+         std::nullopt, "no answer in time"},
+        {"garbage after the authentication", answering(std::string(32, '\xff')), std::nullopt, "unknown byte order"},
+        {"an answer that is no Boolean", answering(reply(2, 'u', 1)), std::nullopt, "of signature \"u\", not a Boolean"},
+        {"a Boolean out of range", answering(reply(2, 'b', 7)), std::nullopt, "not a Boolean"},
+        {"an error for the question", answering(reply(2, 's', 0, true)), std::nullopt,
+         "NameHasOwner refused: org.freedesktop.DBus.Error.AccessDenied"},
+        {"closes the connection", [](int fd, const std::atomic<bool>&) { ::shutdown(fd, SHUT_RDWR); }, std::nullopt,
+         "closed the connection"},
+        {"owned", answering(reply(2, 'b', 1)), true, ""},
+        {"not owned", answering(reply(2, 'b', 0)), false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInBus bus(socketPath, c.behaviour);
+        const auto start = std::chrono::steady_clock::now();
+        const BusNameOwnerAnswer answer = askBusNameHasOwner(bus.address(), "com.quorvale.NibwiseV4", 400ms);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, 3s) << "the limit holds (with room for a loaded machine)";
+        EXPECT_EQ(answer.owned, c.owned) << answer.failure;
+        EXPECT_NE(answer.failure.find(c.failure), std::string::npos) << answer.failure;
+    }
+}
+
+TEST(BusNameOwner, AddressesAreTriedInTurnAndOnlyUnixSocketsAreSpoken) {
+    const struct {
+        std::string address;
+        const char* failure;
+    } cases[] = {
+        {"unix:path=/nonexistent/bus", "connect: No such file or directory"},
+        {"tcp:host=localhost,port=1", "transport tcp not supported"},
+        {"unix:tmpdir=/tmp", "without path or abstract"},
+        {"unix:path=/bad%zzescape", "no usable address"},
+        {"nonsense", "no usable address"},
+    };
+    for (const auto& c : cases) {
+        const BusNameOwnerAnswer answer = askBusNameHasOwner(c.address, "com.quorvale.NibwiseV4", 400ms);
+        EXPECT_EQ(answer.owned, std::nullopt) << c.address;
+        EXPECT_NE(answer.failure.find(c.failure), std::string::npos) << c.address << ": " << answer.failure;
+    }
+    // The first address that connects is the one asked.
+    test::TempDefaults folder;
+    StandInBus bus(folder.configHome() + "/bus", answering(reply(2, 'b', 1)));
+    EXPECT_EQ(askBusNameHasOwner("unix:path=/nonexistent/bus;" + bus.address(), "com.quorvale.NibwiseV4", 400ms).owned,
+              true);
+}
+
+}  // namespace
+}  // namespace nw::platform
