@@ -8,6 +8,7 @@
 #include "engine/ProxyGateState.h"
 #include "hid/HIDDiagnosticsLog.h"
 #include "hid/LogFormat.h"
+#include "platform/Log.h"
 #include "platform/input/TabletScreenMapping.h"
 #include "platform/ui/Screen.h"
 
@@ -257,9 +258,10 @@ TabletDisplayMapping ProxyReportPipeline::computeDisplayMapping() {
         layout.empty() ? Screen::displayBounds(Screen::mainDisplayNumber()) : layout.bounds();
     const platform::ScreenChoice choice = platform::chooseTabletArea(proxiedTablet, layout.screens(), desktop);
     const TabletDisplayMapping mapping{choice.area.origin, choice.area.size};
-    HIDDiagnosticsLog::shared().log(logFormat("[ProxyPipeline] Display-Mapping: %s → origin=(%.0f,%.0f) size=%.0f×%.0f",
-                                              choice.reason.c_str(), mapping.origin.x, mapping.origin.y,
-                                              mapping.size.width, mapping.size.height),
+    const std::string name = !choice.screen.empty() ? platform::Log::quoted(choice.screen) : layout.empty() ? "main" : "desktop";
+    HIDDiagnosticsLog::shared().log(logFormat("[ProxyPipeline] Display-Mapping: %s → origin=(%.0f,%.0f) size=%.0f×%.0f (%s)",
+                                              name.c_str(), mapping.origin.x, mapping.origin.y, mapping.size.width,
+                                              mapping.size.height, choice.reason.c_str()),
                                     true);
     return mapping;
 }

@@ -14,6 +14,7 @@
 #include "hid/ProbedDigitizerDevice.h"
 #include "hid/TabletSeizeController.h"
 #include "hid/WacomPenReport.h"
+#include "platform/Log.h"
 #include "platform/Process.h"
 #include "platform/UserDefaults.h"
 
@@ -190,8 +191,8 @@ std::optional<HIDVirtualDevice::Properties> VirtualPenDevice::properties(Profile
     p.transport = "USB";
     hidLog(logFormat("[VirtualPenDevice] clone %s (VID 0x%04x PID 0x%04x, %d B Descriptor, Layout %s) serial=%s "
                   "locationID=0x%llx",
-                  p.product->c_str(), p.vendorID, p.productID, static_cast<int>(p.descriptor.size()),
-                  layoutKnown ? "bekannt" : "unbekannt → Passthrough", p.serialNumber->c_str(),
+                  platform::Log::quoted(*p.product).c_str(), p.vendorID, p.productID, static_cast<int>(p.descriptor.size()),
+                  layoutKnown ? "bekannt" : "unbekannt → Passthrough", platform::Log::quoted(*p.serialNumber).c_str(),
                   static_cast<unsigned long long>(*p.locationID)));
     return p;
 }

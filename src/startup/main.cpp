@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
     case platform::SingleInstance::Role::noBus: break;
     }
 
+    HIDDiagnosticsLog::shared().followPlatformLines({"[Input] ", "[HID] "});
     // The tablets follow the screens: the desktop is read now and again on every change (a pen
     // display plugged in or switched on, a screen added, moved or scaled), and a tablet running
     // then is placed anew. A tablet covers all the screens, as a tablet driver maps it by default;
@@ -101,7 +102,6 @@ int main(int argc, char** argv) {
     platform::Screen::addParametersObserver(followScreens);
     platform::EvdevInputBackend::setScreenAreaChooser(platform::EvdevInputBackend::chooseOnDesktop);
 
-    HIDDiagnosticsLog::shared().followPlatformLines({"[Input] ", "[HID] "});
     auto& events = platform::EventSystem::shared();
     // The road the command line or NW_INPUT names, else the one chosen in Preferences ("Use HID
     // Virtual Device"); it reaches the input layer in its one spelling.

@@ -2,7 +2,8 @@
 // --setmonitor) are added, moved and re-ordered while nibwise runs, at a scale of 1 and 2. Within
 // a second of each change the program has read the new desktop, in the X server's own pixels;
 // the tablets of both roads, placed on that desktop as the program places them (on a faked
-// kernel: there is no /dev/uinput here), then land within a pixel of the nib.
+// kernel: there is no /dev/uinput here), then land within a pixel of the nib, and the overlay
+// covers a whole screen.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -153,6 +154,17 @@ TEST_P(TabletsFollowScreens, ThePenLandsUnderTheNibAfterEachChangeOnBothRoads) {
             RecordProperty(std::string("followMs") + std::to_string(&stage - stages), static_cast<int>(took->count()));
         }
         ASSERT_TRUE(waitForDesktop(expected, std::chrono::steady_clock::now())) << nw.log();
+        // The overlay follows too: it covers one whole screen as the X server has it.
+        const auto overlayOnAScreen = [&] {
+            for (const auto& w : nw.windows())
+                if (w.role == "OverlayGuidesWindow" && w.viewable)
+                    for (const auto& [name, pixels] : expected)
+                        if (w.geometry == QRect(int(pixels.minX()), int(pixels.minY()), int(pixels.width()),
+                                                int(pixels.height())))
+                            return true;
+            return false;
+        };
+        EXPECT_TRUE(x().waitUntil(overlayOnAScreen, 10s)) << "the overlay is on no screen";
         // Both roads placed on the desktop the program read, as the program places them.
         const auto desktop = *loggedDesktop();
         for (const auto& s : desktop.screens())

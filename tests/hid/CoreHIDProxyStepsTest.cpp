@@ -5,10 +5,12 @@
 #include "hid/CloneDescriptors.h"
 #include "hid/CoreHIDProxy.h"
 #include "hid/HIDStatusHUD.h"
+#include "hid/TabletDriverControl.h"
 #include "hid/TabletSeizeController.h"
 #include "hid/support/ProxyRig.h"
 #include "platform/hid/HIDAccess.h"
 #include "platform/input/InputBackendSelection.h"
+#include "platform/ui/Screen.h"
 
 namespace nw {
 namespace {
@@ -71,6 +73,25 @@ TEST_F(StepsTest, TheStartFallsBackWithTheReasonForTheUser) {
          },
          "Inactive: no Wacom pen interface recognized (1 interfaces); EventTap model active",
          "Tablet unsupported, standard mode", true},
+        // Without a virtual pen of the program's own the desktop maps the clone over all of it,
+        // and a pen display's reports of a layout the program does not know could not be moved
+        // onto its screen: the road is refused rather than leave the pen far from the nib.
+        {"a pen display whose reports cannot be placed",
+         [](ProxyRig& r) {
+             r.proxy->setDriverControl(std::make_unique<KernelDriverControl>());
+             platform::FakeScreens::install(
+                 {{platform::Rect(0, 0, 2560, 1440), platform::Rect(0, 0, 2560, 1440), 1u, "DP-1", 1.0, {597, 336}},
+                  {platform::Rect(2560, 0, 1920, 1080), platform::Rect(2560, 0, 1920, 1080), 2u, "HDMI-1", 1.0,
+                   {344, 194}}});
+             r.registry.attach(std::make_shared<HIDDevice>(Properties{
+                 {"VendorID", 0x056A}, {"ProductID", 0x0390}, {"LocationID", 0x1}, {"Transport", "USB"},
+                 {"Product", "Wacom Cintiq 16"},
+                 {"ReportDescriptor", std::vector<std::uint8_t>{0x06, 0x0D, 0xFF, 0x09, 0x02, 0xA1, 0x01, 0xC0}}}));
+             r.registry.detach(r.tablet);
+         },
+         "Inactive: the pen of Wacom Cintiq 16 cannot be placed on its screen (report layout not known, no "
+         "/dev/uinput for a virtual pen); EventTap model active",
+         "Pen display not placeable, standard mode", true},
         {"the tablet on the evdev road",
          [](ProxyRig& r) {
              r.registry.detach(r.tablet);
@@ -105,6 +126,7 @@ TEST_F(StepsTest, TheStartFallsBackWithTheReasonForTheUser) {
         EXPECT_TRUE(r.processes.killed().empty()) << c.name << ": the driver is not touched";
         EXPECT_FALSE(r.tablet->isSeized()) << c.name << ": refused before the tablet is taken";
         platform::setInstalledInputBackend({});
+        platform::FakeScreens::uninstall();
     }
 }
 

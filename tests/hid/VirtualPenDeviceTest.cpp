@@ -103,7 +103,7 @@ TEST_F(PenTest, PropertiesPerProfileAndTheDeveloperOverrides) {
     EXPECT_EQ(archived->versionNumber, 0x115u);
     EXPECT_EQ(archived->transport, "USB");
     EXPECT_EQ(archived->extraProperties, (std::map<std::string, std::int64_t>{{"CountryCode", 0}, {"ReportInterval", 1000}}));
-    EXPECT_TRUE(logged("[VirtualPenDevice] clone Wacom Cintiq Pro 24 (VID 0x056a PID 0x0351, 1028 B Descriptor, "
+    EXPECT_TRUE(logged("[VirtualPenDevice] clone \"Wacom Cintiq Pro 24\" (VID 0x056a PID 0x0351, 1028 B Descriptor, "
                        "Layout bekannt) serial="));
 
     // With a clone description its identity wins over the argument; the overrides win over both,

@@ -129,7 +129,7 @@ void UhidBridge::publish(const std::shared_ptr<HIDVirtualDevice>& device) {
         clone->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         QObject::connect(clone->notifier.get(), &QSocketNotifier::activated, [this, raw = clone.get()] { answer(*raw); });
     }
-    Log::info("[HID] Virtuelles Gerät " + std::string(reinterpret_cast<const char*>(req.name)) + " über uhid angelegt");
+    Log::info("[HID] Virtuelles Gerät " + Log::quoted(reinterpret_cast<const char*>(req.name)) + " über uhid angelegt");
     std::lock_guard guard(lock_);
     clones_.push_back(std::move(clone));
 }

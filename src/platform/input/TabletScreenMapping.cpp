@@ -127,7 +127,8 @@ ScreenChoice chooseTabletArea(const std::optional<TabletModel>& tablet, const st
                                                   : millimetres(best->widthMm, best->heightMm);
     return {best->bounds, tablet->name + " ist ein Stiftdisplay (" + size + "): Bildschirm " + Log::quoted(best->name) +
                               " (" + why + ")" +
-                              (matches > 1 ? ", der größte von " + std::to_string(matches) + " gleich passenden" : "")};
+                              (matches > 1 ? ", der größte von " + std::to_string(matches) + " gleich passenden" : ""),
+            best->name};
 }
 
 std::optional<TabletModel> libwacomTabletModel(std::uint16_t bus, std::uint16_t vendor, std::uint16_t product) {

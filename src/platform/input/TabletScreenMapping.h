@@ -28,6 +28,7 @@ struct TabletModel {
 struct ScreenChoice {
     Rect area;
     std::string reason;
+    std::string screen{};  // the chosen screen's name; empty for the whole desktop
 };
 
 // How far a screen's size may lie from the tablet's: libwacom gives whole inches, and the

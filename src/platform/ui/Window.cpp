@@ -378,6 +378,11 @@ Window::~Window() {
 
 void Window::applyGeometry() {
   applyingGeometry_ = true;
+  // Qt turns a scaled window's geometry into pixels through the screen it holds the window on:
+  // the frame's own screen first, or a window moved to another screen lands scaled from the old
+  // one's origin.
+  if (const auto target = Screen::screenWithMostOf(frame_))
+    if (QScreen* screen = target->qtScreen(); screen && qt_->screen() != screen) qt_->setScreen(screen);
   qt_->setGeometry(qtRectFor(frame_));
   applyingGeometry_ = false;
 }

@@ -1,5 +1,5 @@
 // The pen under the nib whatever the screens do while the program runs: screens added, moved,
-// re-ordered and scaled, on both roads, for a pen display and for a tablet on the desk.
+// re-ordered and scaled, on both roads, for every described tablet.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -50,40 +50,40 @@ protected:
     const Rect before = EvdevInputBackend::defaultScreenArea();
 };
 
+// Every described tablet: a pen display covers its own screen once that is there (a laptop's
+// panel for a pen built into it), any other tablet the whole root window.
 TEST_P(TabletScreens, ThePenStaysUnderTheNibAsScreensComeMoveAndChangePlaces) {
     const double scale = GetParam();
     const Rect root(0, 0, 6400, 1440);
-    const Monitor large{"DP-1", Rect(0, 0, 2560, 1440), 597, 336};
-    const Monitor cintiq{"HDMI-1", Rect(2560, 0, 1920, 1080), 344, 194};
-    const struct Stage {
-        const char* what;
-        std::vector<Monitor> monitors;
-    } stages[] = {
-        {"the pen display still off", {large}},
-        {"switched on beside the large screen", {large, cintiq}},
-        {"moved down", {large, {"HDMI-1", Rect(2560, 360, 1920, 1080), 344, 194}}},
-        {"re-ordered: the pen display first, on the left", {{"HDMI-1", Rect(0, 0, 1920, 1080), 344, 194},
-                                                            {"DP-1", Rect(1920, 0, 2560, 1440), 597, 336}}},
-        {"a third screen added", {{"HDMI-1", Rect(0, 0, 1920, 1080), 344, 194},
-                                  {"DP-1", Rect(1920, 0, 2560, 1440), 597, 336},
-                                  {"DP-2", Rect(4480, 0, 1920, 1080), 527, 296}}},
-    };
-    for (const char* id : {"Cintiq16", "IntuosProM"}) {
-        SCOPED_TRACE(id);
-        DescribedTablet tablet;
-        for (const auto& t : nw::test::describedTablets())
-            if (t.id == std::string(id)) tablet = t;
+    for (const auto& tablet : nw::test::describedTablets()) {
+        SCOPED_TRACE(tablet.id);
         const bool penDisplay = tablet.has(nw::test::kIntegratedDisplay);
+        // The screen the tablet brings (or an ordinary monitor beside a tablet on the desk).
+        const char* own = tablet.has(nw::test::kI2C) ? "eDP-1" : "HDMI-1";
+        const double w = penDisplay ? tablet.screenWidthMm : 344, h = penDisplay ? tablet.screenHeightMm : 194;
+        const Monitor large{"DP-1", Rect(0, 0, 2560, 1440), 597, 336};
+        const struct Stage {
+            const char* what;
+            std::vector<Monitor> monitors;
+        } stages[] = {
+            {"its screen still off", {large}},
+            {"switched on beside the large screen", {large, {own, Rect(2560, 0, 1920, 1080), w, h}}},
+            {"moved down", {large, {own, Rect(2560, 360, 1920, 1080), w, h}}},
+            {"re-ordered: its screen first, on the left",
+             {{own, Rect(0, 0, 1920, 1080), w, h}, {"DP-1", Rect(1920, 0, 2560, 1440), 597, 336}}},
+            {"a third screen added", {{own, Rect(0, 0, 1920, 1080), w, h},
+                                      {"DP-1", Rect(1920, 0, 2560, 1440), 597, 336},
+                                      {"DP-2", Rect(4480, 0, 1920, 1080), 527, 296}}},
+        };
         EvdevInputBackend::setDesktop(desktopOf(stages[0].monitors, scale, root));
         PenOnBothRoads roads(tablet);
         for (const auto& stage : stages) {
             SCOPED_TRACE(stage.what);
             const DesktopLayout desktop = desktopOf(stage.monitors, scale, root);
             EvdevInputBackend::setDesktop(desktop);
-            // A pen display covers its own screen once it is there; anything else the root window.
             Rect covered = root;
             for (const auto& m : stage.monitors)
-                if (penDisplay && m.name == std::string("HDMI-1")) covered = m.pixels;
+                if (penDisplay && m.name == std::string(own)) covered = m.pixels;
             for (const auto road : PenOnBothRoads::kRoads) {
                 SCOPED_TRACE(nw::test::roadName(road));
                 for (const auto& [fx, fy] : {std::pair{0.5, 0.5}, {0.05, 0.9}, {0.95, 0.1}}) {

@@ -1,0 +1,113 @@
+// The road chosen in the preferences, as a user meets it: "Use HID Virtual Device" ticked, then
+// the section's own "Restart Nibwise now". The program started again takes the hidraw road
+// (refused here for want of /dev/uhid, and said so) with the options it was first started with,
+// and runs alone once the first one has ended.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/support/DesktopTest.h"
+
+namespace nw::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The nibwise processes of this user on the case's display: pid and command line.
+std::vector<std::pair<pid_t, std::vector<std::string>>> nibwiseOnDisplay(const std::string& display) {
+    std::vector<std::pair<pid_t, std::vector<std::string>>> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        if (!std::getline(comm, name) || name != "nibwise") continue;
+        struct stat info {};
+        if (::stat(entry.path().c_str(), &info) != 0 || info.st_uid != ::getuid()) continue;
+        const auto words = [&](const char* file) {
+            std::ifstream in(entry.path() / file, std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            std::vector<std::string> out;
+            for (std::string w; std::getline(text, w, '\0');) out.push_back(w);
+            return out;
+        };
+        const auto environment = words("environ");
+        if (std::find(environment.begin(), environment.end(), "DISPLAY=" + display) != environment.end())
+            found.emplace_back(static_cast<pid_t>(std::stol(pid)), words("cmdline"));
+    }
+    return found;
+}
+
+class InputRoadRestart : public DesktopTest {
+protected:
+    void TearDown() override {
+        // The program started again is not the case's child: it is ended before the desktop.
+        if (session_)
+            for (const auto& [pid, args] : nibwiseOnDisplay(session().display())) ::kill(pid, SIGTERM);
+        DesktopTest::TearDown();
+    }
+};
+
+TEST_F(InputRoadRestart, TheChoiceInThePreferencesTakesEffectAfterItsOwnRestartButton) {
+    SessionOptions options;
+    options.compositor = false;
+    options.screen = QSize(1280, 1000);
+    startDesktop(options);
+    NibwiseOptions start = withDefaults([](platform::UserDefaults& d) {
+        d.setDouble("v4PanelPositionX", 20);
+        d.setDouble("v4PanelPositionY", 300);
+    });
+    // No input named: the stored choice decides. A window-system option the restart keeps.
+    start.arguments = {"-name", "nwcase"};
+    auto& nw = startNibwise(start);
+    EXPECT_TRUE(nw.logContains("[Input] Input backend: evdev")) << nw.log();
+    EXPECT_FALSE(nw.logContains("\"hidraw\"")) << nw.log();
+
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    x().click(panel->geometry.topLeft() + QPoint(175, 22));  // the header's gear
+    const auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
+    ASSERT_TRUE(prefs) << "the gear did not open the preferences";
+    const QRect box(prefs->geometry.topLeft() + QPoint(20, 582), QSize(14, 14));  // "Use HID Virtual Device"
+    const QRect button(prefs->geometry.topLeft() + QPoint(160, 740), QSize(120, 22));  // "Restart Nibwise now"
+    const QImage before = waitForScreen([&](const QImage& s) { return image::spread(s, box) > 60; });
+    x().click(box.center());
+    ASSERT_TRUE(x().waitUntil([&] { return nw.storedDefaults().boolForKey("useHIDVirtualDevice"); }, 10s))
+        << "the tick was not stored";
+    // The section offers its restart.
+    waitForScreen([&](const QImage& s) { return image::changed(s, before, button) > 200; }, 10s, "restart-offered");
+    x().click(button.center());
+
+    // The first program ends; the one it started takes the session and the chosen road.
+    ASSERT_TRUE(x().waitUntil([&] { return !nw.running(); }, 15s)) << "the first program did not end";
+    EXPECT_EQ(nw.exitStatus(), 0);
+    const auto restarted = [&] { return nibwiseOnDisplay(session().display()); };
+    ASSERT_TRUE(x().waitUntil([&] { return restarted().size() == 1; }, 15s)) << nw.log();
+    EXPECT_TRUE(x().waitUntil([&] { return nw.logContains("Cannot use the input \"hidraw\""); }, 15s)) << nw.log();
+    EXPECT_TRUE(nw.logContains("/dev/uhid")) << "the refusal says why: " << nw.log();
+    const auto args = restarted().front().second;
+    EXPECT_EQ(std::vector<std::string>(args.begin() + 1, args.end()), (std::vector<std::string>{"-name", "nwcase"}));
+    // It runs: its panel shows, and it did not hand itself over to the program it replaced.
+    EXPECT_TRUE(x().waitUntil(
+        [&] {
+            for (const auto& w : x().windowsOf(static_cast<std::uint32_t>(restarted().front().first)))
+                if (w.role == "V4PanelWindow" && w.viewable) return true;
+            return false;
+        },
+        15s))
+        << nw.log();
+    EXPECT_FALSE(nw.logContains("weiterer Start übergibt")) << nw.log();
+}
+
+}  // namespace
+}  // namespace nw::e2e
