@@ -119,7 +119,6 @@ void AppDelegate::applicationDidFinishLaunching() {
     coordinator.presets().migrateToEntries();
     // Told once the panel shows (and the presets set aside are written as documents).
     coordinator.presets().setAsideWhatCannotBeLoaded(reportSetAsidePresets);
-    coordinator.presets().readLegacyListAhead();  // the older bar's popover opens on it at once
     // "System" means the desktop's colour scheme, heard from its settings portal from now on.
     platform::Workspace::shared().followDesktopAppearance();
     applyAppearance(coordinator.settings.skinMode());
@@ -158,6 +157,7 @@ void AppDelegate::showLegacyMenuBar() {
         if (v4WindowController && v4WindowController->window() && v4WindowController->window()->isVisible())
             panel = v4WindowController->window()->frame();
         legacyMenuBar = std::make_shared<LegacyMenuBar>(makeLegacyMenuBar(nullptr, panel));
+        coordinator.presets().readLegacyListAhead();  // its presets popover then opens at once
     }
     legacyMenuBar->show();
 }
