@@ -151,7 +151,6 @@ void AppDelegate::applicationDidFinishLaunching() {
     coordinator.presets().migrateToEntries();
     // Told once the panel shows (and the presets set aside are written as documents).
     coordinator.presets().setAsideWhatCannotBeLoaded(reportSetAsidePresets);
-    coordinator.presets().readLegacyListAhead();  // the older bar's popover opens on it at once
     // "System" means the desktop's colour scheme, heard from its settings portal from now on.
     platform::Workspace::shared().followDesktopAppearance();
     applyAppearance(coordinator.settings.skinMode());
@@ -204,6 +203,7 @@ void AppDelegate::showLegacyMenuBar() {
                 if (b && c && c->window() && c->window()->isVisible()) b->placeClearOf(c->window()->frame());
             });
         }
+        coordinator.presets().readLegacyListAhead();  // its presets popover then opens at once
     }
     legacyMenuBar->show();
 }

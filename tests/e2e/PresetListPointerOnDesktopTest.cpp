@@ -24,6 +24,7 @@ constexpr int kTitleX = 80;
 constexpr int kDeleteX = 210;
 constexpr int kRows = 41;
 constexpr QPoint kNewFolderButton{188, 393};
+constexpr QPoint kNewPresetButton{217, 393};
 
 class PresetListPointer : public DesktopTest {
 protected:
@@ -221,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(InsideAndOutOfTheWindow, PresetListDrop, ::testing::Boo
                              return info.param ? "OutOfTheWindowAndBack" : "InsideThePanel";
                          });
 
-TEST_F(PresetListPointer, ANewFolderAtTheEndOfAListScrolledAwayComesIntoViewAndTakesTheTypedName) {
+TEST_F(PresetListPointer, ANewFolderAndANewPresetOnAListScrolledAwayComeIntoViewAndTheFolderTakesTheTypedName) {
     ASSERT_NO_FATAL_FAILURE(start());
     if (IsSkipped()) return;
     movePointer(rowPoint(2));
@@ -236,12 +237,20 @@ TEST_F(PresetListPointer, ANewFolderAtTheEndOfAListScrolledAwayComesIntoViewAndT
         "new-folder");
     ASSERT_GT(image::spread(shown, QRect(header - QPoint(40, 6), QSize(80, 12))), 60) << "the new folder is not in view";
     x().typeText("Inks\n");
+    // Back at the top, "+": the new preset's row comes into view at the bottom.
     movePointer(rowPoint(5));
-    wheel(6, 4);
+    wheel(30, 4);
+    const QImage top = waitForScreen([&](const QImage& s) { return hoverButtonsAt(s, rowPoint(5).y()); }, 5s);
+    x().click(panel_.topLeft() + kNewPresetButton);
+    const int end = (kRows + 2) * kRowPitch + 1 - kListHeight;
+    const QRect added(rowPoint(kRows + 1, kTitleX, end) - QPoint(10, 8), QSize(70, 16));
+    const QImage after = waitForScreen([&](const QImage& s) { return image::changed(top, s, added) > 20; }, 5s, "new-preset");
+    EXPECT_GT(image::changed(top, after, added), 20) << "the new preset is not in view";
     const auto stored = expectUpIdleAndStored();
-    ASSERT_EQ(stored.size(), 32u);
-    ASSERT_TRUE(stored.back().isGroup());
-    EXPECT_EQ(stored.back().groupValue().name, "Inks");
+    ASSERT_EQ(stored.size(), 33u);
+    ASSERT_TRUE(stored[31].isGroup());
+    EXPECT_EQ(stored[31].groupValue().name, "Inks");
+    EXPECT_EQ(stored.back().presetValue().title, "Preset 41");
 }
 
 }  // namespace

@@ -45,6 +45,12 @@ TEST(ArchivedArrayEditor, EditsReadBackAsTheListTheyName) {
     EXPECT_EQ(reopened->elements(), editor->elements());
     EXPECT_EQ(read(*reopened->edit({})), list({}));
 
+    // A file of a few objects refers to them with single bytes: more than those can name is
+    // refused (the caller then archives the list whole).
+    std::vector<E> many;
+    for (int i = 0; i < 300; ++i) many.emplace_back(ArchiveValue(std::string("many ") + std::to_string(i)));
+    EXPECT_FALSE(editor->edit(many));
+
     const auto before = editor->elements();
     EXPECT_FALSE(editor->edit({E{std::uint64_t{999999}}}));  // no such object
     EXPECT_FALSE(editor->edit({E{std::uint64_t{0}}}));       // the null reference
