@@ -136,6 +136,8 @@ public:
     QImage screenshot();
 
 private:
+    /// A client message about `window` to the window manager (on the root window).
+    void askWindowManager(XWindowId window, const std::string& message, long first, long second);
     void pumpEvents(std::chrono::milliseconds upTo);
     XWindowId parentOf(XWindowId window);
     XWindowId topLevelOf(XWindowId window);
