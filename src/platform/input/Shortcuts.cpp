@@ -206,7 +206,7 @@ void Shortcuts::setTitle(std::string_view name, std::string title) { entry(name)
 std::string Shortcuts::refusal(std::string_view name, std::uint16_t keyCode, EventFlags modifierFlags) const {
     if (!canFire(keyCode)) return "This key cannot be a shortcut";
     const KeyCombination wanted{keyCode, modifierFlags & EventFlag::ShortcutModifiers};
-    if (stealsTyping(keyCode, wanted.modifiers)) return "Add Ctrl, Alt or Super: a plain key would stop typing";
+    if (stealsTyping(keyCode, wanted.modifiers)) return "Needs Ctrl, Alt or Super";
     for (const auto& e : entries_)
         if (e.name != name && e.combination == wanted)
             return "Already used by \u201c" + (e.title.empty() ? e.name : e.title) + "\u201d";
