@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -254,6 +255,55 @@ TEST_F(Keyboard, TabReachesEveryShortcutRecorderAndSpaceRecords) {
     EXPECT_EQ(stored->find("keyCode")->asInt(), 40);  // K
     EXPECT_EQ(stored->find("modifierFlags")->asInt(), 0x40000 | 0x80000);  // Ctrl+Alt
 }
+
+// On every layout a combination recorded in the Shortcuts tab fires from the key it was recorded
+// from, while another program has the keyboard: the 105th key (left of Z), which a US keyboard
+// reads as "," when shifted, is not taken for the comma key. The layout is set while the program
+// runs.
+class KeyboardLayouts : public Keyboard, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(KeyboardLayouts, TheRecordedKeyFiresTheShortcutFromAnotherProgram) {
+    startDesktop({.compositor = false});
+    auto& other = startOtherProgram("Notes", qRgb(0x99, 0x99, 0x66), QRect(700, 300, 480, 340));
+    const auto [nw, panel, prefs] = startWithPreferences();
+    ASSERT_TRUE(panel && prefs) << "the gear did not open the preferences";
+    const std::string layout = GetParam();
+    ASSERT_EQ(std::system(("setxkbmap -display " + session().display() + " " + layout).c_str()), 0);
+
+    const QImage general = screenshot("general");
+    x().click(prefs->geometry.topLeft() + QPoint(kShortcutsTabX, 24));  // "Shortcuts"
+    const QImage tab = waitForScreen([&](const QImage& s) { return image::changed(s, general, prefs->geometry) > 1000; },
+                                     10s, "shortcuts");
+    const QPoint recorder = prefs->geometry.topLeft() + kGridRecorder;
+    x().click(recorder);
+    const QRect field(recorder - QPoint(66, 10), QSize(132, 20));
+    waitForScreen([&](const QImage& s) { return image::changed(s, tab, field) > 30; }, 5s);
+    constexpr const char* kIsoKey = "ctrl+super+#94";  // the key left of Z
+    x().pressKeys(kIsoKey);
+    // Recorded: the field shows the combination ("Ctrl+Super+<", "Ctrl+Super+\\" on a British
+    // keyboard) with its clear button.
+    const QRect clearButton(recorder + QPoint(51, -6), QSize(12, 12));
+    waitForScreen([&](const QImage& s) { return image::ink(s, clearButton, s.pixel(recorder)) > 20; }, 5s, "recorded");
+    x().pressKeys("ctrl+w");
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(prefs->id); }, 5s));
+
+    x().activate(other.window());
+    ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == other.window(); }, 5s));
+    const auto gridOn = [&] { return nw->storedDefaults().boolForKey("gridEnabled"); };
+    ASSERT_FALSE(gridOn());
+    x().pressKeys("ctrl+super+#59");  // the comma key
+    EXPECT_FALSE(x().waitUntil(gridOn, 1s)) << "the comma key fired the shortcut recorded from the 105th key";
+    x().pressKeys(kIsoKey);
+    EXPECT_TRUE(x().waitUntil(gridOn, 5s)) << "the key recorded did not fire its shortcut";
+    ASSERT_TRUE(nw->quit());
+    const auto stored = nw->storedDefaults().dictionaryForKey("GlobalShortcut_toggleGrid");
+    ASSERT_TRUE(stored) << "nothing recorded";
+    EXPECT_EQ(stored->find("keyCode")->asInt(), 10) << "not stored as the 105th key";
+    EXPECT_EQ(stored->find("modifierFlags")->asInt(), 0x40000 | 0x100000);  // Ctrl+Super
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, KeyboardLayouts, ::testing::Values("us", "de", "fr", "gb"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // Another client floods the server with key presses (XTEST, 25,000 a second, far faster than
 // anyone types) while the preferences have the keyboard: the simulated pen keeps its rate all

@@ -495,6 +495,10 @@ std::vector<KeyCode> combinationKeys(Display* display, const std::string& combin
         else if (name == "shift") name = "Shift_L";
         else if (name == "alt") name = "Alt_L";
         else if (name == "super") name = "Super_L";
+        if (name.size() > 1 && name[0] == '#') {  // a key by its X key code, whatever the layout
+            codes.push_back(static_cast<KeyCode>(std::stoi(name.substr(1))));
+            continue;
+        }
         const KeySym sym = XStringToKeysym(name.c_str());
         const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display, sym);
         if (code) codes.push_back(code);

@@ -145,7 +145,8 @@ TEST_F(ShortcutsX11, AHeldCombinationFiresExactlyOnceWithTheServersAutoRepeat) {
 }
 
 // The layouts of European keyboards: a combination recorded from a key (the recorder gets the key's
-// place from the X server) fires from that key and no other, and reads as the key's cap. The
+// place from the X server) fires from that key and no other, and reads as the key's cap; so do
+// Print, Pause, Scroll Lock, Menu and F13 to F20. The
 // layout is changed while the program runs, as a user switching keyboards does: the labels follow.
 TEST_F(ShortcutsX11, ACombinationFiresFromTheKeyItWasRecordedFromOnEveryLayout) {
     if (std::system("command -v setxkbmap >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setxkbmap";
@@ -164,6 +165,9 @@ TEST_F(ShortcutsX11, ACombinationFiresFromTheKeyItWasRecordedFromOnEveryLayout) 
         const char* label;
     } cases[] = {
         {"us", kLSGT, "<"},   {"us", kKPDL, "Keypad ."}, {"us", kAD12, "]"},  {"us", kAE01, "1"},
+        // Keys beyond the platform's keyboards, as Linux's standard keymap has them.
+        {"us", 107, "Print"}, {"us", 127, "Pause"},     {"us", 78, "Scroll Lock"}, {"us", 135, "Menu"},
+        {"us", 191, "F13"},   {"us", 198, "F20"},
         {"de", kLSGT, "<"},   {"de", kKPDL, "Keypad ,"}, {"de", kAD12, "+"},  {"de", kBKSL, "#"},
         {"de", kAE11, "\u00df"}, {"fr", kAE01, "&"},    {"fr", kAE02, "\u00c9"}, {"fr", kAD01, "A"},
         {"fr", kLSGT, "<"},   {"fr", kKPDL, "Keypad ."}, {"gb", kLSGT, "\\"}, {"gb", kBKSL, "#"},
