@@ -36,11 +36,13 @@ Shortcuts::Shortcuts(EventSystem& system, UserDefaults& defaults, bool useDeskto
         });
         if (ours) reloadFromDefaults();
     }).id;
+    // Another layout: the combinations read otherwise.
+    layoutObserver_ = NotificationCenter::shared().addObserver(kKeyboardLayoutDidChangeNotification, {}, nullptr,
+                                                               [this](const Notification&) { postStateChange(); });
     if (!useDesktop) return;
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     waylandSession_ = wayland && *wayland;
     x11_ = X11KeyGrabber::open([this](const Event& e) { handleKeyEvent(e); });
-    if (x11_) x11_->onMappingChange([this] { postStateChange(); });  // the labels changed
     // Xwayland's grabs see keys only while one of its windows has the focus: in a Wayland session
     // the desktop's portal is asked first, the grabs serving until it answers (or for good when it
     // cannot).

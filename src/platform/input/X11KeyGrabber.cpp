@@ -15,6 +15,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 #include "platform/input/KeyCodes.h"
 #include "platform/input/Shortcuts.h"
 
@@ -109,7 +110,6 @@ struct X11KeyGrabber::Impl {
     std::vector<KeyCombination> wanted;
     std::unique_ptr<QSocketNotifier> notifier;
     Deliver deliver;
-    std::function<void()> mappingChanged;
 
     ~Impl() {
         notifier.reset();
@@ -148,13 +148,15 @@ struct X11KeyGrabber::Impl {
         return 0;
     }
 
-    // The symbols of the first group of the mapping (unshifted, shifted) for an X key code.
-    std::pair<xcb_keysym_t, xcb_keysym_t> symbolsOf(unsigned keycode) const {
-        if (keysymsPerKeycode <= 0 || keycode < minKeycode) return {0, 0};
-        const std::size_t first = static_cast<std::size_t>(keycode - minKeycode) * static_cast<std::size_t>(keysymsPerKeycode);
-        if (first >= keysyms.size()) return {0, 0};
-        const xcb_keysym_t shifted = keysymsPerKeycode > 1 && first + 1 < keysyms.size() ? keysyms[first + 1] : 0;
-        return {keysyms[first], shifted};
+    // The first four symbols of the mapping (two groups, unshifted and shifted) of an X key code.
+    std::array<std::uint32_t, 4> symbolsOf(unsigned keycode) const {
+        std::array<std::uint32_t, 4> columns{};
+        if (keysymsPerKeycode <= 0 || keycode < minKeycode) return columns;
+        const std::size_t per = static_cast<std::size_t>(keysymsPerKeycode);
+        const std::size_t first = static_cast<std::size_t>(keycode - minKeycode) * per;
+        for (std::size_t i = 0; i < columns.size() && i < per && first + i < keysyms.size(); ++i)
+            columns[i] = keysyms[first + i];
+        return columns;
     }
 
     // The X key code of the key's place; on a server whose key codes are not Linux's (no symbol
@@ -162,8 +164,8 @@ struct X11KeyGrabber::Impl {
     xcb_keycode_t keycodeOf(std::uint16_t keyCode) const {
         const unsigned placed = x11Keycode(keyCode);
         if (placed != 0 && placed <= 255) {
-            const auto [unshifted, shifted] = symbolsOf(placed);
-            if (unshifted != 0 || shifted != 0) return static_cast<xcb_keycode_t>(placed);
+            const auto columns = symbolsOf(placed);
+            if (columns[0] != 0 || columns[1] != 0) return static_cast<xcb_keycode_t>(placed);
         }
         return keycodeFor(x11KeySym(keyCode));
     }
@@ -182,10 +184,7 @@ struct X11KeyGrabber::Impl {
     // The key labels follow the mapping the server has now.
     void publishLayout() const {
         clearLayoutSymbols();
-        for (unsigned kc = minKeycode; kc < 256; ++kc) {
-            const auto [unshifted, shifted] = symbolsOf(kc);
-            setLayoutSymbols(kc, unshifted, shifted);
-        }
+        for (unsigned kc = minKeycode; kc < 256; ++kc) setLayoutSymbols(kc, symbolsOf(kc));
     }
 
     static constexpr std::uint16_t kIgnored[] = {0, kXLock, kXMod2, kXLock | kXMod2};
@@ -304,7 +303,7 @@ struct X11KeyGrabber::Impl {
                 loadKeyboardMapping();
                 publishLayout();
                 applyGrabs();
-                if (mappingChanged) mappingChanged();
+                NotificationCenter::shared().post(kKeyboardLayoutDidChangeNotification);
             }
             std::free(event);
             event = next ? next : xcb.xcb_poll_for_event(conn);
@@ -359,7 +358,5 @@ std::vector<KeyCombination> X11KeyGrabber::setGrabs(const std::vector<KeyCombina
 namespace nw::platform {
 
 bool X11KeyGrabber::isHeldElsewhere(const KeyCombination& combination) { return impl_->heldByAnother(combination); }
-
-void X11KeyGrabber::onMappingChange(std::function<void()> changed) { impl_->mappingChanged = std::move(changed); }
 
 }  // namespace nw::platform

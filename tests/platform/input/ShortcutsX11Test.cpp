@@ -25,6 +25,7 @@
 #include "platform/input/KeyCodes.h"
 #include "platform/input/Shortcuts.h"
 #include "platform/input/X11KeyGrabber.h"
+#include "platform/input/X11KeyMonitor.h"
 #include "support/ManualTime.h"
 #include "platform/input/support/X11Keyboard.h"
 
@@ -211,6 +212,39 @@ TEST_F(ShortcutsX11, ACombinationFiresFromTheKeyItWasRecordedFromOnEveryLayout) 
         MainQueue::drain();
     }
     std::system(("setxkbmap -display " + server.display() + " us").c_str());
+}
+
+// A keymap of two layouts: switching between them (XKB's group) relabels the keys, and the
+// shortcuts keep firing from the keys they were recorded from.
+TEST_F(ShortcutsX11, ASwitchBetweenTheLayoutsOfAKeymapRelabelsTheKeys) {
+    if (std::system("command -v setxkbmap >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setxkbmap";
+    ASSERT_EQ(std::system(("setxkbmap -display " + server.display() + " us,de").c_str()), 0);
+    EventSystem system;
+    auto monitor = X11KeyMonitor::open([](const Event&) {});
+    ASSERT_TRUE(monitor);
+    Shortcuts shortcuts(system, UserDefaults::standard(), true);
+    int fired = 0, changes = 0;
+    auto observer = NotificationCenter::shared().addObserver(Shortcuts::kStateDidChangeNotification, {}, nullptr,
+                                                             [&](const Notification&) { ++changes; });
+    ASSERT_TRUE(shortcuts.setCombination("toggleGrid", KeyCode::Y, EventFlag::Control | EventFlag::Option));
+    shortcuts.onKeyUp("toggleGrid", [&] { ++fired; });
+    runUntil([&] { return keyName(KeyCode::Y) == "Y"; }, 3000);
+    EXPECT_EQ(shortcuts.combination("toggleGrid")->description(), "Ctrl+Alt+Y");
+    keyboard->lockGroup(1);  // German
+    EXPECT_TRUE(runUntil([&] { return changes > 0 && keyName(KeyCode::Y) == "Z"; })) << "the labels stay US";
+    EXPECT_EQ(keyName(30), "+");  // "]" on a US keyboard
+    EXPECT_EQ(shortcuts.combination("toggleGrid")->description(), "Ctrl+Alt+Z");
+    keyboard->key(kControlL, true);
+    keyboard->key(kAltL, true);
+    keyboard->keyAt(29, true);  // the key the combination was recorded from (Y on a US keyboard)
+    keyboard->keyAt(29, false);
+    keyboard->key(kAltL, false);
+    keyboard->key(kControlL, false);
+    EXPECT_TRUE(runUntil([&] { return fired == 1; }));
+    keyboard->lockGroup(0);
+    EXPECT_TRUE(runUntil([&] { return keyName(KeyCode::Y) == "Y"; }));
+    std::system(("setxkbmap -display " + server.display() + " us").c_str());
+    runUntil([&] { return false; }, 200);
 }
 
 // Another program on the same X server, grabbing keys on the root window as a program with
