@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <array>
 #include <cstdlib>
@@ -113,6 +114,8 @@ struct X11KeyGrabber::Impl {
 
     ~Impl() {
         notifier.reset();
+        nextTurn.reset();
+        std::free(pending);
         if (conn) {
             ungrabAll();
             xcb.xcb_flush(conn);
@@ -272,9 +275,27 @@ struct X11KeyGrabber::Impl {
 
     std::array<bool, 256> repeating{};  // by X key code: its release was auto-repeat's
 
+    // Events one wake-up of the loop handles at most: another client repeating a grabbed
+    // combination without end must not keep the loop (the pen, the end of the program) waiting.
+    static constexpr int kMaxPerTurn = 256;
+    std::unique_ptr<QTimer> nextTurn;
+
+    xcb_generic_event_t* pending = nullptr;  // polled, but left for the next turn
+
+    xcb_generic_event_t* nextEvent() {
+        if (pending) return std::exchange(pending, nullptr);
+        return xcb.xcb_poll_for_event(conn);
+    }
+
     void drain() {
-        xcb_generic_event_t* event = xcb.xcb_poll_for_event(conn);
-        while (event) {
+        xcb_generic_event_t* event = nextEvent();
+        for (int handled = 0; event; ++handled) {
+            if (handled == kMaxPerTurn) {
+                // The rest on the next turn (xcb may hold it read already: the socket stays quiet).
+                pending = event;
+                if (!nextTurn->isActive()) nextTurn->start();
+                break;
+            }
             xcb_generic_event_t* next = nullptr;
             const std::uint8_t type = event->response_type & 0x7f;
             if (type == kKeyPress) {
@@ -306,7 +327,7 @@ struct X11KeyGrabber::Impl {
                 NotificationCenter::shared().post(kKeyboardLayoutDidChangeNotification);
             }
             std::free(event);
-            event = next ? next : xcb.xcb_poll_for_event(conn);
+            event = next ? next : nextEvent();
         }
         if (xcb.xcb_connection_has_error(conn)) {
             Log::error("[Shortcuts] The X connection broke: global shortcuts now work inside the program only");
@@ -344,6 +365,10 @@ std::unique_ptr<X11KeyGrabber> X11KeyGrabber::open(Deliver deliver) {
     impl->notifier = std::make_unique<QSocketNotifier>(impl->xcb.xcb_get_file_descriptor(impl->conn),
                                                        QSocketNotifier::Read);
     QObject::connect(impl->notifier.get(), &QSocketNotifier::activated, [raw] { raw->drain(); });
+    impl->nextTurn = std::make_unique<QTimer>();
+    impl->nextTurn->setSingleShot(true);
+    impl->nextTurn->setInterval(0);
+    QObject::connect(impl->nextTurn.get(), &QTimer::timeout, [raw] { raw->drain(); });
     return std::unique_ptr<X11KeyGrabber>(new X11KeyGrabber(std::move(impl)));
 }
 

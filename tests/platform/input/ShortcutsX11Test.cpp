@@ -126,6 +126,32 @@ TEST_F(ShortcutsX11, AHeldCombinationFiresExactlyOnceWithTheServersAutoRepeat) {
         EXPECT_EQ(ups, 1);
         EXPECT_GT(repeats, 2) << "the server repeated the held key (a loaded machine repeats less often)";
     }
+    // Another client pressing two combinations in turn a thousand times (in turn: a release and a
+    // press of one key at one server time would be auto-repeat): each press and release comes, in
+    // order, over several turns of the loop.
+    {
+        int downs = 0, ups = 0;
+        bool inOrder = true;
+        auto grabber = X11KeyGrabber::open([&](const Event& e) {
+            if (e.isAutorepeat()) return;
+            if (e.type() == EventType::KeyUp) inOrder = inOrder && ++ups == downs;
+            else inOrder = inOrder && ++downs == ups + 1;
+        });
+        ASSERT_TRUE(grabber);
+        ASSERT_TRUE(grabber->setGrabs({{KeyCode::G, EventFlag::Control | EventFlag::Option},
+                                       {KeyCode::H, EventFlag::Control | EventFlag::Option}})
+                        .empty());
+        keyboard->key(kControlL, true);
+        keyboard->key(kAltL, true);
+        for (int i = 0; i < 1000; ++i) {
+            keyboard->key(i % 2 ? kG : kH, true);
+            keyboard->key(i % 2 ? kG : kH, false);
+        }
+        keyboard->key(kAltL, false);
+        keyboard->key(kControlL, false);
+        EXPECT_TRUE(runUntil([&] { return ups == 1000; }, 20000)) << ups << " releases of 1000";
+        EXPECT_TRUE(inOrder);
+    }
     // A shortcut held for 5 s runs its action once, on the one release.
     EventSystem system;
     Shortcuts shortcuts(system, UserDefaults::standard(), true);
