@@ -7,12 +7,15 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "e2e/support/DesktopTest.h"
 
+#include <functional>
 #include <regex>
+#include <vector>
 
 namespace nw::e2e {
 namespace {
@@ -47,6 +50,25 @@ protected:
         auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
         if (prefs) waitForScreen([&](const QImage& s) { return showsSomething(s, prefs->geometry); });
         return prefs;
+    }
+    // Starts the program with the panel at the left (and these defaults), opens the preferences.
+    struct Started {
+        NibwiseProcess* nw = nullptr;
+        std::optional<XWindowInfo> panel, prefs;
+    };
+    Started startWithPreferences(std::function<void(platform::UserDefaults&)> more = {},
+                                 std::vector<std::string> arguments = {"--input=simulated"}) {
+        NibwiseOptions options = withDefaults([more](platform::UserDefaults& d) {
+            d.setDouble("v4PanelPositionX", 20);
+            d.setDouble("v4PanelPositionY", 300);
+            if (more) more(d);
+        });
+        options.arguments = std::move(arguments);
+        Started started;
+        started.nw = &startNibwise(options);
+        started.panel = started.nw->waitForWindowOfClass("V4PanelWindow");
+        if (started.panel) started.prefs = openPreferences(*started.nw, *started.panel);
+        return started;
     }
 };
 
@@ -171,14 +193,8 @@ class KeyboardMinimised : public Keyboard, public ::testing::WithParamInterface<
 
 TEST_P(KeyboardMinimised, TheGearBringsTheMinimisedPreferencesBack) {
     startDesktop({.compositor = GetParam()});
-    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
-        d.setDouble("v4PanelPositionX", 20);
-        d.setDouble("v4PanelPositionY", 300);
-    }));
-    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
-    ASSERT_TRUE(panel) << nw.log();
-    const auto prefs = openPreferences(nw, *panel);
-    ASSERT_TRUE(prefs) << "the gear did not open the preferences";
+    const auto [nw, panel, prefs] = startWithPreferences();
+    ASSERT_TRUE(panel && prefs) << "the gear did not open the preferences";
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         x().minimise(prefs->id);
@@ -199,14 +215,8 @@ INSTANTIATE_TEST_SUITE_P(Compositing, KeyboardMinimised, ::testing::Values(true,
 // then records the combination typed: the tab worked by keyboard alone.
 TEST_F(Keyboard, TabReachesEveryShortcutRecorderAndSpaceRecords) {
     startDesktop({.compositor = false});
-    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
-        d.setDouble("v4PanelPositionX", 20);
-        d.setDouble("v4PanelPositionY", 300);
-    }));
-    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
-    ASSERT_TRUE(panel) << nw.log();
-    const auto prefs = openPreferences(nw, *panel);
-    ASSERT_TRUE(prefs) << "the gear did not open the preferences";
+    const auto [nw, panel, prefs] = startWithPreferences();
+    ASSERT_TRUE(panel && prefs) << "the gear did not open the preferences";
     ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == prefs->id; }, 5s));
     const QImage general = screenshot("general");
     x().click(prefs->geometry.topLeft() + QPoint(kShortcutsTabX, 24));  // "Shortcuts"
@@ -239,12 +249,61 @@ TEST_F(Keyboard, TabReachesEveryShortcutRecorderAndSpaceRecords) {
     x().waitUntil([] { return false; }, 300ms);
     x().pressKeys("ctrl+w");
     EXPECT_TRUE(x().waitUntil([&] { return !x().isViewable(prefs->id); }, 5s));
-    ASSERT_TRUE(nw.quit());
-    const auto stored = nw.storedDefaults().dictionaryForKey("GlobalShortcut_toggleGrid");
+    ASSERT_TRUE(nw->quit());
+    const auto stored = nw->storedDefaults().dictionaryForKey("GlobalShortcut_toggleGrid");
     ASSERT_TRUE(stored) << "the combination typed after Space was not recorded";
     EXPECT_EQ(stored->find("keyCode")->asInt(), 40);  // K
     EXPECT_EQ(stored->find("modifierFlags")->asInt(), 0x40000 | 0x80000);  // Ctrl+Alt
 }
+
+// On every layout a combination recorded in the Shortcuts tab fires from the key it was recorded
+// from, while another program has the keyboard: the 105th key (left of Z), which a US keyboard
+// reads as "," when shifted, is not taken for the comma key. The layout is set while the program
+// runs.
+class KeyboardLayouts : public Keyboard, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(KeyboardLayouts, TheRecordedKeyFiresTheShortcutFromAnotherProgram) {
+    startDesktop({.compositor = false});
+    auto& other = startOtherProgram("Notes", qRgb(0x99, 0x99, 0x66), QRect(700, 300, 480, 340));
+    const auto [nw, panel, prefs] = startWithPreferences();
+    ASSERT_TRUE(panel && prefs) << "the gear did not open the preferences";
+    const std::string layout = GetParam();
+    ASSERT_EQ(std::system(("setxkbmap -display " + session().display() + " " + layout).c_str()), 0);
+
+    const QImage general = screenshot("general");
+    x().click(prefs->geometry.topLeft() + QPoint(kShortcutsTabX, 24));  // "Shortcuts"
+    const QImage tab = waitForScreen([&](const QImage& s) { return image::changed(s, general, prefs->geometry) > 1000; },
+                                     10s, "shortcuts");
+    const QPoint recorder = prefs->geometry.topLeft() + kGridRecorder;
+    x().click(recorder);
+    const QRect field(recorder - QPoint(66, 10), QSize(132, 20));
+    waitForScreen([&](const QImage& s) { return image::changed(s, tab, field) > 30; }, 5s);
+    constexpr const char* kIsoKey = "ctrl+super+#94";  // the key left of Z
+    x().pressKeys(kIsoKey);
+    // Recorded: the field shows the combination ("Ctrl+Super+<", "Ctrl+Super+\\" on a British
+    // keyboard) with its clear button.
+    const QRect clearButton(recorder + QPoint(51, -6), QSize(12, 12));
+    waitForScreen([&](const QImage& s) { return image::ink(s, clearButton, s.pixel(recorder)) > 20; }, 5s, "recorded");
+    x().pressKeys("ctrl+w");
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(prefs->id); }, 5s));
+
+    x().activate(other.window());
+    ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == other.window(); }, 5s));
+    const auto gridOn = [&] { return nw->storedDefaults().boolForKey("gridEnabled"); };
+    ASSERT_FALSE(gridOn());
+    x().pressKeys("ctrl+super+#59");  // the comma key
+    EXPECT_FALSE(x().waitUntil(gridOn, 1s)) << "the comma key fired the shortcut recorded from the 105th key";
+    x().pressKeys(kIsoKey);
+    EXPECT_TRUE(x().waitUntil(gridOn, 5s)) << "the key recorded did not fire its shortcut";
+    ASSERT_TRUE(nw->quit());
+    const auto stored = nw->storedDefaults().dictionaryForKey("GlobalShortcut_toggleGrid");
+    ASSERT_TRUE(stored) << "nothing recorded";
+    EXPECT_EQ(stored->find("keyCode")->asInt(), 10) << "not stored as the 105th key";
+    EXPECT_EQ(stored->find("modifierFlags")->asInt(), 0x40000 | 0x100000);  // Ctrl+Super
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, KeyboardLayouts, ::testing::Values("us", "de", "fr", "gb"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // Another client floods the server with key presses (XTEST, 25,000 a second, far faster than
 // anyone types) while the preferences have the keyboard: the simulated pen keeps its rate all
@@ -252,29 +311,24 @@ TEST_F(Keyboard, TabReachesEveryShortcutRecorderAndSpaceRecords) {
 constexpr int kFloodRate = 25000;
 TEST_F(Keyboard, AFloodOfKeysFromAnotherClientNeitherStarvesThePenNorDelaysTheEnd) {
     startDesktop({.compositor = false});
-    // The guides that follow the pointer and the keys shown (a ruler, a perspective, the frame).
-    NibwiseOptions options = withDefaults([](platform::UserDefaults& d) {
-        d.setBool("powerEnabled", true);
-        d.setDouble("v4PanelPositionX", 20);
-        d.setDouble("v4PanelPositionY", 300);
-        d.setBool("frameEnabled", true);
-        d.setBool("gridEnabled", true);
-        d.setBool("rulersToggle", true);
-        d.setInteger("rulersToolType", 0);
-        d.setBool("perspectiveToggle", true);
-        d.setInteger("perspectiveToolType", 2);
-        d.setBool("showHelperLines", true);
-    });
-    options.arguments = {"--input=simulated:rate=1000,pattern=line"};
-    auto& nw = startNibwise(options);
-    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
-    ASSERT_TRUE(panel) << nw.log();
-    // The preferences have the keyboard: the keys reach the program's own window too.
-    const auto prefs = openPreferences(nw, *panel);
-    ASSERT_TRUE(prefs) << "the gear did not open the preferences";
+    // The guides that follow the pointer and the keys shown (a ruler, a perspective, the frame);
+    // the preferences have the keyboard, so the keys reach the program's own window too.
+    const auto [nw, panel, prefs] = startWithPreferences(
+        [](platform::UserDefaults& d) {
+            d.setBool("powerEnabled", true);
+            d.setBool("frameEnabled", true);
+            d.setBool("gridEnabled", true);
+            d.setBool("rulersToggle", true);
+            d.setInteger("rulersToolType", 0);
+            d.setBool("perspectiveToggle", true);
+            d.setInteger("perspectiveToolType", 2);
+            d.setBool("showHelperLines", true);
+        },
+        {"--input=simulated:rate=1000,pattern=line"});
+    ASSERT_TRUE(panel && prefs) << "the gear did not open the preferences";
     ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == prefs->id; }, 5s));
-    ASSERT_TRUE(nw.waitForLog("[Tablet]", 15s)) << "the simulated pen reports no rate";
-    const std::size_t before = nw.log().size();
+    ASSERT_TRUE(nw->waitForLog("[Tablet]", 15s)) << "the simulated pen reports no rate";
+    const std::size_t before = nw->log().size();
 
     const auto start = std::chrono::steady_clock::now();
     const long sent = x().floodKeys(11s, kFloodRate);
@@ -283,7 +337,7 @@ TEST_F(Keyboard, AFloodOfKeysFromAnotherClientNeitherStarvesThePenNorDelaysTheEn
     RecordProperty("keyEventsPerSecond", static_cast<int>(sent / seconds));
 
     // The pen's own count, every 5 s, of the reports it posted.
-    const std::string during = nw.log().substr(before);
+    const std::string during = nw->log().substr(before);
     const std::regex rate(R"(\[Tablet\] \d+ Berichte in [0-9.]+ s \((\d+)/s)");
     int lines = 0;
     for (auto it = std::sregex_iterator(during.begin(), during.end(), rate); it != std::sregex_iterator(); ++it) {
@@ -300,7 +354,7 @@ TEST_F(Keyboard, AFloodOfKeysFromAnotherClientNeitherStarvesThePenNorDelaysTheEn
     }
     EXPECT_TRUE(closed) << "the keys did not come back after the flood";
     const auto stop = std::chrono::steady_clock::now();
-    EXPECT_TRUE(nw.quit(1000ms)) << "the program did not end within a second of SIGTERM after " << sent << " keys";
+    EXPECT_TRUE(nw->quit(1000ms)) << "the program did not end within a second of SIGTERM after " << sent << " keys";
     RecordProperty("quitMilliseconds",
                    static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stop).count()));
 }

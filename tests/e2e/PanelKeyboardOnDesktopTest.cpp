@@ -114,8 +114,9 @@ TEST_F(PanelKeyboard, AClickInsideTheEditedNumberFieldOfADockedPanelKeepsTheEdit
     EXPECT_EQ(storedGridSize(), 32) << "the click inside the field ended its editing";
 }
 
-// Return commits a number and ends the editing: a digit typed next does not add to it.
-TEST_F(PanelKeyboard, ReturnEndsTheEditingOfANumberField) {
+// Return commits a number: a digit typed next begins a new number, it does not add to the one
+// committed (31, Return, 5 is 5, not 315).
+TEST_F(PanelKeyboard, ADigitTypedAfterReturnBeginsANewNumber) {
     startDesktop({.compositor = false});
     auto& nw = startNibwise(withPresetsAndGridOpen(0));
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
@@ -128,14 +129,10 @@ TEST_F(PanelKeyboard, ReturnEndsTheEditingOfANumberField) {
     for (const char* key : {"End", "BackSpace", "BackSpace"}) x().pressKeys(key);
     x().typeText("31\n", 60ms);
     ASSERT_TRUE(x().waitUntil([&] { return storedGridSize() == 31; }, 10s)) << "Return did not commit 31";
-    const QRect fieldArea(content.topLeft() + kGridSizeField - QPoint(20, 10), QSize(60, 20));
-    const QImage committed = screenshot("committed");
-    x().typeText("5", 60ms);
-    x().pressKeys("Return");
-    // Whatever the 5 reached, it is not the grid's size: give it the time a commit takes.
-    x().waitUntil([&] { return storedGridSize() != 31; }, 1500ms);
-    EXPECT_EQ(storedGridSize(), 31) << "the digit typed after Return went into the field";
-    EXPECT_LE(image::changed(screenshot("after"), committed, fieldArea), 6) << "the field changed after Return";
+    x().typeText("5\n", 60ms);
+    x().waitUntil([&] { return storedGridSize() != 31; }, 10s);
+    screenshot();
+    EXPECT_EQ(storedGridSize(), 5) << "the digit typed after Return did not begin a new number";
 }
 
 // A docked panel that collapsed to its notch (the pointer left it) and was hovered open again

@@ -52,11 +52,12 @@ PanelNumberField::PanelNumberField(Config config, QWidget* parent) : QWidget(par
             edit_->setCursorPosition(std::max(0, caret));
         }
     });
-    // Return commits and ends the edit: the field shows the committed value, and keys typed
-    // next do not add to it.
+    // Return commits, as the program's other fields do: the committed value shows selected, so
+    // that the next digit typed begins a new number instead of adding to it. The field keeps the
+    // keyboard (giving it back to the program in front would race a click on the next field).
     QObject::connect(edit_, &QLineEdit::returnPressed, this, [this] {
         commit();
-        edit_->clearFocus();
+        edit_->selectAll();
     });
     layer_ = new QWidget(this);
     layer_->setCursor(Qt::SizeHorCursor);

@@ -113,10 +113,25 @@ bool modifierKeyIsDown(std::uint16_t keyCode, EventFlags flags) {
 
 namespace {
 
-// What the active layout gives each X key code, unshifted and shifted (0: not known).
-std::array<std::pair<std::uint32_t, std::uint32_t>, 256>& layoutSymbols() {
-    static std::array<std::pair<std::uint32_t, std::uint32_t>, 256> symbols{};
-    return symbols;
+// What the layouts give each X key code: the first four columns of the X server's keyboard
+// mapping (first group unshifted and shifted, second group likewise; 0: not known).
+struct LayoutSymbols {
+    std::array<std::array<std::uint32_t, 4>, 256> symbols{};
+    unsigned group = 0;  // the active one, from XKB's state
+};
+
+LayoutSymbols& layout() {
+    static LayoutSymbols l;
+    return l;
+}
+
+// The active group's symbols of an X key code, unshifted and shifted; the first group's where
+// the active one (beyond the second, or not filled in) gives none.
+std::pair<std::uint32_t, std::uint32_t> activeSymbols(unsigned x11Keycode) {
+    const auto& columns = layout().symbols[x11Keycode & 0xff];
+    const unsigned g = layout().group == 1 ? 2 : 0;
+    if (columns[g] != 0 || columns[g + 1] != 0) return {columns[g], columns[g + 1]};
+    return {columns[0], columns[1]};
 }
 
 // The text a key cap shows for an X key symbol: the character, upper case; a dead key as its
@@ -146,20 +161,22 @@ std::string keyName(std::uint16_t keyCode) {
     const bool character = k->keysym > 0x20 && k->keysym < 0x7f;
     if (character) {
         // The cap of the active layout: "+" and "#" on a German keyboard, "&" on a French one.
-        const auto [unshifted, shifted] = layoutSymbols()[static_cast<std::size_t>(k->evdev) + 8];
+        const auto [unshifted, shifted] = activeSymbols(k->evdev + 8u);
         std::string label = symbolLabel(unshifted);
         if (label.empty()) label = symbolLabel(shifted);
         if (!label.empty()) return label;
     }
-    if (keyCode == 65 && layoutSymbols()[83 + 8].second == 0xffac) return "Keypad ,";  // a decimal comma
+    if (keyCode == 65 && activeSymbols(83 + 8).second == 0xffac) return "Keypad ,";  // a decimal comma
     return k->name;
 }
 
-void setLayoutSymbols(unsigned x11Keycode, std::uint32_t unshifted, std::uint32_t shifted) {
-    if (x11Keycode < layoutSymbols().size()) layoutSymbols()[x11Keycode] = {unshifted, shifted};
+void setLayoutSymbols(unsigned x11Keycode, const std::array<std::uint32_t, 4>& columns) {
+    if (x11Keycode < layout().symbols.size()) layout().symbols[x11Keycode] = columns;
 }
 
-void clearLayoutSymbols() { layoutSymbols().fill({0, 0}); }
+void clearLayoutSymbols() { layout().symbols.fill({}); }
+
+bool setLayoutGroup(unsigned group) { return std::exchange(layout().group, group) != group; }
 
 unsigned x11Keycode(std::uint16_t keyCode) {
     const KeyInfo* k = find(keyCode);

@@ -1,6 +1,7 @@
 #pragma once
 // What the input layer knows of virtual keys beyond their codes (platform/KeyCodes.h): display
 // names, the X11 key symbols they correspond to, and the state of modifier keys.
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -28,10 +29,15 @@ std::string keyName(std::uint16_t keyCode);
 // label follows the layout. 0 / false for keys without a place here.
 unsigned x11Keycode(std::uint16_t keyCode);
 bool keyCodeForX11Keycode(unsigned x11Keycode, std::uint16_t& keyCode);
-// What the active layout gives an X key code unshifted and shifted (X key symbols), as read from
-// the X server's keyboard mapping; the labels of keyName() follow it. Main thread.
-void setLayoutSymbols(unsigned x11Keycode, std::uint32_t unshifted, std::uint32_t shifted);
+// What the layouts give an X key code (X key symbols), as the first four columns of the X
+// server's keyboard mapping list them: the first layout (group) unshifted and shifted, then the
+// second; and the group XKB has active. The labels of keyName() follow them. setLayoutGroup
+// answers whether the group changed. Main thread.
+void setLayoutSymbols(unsigned x11Keycode, const std::array<std::uint32_t, 4>& columns);
 void clearLayoutSymbols();
+bool setLayoutGroup(unsigned group);
+// Posted on NotificationCenter::shared() when the labels of the keys changed (another layout).
+inline constexpr const char* kKeyboardLayoutDidChangeNotification = "NWKeyboardLayoutDidChange";
 
 // F1 to F20, Print, Scroll Lock, Pause and Menu: keys that type nothing.
 bool isFunctionKey(std::uint16_t keyCode);

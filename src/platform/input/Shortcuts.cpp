@@ -36,11 +36,13 @@ Shortcuts::Shortcuts(EventSystem& system, UserDefaults& defaults, bool useDeskto
         });
         if (ours) reloadFromDefaults();
     }).id;
+    // Another layout: the combinations read otherwise.
+    layoutObserver_ = NotificationCenter::shared().addObserver(kKeyboardLayoutDidChangeNotification, {}, nullptr,
+                                                               [this](const Notification&) { postStateChange(); });
     if (!useDesktop) return;
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     waylandSession_ = wayland && *wayland;
     x11_ = X11KeyGrabber::open([this](const Event& e) { handleKeyEvent(e); });
-    if (x11_) x11_->onMappingChange([this] { postStateChange(); });  // the labels changed
     // Xwayland's grabs see keys only while one of its windows has the focus: in a Wayland session
     // the desktop's portal is asked first, the grabs serving until it answers (or for good when it
     // cannot).
@@ -206,7 +208,7 @@ void Shortcuts::setTitle(std::string_view name, std::string title) { entry(name)
 std::string Shortcuts::refusal(std::string_view name, std::uint16_t keyCode, EventFlags modifierFlags) const {
     if (!canFire(keyCode)) return "This key cannot be a shortcut";
     const KeyCombination wanted{keyCode, modifierFlags & EventFlag::ShortcutModifiers};
-    if (stealsTyping(keyCode, wanted.modifiers)) return "Add Ctrl, Alt or Super: a plain key would stop typing";
+    if (stealsTyping(keyCode, wanted.modifiers)) return "Needs Ctrl, Alt or Super";
     for (const auto& e : entries_)
         if (e.name != name && e.combination == wanted)
             return "Already used by \u201c" + (e.title.empty() ? e.name : e.title) + "\u201d";

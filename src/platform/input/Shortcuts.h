@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/DispatchQueue.h"
+#include "platform/NotificationCenter.h"
 #include "platform/input/Event.h"
 
 namespace nw::platform {
@@ -143,6 +144,7 @@ private:
     std::optional<KeyCombination> held_;  // the combination pressed now, until its key is released
     bool paused_ = false;
     std::uint64_t defaultsObserver_ = 0;
+    ObserverToken layoutObserver_;
     std::unique_ptr<X11KeyGrabber> x11_;
     std::unique_ptr<GlobalShortcutsPortal> portal_;
     bool portalServes_ = false;

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <array>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 #include "platform/input/KeyCodes.h"
 #include "platform/input/Shortcuts.h"
 
@@ -109,10 +111,11 @@ struct X11KeyGrabber::Impl {
     std::vector<KeyCombination> wanted;
     std::unique_ptr<QSocketNotifier> notifier;
     Deliver deliver;
-    std::function<void()> mappingChanged;
 
     ~Impl() {
         notifier.reset();
+        nextTurn.reset();
+        std::free(pending);
         if (conn) {
             ungrabAll();
             xcb.xcb_flush(conn);
@@ -148,13 +151,15 @@ struct X11KeyGrabber::Impl {
         return 0;
     }
 
-    // The symbols of the first group of the mapping (unshifted, shifted) for an X key code.
-    std::pair<xcb_keysym_t, xcb_keysym_t> symbolsOf(unsigned keycode) const {
-        if (keysymsPerKeycode <= 0 || keycode < minKeycode) return {0, 0};
-        const std::size_t first = static_cast<std::size_t>(keycode - minKeycode) * static_cast<std::size_t>(keysymsPerKeycode);
-        if (first >= keysyms.size()) return {0, 0};
-        const xcb_keysym_t shifted = keysymsPerKeycode > 1 && first + 1 < keysyms.size() ? keysyms[first + 1] : 0;
-        return {keysyms[first], shifted};
+    // The first four symbols of the mapping (two groups, unshifted and shifted) of an X key code.
+    std::array<std::uint32_t, 4> symbolsOf(unsigned keycode) const {
+        std::array<std::uint32_t, 4> columns{};
+        if (keysymsPerKeycode <= 0 || keycode < minKeycode) return columns;
+        const std::size_t per = static_cast<std::size_t>(keysymsPerKeycode);
+        const std::size_t first = static_cast<std::size_t>(keycode - minKeycode) * per;
+        for (std::size_t i = 0; i < columns.size() && i < per && first + i < keysyms.size(); ++i)
+            columns[i] = keysyms[first + i];
+        return columns;
     }
 
     // The X key code of the key's place; on a server whose key codes are not Linux's (no symbol
@@ -162,8 +167,8 @@ struct X11KeyGrabber::Impl {
     xcb_keycode_t keycodeOf(std::uint16_t keyCode) const {
         const unsigned placed = x11Keycode(keyCode);
         if (placed != 0 && placed <= 255) {
-            const auto [unshifted, shifted] = symbolsOf(placed);
-            if (unshifted != 0 || shifted != 0) return static_cast<xcb_keycode_t>(placed);
+            const auto columns = symbolsOf(placed);
+            if (columns[0] != 0 || columns[1] != 0) return static_cast<xcb_keycode_t>(placed);
         }
         return keycodeFor(x11KeySym(keyCode));
     }
@@ -182,10 +187,7 @@ struct X11KeyGrabber::Impl {
     // The key labels follow the mapping the server has now.
     void publishLayout() const {
         clearLayoutSymbols();
-        for (unsigned kc = minKeycode; kc < 256; ++kc) {
-            const auto [unshifted, shifted] = symbolsOf(kc);
-            setLayoutSymbols(kc, unshifted, shifted);
-        }
+        for (unsigned kc = minKeycode; kc < 256; ++kc) setLayoutSymbols(kc, symbolsOf(kc));
     }
 
     static constexpr std::uint16_t kIgnored[] = {0, kXLock, kXMod2, kXLock | kXMod2};
@@ -273,9 +275,27 @@ struct X11KeyGrabber::Impl {
 
     std::array<bool, 256> repeating{};  // by X key code: its release was auto-repeat's
 
+    // Events one wake-up of the loop handles at most: another client repeating a grabbed
+    // combination without end must not keep the loop (the pen, the end of the program) waiting.
+    static constexpr int kMaxPerTurn = 256;
+    std::unique_ptr<QTimer> nextTurn;
+
+    xcb_generic_event_t* pending = nullptr;  // polled, but left for the next turn
+
+    xcb_generic_event_t* nextEvent() {
+        if (pending) return std::exchange(pending, nullptr);
+        return xcb.xcb_poll_for_event(conn);
+    }
+
     void drain() {
-        xcb_generic_event_t* event = xcb.xcb_poll_for_event(conn);
-        while (event) {
+        xcb_generic_event_t* event = nextEvent();
+        for (int handled = 0; event; ++handled) {
+            if (handled == kMaxPerTurn) {
+                // The rest on the next turn (xcb may hold it read already: the socket stays quiet).
+                pending = event;
+                if (!nextTurn->isActive()) nextTurn->start();
+                break;
+            }
             xcb_generic_event_t* next = nullptr;
             const std::uint8_t type = event->response_type & 0x7f;
             if (type == kKeyPress) {
@@ -304,10 +324,10 @@ struct X11KeyGrabber::Impl {
                 loadKeyboardMapping();
                 publishLayout();
                 applyGrabs();
-                if (mappingChanged) mappingChanged();
+                NotificationCenter::shared().post(kKeyboardLayoutDidChangeNotification);
             }
             std::free(event);
-            event = next ? next : xcb.xcb_poll_for_event(conn);
+            event = next ? next : nextEvent();
         }
         if (xcb.xcb_connection_has_error(conn)) {
             Log::error("[Shortcuts] The X connection broke: global shortcuts now work inside the program only");
@@ -345,6 +365,10 @@ std::unique_ptr<X11KeyGrabber> X11KeyGrabber::open(Deliver deliver) {
     impl->notifier = std::make_unique<QSocketNotifier>(impl->xcb.xcb_get_file_descriptor(impl->conn),
                                                        QSocketNotifier::Read);
     QObject::connect(impl->notifier.get(), &QSocketNotifier::activated, [raw] { raw->drain(); });
+    impl->nextTurn = std::make_unique<QTimer>();
+    impl->nextTurn->setSingleShot(true);
+    impl->nextTurn->setInterval(0);
+    QObject::connect(impl->nextTurn.get(), &QTimer::timeout, [raw] { raw->drain(); });
     return std::unique_ptr<X11KeyGrabber>(new X11KeyGrabber(std::move(impl)));
 }
 
@@ -359,7 +383,5 @@ std::vector<KeyCombination> X11KeyGrabber::setGrabs(const std::vector<KeyCombina
 namespace nw::platform {
 
 bool X11KeyGrabber::isHeldElsewhere(const KeyCombination& combination) { return impl_->heldByAnother(combination); }
-
-void X11KeyGrabber::onMappingChange(std::function<void()> changed) { impl_->mappingChanged = std::move(changed); }
 
 }  // namespace nw::platform

@@ -6,7 +6,7 @@
 // server time) comes back as key-down events marked as auto-repeat, with no release in between.
 // A combination is grabbed on the place of its key (platform/input/KeyCodes.h), whatever the
 // layout gives there; the key labels follow the server's keyboard mapping, read at start and
-// again whenever it changes.
+// again whenever it changes (kKeyboardLayoutDidChangeNotification is posted then).
 #include <functional>
 #include <memory>
 #include <vector>
@@ -34,8 +34,6 @@ public:
     std::vector<KeyCombination> setGrabs(const std::vector<KeyCombination>& combinations);
     // True when another program holds the combination now (tried with a grab, let go at once).
     bool isHeldElsewhere(const KeyCombination& combination);
-    // Runs after the server's keyboard mapping changed (another layout), once the grabs followed it.
-    void onMappingChange(std::function<void()> changed);
 
     struct Impl;
 

@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 #include "platform/input/EventSystem.h"
 #include "platform/input/KeyCodes.h"
 
@@ -242,6 +243,9 @@ struct X11KeyMonitor::Impl {
         } else if (event.type == xkbEventBase) {
             const auto* xkb = reinterpret_cast<const XkbEvent*>(&event);
             if (xkb->any.xkb_type == XkbStateNotify) {
+                // Another layout of the keymap (a group switch): the keys read otherwise.
+                if (setLayoutGroup(static_cast<unsigned>(xkb->state.group)))
+                    NotificationCenter::shared().post(kKeyboardLayoutDidChangeNotification);
                 if (stateOwed) xkbFlags = flagsFromX11State(static_cast<unsigned>(xkb->state.mods));
                 else xkbState(static_cast<unsigned>(xkb->state.mods), static_cast<unsigned>(xkb->state.keycode));
             } else if (xkb->any.xkb_type == XkbMapNotify) {  // another layout: key codes name other keys
@@ -278,7 +282,10 @@ struct X11KeyMonitor::Impl {
     // The keys and modifiers held when the monitor starts.
     void readInitialState() {
         XkbStateRec state{};
-        if (x.XkbGetState(display, XkbUseCoreKbd, &state) == Success) xkbFlags = flagsFromX11State(state.mods);
+        if (x.XkbGetState(display, XkbUseCoreKbd, &state) == Success) {
+            xkbFlags = flagsFromX11State(state.mods);
+            setLayoutGroup(static_cast<unsigned>(state.group));
+        }
         char keys[32] = {};
         x.XQueryKeymap(display, keys);
         for (unsigned kc = 0; kc < down.size(); ++kc) down[kc] = (keys[kc / 8] >> (kc % 8)) & 1;
@@ -333,7 +340,8 @@ std::unique_ptr<X11KeyMonitor> X11KeyMonitor::open(Deliver deliver) {
         XISetMask(bits, XI_RawKeyRelease);
         XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
         x.XISelectEvents(d, x.XDefaultRootWindow(d), &mask, 1);
-        x.XkbSelectEventDetails(d, XkbUseCoreKbd, XkbStateNotify, XkbModifierStateMask, XkbModifierStateMask);
+        x.XkbSelectEventDetails(d, XkbUseCoreKbd, XkbStateNotify, XkbModifierStateMask | XkbGroupStateMask,
+                                XkbModifierStateMask | XkbGroupStateMask);
         x.XkbSelectEvents(d, XkbUseCoreKbd, XkbMapNotifyMask, XkbMapNotifyMask);
         x.XSync(d, False);
     }

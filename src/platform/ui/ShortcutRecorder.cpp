@@ -13,7 +13,7 @@ namespace nw::platform {
 namespace {
 
 constexpr double kClearButtonSize = 14;
-constexpr const char* kStealsTyping = "Add Ctrl, Alt or Super: a plain key would stop typing";
+constexpr const char* kStealsTyping = "Needs Ctrl, Alt or Super";
 
 // Moves the keyboard to the next (or previous) control of the window that takes it by Tab.
 void focusNextControl(QWidget* from, bool forward) {

@@ -349,24 +349,20 @@ XWindowId XClient::inputFocus() {
 }
 
 void XClient::activate(XWindowId window) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = window;
-    e.xclient.message_type = atom("_NET_ACTIVE_WINDOW");
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = 2;  // source: a pager, which window managers obey without focus-stealing rules
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    XSync(display_, False);
+    // Source: a pager, which window managers obey without focus-stealing rules.
+    askWindowManager(window, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
 }
 
-void XClient::minimise(XWindowId window) {
+void XClient::minimise(XWindowId window) { askWindowManager(window, "WM_CHANGE_STATE", IconicState, 0); }
+
+void XClient::askWindowManager(XWindowId window, const std::string& message, long first, long second) {
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = window;
-    e.xclient.message_type = atom("WM_CHANGE_STATE");
+    e.xclient.message_type = atom(message);
     e.xclient.format = 32;
-    e.xclient.data.l[0] = IconicState;
+    e.xclient.data.l[0] = first;
+    e.xclient.data.l[1] = second;
     XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     XSync(display_, False);
 }
@@ -499,6 +495,10 @@ std::vector<KeyCode> combinationKeys(Display* display, const std::string& combin
         else if (name == "shift") name = "Shift_L";
         else if (name == "alt") name = "Alt_L";
         else if (name == "super") name = "Super_L";
+        if (name.size() > 1 && name[0] == '#') {  // a key by its X key code, whatever the layout
+            codes.push_back(static_cast<KeyCode>(std::stoi(name.substr(1))));
+            continue;
+        }
         const KeySym sym = XStringToKeysym(name.c_str());
         const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display, sym);
         if (code) codes.push_back(code);

@@ -121,7 +121,8 @@ public:
     /// Types text with key presses (letters, digits, punctuation, space, "\n" as Return),
     /// `interval` apart.
     void typeText(const std::string& text, std::chrono::milliseconds interval = 20ms);
-    /// Presses a key combination such as "ctrl+w", "Escape", "Return".
+    /// Presses a key combination such as "ctrl+w", "Escape", "Return", "ctrl+super+#94" (a key
+    /// by its X key code: its place, whatever the layout gives there).
     void pressKeys(const std::string& combination);
     /// Holds the keys of a combination down (in order), or lets them go (in reverse order).
     void holdKeys(const std::string& combination, bool down);
@@ -136,6 +137,8 @@ public:
     QImage screenshot();
 
 private:
+    /// A client message about `window` to the window manager (on the root window).
+    void askWindowManager(XWindowId window, const std::string& message, long first, long second);
     void pumpEvents(std::chrono::milliseconds upTo);
     XWindowId parentOf(XWindowId window);
     XWindowId topLevelOf(XWindowId window);

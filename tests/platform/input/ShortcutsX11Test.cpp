@@ -25,6 +25,7 @@
 #include "platform/input/KeyCodes.h"
 #include "platform/input/Shortcuts.h"
 #include "platform/input/X11KeyGrabber.h"
+#include "platform/input/X11KeyMonitor.h"
 #include "support/ManualTime.h"
 #include "platform/input/support/X11Keyboard.h"
 
@@ -125,6 +126,32 @@ TEST_F(ShortcutsX11, AHeldCombinationFiresExactlyOnceWithTheServersAutoRepeat) {
         EXPECT_EQ(ups, 1);
         EXPECT_GT(repeats, 2) << "the server repeated the held key (a loaded machine repeats less often)";
     }
+    // Another client pressing two combinations in turn a thousand times (in turn: a release and a
+    // press of one key at one server time would be auto-repeat): each press and release comes, in
+    // order, over several turns of the loop.
+    {
+        int downs = 0, ups = 0;
+        bool inOrder = true;
+        auto grabber = X11KeyGrabber::open([&](const Event& e) {
+            if (e.isAutorepeat()) return;
+            if (e.type() == EventType::KeyUp) inOrder = inOrder && ++ups == downs;
+            else inOrder = inOrder && ++downs == ups + 1;
+        });
+        ASSERT_TRUE(grabber);
+        ASSERT_TRUE(grabber->setGrabs({{KeyCode::G, EventFlag::Control | EventFlag::Option},
+                                       {KeyCode::H, EventFlag::Control | EventFlag::Option}})
+                        .empty());
+        keyboard->key(kControlL, true);
+        keyboard->key(kAltL, true);
+        for (int i = 0; i < 1000; ++i) {
+            keyboard->key(i % 2 ? kG : kH, true);
+            keyboard->key(i % 2 ? kG : kH, false);
+        }
+        keyboard->key(kAltL, false);
+        keyboard->key(kControlL, false);
+        EXPECT_TRUE(runUntil([&] { return ups == 1000; }, 20000)) << ups << " releases of 1000";
+        EXPECT_TRUE(inOrder);
+    }
     // A shortcut held for 5 s runs its action once, on the one release.
     EventSystem system;
     Shortcuts shortcuts(system, UserDefaults::standard(), true);
@@ -145,7 +172,8 @@ TEST_F(ShortcutsX11, AHeldCombinationFiresExactlyOnceWithTheServersAutoRepeat) {
 }
 
 // The layouts of European keyboards: a combination recorded from a key (the recorder gets the key's
-// place from the X server) fires from that key and no other, and reads as the key's cap. The
+// place from the X server) fires from that key and no other, and reads as the key's cap; so do
+// Print, Pause, Scroll Lock, Menu and F13 to F20. The
 // layout is changed while the program runs, as a user switching keyboards does: the labels follow.
 TEST_F(ShortcutsX11, ACombinationFiresFromTheKeyItWasRecordedFromOnEveryLayout) {
     if (std::system("command -v setxkbmap >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setxkbmap";
@@ -164,6 +192,9 @@ TEST_F(ShortcutsX11, ACombinationFiresFromTheKeyItWasRecordedFromOnEveryLayout) 
         const char* label;
     } cases[] = {
         {"us", kLSGT, "<"},   {"us", kKPDL, "Keypad ."}, {"us", kAD12, "]"},  {"us", kAE01, "1"},
+        // Keys beyond the platform's keyboards, as Linux's standard keymap has them.
+        {"us", 107, "Print"}, {"us", 127, "Pause"},     {"us", 78, "Scroll Lock"}, {"us", 135, "Menu"},
+        {"us", 191, "F13"},   {"us", 198, "F20"},
         {"de", kLSGT, "<"},   {"de", kKPDL, "Keypad ,"}, {"de", kAD12, "+"},  {"de", kBKSL, "#"},
         {"de", kAE11, "\u00df"}, {"fr", kAE01, "&"},    {"fr", kAE02, "\u00c9"}, {"fr", kAD01, "A"},
         {"fr", kLSGT, "<"},   {"fr", kKPDL, "Keypad ."}, {"gb", kLSGT, "\\"}, {"gb", kBKSL, "#"},
@@ -207,6 +238,39 @@ TEST_F(ShortcutsX11, ACombinationFiresFromTheKeyItWasRecordedFromOnEveryLayout) 
         MainQueue::drain();
     }
     std::system(("setxkbmap -display " + server.display() + " us").c_str());
+}
+
+// A keymap of two layouts: switching between them (XKB's group) relabels the keys, and the
+// shortcuts keep firing from the keys they were recorded from.
+TEST_F(ShortcutsX11, ASwitchBetweenTheLayoutsOfAKeymapRelabelsTheKeys) {
+    if (std::system("command -v setxkbmap >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setxkbmap";
+    ASSERT_EQ(std::system(("setxkbmap -display " + server.display() + " us,de").c_str()), 0);
+    EventSystem system;
+    auto monitor = X11KeyMonitor::open([](const Event&) {});
+    ASSERT_TRUE(monitor);
+    Shortcuts shortcuts(system, UserDefaults::standard(), true);
+    int fired = 0, changes = 0;
+    auto observer = NotificationCenter::shared().addObserver(Shortcuts::kStateDidChangeNotification, {}, nullptr,
+                                                             [&](const Notification&) { ++changes; });
+    ASSERT_TRUE(shortcuts.setCombination("toggleGrid", KeyCode::Y, EventFlag::Control | EventFlag::Option));
+    shortcuts.onKeyUp("toggleGrid", [&] { ++fired; });
+    runUntil([&] { return keyName(KeyCode::Y) == "Y"; }, 3000);
+    EXPECT_EQ(shortcuts.combination("toggleGrid")->description(), "Ctrl+Alt+Y");
+    keyboard->lockGroup(1);  // German
+    EXPECT_TRUE(runUntil([&] { return changes > 0 && keyName(KeyCode::Y) == "Z"; })) << "the labels stay US";
+    EXPECT_EQ(keyName(30), "+");  // "]" on a US keyboard
+    EXPECT_EQ(shortcuts.combination("toggleGrid")->description(), "Ctrl+Alt+Z");
+    keyboard->key(kControlL, true);
+    keyboard->key(kAltL, true);
+    keyboard->keyAt(29, true);  // the key the combination was recorded from (Y on a US keyboard)
+    keyboard->keyAt(29, false);
+    keyboard->key(kAltL, false);
+    keyboard->key(kControlL, false);
+    EXPECT_TRUE(runUntil([&] { return fired == 1; }));
+    keyboard->lockGroup(0);
+    EXPECT_TRUE(runUntil([&] { return keyName(KeyCode::Y) == "Y"; }));
+    std::system(("setxkbmap -display " + server.display() + " us").c_str());
+    runUntil([&] { return false; }, 200);
 }
 
 // Another program on the same X server, grabbing keys on the root window as a program with

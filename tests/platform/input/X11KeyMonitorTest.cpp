@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <vector>
@@ -162,6 +163,49 @@ TEST_F(X11KeyMonitorTest, AKeyHeldPastTheRepeatDelayIsOnePressAndOneRelease) {
     ASSERT_TRUE(runUntil([&] { return !system.isKeyDown(KeyCode::G); }));
     EXPECT_EQ(downs, 1);
     EXPECT_EQ(ups, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Another client floods the server with keys: the monitor hands on a bounded number of them one
+// by one, reads the rest as the keys' state, and ends with the state the keyboard is in (Space
+// and Shift held, the flooded key let go), each turn of the loop short.
+TEST_F(X11KeyMonitorTest, AFloodOfKeysIsReadAsStateAndEndsInTheKeyboardsState) {
+    int keyEvents = 0;
+    bool spaceDown = false, aDown = false;
+    EventFlags flags = 0;
+    auto monitor = X11KeyMonitor::open([&](const Event& e) {
+        if (e.type() == EventType::KeyDown || e.type() == EventType::KeyUp) {
+            ++keyEvents;
+            if (e.keyCode() == KeyCode::Space) spaceDown = e.type() == EventType::KeyDown;
+            if (e.keyCode() == KeyCode::A) aDown = e.type() == EventType::KeyDown;
+        }
+        flags = e.flags();
+    });
+    ASSERT_TRUE(monitor);
+    constexpr int kPresses = 20000;
+    for (int i = 0; i < kPresses; ++i) {
+        keyboard->key('a', true);
+        keyboard->key('a', false);
+    }
+    keyboard->key(nw::test::kXShiftL, true);
+    keyboard->key(nw::test::kXSpace, true);
+    QElapsedTimer longestTurn;
+    qint64 longest = 0;
+    const bool settled = runUntil(
+        [&] {
+            longest = std::max(longest, longestTurn.isValid() ? longestTurn.elapsed() : 0);
+            longestTurn.restart();
+            return spaceDown && !aDown && (flags & EventFlag::Shift);
+        },
+        20000);
+    EXPECT_TRUE(settled) << "the monitor did not come to the keyboard's state";
+    EXPECT_LT(keyEvents, kPresses) << "every flooded key was handed on one by one";
+    EXPECT_LT(longest, 1000) << "one turn of the loop took " << longest << " ms";
+    keyboard->key(nw::test::kXSpace, false);
+    keyboard->key(nw::test::kXShiftL, false);
 }
 
 }  // namespace

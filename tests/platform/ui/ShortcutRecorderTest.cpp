@@ -219,6 +219,34 @@ TEST_F(ShortcutRecorderTest, LongCombinationsFitBesideTheClearButton) {
     }
 }
 
+// Why a combination was refused is read whole in a field as narrow as the preferences make it: the
+// longest reasons wrap onto two lines that fit the field's height, and nothing is cut.
+TEST_F(ShortcutRecorderTest, TheReasonOfARefusalShowsWhole) {
+    for (const char* reason : {"Already used by \u201cISO / Precise Angles\u201d", "Already used by \u201cReplay Stroke(s)\u201d",
+                               "Already used by another program", "This key cannot be a shortcut",
+                               "Needs Ctrl, Alt or Super"}) {
+        SCOPED_TRACE(reason);
+        ShortcutRecorderBinding b;
+        b.currentText = [] { return std::string(); };
+        b.refusal = [reason](std::uint16_t, ModifierFlags) { return std::string(reason); };
+        auto field = std::make_shared<ShortcutRecorder>(Rect{20, 40, 138, ShortcutRecorder::kHeight}, std::move(b));
+        recorder->removeFromSuperview();
+        window->contentView()->addSubview(field);
+        recorder = field;
+        clickField();
+        key(4, kCtrlOpt);
+        ASSERT_TRUE(recorder->isShowingRefusal());
+        EXPECT_EQ(recorder->displayedText(), reason);
+        TextAttributes wrapped;
+        wrapped.font = recorder->textFont();
+        wrapped.overflow = TextOverflow::wrap;
+        const Size whole = measureText(reason, wrapped, recorder->textArea().width());
+        EXPECT_LE(whole.height, ShortcutRecorder::kHeight) << "more than the field's two lines";
+        EXPECT_FALSE(recorder->grabImage().isNull());
+        recorder->cancelRecording();
+    }
+}
+
 TEST_F(ShortcutRecorderTest, ItDrawsItsStates) {
     const QImage idle = recorder->grabImage();
     clickField();

@@ -31,6 +31,7 @@ public:
         flush_ = reinterpret_cast<int (*)(void*)>(dlsym(x11_, "XFlush"));
         keycode_ = reinterpret_cast<unsigned char (*)(void*, unsigned long)>(dlsym(x11_, "XKeysymToKeycode"));
         fake_ = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(xtst_, "XTestFakeKeyEvent"));
+        lockGroup_ = reinterpret_cast<int (*)(void*, unsigned, unsigned)>(dlsym(x11_, "XkbLockGroup"));
         if (!open_ || !close_ || !flush_ || !keycode_ || !fake_) return;
         // A loaded machine may refuse the first connections of a fresh server for a moment.
         for (int attempt = 0; attempt < 30 && !display_; ++attempt) {
@@ -45,6 +46,12 @@ public:
     bool ready() const { return display_ != nullptr; }
     unsigned char keycode(unsigned long keysym) const { return keycode_(display_, keysym); }
     void key(unsigned long keysym, bool press) { keyAt(keycode_(display_, keysym), press); }
+    // Makes the keymap's `group` (from 0) the active layout, as a layout switch does.
+    void lockGroup(unsigned group) {
+        if (!lockGroup_) return;
+        lockGroup_(display_, 0x100 /* the core keyboard */, group);
+        flush_(display_);
+    }
     // A key by its X key code (its place on the keyboard, whatever the layout gives there).
     void keyAt(unsigned keycode, bool press) {
         fake_(display_, keycode, press ? 1 : 0, 0);
@@ -60,6 +67,7 @@ private:
     int (*flush_)(void*) = nullptr;
     unsigned char (*keycode_)(void*, unsigned long) = nullptr;
     int (*fake_)(void*, unsigned, int, unsigned long) = nullptr;
+    int (*lockGroup_)(void*, unsigned, unsigned) = nullptr;
 };
 
 inline constexpr unsigned long kXShiftL = 0xffe1, kXControlL = 0xffe3, kXAltL = 0xffe9, kXSuperL = 0xffeb,
