@@ -139,12 +139,12 @@ TEST_F(LongPresetList, ChangesToAListOf5000AreSavedWithoutTheMainThread) {
     auto& nw = startNibwise();
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
     ASSERT_TRUE(panel) << nw.log();
-    // Settled: two screenshots in a row alike, and no save under way.
+    // Shown and settled: the panel drawn, two screenshots in a row alike; no save under way.
     QImage last;
     waitForScreen([&](const QImage& s) {
         const bool settled = s == last;
         last = s;
-        return settled;
+        return settled && image::spread(s, panel->geometry) > 60;
     }, 15s, "settled");
     std::this_thread::sleep_for(1500ms);
 
@@ -175,6 +175,7 @@ TEST_F(LongPresetList, ChangesToAListOf5000AreSavedWithoutTheMainThread) {
         RecordProperty(std::string("mainThreadMs ") + a.action, std::to_string(mainSeconds * 1000));
         RecordProperty(std::string("writerThreadMs ") + a.action, std::to_string(writerSeconds * 1000));
     }
+    screenshot("after");
     const double count = static_cast<double>(std::size(actions));
     EXPECT_LT(mainTotal / count, 0.050) << "main thread per action, writer thread per action: " << writerTotal / count;
     EXPECT_GT(writerTotal, mainTotal) << "the saves' work was not on the writer thread";
