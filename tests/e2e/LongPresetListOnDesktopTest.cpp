@@ -179,8 +179,13 @@ TEST_F(LongPresetList, ChangesToAListOf5000AreSavedWithoutTheMainThread) {
     const double count = static_cast<double>(std::size(actions));
     EXPECT_LT(mainTotal / count, 0.050) << "main thread per action, writer thread per action: " << writerTotal / count;
     EXPECT_GT(writerTotal, mainTotal) << "the saves' work was not on the writer thread";
+    // A change right before quitting, as soon as the panel shows it (its save is due half a second
+    // later): quitting saves it.
+    const QImage on = screenshot();
+    x().click(powerSwitch);
+    waitForScreen([&](const QImage& s) { return image::changed(s, on, panel->geometry) > 50; }, 10s, "off");
     ASSERT_TRUE(nw.quit());
-    EXPECT_TRUE(nw.storedDefaults().boolForKey("powerEnabled"));
+    EXPECT_FALSE(nw.storedDefaults().boolForKey("powerEnabled"));
 }
 
 }  // namespace
