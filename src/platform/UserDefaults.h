@@ -65,7 +65,8 @@ public:
     static std::vector<std::string> persistentDomainNames();
     // Removes every key of the domain and its file.
     static bool removePersistentDomain(std::string_view name);
-    // Saves every domain with unsaved changes. True when all saves succeeded.
+    // Saves every domain with unsaved changes, after any save under way on the writer thread
+    // (what the exit hook runs). True when all saves succeeded.
     static bool synchronizeAll();
     // Whether an unreadable domain file is moved aside when a domain is loaded (the default), or
     // left where it is and never saved over. Set before the first domain is used.
