@@ -704,7 +704,37 @@ void UserDefaults::set(std::string_view key, PropertyList value) {
     if (const std::size_t n = binary_plist::repairUtf8(value); n > 0)
         Log::error("[UserDefaults] Wert für \"" + std::string(key) + "\" in Domäne " + name_ + ": " + std::to_string(n) +
                    " Zeichenketten mit ungültigem UTF-8, fehlerhafte Bytes durch U+FFFD ersetzt");
-    auto stored = std::make_shared<const PropertyList>(std::move(value));
+    storeShared(key, std::make_shared<const PropertyList>(std::move(value)));
+}
+
+void UserDefaults::set(std::string_view key, std::shared_ptr<const PropertyList> value) {
+    if (!value) return;
+    // Data and numbers hold no text: shared as they are. Anything else goes through the repair.
+    switch (value->kind()) {
+    case PlistKind::Data:
+    case PlistKind::Boolean:
+    case PlistKind::Integer:
+    case PlistKind::Real:
+    case PlistKind::Date:
+        if (binary_plist::isValidUtf8(key)) {
+            storeShared(key, std::move(value));
+            return;
+        }
+        break;
+    default: break;
+    }
+    set(key, PropertyList(*value));
+}
+
+void UserDefaults::storeShared(std::string_view key, std::shared_ptr<const PropertyList> stored) {
+    // The value held now is compared without the lock (a large value takes a while to compare,
+    // and the writer thread must not wait for it meanwhile): it never changes in place.
+    SharedValue current;
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (auto it = impl_->values.find(key); it != impl_->values.end()) current = it->second;
+    }
+    const bool same = current && (current == stored || *current == *stored);
     {
         std::unique_lock lock(impl_->mutex);
         if (auto held = holdForLocked(key)) {
@@ -714,7 +744,7 @@ void UserDefaults::set(std::string_view key, PropertyList value) {
         }
         auto it = impl_->values.find(key);
         if (it != impl_->values.end()) {
-            if (*it->second == *stored) return;
+            if (it->second == current && same) return;
             it->second = std::move(stored);
         } else {
             impl_->values.emplace(std::string(key), std::move(stored));

@@ -65,7 +65,8 @@ public:
     static std::vector<std::string> persistentDomainNames();
     // Removes every key of the domain and its file.
     static bool removePersistentDomain(std::string_view name);
-    // Saves every domain with unsaved changes. True when all saves succeeded.
+    // Saves every domain with unsaved changes, after any save under way on the writer thread
+    // (what the exit hook runs). True when all saves succeeded.
     static bool synchronizeAll();
     // Whether an unreadable domain file is moved aside when a domain is loaded (the default), or
     // left where it is and never saved over. Set before the first domain is used.
@@ -133,6 +134,10 @@ public:
     // ---- Writing ----
     // Stores the value; storing a value equal to the stored one changes nothing.
     void set(std::string_view key, PropertyList value);
+    // The same for a value the caller shares: a large value is stored without a copy (the store
+    // keeps the very object; it must never change). A value the store already holds equal is
+    // kept as it was, so the caller's object is then not the one stored.
+    void set(std::string_view key, std::shared_ptr<const PropertyList> value);
     void setBool(std::string_view key, bool value) { set(key, PropertyList(value)); }
     void setInteger(std::string_view key, std::int64_t value) { set(key, PropertyList(value)); }
     void setDouble(std::string_view key, double value) { set(key, PropertyList(value)); }
@@ -183,6 +188,8 @@ private:
     // The handler of a hold that names the key, if any (caller holds the lock).
     std::shared_ptr<HeldWriteHandler> holdForLocked(std::string_view key) const;
     void notify(const std::vector<std::string>& keys);
+    // Stores a value whose key and text are valid UTF-8.
+    void storeShared(std::string_view key, std::shared_ptr<const PropertyList> value);
     void scheduleFlush();
     // Saves with the domain's I/O lock held. On the writer thread, changes read from the file
     // are taken in on the main queue.

@@ -43,17 +43,21 @@ auto readJson(const platform::UserDefaults& defaults, const char* key, F&& decod
     return platform::decodeJson(textOf(*data), decode);
 }
 
+std::string_view textView(std::string_view text) { return text; }
+std::string_view textView(const std::shared_ptr<const std::string>& text) { return *text; }
+
 // A JSON array of the element texts.
 template <class Text>
 platform::PlistData jsonArray(const std::vector<Text>& texts) {
     std::size_t length = 2;
-    for (const auto& t : texts) length += t.size() + 1;
+    for (const auto& t : texts) length += textView(t).size() + 1;
     platform::PlistData bytes;
     bytes.reserve(length);
     bytes.push_back('[');
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (i > 0) bytes.push_back(',');
-        bytes.insert(bytes.end(), texts[i].begin(), texts[i].end());
+        const std::string_view text = textView(texts[i]);
+        bytes.insert(bytes.end(), text.begin(), text.end());
     }
     bytes.push_back(']');
     return bytes;
@@ -100,11 +104,6 @@ std::vector<std::string_view> topLevelTextViews(std::string_view json) {
     return {};
 }
 
-std::vector<std::string> topLevelTexts(std::string_view json) {
-    const auto views = topLevelTextViews(json);
-    return std::vector<std::string>(views.begin(), views.end());
-}
-
 // Same ids, titles, names, folder state and members in the same order: all of an entry but its
 // presets' settings.
 bool sameOutline(const PresetListEntry& a, const PresetListEntry& b) {
@@ -120,7 +119,7 @@ bool sameOutline(const PresetListEntry& a, const PresetListEntry& b) {
 
 // The entries of a list from their texts; nothing when there are none or one does not decode.
 // A long list is decoded on a few threads at once: at the start the panel waits for it.
-std::optional<std::vector<PresetListEntry>> decodeEntries(const std::vector<std::string>& texts) {
+std::optional<std::vector<PresetListEntry>> decodeEntries(const std::vector<std::string_view>& texts) {
     if (texts.empty()) return std::nullopt;
     std::vector<std::optional<PresetListEntry>> decoded(texts.size());
     std::atomic<bool> failed{false};
@@ -198,21 +197,27 @@ const std::vector<PresetListEntry>& PresetManager::currentEntries() const {
     // While the key's change count stays, the stored bytes are the cached ones: no copy of them.
     const std::uint64_t changeCount = defaults_->changeCountForKey(entriesKey);
     if (entriesCache_ && entriesCache_->changeCount == changeCount) return entriesCache_->entries;
-    auto data = defaults_->dataForKey(entriesKey);
-    if (!data) return none;
-    if (entriesCache_ && entriesCache_->bytes == *data) {
+    auto stored = storedData(*defaults_, entriesKey);
+    if (!stored) return none;
+    if (entriesCache_ && entriesCache_->stored &&
+        (entriesCache_->stored == stored || entriesCache_->stored->asData() == stored->asData())) {
         entriesCache_->changeCount = changeCount;
+        entriesCache_->stored = std::move(stored);
         return entriesCache_->entries;
     }
-    auto texts = topLevelTexts(textOf(*data));
-    auto entries = decodeEntries(texts);
+    const std::string_view json = textOf(stored->asData());
+    const auto views = topLevelTextViews(json);
+    std::vector<std::shared_ptr<const std::string>> texts;
+    texts.reserve(views.size());
+    for (const auto& view : views) texts.push_back(std::make_shared<const std::string>(view));
+    auto entries = decodeEntries(views);
     if (!entries) {
         // Read whole, as the list's own decoder reads it (a damaged entry fails the list).
-        entries = platform::decodeJson(textOf(*data), PresetListEntry::listFromJson);
+        entries = platform::decodeJson(json, PresetListEntry::listFromJson);
         if (!entries) return none;
         if (texts.size() != entries->size()) texts.clear();
     }
-    entriesCache_ = EntriesCache{changeCount, std::move(*data), std::move(*entries), std::move(texts)};
+    entriesCache_ = EntriesCache{changeCount, std::move(stored), std::move(*entries), std::move(texts)};
     return entriesCache_->entries;
 }
 
@@ -245,10 +250,10 @@ bool PresetManager::storeEntries(const std::vector<PresetListEntry>& entries,
         before.reserve(entriesCache_->entries.size());
         for (std::size_t i = 0; i < entriesCache_->entries.size(); ++i) before.emplace(entriesCache_->entries[i].id(), i);
     }
-    std::vector<std::string> texts;
+    std::vector<std::shared_ptr<const std::string>> texts;
     texts.reserve(entries.size());
     for (const auto& entry : entries) {
-        std::optional<std::string> text;
+        std::shared_ptr<const std::string> text;
         if (reuse)
             if (const auto found = before.find(entry.id()); found != before.end()) {
                 const auto& old = entriesCache_->entries[found->second];
@@ -256,26 +261,29 @@ bool PresetManager::storeEntries(const std::vector<PresetListEntry>& entries,
             }
         if (!text) {
             std::string error;
+            std::optional<std::string> encoded;
             try {
-                text = platform::tryEncodeJsonCanonical(entry.toJson(), &error);
+                encoded = platform::tryEncodeJsonCanonical(entry.toJson(), &error);
             } catch (const std::exception& e) {
                 error = e.what();
             }
-            if (!text) {
+            if (!encoded) {
                 platform::Log::error(std::string("[PresetManager] Presetliste konnte nicht kodiert werden, \"") +
                                      entriesKey + "\" bleibt unverändert: " + error);
                 if (why) *why = "the list could not be encoded";
                 return false;
             }
+            text = std::make_shared<const std::string>(std::move(*encoded));
         }
-        texts.push_back(std::move(*text));
+        texts.push_back(std::move(text));
     }
-    platform::PlistData bytes = jsonArray(texts);
+    // Stored as one shared value, not copied: the cache keeps the same object.
+    auto value = std::make_shared<const platform::PropertyList>(jsonArray(texts));
     const std::uint64_t countBefore = defaults_->changeCountForKey(entriesKey);
-    defaults_->set(entriesKey, bytes);
+    defaults_->set(entriesKey, value);
     // A write that changed nothing (or was held) leaves the count: the next read compares bytes.
     const std::uint64_t after = defaults_->changeCountForKey(entriesKey);
-    entriesCache_ = EntriesCache{after != countBefore ? after : 0, std::move(bytes), entries, std::move(texts)};
+    entriesCache_ = EntriesCache{after != countBefore ? after : 0, std::move(value), entries, std::move(texts)};
     return true;
 }
 

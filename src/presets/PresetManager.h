@@ -186,11 +186,14 @@ private:
                       std::string* why);
     struct EntriesCache {
         std::uint64_t changeCount = 0;  // the key's change count the bytes were read or stored at; 0: unknown
-        platform::PlistData bytes;
+        // The stored value the entries were read from or saved as (shared with the defaults, no
+        // copy of the bytes).
+        std::shared_ptr<const platform::PropertyList> stored;
         std::vector<PresetListEntry> entries;
-        // The stored text of each top-level entry, in list order; empty when it could not be
-        // told apart (then every entry is encoded at the next save).
-        std::vector<std::string> texts;
+        // The stored text of each top-level entry, in list order (shared between saves, so that
+        // an entry that did not change costs no copy); empty when it could not be told apart
+        // (then every entry is encoded at the next save).
+        std::vector<std::shared_ptr<const std::string>> texts;
     };
     mutable std::optional<EntriesCache> entriesCache_;
 public:

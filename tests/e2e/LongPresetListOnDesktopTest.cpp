@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -128,32 +129,40 @@ std::uint32_t threadNamed(std::uint32_t pid, const std::string& name) {
     return 0;
 }
 
-// A change on a list of 5,000 presets is saved to the defaults file (15 MB) by a thread of the
-// store's own, not by the main thread that runs the panel: the main thread's time from the click
-// until the file is written (and a moment more) stays small, and the writer thread did the work.
+// A change on a list of 5,000 presets (the power switch, apply, add a preset) is saved to
+// the defaults file (15 MB) by a thread of the store's own, not by the main thread that runs the
+// panel: the main thread's time from the input until the file is written (and a moment more) stays
+// small, and the writer thread did the work.
 TEST_F(LongPresetList, ChangesToAListOf5000AreSavedWithoutTheMainThread) {
     startDesktop();
-    storePresets(5000, true);
+    storePresets(4999, true);  // room for one more
     const auto file = std::filesystem::path(platform::UserDefaults::domainFilePath(platform::UserDefaults::kStandardDomain));
     ASSERT_GT(std::filesystem::file_size(file), 10u << 20);
     auto& nw = startNibwise();
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
     ASSERT_TRUE(panel) << nw.log();
-    // Settled: two screenshots in a row alike, and no save under way.
+    // Shown and settled: the panel drawn, two screenshots in a row alike; no save under way.
     QImage last;
     waitForScreen([&](const QImage& s) {
         const bool settled = s == last;
         last = s;
-        return settled;
+        return settled && image::spread(s, panel->geometry) > 60;
     }, 15s, "settled");
     std::this_thread::sleep_for(1500ms);
 
     const QPoint powerSwitch = panel->geometry.topLeft() + QPoint(30, 22);  // the header's toggle
     const QPoint firstRow = panel->geometry.topLeft() + QPoint(80, 109);
+    const QPoint addButton = panel->geometry.topLeft() + QPoint(217, 394);  // "+" under the list
     const struct {
         const char* action;
-        QPoint at;
-    } actions[] = {{"power on", powerSwitch}, {"apply", firstRow}, {"power off", powerSwitch}, {"power on again", powerSwitch}};
+        std::function<void()> act;
+    } actions[] = {
+        {"power on", [&] { x().click(powerSwitch); }},
+        {"apply", [&] { x().click(firstRow); }},
+        {"add", [&] { x().click(addButton); }},
+        {"power off", [&] { x().click(powerSwitch); }},
+        {"power on again", [&] { x().click(powerSwitch); }},
+    };
     double mainTotal = 0, writerTotal = 0;
     std::uint32_t writer = 0;
     for (const auto& a : actions) {
@@ -162,7 +171,7 @@ TEST_F(LongPresetList, ChangesToAListOf5000AreSavedWithoutTheMainThread) {
         const double mainBefore = threadCpuSeconds(nw.pid(), nw.pid());
         writer = writer ? writer : threadNamed(nw.pid(), "UserDefaults.wr");
         const double writerBefore = writer ? threadCpuSeconds(nw.pid(), writer) : 0;
-        x().click(a.at);
+        a.act();
         ASSERT_TRUE(x().waitUntil([&] { return std::filesystem::last_write_time(file) != before; }, 20s))
             << "the change was never saved";
         std::this_thread::sleep_for(300ms);  // whatever follows the save
@@ -175,11 +184,19 @@ TEST_F(LongPresetList, ChangesToAListOf5000AreSavedWithoutTheMainThread) {
         RecordProperty(std::string("mainThreadMs ") + a.action, std::to_string(mainSeconds * 1000));
         RecordProperty(std::string("writerThreadMs ") + a.action, std::to_string(writerSeconds * 1000));
     }
+    screenshot("after");
     const double count = static_cast<double>(std::size(actions));
     EXPECT_LT(mainTotal / count, 0.050) << "main thread per action, writer thread per action: " << writerTotal / count;
     EXPECT_GT(writerTotal, mainTotal) << "the saves' work was not on the writer thread";
+    // A change right before quitting, as soon as the panel shows it (its save is due half a second
+    // later): quitting saves it.
+    const QImage on = screenshot();
+    x().click(powerSwitch);
+    waitForScreen([&](const QImage& s) { return image::changed(s, on, panel->geometry) > 50; }, 10s, "off");
     ASSERT_TRUE(nw.quit());
-    EXPECT_TRUE(nw.storedDefaults().boolForKey("powerEnabled"));
+    auto& stored = nw.storedDefaults();
+    EXPECT_FALSE(stored.boolForKey("powerEnabled"));
+    EXPECT_EQ(PresetManager::presetCount(PresetManager(&stored).loadEntries()), kMaxPresetRecords);
 }
 
 }  // namespace

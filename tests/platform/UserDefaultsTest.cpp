@@ -446,6 +446,29 @@ std::optional<PropertyList> savedDomain(const std::string& file) {
     return *read;
 }
 
+// A large value is stored and read without a copy: the store keeps the caller's object, and an
+// equal value stored again changes nothing (no change count, no observer).
+TEST_F(UserDefaultsTest, SharedValuesAreStoredAndReadWithoutACopy) {
+    auto& d = UserDefaults::standard();
+    const auto large = std::make_shared<const PropertyList>(PlistData(1u << 20, 3));
+    d.set("large", large);
+    EXPECT_EQ(d.sharedObjectForKey("large"), large);
+    EXPECT_EQ(d.dataForKey("large")->size(), 1u << 20);
+    int heard = 0;
+    const auto token = d.addObserver([&](UserDefaults&, const std::vector<std::string>&) { ++heard; });
+    const auto count = d.changeCountForKey("large");
+    d.set("large", std::make_shared<const PropertyList>(PlistData(1u << 20, 3)));
+    EXPECT_EQ(d.sharedObjectForKey("large"), large);
+    EXPECT_EQ(d.changeCountForKey("large"), count);
+    EXPECT_EQ(heard, 0);
+    // Text goes through the same repair as any other value.
+    d.set("text", std::make_shared<const PropertyList>(std::string("a\xff")));
+    EXPECT_EQ(*d.stringForKey("text"), "a\xEF\xBF\xBD");
+    EXPECT_EQ(heard, 1);
+    d.removeObserver(token);
+    EXPECT_EQ(d.sharedObjectForKey("absent"), nullptr);
+}
+
 TEST(UserDefaultsWriter, CoalescedSaveRunsOffTheMainThreadAfterTheDelay) {
     nw::test::ManualTime time;
     TempDefaults temp;

@@ -1,6 +1,8 @@
 #include "presets/PresetListEntry.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +115,41 @@ TEST(PresetListEntryJson, ListsKeepOrderAllowRepeatedIdsAndFailWhole) {
 
     list.push_back(JsonValue::object());
     EXPECT_THROW(PresetListEntry::listFromJson(platform::JsonDecoder(list)), platform::JsonError);
+}
+
+}  // namespace
+}  // namespace nw
+
+namespace nw {
+namespace {
+
+// Copies of a list share their entries until one is changed: the change stays in the copy it was
+// made through, whichever accessor and whichever kind; a moved-from entry still reads.
+TEST(PresetListEntryCopies, AChangeStaysInTheCopyItWasMadeThrough) {
+    const auto id = test::uuid("AAAAAAAA-0000-4000-8000-000000000001");
+    PresetGroup folder;
+    folder.id = test::uuid("BBBBBBBB-0000-4000-8000-000000000002");
+    folder.name = "Inks";
+    folder.presets.push_back({id, "Member", test::fullSnapshot()});
+    const std::vector<PresetListEntry> original{PresetListEntry::preset({id, "Loose", test::fullSnapshot()}),
+                                                PresetListEntry::group(folder)};
+    std::vector<PresetListEntry> copy = original;
+    EXPECT_EQ(&std::as_const(copy[0]).presetValue(), &original[0].presetValue()) << "shared until changed";
+
+    copy[0].presetValue().title = "Renamed";
+    copy[1].groupValue().collapsed = true;
+    copy[1].groupValue().presets[0].preset.gridSize = 99;
+    EXPECT_EQ(original[0].presetValue().title, "Loose");
+    EXPECT_FALSE(original[1].groupValue().collapsed);
+    EXPECT_EQ(original[1].groupValue().presets[0].preset.gridSize, test::fullSnapshot().gridSize);
+    EXPECT_EQ(copy[0].presetValue().title, "Renamed");
+    EXPECT_EQ(copy[1].groupValue().presets[0].preset.gridSize, 99);
+
+    PresetListEntry moved = std::move(copy[0]);
+    EXPECT_EQ(moved.presetValue().title, "Renamed");
+    EXPECT_TRUE(copy[0].isPreset());
+    moved.presetValue().title = "Moved";
+    EXPECT_EQ(copy[0].presetValue().title, "Renamed");
 }
 
 }  // namespace
