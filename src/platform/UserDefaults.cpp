@@ -515,6 +515,8 @@ void UserDefaults::setFlushScheduler(FlushScheduler scheduler) {
     r.scheduler = std::move(scheduler);
 }
 
+void UserDefaults::waitForHandedSaves() { writerQueue().sync([] {}); }
+
 void UserDefaults::resetForTesting() {
     (void)takeSetAsideFiles();  // what the reload below sets aside is noted afresh
     Registry& r = registry();

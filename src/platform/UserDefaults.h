@@ -87,6 +87,9 @@ public:
     using FlushScheduler = std::function<void(double delaySeconds, std::function<void()> work)>;
     // Replaces the scheduler of coalesced saves (an empty function restores the default).
     static void setFlushScheduler(FlushScheduler scheduler);
+    // Returns once the saves already handed to the writer thread have run (tests: a save that the
+    // manual clock has made due is written before the test goes on).
+    static void waitForHandedSaves();
 
     // Tests: every cached domain forgets unsaved changes and scheduled saves, then reloads from
     // the folder of the current environment (tests point XDG_CONFIG_HOME at a temporary folder

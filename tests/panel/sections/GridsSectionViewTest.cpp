@@ -106,9 +106,10 @@ TEST_F(GridsSectionTest, SizeFieldsKeepTheCornerAndTheirRange) {
 TEST_F(GridsSectionTest, ADragSavesPerStepAndWritesTheFileOnce) {
     settings->setFrameEnabled(true);
     open();
-    // The save pending from opening is written first.
+    // The save pending from opening is written first (on the writer thread).
     clock.advance(1.0);
     platform::MainQueue::drain();
+    platform::UserDefaults::waitForHandedSaves();
     int flushes = 0;
     platform::UserDefaults::setFlushScheduler([&flushes](double, std::function<void()> work) {
         ++flushes;
