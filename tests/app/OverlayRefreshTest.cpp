@@ -72,6 +72,9 @@ TEST_F(OverlayRefreshTest, AThousandReportsASecondDrawAtMostSixtyTimes) {
     EXPECT_LE(after.passes - before.passes, 61u);
     EXPECT_EQ(after.guideRenders, before.guideRenders) << "an unchanged grid and frame were drawn again";
     EXPECT_EQ(after.perspectiveRenders, before.perspectiveRenders) << "unchanged vanishing points and rays were drawn again";
+    // Nor recorded again at every refresh: at the pen-down and the pen-up, where the tool looks
+    // at the points, at the most.
+    EXPECT_LE(after.perspectiveRecords - before.perspectiveRecords, 2u);
     ASSERT_TRUE(controller->v4SmoothingVisualLine);
 }
 
