@@ -89,6 +89,9 @@ void HidrawInputBackend::start(EventSystem& system) {
         clone.watch = options_.watch;
         clone.readerThread = options_.watch;
         clone.clone = true;
+        // The clone's pen reaches the applications through the kernel: the program takes it in
+        // once per refresh of a 60 Hz display while it moves, not once per report.
+        clone.intakeInterval = 1.0 / 60.0;
         cloneReader_ = std::make_unique<EvdevInputBackend>(clone, evdev_ ? *evdev_ : EvdevIo::system());
         cloneReader_->start(system);
     }

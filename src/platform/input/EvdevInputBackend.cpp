@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/Timer.h"
 #include "platform/input/EventSystem.h"
 #include "platform/input/InputDeviceAccess.h"
 
@@ -264,13 +266,39 @@ bool EvdevInputBackend::openTablet(const Candidate& candidate) {
     if (options_.watch && QCoreApplication::instance()) {
         const int watched = reader_->isRunning() ? reader_->wakeDescriptor() : fd_;
         nodeNotifier_ = std::make_unique<QSocketNotifier>(watched, QSocketNotifier::Read);
-        QObject::connect(nodeNotifier_.get(), &QSocketNotifier::activated, [this] { readAvailable(); });
+        QObject::connect(nodeNotifier_.get(), &QSocketNotifier::activated, [this] { nodeReadable(); });
     }
     return true;
 }
 
+void EvdevInputBackend::nodeReadable() {
+    ++intakes_;
+    readAvailable();
+    if (options_.intakeInterval > 0) holdIntake();
+}
+
+void EvdevInputBackend::holdIntake() {
+    // The node's notifier rests until the interval ends; what arrives meanwhile waits in the
+    // reader's queue (seconds of a fast pen) and is taken in one go, each event with its own time.
+    if (!nodeNotifier_) return;
+    nodeNotifier_->setEnabled(false);
+    if (intakeTimer_) intakeTimer_->invalidate();
+    intakeTimer_ = Timer::scheduled(options_.intakeInterval, false, [this](Timer&) {
+        intakeTimer_.reset();
+        if (!nodeNotifier_) return;
+        if (readAvailable() > 0) {
+            ++intakes_;
+            return holdIntake();
+        }
+        // Nothing came during the interval: the next event wakes the loop at once again.
+        if (nodeNotifier_) nodeNotifier_->setEnabled(true);
+    });
+}
+
 void EvdevInputBackend::closeTablet(bool removed) {
     if (fd_ < 0) return;
+    if (intakeTimer_) intakeTimer_->invalidate();
+    intakeTimer_.reset();
     nodeNotifier_.reset();
     reader_->stop();
     if (removed && system_ && synthesizer_.inProximity()) {
@@ -278,7 +306,7 @@ void EvdevInputBackend::closeTablet(bool removed) {
         PenSample gone = decoder_.sample();
         gone.inProximity = false;
         gone.touching = false;
-        postSample(gone);
+        postSample(gone, system_->now());
     }
     writer_.reset();  // lifts the pen and destroys the device
     if (grabbed_) io_.grab(fd_, false);
@@ -290,11 +318,20 @@ void EvdevInputBackend::closeTablet(bool removed) {
     state_ = State::waitingForTablet;
 }
 
-void EvdevInputBackend::postSample(const PenSample& sample) {
+void EvdevInputBackend::postSample(const PenSample& sample, std::uint64_t stamp) {
     if (!system_) return;
-    const std::uint64_t now = system_->now();
-    const std::size_t n = synthesizer_.synthesize(sample, now, events_);
+    const std::size_t n = synthesizer_.synthesize(sample, stamp, events_);
     for (std::size_t i = 0; i < n; ++i) system_->post(events_[i], TapLocation::HID);
+}
+
+std::uint64_t EvdevInputBackend::stampOf(const input_event& kernelTime, std::uint64_t now, std::int64_t realNow) const {
+    const std::int64_t read =
+        std::int64_t(kernelTime.input_event_sec) * 1'000'000'000 + std::int64_t(kernelTime.input_event_usec) * 1'000;
+    const std::int64_t age = realNow - read;
+    // A frame without a time, or one from the future or from long ago (the clock was set): now.
+    std::uint64_t stamp = now;
+    if (read > 0 && age >= 0 && age < 10'000'000'000 && std::uint64_t(age) < now) stamp = now - std::uint64_t(age);
+    return std::max(stamp, lastStamp_);
 }
 
 void EvdevInputBackend::stageRaw() {
@@ -310,7 +347,8 @@ void EvdevInputBackend::stageRaw() {
     writer_->stage(std::span<const input_event>(raw_.data(), n));
 }
 
-void EvdevInputBackend::readAvailable() {
+std::size_t EvdevInputBackend::readAvailable() {
+    std::size_t taken = 0;
     while (fd_ >= 0) {
         if (!reader_->isRunning()) reader_->readNow(fd_);
         const std::size_t count = reader_->take(batch_);
@@ -319,8 +357,16 @@ void EvdevInputBackend::readAvailable() {
                 closeTablet(true);
                 scan();
             }
-            return;
+            return taken;
         }
+        taken += count;
+        // With an intake interval the events may have waited for up to one: each is stamped at
+        // the time the kernel read it (the recorder keeps the pen's own timing).
+        const bool ownTimes = options_.intakeInterval > 0 && system_;
+        const std::uint64_t now = system_ ? system_->now() : 0;
+        timespec real{};
+        if (ownTimes) ::clock_gettime(CLOCK_REALTIME, &real);
+        const std::int64_t realNow = std::int64_t(real.tv_sec) * 1'000'000'000 + real.tv_nsec;
         for (std::size_t i = 0; i < count && fd_ >= 0; ++i) {
             auto frame = decoder_.feed(batch_[i]);
             if (frame == EvdevPenDecoder::Frame::resyncNeeded) {
@@ -334,12 +380,15 @@ void EvdevInputBackend::readAvailable() {
             stageRaw();
             if (frame == EvdevPenDecoder::Frame::sample) {
                 if (writer_) writer_->setPenTool(decoder_.penTool());
-                postSample(decoder_.sample());
+                const std::uint64_t stamp = ownTimes ? stampOf(batch_[i], now, realNow) : system_ ? system_->now() : 0;
+                lastStamp_ = stamp;
+                postSample(decoder_.sample(), stamp);
             }
             if (frame != EvdevPenDecoder::Frame::rawOnly) ++frames_;
             if (writer_) writer_->flushStaged();
         }
     }
+    return taken;
 }
 
 void EvdevInputBackend::handleDirectoryChanges() {
