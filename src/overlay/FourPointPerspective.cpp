@@ -72,7 +72,7 @@ void FourPointPerspective::moveFigure(RulerPoint& point, Point to) {
 
 void FourPointPerspective::updateDerivedPoints(OverlayView& view) {
     s_.updateFourPointDerivedPoints({{0, 0}, guides::activeScreenSize(view)});
-    view.requestToolRedraw();
+    view.requestPerspectiveRedraw();
 }
 
 void FourPointPerspective::carryCentre(OverlayView& view, Point p) {
@@ -191,7 +191,7 @@ void FourPointPerspective::mouseDown(OverlayView& view, Event& event) {
             if (i == 3 || i == 4) s_.keepFourPointAxesPerpendicular(false);
             save(view);
             vanishing::turnIntoMouseMoved(event);
-            return view.requestToolRedraw();
+            return view.requestPerspectiveRedraw();
         }
         if (vanishing::isSettled(second)) {
             const Point mirrorOfFirst = mirror(c, first->position), mirrorOfSecond = mirror(c, second->position);
@@ -230,7 +230,7 @@ void FourPointPerspective::mouseDown(OverlayView& view, Event& event) {
             }
         }
     }
-    view.requestToolRedraw();
+    view.requestPerspectiveRedraw();
 }
 
 void FourPointPerspective::mouseDragged(OverlayView& view, Event& event, platform::EventFlags flags, Point delta) {
@@ -265,7 +265,7 @@ void FourPointPerspective::mouseDragged(OverlayView& view, Event& event, platfor
         updateDerivedPoints(view);
         vanishing::turnIntoMouseMoved(event);
     }
-    view.requestToolRedraw();
+    view.requestPerspectiveRedraw();
 }
 
 Point FourPointPerspective::arcPoint(const OverlayView& view, const PerspectiveCircle& circle, Point p) const {
@@ -337,7 +337,7 @@ void FourPointPerspective::mouseUp(OverlayView& view, Event& event, std::int64_t
     if (!active) {
         if (const auto asClick = vanishing::strokeEnd(view, event, s_.fourPointStrokeTracker.get(), p))
             finishStroke(view, event, p, *asClick);
-        return view.requestToolRedraw();
+        return view.requestPerspectiveRedraw();
     }
     auto& point = points[*active];
     if (!point) {
@@ -354,7 +354,7 @@ void FourPointPerspective::mouseUp(OverlayView& view, Event& event, std::int64_t
             s_.clearFourPointPerspective();
             view.settings().defaults().removeObjectForKey(kFourPointStoreKey);
             points[centreSlot] = guides::makeRulerPoint(p, State::Initialising);
-            view.requestToolRedraw();
+            view.requestPerspectiveRedraw();
         } else {
             guides::setState(point, State::Locked);
             vanishing::turnIntoMouseMoved(event);
@@ -365,7 +365,7 @@ void FourPointPerspective::mouseUp(OverlayView& view, Event& event, std::int64_t
         vanishing::endPointDrag(view, event, *point);
         save(view);
     }
-    view.requestToolRedraw();
+    view.requestPerspectiveRedraw();
 }
 
 }  // namespace nw

@@ -17,7 +17,7 @@ void GuideTools::resetToolState(OverlayView& view) {
     twoLockRuler.direction.reset();
     view.perspectiveVector.reset();
     bendyRuler.reset();
-    view.requestToolRedraw();
+    view.requestPerspectiveRedraw();
 }
 
 // ---- rulers -------------------------------------------------------------------------------------
@@ -84,6 +84,9 @@ void GuideTools::rulerMouseUp(OverlayView& view, Event& event) {
 
 void GuideTools::perspectiveHover(OverlayView& view, Point screenPoint) {
     if (!currentPerspectiveEnabled) return;
+    // Every pointer event hovers, strokes' drags included: the perspective layer (hundreds of
+    // rays) is recorded again only when the hover changed what it shows.
+    const auto before = vanishingPoints.look();
     switch (currentPerspectiveToolType) {
     case PerspectiveToolType::PreciseAngles: break;
     case PerspectiveToolType::OnePoint: onePointPerspective.hover(view, screenPoint); break;
@@ -91,6 +94,7 @@ void GuideTools::perspectiveHover(OverlayView& view, Point screenPoint) {
     case PerspectiveToolType::ThreePoint: threePointPerspective.hover(view, screenPoint); break;
     case PerspectiveToolType::FourPoint: fourPointPerspective.hover(view, screenPoint, *keyState); break;
     }
+    if (!(vanishingPoints.look() == before)) view.requestPerspectiveRedraw();
 }
 
 void GuideTools::perspectiveMouseDown(OverlayView& view, Event& event) {

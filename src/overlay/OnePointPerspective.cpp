@@ -63,7 +63,7 @@ void OnePointPerspective::mouseDown(OverlayView& view, Event& event) {
         vanishing::setDirection(*s_.onePointDirectionAngles[2], p - v->position);
         vanishing::strokeStart(view, event);
     }
-    view.requestToolRedraw();
+    view.requestPerspectiveRedraw();
 }
 
 void OnePointPerspective::mouseDragged(OverlayView& view, Event& event, platform::EventFlags flags, Point delta) {
@@ -73,7 +73,7 @@ void OnePointPerspective::mouseDragged(OverlayView& view, Event& event, platform
     if (vanishing::isMoving(v)) {
         v->position = vanishing::movedPosition(v->position, p, flags, delta);
         VanishingPointState::updateOffscreenHandle(v, s_.onePointEdgeHandle, screenRect(view));
-        view.requestToolRedraw();
+        view.requestPerspectiveRedraw();
         vanishing::turnIntoMouseMoved(event);
     } else if (v->state == State::Calculating) {
         vanishing::turnIntoMouseMoved(event);
@@ -108,7 +108,7 @@ void OnePointPerspective::mouseUp(OverlayView& view, Event& event, std::int64_t 
         if (const auto asClick = vanishing::strokeEnd(view, event, s_.onePointStrokeTracker.get(), p))
             vanishing::finishStroke(view, event, p, *asClick);
     }
-    view.requestToolRedraw();
+    view.requestPerspectiveRedraw();
 }
 
 void OnePointPerspective::draw(OverlayView& view) const {

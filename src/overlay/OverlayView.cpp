@@ -175,6 +175,12 @@ constexpr int kIdleRefreshes = 2;
 
 void OverlayView::requestRedraw(const Rect& rect) {
     guidesChanged_ = true;
+    perspectiveChanged_ = true;
+    requestToolRedraw(rect);
+}
+
+void OverlayView::requestPerspectiveRedraw(const Rect& rect) {
+    perspectiveChanged_ = true;
     requestToolRedraw(rect);
 }
 
@@ -262,10 +268,16 @@ OverlayView::ChangedAreas OverlayView::recordLayers(bool guides) {
         if (const auto a = guideLayer_.record(size, [this] { drawGuideLayer(); }))
             changed.guides = changed.guides.unionWith(*a);
     }
-    // The perspective tools change their drawing at a hover or a drag of a vanishing point; their
-    // record is cheap and, unchanged, leaves the guides' window alone.
-    if (const auto b = perspectiveLayer_.record(size, [this] { drawPerspectiveLayer(); }))
-        changed.guides = changed.guides.unionWith(*b);
+    // The perspective tools change their drawing at a hover or a drag of a vanishing point, not
+    // with the pen's strokes: recording hundreds of rays again at every refresh of a stroke cost
+    // more than all the rest of it. Unchanged, the record leaves the guides' window alone.
+    if (guides || perspectiveChanged_ || displayState != perspectiveRecordedState_ || size != perspectiveLayer_.size()) {
+        perspectiveChanged_ = false;
+        perspectiveRecordedState_ = displayState;
+        ++drawingCounters_.perspectiveRecords;
+        if (const auto b = perspectiveLayer_.record(size, [this] { drawPerspectiveLayer(); }))
+            changed.guides = changed.guides.unionWith(*b);
+    }
     if (const auto c = toolLayer_.record(size, [this] { drawToolLayer(); })) changed.tools = changed.tools.unionWith(*c);
     return changed;
 }

@@ -196,10 +196,16 @@ public:
     // refresh clock runs.
     void requestRedraw(const platform::Rect& rect);
     void requestRedraw() { requestRedraw(bounds()); }
-    // The same for a change of the tools' drawing only (rulers, perspective, indicator lines): the
-    // guides' layer is not recorded again for it. What a pen moves goes here.
+    // The same for a change of the tools' drawing only (rulers, indicator lines, the stroke's dot,
+    // the stamp preview): neither the guides' layer nor the perspective layer is recorded again
+    // for it. What a pen moves goes here.
     void requestToolRedraw(const platform::Rect& rect);
     void requestToolRedraw() { requestToolRedraw(bounds()); }
+    // A change of the perspective tools' drawing (a vanishing point placed, hovered, moved or let
+    // go, its edge handles): the perspective layer is recorded again at the next refresh, with
+    // the tools' layer. A change of the display state records it again too.
+    void requestPerspectiveRedraw(const platform::Rect& rect);
+    void requestPerspectiveRedraw() { requestPerspectiveRedraw(bounds()); }
     // Asks for a refresh without a change of the layers (willDisplay has something to show).
     void requestDisplayPass();
     // Called at each refresh before the layers are looked at (the smoothing visual builds its
@@ -223,6 +229,7 @@ public:
         std::uint64_t passes = 0;        // draw passes
         std::uint64_t guideRenders = 0;  // times the guides' pixels were rendered
         std::uint64_t perspectiveRenders = 0;  // times the perspective tools' pixels were rendered
+        std::uint64_t perspectiveRecords = 0;  // times the perspective tools' drawing was recorded
     };
     const DrawingCounters& drawingCounters() const { return drawingCounters_; }
     void fillIndicatorCircle(const std::shared_ptr<RulerPoint>& point);
@@ -347,6 +354,8 @@ private:
     std::shared_ptr<platform::View> guidesView_;
     platform::ObserverToken compositingObserver_;
     bool guidesChanged_ = false;  // since the guides' layer was last recorded
+    bool perspectiveChanged_ = false;  // since the perspective layer was last recorded
+    OverlayViewDisplayState perspectiveRecordedState_ = OverlayViewDisplayState::None;
     std::shared_ptr<platform::Timer> refreshClock_;
     bool layersChanged_ = false;
     bool displayPassRequested_ = false;

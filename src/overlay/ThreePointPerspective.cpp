@@ -19,7 +19,7 @@ void ThreePointPerspective::updateEdgeHandles(OverlayView& view) {
     const auto& p = s_.threePointVanishingPoints;
     if (!p[0] || !p[1] || !p[2]) return;
     s_.updateThreePointEdgeHandles({{0, 0}, guides::activeScreenSize(view)});
-    view.requestToolRedraw();
+    view.requestPerspectiveRedraw();
 }
 
 void ThreePointPerspective::hover(OverlayView& view, Point screenPoint) {
@@ -79,7 +79,7 @@ void ThreePointPerspective::mouseDown(OverlayView& view, Event& event) {
             handles[j] = nullptr;
             save(view);
             vanishing::turnIntoMouseMoved(event);
-            return view.requestToolRedraw();
+            return view.requestPerspectiveRedraw();
         }
         if (vanishing::isSettled(point)) {
             for (auto& grabbed : points) {
@@ -87,14 +87,14 @@ void ThreePointPerspective::mouseDown(OverlayView& view, Event& event) {
                 guides::setState(grabbed, State::RepositionDrag);
                 grabbed->mouseOffset = p - grabbed->position;
                 vanishing::turnIntoMouseMoved(event);
-                return view.requestToolRedraw();
+                return view.requestPerspectiveRedraw();
             }
             for (std::size_t j = 0; j < 3; ++j)
                 vanishing::setDirection(*s_.threePointDirectionAngles[j], p - points[j]->position);
             vanishing::strokeStart(view, event);
         }
     }
-    view.requestToolRedraw();
+    view.requestPerspectiveRedraw();
 }
 
 void ThreePointPerspective::mouseDragged(OverlayView& view, Event& event, platform::EventFlags flags, Point delta) {
@@ -112,7 +112,7 @@ void ThreePointPerspective::mouseDragged(OverlayView& view, Event& event, platfo
         if (j != *active && points[j])
             vanishing::collisionStep(*point, vanishing::movedPosition(point->position, p, flags, delta), *points[j]);
     updateEdgeHandles(view);
-    view.requestToolRedraw();
+    view.requestPerspectiveRedraw();
     vanishing::turnIntoMouseMoved(event);
 }
 
@@ -155,7 +155,7 @@ void ThreePointPerspective::mouseUp(OverlayView& view, Event& event, std::int64_
         }
         break;
     }
-    view.requestToolRedraw();
+    view.requestPerspectiveRedraw();
 }
 
 void ThreePointPerspective::draw(OverlayView& view) const {

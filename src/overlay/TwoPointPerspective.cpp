@@ -19,7 +19,7 @@ void TwoPointPerspective::updateEdgeHandles(OverlayView& view) {
     const auto& p = s_.twoPointVanishingPoints;
     if (!p[0] || !p[1]) return;
     s_.updateTwoPointEdgeHandles({{0, 0}, guides::activeScreenSize(view)});
-    view.requestToolRedraw();
+    view.requestPerspectiveRedraw();
 }
 
 void TwoPointPerspective::hover(OverlayView& view, Point screenPoint) {
@@ -114,7 +114,7 @@ void TwoPointPerspective::mouseDown(OverlayView& view, Event& event, const platf
             }
         }
     }
-    view.requestToolRedraw();
+    view.requestPerspectiveRedraw();
 }
 
 void TwoPointPerspective::drag(RulerPoint& point, const RulerPoint& other, Point p, platform::EventFlags flags,
@@ -133,7 +133,7 @@ void TwoPointPerspective::mouseDragged(OverlayView& view, Event& event, platform
         else
             drag(*p1, *p2, p, flags, delta);
         updateEdgeHandles(view);
-        view.requestToolRedraw();
+        view.requestPerspectiveRedraw();
         vanishing::turnIntoMouseMoved(event);
     } else if (p1->state == State::Calculating) {
         vanishing::turnIntoMouseMoved(event);
@@ -142,7 +142,7 @@ void TwoPointPerspective::mouseDragged(OverlayView& view, Event& event, platform
         if (vanishing::isMoving(p2)) {
             drag(*p2, *p1, p, flags, delta);
             updateEdgeHandles(view);
-            view.requestToolRedraw();
+            view.requestPerspectiveRedraw();
             vanishing::turnIntoMouseMoved(event);
         } else if (p2->state == State::Calculating) {
             vanishing::turnIntoMouseMoved(event);
@@ -198,7 +198,7 @@ void TwoPointPerspective::mouseUp(OverlayView& view, Event& event, std::int64_t 
             strokeEnd();
         }
     }
-    view.requestToolRedraw();
+    view.requestPerspectiveRedraw();
 }
 
 void TwoPointPerspective::draw(OverlayView& view) const {

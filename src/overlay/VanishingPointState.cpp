@@ -237,4 +237,32 @@ void VanishingPointState::clearFourPointPerspective() {
     fourPointHighlightIndex.reset();
 }
 
+VanishingPointState::Look VanishingPointState::look() const {
+    Look look;
+    std::size_t i = 0;
+    const auto add = [&](const std::shared_ptr<RulerPoint>& p) {
+        auto& l = look.points[i++];
+        if (!p) return;
+        l = {true, p->state, p->position, p->direction, p->radius, p->alpha};
+    };
+    add(onePointVanishingPoint);
+    add(onePointEdgeHandle);
+    for (const auto& p : twoPointVanishingPoints) add(p);
+    for (const auto& p : twoPointEdgeHandles) add(p);
+    for (const auto& p : threePointVanishingPoints) add(p);
+    for (const auto& p : threePointEdgeHandles) add(p);
+    for (const auto& p : fourPointPerspectivePoints) add(p);
+    for (const auto& p : fourPointEdgeHandles) add(p);
+    look.fourPointHighlightIndex = fourPointHighlightIndex;
+    const std::array<const std::optional<PerspectiveCircle>*, 3> circles{&fourPointFirstAxisArc, &fourPointSecondAxisArc,
+                                                                         &fourPointStrokeArc};
+    for (std::size_t k = 0; k < circles.size(); ++k) {
+        if (!*circles[k]) continue;
+        look.circleCenters[k] = (*circles[k])->center;
+        look.circleRadii[k] = (*circles[k])->radius;
+    }
+    look.fourPointBentRaysEnabled = fourPointBentRaysEnabled;
+    return look;
+}
+
 }  // namespace nw

@@ -109,6 +109,26 @@ public:
     // The angle of the first axis (radians from +y towards +x); none without one.
     std::optional<double> fourPointFirstAxisAngle() const;
 
+    // What the tools draw of this state (the points and handles as drawn, the four-point tool's
+    // circles and highlight; the stroke trackers are never drawn): equal looks draw the same, so
+    // a hover that leaves the look as it was needs no new drawing.
+    struct PointLook {
+        bool present = false;
+        RulerPoint::State state = RulerPoint::State::Hidden;
+        platform::Point position, direction;
+        double radius = 0, alpha = 0;
+        friend bool operator==(const PointLook&, const PointLook&) = default;
+    };
+    struct Look {
+        std::array<PointLook, 19> points;
+        std::optional<int> fourPointHighlightIndex;
+        std::array<std::optional<platform::Point>, 3> circleCenters;
+        std::array<double, 3> circleRadii{};
+        bool fourPointBentRaysEnabled = false;
+        friend bool operator==(const Look&, const Look&) = default;
+    };
+    Look look() const;
+
 private:
     // `count` angles: the given thetas enabled, the rest unused.
     static AngleList directionList(std::size_t count, std::initializer_list<double> enabled);

@@ -72,6 +72,9 @@ TEST_F(OverlayRefreshTest, AThousandReportsASecondDrawAtMostSixtyTimes) {
     EXPECT_LE(after.passes - before.passes, 61u);
     EXPECT_EQ(after.guideRenders, before.guideRenders) << "an unchanged grid and frame were drawn again";
     EXPECT_EQ(after.perspectiveRenders, before.perspectiveRenders) << "unchanged vanishing points and rays were drawn again";
+    // Nor recorded again at every refresh: at the pen-down and the pen-up, where the tool looks
+    // at the points, at the most.
+    EXPECT_LE(after.perspectiveRecords - before.perspectiveRecords, 2u);
     ASSERT_TRUE(controller->v4SmoothingVisualLine);
 }
 
@@ -93,6 +96,40 @@ TEST_F(OverlayRefreshTest, AChangedGuideIsDrawnAsItIsNow) {
     EXPECT_LT(inkInColumn(guides().grabImage(), 250), inkInColumn(after, 250) - 200);
     // The pen's window shows none of the grid.
     EXPECT_EQ(inkInColumn(window->grabImage(), 250), 0);
+}
+
+// The pen hovers at every event, a stroke's drags included: the perspective is recorded again only
+// when a hover changes how it looks (the point under the pen lights up), never for a hover that
+// leaves it as it was.
+TEST_F(OverlayRefreshTest, AHoverRecordsThePerspectiveOnlyWhenItChangesHowItLooks) {
+    clock.advance(0.1);
+    auto& v = view();
+    const auto* tools = GuideTools::of(v);
+    ASSERT_TRUE(tools && tools->vanishingPoints.twoPointVanishingPoints[0]);
+    const RulerPoint& point = *tools->vanishingPoints.twoPointVanishingPoints[0];
+    const auto hover = [](platform::Point from, platform::Point to, std::size_t count) {
+        auto samples = platform::ScriptedPenSource::stroke(from, to, count);
+        for (auto& s : samples) {
+            s.touching = false;
+            s.pressure = 0;
+        }
+        return samples;
+    };
+    // Far from both points (the frame's middle), then along a line there.
+    driveAt1000Hz(hover({500, 400}, {520, 420}, 50));
+    clock.advance(0.05);
+    const auto before = v.drawingCounters().perspectiveRecords;
+    driveAt1000Hz(hover({520, 420}, {800, 500}, 300));
+    clock.advance(0.05);
+    EXPECT_EQ(v.drawingCounters().perspectiveRecords, before) << "a hover that changed nothing recorded the rays";
+    EXPECT_NE(point.state, RulerPoint::State::Detected);
+
+    // Onto the first vanishing point: it lights up, and shows so at the next refresh.
+    const platform::Point on = v.viewToGlobal(point.position);
+    driveAt1000Hz(hover({800, 500}, on, 100));
+    clock.advance(0.05);
+    EXPECT_EQ(point.state, RulerPoint::State::Detected);
+    EXPECT_GT(v.drawingCounters().perspectiveRecords, before);
 }
 
 // The overlay's windows take the mouse on the handles of what they show, and nowhere while the

@@ -100,6 +100,10 @@ void HidrawInputBackend::start(EventSystem& system) {
                        ") — der Stift des Klons geht ungefiltert und über den ganzen Desktop an die Anwendungen");
         else
             clonePenPlaced = true;
+        // A clone only read (not taken and written through the virtual pen) reaches the
+        // applications through the kernel: the program then takes its pen in once per refresh
+        // of a 60 Hz display while it moves, not once per report.
+        if (!clonePenPlaced) clone.intakeInterval = 1.0 / 60.0;
         cloneReader_ = std::make_unique<EvdevInputBackend>(clone, evdev);
         cloneReader_->start(system);
     }

@@ -14,6 +14,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/Timer.h"
 #include "platform/input/EventSystem.h"
 #include "platform/input/InputDeviceAccess.h"
 
@@ -300,7 +301,7 @@ bool EvdevInputBackend::openTablet(const Candidate& candidate) {
     if (options_.watch && QCoreApplication::instance()) {
         const int watched = reader_->isRunning() ? reader_->wakeDescriptor() : fd_;
         nodeNotifier_ = std::make_unique<QSocketNotifier>(watched, QSocketNotifier::Read);
-        QObject::connect(nodeNotifier_.get(), &QSocketNotifier::activated, [this] { readAvailable(); });
+        QObject::connect(nodeNotifier_.get(), &QSocketNotifier::activated, [this] { nodeReadable(); });
     }
     return true;
 }
@@ -350,8 +351,34 @@ std::uint64_t EvdevInputBackend::frameTime(const input_event& report) const {
     return stamp <= now ? stamp : now;
 }
 
+void EvdevInputBackend::nodeReadable() {
+    ++intakes_;
+    readAvailable();
+    if (options_.intakeInterval > 0) holdIntake();
+}
+
+void EvdevInputBackend::holdIntake() {
+    // The node's notifier rests until the interval ends; what arrives meanwhile waits in the
+    // reader's queue (seconds of a fast pen) and is taken in one go, each event with its own time.
+    if (!nodeNotifier_) return;
+    nodeNotifier_->setEnabled(false);
+    if (intakeTimer_) intakeTimer_->invalidate();
+    intakeTimer_ = Timer::scheduled(options_.intakeInterval, false, [this](Timer&) {
+        intakeTimer_.reset();
+        if (!nodeNotifier_) return;
+        if (readAvailable() > 0) {
+            ++intakes_;
+            return holdIntake();
+        }
+        // Nothing came during the interval: the next event wakes the loop at once again.
+        if (nodeNotifier_) nodeNotifier_->setEnabled(true);
+    });
+}
+
 void EvdevInputBackend::closeTablet(bool removed) {
     if (fd_ < 0) return;
+    if (intakeTimer_) intakeTimer_->invalidate();
+    intakeTimer_.reset();
     nodeNotifier_.reset();
     reader_->stop();
     if (removed && system_ && synthesizer_.inProximity()) {
@@ -390,7 +417,8 @@ void EvdevInputBackend::stageRaw() {
     writer_->stage(std::span<const input_event>(raw_.data(), n));
 }
 
-void EvdevInputBackend::readAvailable() {
+std::size_t EvdevInputBackend::readAvailable() {
+    std::size_t taken = 0;
     while (fd_ >= 0) {
         if (!reader_->isRunning()) reader_->readNow(fd_);
         const std::size_t count = reader_->take(batch_);
@@ -399,8 +427,9 @@ void EvdevInputBackend::readAvailable() {
                 closeTablet(true);
                 scan();
             }
-            return;
+            return taken;
         }
+        taken += count;
         for (std::size_t i = 0; i < count && fd_ >= 0; ++i) {
             auto frame = decoder_.feed(batch_[i]);
             if (frame == EvdevPenDecoder::Frame::resyncNeeded) {
@@ -420,6 +449,7 @@ void EvdevInputBackend::readAvailable() {
             if (writer_) writer_->flushStaged();
         }
     }
+    return taken;
 }
 
 void EvdevInputBackend::handleDirectoryChanges() {

@@ -42,6 +42,8 @@ class QSocketNotifier;
 
 namespace nw::platform {
 
+class Timer;
+
 class EvdevInputBackend final : public InputBackend {
 public:
     struct Options {
@@ -62,6 +64,11 @@ public:
         // only read: the kernel's pen reaches the applications over the whole desktop, and the
         // taps see it there.
         bool clone = false;
+        // Above 0 (s): while the node keeps delivering, the main loop takes its events at most
+        // once per interval, each posted with the time the kernel read it, rather than waking
+        // for every report. Only for a pen that reaches the applications by another road (the
+        // clone's): what waits is the program's drawing and bookkeeping, never the pen itself.
+        double intakeInterval = 0;
     };
     enum class State { waitingForTablet, permissionMissing, running };
     // How long a node that just appeared may stay refused before the refusal is reported (s).
@@ -90,8 +97,12 @@ public:
     std::uint64_t framesRead() const { return frames_; }
 
     // Takes what the tablet node delivered (read by the reader thread, or read now when none
-    // runs) and posts its events; the main loop calls it when the reader wakes it.
-    void readAvailable();
+    // runs) and posts its events; the main loop calls it when the reader wakes it. Answers how
+    // many events of the node it took.
+    std::size_t readAvailable();
+    // Times the main loop took the node's events (a wake-up of the reader, or the intake
+    // interval's end with events waiting).
+    std::uint64_t intakes() const { return intakes_; }
     const EvdevReader& reader() const { return *reader_; }
     // Reads the folder's change notices and takes up a tablet that appeared or became
     // accessible (the main loop calls it when the folder changes).
@@ -132,6 +143,9 @@ private:
     bool openTablet(const Candidate& candidate);
     void closeTablet(bool removed);
     void postSample(const PenSample& sample, std::uint64_t timestamp);
+    // The node's wake-up: its events now, and with an intake interval none again before it ends.
+    void nodeReadable();
+    void holdIntake();
     void stageRaw();
     void watchDirectory();
     bool isFresh(const std::string& path) const;
@@ -161,6 +175,8 @@ private:
     DispatchWorkItem recheck_;
     int inotify_ = -1;
     std::unique_ptr<QSocketNotifier> nodeNotifier_;
+    std::shared_ptr<Timer> intakeTimer_;
+    std::uint64_t intakes_ = 0;
     std::unique_ptr<QSocketNotifier> folderNotifier_;
 };
 

@@ -118,9 +118,17 @@ Origin qtOrigin() {
   if (st.fakeActive) {
     return {0, 0, st.fakeScreens.empty() ? 0.0 : st.fakeScreens.front()->frame().height()};
   }
-  auto list = orderedQtScreens();
-  if (list.empty()) return {};
-  QRect g = list.front()->geometry();
+  // The first of orderedQtScreens(), without building the list: every conversion of a pen
+  // event's point comes here.
+  if (!qGuiApp) return {};
+  connectQt();
+  QScreen* first = QGuiApplication::primaryScreen();
+  if (!first) {
+    const auto all = QGuiApplication::screens();
+    if (all.isEmpty()) return {};
+    first = all.front();
+  }
+  const QRect g = first->geometry();
   return {double(g.x()), double(g.y()), double(g.height())};
 }
 

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QCoreApplication>
+#include <ctime>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -362,6 +366,74 @@ TEST_F(EvdevBackend, SideButtonsPassStraightThrough) {
     ASSERT_EQ(frames.size(), 4u);
     EXPECT_EQ(frameValue(frames[2], EV_KEY, BTN_STYLUS), 1);
     EXPECT_EQ(frameValue(frames[3], EV_KEY, BTN_STYLUS), 0);
+}
+
+// A pen that reaches the applications by another road (the HID clone's) is taken in once per
+// intake interval while it moves, not once per report: every event arrives, each stamped at the
+// time the kernel read it, and a pen that rested wakes the loop at once again.
+TEST_F(EvdevBackend, WithAnIntakeIntervalAMovingPenWakesTheLoopOncePerInterval) {
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+    const auto runLoop = [] {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    node("event3", recording.info).state = recording.stateAfterDrop;
+    EvdevInputBackend::Options options;
+    options.directory = dir;
+    options.screenArea = kScreens;
+    options.readerThread = false;
+    options.intakeInterval = 1.0 / 60;
+    auto owned = std::make_unique<EvdevInputBackend>(options, io);
+    auto* backend = owned.get();
+    system.setBackend(std::move(owned));
+    ASSERT_EQ(backend->state(), EvdevInputBackend::State::running);
+
+    // The recording's frames (5 ms apart) as the kernel read them on the event system's clock,
+    // the last one 5 ms ago.
+    clock.advance(1.0);
+    auto timed = recording.events;
+    std::int64_t readAt = std::int64_t(system.now() / 1000) - 40'000;  // us
+    for (auto& e : timed) {
+        e.input_event_sec = readAt / 1'000'000;
+        e.input_event_usec = readAt % 1'000'000;
+        if (e.type == EV_SYN && e.code == SYN_REPORT) readAt += 5'000;
+    }
+    const std::vector<input_event> first(timed.begin(), timed.begin() + 7);  // two frames: in, hover
+    const std::vector<input_event> rest(timed.begin() + 7, timed.end());
+
+    io.send(dir + "/event3", first);
+    for (int i = 0; i < 50 && posted.empty(); ++i) runLoop();
+    ASSERT_FALSE(posted.empty()) << "the first report did not wake the loop";
+    const std::size_t afterFirst = posted.size();
+    EXPECT_EQ(backend->intakes(), 1u);
+
+    // The rest comes within the interval: it waits for the interval's end.
+    io.send(dir + "/event3", rest);
+    runLoop();
+    EXPECT_EQ(posted.size(), afterFirst);
+    clock.advance(1.0 / 60);
+    ASSERT_EQ(posted.size(), 9u) << "events were lost";
+    EXPECT_EQ(backend->intakes(), 2u);
+    // Each at its own time: the contact at 10 ms, the lift at 30 ms, proximity out at 35 ms.
+    const auto at = [&](EventType type) {
+        const auto it = std::find_if(posted.begin(), posted.end(), [&](const Event& e) { return e.type() == type; });
+        return it == posted.end() ? 0 : it->timestamp();
+    };
+    EXPECT_EQ(at(EventType::LeftMouseUp) - at(EventType::LeftMouseDown), 20'000'000u);
+    EXPECT_EQ(posted.back().timestamp() - at(EventType::LeftMouseDown), 25'000'000u);
+    EXPECT_LE(posted.back().timestamp(), system.now());
+
+    // An interval without events lets the next one wake the loop at once.
+    clock.advance(1.0 / 60);
+    EXPECT_EQ(backend->intakes(), 2u);
+    io.send(dir + "/event3", first);
+    for (int i = 0; i < 50 && posted.size() == 9; ++i) runLoop();
+    EXPECT_GT(posted.size(), 9u);
+    EXPECT_EQ(backend->intakes(), 3u);
+    system.setBackend(nullptr);
 }
 
 TEST_F(EvdevBackend, ReadingAndWritingThePenAllocatesNothing) {
