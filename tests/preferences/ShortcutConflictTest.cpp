@@ -1,10 +1,9 @@
 // The Shortcuts tab on a real X server (Xvfb): a combination another program holds shows as a
 // conflict in its recorder and above the cards, and goes once the program lets it go and the
 // retry takes it. The other program is a second shortcut component with its own X connection.
-#include <chrono>
-#include <thread>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
