@@ -227,6 +227,14 @@ protected:
     DesktopScheme& scheme() { return *scheme_; }
     std::string marksFile(const XWindowInfo& w) const { return marks_ + "/" + std::to_string(w.id) + ".json"; }
     bool hasMarks(const XWindowInfo& w) const { return QFile::exists(QString::fromStdString(marksFile(w))); }
+    // Whether a window's marks are those `last` holds, which then holds them as they are now.
+    bool marksHeldStill(const XWindowInfo& w, QByteArray& last) const {
+        QFile f(QString::fromStdString(marksFile(w)));
+        const QByteArray now = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        const bool still = now == last;
+        last = now;
+        return still;
+    }
     // The screen once two screenshots in a row are alike and `ready` holds for it.
     QImage waitForSettledScreen(const std::function<bool(const QImage&)>& ready, const std::string& label = {}) {
         QImage last;
@@ -274,10 +282,6 @@ TEST_P(ContrastOnScreen, EveryTextAndGlyphOfThePanelAndTheOlderBarReadsOnTheScre
         return qGray(s.pixel(header.left(), header.top())) < 100;
     };
 
-    const auto marks = [&] {
-        QFile f(QString::fromStdString(marksFile(*panel)));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
     // The appearance switches each way, then the power goes off (the panel greys, its switched-on
     // controls included).
     for (const auto& [dark, label] : {std::pair{c.startsDark, "shown"}, std::pair{!c.startsDark, "switched"},
@@ -290,10 +294,7 @@ TEST_P(ContrastOnScreen, EveryTextAndGlyphOfThePanelAndTheOlderBarReadsOnTheScre
         QByteArray last;
         const QImage shot = waitForSettledScreen(
             [&](const QImage& s) {
-                const QByteArray now = marks();
-                const bool still = now == last;
-                last = now;
-                return looksDark(s) == dark && hasMarks(*panel) && hasMarks(*bar) && still &&
+                return marksHeldStill(*panel, last) && looksDark(s) == dark && hasMarks(*panel) && hasMarks(*bar) &&
                        (!powerOff || colouredPixels(s, x().geometry(panel->id)) == 0);
             },
             label);
@@ -401,23 +402,18 @@ TEST_P(ContrastOfOtherWindowsOnScreen, EveryTextAndGlyphOfThePreferencesReadsOnT
             const char* name;
             int x;  // of the tab's segment, from the window's left
         } tabs[] = {{"options", 92}, {"applications", 244}, {"shortcuts", 396}, {"guide", 548}};
-        const auto marks = [&] {
-            QFile f(QString::fromStdString(marksFile(*prefs)));
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        };
         for (const auto& tab : tabs) {
             SCOPED_TRACE(tab.name);
-            const QByteArray before = marks();
+            QByteArray before;
+            marksHeldStill(*prefs, before);
             const bool switching = tab.x != tabs[0].x || std::string(label) != "prefs-shown";
             x().click(x().geometry(prefs->id).topLeft() + QPoint(tab.x, 24));
             // The marks are those of the tab's own picture: new ones, once a tab was switched.
             QByteArray last;
             const QImage shot = waitForSettledScreen(
                 [&](const QImage& s) {
-                    const QByteArray now = marks();
-                    const bool still = now == last;
-                    last = now;
-                    return looksDark(s) == dark && hasMarks(*prefs) && still && (!switching || now != before);
+                    const bool still = marksHeldStill(*prefs, last);
+                    return looksDark(s) == dark && hasMarks(*prefs) && still && (!switching || last != before);
                 },
                 std::string(label) + "-" + tab.name);
             ASSERT_EQ(looksDark(shot), dark) << "the preferences did not follow the desktop";
