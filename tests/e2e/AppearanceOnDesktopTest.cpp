@@ -271,6 +271,8 @@ TEST_P(ContrastOnScreen, EveryTextAndGlyphOfThePanelAndTheOlderBarReadsOnTheScre
             d.setStringArray("v4ExpandedSections", {"recordingPlayback", "smoothing", "pressureMapping", "rulers"});
             d.setInteger("pressureMapToggle", 1);
             d.setInteger("positionAverageToggle", 1);
+            d.setInteger("rulersToggle", 1);  // with its magnet row, the magnet off
+            d.setDouble("rulersMagnetSlider", 0.0);
         }
     });
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
