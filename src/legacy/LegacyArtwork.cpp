@@ -66,9 +66,10 @@ Image legacyKnobImage(Size size, bool pressed) {
 
 Image legacyMagnetImage(int quarter, double side) {
     return Image::drawn(Size{side, side}, false, [=](GraphicsContext& g) {
-        // A horseshoe whose arms fill with the value blue, a quarter at a time.
+        // A horseshoe whose arms fill with the value blue, a quarter at a time. Its grey reads at
+        // 3:1 on the popover in either appearance (0.55 read 2.9:1 on the light one).
         const Rect r{2, 2, side - 4, side - 4};
-        g.setStrokeColor(Color::gray(0.55));
+        g.setStrokeColor(Color::dynamic(Color::gray(0.42), Color::gray(0.55)));
         g.setLineWidth(3);
         BezierPath shoe;
         shoe.appendArc({r.midX(), r.midY()}, r.size.width / 2 - 2, 180, 360, false);

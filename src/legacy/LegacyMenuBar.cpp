@@ -31,19 +31,6 @@ void openPlateTowardsTheScreen(LegacyMenuBar& b) {
 }
 }  // namespace
 
-void LegacyMenuBar::placeClearOf(const Rect& keepClear, platform::UserDefaults* given) {
-    auto& defaults = given ? *given : platform::UserDefaults::standard();
-    if (!window || defaults.contains("windowPosition")) return;
-    auto main = platform::Screen::mainScreen();
-    if (!main) return;
-    const Point origin = legacyMenuBarFirstOrigin(main->visibleFrame(), keepClear);
-    if (origin == window->frame().origin) return;
-    window->setFrameOrigin(origin);
-    // The open plate opens again on the side that is on the screen now.
-    if (container && container->containerView().slidersViewShown) container->showSlidersView();
-    else openPlateTowardsTheScreen(*this);
-}
-
 namespace {
 
 // What the bar covers, relative to its window's origin: the row of buttons and the plate open
@@ -82,6 +69,17 @@ double coverCost(const Candidate& c, const Rect& avoid, const Rect& powerSwitch)
     return cost;
 }
 
+Rect paddedAvoid(const Rect& keepClear) { return keepClear.insetBy(-kClearGap, -kClearGap); }
+Rect powerSwitchOf(const Rect& keepClear) {
+    return Rect{keepClear.minX() + kSwitchLeft, keepClear.maxY() - kSwitchTop - kSwitchHeight, kSwitchWidth, kSwitchHeight};
+}
+
+// What the bar at `origin` covers of `keepClear` (its plate open towards the screen).
+double cover(Point origin, const Rect& visible, const Rect& keepClear) {
+    const bool plateAbove = origin.y + kRowInWindow.minY() < visible.midY();
+    return coverCost({origin, plateAbove}, paddedAvoid(keepClear), powerSwitchOf(keepClear));
+}
+
 }  // namespace
 
 Point legacyMenuBarFirstOrigin(const Rect& visible, std::optional<Rect> keepClear) {
@@ -91,9 +89,8 @@ Point legacyMenuBarFirstOrigin(const Rect& visible, std::optional<Rect> keepClea
     const double bottom = visible.minY() + 1 - kRowInWindow.minY();
     const double centred = visible.midX() - width / 2;
     if (!keepClear || keepClear->isNull()) return {centred, top};
-    const Rect avoid = keepClear->insetBy(-kClearGap, -kClearGap);
-    const Rect powerSwitch{keepClear->minX() + kSwitchLeft, keepClear->maxY() - kSwitchTop - kSwitchHeight, kSwitchWidth,
-                           kSwitchHeight};
+    const Rect avoid = paddedAvoid(*keepClear);
+    const Rect powerSwitch = powerSwitchOf(*keepClear);
     const double lowest = visible.minX(), highest = std::max(visible.minX(), visible.maxX() - width);
     // Centred, or beside the panel by the row's or the plate's edge, or at either end.
     std::vector<double> xs{centred, lowest, highest};
@@ -115,6 +112,22 @@ Point legacyMenuBarFirstOrigin(const Rect& visible, std::optional<Rect> keepClea
         }
     }
     return best->origin;
+}
+
+void LegacyMenuBar::placeClearOf(const Rect& keepClear, platform::UserDefaults* given) {
+    auto& defaults = given ? *given : platform::UserDefaults::standard();
+    if (!window || defaults.contains("windowPosition")) return;
+    auto main = platform::Screen::mainScreen();
+    if (!main) return;
+    const Rect visible = main->visibleFrame();
+    const Point here = window->frame().origin;
+    const Point origin = legacyMenuBarFirstOrigin(visible, keepClear);
+    // The bar stays where it is unless the new place covers less: no jump a moment after the start.
+    if (origin == here || cover(here, visible, keepClear) <= cover(origin, visible, keepClear)) return;
+    window->setFrameOrigin(origin);
+    // The open plate opens again on the side that is on the screen now.
+    if (container && container->containerView().slidersViewShown) container->showSlidersView();
+    else openPlateTowardsTheScreen(*this);
 }
 
 LegacyMenuBar makeLegacyMenuBar(platform::UserDefaults* given, std::optional<Rect> keepClear) {

@@ -2,9 +2,19 @@
 
 #include <algorithm>
 
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/InkMarks.h"
+
 namespace nw {
 
 using platform::Rect;
+
+void MagnetIconView::draw(const Rect& dirtyRect) {
+    LegacyImageView::draw(dirtyRect);
+    if (auto* g = platform::GraphicsContext::current(); g && image && image->isValid())
+        platform::InkMarks::note(g->painter(), QRectF(0, 0, bounds().width(), bounds().height()), platform::InkRole::glyph,
+                                 "magnet");
+}
 
 MagnetiserSliderView::MagnetiserSliderView(const Rect& frame) : View(frame) {
     const double side = frame.size.height;

@@ -21,6 +21,8 @@ public:
 class MagnetIconView final : public LegacyImageView {
 public:
     using LegacyImageView::LegacyImageView;
+    // The magnet is the control's symbol: noted for the contrast checks.
+    void draw(const platform::Rect& dirtyRect) override;
 };
 
 class MagnetiserSliderView final : public platform::View, private MenuSliderDelegate {

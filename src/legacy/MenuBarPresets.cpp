@@ -27,11 +27,19 @@ using AS = MenuButton::ActivationState;
 
 namespace {
 
-// Writes the state's keys that the defaults do not hold yet; true when it wrote one.
+// The curves and the precise angles: not stored means "none chosen" to the settings store (and to
+// a preset applied in the panel), which the bar shows as the default curves and angles.
+constexpr std::string_view kNoneWhenAbsentKeys[] = {"linearMapBreakPoints", "bezierMapBreakPoints", "graphMapValues",
+                                                    "bezierMapHandles", "perspectivePreciseAnglesData"};
+
+// Writes the state's keys that the defaults do not hold yet (but those whose absence says
+// something); true when it wrote one.
 bool writeAbsentBarKeys(platform::UserDefaults& d, const MenuBarViewController::BarState& state) {
     bool wrote = false;
     for (const auto& [key, value] : state) {
         if (!value || d.contains(key)) continue;
+        if (std::find(std::begin(kNoneWhenAbsentKeys), std::end(kNoneWhenAbsentKeys), key) != std::end(kNoneWhenAbsentKeys))
+            continue;
         d.set(key, *value);
         wrote = true;
     }

@@ -9,6 +9,7 @@
 #include "legacy/LegacyArtwork.h"
 #include "legacy/LegacyNumberText.h"
 #include "legacy/MenuBarViewController.h"
+#include "overlay/GuideTools.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsArchiving.h"
@@ -331,7 +332,14 @@ std::string PerspectiveToolViewController::angleText(double degrees) {
 
 void PerspectiveToolViewController::loadStoredAngles() {
     const auto data = userDefaults().dataForKey(kPreciseAnglesKey);
-    if (!data) return;
+    if (!data) {
+        // None stored (the bar stores none of its own at a start): the set the overlay shows.
+        auto app = ApplicationHost::shared();
+        if (app && app->overlayViewController)
+            if (auto* tools = overlay_bridge::guideTools(*app->overlayViewController))
+                if (!tools->preciseAngles.angles.empty()) showAngles(tools->preciseAngles.angles);
+        return;
+    }
     if (auto angles = unarchiveSetting<AngleList>(*data)) showAngles(*angles);
     else platform::Log::error("[Legacy] perspectivePreciseAnglesData holds no list of angles; the boxes keep theirs");
 }

@@ -101,7 +101,7 @@ void V4PrefsApplicationsView::rebuildRows(const std::vector<std::string>& ids) {
                                         [this, id](Button&) { removeApplication(id); }, Rect{0, 0, 20, 20});
         remove->setContentTintColor(Color::secondaryLabelColor());
         auto names = prefs::vstack(1, {prefs::text(displayName(id), prefs::calloutFont(), Color::labelColor()),
-                                       prefs::text(id, prefs::captionFont(), Color::tertiaryLabelColor())});
+                                       prefs::text(id, prefs::captionFont(), Color::secondaryLabelColor())});
         auto row = prefs::line({std::make_shared<ApplicationIconView>(iconName(id)), names,
                                 std::make_shared<Spacer>(), remove},
                                10);

@@ -227,6 +227,14 @@ protected:
     DesktopScheme& scheme() { return *scheme_; }
     std::string marksFile(const XWindowInfo& w) const { return marks_ + "/" + std::to_string(w.id) + ".json"; }
     bool hasMarks(const XWindowInfo& w) const { return QFile::exists(QString::fromStdString(marksFile(w))); }
+    // Whether a window's marks are those `last` holds, which then holds them as they are now.
+    bool marksHeldStill(const XWindowInfo& w, QByteArray& last) const {
+        QFile f(QString::fromStdString(marksFile(w)));
+        const QByteArray now = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        const bool still = now == last;
+        last = now;
+        return still;
+    }
     // The screen once two screenshots in a row are alike and `ready` holds for it.
     QImage waitForSettledScreen(const std::function<bool(const QImage&)>& ready, const std::string& label = {}) {
         QImage last;
@@ -252,6 +260,9 @@ TEST_P(ContrastOnScreen, EveryTextAndGlyphOfThePanelAndTheOlderBarReadsOnTheScre
     auto& nw = startFollowingTheDesktop(c.startsDark, [&](platform::UserDefaults& d) {
         d.setBool("powerEnabled", true);
         d.setBool("legacyMenuBar", true);
+        // The panel at the left, the bar beside it: both read whole.
+        d.setDouble("v4PanelPositionX", 20);
+        d.setDouble("v4PanelPositionY", 0);
         if (c.laterSections) {
             d.setStringArray("v4ExpandedSections", {"modulation", "perspective", "grids"});
             d.setBool("gridEnabled", true);
@@ -260,6 +271,8 @@ TEST_P(ContrastOnScreen, EveryTextAndGlyphOfThePanelAndTheOlderBarReadsOnTheScre
             d.setStringArray("v4ExpandedSections", {"recordingPlayback", "smoothing", "pressureMapping", "rulers"});
             d.setInteger("pressureMapToggle", 1);
             d.setInteger("positionAverageToggle", 1);
+            d.setInteger("rulersToggle", 1);  // with its magnet row, the magnet off
+            d.setDouble("rulersMagnetSlider", 0.0);
         }
     });
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
@@ -271,13 +284,22 @@ TEST_P(ContrastOnScreen, EveryTextAndGlyphOfThePanelAndTheOlderBarReadsOnTheScre
         return qGray(s.pixel(header.left(), header.top())) < 100;
     };
 
+    // The appearance switches each way, then the power goes off (the panel greys, its switched-on
+    // controls included).
     for (const auto& [dark, label] : {std::pair{c.startsDark, "shown"}, std::pair{!c.startsDark, "switched"},
-                                      std::pair{c.startsDark, "switched-back"}}) {
+                                      std::pair{c.startsDark, "switched-back"}, std::pair{c.startsDark, "power-off"}}) {
         SCOPED_TRACE(label);
         scheme().set(dark);
-        // Settled in the appearance, both windows' marks noted.
+        const bool powerOff = std::string(label) == "power-off";
+        if (powerOff) x().click(x().geometry(panel->id).topLeft() + QPoint(30, 22));  // the header's toggle
+        // Settled in the appearance, both windows' marks noted (anew after the power went off).
+        QByteArray last;
         const QImage shot = waitForSettledScreen(
-            [&, dark = dark](const QImage& s) { return looksDark(s) == dark && hasMarks(*panel) && hasMarks(*bar); }, label);
+            [&, dark = dark](const QImage& s) {
+                return marksHeldStill(*panel, last) && looksDark(s) == dark && hasMarks(*panel) && hasMarks(*bar) &&
+                       (!powerOff || colouredPixels(s, x().geometry(panel->id)) == 0);
+            },
+            label);
         ASSERT_EQ(looksDark(shot), dark) << "the panel did not follow the desktop";
         test::WindowPicture picture;
         picture.image = shot;
@@ -289,6 +311,14 @@ TEST_P(ContrastOnScreen, EveryTextAndGlyphOfThePanelAndTheOlderBarReadsOnTheScre
         picture.readings.insert(picture.readings.end(), barReadings.begin(), barReadings.end());
         EXPECT_GT(picture.readings.size(), 20u);
         EXPECT_NE(test::findReading(picture, "xmark"), nullptr) << "the header's close glyph is read";
+        if (!c.laterSections) {
+            // The empty recordings list and the chosen recording mode are read too.
+            EXPECT_NE(test::findReading(picture, "No recordings yet"), nullptr);
+            EXPECT_NE(test::findReading(picture, "Session"), nullptr);
+        } else {
+            for (const char* what : {"Fill", "Snap", "Draw", "Ruling", "grid line style"})
+                EXPECT_NE(test::findReading(picture, what), nullptr) << what;
+        }
         EXPECT_TRUE(test::isReadable(picture));
     }
 }
@@ -349,9 +379,13 @@ TEST_P(ContrastOfOtherWindowsOnScreen, EveryTextAndGlyphOfTheOlderBarsPopoversRe
     }
 }
 
+// Every tab of the preferences (the application filter with an application listed), read on the
+// screen in either appearance and after the desktop switches while they are shown.
 TEST_P(ContrastOfOtherWindowsOnScreen, EveryTextAndGlyphOfThePreferencesReadsOnTheScreen) {
     const ScreenCase c = GetParam();
-    auto& nw = startFollowingTheDesktop(c.startsDark, [](platform::UserDefaults&) {});
+    auto& nw = startFollowingTheDesktop(c.startsDark, [](platform::UserDefaults& d) {
+        d.setStringArray("appChooserBundleIDs", {"org.example.Sketch"});
+    });
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
     ASSERT_TRUE(panel) << nw.log();
     waitForScreen([&](const QImage& s) { return image::spread(s, x().geometry(panel->id)) > 60; });
@@ -367,14 +401,31 @@ TEST_P(ContrastOfOtherWindowsOnScreen, EveryTextAndGlyphOfThePreferencesReadsOnT
         SCOPED_TRACE(label);
         scheme().set(dark);
         // (A structured binding is captured by a copy of its own: clang before 16 takes none.)
-        const QImage shot = waitForSettledScreen(
-            [&, dark = dark](const QImage& s) { return looksDark(s) == dark && hasMarks(*prefs); }, label);
-        ASSERT_EQ(looksDark(shot), dark) << "the preferences did not follow the desktop";
-        test::WindowPicture picture;
-        picture.image = shot;
-        picture.readings = readOnScreen(shot, marksFile(*prefs), x().geometry(prefs->id));
-        EXPECT_GT(picture.readings.size(), 10u);
-        EXPECT_TRUE(test::isReadable(picture));
+        const struct {
+            const char* name;
+            int x;  // of the tab's segment, from the window's left
+        } tabs[] = {{"options", 92}, {"applications", 244}, {"shortcuts", 396}, {"guide", 548}};
+        for (const auto& tab : tabs) {
+            SCOPED_TRACE(tab.name);
+            QByteArray before;
+            marksHeldStill(*prefs, before);
+            const bool switching = tab.x != tabs[0].x || std::string(label) != "prefs-shown";
+            x().click(x().geometry(prefs->id).topLeft() + QPoint(tab.x, 24));
+            // The marks are those of the tab's own picture: new ones, once a tab was switched.
+            QByteArray last;
+            const QImage shot = waitForSettledScreen(
+                [&, dark = dark](const QImage& s) {
+                    const bool still = marksHeldStill(*prefs, last);
+                    return looksDark(s) == dark && hasMarks(*prefs) && still && (!switching || last != before);
+                },
+                std::string(label) + "-" + tab.name);
+            ASSERT_EQ(looksDark(shot), dark) << "the preferences did not follow the desktop";
+            test::WindowPicture picture;
+            picture.image = shot;
+            picture.readings = readOnScreen(shot, marksFile(*prefs), x().geometry(prefs->id));
+            EXPECT_GT(picture.readings.size(), 10u);
+            EXPECT_TRUE(test::isReadable(picture));
+        }
     }
 }
 

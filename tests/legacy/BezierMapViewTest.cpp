@@ -215,6 +215,7 @@ TEST_F(BezierMapInThePopoverTest, AHandleDraggedInThePopoverReachesTheOverlayAnd
 // loads them and the engine builds the curve tables once; a step that moves nothing does nothing.
 TEST_F(BezierMapInThePopoverTest, EachStepThatMovesTheCurveWritesAndBuildsItOnce) {
     auto& b = show();
+    b.saveBarState();  // the curve stored as an earlier edit left it
     test::click(*b.pressureMap);
     auto controller = b.pressureMapViewController.lock();
     ASSERT_TRUE(controller);

@@ -52,6 +52,19 @@ std::shared_ptr<Preset> distinctPreset() {
 
 class MenuBarTest : public test::MenuBarFixture {};
 
+// Coming on screen the bar shows the stored settings and changes none of them: the preset applied
+// in the panel (whose curves and precise angles are the defaults, none stored) stays unmodified.
+TEST_F(MenuBarTest, ShowingTheBarLeavesThePresetAppliedInThePanelUnmodified) {
+    auto& presets = AppCoordinator::shared().presets();
+    const auto id = platform::Uuid::random();
+    presets.setActivePresetBaseline(id, settings());
+    ASSERT_FALSE(presets.isPresetModified(id, settings()));
+    show();
+    settle();
+    EXPECT_FALSE(presets.isPresetModified(id, settings())) << "showing the bar changed the settings";
+    presets.setActivePresetBaseline(std::nullopt);
+}
+
 TEST_F(MenuBarTest, BarAndPanelEditTheSameSettings) {
     auto& b = show();
     ASSERT_FALSE(settings().positionAverageEnabled());

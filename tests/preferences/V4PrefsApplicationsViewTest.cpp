@@ -164,5 +164,13 @@ TEST_F(V4PrefsApplicationsViewTest, TheAddMenuAndTheOpenPanelAddEachApplicationO
     screenshot("prefs-applications-list");
 }
 
+// An entry's name with escaped tabs and line feeds ("\\t", "\\n" in Name=) is shown on one line in
+// the list's row (the "+" menu's titles are kept to one line by the menu itself).
+TEST_F(V4PrefsApplicationsViewTest, ANameWithTabsAndLineFeedsShowsOnOneLine) {
+    std::ofstream(apps.folder / "applications" / "org.example.Tabbed.desktop")
+        << "[Desktop Entry]\nName=Tabbed\\tCtrl+Q\\nSecond line\nExec=tabbed\n";
+    EXPECT_EQ(V4PrefsApplicationsView::displayName("org.example.Tabbed"), "Tabbed Ctrl+Q Second line");
+}
+
 }  // namespace
 }  // namespace nw

@@ -2,9 +2,12 @@
 
 #include <QPainter>
 #include <QPainterPath>
+
 #include <array>
 #include <cmath>
 #include <utility>
+
+#include "platform/ui/Color.h"
 
 namespace nw {
 
@@ -182,8 +185,11 @@ void persp4(QPainter& p, const QColor& c) {
 
 // ---- magnets: not tinted, a U magnet whose field lines show the strength ----
 void magnet(QPainter& p, int level) {
-    // A red dark enough to read on the light panel; the light caps carry it on the dark one.
-    const QColor red(0xC4, 0x2B, 0x21), grey(0x9A, 0x9A, 0x9A), field(0x41, 0xA5, 0xFA);
+    // A red and a grey dark enough to read at 3:1 on the light panel, lighter ones on the dark panel
+    // (where the greyed panel shows the red at its lightness: the darker red read 2.5:1 there).
+    const bool dark = platform::Color::isDarkAppearance();
+    const QColor red = dark ? QColor(0xE5, 0x48, 0x3D) : QColor(0xC4, 0x2B, 0x21);
+    const QColor grey = dark ? QColor(0x9A, 0x9A, 0x9A) : QColor(0x6E, 0x6E, 0x6E), field(0x41, 0xA5, 0xFA);
     QPainterPath u({6, 3});
     u.lineTo(6, 12);
     u.arcTo(QRectF(6, 6, 12, 12), 180, 180);

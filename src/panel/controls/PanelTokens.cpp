@@ -23,8 +23,9 @@ NW_PANEL_TOKEN(panelPrimaryText, panelDynamicColor(0.98, 0.85))
 // Light 0.72, dark 0.82: the small captions (a slot's "Y" of diagonal strokes, 10 pt) keep 4.5:1
 // at one pixel per point, where smoothing leaves few pixels of a stroke at its full colour.
 NW_PANEL_TOKEN(panelSecondaryText, panelDynamicColor(0.82, 0.72))
-// Dark 0.92: a tile's caption ("Ruling", 10 pt) keeps 4.5:1 on the tile's fill at one pixel per point.
-NW_PANEL_TOKEN(panelTileIcon, panelDynamicColor(0.92, 0.66))
+// Dark 1.0: a tile's caption ("Fill", "Snap", "Draw", "Ruling", 10 pt) keeps 4.5:1 on the tile's fill
+// at one pixel per point (0.92 read 4.4:1 on the screen).
+NW_PANEL_TOKEN(panelTileIcon, panelDynamicColor(1.0, 0.66))
 NW_PANEL_TOKEN(panelTileFill, panelDynamicColor(0.16, 0.06))
 NW_PANEL_TOKEN(panelTileHoverFill, panelDynamicColor(0.20, 0.08))
 NW_PANEL_TOKEN(panelSliderTrack, panelDynamicColor(0.20, 0.08))

@@ -38,7 +38,9 @@ SymbolButton::Look segment(const QString& text, bool selected) {
     look.font = panelCaptionFont();
     look.pointSize = 0;
     look.padding = {6, 3, 8, 3};
-    look.tint = selected ? Color::labelColor() : panelSecondaryText();
+    // The chosen segment's text in the primary text colour: on its darker plate the label colour
+    // fell short of 4.5:1 in the dark appearance.
+    look.tint = selected ? panelPrimaryText() : panelSecondaryText();
     look.fill = Color::labelColor().withDynamicAlpha(selected ? 0.14 : 0.04);
     look.cornerRadius = 5;
     return look;
@@ -222,8 +224,8 @@ void RecordingSectionView::rebuild() {
     if (recordings_.empty()) {
         auto* none = new QLabel("No recordings yet", list_);
         none->setFont(panelCaptionFont());
-        setTokenStyleSheet(none, [] { return tokenColorCss(Color::tertiaryLabelColor()); });
-        none->setProperty("nwInkRole", QStringLiteral("faint"));
+        // Quieter than a row's name, yet it must read: the secondary text colour.
+        setTokenStyleSheet(none, [] { return tokenColorCss(panelSecondaryText()); });
         listLayout_->addWidget(none);
     }
     for (std::size_t i = 0; i < recordings_.size(); ++i) {

@@ -38,13 +38,17 @@ void PointCurveCanvas::paintArea(QPainter& p, const QPainterPath& top, QPointF l
     area.lineTo(w, h);
     area.closeSubpath();
     QLinearGradient fill(0, 0, w, 0);
-    QColor from = accent_, to = accent_;
+    // The area keeps the accent itself, which the greyed panel shows at the accent's lightness
+    // with the power off: the light grey that the dots and markers take in the dark appearance
+    // then would lift the area to them (they read at 1.8:1 on it).
+    const QColor areaColour = qt(panelAccent());
+    QColor from = areaColour, to = areaColour;
     from.setAlphaF(0.15);
     to.setAlphaF(0.25);
     fill.setColorAt(0, from);
     fill.setColorAt(1, to);
     p.fillPath(area, fill);
-    QColor flat = accent_;
+    QColor flat = areaColour;
     flat.setAlphaF(0.4);
     p.setPen(QPen(flat, 1.5));
     p.drawLine(QPointF(0, left.y()), left);

@@ -54,7 +54,9 @@ Color Color::systemGray() { return dynamic(sRGB(0.557, 0.557, 0.576), sRGB(0.557
 Color Color::labelColor() { return dynamic(gray(0, 0.85), gray(1, 0.85), "labelColor"); }
 // Dark enough that small secondary text keeps 4.5:1 on the light and dark window and field
 // backgrounds of this system.
-Color Color::secondaryLabelColor() { return dynamic(gray(0, 0.62), gray(1, 0.75), "secondaryLabelColor"); }
+// Light 0.72: small secondary text (10 pt captions, list bullets) keeps 4.5:1 at one pixel per point,
+// where smoothing leaves few pixels of a stroke at its full colour (0.62 read 3.7:1 to 4.4:1).
+Color Color::secondaryLabelColor() { return dynamic(gray(0, 0.72), gray(1, 0.75), "secondaryLabelColor"); }
 Color Color::tertiaryLabelColor() { return dynamic(gray(0, 0.26), gray(1, 0.25), "tertiaryLabelColor"); }
 Color Color::separatorColor() { return dynamic(gray(0, 0.1), gray(1, 0.1), "separatorColor"); }
 Color Color::windowBackgroundColor() {
