@@ -186,6 +186,10 @@ TEST(LauncherBus, AgainstAMuteBusTheLauncherStartsTheProgramAndEndsWithinItsLimi
 
     ScopedVariable sessionBus("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socketPath).c_str());
     ScopedVariable platformName("QT_QPA_PLATFORM", "offscreen");
+    // A session of its own (a display no other process names): a `nibwise` that another test
+    // runs meanwhile is not this session's program.
+    const std::string display = ":" + std::to_string(50000 + ::getpid() % 10000);
+    ScopedVariable ownDisplay("DISPLAY", display.c_str());
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
