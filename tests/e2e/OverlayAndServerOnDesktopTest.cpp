@@ -324,7 +324,17 @@ TEST_F(OverlayAndServer, DragsOnHandlesLeaveTheKeyboardWithTheProgramThatHadItWi
 
     // The frame's bottom-right corner (display coordinates), then a vanishing point.
     const QPoint corner(750, 650);
+    const auto programWindows = nw.windows();
+    const auto takenByTheProgram = [&](QPoint at) {
+        const XWindowId under = x().windowUnderPoint(at);
+        return std::any_of(programWindows.begin(), programWindows.end(),
+                           [&](const XWindowInfo& w) { return x().isInside(under, w.id); }) ||
+               nw.waitForWindow([&](const XWindowInfo& w) { return w.id == under; }, 0ms).has_value();
+    };
     for (const auto& [from, by] : {std::pair{corner, QPoint(40, -30)}, std::pair{kLeftPoint, QPoint(50, 30)}}) {
+        // The handle takes the pointer (a press beside it would reach the desktop, which the window
+        // manager answers by taking the keyboard from the program).
+        ASSERT_TRUE(x().waitUntil([&] { return takenByTheProgram(from); })) << "no handle at " << from.x() << "," << from.y();
         const QImage before = screenshot();
         x().drag(from, from + by, 8);
         waitForScreen([&](const QImage& s) { return image::changed(s, before, QRect(QPoint(0, 0), kScreen)) > 200; },
