@@ -286,9 +286,17 @@ std::vector<xcb_window_t> topLevelWindows(xcb_connection_t* c) {
 void stackOverlayWindows(const std::vector<std::uint32_t>& overlays, const std::vector<QWidget*>& raised) {
   xcb_connection_t* c = x11Connection();
   if (!c || overlays.empty()) return;
+  // Only those the X server shows (a window the window manager iconified or has not mapped yet
+  // keeps its place in the stacking order, at the bottom).
   std::unordered_set<xcb_window_t> frames;
-  for (QWidget* w : raised)
-    if (w && w->isVisible() && w->internalWinId()) frames.insert(topLevelOf(c, xcb_window_t(w->internalWinId())));
+  for (QWidget* w : raised) {
+    if (!w || !w->isVisible() || !w->internalWinId()) continue;
+    const xcb_window_t frame = topLevelOf(c, xcb_window_t(w->internalWinId()));
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, frame), nullptr);
+    if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) frames.insert(frame);
+    std::free(attributes);
+  }
   const std::vector<xcb_window_t> stack = topLevelWindows(c);
   std::size_t below = stack.size();  // the index of the lowest raised window (none: above the top)
   for (std::size_t i = 0; i < stack.size(); ++i)
