@@ -130,6 +130,7 @@ void OverlayViewController::prepareOverlayWindow(platform::Window& window) {
     window.setIgnoresMouseEvents(true);
     window.setOpaque(false);
     window.setStyleMask(platform::WindowStyle::borderless);
+    window.setOverlayPlacement(true);
 }
 
 void OverlayViewController::configureOverlayWindow() {

@@ -122,16 +122,8 @@ class PanelAboveTheOverlay : public DesktopTest, public ::testing::WithParamInte
 // The share of `region` in the grid's colour: the most frequent colour of `sample` (grid lines at
 // full opacity over the desktop) other than the desktop's.
 double gridShare(const QImage& shot, const QRect& sample, const QRect& region) {
-    std::map<QRgb, int> colours;
-    for (int y = sample.top(); y <= sample.bottom(); ++y)
-        for (int x = sample.left(); x <= sample.right(); ++x) {
-            const QRgb p = shot.pixel(x, y) | 0xff000000u;
-            if (p != (kDesktopColour | 0xff000000u)) ++colours[p];
-        }
-    if (colours.empty()) return 0;
-    const QRgb grid =
-        std::max_element(colours.begin(), colours.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
-    return image::share(shot, region, grid, 4);
+    const QRgb grid = image::mostFrequentColour(shot, sample, kDesktopColour);
+    return grid == kDesktopColour ? 0 : image::share(shot, region, grid, 4);
 }
 
 TEST_P(PanelAboveTheOverlay, InTheStackingOrderAndOnTheScreen) {

@@ -42,7 +42,7 @@ TEST_P(Popups, AContextMenuAPopoverAndAToolTipShowTheirContent) {
 
     // The panel's context menu, on a section row.
     x().click(panel->geometry.topLeft() + kSmoothingRow, 3);
-    const auto menu = nw.waitForWindow([](const XWindowInfo& w) { return w.overrideRedirect && w.geometry.height() > 60; });
+    const auto menu = nw.waitForWindow([&](const XWindowInfo& w) { return isPopUp(w) && w.geometry.height() > 60; });
     ASSERT_TRUE(menu) << "no context menu";
     const QImage withMenu = waitForScreen([&](const QImage& s) { return image::changed(s, start, menu->geometry) > 500; }, 10s, "menu");
     expectContent(withMenu, menu->geometry, "the context menu");

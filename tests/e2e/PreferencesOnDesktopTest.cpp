@@ -49,7 +49,7 @@ protected:
     void chooseFromAddMenu(int index) {
         x().click(prefs->geometry.topLeft() + QPoint(607, 335));
         const auto menu =
-            nibwise().waitForWindow([&](const XWindowInfo& w) { return w.overrideRedirect && w.geometry.width() > 50; });
+            nibwise().waitForWindow([&](const XWindowInfo& w) { return isPopUp(w) && w.geometry.width() > 50; });
         ASSERT_TRUE(menu) << "the add menu did not open";
         const QPoint item = menu->geometry.topLeft() + QPoint(70, index == 0 ? 10 : 34 + 22 * (index - 1));
         waitForScreen([&](const QImage& s) { return drawsItself(s, menu->geometry); });
@@ -112,7 +112,7 @@ TEST_F(Preferences, ChoosingAnApplicationAddsItAndLeavesThePreferencesAndThePane
     // Nothing of the dialog stays behind (its name completion's list).
     EXPECT_TRUE(x().waitUntil([&] {
         const auto windows = nw.windows();
-        return std::none_of(windows.begin(), windows.end(), [](const XWindowInfo& w) { return w.viewable && w.overrideRedirect; });
+        return std::none_of(windows.begin(), windows.end(), [&](const XWindowInfo& w) { return w.viewable && isPopUp(w); });
     }, 5s)) << "a pop-up of the dialog stayed on the screen";
 
     ASSERT_TRUE(nw.quit());

@@ -64,6 +64,15 @@ struct CaughtMouse {
 /// The handler of every catcher's pointer events (set once); true: taken.
 void setMouseCatcherHandler(std::function<bool(std::uint32_t catcher, const CaughtMouse&)> handler);
 
+/// Stacks `overlays` (native windows, top first, each directly above the next) just below the
+/// lowest top-level of `raised` (the window manager's frames of the program's windows that stay
+/// above them), or over every window when none of those shows. Sends nothing when they lie so
+/// already. Nothing where there is no X11.
+void stackOverlayWindows(const std::vector<std::uint32_t>& overlays, const std::vector<QWidget*>& raised);
+/// Calls `changed` on the main thread, shortly after the stacking of the screen's top-level
+/// windows changed (a window mapped, raised, lowered or reparented by any program); set once.
+void watchStacking(std::function<void()> changed);
+
 /// How the window system is told to treat a top-level window, before it is shown. An overlay (a
 /// window the pointer passes through, above the others) is a dock to X11 window managers: a
 /// window of its own, not a utility window of the program's group, which a manager such as

@@ -168,6 +168,11 @@ class WindowWidget final : public QWidget {
 namespace {
 bool ChildWidgetWatcher::eventFilter(QObject* object, QEvent* event) {
   const QEvent::Type type = event->type();
+  // A top-level window of the program (a platform window, a menu, a tooltip) showed, went, moved
+  // or changed its size: the overlays below it cut themselves around it again.
+  if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move || type == QEvent::Resize) &&
+      object->isWidgetType() && static_cast<QWidget*>(object)->isWindow())
+    Window::programWindowChanged(static_cast<QWidget*>(object));
   if ((type == QEvent::Paint || type == QEvent::Move) && object->isWidgetType()) {
     auto* widget = static_cast<QWidget*>(object);
     if (!widget->isWindow())
@@ -558,6 +563,10 @@ Qt::WindowFlags Window::qtFlags() const {
   // task bar. Non-activating windows are shown without activation (WA_ShowWithoutActivating)
   // but still take keyboard focus when they are made key.
   if (!(styleMask_ & WindowStyle::titled) && level_ > WindowLevel::normal) f = (f & ~Qt::Window) | Qt::Tool;
+  // An overlay is no window manager's: it is never framed (a frame would take its shape again at
+  // every change, and the X server would repaint the frame clipped against it), stacked by the
+  // program and never given the keyboard (WM_HINTS input False, no WM_TAKE_FOCUS).
+  if (overlayPlacement_) f |= Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus;
   return f;
 }
 
@@ -623,8 +632,13 @@ constexpr int kShapeUpdateDelayMs = 30;
 // would keep the window system busy for seconds at every change.
 constexpr std::size_t kMaxShapeRuns = 20000;
 // The product of the rectangles of an old and a new cut beyond which the old one goes first (see
-// updateShapes): at 1e10 the X server's repaint would take seconds.
-constexpr double kLargeShapeSwap = 1e10;
+// updateShapes): the X server's repaint of what a change uncovers takes about a nanosecond per
+// pair of rectangles, so that beyond this it would keep every other program waiting for more than
+// some milliseconds.
+constexpr double kLargeShapeSwap = 4e6;
+// How long see-through windows stay cut after a compositing manager started (s): time for it to
+// draw the screen once.
+constexpr double kCompositorSettleTime = 1.0;
 // The alpha a pixel must exceed to be in the shape, from exact (any) to only opaque pixels.
 constexpr int kShapeThresholds[] = {0, 16, 24, 32, 40, 48, 56, 64, 96, 128, 192, 254};
 int thresholdStep(int threshold) {
@@ -712,6 +726,30 @@ std::size_t runCount(const QImage& mask) {
   return runs;
 }
 
+// Clears the pixels of `mask` in `area`.
+void clearMask(QImage& mask, const QRegion& area) {
+  for (const QRect& r : area) {
+    const QRect px = r & mask.rect();
+    for (int y = px.top(); y <= px.bottom(); ++y) {
+      uchar* bits = mask.scanLine(y);
+      for (int x = px.left(); x <= px.right(); ++x) bits[x >> 3] &= uchar(~(1u << (x & 7)));
+    }
+  }
+}
+
+// The pixels set in `before` and not in `after` (masks of one size).
+QImage uncoveredPixels(const QImage& before, const QImage& after) {
+  QImage out(before.size(), QImage::Format_MonoLSB);
+  const auto bytes = std::size_t(std::min(before.bytesPerLine(), after.bytesPerLine()));
+  for (int y = 0; y < out.height(); ++y) {
+    const uchar* a = before.constScanLine(y);
+    const uchar* b = after.constScanLine(y);
+    uchar* o = out.scanLine(y);
+    for (std::size_t i = 0; i < bytes; ++i) o[i] = uchar(a[i] & ~b[i]);
+  }
+  return out;
+}
+
 // Whether every pixel of the mask is set (its row padding aside).
 bool isWholeMask(const QImage& mask) {
   const int w = mask.width();
@@ -747,6 +785,7 @@ void watchCompositingManager() {
 }  // namespace
 
 bool Window::isSeeThrough() const { return !opaque_; }
+
 
 void Window::markDrawnPixels(const QRegion& area) {
   const double scale = qt_->devicePixelRatioF();
@@ -874,7 +913,30 @@ void Window::updateShapes() {
   // manager hears it (ShapeNotify) and gives its frame the same region, so that the frame does
   // not take the clicks instead.
   // Bounding: without a compositing manager the transparent parts would show black.
-  const bool shapeBounds = seeThrough && !CompositingManager::isRunning();
+  // A compositing manager that just started has not drawn the screen yet: until then the X
+  // server shows the windows as they are, and an uncut see-through window would show black. The
+  // cuts stay for a moment.
+  const bool composed = CompositingManager::isRunning();
+  const bool composedBefore = std::exchange(shapedComposed_, composed);
+  const double now = Clock::current().uptime();
+  if (composed && !composedBefore) composedSince_ = now;
+  // (Not a cut of hundreds of thousands of rectangles: the compositing manager would take seconds
+  // over it, with the X server.)
+  const bool smallCut = boundingShape_ && !boundingShape_->isNull() && runCount(*boundingShape_) <= kMaxShapeRuns;
+  const double settling = composed && smallCut ? composedSince_ + kCompositorSettleTime - now : 0.0;
+  if (settling > 0 && seeThrough)
+    QTimer::singleShot(int(std::ceil(settling * 1000)), qt_.get(), [this] { updateShapes(); });
+  const bool shapeBounds = seeThrough && (!composed || settling > 0);
+  // An overlay's pixels were drawn to be blended: shown as they are once the compositing manager
+  // is gone, their faint parts would be dark. It shows nothing until it has drawn itself for a
+  // desktop without blending (its views hear of the change too), and is cut to that drawing then.
+  if (overlayPlacement_ && composedBefore && !composed) {
+    const QImage nothing;
+    detail::setNativeShape(*qt_, detail::NativeShape::bounding, &nothing);
+    boundingShape_ = nothing;
+    qt_->update();
+    return scheduleShapeUpdate();
+  }
   // Shapes are masks of window pixels (a window with thousands of thin guide lines has more
   // rectangles than the window system takes in one list); none: the whole window.
   std::optional<QImage> drawn;
@@ -904,7 +966,19 @@ void Window::updateShapes() {
     detail::setNativeShape(*qt_, detail::NativeShape::input, input ? &*input : nullptr);
     inputShape_ = input;
   }
-  const std::optional<QImage> bounds = shapeBounds ? drawn : std::nullopt;  // none: the whole window
+  std::optional<QImage> bounds = shapeBounds ? drawn : std::nullopt;  // none: the whole window
+  // An overlay leaves out what the program's own windows cover: they lie above it, and when one
+  // goes, moves or shrinks, the X server repaints the desktop it uncovers clipped against every
+  // rectangle of the cuts there (below the panel, thousands of them: a panel that shrinks at a
+  // click would keep it busy for a second at hundreds of rays).
+  QRegion covered;
+  if (bounds && !bounds->isNull() && overlayPlacement_) {
+    covered = areaOfProgramWindows();
+    if (!covered.isEmpty()) {
+      clearMask(*bounds, covered);
+      drawnRuns = runCount(*bounds);
+    }
+  }
   if (!isSameShape(bounds, boundingShape_)) {
     // The X server repaints the desktop a cut uncovers rectangle by rectangle, each clipped against
     // every rectangle of what still covers the desktop: a large cut (hundreds of perspective rays,
@@ -912,15 +986,27 @@ void Window::updateShapes() {
     // itself (at its start), takes it seconds to minutes. The old cut goes first then: the desktop
     // is uncovered against nothing of this window's, and the new cut uncovers only this window,
     // which the program repaints (its guides are missing for that moment).
-    const double oldRuns = !boundingShape_ ? double(drawnRuns)
-                           : boundingShape_->isNull() ? 0.0
-                                                      : double(runCount(*boundingShape_));
-    if (bounds && double(drawnRuns) * oldRuns > kLargeShapeSwap) {
+    double uncoveredRuns = double(drawnRuns);  // the whole window before: all but the new cut
+    if (boundingShape_ && boundingShape_->isNull()) {
+      uncoveredRuns = 0.0;
+    } else if (boundingShape_ && bounds && !bounds->isNull() && bounds->size() == boundingShape_->size()) {
+      // What the program's windows cover is not uncovered.
+      QImage gone = uncoveredPixels(*boundingShape_, *bounds);
+      clearMask(gone, covered);
+      uncoveredRuns = double(runCount(gone));
+    } else if (boundingShape_) {
+      uncoveredRuns = double(runCount(*boundingShape_));
+    }
+    if (bounds && double(drawnRuns) * uncoveredRuns > kLargeShapeSwap) {
       const QImage nothing;
       detail::setNativeShape(*qt_, detail::NativeShape::bounding, &nothing);
     }
     detail::setNativeShape(*qt_, detail::NativeShape::bounding, bounds ? &*bounds : nullptr);
     boundingShape_ = bounds;
+    if (!overlayPlacement_) {
+      shownBoxBefore_ = std::exchange(shownBox_, bounds && !bounds->isNull() ? regionOfMask(*bounds).boundingRect() : QRect());
+      programWindowChanged(qt_.get());
+    }
   }
   // Cut to its pixels, the window takes the pointer only on them (the X server clips the input
   // region by the bounding one): a catcher above it takes the mouse areas whole.
@@ -931,6 +1017,35 @@ void Window::updateShapes() {
     mouseCatcher_ = detail::setMouseCatcher(*qt_, mouseCatcher_, nullptr);
     catcherShape_.reset();
   }
+}
+
+QRegion Window::areaOfProgramWindows() const {
+  QRegion area;
+  const QPoint origin = qt_->geometry().topLeft();
+  const double scale = qt_->devicePixelRatioF();
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (!widget->isVisible() || widget == qt_.get()) continue;
+    const auto owner = std::find_if(registry().all.begin(), registry().all.end(),
+                                    [widget](Window* w) { return w->qt_.get() == widget; });
+    const Window* window = owner != registry().all.end() ? *owner : nullptr;
+    if (window && window->overlayPlacement_) continue;
+    if (window && window->boundingShape_) {
+      // A see-through window covers the box of what it shows, and of what it showed before its
+      // last change: the window itself may shrink to the new box only now.
+      const QRect box = window->shownBox_ | window->shownBoxBefore_;
+      if (!box.isEmpty()) area += box.translated(widget->geometry().topLeft() * scale - origin * scale).adjusted(-1, -1, 1, 1);
+      continue;
+    }
+    // With the window manager's frame, and a pixel more around for rounding.
+    const QRect r = widget->frameGeometry().translated(-origin).adjusted(-1, -1, 1, 1);
+    area += pixelsCovering(r, scale);
+  }
+  return area;
+}
+
+void Window::programWindowChanged(const QWidget* window) {
+  for (Window* w : registry().all)
+    if (w->overlayPlacement_ && w->qt_.get() != window) w->scheduleShapeUpdate();
 }
 
 void Window::placeMouseCatcher(const QImage& mask) {
@@ -1006,6 +1121,14 @@ void Window::setMouseAreas(std::vector<Rect> areas) {
   mouseAreas_ = std::move(areas);
   mouseMask_ = QImage();
   scheduleShapeUpdate();
+}
+
+void Window::setOverlayPlacement(bool overlay) {
+  if (overlay == overlayPlacement_) return;
+  if (qt_->internalWinId())
+    Log::error("[Window] Overlay-Platzierung erst nach dem ersten Zeigen verlangt: der Fenstermanager kennt das Fenster schon.");
+  overlayPlacement_ = overlay;
+  applyQtFlags();
 }
 
 void Window::setHasShadow(bool shadow) {
@@ -1267,6 +1390,30 @@ void Window::restack() {
   // Catchers go with their windows.
   for (Window* w : ordered)
     if (w->mouseCatcher_) w->placeMouseCatcher(w->catcherShape_ ? *w->catcherShape_ : w->mouseAreasMask());
+  restackOverlays();
+}
+
+void Window::restackOverlays() {
+  std::vector<std::uint32_t> overlays;
+  std::vector<QWidget*> raised;
+  for (Window* w : orderedWindows()) {
+    if (!w->overlayPlacement_) {
+      if (w->level_ > WindowLevel::normal) raised.push_back(w->qt_.get());
+      continue;
+    }
+    if (!w->qt_->internalWinId()) continue;
+    if (w->mouseCatcher_) overlays.push_back(w->mouseCatcher_);
+    overlays.push_back(std::uint32_t(w->qt_->internalWinId()));
+  }
+  if (overlays.empty()) return;
+  // The window manager restacks its windows whenever it likes (a click, a window shown, the
+  // panel dragged): the overlays follow.
+  static const bool watching = [] {
+    detail::watchStacking([] { restackOverlays(); });
+    return true;
+  }();
+  (void)watching;
+  detail::stackOverlayWindows(overlays, raised);
 }
 
 // ---- Events ------------------------------------------------------------------------------------------------

@@ -192,6 +192,16 @@ class Window : public std::enable_shared_from_this<Window> {
   /// reaches the window below. Empty: nowhere (the default).
   void setMouseAreas(std::vector<Rect> areas);
   const std::vector<Rect>& mouseAreas() const { return mouseAreas_; }
+  /// An overlay over the applications that the window manager leaves alone: on X11 an
+  /// override-redirect window that the program stacks itself, over every other program's windows
+  /// and just below its own raised windows (whatever order the window manager gives those), cut
+  /// to what it draws with a compositing manager too (so that one coming or going never shows it
+  /// black), and that never takes the keyboard. Set before the window is first shown.
+  void setOverlayPlacement(bool overlay);
+  bool hasOverlayPlacement() const { return overlayPlacement_; }
+  /// Another top-level window of the program (a menu and a tooltip too) showed, went, moved or
+  /// changed its size: the overlays, which leave out what those cover, are cut again shortly.
+  static void programWindowChanged(const QWidget* window);
   std::uint64_t collectionBehavior() const { return collection_; }
   /// canJoinAllSpaces shows the window on every workspace where the window system offers that
   /// (X11 desktops); elsewhere the behaviour is only kept.
@@ -310,6 +320,11 @@ class Window : public std::enable_shared_from_this<Window> {
   void applyGeometry();
   void placeFrame(const Rect& frame, bool animate, bool boundSize);
   void restack();
+  // Puts the visible overlays (and their mouse catchers) back just below the program's raised
+  // windows, where the window manager's restacking left them elsewhere.
+  static void restackOverlays();
+  // What the program's other visible top-level windows cover, in this window's pixels.
+  QRegion areaOfProgramWindows() const;
   // The window pixels of the mouse areas as a mask (null: none).
   QImage mouseAreasMask() const;
   void windowDidPaint(const QRegion& painted);
@@ -333,6 +348,7 @@ class Window : public std::enable_shared_from_this<Window> {
   Color background_ = Color::windowBackgroundColor();
   bool shadow_ = true;
   bool ignoresMouse_ = false;
+  bool overlayPlacement_ = false;
   std::uint64_t collection_ = 0;
   bool movableByBackground_ = false;
   double alpha_ = 1.0;
@@ -375,6 +391,10 @@ class Window : public std::enable_shared_from_this<Window> {
   // Shapes given to the window system (none: the whole window), and the pending update.
   std::optional<QImage> inputShape_;
   std::optional<QImage> boundingShape_;
+  bool shapedComposed_ = false;  // whether a compositing manager ran at the last shape update
+  double composedSince_ = 0;     // when the program saw it start (uptime)
+  // The box of the bounding shape's pixels, and the one before it (window pixels).
+  QRect shownBox_, shownBoxBefore_;
   std::unique_ptr<QTimer> shapeTimer_;
   bool renderingForShape_ = false;
   bool exportingInk_ = false;

@@ -5,6 +5,9 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QProxyStyle>
 #include <QStyleOption>
 #include <QVariant>
@@ -17,7 +20,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <unistd.h>
@@ -241,6 +246,9 @@ std::uint32_t setMouseCatcher(QWidget& window, std::uint32_t catcher, const QIma
     const auto pid = std::uint32_t(::getpid());
     if (const xcb_atom_t a = x11::internAtom(c, "_NET_WM_PID"); a != XCB_ATOM_NONE)
       xcb_change_property(c, XCB_PROP_MODE_REPLACE, catcher, a, XCB_ATOM_CARDINAL, 32, 1, &pid);
+    // Never the keyboard's, should a window manager look at it anyway (WM_HINTS: input False).
+    const std::uint32_t hints[9] = {1u /* InputHint */, 0u};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, catcher, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
     // An object of static storage, not one made with new: a pointer kept only to be kept is
     // dropped by the optimiser, and LeakSanitizer then reports the filter as leaked. (A filter
     // outlived by the application takes itself out of it when it ends.)
@@ -263,6 +271,109 @@ std::uint32_t setMouseCatcher(QWidget& window, std::uint32_t catcher, const QIma
   xcb_map_window(c, catcher);
   xcb_flush(c);
   return catcher;
+}
+
+namespace {
+// The top-level windows of the screen, bottom to top.
+std::vector<xcb_window_t> topLevelWindows(xcb_connection_t* c) {
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr);
+  if (!tree) return {};
+  const xcb_window_t* children = xcb_query_tree_children(tree);
+  std::vector<xcb_window_t> out(children, children + xcb_query_tree_children_length(tree));
+  std::free(tree);
+  return out;
+}
+}  // namespace
+
+void stackOverlayWindows(const std::vector<std::uint32_t>& overlays, const std::vector<QWidget*>& raised) {
+  xcb_connection_t* c = x11Connection();
+  if (!c || overlays.empty()) return;
+  // Only those the X server shows (a window the window manager iconified or has not mapped yet
+  // keeps its place in the stacking order, at the bottom).
+  std::unordered_set<xcb_window_t> frames;
+  for (QWidget* w : raised) {
+    if (!w || !w->isVisible() || !w->internalWinId()) continue;
+    const xcb_window_t frame = topLevelOf(c, xcb_window_t(w->internalWinId()));
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, frame), nullptr);
+    if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) frames.insert(frame);
+    std::free(attributes);
+  }
+  const std::vector<xcb_window_t> stack = topLevelWindows(c);
+  std::size_t below = stack.size();  // the index of the lowest raised window (none: above the top)
+  for (std::size_t i = 0; i < stack.size(); ++i)
+    if (frames.count(stack[i])) {
+      below = i;
+      break;
+    }
+  bool inPlace = true;
+  for (std::size_t k = 0; k < overlays.size() && inPlace; ++k)
+    inPlace = below >= k + 1 && stack[below - k - 1] == overlays[k];
+  if (inPlace) return;
+  if (below < stack.size()) {
+    const std::uint32_t under[] = {stack[below], XCB_STACK_MODE_BELOW};
+    xcb_configure_window(c, overlays[0], XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, under);
+  } else {
+    const std::uint32_t top[] = {XCB_STACK_MODE_ABOVE};
+    xcb_configure_window(c, overlays[0], XCB_CONFIG_WINDOW_STACK_MODE, top);
+  }
+  for (std::size_t k = 1; k < overlays.size(); ++k) {
+    const std::uint32_t under[] = {overlays[k - 1], XCB_STACK_MODE_BELOW};
+    xcb_configure_window(c, overlays[k], XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, under);
+  }
+  xcb_flush(c);
+}
+
+namespace {
+// Hears every change of the root window's children on a connection of its own (Qt's keeps its own
+// event mask on the root window), and calls the handler once per burst of changes, on a later turn
+// of the main loop.
+class StackingWatcher {
+ public:
+  explicit StackingWatcher(std::function<void()> changed) : changed_(std::move(changed)) {
+    connection_ = xcb_connect(nullptr, nullptr);
+    if (!connection_ || xcb_connection_has_error(connection_)) {
+      Log::error("[Window] Keine eigene Verbindung zum X-Server: die Stapelung der Overlays folgt dem Fenstermanager nicht.");
+      return;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    const std::uint32_t mask[] = {XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
+    xcb_change_window_attributes(connection_, screen->root, XCB_CW_EVENT_MASK, mask);
+    xcb_flush(connection_);
+    notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection_), QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readEvents(); });
+  }
+
+ private:
+  void readEvents() {
+    bool restacked = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+      const int kind = event->response_type & 0x7f;
+      restacked = restacked || kind == XCB_CONFIGURE_NOTIFY || kind == XCB_MAP_NOTIFY ||
+                  kind == XCB_REPARENT_NOTIFY || kind == XCB_CIRCULATE_NOTIFY;
+      std::free(event);
+    }
+    if (!restacked || pending_) return;
+    pending_ = true;
+    QTimer::singleShot(0, notifier_.get(), [this] {
+      pending_ = false;
+      changed_();
+    });
+  }
+
+  std::function<void()> changed_;
+  xcb_connection_t* connection_ = nullptr;
+  std::unique_ptr<QSocketNotifier> notifier_;
+  bool pending_ = false;
+};
+}  // namespace
+
+void watchStacking(std::function<void()> changed) {
+  if (!x11Connection()) return;
+  // Made once, on the main thread, and kept for the life of the process.
+  static auto* watcher = new StackingWatcher(std::move(changed));
+  (void)watcher;
 }
 
 void setMouseCatcherHandler(std::function<bool(std::uint32_t catcher, const CaughtMouse&)> handler) {

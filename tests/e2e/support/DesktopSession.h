@@ -56,6 +56,8 @@ public:
     /// Why the session cannot run on this machine at all (a program missing), empty otherwise.
     const std::string& unavailable() const { return unavailable_; }
     const std::string& display() const { return display_; }
+    /// The processor time the X server has used so far (user and system, seconds).
+    double serverCpuSeconds() const { return server_.cpuSeconds(); }
     XClient& x() { return *x_; }
 
     /// Starts or stops the compositing manager; true once the server shows it come or go.

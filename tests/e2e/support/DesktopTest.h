@@ -62,6 +62,10 @@ protected:
     /// Starts another program with a window of `colour` at `geometry` and waits until it shows.
     OtherProgram& startOtherProgram(const std::string& title, QRgb colour, const QRect& geometry);
 
+    /// A pop-up of the program (a menu, a tool-tip, a list): one of its windows that no window
+    /// manager handles, other than the overlay's, which cover the screen.
+    bool isPopUp(const XWindowInfo& w) { return w.overrideRedirect && w.geometry.size() != x().screenSize(); }
+
     DesktopSession& session() { return *session_; }
     XClient& x() { return session_->x(); }
     NibwiseProcess& nibwise() { return *nibwise_; }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -568,6 +569,18 @@ double share(const QImage& img, const QRect& region, QRgb colour, int tolerance)
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x) hits += channelDistance(img.pixel(x, y), colour) <= tolerance;
     return double(hits) / double(r.width() * r.height());
+}
+
+QRgb mostFrequentColour(const QImage& img, const QRect& region, QRgb except) {
+    std::map<QRgb, int> colours;
+    const QRect r = region & img.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb p = img.pixel(x, y) | 0xff000000u;
+            if (p != (except | 0xff000000u)) ++colours[p];
+        }
+    if (colours.empty()) return except;
+    return std::max_element(colours.begin(), colours.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
 }
 
 int ink(const QImage& img, const QRect& region, QRgb background, int threshold) {

@@ -161,6 +161,9 @@ int ink(const QImage& img, const QRect& region, QRgb background, int threshold =
 int changed(const QImage& a, const QImage& b, const QRect& region, int threshold = 16);
 /// Share of pure-black (every channel <= 8) pixels.
 inline double blackShare(const QImage& img, const QRect& region) { return share(img, region, qRgb(0, 0, 0), 8); }
+/// The most frequent colour of `region` other than `except` (a guide's over the desktop); `except`
+/// itself when the region has no other.
+QRgb mostFrequentColour(const QImage& img, const QRect& region, QRgb except);
 }  // namespace image
 
 }  // namespace nw::e2e

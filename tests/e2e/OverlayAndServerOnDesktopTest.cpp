@@ -1,0 +1,363 @@
+// The overlay as the rest of the desktop feels it: the X server keeps answering other programs
+// while the guides change and their handles are dragged, a compositing manager may come and go
+// without the screen turning black, the program's windows stay above the guides whatever order
+// things happen in, and a drag on a handle leaves the keyboard with the program that had it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+
+#include "e2e/support/DesktopTest.h"
+#include "settings/RulerPoint.h"
+#include "settings/SettingsArchiving.h"
+
+// After the program's headers: Xlib's macros (None, Bool) would rename their enumerators.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace nw::e2e {
+namespace {
+
+constexpr QSize kScreen(1366, 768);
+// The two vanishing points on the screen (left and right of the panel, which opens in the middle).
+constexpr QPoint kLeftPoint(250, 300);
+constexpr QPoint kRightPoint(1100, 300);
+// The panel's grid switch, from its top left (a fresh profile opens the grids' section).
+constexpr QPoint kGridSwitch(63, 436);
+
+std::shared_ptr<RulerPoint> vanishingPoint(QPoint onScreen) {
+    auto p = std::make_shared<RulerPoint>();
+    p->position = {double(onScreen.x()), double(kScreen.height() - onScreen.y())};  // y up
+    p->state = RulerPoint::State::Locked;
+    return p;
+}
+
+// Grid and frame, a two-point perspective of `rays` rays and its helper lines.
+NibwiseOptions busyGuides(int rays) {
+    return withDefaults([rays](platform::UserDefaults& d) {
+        d.setBool("powerEnabled", true);
+        d.setBool("frameEnabled", true);
+        d.setBool("gridEnabled", true);
+        d.setDouble("gridOpacity", 1.0);
+        d.setBool("perspectiveToggle", true);
+        d.setInteger("perspectiveToolType", 2);
+        d.setInteger("perspectiveRayAmount", rays);
+        d.setBool("showHelperLines", true);
+        d.set("perspectiveTwoPointData",
+              archiveSetting(RulerPointList{vanishingPoint(kLeftPoint), vanishingPoint(kRightPoint)}));
+    });
+}
+
+// Another program's view of the X server: round trip after round trip on a connection of its own,
+// the longest time the server kept it waiting while busy. A round trip counts for the server's
+// processor time over it, up to its own length: a machine too loaded to run the probe or the
+// server at once does not make the server look slow.
+class ServerAnswers {
+public:
+    explicit ServerAnswers(DesktopSession& session) : session_(session) {
+        const std::string display = session.display();
+        connection_ = XOpenDisplay(display.c_str());
+        if (connection_) thread_ = std::thread([this] { run(); });
+    }
+    ~ServerAnswers() { stop(); }
+
+    bool probing() const { return connection_ != nullptr; }
+    // Ends the probe; the longest busy wait (ms) and the longest wait of any kind.
+    void stop() {
+        running_ = false;
+        if (thread_.joinable()) thread_.join();
+        if (connection_) XCloseDisplay(connection_);
+        connection_ = nullptr;
+    }
+    double longestBusyMs() const { return longestBusy_ * 1000; }
+    double longestWaitMs() const { return longestWait_ * 1000; }
+    int roundTrips() const { return roundTrips_; }
+
+private:
+    void run() {
+        using Clock = std::chrono::steady_clock;
+        while (running_) {
+            const double cpuBefore = session_.serverCpuSeconds();
+            const auto before = Clock::now();
+            XSync(connection_, False);
+            const double wait = std::chrono::duration<double>(Clock::now() - before).count();
+            const double busy = std::min(wait, session_.serverCpuSeconds() - cpuBefore);
+            longestWait_ = std::max(longestWait_.load(), wait);
+            longestBusy_ = std::max(longestBusy_.load(), busy);
+            ++roundTrips_;
+            std::this_thread::sleep_for(2ms);
+        }
+    }
+
+    DesktopSession& session_;
+    XDisplayHandle* connection_ = nullptr;
+    std::thread thread_;
+    std::atomic<bool> running_{true};
+    std::atomic<double> longestBusy_{0}, longestWait_{0};
+    std::atomic<int> roundTrips_{0};
+};
+
+// Whether the rays show in the top corners of the screen, far from the frame and the panel.
+int rayInk(const QImage& shot) {
+    return image::ink(shot, QRect(0, 0, 150, 100), kDesktopColour, 6) +
+           image::ink(shot, QRect(kScreen.width() - 150, 0, 150, 100), kDesktopColour, 6);
+}
+
+using OverlayAndServer = DesktopTest;
+
+TEST_F(OverlayAndServer, KeepsAnsweringWhileTheGridIsToggledAndAPointDraggedAt360RaysWithoutCompositor) {
+    startDesktop({.compositor = false, .screen = kScreen});
+    x().paintDesktop(kDesktopColour);
+    auto& nw = startNibwise(busyGuides(360));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel && nw.waitForWindowOfClass("OverlayGuidesWindow")) << nw.log();
+    const QRect frameArea(210, 210, 300, 200);
+    waitForScreen([&](const QImage& s) { return rayInk(s) > 100 && image::spread(s, panel->geometry) > 60; }, 30s,
+                  "rays");
+
+    ServerAnswers answers(session());
+    ASSERT_TRUE(answers.probing()) << "no second connection to the X server";
+    // The grid off and on again from the panel's switch: the frame's area changes each time.
+    for (const char* label : {"grid-off", "grid-on"}) {
+        const QImage before = screenshot();
+        x().click(panel->geometry.topLeft() + kGridSwitch);
+        waitForScreen([&](const QImage& s) { return image::changed(s, before, frameArea) > 500; }, 15s, label);
+    }
+    // The left vanishing point dragged by the mouse in six steps.
+    const QImage beforeDrag = screenshot();
+    x().drag(kLeftPoint, kLeftPoint + QPoint(60, 40), 6);
+    waitForScreen([&](const QImage& s) { return image::changed(s, beforeDrag, QRect(0, 0, 400, 200)) > 500; }, 15s,
+                  "dragged");
+    x().waitUntil([] { return false; }, 1s);  // whatever the drag left for the server to do
+    answers.stop();
+    RecordProperty("longestBusyMs", int(answers.longestBusyMs()));
+    RecordProperty("longestWaitMs", int(answers.longestWaitMs()));
+    EXPECT_GT(answers.roundTrips(), 50);
+    EXPECT_LT(answers.longestBusyMs(), 150) << "the X server kept other programs waiting (longest wait "
+                                           << answers.longestWaitMs() << " ms)";
+
+    ASSERT_TRUE(nw.quit());
+    const auto stored = nw.storedDefaults().dataForKey("perspectiveTwoPointData");
+    ASSERT_TRUE(stored);
+    const auto points = unarchiveSetting<RulerPointList>(*stored);
+    ASSERT_TRUE(points && points->size() == 2 && (*points)[0]);
+    EXPECT_NEAR((*points)[0]->position.x, kLeftPoint.x() + 60, 4) << "the vanishing point did not follow the mouse";
+    EXPECT_NEAR((*points)[0]->position.y, kScreen.height() - kLeftPoint.y() - 40, 4);
+}
+
+// Screenshots of the whole screen from a connection of its own, one after the other as fast as the
+// server gives them, until stopped: the largest share of black any of them showed. A frame where
+// `shown` (a window that is opaque whatever happens) is black too is the compositing manager's own
+// blank screen as it comes or goes, not the program's: it does not count.
+class BlackFrames {
+public:
+    BlackFrames(const std::string& display, const QRect& shown) : shown_(shown) {
+        connection_ = XOpenDisplay(display.c_str());
+        if (connection_) thread_ = std::thread([this] { run(); });
+    }
+    ~BlackFrames() { stop(); }
+    bool watching() const { return connection_ != nullptr; }
+    void stop() {
+        running_ = false;
+        if (thread_.joinable()) thread_.join();
+        if (connection_) XCloseDisplay(connection_);
+        connection_ = nullptr;
+    }
+    double blackest() const { return blackest_; }
+    QImage blackestFrame() const {
+        std::lock_guard lock(mutex_);
+        return blackestFrame_;
+    }
+    int frames() const { return frames_; }
+    int blankFrames() const { return blankFrames_; }
+
+private:
+    void run() {
+        const Window root = DefaultRootWindow(connection_);
+        XWindowAttributes attributes;
+        XGetWindowAttributes(connection_, root, &attributes);
+        while (running_) {
+            XImage* shot = XGetImage(connection_, root, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+                                     AllPlanes, ZPixmap);
+            if (!shot) continue;
+            long black = 0, all = 0, shownBlack = 0, shownAll = 0;
+            for (int y = 0; y < shot->height; y += 3)
+                for (int x = 0; x < shot->width; x += 3, ++all) {
+                    const bool dark = (XGetPixel(shot, x, y) & 0xf8f8f8) == 0;
+                    black += dark;
+                    if (shown_.contains(x, y)) {
+                        ++shownAll;
+                        shownBlack += dark;
+                    }
+                }
+            if (shownBlack * 2 > shownAll) {
+                XDestroyImage(shot);
+                ++blankFrames_;
+                continue;
+            }
+            const double share = double(black) / double(std::max(1L, all));
+            if (share > blackest_) {
+                QImage frame(shot->width, shot->height, QImage::Format_RGB32);
+                for (int y = 0; y < shot->height; ++y)
+                    for (int x = 0; x < shot->width; ++x) frame.setPixel(x, y, QRgb(XGetPixel(shot, x, y)));
+                std::lock_guard lock(mutex_);
+                blackestFrame_ = frame;
+            }
+            XDestroyImage(shot);
+            blackest_ = std::max(blackest_.load(), share);
+            ++frames_;
+            std::this_thread::sleep_for(4ms);  // about a display's refresh, screenshot included
+        }
+    }
+
+    XDisplayHandle* connection_ = nullptr;
+    std::thread thread_;
+    std::atomic<bool> running_{true};
+    std::atomic<double> blackest_{0};
+    std::atomic<int> frames_{0}, blankFrames_{0};
+    QRect shown_;
+    mutable std::mutex mutex_;
+    QImage blackestFrame_;
+};
+
+TEST_F(OverlayAndServer, ACompositingManagerStoppedAndStartedAgainNeverShowsABlackScreen) {
+    startDesktop({.compositor = true, .screen = kScreen});
+    auto& nw = startNibwise(busyGuides(16));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel && nw.waitForWindowOfClass("OverlayGuidesWindow")) << nw.log();
+    waitForScreen([&](const QImage& s) { return rayInk(s) > 20 && image::spread(s, panel->geometry) > 60; }, 30s,
+                  "with-compositor");
+
+    for (const bool start : {false, true}) {
+        BlackFrames frames(session().display(), panel->geometry.adjusted(20, 60, -20, -20));
+        ASSERT_TRUE(frames.watching());
+        ASSERT_TRUE(start ? session().startCompositor() : session().stopCompositor());
+        // The program follows the change: its guides show again, drawn for the new desktop.
+        const QRect screen(QPoint(0, 0), kScreen);
+        const QImage after = waitForScreen(
+            [&](const QImage& s) { return rayInk(s) > 20 && image::blackShare(s, screen) < 0.01; }, 30s,
+            start ? "compositor-started" : "compositor-stopped");
+        x().waitUntil([] { return false; }, 1s);
+        frames.stop();
+        keep(frames.blackestFrame(), start ? "blackest-while-starting" : "blackest-while-stopping");
+        EXPECT_GT(frames.frames(), 5);
+        RecordProperty(start ? "compositorStartBlankFrames" : "compositorStopBlankFrames", frames.blankFrames());
+        EXPECT_LT(frames.blackest(), 0.02) << (start ? "starting" : "stopping")
+                                           << " the compositing manager showed a black screen";
+        EXPECT_LT(image::blackShare(after, QRect(QPoint(0, 0), kScreen)), 0.02);
+    }
+}
+
+// The share of `region` in the colour of the rays: the most frequent colour other than the
+// desktop's in the screen's top left corner, where only rays are drawn.
+double rayShare(const QImage& shot, const QRect& region) {
+    const QRgb ray = image::mostFrequentColour(shot, QRect(0, 0, 150, 100), kDesktopColour);
+    return ray == kDesktopColour ? 0 : image::share(shot, region, ray, 4);
+}
+
+TEST_F(OverlayAndServer, ThePanelStaysAboveTheGuidesAfterPreferencesThePanelAndAPointWereMovedWithoutCompositor) {
+    startDesktop({.compositor = false, .screen = kScreen});
+    auto& nw = startNibwise(busyGuides(16));
+    auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    const auto guides = nw.waitForWindowOfClass("OverlayGuidesWindow");
+    ASSERT_TRUE(panel && guides) << nw.log();
+    waitForScreen([&](const QImage& s) { return rayInk(s) > 20 && image::spread(s, panel->geometry) > 60; }, 30s);
+
+    // The preferences open from the panel's gear and close again.
+    x().click(panel->geometry.topLeft() + QPoint(175, 22));
+    const auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
+    ASSERT_TRUE(prefs);
+    x().activate(prefs->id);
+    x().waitUntil([&] { return x().isInside(x().inputFocus(), prefs->id); }, 5s);
+    x().pressKeys("ctrl+w");
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(prefs->id); })) << "the preferences did not close";
+    // The panel dragged by its header to the left, over the rays.
+    panel->geometry = x().geometry(panel->id);
+    const QPoint header = panel->geometry.topLeft() + QPoint(60, 12);
+    x().movePointer(header);
+    x().waitUntil([] { return false; }, 300ms);
+    x().drag(header, header - QPoint(250, 0), 20);
+    ASSERT_TRUE(x().waitUntil([&] { return x().geometry(panel->id).left() < panel->geometry.left() - 100; }))
+        << "the panel did not move";
+    panel->geometry = x().geometry(panel->id);
+    // A vanishing point dragged by the mouse.
+    const QImage beforeDrag = screenshot();
+    x().drag(kRightPoint, kRightPoint + QPoint(-40, 60), 8);
+    waitForScreen([&](const QImage& s) { return image::changed(s, beforeDrag, QRect(1000, 0, 366, 200)) > 200; }, 15s);
+    x().waitUntil([] { return false; }, 1s);
+
+    EXPECT_TRUE(x().isAbove(panel->id, guides->id)) << "the guides' window lies above the panel";
+    const QImage shot = screenshot("after");
+    ASSERT_GT(rayShare(shot, QRect(0, 0, 150, 100)), 0.002) << "no rays shown";
+    EXPECT_LT(rayShare(shot, panel->geometry.adjusted(4, 4, -4, -4)), 0.002) << "the rays are drawn over the panel";
+}
+
+TEST_F(OverlayAndServer, DragsOnHandlesLeaveTheKeyboardWithTheProgramThatHadItWithCompositor) {
+    startDesktop({.compositor = true, .screen = kScreen});
+    auto& other = startOtherProgram("Writing", qRgb(0x33, 0x99, 0x33), QRect(40, 420, 400, 300));
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        d.setBool("powerEnabled", true);
+        d.setBool("frameEnabled", true);
+        d.setDouble("frameBoundsOriginX", 450);
+        d.setDouble("frameBoundsOriginY", 450);
+        d.setDouble("frameBoundsWidth", 300);
+        d.setDouble("frameBoundsHeight", 200);
+        d.setDouble("v4PanelPositionX", 1100);
+        d.setDouble("v4PanelPositionY", 100);
+        d.setBool("perspectiveToggle", true);
+        d.setInteger("perspectiveToolType", 2);
+        d.setInteger("perspectiveRayAmount", 16);
+        d.set("perspectiveTwoPointData",
+              archiveSetting(RulerPointList{vanishingPoint(kLeftPoint), vanishingPoint(kRightPoint)}));
+    }));
+    ASSERT_TRUE(nw.waitForWindowOfClass("OverlayGuidesWindow")) << nw.log();
+    ASSERT_TRUE(nw.waitForWindowOfClass("V4PanelWindow"));
+    x().activate(other.window());
+    ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), other.window()); }, 5s))
+        << "the other program did not get the keyboard";
+
+    // The frame's bottom-right corner (display coordinates), then a vanishing point.
+    const QPoint corner(750, 650);
+    const auto programWindows = nw.windows();
+    const auto takenByTheProgram = [&](QPoint at) {
+        const XWindowId under = x().windowUnderPoint(at);
+        return std::any_of(programWindows.begin(), programWindows.end(),
+                           [&](const XWindowInfo& w) { return x().isInside(under, w.id); }) ||
+               nw.waitForWindow([&](const XWindowInfo& w) { return w.id == under; }, 0ms).has_value();
+    };
+    for (const auto& [from, by] : {std::pair{corner, QPoint(40, -30)}, std::pair{kLeftPoint, QPoint(50, 30)}}) {
+        // The handle takes the pointer (a press beside it would reach the desktop, which the window
+        // manager answers by taking the keyboard from the program).
+        ASSERT_TRUE(x().waitUntil([&] { return takenByTheProgram(from); })) << "no handle at " << from.x() << "," << from.y();
+        const QImage before = screenshot();
+        x().drag(from, from + by, 8);
+        waitForScreen([&](const QImage& s) { return image::changed(s, before, QRect(QPoint(0, 0), kScreen)) > 200; },
+                      10s);
+        x().waitUntil([] { return false; }, 300ms);
+        EXPECT_TRUE(x().isInside(x().inputFocus(), other.window())) << "a drag on a handle took the keyboard";
+    }
+    x().typeText("ok");
+    EXPECT_TRUE(x().waitUntil([&] { return other.typedText() == "ok"; }, 5s))
+        << "the other program got \"" << other.typedText() << "\"";
+    // No window of the program asks for the keyboard: WM_HINTS input False on every overlay.
+    for (const auto& w : nw.windows()) {
+        if (w.role != "Window" && w.role != "OverlayGuidesWindow") continue;
+        XWMHints* hints = XGetWMHints(x().display(), w.id);
+        ASSERT_TRUE(hints) << w.role << " has no WM_HINTS";
+        EXPECT_TRUE((hints->flags & InputHint) && !hints->input) << w.role << " may take the keyboard";
+        XFree(hints);
+        EXPECT_TRUE(w.overrideRedirect) << w.role << " is left to the window manager";
+    }
+
+    ASSERT_TRUE(nw.quit());
+    EXPECT_NEAR(nw.storedDefaults().doubleForKey("frameBoundsWidth"), 340, 3) << "the frame's corner did not move";
+}
+
+}  // namespace
+}  // namespace nw::e2e
