@@ -41,10 +41,18 @@ TEST_F(ServicesOnDesktop, AfterTheEndOfOptionsEveryArgumentIsADocumentQtReadsNon
     options.arguments = {"--input=simulated", "--", "-display", document.string()};
     auto& nw = startNibwise(options);
     ASSERT_TRUE(nw.running()) << nw.log();
-    EXPECT_TRUE(nw.waitForLog("geöffnet: 1 Presets")) << nw.log();
-    EXPECT_TRUE(nw.logContains("Preset-Dokument nicht geöffnet (" + (fs::current_path() / "-display").string()))
+    EXPECT_TRUE(nw.waitForLog("Preset-Dokument nicht geöffnet (" + (fs::current_path() / "-display").string(), 20s))
         << "\"-display\" is a document too, one that is not there\n"
         << nw.log();
+    // Its alert waits for an answer before the next document is opened.
+    const auto alert = nw.waitForWindow([&](const XWindowInfo& w) {
+        return w.viewable && w.role.empty() && x().isInside(x().inputFocus(), w.id);
+    }, 20s);
+    ASSERT_TRUE(alert) << "no alert took the keyboard; " << nw.log();
+    waitForScreen([&](const QImage& s) { return image::spread(s, alert->geometry) > 60; }, 20s, "refused");
+    x().pressKeys("Return");
+    EXPECT_TRUE(x().waitUntil([&] { return !x().isViewable(alert->id); }, 20s)) << "the alert stayed";
+    EXPECT_TRUE(nw.waitForLog("geöffnet: 1 Presets", 20s)) << nw.log();
     ASSERT_TRUE(nw.quit()) << nw.log();
     std::vector<std::string> titles;
     for (const auto& p : PresetManager(&nw.storedDefaults()).legacyPresets()) titles.push_back(p->title.value_or(""));
