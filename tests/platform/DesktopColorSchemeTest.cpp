@@ -72,9 +72,12 @@ private:
 // blocking Read on the main thread is answered.
 class StandInPortal final : public QDBusVirtualObject {
 public:
-    explicit StandInPortal(std::atomic<uint>& scheme) : scheme_(scheme) {}
+    explicit StandInPortal(std::atomic<uint>& scheme) : scheme_(scheme) { made_.store(true, std::memory_order_release); }
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        // Made on the test's thread, called on the bus connection's: Qt hands it over, out of
+        // ThreadSanitizer's sight; this makes the hand-over visible to it.
+        (void)made_.load(std::memory_order_acquire);
         if (message.interface() != QLatin1String(DesktopColorScheme::kSettingsInterface)) return false;
         if (message.member() == QLatin1String("Read") && message.arguments().size() == 2 &&
             message.arguments()[0].toString() == QLatin1String(DesktopColorScheme::kAppearanceNamespace) &&
@@ -89,6 +92,7 @@ public:
 
 private:
     std::atomic<uint>& scheme_;
+    std::atomic<bool> made_{false};
 };
 
 class PortalThread {
