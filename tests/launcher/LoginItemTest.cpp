@@ -186,6 +186,11 @@ TEST(LauncherBus, AgainstAMuteBusTheLauncherStartsTheProgramAndEndsWithinItsLimi
 
     ScopedVariable sessionBus("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socketPath).c_str());
     ScopedVariable platformName("QT_QPA_PLATFORM", "offscreen");
+    // A display of this case's own: a nibwise of another test (or the developer's) on the machine
+    // is then of another session, as it should be, and does not stop the launcher.
+    const std::string display = ":" + std::to_string(50000 + ::getpid() % 10000);
+    ScopedVariable ownDisplay("DISPLAY", display.c_str());
+    ScopedVariable wayland("WAYLAND_DISPLAY", nullptr);
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
