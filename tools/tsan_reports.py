@@ -45,7 +45,14 @@ def access_stacks(block):
     return stacks
 
 
+# What moc generates into our objects is Qt's machinery, called by Qt only (on its own threads
+# too): a frame of it counts as Qt's.
+MOC = re.compile(r"::(metaObject\(\) const|qt_metacast\(|qt_metacall\(|qt_static_metacall\()")
+
+
 def is_ours(frame):
+    if MOC.search(frame):
+        return False
     function = frame.split(" ")[0]
     if function.startswith("nw::") or function in ("main",) or function.startswith("testing::"):
         return True
