@@ -37,19 +37,25 @@ case "$mode" in
   test)
     cmake --build "$build" -j "$jobs"
     export QT_QPA_PLATFORM=offscreen
-    # The filter chain is driven from a pen thread and a configuration thread at once, and the
-    # tablet roads (the evdev reader, the HID forwarding thread, the seize controller's
-    # teardown) cross threads: those tests also run under ThreadSanitizer, in a build of their
-    # own. Qt's libraries are not instrumented; tools/tsan.supp keeps their insides out.
+    # The filter chain is driven from a pen thread and a configuration thread at once, the tablet
+    # roads (the evdev reader, the HID forwarding thread, the seize controller's teardown) and
+    # the single-instance bus cross threads: those tests also run under ThreadSanitizer, in a
+    # build of their own. Qt's libraries are not instrumented: tools/tsan.supp leaves out the
+    # races topped by their frames, and tools/tsan_reports.py fails every other report that
+    # involves our code (the programs run on to the end and write their reports to files).
     tsan=${build}-tsan
     cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNW_LEAN_BUILD=ON -DNW_UNITY_BUILD=ON -DNW_TSAN=ON >/dev/null
-    cmake --build "$tsan" -j "$jobs" --target test_engine_concurrency test_hid test_platform_input test_platform_hid
-    export TSAN_OPTIONS="halt_on_error=1 suppressions=$here/tools/tsan.supp"
-    "$tsan/tests/engine/test_engine_concurrency"
-    for program in hid/test_hid platform/input/test_platform_input platform/hid/test_platform_hid; do
+    cmake --build "$tsan" -j "$jobs" --target test_engine_concurrency test_hid test_platform_input test_platform_hid \
+      test_platform
+    reports=$(mktemp -d)
+    export TSAN_OPTIONS="halt_on_error=0 exitcode=0 log_path=$reports/tsan suppressions=$here/tools/tsan.supp"
+    for program in engine/test_engine_concurrency hid/test_hid platform/input/test_platform_input \
+      platform/hid/test_platform_hid platform/test_platform; do
       "$tsan/tests/$program"
     done
     unset TSAN_OPTIONS
+    python3 tools/tsan_reports.py "$reports" || { rm -rf "$reports"; exit 1; }
+    rm -rf "$reports"
     # The test programs that read outside input (property lists, desktop entries, defaults
     # domains, preset documents, recordings, settings JSON, the evdev stream, portal answers, the
     # defaults tool) also run whole under AddressSanitizer and UndefinedBehaviorSanitizer, and every

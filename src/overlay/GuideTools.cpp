@@ -4,6 +4,7 @@
 
 #include "overlay/GuideRules.h"
 #include "overlay/VanishingPointRules.h"
+#include "settings/SettingsStore.h"
 
 namespace nw {
 

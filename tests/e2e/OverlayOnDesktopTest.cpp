@@ -25,7 +25,10 @@ TEST_P(OverlayOnDesktop, IsSeeThroughFromItsFirstShowingWithGuidesOverOtherProgr
     startDesktop({.compositor = GetParam()});
     auto& other = startOtherProgram("Drawing", kOtherColour, QRect(40, 150, 400, 300));
     auto& nw = startNibwise(withGrid());
-    const auto overlay = nw.waitForWindow([&](const XWindowInfo& w) { return w.geometry.size() == x().screenSize(); });
+    // A drawn window (an input-only one of the screen's size, which has no depth, is not the
+    // overlay; under load it may be found first).
+    const auto overlay = nw.waitForWindow(
+        [&](const XWindowInfo& w) { return w.geometry.size() == x().screenSize() && w.depth != 0; });
     ASSERT_TRUE(overlay);
     EXPECT_EQ(overlay->depth, 32);
 
@@ -58,7 +61,8 @@ using OverlayStacking = DesktopTest;
 TEST_F(OverlayStacking, StaysAboveAProgramTheWindowManagerRaises) {
     startDesktop();
     auto& nw = startNibwise(withGrid());
-    const auto overlay = nw.waitForWindow([&](const XWindowInfo& w) { return w.geometry.size() == x().screenSize(); });
+    const auto overlay = nw.waitForWindow(
+        [&](const XWindowInfo& w) { return w.geometry.size() == x().screenSize() && w.depth != 0; });
     ASSERT_TRUE(overlay);
     // The window manager notes the keep-above state a moment after it maps the window.
     EXPECT_TRUE(x().waitUntil([&] { return x().hasNetState(overlay->id, "_NET_WM_STATE_ABOVE"); }));

@@ -51,6 +51,8 @@ TEST_F(WindowLevels, UpdateCheckAlertKeepsThePanelAndPreferencesShownInPlaceAndU
     x().click(bar->geometry.topLeft() + QPoint(65, 192));
     const auto olderPrefs = nw.waitForWindowOfClass("MenuPreferencesWindow");
     ASSERT_TRUE(olderPrefs);
+    // Shown on the screen (drawn, the window manager done with it) before the next click.
+    waitForScreen([&](const QImage& s) { return image::spread(s, olderPrefs->geometry.adjusted(20, 40, -20, -20)) > 60; });
     // The preferences, from the panel's gear, moved by their title bar to the right of the older ones.
     x().click(panel->geometry.topLeft() + QPoint(175, 22));  // the header's gear
     auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");

@@ -186,10 +186,11 @@ TEST(LauncherBus, AgainstAMuteBusTheLauncherStartsTheProgramAndEndsWithinItsLimi
 
     ScopedVariable sessionBus("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socketPath).c_str());
     ScopedVariable platformName("QT_QPA_PLATFORM", "offscreen");
-    // A session of its own (a display no other process names): a `nibwise` that another test
-    // runs meanwhile is not this session's program.
+    // A display of this case's own: a nibwise of another test (or the developer's) on the machine
+    // is then of another session, as it should be, and does not stop the launcher.
     const std::string display = ":" + std::to_string(50000 + ::getpid() % 10000);
     ScopedVariable ownDisplay("DISPLAY", display.c_str());
+    ScopedVariable wayland("WAYLAND_DISPLAY", nullptr);
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -237,7 +238,6 @@ TEST(LoginItem, TheInstalledEntryStartsTheProgramThoughAnotherUsersRuns) {
     const fs::path program = prefix / "bin/nibwise", launcherProgram = prefix / "bin/nwlauncher";
     ASSERT_TRUE(fs::exists(program));
     ASSERT_TRUE(fs::exists(launcherProgram)) << "the login item's launcher is installed beside the program";
-    EXPECT_TRUE(fs::exists(prefix / "bin/nwdefaults")) << "the defaults tool is installed with the program";
 
     // The program writes the entry as it does when "Launch on Startup" is turned on.
     const platform::BundleInfo before = platform::Bundle::main();

@@ -172,8 +172,12 @@ TEST(BusNameOwner, EveryBusIsAnsweredWithinTheLimitAndOnlyAProperAnswerCounts) {
         {"a Boolean out of range", answering(reply(2, 'b', 7)), std::nullopt, "not a Boolean"},
         {"an error for the question", answering(reply(2, 's', 0, true)), std::nullopt,
          "NameHasOwner refused: org.freedesktop.DBus.Error.AccessDenied"},
-        {"closes the connection", [](int fd, const std::atomic<bool>&) { ::shutdown(fd, SHUT_RDWR); }, std::nullopt,
-         "closed the connection"},
+        {"closes the connection",
+         [](int fd, const std::atomic<bool>&) {
+             readUntil(fd, "\r\n");
+             ::shutdown(fd, SHUT_RDWR);
+         },
+         std::nullopt, "closed the connection"},
         {"owned", answering(reply(2, 'b', 1)), true, ""},
         {"not owned", answering(reply(2, 'b', 0)), false, ""},
     };

@@ -23,6 +23,11 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Workspace.h"
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+#endif
+
 namespace nw::platform {
 namespace {
 
@@ -72,9 +77,12 @@ private:
 // blocking Read on the main thread is answered.
 class StandInPortal final : public QDBusVirtualObject {
 public:
-    explicit StandInPortal(std::atomic<uint>& scheme) : scheme_(scheme) {}
+    explicit StandInPortal(std::atomic<uint>& scheme) : scheme_(scheme) { handedOver(this, true); }
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        // Made on the test's thread, called on the bus connection's: Qt hands it over, out of
+        // ThreadSanitizer's sight; the annotation makes the hand-over visible to it.
+        handedOver(this, false);
         if (message.interface() != QLatin1String(DesktopColorScheme::kSettingsInterface)) return false;
         if (message.member() == QLatin1String("Read") && message.arguments().size() == 2 &&
             message.arguments()[0].toString() == QLatin1String(DesktopColorScheme::kAppearanceNamespace) &&
@@ -88,6 +96,14 @@ public:
     }
 
 private:
+    static void handedOver([[maybe_unused]] const void* object, [[maybe_unused]] bool made) {
+#if defined(__SANITIZE_THREAD__)
+        if (made)
+            __tsan_release(const_cast<void*>(object));
+        else
+            __tsan_acquire(const_cast<void*>(object));
+#endif
+    }
     std::atomic<uint>& scheme_;
 };
 

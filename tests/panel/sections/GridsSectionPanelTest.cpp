@@ -9,6 +9,7 @@
 #include "panel/main/SectionListModel.h"
 #include "panel/sections/GridsSectionView.h"
 #include "support/ContrastCheck.h"
+#include "support/UIActions.h"
 #include "panel/support/PanelFixture.h"
 
 namespace nw {
