@@ -3,10 +3,12 @@
 // retry takes it. The other program is a second shortcut component with its own X connection.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/input/EventSystem.h"
 #include "platform/input/KeyCodes.h"
@@ -49,8 +51,15 @@ TEST_F(ShortcutConflictTest, AHeldCombinationShowsInItsRecorderUntilTheRetryTake
         EXPECT_EQ(tab.statusText(), "Ctrl+Alt+G (Grid) is held by another program; Nibwise takes it as soon as it is free.");
 
         other.reset();  // the other program ends; X tells nobody
-        time.advance(Shortcuts::kGrabRetrySeconds);
-        platform::MainQueue::drain();
+        // The server lets the combination go once it has read the other connection's end, which
+        // may come after a retry: the retries go on until one takes it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        do {
+            time.advance(Shortcuts::kGrabRetrySeconds);
+            platform::MainQueue::drain();
+            if (tab.recorder("toggleGrid")->warningText().empty()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < deadline);
         EXPECT_EQ(tab.recorder("toggleGrid")->warningText(), "");
         EXPECT_EQ(tab.statusText(), "");
     }
