@@ -40,8 +40,13 @@ TEST_P(RaysOnDesktop, AFreshProfilesVanishingPointShowsItsRays) {
     // The point sits at (640, 400) of the 1280 x 800 screen; its first ray runs straight up, the
     // fifth to the right, the ninth down (16 rays, 22.5 degrees apart).
     const QRect up(636, 150, 9, 200), right(690, 396, 200, 9), down(636, 450, 9, 200);
+    // The overlay is painted once the desktop shows through it far from every ray (towards the top
+    // left corner, between the rays at 45 and 67.5 degrees): under a compositing manager a window
+    // not painted yet shows black, which would count as ray everywhere.
+    const QRect clear(5, 5, 20, 20);
     const auto shows = [&](const QImage& shot) {
-        return inkedPixels(shot, up) >= 150 && inkedPixels(shot, right) >= 150 && inkedPixels(shot, down) >= 150;
+        return inkedPixels(shot, clear) == 0 && inkedPixels(shot, up) >= 150 && inkedPixels(shot, right) >= 150 &&
+               inkedPixels(shot, down) >= 150;
     };
     const QImage shot = waitForScreen(shows, 20s, "rays");
     EXPECT_TRUE(shows(shot)) << "up " << inkedPixels(shot, up) << ", right " << inkedPixels(shot, right) << ", down "

@@ -51,9 +51,9 @@ TEST_F(ShortcutConflictTest, AHeldCombinationShowsInItsRecorderUntilTheRetryTake
         EXPECT_EQ(tab.statusText(), "Ctrl+Alt+G (Grid) is held by another program; Nibwise takes it as soon as it is free.");
 
         other.reset();  // the other program ends; X tells nobody
-        // The server drops the other connection's grab when it reads that connection's end, which
-        // may come after a retry of ours: the retries go on until one takes it.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        // The server lets the combination go once it has read the other connection's end, which
+        // may come after a retry: the retries go on until one takes it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         do {
             time.advance(Shortcuts::kGrabRetrySeconds);
             platform::MainQueue::drain();
