@@ -35,9 +35,12 @@ TEST_P(Popups, AContextMenuAPopoverAndAToolTipShowTheirContent) {
         d.setStringArray("v4ExpandedSections", {"presets", "grids"});
         d.setBool("gridEnabled", true);
     }));
-    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
-    const auto bar = nw.waitForWindowOfClass("MenuContainerWindow");
+    auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    auto bar = nw.waitForWindowOfClass("MenuContainerWindow");
     ASSERT_TRUE(panel && bar) << nw.log();
+    // Where they are once fitted to their content (and the bar placed clear of the panel).
+    panel->geometry = x().settledGeometry(panel->id);
+    bar->geometry = x().settledGeometry(bar->id);
     const QImage start = waitForScreen([&](const QImage& s) { return image::share(s, panel->geometry, kDesktopColour) < 0.05; });
 
     // The panel's context menu, on a section row.

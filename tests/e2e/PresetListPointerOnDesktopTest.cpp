@@ -53,7 +53,7 @@ protected:
         auto& nw = startNibwise(options);
         const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
         ASSERT_TRUE(panel) << nw.log();
-        panel_ = panel->geometry;
+        panel_ = x().settledGeometry(panel->id);
         waitForScreen([&](const QImage& s) { return image::spread(s, panel_) > 60; });
     }
 

@@ -204,6 +204,22 @@ QRect XClient::geometry(XWindowId window) {
     return i ? i->geometry : QRect();
 }
 
+QRect XClient::settledGeometry(XWindowId window, std::chrono::milliseconds still, std::chrono::milliseconds timeout) {
+    QRect last = geometry(window);
+    auto since = std::chrono::steady_clock::now();
+    waitUntil(
+        [&] {
+            const QRect now = geometry(window);
+            if (now != last) {
+                last = now;
+                since = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - since >= still;
+        },
+        timeout);
+    return last;
+}
+
 int XClient::depth(XWindowId window) {
     XWindowAttributes a;
     return XGetWindowAttributes(display_, window, &a) ? a.depth : 0;

@@ -64,6 +64,10 @@ public:
     std::optional<XWindowInfo> info(XWindowId window);
     /// Root coordinates of a window's origin (x, y) and its size.
     QRect geometry(XWindowId window);
+    /// The window's geometry once it has held still for `still` (a window the program fits to
+    /// its content after showing it, later on a loaded machine); the last seen after `timeout`.
+    QRect settledGeometry(XWindowId window, std::chrono::milliseconds still = 500ms,
+                          std::chrono::milliseconds timeout = 10s);
     int depth(XWindowId window);
     bool isViewable(XWindowId window);
     /// What a window shows (bounding) or where it takes the pointer (input), in root
