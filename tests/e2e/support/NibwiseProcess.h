@@ -57,9 +57,13 @@ public:
         return session_.x().waitForWindow(pid(), match, timeout);
     }
     /// The window of a class of the program's own (the platform names each window's X role after
-    /// its class: "OverlayWindow", "V4PanelWindow", ...).
+    /// its class: "OverlayWindow", "V4PanelWindow", ...), where it settles: the program fits some
+    /// windows to their content after showing them (later on a loaded machine), and a case that
+    /// clicks into one must find it at its place.
     std::optional<XWindowInfo> waitForWindowOfClass(const std::string& className, std::chrono::milliseconds timeout = 15s) {
-        return waitForWindow([&](const XWindowInfo& w) { return w.role == className; }, timeout);
+        auto window = waitForWindow([&](const XWindowInfo& w) { return w.role == className; }, timeout);
+        if (window) window->geometry = session_.x().settledGeometry(window->id, 300ms, 3s);
+        return window;
     }
 
     double cpuSeconds() const { return process_.cpuSeconds(); }
