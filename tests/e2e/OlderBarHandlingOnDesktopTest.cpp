@@ -3,6 +3,7 @@
 // closes the bar and ends the program, and does nothing else on the way.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -48,34 +49,56 @@ struct PopoverHold {
     QPoint at;  // on the presets popover's window, from its top left (negative y: from its bottom)
 };
 
-class PopoverTearOff : public OlderBarHandling, public ::testing::WithParamInterface<std::tuple<PopoverHold, bool>> {};
+class PopoverTearOff : public OlderBarHandling, public ::testing::WithParamInterface<std::tuple<PopoverHold, bool>> {
+protected:
+    static constexpr int kSteps = 30;
 
-TEST_P(PopoverTearOff, APopoverDraggedAwayEndsTornOffUnderThePointer) {
-    const auto [hold, compositor] = GetParam();
-    ASSERT_NO_FATAL_FAILURE(startWithTheBar(compositor));
-    auto& nw = nibwise();
-    x().click(bar->geometry.topLeft() + kOlderBarPresetsButton);
-    const auto popover = nw.waitForWindowOfClass("PopoverWindow");
-    ASSERT_TRUE(popover) << "the presets popover did not open";
-    waitForScreen([&](const QImage& s) { return image::changed(s, shown, popover->geometry) > 1000; }, 10s, "open");
-    // Where the popover is once it shows (placed, and drawn there).
-    const QRect placed = x().geometry(popover->id);
+    // Opens the presets popover and takes it where the case holds it: `placed` is where it is once
+    // it shows (placed, and drawn there), the hand goes from `from` to `to`.
+    void openThePopover() {
+        const auto [hold, compositor] = GetParam();
+        ASSERT_NO_FATAL_FAILURE(startWithTheBar(compositor));
+        x().click(bar->geometry.topLeft() + kOlderBarPresetsButton);
+        popover = nibwise().waitForWindowOfClass("PopoverWindow");
+        ASSERT_TRUE(popover) << "the presets popover did not open";
+        waitForScreen([&](const QImage& s) { return image::changed(s, shown, popover->geometry) > 1000; }, 10s, "open");
+        placed = x().geometry(popover->id);
+        const QPoint at = hold.at;
+        from = at.y() < 0 ? placed.bottomLeft() + QPoint(at.x(), at.y() + 1) : placed.topLeft() + at;
+        to = from + QPoint(320, 260);
+    }
 
-    const QPoint at = hold.at;
-    const QPoint from = at.y() < 0 ? placed.bottomLeft() + QPoint(at.x(), at.y() + 1) : placed.topLeft() + at;
-    const QPoint to = from + QPoint(320, 260);
-    // The hand moves on as the program follows it, never by the clock (a busy machine delays the
-    // program, not the X server's queue of timed motions): step by step until the popover tears
-    // off, then to the end, and it lets go once the torn-off window is under it.
-    constexpr int kSteps = 30;
-    x().movePointer(from);
-    x().pressButton();
+    QPoint stepAt(int step) const { return from + (to - from) * step / kSteps; }
+
+    // The hand presses and moves on step by step until the popover tears off (never by the clock:
+    // a busy machine delays the program, not the X server's queue of timed motions).
+    void pressAndTearOff() {
+        x().movePointer(from);
+        x().pressButton();
+        while (!torn && step < kSteps) {
+            x().movePointer(stepAt(++step));
+            torn = nibwise().waitForWindowOfClass("MenuDetachableWindow", 500ms);
+        }
+    }
+
+    void expectThePopoverGoneAndTheTornOffWindowDrawn() {
+        EXPECT_TRUE(x().waitUntil([&] { return !x().isViewable(popover->id); }, 5s)) << "the popover stayed";
+        auto inside = [&] { return x().geometry(torn->id).adjusted(4, 4, -4, -4); };
+        const QImage after = waitForScreen([&](const QImage& s) { return image::spread(s, inside()) > 60; }, 10s, "torn");
+        EXPECT_GT(image::spread(after, inside()), 60) << "the torn-off window is empty";
+    }
+
+    std::optional<XWindowInfo> popover;
+    QRect placed;
+    QPoint from, to;
     std::optional<XWindowInfo> torn;
     int step = 0;
-    while (!torn && step < kSteps) {
-        x().movePointer(from + (to - from) * ++step / kSteps);
-        torn = nw.waitForWindowOfClass("MenuDetachableWindow", 500ms);
-    }
+};
+
+TEST_P(PopoverTearOff, APopoverDraggedAwayEndsTornOffUnderThePointer) {
+    ASSERT_NO_FATAL_FAILURE(openThePopover());
+    // The hand moves on as the program follows it: it lets go once the torn-off window is under it.
+    pressAndTearOff();
     if (!torn) x().releaseButton();
     ASSERT_TRUE(torn) << "the popover did not tear off";
     // The torn-off window took the popover's top left and goes with the hand from there, step by
@@ -83,7 +106,7 @@ TEST_P(PopoverTearOff, APopoverDraggedAwayEndsTornOffUnderThePointer) {
     const QPoint taken = from - placed.topLeft();
     bool followed = true;
     while (followed && step < kSteps) {
-        const QPoint p = from + (to - from) * ++step / kSteps;
+        const QPoint p = stepAt(++step);
         x().movePointer(p);
         followed = x().waitUntil([&] { return x().geometry(torn->id).topLeft() == p - taken; }, 10s);
     }
@@ -96,11 +119,33 @@ TEST_P(PopoverTearOff, APopoverDraggedAwayEndsTornOffUnderThePointer) {
     x().sync();
     EXPECT_EQ(x().geometry(torn->id).topLeft(), expected) << "the torn-off window moved when the hand let go";
     EXPECT_TRUE(x().geometry(torn->id).contains(to)) << "the torn-off window is not under the pointer";
-    EXPECT_TRUE(x().waitUntil([&] { return !x().isViewable(popover->id); }, 5s)) << "the popover stayed";
-    const QImage after = waitForScreen(
-        [&](const QImage& s) { return image::spread(s, x().geometry(torn->id).adjusted(4, 4, -4, -4)) > 60; }, 10s,
-        "torn");
-    EXPECT_GT(image::spread(after, x().geometry(torn->id).adjusted(4, 4, -4, -4)), 60) << "the torn-off window is empty";
+    expectThePopoverGoneAndTheTornOffWindowDrawn();
+}
+
+// A hand does not wait for the window manager: torn off by a drag made at once, while the window
+// manager takes up the new window, the window still ends where the hand let go.
+TEST_P(PopoverTearOff, AFastDragLeavesTheTornOffWindowWhereTheHandLetGo) {
+    ASSERT_NO_FATAL_FAILURE(openThePopover());
+    // Once it tore off (before, the program sees the hand's motions in one batch), on to the end
+    // at once, and letting go there while the window manager is still taking up the new window.
+    pressAndTearOff();
+    while (step < kSteps) x().movePointer(stepAt(++step));
+    x().releaseButton();
+    ASSERT_TRUE(torn) << "the popover did not tear off";
+    const QPoint expected = placed.topLeft() + (to - from);
+    auto near = [&] {
+        const QPoint d = x().geometry(torn->id).topLeft() - expected;
+        return std::abs(d.x()) <= 2 && std::abs(d.y()) <= 2;
+    };
+    EXPECT_TRUE(x().waitUntil(near, 10s))
+        << "the torn-off window is at " << x().geometry(torn->id).x() << "," << x().geometry(torn->id).y()
+        << ", the hand let go with it at " << expected.x() << "," << expected.y();
+    // Drawn, and still there: a late word of the window manager moves it no more.
+    expectThePopoverGoneAndTheTornOffWindowDrawn();
+    x().sync();
+    EXPECT_TRUE(near()) << "the torn-off window moved off to " << x().geometry(torn->id).x() << ","
+                        << x().geometry(torn->id).y();
+    EXPECT_TRUE(x().geometry(torn->id).contains(to)) << "the torn-off window is not under the pointer";
 }
 
 INSTANTIATE_TEST_SUITE_P(Holds, PopoverTearOff,

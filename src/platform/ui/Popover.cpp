@@ -74,8 +74,7 @@ struct Popover::Impl : WindowDelegate {
 
   void windowDidMove(Window& w) override {
     if (auto f = follower.lock()) {
-      const Rect here = w.frame();
-      f->setFrameOrigin(Point{here.minX(), here.maxY() - f->frame().size.height});
+      follow(*f, w);
       return;
     }
     // Only the user's drag by the background tears the popover off. The window manager settles a
@@ -83,9 +82,16 @@ struct Popover::Impl : WindowDelegate {
     // taken for a drag, they tore off a popover just opened, which then showed nothing.
     if (!placing && w.isDraggingWindow()) owner->userMoved();
   }
+  // The detached window's top left on the popover window's, where the drag has put it.
+  static void follow(Window& detached, const Window& dragged) {
+    const Rect here = dragged.frame();
+    detached.setFrameOrigin(Point{here.minX(), here.maxY() - detached.frame().size.height});
+  }
   void endFollowing() {
     if (releaseMonitor) LocalEventMonitor::remove(releaseMonitor);
     releaseMonitor = 0;
+    // Where the hand let go, whatever the window system has reported of the drag so far.
+    if (auto f = follower.lock(); f && window) follow(*f, *window);
     follower.reset();
     if (window) {
       window->orderOut();

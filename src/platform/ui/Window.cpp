@@ -389,8 +389,41 @@ void Window::applyGeometry() {
   // one's origin.
   if (const auto target = Screen::screenWithMostOf(frame_))
     if (QScreen* screen = target->qtScreen(); screen && qt_->screen() != screen) qt_->setScreen(screen);
-  qt_->setGeometry(qtRectFor(frame_));
+  const QRect asked = qtRectFor(frame_);
+  if (asked != (askedGeometries_.empty() ? qt_->geometry() : askedGeometries_.back())) {
+    // A bound on the requests kept: a window system that reports none of them back (an unmapped
+    // window, say) leaves no more than these.
+    constexpr std::size_t kAskedKept = 64;
+    if (askedGeometries_.size() == kAskedKept) askedGeometries_.pop_front();
+    askedGeometries_.push_back(asked);
+  }
+  qt_->setGeometry(asked);
   applyingGeometry_ = false;
+}
+
+namespace {
+// The window system rounds a scaled window's geometry to its pixels.
+bool sameGeometry(const QRect& a, const QRect& b) {
+  return std::abs(a.x() - b.x()) <= 1 && std::abs(a.y() - b.y()) <= 1 && std::abs(a.width() - b.width()) <= 1 &&
+         std::abs(a.height() - b.height()) <= 1;
+}
+}  // namespace
+
+bool Window::isEchoOfOlderRequest(const QRect& reported) {
+  // Newest first: the window system reports requests in the order they were made.
+  for (auto it = askedGeometries_.rbegin(); it != askedGeometries_.rend(); ++it) {
+    if (!sameGeometry(*it, reported)) continue;
+    const bool older = it != askedGeometries_.rbegin();
+    // This one and every one before it are answered.
+    askedGeometries_.erase(askedGeometries_.begin(), it.base());
+    if (older) return true;
+    askedGeometries_.clear();
+    return false;
+  }
+  // A place of the window system's own (the window manager's, the user's on its frame): the
+  // requests still on their way arrive after it and are reported as they land.
+  askedGeometries_.clear();
+  return false;
 }
 
 EdgeInsets Window::decorationInsets() const {
@@ -474,6 +507,13 @@ std::shared_ptr<Screen> Window::screen() const { return Screen::screenWithMostOf
 
 void Window::geometryChangedByWindowSystem() {
   if (applyingGeometry_) return;
+  if (!askedGeometries_.empty() && isEchoOfOlderRequest(qt_->geometry())) {
+    // Where the window was asked to be some requests ago. The newest request stands; asked once
+    // more, it also holds where the window manager placed the window by an older one while it
+    // was taking it up.
+    applyGeometry();
+    return;
+  }
   Rect r = qtbridge::screenFromQtGlobal(QRectF(qt_->geometry()));
   bool moved = r.origin != frame_.origin, resized = r.size != frame_.size;
   if (!moved && !resized) return;
@@ -1348,6 +1388,7 @@ void Window::orderOut() {
   visible_ = false;
   forgetDrawnRegion();
   stopFrameAnimation();
+  askedGeometries_.clear();
   returnKeyboard();
   qt_->hide();
   // A window manager frames the window anew when it is shown again: it hears the shapes again.

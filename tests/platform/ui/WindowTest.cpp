@@ -295,6 +295,37 @@ TEST_F(WindowTest, FrameSizeLimitsAndMovableBackground) {
   EXPECT_EQ(w.frame().origin, Point(120, 95));
 }
 
+// The window system reports each place the program asked for some time later, and slower while
+// the window manager is busy: a report of an older request leaves the window where the newest
+// one put it (and asks for that once more); a place of the window system's own is taken.
+TEST_F(WindowTest, AReportOfAnOlderRequestDoesNotUndoANewerOne) {
+  WindowTestDelegate d;
+  Window w(Rect{100, 100, 200, 200}, WindowStyle::borderless);
+  w.setDelegate(&d);
+  w.orderFront();
+  for (double x : {150.0, 200.0, 250.0}) w.setFrameOrigin({x, 100});
+  d.log.clear();
+  // Qt's y is from the top of the 900 high primary: the frame's bottom at 100 is 600.
+  auto report = [&](int x, int y) { w.qtWindow()->move(x, y); };
+
+  report(150, 600);
+  EXPECT_EQ(w.frame().origin, Point(250, 100));
+  EXPECT_EQ(w.qtWindow()->pos(), QPoint(250, 600)) << "the newest place is not asked again";
+  report(200, 600);
+  EXPECT_EQ(w.frame().origin, Point(250, 100));
+  report(250, 600);
+  EXPECT_EQ(w.frame().origin, Point(250, 100));
+  EXPECT_TRUE(d.log.empty());
+
+  // Everything asked is answered: the window manager's own place (one the program asked long ago
+  // among them) is where the window is.
+  report(150, 600);
+  EXPECT_EQ(w.frame().origin, Point(150, 100));
+  report(400, 300);
+  EXPECT_EQ(w.frame().origin, Point(400, 400));
+  EXPECT_EQ(d.log, (std::vector<std::string>{"moved", "moved"}));
+}
+
 TEST_F(WindowTest, FrameAnimationFollowsTheTimingCurveOnTheManualClock) {
   ManualClock clock;
   ScopedClockOverride use(clock);
