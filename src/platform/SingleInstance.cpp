@@ -129,6 +129,16 @@ std::optional<std::string> SingleInstance::refusal(const std::string& signature,
 }
 
 SingleInstance::Role SingleInstance::start(const std::vector<std::string>& documents, std::chrono::milliseconds timeout) {
+    // Qt's connection waits for the bus without end (its connect and Hello are not bounded): the
+    // bus is asked first over a socket of our own, within the launcher's limit. One that takes the
+    // connection and says nothing is left alone for the whole run.
+    if (const BusNameOwnerAnswer probe = askBusNameHasOwner(busAddress_, busName_, nameHasOwnerLimit); probe.mute) {
+        if (busAddress_.empty()) setSessionBusFoundMute(true);
+        logInstance(LogLevel::Error, "der Session-Bus antwortet nicht (" + probe.failure +
+                                         "): ein weiterer Start wird nicht erkannt, das Programm läuft allein "
+                                         "und lässt den Bus beiseite");
+        return role_ = Role::noBus;
+    }
     bus_ = std::make_unique<Bus>();
     bus_->connection = instanceBusConnection(busAddress_);
     if (!bus_->connection.isConnected()) {

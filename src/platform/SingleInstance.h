@@ -46,7 +46,8 @@ public:
 
     // Claims the name, or hands `documents` to its owner (waiting at most `timeout` for it to
     // take them; an owner too busy to answer in time gets them from its queue later). Says in
-    // the log what it decided. Call once.
+    // the log what it decided. Call once. A bus that does not answer within nameHasOwnerLimit
+    // gives noBus, and when it is the session bus, sessionBusFoundMute() from then on.
     Role start(const std::vector<std::string>& documents,
                std::chrono::milliseconds timeout = std::chrono::milliseconds(1500));
     Role role() const { return role_; }

@@ -1,0 +1,33 @@
+#pragma once
+// A stand-in session bus that takes every connection and never answers: mute (says nothing) or
+// dripping (a byte of an authentication line now and then, never its end). Its socket lives in
+// `folder` until it is destroyed.
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace nw::test {
+
+class SilentBus {
+public:
+    enum class Manner { mute, drips };
+    SilentBus(const std::string& folder, Manner manner);
+    ~SilentBus();
+    SilentBus(const SilentBus&) = delete;
+    SilentBus& operator=(const SilentBus&) = delete;
+
+    std::string address() const { return "unix:path=" + path_; }
+    int connections() const { return connections_.load(); }
+
+private:
+    std::string path_;
+    Manner manner_;
+    int listener_ = -1;
+    std::vector<int> accepted_;  // the serving thread's
+    std::atomic<int> connections_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+}  // namespace nw::test
