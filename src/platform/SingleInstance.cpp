@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <cstdlib>
 
 #include "platform/BusNameOwner.h"
 #include "platform/DispatchQueue.h"
@@ -133,7 +134,13 @@ SingleInstance::Role SingleInstance::start(const std::vector<std::string>& docum
     // bus is asked first over a socket of our own, within the launcher's limit. One that takes the
     // connection and says nothing is left alone for the whole run.
     if (const BusNameOwnerAnswer probe = askBusNameHasOwner(busAddress_, busName_, nameHasOwnerLimit); probe.mute) {
-        if (busAddress_.empty()) setSessionBusFoundMute(true);
+        if (busAddress_.empty()) {
+            setSessionBusFoundMute(true);
+            // Qt's own users of the session bus (the accessibility bridge, when the first window
+            // shows) connect without a bound: pointed at no bus, they give up at once. Set before
+            // the first of them and before the program starts other threads of its own.
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+        }
         logInstance(LogLevel::Error, "der Session-Bus antwortet nicht (" + probe.failure +
                                          "): ein weiterer Start wird nicht erkannt, das Programm läuft allein "
                                          "und lässt den Bus beiseite");

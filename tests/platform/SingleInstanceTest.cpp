@@ -14,7 +14,6 @@
 #include "platform/Log.h"
 #include "platform/Process.h"
 #include "support/SilentBus.h"
-#include "support/TempDefaults.h"
 
 namespace nw::platform {
 namespace {
@@ -115,9 +114,8 @@ TEST(SingleInstance, WithoutASessionBusTheProgramRunsAlone) {
 // when it is the session's own.
 TEST(SingleInstance, ABusThatNeverAnswersIsGivenUpWithinTheLimit) {
     using Clock = std::chrono::steady_clock;
-    test::TempDefaults defaults;
     for (const auto manner : {test::SilentBus::Manner::mute, test::SilentBus::Manner::drips}) {
-        const test::SilentBus bus(defaults.configHome(), manner);
+        const test::SilentBus bus(manner);
         LogCapture log;
         SingleInstance instance("com.quorvale.NibwiseV4", bus.address());
         const auto began = Clock::now();
@@ -135,8 +133,7 @@ TEST(SingleInstance, ABusThatNeverAnswersIsGivenUpWithinTheLimit) {
 // The session's own bus found mute: the start runs alone, and the program's later users of the
 // bus (distributed notifications here) leave it alone instead of waiting on it.
 TEST(SingleInstance, AMuteSessionBusIsLeftAloneForTheWholeRun) {
-    test::TempDefaults defaults;
-    const test::SilentBus bus(defaults.configHome(), test::SilentBus::Manner::mute);
+    const test::SilentBus bus(test::SilentBus::Manner::mute);
     const ProcessResult r = ProcessRunner::system().run(kInstancePeer, {"mutebus", bus.address()});
     ASSERT_TRUE(r.started) << r.error;
     EXPECT_EQ(r.exitCode, 0) << r.standardOutput;
@@ -144,6 +141,7 @@ TEST(SingleInstance, AMuteSessionBusIsLeftAloneForTheWholeRun) {
     EXPECT_TRUE(printedLine(r.standardOutput, "mutebus: logged yes")) << r.standardOutput;
     EXPECT_TRUE(printedLine(r.standardOutput, "mutebus: found mute yes")) << r.standardOutput;
     EXPECT_TRUE(printedLine(r.standardOutput, "mutebus: notifications on the bus no")) << r.standardOutput;
+    EXPECT_TRUE(printedLine(r.standardOutput, "mutebus: Qt's session bus connected no")) << r.standardOutput;
     EXPECT_TRUE(printedLine(r.standardOutput, "mutebus: within the limit yes")) << r.standardOutput;
 }
 

@@ -6,13 +6,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
 namespace nw::test {
 
-SilentBus::SilentBus(const std::string& folder, Manner manner)
-    : path_(folder + (manner == Manner::mute ? "/mute-bus" : "/dripping-bus")), manner_(manner) {
+SilentBus::SilentBus(Manner manner) : manner_(manner) {
+    char folder[] = "/tmp/nw-silent-bus-XXXXXX";
+    if (!::mkdtemp(folder)) throw std::runtime_error(std::string("silent bus: ") + std::strerror(errno));
+    folder_ = folder;
+    path_ = folder_ + "/bus";
     listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un sa{};
     sa.sun_family = AF_UNIX;
@@ -50,6 +54,7 @@ SilentBus::~SilentBus() {
     for (const int fd : accepted_) ::close(fd);
     ::close(listener_);
     ::unlink(path_.c_str());
+    ::rmdir(folder_.c_str());
 }
 
 }  // namespace nw::test

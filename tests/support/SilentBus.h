@@ -1,7 +1,7 @@
 #pragma once
 // A stand-in session bus that takes every connection and never answers: mute (says nothing) or
-// dripping (a byte of an authentication line now and then, never its end). Its socket lives in
-// `folder` until it is destroyed.
+// dripping (a byte of an authentication line now and then, never its end). Its socket lives in a
+// short folder of its own (a socket's path has at most 107 bytes) until it is destroyed.
 #include <atomic>
 #include <string>
 #include <thread>
@@ -12,7 +12,7 @@ namespace nw::test {
 class SilentBus {
 public:
     enum class Manner { mute, drips };
-    SilentBus(const std::string& folder, Manner manner);
+    explicit SilentBus(Manner manner);
     ~SilentBus();
     SilentBus(const SilentBus&) = delete;
     SilentBus& operator=(const SilentBus&) = delete;
@@ -21,6 +21,7 @@ public:
     int connections() const { return connections_.load(); }
 
 private:
+    std::string folder_;
     std::string path_;
     Manner manner_;
     int listener_ = -1;

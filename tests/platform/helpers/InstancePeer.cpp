@@ -175,6 +175,8 @@ int main(int argc, char** argv) {
         say(std::string("mutebus: found mute ") + (sessionBusFoundMute() ? "yes" : "no"));
         say(std::string("mutebus: notifications on the bus ") +
             (DistributedNotificationCenter::shared().usesSessionBus() ? "yes" : "no"));
+        // Qt's own session bus (the accessibility bridge's, say) gives up at once too.
+        say(std::string("mutebus: Qt's session bus connected ") + (QDBusConnection::sessionBus().isConnected() ? "yes" : "no"));
         const auto took = std::chrono::steady_clock::now() - began;
         say(std::string("mutebus: within the limit ") +
             (took < SingleInstance::nameHasOwnerLimit + std::chrono::seconds(1) ? "yes" : "no"));
