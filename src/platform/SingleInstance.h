@@ -52,6 +52,11 @@ public:
                std::chrono::milliseconds timeout = std::chrono::milliseconds(1500));
     Role role() const { return role_; }
 
+    // Whether the session bus answers within nameHasOwnerLimit. Called before the application
+    // object is made (Qt's platform theme may use the bus then): a mute bus is left alone from
+    // then on, by Qt as well, and start() gives noBus at once. No QCoreApplication needed.
+    static bool sessionBusAnswers();
+
     // Receives (on the main queue) the documents of each later start, one call per start, in
     // the order they came; starts that came before a handler was set are handed to it when set.
     void setOpenHandler(OpenHandler handler);

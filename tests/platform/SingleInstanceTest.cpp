@@ -130,13 +130,15 @@ TEST(SingleInstance, ABusThatNeverAnswersIsGivenUpWithinTheLimit) {
     }
 }
 
-// The session's own bus found mute: the start runs alone, and the program's later users of the
-// bus (distributed notifications here) leave it alone instead of waiting on it.
+// The session's own bus found mute before the application is made, as the program asks it: the
+// start runs alone without asking again, and the later users of the bus (distributed
+// notifications, Qt's own session bus) leave it alone instead of waiting on it.
 TEST(SingleInstance, AMuteSessionBusIsLeftAloneForTheWholeRun) {
     const test::SilentBus bus(test::SilentBus::Manner::mute);
     const ProcessResult r = ProcessRunner::system().run(kInstancePeer, {"mutebus", bus.address()});
     ASSERT_TRUE(r.started) << r.error;
     EXPECT_EQ(r.exitCode, 0) << r.standardOutput;
+    EXPECT_TRUE(printedLine(r.standardOutput, "mutebus: answers no")) << r.standardOutput;
     EXPECT_TRUE(printedLine(r.standardOutput, "mutebus: role noBus")) << r.standardOutput;
     EXPECT_TRUE(printedLine(r.standardOutput, "mutebus: logged yes")) << r.standardOutput;
     EXPECT_TRUE(printedLine(r.standardOutput, "mutebus: found mute yes")) << r.standardOutput;

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -148,7 +149,14 @@ int runHostile() {
 int main(int argc, char** argv) {
     const std::string role = argc > 1 ? argv[1] : "";
     if (role == "nobus") setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/nibwise-test-bus", 1);
-    if (role == "mutebus" && argc > 2) setenv("DBUS_SESSION_BUS_ADDRESS", argv[2], 1);
+    const auto began = std::chrono::steady_clock::now();
+    std::optional<LogCapture> muteLog;
+    if (role == "mutebus" && argc > 2) {
+        muteLog.emplace();
+        // As the program does: the bus is asked before the application object is made.
+        setenv("DBUS_SESSION_BUS_ADDRESS", argv[2], 1);
+        say(std::string("mutebus: answers ") + (SingleInstance::sessionBusAnswers() ? "yes" : "no"));
+    }
     QCoreApplication app(argc, argv);
     QTimer::singleShot(20000, &app, [&app, role] {
         say(role + ": timed out");
@@ -167,11 +175,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (role == "mutebus") {
-        LogCapture log;
-        const auto began = std::chrono::steady_clock::now();
         SingleInstance instance(kName);
         say(std::string("mutebus: role ") + roleName(instance.start({"/tmp/one.nwv4"})));
-        say(std::string("mutebus: logged ") + (log.contains("der Session-Bus antwortet nicht") ? "yes" : "no"));
+        say(std::string("mutebus: logged ") + (muteLog && muteLog->contains("der Session-Bus antwortet nicht") ? "yes" : "no"));
         say(std::string("mutebus: found mute ") + (sessionBusFoundMute() ? "yes" : "no"));
         say(std::string("mutebus: notifications on the bus ") +
             (DistributedNotificationCenter::shared().usesSessionBus() ? "yes" : "no"));
