@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -80,6 +81,8 @@ std::vector<BusAddress> parseAddresses(const std::string& text) {
     }
     return out;
 }
+
+std::atomic<bool> gSessionBusFoundMute{false};
 
 int remainingMs(Steady::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now()).count();
@@ -450,9 +453,15 @@ BusNameOwnerAnswer askBusNameHasOwner(const std::string& address, const std::str
         }
         answer = ask(fd, name, deadline);
         ::close(fd);
+        answer.mute = !answer.owned && remainingMs(deadline) == 0;  // the deadline as waitFor sees it
         return answer;
     }
+    // A bus whose queue of connections is full keeps connect() waiting: as mute as one that accepts.
+    answer.mute = remainingMs(deadline) == 0;
     return answer;
 }
+
+bool sessionBusFoundMute() { return gSessionBusFoundMute.load(std::memory_order_relaxed); }
+void setSessionBusFoundMute(bool mute) { gSessionBusFoundMute.store(mute, std::memory_order_relaxed); }
 
 }  // namespace nw::platform

@@ -13,11 +13,18 @@ namespace nw::platform {
 struct BusNameOwnerAnswer {
     std::optional<bool> owned;  // none when the bus gave no proper answer in time
     std::string failure;        // why not, for the log
+    bool mute = false;          // the bus took the connection but gave no answer within the limit
 };
 
 // `address` as in DBUS_SESSION_BUS_ADDRESS (several, separated by ';', are tried in turn); empty
 // means this session's bus (DBUS_SESSION_BUS_ADDRESS, else $XDG_RUNTIME_DIR/bus).
 BusNameOwnerAnswer askBusNameHasOwner(const std::string& address, const std::string& name,
                                       std::chrono::milliseconds limit);
+
+// Whether this process found its session bus mute (SingleInstance asks first, at the start). The
+// program's other users of the session bus (the desktop's portals, distributed notifications) then
+// leave it alone: a call on it would wait for an answer that does not come.
+bool sessionBusFoundMute();
+void setSessionBusFoundMute(bool mute);
 
 }  // namespace nw::platform

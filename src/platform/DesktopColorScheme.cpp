@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <atomic>
 
+#include "platform/BusNameOwner.h"
 #include "platform/BusSignature.h"
 #include "platform/Log.h"
 #include "platform/Workspace.h"
@@ -36,6 +37,13 @@ std::optional<Appearance> appearanceOf(const QVariant& value, const std::string&
 
 std::atomic<int> gConnectionCount{0};
 
+QDBusConnection appearanceBus(const std::optional<std::string>& address, const QString& name) {
+    if (address) return QDBusConnection::connectToBus(QString::fromStdString(*address), name);
+    // A session bus found mute at the start would keep the main thread waiting: not connected.
+    if (sessionBusFoundMute()) return QDBusConnection(name);
+    return QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+}
+
 }  // namespace
 
 class DesktopColorScheme::Listener final : public QObject {
@@ -44,8 +52,7 @@ public:
     Listener(Handler handler, std::optional<std::string> busAddress)
         : handler_(std::move(handler)),
           name_(QStringLiteral("nw-desktop-color-scheme-%1").arg(gConnectionCount.fetch_add(1))),
-          bus_(busAddress ? QDBusConnection::connectToBus(QString::fromStdString(*busAddress), name_)
-                          : QDBusConnection::connectToBus(QDBusConnection::SessionBus, name_)) {
+          bus_(appearanceBus(busAddress, name_)) {
         if (!bus_.isConnected()) {
             Log::info("[Appearance] Kein Session-Bus erreichbar; die Oberfläche bleibt hell, bis die Einstellung "
                       "etwas anderes verlangt");

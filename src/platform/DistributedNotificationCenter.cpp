@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QVariantMap>
 
+#include "platform/BusNameOwner.h"
 #include "platform/BusSignature.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
@@ -78,6 +79,10 @@ bool DistributedNotificationCenter::ensureTransport() {
     }
     if (!app) return false;  // decided once an application exists
     decided_ = true;
+    if (sessionBusFoundMute()) {
+        Log::notice("[Notifications] the session bus does not answer; distributed notifications stay in this process");
+        return false;
+    }
     auto bus = std::make_unique<Bus>();
     if (!bus->connection.isConnected()) {
         Log::notice("[Notifications] no session bus; distributed notifications stay in this process");

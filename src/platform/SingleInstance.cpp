@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <cstdlib>
 
 #include "platform/BusNameOwner.h"
 #include "platform/DispatchQueue.h"
@@ -128,7 +129,40 @@ std::optional<std::string> SingleInstance::refusal(const std::string& signature,
     return std::nullopt;
 }
 
+namespace {
+
+// Qt's connection waits for the bus without end (its connect and Hello are not bounded): the bus
+// is asked first over a socket of our own, within the launcher's limit. One that takes the
+// connection and says nothing is left alone for the whole run. False when it was found mute.
+bool busAnswers(const std::string& address, const std::string& name) {
+    const BusNameOwnerAnswer probe = askBusNameHasOwner(address, name, SingleInstance::nameHasOwnerLimit);
+    if (!probe.mute) return true;
+    if (address.empty()) {
+        setSessionBusFoundMute(true);
+        // Qt's own users of the session bus (the accessibility bridge when the first window
+        // shows, a desktop's platform theme) connect without a bound: pointed at no bus, they
+        // give up at once.
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    }
+    logInstance(LogLevel::Error, "der Session-Bus antwortet nicht (" + probe.failure +
+                                     "): ein weiterer Start wird nicht erkannt, das Programm läuft allein "
+                                     "und lässt den Bus beiseite");
+    return false;
+}
+
+}  // namespace
+
+bool SingleInstance::sessionBusAnswers() {
+    return !sessionBusFoundMute() && busAnswers({}, "org.freedesktop.DBus");
+}
+
 SingleInstance::Role SingleInstance::start(const std::vector<std::string>& documents, std::chrono::milliseconds timeout) {
+    if (busAddress_.empty() && sessionBusFoundMute()) {
+        logInstance(LogLevel::Notice, "der Session-Bus antwortet nicht: ein weiterer Start wird nicht erkannt, "
+                                      "das Programm läuft allein");
+        return role_ = Role::noBus;
+    }
+    if (!busAnswers(busAddress_, busName_)) return role_ = Role::noBus;
     bus_ = std::make_unique<Bus>();
     bus_->connection = instanceBusConnection(busAddress_);
     if (!bus_->connection.isConnected()) {

@@ -46,10 +46,16 @@ public:
 
     // Claims the name, or hands `documents` to its owner (waiting at most `timeout` for it to
     // take them; an owner too busy to answer in time gets them from its queue later). Says in
-    // the log what it decided. Call once.
+    // the log what it decided. Call once. A bus that does not answer within nameHasOwnerLimit
+    // gives noBus, and when it is the session bus, sessionBusFoundMute() from then on.
     Role start(const std::vector<std::string>& documents,
                std::chrono::milliseconds timeout = std::chrono::milliseconds(1500));
     Role role() const { return role_; }
+
+    // Whether the session bus answers within nameHasOwnerLimit. Called before the application
+    // object is made (Qt's platform theme may use the bus then): a mute bus is left alone from
+    // then on, by Qt as well, and start() gives noBus at once. No QCoreApplication needed.
+    static bool sessionBusAnswers();
 
     // Receives (on the main queue) the documents of each later start, one call per start, in
     // the order they came; starts that came before a handler was set are handed to it when set.

@@ -59,6 +59,9 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // Qt reads its own options wherever they stand: it is given only the arguments before a lone
     // "--", after which every argument is a document ("-display x.nwv3" included).
+    // A session bus that takes connections and never answers is found out first, within a short
+    // limit: Qt may use the bus while the application is made, and would wait on it for good.
+    platform::SingleInstance::sessionBusAnswers();
     int qtArgc = arguments.argumentsBeforeDocuments;
     QApplication app(qtArgc, argv);
     // The program runs until it is told to quit. Qt would quit when its last dialog of its own (a

@@ -145,8 +145,9 @@ TEST(BusNameOwner, EveryBusIsAnsweredWithinTheLimitAndOnlyAProperAnswerCounts) {
         StandInBus::Behaviour behaviour;
         std::optional<bool> owned;
         const char* failure;
+        bool mute = false;  // taken as a bus that does not answer (not one that answers wrongly)
     } cases[] = {
-        {"accepts and says nothing", [](int, const std::atomic<bool>&) {}, std::nullopt, "authentication: no answer in time"},
+        {"accepts and says nothing", [](int, const std::atomic<bool>&) {}, std::nullopt, "authentication: no answer in time", true},
         {"drips a byte at a time, never a line",
          [](int fd, const std::atomic<bool>& stop) {
              while (!stop) {
@@ -154,7 +155,7 @@ TEST(BusNameOwner, EveryBusIsAnsweredWithinTheLimitAndOnlyAProperAnswerCounts) {
                  std::this_thread::sleep_for(20ms);
              }
          },
-         std::nullopt, "authentication"},
+         std::nullopt, "authentication", true},
         {"refuses the authentication",
          [](int fd, const std::atomic<bool>&) {
              readUntil(fd, "\r\n");
@@ -166,7 +167,7 @@ TEST(BusNameOwner, EveryBusIsAnsweredWithinTheLimitAndOnlyAProperAnswerCounts) {
              readUntil(fd, "\r\n");
              (void)::send(fd, "OK 0123456789abcdef0123456789abcdef\r\n", 37, MSG_NOSIGNAL);
          },
-         std::nullopt, "no answer in time"},
+         std::nullopt, "no answer in time", true},
         {"garbage after the authentication", answering(std::string(32, '\xff')), std::nullopt, "unknown byte order"},
         {"an answer that is no Boolean", answering(reply(2, 'u', 1)), std::nullopt, "of signature \"u\", not a Boolean"},
         {"a Boolean out of range", answering(reply(2, 'b', 7)), std::nullopt, "not a Boolean"},
@@ -190,6 +191,7 @@ TEST(BusNameOwner, EveryBusIsAnsweredWithinTheLimitAndOnlyAProperAnswerCounts) {
         EXPECT_LT(took, 3s) << "the limit holds (with room for a loaded machine)";
         EXPECT_EQ(answer.owned, c.owned) << answer.failure;
         EXPECT_NE(answer.failure.find(c.failure), std::string::npos) << answer.failure;
+        EXPECT_EQ(answer.mute, c.mute) << answer.failure;
     }
 }
 

@@ -8,7 +8,12 @@
 
 #include <unistd.h>
 
+#include <chrono>
+
+#include "platform/BusNameOwner.h"
+#include "platform/Log.h"
 #include "platform/Process.h"
+#include "support/SilentBus.h"
 
 namespace nw::platform {
 namespace {
@@ -102,6 +107,44 @@ TEST(SingleInstance, WithoutASessionBusTheProgramRunsAlone) {
     EXPECT_TRUE(printedLine(r.standardOutput, "nobus: role noBus")) << r.standardOutput;
     EXPECT_TRUE(printedLine(r.standardOutput, "nobus: logged yes")) << r.standardOutput;
     EXPECT_TRUE(printedLine(r.standardOutput, "nobus: owner no")) << r.standardOutput;
+}
+
+// A bus that takes the connection and never answers (mute, or dripping bytes) costs the start at
+// most the bus limit: the program runs alone, says why, and the session bus is marked mute only
+// when it is the session's own.
+TEST(SingleInstance, ABusThatNeverAnswersIsGivenUpWithinTheLimit) {
+    using Clock = std::chrono::steady_clock;
+    for (const auto manner : {test::SilentBus::Manner::mute, test::SilentBus::Manner::drips}) {
+        const test::SilentBus bus(manner);
+        LogCapture log;
+        SingleInstance instance("com.quorvale.NibwiseV4", bus.address());
+        const auto began = Clock::now();
+        const auto role = instance.start({"/tmp/one.nwv4"});
+        const auto took = Clock::now() - began;
+        EXPECT_EQ(role, SingleInstance::Role::noBus);
+        EXPECT_GE(took, SingleInstance::nameHasOwnerLimit - std::chrono::milliseconds(50));
+        EXPECT_LT(took, SingleInstance::nameHasOwnerLimit + std::chrono::seconds(1));
+        EXPECT_TRUE(log.contains("der Session-Bus antwortet nicht")) << (log.records().empty() ? std::string() : log.records().back().message);
+        EXPECT_GE(bus.connections(), 1);
+        EXPECT_FALSE(sessionBusFoundMute()) << "a bus named by address is not the session's";
+    }
+}
+
+// The session's own bus found mute before the application is made, as the program asks it: the
+// start runs alone without asking again, and the later users of the bus (distributed
+// notifications, Qt's own session bus) leave it alone instead of waiting on it.
+TEST(SingleInstance, AMuteSessionBusIsLeftAloneForTheWholeRun) {
+    const test::SilentBus bus(test::SilentBus::Manner::mute);
+    const ProcessResult r = ProcessRunner::system().run(kInstancePeer, {"mutebus", bus.address()});
+    ASSERT_TRUE(r.started) << r.error;
+    EXPECT_EQ(r.exitCode, 0) << r.standardOutput;
+    EXPECT_TRUE(printedLine(r.standardOutput, "mutebus: answers no")) << r.standardOutput;
+    EXPECT_TRUE(printedLine(r.standardOutput, "mutebus: role noBus")) << r.standardOutput;
+    EXPECT_TRUE(printedLine(r.standardOutput, "mutebus: logged yes")) << r.standardOutput;
+    EXPECT_TRUE(printedLine(r.standardOutput, "mutebus: found mute yes")) << r.standardOutput;
+    EXPECT_TRUE(printedLine(r.standardOutput, "mutebus: notifications on the bus no")) << r.standardOutput;
+    EXPECT_TRUE(printedLine(r.standardOutput, "mutebus: Qt's session bus connected no")) << r.standardOutput;
+    EXPECT_TRUE(printedLine(r.standardOutput, "mutebus: within the limit yes")) << r.standardOutput;
 }
 
 }  // namespace

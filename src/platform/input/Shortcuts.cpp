@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/BusNameOwner.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -46,7 +47,9 @@ Shortcuts::Shortcuts(EventSystem& system, UserDefaults& defaults, bool useDeskto
     // Xwayland's grabs see keys only while one of its windows has the focus: in a Wayland session
     // the desktop's portal is asked first, the grabs serving until it answers (or for good when it
     // cannot).
-    if (waylandSession_ && QCoreApplication::instance()) openPortal(PortalConnection{QDBusConnection::sessionBus()});
+    // A session bus found mute at the start is not asked: the grabs serve alone.
+    if (waylandSession_ && QCoreApplication::instance() && !sessionBusFoundMute())
+        openPortal(PortalConnection{QDBusConnection::sessionBus()});
     if (!x11_ && !portal_) Log::info("[Shortcuts] Weder X-Display noch Portal: Tastenkürzel nur im Programm");
 }
 

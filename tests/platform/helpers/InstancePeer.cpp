@@ -3,7 +3,8 @@
 // after the other, a later start of the program (role "later", which hands two documents over
 // and ends) and a hostile peer (role "hostile", which calls the owner's method with every wrong
 // argument it can think of, then with an empty list); it reports what it received and logged.
-// Role "nobus" points the session bus at nothing and reports the role it got.
+// Role "nobus" points the session bus at nothing and reports the role it got; role "mutebus ADDRESS"
+// points it at a bus that never answers and reports what the start and a later bus user did.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -13,10 +14,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "platform/BusNameOwner.h"
 #include "platform/DispatchQueue.h"
+#include "platform/DistributedNotificationCenter.h"
 #include "platform/Log.h"
 #include "platform/Process.h"
 #include "platform/SingleInstance.h"
@@ -145,6 +149,14 @@ int runHostile() {
 int main(int argc, char** argv) {
     const std::string role = argc > 1 ? argv[1] : "";
     if (role == "nobus") setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/nibwise-test-bus", 1);
+    const auto began = std::chrono::steady_clock::now();
+    std::optional<LogCapture> muteLog;
+    if (role == "mutebus" && argc > 2) {
+        muteLog.emplace();
+        // As the program does: the bus is asked before the application object is made.
+        setenv("DBUS_SESSION_BUS_ADDRESS", argv[2], 1);
+        say(std::string("mutebus: answers ") + (SingleInstance::sessionBusAnswers() ? "yes" : "no"));
+    }
     QCoreApplication app(argc, argv);
     QTimer::singleShot(20000, &app, [&app, role] {
         say(role + ": timed out");
@@ -160,6 +172,20 @@ int main(int argc, char** argv) {
         say(std::string("nobus: role ") + roleName(instance.start({"/tmp/one.nwv4"})));
         say(std::string("nobus: logged ") + (log.contains("kein Session-Bus") ? "yes" : "no"));
         say(std::string("nobus: owner ") + (SingleInstance::nameHasOwner(kName).value_or(false) ? "yes" : "no"));
+        return 0;
+    }
+    if (role == "mutebus") {
+        SingleInstance instance(kName);
+        say(std::string("mutebus: role ") + roleName(instance.start({"/tmp/one.nwv4"})));
+        say(std::string("mutebus: logged ") + (muteLog && muteLog->contains("der Session-Bus antwortet nicht") ? "yes" : "no"));
+        say(std::string("mutebus: found mute ") + (sessionBusFoundMute() ? "yes" : "no"));
+        say(std::string("mutebus: notifications on the bus ") +
+            (DistributedNotificationCenter::shared().usesSessionBus() ? "yes" : "no"));
+        // Qt's own session bus (the accessibility bridge's, say) gives up at once too.
+        say(std::string("mutebus: Qt's session bus connected ") + (QDBusConnection::sessionBus().isConnected() ? "yes" : "no"));
+        const auto took = std::chrono::steady_clock::now() - began;
+        say(std::string("mutebus: within the limit ") +
+            (took < SingleInstance::nameHasOwnerLimit + std::chrono::seconds(1) ? "yes" : "no"));
         return 0;
     }
     return 2;

@@ -1,0 +1,41 @@
+// A session bus that takes connections and never answers (a bus daemon hung, a stale socket
+// someone else listens on) costs the program's start at most the bus limit: Nibwise says so, runs
+// alone as without a bus, shows its panel, and no later road (Qt's accessibility bridge when the
+// first window shows, the appearance portal, ...) waits on that bus.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "e2e/support/DesktopTest.h"
+#include "platform/SingleInstance.h"
+#include "support/SilentBus.h"
+
+namespace nw::e2e {
+namespace {
+
+using MuteSessionBus = DesktopTest;
+
+TEST_F(MuteSessionBus, TheProgramStartsWithinTheBusLimitShowsItsPanelAndRunsAlone) {
+    startDesktop();
+    for (const auto manner : {test::SilentBus::Manner::mute, test::SilentBus::Manner::drips}) {
+        const char* label = manner == test::SilentBus::Manner::mute ? "mute" : "dripping";
+        SCOPED_TRACE(label);
+        const test::SilentBus bus(manner);
+        NibwiseOptions options;
+        options.environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
+        const auto began = std::chrono::steady_clock::now();
+        auto& nw = startNibwise(options);
+        // Without the bound, Qt's connection waits on the bus for good and the launch never ends
+        // (startNibwise waits for the launch).
+        ASSERT_TRUE(nw.waitUntilLaunched(1s)) << nw.log();
+        const auto took = std::chrono::steady_clock::now() - began;
+        EXPECT_LT(took, platform::SingleInstance::nameHasOwnerLimit + 15s);
+        EXPECT_TRUE(nw.logContains("der Session-Bus antwortet nicht")) << nw.log();
+        EXPECT_GE(bus.connections(), 1);
+        EXPECT_TRUE(nw.running()) << nw.log();
+        EXPECT_TRUE(nw.quit()) << "the program did not end cleanly on SIGTERM\n" << nw.log();
+    }
+}
+
+}  // namespace
+}  // namespace nw::e2e
