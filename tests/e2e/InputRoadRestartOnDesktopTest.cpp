@@ -22,38 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The nibwise processes of this user on the case's display: pid and command line.
-std::vector<std::pair<pid_t, std::vector<std::string>>> nibwiseOnDisplay(const std::string& display) {
-    std::vector<std::pair<pid_t, std::vector<std::string>>> found;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string pid = entry.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream comm(entry.path() / "comm");
-        std::string name;
-        if (!std::getline(comm, name) || name != "nibwise") continue;
-        struct stat info {};
-        if (::stat(entry.path().c_str(), &info) != 0 || info.st_uid != ::getuid()) continue;
-        const auto words = [&](const char* file) {
-            std::ifstream in(entry.path() / file, std::ios::binary);
-            std::stringstream text;
-            text << in.rdbuf();
-            std::vector<std::string> out;
-            for (std::string w; std::getline(text, w, '\0');) out.push_back(w);
-            return out;
-        };
-        const auto environment = words("environ");
-        if (std::find(environment.begin(), environment.end(), "DISPLAY=" + display) != environment.end())
-            found.emplace_back(static_cast<pid_t>(std::stol(pid)), words("cmdline"));
-    }
-    return found;
-}
-
 class InputRoadRestart : public DesktopTest {
 protected:
     void TearDown() override {
         // The program started again is not the case's child: it is ended before the desktop.
         if (session_)
-            for (const auto& [pid, args] : nibwiseOnDisplay(session().display())) ::kill(pid, SIGTERM);
+            for (const auto& [pid, args] : nibwiseProcessesOnDisplay(session().display())) ::kill(pid, SIGTERM);
         DesktopTest::TearDown();
     }
 };
@@ -91,7 +65,7 @@ TEST_F(InputRoadRestart, TheChoiceInThePreferencesTakesEffectAfterItsOwnRestartB
     // The first program ends; the one it started takes the session and the chosen road.
     ASSERT_TRUE(x().waitUntil([&] { return !nw.running(); }, 15s)) << "the first program did not end";
     EXPECT_EQ(nw.exitStatus(), 0);
-    const auto restarted = [&] { return nibwiseOnDisplay(session().display()); };
+    const auto restarted = [&] { return nibwiseProcessesOnDisplay(session().display()); };
     ASSERT_TRUE(x().waitUntil([&] { return restarted().size() == 1; }, 15s)) << nw.log();
     EXPECT_TRUE(x().waitUntil([&] { return nw.logContains("Cannot use the input \"hidraw\""); }, 15s)) << nw.log();
     EXPECT_TRUE(nw.logContains("/dev/uhid")) << "the refusal says why: " << nw.log();

@@ -28,26 +28,9 @@ PresetDataList titled(std::initializer_list<const char*> titles) {
     return list;
 }
 
-// `pgrep -u $USER -x nibwise`, limited to the processes on this case's display (other cases and
-// other people's runs may have theirs on the same machine).
-int nibwiseProcessesOnDisplay(const std::string& display) {
-    int count = 0;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string pid = entry.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream comm(entry.path() / "comm");
-        std::string name;
-        if (!std::getline(comm, name) || name != "nibwise") continue;
-        struct stat info {};
-        if (::stat(entry.path().c_str(), &info) != 0 || info.st_uid != ::getuid()) continue;
-        std::ifstream environ(entry.path() / "environ", std::ios::binary);
-        std::stringstream text;
-        text << environ.rdbuf();
-        std::string variable;
-        while (std::getline(text, variable, '\0'))
-            if (variable == "DISPLAY=" + display) ++count;
-    }
-    return count;
+// `pgrep -u $USER -x nibwise`, limited to the processes on this case's display.
+int nibwiseProcessCountOnDisplay(const std::string& display) {
+    return static_cast<int>(nibwiseProcessesOnDisplay(display).size());
 }
 
 struct LaterStart {
@@ -117,7 +100,7 @@ TEST_F(SecondStart, HandsItsDocumentToTheRunningProgramAndEndsWithinTwoSeconds) 
     const QImage alerted = waitForScreen([&](const QImage& s) { return image::spread(s, alert->geometry) > 60; },
                                          10s, "document");
     EXPECT_TRUE(x().isAbove(alert->id, panel->id));
-    EXPECT_EQ(nibwiseProcessesOnDisplay(session().display()), 1);
+    EXPECT_EQ(nibwiseProcessCountOnDisplay(session().display()), 1);
 
     // Started again without a document: it ends too, and nothing more is added.
     const LaterStart plain = startAgain(session(), {}, "plain");
@@ -126,7 +109,7 @@ TEST_F(SecondStart, HandsItsDocumentToTheRunningProgramAndEndsWithinTwoSeconds) 
     EXPECT_LT(plain.took, 2s);
     EXPECT_EQ(secondLog("plain").find("not applied"), std::string::npos) << secondLog("plain");
     EXPECT_TRUE(nw.waitForLog("weiterer Start übergibt 0 Dokument(e)")) << nw.log();
-    EXPECT_EQ(nibwiseProcessesOnDisplay(session().display()), 1);
+    EXPECT_EQ(nibwiseProcessCountOnDisplay(session().display()), 1);
     EXPECT_EQ(titles(), expected);
     // The panel came forward but left the alert, which waits for an answer, in front of it.
     EXPECT_TRUE(x().isAbove(alert->id, panel->id));

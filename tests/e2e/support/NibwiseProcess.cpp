@@ -1,8 +1,12 @@
 #include "e2e/support/NibwiseProcess.h"
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -66,6 +70,31 @@ bool NibwiseProcess::quit(std::chrono::milliseconds timeout) {
 UserDefaults& NibwiseProcess::storedDefaults() {
     UserDefaults::resetForTesting();  // forget the cache: read what the program wrote
     return UserDefaults::standard();
+}
+
+std::vector<std::pair<pid_t, std::vector<std::string>>> nibwiseProcessesOnDisplay(const std::string& display) {
+    std::vector<std::pair<pid_t, std::vector<std::string>>> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        if (!std::getline(comm, name) || name != "nibwise") continue;
+        struct stat info {};
+        if (::stat(entry.path().c_str(), &info) != 0 || info.st_uid != ::getuid()) continue;
+        const auto words = [&](const char* file) {
+            std::ifstream in(entry.path() / file, std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            std::vector<std::string> out;
+            for (std::string w; std::getline(text, w, '\0');) out.push_back(w);
+            return out;
+        };
+        const auto environment = words("environ");
+        if (std::find(environment.begin(), environment.end(), "DISPLAY=" + display) != environment.end())
+            found.emplace_back(static_cast<pid_t>(std::stol(pid)), words("cmdline"));
+    }
+    return found;
 }
 
 }  // namespace nw::e2e

@@ -3,9 +3,12 @@
 // defaults written before it starts, its standard error kept in <case folder>/nibwise.log and
 // searchable, its windows found through the X server, its CPU time read from /proc, and its
 // stored defaults read back after it quits.
+#include <sys/types.h>
+
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/support/ChildProcess.h"
@@ -79,5 +82,9 @@ private:
     ChildProcess process_;
 };
 
+
+/// This user's nibwise processes on `display` (other cases and other people's runs may have
+/// theirs on the same machine): pid and command line of each.
+std::vector<std::pair<pid_t, std::vector<std::string>>> nibwiseProcessesOnDisplay(const std::string& display);
 
 }  // namespace nw::e2e
