@@ -14,14 +14,7 @@ namespace {
 // Grid and frame over the middle of the screen, a two-point perspective with its rays shown.
 NibwiseOptions busyGuides(int rays) {
     return withDefaults([rays](platform::UserDefaults& d) {
-        d.setBool("powerEnabled", true);
-        d.setBool("frameEnabled", true);
-        d.setBool("gridEnabled", true);
-        d.setDouble("gridOpacity", 1.0);
-        d.setBool("perspectiveToggle", true);
-        d.setInteger("perspectiveToolType", 2);  // two vanishing points
-        d.setInteger("perspectiveRayAmount", rays);
-        d.setBool("showHelperLines", true);
+        writeBusyGuides(d, rays);
     });
 }
 

@@ -41,14 +41,7 @@ std::shared_ptr<RulerPoint> vanishingPoint(QPoint onScreen) {
 // Grid and frame, a two-point perspective of `rays` rays and its helper lines.
 NibwiseOptions busyGuides(int rays) {
     return withDefaults([rays](platform::UserDefaults& d) {
-        d.setBool("powerEnabled", true);
-        d.setBool("frameEnabled", true);
-        d.setBool("gridEnabled", true);
-        d.setDouble("gridOpacity", 1.0);
-        d.setBool("perspectiveToggle", true);
-        d.setInteger("perspectiveToolType", 2);
-        d.setInteger("perspectiveRayAmount", rays);
-        d.setBool("showHelperLines", true);
+        writeBusyGuides(d, rays);
         d.set("perspectiveTwoPointData",
               archiveSetting(RulerPointList{vanishingPoint(kLeftPoint), vanishingPoint(kRightPoint)}));
     });

@@ -33,6 +33,19 @@ inline NibwiseOptions withDefaults(std::function<void(platform::UserDefaults&)> 
     return o;
 }
 
+// The busiest drawing of the guides: grid (fully opaque) and frame, a two-point perspective of
+// `rays` rays with its helper lines, the power on. Where the vanishing points lie is the case's.
+inline void writeBusyGuides(platform::UserDefaults& d, int rays) {
+    d.setBool("powerEnabled", true);
+    d.setBool("frameEnabled", true);
+    d.setBool("gridEnabled", true);
+    d.setDouble("gridOpacity", 1.0);
+    d.setBool("perspectiveToggle", true);
+    d.setInteger("perspectiveToolType", 2);  // two vanishing points
+    d.setInteger("perspectiveRayAmount", rays);
+    d.setBool("showHelperLines", true);
+}
+
 class NibwiseProcess {
 public:
     NibwiseProcess(DesktopSession& session, const NibwiseOptions& options = {});
