@@ -46,6 +46,11 @@ enum class NativeShape { bounding, input };
 /// window yet.
 void setNativeShape(QWidget& window, NativeShape kind, const QImage* mask);
 
+/// The native window gets no background: the X server leaves what a change of its shape
+/// uncovers to the program, which repaints it, rather than filling it first, clipped against every
+/// rectangle of the shape (an overlay's cut of thousands of guide lines).
+void clearNativeBackground(QWidget& window);
+
 /// Where nothing blends the windows the X server clips a window's input region by its bounding
 /// one: a see-through window cut to what it draws cannot take the pointer beside its pixels. A
 /// mouse catcher is an input-only window of the X server's over such a window, taking the pointer

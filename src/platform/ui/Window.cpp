@@ -1020,6 +1020,7 @@ void Window::updateShapes() {
     }
   }
   if (!isSameShape(bounds, boundingShape_)) {
+    if (overlayPlacement_) detail::clearNativeBackground(*qt_);
     // The X server repaints the desktop a cut uncovers rectangle by rectangle, each clipped against
     // every rectangle of what still covers the desktop: a large cut (hundreds of perspective rays,
     // 700,000 rectangles) replaced by another large one, or given to a window that covered all of

@@ -125,6 +125,16 @@ namespace {
 // bitmap is 260 kB, the list of 8,192 rectangles 64 kB).
 constexpr std::size_t kMaxListedRectangles = 8192;
 
+// A bounding shape also holds this pixel just above the window, where it shows nowhere. Whenever
+// anything lies over a shaped window, the X server works out whether the window is still wholly
+// visible by testing its shape's rectangles one by one against what covers it, top to bottom,
+// until one is hidden: without this mark a cut of hundreds of thousands of rectangles (dense rays)
+// is tested whole at every change of any window over it. The mark comes first, and above a window
+// at the top or the left of the desktop it is outside the screen, which ends the test at once.
+// A small shape goes without: its test is short anyway.
+constexpr xcb_rectangle_t kOutsideMark{0, -1, 1, 1};
+constexpr std::size_t kMarkedRectangles = 256;
+
 // Sets a shape of the X window `id` to the set pixels of `mask` (see setNativeShape).
 void setShapeOf(xcb_connection_t* c, xcb_window_t id, xcb_shape_kind_t k, const QImage* mask) {
   const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);
@@ -135,7 +145,8 @@ void setShapeOf(xcb_connection_t* c, xcb_window_t id, xcb_shape_kind_t k, const 
     xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, k, XCB_CLIP_ORDERING_UNSORTED, id, 0, 0, 0, nullptr);
   } else if (std::vector<QRect> rects; rectanglesOfMask(*mask, rects, kMaxListedRectangles)) {
     std::vector<xcb_rectangle_t> list;
-    list.reserve(rects.size());
+    list.reserve(rects.size() + 1);
+    if (k == XCB_SHAPE_SK_BOUNDING && rects.size() >= kMarkedRectangles) list.push_back(kOutsideMark);
     for (const QRect& r : rects)
       list.push_back({std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()), std::uint16_t(r.height())});
     xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, k, XCB_CLIP_ORDERING_YX_BANDED, id, 0, 0, std::uint32_t(list.size()),
@@ -146,20 +157,24 @@ void setShapeOf(xcb_connection_t* c, xcb_window_t id, xcb_shape_kind_t k, const 
     const QImage bits = mask->convertToFormat(setup->bitmap_format_bit_order == XCB_IMAGE_ORDER_LSB_FIRST
                                                   ? QImage::Format_MonoLSB
                                                   : QImage::Format_Mono);
+    // A bounding shape's bitmap has one row more, above the window, for the outside mark.
+    const int markRows = k == XCB_SHAPE_SK_BOUNDING ? 1 : 0;
     const int pad = std::max<int>(8, setup->bitmap_format_scanline_pad);
     const int stride = (bits.width() + pad - 1) / pad * (pad / 8);
-    std::vector<std::uint8_t> data(std::size_t(stride) * std::size_t(bits.height()));
+    const int rows = bits.height() + markRows;
+    std::vector<std::uint8_t> data(std::size_t(stride) * std::size_t(rows));
+    if (markRows) data[0] = setup->bitmap_format_bit_order == XCB_IMAGE_ORDER_LSB_FIRST ? 0x01 : 0x80;
     for (int y = 0; y < bits.height(); ++y)
-      std::memcpy(data.data() + std::size_t(y) * std::size_t(stride), bits.constScanLine(y),
+      std::memcpy(data.data() + std::size_t(y + markRows) * std::size_t(stride), bits.constScanLine(y),
                   std::size_t(std::min<qsizetype>(stride, bits.bytesPerLine())));
     const xcb_pixmap_t pixmap = xcb_generate_id(c);
-    xcb_create_pixmap(c, 1, pixmap, id, std::uint16_t(bits.width()), std::uint16_t(bits.height()));
+    xcb_create_pixmap(c, 1, pixmap, id, std::uint16_t(bits.width()), std::uint16_t(rows));
     const xcb_gcontext_t gc = xcb_generate_id(c);
     const std::uint32_t colours[] = {1, 0};  // a bitmap's set bits are drawn in the foreground
     xcb_create_gc(c, gc, pixmap, XCB_GC_FOREGROUND | XCB_GC_BACKGROUND, colours);
-    xcb_put_image(c, XCB_IMAGE_FORMAT_XY_BITMAP, pixmap, gc, std::uint16_t(bits.width()),
-                  std::uint16_t(bits.height()), 0, 0, 0, 1, std::uint32_t(data.size()), data.data());
-    xcb_shape_mask(c, XCB_SHAPE_SO_SET, k, id, 0, 0, pixmap);
+    xcb_put_image(c, XCB_IMAGE_FORMAT_XY_BITMAP, pixmap, gc, std::uint16_t(bits.width()), std::uint16_t(rows), 0, 0,
+                  0, 1, std::uint32_t(data.size()), data.data());
+    xcb_shape_mask(c, XCB_SHAPE_SO_SET, k, id, 0, std::int16_t(-markRows), pixmap);
     xcb_free_gc(c, gc);
     xcb_free_pixmap(c, pixmap);
   }
@@ -215,6 +230,14 @@ void setNativeShape(QWidget& window, NativeShape kind, const QImage* mask) {
   setShapeOf(c, xcb_window_t(window.internalWinId()),
              kind == NativeShape::bounding ? XCB_SHAPE_SK_BOUNDING : XCB_SHAPE_SK_INPUT, mask);
   xcb_flush(c);
+}
+
+void clearNativeBackground(QWidget& window) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || !window.internalWinId()) return;
+  xcb_connection_t* c = x11Connection();
+  if (!c) return;
+  const std::uint32_t none[] = {XCB_BACK_PIXMAP_NONE};
+  xcb_change_window_attributes(c, xcb_window_t(window.internalWinId()), XCB_CW_BACK_PIXMAP, none);
 }
 
 std::uint32_t setMouseCatcher(QWidget& window, std::uint32_t catcher, const QImage* mask) {
