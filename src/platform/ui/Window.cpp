@@ -663,6 +663,10 @@ void Window::setBackgroundColor(const Color& c) {
 
 // ---- Shapes -------------------------------------------------------------------------------------------------
 
+using detail::clearMask;
+using detail::runCount;
+using detail::thresholdMask;
+
 namespace {
 // Shapes follow what the window draws at most this often (ms): a window that redraws for every
 // pen sample is reshaped once per burst, not per frame.
@@ -707,74 +711,14 @@ void copyAlpha(QImage& alpha, const QImage& pixels, QPoint origin, const QRect& 
   }
 }
 
-// Sets the bits of `mask` in `area` where `alpha` is above `threshold`.
-void thresholdMask(QImage& mask, const QImage& alpha, int threshold, const QRect& area) {
-  const QRect r = area & mask.rect();
-  for (int y = r.top(); y <= r.bottom(); ++y) {
-    const uchar* source = alpha.constScanLine(y);
-    uchar* bits = mask.scanLine(y);
-    for (int x = r.left(); x <= r.right(); ++x) {
-      const uchar bit = uchar(1u << (x & 7));
-      if (source[x] > threshold)
-        bits[x >> 3] |= bit;
-      else
-        bits[x >> 3] &= uchar(~bit);
-    }
-  }
-}
-
 // Whether two shapes are the same (none: the whole window; a null mask: nothing).
 bool isSameShape(const std::optional<QImage>& a, const std::optional<QImage>& b) {
   if (a.has_value() != b.has_value()) return false;
   if (!a) return true;
   if (a->isNull() || b->isNull()) return a->isNull() == b->isNull();
+  if (a->cacheKey() == b->cacheKey()) return true;  // one image, shared
   return a->size() == b->size() && a->sizeInBytes() == b->sizeInBytes() &&
          std::memcmp(a->constBits(), b->constBits(), std::size_t(a->sizeInBytes())) == 0;
-}
-
-// The runs of set pixels in a mask, row by row: the most rectangles its region can have.
-std::size_t runCount(const QImage& mask) {
-  std::size_t runs = 0;
-  const int w = mask.width();
-  const int bytes = (w + 7) / 8;
-  for (int y = 0; y < mask.height(); ++y) {
-    const uchar* line = mask.constScanLine(y);
-    bool previous = false;
-    for (int i = 0; i < bytes; ++i) {
-      // Most of an overlay's mask is empty: eight bytes at a time where they are.
-      if (!previous && (i & 7) == 0 && i + 8 <= bytes) {
-        std::uint64_t word;
-        std::memcpy(&word, line + i, sizeof word);
-        if (word == 0) {
-          i += 7;
-          continue;
-        }
-      }
-      const uchar byte = line[i];
-      if (byte == 0 || byte == 0xff) {
-        runs += byte != 0 && !previous;
-        previous = byte != 0;
-        continue;
-      }
-      for (int b = 0; b < 8 && i * 8 + b < w; ++b) {
-        const bool set = (byte >> b) & 1;
-        runs += set && !previous;
-        previous = set;
-      }
-    }
-  }
-  return runs;
-}
-
-// Clears the pixels of `mask` in `area`.
-void clearMask(QImage& mask, const QRegion& area) {
-  for (const QRect& r : area) {
-    const QRect px = r & mask.rect();
-    for (int y = px.top(); y <= px.bottom(); ++y) {
-      uchar* bits = mask.scanLine(y);
-      for (int x = px.left(); x <= px.right(); ++x) bits[x >> 3] &= uchar(~(1u << (x & 7)));
-    }
-  }
 }
 
 // The pixels set in `before` and not in `after` (masks of one size).
@@ -840,17 +784,17 @@ void Window::markDrawnPixels(const QRegion& area) {
   renderingForShape_ = false;
   for (const QRect& r : area) {
     const QRect covered = pixelsCovering(r, scale);
-    copyAlpha(drawnAlpha_, image, pixels.topLeft(), covered);
-    thresholdMask(drawnMask_, drawnAlpha_, shapeThreshold_, covered);
+    copyAlpha(shapeCut_.alpha(), image, pixels.topLeft(), covered);
+    shapeCut_.alphaChanged(covered);
   }
 }
 
 const QImage& Window::drawnMask() {
   const QSize size = qt_->size() * qt_->devicePixelRatioF();
-  if (drawnMask_.size() != size) {
-    drawnMask_ = QImage(size, QImage::Format_MonoLSB);
-    drawnMask_.fill(0);
-    drawnAlpha_ = QImage(size, QImage::Format_Alpha8);
+  if (shapeCut_.size() != size) {
+    const int threshold = shapeCut_.threshold();
+    shapeCut_.reset(size);
+    shapeCut_.setThreshold(threshold);
     paintedSinceShape_ = QRegion(qt_->rect());
   }
   if (!paintedSinceShape_.isEmpty()) {
@@ -859,34 +803,34 @@ const QImage& Window::drawnMask() {
     markDrawnPixels(paintedSinceShape_);
     paintedSinceShape_ = QRegion();
   }
-  return drawnMask_;
+  return shapeCut_.drawn();
 }
 
-void Window::setShapeThreshold(int threshold) {
-  shapeThreshold_ = threshold;
-  thresholdMask(drawnMask_, drawnAlpha_, threshold, drawnMask_.rect());
+void Window::setShapeThreshold(int threshold) { shapeCut_.setThreshold(threshold); }
+
+std::size_t Window::boundingShapeRuns() const {
+  if (!boundingShape_) return 0;
+  return boundingShape_->cacheKey() == givenCutKey_ ? givenCutRuns_ : runCount(*boundingShape_);
 }
 
 QRegion Window::drawnRegion() {
   const QRect whole(QPoint(0, 0), qt_->size() * qt_->devicePixelRatioF());
   if (!isSeeThrough()) return QRegion(whole);
-  drawnMask();
-  if (shapeThreshold_ == 0) return regionOfMask(drawnMask_);
-  QImage exact = drawnMask_.copy();
-  thresholdMask(exact, drawnAlpha_, 0, exact.rect());
+  const QImage& drawn = drawnMask();
+  if (shapeCut_.threshold() == 0) return regionOfMask(drawn);
+  QImage exact = drawn.copy();
+  thresholdMask(exact, shapeCut_.alpha(), 0, exact.rect());
   return regionOfMask(exact);
 }
 
 void Window::forgetDrawnRegion() {
-  drawnMask_ = QImage();
-  drawnAlpha_ = QImage();
-  shapeThreshold_ = 0;
+  shapeCut_.reset(QSize());
   paintedSinceShape_ = QRegion();
 }
 
 void Window::windowDidPaint(const QRegion& painted) {
   if (renderingForShape_ || exportingInk_) return;
-  if (!drawnMask_.isNull()) paintedSinceShape_ += painted;
+  if (!shapeCut_.isNull()) paintedSinceShape_ += painted;
   scheduleShapeUpdate();
   scheduleInkExport();
 }
@@ -938,7 +882,7 @@ void Window::scheduleShapeUpdate() {
 void Window::setExactShape(bool exact) {
   if (exact == exactShape_) return;
   exactShape_ = exact;
-  if (exact && shapeThreshold_ > 0) setShapeThreshold(0);
+  if (exact && shapeThreshold() > 0) setShapeThreshold(0);
   scheduleShapeUpdate();
 }
 
@@ -962,7 +906,7 @@ void Window::updateShapes() {
   if (composed && !composedBefore) composedSince_ = now;
   // (Not a cut of hundreds of thousands of rectangles: the compositing manager would take seconds
   // over it, with the X server.)
-  const bool smallCut = boundingShape_ && !boundingShape_->isNull() && runCount(*boundingShape_) <= kMaxShapeRuns;
+  const bool smallCut = boundingShape_ && !boundingShape_->isNull() && boundingShapeRuns() <= kMaxShapeRuns;
   const double settling = composed && smallCut ? composedSince_ + kCompositorSettleTime - now : 0.0;
   if (settling > 0 && seeThrough)
     QTimer::singleShot(int(std::ceil(settling * 1000)), qt_.get(), [this] { updateShapes(); });
@@ -986,16 +930,17 @@ void Window::updateShapes() {
     // number (it paints what a change uncovers rectangle against rectangle): beyond a few
     // thousand a shape leaves out the faintest pixels first, which without a compositing manager
     // show as near black anyway (hundreds of thin perspective rays across the screen).
-    std::size_t runs = runCount(drawnMask());
-    if (shapeThreshold_ > 0 && runs < kMaxShapeRuns / 4) {
-      setShapeThreshold(kShapeThresholds[std::size_t(thresholdStep(shapeThreshold_) - 1)]);
-      runs = runCount(drawnMask_);
+    drawnMask();
+    std::size_t runs = shapeCut_.drawnRuns();
+    if (shapeThreshold() > 0 && runs < kMaxShapeRuns / 4) {
+      setShapeThreshold(kShapeThresholds[std::size_t(thresholdStep(shapeThreshold()) - 1)]);
+      runs = shapeCut_.drawnRuns();
     }
-    for (int step = thresholdStep(shapeThreshold_); !exactShape_ && runs > kMaxShapeRuns && step + 1 < int(std::size(kShapeThresholds));) {
+    for (int step = thresholdStep(shapeThreshold()); !exactShape_ && runs > kMaxShapeRuns && step + 1 < int(std::size(kShapeThresholds));) {
       setShapeThreshold(kShapeThresholds[std::size_t(++step)]);
-      runs = runCount(drawnMask_);
+      runs = shapeCut_.drawnRuns();
     }
-    drawn = drawnMask_;
+    drawn = shapeCut_.drawn();
     drawnRuns = runs;
     // A window that draws all of itself keeps its plain rectangle.
     if (isWholeMask(*drawn)) drawn.reset();
@@ -1011,15 +956,20 @@ void Window::updateShapes() {
   // goes, moves or shrinks, the X server repaints the desktop it uncovers clipped against every
   // rectangle of the cuts there (below the panel, thousands of them: a panel that shrinks at a
   // click would keep it busy for a second at hundreds of rays).
+  // The cut is kept between updates: only the rows the window painted since, or where what the
+  // program's windows cover changed, are cut again and compared with the bounding shape given.
   QRegion covered;
-  if (bounds && !bounds->isNull() && overlayPlacement_) {
+  const bool cutOut = bounds && !bounds->isNull() && overlayPlacement_;
+  bool givenCut = false;  // the bounding shape is the cut given last time
+  if (cutOut) {
     covered = areaOfProgramWindows();
-    if (!covered.isEmpty()) {
-      clearMask(*bounds, covered);
-      drawnRuns = runCount(*bounds);
-    }
+    shapeCut_.setCovered(covered);
+    bounds = shapeCut_.cut();
+    drawnRuns = shapeCut_.cutRuns();
+    givenCut = boundingShape_ && !boundingShape_->isNull() && boundingShape_->cacheKey() == givenCutKey_ &&
+               boundingShape_->size() == bounds->size();
   }
-  if (!isSameShape(bounds, boundingShape_)) {
+  if (givenCut ? shapeCut_.differsFrom(*boundingShape_) : !isSameShape(bounds, boundingShape_)) {
     if (overlayPlacement_) detail::clearNativeBackground(*qt_);
     // The X server repaints the desktop a cut uncovers rectangle by rectangle, each clipped against
     // every rectangle of what still covers the desktop: a large cut (hundreds of perspective rays,
@@ -1030,6 +980,8 @@ void Window::updateShapes() {
     double uncoveredRuns = double(drawnRuns);  // the whole window before: all but the new cut
     if (boundingShape_ && boundingShape_->isNull()) {
       uncoveredRuns = 0.0;
+    } else if (givenCut) {
+      uncoveredRuns = double(shapeCut_.uncoveredRuns(*boundingShape_));
     } else if (boundingShape_ && bounds && !bounds->isNull() && bounds->size() == boundingShape_->size()) {
       // What the program's windows cover is not uncovered.
       QImage gone = uncoveredPixels(*boundingShape_, *bounds);
@@ -1043,11 +995,17 @@ void Window::updateShapes() {
       detail::setNativeShape(*qt_, detail::NativeShape::bounding, &nothing);
     }
     detail::setNativeShape(*qt_, detail::NativeShape::bounding, bounds ? &*bounds : nullptr);
-    boundingShape_ = bounds;
+    // The cut's own image stays unshared: the next update changes it in place.
+    boundingShape_ = cutOut ? bounds->copy() : bounds;
     if (!overlayPlacement_) {
       shownBoxBefore_ = std::exchange(shownBox_, bounds && !bounds->isNull() ? regionOfMask(*bounds).boundingRect() : QRect());
       programWindowChanged(qt_.get());
     }
+  }
+  if (cutOut) {
+    givenCutKey_ = boundingShape_->cacheKey();
+    givenCutRuns_ = drawnRuns;
+    shapeCut_.forgetChanges();
   }
   // Cut to its pixels, the window takes the pointer only on them (the X server clips the input
   // region by the bounding one): a catcher above it takes the mouse areas whole.

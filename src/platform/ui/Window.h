@@ -30,6 +30,7 @@
 #include "platform/Geometry.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Color.h"
+#include "platform/ui/ShapeCut.h"
 #include "platform/ui/UIEvent.h"
 
 class QTimer;
@@ -335,6 +336,7 @@ class Window : public std::enable_shared_from_this<Window> {
   void markDrawnPixels(const QRegion& area);
   const QImage& drawnMask();
   void setShapeThreshold(int threshold);
+  int shapeThreshold() const { return shapeCut_.threshold(); }
   void forgetDrawnRegion();
   bool isSeeThrough() const;
   bool updateTracking(const UIEvent& event);
@@ -406,12 +408,14 @@ class Window : public std::enable_shared_from_this<Window> {
   bool renderingForShape_ = false;
   bool exportingInk_ = false;
   std::unique_ptr<QTimer> inkTimer_;
-  // Which window pixels showed something at the last look (a mask, null: not looked at), and
-  // what the window painted since (window points): a shape update looks again only there.
-  // The mask holds the pixels whose alpha (kept for the whole window) is above the threshold.
-  QImage drawnMask_;
-  QImage drawnAlpha_;
-  int shapeThreshold_ = 0;
+  // Which window pixels showed something at the last look (null: not looked at), and what the
+  // window painted since (window points): a shape update looks again only there. The drawn mask
+  // holds the pixels whose alpha (kept for the whole window) is above the threshold.
+  detail::ShapeCut shapeCut_;
+  // The cache key of the overlay's bounding shape as last given from the cut, and its runs.
+  qint64 givenCutKey_ = 0;
+  std::size_t givenCutRuns_ = 0;
+  std::size_t boundingShapeRuns() const;
   bool exactShape_ = false;
   std::vector<Rect> mouseAreas_;
   mutable QImage mouseMask_;  // mouseAreasMask()'s, kept until the areas or the size change

@@ -1,0 +1,159 @@
+// A see-through window's cut kept between looks: after every change, what it gives the window system
+// (the cut, its runs, whether it differs from the cut given before, and what replacing that one
+// uncovers) must be exactly what working out the whole window afresh gives.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QRegion>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/ShapeCut.h"
+
+namespace nw::platform::detail {
+namespace {
+
+// The whole-window computation, pixel by pixel.
+bool bit(const QImage& mask, int x, int y) { return (mask.constScanLine(y)[x >> 3] >> (x & 7)) & 1; }
+void setBit(QImage& mask, int x, int y, bool on) {
+  uchar& byte = mask.scanLine(y)[x >> 3];
+  byte = on ? uchar(byte | (1u << (x & 7))) : uchar(byte & ~(1u << (x & 7)));
+}
+QImage emptyMask(QSize size) {
+  QImage mask(size, QImage::Format_MonoLSB);
+  mask.fill(0);
+  return mask;
+}
+QImage wholeCut(const QImage& alpha, int threshold, const QRegion& covered) {
+  QImage mask = emptyMask(alpha.size());
+  for (int y = 0; y < alpha.height(); ++y)
+    for (int x = 0; x < alpha.width(); ++x)
+      setBit(mask, x, y, alpha.constScanLine(y)[x] > threshold && !covered.contains(QPoint(x, y)));
+  return mask;
+}
+std::size_t wholeRuns(const QImage& mask) {
+  std::size_t runs = 0;
+  for (int y = 0; y < mask.height(); ++y)
+    for (int x = 0; x < mask.width(); ++x) runs += bit(mask, x, y) && (x == 0 || !bit(mask, x - 1, y));
+  return runs;
+}
+bool samePixels(const QImage& a, const QImage& b) {
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (bit(a, x, y) != bit(b, x, y)) return false;
+  return true;
+}
+std::size_t wholeUncoveredRuns(const QImage& before, const QImage& after, const QRegion& covered) {
+  QImage gone = emptyMask(before.size());
+  for (int y = 0; y < before.height(); ++y)
+    for (int x = 0; x < before.width(); ++x)
+      setBit(gone, x, y, bit(before, x, y) && !bit(after, x, y) && !covered.contains(QPoint(x, y)));
+  return wholeRuns(gone);
+}
+
+// The window's pixels: a drawing of alpha `a` in `r`, as its paint leaves them.
+struct Pixels {
+  QImage alpha;
+  int threshold = 0;
+  QRegion covered;
+};
+
+TEST(ShapeCut, FollowsEveryChangeExactlyAsTheWholeWindowWorkedOutAfresh) {
+  // Wider than a word of 64 pixels and no multiple of 8, so that rows end inside a byte.
+  const QSize size(203, 77);
+  ShapeCut cut;
+  cut.reset(size);
+  Pixels whole{QImage(size, QImage::Format_Alpha8), 0, {}};
+  whole.alpha.fill(0);
+
+  // Paints `a` into `r`, in the kept alpha and in the whole window's, and names the area.
+  const auto paint = [&](QRect r, uchar a) {
+    for (QImage* image : {&cut.alpha(), &whole.alpha})
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) image->scanLine(y)[x] = a;
+    cut.alphaChanged(r);
+  };
+  const auto line = [&](int x0, int y, int length, uchar a) { paint(QRect(x0, y, length, 1), a); };
+  struct Step {
+    std::string name;
+    std::function<void()> change;
+  };
+  const std::vector<Step> steps = {
+      {"nothing drawn yet", [] {}},
+      {"a stroke's preview appears", [&] { paint(QRect(10, 20, 60, 12), 200); }},
+      {"it grows across a word's edge", [&] { paint(QRect(60, 20, 90, 12), 200); }},
+      {"a faint fringe appears", [&] { line(10, 32, 140, 20); }},
+      {"it shrinks", [&] { paint(QRect(100, 20, 50, 13), 0); }},
+      {"it moves: old place cleared, new one drawn", [&] {
+         paint(QRect(10, 20, 90, 13), 0);
+         paint(QRect(30, 50, 90, 12), 180);
+       }},
+      {"a panel covers part of it", [&] {
+         whole.covered = QRegion(100, 40, 70, 37);
+         cut.setCovered(whole.covered);
+       }},
+      {"the drawing changes under the panel only", [&] { paint(QRect(110, 55, 8, 3), 250); }},
+      {"a second window covers more, from the left edge", [&] {
+         whole.covered += QRect(0, 0, 17, 60);
+         cut.setCovered(whole.covered);
+       }},
+      {"the faintest pixels are left out (threshold up)", [&] {
+         whole.threshold = 24;
+         cut.setThreshold(24);
+       }},
+      {"a faint drawing below the threshold appears", [&] { line(5, 70, 198, 16); }},
+      {"the threshold comes back down", [&] {
+         whole.threshold = 0;
+         cut.setThreshold(0);
+       }},
+      {"the panel moves away", [&] {
+         whole.covered = QRegion(0, 0, 17, 60);
+         cut.setCovered(whole.covered);
+       }},
+      {"a drawing reaches the right and bottom edges", [&] { paint(QRect(190, 70, 13, 7), 90); }},
+      {"a change that leaves the pixels as they were", [&] { paint(QRect(30, 50, 10, 2), 180); }},
+      {"everything cleared, nothing covered", [&] {
+         paint(QRect(QPoint(0, 0), size), 0);
+         whole.covered = QRegion();
+         cut.setCovered(whole.covered);
+       }},
+  };
+
+  QImage given = cut.cut().copy();  // the cut the window system has
+  cut.forgetChanges();
+  for (const Step& step : steps) {
+    step.change();
+    const QImage expected = wholeCut(whole.alpha, whole.threshold, whole.covered);
+    const QImage drawn = wholeCut(whole.alpha, whole.threshold, QRegion());
+    EXPECT_TRUE(samePixels(cut.cut(), expected)) << step.name;
+    EXPECT_TRUE(samePixels(cut.drawn(), drawn)) << step.name;
+    EXPECT_EQ(cut.cutRuns(), wholeRuns(expected)) << step.name;
+    EXPECT_EQ(cut.drawnRuns(), wholeRuns(drawn)) << step.name;
+    EXPECT_EQ(runCount(cut.cut()), wholeRuns(expected)) << step.name;
+    const bool differs = !samePixels(given, expected);
+    EXPECT_EQ(cut.differsFrom(given), differs) << step.name;
+    EXPECT_EQ(cut.uncoveredRuns(given), wholeUncoveredRuns(given, expected, whole.covered)) << step.name;
+    if (differs) given = cut.cut().copy();
+    cut.forgetChanges();
+  }
+}
+
+// The whole-mask helpers the window uses for shapes that are not kept, at a byte's and a word's edges.
+TEST(ShapeCut, MaskHelpersSetAndClearExactlyTheirArea) {
+  const QSize size(150, 3);
+  QImage alpha(size, QImage::Format_Alpha8);
+  alpha.fill(0);
+  for (int x = 3; x < 141; ++x) alpha.scanLine(1)[x] = uchar(x);
+  QImage mask = emptyMask(size);
+  thresholdMask(mask, alpha, 9, QRect(0, 0, 150, 3));
+  EXPECT_TRUE(samePixels(mask, wholeCut(alpha, 9, QRegion())));
+  EXPECT_EQ(runCount(mask), 1u);
+  const QRegion area = QRegion(5, 0, 60, 3) + QRect(66, 1, 1, 1) + QRect(129, 0, 3, 2);
+  clearMask(mask, area);
+  EXPECT_TRUE(samePixels(mask, wholeCut(alpha, 9, area)));
+  EXPECT_EQ(runCount(mask), wholeRuns(mask));
+}
+
+}  // namespace
+}  // namespace nw::platform::detail
