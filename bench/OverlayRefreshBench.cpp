@@ -4,16 +4,30 @@
 // is what the overlay saves by keeping an unchanged perspective's record.
 //
 //   nwbench --benchmark_filter=BM_OverlayStrokeRefresh
+//
+// BM_PenWindowRefresh is the same refresh as the program's windows show it without a compositing
+// manager: the pen's window (the stroke's dot) repainted and cut to what it shows, over the guides'
+// window with the rays, below a panel that the cut leaves out. The cut is made only on an X display
+// without a compositing manager (offscreen the windows are blended):
+//
+//   Xvfb :93 -screen 0 1920x1080x24 &  DISPLAY=:93 QT_QPA_PLATFORM=xcb nwbench --benchmark_filter=BM_PenWindowRefresh
+//
+// Its CPU time is the program's; the wall time includes the X server's work.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <cmath>
 #include <numbers>
 
 #include "BenchApplication.h"
 #include "PrivateDefaults.h"
+#include "overlay/OverlayGuidesView.h"
 #include "overlay/OverlayView.h"
 #include "platform/ui/BezierPath.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ShapeLayer.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -70,5 +84,72 @@ BENCHMARK(BM_OverlayStrokeRefresh)
     ->ArgsProduct({{16, 360}, {0, 1}})
     ->ArgNames({"rays", "perspectiveMoves"})
     ->Unit(benchmark::kMicrosecond);
+
+void BM_PenWindowRefresh(benchmark::State& state) {
+    using namespace nw::platform;
+    nw::bench::application();
+    const nw::bench::PrivateDefaults defaults;
+    FakeScreens::install({FakeScreen{{0, 0, 1920, 1080}, {0, 0, 1920, 1055}, 1, "Main"}});
+    const Rect screen{0, 0, 1920, 1080};
+    auto overlayWindow = [&screen](Window& window) {
+        window.setBackgroundColor(Color::clear());
+        window.setIgnoresMouseEvents(true);
+        window.setOpaque(false);
+        window.setOverlayPlacement(true);
+    };
+    Window pen(screen, WindowStyle::borderless);
+    nw::OverlayGuidesWindow guides(screen, WindowStyle::borderless);
+    overlayWindow(pen);
+    overlayWindow(guides);
+    guides.setExactShape(true);
+    auto view = std::make_shared<nw::OverlayView>(screen);
+    view->setGuideTools(std::make_shared<RaysTools>(static_cast<int>(state.range(0))));
+    view->displayState = nw::OverlayViewDisplayState::TwoLockedPerspective;
+    pen.setContentView(view);
+    // The smoothing visual: a line of some 150 by 45 points behind the pen, with its circles.
+    auto visual = std::make_shared<ShapeLayer>(screen);
+    visual->setStrokeColor(Color::systemBlue());
+    visual->setFillColor(std::nullopt);
+    view->addSubview(visual);
+    auto guidesView = std::make_shared<nw::OverlayGuidesView>(view, screen);
+    guides.setContentView(guidesView);
+    view->attachGuidesView(guidesView);
+    // The floating panel over the overlays.
+    Window panel(Rect{1600, 200, 240, 700}, WindowStyle::borderless);
+    panel.setLevel(WindowLevel::floating);
+    pen.orderFront();
+    guides.orderFront();
+    panel.orderFront();
+    view->requestRedraw();
+    view->refresh();
+    QCoreApplication::processEvents();
+    guides.updateShapes();
+    pen.updateShapes();
+    double x = 400;
+    for (auto _ : state) {
+        x = x > 1500 ? 400 : x + 16;
+        view->startpoint = {x, 600};
+        BezierPath trail;
+        trail.appendOval({x - 6, 594, 12, 12});
+        trail.moveTo({x, 600});
+        trail.lineTo({x - 140, 560});
+        trail.appendOval({x - 144, 556, 8, 8});
+        visual->setPath(std::move(trail));
+        view->requestToolRedraw();
+        view->refresh();
+        QCoreApplication::processEvents();  // the window paints what changed
+        pen.updateShapes();
+    }
+    // Each refresh painted the pen's window, which then showed the dot and the panel was left out.
+    state.counters["passesPerRefresh"] =
+        static_cast<double>(view->drawingCounters().passes) / static_cast<double>(state.iterations());
+    state.counters["shownRects"] = static_cast<double>(pen.drawnRegion().rectCount());
+    view->setStrokeInProgress(false);
+    panel.orderOut();
+    guides.orderOut();
+    pen.orderOut();
+    FakeScreens::uninstall();
+}
+BENCHMARK(BM_PenWindowRefresh)->Arg(360)->ArgName("rays")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
