@@ -399,7 +399,6 @@ class Window : public std::enable_shared_from_this<Window> {
   std::optional<QImage> inputShape_;
   std::optional<QImage> boundingShape_;
   bool shapedComposed_ = false;  // whether a compositing manager ran at the last shape update
-  double composedSince_ = 0;     // when the program saw it start (uptime)
   // The box of the bounding shape's pixels, and the one before it (window pixels).
   QRect shownBox_, shownBoxBefore_;
   std::unique_ptr<QTimer> shapeTimer_;
