@@ -101,7 +101,8 @@ class SelectionWatcher {
   bool witnessRedirected() {
     if (!witness_) return false;
     const xcb_pixmap_t pixmap = xcb_generate_id(connection_);
-    xcb_generic_error_t* error = xcb_request_check(connection_, xcb_composite_name_window_pixmap_checked(connection_, witness_, pixmap));
+    xcb_generic_error_t* error =
+        xcb_request_check(connection_, xcb_composite_name_window_pixmap_checked(connection_, witness_, pixmap));
     if (error) {
       std::free(error);
       return false;
@@ -111,20 +112,24 @@ class SelectionWatcher {
   }
 
   void readEvents(bool announce = true) {
-    bool look = false;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-      const int type = event->response_type & 0x7f;
-      if (fixesEvent_ && type == fixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY) {
-        owned_ = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event)->owner != XCB_NONE;
-        look = true;
-      } else if (type == XCB_EXPOSE || type == XCB_VISIBILITY_NOTIFY) {
-        look = true;
+    const bool before = running_;
+    // Events that come during the look at the witness (a round trip) are read from the socket then:
+    // they are taken in the same turn.
+    for (bool look = true; look;) {
+      look = false;
+      while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        const int type = event->response_type & 0x7f;
+        if (fixesEvent_ && type == fixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY) {
+          owned_ = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event)->owner != XCB_NONE;
+          look = true;
+        } else if (type == XCB_EXPOSE || type == XCB_VISIBILITY_NOTIFY) {
+          look = true;
+        }
+        std::free(event);
       }
-      std::free(event);
+      if (look) running_ = owned_ && witnessRedirected();
     }
-    const bool running = (owned_ && look) ? witnessRedirected() : (running_ && owned_);
-    const bool changed = running != running_;
-    running_ = running;
+    const bool changed = running_ != before;
     if (changed && announce) {
       Log::info(running_ ? "[Window] Ein Compositing-Manager laeuft: durchsichtige Fenster werden ueberblendet."
                          : "[Window] Kein Compositing-Manager mehr: durchsichtige Fenster werden auf ihren Inhalt zugeschnitten.");
@@ -139,7 +144,6 @@ class SelectionWatcher {
   xcb_window_t witness_ = XCB_NONE;
   bool owned_ = false;    // the selection has an owner
   bool running_ = false;  // ... which draws the windows
-
   std::unique_ptr<QSocketNotifier> notifier_;
 };
 
