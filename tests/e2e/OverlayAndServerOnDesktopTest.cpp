@@ -20,6 +20,8 @@
 // After the program's headers: Xlib's macros (None, Bool) would rename their enumerators.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
+#include <X11/extensions/shape.h>
 
 namespace nw::e2e {
 namespace {
@@ -303,6 +305,68 @@ INSTANTIATE_TEST_SUITE_P(Rays, CompositorSwitch, ::testing::Values(SwitchCase{16
                          [](const ::testing::TestParamInfo<SwitchCase>& info) {
                              return std::to_string(info.param.rays);
                          });
+
+// Whether the X server shows `window` cut (a bounding shape of its own).
+bool isCut(XDisplayHandle* display, XWindowId window) {
+    Bool bounding = False, clip = False;
+    int x = 0, y = 0, cx = 0, cy = 0;
+    unsigned w = 0, h = 0, cw = 0, ch = 0;
+    XShapeQueryExtents(display, window, &bounding, &x, &y, &w, &h, &clip, &cx, &cy, &cw, &ch);
+    return bounding;
+}
+
+// A compositing manager that takes the selection and then does nothing for a while, as a broken or
+// slow one would: until it redirects the windows the X server shows them as they are, and the
+// overlay stays cut. Redirected, the cut goes; the manager gone without a word, it comes back.
+TEST_F(OverlayAndServer, ACompositingManagerCountsOnlyOnceItRedirectsTheWindows) {
+    startDesktop({.compositor = false, .screen = kScreen});
+    auto& nw = startNibwise(busyGuides(16));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    const auto overlay = nw.waitForWindowOfClass("OverlayGuidesWindow");
+    ASSERT_TRUE(panel && overlay) << nw.log();
+    const QRect screen(QPoint(0, 0), kScreen);
+    const auto guidesShow = [&](const QImage& s) {
+        return rayInk(s) > 20 && image::spread(s, panel->geometry) > 60 && image::blackShare(s, screen) < 0.01;
+    };
+    waitForScreen(guidesShow, 30s, "without-compositor");
+    ASSERT_TRUE(isCut(x().display(), overlay->id));
+
+    XDisplayHandle* manager = XOpenDisplay(session().display().c_str());
+    ASSERT_TRUE(manager);
+    int event = 0, error = 0;
+    ASSERT_TRUE(XCompositeQueryExtension(manager, &event, &error));
+    const Window owner = XCreateSimpleWindow(manager, DefaultRootWindow(manager), 0, 0, 1, 1, 0, 0, 0);
+    {
+        BlackFrames frames(session().display(), panel->geometry.adjusted(20, 60, -20, -20));
+        XSetSelectionOwner(manager, XInternAtom(manager, "_NET_WM_CM_S0", False), owner, CurrentTime);
+        XSync(manager, False);
+        ASSERT_TRUE(session().compositorRunning());
+        x().waitUntil([] { return false; }, 2s);  // longer than any compositing manager takes to redirect
+        frames.stop();
+        keep(frames.blackestFrame(), "blackest-selection-taken");
+        EXPECT_LT(frames.blackest(), 0.02) << "the overlay lost its cut before anything blended it";
+        EXPECT_TRUE(isCut(x().display(), overlay->id));
+    }
+
+    BlackFrames frames(session().display(), panel->geometry.adjusted(20, 60, -20, -20));
+    XCompositeRedirectSubwindows(manager, DefaultRootWindow(manager), CompositeRedirectManual);
+    XSync(manager, False);
+    EXPECT_TRUE(x().waitUntil([&] { return !isCut(x().display(), overlay->id); }, 10s))
+        << "redirected, the overlay kept its cut for the compositing manager to blend";
+    // The X server shows a redirected window no more (this manager draws nothing: the screen
+    // stays as it was).
+    x().waitUntil([] { return false; }, 300ms);
+    EXPECT_LT(image::blackShare(screenshot("redirected"), screen), 0.02);
+
+    XCloseDisplay(manager);  // the manager ends: its selection and redirection with it
+    waitForScreen(guidesShow, 30s, "manager-gone");
+    x().waitUntil([] { return false; }, 500ms);
+    frames.stop();
+    keep(frames.blackestFrame(), "blackest-manager-gone");
+    EXPECT_LT(frames.blackest(), 0.02);
+    EXPECT_TRUE(isCut(x().display(), overlay->id));
+    EXPECT_TRUE(nw.running()) << nw.log();
+}
 
 // The share of `region` in the colour of the rays: the most frequent colour other than the
 // desktop's in the screen's top left corner, where only rays are drawn.
