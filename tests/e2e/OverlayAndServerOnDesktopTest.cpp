@@ -317,7 +317,8 @@ bool isCut(XDisplayHandle* display, XWindowId window) {
 
 // A compositing manager that takes the selection and then does nothing for a while, as a broken or
 // slow one would: until it redirects the windows the X server shows them as they are, and the
-// overlay stays cut. Redirected, the cut goes; the manager gone without a word, it comes back.
+// overlay stays cut. Redirected, the cut goes; let go, or the manager gone without a word, it
+// comes back.
 TEST_F(OverlayAndServer, ACompositingManagerCountsOnlyOnceItRedirectsTheWindows) {
     startDesktop({.compositor = false, .screen = kScreen});
     auto& nw = startNibwise(busyGuides(16));
@@ -357,6 +358,17 @@ TEST_F(OverlayAndServer, ACompositingManagerCountsOnlyOnceItRedirectsTheWindows)
     // stays as it was).
     x().waitUntil([] { return false; }, 300ms);
     EXPECT_LT(image::blackShare(screenshot("redirected"), screen), 0.02);
+    // It lets the windows go while it keeps the selection (picom does so under a full-screen
+    // window) and takes them again.
+    XCompositeUnredirectSubwindows(manager, DefaultRootWindow(manager), CompositeRedirectManual);
+    XSync(manager, False);
+    EXPECT_TRUE(x().waitUntil([&] { return isCut(x().display(), overlay->id); }, 10s))
+        << "the overlay stayed uncut when the compositing manager let it go";
+    waitForScreen(guidesShow, 30s, "let-go");
+    XCompositeRedirectSubwindows(manager, DefaultRootWindow(manager), CompositeRedirectManual);
+    XSync(manager, False);
+    EXPECT_TRUE(x().waitUntil([&] { return !isCut(x().display(), overlay->id); }, 10s));
+    x().waitUntil([] { return false; }, 300ms);
 
     XCloseDisplay(manager);  // the manager ends: its selection and redirection with it
     waitForScreen(guidesShow, 30s, "manager-gone");
