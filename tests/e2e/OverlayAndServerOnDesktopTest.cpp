@@ -20,6 +20,8 @@
 // After the program's headers: Xlib's macros (None, Bool) would rename their enumerators.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
+#include <X11/extensions/shape.h>
 
 namespace nw::e2e {
 namespace {
@@ -219,32 +221,163 @@ private:
     QImage blackestFrame_;
 };
 
-TEST_F(OverlayAndServer, ACompositingManagerStoppedAndStartedAgainNeverShowsABlackScreen) {
+// The compositing manager stopped and started again a few times while the program runs, with few
+// rays and with many (whose cut, hundreds of thousands of rectangles, the compositing manager must
+// never be left to blend).
+struct SwitchCase {
+    int rays;
+    int rounds;  // of a stop and a start
+};
+
+class CompositorSwitch : public DesktopTest, public ::testing::WithParamInterface<SwitchCase> {
+protected:
+    // The longest the X server kept another program waiting while a window of another program,
+    // as large as the screen, was opened over the guides and closed again (ms): without a
+    // compositing manager the server repaints the desktop it uncovers clipped against every
+    // rectangle of the guides' cut. A compositing manager that starts does the same before it
+    // draws anything (it maps its overlay window and unmaps it again at once).
+    double serverBusyClosingAWindow() {
+        ServerAnswers answers(session());
+        XDisplayHandle* display = x().display();
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = 0x808080;
+        const Window cover = XCreateWindow(display, x().root(), 0, 0, unsigned(kScreen.width()),
+                                           unsigned(kScreen.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                           CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapWindow(display, cover);
+        XSync(display, False);
+        XDestroyWindow(display, cover);
+        XSync(display, False);
+        x().waitUntil([] { return false; }, 500ms);  // a probe's round trip after the server's work
+        answers.stop();
+        return answers.longestBusyMs();
+    }
+};
+
+TEST_P(CompositorSwitch, NeverShowsABlackScreenAndTheServerKeepsAnswering) {
+    const auto [rays, rounds] = GetParam();
     startDesktop({.compositor = true, .screen = kScreen});
-    auto& nw = startNibwise(busyGuides(16));
+    auto& nw = startNibwise(busyGuides(rays));
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
     ASSERT_TRUE(panel && nw.waitForWindowOfClass("OverlayGuidesWindow")) << nw.log();
-    waitForScreen([&](const QImage& s) { return rayInk(s) > 20 && image::spread(s, panel->geometry) > 60; }, 30s,
-                  "with-compositor");
+    const QRect screen(QPoint(0, 0), kScreen);
+    const auto guidesShow = [&](const QImage& s) {
+        return rayInk(s) > 20 && image::spread(s, panel->geometry) > 60 && image::blackShare(s, screen) < 0.01;
+    };
+    waitForScreen(guidesShow, 30s, "with-compositor");
 
-    for (const bool start : {false, true}) {
-        BlackFrames frames(session().display(), panel->geometry.adjusted(20, 60, -20, -20));
-        ASSERT_TRUE(frames.watching());
-        ASSERT_TRUE(start ? session().startCompositor() : session().stopCompositor());
-        // The program follows the change: its guides show again, drawn for the new desktop.
-        const QRect screen(QPoint(0, 0), kScreen);
-        const QImage after = waitForScreen(
-            [&](const QImage& s) { return rayInk(s) > 20 && image::blackShare(s, screen) < 0.01; }, 30s,
-            start ? "compositor-started" : "compositor-stopped");
-        x().waitUntil([] { return false; }, 1s);
-        frames.stop();
-        keep(frames.blackestFrame(), start ? "blackest-while-starting" : "blackest-while-stopping");
-        EXPECT_GT(frames.frames(), 5);
-        RecordProperty(start ? "compositorStartBlankFrames" : "compositorStopBlankFrames", frames.blankFrames());
-        EXPECT_LT(frames.blackest(), 0.02) << (start ? "starting" : "stopping")
-                                           << " the compositing manager showed a black screen";
-        EXPECT_LT(image::blackShare(after, QRect(QPoint(0, 0), kScreen)), 0.02);
+    double closingMs = -1;
+    for (int round = 1; round <= rounds; ++round) {
+        for (const bool start : {false, true}) {
+            const std::string label = std::string(start ? "started-" : "stopped-") + std::to_string(round);
+            if (start && closingMs < 0) {
+                closingMs = serverBusyClosingAWindow();
+                RecordProperty("closingAWindowBusyMs", int(closingMs));
+            }
+            ServerAnswers answers(session());
+            BlackFrames frames(session().display(), panel->geometry.adjusted(20, 60, -20, -20));
+            ASSERT_TRUE(answers.probing() && frames.watching());
+            ASSERT_TRUE(start ? session().startCompositor() : session().stopCompositor()) << label;
+            // The program follows the change: its guides show again, drawn for the new desktop.
+            const QImage after = waitForScreen(guidesShow, 60s, label);
+            x().waitUntil([] { return false; }, 1s);  // whatever the change left for later
+            frames.stop();
+            answers.stop();
+            keep(frames.blackestFrame(), "blackest-" + label);
+            RecordProperty("blankFrames-" + label, frames.blankFrames());
+            RecordProperty("busyMs-" + label, int(answers.longestBusyMs()));
+            EXPECT_GT(frames.frames(), 5) << label;
+            EXPECT_LT(frames.blackest(), 0.02) << label << ": the screen showed black";
+            EXPECT_LT(image::blackShare(after, screen), 0.02) << label;
+            // Stopped, the compositing manager leaves the server nothing to do that takes long;
+            // started, nothing more than the window it opens and closes at once costs any program.
+            EXPECT_LT(answers.longestBusyMs(), start ? 1.25 * closingMs + 150 : 150)
+                << label << ": the X server kept other programs waiting (longest wait " << answers.longestWaitMs()
+                << " ms; a window closed over the guides: " << closingMs << " ms)";
+        }
     }
+    EXPECT_TRUE(nw.running()) << nw.log();
+}
+
+// (At 360 rays every start keeps the X server busy for seconds: two rounds.)
+INSTANTIATE_TEST_SUITE_P(Rays, CompositorSwitch, ::testing::Values(SwitchCase{16, 3}, SwitchCase{360, 2}),
+                         [](const ::testing::TestParamInfo<SwitchCase>& info) {
+                             return std::to_string(info.param.rays);
+                         });
+
+// Whether the X server shows `window` cut (a bounding shape of its own).
+bool isCut(XDisplayHandle* display, XWindowId window) {
+    Bool bounding = False, clip = False;
+    int x = 0, y = 0, cx = 0, cy = 0;
+    unsigned w = 0, h = 0, cw = 0, ch = 0;
+    XShapeQueryExtents(display, window, &bounding, &x, &y, &w, &h, &clip, &cx, &cy, &cw, &ch);
+    return bounding;
+}
+
+// A compositing manager that takes the selection and then does nothing for a while, as a broken or
+// slow one would: until it redirects the windows the X server shows them as they are, and the
+// overlay stays cut. Redirected, the cut goes; let go, or the manager gone without a word, it
+// comes back.
+TEST_F(OverlayAndServer, ACompositingManagerCountsOnlyOnceItRedirectsTheWindows) {
+    startDesktop({.compositor = false, .screen = kScreen});
+    auto& nw = startNibwise(busyGuides(16));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    const auto overlay = nw.waitForWindowOfClass("OverlayGuidesWindow");
+    ASSERT_TRUE(panel && overlay) << nw.log();
+    const QRect screen(QPoint(0, 0), kScreen);
+    const auto guidesShow = [&](const QImage& s) {
+        return rayInk(s) > 20 && image::spread(s, panel->geometry) > 60 && image::blackShare(s, screen) < 0.01;
+    };
+    waitForScreen(guidesShow, 30s, "without-compositor");
+    ASSERT_TRUE(isCut(x().display(), overlay->id));
+
+    XDisplayHandle* manager = XOpenDisplay(session().display().c_str());
+    ASSERT_TRUE(manager);
+    int event = 0, error = 0;
+    ASSERT_TRUE(XCompositeQueryExtension(manager, &event, &error));
+    const Window owner = XCreateSimpleWindow(manager, DefaultRootWindow(manager), 0, 0, 1, 1, 0, 0, 0);
+    {
+        BlackFrames frames(session().display(), panel->geometry.adjusted(20, 60, -20, -20));
+        XSetSelectionOwner(manager, XInternAtom(manager, "_NET_WM_CM_S0", False), owner, CurrentTime);
+        XSync(manager, False);
+        ASSERT_TRUE(session().compositorRunning());
+        x().waitUntil([] { return false; }, 2s);  // longer than any compositing manager takes to redirect
+        frames.stop();
+        keep(frames.blackestFrame(), "blackest-selection-taken");
+        EXPECT_LT(frames.blackest(), 0.02) << "the overlay lost its cut before anything blended it";
+        EXPECT_TRUE(isCut(x().display(), overlay->id));
+    }
+
+    BlackFrames frames(session().display(), panel->geometry.adjusted(20, 60, -20, -20));
+    XCompositeRedirectSubwindows(manager, DefaultRootWindow(manager), CompositeRedirectManual);
+    XSync(manager, False);
+    EXPECT_TRUE(x().waitUntil([&] { return !isCut(x().display(), overlay->id); }, 10s))
+        << "redirected, the overlay kept its cut for the compositing manager to blend";
+    // The X server shows a redirected window no more (this manager draws nothing: the screen
+    // stays as it was).
+    x().waitUntil([] { return false; }, 300ms);
+    EXPECT_LT(image::blackShare(screenshot("redirected"), screen), 0.02);
+    // It lets the windows go while it keeps the selection (picom does so under a full-screen
+    // window) and takes them again.
+    XCompositeUnredirectSubwindows(manager, DefaultRootWindow(manager), CompositeRedirectManual);
+    XSync(manager, False);
+    EXPECT_TRUE(x().waitUntil([&] { return isCut(x().display(), overlay->id); }, 10s))
+        << "the overlay stayed uncut when the compositing manager let it go";
+    waitForScreen(guidesShow, 30s, "let-go");
+    XCompositeRedirectSubwindows(manager, DefaultRootWindow(manager), CompositeRedirectManual);
+    XSync(manager, False);
+    EXPECT_TRUE(x().waitUntil([&] { return !isCut(x().display(), overlay->id); }, 10s));
+    x().waitUntil([] { return false; }, 300ms);
+
+    XCloseDisplay(manager);  // the manager ends: its selection and redirection with it
+    waitForScreen(guidesShow, 30s, "manager-gone");
+    x().waitUntil([] { return false; }, 500ms);
+    frames.stop();
+    keep(frames.blackestFrame(), "blackest-manager-gone");
+    EXPECT_LT(frames.blackest(), 0.02);
+    EXPECT_TRUE(isCut(x().display(), overlay->id));
+    EXPECT_TRUE(nw.running()) << nw.log();
 }
 
 // The share of `region` in the colour of the rays: the most frequent colour other than the

@@ -680,9 +680,6 @@ constexpr std::size_t kMaxShapeRuns = 20000;
 // pair of rectangles, so that beyond this it would keep every other program waiting for more than
 // some milliseconds.
 constexpr double kLargeShapeSwap = 4e6;
-// How long see-through windows stay cut after a compositing manager started (s): time for it to
-// draw the screen once.
-constexpr double kCompositorSettleTime = 1.0;
 // The alpha a pixel must exceed to be in the shape, from exact (any) to only opaque pixels.
 constexpr int kShapeThresholds[] = {0, 16, 24, 32, 40, 48, 56, 64, 96, 128, 192, 254};
 int thresholdStep(int threshold) {
@@ -808,11 +805,6 @@ const QImage& Window::drawnMask() {
 
 void Window::setShapeThreshold(int threshold) { shapeCut_.setThreshold(threshold); }
 
-std::size_t Window::boundingShapeRuns() const {
-  if (!boundingShape_) return 0;
-  return boundingShape_->cacheKey() == givenCutKey_ ? givenCutRuns_ : runCount(*boundingShape_);
-}
-
 QRegion Window::drawnRegion() {
   const QRect whole(QPoint(0, 0), qt_->size() * qt_->devicePixelRatioF());
   if (!isSeeThrough()) return QRegion(whole);
@@ -896,21 +888,13 @@ void Window::updateShapes() {
   // mapped, which window managers that frame the window do not see; set here, after the map, the
   // manager hears it (ShapeNotify) and gives its frame the same region, so that the frame does
   // not take the clicks instead.
-  // Bounding: without a compositing manager the transparent parts would show black.
-  // A compositing manager that just started has not drawn the screen yet: until then the X
-  // server shows the windows as they are, and an uncut see-through window would show black. The
-  // cuts stay for a moment.
+  // Bounding: without a compositing manager the transparent parts would show black. One counts
+  // from the moment it has redirected the windows: until then the X server shows them as they
+  // are (an uncut see-through window black), from then on only the compositing manager draws
+  // them, blended, and the cuts go.
   const bool composed = CompositingManager::isRunning();
   const bool composedBefore = std::exchange(shapedComposed_, composed);
-  const double now = Clock::current().uptime();
-  if (composed && !composedBefore) composedSince_ = now;
-  // (Not a cut of hundreds of thousands of rectangles: the compositing manager would take seconds
-  // over it, with the X server.)
-  const bool smallCut = boundingShape_ && !boundingShape_->isNull() && boundingShapeRuns() <= kMaxShapeRuns;
-  const double settling = composed && smallCut ? composedSince_ + kCompositorSettleTime - now : 0.0;
-  if (settling > 0 && seeThrough)
-    QTimer::singleShot(int(std::ceil(settling * 1000)), qt_.get(), [this] { updateShapes(); });
-  const bool shapeBounds = seeThrough && (!composed || settling > 0);
+  const bool shapeBounds = seeThrough && !composed;
   // An overlay's pixels were drawn to be blended: shown as they are once the compositing manager
   // is gone, their faint parts would be dark. It shows nothing until it has drawn itself for a
   // desktop without blending (its views hear of the change too), and is cut to that drawing then.
@@ -1004,7 +988,6 @@ void Window::updateShapes() {
   }
   if (cutOut) {
     givenCutKey_ = boundingShape_->cacheKey();
-    givenCutRuns_ = drawnRuns;
     shapeCut_.forgetChanges();
   }
   // Cut to its pixels, the window takes the pointer only on them (the X server clips the input

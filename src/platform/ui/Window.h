@@ -401,7 +401,6 @@ class Window : public std::enable_shared_from_this<Window> {
   std::optional<QImage> inputShape_;
   std::optional<QImage> boundingShape_;
   bool shapedComposed_ = false;  // whether a compositing manager ran at the last shape update
-  double composedSince_ = 0;     // when the program saw it start (uptime)
   // The box of the bounding shape's pixels, and the one before it (window pixels).
   QRect shownBox_, shownBoxBefore_;
   std::unique_ptr<QTimer> shapeTimer_;
@@ -414,8 +413,6 @@ class Window : public std::enable_shared_from_this<Window> {
   detail::ShapeCut shapeCut_;
   // The cache key of the overlay's bounding shape as last given from the cut, and its runs.
   qint64 givenCutKey_ = 0;
-  std::size_t givenCutRuns_ = 0;
-  std::size_t boundingShapeRuns() const;
   bool exactShape_ = false;
   std::vector<Rect> mouseAreas_;
   mutable QImage mouseMask_;  // mouseAreasMask()'s, kept until the areas or the size change
