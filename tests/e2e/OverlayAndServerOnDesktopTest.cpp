@@ -127,7 +127,8 @@ TEST_F(OverlayAndServer, KeepsAnsweringWhileTheGridIsToggledAndAPointDraggedAt36
     x().drag(kLeftPoint, kLeftPoint + QPoint(60, 40), 6);
     waitForScreen([&](const QImage& s) { return image::changed(s, beforeDrag, QRect(0, 0, 400, 200)) > 500; }, 15s,
                   "dragged");
-    x().waitUntil([] { return false; }, 1s);  // whatever the drag left for the server to do
+    // The probe goes on until the program and the server have done whatever the drag left them.
+    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer)) << "the program or the X server never came to rest";
     answers.stop();
     RecordProperty("longestBusyMs", int(answers.longestBusyMs()));
     RecordProperty("longestWaitMs", int(answers.longestWaitMs()));
@@ -236,7 +237,11 @@ TEST_F(OverlayAndServer, ACompositingManagerStoppedAndStartedAgainNeverShowsABla
         const QImage after = waitForScreen(
             [&](const QImage& s) { return rayInk(s) > 20 && image::blackShare(s, screen) < 0.01; }, 30s,
             start ? "compositor-started" : "compositor-stopped");
-        x().waitUntil([] { return false; }, 1s);
+        // The watch goes on until the program has followed the change whole and the screen no
+        // longer changes (the compositing manager's fades): a late black frame would be seen.
+        // (The watch's screenshots keep the X server busy: only the program's rest counts.)
+        EXPECT_TRUE(waitUntilIdle()) << "the program never came to rest";
+        waitForStillScreen();
         frames.stop();
         keep(frames.blackestFrame(), start ? "blackest-while-starting" : "blackest-while-stopping");
         EXPECT_GT(frames.frames(), 5);
@@ -270,11 +275,14 @@ TEST_F(OverlayAndServer, ThePanelStaysAboveTheGuidesAfterPreferencesThePanelAndA
     x().waitUntil([&] { return x().isInside(x().inputFocus(), prefs->id); }, 5s);
     x().pressKeys("ctrl+w");
     ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(prefs->id); })) << "the preferences did not close";
+    // The window manager has handled the preferences' going (it hands the keyboard on: a press
+    // while it does so starts no drag), and the panel has seen the pointer come in before the press.
+    EXPECT_TRUE(x().roundTripWithWindowManager());
     // The panel dragged by its header to the left, over the rays.
     panel->geometry = x().geometry(panel->id);
     const QPoint header = panel->geometry.topLeft() + QPoint(60, 12);
     x().movePointer(header);
-    x().waitUntil([] { return false; }, 300ms);
+    EXPECT_TRUE(x().roundTripWith(panel->id));
     x().drag(header, header - QPoint(250, 0), 20);
     ASSERT_TRUE(x().waitUntil([&] { return x().geometry(panel->id).left() < panel->geometry.left() - 100; }))
         << "the panel did not move";
@@ -283,7 +291,8 @@ TEST_F(OverlayAndServer, ThePanelStaysAboveTheGuidesAfterPreferencesThePanelAndA
     const QImage beforeDrag = screenshot();
     x().drag(kRightPoint, kRightPoint + QPoint(-40, 60), 8);
     waitForScreen([&](const QImage& s) { return image::changed(s, beforeDrag, QRect(1000, 0, 366, 200)) > 200; }, 15s);
-    x().waitUntil([] { return false; }, 1s);
+    // The drag's refreshes, restacking and reshaping done by the program and the server.
+    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer)) << "the program or the X server never came to rest";
 
     EXPECT_TRUE(x().isAbove(panel->id, guides->id)) << "the guides' window lies above the panel";
     const QImage shot = screenshot("after");
@@ -332,7 +341,10 @@ TEST_F(OverlayAndServer, DragsOnHandlesLeaveTheKeyboardWithTheProgramThatHadItWi
         x().drag(from, from + by, 8);
         waitForScreen([&](const QImage& s) { return image::changed(s, before, QRect(QPoint(0, 0), kScreen)) > 200; },
                       10s);
-        x().waitUntil([] { return false; }, 300ms);
+        // The program has done what the drag set going, and the window manager has handled the
+        // drag's press and whatever the program asked: the keyboard is where it was.
+        EXPECT_TRUE(waitUntilIdle());
+        EXPECT_TRUE(x().roundTripWithWindowManager());
         EXPECT_TRUE(x().isInside(x().inputFocus(), other.window())) << "a drag on a handle took the keyboard";
     }
     x().typeText("ok");
