@@ -202,6 +202,10 @@ TEST_P(KeyboardMinimised, TheGearBringsTheMinimisedPreferencesBack) {
     ASSERT_TRUE(panel && prefs) << "the gear did not open the preferences";
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
+        // The preferences as the program left them (at rest, the window manager done with what it
+        // asked): a minimise sent amid their restoring may be undone by it, on a loaded machine.
+        EXPECT_TRUE(waitUntilIdle());
+        EXPECT_TRUE(x().roundTripWithWindowManager());
         x().minimise(prefs->id);
         ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(prefs->id); }, 5s)) << "the window manager did not minimise";
         x().click(panel->geometry.topLeft() + QPoint(175, 22));  // the gear
