@@ -148,7 +148,7 @@ TEST_F(FrameSnap, FitsTheFrameToTheFrontWindowOfTheActiveProgram) {
     x().click(*snap);
     // The frame is drawn at its new place (look at the picture): the stored frame says where.
     EXPECT_TRUE(waitForStoredFrame(nw, expected)) << "the frame was not snapped (or not saved)";
-    waitForStillScreen({}, 300ms, 15s, "snapped");
+    screenshot("snapped");  // drawn before it was saved
 
     expectStoredFrame(nw, expected);
 }
@@ -181,7 +181,7 @@ TEST_F(FrameSnap, FitsTheFrameToAnActiveWindowThatNamesNoProcess) {
     ASSERT_FALSE(expected.intersects(panel->geometry)) << "the panel is under the program's window";
     x().click(*snap);
     EXPECT_TRUE(waitForStoredFrame(nw, expected)) << "the frame was not snapped (or not saved)";
-    waitForStillScreen({}, 300ms, 15s, "snapped");
+    screenshot("snapped");  // drawn before it was saved
 
     expectStoredFrame(nw, expected);
 }

@@ -116,7 +116,7 @@ TEST_P(MouseOnTheRuler, DragsItsEndByItsHandle) {
         const auto points = stored ? unarchiveSetting<RulerPointList>(*stored) : std::nullopt;
         return points && points->size() >= 2 && (*points)[1] && (*points)[1]->position.x > 720;
     })) << "the end was not moved (or not saved)";
-    waitForStillScreen({}, 300ms, 15s, "dragged");
+    screenshot("dragged");  // drawn before it was saved
 
     ASSERT_TRUE(nw.quit());
     const auto stored = nw.storedDefaults().dataForKey("twoLockRulerPoints");
