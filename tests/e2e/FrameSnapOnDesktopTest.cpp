@@ -100,6 +100,17 @@ protected:
         waitForScreen([&](const QImage& s) { return (snap = snapTileCentre(s, panel)).has_value(); }, timeout, "panel");
         return snap;
     }
+    // Waits until the program has saved the frame `expected` (it saves its defaults shortly after
+    // a change), read from its files while it runs.
+    bool waitForStoredFrame(NibwiseProcess& nw, const QRect& expected) {
+        return x().waitUntil([&] {
+            auto& stored = nw.storedDefaults();
+            return stored.doubleForKey("frameBoundsOriginX") == expected.x() &&
+                   stored.doubleForKey("frameBoundsOriginY") == expected.y() &&
+                   stored.doubleForKey("frameBoundsWidth") == expected.width() &&
+                   stored.doubleForKey("frameBoundsHeight") == expected.height();
+        });
+    }
     // The frame the program stored when it quit.
     void expectStoredFrame(NibwiseProcess& nw, const QRect& expected) {
         ASSERT_TRUE(nw.quit());
@@ -126,15 +137,18 @@ TEST_F(FrameSnap, FitsTheFrameToTheFrontWindowOfTheActiveProgram) {
     // The user works in the program's front window (the panel, shown at the start, lets it be).
     x().activate(front.window());
     ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == front.window(); }));
-    x().waitUntil([] { return false; }, 500ms);
+    // The program has done what the change of the active window set going, and the window
+    // manager has handled whatever the program asked of it: the front window is still active.
+    EXPECT_TRUE(waitUntilIdle());
+    EXPECT_TRUE(x().roundTripWithWindowManager());
     ASSERT_EQ(x().activeWindow(), front.window());
     const QRect expected = decorated(x(), front.window());
     ASSERT_FALSE(expected.intersects(panel->geometry)) << "the panel is under the program's window";
 
     x().click(*snap);
     // The frame is drawn at its new place (look at the picture): the stored frame says where.
-    x().waitUntil([] { return false; }, 1s);
-    screenshot("snapped");
+    EXPECT_TRUE(waitForStoredFrame(nw, expected)) << "the frame was not snapped (or not saved)";
+    screenshot("snapped");  // drawn before it was saved
 
     expectStoredFrame(nw, expected);
 }
@@ -166,8 +180,8 @@ TEST_F(FrameSnap, FitsTheFrameToAnActiveWindowThatNamesNoProcess) {
     const QRect expected = decorated(x(), window);
     ASSERT_FALSE(expected.intersects(panel->geometry)) << "the panel is under the program's window";
     x().click(*snap);
-    x().waitUntil([] { return false; }, 1s);
-    screenshot("snapped");
+    EXPECT_TRUE(waitForStoredFrame(nw, expected)) << "the frame was not snapped (or not saved)";
+    screenshot("snapped");  // drawn before it was saved
 
     expectStoredFrame(nw, expected);
 }
@@ -184,7 +198,9 @@ TEST_F(FrameSnap, WithoutAWindowManagerSnapIsOffAndSaysWhy) {
     EXPECT_TRUE(nw.waitForLog("[WindowList] Kein Fenstermanager")) << nw.log();
     EXPECT_FALSE(nw.logContains("[WindowList] Fensterliste vom Fenstermanager"));
     if (const auto snap = snapTile(panel->geometry, 5s)) x().click(*snap);
-    x().waitUntil([] { return false; }, 1s);
+    // The click handled and whatever it set going done: the frame stays where it was.
+    EXPECT_TRUE(x().roundTripWith(panel->id));
+    EXPECT_TRUE(waitUntilIdle());
     expectStoredFrame(nw, QRect(40, 40, 200, 150));  // where it was
 }
 

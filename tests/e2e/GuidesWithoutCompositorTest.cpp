@@ -37,25 +37,15 @@ std::vector<bool> guidePixels(const QImage& shot, const QRect& exclude) {
 
 std::size_t count(const std::vector<bool>& pixels) { return std::size_t(std::count(pixels.begin(), pixels.end(), true)); }
 
-// Screenshots until two taken a fifth of a second apart are the same (a compositing manager fades
-// windows in) and show guides; the last one.
-QImage settledScreen(XClient& x, const QRect& exclude) {
-    const QRect screen(QPoint(0, 0), x.screenSize());
-    QImage before = x.screenshot();
-    QImage shot = before;
-    x.waitUntil(
-        [&] {
-            x.waitUntil([] { return false; }, std::chrono::milliseconds(200));
-            shot = x.screenshot();
-            const bool same = image::changed(before, shot, screen, 0) == 0 && count(guidePixels(shot, exclude)) > 0;
-            before = shot;
-            return same;
-        },
-        15s);
-    return shot;
-}
-
-class GuidesWithoutCompositor : public DesktopTest, public ::testing::WithParamInterface<int> {};
+class GuidesWithoutCompositor : public DesktopTest, public ::testing::WithParamInterface<int> {
+protected:
+    // The screen once it has stopped changing (a compositing manager fades windows in) and shows
+    // guides outside `exclude`; kept under `label`.
+    QImage settledScreen(const QRect& exclude, const std::string& label) {
+        return waitForStillScreen({}, 300ms, 15s, label,
+                                  [&](const QImage& s) { return count(guidePixels(s, exclude)) > 0; });
+    }
+};
 
 TEST_P(GuidesWithoutCompositor, ShowNearlyEveryPixelTheyShowWithOne) {
     startDesktop({.compositor = true});
@@ -65,8 +55,7 @@ TEST_P(GuidesWithoutCompositor, ShowNearlyEveryPixelTheyShowWithOne) {
     // The panel is the same in both pictures: it does not count.
     const QRect panelArea = panel->geometry.adjusted(-20, -20, 20, 20);
     ASSERT_TRUE(nw.waitForWindowOfClass("OverlayGuidesWindow"));
-    const QImage composed = settledScreen(x(), panelArea);
-    keep(composed, "with-compositor");
+    const QImage composed = settledScreen(panelArea, "with-compositor");
 
     ASSERT_TRUE(session().stopCompositor());
     // Until the program has heard of it, its windows show black where they are transparent. The
@@ -74,8 +63,7 @@ TEST_P(GuidesWithoutCompositor, ShowNearlyEveryPixelTheyShowWithOne) {
     // rectangles: hundreds of rays take it seconds.
     const QRect screen(QPoint(0, 0), x().screenSize());
     waitForScreen([&](const QImage& s) { return image::blackShare(s, screen) < 0.01; }, 60s);
-    const QImage alone = settledScreen(x(), panelArea);
-    keep(alone, "without-compositor");
+    const QImage alone = settledScreen(panelArea, "without-compositor");
 
     const auto shownComposed = guidePixels(composed, panelArea);
     const auto shownAlone = guidePixels(alone, panelArea);
@@ -131,14 +119,16 @@ TEST_P(PanelAboveTheOverlay, InTheStackingOrderAndOnTheScreen) {
     ASSERT_TRUE(panel && guides && overlay);
     // The window manager has settled once the screen shows the panel.
     waitForScreen([&](const QImage& s) { return image::spread(s, panel->geometry) > 60; });
-    x().waitUntil([] { return false; }, 1s);
+    // What the start set going (the window manager's placing, the program's restacking of its
+    // overlays, a compositing manager's fade) is done.
+    EXPECT_TRUE(waitUntilIdle());
+    const QImage shot = waitForStillScreen();
     EXPECT_TRUE(x().isAbove(panel->id, guides->id));
     EXPECT_TRUE(x().isAbove(panel->id, overlay->id));
 
     // The frame's grid runs under the panel: none of its lines shows on it.
     const QRect frameOnly(210, 210, 300, 280);
     const QRect underPanel = QRect(panel->geometry.x() + 10, 210, 70, 280) & panel->geometry;
-    const QImage shot = screenshot();
     ASSERT_GT(gridShare(shot, frameOnly, frameOnly), 0.05) << "the grid does not show";
     EXPECT_LT(gridShare(shot, frameOnly, underPanel), 0.01) << "the grid is drawn over the panel";
 }

@@ -83,7 +83,7 @@ TEST_F(Keyboard, AtRestWithTheOlderBarPanelAndPreferencesShownTheProgramUsesNoCp
     ASSERT_TRUE(x().isViewable(bar->id) && x().isViewable(panel->id));
 
     // What the clicks started settles first (a popover's fade, the panel's hover).
-    x().waitUntil([] { return false; }, 2s);
+    EXPECT_TRUE(waitUntilIdle()) << "the program never came to rest";
     const auto [cpu, wall] = cpuUseAtRest(20s);
     EXPECT_LE(cpu, 0.01 * wall) << "the program works while nothing happens";
     EXPECT_TRUE(x().isViewable(bar->id) && x().isViewable(panel->id) && x().isViewable(prefs->id));
@@ -155,8 +155,13 @@ TEST_F(Keyboard, ThePreferencesTakeTheKeyboardBackWhenClickedAfterAnotherProgram
     EXPECT_TRUE(showsClearButton(recorded)) << "the recorder shows no combination";
     x().pressKeys("ctrl+w");
     EXPECT_TRUE(x().waitUntil([&] { return !x().isViewable(prefs->id); }, 5s)) << "Ctrl+W left the preferences open";
-    x().waitUntil([] { return false; }, 300ms);
-    EXPECT_EQ(other.typedText(), "a") << "the other program got keys meant for the preferences";
+    // A key typed into the other program now arrives after any it got of those: it ends what the
+    // program received.
+    x().activate(other.window());
+    ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == other.window(); }, 5s));
+    x().typeText("z");
+    ASSERT_TRUE(x().waitUntil([&] { return other.typedText().ends_with("z"); }, 5s));
+    EXPECT_EQ(other.typedText(), "az") << "the other program got keys meant for the preferences";
 
     ASSERT_TRUE(nw.quit());
     const auto stored = nw.storedDefaults().dictionaryForKey("GlobalShortcut_toggleGrid");
@@ -197,6 +202,10 @@ TEST_P(KeyboardMinimised, TheGearBringsTheMinimisedPreferencesBack) {
     ASSERT_TRUE(panel && prefs) << "the gear did not open the preferences";
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
+        // The preferences as the program left them (at rest, the window manager done with what it
+        // asked): a minimise sent amid their restoring may be undone by it, on a loaded machine.
+        EXPECT_TRUE(waitUntilIdle());
+        EXPECT_TRUE(x().roundTripWithWindowManager());
         x().minimise(prefs->id);
         ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(prefs->id); }, 5s)) << "the window manager did not minimise";
         x().click(panel->geometry.topLeft() + QPoint(175, 22));  // the gear
@@ -221,14 +230,8 @@ TEST_F(Keyboard, TabReachesEveryShortcutRecorderAndSpaceRecords) {
     const QImage general = screenshot("general");
     x().click(prefs->geometry.topLeft() + QPoint(kShortcutsTabX, 24));  // "Shortcuts"
     waitForScreen([&](const QImage& s) { return image::changed(s, general, prefs->geometry) > 1000; }, 10s);
-    // The tab drawn whole: two screenshots alike.
-    QImage tab = screenshot();
-    for (int i = 0; i < 20; ++i) {
-        x().waitUntil([] { return false; }, 200ms);
-        const QImage again = screenshot("shortcuts");
-        if (image::changed(again, tab, prefs->geometry) == 0) break;
-        tab = again;
-    }
+    // The tab drawn whole: the preferences no longer change.
+    const QImage tab = waitForStillScreen(prefs->geometry, 300ms, 5s, "shortcuts");
     // Tab after Tab, until the Grid recorder (the thirteenth of 23) shows it has the keyboard.
     const QPoint recorder = prefs->geometry.topLeft() + kGridRecorder;
     const QRect field(recorder - QPoint(68, 12), QSize(136, 24));
@@ -246,7 +249,9 @@ TEST_F(Keyboard, TabReachesEveryShortcutRecorderAndSpaceRecords) {
     x().pressKeys("space");
     waitForScreen([&](const QImage& s) { return image::changed(s, focused, field) > 30; }, 5s, "recording");
     x().pressKeys("ctrl+alt+k");
-    x().waitUntil([] { return false; }, 300ms);
+    // A recorded combination shows with its clear button at the field's right end.
+    const QRect clearButton(recorder + QPoint(51, -6), QSize(12, 12));
+    waitForScreen([&](const QImage& s) { return image::ink(s, clearButton, s.pixel(recorder)) > 20; }, 5s, "recorded");
     x().pressKeys("ctrl+w");
     EXPECT_TRUE(x().waitUntil([&] { return !x().isViewable(prefs->id); }, 5s));
     ASSERT_TRUE(nw->quit());

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
-#include <thread>
 
 #include "e2e/support/DesktopTest.h"
 #include "platform/Json.h"
@@ -148,7 +147,7 @@ TEST_F(LongPresetList, ChangesToAListOf5000AreSavedWithoutTheMainThread) {
         last = s;
         return settled && image::spread(s, panel->geometry) > 60;
     }, 15s, "settled");
-    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(waitUntilIdle()) << "the program never came to rest";  // the start's saves done
 
     const QPoint powerSwitch = panel->geometry.topLeft() + QPoint(30, 22);  // the header's toggle
     const QPoint firstRow = panel->geometry.topLeft() + QPoint(80, 109);
@@ -174,7 +173,7 @@ TEST_F(LongPresetList, ChangesToAListOf5000AreSavedWithoutTheMainThread) {
         a.act();
         ASSERT_TRUE(x().waitUntil([&] { return std::filesystem::last_write_time(file) != before; }, 20s))
             << "the change was never saved";
-        std::this_thread::sleep_for(300ms);  // whatever follows the save
+        EXPECT_TRUE(waitUntilIdle()) << "the program never came to rest";  // whatever follows the save
         const double mainSeconds = threadCpuSeconds(nw.pid(), nw.pid()) - mainBefore;
         writer = writer ? writer : threadNamed(nw.pid(), "UserDefaults.wr");
         ASSERT_NE(writer, 0u) << "no writer thread";

@@ -63,12 +63,14 @@ TEST_P(MouseOnHandles, DragsTheFramesCornerAndLetsAClickBesideThroughToTheProgra
     x().click(beside);
     EXPECT_TRUE(x().waitUntil([&] { return other.clickCount() == 1; }, 5s)) << "the overlay took the click";
 
-    // The corner follows the mouse.
+    // The corner follows the mouse: its new place takes the mouse now.
     x().drag(corner, corner + QPoint(120, 80), 12);
-    x().waitUntil([] { return false; }, 500ms);
-    EXPECT_EQ(other.clickCount(), 1) << "the drag on the handle reached the program below";
-    // The corner's new place takes the mouse now.
     EXPECT_TRUE(x().waitUntil([&] { return takenByOverlay(corner + QPoint(120, 80)); }));
+    // A second click beside reaches the program below after anything of the drag would have: it
+    // is the second click the program gets.
+    x().click(beside);
+    EXPECT_TRUE(x().waitUntil([&] { return other.clickCount() >= 2; }, 5s)) << "the overlay took the click";
+    EXPECT_EQ(other.clickCount(), 2) << "the drag on the handle reached the program below";
     screenshot("dragged");
 
     ASSERT_TRUE(nw.quit());
@@ -108,8 +110,13 @@ TEST_P(MouseOnTheRuler, DragsItsEndByItsHandle) {
         return x().isInside(under, overlay->id) || isMouseCatcher(nw, under);
     })) << "the overlay does not take the mouse on the ruler's handle";
     x().drag(handle, handle + QPoint(60, 50), 12);
-    x().waitUntil([] { return false; }, 500ms);
-    screenshot("dragged");
+    // The program saves the moved end (shortly after the drag): read from its files while it runs.
+    EXPECT_TRUE(x().waitUntil([&] {
+        const auto stored = nw.storedDefaults().dataForKey("twoLockRulerPoints");
+        const auto points = stored ? unarchiveSetting<RulerPointList>(*stored) : std::nullopt;
+        return points && points->size() >= 2 && (*points)[1] && (*points)[1]->position.x > 720;
+    })) << "the end was not moved (or not saved)";
+    screenshot("dragged");  // drawn before it was saved
 
     ASSERT_TRUE(nw.quit());
     const auto stored = nw.storedDefaults().dataForKey("twoLockRulerPoints");
@@ -169,6 +176,14 @@ protected:
         return (*points)[index]->position;
     }
 
+    // The state of point `index` under `key` as the program saved it last (read while it runs).
+    static std::optional<RulerPoint::State> savedState(NibwiseProcess& nw, const char* key, std::size_t index) {
+        const auto data = nw.storedDefaults().dataForKey(key);
+        const auto points = data ? unarchiveSetting<RulerPointList>(*data) : std::nullopt;
+        if (!points || points->size() <= index || !(*points)[index]) return std::nullopt;
+        return (*points)[index]->state;
+    }
+
 private:
     std::optional<XWindowInfo> overlay_, guides_;
 };
@@ -199,6 +214,28 @@ TEST_P(MouseOnAVanishingPoint, ShiftAndSuperSpeedItsDragUp) {
     ASSERT_TRUE(stored);
     EXPECT_NEAR(stored->x, 640, 1);
     EXPECT_NEAR(stored->y, 280, 1);
+}
+
+// A double click on a vanishing point takes it up to be placed anew (it follows the pointer until
+// the next click), whichever window takes the mouse on it: without a compositing manager the
+// program's mouse catcher counts the clicks as the toolkit does.
+TEST_P(MouseOnAVanishingPoint, ADoubleClickTakesItUpToBePlacedAnew) {
+    auto& nw = startWith(1, "perspectiveOnePointData", {locked(600, 400)});  // one point
+    ASSERT_TRUE(taken(nw, {600, 400})) << "the overlay does not take the mouse on the vanishing point";
+    x().click({600, 400});
+    x().click({600, 400});
+    // Placed anew, the point waits for the pen in its first state (two single clicks lock it).
+    std::optional<RulerPoint::State> state;
+    EXPECT_TRUE(x().waitUntil([&] {
+        state = savedState(nw, "perspectiveOnePointData", 0);
+        return state == RulerPoint::State::Initialising;
+    })) << "saved in state " << (state ? int(*state) : -1) << ": the double click was taken for single clicks";
+    screenshot("taken-up");
+
+    const auto stored = storedPoint(nw, "perspectiveOnePointData", 0);
+    ASSERT_TRUE(stored);
+    EXPECT_NEAR(stored->x, 600, 1);
+    EXPECT_NEAR(stored->y, 400, 1);
 }
 
 // The four-point figure's points take the mouse too: its first axis point follows a drag.

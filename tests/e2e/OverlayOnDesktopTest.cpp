@@ -102,7 +102,7 @@ TEST_F(OverlayAtRest, UsesNoProcessorTimeWithTheGuidesPanelAndPreferencesShown) 
     const auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
     ASSERT_TRUE(prefs);
     x().movePointer(QPoint(5, 795));
-    x().waitUntil([] { return false; }, 2s);  // the program settles
+    EXPECT_TRUE(waitUntilIdle()) << "the program never came to rest";  // what the clicks set going is done
 
     const auto [used, wall] = cpuUseAtRest(10s);
     EXPECT_LE(used, 0.01 * wall) << used << " s of processor time in " << wall << " s at rest";

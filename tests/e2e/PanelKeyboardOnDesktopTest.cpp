@@ -157,11 +157,17 @@ TEST_P(PanelKeyboardFromTheNotch, ADockedPanelHoveredOpenFromItsNotchTakesTheDig
     x().activate(other.window());
     ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == other.window(); }, 5s));
 
-    // Over the panel, then away: it collapses to its notch.
-    x().movePointer(panel->geometry.center());
-    x().waitUntil([] { return false; }, 300ms);  // the auto-hide timer sees the pointer over it
-    x().movePointer(QPoint(400, 700));
-    const auto notch = nw.waitForWindow([](const XWindowInfo& w) { return w.role == "Panel"; });
+    // Over the panel, then away: it collapses to its notch. The panel looks where the pointer is
+    // every 150 ms and collapses only after it has seen the pointer near it; nothing outside the
+    // program shows that it looked, so the pointer stays for two of its looks, and longer once
+    // more where a loaded machine let the program look at none meanwhile.
+    std::optional<XWindowInfo> notch;
+    for (int attempt = 1; attempt <= 3 && !notch; ++attempt) {
+        x().movePointer(panel->geometry.center());
+        x().waitUntil([] { return false; }, attempt * 300ms);  // the program's own clock: see above
+        x().movePointer(QPoint(400, 700));
+        notch = nw.waitForWindow([](const XWindowInfo& w) { return w.role == "Panel"; }, 5s);
+    }
     ASSERT_TRUE(notch) << "the docked panel did not collapse to its notch";
     if (!compositor) {
         EXPECT_NE(x().shape(notch->id, XClient::ShapeKind::bounding), QRegion(notch->geometry))

@@ -24,6 +24,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/input/KeyCodes.h"
+#include "platform/ui/ClickCounter.h"
 #include "platform/ui/CompositingManager.h"
 #include "platform/ui/InkMarks.h"
 #include "platform/ui/KeyFloodGuard.h"
@@ -217,12 +218,9 @@ void installCloseCommand() {
 namespace {
 ModifierFlags flagsFromQt(Qt::KeyboardModifiers m) { return modifierFlagsForQtModifiers(m.toInt()); }
 
-struct ClickState {
-  std::uint64_t lastTime = 0;
-  QPointF lastPos;
-  Qt::MouseButton lastButton = Qt::NoButton;
-  int count = 0;
-} gClicks;
+// One count for every press the program gets, Qt's and the mouse catchers' (both timed by the X
+// server's clock).
+ClickCounter gClicks;
 }  // namespace
 
 bool dispatchQtInput(View& view, QEvent* event) {
@@ -243,21 +241,14 @@ bool dispatchQtInput(View& view, QEvent* event) {
     switch (event->type()) {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick: {
-        std::uint64_t t = me->timestamp();
-        bool again = b == gClicks.lastButton && t - gClicks.lastTime <= std::uint64_t(QApplication::doubleClickInterval()) &&
-                     (me->globalPosition() - gClicks.lastPos).manhattanLength() < 5;
-        gClicks.count = again ? gClicks.count + 1 : 1;
-        gClicks.lastTime = t;
-        gClicks.lastPos = me->globalPosition();
-        gClicks.lastButton = b;
-        e.clickCount = gClicks.count;
+        e.clickCount = gClicks.press(e.buttonNumber, e.locationOnScreen.value_or(Point()), me->timestamp());
         e.type = b == Qt::LeftButton ? UIEventType::leftMouseDown
                  : b == Qt::RightButton ? UIEventType::rightMouseDown
                                         : UIEventType::otherMouseDown;
         break;
       }
       case QEvent::MouseButtonRelease:
-        e.clickCount = gClicks.count;
+        e.clickCount = gClicks.count();
         e.type = b == Qt::LeftButton ? UIEventType::leftMouseUp
                  : b == Qt::RightButton ? UIEventType::rightMouseUp
                                         : UIEventType::otherMouseUp;
@@ -756,7 +747,13 @@ void watchCompositingManager() {
     NotificationCenter::shared()
         .addObserver(CompositingManager::kDidChangeNotification, {}, nullptr,
                      [](const Notification&) {
-                       for (Window* w : Window::windows()) w->updateShapes();
+                       // The overlays first: a compositing manager gone, the X server shows them
+                       // uncut (black) until they have dropped their drawing.
+                       const std::vector<Window*> all = Window::windows();
+                       for (Window* w : all)
+                         if (w->hasOverlayPlacement()) w->updateShapes();
+                       for (Window* w : all)
+                         if (!w->hasOverlayPlacement()) w->updateShapes();
                      })
         .detach();
     return true;
@@ -1058,7 +1055,11 @@ void Window::mouseCaught(const detail::CaughtMouse& caught) {
   e.modifierFlags = (caught.shift ? ModifierFlag::shift : 0) | (caught.control ? ModifierFlag::control : 0) |
                     (caught.alt ? ModifierFlag::option : 0) | (caught.super ? ModifierFlag::command : 0);
   e.buttonNumber = caught.button == 1 ? 0 : caught.button == 3 ? 1 : 2;
-  e.clickCount = 1;
+  // Counted as Qt's presses are: a double click on a handle is one whichever window took it.
+  auto& clicks = detail::gClicks;
+  e.clickCount = caught.kind == Kind::press
+                     ? clicks.press(e.buttonNumber, e.locationOnScreen.value_or(Point()), caught.time)
+                     : std::max(clicks.count(), 1);
   switch (caught.kind) {
     case Kind::press:
       e.type = e.buttonNumber == 0 ? UIEventType::leftMouseDown

@@ -214,6 +214,7 @@ class MouseCatcherFilter final : public QAbstractNativeEventFilter {
                                                : CaughtMouse::Kind::drag;
     caught.button = kind == XCB_MOTION_NOTIFY ? 1 : e->detail;
     caught.position = QPoint(e->event_x, e->event_y);
+    caught.time = e->time;
     caught.shift = e->state & XCB_MOD_MASK_SHIFT;
     caught.control = e->state & XCB_MOD_MASK_CONTROL;
     caught.alt = e->state & XCB_MOD_MASK_1;

@@ -108,6 +108,49 @@ QImage DesktopTest::waitForScreen(const std::function<bool(const QImage&)>& show
     return shot;
 }
 
+QImage DesktopTest::waitForStillScreen(const QRect& region, std::chrono::milliseconds still,
+                                       std::chrono::milliseconds timeout, const std::string& label,
+                                       const std::function<bool(const QImage&)>& shows) {
+    using Clock = std::chrono::steady_clock;
+    const QRect area = region.isEmpty() ? QRect(QPoint(0, 0), x().screenSize()) : region;
+    QImage shot = x().screenshot();
+    auto since = Clock::now();  // when the screen last changed
+    x().waitUntil(
+        [&] {
+            QImage again = x().screenshot();
+            const bool same = image::changed(again, shot, area, 0) == 0 && (!shows || shows(again));
+            shot = std::move(again);
+            if (!same) since = Clock::now();
+            return same && Clock::now() - since >= still;
+        },
+        timeout);
+    keep(shot, label);
+    kept_ = kept_ || label.empty();
+    return shot;
+}
+
+bool DesktopTest::waitUntilIdle(Idle what, std::chrono::milliseconds window, std::chrono::milliseconds timeout) {
+    using Clock = std::chrono::steady_clock;
+    // Processor time is counted in clock ticks (10 ms): one tick in the window may be nothing but
+    // the count's rounding.
+    constexpr double kTick = 0.0105;
+    const auto used = [&] {
+        return std::pair{nibwise().cpuSeconds(), what == Idle::programAndServer ? session().serverCpuSeconds() : 0.0};
+    };
+    auto start = Clock::now();
+    auto before = used();
+    return x().waitUntil(
+        [&] {
+            if (Clock::now() - start < window) return false;
+            const auto now = used();
+            if (now.first - before.first <= kTick && now.second - before.second <= kTick) return true;
+            start = Clock::now();
+            before = now;
+            return false;
+        },
+        timeout);
+}
+
 void DesktopTest::TearDown() {
     // The screen as the case left it, for a person to look at (unless the case kept its own).
     if (session_ && session_->ready() && !kept_) screenshot();

@@ -76,6 +76,19 @@ protected:
     /// screenshot(label).
     QImage waitForScreen(const std::function<bool(const QImage&)>& shows, std::chrono::milliseconds timeout = 10s,
                          const std::string& label = {});
+    /// Screenshots until `region` of the screen (all of it when empty) has stayed the same for
+    /// `still` and `shows` (when given) holds: what a window manager, a compositing manager's fade
+    /// or the program's refreshes were drawing is drawn. The last screenshot, kept like
+    /// screenshot(label), also when `timeout` passed first.
+    QImage waitForStillScreen(const QRect& region = {}, std::chrono::milliseconds still = 300ms,
+                              std::chrono::milliseconds timeout = 15s, const std::string& label = {},
+                              const std::function<bool(const QImage&)>& shows = {});
+    /// Waits until nibwise (and with `server`, the X server too) has used at most a clock tick of
+    /// processor time in `window`: what a click, a drag or a change set going (a fade, a reshape,
+    /// the server's drawing) has been done. False when that did not happen within `timeout`.
+    enum class Idle { program, programAndServer };
+    bool waitUntilIdle(Idle what = Idle::program, std::chrono::milliseconds window = 300ms,
+                       std::chrono::milliseconds timeout = 15s);
     /// Saves an image (e.g. a crop) next to the screenshots under the case's name and a label.
     void keep(const QImage& image, const std::string& label);
 

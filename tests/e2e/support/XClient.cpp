@@ -82,6 +82,10 @@ void XClient::pumpEvents(std::chrono::milliseconds upTo) {
         if (e.type == CreateNotify) XSelectInput(display_, e.xcreatewindow.window, PropertyChangeMask | StructureNotifyMask);
         if (e.type == ReparentNotify)
             XSelectInput(display_, e.xreparent.window, PropertyChangeMask | StructureNotifyMask | SubstructureNotifyMask);
+        // A program's answer to a ping (sent back to the root): its number in the fourth item.
+        if (e.type == ClientMessage && e.xclient.format == 32 && e.xclient.message_type == atom("WM_PROTOCOLS") &&
+            static_cast<Atom>(e.xclient.data.l[0]) == atom("_NET_WM_PING"))
+            pingAnswered_ = std::max(pingAnswered_, e.xclient.data.l[3]);
     }
 }
 
@@ -98,6 +102,41 @@ bool XClient::waitUntil(const std::function<bool()>& done, std::chrono::millisec
 
 void XClient::watchProperties(XWindowId window) {
     XSelectInput(display_, window, PropertyChangeMask | StructureNotifyMask);
+}
+
+bool XClient::roundTripWith(XWindowId window, std::chrono::milliseconds timeout) {
+    if (!display_) return false;
+    XEvent ping{};
+    ping.xclient.type = ClientMessage;
+    ping.xclient.window = window;
+    ping.xclient.message_type = atom("WM_PROTOCOLS");
+    ping.xclient.format = 32;
+    ping.xclient.data.l[0] = static_cast<long>(atom("_NET_WM_PING"));
+    ping.xclient.data.l[1] = CurrentTime;
+    ping.xclient.data.l[2] = static_cast<long>(window);
+    const long number = ++pings_;
+    ping.xclient.data.l[3] = number;  // the answer is a copy of the ping
+    XSendEvent(display_, window, False, NoEventMask, &ping);
+    XSync(display_, False);
+    return waitUntil([&] { return pingAnswered_ >= number; }, timeout);
+}
+
+bool XClient::roundTripWithWindowManager(std::chrono::milliseconds timeout) {
+    if (!display_) return false;
+    if (!frameExtentsProbe_) {
+        frameExtentsProbe_ = static_cast<XWindowId>(XCreateSimpleWindow(display_, root_, 0, 0, 1, 1, 0, 0, 0));
+        XSelectInput(display_, frameExtentsProbe_, PropertyChangeMask);
+    }
+    const Atom extents = atom("_NET_FRAME_EXTENTS");
+    XDeleteProperty(display_, frameExtentsProbe_, extents);
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = frameExtentsProbe_;
+    request.xclient.message_type = atom("_NET_REQUEST_FRAME_EXTENTS");
+    request.xclient.format = 32;
+    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XSync(display_, False);
+    return waitUntil([&] { return cardinals(frameExtentsProbe_, "_NET_FRAME_EXTENTS").size() == 4; }, timeout);
 }
 
 void XClient::sync() {

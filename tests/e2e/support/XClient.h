@@ -54,6 +54,15 @@ public:
     bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s);
     /// Also wake on property changes of this window (for waits on a window's properties).
     void watchProperties(XWindowId window);
+    /// A round trip through the program that owns `window` (one of its toolkit's windows): a
+    /// _NET_WM_PING sent to the window comes back once the program's main thread has handled every
+    /// event the server sent it before (a click, keys, the pointer's move). True when it came back
+    /// within `timeout`.
+    bool roundTripWith(XWindowId window, std::chrono::milliseconds timeout = 10s);
+    /// A round trip through the window manager: it answers a _NET_REQUEST_FRAME_EXTENTS for a
+    /// window of the test's own once it has handled every event the server sent it before (a
+    /// press it might answer by moving the keyboard, a request to activate). True when answered.
+    bool roundTripWithWindowManager(std::chrono::milliseconds timeout = 10s);
 
     // ---- Windows ------------------------------------------------------------------------
     /// Every window below the root (depth first) that carries _NET_WM_PID == pid.
@@ -150,6 +159,9 @@ private:
 
     XDisplayHandle* display_ = nullptr;
     XWindowId root_ = 0;
+    long pings_ = 0;         // the last ping sent (its number) and the last that came back
+    long pingAnswered_ = 0;
+    XWindowId frameExtentsProbe_ = 0;
 };
 
 // ---- Image checks ---------------------------------------------------------------------------
