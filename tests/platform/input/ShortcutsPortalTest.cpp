@@ -30,6 +30,7 @@
 #include "platform/input/KeyCodes.h"
 #include "platform/input/Shortcuts.h"
 #include "support/PrivateSessionBus.h"
+#include "support/SilentBus.h"
 #include "support/TempDefaults.h"
 
 using namespace nw::platform;
@@ -437,6 +438,48 @@ TEST_F(ShortcutsPortal, EveryRecordableKeyIsOfferedByItsKeySymName) {
         EXPECT_TRUE(seen.insert(trigger).second) << trigger << " names two keys";
     }
     EXPECT_GE(seen.size(), 100u);
+}
+
+// The bus answers at the start and then no more (its daemon hangs while the program runs): a new
+// combination recorded then asks the portal for a new session. Nothing of that holds the main
+// thread; the portal's silence is logged and the shortcuts fall back to what serves without it.
+TEST_F(ShortcutsPortal, ABusThatGoesMuteAfterTheStartHoldsNothingAndIsLogged) {
+    QDBusConnection desktop = connect("nw-desktop");
+    ASSERT_TRUE(desktop.isConnected());
+    StandInPortal portal(desktop);
+    ASSERT_TRUE(desktop.registerVirtualObject("/org/freedesktop/portal/desktop", &portal));
+    ASSERT_TRUE(desktop.registerService("org.freedesktop.portal.Desktop"));
+    nw::test::SilentBus relay(nw::test::SilentBus::Manner::relaysUntilMuted, bus.address());
+    LogCapture log;
+    EventSystem system;
+    std::optional<Shortcuts> shortcuts(std::in_place, system, UserDefaults::standard(),
+                                       Shortcuts::PortalConnection{QDBusConnection::connectToBus(
+                                           QString::fromStdString(relay.address()), "nw-client")});
+    shortcuts->setCombination("togglePower", KeyCode::H, EventFlag::Control | EventFlag::Option);
+    shortcuts->onKeyUp("togglePower", [] {});
+    ASSERT_TRUE(runBusUntil([&] { return shortcuts->boundTrigger("togglePower").has_value(); }));
+
+    relay.mute();
+    QElapsedTimer held;
+    held.start();
+    shortcuts->setCombination("toggleGrid", KeyCode::G, EventFlag::Control | EventFlag::Shift);
+    shortcuts->onKeyUp("toggleGrid", [] {});
+    EXPECT_LT(held.elapsed(), 200) << "recording a combination waited on the bus";
+    // The loop keeps turning until the portal's silence is found out.
+    qint64 longest = 0;
+    QElapsedTimer turn;
+    turn.start();
+    EXPECT_TRUE(runBusUntil([&] {
+        longest = std::max(longest, turn.restart());
+        return log.contains("antwortet nicht");
+    }, 10000)) << "the portal's silence is logged";
+    EXPECT_LT(longest, 200) << "a turn of the main loop waited on the bus";
+    EXPECT_EQ(shortcuts->delivery(), Shortcuts::Delivery::insideProgram) << "no trigger of the desktop is claimed";
+    EXPECT_FALSE(shortcuts->deliveryProblem().empty());
+    held.restart();
+    shortcuts.reset();
+    EXPECT_LT(held.elapsed(), 200) << "closing the session waited on the bus";
+    QDBusConnection::disconnectFromBus("nw-client");
 }
 
 }  // namespace
