@@ -157,6 +157,11 @@ protected:
     QDBusConnection connect(const char* name) {
         return QDBusConnection::connectToBus(QString::fromStdString(bus.address()), name);
     }
+    // The stand-in answers as the portal, under its name and path.
+    static bool serve(QDBusConnection& desktop, StandInPortal& portal) {
+        return desktop.isConnected() && desktop.registerVirtualObject("/org/freedesktop/portal/desktop", &portal) &&
+               desktop.registerService("org.freedesktop.portal.Desktop");
+    }
 
     nw::test::PrivateSessionBus bus;
     int argc = 1;
@@ -169,10 +174,8 @@ protected:
 TEST_F(ShortcutsPortal, TheDesktopBindsTheRecordedCombinationsAndTheActionRunsOnRelease) {
     {
         QDBusConnection desktop = connect("nw-desktop");
-        ASSERT_TRUE(desktop.isConnected());
         StandInPortal portal(desktop);
-        ASSERT_TRUE(desktop.registerVirtualObject("/org/freedesktop/portal/desktop", &portal));
-        ASSERT_TRUE(desktop.registerService("org.freedesktop.portal.Desktop"));
+        ASSERT_TRUE(serve(desktop, portal));
         QDBusConnection intruder = connect("nw-intruder");
 
         EventSystem system;
@@ -242,11 +245,9 @@ TEST_F(ShortcutsPortal, ASessionHandleOfTheWrongTypeIsLoggedForWhatItIs) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QDBusConnection desktop = connect("nw-desktop");
-        ASSERT_TRUE(desktop.isConnected());
         StandInPortal portal(desktop);
         portal.sessionHandleAnswer = c.handle;
-        ASSERT_TRUE(desktop.registerVirtualObject("/org/freedesktop/portal/desktop", &portal));
-        ASSERT_TRUE(desktop.registerService("org.freedesktop.portal.Desktop"));
+        ASSERT_TRUE(serve(desktop, portal));
         {
             LogCapture log;
             EventSystem system;
@@ -317,12 +318,10 @@ TEST_F(ShortcutsPortal, AnswersOfTheWrongTypeAreLoggedAndIgnored) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QDBusConnection desktop = connect("nw-desktop");
-        ASSERT_TRUE(desktop.isConnected());
         StandInPortal portal(desktop);
         portal.hostileAnswer = c.answer;
         portal.answerProperlyAfterwards = c.wholeResponseWrong;
-        ASSERT_TRUE(desktop.registerVirtualObject("/org/freedesktop/portal/desktop", &portal));
-        ASSERT_TRUE(desktop.registerService("org.freedesktop.portal.Desktop"));
+        ASSERT_TRUE(serve(desktop, portal));
         {
             LogCapture log;
             EventSystem system;
@@ -403,10 +402,8 @@ TEST_F(ShortcutsPortal, EveryRecordableKeyIsOfferedByItsKeySymName) {
     };
 
     QDBusConnection desktop = connect("nw-desktop");
-    ASSERT_TRUE(desktop.isConnected());
     StandInPortal portal(desktop);
-    ASSERT_TRUE(desktop.registerVirtualObject("/org/freedesktop/portal/desktop", &portal));
-    ASSERT_TRUE(desktop.registerService("org.freedesktop.portal.Desktop"));
+    ASSERT_TRUE(serve(desktop, portal));
     auto offer = [&](const char* layout, const auto& cases) {
         SCOPED_TRACE(layout);
         EventSystem system;
@@ -445,10 +442,8 @@ TEST_F(ShortcutsPortal, EveryRecordableKeyIsOfferedByItsKeySymName) {
 // thread; the portal's silence is logged and the shortcuts fall back to what serves without it.
 TEST_F(ShortcutsPortal, ABusThatGoesMuteAfterTheStartHoldsNothingAndIsLogged) {
     QDBusConnection desktop = connect("nw-desktop");
-    ASSERT_TRUE(desktop.isConnected());
     StandInPortal portal(desktop);
-    ASSERT_TRUE(desktop.registerVirtualObject("/org/freedesktop/portal/desktop", &portal));
-    ASSERT_TRUE(desktop.registerService("org.freedesktop.portal.Desktop"));
+    ASSERT_TRUE(serve(desktop, portal));
     nw::test::SilentBus relay(nw::test::SilentBus::Manner::relaysUntilMuted, bus.address());
     LogCapture log;
     EventSystem system;
