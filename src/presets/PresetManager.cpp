@@ -634,8 +634,10 @@ const PresetDataList& PresetManager::legacyPresetList() const {
         legacyCache_ = std::move(latest);
         return legacyCache_->presets;
     }
-    // Being read on another thread: its result, not a second reading.
-    if (const auto reading = legacyReadingOf(defaults_, changeCount)) {
+    // Being read on another thread: its result, not a second reading (on that thread's queue the
+    // reading waits behind this caller).
+    const auto reading = legacyReadingOf(defaults_, changeCount);
+    if (reading && !platform::DispatchQueue::global().isCurrent()) {
         legacyCache_ = reading->result.get();
         return legacyCache_->presets;
     }

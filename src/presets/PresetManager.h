@@ -136,12 +136,13 @@ public:
     // The stored list when it is there without waiting (`current` true): read already for the
     // stored value as it is now, or short enough to read at once (an archive of at most
     // kLegacyListReadAtOnceBytes). Otherwise the list as it was (as this store, else any store
-    // over these defaults, last read it; empty when none did) and `current` false: the stored one is read on another thread (joining a
-    // reading under way) and `whenRead`, when given, runs on the main queue once it is.
+    // over these defaults, last read it; empty when none did) and `current` false: the stored
+    // one is read on another thread (joining a reading under way) and `whenRead`, when given,
+    // runs on the main queue once it is.
     static constexpr std::size_t kLegacyListReadAtOnceBytes = 256 * 1024;  // about 5 ms of reading
+    const PresetDataList& legacyPresetListWithoutWaiting(std::function<void()> whenRead, bool& current) const;
     // How many stored lists this process has read so far, on any thread (tests, benchmarks).
     static std::uint64_t legacyListsRead();
-    const PresetDataList& legacyPresetListWithoutWaiting(std::function<void()> whenRead, bool& current) const;
     // False (stored list kept, `why` says why, logged) for a list the reader would refuse: more
     // than kMaxPresetRecords presets, or an archive larger than the unarchiver takes.
     bool saveLegacyPresets(const PresetDataList& presets, std::string* why = nullptr);

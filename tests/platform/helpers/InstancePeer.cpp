@@ -162,11 +162,14 @@ int runGoesMute(QCoreApplication& app, nw::test::SilentBus& relay) {
         std::optional<SingleInstance> instance(std::in_place, kName);
         say(std::string("goesmute: role ") + roleName(instance->start({})));
         auto& center = DistributedNotificationCenter::shared();
-        const ObserverToken token = center.addObserver("NWGoesMute", {}, [&](const DistributedNotification&) { ++seen; });
+        const ObserverToken token =
+            center.addObserver("NWGoesMute", {}, [&](const DistributedNotification&) { ++seen; });
         center.post("NWGoesMute");
         const auto posted = Clock::now();
-        while (seen == 0 && Clock::now() - posted < std::chrono::seconds(5)) app.processEvents(QEventLoop::WaitForMoreEvents, 50);
-        say(std::string("goesmute: notification through the bus ") + (seen == 1 && center.usesSessionBus() ? "yes" : "no"));
+        while (seen == 0 && Clock::now() - posted < std::chrono::seconds(5))
+            app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+        say(std::string("goesmute: notification through the bus ") +
+            (seen == 1 && center.usesSessionBus() ? "yes" : "no"));
 
         relay.mute();
         auto began = Clock::now();
