@@ -81,7 +81,7 @@ struct OlderList {
 };
 
 // open: the first opening after a start, which read the list ahead on another thread; openUnread:
-// an opening that reads the list itself (before that reading is done).
+// an opening before the list is read (it is read on another thread, the rows following).
 enum class OlderAction { open, apply, add, rename, remove, move, openUnread };
 
 void BM_OlderPresetListAction(benchmark::State& state) {

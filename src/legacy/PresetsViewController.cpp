@@ -93,6 +93,28 @@ void PresetsViewController::reloadPresetList() {
     if (tableView) tableView->reloadData();
 }
 
+const PresetDataList& PresetsViewController::shownList() {
+    std::function<void()> whenRead;
+    if (!readingList_)
+        whenRead = [this, alive = std::weak_ptr<bool>(alive_)] {
+            if (!alive.expired()) listWasRead();
+        };
+    bool current = true;
+    const PresetDataList& list = presets_.legacyPresetListWithoutWaiting(std::move(whenRead), current);
+    readingList_ = !current;
+    return list;
+}
+
+void PresetsViewController::listWasRead() {
+    readingList_ = false;
+    if (!tableView) return;
+    // As the popover opens: the rows, its size, the end of the list in sight, the active preset.
+    tableView->reloadData();
+    updateSize();
+    tableView->scrollRowToVisible(tableView->numberOfRows() - 1);
+    selectActivePresetRow();
+}
+
 // ---- the view --------------------------------------------------------------------------------
 
 std::shared_ptr<platform::View> PresetsViewController::loadView() {
@@ -154,7 +176,7 @@ void PresetsViewController::viewDidLoad() {
         platform::kViewFrameDidChangeNotification, static_cast<const void*>(view()), nullptr,
         [this](const platform::Notification&) { layoutContent(); });
     // The popover opens at the size its list asks for.
-    const double fitting = std::min(double(presetList().size()) * kRowHeight, kMaxTableHeight);
+    const double fitting = std::min(double(shownList().size()) * kRowHeight, kMaxTableHeight);
     tableViewHeightConstraint.constant = fitting;
     Rect frame = view()->frame();
     frame.size.height = fitting + kExtraHeight;
@@ -194,14 +216,14 @@ void PresetsViewController::viewDidAppear() {
 
 // ---- rows --------------------------------------------------------------------------------------
 
-int PresetsViewController::numberOfRows(platform::TableView&) { return int(presetList().size()); }
+int PresetsViewController::numberOfRows(platform::TableView&) { return int(shownList().size()); }
 
 double PresetsViewController::heightOfRow(platform::TableView&, int) { return kRowHeight; }
 
 std::shared_ptr<platform::View> PresetsViewController::viewForRow(platform::TableView& table, int row) {
     if (auto* w = view()->window()) w->setMaxSize(Size{kMaxWindowWidth, table.contentHeight() + kExtraHeight});
     auto cell = std::make_shared<PresetCellView>(Rect{0, 0, table.bounds().size.width, kRowHeight});
-    if (const auto& list = presetList(); row >= 0 && std::size_t(row) < list.size() && list[std::size_t(row)]->title)
+    if (const auto& list = shownList(); row >= 0 && std::size_t(row) < list.size() && list[std::size_t(row)]->title)
         cell->setTitle(*list[std::size_t(row)]->title);
     cell->delegate = this;
     return cell;
@@ -229,7 +251,9 @@ std::optional<int> PresetsViewController::rowOf(const PresetCellView& cell) cons
 void PresetsViewController::selectionDidChange(platform::TableView& table) {
     const int row = table.selectedRow();
     if (row < 0) return;
-    const auto record = std::size_t(row) < presetList().size() ? presetList()[std::size_t(row)] : nullptr;
+    // The preset of the row clicked, as the row shows it.
+    const auto& list = shownList();
+    const auto record = std::size_t(row) < list.size() ? list[std::size_t(row)] : nullptr;
     if (delegate && record) {
         if (record->preset) delegate->presetSelected(*record->preset);
         else platform::Log::error("[Presets] Das gewaehlte Preset hat keine Einstellungen; nichts angewendet");
@@ -244,7 +268,7 @@ void PresetsViewController::selectionDidChange(platform::TableView& table) {
 void PresetsViewController::selectActivePresetRow() {
     const auto active = presets_.lastActivePreset();
     if (!active) return;
-    const auto& list = presetList();
+    const auto& list = shownList();
     const auto match = std::find_if(list.begin(), list.end(), [&](const std::shared_ptr<PresetData>& entry) {
         return entry->identifier.string() == active->identifier.string();
     });
@@ -302,7 +326,7 @@ void PresetsViewController::updateSize() {
 
 void PresetsViewController::fitWidthToTitles() {
     std::string longest;
-    for (const auto& record : presetList()) {
+    for (const auto& record : shownList()) {
         const std::string title = record->title.value_or("");
         if (characterCount(title) > characterCount(longest)) longest = title;
     }

@@ -119,8 +119,14 @@ public:
     virtual void layoutContent();
 
     // ---- the list ----
-    // The stored list as it is now (empty when absent or unreadable); row i shows entry i.
+    // The stored list as it is now (empty when absent or unreadable), read here when it must be.
     const PresetDataList& presetList() const { return presets_.legacyPresetList(); }
+    // The list the rows show: row i shows entry i. The stored list, except while a long one is
+    // read on another thread (the first opening after a start, a list another program rewrote):
+    // then the list as this popover last showed it (none the first time), the rows following
+    // once it is read. Changes by row wait until then (they would hit another preset).
+    const PresetDataList& shownList();
+    bool isReadingList() const { return readingList_; }
     // The cell of a row, made when needed; null outside the list.
     PresetCellView* cellAt(int row);
     // Each cell made so far (rows not yet in sight have none).
@@ -183,6 +189,10 @@ private:
     platform::ObserverToken frameObserver_;
     // The pasteboard's change count when this list last started a drag (none: no drag of ours).
     std::optional<int> dragChangeCount_;
+    // The stored list is being read on another thread; listWasRead() follows.
+    bool readingList_ = false;
+    void listWasRead();
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class DetachedPresetsViewController final : public PresetsViewController {

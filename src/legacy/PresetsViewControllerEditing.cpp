@@ -77,6 +77,7 @@ void PresetsViewController::presetCellDidEndEditing(PresetCellView& cell) { rena
 void PresetsViewController::presetCellDidPressRemove(PresetCellView& cell) { removePreset(cell); }
 
 void PresetsViewController::renamePreset(PresetCellView& cell) {
+    if (isReadingList()) return;  // the rows show the list as it was
     const auto row = rowOf(cell);
     auto list = presetList();
     if (!row || std::size_t(*row) >= list.size()) return;
@@ -90,7 +91,7 @@ void PresetsViewController::renamePreset(PresetCellView& cell) {
 }
 
 void PresetsViewController::removePreset(PresetCellView& cell) {
-    if (isEditingTitle()) return;
+    if (isEditingTitle() || isReadingList()) return;
     const auto row = rowOf(cell);
     auto list = presetList();
     if (!row || std::size_t(*row) >= list.size()) return;
@@ -106,7 +107,7 @@ void PresetsViewController::removePreset(PresetCellView& cell) {
 // ---- reordering ------------------------------------------------------------------------------------
 
 bool PresetsViewController::writeRows(platform::TableView&, const std::vector<int>& dragged, platform::Pasteboard& board) {
-    if (isEditingTitle()) return false;
+    if (isEditingTitle() || isReadingList()) return false;
     resetCells();
     fitWindowHeightToTable();
     const auto archive = platform::KeyedArchiver::archivedData(ArchiveValue::ArrayType{ArchiveValue(indexRanges(dragged))});
@@ -142,6 +143,7 @@ bool PresetsViewController::acceptDrop(platform::TableView&, const platform::Dra
 }
 
 void PresetsViewController::movePreset(std::size_t from, std::size_t to) {
+    if (isReadingList()) return;
     auto list = presetList();
     if (from >= list.size()) return;
     auto moving = list[from];

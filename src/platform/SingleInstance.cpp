@@ -105,7 +105,19 @@ SingleInstance::~SingleInstance() {
     *alive_ = false;
     if (!bus_) return;
     if (bus_->registered) bus_->connection.unregisterObject(QString::fromStdString(objectPathFor(busName_)));
-    if (role_ == Role::primary) bus_->connection.interface()->unregisterService(QString::fromStdString(busName_));
+    if (role_ == Role::primary) {
+        // Not the interface's unregisterService: it would wait the bus library's 25 s for a bus
+        // that no longer answers.
+        QDBusMessage release = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReleaseName"));
+        release << QString::fromStdString(busName_);
+        const QDBusMessage reply =
+            bus_->connection.call(release, QDBus::Block, static_cast<int>(releaseNameLimit.count()));
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            logInstance(LogLevel::Error, "Name " + busName_ + " nicht abgegeben (" + printableForLog(reply.errorName()) +
+                                             "): der Session-Bus gibt ihn frei, wenn das Programm endet");
+    }
     if (!busAddress_.empty()) QDBusConnection::disconnectFromBus(bus_->connection.name());
 }
 

@@ -65,6 +65,9 @@ public:
     // when there is no bus to ask or it gave no proper answer within nameHasOwnerLimit, the
     // connection and its authentication included.
     static constexpr std::chrono::milliseconds nameHasOwnerLimit{2000};
+    // How long the owner's end waits for the bus to take its name back. The bus frees the name
+    // when the process ends in any case: a bus that stopped answering costs the quit no more.
+    static constexpr std::chrono::milliseconds releaseNameLimit{500};
     static std::optional<bool> nameHasOwner(const std::string& busName, const std::string& busAddress = {});
     // "/" and the name's dot-separated parts joined by "/".
     static std::string objectPathFor(const std::string& busName);

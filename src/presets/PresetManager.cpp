@@ -4,6 +4,8 @@
 #include <atomic>
 #include <deque>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <string_view>
@@ -579,10 +581,19 @@ bool PresetManager::isPresetModified(const platform::Uuid& id, const SettingsSto
 
 namespace {
 
-// The latest decoded older list of each defaults domain (domains live as long as the program).
+// A reading of the older list on another thread: its result once there, and who waits for it.
+struct LegacyReading {
+    std::uint64_t changeCount = 0;
+    std::shared_future<std::shared_ptr<const PresetManager::LegacyCache>> result;
+    std::vector<std::function<void()>> whenRead;  // run on the main queue once read
+};
+
+// The latest decoded older list of each defaults domain (domains live as long as the program),
+// and the reading under way of each.
 struct SharedLegacyCaches {
     std::mutex mutex;
     std::unordered_map<const platform::UserDefaults*, std::shared_ptr<const PresetManager::LegacyCache>> latest;
+    std::unordered_map<const platform::UserDefaults*, std::shared_ptr<LegacyReading>> reading;
 };
 
 SharedLegacyCaches& sharedLegacyCaches() {
@@ -604,6 +615,14 @@ void publishLegacyCache(const platform::UserDefaults* defaults, std::shared_ptr<
     if (!slot || slot->changeCount <= cache->changeCount) slot = std::move(cache);
 }
 
+// The reading under way of the stored value at this change count, if there is one.
+std::shared_ptr<LegacyReading> legacyReadingOf(const platform::UserDefaults* defaults, std::uint64_t changeCount) {
+    auto& caches = sharedLegacyCaches();
+    std::lock_guard lock(caches.mutex);
+    const auto it = caches.reading.find(defaults);
+    return it != caches.reading.end() && it->second->changeCount == changeCount ? it->second : nullptr;
+}
+
 }  // namespace
 
 const PresetDataList& PresetManager::legacyPresetList() const {
@@ -615,15 +634,29 @@ const PresetDataList& PresetManager::legacyPresetList() const {
         legacyCache_ = std::move(latest);
         return legacyCache_->presets;
     }
+    // Being read on another thread: its result, not a second reading (on that thread's queue the
+    // reading waits behind this caller).
+    const auto reading = legacyReadingOf(defaults_, changeCount);
+    if (reading && !platform::DispatchQueue::global().isCurrent()) {
+        legacyCache_ = reading->result.get();
+        return legacyCache_->presets;
+    }
     legacyCache_ = std::make_shared<const LegacyCache>(decodeLegacyList(changeCount, defaults_->dataForKey(legacyPresetsKey)));
     publishLegacyCache(defaults_, legacyCache_);
     return legacyCache_->presets;
 }
 
+namespace {
+std::atomic<std::uint64_t> gLegacyListsRead{0};
+}  // namespace
+
+std::uint64_t PresetManager::legacyListsRead() { return gLegacyListsRead.load(); }
+
 PresetManager::LegacyCache PresetManager::decodeLegacyList(std::uint64_t changeCount,
                                                            const std::optional<platform::PlistData>& data) {
     LegacyCache cache{changeCount, {}, {}, nullptr};
     if (!data) return cache;
+    ++gLegacyListsRead;
     if (data->size() > platform::UnarchiveOptions::kDefaultMaxBytes)
         cache.error = "the archived list takes " + std::to_string(data->size()) + " bytes, more than the " +
                       std::to_string(platform::UnarchiveOptions::kDefaultMaxBytes) + " its reader takes";
@@ -634,15 +667,68 @@ PresetManager::LegacyCache PresetManager::decodeLegacyList(std::uint64_t changeC
     return cache;
 }
 
+const PresetDataList& PresetManager::legacyPresetListWithoutWaiting(std::function<void()> whenRead,
+                                                                   bool& current) const {
+    current = true;
+    const std::uint64_t changeCount = defaults_->changeCountForKey(legacyPresetsKey);
+    if (legacyCache_ && legacyCache_->changeCount == changeCount) return legacyCache_->presets;
+    if (auto latest = latestLegacyCache(defaults_); latest && latest->changeCount == changeCount) {
+        legacyCache_ = std::move(latest);
+        return legacyCache_->presets;
+    }
+    if (!legacyReadingOf(defaults_, changeCount)) {
+        auto data = defaults_->dataForKey(legacyPresetsKey);
+        if (!data || data->size() <= kLegacyListReadAtOnceBytes) return legacyPresetList();
+        startReadingLegacyList(changeCount, std::move(data));
+    }
+    {
+        auto& caches = sharedLegacyCaches();
+        std::lock_guard lock(caches.mutex);
+        const auto it = caches.reading.find(defaults_);
+        if (it != caches.reading.end() && it->second->changeCount == changeCount) {
+            if (whenRead) it->second->whenRead.push_back(std::move(whenRead));
+            current = false;
+        }
+    }
+    if (current) return legacyPresetList();  // read meanwhile
+    // The list as it was: this store's, else the one last read over these defaults.
+    if (!legacyCache_) legacyCache_ = latestLegacyCache(defaults_);
+    static const PresetDataList none;
+    return legacyCache_ ? legacyCache_->presets : none;
+}
+
 void PresetManager::readLegacyListAhead() const {
     const std::uint64_t changeCount = defaults_->changeCountForKey(legacyPresetsKey);
     if (legacyCache_ && legacyCache_->changeCount == changeCount) return;
-    auto data = defaults_->dataForKey(legacyPresetsKey);
-    if (!data) return;
-    // Only the bytes go to the other thread; the defaults are named by address, never reached.
+    if (const auto latest = latestLegacyCache(defaults_); latest && latest->changeCount == changeCount) return;
+    if (legacyReadingOf(defaults_, changeCount)) return;
+    if (auto data = defaults_->dataForKey(legacyPresetsKey)) startReadingLegacyList(changeCount, std::move(data));
+}
+
+void PresetManager::startReadingLegacyList(std::uint64_t changeCount, std::optional<platform::PlistData> data) const {
     const platform::UserDefaults* defaults = defaults_;
-    platform::DispatchQueue::global().async([defaults, changeCount, data = std::move(data)] {
-        publishLegacyCache(defaults, std::make_shared<const LegacyCache>(decodeLegacyList(changeCount, data)));
+    auto done = std::make_shared<std::promise<std::shared_ptr<const LegacyCache>>>();
+    auto reading = std::make_shared<LegacyReading>(LegacyReading{changeCount, done->get_future().share(), {}});
+    {
+        auto& caches = sharedLegacyCaches();
+        std::lock_guard lock(caches.mutex);
+        caches.reading[defaults] = reading;
+    }
+    // Only the bytes go to the other thread; the defaults are named by address, never reached.
+    platform::DispatchQueue::global().async([defaults, changeCount, done, reading, data = std::move(data)] {
+        auto cache = std::make_shared<const LegacyCache>(decodeLegacyList(changeCount, data));
+        publishLegacyCache(defaults, cache);
+        std::vector<std::function<void()>> whenRead;
+        {
+            auto& caches = sharedLegacyCaches();
+            std::lock_guard lock(caches.mutex);
+            if (const auto it = caches.reading.find(defaults); it != caches.reading.end() && it->second == reading)
+                caches.reading.erase(it);
+            whenRead = std::move(reading->whenRead);
+            done->set_value(std::move(cache));
+        }
+        // Those waiting for an older value are told too: they read the list again.
+        for (auto& f : whenRead) platform::MainQueue::async(std::move(f));
     });
 }
 

@@ -130,8 +130,19 @@ public:
     // The same without a copy; valid until the next read or write through this store.
     const PresetDataList& legacyPresetList() const;
     // Reads the stored list on another thread, so that its first use (the older bar's presets
-    // popover) finds it read. A change stored meanwhile is read anew at that use.
+    // popover) finds it read. A change stored meanwhile is read anew at that use. A use while
+    // the reading is under way waits for it rather than read the list again.
     void readLegacyListAhead() const;
+    // The stored list when it is there without waiting (`current` true): read already for the
+    // stored value as it is now, or short enough to read at once (an archive of at most
+    // kLegacyListReadAtOnceBytes). Otherwise the list as it was (as this store, else any store
+    // over these defaults, last read it; empty when none did) and `current` false: the stored
+    // one is read on another thread (joining a reading under way) and `whenRead`, when given,
+    // runs on the main queue once it is.
+    static constexpr std::size_t kLegacyListReadAtOnceBytes = 256 * 1024;  // about 5 ms of reading
+    const PresetDataList& legacyPresetListWithoutWaiting(std::function<void()> whenRead, bool& current) const;
+    // How many stored lists this process has read so far, on any thread (tests, benchmarks).
+    static std::uint64_t legacyListsRead();
     // False (stored list kept, `why` says why, logged) for a list the reader would refuse: more
     // than kMaxPresetRecords presets, or an archive larger than the unarchiver takes.
     bool saveLegacyPresets(const PresetDataList& presets, std::string* why = nullptr);
@@ -216,6 +227,8 @@ private:
     std::optional<platform::PlistData> editedLegacyArchive(const PresetDataList& presets,
                                                            std::shared_ptr<LegacyArchiveEdits>& edits);
     static LegacyCache decodeLegacyList(std::uint64_t changeCount, const std::optional<platform::PlistData>& data);
+    // Reads the stored value of this change count on another thread and publishes it.
+    void startReadingLegacyList(std::uint64_t changeCount, std::optional<platform::PlistData> data) const;
     mutable std::shared_ptr<const LegacyCache> legacyCache_;
 
     platform::UserDefaults* defaults_;

@@ -8,6 +8,7 @@
 
 #include "e2e/support/DesktopTest.h"
 #include "platform/SingleInstance.h"
+#include "support/PrivateSessionBus.h"
 #include "support/SilentBus.h"
 
 namespace nw::e2e {
@@ -35,6 +36,26 @@ TEST_F(MuteSessionBus, TheProgramStartsWithinTheBusLimitShowsItsPanelAndRunsAlon
         EXPECT_TRUE(nw.running()) << nw.log();
         EXPECT_TRUE(nw.quit()) << "the program did not end cleanly on SIGTERM\n" << nw.log();
     }
+}
+
+// The bus answers at the start and stops answering while the program runs (its daemon hung):
+// the program owns its name, goes on, and quits at once on SIGTERM, as it would with the bus
+// answering (giving the name back used to wait the bus library's 25 s).
+TEST_F(MuteSessionBus, ABusThatStopsAnsweringWhileTheProgramRunsDoesNotHoldItsQuit) {
+    const test::PrivateSessionBus realBus;
+    if (realBus.address().empty()) GTEST_SKIP() << "no dbus-daemon";
+    startDesktop();
+    test::SilentBus bus(test::SilentBus::Manner::relaysUntilMuted, realBus.address());
+    NibwiseOptions options;
+    options.environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
+    auto& nw = startNibwise(options);
+    ASSERT_TRUE(nw.waitUntilLaunched()) << nw.log();
+    EXPECT_TRUE(nw.logContains("auf dem Session-Bus gehört diesem Programm")) << nw.log();
+    bus.mute();
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_TRUE(nw.quit(5s)) << "the program did not end on SIGTERM\n" << nw.log();
+    EXPECT_LT(std::chrono::steady_clock::now() - began,
+              platform::SingleInstance::releaseNameLimit + 2s) << nw.log();
 }
 
 }  // namespace

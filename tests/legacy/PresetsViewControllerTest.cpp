@@ -10,17 +10,20 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 
 #include "legacy/PresetButtonNew.h"
 #include "legacy/PresetsViewController.h"
 #include "panel/presets/PresetsSectionView.h"
+#include "platform/DispatchQueue.h"
 #include "platform/KeyedArchive.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/OpenSavePanel.h"
 #include "platform/ui/Pasteboard.h"
 #include "presets/Document.h"
 #include "presets/PresetManager.h"
+#include "presets/PresetSnapshot.h"
 #include "startup/AppDelegate.h"
 #include "support/MenuBarFixture.h"
 
@@ -729,6 +732,76 @@ TEST_F(PresetsPopoverTest, ATitleBeingTypedSurvivesASaveElsewhere) {
     EXPECT_TRUE(cell->isEditingTitle());
     key(*cell->titleLabel, Qt::Key_Return);
     EXPECT_EQ(legacyTitles(), (std::vector<std::string>{"Ink"}));
+}
+
+// A long list the popover has not read: the first opening after a start, while the list is read
+// ahead on another thread, and an opening after another program rewrote the list. The list is read
+// once, off the main thread: the popover opens at once with the list as it was, shows the stored
+// one when it is read, and does no change by row meanwhile.
+TEST_F(PresetsPopoverTest, ALongListIsReadOnceOffTheMainThreadAndShowsWhenRead) {
+    show();
+    // The bound's worth of presets, each a whole one of its own (as the benchmark of the list's
+    // actions makes them), stored as another program writes them (the popover's store never saw
+    // them).
+    const auto storeElsewhere = [&](const std::string& prefix) {
+        PresetDataList list;
+        for (std::size_t i = 0; i < kMaxPresetRecords; ++i)
+            list.push_back(std::make_shared<PresetData>(
+                prefix + std::to_string(i), platform::Uuid::random(),
+                PresetSnapshot::capturePresetSnapshot(settings()).makeLegacyPreset()));
+        const auto archive = archivePresetList(list);
+        ASSERT_GT(archive.size(), PresetManager::kLegacyListReadAtOnceBytes);
+        defaults().set(PresetManager::legacyPresetsKey, platform::PropertyList(archive));
+    };
+    // The background queue waits until released, so that each opening comes before the reading ends.
+    const auto holdBackground = [] {
+        auto gate = std::make_shared<std::promise<void>>();
+        platform::DispatchQueue::global().async([held = gate->get_future().share()] { held.wait(); });
+        return gate;
+    };
+    const auto release = [&](const std::shared_ptr<std::promise<void>>& gate) {
+        gate->set_value();
+        platform::DispatchQueue::global().sync([] {});
+        settle();
+    };
+    const int bound = int(kMaxPresetRecords);
+
+    // The list as this program last read it.
+    ASSERT_TRUE(store().saveLegacyPresets({std::make_shared<PresetData>("Before", platform::Uuid::random(), nullptr)}));
+    storeElsewhere("First ");
+    auto gate = holdBackground();
+    store().readLegacyListAhead();  // as the start does
+    std::uint64_t reads = PresetManager::legacyListsRead();
+    auto& first = openPopover();
+    EXPECT_TRUE(first.isReadingList());
+    ASSERT_EQ(first.tableView->numberOfRows(), 1) << "the list as it was shows meanwhile";
+    EXPECT_EQ(first.cellAt(0)->title(), "Before");
+    release(gate);
+    EXPECT_FALSE(first.isReadingList());
+    ASSERT_EQ(first.tableView->numberOfRows(), bound) << "the rows follow once the list is read";
+    EXPECT_EQ(first.cellAt(bound - 1)->title(), "First 4999") << "the end of the list in sight";
+    EXPECT_EQ(PresetManager::legacyListsRead(), reads + 1) << "read once, by the reading ahead";
+
+    leavePopover();
+    storeElsewhere("Second ");
+    gate = holdBackground();
+    reads = PresetManager::legacyListsRead();
+    auto& again = openPopover();
+    EXPECT_TRUE(again.isReadingList());
+    ASSERT_EQ(again.tableView->numberOfRows(), bound) << "the list as it was shows meanwhile";
+    EXPECT_EQ(again.cellAt(bound - 1)->title(), "First 4999");
+    again.removePreset(*again.cellAt(bound - 1));
+    again.movePreset(0, 3);
+    release(gate);
+    ASSERT_EQ(again.tableView->numberOfRows(), bound);
+    EXPECT_EQ(again.cellAt(bound - 1)->title(), "Second 4999");
+    const auto stored = legacyTitles();
+    ASSERT_EQ(stored.size(), kMaxPresetRecords) << "no change by row while the rows showed the list as it was";
+    EXPECT_EQ(stored.front(), "Second 0");
+    EXPECT_EQ(PresetManager::legacyListsRead(), reads + 1) << "read once, off the main thread";
+    // Once read, rows change the list again.
+    again.removePreset(*again.cellAt(bound - 1));
+    EXPECT_EQ(legacyTitles().size(), kMaxPresetRecords - 1);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/BusNameOwner.h"
 #include "platform/Log.h"
 #include "platform/Process.h"
+#include "support/PrivateSessionBus.h"
 #include "support/SilentBus.h"
 
 namespace nw::platform {
@@ -145,6 +146,34 @@ TEST(SingleInstance, AMuteSessionBusIsLeftAloneForTheWholeRun) {
     EXPECT_TRUE(printedLine(r.standardOutput, "mutebus: notifications on the bus no")) << r.standardOutput;
     EXPECT_TRUE(printedLine(r.standardOutput, "mutebus: Qt's session bus connected no")) << r.standardOutput;
     EXPECT_TRUE(printedLine(r.standardOutput, "mutebus: within the limit yes")) << r.standardOutput;
+}
+
+// A session bus that answers at the start and then no more (its daemon hangs while the program
+// runs): posting and observing notifications, a later start and giving up the name at the end
+// each hold the main thread at most a bus call's bound, and the loop keeps turning.
+TEST(SingleInstance, ABusThatGoesMuteAfterTheStartHoldsNothingForLong) {
+    const test::PrivateSessionBus bus;
+    if (bus.address().empty()) GTEST_SKIP() << "no dbus-daemon";
+    const ProcessResult r = ProcessRunner::system().run(kInstancePeer, {"goesmute", bus.address()});
+    ASSERT_TRUE(r.started) << r.error;
+    EXPECT_EQ(r.exitCode, 0) << r.standardOutput;
+    const std::string& out = r.standardOutput;
+    EXPECT_TRUE(printedLine(out, "goesmute: answers yes")) << out;
+    EXPECT_TRUE(printedLine(out, "goesmute: role primary")) << out;
+    EXPECT_TRUE(printedLine(out, "goesmute: notification through the bus yes")) << out;
+    const auto millisecondsAfter = [&](const std::string& label) {
+        const auto at = out.find(label);
+        return at == std::string::npos ? -1 : std::stoi(out.substr(at + label.size()));
+    };
+    const int limit = static_cast<int>(SingleInstance::nameHasOwnerLimit.count());
+    EXPECT_GE(millisecondsAfter("goesmute: posting took "), 0) << out;
+    EXPECT_LT(millisecondsAfter("goesmute: posting took "), 200) << out;
+    EXPECT_GE(millisecondsAfter("goesmute: a later start noBus after "), 0) << out;
+    EXPECT_LT(millisecondsAfter("goesmute: a later start noBus after "), limit + 1000) << out;
+    EXPECT_LT(millisecondsAfter("goesmute: longest turn "), 200) << out;
+    EXPECT_GE(millisecondsAfter("goesmute: giving up the name took "), 0) << out;
+    EXPECT_LT(millisecondsAfter("goesmute: giving up the name took "), 1500) << out;
+    EXPECT_TRUE(printedLine(out, "goesmute: logged yes")) << out;
 }
 
 }  // namespace

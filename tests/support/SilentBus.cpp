@@ -6,13 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
 namespace nw::test {
 
-SilentBus::SilentBus(Manner manner) : manner_(manner) {
+SilentBus::SilentBus(Manner manner, std::string upstream) : manner_(manner), upstream_(std::move(upstream)) {
     char folder[] = "/tmp/nw-silent-bus-XXXXXX";
     if (!::mkdtemp(folder)) throw std::runtime_error(std::string("silent bus: ") + std::strerror(errno));
     folder_ = folder;
@@ -24,6 +25,10 @@ SilentBus::SilentBus(Manner manner) : manner_(manner) {
     ::unlink(path_.c_str());
     if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listener_, 16) != 0)
         throw std::runtime_error("silent bus at " + path_ + ": " + std::strerror(errno));
+    if (manner_ == Manner::relaysUntilMuted) {
+        thread_ = std::thread([this] { relay(); });
+        return;
+    }
     thread_ = std::thread([this] {
         const std::string line = "OK 0123456789abcdef0123456789abcdef";
         std::size_t dripped = 0;
@@ -48,9 +53,85 @@ SilentBus::SilentBus(Manner manner) : manner_(manner) {
     });
 }
 
+int SilentBus::connectUpstream() const {
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    socklen_t length = sizeof sa;
+    const std::string address = upstream_.substr(0, upstream_.find(','));
+    if (address.rfind("unix:path=", 0) == 0) {
+        std::strncpy(sa.sun_path, address.c_str() + 10, sizeof sa.sun_path - 1);
+    } else if (address.rfind("unix:abstract=", 0) == 0) {
+        const std::string name = address.substr(14, sizeof sa.sun_path - 1);
+        std::memcpy(sa.sun_path + 1, name.data(), name.size());
+        length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    } else {
+        return -1;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&sa), length) == 0) return fd;
+    if (fd >= 0) ::close(fd);
+    return -1;
+}
+
+// Each connection is joined to one of its own on the real bus, bytes passed both ways as they
+// come, until muted: then they are read and dropped.
+void SilentBus::relay() {
+    auto sendAll = [](int fd, const char* data, ssize_t size) {
+        while (size > 0) {
+            const ssize_t sent = ::send(fd, data, static_cast<std::size_t>(size), MSG_NOSIGNAL);
+            if (sent <= 0 && errno != EINTR) return;
+            if (sent > 0) data += sent, size -= sent;
+        }
+    };
+    while (!stop_) {
+        std::vector<pollfd> polled{{listener_, POLLIN, 0}};
+        for (const auto& [client, upstream] : relayed_) {
+            polled.push_back({client, POLLIN, 0});
+            polled.push_back({upstream, POLLIN, 0});
+        }
+        if (::poll(polled.data(), polled.size(), 50) <= 0) continue;
+        if (polled[0].revents & POLLIN) {
+            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) {
+                ++connections_;
+                const int upstream = muted_ ? -1 : connectUpstream();
+                if (upstream >= 0)
+                    relayed_.emplace_back(fd, upstream);
+                else
+                    accepted_.push_back(fd);
+            }
+        }
+        std::vector<std::pair<int, int>> open;
+        for (std::size_t i = 0; i < relayed_.size(); ++i) {
+            bool ended = false;
+            for (const int side : {0, 1}) {
+                const pollfd& p = polled[1 + 2 * i + side];
+                if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                char chunk[4096];
+                const ssize_t got = ::recv(p.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+                if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) ended = true;
+                else if (got > 0 && !muted_) sendAll(side == 0 ? relayed_[i].second : relayed_[i].first, chunk, got);
+            }
+            if (ended) {
+                ::close(relayed_[i].first);
+                ::close(relayed_[i].second);
+            } else {
+                open.push_back(relayed_[i]);
+            }
+        }
+        relayed_.swap(open);
+        for (const int fd : accepted_) {
+            char chunk[1024];
+            while (::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT) > 0) {
+            }
+        }
+    }
+}
+
 SilentBus::~SilentBus() {
     stop_ = true;
     thread_.join();
+    for (const auto& [client, upstream] : relayed_) ::close(client), ::close(upstream);
     for (const int fd : accepted_) ::close(fd);
     ::close(listener_);
     ::unlink(path_.c_str());

@@ -1,5 +1,6 @@
 #include "platform/input/GlobalShortcutsPortal.h"
 
+#include <QDBusError>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
@@ -83,9 +84,27 @@ QString GlobalShortcutsPortal::requestPath(const QString& token) const {
     return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
 }
 
+void GlobalShortcutsPortal::watchCall(const QDBusMessage& call, const char* what,
+                                      std::function<void(const std::string&)> refused) {
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kAnswerLimitMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [what, refused = std::move(refused)](QDBusPendingCallWatcher* w) {
+                w->deleteLater();
+                if (!w->isError()) return;
+                const QDBusError::ErrorType type = w->error().type();
+                if (type == QDBusError::NoReply || type == QDBusError::Timeout || type == QDBusError::TimedOut)
+                    Log::error(std::string("[Shortcuts] Das Tastenkürzel-Portal antwortet nicht auf ") + what +
+                               " (" + std::to_string(kAnswerLimitMs / 1000) +
+                               " s): Tastenkürzel ohne Portal, wie das Programm sie ohne es hat");
+                refused(w->error().message().toStdString());
+            });
+}
+
 void GlobalShortcutsPortal::fail(const std::string& reason) {
     if (failed_) return;
     failed_ = true;
+    // Nothing more is asked of the portal, nor taken from it.
+    session_.clear();
     Log::notice("[Shortcuts] Kein Tastenkürzel-Portal: " + reason);
     if (callbacks_.availability) callbacks_.availability(false, reason);
 }
@@ -98,11 +117,7 @@ void GlobalShortcutsPortal::createSession() {
                  SLOT(onCreateSessionResponse(QDBusMessage)));
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "CreateSession");
     call << QVariantMap{{"handle_token", token}, {"session_handle_token", nextToken()}};
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        if (w->isError()) fail(w->error().message().toStdString());
-    });
+    watchCall(call, "CreateSession", [this](const std::string& error) { fail(error); });
 }
 
 QString GlobalShortcutsPortal::sessionHandle(const QVariantMap& results) {
@@ -115,6 +130,7 @@ void GlobalShortcutsPortal::onCreateSessionResponse(const QDBusMessage& message)
     if (!answer) return;
     bus_.disconnect(kService, pendingRequest_, kRequestInterface, "Response", this,
                     SLOT(onCreateSessionResponse(QDBusMessage)));
+    if (failed_) return;  // given up meanwhile (the call went unanswered)
     const uint response = answer->response;
     if (response != 0) {
         fail("the desktop refused a shortcuts session (response " + std::to_string(response) + ")");
@@ -173,11 +189,9 @@ void GlobalShortcutsPortal::sendBind() {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "BindShortcuts");
     call << QVariant::fromValue(QDBusObjectPath(session_)) << QVariant::fromValue(list) << QString()
          << QVariantMap{{"handle_token", token}};
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        if (w->isError())
-            Log::error("[Shortcuts] Das Portal band die Tastenkürzel nicht: " + w->error().message().toStdString());
+    watchCall(call, "BindShortcuts", [this](const std::string& error) {
+        Log::error("[Shortcuts] Das Portal band die Tastenkürzel nicht: " + error);
+        fail(error);
     });
 }
 

@@ -8,7 +8,8 @@
 // answers each request with a Response signal on the request's object, and with the triggers it
 // actually bound. A new set of shortcuts closes the session and binds the set in a new one. Every
 // answer arrives on the main loop; nothing blocks. Signals are taken only from the portal's own
-// bus name and only for the program's current session.
+// bus name and only for the program's current session. A call the bus leaves unanswered (it hung
+// while the program runs) ends the portal's service after kAnswerLimitMs, with a log line.
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -43,6 +44,10 @@ public:
     static constexpr const char* kService = "org.freedesktop.portal.Desktop";
     static constexpr const char* kPath = "/org/freedesktop/portal/desktop";
     static constexpr const char* kInterface = "org.freedesktop.portal.GlobalShortcuts";
+    // How long a call waits for the portal's answer (a request's handle: the desktop's own
+    // answer, which may wait on the user, comes later in the Response). A portal the bus starts
+    // on demand answers well within it; a bus that stopped answering is given up after it.
+    static constexpr int kAnswerLimitMs = 5000;
 
     struct Wanted {
         std::string id;                // the shortcut's name
@@ -97,6 +102,9 @@ private:
     void createSession();
     void sendBind();
     void fail(const std::string& reason);
+    // Watches a call's answer: `refused` is told an error, after a log line for a bus or portal
+    // that did not answer in time.
+    void watchCall(const QDBusMessage& call, const char* what, std::function<void(const std::string&)> refused);
     std::optional<std::string> shortcutOfOurSession(const QDBusMessage& message) const;
 
     QDBusConnection bus_;

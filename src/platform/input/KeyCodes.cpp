@@ -155,6 +155,74 @@ std::string symbolLabel(std::uint32_t sym) {
 }
 }  // namespace
 
+namespace {
+
+// The names of the X key symbols, as xkbcommon spells them (its keysym names less XKB_KEY_).
+constexpr const char* kAsciiNames[] = {  // 0x20 to 0x7e
+    "space", "exclam", "quotedbl", "numbersign", "dollar", "percent", "ampersand", "apostrophe", "parenleft",
+    "parenright", "asterisk", "plus", "comma", "minus", "period", "slash", "0", "1", "2", "3", "4", "5", "6",
+    "7", "8", "9", "colon", "semicolon", "less", "equal", "greater", "question", "at", "A", "B", "C", "D", "E",
+    "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z",
+    "bracketleft", "backslash", "bracketright", "asciicircum", "underscore", "grave", "a", "b", "c", "d", "e",
+    "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z",
+    "braceleft", "bar", "braceright", "asciitilde",
+};
+constexpr const char* kLatin1Names[] = {  // 0xa0 to 0xff
+    "nobreakspace", "exclamdown", "cent", "sterling", "currency", "yen", "brokenbar", "section", "diaeresis",
+    "copyright", "ordfeminine", "guillemotleft", "notsign", "hyphen", "registered", "macron", "degree",
+    "plusminus", "twosuperior", "threesuperior", "acute", "mu", "paragraph", "periodcentered", "cedilla",
+    "onesuperior", "masculine", "guillemotright", "onequarter", "onehalf", "threequarters", "questiondown",
+    "Agrave", "Aacute", "Acircumflex", "Atilde", "Adiaeresis", "Aring", "AE", "Ccedilla", "Egrave", "Eacute",
+    "Ecircumflex", "Ediaeresis", "Igrave", "Iacute", "Icircumflex", "Idiaeresis", "ETH", "Ntilde", "Ograve",
+    "Oacute", "Ocircumflex", "Otilde", "Odiaeresis", "multiply", "Oslash", "Ugrave", "Uacute", "Ucircumflex",
+    "Udiaeresis", "Yacute", "THORN", "ssharp", "agrave", "aacute", "acircumflex", "atilde", "adiaeresis",
+    "aring", "ae", "ccedilla", "egrave", "eacute", "ecircumflex", "ediaeresis", "igrave", "iacute",
+    "icircumflex", "idiaeresis", "eth", "ntilde", "ograve", "oacute", "ocircumflex", "otilde", "odiaeresis",
+    "division", "oslash", "ugrave", "uacute", "ucircumflex", "udiaeresis", "yacute", "thorn", "ydiaeresis",
+};
+constexpr const char* kDeadNames[] = {  // 0xfe50 to 0xfe5c, the accents of dead keys
+    "dead_grave", "dead_acute", "dead_circumflex", "dead_tilde", "dead_macron", "dead_breve", "dead_abovedot",
+    "dead_diaeresis", "dead_abovering", "dead_doubleacute", "dead_caron", "dead_cedilla", "dead_ogonek",
+};
+// The keys that type nothing (F1 to F20 and the keypad's digits are counted).
+constexpr std::pair<std::uint32_t, const char*> kKeySymNames[] = {
+    {0xff08, "BackSpace"}, {0xff09, "Tab"}, {0xff0d, "Return"}, {0xff13, "Pause"}, {0xff14, "Scroll_Lock"},
+    {0xff1b, "Escape"}, {0xff50, "Home"}, {0xff51, "Left"}, {0xff52, "Up"}, {0xff53, "Right"},
+    {0xff54, "Down"}, {0xff55, "Prior"}, {0xff56, "Next"}, {0xff57, "End"}, {0xff61, "Print"},
+    {0xff63, "Insert"}, {0xff67, "Menu"}, {0xff8d, "KP_Enter"}, {0xffaa, "KP_Multiply"}, {0xffab, "KP_Add"},
+    {0xffac, "KP_Separator"}, {0xffad, "KP_Subtract"}, {0xffae, "KP_Decimal"}, {0xffaf, "KP_Divide"},
+    {0xffbd, "KP_Equal"}, {0xffe1, "Shift_L"}, {0xffe2, "Shift_R"}, {0xffe3, "Control_L"},
+    {0xffe4, "Control_R"}, {0xffe5, "Caps_Lock"}, {0xffe9, "Alt_L"}, {0xffea, "Alt_R"}, {0xffeb, "Super_L"},
+    {0xffec, "Super_R"}, {0xffff, "Delete"},
+};
+
+}  // namespace
+
+std::string keySymName(std::uint32_t keysym) {
+    if (keysym >= 0x20 && keysym <= 0x7e) return kAsciiNames[keysym - 0x20];
+    if (keysym >= 0xa0 && keysym <= 0xff) return kLatin1Names[keysym - 0xa0];
+    if (keysym >= 0xfe50 && keysym <= 0xfe5c) return kDeadNames[keysym - 0xfe50];
+    if (keysym >= 0xffbe && keysym <= 0xffd1) return "F" + std::to_string(keysym - 0xffbe + 1);
+    if (keysym >= 0xffb0 && keysym <= 0xffb9) return "KP_" + std::to_string(keysym - 0xffb0);
+    for (const auto& [sym, name] : kKeySymNames)
+        if (sym == keysym) return name;
+    // Characters beyond Latin-1 are named by their code point ("U20AC" for the euro sign).
+    if (keysym >= 0x1000100 && keysym <= 0x110ffff)
+        return QStringLiteral("U%1").arg(keysym - 0x1000000, 4, 16, QLatin1Char('0')).toUpper().toStdString();
+    return {};
+}
+
+std::uint32_t shortcutKeySym(std::uint16_t keyCode) {
+    const KeyInfo* k = find(keyCode);
+    if (!k) return 0;
+    if (k->keysym > 0x20 && k->keysym < 0x7f) {
+        // As keyName() labels it: what the active layout gives the key, where that has a name.
+        const std::uint32_t unshifted = activeSymbols(k->evdev + 8u).first;
+        if (!symbolLabel(unshifted).empty() && !keySymName(unshifted).empty()) return unshifted;
+    }
+    return k->keysym;
+}
+
 std::string keyName(std::uint16_t keyCode) {
     const KeyInfo* k = find(keyCode);
     if (!k) return "Key " + std::to_string(keyCode);

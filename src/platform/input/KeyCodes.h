@@ -49,6 +49,15 @@ bool stealsTyping(std::uint16_t keyCode, EventFlags modifiers);
 // Lock), Control, Mod1 (Alt: Option) and Mod4 (Super: Command).
 EventFlags flagsFromX11State(std::uint32_t state);
 
+// The name xkbcommon gives an X key symbol ("Print", "KP_Add", "minus", "udiaeresis", "U20AC"):
+// the key identifiers of the desktop's shortcut triggers ("CTRL+SHIFT+Print"). Empty for a symbol
+// without a name here.
+std::string keySymName(std::uint32_t keysym);
+// The X key symbol a shortcut on the key means to the desktop: for a character key what the
+// active layout gives it unshifted (the symbol keyName() labels, "plus" for the German "+"), for
+// the others the key's own symbol; 0 for keys without a place here.
+std::uint32_t shortcutKeySym(std::uint16_t keyCode);
+
 // The X11 key symbol of the key (unshifted), 0 when there is none; and back.
 std::uint32_t x11KeySym(std::uint16_t keyCode);
 // Answers false for a symbol without a key code here.

@@ -131,18 +131,7 @@ std::optional<std::string> Shortcuts::boundTrigger(std::string_view name) const 
 }
 
 std::string Shortcuts::portalTrigger(const KeyCombination& combination) {
-    std::string key;
-    const std::uint32_t sym = x11KeySym(combination.keyCode);
-    static const struct {
-        std::uint32_t sym;
-        const char* name;
-    } kNamed[] = {{0xff0d, "Return"}, {0xff09, "Tab"},   {0xff08, "BackSpace"}, {0xff1b, "Escape"}, {0xffff, "Delete"},
-                  {0xff50, "Home"},   {0xff57, "End"},   {0xff55, "Prior"},     {0xff56, "Next"},   {0xff51, "Left"},
-                  {0xff53, "Right"},  {0xff52, "Up"},    {0xff54, "Down"},      {' ', "space"}};
-    for (const auto& n : kNamed)
-        if (n.sym == sym) key = n.name;
-    if (key.empty() && sym >= 0xffbe && sym <= 0xffd1) key = "F" + std::to_string(sym - 0xffbe + 1);
-    if (key.empty() && sym > ' ' && sym < 0x7f) key = std::string(1, static_cast<char>(sym));
+    const std::string key = keySymName(shortcutKeySym(combination.keyCode));
     if (key.empty()) return {};
     std::string trigger;
     if (combination.modifiers & EventFlag::Control) trigger += "CTRL+";

@@ -4,7 +4,9 @@
 // and ends) and a hostile peer (role "hostile", which calls the owner's method with every wrong
 // argument it can think of, then with an empty list); it reports what it received and logged.
 // Role "nobus" points the session bus at nothing and reports the role it got; role "mutebus ADDRESS"
-// points it at a bus that never answers and reports what the start and a later bus user did.
+// points it at a bus that never answers and reports what the start and a later bus user did. Role
+// "goesmute ADDRESS" relays the session bus to the bus at ADDRESS until the program has started,
+// then mutes it, and reports how long each later use of the bus held the main thread.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -12,6 +14,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -24,6 +28,7 @@
 #include "platform/Log.h"
 #include "platform/Process.h"
 #include "platform/SingleInstance.h"
+#include "support/SilentBus.h"
 
 using namespace nw::platform;
 
@@ -144,6 +149,56 @@ int runHostile() {
     return 0;
 }
 
+// The program started on a bus that answered; now it answers no more. Nothing the program does on
+// it from then on may hold the main thread longer than a bus call's own bound.
+int runGoesMute(QCoreApplication& app, nw::test::SilentBus& relay) {
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) {
+        return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+    };
+    LogCapture log;
+    int seen = 0;
+    {
+        std::optional<SingleInstance> instance(std::in_place, kName);
+        say(std::string("goesmute: role ") + roleName(instance->start({})));
+        auto& center = DistributedNotificationCenter::shared();
+        const ObserverToken token =
+            center.addObserver("NWGoesMute", {}, [&](const DistributedNotification&) { ++seen; });
+        center.post("NWGoesMute");
+        const auto posted = Clock::now();
+        while (seen == 0 && Clock::now() - posted < std::chrono::seconds(5))
+            app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+        say(std::string("goesmute: notification through the bus ") +
+            (seen == 1 && center.usesSessionBus() ? "yes" : "no"));
+
+        relay.mute();
+        auto began = Clock::now();
+        center.post("NWGoesMute");
+        const ObserverToken another = center.addObserver("NWGoesMuteToo", {}, [](const DistributedNotification&) {});
+        say("goesmute: posting took " + ms(Clock::now() - began));
+        began = Clock::now();
+        SingleInstance later(kName, relay.address());
+        const char* role = roleName(later.start({"/tmp/one.nwv4"}));
+        say(std::string("goesmute: a later start ") + role + " after " + ms(Clock::now() - began));
+        // The main loop keeps turning meanwhile.
+        Clock::duration longest{};
+        auto last = Clock::now();
+        began = last;
+        while (Clock::now() - began < std::chrono::milliseconds(500)) {
+            app.processEvents(QEventLoop::WaitForMoreEvents, 10);
+            longest = std::max(longest, Clock::now() - last);
+            last = Clock::now();
+        }
+        say("goesmute: longest turn " + ms(longest));
+        began = Clock::now();
+        // The program quits: its name on the bus is given up.
+        instance.reset();
+        say("goesmute: giving up the name took " + ms(Clock::now() - began));
+    }
+    say(std::string("goesmute: logged ") + (log.contains("Name " + kName + " nicht abgegeben") ? "yes" : "no"));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,6 +206,12 @@ int main(int argc, char** argv) {
     if (role == "nobus") setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/nibwise-test-bus", 1);
     const auto began = std::chrono::steady_clock::now();
     std::optional<LogCapture> muteLog;
+    std::optional<nw::test::SilentBus> relay;
+    if (role == "goesmute" && argc > 2) {
+        relay.emplace(nw::test::SilentBus::Manner::relaysUntilMuted, argv[2]);
+        setenv("DBUS_SESSION_BUS_ADDRESS", relay->address().c_str(), 1);
+        say(std::string("goesmute: answers ") + (SingleInstance::sessionBusAnswers() ? "yes" : "no"));
+    }
     if (role == "mutebus" && argc > 2) {
         muteLog.emplace();
         // As the program does: the bus is asked before the application object is made.
@@ -166,6 +227,7 @@ int main(int argc, char** argv) {
     if (role == "later" || role == "later-quick") return runLater(argc, argv);
     if (role == "busyowner") return runBusyOwner(app);
     if (role == "hostile") return runHostile();
+    if (role == "goesmute" && relay) return runGoesMute(app, *relay);
     if (role == "nobus") {
         LogCapture log;
         SingleInstance instance(kName);

@@ -9,10 +9,13 @@
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
+#include <set>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +30,7 @@
 #include "platform/input/KeyCodes.h"
 #include "platform/input/Shortcuts.h"
 #include "support/PrivateSessionBus.h"
+#include "support/SilentBus.h"
 #include "support/TempDefaults.h"
 
 using namespace nw::platform;
@@ -153,6 +157,11 @@ protected:
     QDBusConnection connect(const char* name) {
         return QDBusConnection::connectToBus(QString::fromStdString(bus.address()), name);
     }
+    // The stand-in answers as the portal, under its name and path.
+    static bool serve(QDBusConnection& desktop, StandInPortal& portal) {
+        return desktop.isConnected() && desktop.registerVirtualObject("/org/freedesktop/portal/desktop", &portal) &&
+               desktop.registerService("org.freedesktop.portal.Desktop");
+    }
 
     nw::test::PrivateSessionBus bus;
     int argc = 1;
@@ -165,10 +174,8 @@ protected:
 TEST_F(ShortcutsPortal, TheDesktopBindsTheRecordedCombinationsAndTheActionRunsOnRelease) {
     {
         QDBusConnection desktop = connect("nw-desktop");
-        ASSERT_TRUE(desktop.isConnected());
         StandInPortal portal(desktop);
-        ASSERT_TRUE(desktop.registerVirtualObject("/org/freedesktop/portal/desktop", &portal));
-        ASSERT_TRUE(desktop.registerService("org.freedesktop.portal.Desktop"));
+        ASSERT_TRUE(serve(desktop, portal));
         QDBusConnection intruder = connect("nw-intruder");
 
         EventSystem system;
@@ -238,11 +245,9 @@ TEST_F(ShortcutsPortal, ASessionHandleOfTheWrongTypeIsLoggedForWhatItIs) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QDBusConnection desktop = connect("nw-desktop");
-        ASSERT_TRUE(desktop.isConnected());
         StandInPortal portal(desktop);
         portal.sessionHandleAnswer = c.handle;
-        ASSERT_TRUE(desktop.registerVirtualObject("/org/freedesktop/portal/desktop", &portal));
-        ASSERT_TRUE(desktop.registerService("org.freedesktop.portal.Desktop"));
+        ASSERT_TRUE(serve(desktop, portal));
         {
             LogCapture log;
             EventSystem system;
@@ -313,12 +318,10 @@ TEST_F(ShortcutsPortal, AnswersOfTheWrongTypeAreLoggedAndIgnored) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QDBusConnection desktop = connect("nw-desktop");
-        ASSERT_TRUE(desktop.isConnected());
         StandInPortal portal(desktop);
         portal.hostileAnswer = c.answer;
         portal.answerProperlyAfterwards = c.wholeResponseWrong;
-        ASSERT_TRUE(desktop.registerVirtualObject("/org/freedesktop/portal/desktop", &portal));
-        ASSERT_TRUE(desktop.registerService("org.freedesktop.portal.Desktop"));
+        ASSERT_TRUE(serve(desktop, portal));
         {
             LogCapture log;
             EventSystem system;
@@ -349,6 +352,129 @@ TEST_F(ShortcutsPortal, AnswersOfTheWrongTypeAreLoggedAndIgnored) {
         desktop.unregisterObject("/org/freedesktop/portal/desktop");
         for (const char* connection : {"nw-desktop", "nw-client"}) QDBusConnection::disconnectFromBus(connection);
     }
+}
+
+// Every key a shortcut can be recorded on reaches the desktop as a preferred trigger, its key named
+// as xkbcommon names key symbols: keys that type nothing, the keypad, punctuation (the trigger
+// syntax has no "=" or "]"), and for a character key what the active layout gives it.
+TEST_F(ShortcutsPortal, EveryRecordableKeyIsOfferedByItsKeySymName) {
+    struct Case {
+        std::uint16_t keyCode;
+        EventFlags modifiers;
+        const char* trigger;
+    };
+    constexpr EventFlags ctrl = EventFlag::Control;
+    const Case usCases[] = {
+        {KeyCode::PrintScreen, ctrl | EventFlag::Shift, "CTRL+SHIFT+Print"},
+        {KeyCode::Pause, ctrl, "CTRL+Pause"},
+        {KeyCode::ScrollLock, EventFlag::Option, "ALT+Scroll_Lock"},
+        {KeyCode::Menu, EventFlag::Command, "LOGO+Menu"},
+        {KeyCode::PrintScreen, 0, "Print"},
+        {KeyCode::F1, 0, "F1"},
+        {KeyCode::F13, 0, "F13"},
+        {KeyCode::F20, EventFlag::Shift, "SHIFT+F20"},
+        {87, ctrl, "CTRL+KP_5"},  // the keypad's 5
+        {76, ctrl, "CTRL+KP_Enter"},
+        {65, ctrl, "CTRL+KP_Decimal"},
+        {67, ctrl, "CTRL+KP_Multiply"},
+        {81, ctrl, "CTRL+KP_Equal"},
+        {KeyCode::Insert, ctrl, "CTRL+Insert"},
+        {KeyCode::ForwardDelete, ctrl, "CTRL+Delete"},
+        {KeyCode::Delete, ctrl, "CTRL+BackSpace"},
+        {KeyCode::PageUp, ctrl, "CTRL+Prior"},
+        {KeyCode::Escape, ctrl, "CTRL+Escape"},
+        {24, ctrl, "CTRL+equal"},
+        {30, ctrl, "CTRL+bracketright"},
+        {50, ctrl, "CTRL+grave"},
+        {KeyCode::IsoSection, ctrl, "CTRL+less"},
+        {KeyCode::Space, ctrl, "CTRL+space"},
+        {KeyCode::H, ctrl | EventFlag::Option, "CTRL+ALT+h"},
+        {18, ctrl, "CTRL+1"},
+    };
+    // A German keyboard: the same places give other symbols.
+    const std::pair<unsigned, std::array<std::uint32_t, 4>> german[] = {
+        {27 + 8, {'+', '*', 0, 0}}, {12 + 8, {0xdf, '?', 0, 0}}, {13 + 8, {0xfe51, 0xfe50, 0, 0}},
+        {44 + 8, {'y', 'Y', 0, 0}}, {26 + 8, {0xfc, 0xdc, 0, 0}},
+    };
+    const Case germanCases[] = {
+        {30, ctrl, "CTRL+plus"},       {27, ctrl, "CTRL+ssharp"},    {24, ctrl, "CTRL+dead_acute"},
+        {KeyCode::Z, ctrl, "CTRL+y"},  {33, ctrl, "CTRL+udiaeresis"}, {KeyCode::PrintScreen, ctrl, "CTRL+Print"},
+    };
+
+    QDBusConnection desktop = connect("nw-desktop");
+    StandInPortal portal(desktop);
+    ASSERT_TRUE(serve(desktop, portal));
+    auto offer = [&](const char* layout, const auto& cases) {
+        SCOPED_TRACE(layout);
+        EventSystem system;
+        Shortcuts shortcuts(system, UserDefaults::standard(), Shortcuts::PortalConnection{connect("nw-client")});
+        std::vector<std::string> names;
+        for (const auto& c : cases) {
+            names.push_back(std::string(layout) + std::to_string(names.size()));
+            ASSERT_TRUE(shortcuts.setCombination(names.back(), c.keyCode, c.modifiers)) << c.trigger;
+            shortcuts.onKeyUp(names.back(), [] {});
+        }
+        ASSERT_TRUE(runBusUntil([&] { return shortcuts.boundTrigger(names.back()).has_value(); }));
+        for (std::size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(portal.preferred[names[i]], cases[i].trigger) << "key code " << cases[i].keyCode;
+        QDBusConnection::disconnectFromBus("nw-client");
+    };
+    offer("us", usCases);
+    for (const auto& [x11Keycode, symbols] : german) setLayoutSymbols(x11Keycode, symbols);
+    offer("de", germanCases);
+    clearLayoutSymbols();
+
+    // No key the recorder takes goes without a name, nor shares one with another key.
+    const QRegularExpression syntax("^CTRL\\+[A-Za-z0-9_]+$");
+    std::set<std::string> seen;
+    for (unsigned code = 0; code <= 0xffff; ++code) {
+        if (!Shortcuts::canFire(static_cast<std::uint16_t>(code))) continue;
+        const std::string trigger = Shortcuts::portalTrigger({static_cast<std::uint16_t>(code), ctrl});
+        EXPECT_TRUE(syntax.match(QString::fromStdString(trigger)).hasMatch())
+            << "key code " << code << " (" << keyName(static_cast<std::uint16_t>(code)) << "): \"" << trigger << "\"";
+        EXPECT_TRUE(seen.insert(trigger).second) << trigger << " names two keys";
+    }
+    EXPECT_GE(seen.size(), 100u);
+}
+
+// The bus answers at the start and then no more (its daemon hangs while the program runs): a new
+// combination recorded then asks the portal for a new session. Nothing of that holds the main
+// thread; the portal's silence is logged and the shortcuts fall back to what serves without it.
+TEST_F(ShortcutsPortal, ABusThatGoesMuteAfterTheStartHoldsNothingAndIsLogged) {
+    QDBusConnection desktop = connect("nw-desktop");
+    StandInPortal portal(desktop);
+    ASSERT_TRUE(serve(desktop, portal));
+    nw::test::SilentBus relay(nw::test::SilentBus::Manner::relaysUntilMuted, bus.address());
+    LogCapture log;
+    EventSystem system;
+    std::optional<Shortcuts> shortcuts(std::in_place, system, UserDefaults::standard(),
+                                       Shortcuts::PortalConnection{QDBusConnection::connectToBus(
+                                           QString::fromStdString(relay.address()), "nw-client")});
+    shortcuts->setCombination("togglePower", KeyCode::H, EventFlag::Control | EventFlag::Option);
+    shortcuts->onKeyUp("togglePower", [] {});
+    ASSERT_TRUE(runBusUntil([&] { return shortcuts->boundTrigger("togglePower").has_value(); }));
+
+    relay.mute();
+    QElapsedTimer held;
+    held.start();
+    shortcuts->setCombination("toggleGrid", KeyCode::G, EventFlag::Control | EventFlag::Shift);
+    shortcuts->onKeyUp("toggleGrid", [] {});
+    EXPECT_LT(held.elapsed(), 200) << "recording a combination waited on the bus";
+    // The loop keeps turning until the portal's silence is found out.
+    qint64 longest = 0;
+    QElapsedTimer turn;
+    turn.start();
+    EXPECT_TRUE(runBusUntil([&] {
+        longest = std::max(longest, turn.restart());
+        return log.contains("antwortet nicht");
+    }, 10000)) << "the portal's silence is logged";
+    EXPECT_LT(longest, 200) << "a turn of the main loop waited on the bus";
+    EXPECT_EQ(shortcuts->delivery(), Shortcuts::Delivery::insideProgram) << "no trigger of the desktop is claimed";
+    EXPECT_FALSE(shortcuts->deliveryProblem().empty());
+    held.restart();
+    shortcuts.reset();
+    EXPECT_LT(held.elapsed(), 200) << "closing the session waited on the bus";
+    QDBusConnection::disconnectFromBus("nw-client");
 }
 
 }  // namespace
