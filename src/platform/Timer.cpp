@@ -38,7 +38,12 @@ void Timer::fire() {
 void Timer::scheduleAt(std::int64_t dueNs) {
     fireDateNs_ = dueNs;
     const std::uint64_t generation = ++generation_;
-    detail::scheduleOnMain(dueNs, [self = shared_from_this(), generation] { self->fireScheduled(generation); });
+    // A callout rather than a block: a repeating timer reschedules itself at every firing, and a
+    // block holding the timer would be allocated each time.
+    detail::scheduleOnMain(dueNs, detail::Callout{[](void* timer, std::uint64_t scheduled) {
+                                                      static_cast<Timer*>(timer)->fireScheduled(scheduled);
+                                                  },
+                                                  shared_from_this(), generation});
 }
 
 void Timer::fireScheduled(std::uint64_t generation) {

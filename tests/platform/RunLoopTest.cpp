@@ -289,3 +289,63 @@ TEST(RunLoop, QtEventLoopDrivesTheMainQueueAndTimers) {
     time.advance(0.001);
     EXPECT_TRUE(fired);
 }
+
+TEST(RunLoop, QtEventLoopTakesEveryWaitingBlockAtOneWakeUpWhicheverApplicationRuns) {
+    int argc = 1;
+    char name[] = "runloop-test";
+    char* argv[] = {name, nullptr};
+    std::vector<int> seen;
+    const auto queueFromAnotherThread = [&seen](int first, int count) {
+        std::thread([&seen, first, count] {
+            for (int i = first; i < first + count; ++i) MainQueue::async([&seen, i] { seen.push_back(i); });
+        }).join();
+    };
+    std::vector<int> expected;
+    const auto expect = [&expected](int first, int count) {
+        for (int i = first; i < first + count; ++i) expected.push_back(i);
+    };
+    queueFromAnotherThread(0, 3);  // before any application
+    expect(0, 3);
+    {
+        QCoreApplication app(argc, argv);
+        // A reader thread's burst while the main thread was busy: all of it, in order, at the
+        // next turn of the event loop.
+        queueFromAnotherThread(100, 200);
+        expect(100, 200);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(seen, expected);
+        queueFromAnotherThread(1000, 2);  // still waiting when the application ends
+        expect(1000, 2);
+    }
+    QCoreApplication next(argc, argv);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(RunLoop, WorkAndTimersRunWhileABlockRunsANestedEventLoop) {
+    int argc = 1;
+    char name[] = "runloop-test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    std::vector<std::string> seen;
+    bool nestedQuit = false;
+    QEventLoop outer;
+    MainQueue::async([&] {
+        // A modal dialog's loop inside a block: what is queued or due meanwhile runs in it.
+        QEventLoop nested;
+        MainQueue::async([&] { seen.push_back("async"); });
+        std::thread([&] { MainQueue::async([&] { seen.push_back("from another thread"); }); }).join();
+        Timer::scheduled(0.002, false, [&](Timer&) {
+            seen.push_back("timer");
+            nested.quit();
+        });
+        QTimer::singleShot(10000, &nested, &QEventLoop::quit);  // a safety net only
+        nested.exec();
+        nestedQuit = true;
+        outer.quit();
+    });
+    QTimer::singleShot(10000, &outer, &QEventLoop::quit);  // a safety net only
+    outer.exec();
+    EXPECT_TRUE(nestedQuit);
+    EXPECT_EQ(seen, (std::vector<std::string>{"async", "from another thread", "timer"}));
+}
