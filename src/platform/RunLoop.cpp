@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -45,6 +46,14 @@ public:
         std::push_heap(entries_.begin(), entries_.end(), Later{});
     }
     const TimedEntry* top() const { return entries_.empty() ? nullptr : &entries_.front(); }
+    // The time by which some entry must run: the earliest due time plus tolerance (a handful of
+    // entries: the program's timers).
+    std::optional<std::int64_t> deadline() const {
+        std::optional<std::int64_t> d;
+        for (const TimedEntry& e : entries_)
+            if (!d || e.due + e.tolerance < *d) d = e.due + e.tolerance;
+        return d;
+    }
     TimedEntry pop() {
         std::pop_heap(entries_.begin(), entries_.end(), Later{});
         TimedEntry e = std::move(entries_.back());
@@ -186,17 +195,13 @@ void armQtTimer() {
     if (!ensureNotifiers()) return;
     QtWake& w = qtWake();
     MainLoop& ml = mainLoop();
-    std::int64_t due = 0;
-    bool any = false;
+    std::optional<std::int64_t> deadline;
     {
         std::lock_guard lock(ml.state->mutex);
-        if (const TimedEntry* top = ml.timed.top()) {
-            due = top->due;
-            any = true;
-        }
+        deadline = ml.timed.deadline();
     }
     const Clock& clock = Clock::current();
-    if (!any || clock.isManual()) {
+    if (!deadline || clock.isManual()) {
         if (w.armedClock) {
             const itimerspec off{};
             timerfd_settime(w.timer, 0, &off, nullptr);
@@ -204,6 +209,9 @@ void armQtTimer() {
         }
         return;
     }
+    // Work with a tolerance that falls due before then runs at that wake-up too, never earlier
+    // than its due time.
+    const std::int64_t due = *deadline;
     if (w.armedClock == &clock && w.armedDue == due) return;
     // Relative to the clock's now: the current clock need not be the system's.
     const std::int64_t wait = std::max<std::int64_t>(1, due - clock.uptimeNanoseconds());
@@ -310,18 +318,18 @@ void scheduleOnMain(TimedEntry entry) {
 }  // namespace
 
 void scheduleOnMain(std::int64_t due, std::function<void()> work) {
-    scheduleOnMain(TimedEntry{due, gSequence++, &Clock::current(), {}, std::move(work), {}});
+    scheduleOnMain(TimedEntry{due, gSequence++, &Clock::current(), {}, std::move(work), {}, 0});
 }
 
-void scheduleOnMain(std::int64_t due, Callout callout) {
-    scheduleOnMain(TimedEntry{due, gSequence++, &Clock::current(), {}, {}, std::move(callout)});
+void scheduleOnMain(std::int64_t due, Callout callout, std::int64_t tolerance) {
+    scheduleOnMain(TimedEntry{due, gSequence++, &Clock::current(), {}, {}, std::move(callout), std::max<std::int64_t>(0, tolerance)});
 }
 
 void scheduleOnLoop(const std::shared_ptr<LoopState>& target, std::int64_t due, std::function<void()> work) {
     Delayer& d = delayer();
     {
         std::lock_guard lock(d.mutex);
-        d.timed.push({due, gSequence++, &Clock::current(), target, std::move(work), {}});
+        d.timed.push({due, gSequence++, &Clock::current(), target, std::move(work), {}, 0});
         if (!d.started) {
             d.started = true;
             std::thread([&d] { d.run(); }).detach();

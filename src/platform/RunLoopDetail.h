@@ -70,6 +70,7 @@ struct TimedEntry {
     std::weak_ptr<LoopState> target;   // empty: the main loop
     std::function<void()> work;
     Callout callout;                   // main loop only; runs after `work`, when set
+    std::int64_t tolerance = 0;        // main loop only: how much later than `due` it may run
     void run() {
         if (work) work();
         if (callout.run) callout.run(callout.object.get(), callout.argument);
@@ -80,7 +81,9 @@ std::int64_t secondsToNanoseconds(double seconds);
 
 // Runs `work` on the main loop once Clock::current() reaches `due`.
 void scheduleOnMain(std::int64_t due, std::function<void()> work);
-void scheduleOnMain(std::int64_t due, Callout callout);
+// `tolerance` (ns): how much later it may run, so that it can share a wake-up of the main thread
+// with other work rather than have one of its own.
+void scheduleOnMain(std::int64_t due, Callout callout, std::int64_t tolerance = 0);
 // Hands `work` to another loop once Clock::current() reaches `due`.
 void scheduleOnLoop(const std::shared_ptr<LoopState>& target, std::int64_t due, std::function<void()> work);
 // Forgets every timed entry scheduled against `clock`.

@@ -26,6 +26,8 @@ void Timer::invalidate() {
 
 bool Timer::isValid() const { return valid_; }
 
+void Timer::setTolerance(double seconds) { tolerance_ = seconds > 0 ? seconds : 0; }
+
 double Timer::fireDate() const { return static_cast<double>(fireDateNs_) / 1e9; }
 
 void Timer::fire() {
@@ -43,7 +45,8 @@ void Timer::scheduleAt(std::int64_t dueNs) {
     detail::scheduleOnMain(dueNs, detail::Callout{[](void* timer, std::uint64_t scheduled) {
                                                       static_cast<Timer*>(timer)->fireScheduled(scheduled);
                                                   },
-                                                  shared_from_this(), generation});
+                                                  shared_from_this(), generation},
+                           detail::secondsToNanoseconds(tolerance_));
 }
 
 void Timer::fireScheduled(std::uint64_t generation) {

@@ -349,3 +349,40 @@ TEST(RunLoop, WorkAndTimersRunWhileABlockRunsANestedEventLoop) {
     EXPECT_TRUE(nestedQuit);
     EXPECT_EQ(seen, (std::vector<std::string>{"async", "from another thread", "timer"}));
 }
+
+TEST(RunLoop, ATolerantTimerNeverFiresEarlyAndAtTheLatestWithinItsTolerance) {
+    int argc = 1;
+    char name[] = "runloop-test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    std::vector<std::string> seen;
+    const double start = monotonicUptime();
+    double tolerantAt = 0, loneAt = 0;
+    QEventLoop loop;
+    // Tolerant from its second fire date on (the first was set before the tolerance), 2 ms after
+    // the start: it may wait for the exact timer's wake-up, and never fires before its date.
+    int firings = 0;
+    auto first = Timer::scheduled(0.001, true, [&](Timer& t) {
+        if (++firings == 1) return seen.push_back("first");
+        tolerantAt = monotonicUptime() - start;
+        seen.push_back("tolerant");
+        t.invalidate();
+    });
+    first->setTolerance(1.0);
+    Timer::scheduled(0.02, false, [&](Timer&) { seen.push_back("exact"); });
+    // Alone, a tolerant timer still fires, by the end of its tolerance.
+    int loneFirings = 0;
+    auto lone = Timer::scheduled(0.03, true, [&](Timer& t) {
+        if (++loneFirings == 1) return;
+        loneAt = monotonicUptime() - start;
+        seen.push_back("lone");
+        t.invalidate();
+        loop.quit();
+    });
+    lone->setTolerance(0.005);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);  // a safety net only
+    loop.exec();
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "tolerant", "exact", "lone"}));
+    EXPECT_GE(tolerantAt, 0.002);
+    EXPECT_GE(loneAt, 0.06);
+}
