@@ -37,6 +37,14 @@ struct Journal {
 
 using Entries = std::vector<std::string>;
 
+// A Qt application for one test: while it lives Qt's event loop drives the main loop.
+class QtApplication {
+    int argc_ = 1;
+    char name_[13] = "runloop-test";
+    char* argv_[2] = {name_, nullptr};
+    QCoreApplication app_{argc_, argv_};
+};
+
 }  // namespace
 
 TEST(RunLoop, TimersAndDelayedWorkFireInTimeOrderOnTheManualClock) {
@@ -263,10 +271,7 @@ TEST(RunLoop, SemaphoreCountsAndTimesOut) {
 }
 
 TEST(RunLoop, QtEventLoopDrivesTheMainQueueAndTimers) {
-    int argc = 1;
-    char name[] = "runloop-test";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    QtApplication app;
     std::vector<std::string> seen;
     QEventLoop loop;
     MainQueue::async([&] { seen.push_back("async"); });
@@ -291,9 +296,6 @@ TEST(RunLoop, QtEventLoopDrivesTheMainQueueAndTimers) {
 }
 
 TEST(RunLoop, QtEventLoopTakesEveryWaitingBlockAtOneWakeUpWhicheverApplicationRuns) {
-    int argc = 1;
-    char name[] = "runloop-test";
-    char* argv[] = {name, nullptr};
     std::vector<int> seen;
     const auto queueFromAnotherThread = [&seen](int first, int count) {
         std::thread([&seen, first, count] {
@@ -307,7 +309,7 @@ TEST(RunLoop, QtEventLoopTakesEveryWaitingBlockAtOneWakeUpWhicheverApplicationRu
     queueFromAnotherThread(0, 3);  // before any application
     expect(0, 3);
     {
-        QCoreApplication app(argc, argv);
+        QtApplication app;
         // A reader thread's burst while the main thread was busy: all of it, in order, at the
         // next turn of the event loop.
         queueFromAnotherThread(100, 200);
@@ -317,16 +319,13 @@ TEST(RunLoop, QtEventLoopTakesEveryWaitingBlockAtOneWakeUpWhicheverApplicationRu
         queueFromAnotherThread(1000, 2);  // still waiting when the application ends
         expect(1000, 2);
     }
-    QCoreApplication next(argc, argv);
+    QtApplication next;
     QCoreApplication::processEvents();
     EXPECT_EQ(seen, expected);
 }
 
 TEST(RunLoop, WorkAndTimersRunWhileABlockRunsANestedEventLoop) {
-    int argc = 1;
-    char name[] = "runloop-test";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    QtApplication app;
     std::vector<std::string> seen;
     bool nestedQuit = false;
     QEventLoop outer;
@@ -351,10 +350,7 @@ TEST(RunLoop, WorkAndTimersRunWhileABlockRunsANestedEventLoop) {
 }
 
 TEST(RunLoop, ATolerantTimerNeverFiresEarlyAndAtTheLatestWithinItsTolerance) {
-    int argc = 1;
-    char name[] = "runloop-test";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    QtApplication app;
     std::vector<std::string> seen;
     const double start = monotonicUptime();
     double tolerantAt = 0, loneAt = 0;
