@@ -1,7 +1,6 @@
 #include "platform/ui/Window.h"
 
 #include <QApplication>
-#include <QBackingStore>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QKeyEvent>
@@ -123,16 +122,11 @@ class WindowWidget final : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override {
     if (!owner_) return;
+    QPainter p(this);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
     QColor bg = owner_->backgroundColor().toQColor();
     if (owner_->isOpaque()) bg.setAlpha(255);
-    // A backing store with an alpha channel has cleared what is repainted already: filling it
-    // again with a clear background (every overlay, at each refresh) is pixels written for nothing.
-    const auto* pixels = backingStore() ? dynamic_cast<const QImage*>(backingStore()->paintDevice()) : nullptr;
-    if (bg.alpha() != 0 || !pixels || !pixels->hasAlphaChannel()) {
-      QPainter p(this);
-      p.setCompositionMode(QPainter::CompositionMode_Source);
-      p.fillRect(rect(), bg);
-    }
+    p.fillRect(rect(), bg);
     owner_->windowDidPaint(event->region());
   }
   void moveEvent(QMoveEvent*) override {
