@@ -127,10 +127,11 @@ std::int64_t nowNs() { return Clock::current().uptimeNanoseconds(); }
 
 // The main loop's wake-ups under Qt. Work queued for the main thread makes an eventfd readable,
 // once until the main thread has read it however many blocks follow (a reader thread handing over
-// pen samples wakes it once while samples wait); timed work sets a timerfd to the earliest due
-// time. Socket notifiers of the running application read both and run what is queued and due:
-// nothing is allocated and no Qt event is posted per wake-up. The descriptors live as long as the
-// process, so a wake-up still pending when one application ends serves the next one.
+// pen samples wakes it once while samples wait); timed work sets a timerfd to the earliest time by
+// which some of it must run (its due time plus its tolerance). Socket notifiers of the running
+// application read both and run what is queued and due: nothing is allocated and no Qt event is
+// posted per wake-up. The descriptors live as long as the process, so a wake-up still pending
+// when one application ends serves the next one.
 struct QtWake {
     int queued = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     int timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
@@ -322,7 +323,8 @@ void scheduleOnMain(std::int64_t due, std::function<void()> work) {
 }
 
 void scheduleOnMain(std::int64_t due, Callout callout, std::int64_t tolerance) {
-    scheduleOnMain(TimedEntry{due, gSequence++, &Clock::current(), {}, {}, std::move(callout), std::max<std::int64_t>(0, tolerance)});
+    scheduleOnMain(TimedEntry{due, gSequence++, &Clock::current(), {}, {}, std::move(callout),
+                              std::max<std::int64_t>(0, tolerance)});
 }
 
 void scheduleOnLoop(const std::shared_ptr<LoopState>& target, std::int64_t due, std::function<void()> work) {
