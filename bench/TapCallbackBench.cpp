@@ -19,6 +19,8 @@
 #include "settings/SettingsStore.h"
 #include "settings/SmoothingSlotConfiguration.h"
 
+long long nwbenchAllocationCount();
+
 namespace {
 
 using namespace nw;
@@ -91,10 +93,13 @@ void BM_TapCallbackStroke(benchmark::State& state) {
     auto down = penEvent(EventType::LeftMouseDown, x);
     controller->eventTapCallback(proxy, down.type(), down);
     std::size_t drags = 0;
+    long long allocations = 0;  // in the callback (the pen's road), not in the stroke changes below
     for (auto _ : state) {
         x += 0.25;
         auto drag = penEvent(EventType::LeftMouseDragged, x);
+        const long long before = nwbenchAllocationCount();
         benchmark::DoNotOptimize(controller->eventTapCallback(proxy, drag.type(), drag));
+        allocations += nwbenchAllocationCount() - before;
         if (++drags == RecordingEngine::reservedSampleCapacity / 2) {
             // A new stroke now and then keeps the recorder within its reserved room.
             state.PauseTiming();
@@ -109,6 +114,8 @@ void BM_TapCallbackStroke(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations());
+    state.counters["allocs_per_sample"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
     controller.reset();
     platform::FakeScreens::uninstall();
 }

@@ -4,8 +4,9 @@
 # filters) on, fed a simulated pen at 1000 reports a second drawing lines, on a private X server
 # (Xvfb, or the display in $MEASURE_DISPLAY). Prints the pen reports a second the simulated tablet
 # really posted (from its own log, counted on its report timestamps) and the CPU time of the
-# program and of the X server over the measured seconds, as a share of one core. Not a test: the
-# number depends on the machine and on what else runs on it.
+# program and of the X server over the measured seconds, as a share of one core, and how often a
+# second the program's main thread was woken. Not a test: the numbers depend on the machine and on
+# what else runs on it.
 #
 #   tools/measure_pen_cpu.sh [seconds]        (default 10, after 3 s of warming up)
 #
@@ -81,14 +82,18 @@ sleep 3
 
 ticks=$(getconf CLK_TCK)
 cpu() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-n0=$(cpu "$npid"); x0=${xpid:+$(cpu "$xpid")}
+# The main thread's wake-ups: the times it went to sleep and was woken again (its voluntary
+# context switches; the main thread's task id is the process id).
+wakeups() { awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$npid/task/$npid/status"; }
+n0=$(cpu "$npid"); x0=${xpid:+$(cpu "$xpid")}; w0=$(wakeups)
 sleep "$seconds"
-n1=$(cpu "$npid"); x1=${xpid:+$(cpu "$xpid")}
+n1=$(cpu "$npid"); x1=${xpid:+$(cpu "$xpid")}; w1=$(wakeups)
 share() { awk -v a="$1" -v b="$2" -v t="$ticks" -v s="$seconds" 'BEGIN { printf "%.1f", 100 * (b - a) / t / s }'; }
 # The tablet logs the reports it posted every 5 s: the mean of the lines after the warm-up's.
 rate=$( { grep -o '\[Tablet\] [0-9]* Berichte in [0-9.]* s' "$work/log" || true; } | awk 'NR > 1 { n += $2; t += $5 } END { if (t > 0) printf "%.0f", n / t; else print "?" }')
 echo "pen: $rate reports a second seen (set: 1000)"
 echo "nibwise: $(share "$n0" "$n1") % of one core over $seconds s (1000 Hz simulated pen, grid, frame, ruler, perspective, smoothing visual)"
+echo "main thread: $(awk -v a="$w0" -v b="$w1" -v s="$seconds" 'BEGIN { printf "%.0f", (b - a) / s }') wake-ups a second"
 [ -n "$xpid" ] && echo "X server: $(share "$x0" "$x1") % of one core"
 if [ "${MEASURE_COMPOSITOR:-0}" = 1 ]; then echo "(with picom)"; else echo "(no compositing manager)"; fi
 kill -0 "$npid" 2>/dev/null || { echo "nibwise ended early:" >&2; tail -5 "$work/log" >&2; exit 1; }

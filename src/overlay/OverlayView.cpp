@@ -169,6 +169,7 @@ void OverlayView::fillIndicatorCircleUnlessHidden(const std::shared_ptr<RulerPoi
 namespace {
 // At most one display pass per refresh of a 60 Hz display.
 constexpr double kRefreshInterval = 1.0 / 60.0;
+constexpr double kRefreshTolerance = kRefreshInterval / 10;
 // Refreshes without a change before the clock stops (outside a stroke).
 constexpr int kIdleRefreshes = 2;
 }  // namespace
@@ -201,6 +202,9 @@ void OverlayView::requestDisplayPass() {
         else
             timer.invalidate();
     });
+    // A refresh may come a little late: it then shares the main thread's wake-up with a pen
+    // sample instead of waking it once more (60 wake-ups a second fewer while a fast pen moves).
+    refreshClock_->setTolerance(kRefreshTolerance);
 }
 
 void OverlayView::setStrokeInProgress(bool inProgress) {

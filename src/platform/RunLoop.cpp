@@ -1,18 +1,22 @@
 #include "platform/RunLoop.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QPointer>
-#include <QTimer>
+#include <QSocketNotifier>
 
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <optional>
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -42,6 +46,14 @@ public:
         std::push_heap(entries_.begin(), entries_.end(), Later{});
     }
     const TimedEntry* top() const { return entries_.empty() ? nullptr : &entries_.front(); }
+    // The time by which some entry must run: the earliest due time plus tolerance (a handful of
+    // entries: the program's timers).
+    std::optional<std::int64_t> deadline() const {
+        std::optional<std::int64_t> d;
+        for (const TimedEntry& e : entries_)
+            if (!d || e.due + e.tolerance < *d) d = e.due + e.tolerance;
+        return d;
+    }
     TimedEntry pop() {
         std::pop_heap(entries_.begin(), entries_.end(), Later{});
         TimedEntry e = std::move(entries_.back());
@@ -60,7 +72,6 @@ private:
 struct MainLoop {
     std::shared_ptr<LoopState> state = std::make_shared<LoopState>();
     TimedHeap timed;  // guarded by state->mutex
-    QPointer<QTimer> qtTimer;  // main thread only
 };
 
 MainLoop& mainLoop() {
@@ -114,44 +125,112 @@ Delayer& delayer() {
 
 std::int64_t nowNs() { return Clock::current().uptimeNanoseconds(); }
 
+// The main loop's wake-ups under Qt. Work queued for the main thread makes an eventfd readable,
+// once until the main thread has read it however many blocks follow (a reader thread handing over
+// pen samples wakes it once while samples wait); timed work sets a timerfd to the earliest time by
+// which some of it must run (its due time plus its tolerance). Socket notifiers of the running
+// application read both and run what is queued and due: nothing is allocated and no Qt event is
+// posted per wake-up. The descriptors live as long as the process, so a wake-up still pending
+// when one application ends serves the next one.
+struct QtWake {
+    int queued = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    int timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    std::atomic<bool> signalled{false};  // `queued` was written and not read since
+    // Main thread only.
+    QPointer<QSocketNotifier> queuedNotifier, timerNotifier;
+    std::int64_t armedDue = 0;  // what `timer` is set for, on armedClock
+    const Clock* armedClock = nullptr;  // none: not set
+};
+
+QtWake& qtWake() {
+    static QtWake* wake = [] {
+        auto* w = new QtWake;  // lives as long as the process
+        if (w->queued < 0 || w->timer < 0)
+            Log::error(std::string("[RunLoop] eventfd/timerfd für die Hauptschleife nicht anlegbar (") +
+                       std::strerror(errno) + ") — Arbeit und Timer laufen nur über runUntil/runUntilIdle");
+        return w;
+    }();
+    return *wake;
+}
+
 void serviceFromQt();
 
-void armQtTimer() {
+void drainDescriptor(int fd) {
+    std::uint64_t count = 0;
+    (void)::read(fd, &count, sizeof count);
+}
+
+// The running application's notifiers (main thread): made at its start and whenever they are
+// missing, parented to it so that they go with it.
+bool ensureNotifiers() {
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app || !isMainThread()) return;
+    if (!app || !isMainThread()) return false;
+    QtWake& w = qtWake();
+    if (w.queued < 0 || w.timer < 0) return false;
+    if (!w.queuedNotifier) {
+        w.queuedNotifier = new QSocketNotifier(w.queued, QSocketNotifier::Read, app);
+        QObject::connect(w.queuedNotifier.data(), &QSocketNotifier::activated, app, [] {
+            QtWake& wake = qtWake();
+            // Read before the flag is cleared: work queued after this point writes again.
+            drainDescriptor(wake.queued);
+            wake.signalled.store(false, std::memory_order_seq_cst);
+            serviceFromQt();
+        });
+    }
+    if (!w.timerNotifier) {
+        w.armedClock = nullptr;  // set again at the next arming, whatever the previous application left
+        w.timerNotifier = new QSocketNotifier(w.timer, QSocketNotifier::Read, app);
+        QObject::connect(w.timerNotifier.data(), &QSocketNotifier::activated, app, [] {
+            QtWake& wake = qtWake();
+            drainDescriptor(wake.timer);
+            wake.armedClock = nullptr;
+            serviceFromQt();
+        });
+    }
+    return true;
+}
+
+// Sets the main loop's timer to its earliest timed work (main thread; with a manual clock,
+// timers wait for the clock).
+void armQtTimer() {
+    if (!ensureNotifiers()) return;
+    QtWake& w = qtWake();
     MainLoop& ml = mainLoop();
-    std::int64_t due = 0;
-    bool any = false;
+    std::optional<std::int64_t> deadline;
     {
         std::lock_guard lock(ml.state->mutex);
-        if (const TimedEntry* top = ml.timed.top()) {
-            due = top->due;
-            any = true;
-        }
-    }
-    if (!ml.qtTimer) {
-        ml.qtTimer = new QTimer(app);
-        ml.qtTimer->setSingleShot(true);
-        ml.qtTimer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(ml.qtTimer.data(), &QTimer::timeout, app, [] { serviceFromQt(); });
+        deadline = ml.timed.deadline();
     }
     const Clock& clock = Clock::current();
-    if (!any || clock.isManual()) {
-        ml.qtTimer->stop();
+    if (!deadline || clock.isManual()) {
+        if (w.armedClock) {
+            const itimerspec off{};
+            timerfd_settime(w.timer, 0, &off, nullptr);
+            w.armedClock = nullptr;
+        }
         return;
     }
-    const double ms = std::ceil(static_cast<double>(due - clock.uptimeNanoseconds()) / 1e6);
-    ml.qtTimer->start(static_cast<int>(std::clamp(ms, 0.0, static_cast<double>(INT_MAX))));
+    // Work with a tolerance that falls due before then runs at that wake-up too, never earlier
+    // than its due time.
+    const std::int64_t due = *deadline;
+    if (w.armedClock == &clock && w.armedDue == due) return;
+    // Relative to the clock's now: the current clock need not be the system's.
+    const std::int64_t wait = std::max<std::int64_t>(1, due - clock.uptimeNanoseconds());
+    itimerspec at{};
+    at.it_value.tv_sec = static_cast<time_t>(wait / 1'000'000'000);
+    at.it_value.tv_nsec = static_cast<long>(wait % 1'000'000'000);
+    timerfd_settime(w.timer, 0, &at, nullptr);
+    w.armedDue = due;
+    w.armedClock = &clock;
 }
 
 void requestService() {
     MainLoop& ml = mainLoop();
-    ml.state->cv.notify_all();
-    QCoreApplication* app = QCoreApplication::instance();
-    // One post per request (no coalescing flag: a post still pending when an application
-    // ends must not keep the next application from being served).
-    if (app)
-        QMetaObject::invokeMethod(app, [] { serviceFromQt(); }, Qt::QueuedConnection);
+    ml.state->cv.notify_all();  // runUntil waiting
+    QtWake& w = qtWake();
+    if (w.queued < 0 || w.signalled.exchange(true, std::memory_order_seq_cst)) return;
+    const std::uint64_t one = 1;
+    (void)::write(w.queued, &one, sizeof one);
 }
 
 // Runs queued main-loop work and due main-loop timers, at most `limit` blocks. True when it
@@ -160,20 +239,20 @@ bool runMainWork(std::size_t limit) {
     MainLoop& ml = mainLoop();
     LoopState& st = *ml.state;
     for (std::size_t n = 0; n < limit; ++n) {
-        std::function<void()> work;
+        TimedEntry work;
         const std::int64_t now = nowNs();
         {
             std::lock_guard lock(st.mutex);
             if (!st.queue.empty()) {
-                work = std::move(st.queue.front());
+                work.work = std::move(st.queue.front());
                 st.queue.pop_front();
             } else if (const TimedEntry* top = ml.timed.top(); top && top->due <= now) {
-                work = ml.timed.pop().work;
+                work = ml.timed.pop();
             } else {
                 return false;
             }
         }
-        if (work) work();
+        work.run();
     }
     return true;
 }
@@ -183,6 +262,20 @@ void serviceFromQt() {
     if (runMainWork(1000)) requestService();
     armQtTimer();
 }
+
+// Called as each application is made (its event loop is not running yet): its notifiers, and a
+// wake-up for work queued before it existed.
+void installQtWake() {
+    if (!ensureNotifiers()) return;
+    bool waiting = false;
+    {
+        std::lock_guard lock(mainLoop().state->mutex);
+        waiting = !mainLoop().state->queue.empty();
+    }
+    if (waiting) requestService();
+    armQtTimer();
+}
+[[maybe_unused]] const bool gQtWakeInstalled = (qAddPreRoutine(installQtWake), true);
 
 bool enqueue(LoopState& st, std::function<void()> block) {
     {
@@ -209,20 +302,36 @@ std::int64_t secondsToNanoseconds(double seconds) {
     return static_cast<std::int64_t>(std::llround(ns));
 }
 
-void scheduleOnMain(std::int64_t due, std::function<void()> work) {
+namespace {
+void scheduleOnMain(TimedEntry entry) {
     MainLoop& ml = mainLoop();
     {
         std::lock_guard lock(ml.state->mutex);
-        ml.timed.push({due, gSequence++, &Clock::current(), {}, std::move(work)});
+        ml.timed.push(std::move(entry));
     }
-    requestService();
+    // On the main thread its timer is set now (a repeating timer rescheduling itself wakes
+    // nothing); another thread wakes the main thread to set it.
+    if (isMainThread() && QCoreApplication::instance())
+        armQtTimer();
+    else
+        requestService();
+}
+}  // namespace
+
+void scheduleOnMain(std::int64_t due, std::function<void()> work) {
+    scheduleOnMain(TimedEntry{due, gSequence++, &Clock::current(), {}, std::move(work), {}, 0});
+}
+
+void scheduleOnMain(std::int64_t due, Callout callout, std::int64_t tolerance) {
+    scheduleOnMain(TimedEntry{due, gSequence++, &Clock::current(), {}, {}, std::move(callout),
+                              std::max<std::int64_t>(0, tolerance)});
 }
 
 void scheduleOnLoop(const std::shared_ptr<LoopState>& target, std::int64_t due, std::function<void()> work) {
     Delayer& d = delayer();
     {
         std::lock_guard lock(d.mutex);
-        d.timed.push({due, gSequence++, &Clock::current(), target, std::move(work)});
+        d.timed.push({due, gSequence++, &Clock::current(), target, std::move(work), {}, 0});
         if (!d.started) {
             d.started = true;
             std::thread([&d] { d.run(); }).detach();
@@ -273,7 +382,7 @@ bool fireEarliestDue(std::int64_t limit, const std::function<void(std::int64_t)>
     }
     reached(e.due);
     if (onMain) {
-        if (e.work) e.work();
+        e.run();
     } else {
         Delayer::handOver(e);
     }

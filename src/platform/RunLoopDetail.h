@@ -54,6 +54,14 @@ struct LoopState {
     bool stopped = false;
 };
 
+// Work that is scheduled without allocating: a function, the object it runs on (kept alive until
+// it has run) and an argument. What a repeating timer schedules at each firing.
+struct Callout {
+    void (*run)(void* object, std::uint64_t argument) = nullptr;
+    std::shared_ptr<void> object;
+    std::uint64_t argument = 0;
+};
+
 // Work due at an uptime. Entries with equal due times keep the order they were scheduled in.
 struct TimedEntry {
     std::int64_t due = 0;
@@ -61,12 +69,21 @@ struct TimedEntry {
     const Clock* clock = nullptr;      // the clock it was scheduled against
     std::weak_ptr<LoopState> target;   // empty: the main loop
     std::function<void()> work;
+    Callout callout;                   // main loop only; runs after `work`, when set
+    std::int64_t tolerance = 0;        // main loop only: how much later than `due` it may run
+    void run() {
+        if (work) work();
+        if (callout.run) callout.run(callout.object.get(), callout.argument);
+    }
 };
 
 std::int64_t secondsToNanoseconds(double seconds);
 
 // Runs `work` on the main loop once Clock::current() reaches `due`.
 void scheduleOnMain(std::int64_t due, std::function<void()> work);
+// `tolerance` (ns): how much later it may run, so that it can share a wake-up of the main thread
+// with other work rather than have one of its own.
+void scheduleOnMain(std::int64_t due, Callout callout, std::int64_t tolerance = 0);
 // Hands `work` to another loop once Clock::current() reaches `due`.
 void scheduleOnLoop(const std::shared_ptr<LoopState>& target, std::int64_t due, std::function<void()> work);
 // Forgets every timed entry scheduled against `clock`.

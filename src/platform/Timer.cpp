@@ -26,6 +26,8 @@ void Timer::invalidate() {
 
 bool Timer::isValid() const { return valid_; }
 
+void Timer::setTolerance(double seconds) { tolerance_ = seconds > 0 ? seconds : 0; }
+
 double Timer::fireDate() const { return static_cast<double>(fireDateNs_) / 1e9; }
 
 void Timer::fire() {
@@ -38,7 +40,13 @@ void Timer::fire() {
 void Timer::scheduleAt(std::int64_t dueNs) {
     fireDateNs_ = dueNs;
     const std::uint64_t generation = ++generation_;
-    detail::scheduleOnMain(dueNs, [self = shared_from_this(), generation] { self->fireScheduled(generation); });
+    // A callout rather than a block: a repeating timer reschedules itself at every firing, and a
+    // block holding the timer would be allocated each time.
+    detail::scheduleOnMain(dueNs, detail::Callout{[](void* timer, std::uint64_t scheduled) {
+                                                      static_cast<Timer*>(timer)->fireScheduled(scheduled);
+                                                  },
+                                                  shared_from_this(), generation},
+                           detail::secondsToNanoseconds(tolerance_));
 }
 
 void Timer::fireScheduled(std::uint64_t generation) {

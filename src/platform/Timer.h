@@ -20,6 +20,12 @@ public:
     void invalidate();
     bool isValid() const;
     double interval() const { return interval_; }
+    // How much later than its fire date the timer may fire (s, default 0), so that it can share
+    // a wake-up of the main thread with other work; it never fires early. For the fire dates
+    // scheduled after the change (a repeating timer schedules its next one before its callback
+    // runs).
+    void setTolerance(double seconds);
+    double tolerance() const { return tolerance_; }
     bool repeats() const { return repeats_; }
     // Uptime in seconds at which the timer fires next.
     double fireDate() const;
@@ -34,6 +40,7 @@ private:
     void fireScheduled(std::uint64_t generation);
 
     double interval_;
+    double tolerance_ = 0;
     bool repeats_;
     Callback callback_;
     bool valid_ = true;

@@ -37,6 +37,14 @@ struct Journal {
 
 using Entries = std::vector<std::string>;
 
+// A Qt application for one test: while it lives Qt's event loop drives the main loop.
+class QtApplication {
+    int argc_ = 1;
+    char name_[13] = "runloop-test";
+    char* argv_[2] = {name_, nullptr};
+    QCoreApplication app_{argc_, argv_};
+};
+
 }  // namespace
 
 TEST(RunLoop, TimersAndDelayedWorkFireInTimeOrderOnTheManualClock) {
@@ -263,10 +271,7 @@ TEST(RunLoop, SemaphoreCountsAndTimesOut) {
 }
 
 TEST(RunLoop, QtEventLoopDrivesTheMainQueueAndTimers) {
-    int argc = 1;
-    char name[] = "runloop-test";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    QtApplication app;
     std::vector<std::string> seen;
     QEventLoop loop;
     MainQueue::async([&] { seen.push_back("async"); });
@@ -288,4 +293,92 @@ TEST(RunLoop, QtEventLoopDrivesTheMainQueueAndTimers) {
     EXPECT_FALSE(fired);
     time.advance(0.001);
     EXPECT_TRUE(fired);
+}
+
+TEST(RunLoop, QtEventLoopTakesEveryWaitingBlockAtOneWakeUpWhicheverApplicationRuns) {
+    std::vector<int> seen;
+    const auto queueFromAnotherThread = [&seen](int first, int count) {
+        std::thread([&seen, first, count] {
+            for (int i = first; i < first + count; ++i) MainQueue::async([&seen, i] { seen.push_back(i); });
+        }).join();
+    };
+    std::vector<int> expected;
+    const auto expect = [&expected](int first, int count) {
+        for (int i = first; i < first + count; ++i) expected.push_back(i);
+    };
+    queueFromAnotherThread(0, 3);  // before any application
+    expect(0, 3);
+    {
+        QtApplication app;
+        // A reader thread's burst while the main thread was busy: all of it, in order, at the
+        // next turn of the event loop.
+        queueFromAnotherThread(100, 200);
+        expect(100, 200);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(seen, expected);
+        queueFromAnotherThread(1000, 2);  // still waiting when the application ends
+        expect(1000, 2);
+    }
+    QtApplication next;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(RunLoop, WorkAndTimersRunWhileABlockRunsANestedEventLoop) {
+    QtApplication app;
+    std::vector<std::string> seen;
+    bool nestedQuit = false;
+    QEventLoop outer;
+    MainQueue::async([&] {
+        // A modal dialog's loop inside a block: what is queued or due meanwhile runs in it.
+        QEventLoop nested;
+        MainQueue::async([&] { seen.push_back("async"); });
+        std::thread([&] { MainQueue::async([&] { seen.push_back("from another thread"); }); }).join();
+        Timer::scheduled(0.002, false, [&](Timer&) {
+            seen.push_back("timer");
+            nested.quit();
+        });
+        QTimer::singleShot(10000, &nested, &QEventLoop::quit);  // a safety net only
+        nested.exec();
+        nestedQuit = true;
+        outer.quit();
+    });
+    QTimer::singleShot(10000, &outer, &QEventLoop::quit);  // a safety net only
+    outer.exec();
+    EXPECT_TRUE(nestedQuit);
+    EXPECT_EQ(seen, (std::vector<std::string>{"async", "from another thread", "timer"}));
+}
+
+TEST(RunLoop, ATolerantTimerNeverFiresEarlyAndAtTheLatestWithinItsTolerance) {
+    QtApplication app;
+    std::vector<std::string> seen;
+    const double start = monotonicUptime();
+    double tolerantAt = 0, loneAt = 0;
+    QEventLoop loop;
+    // Tolerant from its second fire date on (the first was set before the tolerance), 2 ms after
+    // the start: it may wait for the exact timer's wake-up, and never fires before its date.
+    int firings = 0;
+    auto first = Timer::scheduled(0.001, true, [&](Timer& t) {
+        if (++firings == 1) return seen.push_back("first");
+        tolerantAt = monotonicUptime() - start;
+        seen.push_back("tolerant");
+        t.invalidate();
+    });
+    first->setTolerance(1.0);
+    Timer::scheduled(0.02, false, [&](Timer&) { seen.push_back("exact"); });
+    // Alone, a tolerant timer still fires, by the end of its tolerance.
+    int loneFirings = 0;
+    auto lone = Timer::scheduled(0.03, true, [&](Timer& t) {
+        if (++loneFirings == 1) return;
+        loneAt = monotonicUptime() - start;
+        seen.push_back("lone");
+        t.invalidate();
+        loop.quit();
+    });
+    lone->setTolerance(0.005);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);  // a safety net only
+    loop.exec();
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "tolerant", "exact", "lone"}));
+    EXPECT_GE(tolerantAt, 0.002);
+    EXPECT_GE(loneAt, 0.06);
 }

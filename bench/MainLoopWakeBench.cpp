@@ -1,0 +1,107 @@
+// The road of a pen sample to the main thread, under Qt's event loop as the program runs it: each
+// iteration waits for one sample, and the counters say what each cost beyond the work itself.
+//   allocs_per_sample   operator new calls per sample, on any thread (0 on every road)
+//   wakeups_per_sample  times the main thread went to sleep and was woken, per sample
+// The simulated tablet fires a repeating main-loop timer at its report rate; a reader thread (the
+// hidraw and evdev roads) hands each sample over from its own thread.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "BenchApplication.h"
+#include "platform/RunLoop.h"
+#include "platform/Semaphore.h"
+#include "platform/input/EventSystem.h"
+#include "platform/input/PenSampleSource.h"
+#include "platform/input/SimulatedInputBackend.h"
+
+long long nwbenchAllocationCount();
+
+namespace {
+
+using namespace nw::platform;
+
+// Voluntary context switches of the calling thread.
+long long wakeUps() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
+void report(benchmark::State& state, long long allocations, long long wakes) {
+    state.counters["allocs_per_sample"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+    state.counters["wakeups_per_sample"] =
+        benchmark::Counter(static_cast<double>(wakes), benchmark::Counter::kAvgIterations);
+}
+
+// The simulated tablet at 2000 reports a second drawing lines, through the event system (no tap) to
+// the applications' sink.
+void BM_SimulatedTabletSampleToMainThread(benchmark::State& state) {
+    nw::bench::application();
+    EventSystem system;
+    auto backend = std::make_unique<SimulatedInputBackend>(8192);
+    SimulatedInputBackend* sim = backend.get();
+    system.setBackend(std::move(backend));
+    std::string error;
+    auto& driver = sim->driver();
+    driver.setSource(makePenSampleSource("pattern", "line", error));
+    driver.setReportRate(2000);
+    driver.start();
+    // Warm up: the queues and the sink reach their size.
+    for (std::uint64_t until = driver.samplesPosted() + 64; driver.samplesPosted() < until;)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    sim->clearReceived();
+    const long long allocationsBefore = nwbenchAllocationCount();
+    const long long wakesBefore = wakeUps();
+    for (auto _ : state) {
+        const std::uint64_t posted = driver.samplesPosted();
+        while (driver.samplesPosted() == posted) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (sim->received().size() >= 4096) sim->clearReceived();
+    }
+    report(state, nwbenchAllocationCount() - allocationsBefore, wakeUps() - wakesBefore);
+    driver.stop();
+    system.setBackend(nullptr);
+}
+BENCHMARK(BM_SimulatedTabletSampleToMainThread)->UseRealTime();
+
+// A reader thread hands one sample at a time to the main loop (a block that carries a pointer, as
+// the HID manager's drain does) and waits until the main thread took it.
+void BM_ReaderThreadSampleToMainThread(benchmark::State& state) {
+    nw::bench::application();
+    std::atomic<long long> taken{0};
+    std::atomic<bool> stop{false};
+    Semaphore next(0);
+    std::thread reader([&] {
+        for (;;) {
+            next.wait();
+            if (stop.load()) return;
+            RunLoop::main().perform([&taken] { taken.fetch_add(1, std::memory_order_release); });
+        }
+    });
+    const auto one = [&] {
+        const long long before = taken.load(std::memory_order_acquire);
+        next.signal();
+        while (taken.load(std::memory_order_acquire) == before)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    for (int i = 0; i < 64; ++i) one();
+    const long long allocationsBefore = nwbenchAllocationCount();
+    const long long wakesBefore = wakeUps();
+    for (auto _ : state) one();
+    report(state, nwbenchAllocationCount() - allocationsBefore, wakeUps() - wakesBefore);
+    stop.store(true);
+    next.signal();
+    reader.join();
+}
+BENCHMARK(BM_ReaderThreadSampleToMainThread)->UseRealTime();
+
+}  // namespace
