@@ -386,11 +386,9 @@ void OverlayViewController::presentSmoothingVisual() {
     }
 }
 
-// The layers cover the whole overlay: hidden, they would have it all repainted (and looked at
-// again for its shape) at every stroke's end and start. Emptied, only their drawing is repainted.
 void OverlayViewController::hideSmoothingVisual() {
-    if (v4SmoothingVisualLine) v4SmoothingVisualLine->setPath({});
-    if (v4SmoothingVisualTip) v4SmoothingVisualTip->setPath({});
+    if (v4SmoothingVisualLine) v4SmoothingVisualLine->setHidden(true);
+    if (v4SmoothingVisualTip) v4SmoothingVisualTip->setHidden(true);
 }
 
 // The visual shows only on a visible overlay; without one nothing is built for it.

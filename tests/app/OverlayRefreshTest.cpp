@@ -3,7 +3,11 @@
 // refresh of a 60 Hz display; the guides that did not change keep their pixels; a guide that
 // changed is drawn as it now is at the next refresh.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QPaintEvent>
+#include <QWidget>
+#include <QWindow>
 
 #include "app/OverlayViewControllerFixture.h"
 #include "platform/UserDefaults.h"
@@ -76,6 +80,57 @@ TEST_F(OverlayRefreshTest, AThousandReportsASecondDrawAtMostSixtyTimes) {
     // at the points, at the most.
     EXPECT_LE(after.perspectiveRecords - before.perspectiveRecords, 2u);
     ASSERT_TRUE(controller->v4SmoothingVisualLine);
+}
+
+// The smoothing visual shows during a stroke and is gone after it. Its going repaints what it
+// showed, not the whole overlay: without a compositing manager a whole repaint also has the whole
+// window looked at again for its shape, at every stroke's end and start.
+TEST_F(OverlayRefreshTest, TheSmoothingVisualGoesAtAStrokesEndRepaintingOnlyWhereItWas) {
+    // The parts of the pen's window that its widgets paint.
+    struct PaintLog final : QObject {
+        QWidget* top = nullptr;
+        QRegion painted;
+        bool eventFilter(QObject* object, QEvent* event) override {
+            auto* widget = qobject_cast<QWidget*>(object);
+            if (event->type() == QEvent::Paint && widget && widget->window() == top)
+                painted += static_cast<QPaintEvent*>(event)->region().translated(widget->mapTo(top, QPoint()));
+            return false;
+        }
+    } log;
+    log.top = window->qtWindow();
+    // No ruler: the tools' own drawing (a ruler's line across the screen) stays out of the way.
+    settings->setRulersEnabled(false);
+    coordinator->applySettings();
+    // Shown and exposed: the window's first paint is all of it.
+    QElapsedTimer waited;
+    waited.start();
+    while (!(log.top->windowHandle() && log.top->windowHandle()->isExposed()) && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    clock.advance(0.1);
+    QCoreApplication::sendPostedEvents();
+    auto samples = platform::ScriptedPenSource::stroke({500, 400}, {700, 450}, 200);
+    const std::vector<platform::PenSample> lift(samples.end() - 2, samples.end());
+    samples.erase(samples.end() - 2, samples.end());
+    driveAt1000Hz(samples);
+    clock.advance(0.05);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(controller->v4SmoothingVisualLine && controller->v4SmoothingVisualTip);
+    EXPECT_FALSE(controller->v4SmoothingVisualLine->path().isEmpty()) << "no visual during the stroke";
+
+    log.top->repaint();  // what the stroke asked for is on screen
+    qApp->installEventFilter(&log);
+    driveAt1000Hz(lift);
+    clock.advance(0.05);
+    // The window system asks for the next paint a moment later.
+    waited.restart();
+    while (log.painted.isEmpty() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    qApp->removeEventFilter(&log);
+    for (const auto* layer : {controller->v4SmoothingVisualLine.get(), controller->v4SmoothingVisualTip.get()})
+        EXPECT_TRUE(layer->isHidden() || layer->path().isEmpty()) << "the visual stayed after the stroke";
+    EXPECT_FALSE(log.painted.isEmpty()) << "the visual's place was not repainted";
+    const QRect box = log.painted.boundingRect();
+    EXPECT_LT(box.width() * box.height(), 1920 * 1080 / 4) << "the stroke's end repainted " << box.width() << " x "
+                                                           << box.height();
 }
 
 TEST_F(OverlayRefreshTest, AChangedGuideIsDrawnAsItIsNow) {

@@ -4,17 +4,22 @@
 
 namespace nw::platform {
 
+Rect ShapeLayer::pathArea(const BezierPath& path) const {
+  const double pad = lineWidth_ / 2 + 2;  // half the stroke and the antialiased edge
+  return path.isEmpty() ? Rect::null() : path.bounds().insetBy(-pad, -pad);
+}
+
 void ShapeLayer::setPath(BezierPath path) {
   // Only where the old and the new path lie needs drawing again: the layer covers its whole
   // host, and whatever it uncovers is drawn by the host as well.
-  const auto area = [this](const BezierPath& p) {
-    const double pad = lineWidth_ / 2 + 2;  // half the stroke and the antialiased edge
-    return p.isEmpty() ? Rect::null() : p.bounds().insetBy(-pad, -pad);
-  };
-  const Rect before = area(path_);
+  const Rect before = pathArea(path_);
   path_ = std::move(path);
-  const Rect dirty = before.unionWith(area(path_));
+  const Rect dirty = before.unionWith(pathArea(path_));
   if (!dirty.isNull()) setNeedsDisplayInRect(dirty);
+}
+
+void ShapeLayer::hiddenStateChanged() {
+  if (const Rect area = pathArea(path_); !area.isNull()) setNeedsDisplayInRect(area);
 }
 
 void ShapeLayer::setStrokeColor(std::optional<Color> c) {
@@ -34,7 +39,7 @@ void ShapeLayer::setLineWidth(double w) {
 
 void ShapeLayer::draw(const Rect&) {
   GraphicsContext* ctx = GraphicsContext::current();
-  if (!ctx || path_.isEmpty()) return;
+  if (!ctx || path_.isEmpty() || isHidden()) return;
   if (fill_) {
     ctx->setFillColor(*fill_);
     ctx->fillPath(path_);

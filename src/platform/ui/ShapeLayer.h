@@ -27,7 +27,13 @@ class ShapeLayer : public View {
   View* hitTest(Point) override { return nullptr; }
   void draw(const Rect& dirtyRect) override;
 
+ protected:
+  // Hidden, it draws nothing: only where its path lies is repainted.
+  bool hidesItsWidget() const override { return false; }
+  void hiddenStateChanged() override;
+
  private:
+  Rect pathArea(const BezierPath& path) const;
   bool flipped_;
   BezierPath path_;
   std::optional<Color> stroke_;

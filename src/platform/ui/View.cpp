@@ -225,7 +225,7 @@ void View::attach(std::shared_ptr<View> view, int index) {
   raw->widget_->setParent(widget_);
   // Stacking: widgets later in the list are in front.
   for (auto& s : subviews_) s->widget_->raise();
-  raw->widget_->setHidden(raw->hidden_);
+  raw->widget_->setHidden(raw->hidden_ && raw->hidesItsWidget());
   raw->placeInSuperview();
   bool windowChanged = raw->window_ != window_;
   raw->setWindowRecursively(window_);
@@ -388,7 +388,10 @@ void View::updateEffect() {
 void View::setHidden(bool hidden) {
   if (hidden_ == hidden) return;
   hidden_ = hidden;
-  widget_->setHidden(hidden);
+  if (hidesItsWidget())
+    widget_->setHidden(hidden);
+  else
+    hiddenStateChanged();
   if (superview_) superview_->subviewDidChangeHidden(*this);
   if (window_) window_->viewVisibilityChanged();
 }

@@ -231,6 +231,11 @@ class View : public std::enable_shared_from_this<View> {
  protected:
   /// A subview was hidden or shown (containers that leave hidden views out re-measure).
   virtual void subviewDidChangeHidden(View& /*subview*/) {}
+  /// Whether hiding the view hides its widget, which has the window system repaint all the widget
+  /// covered. A view over its whole host that draws a little of it (a shape layer) keeps its widget,
+  /// draws nothing while hidden and asks for the repaint of what it showed (hiddenStateChanged).
+  virtual bool hidesItsWidget() const { return true; }
+  virtual void hiddenStateChanged() {}
 
  private:
   friend class Window;

@@ -462,6 +462,18 @@ TEST(ShapeLayers, DrawTheirPathOverTheHostAndIgnoreTheMouse) {
   EXPECT_EQ(host->hitTest({50, 10}), host.get());
   layer->setHidden(true);
   EXPECT_LT(host->grabImage().pixelColor(50, 90).alpha(), 10);
+  layer->setHidden(false);
+  EXPECT_GT(host->grabImage().pixelColor(50, 90).blue(), 150);
+  // Hidden before it is added, and shown once it is there.
+  auto later = std::make_shared<ShapeLayer>(host->bounds());
+  later->setPath(line);
+  later->setStrokeColor(Color::sRGB(1, 0, 0, 1));
+  later->setLineWidth(2);
+  later->setHidden(true);
+  host->addSubview(later);
+  EXPECT_LT(host->grabImage().pixelColor(50, 90).red(), 100);
+  later->setHidden(false);
+  EXPECT_GT(host->grabImage().pixelColor(50, 90).red(), 150);
 }
 
 
