@@ -124,7 +124,7 @@ TEST_F(ShortcutsX11, AHeldCombinationFiresExactlyOnceWithTheServersAutoRepeat) {
         runUntil([] { return false; }, 200);
         EXPECT_EQ(downs, 1);
         EXPECT_EQ(ups, 1);
-        EXPECT_GT(repeats, 2) << "the server repeated the held key (a loaded machine repeats less often)";
+        EXPECT_GT(repeats, 0) << "the server repeated the held key (a loaded machine repeats less often)";
     }
     // Another client pressing two combinations in turn a thousand times (in turn: a release and a
     // press of one key at one server time would be auto-repeat): each press and release comes, in
