@@ -135,7 +135,8 @@ TEST_F(OverlayAndServer, KeepsAnsweringWhileTheGridIsToggledAndAPointDraggedAt36
     RecordProperty("longestBusyMs", int(answers.longestBusyMs()));
     RecordProperty("longestWaitMs", int(answers.longestWaitMs()));
     EXPECT_GT(answers.roundTrips(), 50);
-    EXPECT_LT(answers.longestBusyMs(), 150) << "the X server kept other programs waiting (longest wait "
+    // Here mostly 20 to 40 ms, now and then more on a loaded machine.
+    EXPECT_LT(answers.longestBusyMs(), 75) << "the X server kept other programs waiting (longest wait "
                                            << answers.longestWaitMs() << " ms)";
 
     ASSERT_TRUE(nw.quit());
