@@ -400,8 +400,8 @@ void Window::applyGeometry() {
   qt_->setGeometry(asked);
   // The widget asks the window system only where its own geometry differs, and that can be where
   // the window is asked to be while the system last reported another place.
-  if (QWindow* handle = qt_->windowHandle(); handle && handle->handle() && qt_->isVisible() && reportedGeometry() != asked)
-    handle->setGeometry(asked);
+  QWindow* handle = qt_->windowHandle();
+  if (handle && handle->handle() && qt_->isVisible() && reportedGeometry() != asked) handle->setGeometry(asked);
   applyingGeometry_ = false;
 }
 
