@@ -389,6 +389,10 @@ void Window::applyGeometry() {
     askedGeometries_.push_back(asked);
   }
   qt_->setGeometry(asked);
+  // The widget asks the window system only where its own geometry differs, and that can be where
+  // the window is asked to be while the system last reported another place.
+  QWindow* handle = qt_->windowHandle();
+  if (handle && handle->handle() && qt_->isVisible() && reportedGeometry() != asked) handle->setGeometry(asked);
   applyingGeometry_ = false;
 }
 
@@ -405,16 +409,24 @@ bool Window::isEchoOfOlderRequest(const QRect& reported) {
   for (auto it = askedGeometries_.rbegin(); it != askedGeometries_.rend(); ++it) {
     if (!sameGeometry(*it, reported)) continue;
     const bool older = it != askedGeometries_.rbegin();
-    // This one and every one before it are answered.
-    askedGeometries_.erase(askedGeometries_.begin(), it.base());
-    if (older) return true;
-    askedGeometries_.clear();
-    return false;
+    // Every one before this one is answered; this one stays, for the window manager may report
+    // it once more.
+    askedGeometries_.erase(askedGeometries_.begin(), std::prev(it.base()));
+    return older;
   }
   // A place of the window system's own (the window manager's, the user's on its frame): the
   // requests still on their way arrive after it and are reported as they land.
   askedGeometries_.clear();
   return false;
+}
+
+QRect Window::reportedGeometry() const {
+  // On X11 Qt gives the widget a reported size before the position that goes with it (and no
+  // position where the window's last report had the same), keeping its own newer position
+  // meanwhile: the window's handle holds the report whole.
+  static const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+  const QWindow* handle = qt_->windowHandle();
+  return x11 && handle && handle->handle() ? handle->geometry() : qt_->geometry();
 }
 
 EdgeInsets Window::decorationInsets() const {
@@ -498,14 +510,15 @@ std::shared_ptr<Screen> Window::screen() const { return Screen::screenWithMostOf
 
 void Window::geometryChangedByWindowSystem() {
   if (applyingGeometry_) return;
-  if (!askedGeometries_.empty() && isEchoOfOlderRequest(qt_->geometry())) {
+  const QRect reported = reportedGeometry();
+  if (!askedGeometries_.empty() && isEchoOfOlderRequest(reported)) {
     // Where the window was asked to be some requests ago. The newest request stands; asked once
     // more, it also holds where the window manager placed the window by an older one while it
     // was taking it up.
     applyGeometry();
     return;
   }
-  Rect r = qtbridge::screenFromQtGlobal(QRectF(qt_->geometry()));
+  Rect r = qtbridge::screenFromQtGlobal(QRectF(reported));
   bool moved = r.origin != frame_.origin, resized = r.size != frame_.size;
   if (!moved && !resized) return;
   frame_ = r;

@@ -382,12 +382,15 @@ class Window : public std::enable_shared_from_this<Window> {
   std::uint64_t orderStamp_ = 0;
   int number_;
   bool applyingGeometry_ = false;
-  // The geometries the program asked the window system for that it has not yet reported back,
-  // oldest first. The window manager reports each request some time after it was made (later
-  // while it is busy, say framing a new window): a report of an older one is not where the
-  // window is to be, and must not undo the newer requests.
+  // The geometries the program asked the window system for, oldest first: the last one it
+  // reported back and those it has not yet reported. The window manager reports each request
+  // some time after it was made (later while it is busy, say framing a new window), and one it
+  // takes up confirms the place it found the window at once more, after newer requests: a report
+  // of an older one is not where the window is to be, and must not undo the newer requests.
   std::deque<QRect> askedGeometries_;
   bool isEchoOfOlderRequest(const QRect& reported);
+  // The geometry the window system reported last, whole.
+  QRect reportedGeometry() const;
   // A non-activating panel that took the keyboard for a field, and the window system's window
   // that had it before (0: none known).
   bool keyboardTaken_ = false;

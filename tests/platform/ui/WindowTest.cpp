@@ -326,6 +326,34 @@ TEST_F(WindowTest, AReportOfAnOlderRequestDoesNotUndoANewerOne) {
   EXPECT_EQ(d.log, (std::vector<std::string>{"moved", "moved"}));
 }
 
+// A window manager that takes up a newly shown window confirms the place it found the window at
+// (the program's request already reported back) once more, after the program asked for a newer
+// one: a panel fitted to its content in the meantime keeps the fitted frame, however slow the
+// manager is.
+TEST_F(WindowTest, TheWindowManagersConfirmationOfAnAnsweredRequestDoesNotUndoANewerOne) {
+  WindowTestDelegate d;
+  Window w(Rect{100, 100, 200, 200}, WindowStyle::borderless);
+  w.setDelegate(&d);
+  w.orderFront();
+  // Qt's y is from the top of the 900 high primary.
+  auto report = [&](const QRect& r) { w.qtWindow()->setGeometry(r); };
+  report(QRect(100, 600, 200, 200));  // the place asked for, answered
+  w.setFrame(Rect{100, 100, 200, 300});
+  d.log.clear();
+
+  report(QRect(100, 600, 200, 200));
+  EXPECT_EQ(w.frame(), (Rect{100, 100, 200, 300}));
+  EXPECT_EQ(w.qtWindow()->geometry(), QRect(100, 500, 200, 300)) << "the newest request is asked again";
+  report(QRect(100, 500, 200, 300));
+  EXPECT_EQ(w.frame(), (Rect{100, 100, 200, 300}));
+  EXPECT_TRUE(d.log.empty());
+
+  // A place the program never asked for is the window manager's (or the user's) own.
+  report(QRect(0, 0, 200, 300));
+  EXPECT_EQ(w.frame(), (Rect{0, 600, 200, 300}));
+  EXPECT_EQ(d.log, (std::vector<std::string>{"moved"}));
+}
+
 TEST_F(WindowTest, FrameAnimationFollowsTheTimingCurveOnTheManualClock) {
   ManualClock clock;
   ScopedClockOverride use(clock);
