@@ -452,7 +452,8 @@ TEST_F(ShortcutsPortal, ABusThatGoesMuteAfterTheStartHoldsNothingAndIsLogged) {
                                            QString::fromStdString(relay.address()), "nw-client")});
     shortcuts->setCombination("togglePower", KeyCode::H, EventFlag::Control | EventFlag::Option);
     shortcuts->onKeyUp("togglePower", [] {});
-    ASSERT_TRUE(runBusUntil([&] { return shortcuts->boundTrigger("togglePower").has_value(); }));
+    // (Through the relay, and under ThreadSanitizer, the first binding may take seconds.)
+    ASSERT_TRUE(runBusUntil([&] { return shortcuts->boundTrigger("togglePower").has_value(); }, 30000));
 
     relay.mute();
     QElapsedTimer held;
@@ -467,7 +468,7 @@ TEST_F(ShortcutsPortal, ABusThatGoesMuteAfterTheStartHoldsNothingAndIsLogged) {
     EXPECT_TRUE(runBusUntil([&] {
         longest = std::max(longest, turn.restart());
         return log.contains("antwortet nicht");
-    }, 10000)) << "the portal's silence is logged";
+    }, 30000)) << "the portal's silence is logged";
     EXPECT_LT(longest, 200) << "a turn of the main loop waited on the bus";
     EXPECT_EQ(shortcuts->delivery(), Shortcuts::Delivery::insideProgram) << "no trigger of the desktop is claimed";
     EXPECT_FALSE(shortcuts->deliveryProblem().empty());
