@@ -90,6 +90,8 @@ void SilentBus::relay() {
             polled.push_back({upstream, POLLIN, 0});
         }
         if (::poll(polled.data(), polled.size(), 50) <= 0) continue;
+        // Only the connections polled are looked at below: one accepted now waits for the next turn.
+        const std::size_t polledConnections = (polled.size() - 1) / 2;
         if (polled[0].revents & POLLIN) {
             const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd >= 0) {
@@ -102,7 +104,8 @@ void SilentBus::relay() {
             }
         }
         std::vector<std::pair<int, int>> open;
-        for (std::size_t i = 0; i < relayed_.size(); ++i) {
+        for (std::size_t i = polledConnections; i < relayed_.size(); ++i) open.push_back(relayed_[i]);
+        for (std::size_t i = 0; i < polledConnections; ++i) {
             bool ended = false;
             for (const int side : {0, 1}) {
                 const pollfd& p = polled[1 + 2 * i + side];
