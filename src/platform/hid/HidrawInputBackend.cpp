@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/input/EvdevInputBackend.h"
 #include "platform/input/InputBackendSelection.h"
@@ -68,7 +69,8 @@ HidrawInputBackend::~HidrawInputBackend() { stop(); }
 void HidrawInputBackend::start(EventSystem& system) {
     inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     const bool watching =
-        inotify_ >= 0 && inotify_add_watch(inotify_, options_.directory.c_str(), IN_CREATE | IN_ATTRIB | IN_DELETE) >= 0;
+        inotify_ >= 0 &&
+        inotify_add_watch(inotify_, options_.directory.c_str(), IN_CREATE | IN_ATTRIB | IN_DELETE | IN_MOVED_TO) >= 0;
     if (!watching)
         Log::error("[HID] Ordner " + options_.directory + " kann nicht beobachtet werden (" + std::strerror(errno) +
                    ") — Tablets werden nur beim Start gesucht");
@@ -110,7 +112,14 @@ void HidrawInputBackend::start(EventSystem& system) {
     scan();
 }
 
+bool HidrawInputBackend::isFresh(const std::string& path) const {
+    const double now = Clock::current().uptime();
+    return std::any_of(fresh_.begin(), fresh_.end(),
+                       [&](const auto& f) { return f.first == path && now - f.second < kRightsGrace; });
+}
+
 void HidrawInputBackend::stop() {
+    recheck_.cancel();
     folderNotifier_.reset();
     if (inotify_ >= 0) ::close(inotify_);
     inotify_ = -1;
@@ -142,8 +151,14 @@ void HidrawInputBackend::scan() {
         auto device = HidrawDevice::make(path, registry_, error, io_, evdev_);
         if (!device) {
             HidrawDeviceInfo info;
-            if ((error == EACCES || error == EPERM) && io_.describeUnopened(path, info) && isTablet(info) &&
-                std::find(refused_.begin(), refused_.end(), path) == refused_.end()) {
+            const bool refused = (error == EACCES || error == EPERM) && io_.describeUnopened(path, info) && isTablet(info);
+            if (refused && isFresh(path)) {
+                // Look again once udev has had its moment; its change of mode (IN_ATTRIB) brings it sooner.
+                recheck_.cancel();
+                recheck_ = MainQueue::asyncAfter(kRightsGrace, [this] { scan(); });
+                continue;
+            }
+            if (refused && std::find(refused_.begin(), refused_.end(), path) == refused_.end()) {
                 refused_.push_back(path);
                 InputDeviceAccess::noteDenied(path, "Tablet " + Log::quoted(info.name), InputDeviceAccess::kHidrawUdevRule);
             }
@@ -168,6 +183,11 @@ void HidrawInputBackend::handleDirectoryChanges() {
             const auto* ev = reinterpret_cast<const inotify_event*>(buf + off);
             if (ev->len && isHidrawName(ev->name)) {
                 changed = true;
+                if (ev->mask & (IN_CREATE | IN_MOVED_TO)) {
+                    const double now = Clock::current().uptime();
+                    std::erase_if(fresh_, [&](const auto& f) { return now - f.second >= kRightsGrace; });
+                    fresh_.emplace_back((std::filesystem::path(options_.directory) / ev->name).string(), now);
+                }
                 if (ev->mask & IN_DELETE)
                     for (const auto& d : devices_)
                         if (std::filesystem::path(d->path()).filename() == ev->name) d->markGone();

@@ -31,6 +31,9 @@ namespace nw::platform::hid {
 class HidrawInputBackend final : public InputBackend {
 public:
     static constexpr std::int64_t kWacomVendorID = 0x056A;
+    // How long a node that just appeared may refuse us before that is told: udev hands it to the
+    // user a moment after the kernel made it.
+    static constexpr double kRightsGrace = EvdevInputBackend::kRightsGrace;
     struct Options {
         std::string directory = "/dev";
         bool watch = true;  // read reports on threads and follow /dev on the main loop
@@ -68,6 +71,7 @@ public:
 
 private:
     void scan();
+    bool isFresh(const std::string& path) const;
 
     Options options_;
     HidrawIo& io_;
@@ -75,6 +79,8 @@ private:
     EvdevIo* evdev_;
     std::vector<std::shared_ptr<HidrawDevice>> devices_;
     std::vector<std::string> refused_;
+    std::vector<std::pair<std::string, double>> fresh_;  // nodes that appeared, and when (uptime)
+    DispatchWorkItem recheck_;
     std::unique_ptr<UhidBridge> bridge_;
     std::unique_ptr<EvdevInputBackend> cloneReader_;
     int inotify_ = -1;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/Log.h"
+#include "platform/ManualClock.h"
 #include "platform/RunLoop.h"
 #include "platform/hid/HIDAccess.h"
 #include "platform/hid/HIDManager.h"
@@ -197,6 +198,39 @@ TEST_F(HidrawBackend, AnUnreadableTabletIsReportedWithItsRuleAndTakenUpOnceReada
     ASSERT_EQ(chmod((dir + "/hidraw0").c_str(), 0660), 0);
     backend->handleDirectoryChanges();
     EXPECT_EQ(backend->devices().size(), 1u);
+    EXPECT_EQ(HIDAccess::check(), AccessStatus::granted);
+}
+
+// Plugged in while the program runs: the kernel makes the node root's, udev hands it to the user
+// a moment later. No refusal is told for that moment; one still refused after it is.
+TEST_F(HidrawBackend, ATabletPluggedInIsRefusedOnlyWhenItsRightsDoNotFollowWithinUdevsMoment) {
+    ManualClock clock;
+    ScopedClockOverride useClock(clock);
+    start();
+    LogCapture log;
+    node("hidraw3", wacomPen()).openError = EACCES;
+    backend->handleDirectoryChanges();
+    EXPECT_FALSE(log.contains("Keine Berechtigung")) << "udev has not had its moment yet";
+    EXPECT_EQ(HIDAccess::check(), AccessStatus::granted);
+    io.node(dir + "/hidraw3").openError = 0;
+    ASSERT_EQ(chmod((dir + "/hidraw3").c_str(), 0660), 0);  // udev's change of mode: IN_ATTRIB
+    backend->handleDirectoryChanges();
+    EXPECT_EQ(backend->devices().size(), 1u);
+    EXPECT_FALSE(log.contains("Keine Berechtigung"));
+
+    // A second tablet whose rights never come: told once udev's moment has passed, without a
+    // further change in the folder, and taken up when granted later.
+    node("hidraw4", wacomPen()).openError = EACCES;
+    backend->handleDirectoryChanges();
+    EXPECT_FALSE(log.contains("Keine Berechtigung"));
+    clock.advance(HidrawInputBackend::kRightsGrace);
+    EXPECT_EQ(log.count("Keine Berechtigung für " + dir + "/hidraw4"), 1u);
+    EXPECT_TRUE(log.contains(InputDeviceAccess::kHidrawUdevRule));
+    EXPECT_EQ(HIDAccess::check(), AccessStatus::denied);
+    io.node(dir + "/hidraw4").openError = 0;
+    ASSERT_EQ(chmod((dir + "/hidraw4").c_str(), 0660), 0);
+    backend->handleDirectoryChanges();
+    EXPECT_EQ(backend->devices().size(), 2u);
     EXPECT_EQ(HIDAccess::check(), AccessStatus::granted);
 }
 
