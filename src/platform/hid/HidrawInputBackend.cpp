@@ -13,6 +13,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/RunLoop.h"
 #include "platform/input/EvdevInputBackend.h"
 #include "platform/input/InputBackendSelection.h"
 #include "platform/input/InputDeviceAccess.h"
@@ -67,6 +68,7 @@ HidrawInputBackend::HidrawInputBackend(Options options, HidrawIo& io, HIDRegistr
 HidrawInputBackend::~HidrawInputBackend() { stop(); }
 
 void HidrawInputBackend::start(EventSystem& system) {
+    system_ = &system;
     inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     const bool watching =
         inotify_ >= 0 &&
@@ -109,7 +111,30 @@ void HidrawInputBackend::start(EventSystem& system) {
         cloneReader_ = std::make_unique<EvdevInputBackend>(clone, evdev);
         cloneReader_->start(system);
     }
+    EvdevInputBackend::Options own;
+    own.directory = options_.evdevDirectory;
+    own.watch = options_.watch;
+    own.readerThread = options_.watch;
+    tabletReader_ = std::make_unique<EvdevInputBackend>(own, evdev_ ? *evdev_ : EvdevIo::system());
     scan();
+    resumeTabletReader();
+}
+
+void HidrawInputBackend::seizeChanged(bool seized) {
+    if (!seized) return resumeTabletReader();
+    if (!tabletReaderRunning_) return;
+    // The seize grabs the pen node next: the reader lifts its pen, removes its virtual pen and
+    // lets go of the node first.
+    tabletReader_->stop();
+    tabletReaderRunning_ = false;
+    Log::info("[HID] Stiftknoten des Tablets an die Übernahme der HID-Schnittstelle abgegeben");
+}
+
+void HidrawInputBackend::resumeTabletReader() {
+    if (!tabletReader_ || tabletReaderRunning_ || !system_) return;
+    if (std::any_of(devices_.begin(), devices_.end(), [](const auto& d) { return d->isSeized(); })) return;
+    tabletReaderRunning_ = true;
+    tabletReader_->start(*system_);
 }
 
 bool HidrawInputBackend::isFresh(const std::string& path) const {
@@ -119,6 +144,12 @@ bool HidrawInputBackend::isFresh(const std::string& path) const {
 }
 
 void HidrawInputBackend::stop() {
+    *alive_ = false;
+    alive_ = std::make_shared<bool>(true);
+    if (tabletReader_) tabletReader_->stop();
+    tabletReader_.reset();
+    tabletReaderRunning_ = false;
+    system_ = nullptr;
     recheck_.cancel();
     folderNotifier_.reset();
     if (inotify_ >= 0) ::close(inotify_);
@@ -135,6 +166,8 @@ void HidrawInputBackend::stop() {
 }
 
 void HidrawInputBackend::deliver(const Event& event) {
+    // At most one of them has a virtual pen: the tablet's reader lets go of it before a seize.
+    if (tabletReader_) tabletReader_->deliver(event);
     if (cloneReader_) cloneReader_->deliver(event);
 }
 
@@ -168,6 +201,15 @@ void HidrawInputBackend::scan() {
         std::erase(refused_, path);
         if (refused_.empty()) InputDeviceAccess::noteGranted();
         Log::info("[HID] " + path + " (" + Log::quoted(device->info().name) + ") im HID-Register");
+        device->setSeizeObserver([this, alive = std::weak_ptr<bool>(alive_)](bool seized) {
+            if (seized && isMainThread()) {
+                if (const auto a = alive.lock(); a && *a) seizeChanged(true);
+                return;
+            }
+            MainQueue::async([this, alive, seized] {
+                if (const auto a = alive.lock(); a && *a) seizeChanged(seized);
+            });
+        });
         registry_.attach(device);
         if (options_.watch) device->startReading();
         devices_.push_back(std::move(device));

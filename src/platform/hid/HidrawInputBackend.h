@@ -53,6 +53,12 @@ public:
     UhidBridge* bridge() const { return bridge_.get(); }
     // Reads the clone's evdev node into the taps; none while no clone may be made.
     EvdevInputBackend* cloneReader() const { return cloneReader_.get(); }
+    // The event-tap model's reader of the tablet's own pen node, as the evdev road takes it: it
+    // runs while none of the tablet's interfaces is seized (before the proxy takes the tablet, and
+    // whenever it never does or lets go: no tablet at the start, one unplugged, a clone the driver
+    // did not adopt) and lets go of the node for a seize. None before start().
+    EvdevInputBackend* tabletReader() const { return tabletReader_.get(); }
+    bool isTabletReaderRunning() const { return tabletReaderRunning_; }
     // Takes up hidraw nodes that appeared or became accessible and lets go of removed ones.
     void handleDirectoryChanges();
 
@@ -72,6 +78,9 @@ public:
 private:
     void scan();
     bool isFresh(const std::string& path) const;
+    // A seize of one of the tablet's interfaces began or ended (see HidrawDevice::setSeizeObserver).
+    void seizeChanged(bool seized);
+    void resumeTabletReader();
 
     Options options_;
     HidrawIo& io_;
@@ -83,6 +92,10 @@ private:
     DispatchWorkItem recheck_;
     std::unique_ptr<UhidBridge> bridge_;
     std::unique_ptr<EvdevInputBackend> cloneReader_;
+    std::unique_ptr<EvdevInputBackend> tabletReader_;
+    bool tabletReaderRunning_ = false;
+    EventSystem* system_ = nullptr;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for work posted by the devices
     int inotify_ = -1;
     std::unique_ptr<QSocketNotifier> folderNotifier_;
 };

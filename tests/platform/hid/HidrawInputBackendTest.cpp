@@ -407,6 +407,7 @@ TEST_F(HidrawBackend, TheClonesSnappedStrokeReachesTheApplicationsThroughTheVirt
     std::vector<Event> seen;
     events.addGlobalMonitor(kAllEventsMask, [&](const Event& e) { seen.push_back(e); });
     auto& own = evdevNode("event7", tablet.pen);
+    node("hidraw0", wacomPen()).evdevNodes = {dir + "/input/event7"};
     // Installed as the program installs it: what leaves the taps is delivered to it.
     events.setBackend(std::make_unique<HidrawInputBackend>(HidrawInputBackend::Options{dir, false, dir + "/input"}, io,
                                                            registry, &evdev));
@@ -414,6 +415,12 @@ TEST_F(HidrawBackend, TheClonesSnappedStrokeReachesTheApplicationsThroughTheVirt
     ASSERT_TRUE(hidraw->cloneReader());
     EXPECT_EQ(hidraw->cloneReader()->state(), EvdevInputBackend::State::waitingForTablet)
         << "the tablet's own node is not the clone";
+    // The proxy seizes the tablet's interface before it makes the clone.
+    HIDManager manager(registry);
+    manager.setDeviceMatchingMultiple({{{"VendorID", 0x056A}}});
+    ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
+    EXPECT_FALSE(hidraw->isTabletReaderRunning());
+    const std::size_t before = evdev.uinputDevices().size();
 
     EvdevDeviceInfo cloneInfo = tablet.pen;
     cloneInfo.phys = "nibwise-uhid/0";
@@ -421,7 +428,7 @@ TEST_F(HidrawBackend, TheClonesSnappedStrokeReachesTheApplicationsThroughTheVirt
     hidraw->cloneReader()->handleDirectoryChanges();
     ASSERT_EQ(hidraw->cloneReader()->devicePath(), dir + "/input/event9");
     EXPECT_EQ(clone.grabCount, 1) << "the applications get the clone's pen from us";
-    ASSERT_EQ(evdev.uinputDevices().size(), 1u);
+    ASSERT_EQ(evdev.uinputDevices().size(), before + 1);
 
     // A ruler along the middle of the desktop: the tap puts every point of a stroke on it.
     const Rect desktop = EvdevInputBackend::defaultScreenArea();
@@ -455,7 +462,7 @@ TEST_F(HidrawBackend, TheClonesSnappedStrokeReachesTheApplicationsThroughTheVirt
         ++drawn;
     }
     EXPECT_GE(drawn, 3);
-    EXPECT_EQ(own.grabCount, 0);
+    EXPECT_TRUE(own.grabbed) << "held by the seize, never read as the clone";
 
     // The clone goes (the kernel's driver let go, or the program removed it): the pen leaves
     // with it and is given back, and a new clone is read again.
@@ -466,6 +473,7 @@ TEST_F(HidrawBackend, TheClonesSnappedStrokeReachesTheApplicationsThroughTheVirt
     EXPECT_EQ(seen.back().type(), EventType::TabletProximity);
     EXPECT_EQ(seen.back().integerValue(EventField::ProximityEnterProximity), 0);
     EXPECT_FALSE(clone.grabbed);
+    manager.close();
     events.setBackend(nullptr);
 }
 
@@ -492,6 +500,59 @@ TEST_F(HidrawBackend, WithoutUinputTheClonesPenIsOnlyReadWhereTheDesktopPutsIt) 
     ASSERT_FALSE(seen.empty());
     const Rect desktop = EvdevInputBackend::defaultScreenArea();
     EXPECT_NEAR(seen.back().location().x, desktop.minX() + 0.75 * desktop.width(), 1.0);
+}
+
+// The event-tap model on this road reads the tablet as the evdev road does, for as long as none
+// of its interfaces is seized: a tablet plugged in while the program runs, one the proxy never
+// took or let go of again. A seize takes its pen node over, its end gives the node back.
+TEST_F(HidrawBackend, WhileNoInterfaceIsSeizedTheTabletsOwnPenNodeFeedsTheTaps) {
+    const auto tablet = nw::test::tabletsWith(0).front();
+    std::vector<Event> seen;
+    events.addGlobalMonitor(kAllEventsMask, [&](const Event& e) { seen.push_back(e); });
+    start();  // no tablet yet
+    ASSERT_NE(backend->tabletReader(), nullptr);
+    EXPECT_EQ(backend->tabletReader()->state(), EvdevInputBackend::State::waitingForTablet);
+
+    // Plugged in: its hidraw interface and the kernel's pen node of it.
+    node("hidraw0", wacomPen()).evdevNodes = {dir + "/input/event7"};
+    auto& pen = evdevNode("event7", tablet.pen);
+    backend->handleDirectoryChanges();
+    backend->tabletReader()->handleDirectoryChanges();
+    ASSERT_EQ(backend->tabletReader()->state(), EvdevInputBackend::State::running);
+    EXPECT_TRUE(pen.grabbed);
+    ASSERT_EQ(evdev.uinputDevices().size(), 1u);
+    const auto at = [&](int code, double f) { return nw::test::axisAt(tablet.pen, code, f); };
+    const auto hover = [&](double fx) {
+        evdev.send(dir + "/input/event7",
+                   nw::test::EventStream().key(BTN_TOOL_PEN, 1).abs(ABS_X, at(ABS_X, fx)).abs(ABS_Y, at(ABS_Y, 0.5)).frame());
+        backend->tabletReader()->readAvailable();
+    };
+    hover(0.25);
+    ASSERT_FALSE(seen.empty()) << "the tablet's pen reaches the taps";
+
+    // The proxy seizes the interface: the reader lets go first, so the seize's grab holds.
+    HIDManager manager(registry);
+    manager.setDeviceMatchingMultiple({{{"VendorID", 0x056A}}});
+    manager.scheduleWithRunLoop(RunLoop::main());
+    ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
+    EXPECT_FALSE(backend->isTabletReaderRunning());
+    EXPECT_TRUE(evdev.uinputDevices().front().destroyed);
+    EXPECT_TRUE(pen.grabbed);
+    EXPECT_EQ(pen.grabCount, 2) << "grabbed by the reader, then by the seize";
+    seen.clear();
+    evdev.send(dir + "/input/event7",
+               nw::test::EventStream().abs(ABS_X, at(ABS_X, 0.5)).frame());
+    EXPECT_TRUE(seen.empty());
+
+    // The proxy lets go (its clone was not adopted, say): the reader takes the node again.
+    manager.close();
+    RunLoop::runUntilIdle();
+    EXPECT_TRUE(backend->isTabletReaderRunning());
+    EXPECT_EQ(backend->tabletReader()->state(), EvdevInputBackend::State::running);
+    EXPECT_EQ(pen.grabCount, 3);
+    ASSERT_EQ(evdev.uinputDevices().size(), 2u);
+    hover(0.75);
+    EXPECT_FALSE(seen.empty());
 }
 
 // A clone's pen read late (a busy main thread) keeps the kernel's time of the frame: what the
