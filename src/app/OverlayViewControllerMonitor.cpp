@@ -23,12 +23,6 @@ constexpr std::uint16_t kSpaceKeyCode = 49;
 
 bool isSpaceKey(const Event& event) { return event.characters() == " " || event.keyCode() == kSpaceKeyCode; }
 
-// The window system's mouse-in-rectangle test for an unflipped rectangle: the left and top edges
-// are inside, the right and bottom edges are not.
-bool mouseInRect(Point p, const platform::Rect& r) {
-    return p.x >= r.minX() && p.x < r.maxX() && p.y > r.minY() && p.y <= r.maxY();
-}
-
 }  // namespace
 
 void OverlayViewController::handleGlobalEvent(const Event& event) {

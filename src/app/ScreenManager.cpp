@@ -7,6 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/UIEvent.h"
+#include "settings/ScreenHelpers.h"
 
 namespace nw {
 
@@ -36,7 +37,7 @@ void ScreenManager::screenParametersDidChange() {
 std::shared_ptr<platform::Screen> ScreenManager::screenUnderMouse() {
     const auto mouse = platform::UIEvent::mouseLocation();
     for (const auto& screen : platform::Screen::screens())
-        if (screen->frame().contains(mouse)) return screen;
+        if (mouseInRect(mouse, screen->frame())) return screen;
     return nullptr;
 }
 

@@ -40,10 +40,10 @@ bool equalsIgnoringCase(const std::optional<std::string>& text, std::string_view
 }
 
 // The score of a probed interface's descriptor; the smallest integer when it has none or it
-// does not parse.
-int scoreOf(const ProbedDigitizerDevice& device) {
+// does not parse (then `failure` says why).
+int scoreOf(const ProbedDigitizerDevice& device, std::string& failure) {
     if (!device.reportDescriptor) return INT_MIN;
-    const auto summary = HIDDescriptorSummary::parse(*device.reportDescriptor);
+    const auto summary = HIDDescriptorSummary::parse(*device.reportDescriptor, &failure);
     return summary ? summary->penInterfaceScore() : INT_MIN;
 }
 }  // namespace
@@ -92,9 +92,13 @@ void CoreHIDProxy::startCoreHIDProxy(const CoreHIDConfig& config) {
         bool offUSB = false;
         std::optional<std::string> offUSBTransport;  // the first such interface's bus
         for (const auto& p : probed) {
-            const int score = scoreOf(p);
+            std::string failure;
+            const int score = scoreOf(p, failure);
             hidLog(logFormat("[CoreHID] Wacom-Interface: %s transport=%s score=%d", p.description().c_str(),
                           p.transport.value_or("?").c_str(), score));
+            if (!failure.empty())
+                hidLog(logFormat("[CoreHID] Report-Descriptor von %s (%zu Bytes) nicht lesbar: %s — Interface übergangen",
+                              p.description().c_str(), p.reportDescriptor->size(), failure.c_str()));
             if (score <= 3) continue;
             if (equalsIgnoringCase(p.transport, "USB"))
                 pens.emplace_back(&p, score);

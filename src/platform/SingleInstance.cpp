@@ -236,8 +236,26 @@ SingleInstance::HandOver SingleInstance::handOver(const std::vector<std::string>
     if (reply.type() == QDBusMessage::ReplyMessage) return HandOver::taken;
     const QString error = reply.errorName();
     // The bus handed the call to the owner, whose main loop is busy (a long start, say): the call
-    // waits in its queue and is answered when the loop comes round.
-    if (error == QLatin1String("org.freedesktop.DBus.Error.NoReply")) return HandOver::queued;
+    // waits in its queue and is answered when the loop comes round. An owner that was quitting
+    // never answers; it has given the name up by now (or lost it with its connection), and the
+    // documents are opened here instead.
+    if (error == QLatin1String("org.freedesktop.DBus.Error.NoReply")) {
+        QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                          QStringLiteral("/org/freedesktop/DBus"),
+                                                          QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+        ask << name;
+        const QDBusMessage owned =
+            bus_->connection.call(ask, QDBus::Block, static_cast<int>(nameHasOwnerLimit.count()));
+        const bool gone = owned.type() == QDBusMessage::ReplyMessage && owned.arguments().size() == 1 &&
+                          owned.arguments().front().metaType() == QMetaType::fromType<bool>() &&
+                          !owned.arguments().front().toBool();
+        if (gone) {
+            logInstance(LogLevel::Notice, "das laufende Programm endete, ohne die Dokumente zu nehmen: "
+                                          "dieser Start übernimmt");
+            return HandOver::noOwner;
+        }
+        return HandOver::queued;
+    }
     if (error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
         error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
         return HandOver::noOwner;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <mutex>
@@ -461,14 +463,21 @@ std::optional<RecordedSession> RecordingEngine::readSession(const std::filesyste
     } catch (const std::exception&) {
         return std::nullopt;
     }
+    // A file that is no usable recording is left as it is and said so: the list shows it no more,
+    // and the log tells why.
+    const auto unusable = [&](const std::string& why) {
+        platform::Log::error("[Recording] " + file.filename().string() + ": " + why +
+                             "; nicht in der Liste, die Datei bleibt unverändert");
+        return std::nullopt;
+    };
     std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in) return unusable(std::string("nicht lesbar (") + std::strerror(errno) + ")");
     // In pieces of 8 MB, so that a reader told to stop does so within one.
     constexpr std::size_t piece = std::size_t{8} << 20;
     for (std::size_t at = 0; at < text.size(); at += piece) {
         if (readsStopping.load(std::memory_order_relaxed)) return std::nullopt;
         const std::size_t n = std::min(piece, text.size() - at);
-        if (!in.read(text.data() + at, static_cast<std::streamsize>(n))) return std::nullopt;
+        if (!in.read(text.data() + at, static_cast<std::streamsize>(n))) return unusable("nicht ganz lesbar");
     }
     std::optional<RecordedSession> session;
     try {
@@ -476,7 +485,10 @@ std::optional<RecordedSession> RecordingEngine::readSession(const std::filesyste
     } catch (const std::exception&) {
         return std::nullopt;  // out of memory while decoding
     }
-    if (!session || session->version >= 3) return std::nullopt;
+    if (readsStopping.load(std::memory_order_relaxed)) return std::nullopt;
+    if (!session) return unusable("keine lesbare Aufnahme (beschädigt oder unvollständig)");
+    if (session->version >= 3)
+        return unusable("Version " + std::to_string(session->version) + " einer neueren Programmversion");
     if (session->repairVersion1Timing())
         platform::Log::info("[Recording] " + file.filename().string() +
                             ": Version-1-Timing repariert (dtMillis \u00d71000 \u2014 Wacom-\u00b5s-Bug vor 2026-09-16)");

@@ -37,6 +37,13 @@ inline bool hasScreenAboveMainScreen() {
     return false;
 }
 
+// The window system's mouse-in-rectangle test for an unflipped rectangle (y up): the left and
+// top edges are inside (a pointer on a screen's top row is on it), the right and bottom edges
+// are not.
+inline bool mouseInRect(platform::Point p, const platform::Rect& r) {
+    return p.x >= r.minX() && p.x < r.maxX() && p.y > r.minY() && p.y <= r.maxY();
+}
+
 // The first screen whose frame holds the point (screen coordinates, y up); the right and top
 // edges belong to no screen. Null when none does.
 inline ScreenRef screenContaining(platform::Point p) {

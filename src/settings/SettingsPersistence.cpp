@@ -250,20 +250,49 @@ Entry exact(const char* key, Property<T> p, std::optional<T> fallback) {
             [=](const SettingsStore& s, UserDefaults& d) { writeValue(d, key, p.read(s)); }};
 }
 
+// Whether the plain reading of the user defaults takes the stored value for what it says: a
+// number, or text that spells one (a switch also reads "YES", "true", "no" and the like). Anything
+// else reads as false or 0 without a word from the defaults, so the store says it.
+bool readsAsNumber(const UserDefaults& d, const char* key, bool truth) {
+    const auto v = d.objectForKey(key);
+    if (!v || v->isNumber() || v->kind() == PlistKind::Boolean) return true;
+    if (!v->isString()) return false;
+    const std::string& text = v->asString();
+    const auto at = text.find_first_not_of(" \t\n");
+    if (at == std::string::npos) return false;
+    const char c = text[at];
+    if (truth && std::string_view("YyTtNnFf").find(c) != std::string_view::npos) return true;
+    return (c >= '0' && c <= '9') || ((c == '+' || c == '-') && at + 1 < text.size() && text[at + 1] >= '0' && text[at + 1] <= '9');
+}
+
 Entry storeBool(const char* key, Property<bool> p) {
-    return {p.name, {key}, [=](SettingsStore& s, const UserDefaults& d) { p.assign(s, d.boolForKey(key)); },
+    return {p.name, {key},
+            [=](SettingsStore& s, const UserDefaults& d) {
+                const bool v = d.boolForKey(key);
+                if (!readsAsNumber(d, key, true)) logRefused(d, key, describeUsed(v));
+                p.assign(s, v);
+            },
             [=](const SettingsStore& s, UserDefaults& d) { d.setBool(key, p.read(s)); }};
 }
 
 Entry storeInt(const char* key, Property<std::int64_t> p) {
-    return {p.name, {key}, [=](SettingsStore& s, const UserDefaults& d) { p.assign(s, d.integerForKey(key)); },
+    return {p.name, {key},
+            [=](SettingsStore& s, const UserDefaults& d) {
+                const std::int64_t v = d.integerForKey(key);
+                if (!readsAsNumber(d, key, false)) logRefused(d, key, describeUsed(v));
+                p.assign(s, v);
+            },
             [=](const SettingsStore& s, UserDefaults& d) { d.setInteger(key, p.read(s)); }};
 }
 
 Entry storeString(const char* key, Property<std::string> p, std::string fallback) {
     return {p.name,
             {key},
-            [=](SettingsStore& s, const UserDefaults& d) { p.assign(s, d.stringForKey(key).value_or(fallback)); },
+            [=](SettingsStore& s, const UserDefaults& d) {
+                const auto v = d.stringForKey(key);
+                if (!v) logRefused(d, key, "\"" + fallback + "\"");
+                p.assign(s, v.value_or(fallback));
+            },
             [=](const SettingsStore& s, UserDefaults& d) { d.setString(key, p.read(s)); }};
 }
 
@@ -271,7 +300,15 @@ using StringList = std::vector<std::string>;
 Entry storeStringList(const char* key, Property<StringList> p, StringList fallback) {
     return {p.name,
             {key},
-            [=](SettingsStore& s, const UserDefaults& d) { p.assign(s, d.stringArrayForKey(key).value_or(fallback)); },
+            [=](SettingsStore& s, const UserDefaults& d) {
+                const auto v = d.stringArrayForKey(key);
+                if (!v) {
+                    std::string used = "(";
+                    for (const auto& item : fallback) used += (used.size() > 1 ? ", \"" : "\"") + item + "\"";
+                    logRefused(d, key, used + ")");
+                }
+                p.assign(s, v.value_or(fallback));
+            },
             [=](const SettingsStore& s, UserDefaults& d) { d.setStringArray(key, p.read(s)); }};
 }
 

@@ -419,5 +419,14 @@ TEST_F(CoordinatorTest, ScreenChangesMoveTheOverlayToTheScreenUnderTheMouse) {
     platform::UIEvent::simulateMouseLocation(Point(-500, -500));  // on no screen: stays
     ScreenManager::shared().screenParametersDidChange();
     EXPECT_EQ(view.activeScreen(), screens[1]);
+
+    // A pointer on a screen's top row (its top edge) is on it; one on its bottom edge is not.
+    platform::UIEvent::simulateMouseLocation(Point(100, 900));
+    ScreenManager::shared().screenParametersDidChange();
+    EXPECT_EQ(view.activeScreen(), screens[0]);
+    platform::UIEvent::simulateMouseLocation(Point(2000, 0));
+    ScreenManager::shared().screenParametersDidChange();
+    EXPECT_EQ(view.activeScreen(), screens[0]);
+    platform::UIEvent::simulateMouseLocation(std::nullopt);
     AppDelegate::setApplicationDelegate(nullptr);
 }

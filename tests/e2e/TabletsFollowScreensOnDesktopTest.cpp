@@ -34,6 +34,14 @@ class TabletsFollowScreens : public DesktopTest, public ::testing::WithParamInte
 protected:
     ~TabletsFollowScreens() override { platform::EvdevInputBackend::setDesktop(DesktopLayout()); }
 
+    // The X screen at its largest, without a compositor.
+    void startWideDesktop() {
+        SessionOptions options;
+        options.compositor = false;
+        options.screen = kRoot;
+        startDesktop(options);
+    }
+
     // Runs xrandr on the case's display; false when it failed.
     bool xrandr(const std::vector<std::string>& arguments, std::string* output = nullptr) {
         static int run = 0;
@@ -103,10 +111,7 @@ protected:
 
 TEST_P(TabletsFollowScreens, ThePenLandsUnderTheNibAfterEachChangeOnBothRoads) {
     const int scale = GetParam();
-    SessionOptions options;
-    options.compositor = false;
-    options.screen = kRoot;
-    startDesktop(options);
+    startWideDesktop();
     // The one monitor of the X screen's output: a 27" screen; the pen display is still off.
     ASSERT_TRUE(xrandr({"--setmonitor", "DP-1", "2560/597x1440/336+0+0", "screen"}));
     NibwiseOptions start;
@@ -182,6 +187,73 @@ TEST_P(TabletsFollowScreens, ThePenLandsUnderTheNibAfterEachChangeOnBothRoads) {
                 const platform::Point drawn = desktop.pixelFromPoint(landing.tapped);
                 EXPECT_NEAR(drawn.x, nib.x, 1.0) << fx << "," << fy;
                 EXPECT_NEAR(drawn.y, nib.y, 1.0) << fx << "," << fy;
+            }
+        }
+    }
+    EXPECT_TRUE(nw.quit()) << nw.log();
+}
+
+// The screen's mode changed (a resolution picked in the display settings): the root window
+// shrinks or grows with it. The program reads the new desktop, the overlay covers it whole, and
+// the pen of both roads lands under the nib on it.
+TEST_P(TabletsFollowScreens, AChangeOfResolutionResizesTheDesktopTheOverlayAndThePensArea) {
+    const int scale = GetParam();
+    startWideDesktop();
+    const std::vector<QSize> modes{{1920, 1080}, {2560, 1440}, {1280, 800}};
+    for (const QSize& m : modes) {
+        const std::string name = std::to_string(m.width()) + "x" + std::to_string(m.height());
+        ASSERT_TRUE(xrandr({"--newmode", name, "0", std::to_string(m.width()), "0", "0", "0", std::to_string(m.height()),
+                            "0", "0", "0"}));
+        ASSERT_TRUE(xrandr({"--addmode", "screen", name}));
+    }
+    NibwiseOptions start;
+    start.environment["QT_SCALE_FACTOR"] = std::to_string(scale);
+    auto& nw = startNibwise(start);
+    const auto tablet = nw::test::tabletsWith(nw::test::kIntegratedDisplay).front();
+    std::optional<nw::test::PenOnBothRoads> roads;
+    for (const QSize& m : modes) {
+        const std::string name = std::to_string(m.width()) + "x" + std::to_string(m.height());
+        SCOPED_TRACE(name);
+        const auto changed = std::chrono::steady_clock::now();
+        ASSERT_TRUE(xrandr({"--output", "screen", "--mode", name, "--fb", name}));
+        const Rect root(0, 0, m.width(), m.height());
+        const auto read = [&] {
+            const auto logged = loggedDesktop();
+            return logged && logged->pixelBounds() == root && logged->screens().size() == 1 &&
+                   logged->screens().front().pixels == root;
+        };
+        ASSERT_TRUE(x().waitUntil(read, 10s)) << nw.log();
+        RecordProperty("followMs" + name, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                               std::chrono::steady_clock::now() - changed)
+                                                               .count()));
+        EXPECT_TRUE(x().waitUntil(
+            [&] {
+                for (const auto& w : nw.windows())
+                    if (w.role == "OverlayGuidesWindow" && w.viewable && w.geometry == QRect(QPoint(0, 0), m)) return true;
+                return false;
+            },
+            10s))
+            << "the overlay does not cover the new desktop: " << [&] {
+                   std::string shown;
+                   for (const auto& w : nw.windows())
+                       if (w.role == "OverlayGuidesWindow")
+                           shown += std::to_string(w.geometry.x()) + "," + std::to_string(w.geometry.y()) + " " +
+                                    std::to_string(w.geometry.width()) + "x" + std::to_string(w.geometry.height()) +
+                                    (w.viewable ? " shown; " : " hidden; ");
+                   return shown;
+               }();
+        const auto desktop = *loggedDesktop();
+        platform::EvdevInputBackend::setDesktop(desktop);
+        if (!roads) roads.emplace(tablet);
+        for (const auto road : nw::test::PenOnBothRoads::kRoads) {
+            SCOPED_TRACE(nw::test::roadName(road));
+            for (const auto& [fx, fy] : {std::pair{0.5, 0.5}, {0.05, 0.95}, {0.95, 0.05}}) {
+                const auto landing = roads->hover(road, fx, fy);
+                EXPECT_NEAR(landing.written.x, fx * m.width(), 1.0) << fx << "," << fy;
+                EXPECT_NEAR(landing.written.y, fy * m.height(), 1.0) << fx << "," << fy;
+                const platform::Point drawn = desktop.pixelFromPoint(landing.tapped);
+                EXPECT_NEAR(drawn.x, fx * m.width(), 1.0) << fx << "," << fy;
+                EXPECT_NEAR(drawn.y, fy * m.height(), 1.0) << fx << "," << fy;
             }
         }
     }

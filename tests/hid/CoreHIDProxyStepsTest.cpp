@@ -73,6 +73,17 @@ TEST_F(StepsTest, TheStartFallsBackWithTheReasonForTheUser) {
          },
          "Inactive: no Wacom pen interface recognized (1 interfaces); EventTap model active",
          "Tablet unsupported, standard mode", true},
+        // A descriptor that does not parse (cut off inside its collection): the interface is
+        // passed over, and the log says why.
+        {"a malformed report descriptor",
+         [](ProxyRig& r) {
+             r.registry.attach(std::make_shared<HIDDevice>(Properties{
+                 {"VendorID", 0x056A}, {"ProductID", 0x0357}, {"LocationID", 0x1}, {"Transport", "USB"},
+                 {"ReportDescriptor", std::vector<std::uint8_t>{0x06, 0x0D, 0xFF, 0x09, 0x02, 0xA1, 0x01, 0x85}}}));
+             r.registry.detach(r.tablet);
+         },
+         "Inactive: no Wacom pen interface recognized (1 interfaces); EventTap model active",
+         "Tablet unsupported, standard mode", true},
         // Without a virtual pen of the program's own the desktop maps the clone over all of it,
         // and a pen display's reports of a layout the program does not know could not be moved
         // onto its screen: the road is refused rather than leave the pen far from the nib.
@@ -118,6 +129,10 @@ TEST_F(StepsTest, TheStartFallsBackWithTheReasonForTheUser) {
         r.advance(0.05);
         if (std::string(c.name) == "no virtual devices allowed") {
             EXPECT_TRUE(r.logged("Tablet wird nicht übernommen")) << "a clear line says why";
+        }
+        if (std::string(c.name) == "a malformed report descriptor") {
+            EXPECT_TRUE(r.logged("(8 Bytes) nicht lesbar: Item läuft über das Ende (Byte 7) — Interface übergangen"))
+                << "a clear line says why";
         }
         EXPECT_EQ(r.host.settings_.hidVirtualDevicePhase(), Phase::fallback) << c.name;
         EXPECT_EQ(r.host.settings_.hidVirtualDeviceStatus(), c.status) << c.name;

@@ -101,6 +101,17 @@ TEST(SingleInstance, AnOwnerTooBusyToAnswerOpensTheDocumentsLater) {
     EXPECT_TRUE(printedLine(out, "busy owner: received 1: /tmp/busy.nwv4")) << out;
 }
 
+// An owner that was quitting when a later start called never answers: the later start does not
+// take that for a hand-over (its documents would be lost with the owner) but runs as the
+// program itself once the name is free.
+TEST(SingleInstance, ALaterStartWhileTheOwnerQuitsRunsAsTheProgramItself) {
+    if (access(kBusRunner.c_str(), X_OK) != 0) GTEST_SKIP() << "dbus-run-session is not installed";
+    const std::string out = onPrivateBus("quittingowner");
+    EXPECT_TRUE(printedLine(out, "quitting owner: role primary")) << out;
+    EXPECT_TRUE(printedLine(out, "later: role primary")) << out;
+    EXPECT_TRUE(printedLine(out, "quitting owner: later exited 0")) << out;
+}
+
 TEST(SingleInstance, WithoutASessionBusTheProgramRunsAlone) {
     const ProcessResult r = ProcessRunner::system().run(kInstancePeer, {"nobus"});
     ASSERT_TRUE(r.started) << r.error;

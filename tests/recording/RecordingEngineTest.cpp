@@ -104,6 +104,7 @@ TEST_F(RecordingEngineTest, ListingSkipsWhatIsNotAUsableRecording) {
     data.writeRecordingFile("empty.nwrec", "{\"createdAt\":\"1970-01-01T00:08:20Z\",\"mode\":\"stroke\",\"name\":"
                                            "\"empty\",\"strokes\":[],\"version\":2}");
 
+    platform::LogCapture log;
     const std::vector<RecordingItem> items = RecordingEngine::listRecordings();
     std::vector<std::string> names;
     for (const auto& item : items) names.push_back(item.name);
@@ -114,6 +115,25 @@ TEST_F(RecordingEngineTest, ListingSkipsWhatIsNotAUsableRecording) {
     EXPECT_EQ(items[0].sampleCount, 2);
     EXPECT_EQ(items[4].strokeCount, 0);
     EXPECT_EQ(items[4].mode, RecordMode::stroke);
+    // Each recording file left out is named in the log with the reason, once per listing; the
+    // files that are no recordings by their names stay unmentioned, and no file is touched.
+    const std::pair<const char*, const char*> told[] = {
+        {"too-new.nwrec", ": Version 3 einer neueren Programmversion; nicht in der Liste, die Datei bleibt unverändert"},
+        {"garbage.nwrec", ": keine lesbare Aufnahme (beschädigt oder unvollständig); nicht in der Liste"},
+        {"fractional.nwrec", ": keine lesbare Aufnahme"},
+    };
+    const auto logged = [&] {
+        std::string text;
+        for (const auto& r : log.records()) text += r.message + "\n";
+        return text;
+    };
+    for (const auto& [file, why] : told)
+        EXPECT_EQ(log.count("[Recording] " + std::string(file) + why), 1u) << file << "\n" << logged();
+    EXPECT_EQ(log.count("[Recording] "), std::size(told)) << logged();
+    EXPECT_EQ(test::readFile(data.recordings() / "garbage.nwrec"), "not json");
+    log.clear();
+    EXPECT_EQ(RecordingEngine::listRecordings().size(), 5u);
+    EXPECT_EQ(log.count("[Recording] "), 0u) << "an unchanged file is told once: " << logged();
     EXPECT_FALSE(RecordingEngine::readSession(data.recordings() / "too-new.nwrec").has_value());
 
     // A removed folder is made again and lists empty.

@@ -313,6 +313,14 @@ TEST_F(SettingsPersistenceTest, APresentButRefusedValueIsLoggedWithWhatIsUsedIns
         {"indicatorColor", dataOf("not an archive"), "(data)", "kein Wert"},
         {"v4SmoothingSlots", dataOf("{"), "(data)", "kein Wert"},
         {"subGridDivisions", 2.5, "2.5", "verwendet wird 2"},
+        // Plain switches and numbers read text that spells a number as the platform does; what
+        // spells none reads as false or 0, and says so.
+        {"powerEnabled", "garbage", "\"garbage\"", "verwendet wird false"},
+        {"frameEnabled", dataOf("1"), "(data)", "verwendet wird false"},
+        {"gridStyle", "wide", "\"wide\"", "verwendet wird 0"},
+        {"gridsLineColor", dataOf("#000000"), "(data)", "verwendet wird \"#FFFFFF\""},
+        {"appChooserBundleIDs", "com.example.paint", "\"com.example.paint\"", "verwendet wird (\"com.apple.finder\")"},
+        {"v4ExpandedSections", PropertyList(platform::PlistArray{PropertyList(3)}), "(array)", "verwendet wird ()"},
     };
     for (const auto& c : cases) {
         test::TempDefaults fresh;
@@ -324,6 +332,17 @@ TEST_F(SettingsPersistenceTest, APresentButRefusedValueIsLoggedWithWhatIsUsedIns
         EXPECT_TRUE(log.contains(std::string("\"") + c.key + "\"")) << c.key;
         EXPECT_TRUE(log.contains(c.found)) << c.key;
         EXPECT_TRUE(log.contains(c.used)) << c.key;
+    }
+
+    // Text the plain reading takes stays quiet.
+    for (const auto& [key, text] : {std::pair{"powerEnabled", "YES"}, {"frameEnabled", " no"}, {"gridEnabled", "1"},
+                                    {"gridStyle", "-2"}, {"appChooserMode", "+1"}}) {
+        test::TempDefaults fresh;
+        UserDefaults::standard().set(key, PropertyList(text));
+        SettingsStore relaunched;
+        platform::LogCapture log;
+        relaunched.loadPersistedSettings();
+        EXPECT_EQ(log.count("[Settings]"), 0u) << key << " = " << text;
     }
 
     // Absent keys and values that are taken stay quiet.

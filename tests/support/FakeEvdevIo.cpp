@@ -136,7 +136,10 @@ int FakeEvdevIo::openNode(const std::string& path) {
 }
 
 void FakeEvdevIo::closeNode(int fd) {
-    if (Node* n = byFd(fd)) n->grabbed = false;  // the kernel ends a grab with its descriptor
+    if (Node* n = byFd(fd); n && n->grabber == fd) {  // the kernel ends a grab with its descriptor
+        n->grabbed = false;
+        n->grabber = -1;
+    }
     open_.erase(fd);
     ::close(fd);
 }
@@ -166,7 +169,12 @@ bool FakeEvdevIo::readState(int fd, EvdevDeviceState& state) {
 bool FakeEvdevIo::grab(int fd, bool grabbed) {
     Node* n = byFd(fd);
     if (!n || (grabbed && grabFails)) return false;
+    if (n->grabbed && n->grabber != fd) {
+        errno = EBUSY;  // another descriptor holds it; letting go of a grab one does not hold fails too
+        return false;
+    }
     n->grabbed = grabbed;
+    n->grabber = grabbed ? fd : -1;
     if (grabbed) ++n->grabCount;
     return true;
 }

@@ -32,6 +32,7 @@ public:
         int readerEnd = -1;  // openNode() hands out duplicates of this
         int openError = 0;   // errno that openNode() answers, 0 to open
         bool grabbed = false;
+        int grabber = -1;  // the descriptor holding the grab: another one is refused (EBUSY)
         int grabCount = 0;
         int opens = 0;
     };

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/Log.h"
 #include "platform/input/EvdevIo.h"
@@ -213,16 +214,29 @@ IOReturn HidrawDevice::handleGetReport(ReportType type, std::uint8_t reportID, s
     return kIOReturnSuccess;
 }
 
-void HidrawDevice::seizeChanged(bool seized) {
+bool HidrawDevice::isSeized() {
     std::lock_guard guard(grabLock_);
+    return seized_;
+}
+
+void HidrawDevice::seizeChanged(bool seized) {
     if (!seized) {
-        for (const int fd : grabbed_) {
-            evdev_.grab(fd, false);
-            evdev_.closeNode(fd);
+        bool released = false;
+        {
+            std::lock_guard guard(grabLock_);
+            for (const int fd : grabbed_) {
+                evdev_.grab(fd, false);
+                evdev_.closeNode(fd);
+            }
+            grabbed_.clear();
+            released = std::exchange(seized_, false);
         }
-        grabbed_.clear();
+        if (released && seizeObserver_) seizeObserver_(false);
         return;
     }
+    if (seizeObserver_) seizeObserver_(true);
+    std::lock_guard guard(grabLock_);
+    seized_ = true;
     if (!grabbed_.empty()) return;
     // The pen's nodes only: the express keys (the pad, often on the same interface) and touch
     // stay with the applications.

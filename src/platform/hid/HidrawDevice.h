@@ -11,6 +11,7 @@
 // input events while we read them. Seizing the device therefore grabs the tablet's evdev nodes
 // (those of the same HID device), so that applications get no pen from it while it is seized.
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <memory>
 #include <string>
@@ -52,6 +53,12 @@ public:
 
     std::vector<std::pair<std::int64_t, std::int64_t>> usagePairs() const override { return usages_; }
 
+    // Told true before a seize grabs the tablet's pen nodes (on the seizing thread, which lets
+    // go of them first when it holds them itself), and false once a seize has let go of them
+    // (on any thread). Set before the device is put in the registry.
+    void setSeizeObserver(std::function<void(bool seized)> observer) { seizeObserver_ = std::move(observer); }
+    bool isSeized();
+
 protected:
     IOReturn handleSetReport(ReportType type, std::uint8_t reportID, std::span<const std::uint8_t> data) override;
     IOReturn handleGetReport(ReportType type, std::uint8_t reportID, std::uint8_t* buffer, std::int64_t& length) override;
@@ -75,6 +82,8 @@ private:
     EvdevIo& evdev_;
     std::mutex grabLock_;
     std::vector<int> grabbed_;  // evdev descriptors held grabbed while seized
+    bool seized_ = false;
+    std::function<void(bool)> seizeObserver_;
 };
 
 }  // namespace nw::platform::hid

@@ -11,7 +11,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/RunLoop.h"
 #include "platform/input/EvdevInputBackend.h"
 #include "platform/input/InputBackendSelection.h"
 #include "platform/input/InputDeviceAccess.h"
@@ -66,9 +68,11 @@ HidrawInputBackend::HidrawInputBackend(Options options, HidrawIo& io, HIDRegistr
 HidrawInputBackend::~HidrawInputBackend() { stop(); }
 
 void HidrawInputBackend::start(EventSystem& system) {
+    system_ = &system;
     inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     const bool watching =
-        inotify_ >= 0 && inotify_add_watch(inotify_, options_.directory.c_str(), IN_CREATE | IN_ATTRIB | IN_DELETE) >= 0;
+        inotify_ >= 0 &&
+        inotify_add_watch(inotify_, options_.directory.c_str(), IN_CREATE | IN_ATTRIB | IN_DELETE | IN_MOVED_TO) >= 0;
     if (!watching)
         Log::error("[HID] Ordner " + options_.directory + " kann nicht beobachtet werden (" + std::strerror(errno) +
                    ") — Tablets werden nur beim Start gesucht");
@@ -107,10 +111,46 @@ void HidrawInputBackend::start(EventSystem& system) {
         cloneReader_ = std::make_unique<EvdevInputBackend>(clone, evdev);
         cloneReader_->start(system);
     }
+    EvdevInputBackend::Options own;
+    own.directory = options_.evdevDirectory;
+    own.watch = options_.watch;
+    own.readerThread = options_.watch;
+    tabletReader_ = std::make_unique<EvdevInputBackend>(own, evdev_ ? *evdev_ : EvdevIo::system());
     scan();
+    resumeTabletReader();
+}
+
+void HidrawInputBackend::seizeChanged(bool seized) {
+    if (!seized) return resumeTabletReader();
+    if (!tabletReaderRunning_) return;
+    // The seize grabs the pen node next: the reader lifts its pen, removes its virtual pen and
+    // lets go of the node first.
+    tabletReader_->stop();
+    tabletReaderRunning_ = false;
+    Log::info("[HID] Stiftknoten des Tablets an die Übernahme der HID-Schnittstelle abgegeben");
+}
+
+void HidrawInputBackend::resumeTabletReader() {
+    if (!tabletReader_ || tabletReaderRunning_ || !system_) return;
+    if (std::any_of(devices_.begin(), devices_.end(), [](const auto& d) { return d->isSeized(); })) return;
+    tabletReaderRunning_ = true;
+    tabletReader_->start(*system_);
+}
+
+bool HidrawInputBackend::isFresh(const std::string& path) const {
+    const double now = Clock::current().uptime();
+    return std::any_of(fresh_.begin(), fresh_.end(),
+                       [&](const auto& f) { return f.first == path && now - f.second < kRightsGrace; });
 }
 
 void HidrawInputBackend::stop() {
+    *alive_ = false;
+    alive_ = std::make_shared<bool>(true);
+    if (tabletReader_) tabletReader_->stop();
+    tabletReader_.reset();
+    tabletReaderRunning_ = false;
+    system_ = nullptr;
+    recheck_.cancel();
     folderNotifier_.reset();
     if (inotify_ >= 0) ::close(inotify_);
     inotify_ = -1;
@@ -126,6 +166,8 @@ void HidrawInputBackend::stop() {
 }
 
 void HidrawInputBackend::deliver(const Event& event) {
+    // At most one of them has a virtual pen: the tablet's reader lets go of it before a seize.
+    if (tabletReader_) tabletReader_->deliver(event);
     if (cloneReader_) cloneReader_->deliver(event);
 }
 
@@ -142,8 +184,14 @@ void HidrawInputBackend::scan() {
         auto device = HidrawDevice::make(path, registry_, error, io_, evdev_);
         if (!device) {
             HidrawDeviceInfo info;
-            if ((error == EACCES || error == EPERM) && io_.describeUnopened(path, info) && isTablet(info) &&
-                std::find(refused_.begin(), refused_.end(), path) == refused_.end()) {
+            const bool refused = (error == EACCES || error == EPERM) && io_.describeUnopened(path, info) && isTablet(info);
+            if (refused && isFresh(path)) {
+                // Look again once udev has had its moment; its change of mode (IN_ATTRIB) brings it sooner.
+                recheck_.cancel();
+                recheck_ = MainQueue::asyncAfter(kRightsGrace, [this] { scan(); });
+                continue;
+            }
+            if (refused && std::find(refused_.begin(), refused_.end(), path) == refused_.end()) {
                 refused_.push_back(path);
                 InputDeviceAccess::noteDenied(path, "Tablet " + Log::quoted(info.name), InputDeviceAccess::kHidrawUdevRule);
             }
@@ -153,6 +201,15 @@ void HidrawInputBackend::scan() {
         std::erase(refused_, path);
         if (refused_.empty()) InputDeviceAccess::noteGranted();
         Log::info("[HID] " + path + " (" + Log::quoted(device->info().name) + ") im HID-Register");
+        device->setSeizeObserver([this, alive = std::weak_ptr<bool>(alive_)](bool seized) {
+            if (seized && isMainThread()) {
+                if (const auto a = alive.lock(); a && *a) seizeChanged(true);
+                return;
+            }
+            MainQueue::async([this, alive, seized] {
+                if (const auto a = alive.lock(); a && *a) seizeChanged(seized);
+            });
+        });
         registry_.attach(device);
         if (options_.watch) device->startReading();
         devices_.push_back(std::move(device));
@@ -168,6 +225,11 @@ void HidrawInputBackend::handleDirectoryChanges() {
             const auto* ev = reinterpret_cast<const inotify_event*>(buf + off);
             if (ev->len && isHidrawName(ev->name)) {
                 changed = true;
+                if (ev->mask & (IN_CREATE | IN_MOVED_TO)) {
+                    const double now = Clock::current().uptime();
+                    std::erase_if(fresh_, [&](const auto& f) { return now - f.second >= kRightsGrace; });
+                    fresh_.emplace_back((std::filesystem::path(options_.directory) / ev->name).string(), now);
+                }
                 if (ev->mask & IN_DELETE)
                     for (const auto& d : devices_)
                         if (std::filesystem::path(d->path()).filename() == ev->name) d->markGone();

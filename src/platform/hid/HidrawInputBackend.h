@@ -31,6 +31,9 @@ namespace nw::platform::hid {
 class HidrawInputBackend final : public InputBackend {
 public:
     static constexpr std::int64_t kWacomVendorID = 0x056A;
+    // How long a node that just appeared may refuse us before that is told: udev hands it to the
+    // user a moment after the kernel made it.
+    static constexpr double kRightsGrace = EvdevInputBackend::kRightsGrace;
     struct Options {
         std::string directory = "/dev";
         bool watch = true;  // read reports on threads and follow /dev on the main loop
@@ -50,6 +53,12 @@ public:
     UhidBridge* bridge() const { return bridge_.get(); }
     // Reads the clone's evdev node into the taps; none while no clone may be made.
     EvdevInputBackend* cloneReader() const { return cloneReader_.get(); }
+    // The event-tap model's reader of the tablet's own pen node, as the evdev road takes it: it
+    // runs while none of the tablet's interfaces is seized (before the proxy takes the tablet, and
+    // whenever it never does or lets go: no tablet at the start, one unplugged, a clone the driver
+    // did not adopt) and lets go of the node for a seize. None before start().
+    EvdevInputBackend* tabletReader() const { return tabletReader_.get(); }
+    bool isTabletReaderRunning() const { return tabletReaderRunning_; }
     // Takes up hidraw nodes that appeared or became accessible and lets go of removed ones.
     void handleDirectoryChanges();
 
@@ -68,6 +77,10 @@ public:
 
 private:
     void scan();
+    bool isFresh(const std::string& path) const;
+    // A seize of one of the tablet's interfaces began or ended (see HidrawDevice::setSeizeObserver).
+    void seizeChanged(bool seized);
+    void resumeTabletReader();
 
     Options options_;
     HidrawIo& io_;
@@ -75,8 +88,14 @@ private:
     EvdevIo* evdev_;
     std::vector<std::shared_ptr<HidrawDevice>> devices_;
     std::vector<std::string> refused_;
+    std::vector<std::pair<std::string, double>> fresh_;  // nodes that appeared, and when (uptime)
+    DispatchWorkItem recheck_;
     std::unique_ptr<UhidBridge> bridge_;
     std::unique_ptr<EvdevInputBackend> cloneReader_;
+    std::unique_ptr<EvdevInputBackend> tabletReader_;
+    bool tabletReaderRunning_ = false;
+    EventSystem* system_ = nullptr;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for work posted by the devices
     int inotify_ = -1;
     std::unique_ptr<QSocketNotifier> folderNotifier_;
 };

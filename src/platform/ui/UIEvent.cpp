@@ -2,10 +2,12 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <algorithm>
 #include <map>
 
 #include "platform/Clock.h"
 #include "platform/ui/QtBridge.h"
+#include "platform/ui/Screen.h"
 
 namespace nw::platform {
 
@@ -72,7 +74,24 @@ bool UIEvent::isMouse() const {
 
 Point UIEvent::mouseLocation() {
   if (auto p = mouseState().location) return *p;
-  return qtbridge::screenFromQtGlobal(QPointF(QCursor::pos()));
+  Point at = qtbridge::screenFromQtGlobal(QPointF(QCursor::pos()));
+  // Qt gives the pointer in whole points, rounded: above a scale of 1 a screen's last column or
+  // row of pixels can round onto its right or bottom edge, which belongs to no screen (the
+  // mouse-in-rectangle rule). Such a position goes back into its screen, half a pixel in.
+  const auto& screens = Screen::screenList();
+  const auto on = [](Point p, const Rect& f) {
+    return p.x >= f.minX() && p.x < f.maxX() && p.y > f.minY() && p.y <= f.maxY();
+  };
+  if (std::any_of(screens.begin(), screens.end(), [&](const auto& s) { return on(at, s->frame()); })) return at;
+  for (const auto& screen : screens) {
+    const Rect f = screen->frame();
+    const double pixel = 1.0 / std::max(1.0, screen->backingScaleFactor());
+    Point in = at;
+    if (in.x >= f.maxX() && in.x <= f.maxX() + 0.5) in.x = f.maxX() - pixel / 2;
+    if (in.y <= f.minY() && in.y >= f.minY() - 0.5) in.y = f.minY() + pixel / 2;
+    if (on(in, f)) return in;
+  }
+  return at;
 }
 
 std::uint32_t UIEvent::pressedMouseButtons() {

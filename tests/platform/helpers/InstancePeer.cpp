@@ -106,6 +106,20 @@ int runBusyOwner(QCoreApplication& app) {
     return app.exec();
 }
 
+// The owner quits (its main loop has ended, as at the program's end) while a later start waits
+// for its answer: it lets the name go and never answers.
+int runQuittingOwner() {
+    std::optional<SingleInstance> instance(std::in_place, kName);
+    say(std::string("quitting owner: role ") + roleName(instance->start({})));
+    const SpawnResult child = ProcessRunner::system().spawn(QCoreApplication::applicationFilePath().toStdString(),
+                                                            {"later-any", "/tmp/quit.nwv4"});
+    if (!child.started()) return 4;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    instance.reset();
+    say("quitting owner: later exited " + std::to_string(ProcessRunner::system().wait(child.pid).exitCode));
+    return 0;
+}
+
 int runLater(int argc, char** argv) {
     std::vector<std::string> documents;
     for (int i = 2; i < argc; ++i) documents.emplace_back(argv[i]);
@@ -113,6 +127,7 @@ int runLater(int argc, char** argv) {
     const bool quick = std::string(argv[1]) == "later-quick";
     const auto role = quick ? instance.start(documents, std::chrono::milliseconds(200)) : instance.start(documents);
     say(std::string("later: role ") + roleName(role));
+    if (std::string(argv[1]) == "later-any") return 0;
     return role == SingleInstance::Role::handedOver ? 0 : 6;
 }
 
@@ -224,7 +239,8 @@ int main(int argc, char** argv) {
         app.exit(3);
     });
     if (role == "owner") return runOwner(app);
-    if (role == "later" || role == "later-quick") return runLater(argc, argv);
+    if (role == "later" || role == "later-quick" || role == "later-any") return runLater(argc, argv);
+    if (role == "quittingowner") return runQuittingOwner();
     if (role == "busyowner") return runBusyOwner(app);
     if (role == "hostile") return runHostile();
     if (role == "goesmute" && relay) return runGoesMute(app, *relay);

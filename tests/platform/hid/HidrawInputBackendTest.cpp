@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/Log.h"
+#include "platform/ManualClock.h"
 #include "platform/RunLoop.h"
 #include "platform/hid/HIDAccess.h"
 #include "platform/hid/HIDManager.h"
@@ -200,6 +201,39 @@ TEST_F(HidrawBackend, AnUnreadableTabletIsReportedWithItsRuleAndTakenUpOnceReada
     EXPECT_EQ(HIDAccess::check(), AccessStatus::granted);
 }
 
+// Plugged in while the program runs: the kernel makes the node root's, udev hands it to the user
+// a moment later. No refusal is told for that moment; one still refused after it is.
+TEST_F(HidrawBackend, ATabletPluggedInIsRefusedOnlyWhenItsRightsDoNotFollowWithinUdevsMoment) {
+    ManualClock clock;
+    ScopedClockOverride useClock(clock);
+    start();
+    LogCapture log;
+    node("hidraw3", wacomPen()).openError = EACCES;
+    backend->handleDirectoryChanges();
+    EXPECT_FALSE(log.contains("Keine Berechtigung")) << "udev has not had its moment yet";
+    EXPECT_EQ(HIDAccess::check(), AccessStatus::granted);
+    io.node(dir + "/hidraw3").openError = 0;
+    ASSERT_EQ(chmod((dir + "/hidraw3").c_str(), 0660), 0);  // udev's change of mode: IN_ATTRIB
+    backend->handleDirectoryChanges();
+    EXPECT_EQ(backend->devices().size(), 1u);
+    EXPECT_FALSE(log.contains("Keine Berechtigung"));
+
+    // A second tablet whose rights never come: told once udev's moment has passed, without a
+    // further change in the folder, and taken up when granted later.
+    node("hidraw4", wacomPen()).openError = EACCES;
+    backend->handleDirectoryChanges();
+    EXPECT_FALSE(log.contains("Keine Berechtigung"));
+    clock.advance(HidrawInputBackend::kRightsGrace);
+    EXPECT_EQ(log.count("Keine Berechtigung für " + dir + "/hidraw4"), 1u);
+    EXPECT_TRUE(log.contains(InputDeviceAccess::kHidrawUdevRule));
+    EXPECT_EQ(HIDAccess::check(), AccessStatus::denied);
+    io.node(dir + "/hidraw4").openError = 0;
+    ASSERT_EQ(chmod((dir + "/hidraw4").c_str(), 0660), 0);
+    backend->handleDirectoryChanges();
+    EXPECT_EQ(backend->devices().size(), 2u);
+    EXPECT_EQ(HIDAccess::check(), AccessStatus::granted);
+}
+
 struct AnsweringDelegate final : HIDVirtualDeviceDelegate {
     std::optional<HIDDeviceError> setReportRequest(ReportType type, std::optional<std::uint8_t> id,
                                                    std::span<const std::uint8_t> data) override {
@@ -373,6 +407,7 @@ TEST_F(HidrawBackend, TheClonesSnappedStrokeReachesTheApplicationsThroughTheVirt
     std::vector<Event> seen;
     events.addGlobalMonitor(kAllEventsMask, [&](const Event& e) { seen.push_back(e); });
     auto& own = evdevNode("event7", tablet.pen);
+    node("hidraw0", wacomPen()).evdevNodes = {dir + "/input/event7"};
     // Installed as the program installs it: what leaves the taps is delivered to it.
     events.setBackend(std::make_unique<HidrawInputBackend>(HidrawInputBackend::Options{dir, false, dir + "/input"}, io,
                                                            registry, &evdev));
@@ -380,6 +415,12 @@ TEST_F(HidrawBackend, TheClonesSnappedStrokeReachesTheApplicationsThroughTheVirt
     ASSERT_TRUE(hidraw->cloneReader());
     EXPECT_EQ(hidraw->cloneReader()->state(), EvdevInputBackend::State::waitingForTablet)
         << "the tablet's own node is not the clone";
+    // The proxy seizes the tablet's interface before it makes the clone.
+    HIDManager manager(registry);
+    manager.setDeviceMatchingMultiple({{{"VendorID", 0x056A}}});
+    ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
+    EXPECT_FALSE(hidraw->isTabletReaderRunning());
+    const std::size_t before = evdev.uinputDevices().size();
 
     EvdevDeviceInfo cloneInfo = tablet.pen;
     cloneInfo.phys = "nibwise-uhid/0";
@@ -387,7 +428,7 @@ TEST_F(HidrawBackend, TheClonesSnappedStrokeReachesTheApplicationsThroughTheVirt
     hidraw->cloneReader()->handleDirectoryChanges();
     ASSERT_EQ(hidraw->cloneReader()->devicePath(), dir + "/input/event9");
     EXPECT_EQ(clone.grabCount, 1) << "the applications get the clone's pen from us";
-    ASSERT_EQ(evdev.uinputDevices().size(), 1u);
+    ASSERT_EQ(evdev.uinputDevices().size(), before + 1);
 
     // A ruler along the middle of the desktop: the tap puts every point of a stroke on it.
     const Rect desktop = EvdevInputBackend::defaultScreenArea();
@@ -421,7 +462,7 @@ TEST_F(HidrawBackend, TheClonesSnappedStrokeReachesTheApplicationsThroughTheVirt
         ++drawn;
     }
     EXPECT_GE(drawn, 3);
-    EXPECT_EQ(own.grabCount, 0);
+    EXPECT_TRUE(own.grabbed) << "held by the seize, never read as the clone";
 
     // The clone goes (the kernel's driver let go, or the program removed it): the pen leaves
     // with it and is given back, and a new clone is read again.
@@ -432,6 +473,7 @@ TEST_F(HidrawBackend, TheClonesSnappedStrokeReachesTheApplicationsThroughTheVirt
     EXPECT_EQ(seen.back().type(), EventType::TabletProximity);
     EXPECT_EQ(seen.back().integerValue(EventField::ProximityEnterProximity), 0);
     EXPECT_FALSE(clone.grabbed);
+    manager.close();
     events.setBackend(nullptr);
 }
 
@@ -458,6 +500,59 @@ TEST_F(HidrawBackend, WithoutUinputTheClonesPenIsOnlyReadWhereTheDesktopPutsIt) 
     ASSERT_FALSE(seen.empty());
     const Rect desktop = EvdevInputBackend::defaultScreenArea();
     EXPECT_NEAR(seen.back().location().x, desktop.minX() + 0.75 * desktop.width(), 1.0);
+}
+
+// The event-tap model on this road reads the tablet as the evdev road does, for as long as none
+// of its interfaces is seized: a tablet plugged in while the program runs, one the proxy never
+// took or let go of again. A seize takes its pen node over, its end gives the node back.
+TEST_F(HidrawBackend, WhileNoInterfaceIsSeizedTheTabletsOwnPenNodeFeedsTheTaps) {
+    const auto tablet = nw::test::tabletsWith(0).front();
+    std::vector<Event> seen;
+    events.addGlobalMonitor(kAllEventsMask, [&](const Event& e) { seen.push_back(e); });
+    start();  // no tablet yet
+    ASSERT_NE(backend->tabletReader(), nullptr);
+    EXPECT_EQ(backend->tabletReader()->state(), EvdevInputBackend::State::waitingForTablet);
+
+    // Plugged in: its hidraw interface and the kernel's pen node of it.
+    node("hidraw0", wacomPen()).evdevNodes = {dir + "/input/event7"};
+    auto& pen = evdevNode("event7", tablet.pen);
+    backend->handleDirectoryChanges();
+    backend->tabletReader()->handleDirectoryChanges();
+    ASSERT_EQ(backend->tabletReader()->state(), EvdevInputBackend::State::running);
+    EXPECT_TRUE(pen.grabbed);
+    ASSERT_EQ(evdev.uinputDevices().size(), 1u);
+    const auto at = [&](int code, double f) { return nw::test::axisAt(tablet.pen, code, f); };
+    const auto hover = [&](double fx) {
+        evdev.send(dir + "/input/event7",
+                   nw::test::EventStream().key(BTN_TOOL_PEN, 1).abs(ABS_X, at(ABS_X, fx)).abs(ABS_Y, at(ABS_Y, 0.5)).frame());
+        backend->tabletReader()->readAvailable();
+    };
+    hover(0.25);
+    ASSERT_FALSE(seen.empty()) << "the tablet's pen reaches the taps";
+
+    // The proxy seizes the interface: the reader lets go first, so the seize's grab holds.
+    HIDManager manager(registry);
+    manager.setDeviceMatchingMultiple({{{"VendorID", 0x056A}}});
+    manager.scheduleWithRunLoop(RunLoop::main());
+    ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
+    EXPECT_FALSE(backend->isTabletReaderRunning());
+    EXPECT_TRUE(evdev.uinputDevices().front().destroyed);
+    EXPECT_TRUE(pen.grabbed);
+    EXPECT_EQ(pen.grabCount, 2) << "grabbed by the reader, then by the seize";
+    seen.clear();
+    evdev.send(dir + "/input/event7",
+               nw::test::EventStream().abs(ABS_X, at(ABS_X, 0.5)).frame());
+    EXPECT_TRUE(seen.empty());
+
+    // The proxy lets go (its clone was not adopted, say): the reader takes the node again.
+    manager.close();
+    RunLoop::runUntilIdle();
+    EXPECT_TRUE(backend->isTabletReaderRunning());
+    EXPECT_EQ(backend->tabletReader()->state(), EvdevInputBackend::State::running);
+    EXPECT_EQ(pen.grabCount, 3);
+    ASSERT_EQ(evdev.uinputDevices().size(), 2u);
+    hover(0.75);
+    EXPECT_FALSE(seen.empty());
 }
 
 // A clone's pen read late (a busy main thread) keeps the kernel's time of the frame: what the
