@@ -113,8 +113,9 @@ TEST_F(OverlayAndServer, KeepsAnsweringWhileTheGridIsToggledAndAPointDraggedAt36
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
     ASSERT_TRUE(panel && nw.waitForWindowOfClass("OverlayGuidesWindow")) << nw.log();
     const QRect frameArea(210, 210, 300, 200);
-    waitForScreen([&](const QImage& s) { return rayInk(s) > 100 && image::spread(s, panel->geometry) > 60; }, 30s,
-                  "rays");
+    const QImage rays = waitForScreen(
+        [&](const QImage& s) { return rayInk(s) > 100 && image::spread(s, panel->geometry) > 60; }, 30s, "rays");
+    ASSERT_GT(rayInk(rays), 100) << "the rays never showed";
 
     ServerAnswers answers(session());
     ASSERT_TRUE(answers.probing()) << "no second connection to the X server";
@@ -122,13 +123,17 @@ TEST_F(OverlayAndServer, KeepsAnsweringWhileTheGridIsToggledAndAPointDraggedAt36
     for (const char* label : {"grid-off", "grid-on"}) {
         const QImage before = screenshot();
         x().click(panel->geometry.topLeft() + kGridSwitch);
-        waitForScreen([&](const QImage& s) { return image::changed(s, before, frameArea) > 500; }, 15s, label);
+        const QImage after =
+            waitForScreen([&](const QImage& s) { return image::changed(s, before, frameArea) > 500; }, 15s, label);
+        EXPECT_GT(image::changed(after, before, frameArea), 500) << label << ": the grid did not change on the screen";
     }
     // The left vanishing point dragged by the mouse in six steps.
     const QImage beforeDrag = screenshot();
     x().drag(kLeftPoint, kLeftPoint + QPoint(60, 40), 6);
-    waitForScreen([&](const QImage& s) { return image::changed(s, beforeDrag, QRect(0, 0, 400, 200)) > 500; }, 15s,
-                  "dragged");
+    const QImage dragged = waitForScreen(
+        [&](const QImage& s) { return image::changed(s, beforeDrag, QRect(0, 0, 400, 200)) > 500; }, 15s, "dragged");
+    EXPECT_GT(image::changed(dragged, beforeDrag, QRect(0, 0, 400, 200)), 500) << "the rays did not follow the point";
+    EXPECT_GT(rayInk(dragged), 100) << "the rays went and did not come back";
     // The probe goes on until the program and the server have done whatever the drag left them.
     EXPECT_TRUE(waitUntilIdle(Idle::programAndServer)) << "the program or the X server never came to rest";
     answers.stop();

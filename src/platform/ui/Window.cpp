@@ -912,6 +912,7 @@ void Window::updateShapes() {
     const QImage nothing;
     detail::setNativeShape(*qt_, detail::NativeShape::bounding, &nothing);
     boundingShape_ = nothing;
+    boundingRuns_ = 0;
     qt_->update();
     return scheduleShapeUpdate();
   }
@@ -985,10 +986,16 @@ void Window::updateShapes() {
       uncoveredRuns = double(runCount(*boundingShape_));
     }
     if (bounds && double(drawnRuns) * uncoveredRuns > kLargeShapeSwap) {
-      const QImage nothing;
-      detail::setNativeShape(*qt_, detail::NativeShape::bounding, &nothing);
+      // What the old cut uncovers of the desktop is repainted as one area when the other windows
+      // of the program are cut to far fewer rectangles (the rest of the screen's windows are
+      // mostly plain rectangles): it is then clipped against little.
+      std::size_t othersRuns = 0;
+      for (const Window* w : registry().all)
+        if (w != this && w->visible_) othersRuns += w->boundingRuns_;
+      detail::dropNativeBoundingShape(*qt_, othersRuns * 4 < boundingRuns_);
     }
     detail::setNativeShape(*qt_, detail::NativeShape::bounding, bounds ? &*bounds : nullptr);
+    boundingRuns_ = bounds ? drawnRuns : 0;
     // The cut's own image stays unshared: the next update changes it in place.
     boundingShape_ = cutOut ? bounds->copy() : bounds;
     if (!overlayPlacement_) {
@@ -1350,6 +1357,7 @@ void Window::orderOut() {
   // A window manager frames the window anew when it is shown again: it hears the shapes again.
   inputShape_.reset();
   boundingShape_.reset();
+  boundingRuns_ = 0;
   if (mouseCatcher_) mouseCatcher_ = detail::setMouseCatcher(*qt_, mouseCatcher_, nullptr);
   resignKey();
   NotificationCenter::shared().post(kDidHideNotification, static_cast<const void*>(this));

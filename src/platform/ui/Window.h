@@ -403,6 +403,7 @@ class Window : public std::enable_shared_from_this<Window> {
   // Shapes given to the window system (none: the whole window), and the pending update.
   std::optional<QImage> inputShape_;
   std::optional<QImage> boundingShape_;
+  std::size_t boundingRuns_ = 0;  // the bounding shape's runs of pixels (rectangles, about)
   bool shapedComposed_ = false;  // whether a compositing manager ran at the last shape update
   // The box of the bounding shape's pixels, and the one before it (window pixels).
   QRect shownBox_, shownBoxBefore_;
