@@ -325,6 +325,9 @@ class Window : public std::enable_shared_from_this<Window> {
   // Puts the visible overlays (and their mouse catchers) back just below the program's raised
   // windows, where the window manager's restacking left them elsewhere.
   static void restackOverlays();
+  // Whether the desktop this window's bounding shape uncovers when it goes is best repainted as one
+  // area: the shape has far more rectangles than the program's other windows' together.
+  bool uncoversDesktopWhole() const;
   // What the program's other visible top-level windows cover, in this window's pixels.
   QRegion areaOfProgramWindows() const;
   // The window pixels of the mouse areas as a mask (null: none).
