@@ -33,19 +33,19 @@ constexpr QPoint kRightPoint(1100, 300);
 // The panel's grid switch, from its top left (a fresh profile opens the grids' section).
 constexpr QPoint kGridSwitch(63, 436);
 
-std::shared_ptr<RulerPoint> vanishingPoint(QPoint onScreen) {
+std::shared_ptr<RulerPoint> vanishingPoint(QPoint onScreen, QSize screen = kScreen) {
     auto p = std::make_shared<RulerPoint>();
-    p->position = {double(onScreen.x()), double(kScreen.height() - onScreen.y())};  // y up
+    p->position = {double(onScreen.x()), double(screen.height() - onScreen.y())};  // y up
     p->state = RulerPoint::State::Locked;
     return p;
 }
 
 // Grid and frame, a two-point perspective of `rays` rays and its helper lines.
-NibwiseOptions busyGuides(int rays) {
-    return withDefaults([rays](platform::UserDefaults& d) {
+NibwiseOptions busyGuides(int rays, QSize screen = kScreen) {
+    return withDefaults([rays, screen](platform::UserDefaults& d) {
         writeBusyGuides(d, rays);
-        d.set("perspectiveTwoPointData",
-              archiveSetting(RulerPointList{vanishingPoint(kLeftPoint), vanishingPoint(kRightPoint)}));
+        d.set("perspectiveTwoPointData", archiveSetting(RulerPointList{vanishingPoint(kLeftPoint, screen),
+                                                                       vanishingPoint(kRightPoint, screen)}));
     });
 }
 
@@ -101,15 +101,29 @@ private:
 // Whether the rays show in the top corners of the screen, far from the frame and the panel.
 int rayInk(const QImage& shot) {
     return image::ink(shot, QRect(0, 0, 150, 100), kDesktopColour, 6) +
-           image::ink(shot, QRect(kScreen.width() - 150, 0, 150, 100), kDesktopColour, 6);
+           image::ink(shot, QRect(shot.width() - 150, 0, 150, 100), kDesktopColour, 6);
 }
 
-using OverlayAndServer = DesktopTest;
+class OverlayAndServer : public DesktopTest {
+protected:
+    void keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize screen);
+};
 
 TEST_F(OverlayAndServer, KeepsAnsweringWhileTheGridIsToggledAndAPointDraggedAt360RaysWithoutCompositor) {
-    startDesktop({.compositor = false, .screen = kScreen});
+    keepsAnsweringWhileTheGridIsToggledAndAPointDragged(kScreen);
+}
+
+// Twice the pixels, and a cut of more rectangles: every change of it costs the X server more.
+TEST_F(OverlayAndServer, KeepsAnsweringWhileTheGridIsToggledAndAPointDraggedAt360RaysOnFullHdWithoutCompositor) {
+    keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize(1920, 1080));
+}
+
+// Another program's longest wait for the X server while the guides change at 360 rays, without a
+// compositing manager (the overlay cut to its pixels).
+void OverlayAndServer::keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize screen) {
+    startDesktop({.compositor = false, .screen = screen});
     x().paintDesktop(kDesktopColour);
-    auto& nw = startNibwise(busyGuides(360));
+    auto& nw = startNibwise(busyGuides(360, screen));
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
     ASSERT_TRUE(panel && nw.waitForWindowOfClass("OverlayGuidesWindow")) << nw.log();
     const QRect frameArea(210, 210, 300, 200);
@@ -140,7 +154,7 @@ TEST_F(OverlayAndServer, KeepsAnsweringWhileTheGridIsToggledAndAPointDraggedAt36
     RecordProperty("longestBusyMs", int(answers.longestBusyMs()));
     RecordProperty("longestWaitMs", int(answers.longestWaitMs()));
     EXPECT_GT(answers.roundTrips(), 50);
-    // Here mostly 20 to 40 ms, now and then more on a loaded machine.
+    // Here mostly 25 to 40 ms at either size, now and then more on a loaded machine.
     EXPECT_LT(answers.longestBusyMs(), 75) << "the X server kept other programs waiting (longest wait "
                                            << answers.longestWaitMs() << " ms)";
 
@@ -150,7 +164,7 @@ TEST_F(OverlayAndServer, KeepsAnsweringWhileTheGridIsToggledAndAPointDraggedAt36
     const auto points = unarchiveSetting<RulerPointList>(*stored);
     ASSERT_TRUE(points && points->size() == 2 && (*points)[0]);
     EXPECT_NEAR((*points)[0]->position.x, kLeftPoint.x() + 60, 4) << "the vanishing point did not follow the mouse";
-    EXPECT_NEAR((*points)[0]->position.y, kScreen.height() - kLeftPoint.y() - 40, 4);
+    EXPECT_NEAR((*points)[0]->position.y, screen.height() - kLeftPoint.y() - 40, 4);
 }
 
 // Screenshots of the whole screen from a connection of its own, one after the other as fast as the
