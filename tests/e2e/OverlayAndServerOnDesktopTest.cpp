@@ -148,6 +148,11 @@ void OverlayAndServer::keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize
         [&](const QImage& s) { return image::changed(s, beforeDrag, QRect(0, 0, 400, 200)) > 500; }, 15s, "dragged");
     EXPECT_GT(image::changed(dragged, beforeDrag, QRect(0, 0, 400, 200)), 500) << "the rays did not follow the point";
     EXPECT_GT(rayInk(dragged), 100) << "the rays went and did not come back";
+    // The program takes the desktop's exposures only while a cut goes: left on, every later change
+    // of a cut would make the X server repaint the box of what it uncovers, not only that.
+    XWindowAttributes rootAttributes{};
+    ASSERT_TRUE(XGetWindowAttributes(x().display(), x().root(), &rootAttributes));
+    EXPECT_FALSE(rootAttributes.all_event_masks & ExposureMask) << "someone still takes the desktop's exposures";
     // The probe goes on until the program and the server have done whatever the drag left them.
     EXPECT_TRUE(waitUntilIdle(Idle::programAndServer)) << "the program or the X server never came to rest";
     answers.stop();
