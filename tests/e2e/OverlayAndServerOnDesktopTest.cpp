@@ -33,19 +33,19 @@ constexpr QPoint kRightPoint(1100, 300);
 // The panel's grid switch, from its top left (a fresh profile opens the grids' section).
 constexpr QPoint kGridSwitch(63, 436);
 
-std::shared_ptr<RulerPoint> vanishingPoint(QPoint onScreen) {
+std::shared_ptr<RulerPoint> vanishingPoint(QPoint onScreen, QSize screen = kScreen) {
     auto p = std::make_shared<RulerPoint>();
-    p->position = {double(onScreen.x()), double(kScreen.height() - onScreen.y())};  // y up
+    p->position = {double(onScreen.x()), double(screen.height() - onScreen.y())};  // y up
     p->state = RulerPoint::State::Locked;
     return p;
 }
 
 // Grid and frame, a two-point perspective of `rays` rays and its helper lines.
-NibwiseOptions busyGuides(int rays) {
-    return withDefaults([rays](platform::UserDefaults& d) {
+NibwiseOptions busyGuides(int rays, QSize screen = kScreen) {
+    return withDefaults([rays, screen](platform::UserDefaults& d) {
         writeBusyGuides(d, rays);
-        d.set("perspectiveTwoPointData",
-              archiveSetting(RulerPointList{vanishingPoint(kLeftPoint), vanishingPoint(kRightPoint)}));
+        d.set("perspectiveTwoPointData", archiveSetting(RulerPointList{vanishingPoint(kLeftPoint, screen),
+                                                                       vanishingPoint(kRightPoint, screen)}));
     });
 }
 
@@ -101,20 +101,35 @@ private:
 // Whether the rays show in the top corners of the screen, far from the frame and the panel.
 int rayInk(const QImage& shot) {
     return image::ink(shot, QRect(0, 0, 150, 100), kDesktopColour, 6) +
-           image::ink(shot, QRect(kScreen.width() - 150, 0, 150, 100), kDesktopColour, 6);
+           image::ink(shot, QRect(shot.width() - 150, 0, 150, 100), kDesktopColour, 6);
 }
 
-using OverlayAndServer = DesktopTest;
+class OverlayAndServer : public DesktopTest {
+protected:
+    void keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize screen);
+};
 
 TEST_F(OverlayAndServer, KeepsAnsweringWhileTheGridIsToggledAndAPointDraggedAt360RaysWithoutCompositor) {
-    startDesktop({.compositor = false, .screen = kScreen});
+    keepsAnsweringWhileTheGridIsToggledAndAPointDragged(kScreen);
+}
+
+// Twice the pixels, and a cut of more rectangles: every change of it costs the X server more.
+TEST_F(OverlayAndServer, KeepsAnsweringWhileTheGridIsToggledAndAPointDraggedAt360RaysOnFullHdWithoutCompositor) {
+    keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize(1920, 1080));
+}
+
+// Another program's longest wait for the X server while the guides change at 360 rays, without a
+// compositing manager (the overlay cut to its pixels).
+void OverlayAndServer::keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize screen) {
+    startDesktop({.compositor = false, .screen = screen});
     x().paintDesktop(kDesktopColour);
-    auto& nw = startNibwise(busyGuides(360));
+    auto& nw = startNibwise(busyGuides(360, screen));
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
     ASSERT_TRUE(panel && nw.waitForWindowOfClass("OverlayGuidesWindow")) << nw.log();
     const QRect frameArea(210, 210, 300, 200);
-    waitForScreen([&](const QImage& s) { return rayInk(s) > 100 && image::spread(s, panel->geometry) > 60; }, 30s,
-                  "rays");
+    const QImage rays = waitForScreen(
+        [&](const QImage& s) { return rayInk(s) > 100 && image::spread(s, panel->geometry) > 60; }, 30s, "rays");
+    ASSERT_GT(rayInk(rays), 100) << "the rays never showed";
 
     ServerAnswers answers(session());
     ASSERT_TRUE(answers.probing()) << "no second connection to the X server";
@@ -122,20 +137,29 @@ TEST_F(OverlayAndServer, KeepsAnsweringWhileTheGridIsToggledAndAPointDraggedAt36
     for (const char* label : {"grid-off", "grid-on"}) {
         const QImage before = screenshot();
         x().click(panel->geometry.topLeft() + kGridSwitch);
-        waitForScreen([&](const QImage& s) { return image::changed(s, before, frameArea) > 500; }, 15s, label);
+        const QImage after =
+            waitForScreen([&](const QImage& s) { return image::changed(s, before, frameArea) > 500; }, 15s, label);
+        EXPECT_GT(image::changed(after, before, frameArea), 500) << label << ": the grid did not change on the screen";
     }
     // The left vanishing point dragged by the mouse in six steps.
     const QImage beforeDrag = screenshot();
     x().drag(kLeftPoint, kLeftPoint + QPoint(60, 40), 6);
-    waitForScreen([&](const QImage& s) { return image::changed(s, beforeDrag, QRect(0, 0, 400, 200)) > 500; }, 15s,
-                  "dragged");
+    const QImage dragged = waitForScreen(
+        [&](const QImage& s) { return image::changed(s, beforeDrag, QRect(0, 0, 400, 200)) > 500; }, 15s, "dragged");
+    EXPECT_GT(image::changed(dragged, beforeDrag, QRect(0, 0, 400, 200)), 500) << "the rays did not follow the point";
+    EXPECT_GT(rayInk(dragged), 100) << "the rays went and did not come back";
+    // The program takes the desktop's exposures only while a cut goes: left on, every later change
+    // of a cut would make the X server repaint the box of what it uncovers, not only that.
+    XWindowAttributes rootAttributes{};
+    ASSERT_TRUE(XGetWindowAttributes(x().display(), x().root(), &rootAttributes));
+    EXPECT_FALSE(rootAttributes.all_event_masks & ExposureMask) << "someone still takes the desktop's exposures";
     // The probe goes on until the program and the server have done whatever the drag left them.
     EXPECT_TRUE(waitUntilIdle(Idle::programAndServer)) << "the program or the X server never came to rest";
     answers.stop();
     RecordProperty("longestBusyMs", int(answers.longestBusyMs()));
     RecordProperty("longestWaitMs", int(answers.longestWaitMs()));
     EXPECT_GT(answers.roundTrips(), 50);
-    // Here mostly 20 to 40 ms, now and then more on a loaded machine.
+    // Here mostly 25 to 40 ms at either size, now and then more on a loaded machine.
     EXPECT_LT(answers.longestBusyMs(), 75) << "the X server kept other programs waiting (longest wait "
                                            << answers.longestWaitMs() << " ms)";
 
@@ -145,7 +169,7 @@ TEST_F(OverlayAndServer, KeepsAnsweringWhileTheGridIsToggledAndAPointDraggedAt36
     const auto points = unarchiveSetting<RulerPointList>(*stored);
     ASSERT_TRUE(points && points->size() == 2 && (*points)[0]);
     EXPECT_NEAR((*points)[0]->position.x, kLeftPoint.x() + 60, 4) << "the vanishing point did not follow the mouse";
-    EXPECT_NEAR((*points)[0]->position.y, kScreen.height() - kLeftPoint.y() - 40, 4);
+    EXPECT_NEAR((*points)[0]->position.y, screen.height() - kLeftPoint.y() - 40, 4);
 }
 
 // Screenshots of the whole screen from a connection of its own, one after the other as fast as the

@@ -46,6 +46,12 @@ enum class NativeShape { bounding, input };
 /// window yet.
 void setNativeShape(QWidget& window, NativeShape kind, const QImage* mask);
 
+/// Takes the native window's bounding shape away (it shows nothing). With `repaintDesktopWhole`,
+/// the X server repaints what that uncovers of the desktop as one area (the box of it, clipped to
+/// what shows the desktop) rather than rectangle by rectangle: worth it when the shape was a cut of
+/// many more rectangles than the rest of the screen's windows have.
+void dropNativeBoundingShape(QWidget& window, bool repaintDesktopWhole);
+
 /// The native window gets no background: the X server leaves what a change of its shape
 /// uncovers to the program, which repaints it, rather than filling it first, clipped against every
 /// rectangle of the shape (an overlay's cut of thousands of guide lines).

@@ -912,6 +912,7 @@ void Window::updateShapes() {
     const QImage nothing;
     detail::setNativeShape(*qt_, detail::NativeShape::bounding, &nothing);
     boundingShape_ = nothing;
+    boundingRuns_ = 0;
     qt_->update();
     return scheduleShapeUpdate();
   }
@@ -985,10 +986,10 @@ void Window::updateShapes() {
       uncoveredRuns = double(runCount(*boundingShape_));
     }
     if (bounds && double(drawnRuns) * uncoveredRuns > kLargeShapeSwap) {
-      const QImage nothing;
-      detail::setNativeShape(*qt_, detail::NativeShape::bounding, &nothing);
+      detail::dropNativeBoundingShape(*qt_, uncoversDesktopWhole());
     }
     detail::setNativeShape(*qt_, detail::NativeShape::bounding, bounds ? &*bounds : nullptr);
+    boundingRuns_ = bounds ? drawnRuns : 0;
     // The cut's own image stays unshared: the next update changes it in place.
     boundingShape_ = cutOut ? bounds->copy() : bounds;
     if (!overlayPlacement_) {
@@ -1009,6 +1010,16 @@ void Window::updateShapes() {
     mouseCatcher_ = detail::setMouseCatcher(*qt_, mouseCatcher_, nullptr);
     catcherShape_.reset();
   }
+}
+
+bool Window::uncoversDesktopWhole() const {
+  // What this window's cut uncovers of the desktop is best repainted as one area when the other
+  // windows of the program are cut to far fewer rectangles (the rest of the screen's windows are
+  // mostly plain rectangles): it is then clipped against little.
+  std::size_t othersRuns = 0;
+  for (const Window* w : registry().all)
+    if (w != this && w->visible_) othersRuns += w->boundingRuns_;
+  return othersRuns * 4 < boundingRuns_;
 }
 
 QRegion Window::areaOfProgramWindows() const {
@@ -1346,10 +1357,16 @@ void Window::orderOut() {
   stopFrameAnimation();
   askedGeometries_.clear();
   returnKeyboard();
+  // A large cut goes first: what the window uncovers of the desktop is then repainted as one area
+  // (see dropNativeBoundingShape), not as each of its rectangles clipped against the rest.
+  const bool dropCut = boundingRuns_ >= kMaxShapeRuns / 2 && uncoversDesktopWhole();
+  if (dropCut) detail::dropNativeBoundingShape(*qt_, true);
   qt_->hide();
   // A window manager frames the window anew when it is shown again: it hears the shapes again.
   inputShape_.reset();
   boundingShape_.reset();
+  if (dropCut) boundingShape_ = QImage();  // the window shows nothing until it is given a shape again
+  boundingRuns_ = 0;
   if (mouseCatcher_) mouseCatcher_ = detail::setMouseCatcher(*qt_, mouseCatcher_, nullptr);
   resignKey();
   NotificationCenter::shared().post(kDidHideNotification, static_cast<const void*>(this));

@@ -325,6 +325,9 @@ class Window : public std::enable_shared_from_this<Window> {
   // Puts the visible overlays (and their mouse catchers) back just below the program's raised
   // windows, where the window manager's restacking left them elsewhere.
   static void restackOverlays();
+  // Whether the desktop this window's bounding shape uncovers when it goes is best repainted as one
+  // area: the shape has far more rectangles than the program's other windows' together.
+  bool uncoversDesktopWhole() const;
   // What the program's other visible top-level windows cover, in this window's pixels.
   QRegion areaOfProgramWindows() const;
   // The window pixels of the mouse areas as a mask (null: none).
@@ -403,6 +406,7 @@ class Window : public std::enable_shared_from_this<Window> {
   // Shapes given to the window system (none: the whole window), and the pending update.
   std::optional<QImage> inputShape_;
   std::optional<QImage> boundingShape_;
+  std::size_t boundingRuns_ = 0;  // the bounding shape's runs of pixels (rectangles, about)
   bool shapedComposed_ = false;  // whether a compositing manager ran at the last shape update
   // The box of the bounding shape's pixels, and the one before it (window pixels).
   QRect shownBox_, shownBoxBefore_;

@@ -120,10 +120,12 @@ bool rectanglesOfMask(const QImage& mask, std::vector<QRect>& out, std::size_t l
 }
 
 namespace {
-// A shape of this many rectangles or fewer (a pen's drawing) travels as their list, which the X
-// server takes as it is; a larger one as a bitmap, which it reads pixel by pixel (a full HD
-// bitmap is 260 kB, the list of 8,192 rectangles 64 kB).
-constexpr std::size_t kMaxListedRectangles = 8192;
+// A shape travels as the list of its rectangles, which the X server takes as it is (rows in order:
+// a copy), as long as the list fits a request of the core protocol's length (256 kB: the X server
+// reads the length of this one from the core header, a longer list arrives as no rectangle at all);
+// a larger one as a bitmap, which the server reads pixel by pixel (full HD: 260 kB, about 5 ms,
+// however few rectangles it holds). Both counts leave room for the outside mark.
+constexpr std::size_t kMaxListedRectangles = (65535 * 4 - 16) / 8 - 1;
 
 // A bounding shape also holds this pixel just above the window, where it shows nowhere. Whenever
 // anything lies over a shaped window, the X server works out whether the window is still wholly
@@ -230,6 +232,39 @@ void setNativeShape(QWidget& window, NativeShape kind, const QImage* mask) {
   if (!c) return;
   setShapeOf(c, xcb_window_t(window.internalWinId()),
              kind == NativeShape::bounding ? XCB_SHAPE_SK_BOUNDING : XCB_SHAPE_SK_INPUT, mask);
+  xcb_flush(c);
+}
+
+void dropNativeBoundingShape(QWidget& window, bool repaintDesktopWhole) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || !window.internalWinId()) return;
+  xcb_connection_t* c = x11Connection();
+  if (!c) return;
+  const QImage nothing;
+  // The X server repaints the desktop's background where a window uncovers it, rectangle by
+  // rectangle, each clipped against every rectangle of what shows the desktop: for a cut of
+  // 200,000 rectangles, that many small fills (10-20 ms at full HD). For a window whose uncovered
+  // areas a client hears of (Expose), it repaints the box of more than a few rectangles instead,
+  // clipped once, and reports that box: the desktop's own pixels again where it showed already.
+  // The program takes the desktop's exposures for the moment of this one request.
+  xcb_window_t root = XCB_NONE;
+  std::uint32_t mask = 0;
+  if (repaintDesktopWhole) {
+    root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr);
+    if (attributes && !(attributes->your_event_mask & XCB_EVENT_MASK_EXPOSURE)) mask = attributes->your_event_mask;
+    else root = XCB_NONE;  // the program hears them anyway, or the server did not answer
+    std::free(attributes);
+  }
+  if (root != XCB_NONE) {
+    const std::uint32_t exposures[] = {mask | XCB_EVENT_MASK_EXPOSURE};
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, exposures);
+  }
+  setShapeOf(c, xcb_window_t(window.internalWinId()), XCB_SHAPE_SK_BOUNDING, &nothing);
+  if (root != XCB_NONE) {
+    const std::uint32_t before[] = {mask};
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, before);
+  }
   xcb_flush(c);
 }
 
