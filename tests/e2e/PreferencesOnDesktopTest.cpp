@@ -188,6 +188,8 @@ TEST_P(PreferencesOnSmallScreens, TheWholeWindowWithItsTitleBarStaysOnTheScreenF
     // a closed window and gives it back when it shows.
     for (int again = 1; again <= 3; ++again) {
         SCOPED_TRACE("opened again, time " + std::to_string(again));
+        ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == prefs->id; }, 5s)) << "they have no keyboard";
+        ASSERT_TRUE(x().roundTripWith(prefs->id));  // the program has heard that they have it
         x().pressKeys("ctrl+w");
         ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(prefs->id); }, 5s)) << "the close command did not close it";
         x().click(panel->geometry.topLeft() + QPoint(175, 22));
