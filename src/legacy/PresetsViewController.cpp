@@ -254,7 +254,7 @@ void PresetsViewController::selectionDidChange(platform::TableView& table) {
     // The preset of the row clicked, as the row shows it.
     const auto& list = shownList();
     const auto record = std::size_t(row) < list.size() ? list[std::size_t(row)] : nullptr;
-    if (delegate && record) {
+    if (delegate && record && !markingActiveRow_) {
         if (record->preset) delegate->presetSelected(*record->preset);
         else platform::Log::error("[Presets] Das gewaehlte Preset hat keine Einstellungen; nichts angewendet");
     }
@@ -272,8 +272,11 @@ void PresetsViewController::selectActivePresetRow() {
     const auto match = std::find_if(list.begin(), list.end(), [&](const std::shared_ptr<PresetData>& entry) {
         return entry->identifier.string() == active->identifier.string();
     });
+    // Where the active preset is gone, the first row is chosen and applied.
     const int row = match == list.end() ? 0 : int(match - list.begin());
+    markingActiveRow_ = match != list.end();
     tableView->selectRowIndexes({row}, false);
+    markingActiveRow_ = false;
 }
 
 void PresetsViewController::resetCells() {

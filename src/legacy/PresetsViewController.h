@@ -191,6 +191,9 @@ private:
     std::optional<int> dragChangeCount_;
     // The stored list is being read on another thread; listWasRead() follows.
     bool readingList_ = false;
+    // The active preset's row is being selected to mark it: the settings may have changed since it
+    // was applied (in the panel, say), and looking at the list takes nothing back.
+    bool markingActiveRow_ = false;
     void listWasRead();
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

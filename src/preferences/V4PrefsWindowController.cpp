@@ -111,7 +111,10 @@ void V4PrefsWindowController::keepOnScreen() {
     w->setFrameOrigin({frame.minX() + dx, frame.minY() + dy});
 }
 
-void V4PrefsWindowController::windowDidChangeDecoration(platform::Window&) {
+void V4PrefsWindowController::windowDidChangeDecoration(platform::Window& w) {
+    // A window manager takes its decoration away from a closed window: the window is not fitted
+    // to that, or it would open again without room for its title bar.
+    if (!w.isVisible()) return;
     // The height the content asked for is fitted again, now with the decoration's height.
     if (requestedHeight_ > 0) resize(requestedHeight_);
     else keepOnScreen();

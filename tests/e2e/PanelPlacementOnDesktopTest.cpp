@@ -29,18 +29,25 @@ protected:
         EXPECT_TRUE(x().waitUntil(settled, 10s)) << "the panel kept its first height: " << rectText(x().geometry(panel->id));
         return x().geometry(panel->id);
     }
+    // Starts the program with the panel's place stored (300 from the left, its bottom edge 200
+    // above the screen's) and checks that it opens there.
+    QRect startAtAStoredPlace() {
+        auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+            d.setDouble("v4PanelPositionX", 300);
+            d.setDouble("v4PanelPositionY", 200);
+        }));
+        const QRect stored = placedPanel(nw);
+        EXPECT_EQ(stored.x(), 300) << rectText(stored);
+        EXPECT_EQ(x().screenSize().height() - (stored.y() + stored.height()), 200)
+            << "the panel's bottom edge: " << rectText(stored);
+        return stored;
+    }
 };
 
 TEST_P(PanelPlacement, AFloatingPanelOpensAtItsStoredPlaceAndWhereItWasLeft) {
     startDesktop({.compositor = GetParam()});
-    const int screenHeight = x().screenSize().height();
-    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
-        d.setDouble("v4PanelPositionX", 300);
-        d.setDouble("v4PanelPositionY", 200);
-    }));
-    const QRect stored = placedPanel(nw);
-    EXPECT_EQ(stored.x(), 300) << rectText(stored);
-    EXPECT_EQ(screenHeight - (stored.y() + stored.height()), 200) << "the panel's bottom edge: " << rectText(stored);
+    const QRect stored = startAtAStoredPlace();
+    auto& nw = nibwise();
 
     // Moved by its header, then the program ends and starts again.
     const QPoint from = stored.topLeft() + QPoint(60, 12);
@@ -54,6 +61,20 @@ TEST_P(PanelPlacement, AFloatingPanelOpensAtItsStoredPlaceAndWhereItWasLeft) {
     ASSERT_TRUE(nw.quit());
     auto& again = startNibwise();
     EXPECT_EQ(placedPanel(again), left) << "left at " << rectText(left);
+}
+
+// A slow reparenting window manager first puts each new window into a frame at the screen's
+// top-left corner and places the frame later (openbox does so, seen under load). What the
+// program hears meanwhile is no place of the window's: the panel opens where it was stored.
+TEST_F(PanelPlacement, AFirstPlaceHoldsWhileASlowWindowManagerFramesThePanelInTheCorner) {
+    startDesktop({.windowManagerCommand = {std::string(NW_BINARY_DIR) + "/tests/e2e/nwtest_slowwm", "700"},
+                  .compositor = false});
+    const QRect stored = startAtAStoredPlace();
+    // Still there once the program has heard everything the manager said.
+    ASSERT_TRUE(waitUntilIdle());
+    const auto panel = nibwise().waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(x().geometry(panel->id), stored) << rectText(x().geometry(panel->id));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, PanelPlacement, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {

@@ -183,6 +183,21 @@ TEST_P(PreferencesOnSmallScreens, TheWholeWindowWithItsTitleBarStaysOnTheScreenF
         EXPECT_GT(client.top() - frame.top(), 0) << "no title bar above the content";
     }
     screenshot("last-tab");
+
+    // Closed and opened again, more than once: the window manager takes the decoration away from
+    // a closed window and gives it back when it shows.
+    for (int again = 1; again <= 3; ++again) {
+        SCOPED_TRACE("opened again, time " + std::to_string(again));
+        ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == prefs->id; }, 5s)) << "they have no keyboard";
+        ASSERT_TRUE(x().roundTripWith(prefs->id));  // the program has heard that they have it
+        x().pressKeys("ctrl+w");
+        ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(prefs->id); }, 5s)) << "the close command did not close it";
+        x().click(panel->geometry.topLeft() + QPoint(175, 22));
+        ASSERT_TRUE(x().waitUntil([&] { return x().isViewable(prefs->id); }, 5s)) << "the gear did not open it again";
+        frame = settled();
+        EXPECT_TRUE(workArea.contains(frame)) << "the frame spans " << frame.x() << "," << frame.y() << " "
+                                              << frame.width() << "x" << frame.height();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PreferencesOnSmallScreens, ::testing::Values(QSize(1366, 768), QSize(1280, 800)),

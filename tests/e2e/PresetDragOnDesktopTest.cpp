@@ -2,6 +2,7 @@
 // protocol: the application receives the row's JSON text.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 #include "e2e/support/DesktopTest.h"
@@ -18,24 +19,33 @@ namespace {
 constexpr int kPresetRowX = 80;
 constexpr int kPresetRowY = 109;
 
-using PresetDragOut = DesktopTest;
+class PresetDragOut : public DesktopTest {
+protected:
+    // The program with one preset, "Drag me", in the expanded preset section of its panel.
+    std::optional<XWindowInfo> startWithOnePreset(const platform::Uuid& id) {
+        NibwiseOptions options;
+        options.defaults = [id](platform::UserDefaults& d) {
+            d.setDouble("v4PanelPositionX", 40);
+            d.setDouble("v4PanelPositionY", 120);
+            d.setStringArray("v4ExpandedSections", {"presets"});
+            SettingsStore settings(&d);
+            PresetManager presets(&d);
+            presets.saveEntries({PresetListEntry::preset(
+                PresetDataSnapshot{id, "Drag me", PresetSnapshot::capturePresetSnapshot(settings)})});
+        };
+        auto& nw = startNibwise(options);
+        auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+        EXPECT_TRUE(panel) << nw.log();
+        return panel;
+    }
+};
 
 TEST_F(PresetDragOut, ARowDraggedIntoAnotherApplicationArrivesAsItsJsonText) {
     startDesktop();
     const platform::Uuid id = platform::Uuid::random();
-    NibwiseOptions options;
-    options.defaults = [id](platform::UserDefaults& d) {
-        d.setDouble("v4PanelPositionX", 40);
-        d.setDouble("v4PanelPositionY", 120);
-        d.setStringArray("v4ExpandedSections", {"presets"});
-        SettingsStore settings(&d);
-        PresetManager presets(&d);
-        presets.saveEntries({PresetListEntry::preset(
-            PresetDataSnapshot{id, "Drag me", PresetSnapshot::capturePresetSnapshot(settings)})});
-    };
-    auto& nw = startNibwise(options);
-    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
-    ASSERT_TRUE(panel) << nw.log();
+    const auto panel = startWithOnePreset(id);
+    ASSERT_TRUE(panel);
+    auto& nw = nibwise();
     auto& target = startOtherProgram("Drop target", qRgb(0x33, 0x66, 0xCC), QRect(600, 300, 320, 240));
     ASSERT_TRUE(target.started());
     waitForScreen([&](const QImage& s) { return image::spread(s, panel->geometry) > 60; });
@@ -71,6 +81,33 @@ TEST_F(PresetDragOut, ARowDraggedIntoAnotherApplicationArrivesAsItsJsonText) {
     const auto stored = PresetManager(&nw.storedDefaults()).loadEntries();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].id(), id);
+}
+
+// Without a compositing manager a see-through window shows black where it is see-through: the
+// plate that follows a row dragged within the list shows its title all the same.
+TEST_F(PresetDragOut, ThePlateFollowingARowDraggedInTheListShowsItsTitleWithoutACompositor) {
+    startDesktop({.compositor = false});
+    const auto panel = startWithOnePreset(platform::Uuid::random());
+    ASSERT_TRUE(panel);
+    waitForScreen([&](const QImage& s) { return image::spread(s, panel->geometry) > 60; });
+    const QPoint rowAt = panel->geometry.topLeft() + QPoint(kPresetRowX, kPresetRowY);
+    x().movePointer(rowAt);
+    x().pressButton();
+    for (int i = 1; i <= 10; ++i) {
+        x().movePointer(rowAt + QPoint(0, 3 * i));
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    const auto plate = nibwise().waitForWindow([&](const XWindowInfo& w) {
+        return isPopUp(w) && w.geometry.width() < 200 && w.geometry.height() < 60;
+    }, 5s);
+    ASSERT_TRUE(plate) << "no plate follows the dragged row";
+    const QRect area = plate->geometry;
+    const QImage shot = waitForStillScreen(area, 300ms, 5s, "plate");
+    x().releaseButton();
+    EXPECT_LT(image::blackShare(shot, area), 0.3) << "the plate is black";
+    // The title's letters stand out from the plate.
+    const QRgb plateColour = image::mostFrequentColour(shot, area, qRgb(0, 0, 0));
+    EXPECT_GT(image::ink(shot, area, plateColour, 60), 40) << "no title on the plate";
 }
 
 }  // namespace

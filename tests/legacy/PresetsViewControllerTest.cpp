@@ -161,6 +161,29 @@ TEST_F(PresetsPopoverTest, TheStoredPresetsShowAndAClickedRowIsAppliedAndActive)
     EXPECT_EQ(store().lastActivePreset()->identifier, second);
 }
 
+// The panel changes the settings while an older preset is active: opening the bar's list to look
+// at it shows the active preset marked and takes nothing back.
+TEST_F(PresetsPopoverTest, OpeningTheListMarksTheActivePresetAndAppliesNothing) {
+    addLegacy("Preset 1", false);
+    const auto second = addLegacy("Preset 2", true);
+    makeActive(second);
+    settings().setPositionAverageEnabled(false);
+    settings().savePersistedSettings();
+
+    auto& c = openPopover();
+    EXPECT_EQ(c.tableView->selectedRow(), 1);
+    EXPECT_FALSE(c.cellAt(1)->imageView->isHidden()) << "the active preset is marked";
+    EXPECT_FALSE(settings().positionAverageEnabled()) << "the panel's change stands";
+    ASSERT_TRUE(store().lastActivePreset());
+    EXPECT_EQ(store().lastActivePreset()->identifier, second);
+
+    // A click still applies, also on the marked row once another was chosen.
+    test::click(*c.tableView, rowPoint(0));
+    test::click(*c.tableView, rowPoint(1));
+    EXPECT_TRUE(settings().positionAverageEnabled());
+    EXPECT_TRUE(bar().positionAverage->isOn());
+}
+
 TEST_F(PresetsPopoverTest, NewRenamedAndRemovedPresetsAreStoredInTheList) {
     addLegacy("Preset 1", false);
     auto& c = openPopover();

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
+#include <QVBoxLayout>
 
 #include <QEnterEvent>
 #include <QLineEdit>
@@ -126,6 +127,46 @@ TEST_F(MainPanelTest, ClosingOrPinningADetachedWindowBringsTheSectionBackExpande
     settle();
     EXPECT_FALSE(coordinator.isDetached(S::rulers));
     EXPECT_EQ(settings->v4ExpandedSectionsRaw(), (std::vector<std::string>{"grids", "rulers"}));
+}
+
+TEST_F(MainPanelTest, ADetachedWindowFollowsItsContentWhenItGrowsOrShrinks) {
+    make();
+    // A section whose content grows by rows, as the preset list does when a preset is added.
+    QVBoxLayout* rows = nullptr;
+    PanelSectionViews::setBuilder(S::presets, [&rows](bool, SettingsStore&) {
+        auto* content = new QWidget;
+        rows = new QVBoxLayout(content);
+        rows->addWidget(new QLabel("first"));
+        return content;
+    });
+    panel().detachSection(S::presets);
+    settle();
+    auto* w = panel().detachCoordinator().window(S::presets);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(rows, nullptr);
+    const platform::Rect before = w->frame();
+    // The layouts' requests, passed up one layout a turn as the event loop delivers them.
+    const auto deliverLayoutRequests = [] {
+        for (int turn = 0; turn < 4; ++turn) QApplication::sendPostedEvents();
+    };
+
+    auto* added = new QWidget;
+    added->setFixedHeight(60);
+    rows->addWidget(added);
+    deliverLayoutRequests();
+    settle();
+    auto* host = dynamic_cast<PanelHostingView*>(w->contentView());
+    ASSERT_NE(host, nullptr);
+    EXPECT_GE(w->frame().height(), before.height() + 60) << "the window kept its height: its content is cut";
+    EXPECT_EQ(w->frame().height(), host->fittingHeight());
+    EXPECT_EQ(w->frame().maxY(), before.maxY()) << "the top edge stays";
+
+    delete added;
+    deliverLayoutRequests();
+    settle();
+    EXPECT_NEAR(w->frame().height(), before.height(), 1);
+    EXPECT_EQ(w->frame().maxY(), before.maxY());
+    PanelSectionViews::setBuilder(S::presets, {});
 }
 
 TEST_F(MainPanelTest, AClickBesideAFieldInADetachedWindowEndsTheEditing) {

@@ -48,9 +48,9 @@ SymbolButton::Look titleButton(const char* symbol, double degrees = 0) {
 }  // namespace
 
 DetachedSectionContainer::DetachedSectionContainer(FeatureSection section, std::function<void()> onPin,
-                                                   std::function<void()> onCollapseChanged, QWidget* content,
+                                                   std::function<void()> onHeightChanged, QWidget* content,
                                                    SettingsStore& settings, QWidget* parent)
-    : QWidget(parent), section_(section), onCollapseChanged_(std::move(onCollapseChanged)), settings_(settings),
+    : QWidget(parent), section_(section), onHeightChanged_(std::move(onHeightChanged)), settings_(settings),
       content_(content) {
     setFixedWidth(240);
     auto* column = new QVBoxLayout(this);
@@ -81,6 +81,7 @@ DetachedSectionContainer::DetachedSectionContainer(FeatureSection section, std::
     }
     powerObserver_ = settings_.powerEnabledProperty().subscribe([this](const bool&, const bool&) { updatePower(); });
     updatePower();
+    reportedHeight_ = sizeHint().height();
 }
 
 DetachedSectionContainer::~DetachedSectionContainer() = default;
@@ -100,7 +101,22 @@ void DetachedSectionContainer::setCollapsed(bool collapsed) {
     look.degrees = collapsed ? -90 : 0;
     fold_->setLook(look);
     adjustSize();
-    if (onCollapseChanged_) onCollapseChanged_();
+    reportedHeight_ = sizeHint().height();
+    if (onHeightChanged_) onHeightChanged_();
+}
+
+// The content asks for another height (a row added to a list, a slot's strength row shown): the
+// window follows, as it does when the content is folded.
+bool DetachedSectionContainer::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest) {
+        const int height = sizeHint().height();
+        if (height != reportedHeight_) {
+            reportedHeight_ = height;
+            if (onHeightChanged_) onHeightChanged_();
+        }
+    }
+    return handled;
 }
 
 QSize DetachedSectionContainer::sizeHint() const {

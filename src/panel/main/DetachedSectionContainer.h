@@ -16,7 +16,8 @@ class SymbolButton;
 
 class DetachedSectionContainer final : public QWidget {
 public:
-    DetachedSectionContainer(FeatureSection section, std::function<void()> onPin, std::function<void()> onCollapseChanged,
+    // `onHeightChanged`: the content was folded away or opened, or grew or shrank (a preset added).
+    DetachedSectionContainer(FeatureSection section, std::function<void()> onPin, std::function<void()> onHeightChanged,
                              QWidget* content, SettingsStore& settings, QWidget* parent = nullptr);
     ~DetachedSectionContainer() override;
 
@@ -29,11 +30,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    bool event(QEvent* event) override;
 
 private:
     void updatePower();
     FeatureSection section_;
-    std::function<void()> onCollapseChanged_;
+    std::function<void()> onHeightChanged_;
+    int reportedHeight_ = 0;
     SettingsStore& settings_;
     QWidget* titleBar_;
     QWidget* separator_;

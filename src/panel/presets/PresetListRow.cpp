@@ -9,6 +9,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+#include <algorithm>
 
 #include "panel/controls/PanelPainting.h"
 #include "panel/controls/PanelTokens.h"
@@ -24,6 +26,23 @@ namespace {
 
 // Distance the pointer moves with the button down before a press becomes a drag, in points.
 constexpr int kDragThreshold = 3;
+
+// The title on one line: a name longer than the row ends in an ellipsis, not cut inside a letter.
+// text() stays the whole name.
+class TitleLabel final : public QLabel {
+public:
+    explicit TitleLabel(QWidget* parent) : QLabel(parent) {}
+    QString shownText() const {
+        return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, contentsRect().width()));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        style()->drawItemText(&p, contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), shownText(),
+                              foregroundRole());
+    }
+};
 
 // The selected row's marker: a check mark, or a dot once the settings differ from the preset.
 class MarkerView final : public QWidget {
@@ -118,7 +137,7 @@ PresetListRow::PresetListRow(Kind kind, platform::Uuid id, Actions actions, QWid
         chevron_ = new SymbolButton(look, call(&Actions::toggle), this);
         h->addWidget(chevron_);
     }
-    title_ = new QLabel(this);
+    title_ = new TitleLabel(this);
     title_->setFont(kind_ == Kind::preset ? panelBodyFont() : panelLabelFont());
     title_->setTextFormat(Qt::PlainText);
     title_->setMinimumWidth(10);
@@ -144,6 +163,8 @@ void PresetListRow::dispose(QWidget* holder) {
     actions_ = Actions{};
     setParent(holder);
 }
+
+QString PresetListRow::shownTitle() const { return static_cast<const TitleLabel*>(title_)->shownText(); }
 
 std::string PresetListRow::markerSymbol() const {
     return marker_ ? static_cast<MarkerView*>(marker_)->symbol() : std::string();

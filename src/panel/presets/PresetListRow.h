@@ -72,6 +72,8 @@ public:
 
     // Widgets, for tests and the section.
     QLabel* titleLabel() const { return title_; }
+    // The title as drawn: ending in an ellipsis where the row is too narrow for it.
+    QString shownTitle() const;
     // The left button went down on the row and has not come up yet.
     bool isPressed() const { return pressed_; }
     // Made when the row is first renamed; null before.

@@ -14,6 +14,7 @@
 #include "panel/presets/PresetListRow.h"
 #include "panel/presets/PresetsSectionView.h"
 #include "platform/Log.h"
+#include "platform/ui/CompositingManager.h"
 #include "platform/ui/PlainText.h"
 #include "platform/Timer.h"
 #include "platform/ui/Pasteboard.h"
@@ -35,13 +36,22 @@ QWidget* makeDragPreview(const QString& title, const QFont& font) {
     platform::showPlainText(*label);
     label->setText(title);
     label->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
-    label->setAttribute(Qt::WA_TranslucentBackground);
+    // Without a compositing manager a see-through window shows black wherever it is see-through:
+    // the plate is then opaque, the faint tint laid on the window background.
+    const bool composed = platform::CompositingManager::isRunning();
+    label->setAttribute(Qt::WA_TranslucentBackground, composed);
     label->setAttribute(Qt::WA_ShowWithoutActivating);
     label->setFont(font);
     label->setContentsMargins(8, 4, 8, 4);
-    setTokenStyleSheet(label, [] {
-        QColor plate = qt(platform::Color::labelColor());
+    setTokenStyleSheet(label, [composed] {
+        const QColor tint = qt(platform::Color::labelColor());
+        QColor plate = tint;
         plate.setAlphaF(0.06);
+        if (!composed) {
+            const QColor under = qt(platform::Color::windowBackgroundColor());
+            plate = QColor::fromRgbF(under.redF() * 0.94 + tint.redF() * 0.06, under.greenF() * 0.94 + tint.greenF() * 0.06,
+                                     under.blueF() * 0.94 + tint.blueF() * 0.06);
+        }
         return "QLabel { background: " + plate.name(QColor::HexArgb) + "; border-radius: 5px; }";
     });
     label->adjustSize();

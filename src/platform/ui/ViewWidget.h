@@ -101,6 +101,17 @@ void nameNativeWindow(QWidget& window, const std::string& className);
 /// _NET_FRAME_EXTENTS: left, right, top, bottom, in device pixels); none before the manager has
 /// told it, or without a native window or X11.
 std::optional<std::array<std::uint32_t, 4>> windowDecoration(QWidget& window);
+/// Where the server has a top-level widget's native window now. A reparenting window manager
+/// takes a new window up in steps: it puts it into a frame that waits unshown at a place of its
+/// own (openbox: the screen's top-left corner) and places and shows the frame later; meanwhile
+/// the window has no place on the screen (`placed` false). `known` is false without a native
+/// window or X11. `position` is the window's top left in the root's device pixels.
+struct NativePlacement {
+  bool known = false;
+  bool placed = false;
+  QPoint position;
+};
+NativePlacement nativePlacement(QWidget& window);
 /// Calls `handler` with the native window whenever the window manager tells a window of ours its
 /// decoration anew (one handler for the program).
 void watchWindowDecorations(std::function<void(std::uintptr_t nativeWindow)> handler);

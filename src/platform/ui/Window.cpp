@@ -508,9 +508,30 @@ void Window::setMaxSize(Size s) { maxSize_ = s; }
 
 std::shared_ptr<Screen> Window::screen() const { return Screen::screenWithMostOf(frame_); }
 
+bool Window::isPlaceOnTheScreen(QRect& reported) const {
+  const bool asked = std::any_of(askedGeometries_.begin(), askedGeometries_.end(),
+                                 [&](const QRect& r) { return sameGeometry(r, reported); });
+  if (asked || reported.topLeft() == qtRectFor(frame_).topLeft()) return true;
+  // Qt reads a report's position from the server when it takes the report up, which can be while
+  // the window manager's frame still waits unplaced (then the frame's place is no place of the
+  // window's), or after the frame moved on (then a newer report follows).
+  const auto now = detail::nativePlacement(*qt_);
+  if (!now.known) return true;
+  const double scale = qt_->devicePixelRatioF();
+  const bool current = now.placed && (scale != 1.0 || now.position == reported.topLeft());
+  if (current) return true;
+  const bool sizeAsked = std::any_of(askedGeometries_.begin(), askedGeometries_.end(),
+                                     [&](const QRect& r) { return r.size() == reported.size(); });
+  if (sizeAsked || reported.size() == qtRectFor(frame_).size()) return false;
+  // A size of the window manager's own: taken where the window is to be.
+  reported.moveTopLeft(qtRectFor(frame_).topLeft());
+  return true;
+}
+
 void Window::geometryChangedByWindowSystem() {
   if (applyingGeometry_) return;
-  const QRect reported = reportedGeometry();
+  QRect reported = reportedGeometry();
+  if (!isPlaceOnTheScreen(reported)) return;
   if (!askedGeometries_.empty() && isEchoOfOlderRequest(reported)) {
     // Where the window was asked to be some requests ago. The newest request stands; asked once
     // more, it also holds where the window manager placed the window by an older one while it

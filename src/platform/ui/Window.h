@@ -394,6 +394,9 @@ class Window : public std::enable_shared_from_this<Window> {
   bool isEchoOfOlderRequest(const QRect& reported);
   // The geometry the window system reported last, whole.
   QRect reportedGeometry() const;
+  // Whether a report that differs from every request is a place the window has on the screen
+  // now. Where only its size is news, `reported` is moved to where the window is to be.
+  bool isPlaceOnTheScreen(QRect& reported) const;
   // A non-activating panel that took the keyboard for a field, and the window system's window
   // that had it before (0: none known).
   bool keyboardTaken_ = false;

@@ -483,6 +483,32 @@ std::optional<std::array<std::uint32_t, 4>> windowDecoration(QWidget& window) {
   return std::array<std::uint32_t, 4>{v[0], v[1], v[2], v[3]};
 }
 
+NativePlacement nativePlacement(QWidget& window) {
+  if (!window.internalWinId()) return {};
+  xcb_connection_t* c = x11Connection();
+  if (!c) return {};
+  const auto id = xcb_window_t(window.internalWinId());
+  // One trip to the server for the three answers.
+  const auto attributesCookie = xcb_get_window_attributes(c, id);
+  const auto treeCookie = xcb_query_tree(c, id);
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const auto whereCookie = xcb_translate_coordinates(c, id, screen->root, 0, 0);
+  std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+      xcb_get_window_attributes_reply(c, attributesCookie, nullptr), &std::free);
+  std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(xcb_query_tree_reply(c, treeCookie, nullptr),
+                                                                     &std::free);
+  std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> where(
+      xcb_translate_coordinates_reply(c, whereCookie, nullptr), &std::free);
+  if (!attributes || !tree || !where) return {};
+  NativePlacement p;
+  p.known = true;
+  // A window straight below the root is where it says, shown or not; one in a frame only once
+  // the frame shows.
+  p.placed = tree->parent == tree->root || attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+  p.position = QPoint(where->dst_x, where->dst_y);
+  return p;
+}
+
 namespace {
 std::function<void(std::uintptr_t)>& decorationHandler() {
   static std::function<void(std::uintptr_t)> handler;

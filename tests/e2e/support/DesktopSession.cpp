@@ -122,12 +122,15 @@ DesktopSession::DesktopSession(const std::string& caseName, const SessionOptions
         // else jwm where only that is installed; NW_E2E_WINDOW_MANAGER names another.
         std::string name = std::getenv("NW_E2E_WINDOW_MANAGER") ? std::getenv("NW_E2E_WINDOW_MANAGER") : "";
         if (name.empty()) name = findProgram("openbox").empty() ? "jwm" : "openbox";
-        const std::string program = findProgram(name);
+        if (!options.windowManagerCommand.empty()) name = options.windowManagerCommand.front();
+        const std::string program = options.windowManagerCommand.empty() ? findProgram(name) : name;
         if (program.empty()) {
             unavailable_ = error_ = name + " is not installed (tools/bootstrap.sh installs openbox)";
             return;
         }
         std::vector<std::string> argv{program};
+        if (!options.windowManagerCommand.empty())
+            argv.insert(argv.end(), options.windowManagerCommand.begin() + 1, options.windowManagerCommand.end());
         if (name == "openbox") argv.push_back("--sm-disable");  // the system's configuration
         // jwm's system configuration adds a task bar with a clock, its own wallpaper and
         // half-transparent inactive windows: a desktop of plain windows keeps the screenshots

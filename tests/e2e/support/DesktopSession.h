@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "e2e/support/ChildProcess.h"
 #include "e2e/support/XClient.h"
@@ -26,6 +27,8 @@ inline constexpr QRgb kDesktopColour = 0xff4a6a8a;
 
 struct SessionOptions {
     bool windowManager = true;
+    /// Another window manager than the distribution's (a stand-in of the cases), with its arguments.
+    std::vector<std::string> windowManagerCommand = {};
     bool compositor = true;
     QSize screen{1280, 800};
 };

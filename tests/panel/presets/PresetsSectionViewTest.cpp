@@ -465,5 +465,29 @@ TEST_F(PresetsSectionTest, RowsMovingUnderAPointerRestingOnTheListKeepOneWidgetE
     expectOneWidgetPerRow("dropped");
 }
 
+TEST_F(PresetsSectionTest, ANameLongerThanItsRowEndsInAnEllipsisAndAShortOneShowsWhole) {
+    const QString longName = "A very long preset name that goes on and on beyond the row";
+    for (const auto kind : {PresetListRow::Kind::preset, PresetListRow::Kind::groupHeader}) {
+        SCOPED_TRACE(kind == PresetListRow::Kind::preset ? "preset row" : "folder header");
+        PresetListRow row(kind, Uuid::random(), {});
+        row.resize(240, PresetListRow::kHeight);
+        PresetListRow::Look look;
+        look.title = longName;
+        row.setLook(look, "");
+        row.show();
+        QApplication::processEvents();
+        const QLabel& label = *row.titleLabel();
+        const QString shown = row.shownTitle();
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        EXPECT_GT(shown.size(), 8) << shown.toStdString();
+        EXPECT_LE(label.fontMetrics().horizontalAdvance(shown), label.contentsRect().width());
+        EXPECT_EQ(label.text(), longName);
+
+        look.title = "Pen";
+        row.setLook(look, "");
+        EXPECT_EQ(row.shownTitle(), "Pen");
+    }
+}
+
 }  // namespace
 }  // namespace nw
