@@ -2,11 +2,15 @@
 // iteration waits for one sample, and the counters say what each cost beyond the work itself.
 //   allocs_per_sample   operator new calls per sample, on any thread (0 on every road)
 //   wakeups_per_sample  times the main thread went to sleep and was woken, per sample
+//   qt_events_per_sample  Qt events the main thread sent per sample (each passes every
+//                       application-wide event filter; 0 under Qt's GLib loop)
+//   cpu_us_per_sample   the main thread's CPU time per sample (user and system)
 // The simulated tablet fires a repeating main-loop timer at its report rate; a reader thread (the
 // hidraw and evdev roads) hands each sample over from its own thread.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 
 #include <sys/resource.h>
@@ -36,11 +40,39 @@ long long wakeUps() {
     return usage.ru_nvcsw;
 }
 
-void report(benchmark::State& state, long long allocations, long long wakes) {
-    state.counters["allocs_per_sample"] =
-        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-    state.counters["wakeups_per_sample"] =
-        benchmark::Counter(static_cast<double>(wakes), benchmark::Counter::kAvgIterations);
+// The calling thread's CPU time, in microseconds.
+double cpuMicroseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return 1e6 * static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// Counts the events the application sends while it lives.
+struct EventCount final : QObject {
+    EventCount() { QCoreApplication::instance()->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent*) override {
+        ++count;
+        return false;
+    }
+    long long count = 0;
+};
+
+// What the samples of one measurement cost, from its start to report().
+struct Costs {
+    EventCount events;
+    const long long allocations = nwbenchAllocationCount();
+    const long long wakes = wakeUps();
+    const double cpu = cpuMicroseconds();
+    const long long eventsBefore = events.count;
+};
+
+void report(benchmark::State& state, const Costs& c) {
+    const auto perSample = [](double value) { return benchmark::Counter(value, benchmark::Counter::kAvgIterations); };
+    state.counters["allocs_per_sample"] = perSample(static_cast<double>(nwbenchAllocationCount() - c.allocations));
+    state.counters["wakeups_per_sample"] = perSample(static_cast<double>(wakeUps() - c.wakes));
+    state.counters["qt_events_per_sample"] = perSample(static_cast<double>(c.events.count - c.eventsBefore));
+    state.counters["cpu_us_per_sample"] = perSample(cpuMicroseconds() - c.cpu);
 }
 
 // The simulated tablet at 2000 reports a second drawing lines, through the event system (no tap) to
@@ -60,14 +92,13 @@ void BM_SimulatedTabletSampleToMainThread(benchmark::State& state) {
     for (std::uint64_t until = driver.samplesPosted() + 64; driver.samplesPosted() < until;)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     sim->clearReceived();
-    const long long allocationsBefore = nwbenchAllocationCount();
-    const long long wakesBefore = wakeUps();
+    Costs costs;
     for (auto _ : state) {
         const std::uint64_t posted = driver.samplesPosted();
         while (driver.samplesPosted() == posted) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (sim->received().size() >= 4096) sim->clearReceived();
     }
-    report(state, nwbenchAllocationCount() - allocationsBefore, wakeUps() - wakesBefore);
+    report(state, costs);
     driver.stop();
     system.setBackend(nullptr);
 }
@@ -94,10 +125,9 @@ void BM_ReaderThreadSampleToMainThread(benchmark::State& state) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     };
     for (int i = 0; i < 64; ++i) one();
-    const long long allocationsBefore = nwbenchAllocationCount();
-    const long long wakesBefore = wakeUps();
+    Costs costs;
     for (auto _ : state) one();
-    report(state, nwbenchAllocationCount() - allocationsBefore, wakeUps() - wakesBefore);
+    report(state, costs);
     stop.store(true);
     next.signal();
     reader.join();

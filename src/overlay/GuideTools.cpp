@@ -98,10 +98,20 @@ void GuideTools::perspectiveHover(OverlayView& view, Point screenPoint) {
     if (!(vanishingPoints.look() == before)) view.requestPerspectiveRedraw();
 }
 
+// The vanishing-point tools ask for their layer at every press and release, and what they draw
+// follows their points' look: a stroke's press and release leave it as it was, and recording
+// hundreds of rays again for them cost more than the rest of a stroke's refreshes. (The precise
+// angles' guides follow other state: their requests stand.)
+void GuideTools::keepPerspectiveIfUnchanged(OverlayView& view, bool wasPending, const VanishingPointState::Look& before) const {
+    if (!wasPending && vanishingPointToolActive() && vanishingPoints.look() == before) view.withdrawPerspectiveRedraw();
+}
+
 void GuideTools::perspectiveMouseDown(OverlayView& view, Event& event) {
     if (!currentPerspectiveEnabled) return;
     view.allowSyntheticMouseEventsThisStroke.reset();
     const bool press = event.type() == platform::EventType::LeftMouseDown;
+    const bool wasPending = view.perspectiveRedrawPending();
+    const auto before = vanishingPoints.look();
     switch (currentPerspectiveToolType) {
     case PerspectiveToolType::PreciseAngles: preciseAngles.mouseDown(view, event); break;
     case PerspectiveToolType::OnePoint: onePointPerspective.mouseDown(view, event); break;
@@ -109,6 +119,7 @@ void GuideTools::perspectiveMouseDown(OverlayView& view, Event& event) {
     case PerspectiveToolType::ThreePoint: threePointPerspective.mouseDown(view, event); break;
     case PerspectiveToolType::FourPoint: fourPointPerspective.mouseDown(view, event); break;
     }
+    keepPerspectiveIfUnchanged(view, wasPending, before);
     // Only a press this tool took away counts; a ruler's own rewrite is the ruler's business.
     strokePressDelivered_ = !vanishingPointToolActive() || !press || event.type() == platform::EventType::LeftMouseDown;
     pressesAtPenDown_ = guides::syntheticPressesPosted();
@@ -130,6 +141,8 @@ void GuideTools::perspectiveMouseDragged(OverlayView& view, Event& event) {
 void GuideTools::perspectiveMouseUp(OverlayView& view, Event& event) {
     if (!currentPerspectiveEnabled) return;
     const std::int64_t clickState = event.integerValue(EventField::MouseClickState);
+    const bool wasPending = view.perspectiveRedrawPending();
+    const auto before = vanishingPoints.look();
     switch (currentPerspectiveToolType) {
     case PerspectiveToolType::PreciseAngles: preciseAngles.mouseUp(view, event); break;
     case PerspectiveToolType::OnePoint: onePointPerspective.mouseUp(view, event, clickState); break;
@@ -137,6 +150,7 @@ void GuideTools::perspectiveMouseUp(OverlayView& view, Event& event) {
     case PerspectiveToolType::ThreePoint: threePointPerspective.mouseUp(view, event, clickState); break;
     case PerspectiveToolType::FourPoint: fourPointPerspective.mouseUp(view, event, clickState); break;
     }
+    keepPerspectiveIfUnchanged(view, wasPending, before);
     // A press the application never saw (taken for a point, or held back with no synthetic press
     // posted since) gets no release either: an unmatched left-mouse-up would end a stroke that
     // never began. (The overlay controller's stroke state holds every tool to the same rule.)

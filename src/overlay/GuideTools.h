@@ -109,6 +109,9 @@ public:
     void drawFourPointPerspective(OverlayView& view) override { fourPointPerspectiveDrawing.draw(view); }
 
 private:
+    // Takes back the perspective layer's recording a press or release asked for when it left
+    // the points' look as it was (`before`) and none was asked for before it.
+    void keepPerspectiveIfUnchanged(OverlayView& view, bool wasPending, const VanishingPointState::Look& before) const;
     bool vanishingPointToolActive() const {
         return currentPerspectiveToolType != PerspectiveToolType::PreciseAngles;
     }

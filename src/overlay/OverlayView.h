@@ -206,6 +206,11 @@ public:
     // the tools' layer. A change of the display state records it again too.
     void requestPerspectiveRedraw(const platform::Rect& rect);
     void requestPerspectiveRedraw() { requestPerspectiveRedraw(bounds()); }
+    // Whether the next refresh records the perspective layer again (other than for a change of
+    // the display state or size), and the taking back of that request by a tool that finds it
+    // changed nothing the layer shows; the tools' layer and the refresh stay asked for.
+    bool perspectiveRedrawPending() const { return perspectiveChanged_; }
+    void withdrawPerspectiveRedraw() { perspectiveChanged_ = false; }
     // Asks for a refresh without a change of the layers (willDisplay has something to show).
     void requestDisplayPass();
     // Called at each refresh before the layers are looked at (the smoothing visual builds its

@@ -1,14 +1,33 @@
 #include "overlay/OwnWindows.h"
 
+#include <utility>
+#include <vector>
+
 #include "platform/ui/Window.h"
 
 namespace nw {
 
+namespace {
+
+// Whether a window is one of the program's own, asked for every drag (the cast crosses the
+// window's bases, a string compare a level): a window's type never changes and window numbers are
+// never given again, so the answer for each window seen is kept (main thread).
+bool isOwnWindow(const platform::Window& window) {
+    static std::vector<std::pair<int, bool>> known;
+    const int number = window.windowNumber();
+    for (const auto& [seen, own] : known)
+        if (seen == number) return own;
+    const bool own = dynamic_cast<const OwnWindow*>(&window) != nullptr;
+    known.emplace_back(number, own);
+    return own;
+}
+
+}  // namespace
+
 bool isPointOverOwnWindows(platform::Point screenPoint) {
-    for (auto* window : platform::Window::windowList()) {  // asked for every drag: no copy
-        if (!window->isVisible() || !dynamic_cast<const OwnWindow*>(window)) continue;
-        if (window->frame().contains(screenPoint)) return true;
-    }
+    // Asked for every drag: no copy of the list.
+    for (auto* window : platform::Window::windowList())
+        if (window->isVisible() && window->frame().contains(screenPoint) && isOwnWindow(*window)) return true;
     return false;
 }
 

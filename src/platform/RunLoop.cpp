@@ -1,8 +1,12 @@
 #include "platform/RunLoop.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSocketNotifier>
+
+#include <glib-unix.h>
+#include <glib.h>
 
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -130,7 +134,9 @@ std::int64_t nowNs() { return Clock::current().uptimeNanoseconds(); }
 // pen samples wakes it once while samples wait); timed work sets a timerfd to the earliest time by
 // which some of it must run (its due time plus its tolerance). Socket notifiers of the running
 // application read both and run what is queued and due: nothing is allocated and no Qt event is
-// posted per wake-up. The descriptors live as long as the process, so a wake-up still pending
+// posted per wake-up. Under Qt's GLib event dispatcher the descriptors are sources of the main
+// thread's GLib context itself, so that a wake-up (one a pen sample) goes straight to the loop's
+// work rather than through a Qt event to a notifier and its signal. The descriptors live as long as the process, so a wake-up still pending
 // when one application ends serves the next one.
 struct QtWake {
     int queued = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -138,6 +144,7 @@ struct QtWake {
     std::atomic<bool> signalled{false};  // `queued` was written and not read since
     // Main thread only.
     QPointer<QSocketNotifier> queuedNotifier, timerNotifier;
+    QPointer<QObject> glibSources;  // a child of the application that has the GLib sources
     std::int64_t armedDue = 0;  // what `timer` is set for, on armedClock
     const Clock* armedClock = nullptr;  // none: not set
 };
@@ -160,32 +167,77 @@ void drainDescriptor(int fd) {
     (void)::read(fd, &count, sizeof count);
 }
 
-// The running application's notifiers (main thread): made at its start and whenever they are
-// missing, parented to it so that they go with it.
+// A wake-up read: the queue's (before its flag is cleared, so that work queued after this point
+// writes again) or the timer's.
+void takeQueuedWake() {
+    QtWake& wake = qtWake();
+    drainDescriptor(wake.queued);
+    wake.signalled.store(false, std::memory_order_seq_cst);
+    serviceFromQt();
+}
+
+void takeTimerWake() {
+    QtWake& wake = qtWake();
+    drainDescriptor(wake.timer);
+    wake.armedClock = nullptr;
+    serviceFromQt();
+}
+
+gboolean queuedSourceReady(gint, GIOCondition, gpointer) {
+    takeQueuedWake();
+    return G_SOURCE_CONTINUE;
+}
+
+gboolean timerSourceReady(gint, GIOCondition, gpointer) {
+    takeTimerWake();
+    return G_SOURCE_CONTINUE;
+}
+
+// The main thread's GLib context is the one Qt's GLib dispatcher runs for the application.
+bool runsGlibContext(QCoreApplication* app) {
+    const auto* dispatcher = QAbstractEventDispatcher::instance(app->thread());
+    return dispatcher && dispatcher->inherits("QEventDispatcherGlib");
+}
+
+GSource* attachReadSource(int fd, GUnixFDSourceFunc ready) {
+    GSource* source = g_unix_fd_source_new(fd, G_IO_IN);
+    g_source_set_callback(source, G_SOURCE_FUNC(ready), nullptr, nullptr);
+    // Work that runs a nested event loop (a modal dialog) still gets its wake-ups, as Qt's own
+    // sources do.
+    g_source_set_can_recurse(source, TRUE);
+    g_source_attach(source, nullptr);  // the main thread's (default) context
+    return source;
+}
+
+// The running application's wake-ups (main thread): made at its start and whenever they are
+// missing, owned by it so that they go with it.
 bool ensureNotifiers() {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || !isMainThread()) return false;
     QtWake& w = qtWake();
     if (w.queued < 0 || w.timer < 0) return false;
+    if (w.glibSources) return true;
+    if (!w.queuedNotifier && !w.timerNotifier && runsGlibContext(app)) {
+        w.armedClock = nullptr;  // set again at the next arming, whatever the previous application left
+        GSource* queued = attachReadSource(w.queued, queuedSourceReady);
+        GSource* timer = attachReadSource(w.timer, timerSourceReady);
+        w.glibSources = new QObject(app);
+        QObject::connect(w.glibSources.data(), &QObject::destroyed, [queued, timer] {
+            for (GSource* source : {queued, timer}) {
+                g_source_destroy(source);
+                g_source_unref(source);
+            }
+        });
+        return true;
+    }
     if (!w.queuedNotifier) {
         w.queuedNotifier = new QSocketNotifier(w.queued, QSocketNotifier::Read, app);
-        QObject::connect(w.queuedNotifier.data(), &QSocketNotifier::activated, app, [] {
-            QtWake& wake = qtWake();
-            // Read before the flag is cleared: work queued after this point writes again.
-            drainDescriptor(wake.queued);
-            wake.signalled.store(false, std::memory_order_seq_cst);
-            serviceFromQt();
-        });
+        QObject::connect(w.queuedNotifier.data(), &QSocketNotifier::activated, app, takeQueuedWake);
     }
     if (!w.timerNotifier) {
         w.armedClock = nullptr;  // set again at the next arming, whatever the previous application left
         w.timerNotifier = new QSocketNotifier(w.timer, QSocketNotifier::Read, app);
-        QObject::connect(w.timerNotifier.data(), &QSocketNotifier::activated, app, [] {
-            QtWake& wake = qtWake();
-            drainDescriptor(wake.timer);
-            wake.armedClock = nullptr;
-            serviceFromQt();
-        });
+        QObject::connect(w.timerNotifier.data(), &QSocketNotifier::activated, app, takeTimerWake);
     }
     return true;
 }

@@ -2,6 +2,8 @@
 // a ruler, a two-point perspective and the smoothing visual shown gets at most one drawing pass per
 // refresh of a 60 Hz display; the guides that did not change keep their pixels; a guide that
 // changed is drawn as it now is at the next refresh.
+#include <cmath>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -76,10 +78,32 @@ TEST_F(OverlayRefreshTest, AThousandReportsASecondDrawAtMostSixtyTimes) {
     EXPECT_LE(after.passes - before.passes, 61u);
     EXPECT_EQ(after.guideRenders, before.guideRenders) << "an unchanged grid and frame were drawn again";
     EXPECT_EQ(after.perspectiveRenders, before.perspectiveRenders) << "unchanged vanishing points and rays were drawn again";
-    // Nor recorded again at every refresh: at the pen-down and the pen-up, where the tool looks
-    // at the points, at the most.
-    EXPECT_LE(after.perspectiveRecords - before.perspectiveRecords, 2u);
+    // Nor recorded again: the stroke's press and release leave the points as they were.
+    EXPECT_EQ(after.perspectiveRecords, before.perspectiveRecords) << "a stroke that moved no point recorded the rays";
     ASSERT_TRUE(controller->v4SmoothingVisualLine);
+}
+
+// A press on a vanishing point takes it: the rays follow it while it is dragged, and the drawing
+// after the release shows where it was let go.
+TEST_F(OverlayRefreshTest, AVanishingPointDraggedIsDrawnWhereItIs) {
+    clock.advance(0.1);
+    QCoreApplication::sendPostedEvents();
+    auto& v = view();
+    const auto* tools = GuideTools::of(v);
+    ASSERT_TRUE(tools && tools->vanishingPoints.twoPointVanishingPoints[0]);
+    const RulerPoint& point = *tools->vanishingPoints.twoPointVanishingPoints[0];
+    const platform::Point from = v.viewToGlobal(point.position);
+    const platform::Point to = from + platform::Point(-60, 40);
+    const auto before = v.drawingCounters().perspectiveRecords;
+    driveAt1000Hz(platform::ScriptedPenSource::stroke(from, to, 200));
+    clock.advance(0.05);
+    QCoreApplication::sendPostedEvents();
+    const auto moved = v.drawingCounters().perspectiveRecords - before;
+    EXPECT_GE(moved, 3u) << "the rays did not follow the dragged point";
+    EXPECT_LE(moved, 14u) << "recorded more often than the display refreshes";
+    const platform::Point now = v.viewToGlobal(point.position);
+    EXPECT_GT(std::hypot(now.x - from.x, now.y - from.y), 30) << "the press did not take the point";
+    EXPECT_FALSE(v.perspectiveRedrawPending()) << "the point's last place was never recorded";
 }
 
 // The smoothing visual shows during a stroke and is gone after it. Its going repaints what it

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "e2e/support/DesktopTest.h"
@@ -54,7 +55,9 @@ protected:
         return startNibwise(options);
     }
 
-    void drawWithKeysHeld(const char* keys, const char* typed) {
+    // `shows`, when given, is what the screen shows once the pen drew (waited for; the last look is
+    // kept in after_).
+    void drawWithKeysHeld(const char* keys, const char* typed, const std::function<bool(const QImage&)>& shows = {}) {
         ASSERT_TRUE(other_ && other_->started());
         x().activate(other_->window());
         ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == other_->window(); }));
@@ -69,12 +72,13 @@ protected:
         const bool drawn = x().waitUntil([&] { return std::filesystem::exists(trigger_ + ".done"); }, 10s);
         if (*keys) x().holdKeys(keys, false);
         ASSERT_TRUE(drawn) << "the pen did not draw";
-        screenshot("after");
+        after_ = shows ? waitForScreen(shows, 10s, "after") : screenshot("after");
         ASSERT_TRUE(nibwise().quit());
     }
 
     OtherProgram* other_ = nullptr;
     std::string trigger_;
+    QImage after_;
 };
 
 const Case kCases[] = {
@@ -163,6 +167,46 @@ INSTANTIATE_TEST_SUITE_P(Desktop, VanishingPointKeys,
                          ::testing::Values(PointCase{"NoKey", "", "", 718, 6},
                                            PointCase{"ShiftMovesItTwiceAsFar", "shift", "<Shift_L>", 640 + 2 * 2 * 38, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The pen over a one-point perspective with its rays shown: a stroke beside the point leaves the
+// rays where they are; a stroke from the point moves it, and the rays are drawn from where the pen
+// let it go (the drawing is recorded again only for a press or release that changes the point).
+class PenOnThePerspective : public PenWithKeysHeld {
+protected:
+    // Rows of the 5 pixel wide column above a point (200 rows up to 40 above it) crossed by a ray.
+    static int raysAbove(const QImage& shot, int x, int y) {
+        int rows = 0;
+        for (int row = y - 240; row < y - 40; ++row) rows += image::ink(shot, QRect(x - 2, row, 5, 1), kCanvasColour, 3) > 0;
+        return rows;
+    }
+    void drawAndExpectRaysAt(QLine stroke, QPoint rays) {
+        start(stroke, [](platform::UserDefaults& d) {
+            d.setBool("perspectiveToggle", true);
+            d.setInteger("perspectiveToolType", 1);  // one point, at the centre of the 1280 x 800 screen
+            d.setBool("showHelperLines", true);
+            d.setInteger("perspectiveRayAmount", 16);
+        });
+        // 16 rays 22.5 degrees apart: one runs straight up from the point, and the column above
+        // another place is crossed by a few rays for a few rows only.
+        const QImage before = waitForScreen([&](const QImage& s) { return raysAbove(s, 640, 400) > 150; }, 10s, "rays");
+        ASSERT_GT(raysAbove(before, 640, 400), 150) << "no ray up from the point";
+        const QPoint away = rays == QPoint(640, 400) ? QPoint(718, 400) : QPoint(640, 400);
+        const auto shows = [&](const QImage& s) { return raysAbove(s, rays.x(), rays.y()) > 150 && raysAbove(s, away.x(), away.y()) < 60; };
+        drawWithKeysHeld("", "", shows);
+        if (HasFatalFailure()) return;
+        const QImage& after = after_;
+        EXPECT_TRUE(shows(after)) << "rows with a ray above " << rays.x() << ": " << raysAbove(after, rays.x(), rays.y())
+                                  << ", above " << away.x() << ": " << raysAbove(after, away.x(), away.y());
+    }
+};
+
+TEST_F(PenOnThePerspective, AStrokeBesideThePointLeavesItsRaysWhereTheyAre) {
+    drawAndExpectRaysAt(QLine(300, 600, 420, 640), QPoint(640, 400));
+}
+
+TEST_F(PenOnThePerspective, AStrokeFromThePointMovesItAndItsRays) {
+    drawAndExpectRaysAt(QLine(640, 400, 718, 400), QPoint(718, 400));
+}
 
 }  // namespace
 }  // namespace nw::e2e

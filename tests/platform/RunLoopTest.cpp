@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -381,4 +382,35 @@ TEST(RunLoop, ATolerantTimerNeverFiresEarlyAndAtTheLatestWithinItsTolerance) {
     EXPECT_EQ(seen, (std::vector<std::string>{"first", "tolerant", "exact", "lone"}));
     EXPECT_GE(tolerantAt, 0.002);
     EXPECT_GE(loneAt, 0.06);
+}
+
+// Under Qt's GLib event loop (Qt's own choice on this platform) a wake-up of the main loop, one a
+// pen sample, goes straight to its work: no Qt event is sent for it (a notifier's event passes
+// every application-wide event filter and a signal first).
+TEST(RunLoop, AWakeUpUnderTheGlibLoopSendsNoQtEvent) {
+    QtApplication app;
+    const auto* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher || !dispatcher->inherits("QEventDispatcherGlib")) GTEST_SKIP() << "Qt runs its own event loop here";
+    struct SocketEvents final : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::SockAct) ++count;
+            return false;
+        }
+    } socketEvents;
+    QCoreApplication::instance()->installEventFilter(&socketEvents);
+    int fired = 0, queued = 0;
+    QEventLoop loop;
+    Timer::scheduled(0.001, true, [&](Timer& t) {
+        std::thread([&] { MainQueue::async([&] { ++queued; }); }).join();
+        if (++fired < 20) return;
+        t.invalidate();
+        loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);  // a safety net only
+    loop.exec();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fired, 20);
+    EXPECT_EQ(queued, 20);
+    EXPECT_EQ(socketEvents.count, 0);
 }

@@ -4,22 +4,23 @@
 
 namespace nw::platform {
 
-Rect ShapeLayer::pathArea(const BezierPath& path) const {
+Rect ShapeLayer::pathArea() const {
   const double pad = lineWidth_ / 2 + 2;  // half the stroke and the antialiased edge
-  return path.isEmpty() ? Rect::null() : path.bounds().insetBy(-pad, -pad);
+  return pathBounds_.isNull() ? Rect::null() : pathBounds_.insetBy(-pad, -pad);
 }
 
 void ShapeLayer::setPath(BezierPath path) {
   // Only where the old and the new path lie needs drawing again: the layer covers its whole
   // host, and whatever it uncovers is drawn by the host as well.
-  const Rect before = pathArea(path_);
+  const Rect before = pathArea();
   path_ = std::move(path);
-  const Rect dirty = before.unionWith(pathArea(path_));
+  pathBounds_ = path_.isEmpty() ? Rect::null() : path_.bounds();
+  const Rect dirty = before.unionWith(pathArea());
   if (!dirty.isNull()) setNeedsDisplayInRect(dirty);
 }
 
 void ShapeLayer::hiddenStateChanged() {
-  if (const Rect area = pathArea(path_); !area.isNull()) setNeedsDisplayInRect(area);
+  if (const Rect area = pathArea(); !area.isNull()) setNeedsDisplayInRect(area);
 }
 
 void ShapeLayer::setStrokeColor(std::optional<Color> c) {

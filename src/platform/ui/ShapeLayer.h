@@ -33,9 +33,11 @@ class ShapeLayer : public View {
   void hiddenStateChanged() override;
 
  private:
-  Rect pathArea(const BezierPath& path) const;
+  // Where the path draws: its bounds grown by half the stroke and the antialiased edge.
+  Rect pathArea() const;
   bool flipped_;
   BezierPath path_;
+  Rect pathBounds_ = Rect::null();  // path_'s, kept: the smoothing visual's paths change at every refresh
   std::optional<Color> stroke_;
   std::optional<Color> fill_;
   double lineWidth_ = 1.0;
