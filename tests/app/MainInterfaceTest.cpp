@@ -57,6 +57,10 @@ protected:
     }
     void TearDown() override {
         platform::Workspace::shared().setFrontmostProvider({});
+        // The overlay's controller holds the delegate that holds it, as the running program does
+        // for its whole life; the case ends both, so that its panel does not lie over the screen
+        // that later cases stroke on.
+        if (ui.overlayController) ui.overlayController->appDelegate.reset();
         ui = {};
         AppCoordinator::shared().overlayViewController.reset();
         AppDelegate::setApplicationDelegate(nullptr);

@@ -17,6 +17,7 @@
 #include "panel/main/RecordingSectionView.h"
 #include "panel/main/SectionListModel.h"
 #include "panel/main/PanelSectionViews.h"
+#include "overlay/OwnWindows.h"
 #include "panel/main/V4PanelWindow.h"
 #include "platform/ui/Menu.h"
 #include "support/PanelClicks.h"
@@ -100,6 +101,28 @@ TEST_F(MainPanelTest, DetachingOpensAWindowBesideThePanelAndTheRowTakesItBack) {
     EXPECT_EQ(settings->v4ExpandedSectionsRaw(), std::vector<std::string>{"smoothing"});
     settle();
     EXPECT_TRUE(weakHost.expired());
+}
+
+// A pen stroke that begins on the panel or on a detached section is the user working the
+// controls: the pen's filters and guides leave it alone, which they learn from these windows.
+TEST_F(MainPanelTest, ThePanelAndADetachedSectionCountAsTheProgramsOwnWindows) {
+    make();
+    ASSERT_TRUE(window().isVisible());
+    EXPECT_EQ(firstPanelWindow(), &window());
+    const platform::Rect panelFrame = window().frame();
+    EXPECT_TRUE(isPointOverOwnWindows({panelFrame.midX(), panelFrame.midY()}));
+    const Point beside{panelFrame.maxX() + 3, panelFrame.midY()};
+    EXPECT_FALSE(isPointOverOwnWindows(beside));
+
+    hoverAndDetach(S::smoothing);
+    auto* detached = panel().detachCoordinator().window(S::smoothing);
+    ASSERT_NE(detached, nullptr);
+    const platform::Rect section = detached->frame();
+    EXPECT_TRUE(isPointOverOwnWindows({section.midX(), section.midY()}));
+    EXPECT_EQ(firstPanelWindow(), &window()) << "a detached section is not the panel";
+
+    window().orderOut();
+    EXPECT_FALSE(isPointOverOwnWindows({panelFrame.midX(), panelFrame.midY()})) << "a hidden panel takes no stroke";
 }
 
 TEST_F(MainPanelTest, ClosingOrPinningADetachedWindowBringsTheSectionBackExpanded) {

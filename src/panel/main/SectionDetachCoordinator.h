@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "overlay/OwnWindows.h"
 #include "panel/controls/FeatureSection.h"
 #include "platform/Observable.h"
 #include "platform/ui/Window.h"
@@ -15,10 +16,11 @@ namespace nw {
 
 class PanelHostingView;
 
-class DetachableSectionWindow final : public platform::Panel {
+class DetachableSectionWindow final : public platform::Panel, public OwnWindow {
 public:
     explicit DetachableSectionWindow(FeatureSection section);
     FeatureSection section() const { return section_; }
+    OwnWindowKind ownWindowKind() const override { return OwnWindowKind::detachedSection; }
     bool canBecomeKeyWindow() const override { return true; }
     bool canBecomeMainWindow() const override { return false; }
     bool acceptsMouseMovedEvents() const override { return true; }

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "overlay/OwnWindows.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -13,9 +14,10 @@ namespace nw {
 // The one panel window: a borderless non-activating panel on every space at the overlay level.
 // It takes key only for text fields, never becomes main, always takes mouse moves, and accepts
 // any frame (the controller keeps it on screen).
-class V4PanelWindow final : public platform::Panel {
+class V4PanelWindow final : public platform::Panel, public OwnWindow {
 public:
     V4PanelWindow();
+    OwnWindowKind ownWindowKind() const override { return OwnWindowKind::panel; }
     bool canBecomeKeyWindow() const override { return true; }
     bool canBecomeMainWindow() const override { return false; }
     bool acceptsMouseMovedEvents() const override { return true; }
