@@ -344,6 +344,18 @@ void OverlayViewController::perspectiveMouseDragged(Event& event) {
 void OverlayViewController::perspectiveMouseUp(Event& event) {
     overlayView().guideTools().perspectiveMouseUp(overlayView(), event);
 }
+bool OverlayViewController::guideToolsHoldStroke() const {
+    if (!stroke_.active() || stroke_.isCutOff()) return false;
+    const StrokeOwner owner = stroke_.owner();
+    return owner == StrokeOwner::ruler || owner == StrokeOwner::perspective || owner == StrokeOwner::guides;
+}
+
+void OverlayViewController::takeUpHeldGuideToolChoice() {
+    if (!guideToolChoiceHeld_ || guideToolsHoldStroke()) return;
+    guideToolChoiceHeld_ = false;
+    if (auto* tools = GuideTools::of(overlayView())) overlay_bridge::pushGuideToolChoice(*tools, coordinator().settings);
+}
+
 void OverlayViewController::perspectiveHover(Point point) {
     overlayView().guideTools().perspectiveHover(overlayView(), point);
 }
@@ -389,13 +401,18 @@ OverlayViewDisplayState perspectiveDisplayState(PerspectiveToolType type) {
     return OverlayViewDisplayState::None;
 }
 
+void pushGuideToolChoice(GuideTools& tools, const SettingsStore& settings) {
+    tools.currentRulersEnabled = settings.rulersEnabled();
+    tools.currentRulersToolType = settings.rulersToolType();
+    tools.currentPerspectiveEnabled = settings.perspectiveEnabled();
+    tools.currentPerspectiveToolType = settings.perspectiveToolType();
+}
+
 void pushSettings(OverlayViewController& controller, const SettingsStore& settings) {
     auto& view = controller.overlayView();
     if (auto* tools = GuideTools::of(view)) {
-        tools->currentRulersEnabled = settings.rulersEnabled();
-        tools->currentRulersToolType = settings.rulersToolType();
-        tools->currentPerspectiveEnabled = settings.perspectiveEnabled();
-        tools->currentPerspectiveToolType = settings.perspectiveToolType();
+        if (controller.guideToolsHoldStroke()) controller.holdGuideToolChoice();
+        else pushGuideToolChoice(*tools, settings);
         if (const auto& angles = settings.perspectivePreciseAnglesData()) tools->preciseAngles.angles = *angles;
         if (settings.powerEnabled() && settings.perspectiveEnabled())
             tools->vanishingPoints.fourPointBentRaysEnabled = settings.perspectiveFourPointBentRays();

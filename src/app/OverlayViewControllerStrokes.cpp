@@ -327,6 +327,7 @@ Event* OverlayViewController::tapMouseUp(Event& event) {
     if (!overPanel && stroke_.owner() != StrokeOwner::frame) view.guideTools().frameMouseUp(view, event);
     stroke_.settle(event, StrokePhase::up, guides::syntheticPressesPosted());
     stroke_.end();
+    takeUpHeldGuideToolChoice();
     return &event;
 }
 
