@@ -353,7 +353,9 @@ bool OverlayViewController::guideToolsHoldStroke() const {
 void OverlayViewController::takeUpHeldGuideToolChoice() {
     if (!guideToolChoiceHeld_ || guideToolsHoldStroke()) return;
     guideToolChoiceHeld_ = false;
-    if (auto* tools = GuideTools::of(overlayView())) overlay_bridge::pushGuideToolChoice(*tools, coordinator().settings);
+    auto& view = overlayView();
+    if (auto* tools = GuideTools::of(view)) overlay_bridge::pushGuideToolChoice(*tools, coordinator().settings);
+    view.requestRedraw();  // the handles that take the mouse are the new tools'
 }
 
 void OverlayViewController::perspectiveHover(Point point) {
