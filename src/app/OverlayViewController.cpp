@@ -83,6 +83,10 @@ void OverlayViewController::viewDidLoad() {
     overlayView().mouseOnHandles = [weak = weak_from_this()](const HandleMouseEvent& mouse) {
         if (auto controller = weak.lock()) controller->mouseOnHandles(mouse);
     };
+    overlayView().applicationHoldsPress = [weak = weak_from_this()] {
+        const auto controller = weak.lock();
+        return controller && controller->strokeState().applicationPressOpen();
+    };
     overlayView().willStartInjection = [weak = weak_from_this()] {
         if (auto controller = weak.lock()) controller->yieldStrokeToInjection();
     };

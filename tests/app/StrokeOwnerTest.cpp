@@ -182,11 +182,13 @@ TEST_P(StrokeOwnerTest, TheFramesStrokeReachesNoTool) {
 // The guides switched while a stroke is under way (the panel, a shortcut or the older bar change
 // them while the pen is down): the stroke ends as it began - the application gets it whole and
 // without a jump to another tool's line (its step across the switch no longer than two of the
-// pen's) - and the tools chosen take the next stroke.
+// pen's), and without a second press when a preset puts the tools' points back - and the tools
+// chosen take the next stroke.
 TEST_P(StrokeOwnerTest, GuidesSwitchedDuringAStrokeLeaveItAsItBegan) {
     struct Switch {
         const char* name;
         std::function<void(SettingsStore&)> apply;
+        bool restoresPoints = false;  // the guides' points read again, as a preset applied does
     };
     const Switch switches[] = {
         {"rulers off", [](SettingsStore& s) { s.setRulersEnabled(false); }},
@@ -201,6 +203,8 @@ TEST_P(StrokeOwnerTest, GuidesSwitchedDuringAStrokeLeaveItAsItBegan) {
              s.setGridEnabled(true);
              s.setGridSnapEnabled(true);
          }},
+        {"a preset's guides", [](SettingsStore&) {}, true},
+        {"a preset's other ruler", [](SettingsStore& s) { s.setRulersToolType(RulersToolType::OnePoint); }, true},
     };
     for (const bool synthetic : {false, true}) {
         for (const Point at : {Point{700, 400}, Point{960, 540}}) {
@@ -222,6 +226,10 @@ TEST_P(StrokeOwnerTest, GuidesSwitchedDuringAStrokeLeaveItAsItBegan) {
                         atSwitch = pointerEvents().size();
                         change.apply(*settings);
                         coordinator->applySettings();
+                        if (change.restoresPoints) {
+                            coordinator->restoreRulers();
+                            coordinator->restorePerspective();
+                        }
                     }
                 }
                 clock.advance(1.0);
