@@ -104,6 +104,7 @@ Event* OverlayViewController::tapMouseDown(Event& event) {
         return nullptr;  // the pen-down only places the stamp
 
     stroke_.begin(isPointerOverPanelWindows(), guides::syntheticPressesPosted());
+    takeUpHeldGuideToolChoice();  // held by a stroke whose pen-up never came
     view.setStrokeInProgress(true);
     if (!stroke_.overPanel()) {
         beginGridStroke(event);

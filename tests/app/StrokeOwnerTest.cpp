@@ -268,6 +268,29 @@ TEST_P(StrokeOwnerTest, GuidesSwitchedDuringAStrokeLeaveItAsItBegan) {
     }
 }
 
+// A switch held by a stroke whose pen-up never came (the tablet went mid-stroke) is taken up by the
+// next pen-down, not one stroke later.
+TEST_P(StrokeOwnerTest, ASwitchHeldByAStrokeWithoutPenUpReachesTheNextStroke) {
+    if (GetParam().ruler ? GetParam().rulerType == RulersToolType::Circular
+                         : GetParam().perspectiveType == PerspectiveToolType::ThreePoint)
+        GTEST_SKIP() << "the tool switched to";
+    startFresh(false, FrameMode::off);
+    hover({700, 400});
+    auto cut = ScriptedPenSource::stroke({700, 400}, {880, 470}, 20);
+    cut.resize(cut.size() - 2);  // no pen-up, no leaving
+    drive(cut);
+    if (GetParam().ruler) settings->setRulersToolType(RulersToolType::Circular);
+    else settings->setPerspectiveToolType(PerspectiveToolType::ThreePoint);
+    coordinator->applySettings();
+    const auto& tools = *GuideTools::of(controller->overlayView());
+    EXPECT_FALSE(tools.currentRulersToolType == settings->rulersToolType() &&
+                 tools.currentPerspectiveToolType == settings->perspectiveToolType())
+        << "the stroke did not hold the switch";
+    system.post(*Event::mouseEvent(EventType::LeftMouseDown, {300, 900}, platform::MouseButton::Left));
+    EXPECT_EQ(tools.currentRulersToolType, settings->rulersToolType());
+    EXPECT_EQ(tools.currentPerspectiveToolType, settings->perspectiveToolType());
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryGuideTool, StrokeOwnerTest, ::testing::ValuesIn(kTools),
                          [](const ::testing::TestParamInfo<Tool>& info) { return std::string(info.param.name); });
 
