@@ -28,6 +28,8 @@ GuideTools* guideTools(OverlayViewController& controller);
 // Sets the controller's tap flag and mirrors it into the proxy gate (under its lock).
 void setEventTapEnabled(OverlayViewController& controller, bool enabled);
 void setPreviousLocation(OverlayViewController& controller, platform::Point location);
+// The ruler and perspective tools the settings choose, to the overlay's tools.
+void pushGuideToolChoice(GuideTools& tools, const SettingsStore& settings);
 // Pull amount, pressure curve, magnets and display state from the settings.
 void pushSettings(OverlayViewController& controller, const SettingsStore& settings);
 // What the overlay shows for a perspective tool that is on (the precise angles draw no vanishing

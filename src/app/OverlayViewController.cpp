@@ -83,6 +83,10 @@ void OverlayViewController::viewDidLoad() {
     overlayView().mouseOnHandles = [weak = weak_from_this()](const HandleMouseEvent& mouse) {
         if (auto controller = weak.lock()) controller->mouseOnHandles(mouse);
     };
+    overlayView().applicationHoldsPress = [weak = weak_from_this()] {
+        const auto controller = weak.lock();
+        return controller && controller->strokeState().applicationPressOpen();
+    };
     overlayView().willStartInjection = [weak = weak_from_this()] {
         if (auto controller = weak.lock()) controller->yieldStrokeToInjection();
     };
@@ -344,6 +348,20 @@ void OverlayViewController::perspectiveMouseDragged(Event& event) {
 void OverlayViewController::perspectiveMouseUp(Event& event) {
     overlayView().guideTools().perspectiveMouseUp(overlayView(), event);
 }
+bool OverlayViewController::guideToolsHoldStroke() const {
+    if (!stroke_.active() || stroke_.isCutOff()) return false;
+    const StrokeOwner owner = stroke_.owner();
+    return owner == StrokeOwner::ruler || owner == StrokeOwner::perspective || owner == StrokeOwner::guides;
+}
+
+void OverlayViewController::takeUpHeldGuideToolChoice() {
+    if (!guideToolChoiceHeld_ || guideToolsHoldStroke()) return;
+    guideToolChoiceHeld_ = false;
+    auto& view = overlayView();
+    if (auto* tools = GuideTools::of(view)) overlay_bridge::pushGuideToolChoice(*tools, coordinator().settings);
+    view.requestRedraw();  // the handles that take the mouse are the new tools'
+}
+
 void OverlayViewController::perspectiveHover(Point point) {
     overlayView().guideTools().perspectiveHover(overlayView(), point);
 }
@@ -389,13 +407,18 @@ OverlayViewDisplayState perspectiveDisplayState(PerspectiveToolType type) {
     return OverlayViewDisplayState::None;
 }
 
+void pushGuideToolChoice(GuideTools& tools, const SettingsStore& settings) {
+    tools.currentRulersEnabled = settings.rulersEnabled();
+    tools.currentRulersToolType = settings.rulersToolType();
+    tools.currentPerspectiveEnabled = settings.perspectiveEnabled();
+    tools.currentPerspectiveToolType = settings.perspectiveToolType();
+}
+
 void pushSettings(OverlayViewController& controller, const SettingsStore& settings) {
     auto& view = controller.overlayView();
     if (auto* tools = GuideTools::of(view)) {
-        tools->currentRulersEnabled = settings.rulersEnabled();
-        tools->currentRulersToolType = settings.rulersToolType();
-        tools->currentPerspectiveEnabled = settings.perspectiveEnabled();
-        tools->currentPerspectiveToolType = settings.perspectiveToolType();
+        if (controller.guideToolsHoldStroke()) controller.holdGuideToolChoice();
+        else pushGuideToolChoice(*tools, settings);
         if (const auto& angles = settings.perspectivePreciseAnglesData()) tools->preciseAngles.angles = *angles;
         if (settings.powerEnabled() && settings.perspectiveEnabled())
             tools->vanishingPoints.fourPointBentRaysEnabled = settings.perspectiveFourPointBentRays();

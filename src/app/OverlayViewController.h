@@ -232,6 +232,11 @@ public:
     bool v4StrokeIsOverPanel() const { return stroke_.overPanel(); }
     bool v4StrokeIsOverIndicator() const { return stroke_.overIndicator(); }
     const StrokeState& strokeState() const { return stroke_; }
+    // A stroke a ruler or a perspective tool handles ends with the tools it began with (a switch
+    // of the guides in its middle would make the rest jump to another tool's line): the tools
+    // chosen meanwhile take over from its pen-up (or where it leaves the filtering).
+    bool guideToolsHoldStroke() const;
+    void holdGuideToolChoice() { guideToolChoiceHeld_ = true; }
     platform::Point previousLocation{0, 0};
     std::shared_ptr<platform::Screen> activeScreen;
     // The power gate (the stroke handlers run only while the tap is enabled), the application
@@ -294,6 +299,9 @@ private:
     std::set<int> loggedEventTimeBases_;
     StrokeState stroke_;
     UserPenPress userPress_;
+    // The settings chose other guide tools during a stroke they hold (see guideToolsHoldStroke).
+    bool guideToolChoiceHeld_ = false;
+    void takeUpHeldGuideToolChoice();
     // What the smoothing visual is to show at the overlay's next refresh.
     VisualShown visualShown_ = VisualShown::none;
     bool visualChanged_ = false;

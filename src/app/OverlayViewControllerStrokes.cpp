@@ -104,6 +104,7 @@ Event* OverlayViewController::tapMouseDown(Event& event) {
         return nullptr;  // the pen-down only places the stamp
 
     stroke_.begin(isPointerOverPanelWindows(), guides::syntheticPressesPosted());
+    takeUpHeldGuideToolChoice();  // held by a stroke whose pen-up never came
     view.setStrokeInProgress(true);
     if (!stroke_.overPanel()) {
         beginGridStroke(event);
@@ -327,6 +328,7 @@ Event* OverlayViewController::tapMouseUp(Event& event) {
     if (!overPanel && stroke_.owner() != StrokeOwner::frame) view.guideTools().frameMouseUp(view, event);
     stroke_.settle(event, StrokePhase::up, guides::syntheticPressesPosted());
     stroke_.end();
+    takeUpHeldGuideToolChoice();
     return &event;
 }
 

@@ -46,6 +46,7 @@ Event* OverlayViewController::eventTapCallback(platform::EventTapProxy proxy, Ev
 Event* OverlayViewController::routeTapEvent(platform::EventTapProxy proxy, EventType type, Event& event) {
     auto& view = overlayView();
     if (!view.eventTap && proxy.isValid()) view.eventTap = proxy;
+    takeUpHeldGuideToolChoice();  // the stroke that held it left the filtering
 
     auto& c = coordinator();
     if (const std::int64_t device = event.integerValue(EventField::TabletDeviceID); device != 0) {

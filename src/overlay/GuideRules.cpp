@@ -80,6 +80,7 @@ bool allowSyntheticMouseEvents(const OverlayView& view) {
 
 void postSyntheticPress(const OverlayView& view, Point viewPoint) {
     if (!isFinite(viewPoint)) return;
+    if (view.applicationHoldsPress && view.applicationHoldsPress()) return;  // the stroke's press is open
     auto press = Event::mouseEvent(EventType::LeftMouseDown, view.viewToGlobal(viewPoint), platform::MouseButton::Left);
     if (!press) return;
     const auto subtype = view.cursorInputSyle == CursorInputStyle::Stylus ? platform::MouseSubtype::TabletPoint

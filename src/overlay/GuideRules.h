@@ -93,7 +93,8 @@ void zeroPressure(platform::Event& event);
 // defaults take a lock; the pen path reads this on every drag).
 bool allowSyntheticMouseEvents(const OverlayView& view);
 // Posts a left-mouse-down at the view point through the overlay's tap, behind the event being
-// handled: no pressure, subtype from the stroke's input style. Nothing without a tap.
+// handled: no pressure, subtype from the stroke's input style. Nothing without a tap, nor while the
+// application holds a press of the stroke.
 void postSyntheticPress(const OverlayView& view, Point viewPoint);
 // How many presses postSyntheticPress has made in this process (the stroke state compares the
 // count before and after a handler to learn that the application got a press).

@@ -219,6 +219,9 @@ public:
     // The mouse on one of the handles (the window takes the mouse only there): the press, drags
     // and release, for the controller to handle as the pen's.
     std::function<void(const HandleMouseEvent&)> mouseOnHandles;
+    // Whether the application behind the overlay holds a press of the pen's stroke: no tool posts
+    // a press of its own then (a second press while one is open would be a second mark).
+    std::function<bool()> applicationHoldsPress;
     void mouseDown(platform::UIEvent& event) override;
     void mouseDragged(platform::UIEvent& event) override;
     void mouseUp(platform::UIEvent& event) override;

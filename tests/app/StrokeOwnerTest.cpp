@@ -4,6 +4,7 @@
 // stroke the frame takes delivers nothing to it. The same with a ruler and a perspective tool both
 // on (a press on a vanishing point moves it, other strokes both rewrite), and with a replay or a
 // stamp running in any order with the pen.
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -176,6 +177,118 @@ TEST_P(StrokeOwnerTest, TheFramesStrokeReachesNoTool) {
     drive(ScriptedPenSource::stroke(corner, corner + Point(120, 40), 20));
     EXPECT_FALSE(view.rulerMouseStart.has_value()) << "a ruler saw the frame's stroke";
     EXPECT_FALSE(view.perspectiveVector.has_value()) << "the perspective tool saw the frame's stroke";
+}
+
+// The guides switched while a stroke is under way (the panel, a shortcut or the older bar change
+// them while the pen is down): the stroke ends as it began - the application gets it whole and
+// without a jump to another tool's line (its step across the switch no longer than two of the
+// pen's), and without a second press when a preset puts the tools' points back - and the tools
+// chosen take the next stroke.
+TEST_P(StrokeOwnerTest, GuidesSwitchedDuringAStrokeLeaveItAsItBegan) {
+    struct Switch {
+        const char* name;
+        std::function<void(SettingsStore&)> apply;
+        bool restoresPoints = false;  // the guides' points read again, as a preset applied does
+    };
+    const Switch switches[] = {
+        {"rulers off", [](SettingsStore& s) { s.setRulersEnabled(false); }},
+        {"perspective off", [](SettingsStore& s) { s.setPerspectiveEnabled(false); }},
+        {"rulers on", [](SettingsStore& s) { s.setRulersEnabled(true); }},
+        {"perspective on", [](SettingsStore& s) { s.setPerspectiveEnabled(true); }},
+        {"another ruler", [](SettingsStore& s) { s.setRulersToolType(RulersToolType::Circular); }},
+        {"another perspective", [](SettingsStore& s) { s.setPerspectiveToolType(PerspectiveToolType::ThreePoint); }},
+        {"frame on", [](SettingsStore& s) { s.setFrameEnabled(true); }},
+        {"grid and its snapping on",
+         [](SettingsStore& s) {
+             s.setGridEnabled(true);
+             s.setGridSnapEnabled(true);
+         }},
+        {"a preset's guides", [](SettingsStore&) {}, true},
+        {"a preset's other ruler", [](SettingsStore& s) { s.setRulersToolType(RulersToolType::OnePoint); }, true},
+    };
+    for (const bool synthetic : {false, true}) {
+        for (const Point at : {Point{700, 400}, Point{960, 540}}) {
+            const auto samples = ScriptedPenSource::stroke(at, at + Point(180, 70), 40);
+            const double penStep = guides::distance(samples[0].location, samples[1].location);
+            for (const auto& change : switches) {
+                SCOPED_TRACE(std::string(GetParam().name) + ", " + change.name + " at " + std::to_string(at.x) + "," +
+                             std::to_string(at.y) + (synthetic ? ", synthetic presses" : ""));
+                startFresh(synthetic, FrameMode::off);
+                hover(at);
+                sim->clearReceived();
+                // The stroke, the guides switched after half of its reports.
+                std::size_t atSwitch = 0;
+                auto& driver = sim->driver();
+                driver.setSource(std::make_unique<ScriptedPenSource>(samples));
+                for (std::size_t i = 0; driver.step(); ++i) {
+                    clock.advance(kReportInterval);
+                    if (i + 1 == samples.size() / 2) {
+                        atSwitch = pointerEvents().size();
+                        change.apply(*settings);
+                        coordinator->applySettings();
+                        if (change.restoresPoints) {
+                            coordinator->restoreRulers();
+                            coordinator->restorePerspective();
+                        }
+                    }
+                }
+                clock.advance(1.0);
+                const auto received = pointerEvents();
+                EXPECT_EQ(brokenSequence(received), "");
+                // The step the application's stroke takes from before the switch to after it.
+                const auto inStroke = [&](std::size_t i) {
+                    const EventType t = received[i].type();
+                    return t == EventType::LeftMouseDown || t == EventType::LeftMouseDragged || t == EventType::LeftMouseUp;
+                };
+                std::optional<Point> before, after;
+                for (std::size_t i = 0; i < received.size(); ++i) {
+                    if (!inStroke(i)) continue;
+                    if (i < atSwitch) {
+                        before = received[i].location();
+                    } else if (!after) {
+                        after = received[i].location();
+                    }
+                }
+                if (before && after) {
+                    EXPECT_LE(guides::distance(*before, *after), 2 * penStep) << "the stroke jumped at the switch";
+                }
+                // The tools chosen have the next stroke.
+                const auto& tools = *GuideTools::of(controller->overlayView());
+                EXPECT_EQ(tools.currentRulersEnabled, settings->rulersEnabled());
+                EXPECT_EQ(tools.currentRulersToolType, settings->rulersToolType());
+                EXPECT_EQ(tools.currentPerspectiveEnabled, settings->perspectiveEnabled());
+                EXPECT_EQ(tools.currentPerspectiveToolType, settings->perspectiveToolType());
+                hover({300, 900});
+                sim->clearReceived();
+                drive(ScriptedPenSource::stroke({300, 900}, {420, 950}, 20));
+                EXPECT_EQ(brokenSequence(pointerEvents()), "");
+                clock.advance(1.0);
+            }
+        }
+    }
+}
+
+// A switch held by a stroke whose pen-up never came (the tablet went mid-stroke) is taken up by the
+// next pen-down, not one stroke later.
+TEST_P(StrokeOwnerTest, ASwitchHeldByAStrokeWithoutPenUpReachesTheNextStroke) {
+    if (GetParam().ruler ? GetParam().rulerType == RulersToolType::Circular
+                         : GetParam().perspectiveType == PerspectiveToolType::ThreePoint)
+        GTEST_SKIP() << "the tool switched to";
+    startFresh(false, FrameMode::off);
+    hover({700, 400});
+    auto cut = ScriptedPenSource::stroke({700, 400}, {880, 470}, 20);
+    cut.resize(cut.size() - 2);  // no pen-up, no leaving
+    drive(cut);
+    if (GetParam().ruler) settings->setRulersToolType(RulersToolType::Circular);
+    else settings->setPerspectiveToolType(PerspectiveToolType::ThreePoint);
+    coordinator->applySettings();
+    const auto& tools = *GuideTools::of(controller->overlayView());
+    EXPECT_FALSE(tools.currentRulersToolType == settings->rulersToolType() &&
+                 tools.currentPerspectiveToolType == settings->perspectiveToolType())
+        << "the stroke did not hold the switch";
+    system.post(*Event::mouseEvent(EventType::LeftMouseDown, {300, 900}, platform::MouseButton::Left));
+    EXPECT_EQ(tools.currentRulersToolType, settings->rulersToolType());
+    EXPECT_EQ(tools.currentPerspectiveToolType, settings->perspectiveToolType());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryGuideTool, StrokeOwnerTest, ::testing::ValuesIn(kTools),

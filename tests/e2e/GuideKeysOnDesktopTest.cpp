@@ -152,8 +152,12 @@ TEST_P(VanishingPointKeys, TheOnePointVanishingPointDraggedByThePen) {
         d.setBool("perspectiveToggle", true);
         d.setInteger("perspectiveToolType", 1);  // one point
     });
-    const QRect centre(600, 360, 80, 80);
-    waitForScreen([&](const QImage& s) { return image::ink(s, centre, kCanvasColour) > 100; }, 10s, "rays");
+    // The point drawn over the other program (without helper lines no rays are drawn).
+    const QRect centre(630, 390, 20, 20);
+    ASSERT_TRUE(image::ink(waitForScreen([&](const QImage& s) { return image::ink(s, centre, kCanvasColour) > 10; },
+                                         10s, "point"),
+                           centre, kCanvasColour) > 10)
+        << "the vanishing point is not drawn";
 
     drawWithKeysHeld(c.keys, c.typed);
     if (HasFatalFailure()) return;

@@ -81,6 +81,33 @@ TEST_P(MouseOnHandles, DragsTheFramesCornerAndLetsAClickBesideThroughToTheProgra
     EXPECT_NEAR(stored.doubleForKey("frameBoundsHeight"), 280, 2);
 }
 
+// The frame's corner dragged by the mouse with Shift held keeps the frame's aspect, as the pen's
+// drag does (the mouse's events carry the keys held).
+TEST_P(MouseOnHandles, ShiftKeepsTheFramesAspectWhileItsCornerIsDragged) {
+    startDesktop({.compositor = GetParam()});
+    auto& nw = startNibwise(withFrameAndPanelRight());
+    const auto overlay = nw.waitForWindowOfClass("Window");
+    const auto guides = nw.waitForWindowOfClass("OverlayGuidesWindow");
+    ASSERT_TRUE(overlay && guides) << nw.log();
+    const QPoint corner(400, 350);  // the bottom-right corner of the 300 x 200 frame
+    ASSERT_TRUE(x().waitUntil([&] {
+        const XWindowId under = x().windowUnderPoint(corner);
+        return x().isInside(under, overlay->id) || x().isInside(under, guides->id) || isMouseCatcher(nw, under);
+    })) << "the overlay does not take the mouse on the frame's corner";
+    x().holdKeys("shift", true);
+    x().drag(corner, corner + QPoint(120, 30), 12);  // free, that would make it 420 x 230
+    x().holdKeys("shift", false);
+    screenshot("dragged");
+
+    ASSERT_TRUE(nw.quit());
+    auto& stored = nw.storedDefaults();
+    const double width = stored.doubleForKey("frameBoundsWidth"), height = stored.doubleForKey("frameBoundsHeight");
+    EXPECT_EQ(stored.doubleForKey("frameBoundsOriginX"), 100);
+    EXPECT_EQ(stored.doubleForKey("frameBoundsOriginY"), 150);
+    EXPECT_GT(height, 200 + 15) << "the corner did not follow the mouse";
+    EXPECT_NEAR(width / height, 1.5, 0.01) << width << " x " << height << ": Shift keeps the frame's aspect";
+}
+
 // The two-point ruler's end follows the mouse by its handle (20 points beside the end, where no
 // line is drawn: without a compositing manager the overlay's windows are cut to their pixels there,
 // and the program's mouse catcher takes the handle).
