@@ -326,6 +326,7 @@ TEST_F(OverlayAndServer, ShowsNoBlackWhileTheGridIsToggledAndAPointDraggedAt16Ra
 
     BlackPixels black(session().display(), hidden);
     ASSERT_TRUE(black.watching());
+    x().waitUntil([&] { return black.frames() > 3; });
     for (int round = 0; round < 3; ++round) {
         for (const char* label : {"grid-off", "grid-on"}) {
             const QImage before = screenshot();
