@@ -144,8 +144,10 @@ void OverlayAndServer::keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize
     // The left vanishing point dragged by the mouse in six steps.
     const QImage beforeDrag = screenshot();
     x().drag(kLeftPoint, kLeftPoint + QPoint(60, 40), 6);
+    // (While a large cut is replaced, the guides are missing for a moment: the rays must come back.)
     const QImage dragged = waitForScreen(
-        [&](const QImage& s) { return image::changed(s, beforeDrag, QRect(0, 0, 400, 200)) > 500; }, 15s, "dragged");
+        [&](const QImage& s) { return image::changed(s, beforeDrag, QRect(0, 0, 400, 200)) > 500 && rayInk(s) > 100; },
+        15s, "dragged");
     EXPECT_GT(image::changed(dragged, beforeDrag, QRect(0, 0, 400, 200)), 500) << "the rays did not follow the point";
     EXPECT_GT(rayInk(dragged), 100) << "the rays went and did not come back";
     // The program takes the desktop's exposures only while a cut goes: left on, every later change
