@@ -144,8 +144,10 @@ void OverlayAndServer::keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize
     // The left vanishing point dragged by the mouse in six steps.
     const QImage beforeDrag = screenshot();
     x().drag(kLeftPoint, kLeftPoint + QPoint(60, 40), 6);
+    // (While a large cut is replaced, the guides are missing for a moment: the rays must come back.)
     const QImage dragged = waitForScreen(
-        [&](const QImage& s) { return image::changed(s, beforeDrag, QRect(0, 0, 400, 200)) > 500; }, 15s, "dragged");
+        [&](const QImage& s) { return image::changed(s, beforeDrag, QRect(0, 0, 400, 200)) > 500 && rayInk(s) > 100; },
+        15s, "dragged");
     EXPECT_GT(image::changed(dragged, beforeDrag, QRect(0, 0, 400, 200)), 500) << "the rays did not follow the point";
     EXPECT_GT(rayInk(dragged), 100) << "the rays went and did not come back";
     // The program takes the desktop's exposures only while a cut goes: left on, every later change
@@ -249,6 +251,103 @@ private:
     mutable std::mutex mutex_;
     QImage blackestFrame_;
 };
+
+// The black pixels of the screen outside `hidden` (the panel, whose texts may be black), polled at
+// full resolution from a connection of its own until stopped: the most any one screenshot showed.
+class BlackPixels {
+public:
+    BlackPixels(const std::string& display, const QRect& hidden) : hidden_(hidden) {
+        connection_ = XOpenDisplay(display.c_str());
+        if (connection_) thread_ = std::thread([this] { run(); });
+    }
+    ~BlackPixels() { stop(); }
+    bool watching() const { return connection_ != nullptr; }
+    void stop() {
+        running_ = false;
+        if (thread_.joinable()) thread_.join();
+        if (connection_) XCloseDisplay(connection_);
+        connection_ = nullptr;
+    }
+    int most() const { return most_; }
+    int frames() const { return frames_; }
+    QImage blackestFrame() const {
+        std::lock_guard lock(mutex_);
+        return blackestFrame_;
+    }
+
+private:
+    void run() {
+        const Window root = DefaultRootWindow(connection_);
+        XWindowAttributes attributes;
+        XGetWindowAttributes(connection_, root, &attributes);
+        while (running_) {
+            XImage* shot = XGetImage(connection_, root, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+                                     AllPlanes, ZPixmap);
+            if (!shot) continue;
+            int black = 0;
+            for (int y = 0; y < shot->height; ++y)
+                for (int x = 0; x < shot->width; ++x)
+                    black += !hidden_.contains(x, y) && (XGetPixel(shot, x, y) & 0xf8f8f8) == 0;
+            if (black > most_) {
+                QImage frame(shot->width, shot->height, QImage::Format_RGB32);
+                for (int y = 0; y < shot->height; ++y)
+                    for (int x = 0; x < shot->width; ++x) frame.setPixel(x, y, QRgb(XGetPixel(shot, x, y)));
+                std::lock_guard lock(mutex_);
+                blackestFrame_ = frame;
+                most_ = black;
+            }
+            XDestroyImage(shot);
+            ++frames_;
+        }
+    }
+
+    XDisplayHandle* connection_ = nullptr;
+    std::thread thread_;
+    std::atomic<bool> running_{true};
+    std::atomic<int> most_{0}, frames_{0};
+    QRect hidden_;
+    mutable std::mutex mutex_;
+    QImage blackestFrame_;
+};
+
+// Without a compositing manager the X server shows the guides' window as it is within its cut: a
+// new drawing shown through the old cut would be black wherever the old guides were and the new
+// ones are not, until the new cut comes. Screenshots polled while the grid goes off and on and a
+// vanishing point is dragged show no black pixel.
+TEST_F(OverlayAndServer, ShowsNoBlackWhileTheGridIsToggledAndAPointDraggedAt16RaysWithoutCompositor) {
+    startDesktop({.compositor = false, .screen = kScreen});
+    x().paintDesktop(kDesktopColour);
+    auto& nw = startNibwise(busyGuides(16));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel && nw.waitForWindowOfClass("OverlayGuidesWindow")) << nw.log();
+    const QRect frameArea(210, 210, 300, 200);
+    const QRect hidden = panel->geometry.adjusted(-10, -10, 10, 10);
+    waitForScreen([&](const QImage& s) { return rayInk(s) > 20 && image::spread(s, panel->geometry) > 60; }, 30s,
+                  "rays");
+    EXPECT_TRUE(waitUntilIdle());
+
+    BlackPixels black(session().display(), hidden);
+    ASSERT_TRUE(black.watching());
+    x().waitUntil([&] { return black.frames() > 3; });
+    for (int round = 0; round < 3; ++round) {
+        for (const char* label : {"grid-off", "grid-on"}) {
+            const QImage before = screenshot();
+            x().click(panel->geometry.topLeft() + kGridSwitch);
+            waitForScreen([&](const QImage& s) { return image::changed(s, before, frameArea) > 500; }, 15s, label);
+            EXPECT_TRUE(waitUntilIdle()) << label;
+        }
+    }
+    const QImage beforeDrag = screenshot();
+    x().drag(kLeftPoint, kLeftPoint + QPoint(60, 40), 6);
+    waitForScreen([&](const QImage& s) { return image::changed(s, beforeDrag, QRect(0, 0, 400, 200)) > 500; }, 15s,
+                  "dragged");
+    EXPECT_TRUE(waitUntilIdle());
+    black.stop();
+    keep(black.blackestFrame(), "blackest");
+    RecordProperty("screenshots", black.frames());
+    EXPECT_GT(black.frames(), 20);
+    EXPECT_EQ(black.most(), 0) << "black pixels showed where the guides changed (see the blackest screenshot)";
+}
 
 // The compositing manager stopped and started again a few times while the program runs, with few
 // rays and with many (whose cut, hundreds of thousands of rectangles, the compositing manager must

@@ -123,12 +123,16 @@ class WindowWidget final : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override {
     if (!owner_) return;
-    QPainter p(this);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    QColor bg = owner_->backgroundColor().toQColor();
-    if (owner_->isOpaque()) bg.setAlpha(255);
-    p.fillRect(rect(), bg);
-    owner_->windowDidPaint(event->region());
+    {
+      QPainter p(this);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      QColor bg = owner_->backgroundColor().toQColor();
+      if (owner_->isOpaque()) bg.setAlpha(255);
+      p.fillRect(rect(), bg);
+    }
+    // This window is painted first, over all that its views paint now; Qt puts the drawing on the
+    // screen once they are done.
+    owner_->windowWillShowDrawing(event->region());
   }
   void moveEvent(QMoveEvent*) override {
     if (owner_) owner_->geometryChangedByWindowSystem();
@@ -157,6 +161,12 @@ class WindowWidget final : public QWidget {
           dispatchQtInput(*owner_->contentView(), e)) {
         e->accept();
         return true;
+      }
+      if (e->type() == QEvent::UpdateRequest) {
+        // Qt paints and puts the new drawing on the screen in this event.
+        const bool handled = QWidget::event(e);
+        if (owner_) owner_->windowDidShowDrawing();
+        return handled;
       }
     }
     return QWidget::event(e);
@@ -853,7 +863,7 @@ void Window::forgetDrawnRegion() {
 
 void Window::windowDidPaint(const QRegion& painted) {
   if (renderingForShape_ || exportingInk_) return;
-  if (!shapeCut_.isNull()) paintedSinceShape_ += painted;
+  if (!shapeCut_.isNull()) paintedSinceShape_ += painted - markedBeforeShowing_;
   scheduleShapeUpdate();
   scheduleInkExport();
 }
@@ -891,6 +901,56 @@ void Window::exportInk() {
   InkMarks::writeExport(std::to_string(qt_->winId()) + ".json", marks);
 }
 
+// Without a compositing manager the X server shows the window's pixels within its cut as they
+// are: a new drawing put on the screen through the old cut would be black wherever the old one
+// drew and the new one does not, until the new cut comes. A window of exact shape (the guides,
+// which redraw at a change of settings, not for every pen sample) looks at what it draws now
+// before Qt puts it: cut first to the pixels both drawings show, then given its new cut at once
+// once the drawing is out. (X requests of one connection are handled in order.)
+void Window::windowWillShowDrawing(const QRegion& painted) {
+  markedBeforeShowing_ = QRegion();
+  windowDidPaint(painted);
+  if (renderingForShape_ || exportingInk_ || !exactShape_ || !visible_ || !overlayPlacement_ ||
+      !boundingShape_ || boundingShape_->isNull() || shapedComposed_ || CompositingManager::isRunning())
+    return;
+  const QSize size = qt_->size() * qt_->devicePixelRatioF();
+  if (shapeCut_.isNull() || shapeCut_.size() != size || boundingShape_->size() != size) return;
+  (void)drawnMask();  // what was painted since the last look, this paint's area included
+  markedBeforeShowing_ = painted;
+  shapeCut_.setCovered(areaOfProgramWindows());
+  const QImage& now = shapeCut_.cut();
+  QImage kept = boundingShape_->copy();
+  bool changes = false;
+  const auto bytes = std::size_t(std::min(kept.bytesPerLine(), now.bytesPerLine()));
+  for (int y = 0; y < kept.height(); ++y) {
+    uchar* k = kept.scanLine(y);
+    const uchar* n = now.constScanLine(y);
+    for (std::size_t i = 0; i < bytes; ++i) {
+      changes |= (k[i] & ~n[i]) != 0;
+      k[i] &= n[i];
+    }
+  }
+  if (!changes) return;  // all it showed it draws still
+  showingDrawing_ = true;
+  const std::size_t keptRuns = runCount(kept);
+  const double goneRuns = double(runCount(uncoveredPixels(*boundingShape_, kept)));
+  // As in updateShapes: a large cut that replaces another goes whole first.
+  if (double(keptRuns) * goneRuns > kLargeShapeSwap || keptRuns == 0) {
+    detail::dropNativeBoundingShape(*qt_, uncoversDesktopWhole());
+    boundingShape_ = QImage();
+    boundingRuns_ = 0;
+  } else {
+    detail::setNativeShape(*qt_, detail::NativeShape::bounding, &kept);
+    boundingShape_ = std::move(kept);
+    boundingRuns_ = keptRuns;
+  }
+}
+
+void Window::windowDidShowDrawing() {
+  markedBeforeShowing_ = QRegion();
+  if (std::exchange(showingDrawing_, false)) updateShapes();
+}
+
 void Window::scheduleShapeUpdate() {
   // Shapes are the X window system's; elsewhere the compositor blends and hit-tests by itself.
   if (QGuiApplication::platformName() != QLatin1String("xcb") || !visible_) return;
@@ -911,6 +971,7 @@ void Window::setExactShape(bool exact) {
 
 void Window::updateShapes() {
   if (shapeTimer_) shapeTimer_->stop();
+  showingDrawing_ = false;
   if (!visible_ || !qt_->internalWinId()) return;
   watchCompositingManager();
   const bool seeThrough = isSeeThrough();

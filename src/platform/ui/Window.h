@@ -333,6 +333,9 @@ class Window : public std::enable_shared_from_this<Window> {
   // The window pixels of the mouse areas as a mask (null: none).
   QImage mouseAreasMask() const;
   void windowDidPaint(const QRegion& painted);
+  // Before and after Qt puts what was painted on the screen (see windowWillShowDrawing).
+  void windowWillShowDrawing(const QRegion& painted);
+  void windowDidShowDrawing();
   void scheduleInkExport();
   void exportInk();
   void scheduleShapeUpdate();
@@ -433,6 +436,8 @@ class Window : public std::enable_shared_from_this<Window> {
   void placeMouseCatcher(const QImage& mask);
   void mouseCaught(const detail::CaughtMouse& caught);
   QRegion paintedSinceShape_;
+  QRegion markedBeforeShowing_;  // looked at already in this paint (windowWillShowDrawing)
+  bool showingDrawing_ = false;  // cut to what the old and new drawings share, the new cut due
 };
 
 /// A panel: a window for auxiliary content. Floating panels sit at the floating level;
