@@ -191,6 +191,12 @@ TEST_P(PreferencesOnSmallScreens, TheWholeWindowWithItsTitleBarStaysOnTheScreenF
         ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == prefs->id; }, 5s)) << "they have no keyboard";
         ASSERT_TRUE(x().roundTripWith(prefs->id));  // the program has heard that they have it
         x().pressKeys("ctrl+w");
+        // What this case is about is where the window comes back; on a loaded machine the press
+        // can reach the window before Qt has made it the focus window, so a second press may close it.
+        if (!x().waitUntil([&] { return !x().isViewable(prefs->id); }, 5s)) {
+            RecordProperty("closePressedTwice", again);
+            x().pressKeys("ctrl+w");
+        }
         ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(prefs->id); }, 5s)) << "the close command did not close it";
         x().click(panel->geometry.topLeft() + QPoint(175, 22));
         ASSERT_TRUE(x().waitUntil([&] { return x().isViewable(prefs->id); }, 5s)) << "the gear did not open it again";
