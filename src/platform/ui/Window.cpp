@@ -915,7 +915,13 @@ void Window::windowWillShowDrawing(const QRegion& painted) {
     return;
   const QSize size = qt_->size() * qt_->devicePixelRatioF();
   if (shapeCut_.isNull() || shapeCut_.size() != size || boundingShape_->size() != size) return;
-  (void)drawnMask();  // what was painted since the last look, this paint's area included
+  // What was painted since the last look, this paint's area included. The window is inside its
+  // own paint here: rendering it again is a nested paint Qt would warn about and whose end would
+  // clear the outer paint's mark, so the mark is lifted for the render and put back.
+  const bool inPaint = qt_->testAttribute(Qt::WA_WState_InPaintEvent);
+  qt_->setAttribute(Qt::WA_WState_InPaintEvent, false);
+  (void)drawnMask();
+  qt_->setAttribute(Qt::WA_WState_InPaintEvent, inPaint);
   markedBeforeShowing_ = painted;
   shapeCut_.setCovered(areaOfProgramWindows());
   const QImage& now = shapeCut_.cut();
