@@ -175,16 +175,11 @@ void OverlayAndServer::keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize
 }
 
 // Screenshots of the whole screen from a connection of its own, one after the other as fast as the
-// server gives them, until stopped: the largest share of black any of them showed. A frame where
-// `shown` (a window that is opaque whatever happens) is black too is the compositing manager's own
-// blank screen as it comes or goes, not the program's: it does not count.
-class BlackFrames {
+// server gives them, until stopped; each is judged by `look`, which says whether it is the
+// blackest so far (kept as an image).
+class ScreenPoller {
 public:
-    BlackFrames(const std::string& display, const QRect& shown) : shown_(shown) {
-        connection_ = XOpenDisplay(display.c_str());
-        if (connection_) thread_ = std::thread([this] { run(); });
-    }
-    ~BlackFrames() { stop(); }
+    virtual ~ScreenPoller() { stop(); }
     bool watching() const { return connection_ != nullptr; }
     void stop() {
         running_ = false;
@@ -192,122 +187,119 @@ public:
         if (connection_) XCloseDisplay(connection_);
         connection_ = nullptr;
     }
-    double blackest() const { return blackest_; }
+    int frames() const { return frames_; }
     QImage blackestFrame() const {
         std::lock_guard lock(mutex_);
         return blackestFrame_;
     }
-    int frames() const { return frames_; }
+
+protected:
+    // Judged on the polling thread: ignored frames are not counted (nor paused after).
+    enum class Look { ignored, counted, blackest };
+    virtual Look look(XImage& shot) = 0;
+    // Derived classes start polling once they are whole.
+    void start(const std::string& display, std::chrono::milliseconds pause) {
+        pause_ = pause;
+        connection_ = XOpenDisplay(display.c_str());
+        if (connection_) thread_ = std::thread([this] { run(); });
+    }
+
+private:
+    void run() {
+        const Window root = DefaultRootWindow(connection_);
+        XWindowAttributes attributes;
+        XGetWindowAttributes(connection_, root, &attributes);
+        while (running_) {
+            XImage* shot = XGetImage(connection_, root, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+                                     AllPlanes, ZPixmap);
+            if (!shot) continue;
+            const Look judged = look(*shot);
+            if (judged == Look::blackest) {
+                QImage frame(shot->width, shot->height, QImage::Format_RGB32);
+                for (int y = 0; y < shot->height; ++y)
+                    for (int x = 0; x < shot->width; ++x) frame.setPixel(x, y, QRgb(XGetPixel(shot, x, y)));
+                std::lock_guard lock(mutex_);
+                blackestFrame_ = frame;
+            }
+            XDestroyImage(shot);
+            if (judged == Look::ignored) continue;
+            ++frames_;
+            if (pause_.count() > 0) std::this_thread::sleep_for(pause_);
+        }
+    }
+
+    XDisplayHandle* connection_ = nullptr;
+    std::thread thread_;
+    std::atomic<bool> running_{true};
+    std::atomic<int> frames_{0};
+    std::chrono::milliseconds pause_{0};
+    mutable std::mutex mutex_;
+    QImage blackestFrame_;
+};
+
+bool isBlack(XImage& shot, int x, int y) { return (XGetPixel(&shot, x, y) & 0xf8f8f8) == 0; }
+
+// The largest share of black any screenshot showed (every third pixel of every third row, about
+// one per display refresh). A frame where `shown` (a window that is opaque whatever happens) is
+// black too is the compositing manager's own blank screen as it comes or goes, not the program's:
+// it does not count.
+class BlackFrames final : public ScreenPoller {
+public:
+    BlackFrames(const std::string& display, const QRect& shown) : shown_(shown) { start(display, 4ms); }
+    ~BlackFrames() override { stop(); }
+    double blackest() const { return blackest_; }
     int blankFrames() const { return blankFrames_; }
     // Frames of which 2 % or more were black.
     int darkFrames() const { return darkFrames_; }
 
 private:
-    void run() {
-        const Window root = DefaultRootWindow(connection_);
-        XWindowAttributes attributes;
-        XGetWindowAttributes(connection_, root, &attributes);
-        while (running_) {
-            XImage* shot = XGetImage(connection_, root, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
-                                     AllPlanes, ZPixmap);
-            if (!shot) continue;
-            long black = 0, all = 0, shownBlack = 0, shownAll = 0;
-            for (int y = 0; y < shot->height; y += 3)
-                for (int x = 0; x < shot->width; x += 3, ++all) {
-                    const bool dark = (XGetPixel(shot, x, y) & 0xf8f8f8) == 0;
-                    black += dark;
-                    if (shown_.contains(x, y)) {
-                        ++shownAll;
-                        shownBlack += dark;
-                    }
+    Look look(XImage& shot) override {
+        long black = 0, all = 0, shownBlack = 0, shownAll = 0;
+        for (int y = 0; y < shot.height; y += 3)
+            for (int x = 0; x < shot.width; x += 3, ++all) {
+                const bool dark = isBlack(shot, x, y);
+                black += dark;
+                if (shown_.contains(x, y)) {
+                    ++shownAll;
+                    shownBlack += dark;
                 }
-            if (shownBlack * 2 > shownAll) {
-                XDestroyImage(shot);
-                ++blankFrames_;
-                continue;
             }
-            const double share = double(black) / double(std::max(1L, all));
-            if (share > blackest_) {
-                QImage frame(shot->width, shot->height, QImage::Format_RGB32);
-                for (int y = 0; y < shot->height; ++y)
-                    for (int x = 0; x < shot->width; ++x) frame.setPixel(x, y, QRgb(XGetPixel(shot, x, y)));
-                std::lock_guard lock(mutex_);
-                blackestFrame_ = frame;
-            }
-            XDestroyImage(shot);
-            blackest_ = std::max(blackest_.load(), share);
-            if (share >= 0.02) ++darkFrames_;
-            ++frames_;
-            std::this_thread::sleep_for(4ms);  // about a display's refresh, screenshot included
+        if (shownBlack * 2 > shownAll) {
+            ++blankFrames_;
+            return Look::ignored;
         }
+        const double share = double(black) / double(std::max(1L, all));
+        if (share >= 0.02) ++darkFrames_;
+        if (share <= blackest_) return Look::counted;
+        blackest_ = share;
+        return Look::blackest;
     }
 
-    XDisplayHandle* connection_ = nullptr;
-    std::thread thread_;
-    std::atomic<bool> running_{true};
     std::atomic<double> blackest_{0};
-    std::atomic<int> frames_{0}, blankFrames_{0}, darkFrames_{0};
+    std::atomic<int> blankFrames_{0}, darkFrames_{0};
     QRect shown_;
-    mutable std::mutex mutex_;
-    QImage blackestFrame_;
 };
 
-// The black pixels of the screen outside `hidden` (the panel, whose texts may be black), polled at
-// full resolution from a connection of its own until stopped: the most any one screenshot showed.
-class BlackPixels {
+// The black pixels of the screen outside `hidden` (the panel, whose texts may be black), counted
+// at full resolution with no pause: the most any one screenshot showed.
+class BlackPixels final : public ScreenPoller {
 public:
-    BlackPixels(const std::string& display, const QRect& hidden) : hidden_(hidden) {
-        connection_ = XOpenDisplay(display.c_str());
-        if (connection_) thread_ = std::thread([this] { run(); });
-    }
-    ~BlackPixels() { stop(); }
-    bool watching() const { return connection_ != nullptr; }
-    void stop() {
-        running_ = false;
-        if (thread_.joinable()) thread_.join();
-        if (connection_) XCloseDisplay(connection_);
-        connection_ = nullptr;
-    }
+    BlackPixels(const std::string& display, const QRect& hidden) : hidden_(hidden) { start(display, 0ms); }
+    ~BlackPixels() override { stop(); }
     int most() const { return most_; }
-    int frames() const { return frames_; }
-    QImage blackestFrame() const {
-        std::lock_guard lock(mutex_);
-        return blackestFrame_;
-    }
 
 private:
-    void run() {
-        const Window root = DefaultRootWindow(connection_);
-        XWindowAttributes attributes;
-        XGetWindowAttributes(connection_, root, &attributes);
-        while (running_) {
-            XImage* shot = XGetImage(connection_, root, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
-                                     AllPlanes, ZPixmap);
-            if (!shot) continue;
-            int black = 0;
-            for (int y = 0; y < shot->height; ++y)
-                for (int x = 0; x < shot->width; ++x)
-                    black += !hidden_.contains(x, y) && (XGetPixel(shot, x, y) & 0xf8f8f8) == 0;
-            if (black > most_) {
-                QImage frame(shot->width, shot->height, QImage::Format_RGB32);
-                for (int y = 0; y < shot->height; ++y)
-                    for (int x = 0; x < shot->width; ++x) frame.setPixel(x, y, QRgb(XGetPixel(shot, x, y)));
-                std::lock_guard lock(mutex_);
-                blackestFrame_ = frame;
-                most_ = black;
-            }
-            XDestroyImage(shot);
-            ++frames_;
-        }
+    Look look(XImage& shot) override {
+        int black = 0;
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x) black += !hidden_.contains(x, y) && isBlack(shot, x, y);
+        if (black <= most_) return Look::counted;
+        most_ = black;
+        return Look::blackest;
     }
 
-    XDisplayHandle* connection_ = nullptr;
-    std::thread thread_;
-    std::atomic<bool> running_{true};
-    std::atomic<int> most_{0}, frames_{0};
+    std::atomic<int> most_{0};
     QRect hidden_;
-    mutable std::mutex mutex_;
-    QImage blackestFrame_;
 };
 
 // Without a compositing manager the X server shows the guides' window as it is within its cut: a
