@@ -106,21 +106,24 @@ int rayInk(const QImage& shot) {
 
 class OverlayAndServer : public DesktopTest {
 protected:
-    void keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize screen);
+    // `limitMs`: what no loaded test machine reaches unless a change of the guides has grown
+    // costly again (the X server held for seconds before the cuts were kept small).
+    void keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize screen, int limitMs);
 };
 
 TEST_F(OverlayAndServer, KeepsAnsweringWhileTheGridIsToggledAndAPointDraggedAt360RaysWithoutCompositor) {
-    keepsAnsweringWhileTheGridIsToggledAndAPointDragged(kScreen);
+    keepsAnsweringWhileTheGridIsToggledAndAPointDragged(kScreen, 75);
 }
 
-// Twice the pixels, and a cut of more rectangles: every change of it costs the X server more.
+// Twice the pixels, and a cut of more rectangles: every change of it costs the X server more (here
+// 25 to 50 ms, 80 once while the whole test command ran beside it).
 TEST_F(OverlayAndServer, KeepsAnsweringWhileTheGridIsToggledAndAPointDraggedAt360RaysOnFullHdWithoutCompositor) {
-    keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize(1920, 1080));
+    keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize(1920, 1080), 120);
 }
 
 // Another program's longest wait for the X server while the guides change at 360 rays, without a
 // compositing manager (the overlay cut to its pixels).
-void OverlayAndServer::keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize screen) {
+void OverlayAndServer::keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize screen, int limitMs) {
     startDesktop({.compositor = false, .screen = screen});
     x().paintDesktop(kDesktopColour);
     auto& nw = startNibwise(busyGuides(360, screen));
@@ -162,7 +165,7 @@ void OverlayAndServer::keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize
     RecordProperty("longestWaitMs", int(answers.longestWaitMs()));
     EXPECT_GT(answers.roundTrips(), 50);
     // Here mostly 25 to 40 ms at either size, now and then more on a loaded machine.
-    EXPECT_LT(answers.longestBusyMs(), 75) << "the X server kept other programs waiting (longest wait "
+    EXPECT_LT(answers.longestBusyMs(), limitMs) << "the X server kept other programs waiting (longest wait "
                                            << answers.longestWaitMs() << " ms)";
 
     ASSERT_TRUE(nw.quit());
