@@ -377,10 +377,10 @@ void SingleInstance::deliver() {
         handed.swap(pending_);
         handler = handler_;
     }
-    for (auto& start : handed) {
-        start.answer(true);
-        handler(std::move(start.documents));
-    }
+    // All are answered first: opening one may wait for the user (an alert), and the later starts
+    // must not wait with it.
+    for (auto& start : handed) start.answer(true);
+    for (auto& start : handed) handler(std::move(start.documents));
 }
 
 void SingleInstance::setOpenHandler(OpenHandler handler) {
