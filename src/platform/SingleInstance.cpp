@@ -5,10 +5,15 @@
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVirtualObject>
+#include <QEventLoop>
 #include <QStringList>
+#include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
@@ -81,13 +86,18 @@ public:
             connection.send(message.createErrorReply(QDBusError::InvalidArgs, QString::fromStdString(*why)));
             return true;
         }
-        connection.send(message.createReply());
         logInstance(LogLevel::Notice, "weiterer Start übergibt " + std::to_string(paths.size()) + " Dokument(e)");
-        owner_.received(std::move(paths));
+        // Answered once the documents are in the program's hands, or refused when it quits first.
+        owner_.received(std::move(paths), [message, connection, quitting = quittingError()](bool taken) {
+            connection.send(taken ? message.createReply()
+                                  : message.createErrorReply(quitting, QStringLiteral("the program is quitting")));
+        });
         return true;
     }
 
 private:
+    QString quittingError() const { return interface_ + QLatin1String(".Error.Quitting"); }
+
     SingleInstance& owner_;
     QString interface_;
 };
@@ -103,6 +113,7 @@ SingleInstance::SingleInstance(std::string busName, std::string busAddress)
 
 SingleInstance::~SingleInstance() {
     *alive_ = false;
+    stopTaking();
     if (!bus_) return;
     if (bus_->registered) bus_->connection.unregisterObject(QString::fromStdString(objectPathFor(busName_)));
     if (role_ == Role::primary) {
@@ -169,6 +180,7 @@ bool SingleInstance::sessionBusAnswers() {
 }
 
 SingleInstance::Role SingleInstance::start(const std::vector<std::string>& documents, std::chrono::milliseconds timeout) {
+    ownDocuments_ = documents;
     if (busAddress_.empty() && sessionBusFoundMute()) {
         logInstance(LogLevel::Notice, "der Session-Bus antwortet nicht: ein weiterer Start wird nicht erkannt, "
                                       "das Programm läuft allein");
@@ -187,25 +199,56 @@ SingleInstance::Role SingleInstance::start(const std::vector<std::string>& docum
     bus_->object = std::make_unique<SingleInstanceObject>(*this, QString::fromStdString(busName_));
     bus_->registered = bus_->connection.registerVirtualObject(QString::fromStdString(objectPathFor(busName_)),
                                                              bus_->object.get());
+    // What the owner would refuse stays here; the rest goes in calls of at most maxDocuments.
+    std::vector<std::string> sendable, kept;
+    for (const auto& path : documents) {
+        if (const auto why = refusal("as", {path})) {
+            logInstance(LogLevel::Error, "Dokument \"" + printableForLog(QString::fromStdString(path)) +
+                                             "\" kann nicht übergeben werden: " + *why);
+            kept.push_back(path);
+        } else {
+            sendable.push_back(path);
+        }
+    }
+    std::size_t handed = 0;  // the first `handed` of `sendable` are the owner's
+    const auto keepTheRest = [&] {
+        ownDocuments_ = kept;
+        ownDocuments_.insert(ownDocuments_.end(), sendable.begin() + static_cast<std::ptrdiff_t>(handed), sendable.end());
+    };
     // The owner may end between our claim and our call: then the name is free to claim again.
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (claimName()) {
             logInstance(LogLevel::Info, "Name " + busName_ + " auf dem Session-Bus gehört diesem Programm");
+            keepTheRest();
             return role_ = Role::primary;
         }
-        switch (handOver(documents, timeout)) {
-        case HandOver::taken:
-            logInstance(LogLevel::Notice, "Nibwise läuft bereits: " + std::to_string(documents.size()) +
-                                      " Dokument(e) an das laufende Programm übergeben");
-            return role_ = Role::handedOver;
-        case HandOver::queued:
-            logInstance(LogLevel::Notice, "Nibwise läuft bereits, ist aber beschäftigt: " + std::to_string(documents.size()) +
-                                      " Dokument(e) übergeben, es öffnet sie, sobald es dazu kommt");
-            return role_ = Role::handedOver;
-        case HandOver::noOwner: continue;
-        case HandOver::failed: return role_ = Role::ownerUnreachable;
-        }
+        bool ownerGone = false;
+        // One call even without documents: it brings the program forward.
+        do {
+            const std::size_t count = std::min(maxDocuments, sendable.size() - handed);
+            const std::vector<std::string> batch(sendable.begin() + static_cast<std::ptrdiff_t>(handed),
+                                                 sendable.begin() + static_cast<std::ptrdiff_t>(handed + count));
+            switch (handOver(batch, timeout)) {
+            case HandOver::taken: handed += count; break;
+            case HandOver::noOwner: ownerGone = true; break;
+            case HandOver::hung:
+                keepTheRest();
+                logInstance(LogLevel::Error, "das laufende Programm (" + busName_ + ") antwortet seit " +
+                                                 std::to_string(timeout.count() / 1000) +
+                                                 " s nicht und gibt den Namen nicht ab: dieser Start läuft allein und "
+                                                 "öffnet seine " + std::to_string(ownDocuments_.size()) +
+                                                 " Dokument(e) selbst");
+                return role_ = Role::noBus;
+            case HandOver::failed: keepTheRest(); return role_ = Role::ownerUnreachable;
+            }
+        } while (!ownerGone && handed < sendable.size());
+        if (ownerGone) continue;
+        keepTheRest();
+        logInstance(LogLevel::Notice, "Nibwise läuft bereits: " + std::to_string(handed) +
+                                          " Dokument(e) an das laufende Programm übergeben");
+        return role_ = Role::handedOver;
     }
+    keepTheRest();
     logInstance(LogLevel::Error, "Name " + busName_ + " weder zu bekommen noch erreichbar: das Programm läuft allein");
     return role_ = Role::noBus;
 }
@@ -232,66 +275,134 @@ SingleInstance::HandOver SingleInstance::handOver(const std::vector<std::string>
     QStringList paths;
     for (const auto& path : documents) paths << QString::fromStdString(path);
     call << paths;
-    const QDBusMessage reply = bus_->connection.call(call, QDBus::Block, static_cast<int>(timeout.count()));
-    if (reply.type() == QDBusMessage::ReplyMessage) return HandOver::taken;
-    const QString error = reply.errorName();
-    // The bus handed the call to the owner, whose main loop is busy (a long start, say): the call
-    // waits in its queue and is answered when the loop comes round. An owner that was quitting
-    // never answers; it has given the name up by now (or lost it with its connection), and the
-    // documents are opened here instead.
-    if (error == QLatin1String("org.freedesktop.DBus.Error.NoReply")) {
+    // The owner answers once it has the documents. Until then it is busy (a long start, say: the
+    // call waits in its queue) or quitting (it never answers, and the name goes with it): the
+    // answer and the name are watched together, so that a quit, however slow, never takes the
+    // documents with it. The owner's answer goes out before it leaves the bus, and the bus keeps
+    // that order.
+    // The call's own bound lies beyond the wait's, so that only the owner's end makes it fail.
+    QDBusPendingCallWatcher answer(bus_->connection.asyncCall(call, static_cast<int>(timeout.count()) + 1000));
+    QDBusServiceWatcher owner(name, bus_->connection, QDBusServiceWatcher::WatchForUnregistration);
+    QEventLoop loop;
+    QObject::connect(&answer, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+    bool gone = false;
+    QObject::connect(&owner, &QDBusServiceWatcher::serviceUnregistered, [&] {
+        gone = true;
+        loop.quit();
+    });
+    QTimer notice;
+    notice.setSingleShot(true);
+    QObject::connect(&notice, &QTimer::timeout, [&] {
+        logInstance(LogLevel::Notice, "das laufende Programm antwortet noch nicht (beschäftigt oder beim Beenden): "
+                                      "dieser Start wartet bis zu " + std::to_string(timeout.count() / 1000) +
+                                          " s auf seine Antwort oder darauf, dass es den Namen abgibt");
+    });
+    notice.start(busyNotice);
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.setTimerType(Qt::PreciseTimer);
+    bool timedOut = false;
+    QObject::connect(&limit, &QTimer::timeout, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    limit.start(timeout);
+    const auto nameIsGone = [&] {
         QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
                                                           QStringLiteral("/org/freedesktop/DBus"),
                                                           QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
         ask << name;
-        const QDBusMessage owned =
-            bus_->connection.call(ask, QDBus::Block, static_cast<int>(nameHasOwnerLimit.count()));
-        const bool gone = owned.type() == QDBusMessage::ReplyMessage && owned.arguments().size() == 1 &&
-                          owned.arguments().front().metaType() == QMetaType::fromType<bool>() &&
-                          !owned.arguments().front().toBool();
+        const QDBusMessage owned = bus_->connection.call(ask, QDBus::Block, static_cast<int>(nameHasOwnerLimit.count()));
+        return owned.type() == QDBusMessage::ReplyMessage && owned.arguments().size() == 1 &&
+               owned.arguments().front().metaType() == QMetaType::fromType<bool>() && !owned.arguments().front().toBool();
+    };
+    bool ownerQuits = false;
+    // Asked once the watcher is in place: a name gone before it is seen here.
+    gone = nameIsGone();
+    for (;;) {
+        if (answer.isFinished() && !ownerQuits) {
+            const QDBusMessage reply = answer.reply();
+            if (reply.type() == QDBusMessage::ReplyMessage) return HandOver::taken;
+            const QString error = reply.errorName();
+            if (error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+                error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+                return HandOver::noOwner;
+            // Refused as quitting, or the owner left the bus without answering: it is ending.
+            if (error != name + QLatin1String(".Error.Quitting") &&
+                error != QLatin1String("org.freedesktop.DBus.Error.NoReply")) {
+                logInstance(LogLevel::Error, "das laufende Programm (" + busName_ + ") nahm die Dokumente nicht: " +
+                                                 printableForLog(error) + " " + printableForLog(reply.errorMessage()));
+                return HandOver::failed;
+            }
+            ownerQuits = true;
+            if (!timedOut)
+                logInstance(LogLevel::Notice, "das laufende Programm endet gerade: dieser Start wartet, bis es den "
+                                              "Namen abgibt, und öffnet die Dokumente dann selbst");
+            gone = gone || nameIsGone();
+        }
         if (gone) {
             logInstance(LogLevel::Notice, "das laufende Programm endete, ohne die Dokumente zu nehmen: "
                                           "dieser Start übernimmt");
             return HandOver::noOwner;
         }
-        return HandOver::queued;
+        if (timedOut) return HandOver::hung;
+        loop.exec();
     }
-    if (error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
-        error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
-        return HandOver::noOwner;
-    logInstance(LogLevel::Error, "das laufende Programm (" + busName_ + ") nahm die Dokumente nicht: " + printableForLog(error) + " " +
-                             printableForLog(reply.errorMessage()));
-    return HandOver::failed;
 }
 
-void SingleInstance::received(std::vector<std::string> documents) {
-    MainQueue::async([this, alive = alive_, documents = std::move(documents)]() mutable {
-        if (*alive) deliver(std::move(documents));
+void SingleInstance::received(std::vector<std::string> documents, Answer answer) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!quitting_) {
+            pending_.push_back({std::move(documents), std::move(answer)});
+            answer = nullptr;
+        }
+    }
+    if (answer) {
+        logInstance(LogLevel::Notice, "das Programm endet: die Dokumente des weiteren Starts abgelehnt, er öffnet sie selbst");
+        answer(false);
+        return;
+    }
+    MainQueue::async([this, alive = alive_] {
+        if (*alive) deliver();
     });
 }
 
-void SingleInstance::deliver(std::vector<std::string> documents) {
+void SingleInstance::deliver() {
+    std::vector<Handed> handed;
     OpenHandler handler;
     {
         std::lock_guard lock(mutex_);
-        if (!handler_) {
-            pending_.push_back(std::move(documents));
-            return;
-        }
+        if (!handler_ || quitting_) return;
+        handed.swap(pending_);
         handler = handler_;
     }
-    handler(std::move(documents));
+    // All are answered first: opening one may wait for the user (an alert), and the later starts
+    // must not wait with it.
+    for (auto& start : handed) start.answer(true);
+    for (auto& start : handed) handler(std::move(start.documents));
 }
 
 void SingleInstance::setOpenHandler(OpenHandler handler) {
-    std::vector<std::vector<std::string>> pending;
     {
         std::lock_guard lock(mutex_);
         handler_ = std::move(handler);
-        if (!handler_) return;
-        pending.swap(pending_);
     }
-    for (auto& documents : pending) handler_(std::move(documents));
+    deliver();
+}
+
+void SingleInstance::stopTaking() {
+    std::vector<Handed> refused;
+    {
+        std::lock_guard lock(mutex_);
+        quitting_ = true;
+        handler_ = nullptr;
+        refused.swap(pending_);
+    }
+    if (!refused.empty())
+        logInstance(LogLevel::Notice, "das Programm endet: " + std::to_string(refused.size()) +
+                                          " weitere(n) Start(s) abgelehnt, sie öffnen ihre Dokumente selbst");
+    for (auto& start : refused) start.answer(false);
 }
 
 std::optional<bool> SingleInstance::nameHasOwner(const std::string& busName, const std::string& busAddress) {

@@ -8,8 +8,10 @@
 // name, method "OpenDocuments" with one argument of signature "as" (absolute paths, at most
 // maxDocuments of at most maxPathBytes each; an empty list asks the program to come forward) and
 // no reply values. A call of any other signature, or with a path outside those bounds, is refused
-// with org.freedesktop.DBus.Error.InvalidArgs and a log line, and nothing is opened. Only the
-// user's own processes reach the session bus.
+// with org.freedesktop.DBus.Error.InvalidArgs and a log line, and nothing is opened. The owner
+// answers a call once the documents are in its hands (its open handler called); a call that
+// comes while it quits is refused with "<name>.Error.Quitting", and the later start opens the
+// documents itself once the name is free. Only the user's own processes reach the session bus.
 //
 // Needs a QCoreApplication. Main thread, except handing over (start) and nameHasOwner, which
 // block their caller for at most their timeout.
@@ -29,7 +31,7 @@ public:
     enum class Role {
         primary,     // this process owns the name: it runs and takes later starts' documents
         handedOver,  // another process owns it and took the documents: this one should end
-        noBus,       // no session bus (or the name could not be had): run alone, as if primary
+        noBus,       // no session bus, or the name could not be had (its owner never answered): run alone
         ownerUnreachable,  // another process owns it but refused the documents: end, do not run twice
     };
     using OpenHandler = std::function<void(std::vector<std::string> documents)>;
@@ -44,13 +46,21 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // Claims the name, or hands `documents` to its owner (waiting at most `timeout` for it to
-    // take them; an owner too busy to answer in time gets them from its queue later). Says in
-    // the log what it decided. Call once. A bus that does not answer within nameHasOwnerLimit
-    // gives noBus, and when it is the session bus, sessionBusFoundMute() from then on.
-    Role start(const std::vector<std::string>& documents,
-               std::chrono::milliseconds timeout = std::chrono::milliseconds(1500));
+    // Claims the name, or hands `documents` to its owner. An owner that is busy or quitting is
+    // waited for, at most `timeout`: until it takes them (handedOver), or lets the name go (then
+    // this start claims it and opens them itself). An owner that does neither in time is taken
+    // for hung: this start runs alone (noBus) and opens them itself. Says in the log what it
+    // decided. Call once. A bus that does not answer within nameHasOwnerLimit gives noBus, and
+    // when it is the session bus, sessionBusFoundMute() from then on.
+    static constexpr std::chrono::milliseconds handOverLimit{10000};
+    // After this long without an answer the log says that the start waits for the owner.
+    static constexpr std::chrono::milliseconds busyNotice{1500};
+    Role start(const std::vector<std::string>& documents, std::chrono::milliseconds timeout = handOverLimit);
     Role role() const { return role_; }
+    // The documents this start opens itself when it runs (primary, noBus): all of them, or those
+    // the owner did not take. After a hand-over: those no call could carry (a path the owner
+    // would refuse), said in the log.
+    const std::vector<std::string>& ownDocuments() const { return ownDocuments_; }
 
     // Whether the session bus answers within nameHasOwnerLimit. Called before the application
     // object is made (Qt's platform theme may use the bus then): a mute bus is left alone from
@@ -60,6 +70,9 @@ public:
     // Receives (on the main queue) the documents of each later start, one call per start, in
     // the order they came; starts that came before a handler was set are handed to it when set.
     void setOpenHandler(OpenHandler handler);
+    // The program quits: no handler any more, and the later starts waiting for an answer (and
+    // those still to come) are refused as quitting, so that they open their documents themselves.
+    void stopTaking();
 
     // Whether some process owns `busName` on the session bus (or the bus at `busAddress`); none
     // when there is no bus to ask or it gave no proper answer within nameHasOwnerLimit, the
@@ -76,23 +89,30 @@ public:
     // the D-Bus signature of the whole call; `paths` its strings when it is "as".
     static std::optional<std::string> refusal(const std::string& signature, const std::vector<std::string>& paths);
 
-    // Used by the bus object: a later start's documents.
-    void received(std::vector<std::string> documents);
+    // Used by the bus object: a later start's documents, and how to answer it (true: taken).
+    using Answer = std::function<void(bool taken)>;
+    void received(std::vector<std::string> documents, Answer answer);
 
 private:
     struct Bus;
-    void deliver(std::vector<std::string> documents);
+    struct Handed {
+        std::vector<std::string> documents;
+        Answer answer;
+    };
+    void deliver();
     bool claimName();
-    enum class HandOver { taken, queued, noOwner, failed };
+    enum class HandOver { taken, noOwner, hung, failed };
     HandOver handOver(const std::vector<std::string>& documents, std::chrono::milliseconds timeout);
 
     std::string busName_;
     std::string busAddress_;
     std::unique_ptr<Bus> bus_;
     Role role_ = Role::noBus;
-    std::mutex mutex_;  // guards handler_ and pending_
+    std::vector<std::string> ownDocuments_;
+    std::mutex mutex_;  // guards handler_, pending_ and quitting_
     OpenHandler handler_;
-    std::vector<std::vector<std::string>> pending_;
+    std::vector<Handed> pending_;
+    bool quitting_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -807,6 +807,11 @@ void UserDefaults::scheduleFlush() {
             impl_->flushScheduled = false;
         }
         std::lock_guard io(impl_->ioMutex);
+        {
+            // A reset while this waited for the file (tests) leaves it nothing to save.
+            std::lock_guard lock(impl_->mutex);
+            if (impl_->generation != generation) return;
+        }
         saveLocked(writerQueue().isCurrent());
     };
     if (scheduler)

@@ -69,13 +69,20 @@ int main(int argc, char** argv) {
     // preferences closed and the panel docked.
     app.setQuitOnLastWindowClosed(false);
 
-    const std::vector<std::string> documents = arguments.documents;
     // One program per user session: a later start hands its documents to the running program and
     // ends before it takes the tablet, the event tap or the settings.
     platform::awaitReplacedProcess(10.0);  // a restart: the program it replaces is ending
     platform::SingleInstance instance(platform::Bundle::main().identifier);
-    switch (instance.start(documents)) {
+    const auto role = instance.start(arguments.documents);
+    // What the running program did not take is opened here, when this start runs.
+    const std::vector<std::string> documents = instance.ownDocuments();
+    switch (role) {
     case platform::SingleInstance::Role::handedOver:
+        if (!documents.empty())
+            std::fprintf(stderr,
+                         "nibwise: already running in this session; %zu document(s) could not be handed to it "
+                         "(their paths are in the log)\n",
+                         documents.size());
         // Only documents reach the running program: the options of this start are not applied.
         if (!arguments.options.empty()) {
             std::string given;
@@ -145,8 +152,9 @@ int main(int argc, char** argv) {
     });
 
     app.exec();
-    // Documents handed over from now on find no interface to open them in.
-    instance.setOpenHandler({});
+    // Documents handed over from now on find no interface to open them in: the later starts
+    // that wait are told so, and open theirs themselves.
+    instance.stopTaking();
 
     if (auto* simulated = dynamic_cast<platform::SimulatedInputBackend*>(events.backend()))
         appLog("[App] Ende: " + std::to_string(simulated->driver().samplesPosted()) + " Stiftproben, " +

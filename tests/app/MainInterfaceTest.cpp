@@ -17,7 +17,6 @@
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/Window.h"
 #include "presets/PersistencyManager.h"
 #include "settings/SettingsArchiving.h"
 #include "startup/AppDelegate.h"
@@ -61,6 +60,12 @@ protected:
         // for its whole life; the case ends both, so that its panel does not lie over the screen
         // that later cases stroke on.
         if (ui.overlayController) ui.overlayController->appDelegate.reset();
+        // The first delegate installed stays with the shortcut manager for the process's life
+        // (as the program's one delegate does): its panel and overlay go with the case.
+        if (ui.delegate) {
+            ui.delegate->v4WindowController.reset();
+            ui.delegate->overlayViewController.reset();
+        }
         ui = {};
         AppCoordinator::shared().overlayViewController.reset();
         AppDelegate::setApplicationDelegate(nullptr);

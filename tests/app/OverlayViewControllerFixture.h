@@ -39,9 +39,14 @@ protected:
         auto backend = std::make_unique<platform::SimulatedInputBackend>(1 << 16);
         sim = backend.get();
         system.setBackend(std::move(backend));
+        // The gate state is the process's own: a case that started the program (its filter found
+        // the frontmost application excluded, its windows fed) leaves it as it was then.
         auto& gate = ProxyGateState::shared();
+        gate.setFlag(&ProxyGateState::tapEnabled, true);
+        gate.setFlag(&ProxyGateState::appSuspended, false);
         gate.setFlag(&ProxyGateState::gridStrokeActive, false);
         gate.setFlag(&ProxyGateState::strokeOverIndicator, false);
+        gate.setWindowFrames({}, 0);
         settings = std::make_unique<SettingsStore>();
         coordinator = std::make_unique<AppCoordinator>(*settings);
     }

@@ -2,6 +2,7 @@
 // again) while Nibwise runs hands the document to the running program and ends at once.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,6 +147,43 @@ TEST_F(SecondStart, AnUnreadableDocumentHandedOverIsRefusedWithAnAlertAndTheProg
     std::vector<std::string> titles;
     for (const auto& p : PresetManager(&nw.storedDefaults()).legacyPresets()) titles.push_back(p->title.value_or(""));
     EXPECT_EQ(titles, (std::vector<std::string>{"Inking steady", "Keep"}));
+}
+
+// A document opened just as the program quits is not lost with it: the later start hands it over
+// before the quit, or waits for the quitting program to let its name go and opens it itself.
+// Either way the document's presets end up stored, and one program runs.
+TEST_F(SecondStart, ADocumentOpenedWhileTheProgramQuitsIsOpenedAllTheSame) {
+    startDesktop();
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        PresetManager(&d).saveLegacyPresets(titled({"Keep"}));
+    }));
+    ASSERT_TRUE(nw.waitForWindowOfClass("V4PanelWindow")) << nw.log();
+    const fs::path document = session().folder() / "during-quit.nwv4";
+    {
+        Document out;
+        out.presets = titled({"Handed while quitting"});
+        DocumentError error;
+        ASSERT_TRUE(out.writeToURL(document, "com.quorvale.Nibwise-doc", &error)) << error.localizedDescription;
+    }
+    Environment env = session().environment();
+    env["QT_QPA_PLATFORM"] = "xcb";
+    ASSERT_EQ(::kill(static_cast<pid_t>(nw.pid()), SIGTERM), 0);
+    ChildProcess again({{NW_NIBWISE_PROGRAM, document.string()}, env, (session().folder() / "second-quit.log").string()});
+    EXPECT_TRUE(x().waitUntil([&] { return !nw.running(); }, 15s)) << nw.log();
+    const auto stored = [&] {
+        std::vector<std::string> out;
+        for (const auto& p : PresetManager(&nw.storedDefaults()).legacyPresets()) out.push_back(p->title.value_or(""));
+        return out;
+    };
+    const std::vector<std::string> expected{"Keep", "Handed while quitting"};
+    EXPECT_TRUE(x().waitUntil([&] { return stored() == expected; }, 20s))
+        << nw.log() << "\nsecond start:\n" << [&] {
+               std::ifstream in(session().folder() / "second-quit.log");
+               std::stringstream text;
+               text << in.rdbuf();
+               return text.str();
+           }();
+    EXPECT_LE(nibwiseProcessCountOnDisplay(session().display()), 1);
 }
 
 }  // namespace

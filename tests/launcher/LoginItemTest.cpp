@@ -3,6 +3,7 @@
 // user's "nibwise" running on the machine. Also the launcher's question to the session bus, a
 // mute one included.
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -183,6 +185,15 @@ TEST(LauncherBus, AgainstAMuteBusTheLauncherStartsTheProgramAndEndsWithinItsLimi
     std::strncpy(sa.sun_path, socketPath.c_str(), sizeof sa.sun_path - 1);
     ASSERT_EQ(::bind(mute, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
     ASSERT_EQ(::listen(mute, 8), 0);
+    // When the launcher reaches the bus (its connection waits, never taken, in the backlog): its
+    // own start before that is the loaded machine's, not the bus question's.
+    std::optional<std::chrono::steady_clock::time_point> connected;
+    std::atomic<bool> stopWatching{false};
+    std::thread watcher([mute, &connected, &stopWatching] {
+        pollfd pending{mute, POLLIN, 0};
+        while (!stopWatching && !connected)
+            if (::poll(&pending, 1, 100) == 1) connected = std::chrono::steady_clock::now();
+    });
 
     ScopedVariable sessionBus("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socketPath).c_str());
     ScopedVariable platformName("QT_QPA_PLATFORM", "offscreen");
@@ -199,19 +210,26 @@ TEST(LauncherBus, AgainstAMuteBusTheLauncherStartsTheProgramAndEndsWithinItsLimi
     }
     ASSERT_GT(pid, 0);
     int status = 0;
-    const bool ended = within(20, [&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const bool ended = within(60, [&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+    const auto end = std::chrono::steady_clock::now();
     if (!ended) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
     }
+    stopWatching = true;
+    watcher.join();
     ::close(mute);
     ASSERT_TRUE(ended) << "the launcher still waits on the mute bus";
-    RecordProperty("secondsToEnd", std::to_string(seconds));
+    ASSERT_TRUE(connected) << "the launcher never asked the bus";
+    const double seconds = std::chrono::duration<double>(end - *connected).count();
+    RecordProperty("secondsToEnd", std::to_string(std::chrono::duration<double>(end - start).count()));
+    RecordProperty("secondsFromTheBus", std::to_string(seconds));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    // The limit is 2 s; the rest is the program's own start, on a loaded machine too.
-    EXPECT_LT(seconds, 2.0 + 6.0);
-    EXPECT_TRUE(within(10, [&] { return fs::exists(started); })) << "the program beside it was started";
+    // From its question to the bus to its end: the 2 s limit, then starting the program beside it
+    // and quitting, which a loaded machine may slow down.
+    EXPECT_GE(seconds, 2.0 - 0.1);
+    EXPECT_LT(seconds, 2.0 + 3.0);
+    EXPECT_TRUE(within(30, [&] { return fs::exists(started); })) << "the program beside it was started";
 }
 
 // The must-show of the login item: installed beside the program, started through its autostart

@@ -91,25 +91,72 @@ TEST(SingleInstance, ALaterStartHandsItsDocumentsToTheOwnerAndHostileCallsAreRef
     EXPECT_TRUE(printedLine(out, "owner: refusals logged 10")) << out;
 }
 
-// An owner too busy to answer within the later start's wait still gets the documents, from its
-// queue, once its main loop comes round; the later start ends all the same.
-TEST(SingleInstance, AnOwnerTooBusyToAnswerOpensTheDocumentsLater) {
+// An owner busy for longer than the later start's notice (a long start) still gets the documents:
+// the later start waits for its answer and ends once they are taken.
+TEST(SingleInstance, AnOwnerTooBusyToAnswerAtOnceStillTakesTheDocuments) {
     if (access(kBusRunner.c_str(), X_OK) != 0) GTEST_SKIP() << "dbus-run-session is not installed";
     const std::string out = onPrivateBus("busyowner");
     EXPECT_TRUE(printedLine(out, "later: role handedOver")) << out;
+    EXPECT_TRUE(printedLine(out, "later: logged dieser Start wartet")) << out;
     EXPECT_TRUE(printedLine(out, "busy owner: later exited 0")) << out;
     EXPECT_TRUE(printedLine(out, "busy owner: received 1: /tmp/busy.nwv4")) << out;
 }
 
-// An owner that was quitting when a later start called never answers: the later start does not
-// take that for a hand-over (its documents would be lost with the owner) but runs as the
-// program itself once the name is free.
+// A later start with more documents than one call may carry hands them all over, in calls of at
+// most maxDocuments; a path no call may carry (a newline in it) stays with the later start.
+TEST(SingleInstance, ALaterStartHandsOverManyDocumentsInSeveralCalls) {
+    if (access(kBusRunner.c_str(), X_OK) != 0) GTEST_SKIP() << "dbus-run-session is not installed";
+    const std::string out = onPrivateBus("batchowner");
+    EXPECT_TRUE(printedLine(out, "later: role handedOver")) << out;
+    EXPECT_TRUE(printedLine(out, "later: keeps 1")) << out;
+    EXPECT_TRUE(printedLine(out, "batch owner: later exited 0")) << out;
+    EXPECT_TRUE(printedLine(out, "batch owner: calls 2 documents 300 largest " +
+                                     std::to_string(SingleInstance::maxDocuments)))
+        << out;
+}
+
+int millisecondsAfter(const std::string& out, const std::string& label) {
+    const auto at = out.find(label);
+    return at == std::string::npos ? -1 : std::stoi(out.substr(at + label.size()));
+}
+
+// An owner that quits while a later start waits never opens its documents: the later start takes
+// the name once the owner has let it go, however long its quit takes (within the limit), and
+// opens them itself. The owner may have read the call (then it refuses it as quitting) or not.
 TEST(SingleInstance, ALaterStartWhileTheOwnerQuitsRunsAsTheProgramItself) {
     if (access(kBusRunner.c_str(), X_OK) != 0) GTEST_SKIP() << "dbus-run-session is not installed";
-    const std::string out = onPrivateBus("quittingowner");
-    EXPECT_TRUE(printedLine(out, "quitting owner: role primary")) << out;
-    EXPECT_TRUE(printedLine(out, "later: role primary")) << out;
-    EXPECT_TRUE(printedLine(out, "quitting owner: later exited 0")) << out;
+    {
+        const std::string out = onPrivateBus("quittingowner");
+        EXPECT_TRUE(printedLine(out, "quitting owner: role primary")) << out;
+        EXPECT_TRUE(printedLine(out, "later: role primary")) << out;
+        EXPECT_TRUE(printedLine(out, "later: logged dieser Start übernimmt")) << out;
+        EXPECT_TRUE(printedLine(out, "quitting owner: later exited 0")) << out;
+    }
+    for (const std::string kind : {"read", "unread"}) {
+        const std::string out = onPrivateBus("slowquit-" + kind);
+        const std::string who = "slow quit (" + kind + "): ";
+        EXPECT_TRUE(printedLine(out, who + "role primary")) << out;
+        EXPECT_TRUE(printedLine(out, "later: role primary")) << kind << "\n" << out;
+        EXPECT_TRUE(printedLine(out, "later: logged dieser Start übernimmt")) << kind << "\n" << out;
+        // It waited for the whole quit, beyond its notice.
+        EXPECT_GT(millisecondsAfter(out, "later: took "), SingleInstance::busyNotice.count()) << kind << "\n" << out;
+        EXPECT_TRUE(printedLine(out, who + "received 0")) << out;
+        EXPECT_TRUE(printedLine(out, who + "later exited 0")) << out;
+    }
+}
+
+// An owner that neither answers nor lets the name go (hung) holds a later start no longer than its
+// limit: the later start says so and runs alone, opening its documents itself.
+TEST(SingleInstance, AnOwnerThatNeverAnswersHoldsALaterStartOnlyUpToItsLimit) {
+    if (access(kBusRunner.c_str(), X_OK) != 0) GTEST_SKIP() << "dbus-run-session is not installed";
+    const std::string out = onPrivateBus("hungowner");
+    EXPECT_TRUE(printedLine(out, "hung owner: role primary")) << out;
+    EXPECT_TRUE(printedLine(out, "later: role noBus")) << out;
+    EXPECT_TRUE(printedLine(out, "later: logged dieser Start läuft allein")) << out;
+    const int took = millisecondsAfter(out, "later: took ");
+    EXPECT_GE(took, 2000 - 50) << out;
+    EXPECT_LT(took, 2000 + 2000) << out;
+    EXPECT_TRUE(printedLine(out, "hung owner: later exited 0")) << out;
 }
 
 TEST(SingleInstance, WithoutASessionBusTheProgramRunsAlone) {

@@ -2,6 +2,7 @@
 // what each control writes, that every edit is saved (and how often), and that the overlay and
 // the pen follow.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QLabel>
 #include <limits>
@@ -104,17 +105,28 @@ TEST_F(GridsSectionTest, SizeFieldsKeepTheCornerAndTheirRange) {
 // A drag saves when the number changes, not for every pointer move, and the defaults file is
 // written once for the whole drag.
 TEST_F(GridsSectionTest, ADragSavesPerStepAndWritesTheFileOnce) {
-    settings->setFrameEnabled(true);
-    open();
-    // The save pending from opening is written first (on the writer thread).
+    // What the fixture left to save is written first (on the writer thread, when the clock says).
     clock.advance(1.0);
     platform::MainQueue::drain();
     platform::UserDefaults::waitForHandedSaves();
-    int flushes = 0;
-    platform::UserDefaults::setFlushScheduler([&flushes](double, std::function<void()> work) {
-        ++flushes;
-        platform::MainQueue::async(std::move(work));
+    // From here every save of the test runs on the main queue, and a write of the settings' own
+    // file (a new file each time: it is replaced whole) is counted; other domains' saves are not.
+    const std::string file = stored().filePath();
+    const auto fileIdentity = [&file] {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 ? std::pair(st.st_dev, st.st_ino) : std::pair(dev_t{}, ino_t{});
+    };
+    int writes = 0;
+    platform::UserDefaults::setFlushScheduler([&](double, std::function<void()> work) {
+        platform::MainQueue::async([&, work = std::move(work)] {
+            const auto before = fileIdentity();
+            work();
+            if (fileIdentity() != before) ++writes;
+        });
     });
+    settings->setFrameEnabled(true);
+    open();
+    writes = 0;
     // 3 pt of travel before the scrub starts, then a whole number per point; the moves between
     // whole numbers change nothing.
     drag("W", {1, 2, 4, 4.2, 4.4, 5, 5.2, 6});
@@ -123,7 +135,7 @@ TEST_F(GridsSectionTest, ADragSavesPerStepAndWritesTheFileOnce) {
     // Steps 404, 405 and 406 and the drag's end are reported by the field, the size watcher
     // saves once after them.
     EXPECT_EQ(saves, 3 + 1 + 1);
-    EXPECT_EQ(flushes, 1);
+    EXPECT_EQ(writes, 1);
     EXPECT_EQ(stored().doubleForKey("frameBoundsWidth"), 406);
 }
 

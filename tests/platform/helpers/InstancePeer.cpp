@@ -6,7 +6,9 @@
 // Role "nobus" points the session bus at nothing and reports the role it got; role "mutebus ADDRESS"
 // points it at a bus that never answers and reports what the start and a later bus user did. Role
 // "goesmute ADDRESS" relays the session bus to the bus at ADDRESS until the program has started,
-// then mutes it, and reports how long each later use of the bus held the main thread.
+// then mutes it, and reports how long each later use of the bus held the main thread. Roles
+// "busyowner", "quittingowner", "slowquit-read", "slowquit-unread" and "hungowner" are owners that
+// answer late, quit, take long to quit or never answer while a later start waits on them.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -91,18 +93,24 @@ int runOwner(QCoreApplication& app) {
     return app.exec();
 }
 
-// The owner's main loop is busy (it waits for the later start to end) when the later start calls.
+// The owner's main loop is busy (a long start: longer than the later start's notice) when the
+// later start calls; the later start waits for its answer.
 int runBusyOwner(QCoreApplication& app) {
     SingleInstance instance(kName);
     say(std::string("busy owner: role ") + roleName(instance.start({})));
+    int waiting = 2;
+    const auto done = [&] {
+        if (--waiting == 0) app.exit(0);
+    };
+    runChild({"later", "/tmp/busy.nwv4"}, [&](int code) {
+        say("busy owner: later exited " + std::to_string(code));
+        done();
+    });
+    std::this_thread::sleep_for(SingleInstance::busyNotice + std::chrono::milliseconds(1000));
     instance.setOpenHandler([&](std::vector<std::string> documents) {
         say("busy owner: received " + std::to_string(documents.size()) + ": " + (documents.empty() ? "" : documents[0]));
-        app.exit(0);
+        done();
     });
-    const SpawnResult child = ProcessRunner::system().spawn(QCoreApplication::applicationFilePath().toStdString(),
-                                                            {"later-quick", "/tmp/busy.nwv4"});
-    if (!child.started()) return 4;
-    say("busy owner: later exited " + std::to_string(ProcessRunner::system().wait(child.pid).exitCode));
     return app.exec();
 }
 
@@ -120,14 +128,90 @@ int runQuittingOwner() {
     return 0;
 }
 
+// The owner takes longer to quit than the later start's notice. "read": the later start's call
+// reached it before its loop ended (taken in, not yet opened); "unread": the call waits unread
+// while it quits. Either way the documents must not end with it.
+int runSlowQuitOwner(QCoreApplication& app, bool read) {
+    const std::string who = std::string("slow quit (") + (read ? "read" : "unread") + "): ";
+    std::optional<SingleInstance> instance(std::in_place, kName);
+    say(who + "role " + roleName(instance->start({})));
+    int received = 0;
+    std::optional<int> later;
+    runChild({"later-any", "/tmp/slow.nwv4"}, [&](int code) { later = code; });
+    if (read) {
+        // The program is still starting (no handler yet) when the call comes, and quits then.
+        LogCapture log;
+        while (!log.contains("weiterer Start übergibt")) app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+        instance->stopTaking();
+        instance->setOpenHandler([&](std::vector<std::string>) { ++received; });
+    } else {
+        instance->setOpenHandler([&](std::vector<std::string>) { ++received; });
+        instance->stopTaking();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    std::this_thread::sleep_for(SingleInstance::busyNotice + std::chrono::milliseconds(500));
+    instance.reset();
+    while (!later) app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    say(who + "received " + std::to_string(received));
+    say(who + "later exited " + std::to_string(*later));
+    return 0;
+}
+
+// The owner never answers and never lets the name go (hung): the later start waits its limit,
+// then runs alone and opens its documents itself.
+int runHungOwner() {
+    SingleInstance instance(kName);
+    say(std::string("hung owner: role ") + roleName(instance.start({})));
+    const SpawnResult child = ProcessRunner::system().spawn(QCoreApplication::applicationFilePath().toStdString(),
+                                                            {"later-limited", "/tmp/hung.nwv4"});
+    if (!child.started()) return 4;
+    say("hung owner: later exited " + std::to_string(ProcessRunner::system().wait(child.pid).exitCode));
+    return 0;
+}
+
+// More documents than one call carries, and one whose path no call may carry: the owner gets the
+// rest in calls of at most maxDocuments, the later start keeps the one.
+int runBatchOwner(QCoreApplication& app) {
+    SingleInstance instance(kName);
+    say(std::string("batch owner: role ") + roleName(instance.start({})));
+    std::size_t calls = 0, total = 0, largest = 0;
+    instance.setOpenHandler([&](std::vector<std::string> documents) {
+        ++calls;
+        total += documents.size();
+        largest = std::max(largest, documents.size());
+    });
+    runChild({"later-many"}, [&](int code) {
+        say("batch owner: later exited " + std::to_string(code));
+        MainQueue::async([&] {
+            say("batch owner: calls " + std::to_string(calls) + " documents " + std::to_string(total) + " largest " +
+                std::to_string(largest));
+            app.exit(0);
+        });
+    });
+    return app.exec();
+}
+
 int runLater(int argc, char** argv) {
+    using Clock = std::chrono::steady_clock;
     std::vector<std::string> documents;
     for (int i = 2; i < argc; ++i) documents.emplace_back(argv[i]);
+    if (std::string(argv[1]) == "later-many") {
+        for (int i = 0; i < 300; ++i) documents.push_back("/tmp/many" + std::to_string(i) + ".nwv4");
+        documents.insert(documents.begin() + 100, "/tmp/new\nline.nwv4");
+    }
+    LogCapture log;
     SingleInstance instance(kName);
-    const bool quick = std::string(argv[1]) == "later-quick";
-    const auto role = quick ? instance.start(documents, std::chrono::milliseconds(200)) : instance.start(documents);
+    const std::string kind = argv[1];
+    const auto began = Clock::now();
+    const auto role = kind == "later-limited" ? instance.start(documents, std::chrono::milliseconds(2000))
+                                              : instance.start(documents);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count();
     say(std::string("later: role ") + roleName(role));
-    if (std::string(argv[1]) == "later-any") return 0;
+    say("later: took " + std::to_string(took));
+    say("later: keeps " + std::to_string(instance.ownDocuments().size()));
+    for (const char* line : {"dieser Start wartet", "dieser Start übernimmt", "dieser Start läuft allein"})
+        if (log.contains(line)) say(std::string("later: logged ") + line);
+    if (kind == "later-any" || kind == "later-limited") return 0;
     return role == SingleInstance::Role::handedOver ? 0 : 6;
 }
 
@@ -239,9 +323,13 @@ int main(int argc, char** argv) {
         app.exit(3);
     });
     if (role == "owner") return runOwner(app);
-    if (role == "later" || role == "later-quick" || role == "later-any") return runLater(argc, argv);
+    if (role == "later" || role == "later-limited" || role == "later-any" || role == "later-many")
+        return runLater(argc, argv);
+    if (role == "batchowner") return runBatchOwner(app);
     if (role == "quittingowner") return runQuittingOwner();
     if (role == "busyowner") return runBusyOwner(app);
+    if (role == "slowquit-read" || role == "slowquit-unread") return runSlowQuitOwner(app, role == "slowquit-read");
+    if (role == "hungowner") return runHungOwner();
     if (role == "hostile") return runHostile();
     if (role == "goesmute" && relay) return runGoesMute(app, *relay);
     if (role == "nobus") {
