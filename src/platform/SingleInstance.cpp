@@ -115,7 +115,9 @@ SingleInstance::~SingleInstance() {
     *alive_ = false;
     stopTaking();
     if (!bus_) return;
-    if (bus_->registered) bus_->connection.unregisterObject(QString::fromStdString(objectPathFor(busName_)));
+    // The name goes before the object: a later start's call that still finds the name then finds
+    // the object too and is refused as quitting, so it waits for the name and opens its documents
+    // itself; with the object gone first it was told "unknown object" and ended with them.
     if (role_ == Role::primary) {
         // Not the interface's unregisterService: it would wait the bus library's 25 s for a bus
         // that no longer answers.
@@ -129,6 +131,7 @@ SingleInstance::~SingleInstance() {
             logInstance(LogLevel::Error, "Name " + busName_ + " nicht abgegeben (" + printableForLog(reply.errorName()) +
                                              "): der Session-Bus gibt ihn frei, wenn das Programm endet");
     }
+    if (bus_->registered) bus_->connection.unregisterObject(QString::fromStdString(objectPathFor(busName_)));
     if (!busAddress_.empty()) QDBusConnection::disconnectFromBus(bus_->connection.name());
 }
 
@@ -316,6 +319,11 @@ SingleInstance::HandOver SingleInstance::handOver(const std::vector<std::string>
         return owned.type() == QDBusMessage::ReplyMessage && owned.arguments().size() == 1 &&
                owned.arguments().front().metaType() == QMetaType::fromType<bool>() && !owned.arguments().front().toBool();
     };
+    const auto ownerEnded = [] {
+        logInstance(LogLevel::Notice, "das laufende Programm endete, ohne die Dokumente zu nehmen: "
+                                      "dieser Start übernimmt");
+        return HandOver::noOwner;
+    };
     bool ownerQuits = false;
     // Asked once the watcher is in place: a name gone before it is seen here.
     gone = nameIsGone();
@@ -330,6 +338,10 @@ SingleInstance::HandOver SingleInstance::handOver(const std::vector<std::string>
             // Refused as quitting, or the owner left the bus without answering: it is ending.
             if (error != name + QLatin1String(".Error.Quitting") &&
                 error != QLatin1String("org.freedesktop.DBus.Error.NoReply")) {
+                // A call still queued in an owner's loop when it ends is answered "unknown object"
+                // as its object goes, right after the name: that owner quit, it did not refuse.
+                // The answer can be seen here before the watcher's word that the name went.
+                if (gone || nameIsGone()) return ownerEnded();
                 logInstance(LogLevel::Error, "das laufende Programm (" + busName_ + ") nahm die Dokumente nicht: " +
                                                  printableForLog(error) + " " + printableForLog(reply.errorMessage()));
                 return HandOver::failed;
@@ -340,11 +352,7 @@ SingleInstance::HandOver SingleInstance::handOver(const std::vector<std::string>
                                               "Namen abgibt, und öffnet die Dokumente dann selbst");
             gone = gone || nameIsGone();
         }
-        if (gone) {
-            logInstance(LogLevel::Notice, "das laufende Programm endete, ohne die Dokumente zu nehmen: "
-                                          "dieser Start übernimmt");
-            return HandOver::noOwner;
-        }
+        if (gone) return ownerEnded();
         if (timedOut) return HandOver::hung;
         loop.exec();
     }
