@@ -250,6 +250,15 @@ void OtherWindowOverTheGuides::keepsAnswering(QSize screen, int limitMs) {
     EXPECT_LT(image::blackShare(after, whole), 0.001) << "the screen shows black";
     EXPECT_LT(image::changed(after, before, whole), 50) << "the screen differs from before the other window";
     EXPECT_LT(longestMs, limitMs) << "the X server kept other programs waiting";
+    // The desktop takes the pointer where nothing is (its menu, its icons), and shows a new
+    // wallpaper set while the guides show.
+    EXPECT_EQ(x().windowUnderPoint(QPoint(screen.width() - 3, screen.height() - 3)), x().root())
+        << "a window of the program takes the desktop's clicks";
+    constexpr QRgb kNewWallpaper = 0xff8a5a3a;
+    x().paintDesktop(kNewWallpaper);
+    const QImage repapered = waitForScreen(
+        [&](const QImage& s) { return image::share(s, whole, kNewWallpaper, 4) > 0.2; }, 15s, "new-wallpaper");
+    EXPECT_GT(image::share(repapered, whole, kNewWallpaper, 4), 0.2) << "the desktop kept its old wallpaper";
     EXPECT_TRUE(nw.running()) << nw.log();
 }
 
