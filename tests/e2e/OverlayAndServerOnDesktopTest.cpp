@@ -187,15 +187,16 @@ void OverlayAndServer::keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize
 struct OtherWindowCase {
     int rays;
     bool managed;
+    QSize screen = kScreen;
+    // What no loaded test machine reaches unless such a window costs the X server a repaint
+    // against the cut again (seconds at 360 rays).
+    int limitMs = 75;
 };
 
-class OtherWindowOverTheGuides : public DesktopTest, public ::testing::WithParamInterface<OtherWindowCase> {
-protected:
-    void keepsAnswering(QSize screen, int limitMs);
-};
+class OtherWindowOverTheGuides : public DesktopTest, public ::testing::WithParamInterface<OtherWindowCase> {};
 
-void OtherWindowOverTheGuides::keepsAnswering(QSize screen, int limitMs) {
-    const auto [rays, managed] = GetParam();
+TEST_P(OtherWindowOverTheGuides, KeepsTheServerAnsweringWithoutCompositor) {
+    const auto [rays, managed, screen, limitMs] = GetParam();
     startDesktop({.compositor = false, .screen = screen});
     x().paintDesktop(kDesktopColour);
     auto& nw = startNibwise(busyGuides(rays, screen));
@@ -262,13 +263,13 @@ void OtherWindowOverTheGuides::keepsAnswering(QSize screen, int limitMs) {
     EXPECT_TRUE(nw.running()) << nw.log();
 }
 
-TEST_P(OtherWindowOverTheGuides, KeepsTheServerAnsweringWithoutCompositor) { keepsAnswering(kScreen, 75); }
-
 INSTANTIATE_TEST_SUITE_P(Rays, OtherWindowOverTheGuides,
                          ::testing::Values(OtherWindowCase{16, true}, OtherWindowCase{16, false},
-                                           OtherWindowCase{360, true}, OtherWindowCase{360, false}),
+                                           OtherWindowCase{360, true}, OtherWindowCase{360, false},
+                                           OtherWindowCase{360, true, QSize(1920, 1080), 120}),
                          [](const ::testing::TestParamInfo<OtherWindowCase>& info) {
-                             return std::to_string(info.param.rays) + (info.param.managed ? "Managed" : "OwnPlace");
+                             return std::to_string(info.param.rays) + (info.param.managed ? "Managed" : "OwnPlace") +
+                                    (info.param.screen == kScreen ? "" : "OnFullHd");
                          });
 
 // Screenshots of the whole screen from a connection of its own, one after the other as fast as the
