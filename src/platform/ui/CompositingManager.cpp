@@ -301,12 +301,14 @@ class SelectionWatcher {
       if (wanted_ && !otherWindowShown_ && e->event == root_ && isOtherOnScreen(e->window)) otherWindowShown_ = true;
     } else if (type == XCB_DESTROY_NOTIFY) {
       programsWindows_.erase(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
+    } else if (type == XCB_CONFIGURE_NOTIFY) {
+      const auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+      if (e->window == root_) rootSize_ = {e->width, e->height};
     }
     if (!backdrop_) return;
     if (type == XCB_CONFIGURE_NOTIFY) {
       const auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
       if (e->window == root_) {
-        rootSize_ = {e->width, e->height};
         const std::uint32_t size[] = {e->width, e->height};
         xcb_configure_window(connection_, backdrop_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
       } else if (e->event == root_ && e->window != backdrop_ && e->above_sibling == XCB_NONE) {
