@@ -264,8 +264,10 @@ TEST_P(OtherWindowOverTheGuides, KeepsTheServerAnsweringWithoutCompositor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rays, OtherWindowOverTheGuides,
+                         // (A window above the guides that goes makes the X server work out the clips
+                         // of every window below again: 30 to 60 ms at 360 rays.)
                          ::testing::Values(OtherWindowCase{16, true}, OtherWindowCase{16, false},
-                                           OtherWindowCase{360, true}, OtherWindowCase{360, false},
+                                           OtherWindowCase{360, true}, OtherWindowCase{360, false, kScreen, 100},
                                            OtherWindowCase{360, true, QSize(1920, 1080), 120}),
                          [](const ::testing::TestParamInfo<OtherWindowCase>& info) {
                              return std::to_string(info.param.rays) + (info.param.managed ? "Managed" : "OwnPlace") +
