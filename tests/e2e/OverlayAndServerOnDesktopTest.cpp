@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -176,6 +177,102 @@ void OverlayAndServer::keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize
     EXPECT_NEAR((*points)[0]->position.x, kLeftPoint.x() + 60, 4) << "the vanishing point did not follow the mouse";
     EXPECT_NEAR((*points)[0]->position.y, screen.height() - kLeftPoint.y() - 40, 4);
 }
+
+// Another program's window, as large as the screen, opened over the guides, moved and closed
+// again, without a compositing manager: every step uncovers the desktop or the guides below the
+// window, which the X server repaints clipped against the guides' cut. Another program's longest
+// wait stays short at each step, and the guides show as before once the window has gone. The
+// window is one the window manager takes in hand (below the program's windows and the guides) or
+// one of its own (override-redirect, above them all, as a screen saver's or a game's).
+struct OtherWindowCase {
+    int rays;
+    bool managed;
+    QSize screen = kScreen;
+    // What no loaded test machine reaches unless such a window costs the X server a repaint
+    // against the cut again (seconds at 360 rays).
+    int limitMs = 75;
+};
+
+class OtherWindowOverTheGuides : public DesktopTest, public ::testing::WithParamInterface<OtherWindowCase> {};
+
+TEST_P(OtherWindowOverTheGuides, KeepsTheServerAnsweringWithoutCompositor) {
+    const auto [rays, managed, screen, limitMs] = GetParam();
+    startDesktop({.compositor = false, .screen = screen});
+    x().paintDesktop(kDesktopColour);
+    auto& nw = startNibwise(busyGuides(rays, screen));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    const auto guides = nw.waitForWindowOfClass("OverlayGuidesWindow");
+    ASSERT_TRUE(panel && guides) << nw.log();
+    waitForScreen([&](const QImage& s) { return rayInk(s) > 20 && image::spread(s, panel->geometry) > 60; }, 30s,
+                  "rays");
+    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer));
+    const QRect whole(QPoint(0, 0), screen);
+    const QImage before = waitForStillScreen(whole, 300ms, 15s, "before");
+
+    XDisplayHandle* display = x().display();
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = managed ? False : True;
+    attributes.background_pixel = 0x808080;
+    const Window cover = XCreateWindow(display, x().root(), 0, 0, unsigned(screen.width()), unsigned(screen.height()),
+                                       0, CopyFromParent, InputOutput, CopyFromParent,
+                                       CWOverrideRedirect | CWBackPixel, &attributes);
+    // Each step, then the time the program and the server take for what it set going.
+    double longestMs = 0;
+    const auto step = [&](const std::string& label, const std::function<void()>& change,
+                          const std::function<bool()>& done) {
+        ServerAnswers answers(session());
+        ASSERT_TRUE(answers.probing()) << "no second connection to the X server";
+        change();
+        XSync(display, False);
+        EXPECT_TRUE(x().waitUntil(done, 30s)) << label;
+        EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s)) << label << ": no rest";
+        answers.stop();
+        RecordProperty("busyMs-" + label, int(answers.longestBusyMs()));
+        std::printf("[ measure  ] %s: longest busy wait %.1f ms (longest wait %.1f ms)\n", label.c_str(),
+                    answers.longestBusyMs(), answers.longestWaitMs());
+        longestMs = std::max(longestMs, answers.longestBusyMs());
+    };
+    step("mapped", [&] { XMapWindow(display, cover); }, [&] { return x().isViewable(cover); });
+    // A window the window manager takes in hand lies below the program's: the overlay goes back
+    // above it.
+    if (managed) {
+        EXPECT_TRUE(x().isAbove(guides->id, cover)) << "the guides stayed below the other window";
+    }
+    const QPoint to(screen.width() / 5, screen.height() / 6);
+    step("moved", [&] { XMoveWindow(display, cover, to.x(), to.y()); },
+         [&] { return x().geometry(cover).topLeft() != QPoint(0, 0); });
+    step("closed", [&] { XUnmapWindow(display, cover); }, [&] { return !x().isViewable(cover); });
+    XDestroyWindow(display, cover);
+    XSync(display, False);
+    RecordProperty("longestBusyMs", int(longestMs));
+
+    // The guides show as they did, over the desktop: nothing black, nothing missing.
+    const QImage after = waitForStillScreen(whole, 300ms, 15s, "after");
+    EXPECT_LT(image::blackShare(after, whole), 0.001) << "the screen shows black";
+    EXPECT_LT(image::changed(after, before, whole), 50) << "the screen differs from before the other window";
+    EXPECT_LT(longestMs, limitMs) << "the X server kept other programs waiting";
+    // The desktop takes the pointer where nothing is (its menu, its icons), and shows a new
+    // wallpaper set while the guides show.
+    EXPECT_EQ(x().windowUnderPoint(QPoint(screen.width() - 3, screen.height() - 3)), x().root())
+        << "a window of the program takes the desktop's clicks";
+    constexpr QRgb kNewWallpaper = 0xff8a5a3a;
+    x().paintDesktop(kNewWallpaper);
+    const QImage repapered = waitForScreen(
+        [&](const QImage& s) { return image::share(s, whole, kNewWallpaper, 4) > 0.2; }, 15s, "new-wallpaper");
+    EXPECT_GT(image::share(repapered, whole, kNewWallpaper, 4), 0.2) << "the desktop kept its old wallpaper";
+    EXPECT_TRUE(nw.running()) << nw.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rays, OtherWindowOverTheGuides,
+                         // (A window above the guides that goes makes the X server work out the clips
+                         // of every window below again: 30 to 60 ms at 360 rays.)
+                         ::testing::Values(OtherWindowCase{16, true}, OtherWindowCase{16, false},
+                                           OtherWindowCase{360, true}, OtherWindowCase{360, false, kScreen, 100},
+                                           OtherWindowCase{360, true, QSize(1920, 1080), 120}),
+                         [](const ::testing::TestParamInfo<OtherWindowCase>& info) {
+                             return std::to_string(info.param.rays) + (info.param.managed ? "Managed" : "OwnPlace") +
+                                    (info.param.screen == kScreen ? "" : "OnFullHd");
+                         });
 
 // Screenshots of the whole screen from a connection of its own, one after the other as fast as the
 // server gives them, until stopped; each is judged by `look`, which says whether it is the

@@ -3,13 +3,19 @@
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <xcb/composite.h>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -29,6 +35,20 @@ namespace {
 // 32-bit ones, to show them unblended). The Composite extension names a redirected window's pixmap
 // and answers any other with an error; the server tells the witness (exposure) when it is
 // redirected or let go.
+//
+// Without a compositing manager, while the program's overlay is cut to hundreds of thousands of
+// rectangles, every window below it is clipped to those rectangles, and wherever the X server
+// repaints a window's background (another program's window opened, moved or closed over the
+// guides) it fills each exposed rectangle clipped against each rectangle of the window's clip:
+// seconds of work at a time, for every program. For that time the watcher asks the server to keep
+// the pictures of the screen's windows apart (automatic redirection: each window draws into a
+// picture of its own, unclipped, which the server copies to the screen through its clip), and, once
+// another program's window shows on the screen (one that could uncover the desktop), lays a
+// backdrop window below them all that shows the desktop's background, so that the desktop itself
+// is never repainted either (on a bare desktop it would only add its clip to every change of the
+// program's cut). The witness is then redirected by the watcher itself: the redirection is given
+// up as soon as a compositing manager takes the selection, before the witness is looked at; the
+// backdrop stays until the manager draws the windows.
 class SelectionWatcher {
  public:
   SelectionWatcher() {
@@ -61,6 +81,15 @@ class SelectionWatcher {
     } else {
       Log::notice("[Window] Ohne XFIXES wird das Kommen und Gehen eines Compositing-Managers nicht bemerkt.");
     }
+    root_ = it.data->root;
+    rootVisual_ = it.data->root_visual;
+    rootSize_ = {it.data->width_in_pixels, it.data->height_in_pixels};
+    for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID", "_XSETROOT_ID"}) {
+      auto* reply = xcb_intern_atom_reply(
+          connection_, xcb_intern_atom(connection_, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+      if (reply) backgroundAtoms_.push_back(reply->atom);
+      std::free(reply);
+    }
     auto* owner = xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection_), nullptr);
     owned_ = owner && owner->owner != XCB_NONE;
     std::free(owner);
@@ -75,6 +104,29 @@ class SelectionWatcher {
   }
 
   bool running() const { return running_; }
+
+  void keepPicturesApart(bool wanted, xcb_connection_t* programConnection) {
+    if (wanted == wanted_ || !connection_) return;
+    wanted_ = wanted;
+    program_ = programConnection;
+    // The cut that made it wanted is gone from the screen before the backdrop goes (the desktop
+    // it uncovers is then repainted against the new cut).
+    if (!wanted && programConnection)
+      std::free(xcb_get_input_focus_reply(programConnection, xcb_get_input_focus(programConnection), nullptr));
+    // The desktop's size, its background's changes, windows shown and those put below the backdrop.
+    const std::uint32_t rootEvents[] = {wanted ? std::uint32_t(XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                                                               XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
+                                                               XCB_EVENT_MASK_PROPERTY_CHANGE)
+                                               : 0u};
+    xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, rootEvents);
+    otherWindowShown_ = wanted && anyOtherWindowShows();
+    if (!wanted) programsWindows_.clear();
+    if (applyRedirection()) {
+      // The server has taken the redirection before the program's own connection changes a cut.
+      std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+    xcb_flush(connection_);
+  }
 
  private:
   // A window of the root's depth, mapped one pixel off the screen's top left corner, that no window
@@ -95,6 +147,183 @@ class SelectionWatcher {
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, witness_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         std::uint32_t(name.size()), name.data());
     xcb_map_window(connection_, witness_);
+  }
+
+  // Redirects the root's windows and lays the backdrop, or gives both up, as wanted now; true when
+  // anything was asked of the server. Without a selection owner every window of the root is
+  // redirected, those to come too; while a manager that has taken the selection has not drawn the
+  // windows yet, those there are held one by one, all but the witness, so that the witness tells
+  // of the manager's redirection alone and nothing is repainted against the cut meanwhile (a
+  // starting manager maps and unmaps a window over the whole screen). The backdrop comes after
+  // the redirection and goes before it ends.
+  bool applyRedirection() {
+    if (!witness_) return false;
+    const bool whole = wanted_ && !owned_;
+    const bool held = wanted_ && owned_ && !running_;
+    const bool backdrop = wanted_ && !running_ && otherWindowShown_;
+    const bool asked = (whole && !redirected_) || (held && heldWindows_.empty()) || backdrop != (backdrop_ != 0) ||
+                       (!whole && redirected_) || (!held && !heldWindows_.empty());
+    if (whole && !redirected_) {
+      xcb_composite_redirect_subwindows(connection_, root_, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+      redirected_ = true;
+    }
+    if (held && heldWindows_.empty()) holdWindows();
+    if (backdrop && !backdrop_) {
+      layBackdrop();
+    } else if (!backdrop && backdrop_) {
+      xcb_destroy_window(connection_, backdrop_);
+      backdrop_ = XCB_NONE;
+    }
+    if (!whole && redirected_) {
+      xcb_composite_unredirect_subwindows(connection_, root_, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+      redirected_ = false;
+    }
+    if (!held && !heldWindows_.empty()) {
+      // (A window destroyed meanwhile answers with an error, which is read and dropped.)
+      for (const xcb_window_t w : heldWindows_)
+        xcb_composite_unredirect_window(connection_, w, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+      heldWindows_.clear();
+    }
+    return asked;
+  }
+
+  void holdWindows() {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr);
+    if (!tree) return;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+      if (children[i] == witness_) continue;
+      xcb_composite_redirect_window(connection_, children[i], XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+      heldWindows_.push_back(children[i]);
+    }
+    std::free(tree);
+  }
+
+  // A window of the root's size below every other, that shows the root's background (its
+  // background is the parent's) and takes no pointer event (clicks reach the desktop).
+  void layBackdrop() {
+    backdrop_ = xcb_generate_id(connection_);
+    const std::uint32_t values[] = {XCB_BACK_PIXMAP_PARENT_RELATIVE, 1};
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, backdrop_, root_, 0, 0, rootSize_.first, rootSize_.second,
+                      0, XCB_WINDOW_CLASS_INPUT_OUTPUT, rootVisual_, XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT,
+                      values);
+    const std::string_view name = "Nibwise desktop backdrop";
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, backdrop_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        std::uint32_t(name.size()), name.data());
+    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(connection_, &xcb_shape_id);
+    if (shape && shape->present)
+      xcb_shape_rectangles(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, backdrop_, 0,
+                           0, 0, nullptr);
+    if (!redirected_) {
+      xcb_composite_redirect_window(connection_, backdrop_, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+      heldWindows_.push_back(backdrop_);
+    }
+    lowerBackdrop();
+    xcb_map_window(connection_, backdrop_);
+  }
+
+  void lowerBackdrop() {
+    const std::uint32_t bottom[] = {XCB_STACK_MODE_BELOW};
+    xcb_configure_window(connection_, backdrop_, XCB_CONFIG_WINDOW_STACK_MODE, bottom);
+  }
+
+  // Whether a window was made by the program (its toolkit's connection or this one) or frames one.
+  bool isProgramsWindow(xcb_window_t w) {
+    const auto made = [this](xcb_window_t id) {
+      for (xcb_connection_t* c : {connection_, program_}) {
+        if (!c) continue;
+        const xcb_setup_t* setup = xcb_get_setup(c);
+        if ((id & ~setup->resource_id_mask) == setup->resource_id_base) return true;
+      }
+      return false;
+    };
+    if (made(w)) return true;
+    if (const auto known = programsWindows_.find(w); known != programsWindows_.end()) return known->second;
+    // A window manager's frame holds the window, at most a few levels down.
+    bool frames = false;
+    std::vector<xcb_window_t> level{w};
+    for (int depth = 0; depth < 3 && !frames && !level.empty(); ++depth) {
+      std::vector<xcb_query_tree_cookie_t> cookies;
+      for (const xcb_window_t parent : level) cookies.push_back(xcb_query_tree(connection_, parent));
+      level.clear();
+      for (const auto cookie : cookies) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, cookie, nullptr);
+        if (!tree) continue;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+          frames = frames || made(children[i]);
+          level.push_back(children[i]);
+        }
+        std::free(tree);
+      }
+    }
+    programsWindows_[w] = frames;
+    return frames;
+  }
+
+  // Whether another program shows a window of its own that, going or moving, would uncover the
+  // desktop (on a bare desktop the backdrop is not needed: it would only add its clip to every
+  // change of the program's cut).
+  bool anyOtherWindowShows() {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr);
+    if (!tree) return false;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const int count = xcb_query_tree_children_length(tree);
+    std::vector<xcb_get_window_attributes_cookie_t> cookies;
+    cookies.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) cookies.push_back(xcb_get_window_attributes(connection_, children[i]));
+    std::vector<xcb_window_t> shown;
+    for (int i = 0; i < count; ++i) {
+      xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(connection_, cookies[std::size_t(i)], nullptr);
+      if (a && a->map_state == XCB_MAP_STATE_VIEWABLE && a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT)
+        shown.push_back(children[i]);
+      std::free(a);
+    }
+    std::free(tree);
+    return std::any_of(shown.begin(), shown.end(), [this](xcb_window_t w) { return isOtherOnScreen(w); });
+  }
+
+  // Whether a window shows on the screen (not one pixel off it, as window managers' and toolkits'
+  // helpers) and is not the program's.
+  bool isOtherOnScreen(xcb_window_t w) {
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, w), nullptr);
+    const bool onScreen = g && g->x + int(g->width) + 2 * int(g->border_width) > 0 &&
+                          g->y + int(g->height) + 2 * int(g->border_width) > 0 && g->x < int(rootSize_.first) &&
+                          g->y < int(rootSize_.second);
+    std::free(g);
+    return onScreen && !isProgramsWindow(w);
+  }
+
+  // Keeps the backdrop what the desktop shows: below every window, the root's size, its background.
+  void followDesktop(const xcb_generic_event_t* event, int type) {
+    if (type == XCB_MAP_NOTIFY) {
+      const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+      if (wanted_ && !otherWindowShown_ && e->event == root_ && isOtherOnScreen(e->window)) otherWindowShown_ = true;
+    } else if (type == XCB_DESTROY_NOTIFY) {
+      programsWindows_.erase(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
+    } else if (type == XCB_CONFIGURE_NOTIFY) {
+      const auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+      if (e->window == root_) rootSize_ = {e->width, e->height};
+    }
+    if (!backdrop_) return;
+    if (type == XCB_CONFIGURE_NOTIFY) {
+      const auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+      if (e->window == root_) {
+        const std::uint32_t size[] = {e->width, e->height};
+        xcb_configure_window(connection_, backdrop_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+      } else if (e->event == root_ && e->window != backdrop_ && e->above_sibling == XCB_NONE) {
+        lowerBackdrop();  // another window was put at the bottom
+      }
+    } else if (type == XCB_CIRCULATE_NOTIFY) {
+      const auto* e = reinterpret_cast<const xcb_circulate_notify_event_t*>(event);
+      if (e->window != backdrop_ && e->place == XCB_PLACE_ON_BOTTOM) lowerBackdrop();
+    } else if (type == XCB_PROPERTY_NOTIFY) {
+      const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+      // A wallpaper setter changed the root's background: the backdrop paints it again.
+      if (e->window == root_ && std::find(backgroundAtoms_.begin(), backgroundAtoms_.end(), e->atom) !=
+                                    backgroundAtoms_.end())
+        xcb_clear_area(connection_, 0, backdrop_, 0, 0, 0, 0);
+    }
   }
 
   // Whether a compositing manager draws the witness (a round trip).
@@ -124,11 +353,19 @@ class SelectionWatcher {
           look = true;
         } else if (type == XCB_EXPOSE || type == XCB_VISIBILITY_NOTIFY) {
           look = true;
+        } else {
+          followDesktop(event, type);
         }
         std::free(event);
       }
-      if (look) running_ = owned_ && witnessRedirected();
+      if (look) {
+        // The program's own redirection ends before the witness tells of a manager's.
+        applyRedirection();
+        running_ = owned_ && witnessRedirected();
+      }
     }
+    applyRedirection();
+    xcb_flush(connection_);
     const bool changed = running_ != before;
     if (changed && announce) {
       Log::info(running_ ? "[Window] Ein Compositing-Manager laeuft: durchsichtige Fenster werden ueberblendet."
@@ -142,6 +379,17 @@ class SelectionWatcher {
   xcb_atom_t selection_ = XCB_ATOM_NONE;
   std::uint8_t fixesEvent_ = 0;
   xcb_window_t witness_ = XCB_NONE;
+  xcb_window_t root_ = XCB_NONE;
+  xcb_visualid_t rootVisual_ = 0;
+  std::pair<std::uint16_t, std::uint16_t> rootSize_;
+  std::vector<xcb_atom_t> backgroundAtoms_;
+  xcb_window_t backdrop_ = XCB_NONE;
+  xcb_connection_t* program_ = nullptr;  // the toolkit's connection (its windows are the program's)
+  std::unordered_map<xcb_window_t, bool> programsWindows_;  // other windows: whether they frame one of the program's
+  bool otherWindowShown_ = false;  // another program's window shows (the backdrop is needed)
+  bool wanted_ = false;      // the program shows a cut that other windows must not be clipped to
+  bool redirected_ = false;  // the root's windows are redirected by the watcher
+  std::vector<xcb_window_t> heldWindows_;  // windows redirected one by one
   bool owned_ = false;    // the selection has an owner
   bool running_ = false;  // ... which draws the windows
   std::unique_ptr<QSocketNotifier> notifier_;
@@ -149,11 +397,23 @@ class SelectionWatcher {
 
 }  // namespace
 
-bool CompositingManager::isRunning() {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) return true;
+namespace {
+SelectionWatcher* watcher() {
   // Made once, on the main thread, and kept for the life of the process.
   static auto* watcher = new SelectionWatcher();
-  return watcher->running();
+  return watcher;
+}
+}  // namespace
+
+bool CompositingManager::isRunning() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return true;
+  return watcher()->running();
+}
+
+void CompositingManager::keepWindowPicturesApart(bool wanted) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  watcher()->keepPicturesApart(wanted, x11 ? x11->connection() : nullptr);
 }
 
 }  // namespace nw::platform

@@ -13,6 +13,12 @@ class CompositingManager {
 
   /// Whether see-through windows are blended with the windows below them.
   static bool isRunning();
+
+  /// Without a compositing manager: whether the program shows a cut of so many rectangles that
+  /// the X server must not clip other windows' repaints to it (their pictures are then kept apart
+  /// and copied to the screen; see CompositingManager.cpp). Given up while a manager runs. Set
+  /// before such a cut is given, cleared once none is shown.
+  static void keepWindowPicturesApart(bool wanted);
 };
 
 }  // namespace nw::platform

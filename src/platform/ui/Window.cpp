@@ -715,6 +715,12 @@ constexpr std::size_t kMaxShapeRuns = 20000;
 // pair of rectangles, so that beyond this it would keep every other program waiting for more than
 // some milliseconds.
 constexpr double kLargeShapeSwap = 4e6;
+// An overlay's cut of this many runs or more clips every window below it so finely that the X
+// server's repaint of one of them (another program's window opened, moved or closed over the
+// guides: each exposed rectangle against each of the clip's) would keep every program waiting for
+// more than some milliseconds, as above: while one shows, the server keeps the windows' pictures
+// apart (CompositingManager::keepWindowPicturesApart).
+constexpr std::size_t kPicturesApartRuns = 2048;
 // The alpha a pixel must exceed to be in the shape, from exact (any) to only opaque pixels.
 constexpr int kShapeThresholds[] = {0, 16, 24, 32, 40, 48, 56, 64, 96, 128, 192, 254};
 int thresholdStep(int threshold) {
@@ -1052,6 +1058,9 @@ void Window::updateShapes() {
     givenCut = boundingShape_ && !boundingShape_->isNull() && boundingShape_->cacheKey() == givenCutKey_ &&
                boundingShape_->size() == bounds->size();
   }
+  // (Kept while a large cut goes whole for a moment before its successor, see windowWillShowDrawing.)
+  keepsPicturesApart_ = cutOut && drawnRuns >= kPicturesApartRuns;
+  if (keepsPicturesApart_) CompositingManager::keepWindowPicturesApart(true);
   if (givenCut ? shapeCut_.differsFrom(*boundingShape_) : !isSameShape(bounds, boundingShape_)) {
     if (overlayPlacement_) detail::clearNativeBackground(*qt_);
     // The X server repaints the desktop a cut uncovers rectangle by rectangle, each clipped against
@@ -1089,6 +1098,7 @@ void Window::updateShapes() {
     givenCutKey_ = boundingShape_->cacheKey();
     shapeCut_.forgetChanges();
   }
+  followLargeCuts();
   // Cut to its pixels, the window takes the pointer only on them (the X server clips the input
   // region by the bounding one): a catcher above it takes the mouse areas whole.
   if (shapeBounds && ignoresMouse_ && !mouseAreas_.empty()) {
@@ -1098,6 +1108,13 @@ void Window::updateShapes() {
     mouseCatcher_ = detail::setMouseCatcher(*qt_, mouseCatcher_, nullptr);
     catcherShape_.reset();
   }
+}
+
+void Window::followLargeCuts() {
+  bool large = false;
+  for (const Window* w : registry().all)
+    large = large || (w->visible_ && w->keepsPicturesApart_);
+  CompositingManager::keepWindowPicturesApart(large);
 }
 
 bool Window::uncoversDesktopWhole() const {
@@ -1456,6 +1473,8 @@ void Window::orderOut() {
   if (dropCut) boundingShape_ = QImage();  // the window shows nothing until it is given a shape again
   boundingRuns_ = 0;
   if (mouseCatcher_) mouseCatcher_ = detail::setMouseCatcher(*qt_, mouseCatcher_, nullptr);
+  keepsPicturesApart_ = false;
+  followLargeCuts();
   resignKey();
   NotificationCenter::shared().post(kDidHideNotification, static_cast<const void*>(this));
   if (controller) controller->viewDidDisappear();

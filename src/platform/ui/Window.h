@@ -325,6 +325,8 @@ class Window : public std::enable_shared_from_this<Window> {
   // Puts the visible overlays (and their mouse catchers) back just below the program's raised
   // windows, where the window manager's restacking left them elsewhere.
   static void restackOverlays();
+  // Whether a window shows a cut that other windows must not be clipped to; tells the window system.
+  static void followLargeCuts();
   // Whether the desktop this window's bounding shape uncovers when it goes is best repainted as one
   // area: the shape has far more rectangles than the program's other windows' together.
   bool uncoversDesktopWhole() const;
@@ -413,6 +415,7 @@ class Window : public std::enable_shared_from_this<Window> {
   std::optional<QImage> inputShape_;
   std::optional<QImage> boundingShape_;
   std::size_t boundingRuns_ = 0;  // the bounding shape's runs of pixels (rectangles, about)
+  bool keepsPicturesApart_ = false;  // its cut is so large that other windows must not be clipped to it
   bool shapedComposed_ = false;  // whether a compositing manager ran at the last shape update
   // The box of the bounding shape's pixels, and the one before it (window pixels).
   QRect shownBox_, shownBoxBefore_;
