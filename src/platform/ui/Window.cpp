@@ -26,6 +26,7 @@
 #include "platform/input/KeyCodes.h"
 #include "platform/ui/ClickCounter.h"
 #include "platform/ui/CompositingManager.h"
+#include "platform/ui/HoverUnderPointer.h"
 #include "platform/ui/InkMarks.h"
 #include "platform/ui/KeyFloodGuard.h"
 #include "platform/ui/QtBridge.h"
@@ -103,6 +104,7 @@ class WindowWidget final : public QWidget {
   explicit WindowWidget(Window* owner) : owner_(owner) {
     setAttribute(Qt::WA_QuitOnClose, false);
     watchChildWidgets();
+    followPointerOverMovingWidgets();
   }
   void detach() { owner_ = nullptr; }
 
