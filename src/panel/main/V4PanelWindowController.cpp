@@ -414,8 +414,15 @@ void V4PanelWindowController::whenFittedToContent(std::function<void()> then) {
     else whenFitted_ = std::move(then);
 }
 
+Rect V4PanelWindowController::fittingRoom(const Screen& screen) const {
+    Rect room = screen.visibleFrame();
+    if (panelState_ != PanelState::floating || !keepsClearOf_ || !window_) return room;
+    for (const Rect& part : keepsClearOf_()) room = pg::roomClearOf(room, window_->frame(), part);
+    return room;
+}
+
 bool V4PanelWindowController::updateScrollGutterFlag(const Screen& screen) {
-    const bool needed = pg::needsScrollGutter(lastKnownIdealHeight_, screen.visibleFrame());
+    const bool needed = pg::needsScrollGutter(lastKnownIdealHeight_, fittingRoom(screen));
     if (needed == showsScrollGutter_) return false;
     showsScrollGutter_ = needed;
     settings_.setV4PanelHeightCapped(needed);
@@ -426,7 +433,7 @@ void V4PanelWindowController::refreshScrollGutter() {
     auto screen = panelState_ == PanelState::collapsed ? targetScreen() : windowScreen();
     if (!screen) return;
     if (isSliding_) {
-        gutterUpdatePending_ = pg::needsScrollGutter(lastKnownIdealHeight_, screen->visibleFrame()) != showsScrollGutter_;
+        gutterUpdatePending_ = pg::needsScrollGutter(lastKnownIdealHeight_, fittingRoom(*screen)) != showsScrollGutter_;
         return;
     }
     gutterUpdatePending_ = false;
@@ -445,7 +452,7 @@ void V4PanelWindowController::sizeFloatingWindowToContent() {
     if (!screen) return;
     const double desired = lastKnownIdealHeight_ > 0 ? lastKnownIdealHeight_ : hostingView_->fittingHeight();
     const Rect f = window_->frame();
-    const Rect visible = screen->visibleFrame();
+    const Rect visible = fittingRoom(*screen);
     const double h = std::min(desired, visible.height());
     const auto storedOrigin = storedOriginToFit_;
     if (lastKnownIdealHeight_ > 0) storedOriginToFit_.reset();
