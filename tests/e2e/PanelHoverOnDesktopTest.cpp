@@ -8,15 +8,19 @@
 namespace nw::e2e {
 namespace {
 
-class PanelHover : public DesktopTest {};
+// At scale 1 and 2.
+class PanelHover : public DesktopTest, public ::testing::WithParamInterface<int> {};
 
-TEST_F(PanelHover, WhatTheWheelBringsUnderTheRestingPointerLooksAsIfThePointerHadMovedThere) {
+TEST_P(PanelHover, WhatTheWheelBringsUnderTheRestingPointerLooksAsIfThePointerHadMovedThere) {
     startDesktop({.screen = QSize(1024, 480)});
     if (IsSkipped()) return;
-    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+    const int scale = GetParam();
+    auto options = withDefaults([](platform::UserDefaults& d) {
         d.setStringArray("v4ExpandedSections", {"presets", "recordingPlayback", "smoothing", "pressureMapping",
                                                 "modulation", "rulers", "perspective", "grids"});
-    }));
+    });
+    options.environment["QT_SCALE_FACTOR"] = std::to_string(scale);
+    auto& nw = startNibwise(options);
     const auto window = nw.waitForWindowOfClass("V4PanelWindow");
     ASSERT_TRUE(window) << nw.log();
     const QRect panel = x().settledGeometry(window->id);
@@ -24,12 +28,13 @@ TEST_F(PanelHover, WhatTheWheelBringsUnderTheRestingPointerLooksAsIfThePointerHa
     // On a low screen the panel's content scrolls. The pointer rests over the section rows' detach
     // buttons and the tiles below them while the wheel turns the content by a notch.
     for (int step = 0; step < 12; ++step) {
-        const QPoint at = panel.topLeft() + QPoint(202, 100 + (step % 4) * 90);
+        const QPoint at = panel.topLeft() + QPoint(202, 100 + (step % 4) * 90) * scale;
         x().movePointer(at);
         ASSERT_TRUE(waitUntilIdle());
         x().click(at, 5);
         ASSERT_TRUE(waitUntilIdle());
-        const QRect around(panel.x(), at.y() - 40, panel.width(), 80);
+        // Above the pointer and just below it: a tool tip that a move sets going opens lower down.
+        const QRect around(panel.x(), at.y() - 40 * scale, panel.width(), 40 * scale + 10);
         const QImage atRest = x().screenshot();
         // The hand moves off by a point and back: what the panel shows under the pointer now.
         x().movePointer(at + QPoint(1, 1));
@@ -47,6 +52,9 @@ TEST_F(PanelHover, WhatTheWheelBringsUnderTheRestingPointerLooksAsIfThePointerHa
     const auto rest = cpuUseAtRest(2s);
     EXPECT_LT(rest.cpuSeconds, 0.1) << "the program keeps working with the pointer at rest";
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, PanelHover, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Scale" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace nw::e2e
