@@ -249,6 +249,9 @@ TEST_P(PresetListDrop, ARowDroppedAfterScrollingLandsWhereItWasDropped) {
     }
     x().releaseButton();
     ASSERT_TRUE(nibwise().running()) << nibwise().log();
+    // The row under the pointer where the drop left it shows its buttons without the pointer moving.
+    EXPECT_TRUE(x().waitUntil([&] { return hoverButtonsAt(x().screenshot(), to.y()); }, 3s))
+        << "no buttons on the row under the pointer after the drop";
     // Then the wheel again over the list just rebuilt.
     wheel(5, 4);
     const auto stored = expectUpIdleAndStored();

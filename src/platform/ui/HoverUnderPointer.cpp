@@ -22,6 +22,11 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         const auto type = event->type();
+        // Held back while a button was down or a pop-up was open: now.
+        if (type == QEvent::MouseButtonRelease || (type == QEvent::Hide && isPopUp(watched))) {
+            if (!pending_.empty()) post();
+            return false;
+        }
         if (type != QEvent::Move && type != QEvent::Resize) return false;
         if (!watched->isWidgetType()) return false;
         auto* widget = static_cast<QWidget*>(watched);
@@ -33,21 +38,28 @@ public:
     }
 
 private:
+    static bool isPopUp(QObject* object) {
+        return object->isWidgetType() && static_cast<QWidget*>(object)->windowType() == Qt::Popup;
+    }
+
     void schedule(QWidget* window) {
         if (std::find(pending_.begin(), pending_.end(), window) == pending_.end()) pending_.emplace_back(window);
+        post();
+    }
+    void post() {
         if (std::exchange(posted_, true)) return;
         QMetaObject::invokeMethod(this, &HoverFollower::pointAgain, Qt::QueuedConnection);
     }
 
     // One still move where the pointer is, for each window whose widgets moved under it. Not while
     // a button is held (a drag's moves are the hand's), a pop-up takes the pointer or a widget
-    // grabbed it.
+    // grabbed it: then at the button's release or the pop-up's closing.
     void pointAgain() {
         posted_ = false;
-        const auto windows = std::exchange(pending_, {});
         if (QGuiApplication::mouseButtons() != Qt::NoButton || QApplication::activePopupWidget() ||
             QWidget::mouseGrabber())
             return;
+        const auto windows = std::exchange(pending_, {});
         std::optional<QPoint> global;
         for (const QPointer<QWidget>& window : windows) {
             if (!window || !window->isVisible() || !window->underMouse()) continue;
