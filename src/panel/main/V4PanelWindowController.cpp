@@ -704,6 +704,10 @@ void V4PanelWindowController::showNotch() {
     notch->setFloatingPanel(true);
     notch->setHidesOnDeactivate(false);
     notch->setLevel(window_->level());
+    // The whole window is the handle's trigger area, though it draws only the bar: its see-through
+    // rest takes the pointer too.
+    notch->setIgnoresMouseEvents(true);
+    notch->setMouseAreas({Rect{0, 0, geometry->window.width(), geometry->window.height()}});
     auto view = std::make_shared<V4NotchView>(Rect{0, 0, geometry->window.width(), geometry->window.height()}, settings_);
     view->barSize = {pg::kNotchBarWidth, pg::kNotchBarHeight};
     view->setBarRect(geometry->bar.offsetBy(-geometry->window.minX(), -geometry->window.minY()));

@@ -1161,10 +1161,19 @@ void Window::placeMouseCatcher(const QImage& mask) {
 void Window::mouseCaught(const detail::CaughtMouse& caught) {
   using Kind = detail::CaughtMouse::Kind;
   if (caught.button > 3) return;  // the wheel's
+  const double scale = qt_->devicePixelRatioF();
+  const Point location(caught.position.x() / scale, frame_.height() - caught.position.y() / scale);
+  // The pointer coming onto and leaving a catcher is the window's own (its tracking areas hear
+  // of it), except over an overlay, whose handles follow the pointer themselves.
+  if (caught.kind == Kind::entered || caught.kind == Kind::left) {
+    if (overlayPlacement_) return;
+    if (caught.kind == Kind::entered) mouseEnteredWindow(location);
+    else mouseLeftWindow();
+    return;
+  }
   UIEvent e;
   e.timestamp = Clock::current().uptime();
-  const double scale = qt_->devicePixelRatioF();
-  e.locationInWindow = Point(caught.position.x() / scale, frame_.height() - caught.position.y() / scale);
+  e.locationInWindow = location;
   e.locationOnScreen = convertPointToScreen(e.locationInWindow);
   e.modifierFlags = (caught.shift ? ModifierFlag::shift : 0) | (caught.control ? ModifierFlag::control : 0) |
                     (caught.alt ? ModifierFlag::option : 0) | (caught.super ? ModifierFlag::command : 0);
@@ -1186,6 +1195,8 @@ void Window::mouseCaught(const detail::CaughtMouse& caught) {
                                      : UIEventType::otherMouseUp;
       break;
     case Kind::drag: e.type = UIEventType::leftMouseDragged; break;
+    case Kind::entered:
+    case Kind::left: return;
   }
   sendEvent(e);
 }
