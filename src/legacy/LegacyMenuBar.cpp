@@ -82,6 +82,13 @@ double cover(Point origin, const Rect& visible, const Rect& keepClear) {
 
 }  // namespace
 
+std::vector<Rect> LegacyMenuBar::coveredParts() const {
+    if (!window || !window->isVisible()) return {};
+    const Point o = window->frame().origin;
+    const bool up = plate && plate->positioningState == MenuSlidersViewController::PositioningState::Upwards;
+    return {kRowInWindow.offsetBy(o.x, o.y), (up ? kPlateAboveInWindow : kPlateInWindow).offsetBy(o.x, o.y)};
+}
+
 Point legacyMenuBarFirstOrigin(const Rect& visible, std::optional<Rect> keepClear) {
     const double width = MenuContainerViewController::kContainerSize.width;
     // The row 1 point below the top, or 1 point above the bottom (the plate then opens upwards).

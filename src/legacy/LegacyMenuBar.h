@@ -4,6 +4,7 @@
 // them. Nothing is shown until the caller orders the window front.
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "legacy/MenuBarViewController.h"
 #include "legacy/MenuContainerView.h"
@@ -26,6 +27,9 @@ struct LegacyMenuBar {
     // Where the bar is still at its first place (it has no stored place: the user has not moved
     // it), places it anew off `keepClear` (the panel, once it has taken its final height).
     void placeClearOf(const platform::Rect& keepClear, platform::UserDefaults* defaults = nullptr);
+    // What the bar takes of the screen: its row and its plate, open on the side it opens to (it
+    // opens under the pointer); nothing while the window is hidden.
+    std::vector<platform::Rect> coveredParts() const;
 };
 
 // The window sits where the bar was last left ("windowPosition": the top left of the bar row).

@@ -194,6 +194,15 @@ void AppDelegate::showLegacyMenuBar() {
             v4WindowController && v4WindowController->window() && v4WindowController->window()->isVisible();
         if (panelShown) panel = v4WindowController->window()->frame();
         legacyMenuBar = std::make_shared<LegacyMenuBar>(makeLegacyMenuBar(nullptr, panel));
+        // The panel, growing as sections open, stops at the bar's edge instead of being pushed
+        // into it at the screen's edge.
+        if (v4WindowController) {
+            std::weak_ptr<LegacyMenuBar> shown = legacyMenuBar;
+            v4WindowController->setKeepsClearOf([shown] {
+                auto b = shown.lock();
+                return b ? b->coveredParts() : std::vector<platform::Rect>{};
+            });
+        }
         if (panelShown) {
             std::weak_ptr<LegacyMenuBar> bar = legacyMenuBar;
             std::weak_ptr<V4PanelWindowController> controller = v4WindowController;

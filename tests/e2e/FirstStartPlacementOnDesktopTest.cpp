@@ -31,6 +31,7 @@ struct Placement {
 };
 
 class FirstStart : public DesktopTest, public ::testing::WithParamInterface<Placement> {};
+class FirstStartThenGrow : public DesktopTest {};
 
 TEST_P(FirstStart, NeitherThePanelNorTheOlderBarCoversTheOthersControls) {
     const Placement placement = GetParam();
@@ -69,6 +70,36 @@ TEST_P(FirstStart, NeitherThePanelNorTheOlderBarCoversTheOthersControls) {
     };
     EXPECT_TRUE(takes(p.topLeft() + QPoint(175, 22), panel->id)) << "the panel's gear: " << where;
     EXPECT_TRUE(takes(rowOf(b).topLeft() + QPoint(703, 25), bar->id)) << "the bar's presets button: " << where;
+}
+
+// After the first start the user opens the panel's sections one by one, from the last up: the
+// panel grows down to the screen's bottom and is then pushed up. It never slides under or over
+// the bar's row or plate.
+TEST_F(FirstStartThenGrow, ThePanelGrowingKeepsClearOfTheOlderBar) {
+    startDesktop({.screen = QSize(1366, 768)});
+    if (IsSkipped()) return;
+    auto& nw = startNibwise(withDefaults([&](platform::UserDefaults& d) {
+        d.setBool("legacyMenuBar", true);
+        d.setStringArray("v4ExpandedSections", {});
+    }));
+    const auto bar = nw.waitForWindowOfClass("MenuContainerWindow");
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(bar && panel) << nw.log();
+    const QRect screen(0, 0, 1366, 768);
+    waitForScreen([&](const QImage& s) {
+        const QRect p = x().geometry(panel->id), b = x().geometry(bar->id);
+        return p.height() < 400 && image::spread(s, p) > 60 && image::spread(s, rowOf(b)) > 60;
+    });
+    for (int row = 7; row >= 0; --row) {
+        const QRect p = x().settledGeometry(panel->id);
+        x().click(p.topLeft() + QPoint(120, 66 + row * 38));
+        ASSERT_TRUE(waitUntilIdle());
+        const QRect grown = x().settledGeometry(panel->id), b = x().geometry(bar->id);
+        const std::string where = "bar " + text(b) + ", panel " + text(grown) + " after row " + std::to_string(row);
+        screenshot("row-" + std::to_string(row));
+        EXPECT_FALSE(rowOf(b).intersects(grown)) << "the bar's row and the panel overlap: " << where;
+        EXPECT_FALSE(plateOf(b, screen).intersects(grown)) << "the bar's plate and the panel overlap: " << where;
+    }
 }
 
 // The panel moved under the middle of the screen's top edge, where the bar's row and plate go

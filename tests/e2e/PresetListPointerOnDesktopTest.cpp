@@ -28,13 +28,14 @@ constexpr QPoint kNewPresetButton{217, 393};
 
 class PresetListPointer : public DesktopTest {
 protected:
-    // Starts the program over the list and waits until the panel shows it.
-    void start() {
+    // Starts the program over the list (a folder of `members`, open, then `presets` presets; no
+    // folder without members) and waits until the panel shows it.
+    void start(int members = 10, int presets = 30) {
         startDesktop();
         if (IsSkipped() || HasFatalFailure()) return;
         folder_ = platform::Uuid::random();
-        for (int i = 0; i < 10; ++i) members_.push_back(platform::Uuid::random());
-        for (int i = 0; i < 30; ++i) presets_.push_back(platform::Uuid::random());
+        for (int i = 0; i < members; ++i) members_.push_back(platform::Uuid::random());
+        for (int i = 0; i < presets; ++i) presets_.push_back(platform::Uuid::random());
         NibwiseOptions options;
         options.defaults = [this](platform::UserDefaults& d) {
             d.setDouble("v4PanelPositionX", 40);
@@ -45,7 +46,8 @@ protected:
             PresetGroup folder{folder_, "Folder", false, {}};
             for (std::size_t i = 0; i < members_.size(); ++i)
                 folder.presets.push_back({members_[i], "Member " + std::to_string(i + 1), snapshot});
-            std::vector<PresetListEntry> entries{PresetListEntry::group(folder)};
+            std::vector<PresetListEntry> entries;
+            if (!members_.empty()) entries.push_back(PresetListEntry::group(folder));
             for (std::size_t i = 0; i < presets_.size(); ++i)
                 entries.push_back(PresetListEntry::preset({presets_[i], "Preset " + std::to_string(i + 1), snapshot}));
             PresetManager(&d).saveEntries(entries);
@@ -171,6 +173,46 @@ TEST_F(PresetListPointer, TheDeleteButtonsOfAFoldersFirstMemberAndOfTheFolderRem
     EXPECT_EQ(topLevelIDs(stored), expected) << outline(stored);
 }
 
+// Rows that come under a pointer at rest show their buttons at once, without the pointer moving:
+// a short list that grows under the pointer resting on "+", and a row dropped where the pointer
+// lets go of it.
+TEST_F(PresetListPointer, ARowThatComesUnderTheRestingPointerShowsItsButtonsAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(start(0, 3));
+    if (IsSkipped()) return;
+    // Three rows: the buttons below the list lie 16 points below its last row's bottom; the new
+    // preset's row takes their place.
+    const QPoint newPreset = panel_.topLeft() + QPoint(kNewPresetButton.x(), kListTop + 3 * kRowPitch + 1 + 16);
+    movePointer(newPreset);
+    const QImage before = waitForScreen([&](const QImage& s) { return !hoverButtonsAt(s, rowPoint(3).y()); }, 5s);
+    x().click(x_pointer_);
+    const QImage grown = waitForScreen(
+        [&](const QImage& s) { return image::changed(before, s, QRect(rowPoint(3) - QPoint(10, 8), QSize(70, 16))) > 20; },
+        5s, "grown");
+    ASSERT_GT(image::changed(before, grown, QRect(rowPoint(3) - QPoint(10, 8), QSize(70, 16))), 20)
+        << "no new row under the pointer";
+    EXPECT_TRUE(x().waitUntil([&] { return hoverButtonsAt(x().screenshot(), rowPoint(3).y()); }, 3s))
+        << "the new row under the pointer shows no buttons until the pointer moves";
+    for (int row = 0; row < 3; ++row) EXPECT_FALSE(hoverButtonsAt(x().screenshot(), rowPoint(row).y())) << row;
+
+    // "Preset 1" dragged by its title below "Preset 3" and let go there: the pointer now rests on
+    // the dropped row, which shows its buttons.
+    movePointer(rowPoint(0));
+    x().pressButton();
+    const QPoint to = rowPoint(3);
+    for (int i = 1; i <= 20; ++i) {
+        movePointer(rowPoint(0) + (to - rowPoint(0)) * i / 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    x().releaseButton();
+    EXPECT_TRUE(x().waitUntil([&] { return hoverButtonsAt(x().screenshot(), to.y()); }, 3s))
+        << "the row under the pointer after the drop shows no buttons until the pointer moves";
+    const QImage dropped = screenshot("dropped");
+    for (int row = 0; row < 3; ++row) EXPECT_FALSE(hoverButtonsAt(dropped, rowPoint(row).y())) << row;
+    const auto stored = expectUpIdleAndStored();
+    ASSERT_EQ(stored.size(), 4u) << outline(stored);
+    EXPECT_EQ(topLevelIDs(stored)[2], presets_[0]) << outline(stored);
+}
+
 // A drop after scrolling, the drag kept inside the panel or taken out of its window (where the
 // platform's drag takes over) and brought back onto the list.
 class PresetListDrop : public PresetListPointer, public ::testing::WithParamInterface<bool> {};
@@ -207,6 +249,9 @@ TEST_P(PresetListDrop, ARowDroppedAfterScrollingLandsWhereItWasDropped) {
     }
     x().releaseButton();
     ASSERT_TRUE(nibwise().running()) << nibwise().log();
+    // The row under the pointer where the drop left it shows its buttons without the pointer moving.
+    EXPECT_TRUE(x().waitUntil([&] { return hoverButtonsAt(x().screenshot(), to.y()); }, 3s))
+        << "no buttons on the row under the pointer after the drop";
     // Then the wheel again over the list just rebuilt.
     wheel(5, 4);
     const auto stored = expectUpIdleAndStored();

@@ -135,5 +135,27 @@ TEST(PanelGeometry, SizingKeepsTheTopEdgeAndCapsAtTheScreen) {
     EXPECT_EQ(dockedFrame(PanelState::dockedRight, kVisible, 254), Rect(1186, 0, 254, 875));
 }
 
+// The panel at (600, 200, 240, 500) and another window's part: the room the panel grows into.
+TEST(PanelGeometry, TheRoomToGrowEndsAtAPartAboveOrBelowThePanelsColumn) {
+    const Rect panel{600, 200, 240, 500};
+    struct Case {
+        const char* name;
+        Rect other, room;
+    } cases[] = {
+        {"a row along the top across the column", {400, 824, 772, 50}, {0, 0, 1440, 824}},
+        {"a row along the bottom", {400, 1, 772, 50}, {0, 51, 1440, 824}},
+        {"beside the column", {100, 824, 480, 50}, kVisible},
+        {"touching the column's edge", {840, 824, 300, 50}, kVisible},
+        {"over the panel already", {500, 650, 772, 50}, kVisible},
+        {"above the screen's top", {400, 900, 772, 50}, kVisible},
+        {"empty", {600, 800, 0, 0}, kVisible},
+    };
+    for (const auto& c : cases) EXPECT_EQ(roomClearOf(kVisible, panel, c.other), c.room) << c.name;
+    // Fitted into that room, a panel taller than it keeps its top below the row and scrolls.
+    const Rect room = roomClearOf(kVisible, panel, {400, 824, 772, 50});
+    EXPECT_EQ(floatingFrameForContent(panel, 900, 254, room), Rect(600, 0, 254, 824));
+    EXPECT_TRUE(needsScrollGutter(850, room));
+}
+
 }  // namespace
 }  // namespace nw

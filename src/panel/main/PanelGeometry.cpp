@@ -42,6 +42,20 @@ Rect floatingFrameForContent(const Rect& f, double desired, double width, const 
     return clampFrame({f.minX(), f.minY() + f.height() - h, width, h}, v);
 }
 
+Rect roomClearOf(const Rect& visible, const Rect& frame, const Rect& other) {
+    const bool acrossColumn = other.minX() < frame.maxX() && other.maxX() > frame.minX();
+    if (!acrossColumn || other.isEmpty()) return visible;
+    if (other.minY() >= frame.maxY()) {  // above the panel
+        const double top = std::clamp(other.minY(), visible.minY(), visible.maxY());
+        return {visible.minX(), visible.minY(), visible.width(), top - visible.minY()};
+    }
+    if (other.maxY() <= frame.minY()) {  // below it
+        const double bottom = std::clamp(other.maxY(), visible.minY(), visible.maxY());
+        return {visible.minX(), bottom, visible.width(), visible.maxY() - bottom};
+    }
+    return visible;  // they overlap already: where the user put them
+}
+
 bool needsScrollGutter(double ideal, const Rect& v) { return ideal > 0 && ideal > v.height() + kSizeTolerance; }
 
 std::optional<NotchGeometry> notchGeometry(const Rect& v, const Rect& full, PanelState side, DockAlignment alignment,

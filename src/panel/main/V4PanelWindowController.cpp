@@ -414,8 +414,15 @@ void V4PanelWindowController::whenFittedToContent(std::function<void()> then) {
     else whenFitted_ = std::move(then);
 }
 
+Rect V4PanelWindowController::fittingRoom(const Screen& screen) const {
+    Rect room = screen.visibleFrame();
+    if (panelState_ != PanelState::floating || !keepsClearOf_ || !window_) return room;
+    for (const Rect& part : keepsClearOf_()) room = pg::roomClearOf(room, window_->frame(), part);
+    return room;
+}
+
 bool V4PanelWindowController::updateScrollGutterFlag(const Screen& screen) {
-    const bool needed = pg::needsScrollGutter(lastKnownIdealHeight_, screen.visibleFrame());
+    const bool needed = pg::needsScrollGutter(lastKnownIdealHeight_, fittingRoom(screen));
     if (needed == showsScrollGutter_) return false;
     showsScrollGutter_ = needed;
     settings_.setV4PanelHeightCapped(needed);
@@ -426,7 +433,7 @@ void V4PanelWindowController::refreshScrollGutter() {
     auto screen = panelState_ == PanelState::collapsed ? targetScreen() : windowScreen();
     if (!screen) return;
     if (isSliding_) {
-        gutterUpdatePending_ = pg::needsScrollGutter(lastKnownIdealHeight_, screen->visibleFrame()) != showsScrollGutter_;
+        gutterUpdatePending_ = pg::needsScrollGutter(lastKnownIdealHeight_, fittingRoom(*screen)) != showsScrollGutter_;
         return;
     }
     gutterUpdatePending_ = false;
@@ -445,7 +452,7 @@ void V4PanelWindowController::sizeFloatingWindowToContent() {
     if (!screen) return;
     const double desired = lastKnownIdealHeight_ > 0 ? lastKnownIdealHeight_ : hostingView_->fittingHeight();
     const Rect f = window_->frame();
-    const Rect visible = screen->visibleFrame();
+    const Rect visible = fittingRoom(*screen);
     const double h = std::min(desired, visible.height());
     const auto storedOrigin = storedOriginToFit_;
     if (lastKnownIdealHeight_ > 0) storedOriginToFit_.reset();
@@ -697,6 +704,10 @@ void V4PanelWindowController::showNotch() {
     notch->setFloatingPanel(true);
     notch->setHidesOnDeactivate(false);
     notch->setLevel(window_->level());
+    // The whole window is the handle's trigger area, though it draws only the bar: its see-through
+    // rest takes the pointer too.
+    notch->setIgnoresMouseEvents(true);
+    notch->setMouseAreas({Rect{0, 0, geometry->window.width(), geometry->window.height()}});
     auto view = std::make_shared<V4NotchView>(Rect{0, 0, geometry->window.width(), geometry->window.height()}, settings_);
     view->barSize = {pg::kNotchBarWidth, pg::kNotchBarHeight};
     view->setBarRect(geometry->bar.offsetBy(-geometry->window.minX(), -geometry->window.minY()));

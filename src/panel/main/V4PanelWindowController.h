@@ -60,6 +60,10 @@ public:
     double lastKnownIdealHeight() const { return lastKnownIdealHeight_; }
     // Runs `then` once the panel has taken its content's height (at once where it has).
     void whenFittedToContent(std::function<void()> then);
+    // Another of the program's windows that the floating panel, growing to its content, keeps
+    // clear of (the older bar): the parts it shows, nothing while it is not shown. Where the panel
+    // lies below or above one, the panel grows only up to its edge and its content scrolls beyond.
+    void setKeepsClearOf(std::function<std::vector<platform::Rect>()> parts) { keepsClearOf_ = std::move(parts); }
     double panelWidth() const { return panel_geometry::panelWidth(showsScrollGutter_); }
     bool dockIndicatorArmed() const { return dockIndicatorArmed_; }
     std::optional<PanelState> dockIndicatorSide() const { return dockIndicatorSide_; }
@@ -98,6 +102,9 @@ private:
     void setFrameQuietly(const platform::Rect& frame);
     void performSizeToFit();
     bool updateScrollGutterFlag(const platform::Screen& screen);
+    // The room the panel's height is fitted into: the screen's visible frame, less what lies
+    // beyond the window it keeps clear of while floating.
+    platform::Rect fittingRoom(const platform::Screen& screen) const;
     void refreshScrollGutter();
     void sizeFloatingWindowToContent();
     void autoHideTick();
@@ -132,6 +139,7 @@ private:
 
     double lastKnownIdealHeight_ = 0;
     std::function<void()> whenFitted_;
+    std::function<std::vector<platform::Rect>()> keepsClearOf_;
     double pendingIdealHeight_ = 0;
     bool showsScrollGutter_ = false;
     bool gutterUpdatePending_ = false;

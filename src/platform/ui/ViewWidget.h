@@ -65,9 +65,10 @@ void clearNativeBackground(QWidget& window);
 /// removes it and answers 0.
 std::uint32_t setMouseCatcher(QWidget& window, std::uint32_t catcher, const QImage* mask);
 /// What the pointer did on a catcher: the press, release or move (with a button held) of a
-/// button, at device pixels from the catcher's (its window's) top left, and when.
+/// button, or its coming onto or leaving the catcher, at device pixels from the catcher's (its
+/// window's) top left, and when.
 struct CaughtMouse {
-  enum class Kind { press, release, drag } kind;
+  enum class Kind { press, release, drag, entered, left } kind;
   int button = 1;  // X's numbering: 1 left, 2 middle, 3 right
   QPoint position;
   std::uint32_t time = 0;  // the X server's event time (ms)

@@ -26,6 +26,7 @@
 #include "platform/input/KeyCodes.h"
 #include "platform/ui/ClickCounter.h"
 #include "platform/ui/CompositingManager.h"
+#include "platform/ui/HoverUnderPointer.h"
 #include "platform/ui/InkMarks.h"
 #include "platform/ui/KeyFloodGuard.h"
 #include "platform/ui/QtBridge.h"
@@ -103,6 +104,7 @@ class WindowWidget final : public QWidget {
   explicit WindowWidget(Window* owner) : owner_(owner) {
     setAttribute(Qt::WA_QuitOnClose, false);
     watchChildWidgets();
+    followPointerOverMovingWidgets();
   }
   void detach() { owner_ = nullptr; }
 
@@ -1176,10 +1178,19 @@ void Window::placeMouseCatcher(const QImage& mask) {
 void Window::mouseCaught(const detail::CaughtMouse& caught) {
   using Kind = detail::CaughtMouse::Kind;
   if (caught.button > 3) return;  // the wheel's
+  const double scale = qt_->devicePixelRatioF();
+  const Point location(caught.position.x() / scale, frame_.height() - caught.position.y() / scale);
+  // The pointer coming onto and leaving a catcher is the window's own (its tracking areas hear
+  // of it), except over an overlay, whose handles follow the pointer themselves.
+  if (caught.kind == Kind::entered || caught.kind == Kind::left) {
+    if (overlayPlacement_) return;
+    if (caught.kind == Kind::entered) mouseEnteredWindow(location);
+    else mouseLeftWindow();
+    return;
+  }
   UIEvent e;
   e.timestamp = Clock::current().uptime();
-  const double scale = qt_->devicePixelRatioF();
-  e.locationInWindow = Point(caught.position.x() / scale, frame_.height() - caught.position.y() / scale);
+  e.locationInWindow = location;
   e.locationOnScreen = convertPointToScreen(e.locationInWindow);
   e.modifierFlags = (caught.shift ? ModifierFlag::shift : 0) | (caught.control ? ModifierFlag::control : 0) |
                     (caught.alt ? ModifierFlag::option : 0) | (caught.super ? ModifierFlag::command : 0);
@@ -1201,6 +1212,8 @@ void Window::mouseCaught(const detail::CaughtMouse& caught) {
                                      : UIEventType::otherMouseUp;
       break;
     case Kind::drag: e.type = UIEventType::leftMouseDragged; break;
+    case Kind::entered:
+    case Kind::left: return;
   }
   sendEvent(e);
 }

@@ -207,6 +207,14 @@ class MouseCatcherFilter final : public QAbstractNativeEventFilter {
     if (type != "xcb_generic_event_t" || !catcherHandler()) return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     const int kind = event->response_type & 0x7f;
+    if (kind == XCB_ENTER_NOTIFY || kind == XCB_LEAVE_NOTIFY) {
+      const auto* crossing = reinterpret_cast<const xcb_enter_notify_event_t*>(event);
+      CaughtMouse caught;
+      caught.kind = kind == XCB_ENTER_NOTIFY ? CaughtMouse::Kind::entered : CaughtMouse::Kind::left;
+      caught.position = QPoint(crossing->event_x, crossing->event_y);
+      caught.time = crossing->time;
+      return catcherHandler()(crossing->event, caught);
+    }
     if (kind != XCB_BUTTON_PRESS && kind != XCB_BUTTON_RELEASE && kind != XCB_MOTION_NOTIFY) return false;
     // Press, release and motion events share their layout.
     const auto* e = reinterpret_cast<const xcb_button_press_event_t*>(event);
@@ -293,7 +301,8 @@ std::uint32_t setMouseCatcher(QWidget& window, std::uint32_t catcher, const QIma
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     // Outside the window manager's care (it frames no input-only window): placed by the program.
     const std::uint32_t values[] = {1, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-                                           XCB_EVENT_MASK_BUTTON_MOTION};
+                                           XCB_EVENT_MASK_BUTTON_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
+                                           XCB_EVENT_MASK_LEAVE_WINDOW};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, catcher, screen->root, std::int16_t(at.x()), std::int16_t(at.y()),
                       width, height, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
                       XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
