@@ -563,10 +563,10 @@ void Window::geometryChangedByWindowSystem() {
 void Window::setContentView(std::shared_ptr<View> view) {
   if (content_ == view) return;
   if (content_) {
-    content_->viewWillMoveToWindow(nullptr);
+    content_->sendWillMoveToWindow(nullptr);
     content_->widget_->setParent(nullptr);
     content_->setWindowRecursively(nullptr);
-    content_->viewDidMoveToWindow();
+    content_->sendDidMoveToWindow();
   }
   firstResponder_ = nullptr;
   mouseDownView_ = nullptr;
@@ -574,14 +574,14 @@ void Window::setContentView(std::shared_ptr<View> view) {
   content_ = std::move(view);
   if (!content_) return;
   content_->removeFromSuperview();
-  content_->viewWillMoveToWindow(this);
+  content_->sendWillMoveToWindow(this);
   content_->frame_ = Rect{Point{}, content_->frame_.size};
   content_->widget_->setParent(qt_.get());
   content_->setWindowRecursively(this);
   content_->widget_->setHidden(content_->hidden_);
   if (content_->frame_.size != frame_.size) content_->setFrameSize(frame_.size);
   else content_->placeInSuperview();
-  content_->viewDidMoveToWindow();
+  content_->sendDidMoveToWindow();
   content_->updateTrackingAreas();
 }
 
