@@ -261,6 +261,48 @@ TEST_F(Keyboard, TabReachesEveryShortcutRecorderAndSpaceRecords) {
     EXPECT_EQ(stored->find("modifierFlags")->asInt(), 0x40000 | 0x80000);  // Ctrl+Alt
 }
 
+// A window opened with the mouse has no control chosen for the keyboard: Space or Return pressed
+// then ticks no box and presses no button (the toolkit gave the keyboard to the first control,
+// unseen: Space switched "Launch on Startup" in the older preferences, and opened the web site from
+// the preferences). Tab chooses the first control, and Space then ticks it.
+TEST_F(Keyboard, AFreshlyOpenedWindowPressesNothingBeforeTabChoosesAControl) {
+    startDesktop({.compositor = false});
+    auto& nw = startNibwise(withBarPanelAndPowerOn());
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    const auto bar = nw.waitForWindowOfClass("MenuContainerWindow");
+    ASSERT_TRUE(panel && bar) << nw.log();
+    const QRect barRow(bar->geometry.x() + 10, bar->geometry.y() + 170, 740, 44);
+    waitForScreen([&](const QImage& s) { return showsSomething(s, panel->geometry) && image::spread(s, barRow) > 60; });
+
+    x().click(bar->geometry.topLeft() + QPoint(65, 192));  // the older preferences, from the bar's dial
+    const auto older = nw.waitForWindowOfClass("MenuPreferencesWindow");
+    ASSERT_TRUE(older) << "the bar's dial did not open its preferences";
+    ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), older->id); }, 5s));
+    const QRect firstBox(older->geometry.topLeft() + QPoint(26, 90), QSize(150, 20));  // "Launch on Startup"
+    const QImage opened = waitForStillScreen(older->geometry, 300ms, 10s, "older");
+    x().pressKeys("space");
+    x().pressKeys("Return");
+    EXPECT_FALSE(x().waitUntil([&] { return image::changed(x().screenshot(), opened, firstBox) > 20; }, 1s))
+        << "a key pressed in the freshly opened older preferences ticked their first box";
+    x().pressKeys("Tab");
+    const QImage chosen = waitForScreen([&](const QImage& s) { return image::changed(s, opened, firstBox) > 20; }, 5s,
+                                        "tab");
+    EXPECT_GT(image::changed(chosen, opened, firstBox), 20) << "Tab shows no control chosen";
+    x().pressKeys("space");
+    waitForScreen([&](const QImage& s) { return image::changed(s, chosen, firstBox) > 20; }, 5s, "ticked");
+    x().click(older->geometry.topLeft() + QPoint(17, 14));  // their close button
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(older->id); }, 5s));
+
+    const auto prefs = openPreferences(nw, *panel);
+    ASSERT_TRUE(prefs) << "the gear did not open the preferences";
+    ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), prefs->id); }, 5s));
+    x().pressKeys("space");
+    x().pressKeys("Return");
+    EXPECT_FALSE(nw.waitForLog("xdg-open", 1500ms)) << "a key pressed in the freshly opened preferences opened the web site";
+    ASSERT_TRUE(nw.quit());
+    EXPECT_TRUE(nw.storedDefaults().boolForKey("launchOnStartup")) << "Space after Tab did not tick the first box";
+}
+
 // The older bar's preferences and the preferences window open side by side, each on its shortcuts
 // page: a combination recorded in one shows at once in the other's recorder of that shortcut, and
 // clearing it there empties the first, with no page switched in between.

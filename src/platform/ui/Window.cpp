@@ -156,6 +156,17 @@ class WindowWidget final : public QWidget {
       }
       if (e->type() == QEvent::WindowActivate) owner_->activatedByWindowSystem();
       if (e->type() == QEvent::WindowDeactivate) owner_->deactivatedByWindowSystem();
+      // The window keeps the keyboard itself until Tab chooses a control (see
+      // activatedByWindowSystem): Tab and Shift+Tab go on to the first or the last one.
+      if (e->type() == QEvent::KeyPress && focusWidget() == this) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+          focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+          e->accept();
+          return true;
+        }
+      }
       // Keys without a focused view reach the window itself.
       if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && owner_->contentView() &&
           dispatchQtInput(*owner_->contentView(), e)) {
@@ -1333,6 +1344,11 @@ void Window::activatedByWindowSystem() {
   // answer its every late reply to an earlier request with a new one, and two windows that asked
   // in turn would take the keyboard from each other for ever.
   if (canBecomeKeyWindow() && registry().key != this) becomeKey();
+  // With no control chosen for the keyboard, the toolkit would give it now to the first control
+  // that Tab reaches, without a focus ring (those show after a Tab): Space or Return would press
+  // a button or tick a box nobody pointed at. The window keeps the keyboard until Tab or a click
+  // chooses a control; a control chosen before keeps it.
+  if (!qt_->focusWidget()) qt_->setFocus(Qt::ActiveWindowFocusReason);
   // A field of a non-activating panel began editing before the window system gave the panel the
   // keyboard: the toolkit noted it as the window's focus but told it nothing yet.
   if (QWidget* field = qt_->focusWidget(); editingText_ && field && QApplication::focusWidget() != field) {
