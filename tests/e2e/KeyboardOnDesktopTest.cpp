@@ -261,6 +261,113 @@ TEST_F(Keyboard, TabReachesEveryShortcutRecorderAndSpaceRecords) {
     EXPECT_EQ(stored->find("modifierFlags")->asInt(), 0x40000 | 0x80000);  // Ctrl+Alt
 }
 
+// A window opened with the mouse has no control chosen for the keyboard: Space or Return pressed
+// then ticks no box and presses no button (the toolkit gave the keyboard to the first control,
+// unseen: Space switched "Launch on Startup" in the older preferences, and opened the web site from
+// the preferences). Tab chooses the first control, and Space then ticks it.
+TEST_F(Keyboard, AFreshlyOpenedWindowPressesNothingBeforeTabChoosesAControl) {
+    startDesktop({.compositor = false});
+    auto& nw = startNibwise(withBarPanelAndPowerOn());
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    const auto bar = nw.waitForWindowOfClass("MenuContainerWindow");
+    ASSERT_TRUE(panel && bar) << nw.log();
+    const QRect barRow(bar->geometry.x() + 10, bar->geometry.y() + 170, 740, 44);
+    waitForScreen([&](const QImage& s) { return showsSomething(s, panel->geometry) && image::spread(s, barRow) > 60; });
+
+    x().click(bar->geometry.topLeft() + QPoint(65, 192));  // the older preferences, from the bar's dial
+    const auto older = nw.waitForWindowOfClass("MenuPreferencesWindow");
+    ASSERT_TRUE(older) << "the bar's dial did not open its preferences";
+    ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), older->id); }, 5s));
+    const QRect firstBox(older->geometry.topLeft() + QPoint(26, 90), QSize(150, 20));  // "Launch on Startup"
+    const QImage opened = waitForStillScreen(older->geometry, 300ms, 10s, "older");
+    x().pressKeys("space");
+    x().pressKeys("Return");
+    EXPECT_FALSE(x().waitUntil([&] { return image::changed(x().screenshot(), opened, firstBox) > 20; }, 1s))
+        << "a key pressed in the freshly opened older preferences ticked their first box";
+    x().pressKeys("Tab");
+    const QImage chosen = waitForScreen([&](const QImage& s) { return image::changed(s, opened, firstBox) > 20; }, 5s,
+                                        "tab");
+    EXPECT_GT(image::changed(chosen, opened, firstBox), 20) << "Tab shows no control chosen";
+    x().pressKeys("space");
+    waitForScreen([&](const QImage& s) { return image::changed(s, chosen, firstBox) > 20; }, 5s, "ticked");
+    x().click(older->geometry.topLeft() + QPoint(17, 14));  // their close button
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(older->id); }, 5s));
+
+    const auto prefs = openPreferences(nw, *panel);
+    ASSERT_TRUE(prefs) << "the gear did not open the preferences";
+    ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), prefs->id); }, 5s));
+    x().pressKeys("space");
+    x().pressKeys("Return");
+    EXPECT_FALSE(nw.waitForLog("xdg-open", 1500ms)) << "a key pressed in the freshly opened preferences opened the web site";
+    ASSERT_TRUE(nw.quit());
+    EXPECT_TRUE(nw.storedDefaults().boolForKey("launchOnStartup")) << "Space after Tab did not tick the first box";
+}
+
+// The older bar's preferences and the preferences window open side by side, each on its shortcuts
+// page: a combination recorded in one shows at once in the other's recorder of that shortcut, and
+// clearing it there empties the first, with no page switched in between.
+TEST_F(Keyboard, EachPreferencesShowAShortcutChangedInTheOtherAtOnce) {
+    startDesktop({.compositor = false, .screen = QSize(1920, 1080)});
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        d.setBool("legacyMenuBar", true);
+        d.setBool("afterFirstShortcutsEnter", true);  // the first-time warning was seen
+        d.setDouble("v4PanelPositionX", 20);
+        d.setDouble("v4PanelPositionY", 300);
+    }));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    const auto bar = nw.waitForWindowOfClass("MenuContainerWindow");
+    ASSERT_TRUE(panel && bar) << nw.log();
+    const QRect barRow(bar->geometry.x() + 10, bar->geometry.y() + 170, 740, 44);
+    waitForScreen([&](const QImage& s) { return showsSomething(s, panel->geometry) && image::spread(s, barRow) > 60; });
+
+    // The older preferences from the bar's dial, on their shortcuts page (the third pill).
+    x().click(bar->geometry.topLeft() + QPoint(65, 192));
+    const auto older = nw.waitForWindowOfClass("MenuPreferencesWindow");
+    ASSERT_TRUE(older) << "the bar's dial did not open its preferences";
+    const QRect olderContent = older->geometry.adjusted(20, 40, -20, -20);
+    const QImage general = waitForScreen([&](const QImage& s) { return showsSomething(s, olderContent); });
+    x().click(older->geometry.topLeft() + QPoint(350, 36));
+    waitForScreen([&](const QImage& s) { return image::changed(s, general, olderContent) > 1000; }, 10s);
+
+    // The preferences from the gear, moved beside the older ones by their title bar, on their
+    // Shortcuts tab.
+    auto prefs = openPreferences(nw, *panel);
+    ASSERT_TRUE(prefs) << "the gear did not open the preferences";
+    x().drag(prefs->geometry.topLeft() + QPoint(200, -8), QPoint(older->geometry.right() + 10 + 200, 280 - 8), 20);
+    ASSERT_TRUE(x().waitUntil([&] { return x().geometry(prefs->id).left() > older->geometry.right(); }, 5s))
+        << "the preferences could not be moved aside";
+    prefs->geometry = x().settledGeometry(prefs->id);
+    const QImage options = screenshot("options");
+    x().click(prefs->geometry.topLeft() + QPoint(kShortcutsTabX, 24));
+    waitForScreen([&](const QImage& s) { return image::changed(s, options, prefs->geometry) > 1000; }, 10s);
+
+    // The two recorders of "Previous Preset", each as it shows now.
+    const QPoint prefsRecorder = prefs->geometry.topLeft() + QPoint(228, 338);
+    const QRect prefsField(prefsRecorder - QPoint(68, 12), QSize(136, 24));
+    const QPoint olderRecorder = older->geometry.topLeft() + QPoint(205, 128);
+    const QRect olderField(olderRecorder - QPoint(60, 11), QSize(120, 22));
+    const QImage both = waitForStillScreen(QRect(), 300ms, 10s, "both");
+    ASSERT_TRUE(showsSomething(both, prefsField) && showsSomething(both, olderField)) << "a recorder does not show";
+
+    x().click(olderRecorder);
+    waitForScreen([&](const QImage& s) { return image::changed(s, both, olderField) > 30; }, 5s, "recording");
+    x().pressKeys("ctrl+alt+p");
+    const QImage recorded = waitForScreen([&](const QImage& s) { return image::changed(s, both, prefsField) > 30; }, 5s,
+                                          "recorded");
+    EXPECT_GT(image::changed(recorded, both, prefsField), 30)
+        << "the preferences window still shows no shortcut for the one recorded in the older preferences";
+
+    // Cleared by the clear button at the right end of the preferences window's recorder.
+    const QImage beforeClear = waitForStillScreen(QRect(), 300ms, 10s);
+    x().click(prefsRecorder + QPoint(58, 0));
+    const QImage cleared = waitForScreen([&](const QImage& s) { return image::changed(s, beforeClear, olderField) > 30; },
+                                         5s, "cleared");
+    EXPECT_GT(image::changed(cleared, beforeClear, olderField), 30)
+        << "the older preferences still show the shortcut cleared in the preferences window";
+    ASSERT_TRUE(nw.quit());
+    EXPECT_FALSE(nw.storedDefaults().contains("GlobalShortcut_presetUp")) << "the shortcut was not cleared";
+}
+
 // On every layout a combination recorded in the Shortcuts tab fires from the key it was recorded
 // from, while another program has the keyboard: the 105th key (left of Z), which a US keyboard
 // reads as "," when shifted, is not taken for the comma key. The layout is set while the program

@@ -12,7 +12,11 @@
 #include <tuple>
 
 #include "e2e/support/DesktopTest.h"
+#include "platform/Uuid.h"
+#include "presets/PresetManager.h"
+#include "presets/PresetSnapshot.h"
 #include "settings/SettingsArchiving.h"
+#include "settings/SettingsStore.h"
 
 namespace nw::e2e {
 namespace {
@@ -187,6 +191,65 @@ TEST_F(OlderBarHandling, TheTornOffPresetsWindowIsFortyPointsHigherThanThePopove
     EXPECT_TRUE(x().waitUntil([&] { return x().geometry(torn->id).size() == expected; }, 5s))
         << "the popover was " << before.width() << "x" << before.height() << ", the torn-off window is "
         << x().geometry(torn->id).width() << "x" << x().geometry(torn->id).height();
+}
+
+// The torn-off presets list has no border of the window manager's: the hand resizes it by its own
+// edges, as far as its rows need and never below its least size; its views take no part in it (the
+// window does not move) and it is drawn at every size.
+TEST_F(OlderBarHandling, TheTornOffPresetsWindowIsResizedByItsEdges) {
+    startDesktop();
+    if (IsSkipped()) return;
+    constexpr int kPresets = 8;
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        d.setBool("legacyMenuBar", true);
+        d.setDouble("v4PanelPositionX", 20);
+        d.setDouble("v4PanelPositionY", 200);
+        SettingsStore settings(&d);
+        PresetDataList list;
+        for (int i = 0; i < kPresets; ++i)
+            list.push_back(std::make_shared<PresetData>("Preset " + std::to_string(i + 1), platform::Uuid::random(),
+                                                        PresetSnapshot::capturePresetSnapshot(settings).makeLegacyPreset()));
+        ASSERT_TRUE(PresetManager(&d).saveLegacyPresets(list));
+    }));
+    bar = nw.waitForWindowOfClass("MenuContainerWindow");
+    ASSERT_TRUE(bar) << nw.log();
+    shown = waitForScreen([&](const QImage& s) { return image::spread(s, olderBarRow(*bar)) > 60; });
+    x().click(bar->geometry.topLeft() + kOlderBarPresetsButton);
+    const auto popover = nw.waitForWindowOfClass("PopoverWindow");
+    ASSERT_TRUE(popover) << "the presets popover did not open";
+    waitForScreen([&](const QImage& s) { return image::changed(s, shown, popover->geometry) > 1000; });
+    const QPoint from = x().geometry(popover->id).bottomLeft() + QPoint(30, -7);
+    x().drag(from, from + QPoint(-400, 100), 30);  // to the middle of the screen, room on every side
+    const auto torn = nw.waitForWindowOfClass("MenuDetachableWindow", 5s);
+    ASSERT_TRUE(torn) << "the popover did not tear off";
+    const QRect start = x().settledGeometry(torn->id);
+
+    // Each pull: from a point of the window's border, by an offset; the window it leaves.
+    auto pull = [&](QPoint at, QPoint by, const char* label) {
+        const QRect before = x().geometry(torn->id);
+        x().drag(at, at + by, 10);
+        const QRect after = x().settledGeometry(torn->id);
+        keep(x().screenshot(), label);
+        EXPECT_EQ(after.topLeft(), before.topLeft()) << label << ": the window moved";
+        return after;
+    };
+    auto bottomEdge = [&] { const QRect g = x().geometry(torn->id); return QPoint(g.center().x(), g.bottom()); };
+    auto rightEdge = [&] { const QRect g = x().geometry(torn->id); return QPoint(g.right(), g.center().y()); };
+
+    QRect now = pull(bottomEdge(), QPoint(0, -100), "shorter");
+    EXPECT_EQ(now.size(), start.size() - QSize(0, 100)) << "its bottom edge did not take it 100 up";
+    now = pull(bottomEdge(), QPoint(0, -1000), "least");
+    EXPECT_EQ(now.height(), 146) << "it went below its least height";
+    now = pull(bottomEdge(), QPoint(0, 600), "all rows");
+    // As high as its rows need (24 each, and 124 for its buttons and title), no higher.
+    EXPECT_EQ(now.height(), kPresets * 24 + 124) << "it does not grow to show every row, or grows past them";
+    now = pull(rightEdge(), QPoint(60, 0), "wider");
+    EXPECT_EQ(now.width(), start.width() + 60) << "its right edge did not take it 60 wider";
+    // Drawn over the whole of its new size: its last row's name shows.
+    const QImage last = waitForStillScreen(now, 300ms, 10s, "drawn");
+    const QRect lastRow(now.left() + 28, now.bottom() - 84, 80, 16);
+    EXPECT_GT(image::ink(last, lastRow, last.pixel(lastRow.topRight() + QPoint(20, 0))), 20)
+        << "the last row does not show";
 }
 
 // Every file of the program's stored settings, by its path.

@@ -141,6 +141,45 @@ TEST_F(OlderBar, EachPopoverOpensByAClickRightAfterAnotherOneCloses) {
     }
 }
 
+// On a small screen the bar sits at its bottom and its right end near the screen's side: each
+// popover opens above its button, slid into the screen, and never covers the button that opened it
+// (nor the bar's row); each button closes its popover again.
+TEST_F(OlderBar, OnASmallScreenEachPopoverOpensAboveItsButtonAndNeverOverIt) {
+    startDesktop({.screen = QSize(800, 600)});
+    if (IsSkipped()) return;
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        d.setBool("legacyMenuBar", true);
+        d.setDouble("v4PanelPositionX", 20);
+        d.setDouble("v4PanelPositionY", 300);
+    }));
+    bar = nw.waitForWindowOfClass("MenuContainerWindow");
+    ASSERT_TRUE(bar) << nw.log();
+    const QRect row = barRow(*bar);
+    shown = waitForScreen([&](const QImage& s) { return image::spread(s, row) > 60; });
+    ASSERT_GT(row.bottom(), 500) << "the bar is not at the bottom of the small screen";
+    const QRect screen(QPoint(0, 0), x().screenSize());
+    for (const auto& b : kPopoverButtons) {
+        SCOPED_TRACE(b.name);
+        const QPoint button = bar->geometry.topLeft() + b.at;
+        x().click(button);
+        std::optional<XWindowInfo> popover;
+        ASSERT_TRUE(x().waitUntil([&] {
+            for (const auto& w : nw.windows())
+                if (w.role == "PopoverWindow" && x().isViewable(w.id)) popover = w;
+            return popover.has_value();
+        }, 5s)) << "it did not open";
+        const QRect placed = x().settledGeometry(popover->id);
+        keep(x().screenshot(), b.name);
+        EXPECT_TRUE(screen.contains(placed)) << "it reaches off the screen";
+        EXPECT_LE(placed.bottom(), row.top() + 8) << "it covers the bar's row: its bottom at " << placed.bottom();
+        EXPECT_FALSE(placed.contains(button)) << "it covers its own button";
+        x().click(button);
+        ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(popover->id); }, 5s)) << "its button did not close it";
+        QImage last;
+        waitForScreen([&](const QImage& s) { return std::exchange(last, s) == s; }, 10s);
+    }
+}
+
 TEST_F(OlderBar, ThirtyCharactersTypedAsAPresetNameAtTenKeysASecondAreAllStored) {
     ASSERT_NO_FATAL_FAILURE(startWithBarAndPanel());
     auto& nw = nibwise();

@@ -231,6 +231,9 @@ bool Shortcuts::setCombination(std::string_view name, std::uint16_t keyCode, Eve
     defaults_.set(defaultsKey(name), PropertyList(std::move(value)));
     updateGrabs();
     bindPortal();
+    // Every recorder of the name shows it at once, not only the one that took it (the older bar's
+    // preferences and the preferences window may both be open).
+    postStateChange();
     return true;
 }
 
@@ -239,6 +242,7 @@ void Shortcuts::clear(std::string_view name) {
     defaults_.removeObjectForKey(defaultsKey(name));
     updateGrabs();
     bindPortal();
+    postStateChange();
 }
 
 void Shortcuts::onKeyUp(std::string_view name, Handler handler) {
@@ -269,7 +273,9 @@ void Shortcuts::reloadFromDefaults() {
         e.combination = stored;
     }
     updateGrabs();
-    if (changed) bindPortal();
+    if (!changed) return;
+    bindPortal();
+    postStateChange();
 }
 
 bool Shortcuts::usesX11() const { return x11_ != nullptr; }

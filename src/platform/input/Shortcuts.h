@@ -46,8 +46,9 @@ struct KeyCombination {
 class Shortcuts {
 public:
     using Handler = std::function<void()>;
-    // Posted on NotificationCenter::shared() when the conflicts, the way shortcuts are delivered
-    // or the desktop's bound triggers change.
+    // Posted on NotificationCenter::shared() when a combination is stored, cleared or changed by
+    // another writer of the defaults, and when the conflicts, the way shortcuts are delivered or
+    // the desktop's bound triggers change.
     static constexpr const char* kStateDidChangeNotification = "NWShortcutsStateDidChange";
     // Seconds between tries of a grab another program holds.
     static constexpr double kGrabRetrySeconds = 3.0;

@@ -161,8 +161,19 @@ void Popover::show(const Rect& rect, const View& view, RectEdge edge) {
   Rect frame = placeAt(anchor_, size, edge);
   if (auto screen = Screen::screenWithMostOf(anchor_)) {
     Rect visible = screen->visibleFrame();
+    // Slid along its edge into the screen first: whether a side fits is a matter of the room
+    // beside the anchor, not of how near a screen's side the anchor is (a button at the screen's
+    // corner still opens its popover beside it, never over it).
+    auto slid = [&](Rect f, RectEdge e) {
+      if (e == RectEdge::minY || e == RectEdge::maxY)
+        f.origin.x = std::clamp(f.origin.x, visible.minX(), std::max(visible.minX(), visible.maxX() - size.width));
+      else
+        f.origin.y = std::clamp(f.origin.y, visible.minY(), std::max(visible.minY(), visible.maxY() - size.height));
+      return f;
+    };
+    frame = slid(frame, edge);
     if (!visible.contains(frame)) {
-      Rect other = placeAt(anchor_, size, opposite(edge));
+      Rect other = slid(placeAt(anchor_, size, opposite(edge)), opposite(edge));
       if (visible.contains(other)) {
         frame = other;
         edge = opposite(edge);

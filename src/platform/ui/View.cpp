@@ -217,9 +217,23 @@ void View::addSubview(std::shared_ptr<View> view, Order order, const View* relat
   attach(std::move(view), index);
 }
 
+void View::sendWillMoveToWindow(Window* window) {
+  auto keep = weak_from_this().lock();
+  viewWillMoveToWindow(window);
+  const auto below = subviews_;  // a hook may change the list
+  for (const auto& s : below) s->sendWillMoveToWindow(window);
+}
+
+void View::sendDidMoveToWindow() {
+  auto keep = weak_from_this().lock();
+  viewDidMoveToWindow();
+  const auto below = subviews_;
+  for (const auto& s : below) s->sendDidMoveToWindow();
+}
+
 void View::attach(std::shared_ptr<View> view, int index) {
   View* raw = view.get();
-  if (raw->window_ != window_) raw->viewWillMoveToWindow(window_);
+  if (raw->window_ != window_) raw->sendWillMoveToWindow(window_);
   subviews_.insert(subviews_.begin() + index, std::move(view));
   raw->superview_ = this;
   raw->widget_->setParent(widget_);
@@ -230,7 +244,7 @@ void View::attach(std::shared_ptr<View> view, int index) {
   bool windowChanged = raw->window_ != window_;
   raw->setWindowRecursively(window_);
   raw->viewDidMoveToSuperview();
-  if (windowChanged) raw->viewDidMoveToWindow();
+  if (windowChanged) raw->sendDidMoveToWindow();
   raw->updateTrackingAreas();
   updateEffect();
 }
@@ -240,14 +254,14 @@ void View::removeFromSuperview() {
   if (!parent) return;
   auto keep = shared_from_this();
   bool hadWindow = window_ != nullptr;
-  if (hadWindow) viewWillMoveToWindow(nullptr);
+  if (hadWindow) sendWillMoveToWindow(nullptr);
   auto& list = parent->subviews_;
   list.erase(std::remove_if(list.begin(), list.end(), [&](auto& s) { return s.get() == this; }), list.end());
   superview_ = nullptr;
   widget_->setParent(nullptr);
   setWindowRecursively(nullptr);
   viewDidMoveToSuperview();
-  if (hadWindow) viewDidMoveToWindow();
+  if (hadWindow) sendDidMoveToWindow();
   parent->updateEffect();
   parent->setNeedsDisplayInRect(frame_);
 }

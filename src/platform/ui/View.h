@@ -207,8 +207,13 @@ class View : public std::enable_shared_from_this<View> {
   virtual void updateTrackingAreas() {}
 
   // ---- Hooks ----------------------------------------------------------------------------
+  /// Every view of a subtree that goes into a window, leaves one or changes windows hears both,
+  /// the view on top first, not only the view that was added or removed.
   virtual void viewWillMoveToWindow(Window* /*window*/) {}
   virtual void viewDidMoveToWindow() {}
+  /// Tells the view and every view below it (as they are when each hears it).
+  void sendWillMoveToWindow(Window* window);
+  void sendDidMoveToWindow();
   virtual void viewDidMoveToSuperview() {}
   /// The light or dark appearance changed; every view of every window hears it before the
   /// windows redraw. Views that copied resolved colours into Qt widgets apply them again here.

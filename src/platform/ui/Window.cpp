@@ -158,6 +158,17 @@ class WindowWidget final : public QWidget {
       }
       if (e->type() == QEvent::WindowActivate) owner_->activatedByWindowSystem();
       if (e->type() == QEvent::WindowDeactivate) owner_->deactivatedByWindowSystem();
+      // The window keeps the keyboard itself until Tab chooses a control (see
+      // activatedByWindowSystem): Tab and Shift+Tab go on to the first or the last one.
+      if (e->type() == QEvent::KeyPress && focusWidget() == this) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+          focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+          e->accept();
+          return true;
+        }
+      }
       // Keys without a focused view reach the window itself.
       if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && owner_->contentView() &&
           dispatchQtInput(*owner_->contentView(), e)) {
@@ -565,10 +576,10 @@ void Window::geometryChangedByWindowSystem() {
 void Window::setContentView(std::shared_ptr<View> view) {
   if (content_ == view) return;
   if (content_) {
-    content_->viewWillMoveToWindow(nullptr);
+    content_->sendWillMoveToWindow(nullptr);
     content_->widget_->setParent(nullptr);
     content_->setWindowRecursively(nullptr);
-    content_->viewDidMoveToWindow();
+    content_->sendDidMoveToWindow();
   }
   firstResponder_ = nullptr;
   mouseDownView_ = nullptr;
@@ -576,14 +587,14 @@ void Window::setContentView(std::shared_ptr<View> view) {
   content_ = std::move(view);
   if (!content_) return;
   content_->removeFromSuperview();
-  content_->viewWillMoveToWindow(this);
+  content_->sendWillMoveToWindow(this);
   content_->frame_ = Rect{Point{}, content_->frame_.size};
   content_->widget_->setParent(qt_.get());
   content_->setWindowRecursively(this);
   content_->widget_->setHidden(content_->hidden_);
   if (content_->frame_.size != frame_.size) content_->setFrameSize(frame_.size);
   else content_->placeInSuperview();
-  content_->viewDidMoveToWindow();
+  content_->sendDidMoveToWindow();
   content_->updateTrackingAreas();
 }
 
@@ -1363,6 +1374,11 @@ void Window::activatedByWindowSystem() {
   // answer its every late reply to an earlier request with a new one, and two windows that asked
   // in turn would take the keyboard from each other for ever.
   if (canBecomeKeyWindow() && registry().key != this) becomeKey();
+  // With no control chosen for the keyboard, the toolkit would give it now to the first control
+  // that Tab reaches, without a focus ring (those show after a Tab): Space or Return would press
+  // a button or tick a box nobody pointed at. The window keeps the keyboard until Tab or a click
+  // chooses a control; a control chosen before keeps it.
+  if (!qt_->focusWidget()) qt_->setFocus(Qt::ActiveWindowFocusReason);
   // A field of a non-activating panel began editing before the window system gave the panel the
   // keyboard: the toolkit noted it as the window's focus but told it nothing yet.
   if (QWidget* field = qt_->focusWidget(); editingText_ && field && QApplication::focusWidget() != field) {
@@ -1645,7 +1661,38 @@ void Window::mouseEnteredWindow(Point locationInWindow) {
 namespace {
 // Movement (points) after which a press on a window's background becomes a window drag.
 constexpr double kWindowDragThreshold = 3.0;
+// How far in from its edges a window without a border of the window manager's is resized by the
+// hand, and how far along them from a corner the hand takes both edges of it.
+constexpr double kResizeBand = 4.0;
+constexpr double kResizeCorner = 12.0;
 }  // namespace
+
+std::uint32_t Window::resizeEdgesAt(Point p) const {
+  if (!(styleMask_ & WindowStyle::resizable) || (styleMask_ & WindowStyle::titled)) return 0;
+  const double w = frame_.width(), h = frame_.height();
+  if (p.x < 0 || p.y < 0 || p.x > w || p.y > h) return 0;
+  // The window's own coordinates rise upwards: y 0 is its bottom edge.
+  const bool nearLeft = p.x < kResizeBand, nearRight = p.x > w - kResizeBand;
+  const bool nearBottom = p.y < kResizeBand, nearTop = p.y > h - kResizeBand;
+  if (!nearLeft && !nearRight && !nearBottom && !nearTop) return 0;
+  std::uint32_t edges = 0;
+  if (nearLeft || ((nearBottom || nearTop) && p.x < kResizeCorner)) edges |= ResizeEdge::left;
+  if (nearRight || ((nearBottom || nearTop) && p.x > w - kResizeCorner)) edges |= ResizeEdge::right;
+  if (nearBottom || ((nearLeft || nearRight) && p.y < kResizeCorner)) edges |= ResizeEdge::bottom;
+  if (nearTop || ((nearLeft || nearRight) && p.y > h - kResizeCorner)) edges |= ResizeEdge::top;
+  return edges;
+}
+
+void Window::showResizeCursor(std::uint32_t edges) {
+  if (edges == edgesUnderPointer_) return;
+  edgesUnderPointer_ = edges;
+  using namespace ResizeEdge;
+  const bool horizontal = edges & (left | right), vertical = edges & (bottom | top);
+  if (!edges) qt_->unsetCursor();
+  else if (horizontal && vertical)
+    qt_->setCursor(((edges & left) != 0) == ((edges & top) != 0) ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
+  else qt_->setCursor(horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor);
+}
 
 void Window::sendEvent(UIEvent event) {
   // The window and the view an event reaches stay alive for the whole dispatch, even when a
@@ -1694,10 +1741,24 @@ void Window::sendEvent(UIEvent event) {
   switch (event.type) {
     case UIEventType::mouseMoved:
     case UIEventType::mouseExited:
+      if (!resizeEdges_) showResizeCursor(event.type == UIEventType::mouseMoved ? resizeEdgesAt(event.locationInWindow) : 0);
       if (!updateTracking(event)) return;
       if (event.type == UIEventType::mouseMoved && acceptsMouseMovedEvents() && !send(hit())) return;
       break;
     case UIEventType::leftMouseDown: {
+      // A press on the edge of a window without the window manager's border resizes it; its views
+      // never hear of it.
+      if (const auto edges = resizeEdgesAt(event.locationInWindow)) {
+        if (!isKeyWindow()) makeKeyWindow();
+        resizeEdges_ = edges;
+        resizeStartInScreen_ = event.locationOnScreen.value_or(convertPointToScreen(event.locationInWindow));
+        resizeStartFrame_ = frame_;
+        mouseDownView_ = nullptr;
+        dragStartInScreen_.reset();
+        draggingWindow_ = false;
+        showResizeCursor(edges);
+        break;
+      }
       auto target = hit();
       reached.push_back(target);
       bool wantsKey = true;
@@ -1723,7 +1784,27 @@ void Window::sendEvent(UIEvent event) {
     }
     case UIEventType::leftMouseDragged:
       if (!updateTracking(event)) return;
-      if (dragStartInScreen_) {
+      if (resizeEdges_) {
+        // The held edges follow the hand, the others stay; the window keeps to its least and
+        // greatest size.
+        const Point now = event.locationOnScreen.value_or(convertPointToScreen(event.locationInWindow));
+        const Point d = now - resizeStartInScreen_;
+        const Rect& start = resizeStartFrame_;
+        auto bounded = [](double v, double least, double most) { return std::clamp(v, least, std::max(least, most)); };
+        Rect f = start;
+        if (resizeEdges_ & ResizeEdge::right) f.size.width = bounded(start.width() + d.x, minSize_.width, maxSize_.width);
+        if (resizeEdges_ & ResizeEdge::left) {
+          f.size.width = bounded(start.width() - d.x, minSize_.width, maxSize_.width);
+          f.origin.x = start.maxX() - f.size.width;
+        }
+        if (resizeEdges_ & ResizeEdge::top) f.size.height = bounded(start.height() + d.y, minSize_.height, maxSize_.height);
+        if (resizeEdges_ & ResizeEdge::bottom) {
+          f.size.height = bounded(start.height() - d.y, minSize_.height, maxSize_.height);
+          f.origin.y = start.maxY() - f.size.height;
+        }
+        if (f != frame_) setFrame(f);
+        if (gone()) return;
+      } else if (dragStartInScreen_) {
         // Window-relative locations move with the window; the drag follows the screen point.
         Point now = event.locationOnScreen.value_or(convertPointToScreen(event.locationInWindow));
         Point d = now - *dragStartInScreen_;
@@ -1740,7 +1821,12 @@ void Window::sendEvent(UIEvent event) {
       }
       break;
     case UIEventType::leftMouseUp: {
-      if (!draggingWindow_ && !send(pressedView())) return;
+      if (resizeEdges_) {
+        resizeEdges_ = 0;
+        showResizeCursor(resizeEdgesAt(event.locationInWindow));
+      } else if (!draggingWindow_ && !send(pressedView())) {
+        return;
+      }
       dragStartInScreen_.reset();
       draggingWindow_ = false;
       mouseDownView_ = nullptr;

@@ -48,6 +48,14 @@ struct CaughtMouse;
 bool dispatchQtInput(View& view, QEvent* event);
 }  // namespace detail
 
+/// Edges of a window, as flags.
+namespace ResizeEdge {
+inline constexpr std::uint32_t left = 1 << 0;
+inline constexpr std::uint32_t right = 1 << 1;
+inline constexpr std::uint32_t bottom = 1 << 2;
+inline constexpr std::uint32_t top = 1 << 3;
+}  // namespace ResizeEdge
+
 namespace WindowStyle {
 inline constexpr std::uint64_t borderless = 0;
 inline constexpr std::uint64_t titled = 1 << 0;
@@ -214,6 +222,12 @@ class Window : public std::enable_shared_from_this<Window> {
   /// The user is moving the window by its background (the press has moved far enough).
   bool isDraggingWindow() const { return draggingWindow_; }
   void setMovableByWindowBackground(bool movable);
+  /// The edges by which the hand resizes the window at a point in it: the window manager draws no
+  /// border around a resizable window without a title bar, so its own outermost points are its
+  /// border (`ResizeEdge` flags; none for other windows and inner points).
+  std::uint32_t resizeEdgesAt(Point locationInWindow) const;
+  /// The hand is resizing the window by one of those edges.
+  bool isResizingWindow() const { return resizeEdges_ != 0; }
   double alphaValue() const { return alpha_; }
   void setAlphaValue(double alpha);
   std::string title() const { return title_; }
@@ -381,6 +395,12 @@ class Window : public std::enable_shared_from_this<Window> {
   // window: a window the program resizes during a drag starts the rest of the drag there.
   Point lastDragPoint_;
   bool placingByDrag_ = false;
+  // Resizing by an edge: the edges held, where the press was and the frame then.
+  std::uint32_t resizeEdges_ = 0;
+  Point resizeStartInScreen_;
+  Rect resizeStartFrame_;
+  std::uint32_t edgesUnderPointer_ = 0;  // whose resize cursor shows
+  void showResizeCursor(std::uint32_t edges);
   bool controlClick_ = false;
   bool onAllWorkspaces_ = false;
   std::shared_ptr<int> life_ = std::make_shared<int>(0);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/input/KeyCodes.h"
 #include "platform/input/support/SimulatedInputFixture.h"
@@ -162,6 +163,26 @@ TEST_F(ShortcutsTest, ChangesWrittenElsewhereAreTakenUpAndMalformedOnesIgnored) 
     press(KeyCode::DownArrow, EventFlag::Control);
     release(KeyCode::DownArrow, EventFlag::Control);
     EXPECT_EQ(fired, 1);
+}
+
+// Whoever shows a combination hears of every change of one: stored or cleared here (by one of
+// two recorders of the name), or written by another writer of the defaults; a write that changes
+// nothing says nothing.
+TEST_F(ShortcutsTest, StoringClearingAndOutsideChangesAreAnnounced) {
+    int announced = 0;
+    auto token = NotificationCenter::shared().addObserver(Shortcuts::kStateDidChangeNotification, {}, nullptr,
+                                                          [&](const Notification&) { ++announced; });
+    shortcuts.setCombination("presetUp", KeyCode::P, EventFlag::Control | EventFlag::Option);
+    EXPECT_EQ(announced, 1) << "a stored combination";
+    shortcuts.clear("presetUp");
+    EXPECT_EQ(announced, 2) << "a cleared combination";
+    PlistDictionary combo{{"keyCode", PropertyList(static_cast<std::int64_t>(KeyCode::P))},
+                          {"modifierFlags", PropertyList(static_cast<std::int64_t>(EventFlag::Control))}};
+    UserDefaults::standard().set(Shortcuts::defaultsKey("presetUp"), PropertyList(combo));
+    EXPECT_EQ(announced, 3) << "a combination written elsewhere";
+    UserDefaults::standard().setString("anotherSetting", "x");
+    UserDefaults::standard().set(Shortcuts::defaultsKey("presetUp"), PropertyList(combo));
+    EXPECT_EQ(announced, 3) << "nothing changed";
 }
 
 // No combination is kept that could never fire: a key the keyboard layer could not name is refused

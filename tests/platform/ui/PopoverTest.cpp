@@ -107,6 +107,14 @@ TEST_F(PopoverTest, TurnsToTheOtherEdgeWhenItDoesNotFit) {
   popover.show(button->bounds(), *button, RectEdge::minY);
   EXPECT_EQ(popover.shownEdge(), RectEdge::maxY);
   EXPECT_DOUBLE_EQ(popover.window()->frame().minY(), 20 + 150 + 30 + 2);
+  popover.close();
+
+  // In the screen's corner: wider than the room right of the button and without room below it,
+  // it opens above the button, slid left into the screen, and never over the button.
+  host->setFrameOrigin({1300, 0});  // the button at (1350, 150, 40, 30); the screen ends at x 1440
+  popover.show(button->bounds(), *button, RectEdge::minY);
+  EXPECT_EQ(popover.shownEdge(), RectEdge::maxY);
+  EXPECT_EQ(popover.window()->frame(), Rect(1440 - 200, 150 + 30 + 2, 200, 100));
 }
 
 // A content controller that notes when its view appears and disappears.

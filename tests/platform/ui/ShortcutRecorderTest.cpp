@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/UserDefaults.h"
+#include "platform/input/EventSystem.h"
+#include "platform/input/Shortcuts.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -253,6 +256,27 @@ TEST_F(ShortcutRecorderTest, ItDrawsItsStates) {
     const QImage recording = recorder->grabImage();
     EXPECT_FALSE(idle.isNull());
     EXPECT_NE(idle, recording);
+}
+
+// Every recorder of a name redraws when the combination changes anywhere (the older bar's
+// preferences and the preferences window may be open together), also one that went into its
+// window inside another view, as the recorders of a tab's cards do.
+TEST_F(ShortcutRecorderTest, EveryRecorderOfANameRedrawsWhenAnotherStoresOrClearsIt) {
+    EventSystem system;
+    Shortcuts shortcuts(system, UserDefaults::domain("org.example.recorders"), false);
+    shortcuts.clear("presetUp");
+    auto card = std::make_shared<View>(Rect{0, 0, 200, 40});
+    auto other = ShortcutRecorder::forShortcut(shortcuts, "presetUp",
+                                               Rect{10, 10, ShortcutRecorder::kWidth, ShortcutRecorder::kHeight});
+    card->addSubview(other);
+    window->contentView()->addSubview(card);
+    for (const auto& change : std::vector<std::function<void()>>{
+             [&] { shortcuts.setCombination("presetUp", 35, kCtrlOpt); }, [&] { shortcuts.clear("presetUp"); }}) {
+        other->setNeedsDisplay(false);  // as drawn
+        change();
+        EXPECT_TRUE(other->needsDisplay());
+    }
+    EXPECT_EQ(other->displayedText(), "Record Shortcut");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <string>
+#include <vector>
 
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Declarative.h"
@@ -122,6 +124,38 @@ TEST_F(ViewTest, HierarchyHitTestingAndHiddenViews) {
   EXPECT_EQ(b->superview(), nullptr);
   EXPECT_EQ(b->window(), nullptr);
   EXPECT_EQ(content->subviews().size(), 1u);
+}
+
+// A subtree that goes into a window or leaves it: each of its views hears that it will move and
+// that it moved, top first, with the window it goes to.
+TEST_F(ViewTest, EveryViewOfAMovedSubtreeHearsItMoveToOrFromAWindow) {
+  struct Listening : View {
+    Listening(std::string name, std::vector<std::string>& log) : View(Rect{0, 0, 10, 10}), name_(std::move(name)), log_(log) {}
+    void viewWillMoveToWindow(Window* w) override { log_.push_back(name_ + (w ? " will go in" : " will leave")); }
+    void viewDidMoveToWindow() override { log_.push_back(name_ + (window() ? " in" : " out")); }
+    std::string name_;
+    std::vector<std::string>& log_;
+  };
+  std::vector<std::string> log;
+  auto card = std::make_shared<Listening>("card", log);
+  auto row = std::make_shared<Listening>("row", log);
+  auto control = std::make_shared<Listening>("control", log);
+  row->addSubview(control);
+  card->addSubview(row);
+  EXPECT_TRUE(log.empty()) << "no window yet";
+
+  Window window(Rect{0, 0, 200, 200}, WindowStyle::titled);
+  window.contentView()->addSubview(card);
+  EXPECT_EQ(log, (std::vector<std::string>{"card will go in", "row will go in", "control will go in", "card in", "row in",
+                                           "control in"}));
+  log.clear();
+  card->removeFromSuperview();
+  EXPECT_EQ(log, (std::vector<std::string>{"card will leave", "row will leave", "control will leave", "card out", "row out",
+                                           "control out"}));
+  log.clear();
+  window.setContentView(card);
+  EXPECT_EQ(log.back(), "control in");
+  EXPECT_EQ(control->window(), &window);
 }
 
 TEST_F(ViewTest, HostedQtWidgetFillsTheViewAndFollowsItsSize) {

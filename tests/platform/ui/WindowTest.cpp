@@ -295,6 +295,71 @@ TEST_F(WindowTest, FrameSizeLimitsAndMovableBackground) {
   EXPECT_EQ(w.frame().origin, Point(120, 95));
 }
 
+// A resizable window without a title bar has no border of the window manager's: the hand resizes
+// it by its own edges and corners, within its least and greatest size, and its views never hear of
+// those presses; inside, a press still moves it by its background, and a window with a title bar
+// leaves its edges to the window manager.
+TEST_F(WindowTest, AResizableWindowWithoutATitleBarIsResizedByItsEdgesWithinItsLimits) {
+  Window w(Rect{100, 100, 170, 200}, WindowStyle::resizable);
+  w.setMinSize({100, 146});
+  w.setMaxSize({1000, 340});
+  w.setMovableByWindowBackground(true);
+  struct Background : View {
+    using View::View;
+    int presses = 0;
+    void mouseDown(UIEvent&) override { ++presses; }
+  };
+  auto background = std::make_shared<Background>(Rect{0, 0, 170, 200});
+  w.setContentView(background);
+  w.orderFront();
+  // Press, drag and release at points of the window as it is at each step (y rises upwards).
+  auto pull = [&](Point from, Point by) {
+    const Point screenFrom = w.convertPointToScreen(from);
+    w.sendEvent(UIEvent::mouse(UIEventType::leftMouseDown, from));
+    EXPECT_TRUE(w.isResizingWindow() || w.resizeEdgesAt(from) == 0);
+    for (int step = 1; step <= 4; ++step)
+      w.sendEvent(UIEvent::mouse(UIEventType::leftMouseDragged, w.convertPointFromScreen(screenFrom + by * (step / 4.0))));
+    w.sendEvent(UIEvent::mouse(UIEventType::leftMouseUp, w.convertPointFromScreen(screenFrom + by)));
+    EXPECT_FALSE(w.isResizingWindow());
+  };
+  const struct {
+    const char* edge;
+    Point at;  // in the window, whose frame is then the start's
+    Point by;
+    Rect expected;
+  } cases[] = {
+      // The bottom edge down by 80: the top stays, 280 high.
+      {"bottom", {85, 1}, {0, -80}, {100, 20, 170, 280}},
+      // On past the greatest height: 340, the top still where it was.
+      {"bottom beyond the limit", {85, 1}, {0, -500}, {100, -40, 170, 340}},
+      // The top edge down to below the least height: 146, the bottom stays.
+      {"top below the least", {85, 339}, {0, -400}, {100, -40, 170, 146}},
+      // The right edge out by 30.
+      {"right", {169, 70}, {30, 0}, {100, -40, 200, 146}},
+      // The bottom-left corner: both edges.
+      {"bottom-left corner", {2, 5}, {-20, -24}, {80, -64, 220, 170}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edge);
+    EXPECT_NE(w.resizeEdgesAt(c.at), 0u);
+    pull(c.at, c.by);
+    EXPECT_EQ(w.frame(), c.expected);
+    EXPECT_EQ(w.contentView()->frame().size, c.expected.size);
+  }
+  EXPECT_EQ(background->presses, 0) << "a press on an edge reached the window's view";
+
+  // Inside: the view hears the press and the window moves by its background, keeping its size.
+  const Rect before = w.frame();
+  pull({110, 85}, {15, 10});
+  EXPECT_EQ(background->presses, 1);
+  EXPECT_EQ(w.frame(), Rect(before.origin.x + 15, before.origin.y + 10, before.width(), before.height()));
+
+  Window titled(Rect{100, 100, 170, 200}, WindowStyle::titled | WindowStyle::resizable);
+  EXPECT_EQ(titled.resizeEdgesAt({1, 1}), 0u);
+  Window borderless(Rect{100, 100, 170, 200}, WindowStyle::borderless);
+  EXPECT_EQ(borderless.resizeEdgesAt({1, 1}), 0u);
+}
+
 // The window system reports each place the program asked for some time later, and slower while
 // the window manager is busy: a report of an older request leaves the window where the newest
 // one put it (and asks for that once more); a place of the window system's own is taken.
