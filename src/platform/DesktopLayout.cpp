@@ -75,7 +75,8 @@ bool DesktopLayout::equalTo(const DesktopLayout& other) const {
     for (std::size_t i = 0; i < screens_.size(); ++i) {
         const auto &a = screens_[i], &b = other.screens_[i];
         if (a.name != b.name || a.bounds != b.bounds || a.widthMm != b.widthMm || a.heightMm != b.heightMm ||
-            a.manufacturer != b.manufacturer || a.model != b.model || pixelsOfScreen(a) != pixelsOfScreen(b))
+            a.manufacturer != b.manufacturer || a.model != b.model || pixelsOfScreen(a) != pixelsOfScreen(b) ||
+            a.rotation != b.rotation)
             return false;
     }
     return true;

@@ -27,6 +27,9 @@ struct ScreenSpan {
     // system found for it, "Wacom Tech") and the model ("Cintiq 16"); empty when it says nothing.
     std::string manufacturer, model;
     Rect pixels;  // root-window pixels; empty: the same as bounds
+    // How the window system turns the picture on the panel, as RandR does: 0, 90 (turned to the
+    // left), 180 (upside down) or 270 (to the right). A pen display's tablet turns with it.
+    int rotation = 0;
 };
 
 class DesktopLayout {

@@ -80,6 +80,7 @@ std::string describeDesktop(const DesktopLayout& layout) {
         text += (text.empty() ? "" : "; ") + Log::quoted(s.name) + " " + rect(s.bounds) + " Pixel " +
                 rect(s.pixels.isEmpty() ? s.bounds : s.pixels) + mm;
         if (!s.manufacturer.empty() || !s.model.empty()) text += " " + Log::quoted(s.manufacturer + " " + s.model);
+        if (s.rotation) text += " gedreht " + std::to_string(s.rotation) + "°";
     }
     return text.empty() ? text : text + " | Wurzel " + rect(layout.pixelBounds());
 }
@@ -312,6 +313,7 @@ void EvdevInputBackend::place() {
     Rect desktop = !options_.desktop.isEmpty() ? options_.desktop : options_.screenArea;
     std::shared_ptr<const DesktopLayout> layout;
     std::string reason;
+    int rotation = 0;
     if (!areaGiven_) {
         ScreenAreaChooser chooser;
         {
@@ -325,7 +327,10 @@ void EvdevInputBackend::place() {
         // desktop, and the taps see it where it goes.
         if (chooser && (!options_.clone || writer_)) {
             const ScreenChoice choice = chooser(tablet_);
-            if (!choice.area.isEmpty()) area = choice.area;
+            if (!choice.area.isEmpty()) {
+                area = choice.area;
+                rotation = choice.rotation;
+            }
             reason = choice.reason;
         }
         // Read and written in the root window's pixels, which the layout turns into points.
@@ -334,7 +339,7 @@ void EvdevInputBackend::place() {
             desktop = layout->pixelBounds();
         }
     }
-    decoder_.setMapping(EvdevAxisMapping(tablet_, area, layout));
+    decoder_.setMapping(EvdevAxisMapping(tablet_, area, layout, rotation));
     if (writer_) writer_->setMapping(EvdevAxisMapping(tablet_, desktop, layout));
     if (!reason.empty() && reason != placement_) Log::info("[Input] Abbildung: " + reason);
     placement_ = reason;
