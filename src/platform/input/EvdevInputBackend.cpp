@@ -183,6 +183,19 @@ void EvdevInputBackend::stop() {
     std::erase(runningBackends(), this);
 }
 
+void EvdevInputBackend::liftThroughTaps() {
+    if (!system_ || !synthesizer_.inProximity()) return;
+    PenSample gone = decoder_.sample();
+    gone.inProximity = false;
+    gone.touching = false;
+    postSample(gone, system_->now());
+}
+
+void EvdevInputBackend::handOver() {
+    if (fd_ >= 0) liftThroughTaps();
+    stop();
+}
+
 void EvdevInputBackend::watchDirectory() {
     if (inotify_ >= 0) return;
     inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -386,13 +399,7 @@ void EvdevInputBackend::closeTablet(bool removed) {
     intakeTimer_.reset();
     nodeNotifier_.reset();
     reader_->stop();
-    if (removed && system_ && synthesizer_.inProximity()) {
-        // The pen goes with the tablet: lift it and leave proximity where it was.
-        PenSample gone = decoder_.sample();
-        gone.inProximity = false;
-        gone.touching = false;
-        postSample(gone, system_->now());
-    }
+    if (removed) liftThroughTaps();  // the pen goes with the tablet
     writer_.reset();  // lifts the pen and destroys the device
     if (grabbed_) io_.grab(fd_, false);
     grabbed_ = false;

@@ -87,6 +87,9 @@ public:
     void start(EventSystem& system) override;
     void stop() override;
     void deliver(const Event& event) override;
+    // Lets go of the tablet for another reader of it (the hidraw road's seize): a pen in
+    // proximity leaves the taps, lifted first, as it leaves the applications; then stop().
+    void handOver();
 
     State state() const { return state_; }
     // The tablet node in use; empty while none.
@@ -142,6 +145,8 @@ private:
     std::uint64_t frameTime(const input_event& report) const;
     bool openTablet(const Candidate& candidate);
     void closeTablet(bool removed);
+    // Posts the pen's lift and departure to the taps, where the last sample left it.
+    void liftThroughTaps();
     void postSample(const PenSample& sample, std::uint64_t timestamp);
     // The node's wake-up: its events now, and with an intake interval none again before it ends.
     void nodeReadable();
