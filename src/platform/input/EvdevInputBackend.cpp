@@ -179,6 +179,7 @@ void EvdevInputBackend::stop() {
     folderNotifier_.reset();
     if (inotify_ >= 0) ::close(inotify_);
     inotify_ = -1;
+    folderWatch_ = nodesWatch_ = -1;
     system_ = nullptr;
     std::erase(runningBackends(), this);
 }
@@ -208,8 +209,15 @@ void EvdevInputBackend::watchDirectory() {
                                 ? options_.directory
                                 : std::filesystem::path(options_.devicePath).parent_path().string();
     watchedDirectory_ = dir;
-    if (inotify_add_watch(inotify_, dir.c_str(), IN_CREATE | IN_ATTRIB | IN_DELETE | IN_MOVED_TO) < 0)
+    constexpr std::uint32_t kChanges = IN_CREATE | IN_ATTRIB | IN_DELETE | IN_MOVED_TO;
+    folderWatch_ = inotify_add_watch(inotify_, dir.c_str(), kChanges);
+    if (folderWatch_ < 0)
         Log::error("[Input] Ordner " + dir + " kann nicht beobachtet werden (" + std::strerror(errno) + ")");
+    // A tablet named by its stable link (/dev/input/by-id/...-event-stylus): the link comes and
+    // goes in its own folder, while the node it names appears, and gets its rights, among the
+    // nodes.
+    if (!options_.devicePath.empty() && std::filesystem::path(dir) != std::filesystem::path(options_.directory))
+        nodesWatch_ = inotify_add_watch(inotify_, options_.directory.c_str(), kChanges);
     if (options_.watch && QCoreApplication::instance()) {
         folderNotifier_ = std::make_unique<QSocketNotifier>(inotify_, QSocketNotifier::Read);
         QObject::connect(folderNotifier_.get(), &QSocketNotifier::activated, [this] { handleDirectoryChanges(); });
@@ -467,28 +475,37 @@ std::size_t EvdevInputBackend::readAvailable() {
 void EvdevInputBackend::handleDirectoryChanges() {
     if (inotify_ < 0) return;
     alignas(inotify_event) char buf[4096];
-    bool changed = false, ourNodeGone = false;
+    bool changed = false, ourNodeGone = false, appeared = false;
+    const std::string named = std::filesystem::path(options_.devicePath).filename().string();
     for (;;) {
         const ssize_t n = ::read(inotify_, buf, sizeof buf);
         if (n <= 0) break;
         for (ssize_t off = 0; off < n;) {
             const auto* ev = reinterpret_cast<const inotify_event*>(buf + off);
             const std::string name = ev->len ? ev->name : "";
-            if (!path_.empty() && (ev->mask & IN_DELETE) && std::filesystem::path(path_).filename() == name)
+            const bool inFolder = ev->wd == folderWatch_;
+            if (inFolder && !path_.empty() && (ev->mask & IN_DELETE) && std::filesystem::path(path_).filename() == name)
                 ourNodeGone = true;
-            if (nodeNumber(name) >= 0) {
+            if (nodeNumber(name) >= 0 || (inFolder && !named.empty() && name == named)) {
                 changed = true;
                 if (ev->mask & (IN_CREATE | IN_MOVED_TO)) {
+                    appeared = true;
                     const double now = Clock::current().uptime();
                     std::erase_if(fresh_, [&](const auto& f) { return now - f.second >= kRightsGrace; });
-                    fresh_.emplace_back(watchedDirectory_ + "/" + name, now);
+                    fresh_.emplace_back((inFolder ? watchedDirectory_ : options_.directory) + "/" + name, now);
                 }
             }
             off += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
         }
     }
     if (ourNodeGone) closeTablet(true);
-    if (changed && fd_ < 0) scan();
+    if (!changed || fd_ >= 0) return;
+    scan();
+    // A node appeared whose link to the named path udev makes a moment later: look again then.
+    if (fd_ < 0 && appeared && nodesWatch_ >= 0) {
+        recheck_.cancel();
+        recheck_ = MainQueue::asyncAfter(kRightsGrace, [this] { scan(); });
+    }
 }
 
 void EvdevInputBackend::deliver(const Event& event) {

@@ -177,6 +177,9 @@ private:
     // kernel made them, so a refusal then is no refusal yet.
     std::vector<std::pair<std::string, double>> fresh_;
     std::string watchedDirectory_;
+    // The watches of the folder of the tablet's node and, for a node named by a link elsewhere
+    // (/dev/input/by-id/...), of the folder of the nodes it links to (`directory`).
+    int folderWatch_ = -1, nodesWatch_ = -1;
     DispatchWorkItem recheck_;
     int inotify_ = -1;
     std::unique_ptr<QSocketNotifier> nodeNotifier_;

@@ -325,6 +325,37 @@ TEST_F(EvdevBackend, ATabletPluggedInIsTakenUpAndOneUnpluggedLeavesNoPenDown) {
     EXPECT_EQ(backend->state(), EvdevInputBackend::State::waitingForTablet);
 }
 
+// A tablet named by its stable link (its by-id name stays from boot to boot, its eventN does not)
+// is taken up whenever it is plugged in, the node it links to numbered anew each time.
+TEST_F(EvdevBackend, ATabletNamedByItsStableLinkIsTakenUpEachTimeItIsPluggedIn) {
+    std::filesystem::create_directory(dir + "/by-id");
+    const std::string link = dir + "/by-id/usb-Tablet-event-stylus";
+    auto* backend = start(link);
+    EXPECT_EQ(backend->state(), EvdevInputBackend::State::waitingForTablet);
+    for (const std::string node : {"event5", "event9"}) {
+        SCOPED_TRACE(node);
+        // udev makes the node, then the link to it.
+        std::ofstream(dir + "/" + node).put('\n');
+        std::filesystem::create_symlink(dir + "/" + node, link);
+        io.addNode(link, recording.info).openError = 0;
+        backend->handleDirectoryChanges();
+        ASSERT_EQ(backend->state(), EvdevInputBackend::State::running);
+        EXPECT_EQ(backend->devicePath(), link);
+        io.send(link, frames(0, 4));
+        backend->readAvailable();
+        EXPECT_EQ(posted.back().type(), EventType::LeftMouseDragged);
+        // Unplugged mid-stroke: the pen is lifted and leaves.
+        io.unplug(link);
+        std::filesystem::remove(link);
+        std::filesystem::remove(dir + "/" + node);
+        backend->readAvailable();
+        backend->handleDirectoryChanges();
+        EXPECT_EQ(posted[posted.size() - 2].type(), EventType::LeftMouseUp);
+        EXPECT_EQ(posted.back().type(), EventType::TabletProximity);
+        EXPECT_EQ(backend->state(), EvdevInputBackend::State::waitingForTablet);
+    }
+}
+
 TEST_F(EvdevBackend, WithoutUinputOrWithTheTabletTakenTheTabletIsReadButLeftToTheOthers) {
     for (const bool noUinput : {true, false}) {
         SCOPED_TRACE(noUinput ? "no uinput" : "grabbed by another program");
