@@ -179,7 +179,7 @@ void EvdevInputBackend::stop() {
     folderNotifier_.reset();
     if (inotify_ >= 0) ::close(inotify_);
     inotify_ = -1;
-    folderWatch_ = nodesWatch_ = -1;
+    folderWatch_ = nodesWatch_ = uinputWatch_ = -1;
     system_ = nullptr;
     std::erase(runningBackends(), this);
 }
@@ -218,6 +218,11 @@ void EvdevInputBackend::watchDirectory() {
     // nodes.
     if (!options_.devicePath.empty() && std::filesystem::path(dir) != std::filesystem::path(options_.directory))
         nodesWatch_ = inotify_add_watch(inotify_, options_.directory.c_str(), kChanges);
+    // The virtual pen's node: a change of its rights (or its module loaded) may let the program
+    // take over a tablet it could only read.
+    if (!options_.clone && !options_.uinputNode.empty())
+        uinputWatch_ = inotify_add_watch(inotify_, std::filesystem::path(options_.uinputNode).parent_path().c_str(),
+                                         IN_CREATE | IN_ATTRIB | IN_MOVED_TO | IN_ONLYDIR | IN_MASK_ADD);
     if (options_.watch && QCoreApplication::instance()) {
         folderNotifier_ = std::make_unique<QSocketNotifier>(inotify_, QSocketNotifier::Read);
         QObject::connect(folderNotifier_.get(), &QSocketNotifier::activated, [this] { handleDirectoryChanges(); });
@@ -298,19 +303,7 @@ bool EvdevInputBackend::openTablet(const Candidate& candidate) {
     // Its axes span the whole desktop, as the desktop maps them, and each point is written where
     // it lies in it: a pen display's point lands under the nib although the tablet covers only
     // its own screen.
-    writer_ = std::make_unique<UinputPenWriter>(io_, tablet_, EvdevAxisMapping(tablet_, options_.screenArea));
-    if (const int made = writer_->create(); made < 0) {
-        writer_.reset();
-        if (-made == EACCES || -made == EPERM)
-            InputDeviceAccess::noteDenied("/dev/uinput", "virtueller Stift", InputDeviceAccess::kUinputUdevRule);
-        Log::error("[Input] uinput-Stift nicht anlegbar (" + std::string(std::strerror(-made)) + ") — " + path_ +
-                   " wird nur gelesen, Anwendungen bekommen den ungefilterten Stift");
-    } else if (!io_.grab(fd_, true)) {
-        writer_.reset();
-        Log::error("[Input] " + path_ + " ist von einem anderen Programm belegt — wird nur gelesen, nicht gefiltert");
-    } else {
-        grabbed_ = true;
-    }
+    takeOver();
     decoder_ = EvdevPenDecoder(EvdevAxisMapping(tablet_, options_.screenArea));
     placement_.clear();
     place();
@@ -326,6 +319,26 @@ bool EvdevInputBackend::openTablet(const Candidate& candidate) {
         QObject::connect(nodeNotifier_.get(), &QSocketNotifier::activated, [this] { nodeReadable(); });
     }
     return true;
+}
+
+void EvdevInputBackend::takeOver() {
+    writer_ = std::make_unique<UinputPenWriter>(io_, tablet_, EvdevAxisMapping(tablet_, options_.screenArea));
+    uinputRefused_ = false;
+    if (const int made = writer_->create(); made < 0) {
+        writer_.reset();
+        // Refused, or uinput's module not loaded yet: the rule applied or the module loaded
+        // later change its node, and the tablet is taken over then.
+        uinputRefused_ = !options_.clone && (-made == EACCES || -made == EPERM || -made == ENOENT || -made == ENODEV);
+        if (-made == EACCES || -made == EPERM)
+            InputDeviceAccess::noteDenied("/dev/uinput", "virtueller Stift", InputDeviceAccess::kUinputUdevRule);
+        Log::error("[Input] uinput-Stift nicht anlegbar (" + std::string(std::strerror(-made)) + ") — " + path_ +
+                   " wird nur gelesen, Anwendungen bekommen den ungefilterten Stift");
+    } else if (!io_.grab(fd_, true)) {
+        writer_.reset();
+        Log::error("[Input] " + path_ + " ist von einem anderen Programm belegt — wird nur gelesen, nicht gefiltert");
+    } else {
+        grabbed_ = true;
+    }
 }
 
 void EvdevInputBackend::place() {
@@ -475,8 +488,9 @@ std::size_t EvdevInputBackend::readAvailable() {
 void EvdevInputBackend::handleDirectoryChanges() {
     if (inotify_ < 0) return;
     alignas(inotify_event) char buf[4096];
-    bool changed = false, ourNodeGone = false, appeared = false;
+    bool changed = false, ourNodeGone = false, appeared = false, uinputChanged = false;
     const std::string named = std::filesystem::path(options_.devicePath).filename().string();
+    const std::string uinputName = std::filesystem::path(options_.uinputNode).filename().string();
     for (;;) {
         const ssize_t n = ::read(inotify_, buf, sizeof buf);
         if (n <= 0) break;
@@ -484,6 +498,7 @@ void EvdevInputBackend::handleDirectoryChanges() {
             const auto* ev = reinterpret_cast<const inotify_event*>(buf + off);
             const std::string name = ev->len ? ev->name : "";
             const bool inFolder = ev->wd == folderWatch_;
+            if (ev->wd == uinputWatch_ && name == uinputName) uinputChanged = true;
             if (inFolder && !path_.empty() && (ev->mask & IN_DELETE) && std::filesystem::path(path_).filename() == name)
                 ourNodeGone = true;
             if (nodeNumber(name) >= 0 || (inFolder && !named.empty() && name == named)) {
@@ -499,6 +514,14 @@ void EvdevInputBackend::handleDirectoryChanges() {
         }
     }
     if (ourNodeGone) closeTablet(true);
+    if (uinputChanged && fd_ >= 0 && !writer_ && uinputRefused_) {
+        takeOver();
+        if (writer_) {
+            InputDeviceAccess::noteGranted();
+            place();
+            Log::info("[Input] uinput-Stift angelegt — Tablet " + path_ + " übernommen");
+        }
+    }
     if (!changed || fd_ >= 0) return;
     scan();
     // A node appeared whose link to the named path udev makes a moment later: look again then.

@@ -48,10 +48,11 @@ protected:
         std::ofstream(dir + "/" + name).put('\n');
         return io.addNode(dir + "/" + name, info);
     }
-    EvdevInputBackend* start(std::string devicePath = {}) {
+    EvdevInputBackend* start(std::string devicePath = {}, std::string uinputNode = "/dev/uinput") {
         EvdevInputBackend::Options options;
         options.directory = dir;
         options.devicePath = std::move(devicePath);
+        options.uinputNode = std::move(uinputNode);
         options.screenArea = kScreens;
         options.watch = false;
         options.readerThread = false;
@@ -354,6 +355,34 @@ TEST_F(EvdevBackend, ATabletNamedByItsStableLinkIsTakenUpEachTimeItIsPluggedIn) 
         EXPECT_EQ(posted.back().type(), EventType::TabletProximity);
         EXPECT_EQ(backend->state(), EvdevInputBackend::State::waitingForTablet);
     }
+}
+
+// Refused /dev/uinput, the tablet is only read, and the user is told what gives the virtual pen's
+// node (the input group does not). Once the rule is applied the tablet is taken over at once.
+TEST_F(EvdevBackend, ATabletOnlyReadForWantOfUinputIsTakenOverOnceUinputIsGranted) {
+    std::filesystem::create_directory(dir + "/dev");
+    const std::string uinput = dir + "/dev/uinput";
+    std::ofstream(uinput).put('\n');
+    node("event3", recording.info);
+    io.uinputError = EACCES;
+    LogCapture log;
+    auto* backend = start({}, uinput);
+    ASSERT_EQ(backend->state(), EvdevInputBackend::State::running);
+    EXPECT_FALSE(backend->isGrabbed());
+    EXPECT_TRUE(InputDeviceAccess::isMissing());
+    EXPECT_TRUE(log.contains(InputDeviceAccess::kUinputUdevRule));
+    EXPECT_FALSE(log.contains(InputDeviceAccess::kGroupCommand)) << "the input group does not give /dev/uinput";
+    EXPECT_NE(InputDeviceAccess::guidance().find("virtual pen (/dev/uinput)"), std::string::npos);
+
+    io.uinputError = 0;
+    ASSERT_EQ(chmod(uinput.c_str(), 0660), 0);  // the rule applied: IN_ATTRIB
+    backend->handleDirectoryChanges();
+    EXPECT_TRUE(backend->isGrabbed());
+    ASSERT_EQ(io.uinputDevices().size(), 1u);
+    EXPECT_FALSE(InputDeviceAccess::isMissing());
+    io.send(dir + "/event3", frames(0, 4));
+    backend->readAvailable();
+    EXPECT_EQ(io.takeFrames().size(), 5u) << "the pen goes out through the virtual pen";
 }
 
 TEST_F(EvdevBackend, WithoutUinputOrWithTheTabletTakenTheTabletIsReadButLeftToTheOthers) {
