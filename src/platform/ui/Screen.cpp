@@ -274,8 +274,9 @@ Rect Screen::pixelFrame() const {
 
 int Screen::rotation() const {
   if (d_->isFake) return d_->fake.rotation;
-  if (!d_->qt) return 0;
-  // X11's Qt names the output's RandR rotation so, whatever the panel's own shape.
+  // X11's Qt names the output's RandR rotation so, whatever the panel's own shape (other
+  // platforms mix the shape in).
+  if (!d_->qt || !qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) return 0;
   switch (d_->qt->orientation()) {
     case Qt::PortraitOrientation: return 90;
     case Qt::InvertedLandscapeOrientation: return 180;
