@@ -107,6 +107,9 @@ EvdevPenDecoder::Frame EvdevPenDecoder::feed(const input_event& e) {
             return Frame::none;
         }
         case EV_REL: keep(e, false); return Frame::none;
+        // Which of the user's pens it is (MSC_SERIAL): handed on with the frame, so that each
+        // pen stays itself to the applications.
+        case EV_MSC: keep(e, true); return Frame::none;
         default: return Frame::none;
     }
 }

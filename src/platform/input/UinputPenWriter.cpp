@@ -84,7 +84,8 @@ void UinputPenWriter::stage(std::span<const input_event> events) {
     if (fd_ < 0) return;
     for (const auto& e : events) {
         const bool known = (e.type == EV_KEY && info_.hasKey(e.code)) || (e.type == EV_ABS && info_.hasAxis(e.code)) ||
-                           (e.type == EV_REL && e.code < REL_CNT && info_.relativeAxes.test(e.code));
+                           (e.type == EV_REL && e.code < REL_CNT && info_.relativeAxes.test(e.code)) ||
+                           (e.type == EV_MSC && e.code < MSC_CNT && info_.misc.test(e.code));
         if (known && stagedCount_ < staged_.size()) staged_[stagedCount_++] = e;
     }
 }
