@@ -193,6 +193,10 @@ TEST_F(HidrawBackend, AnUnreadableTabletIsReportedWithItsRuleAndTakenUpOnceReada
     EXPECT_TRUE(backend->devices().empty());
     EXPECT_TRUE(log.contains(InputDeviceAccess::kHidrawUdevRule));
     EXPECT_EQ(HIDAccess::check(), AccessStatus::denied);
+    // The input group gives no hidraw node: neither the log nor Preferences sends the user there.
+    EXPECT_FALSE(log.contains(InputDeviceAccess::kGroupCommand));
+    EXPECT_NE(InputDeviceAccess::guidance().find("HID interface (/dev/hidraw)"), std::string::npos);
+    EXPECT_EQ(InputDeviceAccess::guidance().find(InputDeviceAccess::kGroupCommand), std::string::npos);
 
     io.node(dir + "/hidraw0").openError = 0;
     ASSERT_EQ(chmod((dir + "/hidraw0").c_str(), 0660), 0);
