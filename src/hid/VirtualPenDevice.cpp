@@ -289,7 +289,8 @@ std::optional<WacomPenReport::Bytes> placeOnDesktop(std::span<const std::uint8_t
     auto p = WacomPenReport::decode(report);
     const auto& desktop = placement.desktop;
     if (!p || !(desktop.size.width > 0) || !(desktop.size.height > 0)) return std::nullopt;
-    const platform::Point point = placement.tablet.screenPoint(p->unitX(), p->unitY());
+    platform::Point point = placement.tablet.screenPoint(p->unitX(), p->unitY());
+    if (placement.layout) point = placement.layout->pixelFromPoint(point);
     const auto x = WacomPenReport::quantize((point.x - desktop.origin.x) / desktop.size.width, WacomPenReport::maxX);
     const auto y = WacomPenReport::quantize((point.y - desktop.origin.y) / desktop.size.height, WacomPenReport::maxY);
     if (!x || !y) return std::nullopt;

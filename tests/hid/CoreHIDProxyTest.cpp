@@ -334,6 +334,10 @@ TEST(CoreHIDProxyPlacement, OnTheKernelsDriverTheClonesReportsLandUnderTheNibUnd
     const FakeScreen single{Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1055), 1, "Built-in", 1.0};
     FakeScreen turned{Rect(2560, -480, 1080, 1920), Rect(2560, -480, 1080, 1920), 2, "Wacom Cintiq 16", 1.0};
     turned.rotation = 90;
+    FakeScreen largeHalved{Rect(0, 0, 1280, 720), Rect(0, 0, 1280, 708), 1, "DP-1", 2.0};
+    largeHalved.pixels = Rect(0, 0, 2560, 1440);
+    FakeScreen cintiqHalved{Rect(2560, 180, 960, 540), Rect(2560, 180, 960, 540), 2, "Wacom Cintiq 16", 2.0};
+    cintiqHalved.pixels = Rect(2560, 0, 1920, 1080);
     const std::vector<Case> cases = {
         {"pen display right of a larger screen", {large, cintiq}, Rect(2560, 0, 1920, 1080), Rect(0, 0, 4480, 1440)},
         {"a tablet over the one screen", {single}, Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1080)},
@@ -342,6 +346,9 @@ TEST(CoreHIDProxyPlacement, OnTheKernelsDriverTheClonesReportsLandUnderTheNibUnd
         {"driver process", {large, cintiq}, Rect(2560, 0, 1920, 1080), Rect(2560, 0, 1920, 1080), false},
         {"pen display turned to the left", {large, turned}, Rect(2560, 0, 1080, 1920), Rect(0, 0, 3640, 1920), true,
          true, true},
+        // Each screen keeps its pixel origin and has its size halved in points; the kernel maps
+        // the clone over the root window's pixels.
+        {"screens scaled by two", {largeHalved, cintiqHalved}, Rect(2560, 0, 1920, 1080), Rect(0, 0, 4480, 1440)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
