@@ -10,44 +10,13 @@ double tiltReach(const input_absinfo& a) { return std::max(std::abs(static_cast<
 
 double finiteOr0(double v) { return std::isfinite(v) ? v : 0.0; }
 
-int quarterTurns(int rotation) {
-    switch (rotation) {
-        case 90: return 1;
-        case 180: return 2;
-        case 270: return 3;
-        default: return 0;
-    }
-}
-
-// A point of the tablet, as fractions of its sides, as fractions of the picture's sides
-// (`back`: the other way round). Turned to the left the picture's top-left corner lies at the
-// tablet's bottom-left: its x runs up the tablet, its y along it.
-std::pair<double, double> turned(int turns, double u, double v, bool back) {
-    if (back && turns % 2) turns = 4 - turns;
-    switch (turns) {
-        case 1: return {1.0 - v, u};
-        case 2: return {1.0 - u, 1.0 - v};
-        case 3: return {v, 1.0 - u};
-        default: return {u, v};
-    }
-}
-
-// The same for a direction (a tilt): no edge to count from.
-std::pair<double, double> turnedDirection(int turns, double x, double y, bool back) {
-    if (back && turns % 2) turns = 4 - turns;
-    switch (turns) {
-        case 1: return {-y, x};
-        case 2: return {-x, -y};
-        case 3: return {y, -x};
-        default: return {x, y};
-    }
-}
+int rightAngle(int rotation) { return rotation == 90 || rotation == 180 || rotation == 270 ? rotation : 0; }
 
 }  // namespace
 
 EvdevAxisMapping::EvdevAxisMapping(const EvdevDeviceInfo& tablet, Rect screenArea,
                                    std::shared_ptr<const DesktopLayout> layout, int rotation)
-    : area_(screenArea), rotation_(quarterTurns(rotation) * 90), layout_(std::move(layout)) {
+    : area_(screenArea), rotation_(rightAngle(rotation)), layout_(std::move(layout)) {
     const auto axis = [&](int code) { return tablet.axisInfo[static_cast<std::size_t>(code)]; };
     x_ = axis(ABS_X);
     y_ = axis(ABS_Y);
@@ -71,7 +40,7 @@ std::int32_t EvdevAxisMapping::valueAt(const input_absinfo& a, double f) {
 }
 
 Point EvdevAxisMapping::location(std::int32_t x, std::int32_t y) const {
-    const auto [fx, fy] = turned(rotation_ / 90, fraction(x_, x), fraction(y_, y), false);
+    const auto [fx, fy] = turnedFractions(rotation_, fraction(x_, x), fraction(y_, y));
     const Point p{area_.origin.x + fx * area_.size.width, area_.origin.y + fy * area_.size.height};
     return layout_ ? layout_->pointFromPixel(p) : p;
 }
@@ -81,7 +50,7 @@ std::pair<std::int32_t, std::int32_t> EvdevAxisMapping::axisLocation(Point p) co
     if (rotation_ == 0) return {axisX(at.x), axisY(at.y)};
     const double sx = area_.size.width > 0 ? (at.x - area_.origin.x) / area_.size.width : 0.0;
     const double sy = area_.size.height > 0 ? (at.y - area_.origin.y) / area_.size.height : 0.0;
-    const auto [u, v] = turned(rotation_ / 90, sx, sy, true);
+    const auto [u, v] = turnedFractions(rotation_, sx, sy, true);
     return {valueAt(x_, u), valueAt(y_, v)};
 }
 
@@ -93,11 +62,11 @@ double EvdevAxisMapping::tilt(int axis, std::int32_t value) const {
 }
 
 std::pair<double, double> EvdevAxisMapping::screenTilt(std::int32_t x, std::int32_t y) const {
-    return turnedDirection(rotation_ / 90, tilt(ABS_TILT_X, x), tilt(ABS_TILT_Y, y), false);
+    return turnedDirection(rotation_, tilt(ABS_TILT_X, x), tilt(ABS_TILT_Y, y));
 }
 
 std::pair<std::int32_t, std::int32_t> EvdevAxisMapping::axisTilts(double x, double y) const {
-    const auto [tx, ty] = turnedDirection(rotation_ / 90, finiteOr0(x), finiteOr0(y), true);
+    const auto [tx, ty] = turnedDirection(rotation_, finiteOr0(x), finiteOr0(y), true);
     return {axisTilt(ABS_TILT_X, tx), axisTilt(ABS_TILT_Y, ty)};
 }
 
