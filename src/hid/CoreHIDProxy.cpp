@@ -479,8 +479,17 @@ void CoreHIDProxy::placeClonePen(VirtualPenDevice& pen, const TabletDisplayMappi
         pen.setDesktopPlacement(std::nullopt);
         return;
     }
-    const auto desktop = ProxyReportPipeline::computeDesktopMapping();
-    pen.setDesktopPlacement(VirtualPenDevice::DesktopPlacement{tablet, desktop});
+    auto desktop = ProxyReportPipeline::computeDesktopMapping();
+    // Scaled screens: the kernel's pen spans the root window's pixels, not the program's points.
+    auto layout = std::make_shared<const platform::DesktopLayout>(platform::Screen::desktopLayout());
+    const bool scaled = std::any_of(layout->screens().begin(), layout->screens().end(), [](const auto& s) {
+        return !s.pixels.isEmpty() && s.pixels != s.bounds;
+    });
+    if (scaled)
+        desktop = TabletDisplayMapping{layout->pixelBounds().origin, layout->pixelBounds().size};
+    else
+        layout.reset();
+    pen.setDesktopPlacement(VirtualPenDevice::DesktopPlacement{tablet, desktop, std::move(layout)});
     hidLog(logFormat("[CoreHID] Klon-Stift über den ganzen Desktop origin=(%.0f,%.0f) size=%.0f×%.0f, Tablet auf "
                      "origin=(%.0f,%.0f) size=%.0f×%.0f",
                      desktop.origin.x, desktop.origin.y, desktop.size.width, desktop.size.height, tablet.origin.x,

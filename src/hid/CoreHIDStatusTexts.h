@@ -69,13 +69,12 @@ inline Status penNotCreated() {
                     "Standard mode: HID device unavailable", "HID device unavailable");
 }
 // The counterpart of the Input Monitoring permission on this desktop: the rights to the device
-// nodes, from a udev rule or the input group; no settings pane to send the user to.
+// nodes, from the udev rules; no settings pane to send the user to. The input group gives none of
+// the nodes this model needs (hidraw, uhid).
 inline Status inputMonitoringMissing() {
-    return fallback("Inactive: no access to the tablet's device nodes (udev rule " +
-                        std::string(platform::InputDeviceAccess::kRulesFile) +
-                        " or the input group, see the README); EventTap model active",
-                    "Standard mode: add the udev rule (70-nibwise.rules) or join the input group",
-                    "udev rule or input group needed");
+    return fallback("Inactive: no access to the tablet's device nodes (udev rules in " +
+                        std::string(platform::InputDeviceAccess::kRulesFile) + ", see the README); EventTap model active",
+                    "Standard mode: add the udev rules (70-nibwise.rules)", "udev rules needed");
 }
 inline Status restartingDriver() {
     return connecting("Connecting: restarting the Wacom driver…", "Connecting to the tablet…", "Connecting tablet…");

@@ -116,8 +116,7 @@ void ProxyReportPipeline::filter(WacomPenReport& p, double sx, double sy, double
     const bool contact = p.hasContact();
     if (positionActive && (!gates_.positionGate || gates_.positionGate())) {
         const FilterPoint f = chain_.processPosition(t, sx, sy);
-        const double nx = (f.x - mapping_.origin.x) / mapping_.size.width;
-        const double ny = (f.y - mapping_.origin.y) / mapping_.size.height;
+        const auto [nx, ny] = mapping_.unitPoint({f.x, f.y});
         if (const auto q = WacomPenReport::quantize(nx, WacomPenReport::maxX)) p.x = *q;
         if (const auto q = WacomPenReport::quantize(ny, WacomPenReport::maxY)) p.y = *q;
     }
@@ -214,14 +213,17 @@ std::optional<platform::Point> ProxyReportPipeline::rawLocation(double eventTime
         }
     }
     if (!best) return std::nullopt;
-    return platform::Point{location.x + mapping_.size.width * (best->rawNX - best->nx),
-                           location.y + mapping_.size.height * (best->rawNY - best->ny)};
+    const platform::Point shift = mapping_.screenOffset(best->rawNX - best->nx, best->rawNY - best->ny);
+    return platform::Point{location.x + shift.x, location.y + shift.y};
 }
 
 void ProxyReportPipeline::learnCalibration(platform::Point location, double eventTime) {
     Lock lock(lock_);
     const SentEntry* sent = latestSent(eventTime);
     if (!sent) return;
+    // The fit lines each screen axis up with the tablet's axis of the same name: on a turned
+    // picture they are not the same axis, and the mapping stays the one of the screen.
+    if (referenceMapping_.rotation != 0) return;
     calibration_.add(sent->nx, sent->ny, location);
     const auto fitted = calibration_.fittedMapping(referenceMapping_);
     if (!fitted) return;
@@ -257,7 +259,7 @@ TabletDisplayMapping ProxyReportPipeline::computeDisplayMapping() {
     const platform::Rect desktop =
         layout.empty() ? Screen::displayBounds(Screen::mainDisplayNumber()) : layout.bounds();
     const platform::ScreenChoice choice = platform::chooseTabletArea(proxiedTablet, layout.screens(), desktop);
-    const TabletDisplayMapping mapping{choice.area.origin, choice.area.size};
+    const TabletDisplayMapping mapping{choice.area.origin, choice.area.size, choice.rotation};
     const std::string name = !choice.screen.empty() ? platform::Log::quoted(choice.screen) : layout.empty() ? "main" : "desktop";
     HIDDiagnosticsLog::shared().log(logFormat("[ProxyPipeline] Display-Mapping: %s → origin=(%.0f,%.0f) size=%.0f×%.0f (%s)",
                                               name.c_str(), mapping.origin.x, mapping.origin.y, mapping.size.width,

@@ -278,19 +278,40 @@ std::optional<VirtualPenDevice::DesktopPlacement> VirtualPenDevice::desktopPlace
 
 namespace {
 
+// A tilt byte leaning the other way (the range reaches one step further below 0 than above).
+std::int8_t opposite(std::int8_t tilt) { return static_cast<std::int8_t>(std::clamp(-static_cast<int>(tilt), -64, 63)); }
+
 // The report's position moved from the tablet's rectangle into the desktop's (a point off the
-// desktop's rectangle goes to its edge); nothing when the report does not decode.
+// desktop's rectangle goes to its edge), its tilt turned with a turned picture; nothing when the
+// report does not decode.
 std::optional<WacomPenReport::Bytes> placeOnDesktop(std::span<const std::uint8_t> report,
                                                     const VirtualPenDevice::DesktopPlacement& placement) {
     auto p = WacomPenReport::decode(report);
     const auto& desktop = placement.desktop;
     if (!p || !(desktop.size.width > 0) || !(desktop.size.height > 0)) return std::nullopt;
-    const platform::Point point = placement.tablet.screenPoint(p->unitX(), p->unitY());
+    platform::Point point = placement.tablet.screenPoint(p->unitX(), p->unitY());
+    if (placement.layout) point = placement.layout->pixelFromPoint(point);
     const auto x = WacomPenReport::quantize((point.x - desktop.origin.x) / desktop.size.width, WacomPenReport::maxX);
     const auto y = WacomPenReport::quantize((point.y - desktop.origin.y) / desktop.size.height, WacomPenReport::maxY);
     if (!x || !y) return std::nullopt;
     p->x = *x;
     p->y = *y;
+    const std::int8_t tx = p->tiltX, ty = p->tiltY;
+    switch (placement.tablet.rotation) {
+        case 90:
+            p->tiltX = opposite(ty);
+            p->tiltY = tx;
+            break;
+        case 180:
+            p->tiltX = opposite(tx);
+            p->tiltY = opposite(ty);
+            break;
+        case 270:
+            p->tiltX = ty;
+            p->tiltY = opposite(tx);
+            break;
+        default: break;
+    }
     return p->encoded();
 }
 

@@ -29,6 +29,7 @@
 #include "hid/TabletDisplayMapping.h"
 #include "hid/WacomPenReport.h"
 #include "hid/VirtualPenProfile.h"
+#include "platform/DesktopLayout.h"
 #include "platform/hid/HIDVirtualDevice.h"
 
 namespace nw {
@@ -108,9 +109,13 @@ public:
     // whole desktop, while the tablet covers a pen display). With a placement every Wacom pen
     // report is written where its point lies on the desktop's rectangle, so it lands where the
     // tablet's report means it to; other reports pass as they are.
+    // With scaled screens the desktop maps the clone over its pixels, which relate to the
+    // program's points screen by screen: `layout` carries a point there, and `desktop` is in
+    // pixels then.
     struct DesktopPlacement {
         TabletDisplayMapping tablet;   // the rectangle the reports' positions are meant for
         TabletDisplayMapping desktop;  // the rectangle the desktop maps the clone over
+        std::shared_ptr<const platform::DesktopLayout> layout{};
         friend bool operator==(const DesktopPlacement&, const DesktopPlacement&) = default;
     };
     void setDesktopPlacement(std::optional<DesktopPlacement> placement);

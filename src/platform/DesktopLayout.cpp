@@ -23,7 +23,31 @@ Point carry(Point p, const Rect& from, const Rect& to) {
     return {to.minX() + fx * to.width(), to.minY() + fy * to.height()};
 }
 
+// Quarter turns of a rotation, counted the other way round for `back`.
+int quarterTurns(int rotation, bool back) {
+    const int turns = rotation == 90 ? 1 : rotation == 180 ? 2 : rotation == 270 ? 3 : 0;
+    return back && turns % 2 ? 4 - turns : turns;
+}
+
 }  // namespace
+
+std::pair<double, double> turnedFractions(int rotation, double u, double v, bool back) {
+    switch (quarterTurns(rotation, back)) {
+        case 1: return {1.0 - v, u};
+        case 2: return {1.0 - u, 1.0 - v};
+        case 3: return {v, 1.0 - u};
+        default: return {u, v};
+    }
+}
+
+std::pair<double, double> turnedDirection(int rotation, double x, double y, bool back) {
+    switch (quarterTurns(rotation, back)) {
+        case 1: return {-y, x};
+        case 2: return {-x, -y};
+        case 3: return {y, -x};
+        default: return {x, y};
+    }
+}
 
 DesktopLayout::DesktopLayout(std::vector<ScreenSpan> screens, Rect root) : screens_(std::move(screens)) {
     double right = 0, bottom = 0;
@@ -75,7 +99,8 @@ bool DesktopLayout::equalTo(const DesktopLayout& other) const {
     for (std::size_t i = 0; i < screens_.size(); ++i) {
         const auto &a = screens_[i], &b = other.screens_[i];
         if (a.name != b.name || a.bounds != b.bounds || a.widthMm != b.widthMm || a.heightMm != b.heightMm ||
-            a.manufacturer != b.manufacturer || a.model != b.model || pixelsOfScreen(a) != pixelsOfScreen(b))
+            a.manufacturer != b.manufacturer || a.model != b.model || pixelsOfScreen(a) != pixelsOfScreen(b) ||
+            a.rotation != b.rotation)
             return false;
     }
     return true;

@@ -27,7 +27,19 @@ struct ScreenSpan {
     // system found for it, "Wacom Tech") and the model ("Cintiq 16"); empty when it says nothing.
     std::string manufacturer, model;
     Rect pixels;  // root-window pixels; empty: the same as bounds
+    // How the window system turns the picture on the panel, as RandR does: 0, 90 (turned to the
+    // left), 180 (upside down) or 270 (to the right). A pen display's tablet turns with it.
+    int rotation = 0;
 };
+
+// A point on a screen's panel (a pen display's sensor lies on it), as fractions of the panel's
+// sides, on the picture the window system turns by `rotation` (as ScreenSpan::rotation), as
+// fractions of the picture's sides; `back`: the other way round. Turned to the left the
+// picture's top-left corner lies at the panel's bottom-left: its x runs up the panel, its y
+// along it.
+std::pair<double, double> turnedFractions(int rotation, double u, double v, bool back = false);
+// The same for a direction (a tilt, a move): no edge to count from.
+std::pair<double, double> turnedDirection(int rotation, double x, double y, bool back = false);
 
 class DesktopLayout {
 public:

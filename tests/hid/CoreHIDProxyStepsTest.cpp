@@ -162,8 +162,8 @@ TEST_F(StepsTest, InputMonitoringRefusedLeavesTheDriverAlone) {
     proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
     rig.advance(0.2);
     EXPECT_EQ(settings.hidVirtualDeviceStatus(),
-              "Inactive: no access to the tablet's device nodes (udev rule /etc/udev/rules.d/70-nibwise.rules or the "
-              "input group, see the README); EventTap model active");
+              "Inactive: no access to the tablet's device nodes (udev rules in /etc/udev/rules.d/70-nibwise.rules, "
+              "see the README); EventTap model active");
     EXPECT_TRUE(rig.logged("Proxy-Abbruch — Original nicht geseizt"));
     EXPECT_TRUE(rig.processes.killed().empty());
     EXPECT_FALSE(proxy.virtualPenDevice);

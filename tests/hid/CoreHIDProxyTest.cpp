@@ -327,16 +327,28 @@ TEST(CoreHIDProxyPlacement, OnTheKernelsDriverTheClonesReportsLandUnderTheNibUnd
         Rect desktop;                     // what the desktop maps the clone over
         bool kernel = true;
         bool filters = true;
+        bool turnedLeft = false;  // the pen display's picture turned to the left
     };
     const FakeScreen large{Rect(0, 0, 2560, 1440), Rect(0, 0, 2560, 1415), 1, "DP-1", 1.0};
     const FakeScreen cintiq{Rect(2560, 360, 1920, 1080), Rect(2560, 360, 1920, 1080), 2, "Wacom Cintiq 16", 1.0};
     const FakeScreen single{Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1055), 1, "Built-in", 1.0};
+    FakeScreen turned{Rect(2560, -480, 1080, 1920), Rect(2560, -480, 1080, 1920), 2, "Wacom Cintiq 16", 1.0};
+    turned.rotation = 90;
+    FakeScreen largeHalved{Rect(0, 0, 1280, 720), Rect(0, 0, 1280, 708), 1, "DP-1", 2.0};
+    largeHalved.pixels = Rect(0, 0, 2560, 1440);
+    FakeScreen cintiqHalved{Rect(2560, 180, 960, 540), Rect(2560, 180, 960, 540), 2, "Wacom Cintiq 16", 2.0};
+    cintiqHalved.pixels = Rect(2560, 0, 1920, 1080);
     const std::vector<Case> cases = {
         {"pen display right of a larger screen", {large, cintiq}, Rect(2560, 0, 1920, 1080), Rect(0, 0, 4480, 1440)},
         {"a tablet over the one screen", {single}, Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1080)},
         {"pen display, reports passed through unfiltered", {large, cintiq}, Rect(2560, 0, 1920, 1080),
          Rect(0, 0, 4480, 1440), true, false},
         {"driver process", {large, cintiq}, Rect(2560, 0, 1920, 1080), Rect(2560, 0, 1920, 1080), false},
+        {"pen display turned to the left", {large, turned}, Rect(2560, 0, 1080, 1920), Rect(0, 0, 3640, 1920), true,
+         true, true},
+        // Each screen keeps its pixel origin and has its size halved in points; the kernel maps
+        // the clone over the root window's pixels.
+        {"screens scaled by two", {largeHalved, cintiqHalved}, Rect(2560, 0, 1920, 1080), Rect(0, 0, 4480, 1440)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -371,6 +383,7 @@ TEST(CoreHIDProxyPlacement, OnTheKernelsDriverTheClonesReportsLandUnderTheNibUnd
             for (int i = 0; i < 10; ++i) {
                 PenSample s;
                 s.location = {u.x * 1920, u.y * 1080};
+                s.tiltX = 0.5;  // leaning towards the tablet's right edge
                 samples.push_back(s);
             }
         local.tablet->stop();
@@ -384,8 +397,12 @@ TEST(CoreHIDProxyPlacement, OnTheKernelsDriverTheClonesReportsLandUnderTheNibUnd
         }
         std::lock_guard guard(lock);
         for (const auto& u : units) {
-            const platform::Point nib{c.covered.minX() + u.x * c.covered.width(),
-                                      c.covered.minY() + u.y * c.covered.height()};
+            // Turned to the left, the tablet's top edge is the picture's left edge, and its right
+            // edge the picture's bottom edge.
+            const platform::Point f = c.turnedLeft ? platform::Point{1 - u.y, u.x} : u;
+            const platform::Point nib{c.covered.minX() + f.x * c.covered.width(),
+                                      c.covered.minY() + f.y * c.covered.height()};
+            const std::pair<int, int> tilt = c.turnedLeft ? std::pair{0, 31} : std::pair{31, 0};
             // The last report at this point, read as the desktop reads the clone.
             bool found = false;
             for (const auto& r : sent) {
@@ -393,7 +410,9 @@ TEST(CoreHIDProxyPlacement, OnTheKernelsDriverTheClonesReportsLandUnderTheNibUnd
                 if (!report || !report->isInRange()) continue;
                 const platform::Point lands{c.desktop.minX() + report->unitX() * c.desktop.width(),
                                             c.desktop.minY() + report->unitY() * c.desktop.height()};
-                if (std::hypot(lands.x - nib.x, lands.y - nib.y) <= 1.0) found = true;
+                if (std::hypot(lands.x - nib.x, lands.y - nib.y) > 1.0) continue;
+                found = true;
+                EXPECT_EQ((std::pair<int, int>{report->tiltX, report->tiltY}), tilt);
             }
             EXPECT_TRUE(found) << "no report lands within a pixel of (" << nib.x << ", " << nib.y << ")";
         }
@@ -432,6 +451,14 @@ TEST(CoreHIDProxyPlacement, ANewArrangementOfTheScreensMovesTheClonesReports) {
     EXPECT_EQ(placed()->tablet, (TabletDisplayMapping{{-1920, 0}, {1920, 1080}}));
     EXPECT_EQ(placed()->desktop, (TabletDisplayMapping{{-1920, 0}, {4480, 1440}}));
     EXPECT_EQ(proxy.proxyPipeline->referenceMapping(), placed()->tablet) << "the pipeline maps onto the same screen";
+
+    // Turned to the left, in place: the clone's reports and the pipeline turn with the picture.
+    cintiq.rotation = 90;
+    platform::FakeScreens::install({large, cintiq});
+    rig.advance(0.1);
+    ASSERT_TRUE(placed());
+    EXPECT_EQ(placed()->tablet, (TabletDisplayMapping{{-1920, 0}, {1920, 1080}, 90}));
+    EXPECT_EQ(proxy.proxyPipeline->referenceMapping(), placed()->tablet);
     rig.registry.removeVirtualDeviceObserver(observer);
 }
 

@@ -357,6 +357,35 @@ TEST_F(PipelineTest, RawLocationFindsTheReportBehindACursorEvent) {
     EXPECT_DOUBLE_EQ(later->x, 960);  // hover reports pass unchanged: no displacement either way
 }
 
+// A pen display turned to the left: the filters work in the picture's points, their move goes
+// back into the tablet's axis that runs along it, and a cursor event finds the pen's own point
+// by the same move. Learning the driver's mapping, which pairs axes of the same name, waits.
+TEST_F(PipelineTest, ATurnedPictureFiltersAlongItsOwnAxes) {
+    const TabletDisplayMapping turned{{0, 0}, {1080, 1920}, 90};
+    pipeline.setDisplayMapping(turned);
+    chain.position = true;
+    chain.shift = {10, 0};  // ten points towards the picture's right edge
+    pipeline.process(report(kTip), 1.990);
+    const auto sent = decoded(pipeline.process(report(kTip), 2.000));
+    // The picture's right edge is the tablet's top edge: y shrinks, x stays.
+    EXPECT_EQ(sent.x, 52643u);
+    EXPECT_NEAR(sent.y, *WacomPenReport::quantize((29787.0 / 59574 * 1080 - 10) / 1080, WacomPenReport::maxY), 1);
+    const platform::Point at = turned.screenPoint(sent.unitX(), sent.unitY());
+    const platform::Point pen = turned.screenPoint(52643.0 / 105286, 29787.0 / 59574);
+    EXPECT_NEAR(at.x, pen.x + 10, 0.02);
+    EXPECT_NEAR(at.y, pen.y, 1e-9);
+    const auto raw = pipeline.rawLocation(2.010, at);
+    ASSERT_TRUE(raw);
+    EXPECT_NEAR(raw->x, pen.x, 1e-9);
+    EXPECT_NEAR(raw->y, pen.y, 1e-9);
+    for (int i = 0; i < 100; ++i) {
+        pipeline.process(report(kTip, 10000 + 900 * i, 5000 + 500 * i), 3.0 + i * 0.005);
+        pipeline.learnCalibration({double(i), double(2 * i)}, 3.0 + i * 0.005);
+    }
+    EXPECT_EQ(pipeline.mapping(), turned);
+    EXPECT_EQ(pipeline.calibration().sampleCount, 0);
+}
+
 TEST_F(PipelineTest, ScreenChangeDropsTheCalibration) {
     pipeline.setDisplayMapping({{1920, 0}, {2560, 1440}});
     EXPECT_EQ(pipeline.mapping(), (TabletDisplayMapping{{1920, 0}, {2560, 1440}}));

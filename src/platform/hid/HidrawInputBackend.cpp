@@ -123,9 +123,10 @@ void HidrawInputBackend::start(EventSystem& system) {
 void HidrawInputBackend::seizeChanged(bool seized) {
     if (!seized) return resumeTabletReader();
     if (!tabletReaderRunning_) return;
-    // The seize grabs the pen node next: the reader lifts its pen, removes its virtual pen and
+    // The seize grabs the pen node next: the reader lifts its pen (for the taps too: a stroke
+    // under way ends there, and the clone's pen comes in afresh), removes its virtual pen and
     // lets go of the node first.
-    tabletReader_->stop();
+    tabletReader_->handOver();
     tabletReaderRunning_ = false;
     Log::info("[HID] Stiftknoten des Tablets an die Übernahme der HID-Schnittstelle abgegeben");
 }

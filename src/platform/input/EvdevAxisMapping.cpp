@@ -10,18 +10,20 @@ double tiltReach(const input_absinfo& a) { return std::max(std::abs(static_cast<
 
 double finiteOr0(double v) { return std::isfinite(v) ? v : 0.0; }
 
+int rightAngle(int rotation) { return rotation == 90 || rotation == 180 || rotation == 270 ? rotation : 0; }
+
 }  // namespace
 
 EvdevAxisMapping::EvdevAxisMapping(const EvdevDeviceInfo& tablet, Rect screenArea,
-                                   std::shared_ptr<const DesktopLayout> layout)
-    : area_(screenArea), layout_(std::move(layout)) {
+                                   std::shared_ptr<const DesktopLayout> layout, int rotation)
+    : area_(screenArea), rotation_(rightAngle(rotation)), layout_(std::move(layout)) {
     const auto axis = [&](int code) { return tablet.axisInfo[static_cast<std::size_t>(code)]; };
     x_ = axis(ABS_X);
     y_ = axis(ABS_Y);
     if (tablet.hasAxis(ABS_PRESSURE)) pressure_ = axis(ABS_PRESSURE);
     if (tablet.hasAxis(ABS_TILT_X)) tiltX_ = axis(ABS_TILT_X);
     if (tablet.hasAxis(ABS_TILT_Y)) tiltY_ = axis(ABS_TILT_Y);
-    if (tablet.hasAxis(ABS_Z)) rotation_ = axis(ABS_Z);
+    if (tablet.hasAxis(ABS_Z)) barrel_ = axis(ABS_Z);
 }
 
 // Position of `value` in the axis' range, 0 ... 1; 0 for an empty range.
@@ -38,13 +40,18 @@ std::int32_t EvdevAxisMapping::valueAt(const input_absinfo& a, double f) {
 }
 
 Point EvdevAxisMapping::location(std::int32_t x, std::int32_t y) const {
-    const Point p{area_.origin.x + fraction(x_, x) * area_.size.width, area_.origin.y + fraction(y_, y) * area_.size.height};
+    const auto [fx, fy] = turnedFractions(rotation_, fraction(x_, x), fraction(y_, y));
+    const Point p{area_.origin.x + fx * area_.size.width, area_.origin.y + fy * area_.size.height};
     return layout_ ? layout_->pointFromPixel(p) : p;
 }
 
 std::pair<std::int32_t, std::int32_t> EvdevAxisMapping::axisLocation(Point p) const {
     const Point at = layout_ ? layout_->pixelFromPoint(p) : p;
-    return {axisX(at.x), axisY(at.y)};
+    if (rotation_ == 0) return {axisX(at.x), axisY(at.y)};
+    const double sx = area_.size.width > 0 ? (at.x - area_.origin.x) / area_.size.width : 0.0;
+    const double sy = area_.size.height > 0 ? (at.y - area_.origin.y) / area_.size.height : 0.0;
+    const auto [u, v] = turnedFractions(rotation_, sx, sy, true);
+    return {valueAt(x_, u), valueAt(y_, v)};
 }
 
 double EvdevAxisMapping::pressure(std::int32_t value) const { return fraction(pressure_, value); }
@@ -54,11 +61,20 @@ double EvdevAxisMapping::tilt(int axis, std::int32_t value) const {
     return reach > 0 ? std::clamp(value / reach, -1.0, 1.0) : 0.0;
 }
 
+std::pair<double, double> EvdevAxisMapping::screenTilt(std::int32_t x, std::int32_t y) const {
+    return turnedDirection(rotation_, tilt(ABS_TILT_X, x), tilt(ABS_TILT_Y, y));
+}
+
+std::pair<std::int32_t, std::int32_t> EvdevAxisMapping::axisTilts(double x, double y) const {
+    const auto [tx, ty] = turnedDirection(rotation_, finiteOr0(x), finiteOr0(y), true);
+    return {axisTilt(ABS_TILT_X, tx), axisTilt(ABS_TILT_Y, ty)};
+}
+
 double EvdevAxisMapping::rotation(std::int32_t value) const {
     // One turn over the range, the maximum one step short of a full turn.
-    const double steps = static_cast<double>(rotation_.maximum) - rotation_.minimum + 1;
+    const double steps = static_cast<double>(barrel_.maximum) - barrel_.minimum + 1;
     // In double: a range as wide as the integers (some devices declare one) overflows int32.
-    return steps > 1 ? (static_cast<double>(value) - rotation_.minimum) / steps * 360.0 : 0.0;
+    return steps > 1 ? (static_cast<double>(value) - barrel_.minimum) / steps * 360.0 : 0.0;
 }
 
 std::int32_t EvdevAxisMapping::axisX(double x) const {
@@ -78,12 +94,12 @@ std::int32_t EvdevAxisMapping::axisTilt(int axis, double tilt) const {
 }
 
 std::int32_t EvdevAxisMapping::axisRotation(double degrees) const {
-    const double steps = static_cast<double>(rotation_.maximum) - rotation_.minimum + 1;
-    if (!(steps > 1)) return rotation_.minimum;
+    const double steps = static_cast<double>(barrel_.maximum) - barrel_.minimum + 1;
+    if (!(steps > 1)) return barrel_.minimum;
     double turn = std::fmod(finiteOr0(degrees), 360.0);
     if (turn < 0) turn += 360.0;
-    const long long v = rotation_.minimum + std::llround(turn / 360.0 * steps);
-    return static_cast<std::int32_t>(v > rotation_.maximum ? rotation_.minimum : v);
+    const long long v = barrel_.minimum + std::llround(turn / 360.0 * steps);
+    return static_cast<std::int32_t>(v > barrel_.maximum ? barrel_.minimum : v);
 }
 
 }  // namespace nw::platform

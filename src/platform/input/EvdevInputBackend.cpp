@@ -80,6 +80,7 @@ std::string describeDesktop(const DesktopLayout& layout) {
         text += (text.empty() ? "" : "; ") + Log::quoted(s.name) + " " + rect(s.bounds) + " Pixel " +
                 rect(s.pixels.isEmpty() ? s.bounds : s.pixels) + mm;
         if (!s.manufacturer.empty() || !s.model.empty()) text += " " + Log::quoted(s.manufacturer + " " + s.model);
+        if (s.rotation) text += " gedreht " + std::to_string(s.rotation) + "°";
     }
     return text.empty() ? text : text + " | Wurzel " + rect(layout.pixelBounds());
 }
@@ -178,8 +179,22 @@ void EvdevInputBackend::stop() {
     folderNotifier_.reset();
     if (inotify_ >= 0) ::close(inotify_);
     inotify_ = -1;
+    folderWatch_ = nodesWatch_ = uinputWatch_ = -1;
     system_ = nullptr;
     std::erase(runningBackends(), this);
+}
+
+void EvdevInputBackend::liftThroughTaps() {
+    if (!system_ || !synthesizer_.inProximity()) return;
+    PenSample gone = decoder_.sample();
+    gone.inProximity = false;
+    gone.touching = false;
+    postSample(gone, system_->now());
+}
+
+void EvdevInputBackend::handOver() {
+    if (fd_ >= 0) liftThroughTaps();
+    stop();
 }
 
 void EvdevInputBackend::watchDirectory() {
@@ -194,8 +209,20 @@ void EvdevInputBackend::watchDirectory() {
                                 ? options_.directory
                                 : std::filesystem::path(options_.devicePath).parent_path().string();
     watchedDirectory_ = dir;
-    if (inotify_add_watch(inotify_, dir.c_str(), IN_CREATE | IN_ATTRIB | IN_DELETE | IN_MOVED_TO) < 0)
+    constexpr std::uint32_t kChanges = IN_CREATE | IN_ATTRIB | IN_DELETE | IN_MOVED_TO;
+    folderWatch_ = inotify_add_watch(inotify_, dir.c_str(), kChanges);
+    if (folderWatch_ < 0)
         Log::error("[Input] Ordner " + dir + " kann nicht beobachtet werden (" + std::strerror(errno) + ")");
+    // A tablet named by its stable link (/dev/input/by-id/...-event-stylus): the link comes and
+    // goes in its own folder, while the node it names appears, and gets its rights, among the
+    // nodes.
+    if (!options_.devicePath.empty() && std::filesystem::path(dir) != std::filesystem::path(options_.directory))
+        nodesWatch_ = inotify_add_watch(inotify_, options_.directory.c_str(), kChanges);
+    // The virtual pen's node: a change of its rights (or its module loaded) may let the program
+    // take over a tablet it could only read.
+    if (!options_.clone && !options_.uinputNode.empty())
+        uinputWatch_ = inotify_add_watch(inotify_, std::filesystem::path(options_.uinputNode).parent_path().c_str(),
+                                         IN_CREATE | IN_ATTRIB | IN_MOVED_TO | IN_ONLYDIR | IN_MASK_ADD);
     if (options_.watch && QCoreApplication::instance()) {
         folderNotifier_ = std::make_unique<QSocketNotifier>(inotify_, QSocketNotifier::Read);
         QObject::connect(folderNotifier_.get(), &QSocketNotifier::activated, [this] { handleDirectoryChanges(); });
@@ -276,19 +303,7 @@ bool EvdevInputBackend::openTablet(const Candidate& candidate) {
     // Its axes span the whole desktop, as the desktop maps them, and each point is written where
     // it lies in it: a pen display's point lands under the nib although the tablet covers only
     // its own screen.
-    writer_ = std::make_unique<UinputPenWriter>(io_, tablet_, EvdevAxisMapping(tablet_, options_.screenArea));
-    if (const int made = writer_->create(); made < 0) {
-        writer_.reset();
-        if (-made == EACCES || -made == EPERM)
-            InputDeviceAccess::noteDenied("/dev/uinput", "virtueller Stift", InputDeviceAccess::kUinputUdevRule);
-        Log::error("[Input] uinput-Stift nicht anlegbar (" + std::string(std::strerror(-made)) + ") — " + path_ +
-                   " wird nur gelesen, Anwendungen bekommen den ungefilterten Stift");
-    } else if (!io_.grab(fd_, true)) {
-        writer_.reset();
-        Log::error("[Input] " + path_ + " ist von einem anderen Programm belegt — wird nur gelesen, nicht gefiltert");
-    } else {
-        grabbed_ = true;
-    }
+    takeOver();
     decoder_ = EvdevPenDecoder(EvdevAxisMapping(tablet_, options_.screenArea));
     placement_.clear();
     place();
@@ -306,12 +321,33 @@ bool EvdevInputBackend::openTablet(const Candidate& candidate) {
     return true;
 }
 
+void EvdevInputBackend::takeOver() {
+    writer_ = std::make_unique<UinputPenWriter>(io_, tablet_, EvdevAxisMapping(tablet_, options_.screenArea));
+    uinputRefused_ = false;
+    if (const int made = writer_->create(); made < 0) {
+        writer_.reset();
+        // Refused, or uinput's module not loaded yet: the rule applied or the module loaded
+        // later change its node, and the tablet is taken over then.
+        uinputRefused_ = !options_.clone && (-made == EACCES || -made == EPERM || -made == ENOENT || -made == ENODEV);
+        if (-made == EACCES || -made == EPERM)
+            InputDeviceAccess::noteDenied("/dev/uinput", "virtueller Stift", InputDeviceAccess::kUinputUdevRule);
+        Log::error("[Input] uinput-Stift nicht anlegbar (" + std::string(std::strerror(-made)) + ") — " + path_ +
+                   " wird nur gelesen, Anwendungen bekommen den ungefilterten Stift");
+    } else if (!io_.grab(fd_, true)) {
+        writer_.reset();
+        Log::error("[Input] " + path_ + " ist von einem anderen Programm belegt — wird nur gelesen, nicht gefiltert");
+    } else {
+        grabbed_ = true;
+    }
+}
+
 void EvdevInputBackend::place() {
     if (fd_ < 0) return;
     Rect area = options_.screenArea;
     Rect desktop = !options_.desktop.isEmpty() ? options_.desktop : options_.screenArea;
     std::shared_ptr<const DesktopLayout> layout;
     std::string reason;
+    int rotation = 0;
     if (!areaGiven_) {
         ScreenAreaChooser chooser;
         {
@@ -325,7 +361,10 @@ void EvdevInputBackend::place() {
         // desktop, and the taps see it where it goes.
         if (chooser && (!options_.clone || writer_)) {
             const ScreenChoice choice = chooser(tablet_);
-            if (!choice.area.isEmpty()) area = choice.area;
+            if (!choice.area.isEmpty()) {
+                area = choice.area;
+                rotation = choice.rotation;
+            }
             reason = choice.reason;
         }
         // Read and written in the root window's pixels, which the layout turns into points.
@@ -334,7 +373,7 @@ void EvdevInputBackend::place() {
             desktop = layout->pixelBounds();
         }
     }
-    decoder_.setMapping(EvdevAxisMapping(tablet_, area, layout));
+    decoder_.setMapping(EvdevAxisMapping(tablet_, area, layout, rotation));
     if (writer_) writer_->setMapping(EvdevAxisMapping(tablet_, desktop, layout));
     if (!reason.empty() && reason != placement_) Log::info("[Input] Abbildung: " + reason);
     placement_ = reason;
@@ -381,13 +420,7 @@ void EvdevInputBackend::closeTablet(bool removed) {
     intakeTimer_.reset();
     nodeNotifier_.reset();
     reader_->stop();
-    if (removed && system_ && synthesizer_.inProximity()) {
-        // The pen goes with the tablet: lift it and leave proximity where it was.
-        PenSample gone = decoder_.sample();
-        gone.inProximity = false;
-        gone.touching = false;
-        postSample(gone, system_->now());
-    }
+    if (removed) liftThroughTaps();  // the pen goes with the tablet
     writer_.reset();  // lifts the pen and destroys the device
     if (grabbed_) io_.grab(fd_, false);
     grabbed_ = false;
@@ -455,28 +488,47 @@ std::size_t EvdevInputBackend::readAvailable() {
 void EvdevInputBackend::handleDirectoryChanges() {
     if (inotify_ < 0) return;
     alignas(inotify_event) char buf[4096];
-    bool changed = false, ourNodeGone = false;
+    bool changed = false, ourNodeGone = false, appeared = false, uinputChanged = false;
+    const std::string named = std::filesystem::path(options_.devicePath).filename().string();
+    const std::string uinputName = std::filesystem::path(options_.uinputNode).filename().string();
     for (;;) {
         const ssize_t n = ::read(inotify_, buf, sizeof buf);
         if (n <= 0) break;
         for (ssize_t off = 0; off < n;) {
             const auto* ev = reinterpret_cast<const inotify_event*>(buf + off);
             const std::string name = ev->len ? ev->name : "";
-            if (!path_.empty() && (ev->mask & IN_DELETE) && std::filesystem::path(path_).filename() == name)
+            const bool inFolder = ev->wd == folderWatch_;
+            if (ev->wd == uinputWatch_ && name == uinputName) uinputChanged = true;
+            if (inFolder && !path_.empty() && (ev->mask & IN_DELETE) && std::filesystem::path(path_).filename() == name)
                 ourNodeGone = true;
-            if (nodeNumber(name) >= 0) {
+            if (nodeNumber(name) >= 0 || (inFolder && !named.empty() && name == named)) {
                 changed = true;
                 if (ev->mask & (IN_CREATE | IN_MOVED_TO)) {
+                    appeared = true;
                     const double now = Clock::current().uptime();
                     std::erase_if(fresh_, [&](const auto& f) { return now - f.second >= kRightsGrace; });
-                    fresh_.emplace_back(watchedDirectory_ + "/" + name, now);
+                    fresh_.emplace_back((inFolder ? watchedDirectory_ : options_.directory) + "/" + name, now);
                 }
             }
             off += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
         }
     }
     if (ourNodeGone) closeTablet(true);
-    if (changed && fd_ < 0) scan();
+    if (uinputChanged && fd_ >= 0 && !writer_ && uinputRefused_) {
+        takeOver();
+        if (writer_) {
+            InputDeviceAccess::noteGranted();
+            place();
+            Log::info("[Input] uinput-Stift angelegt — Tablet " + path_ + " übernommen");
+        }
+    }
+    if (!changed || fd_ >= 0) return;
+    scan();
+    // A node appeared whose link to the named path udev makes a moment later: look again then.
+    if (fd_ < 0 && appeared && nodesWatch_ >= 0) {
+        recheck_.cancel();
+        recheck_ = MainQueue::asyncAfter(kRightsGrace, [this] { scan(); });
+    }
 }
 
 void EvdevInputBackend::deliver(const Event& event) {

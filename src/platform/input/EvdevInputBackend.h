@@ -69,6 +69,9 @@ public:
         // for every report. Only for a pen that reaches the applications by another road (the
         // clone's): what waits is the program's drawing and bookkeeping, never the pen itself.
         double intakeInterval = 0;
+        // The node the virtual pen is made through; its folder is watched while the tablet is
+        // only read because it was refused (or missing), so that it is taken over once granted.
+        std::string uinputNode = "/dev/uinput";
     };
     enum class State { waitingForTablet, permissionMissing, running };
     // How long a node that just appeared may stay refused before the refusal is reported (s).
@@ -87,6 +90,9 @@ public:
     void start(EventSystem& system) override;
     void stop() override;
     void deliver(const Event& event) override;
+    // Lets go of the tablet for another reader of it (the hidraw road's seize): a pen in
+    // proximity leaves the taps, lifted first, as it leaves the applications; then stop().
+    void handOver();
 
     State state() const { return state_; }
     // The tablet node in use; empty while none.
@@ -142,6 +148,10 @@ private:
     std::uint64_t frameTime(const input_event& report) const;
     bool openTablet(const Candidate& candidate);
     void closeTablet(bool removed);
+    // Makes the virtual pen and grabs the tablet; without the pen the tablet is only read.
+    void takeOver();
+    // Posts the pen's lift and departure to the taps, where the last sample left it.
+    void liftThroughTaps();
     void postSample(const PenSample& sample, std::uint64_t timestamp);
     // The node's wake-up: its events now, and with an intake interval none again before it ends.
     void nodeReadable();
@@ -172,6 +182,10 @@ private:
     // kernel made them, so a refusal then is no refusal yet.
     std::vector<std::pair<std::string, double>> fresh_;
     std::string watchedDirectory_;
+    // The watches of the folder of the tablet's node and, for a node named by a link elsewhere
+    // (/dev/input/by-id/...), of the folder of the nodes it links to (`directory`).
+    int folderWatch_ = -1, nodesWatch_ = -1, uinputWatch_ = -1;
+    bool uinputRefused_ = false;  // the tablet is only read: /dev/uinput refused or not there
     DispatchWorkItem recheck_;
     int inotify_ = -1;
     std::unique_ptr<QSocketNotifier> nodeNotifier_;

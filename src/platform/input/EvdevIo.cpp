@@ -81,6 +81,7 @@ public:
         readBits(fd, EV_KEY, info.keys);
         readBits(fd, EV_ABS, info.axes);
         readBits(fd, EV_REL, info.relativeAxes);
+        readBits(fd, EV_MSC, info.misc);
         unsigned char props[(INPUT_PROP_CNT + 7) / 8] = {};
         if (ioctl(fd, EVIOCGPROP(sizeof props), props) >= 0)
             for (std::size_t i = 0; i < INPUT_PROP_CNT; ++i)
@@ -105,6 +106,7 @@ public:
             parseCapabilities(readLine(device / "capabilities" / "key"), info.keys);
             parseCapabilities(readLine(device / "capabilities" / "abs"), info.axes);
             parseCapabilities(readLine(device / "capabilities" / "rel"), info.relativeAxes);
+            parseCapabilities(readLine(device / "capabilities" / "msc"), info.misc);
         } catch (const std::exception&) {
             return false;
         }
@@ -140,6 +142,9 @@ public:
                   ioctl(fd, UI_SET_EVBIT, EV_ABS) == 0;
         for (int code = 0; ok && code < KEY_CNT; ++code)
             if (like.hasKey(code)) ok = ioctl(fd, UI_SET_KEYBIT, code) == 0;
+        if (ok && like.misc.any()) ok = ioctl(fd, UI_SET_EVBIT, EV_MSC) == 0;
+        for (int code = 0; ok && code < MSC_CNT; ++code)
+            if (like.misc.test(static_cast<std::size_t>(code))) ok = ioctl(fd, UI_SET_MSCBIT, code) == 0;
         if (ok && like.relativeAxes.any()) ok = ioctl(fd, UI_SET_EVBIT, EV_REL) == 0;
         for (int code = 0; ok && code < REL_CNT; ++code)
             if (like.relativeAxes.test(static_cast<std::size_t>(code))) ok = ioctl(fd, UI_SET_RELBIT, code) == 0;

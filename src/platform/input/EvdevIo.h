@@ -24,6 +24,7 @@ struct EvdevDeviceInfo {
     std::bitset<KEY_CNT> keys;
     std::bitset<ABS_CNT> axes;
     std::bitset<REL_CNT> relativeAxes;  // a puck's wheel
+    std::bitset<MSC_CNT> misc;  // MSC_SERIAL: which of the user's pens (its serial number)
     std::bitset<INPUT_PROP_CNT> properties;
     std::array<input_absinfo, ABS_CNT> axisInfo{};  // ranges and resolution of the axes present
 

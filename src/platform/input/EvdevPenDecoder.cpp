@@ -107,6 +107,9 @@ EvdevPenDecoder::Frame EvdevPenDecoder::feed(const input_event& e) {
             return Frame::none;
         }
         case EV_REL: keep(e, false); return Frame::none;
+        // Which of the user's pens it is (MSC_SERIAL): handed on with the frame, so that each
+        // pen stays itself to the applications.
+        case EV_MSC: keep(e, true); return Frame::none;
         default: return Frame::none;
     }
 }
@@ -156,8 +159,9 @@ void EvdevPenDecoder::makeSample() {
     // In proximity the pressure is the tablet's own, on the lift too (a tablet that lifts above
     // its threshold says so); hover events carry none whatever it is.
     sample_.pressure = sample_.inProximity ? mapping_.pressure(pressure_) : 0.0;
-    sample_.tiltX = mapping_.tilt(ABS_TILT_X, tiltX_);
-    sample_.tiltY = mapping_.tilt(ABS_TILT_Y, tiltY_);
+    const auto [tiltX, tiltY] = mapping_.screenTilt(tiltX_, tiltY_);
+    sample_.tiltX = tiltX;
+    sample_.tiltY = tiltY;
     sample_.rotation = mapping_.rotation(rotation_);
     sample_.delayNanos = 0;
 }

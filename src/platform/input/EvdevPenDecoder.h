@@ -9,8 +9,8 @@
 // the airbrush as BTN_TOOL_PENCIL, BTN_TOOL_BRUSH and BTN_TOOL_AIRBRUSH, and they are filtered
 // as BTN_TOOL_PEN is. A puck (BTN_TOOL_MOUSE, BTN_TOOL_LENS) is not a pen: its frames are
 // handed on as they came (`passthrough`). What a pen frame carries besides the sample (side
-// buttons, the airbrush wheel, the distance) is collected per frame as raw events for the
-// backend to pass on unchanged.
+// buttons, the airbrush wheel, the distance, the pen's serial number) is collected per frame as
+// raw events for the backend to pass on unchanged.
 #include <array>
 #include <bitset>
 #include <cstddef>

@@ -127,8 +127,9 @@ ScreenChoice chooseTabletArea(const std::optional<TabletModel>& tablet, const st
                                                   : millimetres(best->widthMm, best->heightMm);
     return {best->bounds, tablet->name + " ist ein Stiftdisplay (" + size + "): Bildschirm " + Log::quoted(best->name) +
                               " (" + why + ")" +
-                              (matches > 1 ? ", der größte von " + std::to_string(matches) + " gleich passenden" : ""),
-            best->name};
+                              (matches > 1 ? ", der größte von " + std::to_string(matches) + " gleich passenden" : "") +
+                              (best->rotation ? ", Bild um " + std::to_string(best->rotation) + "° gedreht" : ""),
+            best->name, best->rotation};
 }
 
 std::optional<TabletModel> libwacomTabletModel(std::uint16_t bus, std::uint16_t vendor, std::uint16_t product) {

@@ -29,6 +29,7 @@ struct ScreenChoice {
     Rect area;
     std::string reason;
     std::string screen{};  // the chosen screen's name; empty for the whole desktop
+    int rotation = 0;      // how the chosen screen's picture is turned (ScreenSpan::rotation)
 };
 
 // How far a screen's size may lie from the tablet's: libwacom gives whole inches, and the

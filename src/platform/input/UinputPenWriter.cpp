@@ -84,7 +84,8 @@ void UinputPenWriter::stage(std::span<const input_event> events) {
     if (fd_ < 0) return;
     for (const auto& e : events) {
         const bool known = (e.type == EV_KEY && info_.hasKey(e.code)) || (e.type == EV_ABS && info_.hasAxis(e.code)) ||
-                           (e.type == EV_REL && e.code < REL_CNT && info_.relativeAxes.test(e.code));
+                           (e.type == EV_REL && e.code < REL_CNT && info_.relativeAxes.test(e.code)) ||
+                           (e.type == EV_MSC && e.code < MSC_CNT && info_.misc.test(e.code));
         if (known && stagedCount_ < staged_.size()) staged_[stagedCount_++] = e;
     }
 }
@@ -137,8 +138,10 @@ void UinputPenWriter::write(const Event& event) {
     add(EV_ABS, ABS_Y, ay);
     if (info_.hasAxis(ABS_PRESSURE)) add(EV_ABS, ABS_PRESSURE, mapping_.axisPressure(pressure));
     if (tablet) {
-        if (info_.hasAxis(ABS_TILT_X)) add(EV_ABS, ABS_TILT_X, mapping_.axisTilt(ABS_TILT_X, event.doubleValue(EventField::TabletTiltX)));
-        if (info_.hasAxis(ABS_TILT_Y)) add(EV_ABS, ABS_TILT_Y, mapping_.axisTilt(ABS_TILT_Y, event.doubleValue(EventField::TabletTiltY)));
+        const auto [tiltX, tiltY] =
+            mapping_.axisTilts(event.doubleValue(EventField::TabletTiltX), event.doubleValue(EventField::TabletTiltY));
+        if (info_.hasAxis(ABS_TILT_X)) add(EV_ABS, ABS_TILT_X, tiltX);
+        if (info_.hasAxis(ABS_TILT_Y)) add(EV_ABS, ABS_TILT_Y, tiltY);
         if (info_.hasAxis(ABS_Z)) add(EV_ABS, ABS_Z, mapping_.axisRotation(event.doubleValue(EventField::TabletRotation)));
     }
     const bool touching = type == EventType::LeftMouseDown || type == EventType::LeftMouseDragged;

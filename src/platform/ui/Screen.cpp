@@ -78,6 +78,8 @@ std::shared_ptr<Screen> realScreenFor(QScreen* qs) {
 void watchQtScreen(QScreen* qs) {
   QObject::connect(qs, &QScreen::geometryChanged, qs, [] { notifyChanged(); });
   QObject::connect(qs, &QScreen::availableGeometryChanged, qs, [] { notifyChanged(); });
+  // Turned upside down a screen keeps its geometry.
+  QObject::connect(qs, &QScreen::orientationChanged, qs, [] { notifyChanged(); });
 }
 
 void connectQt() {
@@ -225,6 +227,7 @@ DesktopLayout Screen::desktopLayout() {
     span.manufacturer = screen->manufacturer();
     span.model = screen->model();
     span.pixels = screen->pixelFrame();
+    span.rotation = screen->rotation();
     spans.push_back(std::move(span));
   }
   return DesktopLayout(std::move(spans), rootPixels());
@@ -267,6 +270,19 @@ Rect Screen::pixelFrame() const {
   const QRect g = d_->qt->geometry();
   const double scale = d_->qt->devicePixelRatio();
   return Rect(g.x(), g.y(), std::round(g.width() * scale), std::round(g.height() * scale));
+}
+
+int Screen::rotation() const {
+  if (d_->isFake) return d_->fake.rotation;
+  // X11's Qt names the output's RandR rotation so, whatever the panel's own shape (other
+  // platforms mix the shape in).
+  if (!d_->qt || !qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) return 0;
+  switch (d_->qt->orientation()) {
+    case Qt::PortraitOrientation: return 90;
+    case Qt::InvertedLandscapeOrientation: return 180;
+    case Qt::InvertedPortraitOrientation: return 270;
+    default: return 0;
+  }
 }
 
 Rect Screen::frame() const {

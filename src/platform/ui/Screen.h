@@ -81,6 +81,9 @@ class Screen {
   /// The frame in the window system's pixels (X: root-window coordinates, y down): the
   /// screen's origin and its size times its scale factor.
   Rect pixelFrame() const;
+  /// How the window system turns the picture on the panel, in degrees as RandR counts them: 0,
+  /// 90 (xrandr --rotate left), 180 (inverted) or 270 (right).
+  int rotation() const;
   /// The Qt screen underneath (null for fake screens).
   QScreen* qtScreen() const;
 
@@ -114,6 +117,7 @@ struct FakeScreen {
   Size millimetres{};  // physical size; zero: unknown
   std::string manufacturer{}, model{};  // what its EDID says
   Rect pixels{};  // root-window pixels; empty: its display bounds
+  int rotation = 0;  // how the picture is turned on the panel (Screen::rotation)
 };
 
 class FakeScreens {

@@ -193,6 +193,10 @@ TEST_F(HidrawBackend, AnUnreadableTabletIsReportedWithItsRuleAndTakenUpOnceReada
     EXPECT_TRUE(backend->devices().empty());
     EXPECT_TRUE(log.contains(InputDeviceAccess::kHidrawUdevRule));
     EXPECT_EQ(HIDAccess::check(), AccessStatus::denied);
+    // The input group gives no hidraw node: neither the log nor Preferences sends the user there.
+    EXPECT_FALSE(log.contains(InputDeviceAccess::kGroupCommand));
+    EXPECT_NE(InputDeviceAccess::guidance().find("HID interface (/dev/hidraw)"), std::string::npos);
+    EXPECT_EQ(InputDeviceAccess::guidance().find(InputDeviceAccess::kGroupCommand), std::string::npos);
 
     io.node(dir + "/hidraw0").openError = 0;
     ASSERT_EQ(chmod((dir + "/hidraw0").c_str(), 0660), 0);
@@ -529,12 +533,24 @@ TEST_F(HidrawBackend, WhileNoInterfaceIsSeizedTheTabletsOwnPenNodeFeedsTheTaps) 
     };
     hover(0.25);
     ASSERT_FALSE(seen.empty()) << "the tablet's pen reaches the taps";
+    // Pen down: the stroke is under way when the proxy takes the tablet.
+    evdev.send(dir + "/input/event7", nw::test::EventStream().key(BTN_TOUCH, 1).abs(ABS_PRESSURE, at(ABS_PRESSURE, 0.5)).frame());
+    backend->tabletReader()->readAvailable();
+    ASSERT_EQ(seen.back().type(), EventType::LeftMouseDown);
+    seen.clear();
 
-    // The proxy seizes the interface: the reader lets go first, so the seize's grab holds.
+    // The proxy seizes the interface: the reader lets go first, so the seize's grab holds. The
+    // taps see the stroke end where it was, as the applications do: the clone's pen comes in
+    // afresh.
     HIDManager manager(registry);
     manager.setDeviceMatchingMultiple({{{"VendorID", 0x056A}}});
     manager.scheduleWithRunLoop(RunLoop::main());
     ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].type(), EventType::LeftMouseUp);
+    EXPECT_EQ(seen[1].type(), EventType::TabletProximity);
+    EXPECT_EQ(seen[1].integerValue(EventField::ProximityEnterProximity), 0);
+    EXPECT_NEAR(seen[0].location().x, EvdevInputBackend::defaultScreenArea().minX() + 0.25 * EvdevInputBackend::defaultScreenArea().width(), 1.0);
     EXPECT_FALSE(backend->isTabletReaderRunning());
     EXPECT_TRUE(evdev.uinputDevices().front().destroyed);
     EXPECT_TRUE(pen.grabbed);

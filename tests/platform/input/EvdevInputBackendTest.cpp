@@ -48,10 +48,11 @@ protected:
         std::ofstream(dir + "/" + name).put('\n');
         return io.addNode(dir + "/" + name, info);
     }
-    EvdevInputBackend* start(std::string devicePath = {}) {
+    EvdevInputBackend* start(std::string devicePath = {}, std::string uinputNode = "/dev/uinput") {
         EvdevInputBackend::Options options;
         options.directory = dir;
         options.devicePath = std::move(devicePath);
+        options.uinputNode = std::move(uinputNode);
         options.screenArea = kScreens;
         options.watch = false;
         options.readerThread = false;
@@ -325,6 +326,65 @@ TEST_F(EvdevBackend, ATabletPluggedInIsTakenUpAndOneUnpluggedLeavesNoPenDown) {
     EXPECT_EQ(backend->state(), EvdevInputBackend::State::waitingForTablet);
 }
 
+// A tablet named by its stable link (its by-id name stays from boot to boot, its eventN does not)
+// is taken up whenever it is plugged in, the node it links to numbered anew each time.
+TEST_F(EvdevBackend, ATabletNamedByItsStableLinkIsTakenUpEachTimeItIsPluggedIn) {
+    std::filesystem::create_directory(dir + "/by-id");
+    const std::string link = dir + "/by-id/usb-Tablet-event-stylus";
+    auto* backend = start(link);
+    EXPECT_EQ(backend->state(), EvdevInputBackend::State::waitingForTablet);
+    for (const std::string node : {"event5", "event9"}) {
+        SCOPED_TRACE(node);
+        // udev makes the node, then the link to it.
+        std::ofstream(dir + "/" + node).put('\n');
+        std::filesystem::create_symlink(dir + "/" + node, link);
+        io.addNode(link, recording.info).openError = 0;
+        backend->handleDirectoryChanges();
+        ASSERT_EQ(backend->state(), EvdevInputBackend::State::running);
+        EXPECT_EQ(backend->devicePath(), link);
+        io.send(link, frames(0, 4));
+        backend->readAvailable();
+        EXPECT_EQ(posted.back().type(), EventType::LeftMouseDragged);
+        // Unplugged mid-stroke: the pen is lifted and leaves.
+        io.unplug(link);
+        std::filesystem::remove(link);
+        std::filesystem::remove(dir + "/" + node);
+        backend->readAvailable();
+        backend->handleDirectoryChanges();
+        EXPECT_EQ(posted[posted.size() - 2].type(), EventType::LeftMouseUp);
+        EXPECT_EQ(posted.back().type(), EventType::TabletProximity);
+        EXPECT_EQ(backend->state(), EvdevInputBackend::State::waitingForTablet);
+    }
+}
+
+// Refused /dev/uinput, the tablet is only read, and the user is told what gives the virtual pen's
+// node (the input group does not). Once the rule is applied the tablet is taken over at once.
+TEST_F(EvdevBackend, ATabletOnlyReadForWantOfUinputIsTakenOverOnceUinputIsGranted) {
+    std::filesystem::create_directory(dir + "/dev");
+    const std::string uinput = dir + "/dev/uinput";
+    std::ofstream(uinput).put('\n');
+    node("event3", recording.info);
+    io.uinputError = EACCES;
+    LogCapture log;
+    auto* backend = start({}, uinput);
+    ASSERT_EQ(backend->state(), EvdevInputBackend::State::running);
+    EXPECT_FALSE(backend->isGrabbed());
+    EXPECT_TRUE(InputDeviceAccess::isMissing());
+    EXPECT_TRUE(log.contains(InputDeviceAccess::kUinputUdevRule));
+    EXPECT_FALSE(log.contains(InputDeviceAccess::kGroupCommand)) << "the input group does not give /dev/uinput";
+    EXPECT_NE(InputDeviceAccess::guidance().find("virtual pen (/dev/uinput)"), std::string::npos);
+
+    io.uinputError = 0;
+    ASSERT_EQ(chmod(uinput.c_str(), 0660), 0);  // the rule applied: IN_ATTRIB
+    backend->handleDirectoryChanges();
+    EXPECT_TRUE(backend->isGrabbed());
+    ASSERT_EQ(io.uinputDevices().size(), 1u);
+    EXPECT_FALSE(InputDeviceAccess::isMissing());
+    io.send(dir + "/event3", frames(0, 4));
+    backend->readAvailable();
+    EXPECT_EQ(io.takeFrames().size(), 5u) << "the pen goes out through the virtual pen";
+}
+
 TEST_F(EvdevBackend, WithoutUinputOrWithTheTabletTakenTheTabletIsReadButLeftToTheOthers) {
     for (const bool noUinput : {true, false}) {
         SCOPED_TRACE(noUinput ? "no uinput" : "grabbed by another program");
@@ -485,6 +545,32 @@ TEST(EvdevAxisMapping, AxesMapBothWaysAndClampIntoTheirRanges) {
     // A tablet without the axis (no tilt, say) maps it to nothing.
     tablet.axes.reset(ABS_TILT_X);
     EXPECT_EQ(EvdevAxisMapping(tablet, kScreens).tilt(ABS_TILT_X, 30), 0.0);
+}
+
+// A pen display turned with its picture turns the pen's tilt too: leaning towards the tablet's
+// top edge is leaning towards the picture's left edge after a turn to the left. What the program
+// writes back through a mapping so turned is the tablet's own values again.
+TEST(EvdevAxisMapping, ATurnedPictureTurnsTiltAndPositionBothWays) {
+    const EvdevDeviceInfo tablet = EvdevRecording::load(NW_FIXTURES_DIR "/evdev/hand-written-pen-stroke.evemu").info;
+    const struct {
+        int rotation;
+        double tiltX, tiltY;  // the tablet leaning half towards its right edge, wholly towards its top
+        Point corner;         // where the tablet's top-left corner lies
+    } cases[] = {
+        {0, 0.5, -1, {100, 50}},
+        {90, 1, 0.5, {2100, 50}},
+        {180, -0.5, 1, {2100, 1050}},
+        {270, -1, -0.5, {100, 1050}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rotation);
+        const EvdevAxisMapping m(tablet, Rect(100, 50, 2000, 1000), nullptr, c.rotation);
+        EXPECT_EQ(m.screenTilt(32, -64), (std::pair{c.tiltX, c.tiltY}));
+        EXPECT_EQ(m.axisTilts(c.tiltX, c.tiltY), (std::pair<std::int32_t, std::int32_t>{32, -64}));
+        EXPECT_EQ(m.location(0, 0), c.corner);
+        for (const auto& [x, y] : {std::pair{0, 0}, {12345, 6789}, {40000, 20000}})
+            EXPECT_EQ(m.axisLocation(m.location(x, y)), (std::pair{x, y}));
+    }
 }
 
 }  // namespace

@@ -132,6 +132,38 @@ TEST_P(StylusTools, EveryStylusIsFilteredAsThePenAndLeavesAsTheToolItIs) {
 
 INSTANTIATE_TEST_SUITE_P(Tablets, StylusTools, ::testing::ValuesIn(tabletsWith(0)), DescribedTabletName());
 
+// Each of the user's pens stays itself to the applications (their settings per pen, a tool per
+// pen): its serial number goes out with its frames as the tablet sent it, the frame that brings
+// it into proximity first of all.
+TEST_P(StylusTools, EachPensSerialNumberGoesOutWithItsFrames) {
+    auto pen = tablet().pen;
+    pen.misc.set(MSC_SERIAL);
+    plug("event4", pen);
+    auto* backend = start();
+    ASSERT_TRUE(backend->isGrabbed());
+    ASSERT_TRUE(io.uinputDevices().back().info.misc.test(MSC_SERIAL));
+    const int tool = tablet().stylusTools().front();
+    for (const std::int32_t serial : {0x1a2b3c, 0x0f0e0d}) {
+        SCOPED_TRACE(serial);
+        EventStream s;
+        s.key(tool, 1).abs(ABS_X, x(0.25)).abs(ABS_Y, y(0.5)).add(EV_MSC, MSC_SERIAL, serial).frame();
+        s.key(BTN_TOUCH, 1).abs(ABS_PRESSURE, pressure(0.5)).add(EV_MSC, MSC_SERIAL, serial).frame();
+        s.add(EV_MSC, MSC_SERIAL, serial).frame();  // the pen held still
+        s.key(BTN_TOUCH, 0).abs(ABS_PRESSURE, 0).add(EV_MSC, MSC_SERIAL, serial).frame();
+        s.key(tool, 0).add(EV_MSC, MSC_SERIAL, serial).frame();
+        io.send(path("event4"), s);
+        backend->readAvailable();
+        const auto frames = io.takeFrames();
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frameValue(frames.front(), EV_KEY, static_cast<std::uint16_t>(tool)), 1);
+        EXPECT_EQ(frameValue(frames.front(), EV_MSC, MSC_SERIAL), serial) << "the frame the pen comes in with";
+        EXPECT_EQ(std::count_if(frames.begin(), frames.end(),
+                                [&](const auto& f) { return frameValue(f, EV_MSC, MSC_SERIAL) == serial; }),
+                  5)
+            << "once per frame of the tablet";
+    }
+}
+
 // The tools each described tablet has are the ones the kernel's wacom driver declares for it,
 // and the features the tests choose tablets by say what the node declares: a tool test then
 // runs on every tablet that has the tool.

@@ -104,6 +104,51 @@ TEST_P(TabletScreens, ThePenStaysUnderTheNibAsScreensComeMoveAndChangePlaces) {
 INSTANTIATE_TEST_SUITE_P(Scales, TabletScreens, ::testing::Values(1.0, 2.0),
                          [](const auto& info) { return info.param == 1.0 ? std::string("scale1") : std::string("scale2"); });
 
+// A pen display whose picture is turned (xrandr --rotate, a display set to portrait): the sensor
+// stays on the glass, so the tablet turns with the picture and the pen stays under the nib on both
+// roads. The point a tenth in from the tablet's left and a fifth down from its top, per turn.
+TEST(TabletScreensTurned, APenDisplaysTabletTurnsWithItsPicture) {
+    const Rect before = EvdevInputBackend::defaultScreenArea();
+    const auto cintiq = nw::test::tabletsWith(nw::test::kIntegratedDisplay).front();
+    const Rect root(0, 0, 4480, 1920);
+    const struct {
+        int rotation;
+        Rect pixels;
+        double fx, fy;  // where on the picture the point lies, fractions of its sides
+    } turns[] = {
+        {0, Rect(2560, 0, 1920, 1080), 0.1, 0.2},
+        {180, Rect(2560, 0, 1920, 1080), 0.9, 0.8},  // upside down: the same screen's geometry
+        {90, Rect(2560, 0, 1080, 1920), 0.8, 0.1},   // turned to the left: the tablet's top is the picture's left
+        {270, Rect(2560, 0, 1080, 1920), 0.2, 0.9},
+    };
+    const auto desktopTurned = [&](int rotation, Rect pixels) {
+        const bool upright = rotation % 180 != 0;
+        ScreenSpan large("DP-1", Rect(0, 0, 2560, 1440), 597, 336);
+        ScreenSpan own("HDMI-1", pixels, upright ? cintiq.screenHeightMm : cintiq.screenWidthMm,
+                       upright ? cintiq.screenWidthMm : cintiq.screenHeightMm);
+        own.rotation = rotation;
+        return DesktopLayout({large, own}, root);
+    };
+    EvdevInputBackend::setDesktop(desktopTurned(0, turns[0].pixels));
+    PenOnBothRoads roads(cintiq);
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(turn.rotation);
+        const DesktopLayout desktop = desktopTurned(turn.rotation, turn.pixels);
+        EvdevInputBackend::setDesktop(desktop);
+        const Point nib{turn.pixels.minX() + turn.fx * turn.pixels.width(), turn.pixels.minY() + turn.fy * turn.pixels.height()};
+        for (const auto road : PenOnBothRoads::kRoads) {
+            SCOPED_TRACE(nw::test::roadName(road));
+            const auto landing = roads.hover(road, 0.1, 0.2);
+            EXPECT_NEAR(landing.written.x, nib.x, 1.0);
+            EXPECT_NEAR(landing.written.y, nib.y, 1.0);
+            EXPECT_NEAR(landing.tapped.x, nib.x, 1.0);
+            EXPECT_NEAR(landing.tapped.y, nib.y, 1.0);
+        }
+    }
+    EvdevInputBackend::setDesktop(DesktopLayout());
+    EvdevInputBackend::setDefaultScreenArea(before);
+}
+
 // Points and pixels of a scaled desktop relate screen by screen: each keeps its pixel origin and
 // has its size divided.
 TEST(DesktopLayoutTest, PointsAndPixelsMeetScreenByScreen) {

@@ -29,6 +29,20 @@ TEST_F(ScreenTest, FakePairHasFramesVisibleFramesNumbersAndNames) {
   EXPECT_EQ(Screen::mainDisplayNumber(), 1u);
 }
 
+// The desktop a tablet is placed on knows how each picture is turned, and a turn alone (upside
+// down: the same frame) makes another desktop.
+TEST_F(ScreenTest, TheDesktopLayoutCarriesEachScreensTurn) {
+  const DesktopLayout upright = Screen::desktopLayout();
+  auto screens = FakeScreens::standardPair();
+  screens[1].rotation = 180;
+  FakeScreens::install(screens);
+  const DesktopLayout turned = Screen::desktopLayout();
+  ASSERT_EQ(turned.screens().size(), 2u);
+  EXPECT_EQ(turned.screens()[0].rotation, 0);
+  EXPECT_EQ(turned.screens()[1].rotation, 180);
+  EXPECT_FALSE(turned == upright);
+}
+
 TEST_F(ScreenTest, DisplayBoundsAreInGlobalDisplayCoordinates) {
   // The primary is 900 high: the second screen (y 0..1080 going up) starts 180 above its top.
   EXPECT_EQ(Screen::displayBounds(1), Rect(0, 0, 1440, 900));
