@@ -297,11 +297,65 @@ TEST_P(MouseOnAVanishingPoint, FollowsTheMouseWithARulerOnToo) {
     EXPECT_NEAR(stored->y, 450, 1);
 }
 
+// At a scale of 2 (a point is two pixels on each axis) the mouse takes the frame's corner and a
+// vanishing point where they are drawn, and both follow it point for point.
+class MouseAtScaleTwo : public MouseOnAVanishingPoint {};
+
+TEST_P(MouseAtScaleTwo, TheFramesCornerAndAVanishingPointFollowTheMouse) {
+    startDesktop({.compositor = GetParam()});  // 1280 x 800 pixels: 640 x 400 points
+    NibwiseOptions options = withDefaults([](platform::UserDefaults& d) {
+        d.setBool("powerEnabled", true);
+        d.setBool("frameEnabled", true);
+        d.setDouble("frameBoundsOriginX", 50);  // points
+        d.setDouble("frameBoundsOriginY", 50);
+        d.setDouble("frameBoundsWidth", 150);
+        d.setDouble("frameBoundsHeight", 100);
+        d.setInteger("perspectiveToggle", 1);
+        d.setInteger("perspectiveToolType", 1);  // one point, at view (300, 100): display (300, 300)
+        d.set("perspectiveOnePointData", archiveSetting(RulerPointList{locked(300, 100)}));
+        d.setDouble("v4PanelPositionX", 380);
+        d.setDouble("v4PanelPositionY", 10);
+    });
+    options.environment["QT_SCALE_FACTOR"] = "2";
+    auto& nw = startNibwise(options);
+    const auto overlay = nw.waitForWindowOfClass("Window");
+    const auto guides = nw.waitForWindowOfClass("OverlayGuidesWindow");
+    ASSERT_TRUE(overlay && guides) << nw.log();
+    const auto takenAt = [&](QPoint pixel) {
+        return x().waitUntil([&] {
+            const XWindowId under = x().windowUnderPoint(pixel);
+            return x().isInside(under, overlay->id) || x().isInside(under, guides->id) || isMouseCatcher(nw, under);
+        });
+    };
+
+    // The frame's bottom-right corner: display (200, 150) points, (400, 300) pixels.
+    ASSERT_TRUE(takenAt({400, 300})) << "the overlay does not take the mouse on the frame's corner";
+    x().drag({400, 300}, {480, 360}, 12);  // by (40, 30) points
+    ASSERT_TRUE(takenAt({480, 360})) << "the corner did not follow the mouse";
+
+    ASSERT_TRUE(takenAt({600, 600})) << "the overlay does not take the mouse on the vanishing point";
+    x().drag({600, 600}, {680, 520}, 12);  // by (40, -40) points
+    ASSERT_TRUE(takenAt({680, 520})) << "the point did not follow the mouse";
+    screenshot("dragged");
+
+    const auto point = storedPoint(nw, "perspectiveOnePointData", 0);
+    auto& stored = nw.storedDefaults();
+    EXPECT_EQ(stored.doubleForKey("frameBoundsOriginX"), 50);
+    EXPECT_EQ(stored.doubleForKey("frameBoundsOriginY"), 50);
+    EXPECT_NEAR(stored.doubleForKey("frameBoundsWidth"), 190, 1);
+    EXPECT_NEAR(stored.doubleForKey("frameBoundsHeight"), 130, 1);
+    ASSERT_TRUE(point);
+    EXPECT_NEAR(point->x, 340, 1);
+    EXPECT_NEAR(point->y, 140, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktop, MouseOnHandles, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "WithCompositor" : "WithoutCompositor"; });
 INSTANTIATE_TEST_SUITE_P(Desktop, MouseOnTheRuler, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "WithCompositor" : "WithoutCompositor"; });
 INSTANTIATE_TEST_SUITE_P(Desktop, MouseOnAVanishingPoint, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "WithCompositor" : "WithoutCompositor"; });
+INSTANTIATE_TEST_SUITE_P(Desktop, MouseAtScaleTwo, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "WithCompositor" : "WithoutCompositor"; });
 
 }  // namespace
