@@ -297,6 +297,30 @@ TEST_P(MouseOnAVanishingPoint, FollowsTheMouseWithARulerOnToo) {
     EXPECT_NEAR(stored->y, 450, 1);
 }
 
+// A vanishing point carried off the screen (Super moves it four times as far as the mouse) leaves
+// its edge handle on the screen's border; the mouse takes the handle and brings the point back.
+TEST_P(MouseOnAVanishingPoint, ItsEdgeHandleBringsAPointOffTheScreenBack) {
+    auto& nw = startWith(1, "perspectiveOnePointData", {locked(900, 600)}, [](platform::UserDefaults& d) {
+        d.setDouble("v4PanelPositionX", 20);  // clear of the screen's right edge
+    });
+    ASSERT_TRUE(taken(nw, {900, 200})) << "the overlay does not take the mouse on the vanishing point";
+    x().holdKeys("super", true);
+    x().drag({900, 200}, {1000, 200}, 10);  // to view (1300, 600), 20 beyond the 1280-wide screen
+    x().holdKeys("super", false);
+    // The handle where the line from the point to the screen's centre crosses the border inset by
+    // 20: view (1260, 587.9), on the screen (1260, 212).
+    const QPoint handle(1260, 212);
+    ASSERT_TRUE(taken(nw, handle)) << "the overlay does not take the mouse on the edge handle";
+    screenshot("off-the-screen");
+    x().drag(handle, {1100, 300}, 12);
+    ASSERT_TRUE(taken(nw, {1100, 300})) << "the point did not come back under the mouse";
+
+    const auto stored = storedPoint(nw, "perspectiveOnePointData", 0);
+    ASSERT_TRUE(stored);
+    EXPECT_NEAR(stored->x, 1100, 1);
+    EXPECT_NEAR(stored->y, 500, 1);
+}
+
 // At a scale of 2 (a point is two pixels on each axis) the mouse takes the frame's corner and a
 // vanishing point where they are drawn, and both follow it point for point.
 class MouseAtScaleTwo : public MouseOnAVanishingPoint {};
