@@ -297,6 +297,24 @@ TEST_P(MouseOnAVanishingPoint, FollowsTheMouseWithARulerOnToo) {
     EXPECT_NEAR(stored->y, 450, 1);
 }
 
+// A click on a vanishing point takes it up: it follows the pointer, which the mouse moves, and the
+// next click puts it down there.
+TEST_P(MouseOnAVanishingPoint, AClickTakesItUpAndItFollowsTheMouseToTheNextClick) {
+    auto& nw = startWith(1, "perspectiveOnePointData", {locked(600, 400)});  // one point
+    ASSERT_TRUE(taken(nw, {600, 400})) << "the overlay does not take the mouse on the vanishing point";
+    x().click({600, 400});
+    x().movePointer({700, 300});
+    x().movePointer({800, 250});
+    ASSERT_TRUE(taken(nw, {800, 250})) << "the point does not follow the mouse";
+    x().click({800, 250});
+    screenshot("put-down");
+
+    const auto stored = storedPoint(nw, "perspectiveOnePointData", 0);
+    ASSERT_TRUE(stored);
+    EXPECT_NEAR(stored->x, 800, 1);
+    EXPECT_NEAR(stored->y, 550, 1);
+}
+
 // A vanishing point carried off the screen (Super moves it four times as far as the mouse) leaves
 // its edge handle on the screen's border; the mouse takes the handle and brings the point back.
 TEST_P(MouseOnAVanishingPoint, ItsEdgeHandleBringsAPointOffTheScreenBack) {
