@@ -177,6 +177,8 @@ void OverlayViewController::mouseOnHandles(const HandleMouseEvent& mouse) {
     event->setDoubleValue(EventField::MouseDeltaY, delta.y);
     handleMouseLocation_ = mouse.global;
     if (mouse.type == EventType::LeftMouseUp) handleMouseLocation_.reset();
+    // The pointer is on the handle, whatever the desktop's pointer was last seen doing.
+    events_->setMouseLocation(mouse.global);
     routeTapEvent(overlayView().eventTap.value_or(platform::EventTapProxy()), mouse.type, *event);
 }
 
