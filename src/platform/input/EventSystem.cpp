@@ -157,6 +157,7 @@ void EventSystem::post(const Event& event, TapLocation location) {
     if (isPointerOrTablet(e.type_)) {
         e.flags_ |= modifierFlags_ & kPointerModifiers;
         lastDevicePointer_ = std::max(lastDevicePointer_, e.timestamp_);
+        if (isMouseEventType(e.type_)) mouseLocation_ = e.location_;
     }
     std::size_t first = 0;
     while (first < taps_.size() && taps_[first]->location < location) ++first;

@@ -22,7 +22,9 @@
 //
 // Key state (by virtual key code) and pressed buttons follow the events posted by devices, before
 // taps, and the keys observed on the whole desktop (postObservedKey); the mouse location follows
-// the events applications receive. Every pointer and tablet event posted by a device carries the
+// a device's pointer events as they enter the stream (the taps see where the device put the
+// pointer), the events applications receive and the pointer observed on the whole desktop
+// (postObservedPointer). Every pointer and tablet event posted by a device carries the
 // modifier keys held at the moment it enters the stream.
 //
 // Main thread only (post() also takes events from other threads, see there): create taps and

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -385,6 +386,16 @@ TEST_F(EventSystemTest, AnObservedPointerMovesTheMouseLocationForTheGlobalMonito
     system.postObservedPointer({505, 500});
     ASSERT_EQ(monitored.size(), 1u);
     EXPECT_EQ(system.mouseLocation(), Point(505, 500));
+
+    // The pen comes down elsewhere: a tap sees the pointer where the pen is, not where it was seen.
+    std::optional<Point> seenByTap;
+    auto pen = system.createTap(TapLocation::HID, TapPlacement::HeadInsert, TapOptions::Default,
+                                eventMaskBit(EventType::LeftMouseDown), [&](EventTapProxy, EventType, Event& e) -> Event* {
+                                    seenByTap = system.mouseLocation();
+                                    return &e;
+                                });
+    system.post(mouse(EventType::LeftMouseDown, {900, 100}));
+    EXPECT_EQ(seenByTap, Point(900, 100));
 }
 
 TEST_F(EventSystemTest, EventsPostedFromAnotherThreadGoInOnTheMainLoopInOrder) {
