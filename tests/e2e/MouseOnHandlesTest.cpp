@@ -2,6 +2,7 @@
 // drags the frame's corner as the pen does, and a click beside them reaches the program below.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -154,6 +155,71 @@ TEST_P(MouseOnTheRuler, DragsItsEndByItsHandle) {
     EXPECT_NEAR((*points)[0]->position.y, 500, 1);
     EXPECT_NEAR((*points)[1]->position.x, 760, 3) << "the end did not follow the mouse";
     EXPECT_NEAR((*points)[1]->position.y, 450, 3);
+}
+
+// The other rulers' points take the mouse too: the one-point ruler's fixed point and the circular
+// ruler's centre, which carries the whole ruler, follow a drag.
+class MouseOnARulersPoint : public DesktopTest, public ::testing::WithParamInterface<bool> {
+protected:
+    static std::shared_ptr<RulerPoint> locked(double x, double y) {
+        auto p = std::make_shared<RulerPoint>();
+        p->position = {x, y};  // the overlay's coordinates: y up from the bottom of the 800-high screen
+        p->state = RulerPoint::State::Locked;
+        return p;
+    }
+    NibwiseProcess& startWith(std::int64_t tool, const std::function<void(platform::UserDefaults&)>& ruler) {
+        startDesktop({.compositor = GetParam()});
+        auto& nw = startNibwise(withDefaults([&](platform::UserDefaults& d) {
+            d.setBool("powerEnabled", true);
+            d.setInteger("rulersToggle", 1);
+            d.setInteger("rulersToolType", tool);
+            ruler(d);
+            d.setDouble("v4PanelPositionX", 1000);
+            d.setDouble("v4PanelPositionY", 20);
+        }));
+        EXPECT_TRUE(nw.waitForWindowOfClass("V4PanelWindow")) << nw.log();
+        overlay_ = nw.waitForWindowOfClass("Window");
+        EXPECT_TRUE(overlay_);
+        return nw;
+    }
+    // Drags from `from` to `to` once the overlay (or the program's mouse catcher) takes the mouse
+    // there; false when it never does.
+    bool drag(NibwiseProcess& nw, QPoint from, QPoint to) {
+        if (!overlay_ || !x().waitUntil([&] {
+                const XWindowId under = x().windowUnderPoint(from);
+                return x().isInside(under, overlay_->id) || isMouseCatcher(nw, under);
+            }))
+            return false;
+        x().drag(from, to, 12);
+        return true;
+    }
+    std::optional<XWindowInfo> overlay_;
+};
+
+TEST_P(MouseOnARulersPoint, TheOnePointRulersFixedPointFollowsADrag) {
+    auto& nw = startWith(1, [](platform::UserDefaults& d) { d.set("oneLockRulerPoint", archiveSetting(locked(600, 400))); });
+    ASSERT_TRUE(drag(nw, {600, 400}, {660, 450})) << "the overlay does not take the mouse on the fixed point";
+    EXPECT_TRUE(x().waitUntil([&] {
+        const auto data = nw.storedDefaults().dataForKey("oneLockRulerPoint");
+        const auto point = data ? unarchiveRulerPoint(*data) : nullptr;
+        return point && std::abs(point->position.x - 660) < 1 && std::abs(point->position.y - 350) < 1;
+    })) << "the fixed point was not moved (or not saved)";
+    screenshot("dragged");
+}
+
+TEST_P(MouseOnARulersPoint, TheCircularRulersCentreCarriesTheRuler) {
+    auto& nw = startWith(4, [](platform::UserDefaults& d) {
+        d.set("circularRulerPoints", archiveSetting(RulerPointList{locked(600, 400), locked(600, 500), locked(700, 400)}));
+    });
+    ASSERT_TRUE(drag(nw, {600, 400}, {660, 450})) << "the overlay does not take the mouse on the centre";
+    EXPECT_TRUE(x().waitUntil([&] {
+        const auto data = nw.storedDefaults().dataForKey("circularRulerPoints");
+        const auto points = data ? unarchiveSetting<RulerPointList>(*data) : std::nullopt;
+        return points && points->size() == 3 && (*points)[0] && (*points)[2] &&
+               std::abs((*points)[0]->position.x - 660) < 1 && std::abs((*points)[0]->position.y - 350) < 1 &&
+               std::abs((*points)[2]->position.x - 760) < 1;
+    })) << "the ruler was not carried (or not saved)";
+    screenshot("dragged");
 }
 
 // A vanishing point dragged by the mouse follows the keys held on the keyboard: without one it sits
@@ -396,6 +462,8 @@ INSTANTIATE_TEST_SUITE_P(Desktop, MouseOnHandles, ::testing::Values(true, false)
 INSTANTIATE_TEST_SUITE_P(Desktop, MouseOnTheRuler, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "WithCompositor" : "WithoutCompositor"; });
 INSTANTIATE_TEST_SUITE_P(Desktop, MouseOnAVanishingPoint, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "WithCompositor" : "WithoutCompositor"; });
+INSTANTIATE_TEST_SUITE_P(Desktop, MouseOnARulersPoint, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "WithCompositor" : "WithoutCompositor"; });
 INSTANTIATE_TEST_SUITE_P(Desktop, MouseAtScaleTwo, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "WithCompositor" : "WithoutCompositor"; });
