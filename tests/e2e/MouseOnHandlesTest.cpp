@@ -29,6 +29,14 @@ NibwiseOptions withFrameAndPanelRight() {
     });
 }
 
+// A settled point at (x, y) of the overlay's coordinates: y up from the bottom of the screen.
+std::shared_ptr<RulerPoint> lockedPoint(double x, double y) {
+    auto p = std::make_shared<RulerPoint>();
+    p->position = {x, y};
+    p->state = RulerPoint::State::Locked;
+    return p;
+}
+
 // Whether `window` is one of the program's mouse catchers (the windows that take the handles over
 // an overlay window cut to its pixels).
 bool isMouseCatcher(NibwiseProcess& nw, XWindowId window) {
@@ -161,12 +169,7 @@ TEST_P(MouseOnTheRuler, DragsItsEndByItsHandle) {
 // ruler's centre, which carries the whole ruler, follow a drag.
 class MouseOnARulersPoint : public DesktopTest, public ::testing::WithParamInterface<bool> {
 protected:
-    static std::shared_ptr<RulerPoint> locked(double x, double y) {
-        auto p = std::make_shared<RulerPoint>();
-        p->position = {x, y};  // the overlay's coordinates: y up from the bottom of the 800-high screen
-        p->state = RulerPoint::State::Locked;
-        return p;
-    }
+    static std::shared_ptr<RulerPoint> locked(double x, double y) { return lockedPoint(x, y); }
     NibwiseProcess& startWith(std::int64_t tool, const std::function<void(platform::UserDefaults&)>& ruler) {
         startDesktop({.compositor = GetParam()});
         auto& nw = startNibwise(withDefaults([&](platform::UserDefaults& d) {
@@ -226,12 +229,7 @@ TEST_P(MouseOnARulersPoint, TheCircularRulersCentreCarriesTheRuler) {
 // under the pointer, Shift moves it twice as far as the pointer, Super (the Command key) four times.
 class MouseOnAVanishingPoint : public DesktopTest, public ::testing::WithParamInterface<bool> {
 protected:
-    static std::shared_ptr<RulerPoint> locked(double x, double y) {
-        auto p = std::make_shared<RulerPoint>();
-        p->position = {x, y};  // the overlay's coordinates: y up from the bottom of the 800-high screen
-        p->state = RulerPoint::State::Locked;
-        return p;
-    }
+    static std::shared_ptr<RulerPoint> locked(double x, double y) { return lockedPoint(x, y); }
     // The program with the perspective tool of raw value `tool` on, its points stored under `key`.
     NibwiseProcess& startWith(std::int64_t tool, const char* key, const RulerPointList& points,
                               const std::function<void(platform::UserDefaults&)>& more = {}) {
