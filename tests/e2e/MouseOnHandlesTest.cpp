@@ -404,7 +404,8 @@ TEST_P(MouseOnAVanishingPoint, ItsEdgeHandleBringsAPointOffTheScreenBack) {
 }
 
 // At a scale of 2 (a point is two pixels on each axis) the mouse takes the frame's corner and a
-// vanishing point where they are drawn, and both follow it point for point.
+// vanishing point where they are drawn, both follow it point for point, and a point taken up by a
+// click follows the pointer.
 class MouseAtScaleTwo : public MouseOnAVanishingPoint {};
 
 TEST_P(MouseAtScaleTwo, TheFramesCornerAndAVanishingPointFollowTheMouse) {
@@ -443,6 +444,12 @@ TEST_P(MouseAtScaleTwo, TheFramesCornerAndAVanishingPointFollowTheMouse) {
     x().drag({600, 600}, {680, 520}, 12);  // by (40, -40) points
     ASSERT_TRUE(takenAt({680, 520})) << "the point did not follow the mouse";
     screenshot("dragged");
+    // Taken up by a click, the point follows the pointer to the next click.
+    x().click({680, 520});
+    x().movePointer({690, 460});
+    x().movePointer({700, 400});
+    ASSERT_TRUE(takenAt({700, 400})) << "the point does not follow the pointer";
+    x().click({700, 400});
 
     const auto point = storedPoint(nw, "perspectiveOnePointData", 0);
     auto& stored = nw.storedDefaults();
@@ -451,8 +458,8 @@ TEST_P(MouseAtScaleTwo, TheFramesCornerAndAVanishingPointFollowTheMouse) {
     EXPECT_NEAR(stored.doubleForKey("frameBoundsWidth"), 190, 1);
     EXPECT_NEAR(stored.doubleForKey("frameBoundsHeight"), 130, 1);
     ASSERT_TRUE(point);
-    EXPECT_NEAR(point->x, 340, 1);
-    EXPECT_NEAR(point->y, 140, 1);
+    EXPECT_NEAR(point->x, 350, 1);
+    EXPECT_NEAR(point->y, 200, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, MouseOnHandles, ::testing::Values(true, false),
