@@ -1,9 +1,11 @@
 // Recording and stamps as a user meets them on a real desktop: a stroke recorded from the panel's
-// recording section is kept in a file, armed as a stamp from the panel, and its outline follows the
-// mouse over another program's window, first sample under the pointer, until the pen places it.
+// recording section is kept in a file, armed as a stamp from the panel, its outline follows the
+// mouse over another program's window, first sample under the pointer, and a click of the mouse
+// places it there.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -22,7 +24,7 @@ class RecordingOnDesktop : public DesktopTest {
 protected:
     NibwiseProcess& start() {
         startDesktop();
-        startOtherProgram("Canvas", kCanvasColour, QRect(100, 100, 700, 500));
+        canvas_ = &startOtherProgram("Canvas", kCanvasColour, QRect(100, 100, 700, 500));
         trigger_ = (session().folder() / "pen-stroke").string();
         NibwiseOptions options = withDefaults([](platform::UserDefaults& d) {
             d.setBool("powerEnabled", true);
@@ -57,6 +59,7 @@ protected:
         return image::ink(shot, QRect(at - QPoint(4, 4), QSize(9, 9)), kCanvasColour);
     }
     std::string trigger_;
+    OtherProgram* canvas_ = nullptr;
 };
 
 // Pixels of `region` that `is` holds for.
@@ -71,7 +74,7 @@ int pixels(const QImage& shot, const QRect& region, Predicate is) {
 bool red(const QColor& c) { return c.red() > 150 && c.green() < 90 && c.blue() < 90; }
 bool blue(const QColor& c) { return c.blue() > 180 && c.red() < 90; }
 
-TEST_F(RecordingOnDesktop, AStrokeRecordedInThePanelIsArmedAsAStampWhoseOutlineFollowsTheMouse) {
+TEST_F(RecordingOnDesktop, AStrokeRecordedInThePanelIsArmedAsAStampThatFollowsAndIsPlacedByTheMouse) {
     auto& nw = start();
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
     ASSERT_TRUE(panel) << nw.log();
@@ -107,7 +110,18 @@ TEST_F(RecordingOnDesktop, AStrokeRecordedInThePanelIsArmedAsAStampWhoseOutlineF
         EXPECT_TRUE(shows(shot)) << "no outline of the stamp from " << pointer.x() << ", " << pointer.y();
         EXPECT_EQ(inkAlong(shot, kStrokeFrom, kStrokeTo, 0.5), 0) << "an outline where the stroke was recorded";
     }
+
+    // A click of the mouse there places the stamp: the canvas below does not get the click, the
+    // applications get the stamp's 40 samples as a press, drags and a release.
+    x().click(QPoint(250, 180));
+    ASSERT_TRUE(waitUntilIdle());
     ASSERT_TRUE(nw.quit());
+    EXPECT_EQ(canvas_->clickCount(), 0) << "the click went through to the program below";
+    const std::string log = nw.log();
+    const auto end = log.rfind("Striche verarbeitet, ");
+    ASSERT_NE(end, std::string::npos) << log;
+    const int delivered = std::atoi(log.c_str() + end + std::string("Striche verarbeitet, ").size());
+    EXPECT_EQ(delivered, 42 + 41) << "events the applications got: the pen's stroke, then the stamp";
 }
 
 }  // namespace
