@@ -68,8 +68,9 @@ struct X11PointerMonitor::Impl {
                              &mask))
             return;  // on another X screen
         // A held button belongs to another program's drag, or to the overlay's handle under it.
-        if (mask & kAnyButton) return;
-        deliver({static_cast<double>(rootX), static_cast<double>(rootY)});
+        if (!(mask & kAnyButton)) deliver({static_cast<double>(rootX), static_cast<double>(rootY)});
+        // Motion that Xlib read with the reply leaves the socket quiet: it is looked at now.
+        if (x.XEventsQueued(display, QueuedAlready) > 0) readable();
     }
 };
 
