@@ -293,6 +293,7 @@ private:
 
     // Where the mouse on a handle was at its previous event (global display coordinates).
     std::optional<platform::Point> handleMouseLocation_;
+    std::optional<platform::Point> stampClickAt_;  // a mouse press that places the armed stamp at its release
     // Event time: the last raw stamp and its conversion, and the bases already logged.
     double lastRawTimestamp_ = -1.0;
     double lastTimestampSeconds_ = 0;

@@ -166,6 +166,21 @@ void OverlayViewController::mouseOnHandles(const HandleMouseEvent& mouse) {
     // to another program (the window took them). Like a pen event each carries the modifier keys
     // (Shift and Command speed up a vanishing point), the click count (a double click restarts a
     // carried point) and its movement since the previous one (y down, as the device reports it).
+    // With a stamp armed a press places it, as the pen's does; but while the mouse's button is
+    // held the window system gives every pointer event, the stamp's too, to the window that took
+    // the press: the stamp is placed once the button is up.
+    auto& view = overlayView();
+    if (mouse.type == EventType::LeftMouseDown && view.recordingEngine().stampArmed && gateFlags().tapEnabled()) {
+        stampClickAt_ = mouse.global;
+        return;
+    }
+    if (stampClickAt_) {
+        if (mouse.type != EventType::LeftMouseUp) return;
+        const platform::Point at = *stampClickAt_;
+        stampClickAt_.reset();
+        if (view.recordingEngine().stampArmed) view.startStampInjection(at);
+        return;
+    }
     auto event = Event::mouseEvent(mouse.type, mouse.global, platform::MouseButton::Left);
     if (!event) return;
     event->setFlags(mouse.flags);
@@ -177,7 +192,9 @@ void OverlayViewController::mouseOnHandles(const HandleMouseEvent& mouse) {
     event->setDoubleValue(EventField::MouseDeltaY, delta.y);
     handleMouseLocation_ = mouse.global;
     if (mouse.type == EventType::LeftMouseUp) handleMouseLocation_.reset();
-    routeTapEvent(overlayView().eventTap.value_or(platform::EventTapProxy()), mouse.type, *event);
+    // The pointer is on the handle, whatever the desktop's pointer was last seen doing.
+    events_->setMouseLocation(mouse.global);
+    routeTapEvent(view.eventTap.value_or(platform::EventTapProxy()), mouse.type, *event);
 }
 
 void OverlayViewController::yieldStrokeToInjection() {

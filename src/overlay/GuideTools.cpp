@@ -236,15 +236,29 @@ void GuideTools::handleAreas(const OverlayView& view, std::vector<platform::Rect
         out.push_back({at.x - guides::kGrabHalfSide, at.y - guides::kGrabHalfSide, 2 * guides::kGrabHalfSide,
                        2 * guides::kGrabHalfSide});
     };
-    // The ruler only while it is drawn (a vanishing-point tool on as well draws in its place); its
-    // handles are taken while hidden: the ruler hides them until they are hovered.
-    if (currentRulersEnabled && currentRulersToolType == RulersToolType::TwoPoint &&
-        view.displayState == OverlayViewDisplayState::TwoLockedRulers) {
-        for (const auto& p : twoLockRuler.ends)
-            if (p && p->state != RulerPoint::State::Hidden) square(p->position);
+    // A ruler's points only while it is drawn (a vanishing-point tool on as well draws in its
+    // place). The two-point ruler's handles are taken while hidden: it hides them until hovered.
+    const auto shown = [&square](const std::shared_ptr<RulerPoint>& p) {
+        if (p && p->state != RulerPoint::State::Hidden) square(p->position);
+    };
+    const auto drawn = [&](RulersToolType type, OverlayViewDisplayState state) {
+        return currentRulersEnabled && currentRulersToolType == type && view.displayState == state;
+    };
+    if (drawn(RulersToolType::TwoPoint, OverlayViewDisplayState::TwoLockedRulers)) {
+        for (const auto& p : twoLockRuler.ends) shown(p);
         for (const auto& p : twoLockRuler.handles)
             if (p) square(p->position);
     }
+    if (drawn(RulersToolType::OnePoint, OverlayViewDisplayState::OneLockedRulers)) shown(oneLockRuler.anchor);
+    if (drawn(RulersToolType::Circular, OverlayViewDisplayState::CircularRulers))
+        for (const auto* p : {&circularRuler.center, &circularRuler.handleA, &circularRuler.handleB}) shown(*p);
+    if (drawn(RulersToolType::Form, OverlayViewDisplayState::FormRulers)) {
+        shown(formRuler.center);
+        shown(formRuler.handle);
+    }
+    if (drawn(RulersToolType::Bendy, OverlayViewDisplayState::BendyRulers))
+        for (const auto* knobs : {&bendyRuler.endGrips, &bendyRuler.controlPoints})
+            for (const auto& p : *knobs) shown(p);
     if (currentPerspectiveEnabled) forEachPerspectiveHandle(square);
 }
 

@@ -139,8 +139,8 @@ public:
     void updateFrameHover(OverlayView& view, platform::Point screenPoint) override {
         nw::updateFrameHover(view, screenPoint);
     }
-    // The frame's handles, the two-point ruler's ends and the vanishing points with their edge
-    // handles, where they are shown.
+    // The frame's handles, the points and handles of the ruler drawn and the vanishing points
+    // with their edge handles, where they are shown.
     void handleAreas(const OverlayView& view, std::vector<platform::Rect>& out) const override;
 };
 

@@ -241,6 +241,12 @@ void OverlayView::updateMouseAreas() {
     if (!w) return;
     handleAreas_.clear();
     if (settings().powerEnabled()) guideTools_->handleAreas(*this, handleAreas_);
+    // An armed stamp's outline starts under the pointer: a mouse click there places it, as the
+    // pen's press does.
+    if (settings().powerEnabled() && recordingEngine().stampArmed && stampHoverPoint && !stampInjecting) {
+        constexpr double half = 8;
+        handleAreas_.push_back({stampHoverPoint->x - half, stampHoverPoint->y - half, 2 * half, 2 * half});
+    }
     // The views fill their windows: view and window coordinates are the same. Both windows take
     // the mouse on the handles: where nothing blends the windows each shows, and so takes the
     // mouse, only where it draws, and the handles' lines are the guides'.

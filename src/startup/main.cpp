@@ -24,6 +24,7 @@
 #include "platform/input/EventSystem.h"
 #include "platform/input/InputBackendSelection.h"
 #include "platform/input/X11KeyMonitor.h"
+#include "platform/input/X11PointerMonitor.h"
 #include "platform/input/SimulatedInputBackend.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/X11FrontmostApplicationProvider.h"
@@ -125,6 +126,10 @@ int main(int argc, char** argv) {
     // The keys held on the whole desktop: Shift, Ctrl, Alt, Super and the space bar steer the
     // guides while another program has the keyboard.
     const auto keyboard = platform::X11KeyMonitor::open(events);
+    // The pointer on the whole desktop: what follows the pointer between strokes follows a mouse.
+    const auto pointer = platform::X11PointerMonitor::open([&events](platform::Point pixel) {
+        events.postObservedPointer(platform::Screen::desktopLayout().pointFromPixel(pixel));
+    });
 
     // The application filter's frontmost application, from the window manager (X11 only).
     const auto frontmost = platform::X11FrontmostApplicationProvider::connect();

@@ -12,6 +12,7 @@
 #include "settings/SmoothingSlotConfiguration.h"
 #include "support/TempDataHome.h"
 #include "platform/ui/ShapeLayer.h"
+#include "platform/ui/UIEvent.h"
 #include "platform/ui/Window.h"
 
 #include <QImage>
@@ -204,6 +205,49 @@ TEST_F(OverlayStrokeTest, APenDownPlacesTheArmedStampWithClampedTiming) {
     EXPECT_EQ(stroke[0].location(), Point(800, 300));
     EXPECT_EQ(stroke[2].location(), Point(810, 302));
     EXPECT_FALSE(controller->overlayView().stampInjecting);
+}
+
+// A click of the mouse on the overlay (where an armed stamp's outline starts) places the stamp
+// once the button is up: nothing reaches the applications while it is held, then the stamp.
+TEST_F(OverlayStrokeTest, AMouseClickPlacesTheArmedStampWhenItsButtonIsUp) {
+    settings->setPowerEnabled(true);
+    load();
+    auto& view = controller->overlayView();
+    system.post(*Event::mouseEvent(EventType::MouseMoved, {10, 10}, platform::MouseButton::Left));  // the tap's proxy
+    RecordedSession session;
+    RecordedStroke recorded;
+    for (int i = 0; i < 3; ++i) {
+        RecordedSample s;
+        s.filteredX = 500 + 5 * i;
+        s.filteredY = 400;
+        s.pressure = 0.5;
+        recorded.samples.push_back(s);
+    }
+    session.strokes.push_back(recorded);
+    recorder.armStamp(session);
+    sim->clearReceived();
+
+    const Point at = view.globalToView({800, 300});
+    auto press = platform::UIEvent::mouse(platform::UIEventType::leftMouseDown, at);
+    view.mouseDown(press);
+    auto drag = platform::UIEvent::mouse(platform::UIEventType::leftMouseDragged, at + Point(1, 0));
+    view.mouseDragged(drag);
+    clock.advance(0.1);
+    EXPECT_FALSE(view.stampInjecting) << "placed while the button is held";
+    EXPECT_TRUE(pointerEvents().empty());
+    auto release = platform::UIEvent::mouse(platform::UIEventType::leftMouseUp, at + Point(1, 0));
+    view.mouseUp(release);
+    EXPECT_TRUE(view.stampInjecting);
+    clock.advance(1.0);
+
+    std::vector<Event> stroke;
+    for (const auto& e : pointerEvents())
+        if (isStrokeEvent(e)) stroke.push_back(e);
+    ASSERT_EQ(stroke.size(), 4u);
+    EXPECT_EQ(stroke.front().type(), EventType::LeftMouseDown);
+    EXPECT_EQ(stroke.front().location(), Point(800, 300)) << "the stamp starts where the button went down";
+    EXPECT_EQ(stroke.back().type(), EventType::LeftMouseUp);
+    EXPECT_EQ(stroke.back().location(), Point(810, 300));
 }
 
 TEST_F(OverlayStrokeTest, TheRecorderKeepsWhatTheApplicationReceived) {

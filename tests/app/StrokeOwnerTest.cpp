@@ -14,8 +14,10 @@
 #include "overlay/FrameInteraction.h"
 #include "overlay/GuideRules.h"
 #include "overlay/GuideTools.h"
+#include "overlay/OwnWindows.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/UIEvent.h"
+#include "platform/ui/Window.h"
 
 namespace nw {
 namespace {
@@ -358,6 +360,38 @@ TEST_F(BothToolFamiliesTest, APressOnAVanishingPointMovesItByPenAndByMouse) {
             EXPECT_FALSE(anyButtonEvent(pointerEvents())) << "the point's drag reached the application";
         }
     }
+}
+
+// A window of the program's own (screen x 100 ... 500, y 100 ... 700).
+class PanelWindow final : public platform::Window, public OwnWindow {
+public:
+    PanelWindow() : Window({100, 100, 400, 600}, platform::WindowStyle::borderless) {}
+    OwnWindowKind ownWindowKind() const override { return OwnWindowKind::panel; }
+};
+
+// The mouse takes a handle where it is, wherever the pointer was last seen: a click on the panel
+// (the pen's, or the mouse's seen on the desktop) before it does not make its drag a stroke over
+// the panel, which the guides would leave alone.
+TEST_F(BothToolFamiliesTest, TheMouseDragsAPointAfterThePointerWasLastSeenOverThePanel) {
+    startBoth(RulersToolType::TwoPoint, PerspectiveToolType::OnePoint);
+    auto& view = controller->overlayView();
+    const Point from{960, 540};
+    const auto point = onePointAt(from);
+    PanelWindow panel;
+    panel.orderFront();
+    system.setMouseLocation({300, 500});  // over the panel
+    const Point to = from + Point(150, -70);
+    auto press = platform::UIEvent::mouse(platform::UIEventType::leftMouseDown, from);
+    view.mouseDown(press);
+    for (int i = 1; i <= 10; ++i) {
+        auto drag = platform::UIEvent::mouse(platform::UIEventType::leftMouseDragged, from + (to - from) * (i / 10.0));
+        view.mouseDragged(drag);
+    }
+    auto release = platform::UIEvent::mouse(platform::UIEventType::leftMouseUp, to);
+    view.mouseUp(release);
+    EXPECT_NEAR(guides::distance(point->position, to), 0, 1e-6) << "the point stayed where it was";
+    EXPECT_FALSE(anyButtonEvent(pointerEvents())) << "the point's drag reached the application";
+    panel.orderOut();
 }
 
 // The ruler is not drawn while a vanishing-point tool is on too: its handles leave the mouse to

@@ -2,6 +2,7 @@
 // drags the frame's corner as the pen does, and a click beside them reaches the program below.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +27,14 @@ NibwiseOptions withFrameAndPanelRight() {
         d.setDouble("v4PanelPositionX", 1000);
         d.setDouble("v4PanelPositionY", 20);
     });
+}
+
+// A settled point at (x, y) of the overlay's coordinates: y up from the bottom of the screen.
+std::shared_ptr<RulerPoint> lockedPoint(double x, double y) {
+    auto p = std::make_shared<RulerPoint>();
+    p->position = {x, y};
+    p->state = RulerPoint::State::Locked;
+    return p;
 }
 
 // Whether `window` is one of the program's mouse catchers (the windows that take the handles over
@@ -156,16 +165,71 @@ TEST_P(MouseOnTheRuler, DragsItsEndByItsHandle) {
     EXPECT_NEAR((*points)[1]->position.y, 450, 3);
 }
 
+// The other rulers' points take the mouse too: the one-point ruler's fixed point and the circular
+// ruler's centre, which carries the whole ruler, follow a drag.
+class MouseOnARulersPoint : public DesktopTest, public ::testing::WithParamInterface<bool> {
+protected:
+    static std::shared_ptr<RulerPoint> locked(double x, double y) { return lockedPoint(x, y); }
+    NibwiseProcess& startWith(std::int64_t tool, const std::function<void(platform::UserDefaults&)>& ruler) {
+        startDesktop({.compositor = GetParam()});
+        auto& nw = startNibwise(withDefaults([&](platform::UserDefaults& d) {
+            d.setBool("powerEnabled", true);
+            d.setInteger("rulersToggle", 1);
+            d.setInteger("rulersToolType", tool);
+            ruler(d);
+            d.setDouble("v4PanelPositionX", 1000);
+            d.setDouble("v4PanelPositionY", 20);
+        }));
+        EXPECT_TRUE(nw.waitForWindowOfClass("V4PanelWindow")) << nw.log();
+        overlay_ = nw.waitForWindowOfClass("Window");
+        EXPECT_TRUE(overlay_);
+        return nw;
+    }
+    // Drags from `from` to `to` once the overlay (or the program's mouse catcher) takes the mouse
+    // there; false when it never does.
+    bool drag(NibwiseProcess& nw, QPoint from, QPoint to) {
+        if (!overlay_ || !x().waitUntil([&] {
+                const XWindowId under = x().windowUnderPoint(from);
+                return x().isInside(under, overlay_->id) || isMouseCatcher(nw, under);
+            }))
+            return false;
+        x().drag(from, to, 12);
+        return true;
+    }
+    std::optional<XWindowInfo> overlay_;
+};
+
+TEST_P(MouseOnARulersPoint, TheOnePointRulersFixedPointFollowsADrag) {
+    auto& nw = startWith(1, [](platform::UserDefaults& d) { d.set("oneLockRulerPoint", archiveSetting(locked(600, 400))); });
+    ASSERT_TRUE(drag(nw, {600, 400}, {660, 450})) << "the overlay does not take the mouse on the fixed point";
+    EXPECT_TRUE(x().waitUntil([&] {
+        const auto data = nw.storedDefaults().dataForKey("oneLockRulerPoint");
+        const auto point = data ? unarchiveRulerPoint(*data) : nullptr;
+        return point && std::abs(point->position.x - 660) < 1 && std::abs(point->position.y - 350) < 1;
+    })) << "the fixed point was not moved (or not saved)";
+    screenshot("dragged");
+}
+
+TEST_P(MouseOnARulersPoint, TheCircularRulersCentreCarriesTheRuler) {
+    auto& nw = startWith(4, [](platform::UserDefaults& d) {
+        d.set("circularRulerPoints", archiveSetting(RulerPointList{locked(600, 400), locked(600, 500), locked(700, 400)}));
+    });
+    ASSERT_TRUE(drag(nw, {600, 400}, {660, 450})) << "the overlay does not take the mouse on the centre";
+    EXPECT_TRUE(x().waitUntil([&] {
+        const auto data = nw.storedDefaults().dataForKey("circularRulerPoints");
+        const auto points = data ? unarchiveSetting<RulerPointList>(*data) : std::nullopt;
+        return points && points->size() == 3 && (*points)[0] && (*points)[2] &&
+               std::abs((*points)[0]->position.x - 660) < 1 && std::abs((*points)[0]->position.y - 350) < 1 &&
+               std::abs((*points)[2]->position.x - 760) < 1;
+    })) << "the ruler was not carried (or not saved)";
+    screenshot("dragged");
+}
+
 // A vanishing point dragged by the mouse follows the keys held on the keyboard: without one it sits
 // under the pointer, Shift moves it twice as far as the pointer, Super (the Command key) four times.
 class MouseOnAVanishingPoint : public DesktopTest, public ::testing::WithParamInterface<bool> {
 protected:
-    static std::shared_ptr<RulerPoint> locked(double x, double y) {
-        auto p = std::make_shared<RulerPoint>();
-        p->position = {x, y};  // the overlay's coordinates: y up from the bottom of the 800-high screen
-        p->state = RulerPoint::State::Locked;
-        return p;
-    }
+    static std::shared_ptr<RulerPoint> locked(double x, double y) { return lockedPoint(x, y); }
     // The program with the perspective tool of raw value `tool` on, its points stored under `key`.
     NibwiseProcess& startWith(std::int64_t tool, const char* key, const RulerPointList& points,
                               const std::function<void(platform::UserDefaults&)>& more = {}) {
@@ -297,11 +361,116 @@ TEST_P(MouseOnAVanishingPoint, FollowsTheMouseWithARulerOnToo) {
     EXPECT_NEAR(stored->y, 450, 1);
 }
 
+// A click on a vanishing point takes it up: it follows the pointer, which the mouse moves, and the
+// next click puts it down there.
+TEST_P(MouseOnAVanishingPoint, AClickTakesItUpAndItFollowsTheMouseToTheNextClick) {
+    auto& nw = startWith(1, "perspectiveOnePointData", {locked(600, 400)});  // one point
+    ASSERT_TRUE(taken(nw, {600, 400})) << "the overlay does not take the mouse on the vanishing point";
+    x().click({600, 400});
+    x().movePointer({700, 300});
+    x().movePointer({800, 250});
+    ASSERT_TRUE(taken(nw, {800, 250})) << "the point does not follow the mouse";
+    x().click({800, 250});
+    screenshot("put-down");
+
+    const auto stored = storedPoint(nw, "perspectiveOnePointData", 0);
+    ASSERT_TRUE(stored);
+    EXPECT_NEAR(stored->x, 800, 1);
+    EXPECT_NEAR(stored->y, 550, 1);
+}
+
+// A vanishing point carried off the screen (Super moves it four times as far as the mouse) leaves
+// its edge handle on the screen's border; the mouse takes the handle and brings the point back.
+TEST_P(MouseOnAVanishingPoint, ItsEdgeHandleBringsAPointOffTheScreenBack) {
+    auto& nw = startWith(1, "perspectiveOnePointData", {locked(900, 600)}, [](platform::UserDefaults& d) {
+        d.setDouble("v4PanelPositionX", 20);  // clear of the screen's right edge
+    });
+    ASSERT_TRUE(taken(nw, {900, 200})) << "the overlay does not take the mouse on the vanishing point";
+    x().holdKeys("super", true);
+    x().drag({900, 200}, {1000, 200}, 10);  // to view (1300, 600), 20 beyond the 1280-wide screen
+    x().holdKeys("super", false);
+    // The handle where the line from the point to the screen's centre crosses the border inset by
+    // 20: view (1260, 587.9), on the screen (1260, 212).
+    const QPoint handle(1260, 212);
+    ASSERT_TRUE(taken(nw, handle)) << "the overlay does not take the mouse on the edge handle";
+    screenshot("off-the-screen");
+    x().drag(handle, {1100, 300}, 12);
+    ASSERT_TRUE(taken(nw, {1100, 300})) << "the point did not come back under the mouse";
+
+    const auto stored = storedPoint(nw, "perspectiveOnePointData", 0);
+    ASSERT_TRUE(stored);
+    EXPECT_NEAR(stored->x, 1100, 1);
+    EXPECT_NEAR(stored->y, 500, 1);
+}
+
+// At a scale of 2 (a point is two pixels on each axis) the mouse takes the frame's corner and a
+// vanishing point where they are drawn, both follow it point for point, and a point taken up by a
+// click follows the pointer.
+class MouseAtScaleTwo : public MouseOnAVanishingPoint {};
+
+TEST_P(MouseAtScaleTwo, TheFramesCornerAndAVanishingPointFollowTheMouse) {
+    startDesktop({.compositor = GetParam()});  // 1280 x 800 pixels: 640 x 400 points
+    NibwiseOptions options = withDefaults([](platform::UserDefaults& d) {
+        d.setBool("powerEnabled", true);
+        d.setBool("frameEnabled", true);
+        d.setDouble("frameBoundsOriginX", 50);  // points
+        d.setDouble("frameBoundsOriginY", 50);
+        d.setDouble("frameBoundsWidth", 150);
+        d.setDouble("frameBoundsHeight", 100);
+        d.setInteger("perspectiveToggle", 1);
+        d.setInteger("perspectiveToolType", 1);  // one point, at view (300, 100): display (300, 300)
+        d.set("perspectiveOnePointData", archiveSetting(RulerPointList{locked(300, 100)}));
+        d.setDouble("v4PanelPositionX", 380);
+        d.setDouble("v4PanelPositionY", 10);
+    });
+    options.environment["QT_SCALE_FACTOR"] = "2";
+    auto& nw = startNibwise(options);
+    const auto overlay = nw.waitForWindowOfClass("Window");
+    const auto guides = nw.waitForWindowOfClass("OverlayGuidesWindow");
+    ASSERT_TRUE(overlay && guides) << nw.log();
+    const auto takenAt = [&](QPoint pixel) {
+        return x().waitUntil([&] {
+            const XWindowId under = x().windowUnderPoint(pixel);
+            return x().isInside(under, overlay->id) || x().isInside(under, guides->id) || isMouseCatcher(nw, under);
+        });
+    };
+
+    // The frame's bottom-right corner: display (200, 150) points, (400, 300) pixels.
+    ASSERT_TRUE(takenAt({400, 300})) << "the overlay does not take the mouse on the frame's corner";
+    x().drag({400, 300}, {480, 360}, 12);  // by (40, 30) points
+    ASSERT_TRUE(takenAt({480, 360})) << "the corner did not follow the mouse";
+
+    ASSERT_TRUE(takenAt({600, 600})) << "the overlay does not take the mouse on the vanishing point";
+    x().drag({600, 600}, {680, 520}, 12);  // by (40, -40) points
+    ASSERT_TRUE(takenAt({680, 520})) << "the point did not follow the mouse";
+    screenshot("dragged");
+    // Taken up by a click, the point follows the pointer to the next click.
+    x().click({680, 520});
+    x().movePointer({690, 460});
+    x().movePointer({700, 400});
+    ASSERT_TRUE(takenAt({700, 400})) << "the point does not follow the pointer";
+    x().click({700, 400});
+
+    const auto point = storedPoint(nw, "perspectiveOnePointData", 0);
+    auto& stored = nw.storedDefaults();
+    EXPECT_EQ(stored.doubleForKey("frameBoundsOriginX"), 50);
+    EXPECT_EQ(stored.doubleForKey("frameBoundsOriginY"), 50);
+    EXPECT_NEAR(stored.doubleForKey("frameBoundsWidth"), 190, 1);
+    EXPECT_NEAR(stored.doubleForKey("frameBoundsHeight"), 130, 1);
+    ASSERT_TRUE(point);
+    EXPECT_NEAR(point->x, 350, 1);
+    EXPECT_NEAR(point->y, 200, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktop, MouseOnHandles, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "WithCompositor" : "WithoutCompositor"; });
 INSTANTIATE_TEST_SUITE_P(Desktop, MouseOnTheRuler, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "WithCompositor" : "WithoutCompositor"; });
 INSTANTIATE_TEST_SUITE_P(Desktop, MouseOnAVanishingPoint, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "WithCompositor" : "WithoutCompositor"; });
+INSTANTIATE_TEST_SUITE_P(Desktop, MouseOnARulersPoint, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "WithCompositor" : "WithoutCompositor"; });
+INSTANTIATE_TEST_SUITE_P(Desktop, MouseAtScaleTwo, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "WithCompositor" : "WithoutCompositor"; });
 
 }  // namespace

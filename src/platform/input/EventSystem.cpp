@@ -154,7 +154,11 @@ void EventSystem::post(const Event& event, TapLocation location) {
     e.postedByTap_ = 0;
     noteDeviceEvent(e);
     // A pen sample knows nothing of the keyboard: the keys held now go with it.
-    if (isPointerOrTablet(e.type_)) e.flags_ |= modifierFlags_ & kPointerModifiers;
+    if (isPointerOrTablet(e.type_)) {
+        e.flags_ |= modifierFlags_ & kPointerModifiers;
+        lastDevicePointer_ = std::max(lastDevicePointer_, e.timestamp_);
+        if (isMouseEventType(e.type_)) mouseLocation_ = e.location_;
+    }
     std::size_t first = 0;
     while (first < taps_.size() && taps_[first]->location < location) ++first;
     route(e, first);
@@ -315,13 +319,29 @@ void EventSystem::postObservedKey(const Event& event) {
     if (e.timestamp_ == 0) e.timestamp_ = now();
     e.postedByTap_ = 0;
     noteDeviceEvent(e);
+    deliverToGlobalMonitors(e);
+}
+
+void EventSystem::deliverToGlobalMonitors(const Event& event) {
     const std::size_t count = monitors_.size();
     ++routingDepth_;
     for (std::size_t i = 0; i < count; ++i) {
         Monitor& m = *monitors_[i];
-        if (m.token != 0 && m.global && maskContains(m.mask, e.type_)) m.global(e);
+        if (m.token != 0 && m.global && maskContains(m.mask, event.type_)) m.global(event);
     }
     if (--routingDepth_ == 0) settle();
+}
+
+void EventSystem::postObservedPointer(Point location) {
+    if (location == mouseLocation_ || pressedButtons_ != 0) return;
+    const std::uint64_t t = now();
+    if (lastDevicePointer_ != 0 && t < lastDevicePointer_ + kObservedPointerQuiet) return;
+    mouseLocation_ = location;
+    Event e(EventType::MouseMoved);
+    e.location_ = location;
+    e.flags_ = modifierFlags_ & kPointerModifiers;
+    e.timestamp_ = t;
+    deliverToGlobalMonitors(e);
 }
 
 bool EventSystem::isKeyDown(std::uint16_t keyCode) const { return keyCode < kKeyCount && keysDown_[keyCode]; }
@@ -385,6 +405,7 @@ void EventSystem::reset() {
     modifierFlags_ = 0;
     mouseLocation_ = {};
     pressedButtons_ = 0;
+    lastDevicePointer_ = 0;
     tapTimeoutNanos_ = 1'000'000'000;
     tapsPermitted_ = true;
     needsSettle_ = false;

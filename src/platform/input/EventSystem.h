@@ -22,7 +22,9 @@
 //
 // Key state (by virtual key code) and pressed buttons follow the events posted by devices, before
 // taps, and the keys observed on the whole desktop (postObservedKey); the mouse location follows
-// the events applications receive. Every pointer and tablet event posted by a device carries the
+// a device's pointer events as they enter the stream (the taps see where the device put the
+// pointer), the events applications receive and the pointer observed on the whole desktop
+// (postObservedPointer). Every pointer and tablet event posted by a device carries the
 // modifier keys held at the moment it enters the stream.
 //
 // Main thread only (post() also takes events from other threads, see there): create taps and
@@ -121,6 +123,14 @@ public:
     // the global monitors only: no tap, no hot key, no application receives it again. A key
     // code outside the virtual key range changes only the flags. Main thread.
     void postObservedKey(const Event& event);
+    // The pointer where the window system shows it (global display coordinates), moved by a device
+    // the program does not read (a mouse): it becomes the mouse location, and a mouse-moved event
+    // there with the keys held goes to the global monitors only (no tap, no application gets it
+    // again). Nothing happens where the pointer already is, while a button of the devices is
+    // held, and for kObservedPointerQuiet after their last pointer or tablet event: they report
+    // the pointer themselves, and the window system shows their moves a moment late. Main thread.
+    void postObservedPointer(Point location);
+    static constexpr std::uint64_t kObservedPointerQuiet = 250'000'000;  // nanoseconds
 
     // --- Monitors.
     MonitorToken addGlobalMonitor(EventMask mask, GlobalMonitorHandler handler);
@@ -188,6 +198,7 @@ private:
     Event* invoke(std::size_t index, TapEntry& tap, EventType type, Event& event);
     void deliverNotice(std::size_t index, TapEntry& tap);
     void deliver(Event& event);
+    void deliverToGlobalMonitors(const Event& event);  // an observed event: global monitors only
     void noteDeviceEvent(const Event& event);
     void settle();  // after routing: drop removed entries, add taps created meanwhile
 
@@ -215,6 +226,7 @@ private:
     EventFlags modifierFlags_ = 0;
     Point mouseLocation_;
     std::uint32_t pressedButtons_ = 0;
+    std::uint64_t lastDevicePointer_ = 0;  // time stamp of the devices' last pointer or tablet event
 };
 
 }  // namespace nw::platform

@@ -1,7 +1,5 @@
 #include "platform/input/X11KeyMonitor.h"
 
-#include <dlfcn.h>
-
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -18,10 +16,7 @@
 #include "platform/input/EventSystem.h"
 #include "platform/input/KeyCodes.h"
 
-// Last: Xlib's macros (None, Bool, Status, KeyPress) would clash with the program's own names.
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XInput2.h>
+#include "platform/input/X11Library.h"  // last: Xlib's macros
 
 namespace nw::platform {
 namespace {
@@ -30,78 +25,10 @@ namespace {
 constexpr std::uint16_t kNoKey = 0xFFFF;
 constexpr EventFlags kModifierBits = EventFlag::AlphaShift | EventFlag::ShortcutModifiers;
 
-struct Xlib {
-    void* x11 = nullptr;
-    void* xi = nullptr;
-#define NW_X(name) decltype(&::name) name = nullptr
-    NW_X(XOpenDisplay);
-    NW_X(XCloseDisplay);
-    NW_X(XConnectionNumber);
-    NW_X(XDefaultRootWindow);
-    NW_X(XQueryExtension);
-    NW_X(XPending);
-    NW_X(XEventsQueued);
-    NW_X(XNextEvent);
-    NW_X(XGetEventData);
-    NW_X(XFreeEventData);
-    NW_X(XFlush);
-    NW_X(XSync);
-    NW_X(XQueryKeymap);
-    NW_X(XSetErrorHandler);
-    NW_X(XkbQueryExtension);
-    NW_X(XkbSelectEventDetails);
-    NW_X(XkbSelectEvents);
-    NW_X(XkbGetState);
-    NW_X(XkbKeycodeToKeysym);
-    NW_X(XkbRefreshKeyboardMapping);
-    NW_X(XIQueryVersion);
-    NW_X(XISelectEvents);
-#undef NW_X
-
-    bool load() {
-        x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-        xi = dlopen("libXi.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (!x11 || !xi) return false;
-        bool ok = true;
-        auto sym = [&](void* lib, auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
-            ok = ok && fn != nullptr;
-        };
-        sym(x11, XOpenDisplay, "XOpenDisplay");
-        sym(x11, XCloseDisplay, "XCloseDisplay");
-        sym(x11, XConnectionNumber, "XConnectionNumber");
-        sym(x11, XDefaultRootWindow, "XDefaultRootWindow");
-        sym(x11, XQueryExtension, "XQueryExtension");
-        sym(x11, XPending, "XPending");
-        sym(x11, XEventsQueued, "XEventsQueued");
-        sym(x11, XNextEvent, "XNextEvent");
-        sym(x11, XGetEventData, "XGetEventData");
-        sym(x11, XFreeEventData, "XFreeEventData");
-        sym(x11, XFlush, "XFlush");
-        sym(x11, XSync, "XSync");
-        sym(x11, XQueryKeymap, "XQueryKeymap");
-        sym(x11, XSetErrorHandler, "XSetErrorHandler");
-        sym(x11, XkbQueryExtension, "XkbQueryExtension");
-        sym(x11, XkbSelectEventDetails, "XkbSelectEventDetails");
-        sym(x11, XkbSelectEvents, "XkbSelectEvents");
-        sym(x11, XkbGetState, "XkbGetState");
-        sym(x11, XkbKeycodeToKeysym, "XkbKeycodeToKeysym");
-        sym(x11, XkbRefreshKeyboardMapping, "XkbRefreshKeyboardMapping");
-        sym(xi, XIQueryVersion, "XIQueryVersion");
-        sym(xi, XISelectEvents, "XISelectEvents");
-        return ok;
-    }
-    // The libraries stay loaded: libX11 does not come back whole from being unloaded.
-};
-
-// Errors of the monitor's own setup requests are answered by their replies; Xlib's default
-// handler would end the program for them.
-int ignoreXError(Display*, XErrorEvent*) { return 0; }
-
 }  // namespace
 
 struct X11KeyMonitor::Impl {
-    Xlib x;
+    X11Library x;
     Display* display = nullptr;
     int xiOpcode = 0;
     int xkbEventBase = 0;
@@ -316,7 +243,7 @@ std::unique_ptr<X11KeyMonitor> X11KeyMonitor::open(Deliver deliver) {
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name || !QCoreApplication::instance()) return nullptr;
     auto impl = std::make_unique<Impl>();
-    Xlib& x = impl->x;
+    X11Library& x = impl->x;
     if (!x.load()) {
         Log::notice("[Input] libX11 or libXi is missing: the modifier keys and the space bar reach the guides only "
                     "from Nibwise's own windows");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -340,6 +341,61 @@ TEST_F(EventSystemTest, ObservedKeysSetTheStateReachOnlyGlobalMonitorsAndFlagThe
     lock.setFlags(EventFlag::AlphaShift);
     system.postObservedKey(lock);
     EXPECT_EQ(system.modifierFlags(), EventFlag::AlphaShift);
+}
+
+// The pointer moved by a mouse the program does not read becomes the mouse location and reaches
+// the global monitors as a move with the keys held, and nothing else; while the devices' own
+// pointer is busy (a held button, a moment after its last event) or where the pointer already is,
+// it changes nothing.
+TEST_F(EventSystemTest, AnObservedPointerMovesTheMouseLocationForTheGlobalMonitorsOnly) {
+    int tapped = 0;
+    auto tap = system.createTap(TapLocation::HID, TapPlacement::HeadInsert, TapOptions::ListenOnly, ~EventMask{0},
+                                [&](EventTapProxy, EventType, Event& e) -> Event* {
+                                    ++tapped;
+                                    return &e;
+                                });
+    std::vector<Event> monitored;
+    system.addGlobalMonitor(kPenMask, [&](const Event& e) { monitored.push_back(e); });
+    Event shift(EventType::FlagsChanged);
+    shift.setIntegerValue(EventField::KeyboardKeycode, KeyCode::Shift);
+    shift.setFlags(modifierKeyFlags(KeyCode::Shift));
+    system.postObservedKey(shift);
+
+    system.postObservedPointer({300, 200});
+    ASSERT_EQ(monitored.size(), 1u);
+    EXPECT_EQ(monitored[0].type(), EventType::MouseMoved);
+    EXPECT_EQ(monitored[0].location(), Point(300, 200));
+    EXPECT_EQ(monitored[0].flags() & EventFlag::ShortcutModifiers, EventFlag::Shift);
+    EXPECT_EQ(system.mouseLocation(), Point(300, 200));
+    system.postObservedPointer({300, 200});  // where it is
+    EXPECT_EQ(monitored.size(), 1u);
+    EXPECT_EQ(tapped, 0);
+    EXPECT_TRUE(sim->received().empty()) << "delivered to an application";
+
+    // The pen down and moving: the window system's pointer shows its moves late.
+    system.post(mouse(EventType::LeftMouseDown, {500, 500}));
+    clock.advance(1.0);
+    system.postObservedPointer({480, 490});
+    system.post(mouse(EventType::LeftMouseUp, {510, 500}));
+    system.postObservedPointer({505, 500});
+    clock.advance(0.2);
+    system.postObservedPointer({505, 500});
+    monitored.clear();
+    EXPECT_EQ(system.mouseLocation(), Point(510, 500));
+    clock.advance(0.06);  // a quarter second after the pen's last event
+    system.postObservedPointer({505, 500});
+    ASSERT_EQ(monitored.size(), 1u);
+    EXPECT_EQ(system.mouseLocation(), Point(505, 500));
+
+    // The pen comes down elsewhere: a tap sees the pointer where the pen is, not where it was seen.
+    std::optional<Point> seenByTap;
+    auto pen = system.createTap(TapLocation::HID, TapPlacement::HeadInsert, TapOptions::Default,
+                                eventMaskBit(EventType::LeftMouseDown), [&](EventTapProxy, EventType, Event& e) -> Event* {
+                                    seenByTap = system.mouseLocation();
+                                    return &e;
+                                });
+    system.post(mouse(EventType::LeftMouseDown, {900, 100}));
+    EXPECT_EQ(seenByTap, Point(900, 100));
 }
 
 TEST_F(EventSystemTest, EventsPostedFromAnotherThreadGoInOnTheMainLoopInOrder) {

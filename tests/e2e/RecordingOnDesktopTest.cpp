@@ -1,0 +1,128 @@
+// Recording and stamps as a user meets them on a real desktop: a stroke recorded from the panel's
+// recording section is kept in a file, armed as a stamp from the panel, its outline follows the
+// mouse over another program's window, first sample under the pointer, and a click of the mouse
+// places it there.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "e2e/support/DesktopTest.h"
+
+namespace nw::e2e {
+namespace {
+
+constexpr QRgb kCanvasColour = qRgb(0x66, 0x66, 0x99);
+// The pen's stroke (display coordinates).
+constexpr QPoint kStrokeFrom(200, 300), kStrokeTo(500, 350);
+// Places in the panel, from its top-left corner, with the recording section open at the top.
+constexpr QPoint kRecordButton(47, 149), kStrokeMode(170, 149), kStampButton(47, 178);
+
+class RecordingOnDesktop : public DesktopTest {
+protected:
+    NibwiseProcess& start() {
+        startDesktop();
+        canvas_ = &startOtherProgram("Canvas", kCanvasColour, QRect(100, 100, 700, 500));
+        trigger_ = (session().folder() / "pen-stroke").string();
+        NibwiseOptions options = withDefaults([](platform::UserDefaults& d) {
+            d.setBool("powerEnabled", true);
+            d.setDouble("v4PanelPositionX", 900);
+            d.setDouble("v4PanelPositionY", 20);
+            d.setStringArray("v4ExpandedSections", {"recordingPlayback"});
+        });
+        char stroke[64];
+        std::snprintf(stroke, sizeof stroke, "%d,%d,%d,%d,", kStrokeFrom.x(), kStrokeFrom.y(), kStrokeTo.x(), kStrokeTo.y());
+        options.arguments = {"--input=simulated:stroke=" + std::string(stroke) + trigger_};
+        return startNibwise(options);
+    }
+    // The pen draws its stroke once; true when it has.
+    bool draw() {
+        std::filesystem::remove(trigger_ + ".done");
+        std::FILE* file = std::fopen(trigger_.c_str(), "w");
+        if (!file) return false;
+        std::fclose(file);
+        return x().waitUntil([&] { return std::filesystem::exists(trigger_ + ".done"); }, 10s);
+    }
+    int recordings() {
+        const auto folder = session().folder() / "data" / "Nibwise" / "Recordings";
+        int count = 0;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+            count += entry.path().extension() == ".nwrec";
+        return count;
+    }
+    // Pixels unlike the canvas around the point `along` of the way from `from` to `to`.
+    static int inkAlong(const QImage& shot, QPoint from, QPoint to, double along) {
+        const QPoint at = from + (to - from) * along;
+        return image::ink(shot, QRect(at - QPoint(4, 4), QSize(9, 9)), kCanvasColour);
+    }
+    std::string trigger_;
+    OtherProgram* canvas_ = nullptr;
+};
+
+// Pixels of `region` that `is` holds for.
+template <typename Predicate>
+int pixels(const QImage& shot, const QRect& region, Predicate is) {
+    int n = 0;
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x)
+            if (shot.rect().contains(x, y)) n += is(QColor(shot.pixel(x, y)));
+    return n;
+}
+bool red(const QColor& c) { return c.red() > 150 && c.green() < 90 && c.blue() < 90; }
+bool blue(const QColor& c) { return c.blue() > 180 && c.red() < 90; }
+
+TEST_F(RecordingOnDesktop, AStrokeRecordedInThePanelIsArmedAsAStampThatFollowsAndIsPlacedByTheMouse) {
+    auto& nw = start();
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    const QPoint at = panel->geometry.topLeft();
+    const QRect buttons(at + QPoint(8, 135), QSize(100, 55));
+    waitForStillScreen(panel->geometry, 300ms, 10s, "panel");
+
+    x().click(at + kStrokeMode);
+    waitForStillScreen(buttons, 300ms, 5s);
+    x().click(at + kRecordButton);
+    // The button turns red while recording.
+    const auto recording = [&](const QImage& s) { return pixels(s, buttons, red) > 100; };
+    ASSERT_TRUE(recording(waitForScreen(recording, 5s, "recording"))) << "the Record button did not start a recording";
+    ASSERT_TRUE(draw()) << "the pen did not draw";
+    x().click(at + kRecordButton);
+    ASSERT_TRUE(x().waitUntil([&] { return recordings() == 1; }, 10s)) << "no recording was written";
+    waitForStillScreen(panel->geometry, 300ms, 10s, "recorded");
+
+    x().click(at + kStampButton);
+    // Armed: the button reads "Disarm" on the accent colour.
+    const auto armed = [&](const QImage& s) { return pixels(s, buttons, blue) > 100; };
+    ASSERT_TRUE(armed(waitForScreen(armed, 5s, "armed"))) << "the Stamp button did not arm the recording";
+
+    // The mouse over the canvas: the outline lies with its first sample under the pointer.
+    for (const QPoint pointer : {QPoint(300, 500), QPoint(250, 180)}) {
+        x().movePointer(pointer + QPoint(3, 3));
+        x().movePointer(pointer);
+        const QPoint end = pointer + (kStrokeTo - kStrokeFrom);
+        const auto shows = [&](const QImage& s) {
+            return inkAlong(s, pointer, end, 0.25) > 3 && inkAlong(s, pointer, end, 0.5) > 3 && inkAlong(s, pointer, end, 0.75) > 3;
+        };
+        const QImage shot = waitForScreen(shows, 5s, "outline");
+        EXPECT_TRUE(shows(shot)) << "no outline of the stamp from " << pointer.x() << ", " << pointer.y();
+        EXPECT_EQ(inkAlong(shot, kStrokeFrom, kStrokeTo, 0.5), 0) << "an outline where the stroke was recorded";
+    }
+
+    // A click of the mouse there places the stamp: the canvas below does not get the click, the
+    // applications get the stamp's 40 samples as a press, drags and a release.
+    x().click(QPoint(250, 180));
+    ASSERT_TRUE(waitUntilIdle());
+    ASSERT_TRUE(nw.quit());
+    EXPECT_EQ(canvas_->clickCount(), 0) << "the click went through to the program below";
+    const std::string log = nw.log();
+    const auto end = log.rfind("Striche verarbeitet, ");
+    ASSERT_NE(end, std::string::npos) << log;
+    const int delivered = std::atoi(log.c_str() + end + std::string("Striche verarbeitet, ").size());
+    EXPECT_EQ(delivered, 42 + 41) << "events the applications got: the pen's stroke, then the stamp";
+}
+
+}  // namespace
+}  // namespace nw::e2e
