@@ -304,6 +304,28 @@ TEST_F(EvdevBackend, MissingRightsAreReportedWithTheRuleAndTakenUpOnceGranted) {
     EXPECT_TRUE(backend->isGrabbed());
 }
 
+// A tablet the user may not read, listed before one they may: the readable one is read and
+// taken over, and the log names the refused one with the rule that would give it.
+TEST_F(EvdevBackend, ARefusedTabletListedFirstLeavesTheReadableOneToBeRead) {
+    EvdevDeviceInfo refused = recording.info;
+    refused.product = 0x0358;
+    node("event3", refused).openError = EACCES;
+    node("event4", recording.info);
+    LogCapture log;
+    auto* backend = start();
+    EXPECT_EQ(backend->state(), EvdevInputBackend::State::running);
+    EXPECT_EQ(backend->devicePath(), dir + "/event4");
+    EXPECT_TRUE(backend->isGrabbed());
+    EXPECT_FALSE(InputDeviceAccess::isMissing());  // nothing on screen asks for rights the pen works without
+    EXPECT_TRUE(log.contains("[Input] Tablet " + dir + "/event3"));
+    EXPECT_TRUE(log.contains("gelesen wird " + dir + "/event4"));
+    EXPECT_TRUE(log.contains(InputDeviceAccess::kUdevRule));
+
+    io.send(dir + "/event4", frames(0, 3));
+    backend->readAvailable();
+    EXPECT_FALSE(posted.empty());
+}
+
 TEST_F(EvdevBackend, ATabletPluggedInIsTakenUpAndOneUnpluggedLeavesNoPenDown) {
     auto* backend = start();
     EXPECT_EQ(backend->state(), EvdevInputBackend::State::waitingForTablet);
