@@ -179,6 +179,7 @@ void HidrawInputBackend::scan() {
     for (const auto& entry : std::filesystem::directory_iterator(options_.directory, ec))
         if (isHidrawName(entry.path().filename().string())) paths.push_back(entry.path().string());
     std::sort(paths.begin(), paths.end());
+    bool accessChanged = false;
     for (const auto& path : paths) {
         if (std::any_of(devices_.begin(), devices_.end(), [&](const auto& d) { return d->path() == path; })) continue;
         int error = 0;
@@ -195,12 +196,13 @@ void HidrawInputBackend::scan() {
             if (refused && std::find(refused_.begin(), refused_.end(), path) == refused_.end()) {
                 refused_.push_back(path);
                 InputDeviceAccess::noteDenied(path, "Tablet " + Log::quoted(info.name), InputDeviceAccess::kHidrawUdevRule);
+                accessChanged = true;
             }
             continue;
         }
         if (!isTablet(device->info())) continue;  // closed as it goes
         std::erase(refused_, path);
-        if (refused_.empty()) InputDeviceAccess::noteGranted();
+        accessChanged = true;
         Log::info("[HID] " + path + " (" + Log::quoted(device->info().name) + ") im HID-Register");
         device->setSeizeObserver([this, alive = std::weak_ptr<bool>(alive_)](bool seized) {
             if (seized && isMainThread()) {
@@ -214,6 +216,17 @@ void HidrawInputBackend::scan() {
         registry_.attach(device);
         if (options_.watch) device->startReading();
         devices_.push_back(std::move(device));
+    }
+    // A tablet refused beside one that is read keeps only its log line: the access counts as
+    // missing (and the proxy stays off) only while no tablet can be read at all.
+    if (!refused_.empty() && devices_.empty()) {
+        HidrawDeviceInfo info;
+        if (!InputDeviceAccess::isMissing() && io_.describeUnopened(refused_.front(), info))
+            InputDeviceAccess::noteDenied(refused_.front(), "Tablet " + Log::quoted(info.name), InputDeviceAccess::kHidrawUdevRule);
+    } else if (accessChanged) {
+        InputDeviceAccess::noteGranted();
+        for (const auto& path : refused_)
+            Log::notice("[HID] Tablet " + path + " bleibt ungelesen (keine Berechtigung), gelesen wird " + devices_.front()->path());
     }
 }
 

@@ -74,7 +74,10 @@ double EvdevAxisMapping::rotation(std::int32_t value) const {
     // One turn over the range, the maximum one step short of a full turn.
     const double steps = static_cast<double>(barrel_.maximum) - barrel_.minimum + 1;
     // In double: a range as wide as the integers (some devices declare one) overflows int32.
-    return steps > 1 ? (static_cast<double>(value) - barrel_.minimum) / steps * 360.0 : 0.0;
+    if (!(steps > 1)) return 0.0;
+    const double degrees = (static_cast<double>(value) - barrel_.minimum) / steps * 360.0;
+    // The barrel turns clockwise as the glass is seen: the picture's quarter turns add to it.
+    return rotation_ == 0 ? degrees : std::fmod(degrees + rotation_, 360.0);
 }
 
 std::int32_t EvdevAxisMapping::axisX(double x) const {
@@ -96,7 +99,7 @@ std::int32_t EvdevAxisMapping::axisTilt(int axis, double tilt) const {
 std::int32_t EvdevAxisMapping::axisRotation(double degrees) const {
     const double steps = static_cast<double>(barrel_.maximum) - barrel_.minimum + 1;
     if (!(steps > 1)) return barrel_.minimum;
-    double turn = std::fmod(finiteOr0(degrees), 360.0);
+    double turn = std::fmod(finiteOr0(degrees) - rotation_, 360.0);
     if (turn < 0) turn += 360.0;
     const long long v = barrel_.minimum + std::llround(turn / 360.0 * steps);
     return static_cast<std::int32_t>(v > barrel_.maximum ? barrel_.minimum : v);

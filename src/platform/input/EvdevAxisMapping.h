@@ -8,8 +8,9 @@
 //
 // A pen display whose picture the window system turns (xrandr --rotate, a display set to
 // portrait) turns the tablet's axes with it: the sensor stays fixed to the glass, so the tablet's
-// top edge is the picture's left edge after a turn to the left. Position and tilt are turned;
-// the barrel rotation stays the pen's own.
+// top edge is the picture's left edge after a turn to the left. Position, tilt and the barrel
+// rotation (clockwise as the glass is seen) are turned: an art pen whose flat side faces the
+// tablet's top edge draws its brush facing whichever edge of the picture that edge now is.
 #include <cstdint>
 #include <memory>
 #include <utility>

@@ -259,10 +259,27 @@ void EvdevInputBackend::scan() {
         state_ = State::waitingForTablet;
         return;
     }
-    const Candidate& first = candidates.front();
-    for (std::size_t i = 1; i < candidates.size(); ++i)
-        Log::notice("[Input] Weiteres Tablet " + candidates[i].path + " (" + describeTablet(candidates[i].info) +
-                    ") bleibt unberührt: gelesen wird nur " + first.path);
+    // The first tablet that may be read: one refused before it does not keep the user from the
+    // other, unless it has only just appeared and udev may still give it its rights.
+    const auto readable = std::find_if(candidates.begin(), candidates.end(), [](const Candidate& c) { return c.error == 0; });
+    if (readable != candidates.end())
+        for (auto c = candidates.begin(); c != readable; ++c)
+            if (isFresh(c->path)) {
+                recheck_.cancel();
+                recheck_ = MainQueue::asyncAfter(kRightsGrace, [this] { scan(); });
+                return;
+            }
+    const Candidate& first = readable != candidates.end() ? *readable : candidates.front();
+    for (const Candidate& c : candidates) {
+        if (&c == &first) continue;
+        if (c.error != 0)
+            Log::notice("[Input] Tablet " + c.path + " (" + describeTablet(c.info) + ") darf nicht gelesen werden (" +
+                        std::strerror(c.error) + "): gelesen wird " + first.path + "; freigeben mit der udev-Regel " +
+                        InputDeviceAccess::kUdevRule + " in " + InputDeviceAccess::kRulesFile);
+        else
+            Log::notice("[Input] Weiteres Tablet " + c.path + " (" + describeTablet(c.info) +
+                        ") bleibt unberührt: gelesen wird nur " + first.path);
+    }
     if (first.error != 0) {
         if (isFresh(first.path)) {
             // Look again once udev has had its moment; IN_ATTRIB brings it sooner.

@@ -2,9 +2,11 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
+#include <QStandardPaths>
 #include <QStringList>
 #include <algorithm>
 
@@ -17,6 +19,17 @@ using Responder = std::function<std::optional<std::vector<std::filesystem::path>
 Responder& savePanelResponder() {
   static Responder r;
   return r;
+}
+
+// The folder of the last choice, where the next panel without a folder of its own opens.
+std::filesystem::path& lastPanelFolder() {
+  static std::filesystem::path folder;
+  return folder;
+}
+
+bool isExistingFolder(const std::filesystem::path& p) {
+  std::error_code ec;
+  return !p.empty() && std::filesystem::is_directory(p, ec);
 }
 
 std::string lower(std::string s) {
@@ -33,10 +46,19 @@ SavePanel::~SavePanel() { delete dialog_; }
 
 void SavePanel::setTestResponder(Responder r) { savePanelResponder() = std::move(r); }
 
+std::filesystem::path SavePanel::startDirectory() const {
+  if (!directory_.empty()) return directory_;
+  if (isExistingFolder(lastPanelFolder())) return lastPanelFolder();
+  const std::filesystem::path documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+  if (isExistingFolder(documents)) return documents;
+  return QDir::homePath().toStdString();
+}
+
 ModalResponse SavePanel::accept(std::optional<std::vector<std::filesystem::path>> chosen) {
   urls_.clear();
   if (!chosen || chosen->empty()) return kModalResponseCancel;
   urls_ = *chosen;
+  lastPanelFolder() = urls_.front().parent_path();
   if (const auto* open = dynamic_cast<const OpenPanel*>(this)) {
     if (!open->allowsMultipleSelection() && urls_.size() > 1) urls_.resize(1);
   } else {
@@ -54,7 +76,7 @@ namespace {
 void configure(QFileDialog& d, const SavePanel& p) {
   d.setOption(QFileDialog::DontUseNativeDialog, true);
   d.setWindowTitle(QString::fromStdString(p.title()));
-  if (!p.directory().empty()) d.setDirectory(QString::fromStdString(p.directory().string()));
+  d.setDirectory(QString::fromStdString(p.startDirectory().string()));
   if (!p.prompt().empty()) d.setLabelText(QFileDialog::Accept, QString::fromStdString(p.prompt()));
   if (!p.allowedFileTypes().empty()) {
     QStringList patterns;

@@ -205,6 +205,27 @@ TEST_F(HidrawBackend, AnUnreadableTabletIsReportedWithItsRuleAndTakenUpOnceReada
     EXPECT_EQ(HIDAccess::check(), AccessStatus::granted);
 }
 
+// A tablet the user may not read listed before one they may: the readable one is taken up and
+// may be opened (the access does not count as missing), the refused one is logged with its rule.
+TEST_F(HidrawBackend, ARefusedTabletListedFirstLeavesTheReadableOneToBeOpened) {
+    node("hidraw0", wacomPen()).openError = EACCES;
+    node("hidraw3", wacomPen());
+    LogCapture log;
+    start();
+    ASSERT_EQ(backend->devices().size(), 1u);
+    EXPECT_EQ(backend->devices().front()->path(), dir + "/hidraw3");
+    EXPECT_EQ(HIDAccess::check(), AccessStatus::granted);
+    EXPECT_TRUE(log.contains("Keine Berechtigung für " + dir + "/hidraw0"));
+    EXPECT_TRUE(log.contains(InputDeviceAccess::kHidrawUdevRule));
+    EXPECT_TRUE(log.contains(dir + "/hidraw0 bleibt ungelesen"));
+
+    // The readable one gone, nothing can be read: now the access is missing.
+    std::filesystem::remove(dir + "/hidraw3");
+    backend->handleDirectoryChanges();
+    EXPECT_TRUE(backend->devices().empty());
+    EXPECT_EQ(HIDAccess::check(), AccessStatus::denied);
+}
+
 // Plugged in while the program runs: the kernel makes the node root's, udev hands it to the user
 // a moment later. No refusal is told for that moment; one still refused after it is.
 TEST_F(HidrawBackend, ATabletPluggedInIsRefusedOnlyWhenItsRightsDoNotFollowWithinUdevsMoment) {
@@ -223,14 +244,15 @@ TEST_F(HidrawBackend, ATabletPluggedInIsRefusedOnlyWhenItsRightsDoNotFollowWithi
     EXPECT_FALSE(log.contains("Keine Berechtigung"));
 
     // A second tablet whose rights never come: told once udev's moment has passed, without a
-    // further change in the folder, and taken up when granted later.
+    // further change in the folder, and taken up when granted later. The first one works on
+    // meanwhile: the access is not missing while a tablet is read.
     node("hidraw4", wacomPen()).openError = EACCES;
     backend->handleDirectoryChanges();
     EXPECT_FALSE(log.contains("Keine Berechtigung"));
     clock.advance(HidrawInputBackend::kRightsGrace);
     EXPECT_EQ(log.count("Keine Berechtigung für " + dir + "/hidraw4"), 1u);
     EXPECT_TRUE(log.contains(InputDeviceAccess::kHidrawUdevRule));
-    EXPECT_EQ(HIDAccess::check(), AccessStatus::denied);
+    EXPECT_EQ(HIDAccess::check(), AccessStatus::granted);
     io.node(dir + "/hidraw4").openError = 0;
     ASSERT_EQ(chmod((dir + "/hidraw4").c_str(), 0660), 0);
     backend->handleDirectoryChanges();

@@ -304,6 +304,28 @@ TEST_F(EvdevBackend, MissingRightsAreReportedWithTheRuleAndTakenUpOnceGranted) {
     EXPECT_TRUE(backend->isGrabbed());
 }
 
+// A tablet the user may not read, listed before one they may: the readable one is read and
+// taken over, and the log names the refused one with the rule that would give it.
+TEST_F(EvdevBackend, ARefusedTabletListedFirstLeavesTheReadableOneToBeRead) {
+    EvdevDeviceInfo refused = recording.info;
+    refused.product = 0x0358;
+    node("event3", refused).openError = EACCES;
+    node("event4", recording.info);
+    LogCapture log;
+    auto* backend = start();
+    EXPECT_EQ(backend->state(), EvdevInputBackend::State::running);
+    EXPECT_EQ(backend->devicePath(), dir + "/event4");
+    EXPECT_TRUE(backend->isGrabbed());
+    EXPECT_FALSE(InputDeviceAccess::isMissing());  // nothing on screen asks for rights the pen works without
+    EXPECT_TRUE(log.contains("[Input] Tablet " + dir + "/event3"));
+    EXPECT_TRUE(log.contains("gelesen wird " + dir + "/event4"));
+    EXPECT_TRUE(log.contains(InputDeviceAccess::kUdevRule));
+
+    io.send(dir + "/event4", frames(0, 3));
+    backend->readAvailable();
+    EXPECT_FALSE(posted.empty());
+}
+
 TEST_F(EvdevBackend, ATabletPluggedInIsTakenUpAndOneUnpluggedLeavesNoPenDown) {
     auto* backend = start();
     EXPECT_EQ(backend->state(), EvdevInputBackend::State::waitingForTablet);
@@ -547,26 +569,32 @@ TEST(EvdevAxisMapping, AxesMapBothWaysAndClampIntoTheirRanges) {
     EXPECT_EQ(EvdevAxisMapping(tablet, kScreens).tilt(ABS_TILT_X, 30), 0.0);
 }
 
-// A pen display turned with its picture turns the pen's tilt too: leaning towards the tablet's
-// top edge is leaning towards the picture's left edge after a turn to the left. What the program
-// writes back through a mapping so turned is the tablet's own values again.
-TEST(EvdevAxisMapping, ATurnedPictureTurnsTiltAndPositionBothWays) {
+// A pen display turned with its picture turns the pen's tilt and an art pen's barrel too: leaning
+// towards the tablet's top edge is leaning towards the picture's edge that the tablet's top edge
+// has become, and the barrel's angle counts from that edge. What the program writes back through
+// a mapping so turned is the tablet's own values again.
+TEST(EvdevAxisMapping, ATurnedPictureTurnsTiltBarrelAndPositionBothWays) {
     const EvdevDeviceInfo tablet = EvdevRecording::load(NW_FIXTURES_DIR "/evdev/hand-written-pen-stroke.evemu").info;
     const struct {
         int rotation;
         double tiltX, tiltY;  // the tablet leaning half towards its right edge, wholly towards its top
         Point corner;         // where the tablet's top-left corner lies
+        double barrel;        // a barrel turned a quarter clockwise on the tablet
     } cases[] = {
-        {0, 0.5, -1, {100, 50}},
-        {90, 1, 0.5, {2100, 50}},
-        {180, -0.5, 1, {2100, 1050}},
-        {270, -1, -0.5, {100, 1050}},
+        {0, 0.5, -1, {100, 50}, 90},
+        {90, 1, 0.5, {2100, 50}, 180},
+        {180, -0.5, 1, {2100, 1050}, 270},
+        {270, -1, -0.5, {100, 1050}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rotation);
         const EvdevAxisMapping m(tablet, Rect(100, 50, 2000, 1000), nullptr, c.rotation);
         EXPECT_EQ(m.screenTilt(32, -64), (std::pair{c.tiltX, c.tiltY}));
         EXPECT_EQ(m.axisTilts(c.tiltX, c.tiltY), (std::pair<std::int32_t, std::int32_t>{32, -64}));
+        // ABS_Z runs -900 ... 899 over one turn.
+        EXPECT_EQ(m.rotation(-450), c.barrel);
+        EXPECT_EQ(m.axisRotation(c.barrel), -450);
+        EXPECT_EQ(m.axisRotation(m.rotation(899)), 899);
         EXPECT_EQ(m.location(0, 0), c.corner);
         for (const auto& [x, y] : {std::pair{0, 0}, {12345, 6789}, {40000, 20000}})
             EXPECT_EQ(m.axisLocation(m.location(x, y)), (std::pair{x, y}));

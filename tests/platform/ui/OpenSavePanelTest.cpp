@@ -1,9 +1,11 @@
 // Open and save panels: the test hook, the extension rule of save panels, the choices an open
-// panel allows, and a real non-blocking panel cancelled.
+// panel allows, a real non-blocking panel cancelled, and the folder a panel opens in.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFileDialog>
+#include <cstdlib>
+#include <optional>
 
 #include "platform/ui/OpenSavePanel.h"
 #include "platform/ui/Window.h"
@@ -100,6 +102,55 @@ TEST_F(OpenSavePanelTest, ARealPanelIsOnScreenUntilItIsCancelled) {
   panel.cancel();
   EXPECT_EQ(responses, (std::vector<ModalResponse>{kModalResponseCancel}));
   EXPECT_FALSE(panel.isVisible());
+}
+
+// A panel given no folder opens where the user last chose something, else in their documents,
+// else at home: never in whatever folder the program was started from.
+TEST_F(OpenSavePanelTest, APanelWithoutAFolderOpensWhereTheUserLastChoseElseInTheirDocumentsElseAtHome) {
+  char pattern[] = "/tmp/nw-panel-XXXXXX";
+  const fs::path root = mkdtemp(pattern);
+  const fs::path home = root / "home", picked = root / "picked";
+  fs::create_directories(home);
+  fs::create_directories(picked);
+  struct Environment {  // put back however the test ends
+    std::optional<std::string> home = get("HOME"), config = get("XDG_CONFIG_HOME");
+    fs::path root;
+    static std::optional<std::string> get(const char* name) {
+      const char* v = std::getenv(name);
+      return v ? std::optional<std::string>(v) : std::nullopt;
+    }
+    ~Environment() {
+      home ? setenv("HOME", home->c_str(), 1) : unsetenv("HOME");
+      config ? setenv("XDG_CONFIG_HOME", config->c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+      std::error_code ec;
+      fs::remove_all(root, ec);
+    }
+  } environment{.root = root};
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+
+  SavePanel save;
+  answer(std::vector<fs::path>{picked / "Nibwise-Presets.nwv4"});
+  EXPECT_EQ(save.runModal(), kModalResponseOK);
+  OpenPanel open;
+  EXPECT_EQ(open.startDirectory(), picked);
+  fs::remove_all(picked);
+  EXPECT_EQ(open.startDirectory(), home) << "the last folder is gone; there are no documents";
+  fs::create_directories(home / "Documents");
+  EXPECT_EQ(open.startDirectory(), home / "Documents");
+  open.setDirectory("/usr");
+  EXPECT_EQ(open.startDirectory(), "/usr");
+
+  // A real panel opens there.
+  SavePanel::setTestResponder({});
+  SavePanel shown;
+  shown.begin([](ModalResponse) {});
+  QFileDialog* dialog = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(fs::path(dialog->directory().absolutePath().toStdString()), home / "Documents");
+  shown.cancel();
 }
 
 }  // namespace
