@@ -109,7 +109,10 @@ class OverlayAndServer : public DesktopTest {
 protected:
     // `limitMs`: what no loaded test machine reaches unless a change of the guides has grown
     // costly again (the X server held for seconds before the cuts were kept small).
-    void keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize screen, int limitMs);
+    // `overAnotherWindow`: a window of another program as large as the screen lies below the
+    // guides (a drawing application's), so that every change of the cut reclips it too.
+    void keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize screen, int limitMs,
+                                                             bool overAnotherWindow = false);
 };
 
 TEST_F(OverlayAndServer, KeepsAnsweringWhileTheGridIsToggledAndAPointDraggedAt360RaysWithoutCompositor) {
@@ -122,9 +125,23 @@ TEST_F(OverlayAndServer, KeepsAnsweringWhileTheGridIsToggledAndAPointDraggedAt36
     keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize(1920, 1080), 120);
 }
 
+// Over another program's window the X server sorts the clips of both windows, each of the cut's
+// rectangles, at every change of the cut (whatever request makes it): here 50 to 100 ms at
+// 1366x768 and 110 to 160 at full HD on a loaded machine, against seconds before the windows'
+// pictures were kept apart.
+TEST_F(OverlayAndServer, KeepsAnsweringWhileTheGridIsToggledAndAPointDraggedOverAnotherWindowAt360RaysWithoutCompositor) {
+    keepsAnsweringWhileTheGridIsToggledAndAPointDragged(kScreen, 150, true);
+}
+
+TEST_F(OverlayAndServer,
+       KeepsAnsweringWhileTheGridIsToggledAndAPointDraggedOverAnotherWindowAt360RaysOnFullHdWithoutCompositor) {
+    keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize(1920, 1080), 240, true);
+}
+
 // Another program's longest wait for the X server while the guides change at 360 rays, without a
 // compositing manager (the overlay cut to its pixels).
-void OverlayAndServer::keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize screen, int limitMs) {
+void OverlayAndServer::keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize screen, int limitMs,
+                                                                           bool overAnotherWindow) {
     startDesktop({.compositor = false, .screen = screen});
     x().paintDesktop(kDesktopColour);
     auto& nw = startNibwise(busyGuides(360, screen));
@@ -134,6 +151,24 @@ void OverlayAndServer::keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize
     const QImage rays = waitForScreen(
         [&](const QImage& s) { return rayInk(s) > 100 && image::spread(s, panel->geometry) > 60; }, 30s, "rays");
     ASSERT_GT(rayInk(rays), 100) << "the rays never showed";
+    XDisplayHandle* display = x().display();
+    Window other = 0;
+    if (overAnotherWindow) {
+        // In the desktop's colour, so that the screen reads as on the bare desktop.
+        XSetWindowAttributes attributes{};
+        attributes.background_pixel = kDesktopColour & 0xffffff;
+        other = XCreateWindow(display, x().root(), 0, 0, unsigned(screen.width()), unsigned(screen.height()), 0,
+                              CopyFromParent, InputOutput, CopyFromParent, CWBackPixel, &attributes);
+        XMapWindow(display, other);
+        XSync(display, False);
+        ASSERT_TRUE(x().waitUntil([&] { return x().isViewable(other); }, 30s)) << "the other window never showed";
+        const auto guides = nw.waitForWindowOfClass("OverlayGuidesWindow");
+        ASSERT_TRUE(guides);
+        ASSERT_TRUE(x().waitUntil([&] { return x().isAbove(guides->id, other); }, 30s))
+            << "the guides stayed below the other window";
+        EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+        waitForScreen([&](const QImage& s) { return rayInk(s) > 100; }, 30s, "rays-over-the-window");
+    }
 
     ServerAnswers answers(session());
     ASSERT_TRUE(answers.probing()) << "no second connection to the X server";
@@ -164,11 +199,14 @@ void OverlayAndServer::keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize
     answers.stop();
     RecordProperty("longestBusyMs", int(answers.longestBusyMs()));
     RecordProperty("longestWaitMs", int(answers.longestWaitMs()));
+    std::printf("[ measure  ] longest busy wait %.1f ms (longest wait %.1f ms)\n", answers.longestBusyMs(),
+                answers.longestWaitMs());
     EXPECT_GT(answers.roundTrips(), 50);
     // Here mostly 25 to 40 ms at either size, now and then more on a loaded machine.
     EXPECT_LT(answers.longestBusyMs(), limitMs) << "the X server kept other programs waiting (longest wait "
                                            << answers.longestWaitMs() << " ms)";
 
+    if (other) XDestroyWindow(display, other);
     ASSERT_TRUE(nw.quit());
     const auto stored = nw.storedDefaults().dataForKey("perspectiveTwoPointData");
     ASSERT_TRUE(stored);
@@ -496,6 +534,12 @@ TEST_P(CompositorSwitch, NeverShowsABlackScreenAndTheServerKeepsAnswering) {
             if (start && closingMs < 0) {
                 closingMs = serverBusyClosingAWindow();
                 RecordProperty("closingAWindowBusyMs", int(closingMs));
+                // With tens of rays the desktop's backdrop lies below every window from the start:
+                // a window that goes at once uncovers it, never the desktop against the cut (0.4 s
+                // at 16 rays before it). (At hundreds it comes with the first other window shown.)
+                if (rays <= 16) {
+                    EXPECT_LT(closingMs, 75) << "a window closed at once over the guides kept the X server busy";
+                }
             }
             ServerAnswers answers(session());
             BlackFrames frames(session().display(), panel->geometry.adjusted(20, 60, -20, -20));

@@ -46,8 +46,13 @@ namespace {
 // another program's window shows on the screen (one that could uncover the desktop), lays a
 // backdrop window below them all that shows the desktop's background, so that the desktop itself
 // is never repainted either (on a bare desktop it would only add its clip to every change of the
-// program's cut). The witness is then redirected by the watcher itself: the redirection is given
-// up as soon as a compositing manager takes the selection, before the witness is looked at; the
+// program's cut: the server sorts the clips of all the windows a change reclips). While the cuts
+// are of thousands of rectangles, not hundreds of thousands, the backdrop is laid at once: its clip
+// then costs little at a change, and a window another program opens and closes at once (a
+// compositing manager's as it starts) comes and goes before the watcher could see it. Once laid,
+// it stays while a large cut shows: taken away, it would uncover the desktop against the cut. The
+// witness is then redirected by the watcher itself: the redirection is given up as soon as a
+// compositing manager takes the selection, before the witness is looked at; the
 // backdrop stays until the manager draws the windows.
 class SelectionWatcher {
  public:
@@ -105,9 +110,17 @@ class SelectionWatcher {
 
   bool running() const { return running_; }
 
-  void keepPicturesApart(bool wanted, xcb_connection_t* programConnection) {
-    if (wanted == wanted_ || !connection_) return;
+  void keepPicturesApart(bool wanted, bool backdropAtOnce, xcb_connection_t* programConnection) {
+    if (!connection_) return;
+    if (wanted && wanted_ && backdropAtOnce && !backdropAtOnce_) {
+      backdropAtOnce_ = true;
+      if (applyRedirection())
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+      xcb_flush(connection_);
+    }
+    if (wanted == wanted_) return;
     wanted_ = wanted;
+    backdropAtOnce_ = wanted && backdropAtOnce;
     program_ = programConnection;
     // The cut that made it wanted is gone from the screen before the backdrop goes (the desktop
     // it uncovers is then repainted against the new cut).
@@ -160,7 +173,7 @@ class SelectionWatcher {
     if (!witness_) return false;
     const bool whole = wanted_ && !owned_;
     const bool held = wanted_ && owned_ && !running_;
-    const bool backdrop = wanted_ && !running_ && otherWindowShown_;
+    const bool backdrop = wanted_ && !running_ && (otherWindowShown_ || backdropAtOnce_);
     const bool asked = (whole && !redirected_) || (held && heldWindows_.empty()) || backdrop != (backdrop_ != 0) ||
                        (!whole && redirected_) || (!held && !heldWindows_.empty());
     if (whole && !redirected_) {
@@ -388,6 +401,7 @@ class SelectionWatcher {
   std::unordered_map<xcb_window_t, bool> programsWindows_;  // other windows: whether they frame one of the program's
   bool otherWindowShown_ = false;  // another program's window shows (the backdrop is needed)
   bool wanted_ = false;      // the program shows a cut that other windows must not be clipped to
+  bool backdropAtOnce_ = false;  // ... and the backdrop is laid before another program's window shows
   bool redirected_ = false;  // the root's windows are redirected by the watcher
   std::vector<xcb_window_t> heldWindows_;  // windows redirected one by one
   bool owned_ = false;    // the selection has an owner
@@ -410,10 +424,10 @@ bool CompositingManager::isRunning() {
   return watcher()->running();
 }
 
-void CompositingManager::keepWindowPicturesApart(bool wanted) {
+void CompositingManager::keepWindowPicturesApart(bool wanted, bool backdropAtOnce) {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  watcher()->keepPicturesApart(wanted, x11 ? x11->connection() : nullptr);
+  watcher()->keepPicturesApart(wanted, backdropAtOnce, x11 ? x11->connection() : nullptr);
 }
 
 }  // namespace nw::platform

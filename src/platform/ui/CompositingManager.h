@@ -17,8 +17,9 @@ class CompositingManager {
   /// Without a compositing manager: whether the program shows a cut of so many rectangles that
   /// the X server must not clip other windows' repaints to it (their pictures are then kept apart
   /// and copied to the screen; see CompositingManager.cpp). Given up while a manager runs. Set
-  /// before such a cut is given, cleared once none is shown.
-  static void keepWindowPicturesApart(bool wanted);
+  /// before such a cut is given, cleared once none is shown. `backdropAtOnce`: the desktop's
+  /// backdrop is laid now, before any other program's window shows (kept while such cuts show).
+  static void keepWindowPicturesApart(bool wanted, bool backdropAtOnce = false);
 };
 
 }  // namespace nw::platform

@@ -734,6 +734,11 @@ constexpr double kLargeShapeSwap = 4e6;
 // more than some milliseconds, as above: while one shows, the server keeps the windows' pictures
 // apart (CompositingManager::keepWindowPicturesApart).
 constexpr std::size_t kPicturesApartRuns = 2048;
+// Below this many runs (a perspective of tens of rays) the server is given the desktop's backdrop
+// at once, not only once another program's window shows: it then sorts the backdrop's clip with
+// the cut's at every change (some milliseconds), where a window opened and closed at once over a
+// bare desktop would cost it a repaint against the cut (0.4 s at 16 rays).
+constexpr std::size_t kBackdropAtOnceRuns = 32768;
 // The alpha a pixel must exceed to be in the shape, from exact (any) to only opaque pixels.
 constexpr int kShapeThresholds[] = {0, 16, 24, 32, 40, 48, 56, 64, 96, 128, 192, 254};
 int thresholdStep(int threshold) {
@@ -1073,7 +1078,7 @@ void Window::updateShapes() {
   }
   // (Kept while a large cut goes whole for a moment before its successor, see windowWillShowDrawing.)
   keepsPicturesApart_ = cutOut && drawnRuns >= kPicturesApartRuns;
-  if (keepsPicturesApart_) CompositingManager::keepWindowPicturesApart(true);
+  if (keepsPicturesApart_) CompositingManager::keepWindowPicturesApart(true, drawnRuns < kBackdropAtOnceRuns);
   if (givenCut ? shapeCut_.differsFrom(*boundingShape_) : !isSameShape(bounds, boundingShape_)) {
     if (overlayPlacement_) detail::clearNativeBackground(*qt_);
     // The X server repaints the desktop a cut uncovers rectangle by rectangle, each clipped against
