@@ -4,6 +4,7 @@
 // is what the overlay saves by keeping an unchanged perspective's record.
 //
 //   nwbench --benchmark_filter=BM_OverlayStrokeRefresh
+//   nwbench --benchmark_filter=BM_OverlayHoverRefresh
 //
 // BM_PenWindowRefresh is the same refresh as the program's windows show it without a compositing
 // manager: the pen's window (the stroke's dot) repainted and cut to what it shows, over the guides'
@@ -84,6 +85,31 @@ BENCHMARK(BM_OverlayStrokeRefresh)
     ->ArgsProduct({{16, 360}, {0, 1}})
     ->ArgNames({"rays", "perspectiveMoves"})
     ->Unit(benchmark::kMicrosecond);
+
+// A refresh of a stroke under a vanishing-point tool whose only requests were the guide tools'
+// hovers (every drag hovers both the ruler and the perspective tool): taken back as the pen's
+// monitor does (withdrawn=1), or recorded (withdrawn=0, what every refresh of a stroke cost).
+void BM_OverlayHoverRefresh(benchmark::State& state) {
+    nw::bench::application();
+    const nw::bench::PrivateDefaults defaults;
+    auto view = std::make_shared<nw::OverlayView>(nw::platform::Rect{0, 0, 1920, 1080});
+    view->setGuideTools(std::make_shared<RaysTools>(16));
+    view->displayState = nw::OverlayViewDisplayState::TwoLockedPerspective;
+    const bool withdrawn = state.range(0) != 0;
+    view->requestRedraw();
+    view->refresh();
+    view->setStrokeInProgress(true);
+    const auto before = view->drawingCounters().toolRecords;
+    for (auto _ : state) {
+        view->requestToolRedraw();
+        if (withdrawn) view->withdrawDotOnlyToolRedraw();
+        view->requestDisplayPass();
+        view->refresh();
+    }
+    state.counters["toolRecords"] = static_cast<double>(view->drawingCounters().toolRecords - before);
+    view->setStrokeInProgress(false);
+}
+BENCHMARK(BM_OverlayHoverRefresh)->Arg(0)->Arg(1)->ArgName("withdrawn")->Unit(benchmark::kMicrosecond);
 
 void BM_PenWindowRefresh(benchmark::State& state) {
     using namespace nw::platform;

@@ -33,8 +33,14 @@ void OverlayViewController::handleGlobalEvent(const Event& event) {
     const Point location = pointerLocation();
     const bool overPanel = isPointerOverPanelWindows();
     if (gateFlags().tapEnabled() && !overPanel) {
+        // Both hover at every pointer event, strokes' drags included, and each asks for the tools'
+        // layer. With a vanishing-point tool shown before and after, that layer shows the stroke's
+        // dot alone, which no hover moves: it is not recorded again for them.
+        const bool layersPending = view.layersRedrawPending();
+        const auto shownBefore = view.displayState;
         rulerAnchorAtCursor(location);
         perspectiveHover(location);
+        if (!layersPending && view.displayState == shownBefore) view.withdrawDotOnlyToolRedraw();
         view.guideTools().updateFrameHover(view, location);
     }
     trackActiveScreen(location);

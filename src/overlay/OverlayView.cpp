@@ -191,6 +191,14 @@ void OverlayView::requestToolRedraw(const Rect& rect) {
     requestDisplayPass();
 }
 
+void OverlayView::withdrawDotOnlyToolRedraw() {
+    using S = OverlayViewDisplayState;
+    const bool dotOnly = displayState == S::OneLockedPerspective || displayState == S::TwoLockedPerspective ||
+                         displayState == S::ThreeLockedPerspective || displayState == S::FourLockedPerspective;
+    if (dotOnly && !guidesChanged_ && !perspectiveChanged_ && displayState == perspectiveRecordedState_)
+        layersChanged_ = false;
+}
+
 void OverlayView::requestDisplayPass() {
     idleRefreshes_ = 0;
     displayPassRequested_ = true;
@@ -288,6 +296,7 @@ OverlayView::ChangedAreas OverlayView::recordLayers(bool guides) {
         if (const auto b = perspectiveLayer_.record(size, [this] { drawPerspectiveLayer(); }))
             changed.guides = changed.guides.unionWith(*b);
     }
+    ++drawingCounters_.toolRecords;
     if (const auto c = toolLayer_.record(size, [this] { drawToolLayer(); })) changed.tools = changed.tools.unionWith(*c);
     return changed;
 }

@@ -211,6 +211,11 @@ public:
     // changed nothing the layer shows; the tools' layer and the refresh stay asked for.
     bool perspectiveRedrawPending() const { return perspectiveChanged_; }
     void withdrawPerspectiveRedraw() { perspectiveChanged_ = false; }
+    // Whether the next refresh records the layers again, and the taking back of a request for the
+    // tools' layer where it cannot have changed: in a vanishing-point tool's display state it
+    // shows the stroke's dot alone. A request of the guides' or the perspective layer stands.
+    bool layersRedrawPending() const { return layersChanged_; }
+    void withdrawDotOnlyToolRedraw();
     // Asks for a refresh without a change of the layers (willDisplay has something to show).
     void requestDisplayPass();
     // Called at each refresh before the layers are looked at (the smoothing visual builds its
@@ -238,6 +243,7 @@ public:
         std::uint64_t guideRenders = 0;  // times the guides' pixels were rendered
         std::uint64_t perspectiveRenders = 0;  // times the perspective tools' pixels were rendered
         std::uint64_t perspectiveRecords = 0;  // times the perspective tools' drawing was recorded
+        std::uint64_t toolRecords = 0;  // times the tools' drawing was recorded
     };
     const DrawingCounters& drawingCounters() const { return drawingCounters_; }
     void fillIndicatorCircle(const std::shared_ptr<RulerPoint>& point);

@@ -80,6 +80,9 @@ TEST_F(OverlayRefreshTest, AThousandReportsASecondDrawAtMostSixtyTimes) {
     EXPECT_EQ(after.perspectiveRenders, before.perspectiveRenders) << "unchanged vanishing points and rays were drawn again";
     // Nor recorded again: the stroke's press and release leave the points as they were.
     EXPECT_EQ(after.perspectiveRecords, before.perspectiveRecords) << "a stroke that moved no point recorded the rays";
+    // The tools' layer shows the stroke's dot alone under a vanishing-point tool: the hovers of
+    // every drag leave it as it was (its press and release may still record it).
+    EXPECT_LE(after.toolRecords - before.toolRecords, 4u) << "the unchanged tools' layer was recorded at every refresh";
     ASSERT_TRUE(controller->v4SmoothingVisualLine);
 }
 

@@ -888,8 +888,17 @@ void Window::forgetDrawnRegion() {
 void Window::windowDidPaint(const QRegion& painted) {
   if (renderingForShape_ || exportingInk_) return;
   if (!shapeCut_.isNull()) paintedSinceShape_ += painted - markedBeforeShowing_;
-  scheduleShapeUpdate();
+  if (shapesFollowDrawing()) scheduleShapeUpdate();
   scheduleInkExport();
+}
+
+bool Window::shapesFollowDrawing() const {
+  // Blended by a compositing manager, a window that ignores the mouse is given no cut and takes
+  // the mouse on its mouse areas only: its paints (one a display refresh under a moving pen)
+  // change neither shape, and no shape timer runs for them. The first paint after the compositing
+  // manager came or went still looks.
+  const bool composed = CompositingManager::isRunning();
+  return !(composed && shapedComposed_ && ignoresMouse_ && isSeeThrough());
 }
 
 // Tests that read the real screen learn where this window's texts and glyphs are: its picture is

@@ -349,6 +349,8 @@ class Window : public std::enable_shared_from_this<Window> {
   // The window pixels of the mouse areas as a mask (null: none).
   QImage mouseAreasMask() const;
   void windowDidPaint(const QRegion& painted);
+  // Whether what the window paints can change its shapes now (see windowDidPaint).
+  bool shapesFollowDrawing() const;
   // Before and after Qt puts what was painted on the screen (see windowWillShowDrawing).
   void windowWillShowDrawing(const QRegion& painted);
   void windowDidShowDrawing();
