@@ -286,6 +286,12 @@ void CircularRuler::hover(OverlayView& view, Point screenPoint) {
     view.requestToolRedraw();
 }
 
+bool CircularRuler::awaitsAnyPress() const {
+    if (!center || !pointA || !pointB || !guides::hasState(center, State::Locked, State::Detected)) return false;
+    return guides::hasState(pointB, State::Initialising, State::RepositionHover) ||
+           (pointB->state == State::Locked && pointA->state == State::RepositionHover);
+}
+
 // ---- pen down -------------------------------------------------------------------------------------
 
 void CircularRuler::mouseDown(OverlayView& view, Event& event) {

@@ -51,6 +51,9 @@ public:
     void clear();
     // [centre, A, B] when all three exist.
     std::optional<RulerPointList> points() const;
+    // Whether the next press is the ruler's wherever it lands: while the ruler is built its radius
+    // point waits for it, and an axis point carried by the pointer waits for it to be put down.
+    bool awaitsAnyPress() const;
 
     // The point where the ray from the centre through p meets the ellipse of semi-axes a (along B)
     // and b (along A), turned by the ruler's rotation. Needs the centre.

@@ -250,8 +250,13 @@ void GuideTools::handleAreas(const OverlayView& view, std::vector<platform::Rect
             if (p) square(p->position);
     }
     if (drawn(RulersToolType::OnePoint, OverlayViewDisplayState::OneLockedRulers)) shown(oneLockRuler.anchor);
-    if (drawn(RulersToolType::Circular, OverlayViewDisplayState::CircularRulers))
+    if (drawn(RulersToolType::Circular, OverlayViewDisplayState::CircularRulers)) {
+        // The press that places the radius point, or puts down an axis point the pointer carries
+        // (its handle hidden, and off the pointer while the axis turns), lands anywhere: the pen's
+        // is taken wherever it comes down, and so is the mouse's.
+        if (circularRuler.awaitsAnyPress()) out.push_back(view.bounds());
         for (const auto* p : {&circularRuler.center, &circularRuler.handleA, &circularRuler.handleB}) shown(*p);
+    }
     if (drawn(RulersToolType::Form, OverlayViewDisplayState::FormRulers)) {
         shown(formRuler.center);
         shown(formRuler.handle);

@@ -2,6 +2,7 @@
 // dragged location the application receives lies on the guide; held strokes carry no pressure;
 // the synthetic press reaches the application ahead of the event that releases the stroke; the
 // stored keys bring a ruler back after a restart.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "overlay/GuideTools.h"
 #include "platform/CubicBezier.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/UIEvent.h"
 
 namespace nw {
 namespace {
@@ -152,6 +154,62 @@ TEST_F(GuideRulerStrokeTest, CircularRuler) {
         const double radius = guides::distance(centre, view().viewToGlobal(*view().rulerMouseStart));
         return std::abs(guides::distance(p, centre) - radius);
     });
+}
+
+// The same ruler built with the mouse, whose presses reach the overlay only where it takes the
+// mouse and whose moves between clicks the desktop's pointer reports. The press that places the
+// radius point lands anywhere, as the pen's does; so does the click that puts down an axis point
+// taken up by a click on its handle, whose hidden handle leaves the pointer as the axis turns.
+TEST_F(GuideRulerStrokeTest, CircularRulerBuiltAndEditedClickByClickWithTheMouse) {
+    start(RulersToolType::Circular);
+    using platform::UIEvent;
+    using platform::UIEventType;
+    using State = RulerPoint::State;
+    // View coordinates throughout.
+    const auto pointer = [&](Point at) {
+        clock.advance(0.1);
+        system.postObservedPointer(view().viewToGlobal(at));
+    };
+    const auto takesMouse = [&](Point at) {
+        std::vector<platform::Rect> areas;
+        tools().handleAreas(view(), areas);
+        return std::any_of(areas.begin(), areas.end(), [at](const platform::Rect& r) { return r.contains(at); });
+    };
+    const auto click = [&](Point at) {
+        if (!takesMouse(at)) return false;
+        auto press = UIEvent::mouse(UIEventType::leftMouseDown, at);
+        view().mouseDown(press);
+        auto release = UIEvent::mouse(UIEventType::leftMouseUp, at);
+        view().mouseUp(release);
+        return true;
+    };
+    sim->clearReceived();
+    const auto& ruler = tools().circularRuler;
+    pointer({500, 500});
+    pointer({600, 500});
+    ASSERT_TRUE(click({600, 500})) << "the centre does not follow the pointer";
+    pointer({700, 520});
+    pointer({900, 500});
+    ASSERT_TRUE(click({900, 500})) << "the press that places the radius point is left to the application";
+    ASSERT_TRUE(ruler.center && ruler.pointA && ruler.pointB);
+    EXPECT_EQ(ruler.center->position, Point(600, 500));
+    EXPECT_EQ(ruler.pointB->position, Point(900, 500));
+    EXPECT_NEAR(guides::distance(ruler.pointA->position, Point(600, 800)), 0, 1e-9);
+    EXPECT_EQ(ruler.pointB->state, State::Locked);
+    EXPECT_FALSE(takesMouse({300, 300})) << "the built ruler keeps the mouse away from the applications";
+
+    ASSERT_TRUE(click({920, 500})) << "handle B";
+    ASSERT_EQ(ruler.pointB->state, State::RepositionHover);
+    pointer({760, 800});
+    ASSERT_FALSE(guides::inGrabSquare({760, 800}, ruler.handleB->position)) << "the case no longer shows the turn";
+    ASSERT_TRUE(click({760, 800})) << "the click that puts B down is left to the application";
+    EXPECT_EQ(ruler.pointB->state, State::Locked);
+    EXPECT_LT(guides::distance(ruler.handleB->position, Point(760, 800)), 8) << "B is not where the click came down";
+    EXPECT_NEAR(guides::distance(ruler.pointA->position, ruler.center->position), 300, 1e-6);
+    EXPECT_FALSE(takesMouse({300, 300}));
+    // Each click was the ruler's: the applications saw the pointer move, never a button.
+    for (const auto& e : pointerEvents())
+        EXPECT_TRUE(e.type() == EventType::MouseMoved) << "a click of the ruler's reached the application";
 }
 
 TEST_F(GuideRulerStrokeTest, BendyRuler) {

@@ -170,8 +170,12 @@ TEST_P(MouseOnTheRuler, DragsItsEndByItsHandle) {
 class MouseOnARulersPoint : public DesktopTest, public ::testing::WithParamInterface<bool> {
 protected:
     static std::shared_ptr<RulerPoint> locked(double x, double y) { return lockedPoint(x, y); }
-    NibwiseProcess& startWith(std::int64_t tool, const std::function<void(platform::UserDefaults&)>& ruler) {
+    // The program with the ruler of raw value `tool` on; with `programBelow`, over another program
+    // (display 50 ... 750, 100 ... 700) that counts the clicks it gets.
+    NibwiseProcess& startWith(std::int64_t tool, const std::function<void(platform::UserDefaults&)>& ruler,
+                              bool programBelow = false) {
         startDesktop({.compositor = GetParam()});
+        if (programBelow) below_ = &startOtherProgram("Drawing", kBelowColour, QRect(50, 100, 700, 600));
         auto& nw = startNibwise(withDefaults([&](platform::UserDefaults& d) {
             d.setBool("powerEnabled", true);
             d.setInteger("rulersToggle", 1);
@@ -185,18 +189,29 @@ protected:
         EXPECT_TRUE(overlay_);
         return nw;
     }
-    // Drags from `from` to `to` once the overlay (or the program's mouse catcher) takes the mouse
-    // there; false when it never does.
+    // Waits until the overlay (or the program's mouse catcher) takes the mouse at `at`; the
+    // pointer is left there.
+    bool taken(NibwiseProcess& nw, QPoint at) {
+        return overlay_ && x().waitUntil([&] {
+            const XWindowId under = x().windowUnderPoint(at);
+            return x().isInside(under, overlay_->id) || isMouseCatcher(nw, under);
+        });
+    }
+    // Drags from `from` to `to` once the overlay takes the mouse there; false when it never does.
     bool drag(NibwiseProcess& nw, QPoint from, QPoint to) {
-        if (!overlay_ || !x().waitUntil([&] {
-                const XWindowId under = x().windowUnderPoint(from);
-                return x().isInside(under, overlay_->id) || isMouseCatcher(nw, under);
-            }))
-            return false;
+        if (!taken(nw, from)) return false;
         x().drag(from, to, 12);
         return true;
     }
+    // The circular ruler's [centre, A, B] as the program saved them last (read while it runs).
+    static std::optional<RulerPointList> savedCircularRuler(NibwiseProcess& nw) {
+        const auto data = nw.storedDefaults().dataForKey("circularRulerPoints");
+        auto points = data ? unarchiveSetting<RulerPointList>(*data) : std::nullopt;
+        if (!points || points->size() != 3 || !(*points)[0] || !(*points)[1] || !(*points)[2]) return std::nullopt;
+        return points;
+    }
     std::optional<XWindowInfo> overlay_;
+    OtherProgram* below_ = nullptr;
 };
 
 TEST_P(MouseOnARulersPoint, TheOnePointRulersFixedPointFollowsADrag) {
@@ -223,6 +238,66 @@ TEST_P(MouseOnARulersPoint, TheCircularRulersCentreCarriesTheRuler) {
                std::abs((*points)[2]->position.x - 760) < 1;
     })) << "the ruler was not carried (or not saved)";
     screenshot("dragged");
+}
+
+// Built click by click with the mouse as with the pen: the centre follows the pointer and a click
+// puts it down; the next press places the radius point wherever it lands. A click on a handle takes
+// its axis point up, the pointer carries it, and the next click puts it down wherever it lands.
+// None of these clicks reaches the program below; a click beside the built ruler does.
+TEST_P(MouseOnARulersPoint, TheCircularRulerIsBuiltAndEditedClickByClick) {
+    auto& nw = startWith(4, [](platform::UserDefaults&) {}, true);
+    ASSERT_TRUE(below_);
+    using State = RulerPoint::State;
+    const auto at = [](const std::shared_ptr<RulerPoint>& p, double x, double y, double within = 1) {
+        return std::hypot(p->position.x - x, p->position.y - y) < within;
+    };
+    // Display (x, y) is view (x, 800 - y).
+    x().movePointer({300, 300});
+    ASSERT_TRUE(taken(nw, {400, 400})) << "the centre does not follow the mouse";
+    x().click({400, 400});
+    x().movePointer({480, 420});
+    ASSERT_TRUE(taken(nw, {550, 400})) << "the press that places the radius point is left to the program below";
+    x().click({550, 400});
+    std::optional<RulerPointList> points;
+    EXPECT_TRUE(x().waitUntil([&] {
+        points = savedCircularRuler(nw);
+        return points && (*points)[2]->state == State::Locked;
+    })) << "the ruler was not built by the second click (or not saved)";
+    ASSERT_TRUE(points);
+    const auto& built = *points;
+    EXPECT_TRUE(at(built[0], 400, 400)) << built[0]->position.x << ", " << built[0]->position.y;
+    EXPECT_TRUE(at(built[2], 550, 400)) << "B is not where the press came down: " << built[2]->position.x << ", "
+                                        << built[2]->position.y;
+    EXPECT_TRUE(at(built[1], 400, 550)) << "not a circle: A at " << built[1]->position.x << ", " << built[1]->position.y;
+
+    // Handle B, 20 beyond B: display (570, 400). Carried to display (650, 300), B turns with the
+    // pointer and its handle stays beside it.
+    ASSERT_TRUE(taken(nw, {570, 400})) << "the overlay does not take the mouse on handle B";
+    x().click({570, 400});
+    x().movePointer({610, 350});
+    ASSERT_TRUE(taken(nw, {650, 300})) << "the click that puts B down is left to the program below";
+    x().click({650, 300});
+    EXPECT_TRUE(x().waitUntil([&] {
+        points = savedCircularRuler(nw);
+        return points && (*points)[2]->state == State::Locked && (*points)[2]->position.x > 600;
+    })) << "B was not put down by the next click (or not saved)";
+    ASSERT_TRUE(points);
+    // B on the ray from the centre through the click, its handle (20 beyond it) under the pointer.
+    const platform::Point c = (*points)[0]->position, b = (*points)[2]->position;
+    const double radius = std::hypot(b.x - c.x, b.y - c.y);
+    ASSERT_GT(radius, 1);
+    const platform::Point handle = b + (b - c) * (20 / radius);
+    EXPECT_LT(std::hypot(handle.x - 650, handle.y - 500), 8) << "handle B at " << handle.x << ", " << handle.y;
+    EXPECT_NEAR(std::hypot((*points)[1]->position.x - c.x, (*points)[1]->position.y - c.y), 150, 1)
+        << "A did not keep its radius";
+
+    // Built, the ruler leaves the rest of the screen to the program below.
+    const QPoint beside(250, 250);
+    EXPECT_TRUE(x().waitUntil([&] { return x().isInside(x().windowUnderPoint(beside), below_->window()); }));
+    x().click(beside);
+    EXPECT_TRUE(x().waitUntil([&] { return below_->clickCount() >= 1; }, 5s)) << "the overlay took the click";
+    EXPECT_EQ(below_->clickCount(), 1) << "a click that built or moved the ruler reached the program below";
+    screenshot("built");
 }
 
 // A vanishing point dragged by the mouse follows the keys held on the keyboard: without one it sits
