@@ -15,8 +15,11 @@
 
 
 #include "e2e/support/DesktopTest.h"
+#include "platform/Uuid.h"
+#include "presets/PresetManager.h"
 #include "settings/RulerPoint.h"
 #include "settings/SettingsArchiving.h"
+#include "settings/SettingsStore.h"
 
 // After the program's headers: Xlib's macros (None, Bool) would rename their enumerators.
 #include <X11/Xlib.h>
@@ -113,6 +116,20 @@ protected:
     // guides (a drawing application's), so that every change of the cut reclips it too.
     void keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize screen, int limitMs,
                                                              bool overAnotherWindow = false);
+
+    // The left vanishing point dragged by the mouse in six steps: the rays follow it. (While a
+    // large cut is replaced, the guides are missing for a moment: the rays must come back.)
+    void dragTheLeftPoint() {
+        const QImage beforeDrag = screenshot();
+        x().drag(kLeftPoint, kLeftPoint + QPoint(60, 40), 6);
+        const QImage dragged = waitForScreen(
+            [&](const QImage& s) {
+                return image::changed(s, beforeDrag, QRect(0, 0, 400, 200)) > 500 && rayInk(s) > 100;
+            },
+            15s, "dragged");
+        EXPECT_GT(image::changed(dragged, beforeDrag, QRect(0, 0, 400, 200)), 500) << "the rays did not follow the point";
+        EXPECT_GT(rayInk(dragged), 100) << "the rays went and did not come back";
+    }
 };
 
 TEST_F(OverlayAndServer, KeepsAnsweringWhileTheGridIsToggledAndAPointDraggedAt360RaysWithoutCompositor) {
@@ -180,22 +197,15 @@ void OverlayAndServer::keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize
             waitForScreen([&](const QImage& s) { return image::changed(s, before, frameArea) > 500; }, 15s, label);
         EXPECT_GT(image::changed(after, before, frameArea), 500) << label << ": the grid did not change on the screen";
     }
-    // The left vanishing point dragged by the mouse in six steps.
-    const QImage beforeDrag = screenshot();
-    x().drag(kLeftPoint, kLeftPoint + QPoint(60, 40), 6);
-    // (While a large cut is replaced, the guides are missing for a moment: the rays must come back.)
-    const QImage dragged = waitForScreen(
-        [&](const QImage& s) { return image::changed(s, beforeDrag, QRect(0, 0, 400, 200)) > 500 && rayInk(s) > 100; },
-        15s, "dragged");
-    EXPECT_GT(image::changed(dragged, beforeDrag, QRect(0, 0, 400, 200)), 500) << "the rays did not follow the point";
-    EXPECT_GT(rayInk(dragged), 100) << "the rays went and did not come back";
+    dragTheLeftPoint();
+    // The probe goes on until the program and the server have done whatever the drag left them.
+    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer)) << "the program or the X server never came to rest";
     // The program takes the desktop's exposures only while a cut goes: left on, every later change
-    // of a cut would make the X server repaint the box of what it uncovers, not only that.
+    // of a cut would make the X server repaint the box of what it uncovers, not only that. (Looked
+    // at once the program rests: the drag's last change of the cut may still be going before.)
     XWindowAttributes rootAttributes{};
     ASSERT_TRUE(XGetWindowAttributes(x().display(), x().root(), &rootAttributes));
     EXPECT_FALSE(rootAttributes.all_event_masks & ExposureMask) << "someone still takes the desktop's exposures";
-    // The probe goes on until the program and the server have done whatever the drag left them.
-    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer)) << "the program or the X server never came to rest";
     answers.stop();
     RecordProperty("longestBusyMs", int(answers.longestBusyMs()));
     RecordProperty("longestWaitMs", int(answers.longestWaitMs()));
@@ -214,6 +224,74 @@ void OverlayAndServer::keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize
     ASSERT_TRUE(points && points->size() == 2 && (*points)[0]);
     EXPECT_NEAR((*points)[0]->position.x, kLeftPoint.x() + 60, 4) << "the vanishing point did not follow the mouse";
     EXPECT_NEAR((*points)[0]->position.y, screen.height() - kLeftPoint.y() - 40, 4);
+}
+
+// Whether the desktop's backdrop (the program's window below all others that shows the desktop's
+// background while its guides' cut is large) is laid.
+bool backdropShows(XClient& x) {
+    for (const XWindowId w : x.stackingBottomToTop())
+        if (x.text(w, "WM_NAME") == "Nibwise desktop backdrop" && x.isViewable(w)) return true;
+    return false;
+}
+
+// The rays raised from 16 to 360 on a bare desktop, without a compositing manager (a preset of 360
+// rays chosen in the panel): the desktop's backdrop, laid at once for the cut of 16, goes with it,
+// so that a change of the guides costs the X server what it costs when the program starts at 360
+// (with the backdrop twice that: it sorts the backdrop's clip with the cut's at every change).
+TEST_F(OverlayAndServer, KeepsAnsweringWhileAPointIsDraggedAfterTheRaysWereRaisedFrom16To360WithoutCompositor) {
+    startDesktop({.compositor = false, .screen = kScreen});
+    x().paintDesktop(kDesktopColour);
+    const platform::Uuid preset = platform::Uuid::random();
+    auto& nw = startNibwise(withDefaults([&preset](platform::UserDefaults& d) {
+        writeBusyGuides(d, 360);
+        d.set("perspectiveTwoPointData",
+              archiveSetting(RulerPointList{vanishingPoint(kLeftPoint), vanishingPoint(kRightPoint)}));
+        SettingsStore settings(&d);
+        settings.loadPersistedSettings();
+        PresetManager(&d).saveEntries(
+            {PresetListEntry::preset({preset, "360 rays", PresetSnapshot::capturePresetSnapshot(settings)})});
+        d.setInteger("perspectiveRayAmount", 16);
+        d.setStringArray("v4ExpandedSections", {"presets"});
+    }));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel && nw.waitForWindowOfClass("OverlayGuidesWindow")) << nw.log();
+    const QRect panelArea = x().settledGeometry(panel->id);
+    waitForScreen([&](const QImage& s) { return rayInk(s) > 20 && image::spread(s, panelArea) > 60; }, 30s, "16-rays");
+    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer));
+    EXPECT_TRUE(backdropShows(x())) << "no backdrop below the cut of 16 rays";
+
+    // The preset's row, the first of the list (its title).
+    const int inkBefore = rayInk(screenshot());
+    ServerAnswers raise(session());
+    ASSERT_TRUE(raise.probing()) << "no second connection to the X server";
+    x().click(panelArea.topLeft() + QPoint(80, 109));
+    const QImage raised = waitForScreen([&](const QImage& s) { return rayInk(s) > 3 * inkBefore + 100; }, 30s, "360-rays");
+    ASSERT_GT(rayInk(raised), 3 * inkBefore + 100) << "the rays were not raised";
+    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+    raise.stop();
+    std::printf("[ measure  ] raised: longest busy wait %.1f ms (longest wait %.1f ms)\n", raise.longestBusyMs(),
+                raise.longestWaitMs());
+    RecordProperty("raiseBusyMs", int(raise.longestBusyMs()));
+    EXPECT_FALSE(backdropShows(x())) << "the backdrop stayed below the cut of 360 rays on a bare desktop";
+
+    ServerAnswers answers(session());
+    ASSERT_TRUE(answers.probing());
+    const double serverCpuBefore = session().serverCpuSeconds();
+    dragTheLeftPoint();
+    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer)) << "the program or the X server never came to rest";
+    answers.stop();
+    const double serverCpuMs = (session().serverCpuSeconds() - serverCpuBefore) * 1000;
+    RecordProperty("longestBusyMs", int(answers.longestBusyMs()));
+    RecordProperty("serverCpuMs", int(serverCpuMs));
+    std::printf("[ measure  ] longest busy wait %.1f ms (longest wait %.1f ms), the server's time %.0f ms\n",
+                answers.longestBusyMs(), answers.longestWaitMs(), serverCpuMs);
+    EXPECT_GT(answers.roundTrips(), 50);
+    // As at 360 rays from the start: here 10 to 30 ms, the server's time for the whole drag 60 to
+    // 90 ms (with the backdrop kept: 40 to 76 ms, and 150 to 200 ms).
+    EXPECT_LT(answers.longestBusyMs(), 75) << "the X server kept other programs waiting (longest wait "
+                                           << answers.longestWaitMs() << " ms)";
+    ASSERT_TRUE(nw.quit());
+    EXPECT_EQ(nw.storedDefaults().integerForKey("perspectiveRayAmount"), 360);
 }
 
 // Another program's window, as large as the screen, opened over the guides, moved and closed

@@ -39,6 +39,11 @@ struct X11Library {
     NW_X(XIQueryVersion);
     NW_X(XISelectEvents);
     NW_X(XQueryPointer);
+    NW_X(XInternAtom);
+    NW_X(XFree);
+    NW_X(XIQueryDevice);
+    NW_X(XIFreeDeviceInfo);
+    NW_X(XIGetProperty);
 #undef NW_X
 
     bool load() {
@@ -71,8 +76,13 @@ struct X11Library {
         sym(x11, XkbKeycodeToKeysym, "XkbKeycodeToKeysym");
         sym(x11, XkbRefreshKeyboardMapping, "XkbRefreshKeyboardMapping");
         sym(x11, XQueryPointer, "XQueryPointer");
+        sym(x11, XInternAtom, "XInternAtom");
+        sym(x11, XFree, "XFree");
         sym(xi, XIQueryVersion, "XIQueryVersion");
         sym(xi, XISelectEvents, "XISelectEvents");
+        sym(xi, XIQueryDevice, "XIQueryDevice");
+        sym(xi, XIFreeDeviceInfo, "XIFreeDeviceInfo");
+        sym(xi, XIGetProperty, "XIGetProperty");
         return ok;
     }
     // The libraries stay loaded: libX11 does not come back whole from being unloaded.

@@ -4,11 +4,17 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/Log.h"
+#include "platform/input/EvdevInputBackend.h"
+#include "platform/input/UinputPenWriter.h"
 
 #include "platform/input/X11Library.h"  // last: Xlib's macros
 
@@ -23,6 +29,9 @@ struct X11PointerMonitor::Impl {
     X11Library x;
     Display* display = nullptr;
     int xiOpcode = 0;
+    Atom deviceNode = 0;      // the drivers' "Device Node" property, once a driver has named it
+    std::vector<int> watched;  // the pointers whose raw motion is asked for
+    std::uint64_t eventsRead = 0;
     Deliver deliver;
     std::unique_ptr<QSocketNotifier> notifier;
     std::unique_ptr<QTimer> reading;  // the next reading of the pointer while it moves
@@ -33,19 +42,80 @@ struct X11PointerMonitor::Impl {
         if (display) x.XCloseDisplay(display);
     }
 
+    // The kernel's physical path of a device's evdev node, as its X driver names the node.
+    std::string physicalPathOf(int device) {
+        if (!deviceNode) deviceNode = x.XInternAtom(display, "Device Node", True);
+        if (!deviceNode) return {};  // no driver of evdev nodes has run
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::string node;
+        if (x.XIGetProperty(display, device, deviceNode, 0, 64, False, AnyPropertyType, &type, &format, &items, &after,
+                            &data) == Success &&
+            data && format == 8)
+            node.assign(reinterpret_cast<const char*>(data), std::size_t(items));
+        if (data) x.XFree(data);
+        return physicalPathOfNode(node);
+    }
+
+    // Asks for the raw motion of every pointer that moves the desktop's pointer (attached to it),
+    // the program's own devices left out, and no longer for those that went or became such.
+    // (A round trip, when devices change: its errors, from a device gone meanwhile, are dropped.)
+    void watchDevices() {
+        auto* previousHandler = x.XSetErrorHandler(ignoreXError);
+        int count = 0;
+        XIDeviceInfo* devices = x.XIQueryDevice(display, XIAllDevices, &count);
+        std::vector<int> present, wanted;
+        for (int i = 0; devices && i < count; ++i) {
+            const XIDeviceInfo& device = devices[i];
+            present.push_back(device.deviceid);
+            if (device.use == XISlavePointer &&
+                !isProgramsOwnDevice(device.name ? device.name : "", physicalPathOf(device.deviceid)))
+                wanted.push_back(device.deviceid);
+        }
+        if (devices) x.XIFreeDeviceInfo(devices);
+        unsigned char motion[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(motion, XI_RawMotion);
+        unsigned char nothing[XIMaskLen(XI_LASTEVENT)] = {};
+        const Window root = x.XDefaultRootWindow(display);
+        const auto contains = [](const std::vector<int>& ids, int id) {
+            return std::find(ids.begin(), ids.end(), id) != ids.end();
+        };
+        // One request per device: the server refuses a whole request for one device gone.
+        for (const int id : wanted) {
+            if (contains(watched, id)) continue;
+            XIEventMask mask{id, static_cast<int>(sizeof motion), motion};
+            x.XISelectEvents(display, root, &mask, 1);
+        }
+        for (const int id : watched) {
+            if (contains(wanted, id) || !contains(present, id)) continue;
+            XIEventMask mask{id, static_cast<int>(sizeof nothing), nothing};
+            x.XISelectEvents(display, root, &mask, 1);
+        }
+        x.XSync(display, False);
+        x.XSetErrorHandler(previousHandler);
+        watched = std::move(wanted);
+    }
+
     // Reads what came (a few socket reads at most: a flood waits for the next turn); true when the
-    // pointer moved.
+    // pointer moved. A change of the devices is followed at once.
     bool drain() {
         bool moved = false;
         int reads = 0;
         for (int queued = x.XEventsQueued(display, QueuedAfterReading); queued > 0 && reads < 8;
              queued = x.XEventsQueued(display, QueuedAfterReading), ++reads) {
+            bool devicesChanged = false;
             while (queued-- > 0) {
                 XEvent event;
                 x.XNextEvent(display, &event);  // a cookie's data left unclaimed goes with the next event
-                moved = moved || (event.type == GenericEvent && event.xcookie.extension == xiOpcode &&
-                                  event.xcookie.evtype == XI_RawMotion);
+                ++eventsRead;
+                if (event.type != GenericEvent || event.xcookie.extension != xiOpcode) continue;
+                moved = moved || event.xcookie.evtype == XI_RawMotion;
+                devicesChanged = devicesChanged || event.xcookie.evtype == XI_HierarchyChanged;
             }
+            // (What comes during its round trip is read by the next turn of the loop.)
+            if (devicesChanged) watchDevices();
         }
         return moved;
     }
@@ -77,6 +147,29 @@ struct X11PointerMonitor::Impl {
 X11PointerMonitor::X11PointerMonitor(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 X11PointerMonitor::~X11PointerMonitor() = default;
 
+std::uint64_t X11PointerMonitor::eventsRead() const { return impl_->eventsRead; }
+
+bool X11PointerMonitor::isProgramsOwnDevice(std::string_view name, std::string_view physicalPath) {
+    // X's drivers name a device after the kernel's name, some with the tool after it ("... Pen (0)",
+    // "... stylus"); a clone carries the tablet's name, but a physical path of the program's.
+    return name.starts_with(UinputPenWriter::kDeviceName) ||
+           physicalPath.starts_with(EvdevInputBackend::kClonePhysicalPathPrefix);
+}
+
+std::string X11PointerMonitor::physicalPathOfNode(std::string_view deviceNode, const std::string& sysfs) {
+    // The X server's word names a file to read: only "/dev/input/event<number>" is taken.
+    constexpr std::string_view folder = "/dev/input/";
+    if (!deviceNode.starts_with(folder)) return {};
+    const std::string_view node = deviceNode.substr(folder.size());
+    if (!node.starts_with("event") || node.size() == 5 || node.size() > 16 ||
+        !std::all_of(node.begin() + 5, node.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        return {};
+    std::ifstream file(sysfs + "/class/input/" + std::string(node) + "/device/phys");
+    std::string path;
+    std::getline(file, path);
+    return path;
+}
+
 std::unique_ptr<X11PointerMonitor> X11PointerMonitor::open(Deliver deliver) {
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name || !QCoreApplication::instance() || !deliver) return nullptr;
@@ -97,9 +190,10 @@ std::unique_ptr<X11PointerMonitor> X11PointerMonitor::open(Deliver deliver) {
     const bool xi = x.XQueryExtension(d, "XInputExtension", &impl->xiOpcode, &event, &error) &&
                     x.XIQueryVersion(d, &major, &minor) == Success && major >= 2;
     if (xi) {
+        // Devices that come and go, or are attached and detached (the pointers are watched one by one).
         unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-        XISetMask(bits, XI_RawMotion);
-        XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+        XISetMask(bits, XI_HierarchyChanged);
+        XIEventMask mask{XIAllDevices, static_cast<int>(sizeof bits), bits};
         x.XISelectEvents(d, x.XDefaultRootWindow(d), &mask, 1);
         x.XSync(d, False);
     }
@@ -109,6 +203,7 @@ std::unique_ptr<X11PointerMonitor> X11PointerMonitor::open(Deliver deliver) {
         return nullptr;
     }
     impl->deliver = std::move(deliver);
+    impl->watchDevices();
     Impl* raw = impl.get();
     impl->notifier = std::make_unique<QSocketNotifier>(x.XConnectionNumber(d), QSocketNotifier::Read);
     QObject::connect(impl->notifier.get(), &QSocketNotifier::activated, [raw] { raw->readable(); });
@@ -117,7 +212,9 @@ std::unique_ptr<X11PointerMonitor> X11PointerMonitor::open(Deliver deliver) {
     impl->reading->setInterval(static_cast<int>(std::lround(kInterval * 1000)));
     QObject::connect(impl->reading.get(), &QTimer::timeout, [raw] { raw->read(); });
     raw->drain();  // what came with the replies of the set-up
-    Log::info("[Input] Watching the desktop's pointer (XInput 2 raw motion; nothing grabbed)");
+    raw->eventsRead = 0;
+    Log::info("[Input] Watching the desktop's pointer (XInput 2 raw motion of " + std::to_string(raw->watched.size()) +
+              " pointers, the program's own left out; nothing grabbed)");
     return std::unique_ptr<X11PointerMonitor>(new X11PointerMonitor(std::move(impl)));
 }
 

@@ -11,10 +11,19 @@
 // root-window pixels once it lies still or the interval has passed, while no button is held.
 // At rest nothing is read.
 //
+// The raw motion is asked for device by device: of every pointer that moves the desktop's pointer
+// but the program's own (the pen it writes for other applications, and the clones of a tablet it
+// publishes), followed as devices come and go. The program's pen moves the desktop's pointer at
+// the tablet's rate while a stroke is drawn, and what the monitor would read then is set aside
+// anyway (the pen's own events say where it is): its moves do not wake the monitor at all.
+//
 // libX11 and libXi are loaded at run time: where they or XInput 2 are missing the program runs
 // without the desktop's pointer, and says so once in the log. Main thread only.
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/Geometry.h"
 
@@ -33,6 +42,17 @@ public:
     ~X11PointerMonitor();
     X11PointerMonitor(const X11PointerMonitor&) = delete;
     X11PointerMonitor& operator=(const X11PointerMonitor&) = delete;
+
+    // The events taken from the X server since the monitor opened (motion and device changes).
+    std::uint64_t eventsRead() const;
+
+    // Whether an input device the X server names so, whose kernel node has this physical path
+    // (empty when unknown), is one of the program's own: its virtual pen under any name a driver
+    // derives from it, or a clone of a tablet.
+    static bool isProgramsOwnDevice(std::string_view name, std::string_view physicalPath);
+    // The physical path of an evdev node as the kernel gives it in `sysfs` ("/dev/input/event7":
+    // class/input/event7/device/phys); empty for anything but an event node's path, or unreadable.
+    static std::string physicalPathOfNode(std::string_view deviceNode, const std::string& sysfs = "/sys");
 
     struct Impl;
 

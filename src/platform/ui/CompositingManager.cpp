@@ -50,8 +50,10 @@ namespace {
 // are of thousands of rectangles, not hundreds of thousands, the backdrop is laid at once: its clip
 // then costs little at a change, and a window another program opens and closes at once (a
 // compositing manager's as it starts) comes and goes before the watcher could see it. Once laid,
-// it stays while a large cut shows: taken away, it would uncover the desktop against the cut. The
-// witness is then redirected by the watcher itself: the redirection is given up as soon as a
+// it stays while a large cut shows: taken away, it would uncover the desktop against the cut.
+// When the cut grows to hundreds of thousands of rectangles (the rays raised), it goes between
+// the drop of the old cut and the new one, unless another program's window shows. While the
+// pictures are kept apart the witness is redirected by the watcher itself: the redirection is given up as soon as a
 // compositing manager takes the selection, before the witness is looked at; the
 // backdrop stays until the manager draws the windows.
 class SelectionWatcher {
@@ -138,6 +140,22 @@ class SelectionWatcher {
       // The server has taken the redirection before the program's own connection changes a cut.
       std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     }
+    xcb_flush(connection_);
+  }
+
+  // A backdrop laid at once for cuts of tens of rays costs every change of a cut of hundreds the
+  // sort of its clip with the cut's (twice the time at each change on a bare desktop): it goes
+  // when the program's cut grows beyond them, at the one moment it can go cheaply.
+  void endBackdropAtOnce(xcb_connection_t* programConnection) {
+    if (!connection_ || !wanted_ || !backdropAtOnce_) return;
+    backdropAtOnce_ = false;
+    if (!backdrop_ || otherWindowShown_ || running_) return;  // none, or kept for another program's window
+    // The old cut is gone from the screen before the backdrop goes.
+    if (programConnection)
+      std::free(xcb_get_input_focus_reply(programConnection, xcb_get_input_focus(programConnection), nullptr));
+    // ... and the backdrop is gone before the program gives the new cut.
+    if (applyRedirection())
+      std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     xcb_flush(connection_);
   }
 
@@ -428,6 +446,12 @@ void CompositingManager::keepWindowPicturesApart(bool wanted, bool backdropAtOnc
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   watcher()->keepPicturesApart(wanted, backdropAtOnce, x11 ? x11->connection() : nullptr);
+}
+
+void CompositingManager::endBackdropLaidAtOnce() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  watcher()->endBackdropAtOnce(x11 ? x11->connection() : nullptr);
 }
 
 }  // namespace nw::platform

@@ -20,6 +20,13 @@ class CompositingManager {
   /// before such a cut is given, cleared once none is shown. `backdropAtOnce`: the desktop's
   /// backdrop is laid now, before any other program's window shows (kept while such cuts show).
   static void keepWindowPicturesApart(bool wanted, bool backdropAtOnce = false);
+
+  /// Without a compositing manager, while none of the program's large cuts shows (one dropped
+  /// before a larger one is given): the backdrop laid at once goes, unless another program's
+  /// window shows, once the server has handled the program's requests so far (the desktop it
+  /// uncovers is then repainted against nothing of the cut). It is laid again at the next
+  /// keepWindowPicturesApart that asks for it at once.
+  static void endBackdropLaidAtOnce();
 };
 
 }  // namespace nw::platform

@@ -1109,9 +1109,14 @@ void Window::updateShapes() {
     } else if (boundingShape_) {
       uncoveredRuns = double(runCount(*boundingShape_));
     }
+    bool nothingShown = boundingShape_ && boundingShape_->isNull();
     if (bounds && double(drawnRuns) * uncoveredRuns > kLargeShapeSwap) {
       detail::dropNativeBoundingShape(*qt_, uncoversDesktopWhole());
+      nothingShown = true;
     }
+    // A cut beyond those the backdrop is laid at once for takes it away while none shows.
+    if (cutOut && nothingShown && drawnRuns >= kBackdropAtOnceRuns && !anotherWindowKeepsPicturesApart())
+      CompositingManager::endBackdropLaidAtOnce();
     detail::setNativeShape(*qt_, detail::NativeShape::bounding, bounds ? &*bounds : nullptr);
     boundingRuns_ = bounds ? drawnRuns : 0;
     // The cut's own image stays unshared: the next update changes it in place.
@@ -1135,6 +1140,12 @@ void Window::updateShapes() {
     mouseCatcher_ = detail::setMouseCatcher(*qt_, mouseCatcher_, nullptr);
     catcherShape_.reset();
   }
+}
+
+bool Window::anotherWindowKeepsPicturesApart() const {
+  for (const Window* w : registry().all)
+    if (w != this && w->visible_ && w->keepsPicturesApart_) return true;
+  return false;
 }
 
 void Window::followLargeCuts() {

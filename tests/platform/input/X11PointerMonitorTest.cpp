@@ -1,16 +1,25 @@
 // The desktop's pointer as the program sees it on a real X server (Xvfb): a mouse moved through
 // XTEST is read at most once per interval while it moves, its resting place always, and never
-// while a button is held.
+// while a button is held; the program's own pen does not wake the monitor.
 #include <dlfcn.h>
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/input/X11PointerMonitor.h"
 #include "platform/input/support/X11Keyboard.h"
+
+// After the program's headers: Xlib's macros.
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 
 using namespace nw::platform;
 using nw::test::runUntil;
@@ -53,6 +62,68 @@ private:
     int (*button_)(void*, unsigned, int, unsigned long) = nullptr;
 };
 
+// A pointer device of its own on the X server, as a tablet's driver adds one: a master pointer
+// made for the test, whose XTEST device (named after it, "<name> XTEST pointer") this connection
+// moves.
+class ExtraPointer {
+public:
+    ExtraPointer(const std::string& display, const std::string& name) {
+        void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+        void* xi = dlopen("libXi.so.6", RTLD_NOW);
+        void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
+        if (!x11 || !xi || !xtst) return;
+        auto sym = [](void* lib, auto& fn, const char* symbol) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, symbol));
+            return fn != nullptr;
+        };
+        if (!sym(x11, open_, "XOpenDisplay") || !sym(x11, close_, "XCloseDisplay") || !sym(x11, sync_, "XSync") ||
+            !sym(xi, changeHierarchy_, "XIChangeHierarchy") || !sym(xi, queryDevice_, "XIQueryDevice") ||
+            !sym(xi, freeDeviceInfo_, "XIFreeDeviceInfo") || !sym(xi, setClientPointer_, "XISetClientPointer") ||
+            !sym(xtst, motion_, "XTestFakeMotionEvent"))
+            return;
+        display_ = open_(display.c_str());
+        if (!display_) return;
+        std::string masterName = name;
+        XIAddMasterInfo add{XIAddMaster, masterName.data(), True, True};
+        changeHierarchy_(display_, reinterpret_cast<XIAnyHierarchyChangeInfo*>(&add), 1);
+        sync_(display_, False);
+        int count = 0;
+        XIDeviceInfo* devices = queryDevice_(display_, XIAllMasterDevices, &count);
+        for (int i = 0; i < count; ++i)
+            if (devices[i].use == XIMasterPointer && devices[i].name == name + " pointer") master_ = devices[i].deviceid;
+        if (devices) freeDeviceInfo_(devices);
+        if (master_) setClientPointer_(display_, 0, master_);
+        sync_(display_, False);
+    }
+    ~ExtraPointer() {
+        if (!display_) return;
+        if (master_) {
+            XIRemoveMasterInfo remove{XIRemoveMaster, master_, XIFloating, 0, 0};
+            changeHierarchy_(display_, reinterpret_cast<XIAnyHierarchyChangeInfo*>(&remove), 1);
+            sync_(display_, False);
+        }
+        close_(display_);  // the libraries stay loaded
+    }
+    bool ready() const { return master_ != 0; }
+    // Moves its pointer, the server done with it on return.
+    void moveTo(int x, int y) {
+        motion_(display_, -1, x, y, 0);
+        sync_(display_, False);
+    }
+
+private:
+    Display* display_ = nullptr;
+    int master_ = 0;
+    Display* (*open_)(const char*) = nullptr;
+    int (*close_)(Display*) = nullptr;
+    int (*sync_)(Display*, Bool) = nullptr;
+    int (*changeHierarchy_)(Display*, XIAnyHierarchyChangeInfo*, int) = nullptr;
+    XIDeviceInfo* (*queryDevice_)(Display*, int, int*) = nullptr;
+    void (*freeDeviceInfo_)(XIDeviceInfo*) = nullptr;
+    Bool (*setClientPointer_)(Display*, Window, int) = nullptr;
+    int (*motion_)(Display*, int, int, int, unsigned long) = nullptr;
+};
+
 using X11PointerMonitorTest = nw::test::X11KeyboardTest;
 
 TEST_F(X11PointerMonitorTest, AMovedMouseIsReadOncePerIntervalEndsWhereItRestsAndNotWhileAButtonIsHeld) {
@@ -84,6 +155,76 @@ TEST_F(X11PointerMonitorTest, AMovedMouseIsReadOncePerIntervalEndsWhereItRestsAn
     mouse.button(false);
     mouse.moveTo(410, 400);
     EXPECT_TRUE(runUntil([&] { return !seen.empty() && seen.back() == Point(410, 400); }, 2000));
+}
+
+// The program's own pen moves the desktop's pointer through the X server as a mouse does, at the
+// tablet's rate while a stroke is drawn: its moves are not asked for, so that they wake the monitor
+// not at all. A mouse is heard as before, one plugged in after the monitor started too, and one
+// unplugged leaves the monitor working.
+TEST_F(X11PointerMonitorTest, TheProgramsOwnPenWakesItNotAtAllWhileMiceAreHeardThoseComingAndGoingToo) {
+    FakeMouse mouse(server.display());
+    ASSERT_TRUE(mouse.ready());
+    std::vector<Point> seen;
+    auto monitor = X11PointerMonitor::open([&](Point pixel) { seen.push_back(pixel); });
+    ASSERT_TRUE(monitor) << "XInput 2 on Xvfb";
+    // The mouse's moves come after whatever the server sent before them: once the monitor has read
+    // where the mouse went, it has read all that.
+    const auto mouseSeenAt = [&](int x, int y) {
+        mouse.moveTo(x, y);
+        return runUntil([&] { return !seen.empty() && seen.back() == Point(x, y); }, 2000);
+    };
+
+    auto pen = std::make_unique<ExtraPointer>(server.display(), "Nibwise Virtual Pen");
+    ASSERT_TRUE(pen->ready()) << "a master pointer of the test's own";
+    ASSERT_TRUE(mouseSeenAt(300, 200));
+    std::uint64_t before = monitor->eventsRead();
+    for (int i = 0; i < 120; ++i) pen->moveTo(700 + i, 500 + i / 2);  // a second of a stroke
+    ASSERT_TRUE(mouseSeenAt(310, 210));
+    EXPECT_EQ(monitor->eventsRead() - before, 1u) << "the pen's moves reached the monitor";
+
+    // A mouse plugged in while the monitor runs is heard.
+    auto secondMouse = std::make_unique<ExtraPointer>(server.display(), "Second Mouse");
+    ASSERT_TRUE(secondMouse->ready());
+    ASSERT_TRUE(mouseSeenAt(320, 220));
+    before = monitor->eventsRead();
+    secondMouse->moveTo(40, 40);
+    EXPECT_TRUE(runUntil([&] { return monitor->eventsRead() > before; }, 2000)) << "the second mouse was not heard";
+
+    // Both unplugged: the monitor goes on with the first mouse.
+    secondMouse.reset();
+    pen.reset();
+    ASSERT_TRUE(mouseSeenAt(330, 230));
+    before = monitor->eventsRead();
+    ASSERT_TRUE(mouseSeenAt(340, 240));
+    EXPECT_EQ(monitor->eventsRead() - before, 1u);
+}
+
+// What names the program's own devices: its pen under the names X's drivers derive from it, or a
+// clone's physical path; and the physical path read for an X server's device node, only for the
+// path of an event node.
+TEST(X11PointerMonitorDevices, ThePenByItsNamesAndAClonesByItsPhysicalPathAreTheProgramsOwn) {
+    struct Case {
+        const char* name;
+        const char* phys;
+        bool own;
+    };
+    for (const Case& c : {Case{"Nibwise Virtual Pen", "", true}, Case{"Nibwise Virtual Pen Pen (0)", "", true},
+                          Case{"Nibwise Virtual Pen stylus", "", true},
+                          Case{"Wacom Intuos Pro M Pen", "nibwise-uhid/0", true},
+                          Case{"Wacom Intuos Pro M Pen", "usb-0000:00:14.0-2/input0", false},
+                          Case{"Logitech USB Optical Mouse", "", false}, Case{"Virtual core XTEST pointer", "", false},
+                          Case{"virtual pen", "", false}})
+        EXPECT_EQ(X11PointerMonitor::isProgramsOwnDevice(c.name, c.phys), c.own) << c.name << " at " << c.phys;
+
+    QTemporaryDir sysfs;
+    ASSERT_TRUE(sysfs.isValid());
+    const std::string root = sysfs.path().toStdString();
+    std::filesystem::create_directories(root + "/class/input/event7/device");
+    std::ofstream(root + "/class/input/event7/device/phys") << "nibwise-uhid/3\n";
+    EXPECT_EQ(X11PointerMonitor::physicalPathOfNode("/dev/input/event7", root), "nibwise-uhid/3");
+    for (const char* node : {"", "/dev/input/event8", "/dev/input/event", "/dev/input/mouse0",
+                             "/dev/input/event7/../event7", "/dev/input/../input/event7", "event7"})
+        EXPECT_EQ(X11PointerMonitor::physicalPathOfNode(node, root), "") << node;
 }
 
 }  // namespace
