@@ -1,11 +1,13 @@
 // Typing into the panel on a real desktop: the panel does not activate the program, yet the keys
 // of a field being edited reach it and not the program in front; a click inside the field being
-// edited keeps the editing, also in a docked panel whose content sits in the middle of its window.
+// edited keeps the editing, also in a docked panel whose content sits in the middle of its window;
+// a click on another row ends a rename with the name typed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "e2e/support/DesktopTest.h"
 #include "presets/PresetManager.h"
@@ -17,6 +19,11 @@ namespace {
 // the panel's content, in pixels from its top left.
 constexpr int kContentHeight = 589;
 constexpr QPoint kNewGroupButton(189, 114);
+// With presets in the list: the first one's row and its rename button (shown while the pointer is
+// over the row), and the height of a row.
+constexpr QPoint kFirstPresetRow(60, 109);
+constexpr QPoint kFirstPresetRenameButton(190, 109);
+constexpr int kPresetRowPitch = 28;
 constexpr QPoint kGridSizeField(108, 529);
 // Docked, the header is lower and the content sits in the middle of the window.
 constexpr int kDockedContentHeight = 560;
@@ -133,6 +140,52 @@ TEST_F(PanelKeyboard, ADigitTypedAfterReturnBeginsANewNumber) {
     x().waitUntil([&] { return storedGridSize() != 31; }, 10s);
     screenshot();
     EXPECT_EQ(storedGridSize(), 5) << "the digit typed after Return did not begin a new number";
+}
+
+// A preset's new name typed into its field and left without Return: a click on another preset
+// row (which applies that preset) ends the rename with the name typed, as a click anywhere else
+// in the panel does.
+TEST_F(PanelKeyboard, AClickOnAnotherPresetRowEndsTheRenameUnderWayWithTheNameTyped) {
+    startDesktop({.compositor = false});
+    // Only the list open: applying a preset then rebuilds nothing else that might end the rename.
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        d.setDouble("v4PanelPositionX", 20);
+        d.setDouble("v4PanelPositionY", 100);
+        d.setStringArray("v4ExpandedSections", {"presets"});
+        std::vector<PresetListEntry> entries;
+        for (const char* title : {"Pencil", "Charcoal"}) {
+            PresetDataSnapshot preset;
+            preset.id = platform::Uuid::random();
+            preset.title = title;
+            entries.push_back(PresetListEntry::preset(preset));
+        }
+        PresetManager(&d).saveEntries(entries);
+    }));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    const QRect content = contentOf(*panel, panel->geometry.height());
+    waitForPanel(content);
+    const QPoint firstRow = content.topLeft() + kFirstPresetRow;
+    const QPoint secondRow = firstRow + QPoint(0, kPresetRowPitch);
+    // Over the first row its buttons show; its pencil opens the name for typing.
+    x().movePointer(firstRow);
+    const QImage before = screenshot();
+    x().click(content.topLeft() + kFirstPresetRenameButton);
+    const QRect row(content.left(), firstRow.y() - 12, content.width(), 24);
+    waitForScreen([&](const QImage& s) { return image::changed(s, before, row) > 100; });
+    ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), panel->id); }, 5s))
+        << "the panel did not take the keyboard for the name";
+    x().typeText("Graphite", 60ms);
+    ASSERT_TRUE(x().roundTripWith(panel->id)) << "the program did not take the keys";
+
+    x().click(secondRow);
+    const auto firstTitle = [&] {
+        const auto entries = PresetManager(&nw.storedDefaults()).loadEntries();
+        return entries.empty() || !entries.front().isPreset() ? std::string() : entries.front().presetValue().title;
+    };
+    x().waitUntil([&] { return firstTitle() == "Graphite"; }, 10s);
+    screenshot();
+    EXPECT_EQ(firstTitle(), "Graphite") << "the click on the other row left the rename open";
 }
 
 // A docked panel that collapsed to its notch (the pointer left it) and was hovered open again

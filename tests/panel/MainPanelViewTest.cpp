@@ -19,6 +19,7 @@
 #include "panel/main/PanelSectionViews.h"
 #include "overlay/OwnWindows.h"
 #include "panel/main/V4PanelWindow.h"
+#include "panel/presets/PresetListRow.h"
 #include "platform/ui/Menu.h"
 #include "support/PanelClicks.h"
 #include "support/PanelFixture.h"
@@ -234,6 +235,55 @@ TEST_F(MainPanelTest, AClickInsideTheEditedFieldKeepsEditingWhereverTheContentSi
     EXPECT_TRUE(field->hasFocus()) << "a click inside the field ended the editing";
     click(120, contentTop - 100);  // below it, still in the content
     EXPECT_FALSE(field->hasFocus());
+}
+
+// Qt hands a press on the panel's widgets straight to the widget that takes it: a click on
+// another preset row or a button beside the field being edited ends the editing (the field's
+// focus handler commits a rename), as a click on the background or another section's header
+// does; a click into the field keeps it.
+TEST_F(MainPanelTest, APressOnAnyOtherWidgetOfThePanelEndsTheEditingOfAField) {
+    make();
+    QLineEdit* field = nullptr;
+    QWidget* row = nullptr;
+    QWidget* button = nullptr;
+    QWidget* background = nullptr;
+    PanelSectionViews::setBuilder(S::modulation, [&](bool, SettingsStore&) {
+        auto* content = new QWidget;
+        auto* rows = new QVBoxLayout(content);
+        field = new QLineEdit;
+        row = new PresetListRow(PresetListRow::Kind::preset, platform::Uuid::random(), {});
+        button = new SymbolButton(SymbolButton::Look{}, [] {});
+        background = content;
+        rows->addWidget(field);
+        rows->addWidget(row);
+        rows->addWidget(button);
+        return content;
+    });
+    tap(S::modulation);
+    ASSERT_NE(field, nullptr);
+    window().makeKeyAndOrderFront();
+    QApplication::setActiveWindow(window().qtWindow());
+    const struct {
+        const char* where;
+        QWidget* target;
+        bool keepsEditing;
+    } presses[] = {{"the field itself", field, true},
+                   {"another preset row", row, false},
+                   {"a button", button, false},
+                   {"the section's background", background, false},
+                   {"another section's header", panel().row(S::smoothing), false}};
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.where);
+        ASSERT_NE(press.target, nullptr);
+        field->setFocus();
+        ASSERT_TRUE(field->hasFocus());
+        const QPointF at(press.target->width() / 2.0, press.target->height() / 2.0);
+        test::sendMouse(press.target, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        EXPECT_EQ(field->hasFocus(), press.keepsEditing);
+        test::sendMouse(press.target, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        settle();
+    }
+    PanelSectionViews::setBuilder(S::modulation, {});
 }
 
 TEST_F(MainPanelTest, ContextMenuDetachesReDocksAndHidesSections) {

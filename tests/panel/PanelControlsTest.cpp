@@ -2,8 +2,11 @@
 // algorithm tile, with synthetic input on the manual clock.
 #include <gtest/gtest.h>
 
+#include <QEnterEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QToolTip>
 #include <vector>
 
 #include "overlay/support/QtTestApplication.h"
@@ -220,6 +223,41 @@ TEST_F(PanelControlsTest, AlgorithmTileClickDragAndHold) {
     test::sendMouse(&tile, QEvent::MouseButtonRelease, {20, 14}, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(chooser, 1);
     EXPECT_TRUE(active);
+}
+
+// A section's header tells about detaching only where its detach button is: resting on the
+// title, the empty middle or the chevron opens no tool tip over the section's content.
+TEST_F(PanelControlsTest, OnlyTheDetachButtonOfASectionRowCarriesItsToolTip) {
+    SectionRow::Config config;
+    config.section = FeatureSection::smoothing;
+    config.onTap = [] {};
+    config.onDetach = [] {};
+    SectionRow row(config);
+    row.resize(240, 32);
+    row.show();
+    QEnterEvent enter(QPointF(60, 16), QPointF(60, 16), row.mapToGlobal(QPointF(60, 16)));
+    QApplication::sendEvent(&row, &enter);
+    const QPoint button = row.detachButtonRect().center().toPoint();
+    ASSERT_FALSE(row.detachButtonRect().isEmpty());
+    const struct {
+        const char* where;
+        QPoint at;
+        bool tip;
+    } places[] = {{"title", {60, 16}, false},
+                  {"middle", {150, 16}, false},
+                  {"chevron", {222, 16}, false},
+                  {"detach button", button, true}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.where);
+        QHelpEvent help(QEvent::ToolTip, place.at, row.mapToGlobal(place.at));
+        QApplication::sendEvent(&row, &help);
+        EXPECT_EQ(QToolTip::isVisible(), place.tip);
+        if (place.tip) {
+            EXPECT_EQ(QToolTip::text(), "Detach section into its own window");
+        }
+    }
+    EXPECT_TRUE(row.toolTip().isEmpty());
+    QToolTip::hideText();
 }
 
 TEST(BoxGlyph, MarksAndBars) {

@@ -1,9 +1,11 @@
 #include "panel/controls/PanelControls.h"
 
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 #include "panel/controls/PanelPainting.h"
 #include "panel/controls/PanelTokens.h"
@@ -129,9 +131,21 @@ void SectionRow::paintEvent(QPaintEvent*) {
     if (!detach.isEmpty()) drawPanelSymbol(p, "arrow.up.right", detach, 9, secondary);
 }
 
+// The tool tip belongs to the detach button alone: resting on the title or the chevron says
+// nothing about detaching.
+bool SectionRow::event(QEvent* e) {
+    if (e->type() != QEvent::ToolTip) return QWidget::event(e);
+    const auto* help = static_cast<QHelpEvent*>(e);
+    const QRect button = detachButtonRect().toAlignedRect();
+    if (button.contains(help->pos()))
+        QToolTip::showText(help->globalPos(), "Detach section into its own window", this, button);
+    else
+        QToolTip::hideText();
+    return true;
+}
+
 void SectionRow::enterEvent(QEnterEvent*) {
     hovered_ = true;
-    setToolTip(config_.onDetach ? "Detach section into its own window" : QString());
     update();
 }
 

@@ -30,12 +30,46 @@ void configureFloatingPanelWindow(Panel& w) {
     w.setHidesOnDeactivate(false);
 }
 
+namespace {
+
+// Qt gives a press on a hosted widget to that widget alone, past the window's monitors: this
+// watch hands each left press on the content to the hosting view's click rule before the widget
+// sees it, so that a click on another row, a button or the background ends a rename as a click
+// on the window's own views does.
+class ContentPressWatch final : public QObject {
+public:
+    explicit ContentPressWatch(PanelHostingView& host) : host_(host) { qApp->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress) return false;
+        auto* press = static_cast<QMouseEvent*>(event);
+        QWidget* content = host_.content();
+        auto* widget = qobject_cast<QWidget*>(watched);
+        Window* window = host_.window();
+        if (press->button() != Qt::LeftButton || !content || !widget || !window || !window->qtWindow() ||
+            (widget != content && !content->isAncestorOf(widget)))
+            return false;
+        const QPointF inWindow = window->qtWindow()->mapFromGlobal(press->globalPosition());
+        UIEvent down = UIEvent::mouse(UIEventType::leftMouseDown,
+                                      {inWindow.x(), window->frame().height() - inWindow.y()});
+        down.window = window;
+        endTextEditingOnOutsideClick(host_, down);
+        return false;
+    }
+
+private:
+    PanelHostingView& host_;
+};
+
+}  // namespace
+
 PanelHostingView::PanelHostingView(QWidget* content) : View({0, 0, 240, 500}), content_(content) {
     hostQtWidget(content);
     focusReleaseMonitor_ = LocalEventMonitor::add(eventMaskFor(UIEventType::leftMouseDown), [this](UIEvent& e) {
         endTextEditingOnOutsideClick(*this, e);
         return std::optional<UIEvent>(e);
     });
+    contentPressWatch_ = std::make_unique<ContentPressWatch>(*this);
 }
 
 PanelHostingView::~PanelHostingView() {

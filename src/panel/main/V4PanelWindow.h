@@ -34,7 +34,8 @@ void configureFloatingPanelWindow(platform::Panel& window);
 
 // Carries a panel's Qt content (the main panel or a detached section) and ends text editing when
 // the user clicks elsewhere in its window. It installs its one click monitor itself and removes
-// it when it goes.
+// it when it goes; presses that Qt hands straight to the content's widgets (rows, buttons, the
+// background) are judged by the same rule.
 class PanelHostingView final : public platform::View {
 public:
     explicit PanelHostingView(QWidget* content);
@@ -50,6 +51,7 @@ public:
 private:
     QPointer<QWidget> content_;
     int focusReleaseMonitor_ = 0;
+    std::unique_ptr<QObject> contentPressWatch_;
 };
 
 // The click rule of the hosting view's monitor: a click in the view's window outside the text
