@@ -297,7 +297,7 @@ PresetSnapshot PresetSnapshot::fromLegacyPreset(const Preset& legacy, std::strin
             error = e.what();
         }
     }
-    platform::Log::error("[Presets] Felder jenseits des Preset-Datensatzes nicht lesbar, das Preset bleibt ohne sie: " +
+    platform::Log::error("[PresetManager] Felder jenseits des Preset-Datensatzes nicht lesbar, das Preset bleibt ohne sie: " +
                          error);
     return base;
 }
