@@ -357,6 +357,8 @@ void PresetManager::convertSetAside(PendingSetAside& pending) {
 std::vector<SetAsideReport> PresetManager::prepareSetAside(std::optional<PendingSetAside>& pending) {
     std::vector<SetAsideReport> reports;
     presetArchiveAllowedClasses();  // the archive's classes registered here, before any other thread archives
+    if (auto report = setAsideValueOfAnotherKind(entriesKey, "panel", "Panel presets (unreadable)", "json"))
+        reports.push_back(std::move(*report));
     if (const auto stored = storedData(*defaults_, entriesKey)) {
         // Counted from the entries' texts (views into the stored value, which is shared, not
         // copied): only folders are decoded, so that a list of any length is measured quickly;
@@ -445,8 +447,8 @@ std::vector<SetAsideReport> PresetManager::prepareSetAside(std::optional<Pending
     }
     // The older bar's list is read only when it is used (it may be long to read); one larger than
     // its reader takes cannot be read at all, and would slow every save of the defaults.
-    if (const auto data = storedData(*defaults_, legacyPresetsKey);
-        data && data->asData().size() > platform::UnarchiveOptions::kDefaultMaxBytes) {
+    if (const auto value = defaults_->sharedObjectForKey(legacyPresetsKey);
+        value && (!value->isData() || value->asData().size() > platform::UnarchiveOptions::kDefaultMaxBytes)) {
         std::optional<SetAsideReport> report;
         setAsideUnreadableLegacyList(report);
         if (report) reports.push_back(std::move(*report));
@@ -838,7 +840,28 @@ bool PresetManager::appendLegacyPreset(std::shared_ptr<PresetData> preset, std::
     return appendLegacyPresets(PresetDataList{std::move(preset)}, why, setAside);
 }
 
+std::optional<SetAsideReport> PresetManager::setAsideValueOfAnotherKind(const char* key, const char* list,
+                                                                       std::string_view stem,
+                                                                       std::string_view textExtension) {
+    const auto value = defaults_->sharedObjectForKey(key);
+    if (!value || value->isData()) return std::nullopt;
+    SetAsideReport report;
+    report.list = list;
+    report.reason = std::string("the stored value is a ") + value->kindName() + ", not the list's data";
+    if (value->isString()) {
+        const std::string& text = value->asString();
+        report.files = PresetSetAside::writeBytes(platform::PlistData(text.begin(), text.end()), stem, textExtension);
+    } else {
+        const std::string xml = value->toXml();
+        report.files = PresetSetAside::writeBytes(platform::PlistData(xml.begin(), xml.end()), stem, "plist");
+    }
+    if (report.files) defaults_->removeObjectForKey(key);
+    return report;
+}
+
 bool PresetManager::setAsideUnreadableLegacyList(std::optional<SetAsideReport>& report, PresetDataList* readable) {
+    if ((report = setAsideValueOfAnotherKind(legacyPresetsKey, "menuBar", "Menu bar presets (unreadable)", "txt")))
+        return static_cast<bool>(report->files);  // the key is empty now: the list starts afresh
     const auto& list = legacyPresetList();
     if (legacyCache_->error.empty()) {
         if (readable) *readable = list;
@@ -926,6 +949,9 @@ void PresetManager::migrateToCodable() {
     if (defaults_->boolForKey(migratedToCodableKey)) return;
     bool complete = true;
     const PresetDataList legacy = legacyPresets();
+    if (!legacyCache_->error.empty())
+        platform::Log::error(std::string("[PresetManager] Gespeicherte Preset-Liste \"") + legacyPresetsKey +
+                             "\" nicht lesbar, nicht übernommen; sie bleibt gespeichert: " + legacyCache_->error);
     if (!legacy.empty()) {
         std::vector<PresetDataSnapshot> converted;
         for (const auto& p : legacy)
@@ -953,11 +979,24 @@ void PresetManager::migrateToEntries() {
     }
     // Whether a list is stored is told from its text, not by decoding it (a long list takes a
     // while); a stored list that does not decode is not replaced either: the start sets it aside.
+    // A value of another kind goes aside first, as the start would set it aside.
+    if (const auto report = setAsideValueOfAnotherKind(entriesKey, "panel", "Panel presets (unreadable)", "json")) {
+        logReport(*report);
+        if (!report->files) return;  // it stays, and so does the flat list: the next start tries again
+    }
     bool stored = false;
     if (const auto value = storedData(*defaults_, entriesKey))
         stored = textOf(value->asData()).find_first_not_of(" \t\r\n[]") != std::string_view::npos;
     if (!stored) {
-        std::vector<PresetDataSnapshot> flat = loadFlatPresets();
+        std::vector<PresetDataSnapshot> flat;
+        if (const auto data = defaults_->dataForKey(flatPresetsKey)) {
+            std::string error;
+            if (auto read = platform::decodeJson(textOf(*data), PresetDataSnapshot::listFromJson, &error))
+                flat = std::move(*read);
+            else
+                platform::Log::error(std::string("[PresetManager] Gespeicherte Preset-Liste \"") + flatPresetsKey +
+                                     "\" nicht lesbar, nicht übernommen; sie bleibt gespeichert: " + error);
+        }
         if (!flat.empty()) {
             const std::size_t count = flat.size();
             std::vector<PresetListEntry> entries;
