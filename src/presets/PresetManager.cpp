@@ -246,18 +246,27 @@ bool PresetManager::storeEntries(const std::vector<PresetListEntry>& entries,
         return false;
     }
     // Each entry's text: the stored one where the entry is still what it was, else encoded anew.
+    // Ids may repeat (the list's records allow it): an id found more than once, before or now,
+    // names no single entry, and its entries are encoded anew.
+    constexpr std::size_t kRepeated = static_cast<std::size_t>(-1);
     std::unordered_map<platform::Uuid, std::size_t> before;
     const bool reuse = settingsChanged && entriesCache_ && !entriesCache_->texts.empty();
     if (reuse) {
         before.reserve(entriesCache_->entries.size());
-        for (std::size_t i = 0; i < entriesCache_->entries.size(); ++i) before.emplace(entriesCache_->entries[i].id(), i);
+        for (std::size_t i = 0; i < entriesCache_->entries.size(); ++i)
+            if (const auto [at, added] = before.emplace(entriesCache_->entries[i].id(), i); !added) at->second = kRepeated;
+        std::unordered_set<platform::Uuid> now;
+        now.reserve(entries.size());
+        for (const auto& entry : entries)
+            if (!now.insert(entry.id()).second)
+                if (const auto at = before.find(entry.id()); at != before.end()) at->second = kRepeated;
     }
     std::vector<std::shared_ptr<const std::string>> texts;
     texts.reserve(entries.size());
     for (const auto& entry : entries) {
         std::shared_ptr<const std::string> text;
         if (reuse)
-            if (const auto found = before.find(entry.id()); found != before.end()) {
+            if (const auto found = before.find(entry.id()); found != before.end() && found->second != kRepeated) {
                 const auto& old = entriesCache_->entries[found->second];
                 if (sameOutline(old, entry) && !touches(entry, *settingsChanged)) text = entriesCache_->texts[found->second];
             }

@@ -444,6 +444,21 @@ TEST(PresetManagerReuseTest, ReusingSavesStoreWhatAWholeEncodeWould) {
     EXPECT_EQ(back[0].presetValue().title, "P0");
     EXPECT_EQ(back[1].presetValue().title, "Changed");
     EXPECT_EQ(back[0].presetValue().preset.canonicalSnapshotData(), snapshot.canonicalSnapshotData());
+
+    // Ids may repeat (a file imported twice, another writer): each entry keeps its own text, even
+    // where two share an id and a title but not their settings.
+    auto other = snapshot;
+    other.positionPullSlider = 0.875;
+    const std::vector<PresetListEntry> twins = {PresetListEntry::preset({test::uuid(kA), "Twin", snapshot}),
+                                                PresetListEntry::preset({test::uuid(kA), "Twin", other})};
+    ASSERT_TRUE(manager.saveEntries(twins));
+    auto loaded = manager.loadEntries();
+    loaded.push_back(PresetListEntry::preset({platform::Uuid::random(), "Third", snapshot}));
+    ASSERT_TRUE(manager.saveEntriesReusing(loaded, {}));
+    EXPECT_EQ(defaults.dataForKey(PresetManager::entriesKey), wholeEncode(loaded));
+    loaded.push_back(PresetListEntry::preset({loaded.back().id(), "Third", other}));
+    ASSERT_TRUE(manager.saveEntriesReusing(loaded, {}));
+    EXPECT_EQ(defaults.dataForKey(PresetManager::entriesKey), wholeEncode(loaded)) << "a twin added to one stored once";
 }
 
 }  // namespace
