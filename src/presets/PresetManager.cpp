@@ -856,7 +856,7 @@ std::optional<SetAsideReport> PresetManager::setAsideValueOfAnotherKind(const ch
     if (!value || value->isData()) return std::nullopt;
     SetAsideReport report;
     report.list = list;
-    report.reason = std::string("the stored value is a ") + value->kindName() + ", not the list's data";
+    report.reason = std::string("the stored value is a property-list ") + value->kindName() + ", not the list's data";
     if (value->isString()) {
         const std::string& text = value->asString();
         report.files = PresetSetAside::writeBytes(platform::PlistData(text.begin(), text.end()), stem, textExtension);
