@@ -859,7 +859,16 @@ std::optional<SetAsideReport> PresetManager::setAsideValueOfAnotherKind(const ch
     report.reason = std::string("the stored value is a property-list ") + value->kindName() + ", not the list's data";
     if (value->isString()) {
         const std::string& text = value->asString();
-        report.files = PresetSetAside::writeBytes(platform::PlistData(text.begin(), text.end()), stem, textExtension);
+        PendingSetAside pending{platform::PlistData(text.begin(), text.end()), std::move(report)};
+        pending.report.files = PresetSetAside::writeBytes(pending.json, stem, textExtension);
+        // The current list's JSON written as text: its presets go aside as preset files too, so
+        // that they import again.
+        if (pending.report.files && std::string_view(key) == entriesKey)
+            if (const auto entries = platform::decodeJson(text, PresetListEntry::listFromJson)) {
+                pending.report.presets = presetCount(*entries);
+                if (pending.report.presets > 0) convertSetAside(pending);
+            }
+        report = std::move(pending.report);
     } else {
         const std::string xml = value->toXml();
         report.files = PresetSetAside::writeBytes(platform::PlistData(xml.begin(), xml.end()), stem, "plist");

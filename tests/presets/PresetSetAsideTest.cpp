@@ -171,8 +171,10 @@ TEST_F(PresetSetAsideTest, AValueOfAnotherKindUnderAListsKeyGoesAsideBeforeAnyth
     EXPECT_EQ(reports[0].list, "panel");
     EXPECT_NE(reports[0].reason.find("string"), std::string::npos) << reports[0].reason;
     ASSERT_TRUE(reports[0].files) << reports[0].files.error;
-    ASSERT_EQ(reports[0].files.files.size(), 1u);
-    EXPECT_EQ(test::readFile(reports[0].files.files[0]), json) << "the text as it was stored";
+    EXPECT_EQ(reports[0].presets, 1u);
+    EXPECT_EQ(titles(readBack(reports[0].files)), (std::vector<std::string>{"typed"})) << "importable again";
+    EXPECT_EQ(test::readFile(PresetSetAside::folder() / "Panel presets (unreadable).json"), json)
+        << "beside them, the text as it was stored";
     EXPECT_EQ(reports[1].list, "menuBar");
     ASSERT_TRUE(reports[1].files) << reports[1].files.error;
     const auto kept = platform::PropertyList::fromBytes(test::readFile(reports[1].files.files.at(0)));
