@@ -253,8 +253,10 @@ bool PresetManager::storeEntries(const std::vector<PresetListEntry>& entries,
     const bool reuse = settingsChanged && entriesCache_ && !entriesCache_->texts.empty();
     if (reuse) {
         before.reserve(entriesCache_->entries.size());
-        for (std::size_t i = 0; i < entriesCache_->entries.size(); ++i)
-            if (const auto [at, added] = before.emplace(entriesCache_->entries[i].id(), i); !added) at->second = kRepeated;
+        for (std::size_t i = 0; i < entriesCache_->entries.size(); ++i) {
+            const auto [at, added] = before.emplace(entriesCache_->entries[i].id(), i);
+            if (!added) at->second = kRepeated;
+        }
         std::unordered_set<platform::Uuid> now;
         now.reserve(entries.size());
         for (const auto& entry : entries)
@@ -995,13 +997,13 @@ void PresetManager::migrateToEntries() {
         platform::Log::info("[PresetManager] Umstellung auf PresetListEntry wartet auf die Umstellung nach JSON");
         return;
     }
-    // Whether a list is stored is told from its text, not by decoding it (a long list takes a
-    // while); a stored list that does not decode is not replaced either: the start sets it aside.
     // A value of another kind goes aside first, as the start would set it aside.
     if (const auto report = setAsideValueOfAnotherKind(entriesKey, "panel", "Panel presets (unreadable)", "json")) {
         logReport(*report);
         if (!report->files) return;  // it stays, and so does the flat list: the next start tries again
     }
+    // Whether a list is stored is told from its text, not by decoding it (a long list takes a
+    // while); a stored list that does not decode is not replaced either: the start sets it aside.
     bool stored = false;
     if (const auto value = storedData(*defaults_, entriesKey))
         stored = textOf(value->asData()).find_first_not_of(" \t\r\n[]") != std::string_view::npos;

@@ -317,8 +317,8 @@ PresetSnapshot PresetSnapshot::fromLegacyPreset(const Preset& legacy, std::strin
             error = e.what();
         }
     }
-    platform::Log::error("[PresetManager] Felder jenseits des Preset-Datensatzes nicht lesbar, das Preset bleibt ohne sie: " +
-                         error);
+    platform::Log::error(
+        "[PresetManager] Felder jenseits des Preset-Datensatzes nicht lesbar, das Preset bleibt ohne sie: " + error);
     return base;
 }
 

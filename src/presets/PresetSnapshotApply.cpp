@@ -47,8 +47,8 @@ void restoreField(platform::Observable<StoreType>& property, const SnapshotType&
         const std::int64_t largest = rayCountId(allRayCounts.back());
         const std::int64_t fitted = value < 1 ? rayCountId(RayCount::r16) : std::min(value, largest);
         if (fitted != value)
-            platform::Log::info("[PresetManager] Strahlenzahl " + std::to_string(value) + " des Presets nicht angeboten, " +
-                                "verwendet wird " + std::to_string(fitted));
+            platform::Log::info("[PresetManager] Strahlenzahl " + std::to_string(value) +
+                                " des Presets nicht angeboten, verwendet wird " + std::to_string(fitted));
         property.set(fitted);
     } else if constexpr (rule == R::byVersion) {
         // Snapshots written before versioning left these out rather than clearing them.

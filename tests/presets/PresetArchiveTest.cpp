@@ -335,11 +335,18 @@ TEST(PresetArchive, ArchivesFromOthersAreCheckedBeforeUse) {
         objects.push_back(PropertyList("{1, 2}"));
         const std::uint64_t uid = objects.size();
         PlistDictionary value{{"$class", platform::PlistUid{uid + 1}}};
-        if (std::string_view(className) == "NSData") value.set("NS.data", platform::PlistData{1, 2, 3});
-        else if (std::string_view(className) == "NSValue") value.set("NS.pointval", platform::PlistUid{uid - 1}), value.set("NS.special", 1);
-        else value.set("NS.keys", platform::PlistArray{}), value.set("NS.objects", platform::PlistArray{});
+        if (std::string_view(className) == "NSData") {
+            value.set("NS.data", platform::PlistData{1, 2, 3});
+        } else if (std::string_view(className) == "NSValue") {
+            value.set("NS.pointval", platform::PlistUid{uid - 1});
+            value.set("NS.special", 1);
+        } else {
+            value.set("NS.keys", platform::PlistArray{});
+            value.set("NS.objects", platform::PlistArray{});
+        }
         objects.push_back(std::move(value));
-        objects.push_back(PlistDictionary{{"$classname", className}, {"$classes", platform::PlistArray{className, "NSObject"}}});
+        objects.push_back(
+            PlistDictionary{{"$classname", className}, {"$classes", platform::PlistArray{className, "NSObject"}}});
         for (PropertyList& o : objects)
             if (o.isDictionary() && o.contains("bendyRulerPoints")) {
                 o.set("bendyRulerPoints", platform::PlistUid{uid});
