@@ -1,5 +1,6 @@
 #include "presets/PersistencyManager.h"
 
+#include <cmath>
 #include <optional>
 #include <string_view>
 
@@ -11,12 +12,15 @@ namespace nw {
 
 namespace {
 
-// The number stored under the key (a Boolean counts as 0 or 1); nothing for other kinds.
+// The number stored under the key (a Boolean counts as 0 or 1); nothing for other kinds and for a
+// number that is not finite, which no slider means and which would reach the settings.
 std::optional<double> storedNumber(const platform::UserDefaults& d, std::string_view key) {
     const auto v = d.objectForKey(key);
     if (!v) return std::nullopt;
     if (v->isBool()) return v->asBool() ? 1.0 : 0.0;
-    return v->numberValue();
+    const auto n = v->numberValue();
+    if (n && !std::isfinite(*n)) return std::nullopt;
+    return n;
 }
 
 std::int64_t storedInteger(const platform::UserDefaults& d, std::string_view key) {

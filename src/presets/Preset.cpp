@@ -280,11 +280,15 @@ const std::vector<std::string>& presetArchiveAllowedClasses() {
         registry.add<Preset>(Preset::archiveClassName, encodePreset, decodePreset);
         registry.add<PresetData>(PresetData::archiveClassName, encodePresetData, decodePresetData);
     });
+    // Beside the preset classes, the platform's plain value classes: one of them under a key that
+    // expects another kind is a mistyped value, which leaves that field to its fallback rather
+    // than refuse the whole container.
     static const std::vector<std::string> allowed{
         PresetData::archiveClassName, Preset::archiveClassName, Breakpoint::archiveClassName,
         Handle::archiveClassName,     RulerPoint::archiveClassName, Angle::archiveClassName,
         cls::Array,                   cls::Number,                  cls::String,
-        cls::Uuid,                    cls::Null};
+        cls::Uuid,                    cls::Null,                    cls::Data,
+        cls::Dictionary,              cls::Value};
     return allowed;
 }
 

@@ -246,18 +246,29 @@ bool PresetManager::storeEntries(const std::vector<PresetListEntry>& entries,
         return false;
     }
     // Each entry's text: the stored one where the entry is still what it was, else encoded anew.
+    // Ids may repeat (the list's records allow it): an id found more than once, before or now,
+    // names no single entry, and its entries are encoded anew.
+    constexpr std::size_t kRepeated = static_cast<std::size_t>(-1);
     std::unordered_map<platform::Uuid, std::size_t> before;
     const bool reuse = settingsChanged && entriesCache_ && !entriesCache_->texts.empty();
     if (reuse) {
         before.reserve(entriesCache_->entries.size());
-        for (std::size_t i = 0; i < entriesCache_->entries.size(); ++i) before.emplace(entriesCache_->entries[i].id(), i);
+        for (std::size_t i = 0; i < entriesCache_->entries.size(); ++i) {
+            const auto [at, added] = before.emplace(entriesCache_->entries[i].id(), i);
+            if (!added) at->second = kRepeated;
+        }
+        std::unordered_set<platform::Uuid> now;
+        now.reserve(entries.size());
+        for (const auto& entry : entries)
+            if (!now.insert(entry.id()).second)
+                if (const auto at = before.find(entry.id()); at != before.end()) at->second = kRepeated;
     }
     std::vector<std::shared_ptr<const std::string>> texts;
     texts.reserve(entries.size());
     for (const auto& entry : entries) {
         std::shared_ptr<const std::string> text;
         if (reuse)
-            if (const auto found = before.find(entry.id()); found != before.end()) {
+            if (const auto found = before.find(entry.id()); found != before.end() && found->second != kRepeated) {
                 const auto& old = entriesCache_->entries[found->second];
                 if (sameOutline(old, entry) && !touches(entry, *settingsChanged)) text = entriesCache_->texts[found->second];
             }
@@ -357,6 +368,8 @@ void PresetManager::convertSetAside(PendingSetAside& pending) {
 std::vector<SetAsideReport> PresetManager::prepareSetAside(std::optional<PendingSetAside>& pending) {
     std::vector<SetAsideReport> reports;
     presetArchiveAllowedClasses();  // the archive's classes registered here, before any other thread archives
+    if (auto report = setAsideValueOfAnotherKind(entriesKey, "panel", "Panel presets (unreadable)", "json"))
+        reports.push_back(std::move(*report));
     if (const auto stored = storedData(*defaults_, entriesKey)) {
         // Counted from the entries' texts (views into the stored value, which is shared, not
         // copied): only folders are decoded, so that a list of any length is measured quickly;
@@ -445,8 +458,8 @@ std::vector<SetAsideReport> PresetManager::prepareSetAside(std::optional<Pending
     }
     // The older bar's list is read only when it is used (it may be long to read); one larger than
     // its reader takes cannot be read at all, and would slow every save of the defaults.
-    if (const auto data = storedData(*defaults_, legacyPresetsKey);
-        data && data->asData().size() > platform::UnarchiveOptions::kDefaultMaxBytes) {
+    if (const auto value = defaults_->sharedObjectForKey(legacyPresetsKey);
+        value && (!value->isData() || value->asData().size() > platform::UnarchiveOptions::kDefaultMaxBytes)) {
         std::optional<SetAsideReport> report;
         setAsideUnreadableLegacyList(report);
         if (report) reports.push_back(std::move(*report));
@@ -838,7 +851,37 @@ bool PresetManager::appendLegacyPreset(std::shared_ptr<PresetData> preset, std::
     return appendLegacyPresets(PresetDataList{std::move(preset)}, why, setAside);
 }
 
+std::optional<SetAsideReport> PresetManager::setAsideValueOfAnotherKind(const char* key, const char* list,
+                                                                       std::string_view stem,
+                                                                       std::string_view textExtension) {
+    const auto value = defaults_->sharedObjectForKey(key);
+    if (!value || value->isData()) return std::nullopt;
+    SetAsideReport report;
+    report.list = list;
+    report.reason = std::string("the stored value is a property-list ") + value->kindName() + ", not the list's data";
+    if (value->isString()) {
+        const std::string& text = value->asString();
+        PendingSetAside pending{platform::PlistData(text.begin(), text.end()), std::move(report)};
+        pending.report.files = PresetSetAside::writeBytes(pending.json, stem, textExtension);
+        // The current list's JSON written as text: its presets go aside as preset files too, so
+        // that they import again.
+        if (pending.report.files && std::string_view(key) == entriesKey)
+            if (const auto entries = platform::decodeJson(text, PresetListEntry::listFromJson)) {
+                pending.report.presets = presetCount(*entries);
+                if (pending.report.presets > 0) convertSetAside(pending);
+            }
+        report = std::move(pending.report);
+    } else {
+        const std::string xml = value->toXml();
+        report.files = PresetSetAside::writeBytes(platform::PlistData(xml.begin(), xml.end()), stem, "plist");
+    }
+    if (report.files) defaults_->removeObjectForKey(key);
+    return report;
+}
+
 bool PresetManager::setAsideUnreadableLegacyList(std::optional<SetAsideReport>& report, PresetDataList* readable) {
+    if ((report = setAsideValueOfAnotherKind(legacyPresetsKey, "menuBar", "Menu bar presets (unreadable)", "txt")))
+        return static_cast<bool>(report->files);  // the key is empty now: the list starts afresh
     const auto& list = legacyPresetList();
     if (legacyCache_->error.empty()) {
         if (readable) *readable = list;
@@ -926,6 +969,9 @@ void PresetManager::migrateToCodable() {
     if (defaults_->boolForKey(migratedToCodableKey)) return;
     bool complete = true;
     const PresetDataList legacy = legacyPresets();
+    if (!legacyCache_->error.empty())
+        platform::Log::error(std::string("[PresetManager] Gespeicherte Preset-Liste \"") + legacyPresetsKey +
+                             "\" nicht lesbar, nicht übernommen; sie bleibt gespeichert: " + legacyCache_->error);
     if (!legacy.empty()) {
         std::vector<PresetDataSnapshot> converted;
         for (const auto& p : legacy)
@@ -951,13 +997,26 @@ void PresetManager::migrateToEntries() {
         platform::Log::info("[PresetManager] Umstellung auf PresetListEntry wartet auf die Umstellung nach JSON");
         return;
     }
+    // A value of another kind goes aside first, as the start would set it aside.
+    if (const auto report = setAsideValueOfAnotherKind(entriesKey, "panel", "Panel presets (unreadable)", "json")) {
+        logReport(*report);
+        if (!report->files) return;  // it stays, and so does the flat list: the next start tries again
+    }
     // Whether a list is stored is told from its text, not by decoding it (a long list takes a
     // while); a stored list that does not decode is not replaced either: the start sets it aside.
     bool stored = false;
     if (const auto value = storedData(*defaults_, entriesKey))
         stored = textOf(value->asData()).find_first_not_of(" \t\r\n[]") != std::string_view::npos;
     if (!stored) {
-        std::vector<PresetDataSnapshot> flat = loadFlatPresets();
+        std::vector<PresetDataSnapshot> flat;
+        if (const auto data = defaults_->dataForKey(flatPresetsKey)) {
+            std::string error;
+            if (auto read = platform::decodeJson(textOf(*data), PresetDataSnapshot::listFromJson, &error))
+                flat = std::move(*read);
+            else
+                platform::Log::error(std::string("[PresetManager] Gespeicherte Preset-Liste \"") + flatPresetsKey +
+                                     "\" nicht lesbar, nicht übernommen; sie bleibt gespeichert: " + error);
+        }
         if (!flat.empty()) {
             const std::size_t count = flat.size();
             std::vector<PresetListEntry> entries;

@@ -176,10 +176,16 @@ public:
     platform::UserDefaults& defaults() const { return *defaults_; }
 
 private:
-    // Writes the unreadable stored legacy list aside and removes it; nothing when it was readable
-    // (then `readable` receives it) or absent. False when it could not be written aside (then it
-    // stays stored).
+    // Writes the unreadable stored legacy list (or a value of another kind under its key) aside and
+    // removes it; nothing when it was readable (then `readable` receives it) or absent. False when
+    // it could not be written aside (then it stays stored).
     bool setAsideUnreadableLegacyList(std::optional<SetAsideReport>& report, PresetDataList* readable = nullptr);
+    // A list's key holding a value of another kind than data (written by hand or with a defaults
+    // tool) is read by no reader, and the next save would replace it: it is written aside as it
+    // is stored (a string's text as it stands, anything else as a property list) and removed.
+    // Nothing when the key holds data or nothing; the report says where it went, or why it stays.
+    std::optional<SetAsideReport> setAsideValueOfAnotherKind(const char* key, const char* list, std::string_view stem,
+                                                             std::string_view textExtension);
     template <class Encode>
     bool storeJson(const char* key, Encode&& encode, const char* what);
     // The current list as stored now, decoded: from the cache while the stored bytes are still

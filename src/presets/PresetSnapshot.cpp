@@ -1,5 +1,6 @@
 #include "presets/PresetSnapshot.h"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "platform/Log.h"
@@ -277,6 +278,18 @@ std::string PresetSnapshot::fieldsBeyondLegacy() const {
     }
 }
 
+namespace {
+
+// The longest array anywhere in the value.
+std::size_t longestList(const platform::JsonValue& value) {
+    std::size_t longest = value.is_array() ? value.size() : 0;
+    if (value.is_array() || value.is_object())
+        for (const auto& element : value) longest = std::max(longest, longestList(element));
+    return longest;
+}
+
+}  // namespace
+
 PresetSnapshot PresetSnapshot::fromLegacyPreset(const Preset& legacy, std::string_view fieldsBeyondLegacy) {
     PresetSnapshot base = fromLegacyPreset(legacy);
     if (fieldsBeyondLegacy.empty()) return base;
@@ -287,6 +300,13 @@ PresetSnapshot PresetSnapshot::fromLegacyPreset(const Preset& legacy, std::strin
         try {
             platform::JsonValue json = base.toJson();
             for (auto it = fields->begin(); it != fields->end(); ++it) {
+                // No list longer than an archived preset may hold, as the archive reader refuses
+                // them: the field stays the record's.
+                if (longestList(it.value()) > Preset::maxListCount) {
+                    platform::Log::error("[PresetManager] Feld \"" + it.key() + "\" jenseits des Preset-Datensatzes " +
+                                         "verworfen (zu viele Elemente)");
+                    continue;
+                }
                 if (it.value().is_null())
                     json.erase(it.key());
                 else
@@ -297,8 +317,8 @@ PresetSnapshot PresetSnapshot::fromLegacyPreset(const Preset& legacy, std::strin
             error = e.what();
         }
     }
-    platform::Log::error("[Presets] Felder jenseits des Preset-Datensatzes nicht lesbar, das Preset bleibt ohne sie: " +
-                         error);
+    platform::Log::error(
+        "[PresetManager] Felder jenseits des Preset-Datensatzes nicht lesbar, das Preset bleibt ohne sie: " + error);
     return base;
 }
 

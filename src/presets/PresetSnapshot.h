@@ -42,6 +42,7 @@ enum class PresetFieldRestore {
     resampledUnlessEmpty,  // as noneWhenEmpty; a drawn curve is resampled to the store's point count
     whenPresent,           // assigned only when the snapshot holds a value
     byVersion,             // as `always` in a versioned snapshot, as `whenPresent` in an older one
+    rayCount,              // fitted to the counts offered: below one the initial 16, at most the largest
 };
 
 // The settings a preset carries, in field order: X(type in the snapshot, name, restore rule).
@@ -87,7 +88,7 @@ enum class PresetFieldRestore {
     X(std::optional<RulerPointList>,               perspectiveOnePointData,       always)               \
     X(std::optional<RulerPointList>,               perspectiveTwoPointData,       always)               \
     X(std::optional<RulerPointList>,               perspectiveThreePointData,     always)               \
-    X(std::int64_t,                                perspectiveRayAmount,          always)               \
+    X(std::int64_t,                                perspectiveRayAmount,          rayCount)             \
     X(std::optional<double>,                       pressureMapGamma,              whenPresent)          \
     X(std::optional<double>,                       pressureMapNoise,              whenPresent)          \
     X(std::optional<double>,                       pressureMapGrain,              whenPresent)          \

@@ -1,10 +1,14 @@
 // Turning a preset snapshot back into the current settings.
+#include <algorithm>
 #include <optional>
+#include <string>
 #include <type_traits>
 
+#include "platform/Log.h"
 #include "presets/PresetSnapshot.h"
 #include "settings/DrawCurveValues.h"
 #include "settings/SettingsStore.h"
+#include "settings/ToolTypes.h"
 
 namespace nw {
 
@@ -36,6 +40,16 @@ void restoreField(platform::Observable<StoreType>& property, const SnapshotType&
         static_assert(isStdOptional<SnapshotType> && (std::is_same_v<SnapshotType, std::optional<StoreType>> ||
                                                       std::is_same_v<SnapshotType, StoreType>));
         if (value) property.set(StoreType(*value));
+    } else if constexpr (rule == R::rayCount) {
+        // A preset from outside may ask for any count, and the overlay draws as many rays as it
+        // is told; a count below one would draw none while the pickers show 16.
+        static_assert(std::is_same_v<StoreType, std::int64_t> && std::is_same_v<SnapshotType, std::int64_t>);
+        const std::int64_t largest = rayCountId(allRayCounts.back());
+        const std::int64_t fitted = value < 1 ? rayCountId(RayCount::r16) : std::min(value, largest);
+        if (fitted != value)
+            platform::Log::info("[PresetManager] Strahlenzahl " + std::to_string(value) +
+                                " des Presets nicht angeboten, verwendet wird " + std::to_string(fitted));
+        property.set(fitted);
     } else if constexpr (rule == R::byVersion) {
         // Snapshots written before versioning left these out rather than clearing them.
         static_assert(std::is_same_v<StoreType, SnapshotType>);

@@ -80,6 +80,7 @@ struct ListingCache {
     std::mutex lock;
     std::filesystem::path folder;  // another folder (XDG_DATA_HOME changed) starts over
     std::unordered_map<std::string, ListedFile> files;
+    std::string folderError;  // why the folder could not be listed last time; empty when it could
 };
 
 ListingCache& listingCache() {
@@ -504,14 +505,22 @@ std::vector<RecordingItem> RecordingEngine::listRecordingsIn(const std::filesyst
     if (cache.folder != folder) {
         cache.files.clear();
         cache.folder = folder;
+        cache.folderError.clear();
     }
     std::unordered_map<std::string, ListedFile> seen;
     std::error_code ec;
     std::filesystem::directory_iterator it(folder, ec);
     if (ec) {
         cache.files.clear();
+        // Told once: the list is asked for at every change, and it stays empty until this ends.
+        if (cache.folderError != ec.message()) {
+            cache.folderError = ec.message();
+            platform::Log::error("[Recording] Aufnahmeordner " + folder.string() + " nicht lesbar (" + ec.message() +
+                                 "); keine Aufnahmen in der Liste");
+        }
         return items;
     }
+    cache.folderError.clear();
     const std::string extension = std::string(".") + fileExtension;
     for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
         if (ec) break;

@@ -66,6 +66,8 @@ std::optional<std::int64_t> numberAsInt(const UserDefaults& d, const char* key) 
     }
 }
 
+// A real that is not finite is refused: no setting means it, the filters would carry it into every
+// pen sample, and no preset holding it could be written.
 std::optional<double> numberAsDouble(const UserDefaults& d, const char* key) {
     const auto v = d.objectForKey(key);
     if (!v) return std::nullopt;
@@ -73,7 +75,9 @@ std::optional<double> numberAsDouble(const UserDefaults& d, const char* key) {
     case PlistKind::Boolean: return v->asBool() ? 1.0 : 0.0;
     case PlistKind::Integer:
         return v->isUnsignedInteger() ? static_cast<double>(v->asUInt()) : static_cast<double>(v->asInt());
-    case PlistKind::Real: return v->asDouble();
+    case PlistKind::Real:
+        if (!std::isfinite(v->asDouble())) return std::nullopt;
+        return v->asDouble();
     default: return std::nullopt;
     }
 }

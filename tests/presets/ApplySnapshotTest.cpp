@@ -82,6 +82,20 @@ TEST_F(ApplySnapshotTest, ValuesPassThroughTheSameClampsAsEdits) {
     EXPECT_EQ(store.gridDivisionsY(), 3);
 }
 
+// A ray count from outside (a preset file's settings, a list written elsewhere) is fitted to the
+// counts the program offers: none below one (an older preset without a count: the 16 a fresh
+// profile draws and the pickers show), none above the largest, so no preset asks the overlay for
+// millions of rays.
+TEST_F(ApplySnapshotTest, ARayCountOutsideTheOfferedCountsIsFittedToThem) {
+    const std::pair<std::int64_t, std::int64_t> cases[] = {{0, 16}, {-5, 16}, {1, 1}, {20, 20}, {360, 360},
+                                                           {361, 360}, {1'000'000'000, 360}};
+    for (const auto& [inPreset, applied] : cases) {
+        snapshot.perspectiveRayAmount = inPreset;
+        applySnapshot(store, snapshot);
+        EXPECT_EQ(store.perspectiveRayAmount(), applied) << inPreset;
+    }
+}
+
 TEST_F(ApplySnapshotTest, EmptyCurveListsClearAndDrawnCurvesAreResampled) {
     snapshot.linearMapBreakPoints.clear();
     snapshot.bezierMapHandles.clear();

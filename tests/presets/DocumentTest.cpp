@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Json.h"
+#include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "presets/PresetManager.h"
 #include "presets/support/PresetFixtures.h"
@@ -216,6 +218,19 @@ TEST_F(DocumentTest, FieldsBeyondTheRecordTravelBesideItAndEarlierReadersSkipThe
     // identifier are not taken.
     EXPECT_EQ(test::canonical(PresetSnapshot::fromLegacyPreset(*full.makeLegacyPreset(), "{\"gridSize\":\"big\"}")),
               test::canonical(PresetSnapshot::fromLegacyPreset(*full.makeLegacyPreset())));
+    // A list longer than an archived preset may hold (a file made to stall whatever draws it)
+    // leaves its field to the record, as the archive reader does; the other fields are taken.
+    platform::JsonValue many = platform::JsonValue::array();
+    for (std::size_t i = 0; i <= Preset::maxListCount; ++i) many.push_back(platform::JsonValue::array({1.0 * i, 2.0}));
+    platform::JsonValue overlong = platform::JsonValue::object();
+    overlong["bezierRulerHandlebars"] = many;
+    overlong["gridSize"] = 33;
+    platform::LogCapture log;
+    const PresetSnapshot bounded =
+        PresetSnapshot::fromLegacyPreset(*full.makeLegacyPreset(), platform::encodeJsonCanonical(overlong));
+    EXPECT_FALSE(bounded.bezierRulerHandlebars.has_value());
+    EXPECT_EQ(bounded.gridSize, 33.0);
+    EXPECT_EQ(log.count("[PresetManager] "), 1u);
     auto moved = *withFields;
     (*moved.mutableDictionary().find(kPresetFieldsKey)->mutableArray()[0].get("identifier")) = std::string("someone else");
     const auto movedBytes = moved.toBinary();

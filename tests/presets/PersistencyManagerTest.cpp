@@ -1,5 +1,7 @@
 #include "presets/PersistencyManager.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "platform/UserDefaults.h"
@@ -95,6 +97,8 @@ TEST_F(PersistencyManagerTest, PresetFromStoredKeys) {
     defaults.set("bendyRulerPoints", archiveSetting(RulerPointList{test::rulerPoint(1, 1, RulerPoint::State::Locked)}));
     defaults.set("linearMapBreakPoints", platform::PlistData{'x'});  // unreadable: the fallback
     defaults.setString("positionPullSlider", "0.9");                  // not a number: the fallback
+    defaults.setDouble("tiltSmoothSlider", std::numeric_limits<double>::quiet_NaN());   // not finite: the fallback
+    defaults.setDouble("rulersMagnetSlider", std::numeric_limits<double>::infinity());  // the same
     const auto p = persistency.makePresetFromStoredSettings();
     EXPECT_EQ(p->positionStringSlider, 0.25);
     EXPECT_EQ(p->positionStringToggle, 1);
@@ -104,6 +108,8 @@ TEST_F(PersistencyManagerTest, PresetFromStoredKeys) {
     EXPECT_EQ((*p->bendyRulerPoints)[0]->position, (platform::Point{1, 1}));
     EXPECT_EQ(p->linearMapBreakPoints.size(), 2u);
     EXPECT_EQ(p->positionPullSlider, 0.5);
+    EXPECT_EQ(p->tiltSmoothSlider, 0.5);
+    EXPECT_EQ(p->rulersMagnetSlider, 1.0);
 
     for (const auto& [stored, expected] : {std::pair{1, 16}, std::pair{0, 16}, std::pair{48, 48}}) {
         defaults.setInteger("perspectiveRayAmount", stored);

@@ -325,6 +325,42 @@ TEST(PresetArchive, ArchivesFromOthersAreCheckedBeforeUse) {
         EXPECT_NE(error.find("EvilClass"), std::string::npos) << error;
     }
 
+    // An object of one of the platform's value classes where a preset expects another kind is a
+    // mistyped value: that field falls back, the rest of the archive reads.
+    for (const char* className : {"NSData", "NSMutableDictionary", "NSValue"}) {
+        SCOPED_TRACE(className);
+        auto read = PropertyList::fromBytes(archivePresetList(sampleList()));
+        PropertyList archive = *read.value;
+        auto& objects = archive["$objects"].mutableArray();
+        objects.push_back(PropertyList("{1, 2}"));
+        const std::uint64_t uid = objects.size();
+        PlistDictionary value{{"$class", platform::PlistUid{uid + 1}}};
+        if (std::string_view(className) == "NSData") {
+            value.set("NS.data", platform::PlistData{1, 2, 3});
+        } else if (std::string_view(className) == "NSValue") {
+            value.set("NS.pointval", platform::PlistUid{uid - 1});
+            value.set("NS.special", 1);
+        } else {
+            value.set("NS.keys", platform::PlistArray{});
+            value.set("NS.objects", platform::PlistArray{});
+        }
+        objects.push_back(std::move(value));
+        objects.push_back(
+            PlistDictionary{{"$classname", className}, {"$classes", platform::PlistArray{className, "NSObject"}}});
+        for (PropertyList& o : objects)
+            if (o.isDictionary() && o.contains("bendyRulerPoints")) {
+                o.set("bendyRulerPoints", platform::PlistUid{uid});
+                o.set("graphMapValues", platform::PlistUid{uid});
+            }
+        std::string error;
+        const auto list = unarchivePresetList(archive.toBinary(), &error);
+        ASSERT_TRUE(list.has_value()) << error;
+        const Preset& p = *(*list)[0]->preset;
+        EXPECT_FALSE(p.bendyRulerPoints.has_value());
+        EXPECT_TRUE(p.graphMapValues.empty());
+        EXPECT_EQ(p.linearMapBreakPoints.size(), samplePreset()->linearMapBreakPoints.size()) << "the rest reads";
+    }
+
     // Values nothing can use fall back as if they were mistyped, and say so.
     platform::LogCapture log;
     auto preset = samplePreset();

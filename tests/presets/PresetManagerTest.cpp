@@ -319,6 +319,25 @@ TEST_F(PresetMigrationTest, ExistingEntriesAreNeverOverwritten) {
     EXPECT_EQ(manager.loadFlatPresets().size(), 1u);
 }
 
+// A source list that is stored but cannot be read is not carried forward, as with no list; the
+// log names it and why, and it stays stored as it was.
+TEST_F(PresetMigrationTest, AnUnreadableSourceListIsNamedInTheLogAndStaysStored) {
+    const platform::PlistData garbage{'n', 'o', 't', ' ', 'a', 'n', ' ', 'a', 'r', 'c', 'h', 'i', 'v', 'e'};
+    defaults.set(PresetManager::legacyPresetsKey, garbage);
+    const std::string flat = "[{\"id\": \"not a uuid\"}]";
+    defaults.set(PresetManager::flatPresetsKey, platform::PlistData(flat.begin(), flat.end()));
+    platform::LogCapture log;
+    manager.migrateToCodable();
+    EXPECT_TRUE(log.contains("[PresetManager] Gespeicherte Preset-Liste \"presets\" nicht lesbar"));
+    EXPECT_TRUE(defaults.boolForKey(PresetManager::migratedToCodableKey));
+    manager.migrateToEntries();
+    EXPECT_TRUE(log.contains("[PresetManager] Gespeicherte Preset-Liste \"presetsV2\" nicht lesbar"));
+    EXPECT_TRUE(defaults.boolForKey(PresetManager::migratedToEntriesKey));
+    EXPECT_FALSE(defaults.contains(PresetManager::entriesKey));
+    EXPECT_EQ(defaults.dataForKey(PresetManager::legacyPresetsKey), garbage);
+    EXPECT_EQ(defaults.dataForKey(PresetManager::flatPresetsKey), platform::PlistData(flat.begin(), flat.end()));
+}
+
 // A store whose flat-list save fails while `failFlatSave` is set (the archive reader refuses every
 // value that could make the real save fail).
 class FlakyFlatSave : public PresetManager {
@@ -425,6 +444,21 @@ TEST(PresetManagerReuseTest, ReusingSavesStoreWhatAWholeEncodeWould) {
     EXPECT_EQ(back[0].presetValue().title, "P0");
     EXPECT_EQ(back[1].presetValue().title, "Changed");
     EXPECT_EQ(back[0].presetValue().preset.canonicalSnapshotData(), snapshot.canonicalSnapshotData());
+
+    // Ids may repeat (a file imported twice, another writer): each entry keeps its own text, even
+    // where two share an id and a title but not their settings.
+    auto other = snapshot;
+    other.positionPullSlider = 0.875;
+    const std::vector<PresetListEntry> twins = {PresetListEntry::preset({test::uuid(kA), "Twin", snapshot}),
+                                                PresetListEntry::preset({test::uuid(kA), "Twin", other})};
+    ASSERT_TRUE(manager.saveEntries(twins));
+    auto loaded = manager.loadEntries();
+    loaded.push_back(PresetListEntry::preset({platform::Uuid::random(), "Third", snapshot}));
+    ASSERT_TRUE(manager.saveEntriesReusing(loaded, {}));
+    EXPECT_EQ(defaults.dataForKey(PresetManager::entriesKey), wholeEncode(loaded));
+    loaded.push_back(PresetListEntry::preset({loaded.back().id(), "Third", other}));
+    ASSERT_TRUE(manager.saveEntriesReusing(loaded, {}));
+    EXPECT_EQ(defaults.dataForKey(PresetManager::entriesKey), wholeEncode(loaded)) << "a twin added to one stored once";
 }
 
 }  // namespace

@@ -156,6 +156,54 @@ TEST_F(PresetSetAsideTest, NoRoadOfTheStoreTakesAListPastTheBound) {
     EXPECT_EQ(defaults.dataForKey(PresetManager::entriesKey), storedEntries);
 }
 
+// A list's key holding a value of another kind than data (written by hand or with a defaults
+// tool: the list's JSON as a string, a number) is read by no reader and would be replaced by the
+// next save. It goes aside as it is stored, at the start and before the older bar's list grows,
+// and the lists then start afresh.
+TEST_F(PresetSetAsideTest, AValueOfAnotherKindUnderAListsKeyGoesAsideBeforeAnythingReplacesIt) {
+    const PresetListEntry entry = PresetListEntry::preset(PresetDataSnapshot{platform::Uuid::random(), "typed", {}});
+    const std::string json = platform::encodeJsonCanonical(PresetListEntry::listToJson({entry}));
+    defaults.setString(PresetManager::entriesKey, json);
+    defaults.setInteger(PresetManager::legacyPresetsKey, 7);
+
+    const auto reports = manager.setAsideWhatCannotBeLoaded();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].list, "panel");
+    EXPECT_NE(reports[0].reason.find("string"), std::string::npos) << reports[0].reason;
+    ASSERT_TRUE(reports[0].files) << reports[0].files.error;
+    EXPECT_EQ(reports[0].presets, 1u);
+    EXPECT_EQ(titles(readBack(reports[0].files)), (std::vector<std::string>{"typed"})) << "importable again";
+    EXPECT_EQ(test::readFile(PresetSetAside::folder() / "Panel presets (unreadable).json"), json)
+        << "beside them, the text as it was stored";
+    EXPECT_EQ(reports[1].list, "menuBar");
+    ASSERT_TRUE(reports[1].files) << reports[1].files.error;
+    const auto kept = platform::PropertyList::fromBytes(test::readFile(reports[1].files.files.at(0)));
+    ASSERT_TRUE(kept) << kept.error;
+    EXPECT_EQ(kept->asInt(), 7);
+    EXPECT_FALSE(defaults.contains(PresetManager::entriesKey));
+    EXPECT_FALSE(defaults.contains(PresetManager::legacyPresetsKey));
+    EXPECT_TRUE(manager.setAsideWhatCannotBeLoaded().empty()) << "the next start finds nothing to set aside";
+
+    // Written while the program runs: the older bar's next preset sets it aside first.
+    defaults.setString(PresetManager::legacyPresetsKey, "my presets");
+    std::optional<SetAsideReport> report;
+    ASSERT_TRUE(manager.appendLegacyPreset(std::make_shared<PresetData>("new", platform::Uuid::random(), nullptr),
+                                           nullptr, &report));
+    ASSERT_TRUE(report);
+    ASSERT_TRUE(report->files) << report->files.error;
+    EXPECT_EQ(test::readFile(report->files.files.at(0)), "my presets");
+    EXPECT_EQ(titles(manager.legacyPresets()), (std::vector<std::string>{"new"}));
+
+    // Met by the one-time migration of the flat list: set aside, then the flat list carried over.
+    defaults.setBool(PresetManager::migratedToCodableKey, true);
+    ASSERT_TRUE(manager.saveFlatPresets({entry.presetValue()}));
+    defaults.setString(PresetManager::entriesKey, "hand-written");
+    manager.migrateToEntries();
+    ASSERT_EQ(manager.allPresets().size(), 1u);
+    EXPECT_EQ(manager.allPresets()[0].title, "typed");
+    EXPECT_EQ(test::readFile(PresetSetAside::folder() / "Panel presets (unreadable) 2.json"), "hand-written");
+}
+
 // A current list of 20,002 presets (as an earlier build's import wrote): the first 5,000 stay, in
 // their folders, the rest go aside as documents that import again, and the next start finds
 // nothing more to do. A list that does not decode goes aside byte for byte.

@@ -140,6 +140,22 @@ TEST_F(RecordingEngineTest, ListingSkipsWhatIsNotAUsableRecording) {
     fs::remove_all(data.recordings());
     EXPECT_TRUE(RecordingEngine::listRecordings().empty());
     EXPECT_TRUE(fs::is_directory(data.recordings()));
+
+    // A folder that cannot be listed (a file in its place) lists empty, and the log says why,
+    // once until the listing works again.
+    fs::remove_all(data.recordings());
+    std::ofstream(data.recordings()) << "a file where the folder would be";
+    log.clear();
+    EXPECT_TRUE(RecordingEngine::listRecordings().empty());
+    EXPECT_TRUE(RecordingEngine::listRecordings().empty());
+    EXPECT_EQ(log.count("[Recording] Aufnahmeordner " + data.recordings().string() + " nicht lesbar"), 1u) << logged();
+    fs::remove(data.recordings());
+    EXPECT_TRUE(RecordingEngine::listRecordings().empty());
+    ASSERT_TRUE(fs::is_directory(data.recordings())) << "made again, listed";
+    fs::remove(data.recordings());
+    std::ofstream(data.recordings()) << "again";
+    EXPECT_TRUE(RecordingEngine::listRecordings().empty());
+    EXPECT_EQ(log.count("[Recording] Aufnahmeordner "), 2u) << logged();
 }
 
 // Recordings dated before 1677 or after 2262 (beyond the nanosecond clock) are listed and load,
