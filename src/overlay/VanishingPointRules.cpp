@@ -2,16 +2,19 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include "overlay/GuideRules.h"
 #include "overlay/OverlayView.h"
 #include "overlay/PreciseAngles.h"
 #include "overlay/VanishingPointState.h"
+#include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "platform/input/EventSystem.h"
 #include "platform/ui/BezierPath.h"
 #include "platform/ui/GraphicsContext.h"
 #include "settings/SettingsStore.h"
+#include "settings/ToolTypes.h"
 
 namespace nw::vanishing {
 
@@ -165,7 +168,18 @@ std::int64_t rayCount(const OverlayView& view) {
         defaults.objectForKey("perspectiveRayAmount") ? defaults.integerForKey("perspectiveRayAmount") : 0;
     // Nothing usable stored yet (a fresh profile before its first save, or the 0 an earlier version
     // stored): the settings' count, which is what the ray pickers show.
-    return stored >= 1 ? stored : view.settings().perspectiveRayAmount();
+    const std::int64_t wanted = stored >= 1 ? stored : view.settings().perspectiveRayAmount();
+    // A hand-edited count above the largest the pickers offer would have every refresh build that
+    // many rays and the window cut around them; draw the largest offered instead.
+    constexpr std::int64_t largest = rayCountId(allRayCounts.back());
+    if (wanted <= largest) return wanted;
+    static std::int64_t lastReported = 0;
+    if (wanted != lastReported) {
+        lastReported = wanted;
+        platform::Log::error("[Overlay] perspectiveRayAmount " + std::to_string(wanted) + " liegt über " +
+                             std::to_string(largest) + ", es werden " + std::to_string(largest) + " Strahlen gezeichnet");
+    }
+    return largest;
 }
 
 bool showsHelperLines(const OverlayView& view) { return view.settings().defaults().boolForKey("showHelperLines"); }

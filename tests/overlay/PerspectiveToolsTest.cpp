@@ -192,7 +192,7 @@ TEST(VanishingPointGeometry, CircleThroughThreePoints) {
 
 // The rays drawn are the count the ray pickers show: the stored one, and the settings' own while no
 // count of at least one is stored (a fresh profile before its first save, a 0 stored by an earlier
-// version).
+// version), and never more than the largest count they offer.
 TEST_F(PerspectiveToolsTest, TheRayCountIsTheOneThePickersShow) {
     auto& d = store.defaults();
     store.loadPersistedSettings();
@@ -204,6 +204,14 @@ TEST_F(PerspectiveToolsTest, TheRayCountIsTheOneThePickersShow) {
     EXPECT_EQ(vanishing::rayCount(*view), 16);
     d.setInteger("perspectiveRayAmount", 92);
     EXPECT_EQ(vanishing::rayCount(*view), 92);
+    // A hand-edited count beyond the pickers' largest draws the largest: a million rays would be
+    // built at every refresh.
+    d.setInteger("perspectiveRayAmount", 1'000'000);
+    EXPECT_EQ(vanishing::rayCount(*view), 360);
+    d.setInteger("perspectiveRayAmount", 361);
+    EXPECT_EQ(vanishing::rayCount(*view), 360);
+    d.setInteger("perspectiveRayAmount", 360);
+    EXPECT_EQ(vanishing::rayCount(*view), 360);
 }
 
 TEST_F(PerspectiveToolsTest, FourPointBentRayCirclesOfTheDefaultFigure) {
