@@ -192,6 +192,10 @@ void OverlayViewController::mouseOnHandles(const HandleMouseEvent& mouse) {
     event->setDoubleValue(EventField::MouseDeltaY, delta.y);
     handleMouseLocation_ = mouse.global;
     if (mouse.type == EventType::LeftMouseUp) handleMouseLocation_.reset();
+    // A click right after a fast move can come before the desktop's pointer reported the move:
+    // the tools hover there first, so what follows the pointer is put down under the press, as the
+    // pen's own moves bring it there before it comes down.
+    if (mouse.type == EventType::LeftMouseDown) events_->postObservedPointer(mouse.global);
     // The pointer is on the handle, whatever the desktop's pointer was last seen doing.
     events_->setMouseLocation(mouse.global);
     routeTapEvent(view.eventTap.value_or(platform::EventTapProxy()), mouse.type, *event);

@@ -242,6 +242,11 @@ void BendyRuler::hover(OverlayView& view, Point screenPoint) {
     view.requestToolRedraw();
 }
 
+bool BendyRuler::awaitsAnyPress() const {
+    const auto& [first, second] = ends;
+    return !first || !second || first->state == State::Initialising || second->state == State::Initialising;
+}
+
 // ---- pen down -------------------------------------------------------------------------------------
 
 void BendyRuler::placeSecondEnd(OverlayView& view, Point p) {

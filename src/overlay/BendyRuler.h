@@ -66,6 +66,8 @@ public:
     void mouseDragged(OverlayView& view, platform::Event& event, platform::EventFlags flags);
     void mouseUp(OverlayView& view, platform::Event& event);
     void draw(OverlayView& view) const;
+    // Whether the next press is the ruler's wherever it lands: an end waits to be placed.
+    bool awaitsAnyPress() const;
 
     void restore(OverlayView& view, const RulerPointList& points,
                  const std::optional<std::vector<platform::Point>>& handlebarList);

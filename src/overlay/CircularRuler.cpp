@@ -287,6 +287,7 @@ void CircularRuler::hover(OverlayView& view, Point screenPoint) {
 }
 
 bool CircularRuler::awaitsAnyPress() const {
+    if (guides::hasState(center, State::Initialising, State::RepositionHover)) return true;
     if (!center || !pointA || !pointB || !guides::hasState(center, State::Locked, State::Detected)) return false;
     return guides::hasState(pointB, State::Initialising, State::RepositionHover) ||
            (pointB->state == State::Locked && pointA->state == State::RepositionHover);

@@ -51,8 +51,9 @@ public:
     void clear();
     // [centre, A, B] when all three exist.
     std::optional<RulerPointList> points() const;
-    // Whether the next press is the ruler's wherever it lands: while the ruler is built its radius
-    // point waits for it, and an axis point carried by the pointer waits for it to be put down.
+    // Whether the next press is the ruler's wherever it lands: while the ruler is built its centre
+    // and then its radius point wait for it, and a centre or an axis point carried by the pointer
+    // waits for it to be put down.
     bool awaitsAnyPress() const;
 
     // The point where the ray from the centre through p meets the ellipse of semi-axes a (along B)

@@ -204,6 +204,8 @@ void FormRuler::hover(OverlayView& view, Point screenPoint) {
     view.requestToolRedraw();
 }
 
+bool FormRuler::awaitsAnyPress() const { return guides::hasState(center, State::RepositionHover); }
+
 // ---- pen down --------------------------------------------------------------------------------------
 
 void FormRuler::scheduleFlip(OverlayView& view) {

@@ -55,6 +55,9 @@ public:
     void mouseDragged(OverlayView& view, platform::Event& event, platform::EventFlags flags);
     void mouseUp(OverlayView& view, const guides::EventRewrite& rewrite, platform::Point location);
     void draw(OverlayView& view);
+    // Whether the next press is the ruler's wherever it lands: the centre, taken up by a tap,
+    // follows the pointer and the press puts it down.
+    bool awaitsAnyPress() const;
 
     // Default placement (middle of the view, unturned, a third of the view wide), saved at once.
     void reset(OverlayView& view);

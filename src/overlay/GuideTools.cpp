@@ -198,6 +198,14 @@ void GuideTools::forEachPerspectiveHandle(Grab&& grab) const {
 
 bool GuideTools::perspectiveTakesPress(const OverlayView&, Point viewPoint) const {
     if (!currentPerspectiveEnabled || !vanishingPointToolActive()) return false;
+    if (perspectiveAwaitsAnyPress()) return true;
+    bool hit = false;
+    forEachPerspectiveHandle([&](Point at) { hit = hit || guides::inGrabSquare(viewPoint, at); });
+    return hit;
+}
+
+bool GuideTools::perspectiveAwaitsAnyPress() const {
+    if (!currentPerspectiveEnabled) return false;
     using State = RulerPoint::State;
     const auto moving = [](const std::shared_ptr<RulerPoint>& p) {
         return p && (p->state == State::Initialising || p->state == State::RepositionHover ||
@@ -223,9 +231,21 @@ bool GuideTools::perspectiveTakesPress(const OverlayView&, Point viewPoint) cons
         break;
     case PerspectiveToolType::PreciseAngles: break;
     }
-    bool hit = false;
-    forEachPerspectiveHandle([&](Point at) { hit = hit || guides::inGrabSquare(viewPoint, at); });
-    return hit;
+    return false;
+}
+
+bool GuideTools::rulerAwaitsAnyPress(const OverlayView& view) const {
+    if (!currentRulersEnabled) return false;
+    using Shown = OverlayViewDisplayState;
+    switch (currentRulersToolType) {
+    case RulersToolType::Instant: return false;
+    case RulersToolType::OnePoint: return view.displayState == Shown::OneLockedRulers && oneLockRuler.awaitsAnyPress();
+    case RulersToolType::TwoPoint: return view.displayState == Shown::TwoLockedRulers && twoLockRuler.awaitsAnyPress();
+    case RulersToolType::Bendy: return view.displayState == Shown::BendyRulers && bendyRuler.awaitsAnyPress();
+    case RulersToolType::Circular: return view.displayState == Shown::CircularRulers && circularRuler.awaitsAnyPress();
+    case RulersToolType::Form: return view.displayState == Shown::FormRulers && formRuler.awaitsAnyPress();
+    }
+    return false;
 }
 
 void GuideTools::handleAreas(const OverlayView& view, std::vector<platform::Rect>& out) const {
@@ -250,13 +270,8 @@ void GuideTools::handleAreas(const OverlayView& view, std::vector<platform::Rect
             if (p) square(p->position);
     }
     if (drawn(RulersToolType::OnePoint, OverlayViewDisplayState::OneLockedRulers)) shown(oneLockRuler.anchor);
-    if (drawn(RulersToolType::Circular, OverlayViewDisplayState::CircularRulers)) {
-        // The press that places the radius point, or puts down an axis point the pointer carries
-        // (its handle hidden, and off the pointer while the axis turns), lands anywhere: the pen's
-        // is taken wherever it comes down, and so is the mouse's.
-        if (circularRuler.awaitsAnyPress()) out.push_back(view.bounds());
+    if (drawn(RulersToolType::Circular, OverlayViewDisplayState::CircularRulers))
         for (const auto* p : {&circularRuler.center, &circularRuler.handleA, &circularRuler.handleB}) shown(*p);
-    }
     if (drawn(RulersToolType::Form, OverlayViewDisplayState::FormRulers)) {
         shown(formRuler.center);
         shown(formRuler.handle);
@@ -265,6 +280,11 @@ void GuideTools::handleAreas(const OverlayView& view, std::vector<platform::Rect
         for (const auto* knobs : {&bendyRuler.endGrips, &bendyRuler.controlPoints})
             for (const auto& p : *knobs) shown(p);
     if (currentPerspectiveEnabled) forEachPerspectiveHandle(square);
+    // A point that follows the pointer, or waits to be placed, is put down by the next press
+    // wherever it lands: the pen's is taken wherever it comes down, and so is the mouse's. A
+    // square following the pointer would miss a click made before the next refresh moved it, and
+    // a point carried off the pointer (by a handle, or turning with an axis) misses it anyway.
+    if (rulerAwaitsAnyPress(view) || perspectiveAwaitsAnyPress()) out.push_back(view.bounds());
 }
 
 }  // namespace nw

@@ -123,6 +123,11 @@ private:
     // tool's shown points, mirrors and edge handles are taken.
     template <class Grab>
     void forEachPerspectiveHandle(Grab&& grab) const;
+    // Whether the selected vanishing-point tool takes the next press wherever it lands: a point
+    // follows the pointer, waiting to be put down, or is missing and placed by the press.
+    bool perspectiveAwaitsAnyPress() const;
+    // The same for the ruler drawn.
+    bool rulerAwaitsAnyPress(const OverlayView& view) const;
 
 public:
     // ---- the frame, its composition guide and the grid lattice ----

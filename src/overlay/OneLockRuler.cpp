@@ -67,6 +67,10 @@ void OneLockRuler::hover(OverlayView& view, Point screenPoint) {
     view.requestToolRedraw();
 }
 
+bool OneLockRuler::awaitsAnyPress() const {
+    return guides::hasState(anchor, State::Initialising, State::RepositionHover);
+}
+
 void OneLockRuler::mouseDown(OverlayView& view, Event& event) {
     if (anchor) {
         const Point p = guides::viewLocation(view, event);

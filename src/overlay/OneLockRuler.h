@@ -26,6 +26,9 @@ public:
     void mouseDragged(OverlayView& view, platform::Event& event);
     void mouseUp(OverlayView& view, platform::Event& event, std::int64_t clickState);
     void draw(OverlayView& view) const;
+    // Whether the next press is the ruler's wherever it lands: the fixed point follows the pointer
+    // and the press puts it down.
+    bool awaitsAnyPress() const;
     // Clears both points (before a restore).
     void clear();
     // Stores the fixed point and hands what was stored to the settings.

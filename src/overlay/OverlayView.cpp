@@ -249,12 +249,11 @@ void OverlayView::updateMouseAreas() {
     if (!w) return;
     handleAreas_.clear();
     if (settings().powerEnabled()) guideTools_->handleAreas(*this, handleAreas_);
-    // An armed stamp's outline starts under the pointer: a mouse click there places it, as the
-    // pen's press does.
-    if (settings().powerEnabled() && recordingEngine().stampArmed && stampHoverPoint && !stampInjecting) {
-        constexpr double half = 8;
-        handleAreas_.push_back({stampHoverPoint->x - half, stampHoverPoint->y - half, 2 * half, 2 * half});
-    }
+    // An armed stamp's outline starts under the pointer, and the pen's press places it wherever
+    // it comes down: so does a click of the mouse, also one right after a fast move that the
+    // outline has not followed yet.
+    if (settings().powerEnabled() && recordingEngine().stampArmed && stampHoverPoint && !stampInjecting)
+        handleAreas_.push_back(bounds());
     // The views fill their windows: view and window coordinates are the same. Both windows take
     // the mouse on the handles: where nothing blends the windows each shows, and so takes the
     // mouse, only where it draws, and the handles' lines are the guides'.

@@ -168,6 +168,13 @@ void TwoLockRuler::hover(OverlayView& view, Point screenPoint) {
     view.requestToolRedraw();
 }
 
+bool TwoLockRuler::awaitsAnyPress() const {
+    const auto& [first, second] = ends;
+    if (guides::hasState(first, State::Initialising, State::RepositionHover)) return true;
+    const bool secondFollows = guides::hasState(second, State::Initialising, State::RepositionHover);
+    return secondFollows && guides::hasState(first, State::Locked);
+}
+
 // ---- pen down -----------------------------------------------------------------------------------
 
 void TwoLockRuler::mouseDown(OverlayView& view, Event& event) {

@@ -43,6 +43,10 @@ public:
     void mouseUp(OverlayView& view, std::int64_t clickState, const guides::EventRewrite& rewrite,
                  platform::Point location);
     void draw(OverlayView& view) const;
+    // Whether the next press is the ruler's wherever it lands: an end follows the pointer (the
+    // second while the ruler is built, or one taken up by a tap on its handle, carried 20 points
+    // off the pointer) and the press puts it down.
+    bool awaitsAnyPress() const;
 
     // Takes the first two points as the ends (Locked) and makes the handles.
     void restore(OverlayView& view, const RulerPointList& points);

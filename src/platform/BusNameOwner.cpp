@@ -387,7 +387,7 @@ BusNameOwnerAnswer ask(int fd, const std::string& name, Steady::time_point deadl
     }
     buffer.erase(0, lineEnd + 2);
     if (!sendAll(fd, "BEGIN\r\n" + busMethodCall(kHelloSerial, "Hello", std::nullopt) +
-                         busMethodCall(kQuestionSerial, "NameHasOwner", name),
+                         busMethodCall(kQuestionSerial, "GetConnectionUnixUser", name),
                  deadline)) {
         answer.failure = "could not send the question";
         return answer;
@@ -405,20 +405,26 @@ BusNameOwnerAnswer ask(int fd, const std::string& name, Steady::time_point deadl
         }
         const bool reply = message.type == 2 || message.type == 3;
         if (reply && message.replySerial && (*message.replySerial == kHelloSerial || *message.replySerial == kQuestionSerial)) {
+            const bool question = *message.replySerial == kQuestionSerial;
             if (message.type == 3) {
-                answer.failure = std::string(*message.replySerial == kHelloSerial ? "Hello" : "NameHasOwner") +
+                if (question && message.errorName == "org.freedesktop.DBus.Error.NameHasNoOwner") {
+                    answer.owned = false;
+                    return answer;
+                }
+                answer.failure = std::string(question ? "GetConnectionUnixUser" : "Hello") +
                                  " refused: " + printable(message.errorName);
                 return answer;
             }
-            if (*message.replySerial == kQuestionSerial) {
+            if (question) {
                 MessageReader body{buffer, message.bigEndian, message.bodyStart + message.bodyLength, message.bodyStart};
-                const auto value = message.signature == "b" ? body.u32() : std::nullopt;
-                if (!value || *value > 1) {
-                    answer.failure = "the answer to NameHasOwner is of signature \"" + printable(message.signature) +
-                                     "\", not a Boolean";
+                const auto user = message.signature == "u" ? body.u32() : std::nullopt;
+                if (!user) {
+                    answer.failure = "the answer to GetConnectionUnixUser is of signature \"" +
+                                     printable(message.signature) + "\", not a user";
                     return answer;
                 }
-                answer.owned = *value == 1;
+                answer.owned = *user == ::getuid();
+                if (!*answer.owned) answer.strangersUser = *user;
                 return answer;
             }
         }
@@ -440,10 +446,13 @@ BusNameOwnerAnswer askBusNameHasOwner(const std::string& address, const std::str
         } else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
             text = std::string("unix:path=") + runtime + "/bus";
         } else {
-            return {std::nullopt, "no session bus (DBUS_SESSION_BUS_ADDRESS is not set)"};
+            BusNameOwnerAnswer none;
+            none.failure = "no session bus (DBUS_SESSION_BUS_ADDRESS is not set)";
+            return none;
         }
     }
-    BusNameOwnerAnswer answer{std::nullopt, "no usable address in \"" + printable(text) + "\""};
+    BusNameOwnerAnswer answer;
+    answer.failure = "no usable address in \"" + printable(text) + "\"";
     for (const auto& one : parseAddresses(text)) {
         std::string why;
         const int fd = connectTo(one, deadline, why);

@@ -1,17 +1,21 @@
 #pragma once
-// One question to a D-Bus bus daemon, bounded as a whole: whether a well-known name has an owner.
-// Connecting, authenticating, Hello and NameHasOwner all share one deadline, so a bus that accepts
+// One question to a D-Bus bus daemon, bounded as a whole: whether a process of this user owns a
+// well-known name (GetConnectionUnixUser: the daemon names the owner's user; another user's
+// process is no owner of ours). Connecting, authenticating, Hello and the question all share one
+// deadline, so a bus that accepts
 // the connection and then never answers (or answers in pieces) costs at most the limit. The
 // exchange is spoken directly over the socket (unix:path= and unix:abstract= addresses, the
 // forms a session bus has), with no library state left behind that could still be waiting.
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 
 namespace nw::platform {
 
 struct BusNameOwnerAnswer {
-    std::optional<bool> owned;  // none when the bus gave no proper answer in time
+    std::optional<bool> owned;  // by a process of this user; none when the bus gave no proper answer in time
+    std::optional<std::uint32_t> strangersUser;  // the owner's user when it is another's (owned is false)
     std::string failure;        // why not, for the log
     bool mute = false;          // the bus took the connection but gave no answer within the limit
 };

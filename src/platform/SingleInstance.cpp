@@ -13,9 +13,12 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/BusNameOwner.h"
 #include "platform/DispatchQueue.h"
@@ -47,6 +50,60 @@ std::string printableForLog(const QString& text) {
     std::string out;
     for (const unsigned char c : text.left(160).toStdString()) out += (c < 0x20 || c == 0x7f) ? '?' : char(c);
     return out;
+}
+
+// Who owns the name, as the bus daemon says (a peer cannot tell it otherwise).
+struct NameOwner {
+    enum class Kind { ours, stranger, gone, unknown };
+    Kind kind = Kind::unknown;
+    QString unique;   // the owning connection's unique name, when it is a process of this user
+    std::string who;  // for the log, when it is not
+};
+
+NameOwner ownerOf(const QDBusConnection& connection, const QString& name) {
+    const auto ask = [&](const char* member, const QString& argument) {
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                           QStringLiteral("/org/freedesktop/DBus"),
+                                                           QStringLiteral("org.freedesktop.DBus"), QString::fromLatin1(member));
+        call << argument;
+        return connection.call(call, QDBus::Block, static_cast<int>(SingleInstance::nameHasOwnerLimit.count()));
+    };
+    // The one argument of a reply, when it is of `type`.
+    const auto single = [](const QDBusMessage& reply, QMetaType type) -> std::optional<QVariant> {
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1 ||
+            reply.arguments().front().metaType() != type)
+            return std::nullopt;
+        return reply.arguments().front();
+    };
+    const auto failed = [](const char* question, const QDBusMessage& reply) {
+        return std::string("einem Prozess, den der Bus nicht nennt (") + question + ": " +
+               (reply.type() == QDBusMessage::ErrorMessage ? printableForLog(reply.errorName())
+                                                           : "eine Antwort der Signatur \"" + printableForLog(reply.signature()) + "\"") +
+               ")";
+    };
+    const auto gone = [](const QDBusMessage& reply) {
+        return reply.type() == QDBusMessage::ErrorMessage &&
+               reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
+    };
+    NameOwner owner;
+    const QDBusMessage unique = ask("GetNameOwner", name);
+    const auto uniqueName = single(unique, QMetaType::fromType<QString>());
+    if (gone(unique)) owner.kind = NameOwner::Kind::gone;
+    if (!uniqueName) {
+        owner.who = failed("GetNameOwner", unique);
+        return owner;
+    }
+    owner.unique = uniqueName->toString();
+    const QDBusMessage user = ask("GetConnectionUnixUser", owner.unique);
+    const auto uid = single(user, QMetaType::fromType<uint>());
+    if (gone(user)) owner.kind = NameOwner::Kind::gone;
+    if (!uid) {
+        owner.who = failed("GetConnectionUnixUser", user);
+        return owner;
+    }
+    owner.kind = uid->toUInt() == ::getuid() ? NameOwner::Kind::ours : NameOwner::Kind::stranger;
+    owner.who = "einem Prozess des Benutzers " + std::to_string(uid->toUInt()) + ", nicht dieses";
+    return owner;
 }
 
 }  // namespace
@@ -225,13 +282,24 @@ SingleInstance::Role SingleInstance::start(const std::vector<std::string>& docum
             keepTheRest();
             return role_ = Role::primary;
         }
+        // Documents go only to a process of this user, and to the one found so: the call is
+        // addressed to its connection, not to whoever holds the name by then.
+        const NameOwner owner = ownerOf(bus_->connection, QString::fromStdString(busName_));
+        if (owner.kind == NameOwner::Kind::gone) continue;
+        if (owner.kind != NameOwner::Kind::ours) {
+            keepTheRest();
+            logInstance(LogLevel::Error, "Name " + busName_ + " gehört " + owner.who +
+                                             ": nichts übergeben, dieser Start läuft allein und öffnet seine " +
+                                             std::to_string(ownDocuments_.size()) + " Dokument(e) selbst");
+            return role_ = Role::noBus;
+        }
         bool ownerGone = false;
         // One call even without documents: it brings the program forward.
         do {
             const std::size_t count = std::min(maxDocuments, sendable.size() - handed);
             const std::vector<std::string> batch(sendable.begin() + static_cast<std::ptrdiff_t>(handed),
                                                  sendable.begin() + static_cast<std::ptrdiff_t>(handed + count));
-            switch (handOver(batch, timeout)) {
+            switch (handOver(batch, timeout, owner.unique.toStdString())) {
             case HandOver::taken: handed += count; break;
             case HandOver::noOwner: ownerGone = true; break;
             case HandOver::hung:
@@ -270,9 +338,10 @@ bool SingleInstance::claimName() {
 }
 
 SingleInstance::HandOver SingleInstance::handOver(const std::vector<std::string>& documents,
-                                                  std::chrono::milliseconds timeout) {
+                                                  std::chrono::milliseconds timeout, const std::string& ownerName) {
     const QString name = QString::fromStdString(busName_);
-    QDBusMessage call = QDBusMessage::createMethodCall(name, QString::fromStdString(objectPathFor(busName_)), name,
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromStdString(ownerName),
+                                                       QString::fromStdString(objectPathFor(busName_)), name,
                                                        QString::fromLatin1(openMethod));
     call.setAutoStartService(false);
     QStringList paths;
@@ -419,6 +488,10 @@ std::optional<bool> SingleInstance::nameHasOwner(const std::string& busName, con
     const BusNameOwnerAnswer answer = askBusNameHasOwner(busAddress, busName, nameHasOwnerLimit);
     if (!answer.owned)
         logInstance(LogLevel::Error, "der Session-Bus sagt nicht, ob " + busName + " läuft: " + answer.failure);
+    else if (answer.strangersUser)
+        logInstance(LogLevel::Error, "Name " + busName + " gehört einem Prozess des Benutzers " +
+                                         std::to_string(*answer.strangersUser) + ", nicht dieses: er gilt nicht als "
+                                         "das laufende Programm");
     return answer.owned;
 }
 

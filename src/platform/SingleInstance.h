@@ -11,7 +11,10 @@
 // with org.freedesktop.DBus.Error.InvalidArgs and a log line, and nothing is opened. The owner
 // answers a call once the documents are in its hands (its open handler called); a call that
 // comes while it quits is refused with "<name>.Error.Quitting", and the later start opens the
-// documents itself once the name is free. Only the user's own processes reach the session bus.
+// documents itself once the name is free. A name held by another user's process (a bus that lets
+// other users in) is not the program's: nothing is handed to it, and the launcher does not take it
+// for the running program; the start runs alone. The call goes to the owner's connection that
+// the bus daemon named, so a name that changes hands meanwhile gets nothing.
 //
 // Needs a QCoreApplication. Main thread, except handing over (start) and nameHasOwner, which
 // block their caller for at most their timeout.
@@ -74,7 +77,7 @@ public:
     // those still to come) are refused as quitting, so that they open their documents themselves.
     void stopTaking();
 
-    // Whether some process owns `busName` on the session bus (or the bus at `busAddress`); none
+    // Whether a process of this user owns `busName` on the session bus (or the bus at `busAddress`); none
     // when there is no bus to ask or it gave no proper answer within nameHasOwnerLimit, the
     // connection and its authentication included.
     static constexpr std::chrono::milliseconds nameHasOwnerLimit{2000};
@@ -102,7 +105,9 @@ private:
     void deliver();
     bool claimName();
     enum class HandOver { taken, noOwner, hung, failed };
-    HandOver handOver(const std::vector<std::string>& documents, std::chrono::milliseconds timeout);
+    // To `ownerName`, the unique name of the name's owner.
+    HandOver handOver(const std::vector<std::string>& documents, std::chrono::milliseconds timeout,
+                      const std::string& ownerName);
 
     std::string busName_;
     std::string busAddress_;

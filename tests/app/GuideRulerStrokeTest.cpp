@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "app/OverlayViewControllerFixture.h"
@@ -71,6 +72,26 @@ protected:
         for (const auto& e : lastStroke())
             if (e.type() == EventType::LeftMouseDragged) out.push_back(e.location());
         return out;
+    }
+    // The mouse, in view coordinates. The desktop's pointer reports a move (the mouse over
+    // another application) ...
+    void pointer(Point at) {
+        clock.advance(0.1);
+        system.postObservedPointer(view().viewToGlobal(at));
+    }
+    // ... and a click reaches the overlay only where it takes the mouse.
+    bool takesMouse(Point at) {
+        std::vector<platform::Rect> areas;
+        tools().handleAreas(view(), areas);
+        return std::any_of(areas.begin(), areas.end(), [at](const platform::Rect& r) { return r.contains(at); });
+    }
+    bool mouseClick(Point at) {
+        if (!takesMouse(at)) return false;
+        auto press = platform::UIEvent::mouse(platform::UIEventType::leftMouseDown, at);
+        view().mouseDown(press);
+        auto release = platform::UIEvent::mouse(platform::UIEventType::leftMouseUp, at);
+        view().mouseUp(release);
+        return true;
     }
     void drawAndCheck(Point from, Point to, const std::function<double(Point)>& distanceToGuide) {
         sim->clearReceived();
@@ -162,27 +183,8 @@ TEST_F(GuideRulerStrokeTest, CircularRuler) {
 // taken up by a click on its handle, whose hidden handle leaves the pointer as the axis turns.
 TEST_F(GuideRulerStrokeTest, CircularRulerBuiltAndEditedClickByClickWithTheMouse) {
     start(RulersToolType::Circular);
-    using platform::UIEvent;
-    using platform::UIEventType;
     using State = RulerPoint::State;
-    // View coordinates throughout.
-    const auto pointer = [&](Point at) {
-        clock.advance(0.1);
-        system.postObservedPointer(view().viewToGlobal(at));
-    };
-    const auto takesMouse = [&](Point at) {
-        std::vector<platform::Rect> areas;
-        tools().handleAreas(view(), areas);
-        return std::any_of(areas.begin(), areas.end(), [at](const platform::Rect& r) { return r.contains(at); });
-    };
-    const auto click = [&](Point at) {
-        if (!takesMouse(at)) return false;
-        auto press = UIEvent::mouse(UIEventType::leftMouseDown, at);
-        view().mouseDown(press);
-        auto release = UIEvent::mouse(UIEventType::leftMouseUp, at);
-        view().mouseUp(release);
-        return true;
-    };
+    const auto click = [&](Point at) { return mouseClick(at); };
     sim->clearReceived();
     const auto& ruler = tools().circularRuler;
     pointer({500, 500});
@@ -210,6 +212,125 @@ TEST_F(GuideRulerStrokeTest, CircularRulerBuiltAndEditedClickByClickWithTheMouse
     // Each click was the ruler's: the applications saw the pointer move, never a button.
     for (const auto& e : pointerEvents())
         EXPECT_TRUE(e.type() == EventType::MouseMoved) << "a click of the ruler's reached the application";
+}
+
+// A click right after a fast move of the mouse, which the desktop's pointer has not reported yet: a
+// point that follows the pointer (being placed, or taken up and carried) is put down by it as by
+// the pen's press, moved as far as the pointer moved, and the click reaches no application.
+TEST_F(GuideRulerStrokeTest, APointFollowingThePointerIsPutDownByAClickRightAfterAFastMove) {
+    using State = RulerPoint::State;
+    const auto lockedAt = [](Point at) {
+        auto p = std::make_shared<RulerPoint>();
+        p->position = at;
+        p->state = State::Locked;
+        return p;
+    };
+    struct Case {
+        const char* name;
+        std::optional<RulersToolType> ruler;  // else the perspective tool
+        PerspectiveToolType perspective;
+        // Brings the point to follow the pointer, last reported at `from`; answers the point.
+        std::function<std::shared_ptr<RulerPoint>(Point from)> prepare;
+    };
+    const Case cases[] = {
+        {"the circular ruler's centre being placed", RulersToolType::Circular, {},
+         [&](Point from) {
+             tools().circularRuler.clear();
+             pointer(from);
+             return tools().circularRuler.center;
+         }},
+        {"the one-point ruler's fixed point being placed", RulersToolType::OnePoint, {},
+         [&](Point from) {
+             tools().oneLockRuler.clear();
+             pointer(from);
+             return tools().oneLockRuler.anchor;
+         }},
+        {"the two-point ruler's first end being placed", RulersToolType::TwoPoint, {},
+         [&](Point from) {
+             tools().twoLockRuler.clear();
+             pointer(from);
+             return tools().twoLockRuler.ends[0];
+         }},
+        {"the two-point ruler's second end being placed", RulersToolType::TwoPoint, {},
+         [&](Point from) {
+             auto& ruler = tools().twoLockRuler;
+             ruler.clear();
+             pointer({300, 300});
+             EXPECT_TRUE(mouseClick({300, 300}));
+             pointer(from);
+             return ruler.ends[1];
+         }},
+        {"a two-point ruler's end taken up by its handle, carried beside the pointer", RulersToolType::TwoPoint, {},
+         [&](Point from) {
+             auto& ruler = tools().twoLockRuler;
+             ruler.restore(view(), {lockedAt({300, 300}), lockedAt({800, 500})});
+             pointer({600, 700});
+             const Point handle = ruler.handles[1]->position;
+             EXPECT_TRUE(mouseClick(handle));
+             pointer(from);
+             return ruler.ends[1];
+         }},
+        {"the form ruler's centre taken up by a tap", RulersToolType::Form, {},
+         [&](Point from) {
+             auto& ruler = tools().formRuler;
+             pointer({10, 10});
+             const Point centre = ruler.center->position;
+             pointer(centre);
+             EXPECT_TRUE(mouseClick(centre));
+             pointer(from);
+             return ruler.center;
+         }},
+        {"the bendy ruler's second end being placed", RulersToolType::Bendy, {},
+         [&](Point from) {
+             auto& ruler = tools().bendyRuler;
+             ruler.reset();
+             pointer({300, 500});
+             EXPECT_TRUE(mouseClick({300, 500}));
+             pointer(from);
+             return ruler.ends[1];
+         }},
+        {"a vanishing point being placed", std::nullopt, PerspectiveToolType::OnePoint,
+         [&](Point from) {
+             auto& point = tools().vanishingPoints.onePointVanishingPoint;
+             point = nullptr;
+             pointer(from);
+             return point;
+         }},
+        {"a vanishing point taken up by a click", std::nullopt, PerspectiveToolType::TwoPoint,
+         [&](Point from) {
+             auto& points = tools().vanishingPoints.twoPointVanishingPoints;
+             points = {lockedAt({300, 400}), lockedAt({1500, 400})};
+             pointer({700, 700});
+             EXPECT_TRUE(mouseClick({1500, 400}));
+             pointer(from);
+             return points[1];
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings->setRulersEnabled(c.ruler.has_value());
+        settings->setPerspectiveEnabled(!c.ruler);
+        if (c.ruler) settings->setRulersToolType(*c.ruler);
+        settings->setPerspectiveToolType(c.perspective);
+        controller.reset();
+        load();
+        coordinator->applySettings();
+
+        const Point from{640, 560}, to{1100, 260};
+        const auto point = c.prepare(from);
+        ASSERT_TRUE(point);
+        ASSERT_NE(point->state, State::Locked) << "the point does not follow the pointer";
+        const Point expected = point->position + (to - from);
+        sim->clearReceived();
+        ASSERT_TRUE(mouseClick(to)) << "the click is left to the application below";
+        EXPECT_TRUE(point->state == State::Locked || point->state == State::Detected) << int(point->state);
+        EXPECT_LT(guides::distance(point->position, expected), 1e-9)
+            << "put down at " << point->position.x << ", " << point->position.y << ", not " << expected.x << ", "
+            << expected.y;
+        EXPECT_FALSE(takesMouse({200, 900})) << "the point put down keeps the mouse from the applications";
+        for (const auto& e : pointerEvents())
+            EXPECT_EQ(e.type(), EventType::MouseMoved) << "the click reached the application";
+    }
 }
 
 TEST_F(GuideRulerStrokeTest, BendyRuler) {

@@ -44,6 +44,18 @@ bool isMouseCatcher(NibwiseProcess& nw, XWindowId window) {
         .has_value();
 }
 
+// Whether one of the program's windows takes the mouse at `at` (its input shape within its bounding
+// one), the pointer left where it is: a point that follows the pointer takes the next press
+// wherever it comes down.
+bool takesMouseAt(XClient& x, NibwiseProcess& nw, QPoint at) {
+    for (const auto& w : nw.windows()) {
+        if (!w.viewable || (w.role != "Window" && w.role != "OverlayGuidesWindow" && w.role != "MouseCatcher")) continue;
+        const QRegion input = x.shape(w.id, XClient::ShapeKind::input);
+        if (input.intersected(x.shape(w.id, XClient::ShapeKind::bounding)).contains(at)) return true;
+    }
+    return false;
+}
+
 class MouseOnHandles : public DesktopTest, public ::testing::WithParamInterface<bool> {};
 class MouseOnTheRuler : public DesktopTest, public ::testing::WithParamInterface<bool> {};
 
@@ -300,6 +312,63 @@ TEST_P(MouseOnARulersPoint, TheCircularRulerIsBuiltAndEditedClickByClick) {
     screenshot("built");
 }
 
+// A click right after a fast move, before the program has heard of the move: the ruler's end that
+// follows the pointer is put down where the click comes down, as the pen's press puts it, both
+// while the ruler is built and when the end was taken up by its handle (carried 20 beside the
+// pointer). Neither click reaches the program below.
+TEST_P(MouseOnARulersPoint, AClickRightAfterAFastMovePutsDownTheTwoPointRulersEndThatFollows) {
+    auto& nw = startWith(2, [](platform::UserDefaults&) {}, true);
+    ASSERT_TRUE(below_);
+    // The ends as saved last (view coordinates: display (x, y) is view (x, 800 - y)), once both are.
+    const auto savedEnds = [&]() -> std::optional<std::pair<platform::Point, platform::Point>> {
+        const auto data = nw.storedDefaults().dataForKey("twoLockRulerPoints");
+        const auto points = data ? unarchiveSetting<RulerPointList>(*data) : std::nullopt;
+        if (!points || points->size() < 2 || !(*points)[0] || !(*points)[1]) return std::nullopt;
+        return std::pair{(*points)[0]->position, (*points)[1]->position};
+    };
+    const auto near = [](platform::Point p, double x, double y) { return std::hypot(p.x - x, p.y - y) < 1; };
+
+    // Far from the pointer and from every point: taken while an end follows the pointer.
+    const QPoint far(100, 750);
+    const auto anywhere = [&] { return takesMouseAt(x(), nw, far); };
+    x().movePointer({300, 300});
+    EXPECT_TRUE(x().waitUntil(anywhere)) << "the first end being placed does not take the next press anywhere";
+    x().click({200, 600});
+    ASSERT_TRUE(x().waitUntil([&] { return !anywhere(); })) << "the click did not put the first end down";
+    x().movePointer({400, 550});
+    EXPECT_TRUE(x().waitUntil(anywhere)) << "the second end being placed does not take the next press anywhere";
+    x().click({700, 500});
+    std::optional<std::pair<platform::Point, platform::Point>> ends;
+    EXPECT_TRUE(x().waitUntil([&] { return (ends = savedEnds()).has_value(); })) << "the ruler was not built";
+    ASSERT_TRUE(ends);
+    EXPECT_TRUE(near(ends->first, 200, 200)) << ends->first.x << ", " << ends->first.y;
+    EXPECT_TRUE(near(ends->second, 700, 300)) << "the second end is not where the click came down: "
+                                              << ends->second.x << ", " << ends->second.y;
+
+    // The second end's handle, 20 above it: display (700, 480). Taken up, the end follows the
+    // pointer 20 below it.
+    ASSERT_TRUE(taken(nw, {700, 480})) << "the overlay does not take the mouse on the handle";
+    x().click({700, 480});
+    EXPECT_TRUE(x().waitUntil(anywhere)) << "the end taken up does not take the next press anywhere";
+    x().click({900, 250});
+    EXPECT_TRUE(x().waitUntil([&] { return (ends = savedEnds()) && ends->second.x > 800; }))
+        << "the end was not put down by the click";
+    ASSERT_TRUE(ends);
+    EXPECT_TRUE(near(ends->second, 900, 530)) << "the end is not 20 below the click: " << ends->second.x << ", "
+                                              << ends->second.y;
+    // Put down, it no longer follows the pointer.
+    x().movePointer({500, 650});
+    ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().windowUnderPoint({500, 650}), below_->window()); }));
+    ends = savedEnds();
+    ASSERT_TRUE(ends);
+    EXPECT_TRUE(near(ends->second, 900, 530));
+
+    x().click({500, 650});
+    EXPECT_TRUE(x().waitUntil([&] { return below_->clickCount() >= 1; }, 5s)) << "the overlay took the click";
+    EXPECT_EQ(below_->clickCount(), 1) << "a click that placed the ruler's end reached the program below";
+    screenshot("built");
+}
+
 // A vanishing point dragged by the mouse follows the keys held on the keyboard: without one it sits
 // under the pointer, Shift moves it twice as far as the pointer, Super (the Command key) four times.
 class MouseOnAVanishingPoint : public DesktopTest, public ::testing::WithParamInterface<bool> {
@@ -452,6 +521,26 @@ TEST_P(MouseOnAVanishingPoint, AClickTakesItUpAndItFollowsTheMouseToTheNextClick
     ASSERT_TRUE(stored);
     EXPECT_NEAR(stored->x, 800, 1);
     EXPECT_NEAR(stored->y, 550, 1);
+}
+
+// Taken up, the point is put down by a click made right after a fast move, before the program has
+// heard of the move, where the click came down.
+TEST_P(MouseOnAVanishingPoint, AClickRightAfterAFastMovePutsTheCarriedPointDownThere) {
+    auto& nw = startWith(1, "perspectiveOnePointData", {locked(600, 400)});  // one point
+    using State = RulerPoint::State;
+    const auto saved = [&] { return savedState(nw, "perspectiveOnePointData", 0); };
+    ASSERT_TRUE(taken(nw, {600, 400})) << "the overlay does not take the mouse on the vanishing point";
+    x().click({600, 400});
+    ASSERT_TRUE(x().waitUntil([&] { return saved() == State::RepositionHover; })) << "the point was not taken up";
+    EXPECT_TRUE(x().waitUntil([&] { return takesMouseAt(x(), nw, {100, 750}); }))
+        << "the point taken up does not take the next press anywhere";
+    x().click({900, 200});
+    EXPECT_TRUE(x().waitUntil([&] { return saved() == State::Locked; })) << "the click did not put the point down";
+
+    const auto stored = storedPoint(nw, "perspectiveOnePointData", 0);
+    ASSERT_TRUE(stored);
+    EXPECT_NEAR(stored->x, 900, 1);
+    EXPECT_NEAR(stored->y, 600, 1);
 }
 
 // A vanishing point carried off the screen (Super moves it four times as far as the mouse) leaves

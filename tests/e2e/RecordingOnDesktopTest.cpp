@@ -111,9 +111,10 @@ TEST_F(RecordingOnDesktop, AStrokeRecordedInThePanelIsArmedAsAStampThatFollowsAn
         EXPECT_EQ(inkAlong(shot, kStrokeFrom, kStrokeTo, 0.5), 0) << "an outline where the stroke was recorded";
     }
 
-    // A click of the mouse there places the stamp: the canvas below does not get the click, the
-    // applications get the stamp's 40 samples as a press, drags and a release.
-    x().click(QPoint(250, 180));
+    // A click of the mouse places the stamp, also one right after a fast move that the outline has
+    // not followed yet: the canvas below does not get the click, the applications get the stamp's
+    // 40 samples as a press, drags and a release.
+    x().click(QPoint(290, 220));
     ASSERT_TRUE(waitUntilIdle());
     ASSERT_TRUE(nw.quit());
     EXPECT_EQ(canvas_->clickCount(), 0) << "the click went through to the program below";

@@ -1,6 +1,8 @@
-// The bounded NameHasOwner question against stand-in buses: one that accepts and says nothing,
-// one that drips bytes, and ones that answer wrongly; every one costs at most the limit and gives
-// no answer rather than a wrong one. The real bus daemon is asked in the launcher's tests.
+// The bounded question whether a process of this user owns a name, against stand-in buses: one
+// that accepts and says nothing, one that drips bytes, ones that answer wrongly, and one that names
+// another user as the owner; every one costs at most the limit and gives no answer rather than a
+// wrong one, and another user's process is no owner of ours. The real bus daemon is asked in the
+// launcher's tests.
 #include "platform/BusNameOwner.h"
 
 #include <gtest/gtest.h>
@@ -79,8 +81,8 @@ std::string readUntil(int fd, const std::string& marker) {
     return got;
 }
 
-// A method return (or error) of the bus daemon, little-endian, with one argument of `type`.
-std::string reply(std::uint32_t replySerial, char type, std::uint32_t value, bool error = false) {
+// A method return (or the error `error`) of the bus daemon, little-endian, with one argument of `type`.
+std::string reply(std::uint32_t replySerial, char type, std::uint32_t value, const std::string& error = {}) {
     std::string m;
     auto align = [&](std::size_t n) {
         while (m.size() % n) m.push_back('\0');
@@ -96,7 +98,7 @@ std::string reply(std::uint32_t replySerial, char type, std::uint32_t value, boo
         body = std::string("\x04\0\0\0:1.1\0", 9);
     }
     m += "l";
-    m.push_back(error ? 3 : 2);
+    m.push_back(error.empty() ? 2 : 3);
     m.push_back(0);
     m.push_back(1);
     u32(static_cast<std::uint32_t>(body.size()));
@@ -110,13 +112,12 @@ std::string reply(std::uint32_t replySerial, char type, std::uint32_t value, boo
     m.push_back(8);
     m += std::string("\x01g\0", 3);
     m += std::string("\x01") + type + std::string(1, '\0');
-    if (error) {
+    if (!error.empty()) {
         align(8);
         m.push_back(4);
         m += std::string("\x01s\0", 3);
-        const std::string name = "org.freedesktop.DBus.Error.AccessDenied";
-        u32(static_cast<std::uint32_t>(name.size()));
-        m += name;
+        u32(static_cast<std::uint32_t>(error.size()));
+        m += error;
         m.push_back('\0');
     }
     const auto fields = static_cast<std::uint32_t>(m.size() - 16);
@@ -131,7 +132,7 @@ StandInBus::Behaviour answering(std::string answer) {
         readUntil(fd, "\r\n");
         const std::string ok = "OK 0123456789abcdef0123456789abcdef\r\n";
         (void)::send(fd, ok.data(), ok.size(), MSG_NOSIGNAL);
-        readUntil(fd, "NameHasOwner");
+        readUntil(fd, "GetConnectionUnixUser");
         const std::string all = reply(1, 's', 0) + answer;
         (void)::send(fd, all.data(), all.size(), MSG_NOSIGNAL);
     };
@@ -140,12 +141,14 @@ StandInBus::Behaviour answering(std::string answer) {
 TEST(BusNameOwner, EveryBusIsAnsweredWithinTheLimitAndOnlyAProperAnswerCounts) {
     test::TempDefaults folder;
     const std::string socketPath = folder.configHome() + "/bus";
+    const std::uint32_t us = ::getuid(), stranger = us + 1000;
     const struct {
         const char* name;
         StandInBus::Behaviour behaviour;
         std::optional<bool> owned;
         const char* failure;
         bool mute = false;  // taken as a bus that does not answer (not one that answers wrongly)
+        std::optional<std::uint32_t> strangersUser = std::nullopt;
     } cases[] = {
         {"accepts and says nothing", [](int, const std::atomic<bool>&) {}, std::nullopt, "authentication: no answer in time", true},
         {"drips a byte at a time, never a line",
@@ -169,18 +172,18 @@ TEST(BusNameOwner, EveryBusIsAnsweredWithinTheLimitAndOnlyAProperAnswerCounts) {
          },
          std::nullopt, "no answer in time", true},
         {"garbage after the authentication", answering(std::string(32, '\xff')), std::nullopt, "unknown byte order"},
-        {"an answer that is no Boolean", answering(reply(2, 'u', 1)), std::nullopt, "of signature \"u\", not a Boolean"},
-        {"a Boolean out of range", answering(reply(2, 'b', 7)), std::nullopt, "not a Boolean"},
-        {"an error for the question", answering(reply(2, 's', 0, true)), std::nullopt,
-         "NameHasOwner refused: org.freedesktop.DBus.Error.AccessDenied"},
+        {"an answer that is no user", answering(reply(2, 'b', 1)), std::nullopt, "of signature \"b\", not a user"},
+        {"an error for the question", answering(reply(2, 's', 0, "org.freedesktop.DBus.Error.AccessDenied")),
+         std::nullopt, "GetConnectionUnixUser refused: org.freedesktop.DBus.Error.AccessDenied"},
         {"closes the connection",
          [](int fd, const std::atomic<bool>&) {
              readUntil(fd, "\r\n");
              ::shutdown(fd, SHUT_RDWR);
          },
          std::nullopt, "closed the connection"},
-        {"owned", answering(reply(2, 'b', 1)), true, ""},
-        {"not owned", answering(reply(2, 'b', 0)), false, ""},
+        {"owned by a process of ours", answering(reply(2, 'u', us)), true, ""},
+        {"owned by another user's process", answering(reply(2, 'u', stranger)), false, "", false, stranger},
+        {"not owned", answering(reply(2, 's', 0, "org.freedesktop.DBus.Error.NameHasNoOwner")), false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,6 +195,7 @@ TEST(BusNameOwner, EveryBusIsAnsweredWithinTheLimitAndOnlyAProperAnswerCounts) {
         EXPECT_EQ(answer.owned, c.owned) << answer.failure;
         EXPECT_NE(answer.failure.find(c.failure), std::string::npos) << answer.failure;
         EXPECT_EQ(answer.mute, c.mute) << answer.failure;
+        EXPECT_EQ(answer.strangersUser, c.strangersUser);
     }
 }
 
@@ -213,7 +217,7 @@ TEST(BusNameOwner, AddressesAreTriedInTurnAndOnlyUnixSocketsAreSpoken) {
     }
     // The first address that connects is the one asked.
     test::TempDefaults folder;
-    StandInBus bus(folder.configHome() + "/bus", answering(reply(2, 'b', 1)));
+    StandInBus bus(folder.configHome() + "/bus", answering(reply(2, 'u', ::getuid())));
     EXPECT_EQ(askBusNameHasOwner("unix:path=/nonexistent/bus;" + bus.address(), "com.quorvale.NibwiseV4", 400ms).owned,
               true);
 }

@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 
 #include "platform/BusNameOwner.h"
 #include "platform/Log.h"
 #include "platform/Process.h"
 #include "support/PrivateSessionBus.h"
 #include "support/SilentBus.h"
+#include "support/TempDefaults.h"
 
 namespace nw::platform {
 namespace {
@@ -89,6 +91,30 @@ TEST(SingleInstance, ALaterStartHandsItsDocumentsToTheOwnerAndHostileCallsAreRef
     // The later start's list and the empty one; none of the refused calls reached the handler.
     EXPECT_TRUE(printedLine(out, "owner: calls 2")) << out;
     EXPECT_TRUE(printedLine(out, "owner: refusals logged 10")) << out;
+}
+
+// On a bus that lets other users in, another user's process holds the program's name: a start
+// hands it nothing and runs alone with its documents, and the launcher does not take it for the
+// running program.
+TEST(SingleInstance, ANameHeldByAnotherUsersProcessIsNotTheProgram) {
+    if (access(kBusRunner.c_str(), X_OK) != 0) GTEST_SKIP() << "dbus-run-session is not installed";
+    if (geteuid() != 0) GTEST_SKIP() << "a process of another user needs root to start";
+    test::TempDefaults folder;
+    const std::string config = folder.configHome() + "/every-user.conf";
+    std::ofstream(config) << "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                             "<auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/>"
+                             "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                             "<allow own=\"*\"/></policy></busconfig>\n";
+    const ProcessResult r =
+        ProcessRunner::system().run(kBusRunner, {"--config-file=" + config, "--", kInstancePeer, "strangerowned"});
+    ASSERT_TRUE(r.started) << r.error;
+    const std::string& out = r.standardOutput;
+    ASSERT_TRUE(printedLine(out, "stranger: holds the name")) << out;
+    EXPECT_TRUE(printedLine(out, "strangerowned: launcher takes it for the program no")) << out;
+    EXPECT_TRUE(printedLine(out, "strangerowned: role noBus")) << out;
+    EXPECT_TRUE(printedLine(out, "strangerowned: keeps 1")) << out;
+    EXPECT_TRUE(printedLine(out, "strangerowned: logged yes")) << out;
+    EXPECT_EQ(out.find("stranger: called"), std::string::npos) << "a call reached the stranger\n" << out;
 }
 
 // An owner busy for longer than the later start's notice (a long start) still gets the documents:

@@ -57,8 +57,7 @@ struct Xcb {
     NW_XCB(xcb_get_keyboard_mapping_keysyms_length);
     NW_XCB(xcb_get_input_focus);
     NW_XCB(xcb_get_input_focus_reply);
-    NW_XCB(xcb_query_keymap);
-    NW_XCB(xcb_query_keymap_reply);
+    NW_XCB(xcb_poll_for_queued_event);
 #undef NW_XCB
 
     bool load() {
@@ -87,8 +86,7 @@ struct Xcb {
         sym(xcb_get_keyboard_mapping_keysyms_length, "xcb_get_keyboard_mapping_keysyms_length");
         sym(xcb_get_input_focus, "xcb_get_input_focus");
         sym(xcb_get_input_focus_reply, "xcb_get_input_focus_reply");
-        sym(xcb_query_keymap, "xcb_query_keymap");
-        sym(xcb_query_keymap_reply, "xcb_query_keymap_reply");
+        sym(xcb_poll_for_queued_event, "xcb_poll_for_queued_event");
         return ok;
     }
 };
@@ -265,15 +263,13 @@ struct X11KeyGrabber::Impl {
         deliver(e);
     }
 
-    // True while the key is down on the server: a release of a key still held is auto-repeat's.
-    bool isStillDown(xcb_keycode_t keycode) {
-        xcb_query_keymap_reply_t* reply = xcb.xcb_query_keymap_reply(conn, xcb.xcb_query_keymap(conn), nullptr);
-        const bool down = reply && ((reply->keys[keycode / 8] >> (keycode % 8)) & 1);
-        std::free(reply);
-        return down;
+    // Whether `next` is the press X's auto-repeat sends with `release`: the same key at the same
+    // server time.
+    static bool pairs(const xcb_key_release_event_t& release, const xcb_generic_event_t* next) {
+        if (!next || (next->response_type & 0x7f) != kKeyPress) return false;
+        const auto& press = *reinterpret_cast<const xcb_key_press_event_t*>(next);
+        return press.detail == release.detail && press.time == release.time;
     }
-
-    std::array<bool, 256> repeating{};  // by X key code: its release was auto-repeat's
 
     // Events one wake-up of the loop handles at most: another client repeating a grabbed
     // combination without end must not keep the loop (the pen, the end of the program) waiting.
@@ -300,23 +296,23 @@ struct X11KeyGrabber::Impl {
             const std::uint8_t type = event->response_type & 0x7f;
             if (type == kKeyPress) {
                 const auto& press = *reinterpret_cast<xcb_key_press_event_t*>(event);
-                deliverKey(press, true, std::exchange(repeating[press.detail], false));
+                deliverKey(press, true, false);
             } else if (type == kKeyRelease) {
-                // X's auto-repeat is a release and a press of the key at the same server time. The
-                // pair may arrive in two reads: a key the server still has down was not let go.
+                // X's auto-repeat is a release and a press of the key at the same server time, sent
+                // together. The pair may arrive in two reads: after a round trip its press is here.
+                // (Whether the server has the key down now says nothing: read late, behind the
+                // keyboard, a release is followed by the next press of the key.)
                 const auto& release = *reinterpret_cast<xcb_key_release_event_t*>(event);
                 next = xcb.xcb_poll_for_event(conn);
-                const bool pairedPress = next && (next->response_type & 0x7f) == kKeyPress &&
-                                         reinterpret_cast<xcb_key_press_event_t*>(next)->detail == release.detail &&
-                                         reinterpret_cast<xcb_key_press_event_t*>(next)->time == release.time;
-                if (pairedPress) {
+                if (!next) {
+                    roundTrip();
+                    next = xcb.xcb_poll_for_queued_event(conn);
+                }
+                if (pairs(release, next)) {
                     deliverKey(*reinterpret_cast<xcb_key_press_event_t*>(next), true, true);
                     std::free(next);
                     next = nullptr;
-                } else if (isStillDown(release.detail)) {
-                    repeating[release.detail] = true;
                 } else {
-                    repeating[release.detail] = false;
                     deliverKey(release, false, false);
                 }
             } else if (type == kMappingNotify) {

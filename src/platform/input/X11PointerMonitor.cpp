@@ -186,6 +186,10 @@ std::unique_ptr<X11PointerMonitor> X11PointerMonitor::open(Deliver deliver) {
     }
     Display* d = impl->display;
     auto* previousHandler = x.XSetErrorHandler(ignoreXError);
+    // XInput 2.0 on this connection (the monitor's own): a 2.0 client hears the raw motion of a
+    // mouse while another program grabs the desktop's pointer, core or XInput 2 alike; only a mouse
+    // grabbed itself is not heard, and that one, detached from the desktop's pointer by its grab,
+    // moves it not at all. From 2.1 on its moves would wake the monitor for nothing.
     int event = 0, error = 0, major = 2, minor = 0;
     const bool xi = x.XQueryExtension(d, "XInputExtension", &impl->xiOpcode, &event, &error) &&
                     x.XIQueryVersion(d, &major, &minor) == Success && major >= 2;

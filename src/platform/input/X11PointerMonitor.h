@@ -5,7 +5,7 @@
 // screen the guides cover) has to follow it too.
 //
 // The X server's raw motion events (XInput 2 on the root window, whatever window is under the
-// pointer and whatever is grabbed) only say that the pointer moved; the monitor then reads where it
+// pointer, and while another program grabs the pointer) only say that the pointer moved; the monitor then reads where it
 // is, at most once per kInterval while it moves (the socket is left alone in between, so a
 // 1000 Hz mouse wakes the program no more than a display does), and hands on its place in
 // root-window pixels once it lies still or the interval has passed, while no button is held.

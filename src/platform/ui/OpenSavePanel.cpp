@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "platform/ui/PanelFolderMemory.h"
 #include "platform/ui/PlainText.h"
 #include "platform/ui/Window.h"
 
@@ -19,12 +20,6 @@ using Responder = std::function<std::optional<std::vector<std::filesystem::path>
 Responder& savePanelResponder() {
   static Responder r;
   return r;
-}
-
-// The folder of the last choice, where the next panel without a folder of its own opens.
-std::filesystem::path& lastPanelFolder() {
-  static std::filesystem::path folder;
-  return folder;
 }
 
 bool isExistingFolder(const std::filesystem::path& p) {
@@ -48,7 +43,7 @@ void SavePanel::setTestResponder(Responder r) { savePanelResponder() = std::move
 
 std::filesystem::path SavePanel::startDirectory() const {
   if (!directory_.empty()) return directory_;
-  if (isExistingFolder(lastPanelFolder())) return lastPanelFolder();
+  if (auto last = PanelFolderMemory::shared().folder()) return *last;
   const std::filesystem::path documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
   if (isExistingFolder(documents)) return documents;
   return QDir::homePath().toStdString();
@@ -58,7 +53,8 @@ ModalResponse SavePanel::accept(std::optional<std::vector<std::filesystem::path>
   urls_.clear();
   if (!chosen || chosen->empty()) return kModalResponseCancel;
   urls_ = *chosen;
-  lastPanelFolder() = urls_.front().parent_path();
+  // Kept for the next runs when the user chose it (what a test's responder chose is this run's).
+  PanelFolderMemory::shared().remember(urls_.front().parent_path(), !savePanelResponder());
   if (const auto* open = dynamic_cast<const OpenPanel*>(this)) {
     if (!open->allowsMultipleSelection() && urls_.size() > 1) urls_.resize(1);
   } else {

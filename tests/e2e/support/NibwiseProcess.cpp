@@ -17,6 +17,9 @@ using platform::UserDefaults;
 
 NibwiseProcess::NibwiseProcess(DesktopSession& session, const NibwiseOptions& options) : session_(session) {
     logFile_ = (session.folder() / "nibwise.log").string();
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(logFile_, ec);
+    logStart_ = ec ? 0 : static_cast<std::size_t>(size);
     if (options.defaults) {
         UserDefaults::resetForTesting();  // the session points this process's defaults at its folder
         auto& defaults = UserDefaults::standard();
@@ -51,8 +54,13 @@ bool NibwiseProcess::waitForLog(const std::string& needle, std::chrono::millisec
 
 bool NibwiseProcess::waitUntilLaunched(std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
-    // The software-update component is the last thing the launch starts.
-    if (!waitForLog("[Update]", timeout)) return false;
+    // The software-update component is the last thing the launch starts; an earlier start's line
+    // does not count.
+    const auto launched = [&] { return log().find("[Update]", logStart_) != std::string::npos; };
+    while (!launched()) {
+        if (!running() || std::chrono::steady_clock::now() >= end) return launched();
+        std::this_thread::sleep_for(20ms);
+    }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
     return waitForWindowOfClass("V4PanelWindow", std::max(left, 1000ms)).has_value();
 }

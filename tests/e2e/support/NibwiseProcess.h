@@ -56,8 +56,9 @@ public:
     bool started() const { return process_.started(); }
     std::uint32_t pid() const { return static_cast<std::uint32_t>(process_.pid()); }
     bool running() { return process_.running(); }
-    /// Waits until the launch has run to its end (the log's last start-up line) and the panel
-    /// shows; false on timeout or when the program ended.
+    /// Waits until the launch has run to its end (this start's last start-up line: the log goes on
+    /// from the session's earlier starts) and the panel shows; false on timeout or when the
+    /// program ended.
     bool waitUntilLaunched(std::chrono::milliseconds timeout = 30s);
 
     /// Standard output and error so far.
@@ -92,6 +93,7 @@ public:
 private:
     DesktopSession& session_;
     std::string logFile_;
+    std::size_t logStart_ = 0;  // where this start's lines begin in the session's log
     ChildProcess process_;
 };
 

@@ -8,13 +8,22 @@
 // "goesmute ADDRESS" relays the session bus to the bus at ADDRESS until the program has started,
 // then mutes it, and reports how long each later use of the bus held the main thread. Roles
 // "busyowner", "quittingowner", "slowquit-read", "slowquit-unread" and "hungowner" are owners that
-// answer late, quit, take long to quit or never answer while a later start waits on them.
+// answer late, quit, take long to quit or never answer while a later start waits on them. Role
+// "strangerowned" (run as root, on a bus that lets every user in) starts role "stranger", which
+// becomes the user nobody and takes the name, then starts the program: it must hand nothing to
+// the stranger, run alone, and the launcher's question must not take the stranger for it.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusConnectionInterface>
 #include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QStringList>
 #include <QTimer>
+
+#include <grp.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -298,6 +307,47 @@ int runGoesMute(QCoreApplication& app, nw::test::SilentBus& relay) {
     return 0;
 }
 
+// Another user's process that holds the program's name and counts the calls it gets.
+int runStranger(QCoreApplication& app) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    struct Counter final : QDBusVirtualObject {
+        QString introspect(const QString&) const override { return {}; }
+        bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+            say("stranger: called " + message.member().toStdString());
+            connection.send(message.createReply());
+            return true;
+        }
+    } counter;
+    bus.registerVirtualObject(QString::fromStdString(SingleInstance::objectPathFor(kName)), &counter);
+    if (!bus.interface() || !bus.interface()->registerService(QString::fromStdString(kName)).isValid()) {
+        say("stranger: cannot take the name");
+        return 5;
+    }
+    say("stranger: holds the name");
+    return app.exec();
+}
+
+int runStrangerOwned(QCoreApplication& app) {
+    const SpawnResult stranger = ProcessRunner::system().spawn(QCoreApplication::applicationFilePath().toStdString(), {"stranger"});
+    if (!stranger.started()) return 4;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const auto held = [&] { return bus.interface() && bus.interface()->isServiceRegistered(QString::fromStdString(kName)).value(); };
+    const auto since = std::chrono::steady_clock::now();
+    while (!held() && std::chrono::steady_clock::now() - since < std::chrono::seconds(10))
+        app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    say(std::string("strangerowned: name held ") + (held() ? "yes" : "no"));
+    say(std::string("strangerowned: launcher takes it for the program ") +
+        (SingleInstance::nameHasOwner(kName).value_or(true) ? "yes" : "no"));
+    LogCapture log;
+    SingleInstance instance(kName);
+    say(std::string("strangerowned: role ") + roleName(instance.start({"/tmp/mine.nwv4"}, std::chrono::milliseconds(3000))));
+    say("strangerowned: keeps " + std::to_string(instance.ownDocuments().size()));
+    say(std::string("strangerowned: logged ") + (log.contains("einem Prozess des Benutzers 65534") ? "yes" : "no"));
+    ::kill(stranger.pid, SIGTERM);
+    ProcessRunner::system().wait(stranger.pid);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -317,6 +367,10 @@ int main(int argc, char** argv) {
         setenv("DBUS_SESSION_BUS_ADDRESS", argv[2], 1);
         say(std::string("mutebus: answers ") + (SingleInstance::sessionBusAnswers() ? "yes" : "no"));
     }
+    if (role == "stranger" && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+        say("stranger: cannot become nobody");
+        return 5;
+    }
     QCoreApplication app(argc, argv);
     QTimer::singleShot(20000, &app, [&app, role] {
         say(role + ": timed out");
@@ -331,6 +385,8 @@ int main(int argc, char** argv) {
     if (role == "slowquit-read" || role == "slowquit-unread") return runSlowQuitOwner(app, role == "slowquit-read");
     if (role == "hungowner") return runHungOwner();
     if (role == "hostile") return runHostile();
+    if (role == "stranger") return runStranger(app);
+    if (role == "strangerowned") return runStrangerOwned(app);
     if (role == "goesmute" && relay) return runGoesMute(app, *relay);
     if (role == "nobus") {
         LogCapture log;

@@ -44,6 +44,21 @@ constexpr unsigned long kControlL = kXControlL, kAltL = kXAltL, kH = 'h', kG = '
 
 using ShortcutsX11 = nw::test::X11KeyboardTest;
 
+// The grabber alone, holding Ctrl+Alt+`key`, counting what it delivers.
+struct CountedGrabs {
+    explicit CountedGrabs(std::uint16_t key) {
+        grabber = X11KeyGrabber::open([this](const Event& e) {
+            if (e.type() == EventType::KeyUp) ++ups;
+            else if (e.isAutorepeat()) ++repeats;
+            else ++downs;
+        });
+        grabbed = grabber && grabber->setGrabs({{key, EventFlag::Control | EventFlag::Option}}).empty();
+    }
+    int downs = 0, repeats = 0, ups = 0;
+    std::unique_ptr<X11KeyGrabber> grabber;
+    bool grabbed = false;
+};
+
 TEST_F(ShortcutsX11, AGrabbedCombinationFiresOnReleaseWhileAnotherProgramHasTheKeyboard) {
     EventSystem system;
     {
@@ -105,14 +120,9 @@ TEST_F(ShortcutsX11, CombinationsOfOtherKeysOfAPCKeyboardFire) {
 TEST_F(ShortcutsX11, AHeldCombinationFiresExactlyOnceWithTheServersAutoRepeat) {
     // The grabber alone: a held key comes as one press, its repeats and one release.
     {
-        int downs = 0, repeats = 0, ups = 0;
-        auto grabber = X11KeyGrabber::open([&](const Event& e) {
-            if (e.type() == EventType::KeyUp) ++ups;
-            else if (e.isAutorepeat()) ++repeats;
-            else ++downs;
-        });
-        ASSERT_TRUE(grabber);
-        ASSERT_TRUE(grabber->setGrabs({{KeyCode::G, EventFlag::Control | EventFlag::Option}}).empty());
+        CountedGrabs g(KeyCode::G);
+        ASSERT_TRUE(g.grabbed);
+        const int &downs = g.downs, &repeats = g.repeats, &ups = g.ups;
         keyboard->key(kControlL, true);
         keyboard->key(kAltL, true);
         keyboard->key(kG, true);
@@ -169,6 +179,29 @@ TEST_F(ShortcutsX11, AHeldCombinationFiresExactlyOnceWithTheServersAutoRepeat) {
     keyboard->key(kControlL, false);
     runUntil([] { return false; }, 300);
     EXPECT_EQ(fired, 1) << "one release, one action";
+}
+
+// A combination pressed again right after its release while the program is busy (its loop
+// behind the keyboard: the server has the key down again when the program reads the release)
+// comes as two presses and two releases, not as one press held and repeated.
+TEST_F(ShortcutsX11, ACombinationPressedTwiceWhileTheProgramIsBusyComesTwice) {
+    CountedGrabs g(KeyCode::H);
+    ASSERT_TRUE(g.grabbed);
+    const int &downs = g.downs, &repeats = g.repeats, &ups = g.ups;
+    keyboard->key(kControlL, true);
+    keyboard->key(kAltL, true);
+    keyboard->key(kH, true);
+    keyboard->key(kH, false);
+    keyboard->keyAt(keyboard->keycode(kH), true, 5);  // 5 ms on: no auto-repeat's release and press
+    keyboard->sync();  // the loop has read nothing yet
+    EXPECT_TRUE(runUntil([&] { return downs == 2; }, 2000))
+        << downs << " presses, " << repeats << " repeats, " << ups << " releases";
+    EXPECT_EQ(ups, 1);
+    keyboard->key(kH, false);
+    keyboard->key(kAltL, false);
+    keyboard->key(kControlL, false);
+    EXPECT_TRUE(runUntil([&] { return ups == 2; }));
+    EXPECT_EQ(downs, 2);
 }
 
 // The layouts of European keyboards: a combination recorded from a key (the recorder gets the key's

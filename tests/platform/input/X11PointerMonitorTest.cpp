@@ -124,6 +124,54 @@ private:
     int (*motion_)(Display*, int, int, int, unsigned long) = nullptr;
 };
 
+// Another program that grabs the pointer, as a menu it shows or a window manager's move by the
+// keyboard does: the desktop's pointer still moves, and every motion goes to the grabbing client.
+// `device` 0 grabs the core pointer (XGrabPointer), else that XInput 2 device (XIGrabDevice).
+class PointerGrab {
+public:
+    PointerGrab(const std::string& display, int device) {
+        void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+        void* xi = dlopen("libXi.so.6", RTLD_NOW);
+        if (!x11 || !xi) return;
+        auto sym = [](void* lib, auto& fn, const char* symbol) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, symbol));
+            return fn != nullptr;
+        };
+        using GrabPointer = int (*)(Display*, Window, Bool, unsigned, int, int, Window, Cursor, Time);
+        using GrabDevice = int (*)(Display*, int, Window, Time, Cursor, int, int, Bool, XIEventMask*);
+        GrabPointer grabPointer = nullptr;
+        GrabDevice grabDevice = nullptr;
+        if (!sym(x11, open_, "XOpenDisplay") || !sym(x11, close_, "XCloseDisplay") || !sym(x11, sync_, "XSync") ||
+            !sym(x11, grabPointer, "XGrabPointer") || !sym(xi, grabDevice, "XIGrabDevice"))
+            return;
+        display_ = open_(display.c_str());
+        if (!display_) return;
+        const Window root = RootWindow(display_, DefaultScreen(display_));
+        if (device == 0) {
+            grabbed_ = grabPointer(display_, root, False, PointerMotionMask, GrabModeAsync, GrabModeAsync, None, None,
+                                   CurrentTime) == GrabSuccess;
+        } else {
+            unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+            XISetMask(bits, XI_Motion);
+            XIEventMask mask{device, static_cast<int>(sizeof bits), bits};
+            grabbed_ = grabDevice(display_, device, root, CurrentTime, None, XIGrabModeAsync, XIGrabModeAsync, False,
+                                  &mask) == GrabSuccess;
+        }
+        sync_(display_, False);
+    }
+    ~PointerGrab() {
+        if (display_) close_(display_);  // the grab goes with the connection; the libraries stay loaded
+    }
+    bool grabbed() const { return grabbed_; }
+
+private:
+    Display* display_ = nullptr;
+    bool grabbed_ = false;
+    Display* (*open_)(const char*) = nullptr;
+    int (*close_)(Display*) = nullptr;
+    int (*sync_)(Display*, Bool) = nullptr;
+};
+
 using X11PointerMonitorTest = nw::test::X11KeyboardTest;
 
 TEST_F(X11PointerMonitorTest, AMovedMouseIsReadOncePerIntervalEndsWhereItRestsAndNotWhileAButtonIsHeld) {
@@ -197,6 +245,46 @@ TEST_F(X11PointerMonitorTest, TheProgramsOwnPenWakesItNotAtAllWhileMiceAreHeardT
     before = monitor->eventsRead();
     ASSERT_TRUE(mouseSeenAt(340, 240));
     EXPECT_EQ(monitor->eventsRead() - before, 1u);
+}
+
+// While another program holds the pointer grabbed (a menu of its own, a window manager's move by
+// the keyboard; no button held) the pointer still moves over the desktop, and what follows it
+// follows it too, the core pointer or the desktop's master pointer grabbed. A mouse grabbed itself
+// through XInput 2 leaves the desktop's pointer (the X server detaches it for the grab): its moves
+// then move nothing, and do not wake the monitor either.
+TEST_F(X11PointerMonitorTest, AMouseMovedWhileAnotherProgramGrabsThePointerIsFollowed) {
+    FakeMouse mouse(server.display());
+    ASSERT_TRUE(mouse.ready());
+    std::vector<Point> seen;
+    auto monitor = X11PointerMonitor::open([&](Point pixel) { seen.push_back(pixel); });
+    ASSERT_TRUE(monitor) << "XInput 2 on Xvfb";
+    const auto seenAt = [&](int x, int y) {
+        mouse.moveTo(x, y);
+        return runUntil([&] { return !seen.empty() && seen.back() == Point(x, y); }, 2000);
+    };
+    ASSERT_TRUE(seenAt(300, 200));
+    // The X server's own devices: 2 the desktop's master pointer, 4 the XTEST pointer that moves it.
+    struct Case {
+        const char* grab;
+        int device;
+    };
+    int step = 0;
+    for (const Case& c : {Case{"the core pointer", 0}, Case{"the master pointer", 2}}) {
+        SCOPED_TRACE(c.grab);
+        PointerGrab grab(server.display(), c.device);
+        ASSERT_TRUE(grab.grabbed());
+        ++step;
+        EXPECT_TRUE(seenAt(300 + 40 * step, 200 + 30 * step)) << "a move during the grab was not followed";
+    }
+    {
+        PointerGrab grab(server.display(), 4);
+        ASSERT_TRUE(grab.grabbed());
+        const auto before = monitor->eventsRead();
+        mouse.moveTo(600, 500);
+        runUntil([] { return false; }, 200);
+        EXPECT_EQ(monitor->eventsRead(), before) << "the moves of a mouse that moves nothing woke the monitor";
+    }
+    EXPECT_TRUE(seenAt(100, 100)) << "after the grabs";
 }
 
 // What names the program's own devices: its pen under the names X's drivers derive from it, or a

@@ -3,16 +3,39 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QFileDialog>
 #include <cstdlib>
 #include <optional>
 
 #include "platform/ui/OpenSavePanel.h"
+#include "platform/ui/PanelFolderMemory.h"
 #include "platform/ui/Window.h"
 
 namespace nw::platform {
 namespace fs = std::filesystem;
 namespace {
+
+// A temporary folder for a case's home folders, and the environment variables it points at them,
+// put back however the case ends.
+struct TemporaryHome {
+  explicit TemporaryHome(std::vector<std::string> names) {
+    char pattern[] = "/tmp/nw-panel-XXXXXX";
+    root = mkdtemp(pattern);
+    for (auto& name : names) {
+      const char* value = std::getenv(name.c_str());
+      saved.emplace_back(std::move(name), value ? std::optional<std::string>(value) : std::nullopt);
+    }
+  }
+  ~TemporaryHome() {
+    for (const auto& [name, value] : saved) value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  fs::path root;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
 
 class OpenSavePanelTest : public ::testing::Test {
  protected:
@@ -107,25 +130,11 @@ TEST_F(OpenSavePanelTest, ARealPanelIsOnScreenUntilItIsCancelled) {
 // A panel given no folder opens where the user last chose something, else in their documents,
 // else at home: never in whatever folder the program was started from.
 TEST_F(OpenSavePanelTest, APanelWithoutAFolderOpensWhereTheUserLastChoseElseInTheirDocumentsElseAtHome) {
-  char pattern[] = "/tmp/nw-panel-XXXXXX";
-  const fs::path root = mkdtemp(pattern);
+  TemporaryHome environment({"HOME", "XDG_CONFIG_HOME"});
+  const fs::path& root = environment.root;
   const fs::path home = root / "home", picked = root / "picked";
   fs::create_directories(home);
   fs::create_directories(picked);
-  struct Environment {  // put back however the test ends
-    std::optional<std::string> home = get("HOME"), config = get("XDG_CONFIG_HOME");
-    fs::path root;
-    static std::optional<std::string> get(const char* name) {
-      const char* v = std::getenv(name);
-      return v ? std::optional<std::string>(v) : std::nullopt;
-    }
-    ~Environment() {
-      home ? setenv("HOME", home->c_str(), 1) : unsetenv("HOME");
-      config ? setenv("XDG_CONFIG_HOME", config->c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
-      std::error_code ec;
-      fs::remove_all(root, ec);
-    }
-  } environment{.root = root};
   setenv("HOME", home.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
 
@@ -151,6 +160,39 @@ TEST_F(OpenSavePanelTest, APanelWithoutAFolderOpensWhereTheUserLastChoseElseInTh
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(fs::path(dialog->directory().absolutePath().toStdString()), home / "Documents");
   shown.cancel();
+}
+
+// The folder of a choice the user made in a panel is kept in the platform's state folder, where
+// the next run reads it; what a test's responder chose stays in this run.
+TEST_F(OpenSavePanelTest, TheFolderTheUserChoseInARealPanelIsKeptForTheNextRun) {
+  TemporaryHome environment({"XDG_STATE_HOME"});
+  const fs::path& root = environment.root;
+  const fs::path chosen = root / "chosen", answered = root / "answered";
+  fs::create_directories(chosen);
+  fs::create_directories(answered);
+  setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
+  const fs::path kept = root / "state" / "nibwise" / "panel-folder";
+
+  answer(std::vector<fs::path>{answered / "Nibwise-Presets.nwv4"});
+  SavePanel byTest;
+  EXPECT_EQ(byTest.runModal(), kModalResponseOK);
+  EXPECT_FALSE(fs::exists(kept)) << "a test's answer was kept for the next run";
+
+  SavePanel::setTestResponder({});
+  SavePanel shown;
+  shown.setDirectory(chosen);
+  std::optional<ModalResponse> response;
+  shown.begin([&](ModalResponse r) { response = r; });
+  QFileDialog* dialog = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
+  ASSERT_NE(dialog, nullptr);
+  dialog->selectFile(QString::fromStdString((chosen / "Nibwise-Presets.nwv4").string()));
+  auto* buttons = dialog->findChild<QDialogButtonBox*>();
+  ASSERT_TRUE(buttons && buttons->button(QDialogButtonBox::Save));
+  buttons->button(QDialogButtonBox::Save)->click();
+  ASSERT_EQ(response, kModalResponseOK);
+  EXPECT_EQ(PanelFolderMemory(kept).folder(), chosen) << "the next run does not open where the user chose";
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ public:
         keycode_ = reinterpret_cast<unsigned char (*)(void*, unsigned long)>(dlsym(x11_, "XKeysymToKeycode"));
         fake_ = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(xtst_, "XTestFakeKeyEvent"));
         lockGroup_ = reinterpret_cast<int (*)(void*, unsigned, unsigned)>(dlsym(x11_, "XkbLockGroup"));
+        sync_ = reinterpret_cast<int (*)(void*, int)>(dlsym(x11_, "XSync"));
         if (!open_ || !close_ || !flush_ || !keycode_ || !fake_) return;
         // A loaded machine may refuse the first connections of a fresh server for a moment.
         for (int attempt = 0; attempt < 30 && !display_; ++attempt) {
@@ -52,10 +53,15 @@ public:
         lockGroup_(display_, 0x100 /* the core keyboard */, group);
         flush_(display_);
     }
-    // A key by its X key code (its place on the keyboard, whatever the layout gives there).
-    void keyAt(unsigned keycode, bool press) {
-        fake_(display_, keycode, press ? 1 : 0, 0);
+    // A key by its X key code (its place on the keyboard, whatever the layout gives there), after
+    // `delayMs` of the server's time.
+    void keyAt(unsigned keycode, bool press, unsigned long delayMs = 0) {
+        fake_(display_, keycode, press ? 1 : 0, delayMs);
         flush_(display_);
+    }
+    // Returns once the server has handled every key sent so far.
+    void sync() {
+        if (sync_) sync_(display_, 0);
     }
 
 private:
@@ -68,6 +74,7 @@ private:
     unsigned char (*keycode_)(void*, unsigned long) = nullptr;
     int (*fake_)(void*, unsigned, int, unsigned long) = nullptr;
     int (*lockGroup_)(void*, unsigned, unsigned) = nullptr;
+    int (*sync_)(void*, int) = nullptr;
 };
 
 inline constexpr unsigned long kXShiftL = 0xffe1, kXControlL = 0xffe3, kXAltL = 0xffe9, kXSuperL = 0xffeb,
