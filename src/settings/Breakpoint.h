@@ -2,6 +2,7 @@
 // A point of a pressure curve, in the curve's unit square (x input, y output), with the editor's
 // view state. Points are shared by reference and edited in place on the main thread; two points are
 // equal only when they are the same object.
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -35,6 +36,9 @@ public:
     platform::Point scaledPoint() const { return scaledPoint_; }
 
     // {"coordinate": [x, y]}; only the coordinate is coded.
+    // Whether the coded field holds finite numbers (a stored value may not).
+    bool isFinite() const { return std::isfinite(coordinate.x) && std::isfinite(coordinate.y); }
+
     platform::JsonValue toJson() const;
     // "coordinate" is required; the size scale comes back as 17.
     static std::shared_ptr<Breakpoint> fromJson(const platform::JsonDecoder& d);

@@ -1,6 +1,7 @@
 #pragma once
 // A point of the ruler and perspective tools: ends, anchors, vanishing points, edge and curve
 // handles. Shared by reference and edited in place on the main thread; equal only to itself.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -53,6 +54,12 @@ public:
     void updateAppearance();
 
     // {"coordinate": position, "direction": direction, "state": raw}.
+    // Whether the coded fields hold finite numbers (a stored value may not).
+    bool isFinite() const {
+        return std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(direction.x) &&
+               std::isfinite(direction.y);
+    }
+
     platform::JsonValue toJson() const;
     // All three keys required; "state" must be 0...13.
     static std::shared_ptr<RulerPoint> fromJson(const platform::JsonDecoder& d);
