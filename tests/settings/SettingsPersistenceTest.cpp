@@ -308,6 +308,8 @@ TEST_F(SettingsPersistenceTest, EveryReadKindTakesOnlyValuesOfItsKind) {
         {"v4ModulationConfig", dataOf("[1]"), NW_EXPECT_LOADED(!s.v4ModulationConfig())},
         {"gridsGuides", dataOf("[{\"id\":\"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\",\"position\":3}]"),
          NW_EXPECT_LOADED(!s.gridsGuides())},
+        {"gridsGuides", dataOf("[{\"id\":\"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\",\"position\":1e400,\"isHorizontal\":true}]"),
+         NW_EXPECT_LOADED(!s.gridsGuides())},
         {"gridsGuides", dataOf("[{\"id\":\"e621e1f8-c36c-495a-93fc-0c247a3e6e5f\",\"position\":3,\"isHorizontal\":true}]"),
          NW_EXPECT_LOADED(s.gridsGuides() && s.gridsGuides()->at(0).id.string() ==
                                                  "E621E1F8-C36C-495A-93FC-0C247A3E6E5F")},
