@@ -25,10 +25,10 @@ public:
     // A new ray with the same state and direction.
     std::shared_ptr<Angle> copy() const { return std::make_shared<Angle>(state, theta); }
 
-    // {"state": raw, "theta": degrees}; "theta" is left out when absent.
     // Whether a direction, when there is one, is a finite number (a stored value may not be).
     bool isFinite() const { return !theta || std::isfinite(*theta); }
 
+    // {"state": raw, "theta": degrees}; "theta" is left out when absent.
     platform::JsonValue toJson() const;
     // "state" is required and must be 0...3; "theta" may be missing or null.
     static std::shared_ptr<Angle> fromJson(const platform::JsonDecoder& d);

@@ -35,10 +35,10 @@ public:
     platform::Point viewPoint();
     platform::Point scaledPoint() const { return scaledPoint_; }
 
-    // {"coordinate": [x, y]}; only the coordinate is coded.
     // Whether the coded field holds finite numbers (a stored value may not).
     bool isFinite() const { return std::isfinite(coordinate.x) && std::isfinite(coordinate.y); }
 
+    // {"coordinate": [x, y]}; only the coordinate is coded.
     platform::JsonValue toJson() const;
     // "coordinate" is required; the size scale comes back as 17.
     static std::shared_ptr<Breakpoint> fromJson(const platform::JsonDecoder& d);

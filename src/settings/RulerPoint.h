@@ -53,13 +53,13 @@ public:
     // Radius and opacity from the state; call after changing the state.
     void updateAppearance();
 
-    // {"coordinate": position, "direction": direction, "state": raw}.
     // Whether the coded fields hold finite numbers (a stored value may not).
     bool isFinite() const {
         return std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(direction.x) &&
                std::isfinite(direction.y);
     }
 
+    // {"coordinate": position, "direction": direction, "state": raw}.
     platform::JsonValue toJson() const;
     // All three keys required; "state" must be 0...13.
     static std::shared_ptr<RulerPoint> fromJson(const platform::JsonDecoder& d);
