@@ -129,13 +129,6 @@ void refused(std::string_view key, const char* why) {
     platform::Log::error("[PresetManager] Archiviertes Preset: \"" + std::string(key) + "\" verworfen (" + why + ")");
 }
 
-bool usable(const RulerPoint& p) {
-    return std::isfinite(p.position.x) && std::isfinite(p.position.y) && std::isfinite(p.direction.x) &&
-           std::isfinite(p.direction.y);
-}
-bool usable(const Breakpoint& p) { return std::isfinite(p.coordinate.x) && std::isfinite(p.coordinate.y); }
-bool usable(const Angle& a) { return !a.theta || std::isfinite(*a.theta); }
-
 // The list of T objects under the key; nothing when the key is missing, null, of another type,
 // holds a missing element (unless allowed), is too long or holds an unusable value.
 template <class T>
@@ -153,7 +146,7 @@ std::optional<std::vector<std::shared_ptr<T>>> decodeList(KeyedUnarchiver& c, st
             if (allowMissingElements) continue;
             return std::nullopt;
         }
-        if (!usable(*p)) {
+        if (!p->isFinite()) {
             refused(key, "Wert ist keine endliche Zahl");
             return std::nullopt;
         }
@@ -210,7 +203,7 @@ std::shared_ptr<Preset> decodePreset(KeyedUnarchiver& c) {
     std::vector<double> graph = decodeNumbers(c, "graphMapValues");
 
     std::shared_ptr<RulerPoint> oneLock = c.decodeObject("oneLockRulerPoint").asObject<RulerPoint>();
-    if (oneLock && !usable(*oneLock)) {
+    if (oneLock && !oneLock->isFinite()) {
         refused("oneLockRulerPoint", "Wert ist keine endliche Zahl");
         oneLock.reset();
     }

@@ -1,5 +1,6 @@
 #pragma once
 // One ray of the precise-angles tool.
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -23,6 +24,9 @@ public:
 
     // A new ray with the same state and direction.
     std::shared_ptr<Angle> copy() const { return std::make_shared<Angle>(state, theta); }
+
+    // Whether a direction, when there is one, is a finite number (a stored value may not be).
+    bool isFinite() const { return !theta || std::isfinite(*theta); }
 
     // {"state": raw, "theta": degrees}; "theta" is left out when absent.
     platform::JsonValue toJson() const;

@@ -2,6 +2,7 @@
 // A point of a pressure curve, in the curve's unit square (x input, y output), with the editor's
 // view state. Points are shared by reference and edited in place on the main thread; two points are
 // equal only when they are the same object.
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -33,6 +34,9 @@ public:
     // map scale the coordinate is taken unscaled; without a size scale the marker offset is 1.5.
     platform::Point viewPoint();
     platform::Point scaledPoint() const { return scaledPoint_; }
+
+    // Whether the coded field holds finite numbers (a stored value may not).
+    bool isFinite() const { return std::isfinite(coordinate.x) && std::isfinite(coordinate.y); }
 
     // {"coordinate": [x, y]}; only the coordinate is coded.
     platform::JsonValue toJson() const;

@@ -1,6 +1,7 @@
 #pragma once
 // A point of the ruler and perspective tools: ends, anchors, vanishing points, edge and curve
 // handles. Shared by reference and edited in place on the main thread; equal only to itself.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -51,6 +52,12 @@ public:
 
     // Radius and opacity from the state; call after changing the state.
     void updateAppearance();
+
+    // Whether the coded fields hold finite numbers (a stored value may not).
+    bool isFinite() const {
+        return std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(direction.x) &&
+               std::isfinite(direction.y);
+    }
 
     // {"coordinate": position, "direction": direction, "state": raw}.
     platform::JsonValue toJson() const;

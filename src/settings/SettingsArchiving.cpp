@@ -1,5 +1,8 @@
 #include "settings/SettingsArchiving.h"
 
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
 #include <string_view>
 
 #include "settings/PointArchiving.h"
@@ -31,7 +34,9 @@ PropertyList archived(const ArchiveValue& root) {
     return PropertyList(result.data.value_or(PlistData{}));
 }
 
-// A list of program objects; a missing element makes the whole list unusable.
+// A list of program objects; a missing element, or one holding a number that is not finite (no
+// tool or curve means it, and no preset holding it could be written), makes the whole list
+// unusable.
 template <class T>
 std::optional<std::vector<std::shared_ptr<T>>> objectList(const PlistData& data, const char* className,
                                                           std::vector<std::string> extra = {}) {
@@ -41,12 +46,16 @@ std::optional<std::vector<std::shared_ptr<T>>> objectList(const PlistData& data,
     auto list = root->asArrayOf<T>();
     if (!list) return std::nullopt;
     for (const auto& p : *list)
-        if (!p) return std::nullopt;
+        if (!p || !p->isFinite()) return std::nullopt;
     return list;
 }
 
 std::optional<std::string> encodeValue(const platform::JsonValue& value, std::string* error) {
     return platform::tryEncodeJsonCanonical(value, error);
+}
+
+bool allFinite(std::initializer_list<double> values) {
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
 std::string_view textOf(const PlistData& data) {
@@ -58,13 +67,17 @@ std::string_view textOf(const PlistData& data) {
 template <>
 std::optional<platform::ArchivedColor> unarchiveSetting(const PlistData& data) {
     const auto root = unarchiveRoot(data, {cls::Color});
-    return root ? root->asColor() : std::nullopt;
+    const auto color = root ? root->asColor() : std::nullopt;
+    if (!color || !allFinite({color->red, color->green, color->blue, color->alpha})) return std::nullopt;
+    return color;
 }
 
 template <>
 std::optional<platform::Point> unarchiveSetting(const PlistData& data) {
     const auto root = unarchiveRoot(data, {cls::Value});
-    return root ? root->asPoint() : std::nullopt;
+    const auto point = root ? root->asPoint() : std::nullopt;
+    if (!point || !allFinite({point->x, point->y})) return std::nullopt;
+    return point;
 }
 
 template <>
@@ -96,7 +109,7 @@ std::optional<std::vector<double>> unarchiveSetting(const PlistData& data) {
     values.reserve(array->size());
     for (const auto& element : *array) {
         const auto v = element.asDouble();
-        if (!v) return std::nullopt;
+        if (!v || !std::isfinite(*v)) return std::nullopt;
         values.push_back(*v);
     }
     return values;
@@ -104,7 +117,8 @@ std::optional<std::vector<double>> unarchiveSetting(const PlistData& data) {
 
 std::shared_ptr<RulerPoint> unarchiveRulerPoint(const PlistData& data) {
     const auto root = unarchiveRoot(data, {RulerPoint::archiveClassName, cls::String, cls::Number});
-    return root ? root->asObject<RulerPoint>() : nullptr;
+    auto point = root ? root->asObject<RulerPoint>() : nullptr;
+    return point && point->isFinite() ? point : nullptr;
 }
 
 PropertyList archiveSetting(const platform::ArchivedColor& color) { return archived(ArchiveValue(color)); }
@@ -156,7 +170,7 @@ std::optional<std::vector<platform::Point>> decodePointPairs(const PlistData& da
     for (const auto& inner : *parsed) {
         if (!inner.is_array()) return std::nullopt;
         for (const auto& n : inner)
-            if (!n.is_number()) return std::nullopt;
+            if (!n.is_number() || !std::isfinite(n.get<double>())) return std::nullopt;
         if (inner.size() >= 2) points.emplace_back(inner[0].get<double>(), inner[1].get<double>());
     }
     return points;

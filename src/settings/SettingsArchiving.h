@@ -19,8 +19,8 @@
 namespace nw {
 
 // Keyed archives. Unarchiving admits only the classes of the expected type (plus numbers,
-// strings and arrays where the type holds them); anything else, or an archive of another type,
-// gives nothing.
+// strings and arrays where the type holds them); anything else, an archive of another type, or a
+// value holding a number that is not finite, gives nothing.
 template <class T>
 std::optional<T> unarchiveSetting(const platform::PlistData& data);
 template <>
@@ -63,8 +63,8 @@ std::optional<std::string> encodeSettingRecord(const std::vector<GridGuide>& gui
 std::optional<std::string> encodeSettingRecord(const SmoothingSlotConfiguration& slots, std::string* error);
 std::optional<std::string> encodeSettingRecord(const ModulationConfiguration& modulation, std::string* error);
 
-// Point pairs: a JSON array of [x, y] arrays. Reading needs an array of arrays of numbers; an
-// inner array with fewer than two numbers is skipped, further numbers are ignored.
+// Point pairs: a JSON array of [x, y] arrays. Reading needs an array of arrays of finite
+// numbers; an inner array with fewer than two numbers is skipped, further numbers are ignored.
 std::optional<std::vector<platform::Point>> decodePointPairs(const platform::PlistData& data);
 std::optional<std::string> encodePointPairs(const std::vector<platform::Point>& points, std::string* error);
 

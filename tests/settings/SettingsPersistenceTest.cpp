@@ -193,6 +193,14 @@ TEST_F(SettingsPersistenceTest, EveryReadKindTakesOnlyValuesOfItsKind) {
     const PlistData handlesArchive = archiveSetting(HandleList{std::make_shared<Handle>(Point(0.5, 0.5))}).asData();
     const PlistData breakpointsArchive =
         archiveSetting(BreakpointList{std::make_shared<Breakpoint>(Point(0.5, 0.5))}).asData();
+    // Archives of the expected classes whose numbers are not finite.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    auto farPoint = std::make_shared<RulerPoint>();
+    farPoint->position = Point(10, 20);
+    farPoint->direction = Point(inf, 0);
+    std::vector<double> curveWithHole(40, 0.5);
+    curveWithHole[7] = nan;
     const ReadCase cases[] = {
         // number: any kind of number, converted; anything else the fallback
         {"showHelperLines", 2, NW_EXPECT_LOADED(s.showHelperLines())},
@@ -270,6 +278,27 @@ TEST_F(SettingsPersistenceTest, EveryReadKindTakesOnlyValuesOfItsKind) {
         {"bezierMapHandles", handlesArchive, NW_EXPECT_LOADED(s.bezierMapHandles() && s.bezierMapHandles()->size() == 1)},
         {"twoLockRulerPoints", numbersArchive, NW_EXPECT_LOADED(!s.twoLockRulerPoints())},
         {"oneLockRulerPoint", pointArchive, NW_EXPECT_LOADED(!s.oneLockRulerPoint())},
+        // a number that is not finite inside an archive makes it unusable: no tool, curve or
+        // window place means it, and a preset captured with it could not be written
+        {"twoLockRulerPoints", archiveSetting(RulerPointList{std::make_shared<RulerPoint>(), farPoint}),
+         NW_EXPECT_LOADED(!s.twoLockRulerPoints())},
+        {"oneLockRulerPoint", archiveSetting(farPoint), NW_EXPECT_LOADED(!s.oneLockRulerPoint())},
+        {"perspectivePreciseAnglesData",
+         archiveSetting(AngleList{std::make_shared<Angle>(GridRulersAngleState::Enabled, nan)}),
+         NW_EXPECT_LOADED(!s.perspectivePreciseAnglesData())},
+        {"perspectivePreciseAnglesData",
+         archiveSetting(AngleList{std::make_shared<Angle>(GridRulersAngleState::Enabled, std::nullopt)}),
+         NW_EXPECT_LOADED(s.perspectivePreciseAnglesData() && s.perspectivePreciseAnglesData()->size() == 1)},
+        {"bezierMapBreakPoints", archiveSetting(BreakpointList{std::make_shared<Breakpoint>(Point(0.5, -inf))}),
+         NW_EXPECT_LOADED(!s.bezierMapBreakPoints())},
+        {"graphMapValues", archiveSetting(curveWithHole), NW_EXPECT_LOADED(!s.graphMapValues())},
+        {"windowPosition", archiveSetting(Point(nan, 300)), NW_EXPECT_LOADED(!s.windowPosition())},
+        {"indicatorColor", archiveSetting(platform::ArchivedColor::deviceRGB(1, nan, 0)),
+         NW_EXPECT_LOADED(!s.indicatorColor())},
+        {"bezierRulerHandlebars", dataOf("[[1e400,2]]"), NW_EXPECT_LOADED(!s.bezierRulerHandlebars())},
+        {"bezierRulerHandlebars", dataOf("[[1,2],[3],[4,5,6]]"),
+         NW_EXPECT_LOADED(s.bezierRulerHandlebars() &&
+                          *s.bezierRulerHandlebars() == (std::vector<Point>{Point(1, 2), Point(4, 5)}))},
         // JSON records: undecodable gives none
         {"v4SmoothingSlots", dataOf("{}"), NW_EXPECT_LOADED(!s.v4SmoothingSlots())},
         {"v4SmoothingSlots", dataOf("{\"positionSlots\":[]}"),
@@ -278,6 +307,8 @@ TEST_F(SettingsPersistenceTest, EveryReadKindTakesOnlyValuesOfItsKind) {
         {"v4ModulationConfig", dataOf("{}"), NW_EXPECT_LOADED(s.v4ModulationConfig() == ModulationConfiguration{})},
         {"v4ModulationConfig", dataOf("[1]"), NW_EXPECT_LOADED(!s.v4ModulationConfig())},
         {"gridsGuides", dataOf("[{\"id\":\"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\",\"position\":3}]"),
+         NW_EXPECT_LOADED(!s.gridsGuides())},
+        {"gridsGuides", dataOf("[{\"id\":\"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\",\"position\":1e400,\"isHorizontal\":true}]"),
          NW_EXPECT_LOADED(!s.gridsGuides())},
         {"gridsGuides", dataOf("[{\"id\":\"e621e1f8-c36c-495a-93fc-0c247a3e6e5f\",\"position\":3,\"isHorizontal\":true}]"),
          NW_EXPECT_LOADED(s.gridsGuides() && s.gridsGuides()->at(0).id.string() ==
