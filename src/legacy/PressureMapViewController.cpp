@@ -24,7 +24,12 @@ std::optional<std::int64_t> storedInteger(const platform::UserDefaults& defaults
     switch (value->kind()) {
     case platform::PlistKind::Boolean: return value->asBool() ? 1 : 0;
     case platform::PlistKind::Integer: return value->asInt();
-    case platform::PlistKind::Real: return static_cast<std::int64_t>(value->asDouble());
+    case platform::PlistKind::Real: {
+        // A real beyond the integers (or not a number at all) has no integer value to take.
+        const double d = value->asDouble();
+        if (!(d > -9223372036854775808.0 && d < 9223372036854775808.0)) return std::nullopt;
+        return static_cast<std::int64_t>(d);
+    }
     default: return std::nullopt;
     }
 }

@@ -828,6 +828,14 @@ const PropertyList* KeyedUnarchiver::valueFor(std::string_view key) const {
 
 bool KeyedUnarchiver::containsValue(std::string_view key) const { return valueFor(key) != nullptr; }
 
+bool KeyedUnarchiver::containsNumber(std::string_view key) const {
+    const PropertyList* v = valueFor(key);
+    if (!v) return false;
+    if (v->isInteger())
+        return !(v->isUnsignedInteger() && v->asUInt() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
+    return v->isReal() || v->isBool();
+}
+
 std::int64_t KeyedUnarchiver::decodeInt(std::string_view key) const {
     const PropertyList* v = valueFor(key);
     if (!v) return 0;

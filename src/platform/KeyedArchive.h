@@ -366,6 +366,9 @@ public:
     static UnarchiveResult unarchive(const PropertyList& archive, const UnarchiveOptions& options);
 
     bool containsValue(std::string_view key) const;
+    // True when the key holds a number that decodeInt reads as itself (not a string, an object or
+    // an integer beyond 64 signed bits), so a reader can refuse a wrong kind rather than take 0.
+    bool containsNumber(std::string_view key) const;
     // Numbers convert between kinds (a real truncates toward zero; out of range gives 0); a
     // missing or non-numeric value gives 0 / 0.0 / false.
     std::int64_t decodeInt(std::string_view key) const;

@@ -48,6 +48,10 @@ void registerLegacyShortcutClass() {
             [](platform::KeyedUnarchiver& c) {
                 if (!c.containsValue("KeyCode") || !c.containsValue("ModifierFlags"))
                     throw platform::KeyedArchiveError("KeyCode or ModifierFlags missing");
+                // A string or an object there is no combination: read as 0 it would become the A
+                // key or no modifiers at all.
+                if (!c.containsNumber("KeyCode") || !c.containsNumber("ModifierFlags"))
+                    throw platform::KeyedArchiveError("KeyCode or ModifierFlags is not a number");
                 const std::int64_t flags = c.decodeInt("ModifierFlags");
                 if (flags < 0) throw platform::KeyedArchiveError("negative ModifierFlags");
                 auto shortcut = std::make_shared<LegacyShortcut>();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 #include "platform/DispatchQueue.h"
 #include "platform/ui/ColorPanel.h"
@@ -59,8 +61,11 @@ V4PrefsWindowController::V4PrefsWindowController(const PrefsEnvironment& environ
     heightObserver_ = NotificationCenter::shared().addObserver(
         kContentSizeDidChangeNotification, {}, &DispatchQueue::main(), [this, alive](const Notification& n) {
             if (alive.expired()) return;
-            const double* height = n.get<double>(kHeightKey);
-            // Zero, negative and not-a-number heights are ignored (NaN fails the comparison).
+            // Any number will do, a whole one too; zero, negative and not-a-number heights are
+            // ignored (NaN fails the comparison).
+            std::optional<double> height;
+            if (const double* real = n.get<double>(kHeightKey)) height = *real;
+            else if (const std::int64_t* whole = n.get<std::int64_t>(kHeightKey)) height = static_cast<double>(*whole);
             if (height && *height > 0) resize(*height);
         });
     view_->startReportingHeight();

@@ -305,6 +305,11 @@ TEST_F(MenuBarWindowTest, ThePhysicsPopoverWritesTheSpringParameters) {
     physics.MassView->controlTextDidEndEditing();
     EXPECT_DOUBLE_EQ(physics.MassView->slider->doubleValue(), 30);
     EXPECT_DOUBLE_EQ(overlayView().mass, 0.3);
+    // Text that names no number leaves the slider where it was and never reaches the spring.
+    physics.MassView->numberBox->setStringValue("nan");
+    physics.MassView->controlTextDidEndEditing();
+    EXPECT_DOUBLE_EQ(physics.MassView->slider->doubleValue(), 30);
+    EXPECT_DOUBLE_EQ(overlayView().mass, 0.3);
     auto window = std::make_shared<MenuContainerWindow>(view->frame(), platform::WindowStyle::borderless);
     window->setContentView(physics.viewShared());
     window->orderFront();

@@ -2,11 +2,15 @@
 // other, the hand-drawn curve shown and edited whole whatever its length, and the stored forms.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <vector>
 
 #include "legacy/LegacyColors.h"
 #include "legacy/BezierMapView.h"
 #include "legacy/PressureMapView.h"
+#include "legacy/PressureMapViewController.h"
 #include "settings/SettingsArchiving.h"
 #include "support/LegacyFixture.h"
 
@@ -165,6 +169,46 @@ TEST_F(PressureMapViewTest, ClicksOutsideTheKeyWindowChangeNothing) {
     EXPECT_EQ(*view->values, before);
     EXPECT_EQ(view->values->size(), 19u);
     other->close();
+}
+
+// The popover opens on the stored kind, with its button lit while the map is on. Both keys are read
+// by their integer value; text, or a number with no integer value, counts as absent.
+TEST_F(PressureMapViewTest, ThePopoverOpensOnTheStoredKindAndSwitch) {
+    using platform::PropertyList;
+    using AS = MenuButton::ActivationState;
+    using IS = MenuButton::InteractionState;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* what;
+        std::optional<PropertyList> type, toggle;
+        int tab;
+        bool on;
+    } cases[] = {
+        {"Bezier, map on", PropertyList(std::int64_t{1}), PropertyList(true), 1, true},
+        {"drawn, toggle absent", PropertyList(std::int64_t{2}), std::nullopt, 2, false},
+        {"nothing stored", std::nullopt, std::nullopt, 0, false},
+        {"unknown kind 7", PropertyList(std::int64_t{7}), PropertyList(std::int64_t{1}), 0, true},
+        {"kind as text", PropertyList("2"), PropertyList("1"), 0, false},
+        {"kind 2.9, toggle 1.0", PropertyList(2.9), PropertyList(1.0), 2, true},
+        {"kind and toggle beyond the integers", PropertyList(1e300), PropertyList(-1e300), 0, false},
+        {"kind not a number", PropertyList(nan), PropertyList(std::int64_t{1}), 0, true},
+    };
+    for (const auto& c : cases) {
+        defaults().removeObjectForKey(PressureMapViewController::kPressureMapTypeKey);
+        defaults().removeObjectForKey(PressureMapViewController::kPressureMapToggleKey);
+        if (c.type) defaults().set(PressureMapViewController::kPressureMapTypeKey, *c.type);
+        if (c.toggle) defaults().set(PressureMapViewController::kPressureMapToggleKey, *c.toggle);
+        PressureMapViewController controller(&defaults());
+        ASSERT_TRUE(controller.view()) << c.what;
+        EXPECT_EQ(controller.tabView->indexOfSelectedTabViewItem(), c.tab) << c.what;
+        const MenuButton* buttons[] = {controller.linearMapButton.get(), controller.bezierMapButton.get(),
+                                       controller.drawMapButton.get()};
+        for (int i = 0; i < 3; ++i) {
+            const bool lit = c.on && i == c.tab;
+            EXPECT_EQ(buttons[i]->activationState, lit ? AS::Enabled : AS::Disabled) << c.what << ", button " << i;
+            EXPECT_EQ(buttons[i]->interactionState, lit ? IS::Hover : IS::None) << c.what << ", button " << i;
+        }
+    }
 }
 
 }  // namespace

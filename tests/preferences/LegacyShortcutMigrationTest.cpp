@@ -19,9 +19,11 @@ namespace {
 using platform::KeyCombination;
 using platform::PropertyList;
 
-// The older version's record, as its shortcut library archived it. Either integer may be left out.
+// The older version's record, as its shortcut library archived it. Either integer may be left out,
+// or written as text in its place.
 struct OldShortcut {
     std::optional<std::int64_t> keyCode, modifierFlags;
+    std::optional<std::string> keyCodeText, modifierFlagsText;
 };
 
 PropertyList archive(const platform::ArchiveValue& root) {
@@ -31,6 +33,8 @@ PropertyList archive(const platform::ArchiveValue& root) {
             [](const OldShortcut& s, platform::KeyedArchiver& c) {
                 if (s.keyCode) c.encodeInt(*s.keyCode, "KeyCode");
                 if (s.modifierFlags) c.encodeInt(*s.modifierFlags, "ModifierFlags");
+                if (s.keyCodeText) c.encodeString(*s.keyCodeText, "KeyCode");
+                if (s.modifierFlagsText) c.encodeString(*s.modifierFlagsText, "ModifierFlags");
             },
             [](platform::KeyedUnarchiver&) { return std::make_shared<OldShortcut>(); });
         return true;
@@ -42,7 +46,11 @@ PropertyList archive(const platform::ArchiveValue& root) {
 }
 
 PropertyList oldShortcut(std::optional<std::int64_t> keyCode, std::optional<std::int64_t> flags) {
-    return archive(platform::ArchiveValue(std::make_shared<OldShortcut>(OldShortcut{keyCode, flags})));
+    return archive(platform::ArchiveValue(std::make_shared<OldShortcut>(OldShortcut{keyCode, flags, {}, {}})));
+}
+
+PropertyList oldShortcut(OldShortcut record) {
+    return archive(platform::ArchiveValue(std::make_shared<OldShortcut>(std::move(record))));
 }
 
 class LegacyShortcutMigrationTest : public ::testing::Test {
@@ -85,6 +93,9 @@ TEST_F(LegacyShortcutMigrationTest, ValidRecordsMigrateTheRestAreSkippedAndTheOl
         {"shortCutToggleHiding", PropertyList::data(std::vector<std::uint8_t>{'n', 'o', 'p', 'e'})},
         {"shortcutTogglePreciseAngles", PropertyList("not data")},            // ignored, not counted
         {"shortcutToggleVanishingpoint1", oldShortcut(49, 0)},                // plain Space: would stop typing
+        // Text where a number belongs: read as 0 it would be Command + A, or H with no modifier.
+        {"shortcutToggleVanishingpoint2", oldShortcut(OldShortcut{std::nullopt, 0x100000, "4", std::nullopt})},
+        {"shortcutToggleVanishingpoint3", oldShortcut(OldShortcut{4, std::nullopt, std::nullopt, "1179648"})},
     };
     for (const auto& r : records) defaults.set(r.key, r.value);
     // A default the start-up installed earlier is replaced by the migrated combination.
@@ -95,7 +106,8 @@ TEST_F(LegacyShortcutMigrationTest, ValidRecordsMigrateTheRestAreSkippedAndTheOl
     EXPECT_EQ(shortcuts.combination("togglePower"), (KeyCombination{35, 0x120000}));
     EXPECT_EQ(shortcuts.combination("toggleBendyRuler"), (KeyCombination{11, 0x100000}));
     for (const char* untouched : {"presetUp", "presetDown", "toggleInstantRuler", "toggleCircularRuler",
-                                  "togglePreciseAngles", "toggleVanishingPoint1"})
+                                  "togglePreciseAngles", "toggleVanishingPoint1", "toggleVanishingPoint2",
+                                  "toggleVanishingPoint3"})
         EXPECT_FALSE(shortcuts.hasCombination(untouched)) << untouched;
     EXPECT_EQ(shortcuts.combination("toggleHiding"), (KeyCombination{4, 0x1C0000}));  // not an archive: kept
 
@@ -105,7 +117,8 @@ TEST_F(LegacyShortcutMigrationTest, ValidRecordsMigrateTheRestAreSkippedAndTheOl
               std::string::npos)
         << log;
     EXPECT_NE(log.find("[ShortcutMigration] Failed to unarchive data for key 'shortCutToggleHiding': "), std::string::npos);
-    for (const char* key : {"shortCutPresetsUp", "shortCutPresetsDown", "shortcutToggleCircularRuler"})
+    for (const char* key : {"shortCutPresetsUp", "shortCutPresetsDown", "shortcutToggleCircularRuler",
+                            "shortcutToggleVanishingpoint2", "shortcutToggleVanishingpoint3"})
         EXPECT_NE(log.find(std::string("[ShortcutMigration] Could not decode LegacyShortcut for key '") + key +
                            "' — skipping."),
                   std::string::npos)
@@ -115,7 +128,7 @@ TEST_F(LegacyShortcutMigrationTest, ValidRecordsMigrateTheRestAreSkippedAndTheOl
     EXPECT_NE(log.find("[ShortcutMigration] Combination for key 'shortcutToggleVanishingpoint1' cannot be a shortcut — skipping."),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find("[ShortcutMigration] Complete. Migrated: 2, Skipped: 6."), std::string::npos) << log;
+    EXPECT_NE(log.find("[ShortcutMigration] Complete. Migrated: 2, Skipped: 8."), std::string::npos) << log;
 
     for (const auto& r : records) EXPECT_EQ(defaults.objectForKey(r.key), r.value) << r.key;
     EXPECT_TRUE(defaults.boolForKey(kShortcutMigrationCompletedKey));

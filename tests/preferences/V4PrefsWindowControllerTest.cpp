@@ -79,6 +79,7 @@ TEST_F(V4PrefsWindowControllerTest, TheHeightNotificationFitsThePanelFromAFixedT
         {"grows downward", {{"height", 500.0}}, {300, 200, 640, 500}},
         {"shrinks upward", {{"height", 300.0}}, {300, 400, 640, 300}},
         {"taller than the screen", {{"height", 2000.0}}, {300, 0, 640, 875}},
+        {"a whole number", {{"height", std::int64_t{500}}}, {300, 375, 640, 500}},
     };
     for (const auto& c : cases) {
         postHeight(c.info);

@@ -1,6 +1,7 @@
 #include "platform/ui/Slider.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ui/BezierPath.h"
 #include "platform/ui/GraphicsContext.h"
@@ -22,6 +23,7 @@ void Slider::setMaxValue(double v) {
 }
 
 void Slider::setDoubleValue(double v) {
+  if (std::isnan(v)) return;  // no position: the knob stays where it is
   double next = std::clamp(v, min_, max_);
   if (next == value_) return;
   value_ = next;
