@@ -117,6 +117,20 @@ protected:
     void keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize screen, int limitMs,
                                                              bool overAnotherWindow = false);
 
+    // Starts the program at `rays` rays on a bare desktop without a compositing manager, with a
+    // stored preset of `presetRays` rays (the first row of the panel's preset list, whose section
+    // is open); the panel's settled area (empty when the program did not come up).
+    QRect startWithARaysPreset(int rays, int presetRays);
+
+    // Another program's view of the X server while the stored preset is chosen from the panel and
+    // the screen changes until `shows` holds for it, and until the program and the server rest.
+    struct Answered {
+        double longestBusyMs = 0, longestWaitMs = 0, serverCpuMs = 0;
+        int roundTrips = 0;
+    };
+    Answered choosePreset(const QRect& panelArea, const std::function<bool(const QImage&)>& shows,
+                          const std::string& label);
+
     // The left vanishing point dragged by the mouse in six steps: the rays follow it. (While a
     // large cut is replaced, the guides are missing for a moment: the rays must come back.)
     void dragTheLeftPoint() {
@@ -234,44 +248,91 @@ bool backdropShows(XClient& x) {
     return false;
 }
 
+// Another program's longest wait for the X server while a window of its own, as large as the
+// screen, is opened over the guides and closed again at once (before anyone hears of its map):
+// without a compositing manager the server repaints the desktop it uncovers clipped against every
+// rectangle of the guides' cut, unless the desktop's backdrop lies below. A compositing manager
+// that starts does the same before it draws anything (it maps its overlay window and unmaps it
+// again at once).
+double serverBusyClosingAWindow(DesktopSession& session, XClient& x, QSize screen) {
+    ServerAnswers answers(session);
+    XDisplayHandle* display = x.display();
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0x808080;
+    const Window cover = XCreateWindow(display, x.root(), 0, 0, unsigned(screen.width()), unsigned(screen.height()), 0,
+                                       CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
+                                       &attributes);
+    XMapWindow(display, cover);
+    XSync(display, False);
+    XDestroyWindow(display, cover);
+    XSync(display, False);
+    // Two of the probe's round trips after the server's work: the last wait is counted whole.
+    const int trips = answers.roundTrips();
+    x.waitUntil([&] { return answers.roundTrips() >= trips + 2; }, 10s);
+    answers.stop();
+    return answers.longestBusyMs();
+}
+
+QRect OverlayAndServer::startWithARaysPreset(int rays, int presetRays) {
+    startDesktop({.compositor = false, .screen = kScreen});
+    x().paintDesktop(kDesktopColour);
+    const platform::Uuid preset = platform::Uuid::random();
+    auto& nw = startNibwise(withDefaults([&preset, rays, presetRays](platform::UserDefaults& d) {
+        writeBusyGuides(d, presetRays);
+        d.set("perspectiveTwoPointData",
+              archiveSetting(RulerPointList{vanishingPoint(kLeftPoint), vanishingPoint(kRightPoint)}));
+        SettingsStore settings(&d);
+        settings.loadPersistedSettings();
+        PresetManager(&d).saveEntries({PresetListEntry::preset(
+            {preset, std::to_string(presetRays) + " rays", PresetSnapshot::capturePresetSnapshot(settings)})});
+        d.setInteger("perspectiveRayAmount", rays);
+        d.setStringArray("v4ExpandedSections", {"presets"});
+    }));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    if (!panel || !nw.waitForWindowOfClass("OverlayGuidesWindow")) {
+        ADD_FAILURE() << nw.log();
+        return {};
+    }
+    const QRect panelArea = x().settledGeometry(panel->id);
+    waitForScreen([&](const QImage& s) { return rayInk(s) > 20 && image::spread(s, panelArea) > 60; }, 30s,
+                  std::to_string(rays) + "-rays");
+    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer));
+    return panelArea;
+}
+
+OverlayAndServer::Answered OverlayAndServer::choosePreset(const QRect& panelArea,
+                                                         const std::function<bool(const QImage&)>& shows,
+                                                         const std::string& label) {
+    ServerAnswers answers(session());
+    EXPECT_TRUE(answers.probing()) << "no second connection to the X server";
+    const double serverCpuBefore = session().serverCpuSeconds();
+    // The preset's row, the first of the list (its title).
+    x().click(panelArea.topLeft() + QPoint(80, 109));
+    EXPECT_TRUE(shows(waitForScreen(shows, 30s, label))) << label << ": the rays did not change";
+    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s)) << label << ": the program or the X server never came to rest";
+    answers.stop();
+    const Answered answered{answers.longestBusyMs(), answers.longestWaitMs(),
+                            (session().serverCpuSeconds() - serverCpuBefore) * 1000, answers.roundTrips()};
+    std::printf("[ measure  ] %s: longest busy wait %.1f ms (longest wait %.1f ms), the server's time %.0f ms\n",
+                label.c_str(), answered.longestBusyMs, answered.longestWaitMs, answered.serverCpuMs);
+    return answered;
+}
+
 // The rays raised from 16 to 360 on a bare desktop, without a compositing manager (a preset of 360
 // rays chosen in the panel): the desktop's backdrop, laid at once for the cut of 16, goes with it,
 // so that a change of the guides costs the X server what it costs when the program starts at 360
 // (with the backdrop twice that: it sorts the backdrop's clip with the cut's at every change).
 TEST_F(OverlayAndServer, KeepsAnsweringWhileAPointIsDraggedAfterTheRaysWereRaisedFrom16To360WithoutCompositor) {
-    startDesktop({.compositor = false, .screen = kScreen});
-    x().paintDesktop(kDesktopColour);
-    const platform::Uuid preset = platform::Uuid::random();
-    auto& nw = startNibwise(withDefaults([&preset](platform::UserDefaults& d) {
-        writeBusyGuides(d, 360);
-        d.set("perspectiveTwoPointData",
-              archiveSetting(RulerPointList{vanishingPoint(kLeftPoint), vanishingPoint(kRightPoint)}));
-        SettingsStore settings(&d);
-        settings.loadPersistedSettings();
-        PresetManager(&d).saveEntries(
-            {PresetListEntry::preset({preset, "360 rays", PresetSnapshot::capturePresetSnapshot(settings)})});
-        d.setInteger("perspectiveRayAmount", 16);
-        d.setStringArray("v4ExpandedSections", {"presets"});
-    }));
-    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
-    ASSERT_TRUE(panel && nw.waitForWindowOfClass("OverlayGuidesWindow")) << nw.log();
-    const QRect panelArea = x().settledGeometry(panel->id);
-    waitForScreen([&](const QImage& s) { return rayInk(s) > 20 && image::spread(s, panelArea) > 60; }, 30s, "16-rays");
-    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer));
+    const QRect panelArea = startWithARaysPreset(16, 360);
+    ASSERT_FALSE(panelArea.isEmpty());
+    auto& nw = nibwise();
     EXPECT_TRUE(backdropShows(x())) << "no backdrop below the cut of 16 rays";
 
-    // The preset's row, the first of the list (its title).
     const int inkBefore = rayInk(screenshot());
-    ServerAnswers raise(session());
-    ASSERT_TRUE(raise.probing()) << "no second connection to the X server";
-    x().click(panelArea.topLeft() + QPoint(80, 109));
-    const QImage raised = waitForScreen([&](const QImage& s) { return rayInk(s) > 3 * inkBefore + 100; }, 30s, "360-rays");
-    ASSERT_GT(rayInk(raised), 3 * inkBefore + 100) << "the rays were not raised";
-    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
-    raise.stop();
-    std::printf("[ measure  ] raised: longest busy wait %.1f ms (longest wait %.1f ms)\n", raise.longestBusyMs(),
-                raise.longestWaitMs());
-    RecordProperty("raiseBusyMs", int(raise.longestBusyMs()));
+    const Answered raise =
+        choosePreset(panelArea, [&](const QImage& s) { return rayInk(s) > 3 * inkBefore + 100; }, "raised");
+    RecordProperty("raiseBusyMs", int(raise.longestBusyMs));
     EXPECT_FALSE(backdropShows(x())) << "the backdrop stayed below the cut of 360 rays on a bare desktop";
 
     ServerAnswers answers(session());
@@ -292,6 +353,36 @@ TEST_F(OverlayAndServer, KeepsAnsweringWhileAPointIsDraggedAfterTheRaysWereRaise
                                            << answers.longestWaitMs() << " ms)";
     ASSERT_TRUE(nw.quit());
     EXPECT_EQ(nw.storedDefaults().integerForKey("perspectiveRayAmount"), 360);
+}
+
+// The rays lowered from 360 to 16 on a bare desktop, without a compositing manager (a preset of 16
+// rays chosen in the panel): the desktop's backdrop, laid at once for a cut of tens of rays, comes
+// once the cut of 360 is gone (below it, the cut's drop would make the X server sort the
+// backdrop's clip with it), and a window another program opens and closes at once then costs the
+// X server little.
+TEST_F(OverlayAndServer, KeepsAnsweringWhileTheRaysAreLoweredFrom360To16WithoutCompositor) {
+    const QRect panelArea = startWithARaysPreset(360, 16);
+    ASSERT_FALSE(panelArea.isEmpty());
+    auto& nw = nibwise();
+    EXPECT_FALSE(backdropShows(x())) << "a backdrop below the cut of 360 rays on a bare desktop";
+
+    const int inkBefore = rayInk(screenshot());
+    const Answered lowered = choosePreset(
+        panelArea, [&](const QImage& s) { return rayInk(s) > 20 && 3 * rayInk(s) + 100 < inkBefore; }, "lowered");
+    RecordProperty("longestBusyMs", int(lowered.longestBusyMs));
+    RecordProperty("serverCpuMs", int(lowered.serverCpuMs));
+    EXPECT_GT(lowered.roundTrips, 20);
+    // Here 4 to 10 ms, the server's time 30 to 40 ms: the cut of 360 goes before the new drawing
+    // shows, and the backdrop is laid while nothing of the guides clips it.
+    EXPECT_LT(lowered.longestBusyMs, 75) << "the X server kept other programs waiting (longest wait "
+                                         << lowered.longestWaitMs << " ms)";
+    EXPECT_TRUE(backdropShows(x())) << "no backdrop below the cut of 16 rays";
+    const double closingMs = serverBusyClosingAWindow(session(), x(), kScreen);
+    RecordProperty("closingAWindowBusyMs", int(closingMs));
+    std::printf("[ measure  ] a window opened and closed at once: longest busy wait %.1f ms\n", closingMs);
+    EXPECT_LT(closingMs, 75) << "a window closed at once over the guides kept the X server busy";
+    ASSERT_TRUE(nw.quit());
+    EXPECT_EQ(nw.storedDefaults().integerForKey("perspectiveRayAmount"), 16);
 }
 
 // Another program's window, as large as the screen, opened over the guides, moved and closed
@@ -566,31 +657,6 @@ struct SwitchCase {
 };
 
 class CompositorSwitch : public DesktopTest, public ::testing::WithParamInterface<SwitchCase> {
-protected:
-    // The longest the X server kept another program waiting while a window of another program,
-    // as large as the screen, was opened over the guides and closed again (ms): without a
-    // compositing manager the server repaints the desktop it uncovers clipped against every
-    // rectangle of the guides' cut. A compositing manager that starts does the same before it
-    // draws anything (it maps its overlay window and unmaps it again at once).
-    double serverBusyClosingAWindow() {
-        ServerAnswers answers(session());
-        XDisplayHandle* display = x().display();
-        XSetWindowAttributes attributes{};
-        attributes.override_redirect = True;
-        attributes.background_pixel = 0x808080;
-        const Window cover = XCreateWindow(display, x().root(), 0, 0, unsigned(kScreen.width()),
-                                           unsigned(kScreen.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                           CWOverrideRedirect | CWBackPixel, &attributes);
-        XMapWindow(display, cover);
-        XSync(display, False);
-        XDestroyWindow(display, cover);
-        XSync(display, False);
-        // Two of the probe's round trips after the server's work: the last wait is counted whole.
-        const int trips = answers.roundTrips();
-        x().waitUntil([&] { return answers.roundTrips() >= trips + 2; }, 10s);
-        answers.stop();
-        return answers.longestBusyMs();
-    }
 };
 
 TEST_P(CompositorSwitch, NeverShowsABlackScreenAndTheServerKeepsAnswering) {
@@ -610,7 +676,7 @@ TEST_P(CompositorSwitch, NeverShowsABlackScreenAndTheServerKeepsAnswering) {
         for (const bool start : {false, true}) {
             const std::string label = std::string(start ? "started-" : "stopped-") + std::to_string(round);
             if (start && closingMs < 0) {
-                closingMs = serverBusyClosingAWindow();
+                closingMs = serverBusyClosingAWindow(session(), x(), kScreen);
                 RecordProperty("closingAWindowBusyMs", int(closingMs));
                 // With tens of rays the desktop's backdrop lies below every window from the start:
                 // a window that goes at once uncovers it, never the desktop against the cut (0.4 s
