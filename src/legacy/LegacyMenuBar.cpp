@@ -8,6 +8,7 @@
 #include "legacy/LegacyFocus.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Screen.h"
+#include "settings/ScreenHelpers.h"
 #include "settings/SettingsArchiving.h"
 
 namespace nw {
@@ -95,10 +96,11 @@ Point legacyMenuBarFirstOrigin(const Rect& visible, std::optional<Rect> keepClea
     const double top = visible.maxY() - MenuBarViewController::kWindowTopOffset - 1;
     const double bottom = visible.minY() + 1 - kRowInWindow.minY();
     const double centred = visible.midX() - width / 2;
-    if (!keepClear || keepClear->isNull()) return {centred, top};
+    // Where the row is wider than the screen, its left end with the grip stays on it.
+    const double lowest = visible.minX(), highest = std::max(visible.minX(), visible.maxX() - width);
+    if (!keepClear || keepClear->isNull()) return {std::clamp(centred, lowest, highest), top};
     const Rect avoid = paddedAvoid(*keepClear);
     const Rect powerSwitch = powerSwitchOf(*keepClear);
-    const double lowest = visible.minX(), highest = std::max(visible.minX(), visible.maxX() - width);
     // Centred, or beside the panel by the row's or the plate's edge, or at either end.
     std::vector<double> xs{centred, lowest, highest};
     for (const Rect& part : {kRowInWindow, kPlateInWindow})
@@ -171,6 +173,16 @@ LegacyMenuBar makeLegacyMenuBar(platform::UserDefaults* given, std::optional<Rec
     if (auto data = defaults.dataForKey("windowPosition")) stored = unarchiveSetting<Point>(*data);
     if (stored) {
         origin = Point{stored->x, stored->y - MenuBarViewController::kWindowTopOffset};
+        // A place left on a screen that is gone: the row comes back onto the main screen.
+        auto main = platform::Screen::mainScreen();
+        if (!screenContaining(*stored) && main) {
+            const Rect visible = main->visibleFrame();
+            const double rowHeight = MenuBarViewController::kBarSize.height;
+            const double x = std::clamp(stored->x, visible.minX(),
+                                        std::max(visible.minX(), visible.maxX() - MenuContainerViewController::kContainerSize.width));
+            const double top = std::clamp(stored->y, visible.minY() + rowHeight, std::max(visible.minY() + rowHeight, visible.maxY() - 1));
+            origin = Point{x, top - MenuBarViewController::kWindowTopOffset};
+        }
     } else if (auto main = platform::Screen::mainScreen()) {
         origin = legacyMenuBarFirstOrigin(main->visibleFrame(), keepClear);
     }

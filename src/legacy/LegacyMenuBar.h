@@ -32,15 +32,15 @@ struct LegacyMenuBar {
     std::vector<platform::Rect> coveredParts() const;
 };
 
-// The window sits where the bar was last left ("windowPosition": the top left of the bar row).
-// The first time, its row lies along the top of the main screen (the window's upper part, room
+// The window sits where the bar was last left ("windowPosition": the top left of the bar row), or
+// on the main screen where that place lies on no screen now. The first time, its row lies along the top of the main screen (the window's upper part, room
 // for the plate to open upwards, above it), and neither the row nor the open plate covers
 // `keepClear` (the panel) where the screen leaves room for that.
 LegacyMenuBar makeLegacyMenuBar(platform::UserDefaults* defaults = nullptr,
                                 std::optional<platform::Rect> keepClear = std::nullopt);
 
 // The window's first origin on a screen with the visible frame `visible`: the row 1 point below the
-// top (where a drag holds it), centred, or moved sideways as little as it takes to keep the row and
+// top (where a drag holds it), centred (its left end on the screen where it is wider than that), or moved sideways as little as it takes to keep the row and
 // the open plate off `keepClear` (with a gap of 8 points); where no place along the top does, the
 // row 1 point above the bottom with the plate open upwards; where no place keeps them off, the one
 // that covers least of it, never over the panel's power switch where another place is not.

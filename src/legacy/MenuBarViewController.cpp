@@ -49,6 +49,7 @@ std::shared_ptr<platform::View> MenuBarViewController::loadView() {
     bar->onMouseDown = [this](platform::UIEvent& e) { mouseDown(e); };
     bar->onMouseDragged = [this](platform::UIEvent& e) { mouseDragged(e); };
     bar->onMouseUp = [this](platform::UIEvent& e) { mouseUp(e); };
+    bar->onMouseMoved = [this](platform::UIEvent& e) { mouseMoved(e); };
 
     // Grip, three small buttons and the power switch; the eight stage buttons over the plate's band
     // (x 142...543, 50 points each); the three tool buttons, presets and expand at the right.

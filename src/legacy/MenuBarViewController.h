@@ -149,6 +149,10 @@ public:
     void mouseDown(platform::UIEvent& event);
     void mouseDragged(platform::UIEvent& event);
     void mouseUp(platform::UIEvent& event);
+    // On a screen narrower than the row, the pointer resting on the screen's edge over the row
+    // slides the window so that the row's end beyond that edge comes on the screen: every button
+    // can be reached, the grip again at the other edge.
+    void mouseMoved(platform::UIEvent& event);
 
     // ---- buttons ----
     void didPressMenuButton(MenuButton& sender) override;

@@ -60,6 +60,24 @@ void MenuBarViewController::mouseUp(UIEvent&) {
     }
 }
 
+void MenuBarViewController::mouseMoved(UIEvent&) {
+    auto* window = view()->window();
+    if (isDragging || !window) return;
+    const Point mouse = UIEvent::mouseLocation();
+    auto screen = screenContaining(mouse);
+    if (!screen) return;
+    const Rect visible = screen->visibleFrame();
+    const Rect frame = window->frame();
+    const double rowLeft = frame.minX(), rowRight = frame.minX() + kBarSize.width;
+    if (kBarSize.width <= visible.size.width) return;
+    // Within this many points of the edge the pointer counts as resting on it.
+    constexpr double kEdge = 2;
+    double x = rowLeft;
+    if (mouse.x >= visible.maxX() - kEdge && rowRight > visible.maxX()) x = visible.maxX() - kBarSize.width;
+    else if (mouse.x <= visible.minX() + kEdge && rowLeft < visible.minX()) x = visible.minX();
+    if (x != rowLeft) window->setFrameOrigin(Point{x, frame.minY()});
+}
+
 // ---- focus and the tap ---------------------------------------------------------------------------
 
 void MenuBarViewController::applyTapState(bool enabled) {

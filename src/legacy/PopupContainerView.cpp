@@ -130,5 +130,9 @@ void MenuBarView::mouseDragged(UIEvent& event) {
 void MenuBarView::mouseUp(UIEvent& event) {
     if (onMouseUp) onMouseUp(event);
 }
+void MenuBarView::mouseMoved(UIEvent& event) {
+    if (onMouseMoved) onMouseMoved(event);
+    View::mouseMoved(event);
+}
 
 }  // namespace nw

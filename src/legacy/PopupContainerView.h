@@ -77,7 +77,7 @@ public:
     void viewDidMoveToWindow() override;
 
     // Presses, drags and releases on the background go to the window's controller.
-    std::function<void(platform::UIEvent&)> onMouseDown, onMouseDragged, onMouseUp;
+    std::function<void(platform::UIEvent&)> onMouseDown, onMouseDragged, onMouseUp, onMouseMoved;
     void mouseDown(platform::UIEvent& event) override;
     void mouseDragged(platform::UIEvent& event) override;
     void mouseUp(platform::UIEvent& event) override;
@@ -97,10 +97,11 @@ public:
     const std::shared_ptr<platform::TrackingArea>& trackingArea() const { return trackingArea_; }
 
     // Presses, drags and releases that reach the bar's background go to its controller.
-    std::function<void(platform::UIEvent&)> onMouseDown, onMouseDragged, onMouseUp;
+    std::function<void(platform::UIEvent&)> onMouseDown, onMouseDragged, onMouseUp, onMouseMoved;
     void mouseDown(platform::UIEvent& event) override;
     void mouseDragged(platform::UIEvent& event) override;
     void mouseUp(platform::UIEvent& event) override;
+    void mouseMoved(platform::UIEvent& event) override;
     bool mouseDownCanMoveWindow() const override { return false; }
 
 private:

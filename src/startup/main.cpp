@@ -65,6 +65,8 @@ int main(int argc, char** argv) {
     platform::SingleInstance::sessionBusAnswers();
     int qtArgc = arguments.argumentsBeforeDocuments;
     QApplication app(qtArgc, argv);
+    // The program's name as the user reads it: alerts are titled with it.
+    QApplication::setApplicationName(QStringLiteral("Nibwise"));
     // The program runs until it is told to quit. Qt would quit when its last dialog of its own (a
     // file dialog, an alert) closes, and its quit asks every window to close on the way: the
     // preferences closed and the panel docked.

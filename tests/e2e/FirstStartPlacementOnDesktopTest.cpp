@@ -102,6 +102,37 @@ TEST_F(FirstStartThenGrow, ThePanelGrowingKeepsClearOfTheOlderBar) {
     }
 }
 
+// On 1366 x 768 at twice the scale (683 x 384 points) the bar's row (772 points) is wider than the
+// screen: it comes up with its grip on the screen, and the pointer resting on the screen's right
+// edge over the row brings its far end in, whose presets button then opens its popover; the left
+// edge brings the grip back.
+TEST_F(FirstStartThenGrow, OnAScreenNarrowerThanTheOlderBarEveryButtonCanBeReached) {
+    startDesktop({.screen = QSize(1366, 768)});
+    if (IsSkipped()) return;
+    auto options = withDefaults([&](platform::UserDefaults& d) { d.setBool("legacyMenuBar", true); });
+    options.environment["QT_SCALE_FACTOR"] = "2";
+    auto& nw = startNibwise(options);
+    const auto bar = nw.waitForWindowOfClass("MenuContainerWindow");
+    ASSERT_TRUE(bar) << nw.log();
+    ASSERT_TRUE(waitUntilIdle());
+    const QRect start = x().settledGeometry(bar->id);
+    EXPECT_EQ(start.x(), 0) << "the grip is off the screen";
+    const int rowMiddle = start.y() + 2 * (167 + 25);
+    const QImage before = screenshot("grip");
+    x().movePointer(QPoint(1200, rowMiddle));
+    x().movePointer(QPoint(1365, rowMiddle));
+    ASSERT_TRUE(x().waitUntil([&] { return x().geometry(bar->id).x() == 2 * (683 - 772); }, 5s))
+        << "the row did not slide: " << x().geometry(bar->id).x();
+    const QRect slid = x().geometry(bar->id);
+    waitForScreen([&](const QImage& s) { return image::changed(s, before, QRect(1000, rowMiddle - 40, 366, 80)) > 500; },
+                  10s, "far-end");
+    x().click(QPoint(slid.x() + 2 * (683 + 20), rowMiddle));
+    EXPECT_TRUE(nw.waitForWindowOfClass("PopoverWindow")) << "the presets button did not open its popover";
+    x().pressKeys("Escape");
+    x().movePointer(QPoint(0, rowMiddle));
+    EXPECT_TRUE(x().waitUntil([&] { return x().geometry(bar->id).x() == 0; }, 5s)) << "the grip did not come back";
+}
+
 // The panel moved under the middle of the screen's top edge, where the bar's row and plate go
 // when nothing is in their way.
 INSTANTIATE_TEST_SUITE_P(Screens, FirstStart,

@@ -327,6 +327,9 @@ TEST_F(OlderBar, TheDocumentsAlertShowsTheHiddenBarAndItsNameAsItStands) {
         }
     EXPECT_EQ(red, 0) << "the file's name restyled the alert";
     EXPECT_LT(area.height(), 300) << "the file's name made the alert's text large";
+    // Titled with the program's name, and wide enough that its text reads in long lines.
+    EXPECT_EQ(alert->title, "Nibwise");
+    EXPECT_GE(area.width(), 380);
     EXPECT_FALSE(nw.waitForWindowOfClass("MenuContainerWindow", 200ms)) << "the bar showed before it was asked for";
 
     x().pressKeys("Return");  // the default button: "Show Older Menu Bar"

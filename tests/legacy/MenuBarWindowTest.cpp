@@ -65,6 +65,51 @@ TEST_F(MenuBarWindowTest, TheGripDragsTheWindowBelowTheMenuBarAndTheReleaseStore
     EXPECT_TRUE(defaults().contains("windowPosition"));
 }
 
+// On a screen narrower than the row (683 pt: 1366 pixels at twice the scale) the bar comes up with
+// its grip on the screen, and the pointer resting on either edge over the row slides the row's far
+// end onto the screen and back. Elsewhere on the row, or on a screen wide enough, nothing moves.
+TEST_F(MenuBarWindowTest, OnANarrowScreenThePointerAtAnEdgeOfTheRowBringsItsFarEndOnTheScreen) {
+    platform::FakeScreens::install({platform::FakeScreen{{0, 0, 683, 384}, {0, 0, 683, 384}, 1, "Main"}});
+    auto& b = show();
+    EXPECT_EQ(menuBar.window->frame().minX(), 0) << "the grip is off the screen";
+    const double rowY = b.view()->convertPointToScreen(Point{0, 25}).y;
+    struct Step {
+        double x;
+        double windowX;
+    };
+    for (const Step& step : {Step{300, 0}, Step{682.5, 683 - 772}, Step{400, 683 - 772}, Step{0.5, 0}, Step{1.5, 0}}) {
+        mouseAt(UIEventType::mouseMoved, Point{step.x, rowY});
+        EXPECT_EQ(menuBar.window->frame().minX(), step.windowX) << "pointer at " << step.x;
+    }
+    // The presets button, at the row's far end, is under the pointer once it slid in.
+    mouseAt(UIEventType::mouseMoved, Point{682.5, rowY});
+    const Point presets = b.presetsButton->convertPointToScreen(Point{20, 20});
+    EXPECT_GT(presets.x, 0);
+    EXPECT_LT(presets.x, 683);
+
+    // A row wider than the screen no more: one left partly off a wide screen by a drag stays.
+    platform::FakeScreens::install({platform::FakeScreen{{0, 0, 1440, 900}, {0, 0, 1440, 875}, 1, "Main"}});
+    menuBar.window->setFrameOrigin(Point{900, menuBar.window->frame().minY()});
+    mouseAt(UIEventType::mouseMoved, Point{1439.5, rowY});
+    EXPECT_EQ(menuBar.window->frame().minX(), 900);
+}
+
+// A place stored on a screen that is gone brings the row back onto the main screen; one on a
+// screen that is there is kept as it was left.
+TEST_F(MenuBarWindowTest, APlaceOnAScreenThatIsGoneComesBackOntoTheMainScreen) {
+    struct Case {
+        Point stored;
+        Point windowOrigin;
+    };
+    for (const Case& c : {Case{{2400, 1000}, {1440 - 772, 875 - 1 - 217}}, Case{{-900, -300}, {0, 50 - 217}},
+                          Case{{300, 600}, {300, 600 - 217}}}) {
+        defaults().set("windowPosition", archiveSetting(c.stored));
+        show();
+        EXPECT_EQ(menuBar.window->frame().origin, c.windowOrigin) << c.stored.x << "," << c.stored.y;
+        menuBar.window->orderOut();
+    }
+}
+
 // The bar's first place: its row along the top of the screen, and neither the row nor the open
 // plate over the panel at the panel's own first place (centred, 240 pt wide, 500 pt high until its
 // content reports its height) on the usual screens.

@@ -18,8 +18,9 @@ PopUpMenuButton::PopUpMenuButton(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::NoFocus);
     setFont(panelBodyFont());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // The menu runs after the click has been delivered: it blocks until it closes.
-    connect(this, &QAbstractButton::clicked, this, [this] { showPopupMenu(entries_, font()); });
+    // The menu runs after the click has been delivered: it blocks until it closes. It opens as a
+    // pop-up button's does, the checked entry over the button.
+    connect(this, &QAbstractButton::clicked, this, [this] { showPopupMenu(entries_, font(), this); });
 }
 
 void PopUpMenuButton::setEntries(std::vector<PopupMenuEntry> entries) {

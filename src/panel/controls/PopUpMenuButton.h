@@ -1,7 +1,7 @@
 #pragma once
 // A pop-up menu button in the small control size: shows the title of the checked entry (nothing
-// when none is checked) with a chevron, and on a click pops the entries up at the pointer, in the
-// button's own font (not the toolkit's larger menu font). The owner hands it fresh entries
+// when none is checked) with a chevron, and on a click pops the entries up with the checked one
+// over the button (below it when none is checked), in the button's own font (not the toolkit's larger menu font). The owner hands it fresh entries
 // whenever the value behind them changes.
 #include <QAbstractButton>
 #include <vector>

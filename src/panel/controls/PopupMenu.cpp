@@ -6,7 +6,7 @@
 
 namespace nw {
 
-bool showPopupMenu(const std::vector<PopupMenuEntry>& entries, const std::optional<QFont>& font) {
+bool showPopupMenu(const std::vector<PopupMenuEntry>& entries, const std::optional<QFont>& font, const QWidget* button) {
     const bool actionable =
         std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.kind == PopupMenuEntry::Kind::item; });
     if (!actionable) return false;
@@ -27,7 +27,8 @@ bool showPopupMenu(const std::vector<PopupMenuEntry>& entries, const std::option
         }
         }
     }
-    menu.popUpAtMouse();
+    if (button) menu.popUpOver(*button);
+    else menu.popUpAtMouse();
     return true;
 }
 

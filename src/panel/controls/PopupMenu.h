@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+class QWidget;
+
 namespace nw {
 
 struct PopupMenuEntry {
@@ -25,9 +27,11 @@ struct PopupMenuEntry {
     static PopupMenuEntry separator() { return {}; }
 };
 
-// Builds the menu in order and pops it up at the pointer; false (and nothing shown) when no entry
-// is an item. Blocks until the menu closes; a chosen item's action runs once. `font` sets the
-// items' font (a pop-up button's own); without it the menu has the toolkit's.
-bool showPopupMenu(const std::vector<PopupMenuEntry>& entries, const std::optional<QFont>& font = std::nullopt);
+// Builds the menu in order and pops it up at the pointer, or as the menu of the pop-up button
+// `button` (its checked item over the button); false (and nothing shown) when no entry is an item.
+// Blocks until the menu closes; a chosen item's action runs once. `font` sets the items' font (a
+// pop-up button's own); without it the menu has the toolkit's.
+bool showPopupMenu(const std::vector<PopupMenuEntry>& entries, const std::optional<QFont>& font = std::nullopt,
+                   const QWidget* button = nullptr);
 
 }  // namespace nw

@@ -1,8 +1,14 @@
 #include "platform/ui/Alert.h"
 
+#include <QCursor>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
+#include <algorithm>
 
 #include "platform/Log.h"
 #include "platform/ui/PlainText.h"
@@ -15,6 +21,26 @@ std::function<ModalResponse(const Alert&)>& responder() {
   return r;
 }
 int runningAlerts = 0;  // nested: an alert may open while another waits
+
+// The alert's text column is as wide as the platform's alerts have it, so that a long informative
+// text reads in a few long lines rather than many short ones; on a narrow screen it stays on it.
+constexpr int kTextColumnWidth = 320;
+constexpr int kScreenMargin = 120;
+
+void widenTextColumn(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  auto* message = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  const int index = grid && message ? grid->indexOf(message) : -1;
+  if (index < 0) return;
+  int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+  grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+  int width = kTextColumnWidth;
+  QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (screen) width = std::max(0, std::min(width, screen->availableGeometry().width() - kScreenMargin));
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), column, 1,
+                columnSpan);
+}
 }  // namespace
 
 bool Alert::isRunning() { return runningAlerts > 0; }
@@ -35,6 +61,9 @@ ModalResponse Alert::runModal() {
   // The texts name files and presets that others chose: shown as they stand, never as markup.
   box.setTextFormat(Qt::PlainText);
   for (QLabel* label : box.findChildren<QLabel*>()) showPlainText(*label);
+  // Titled with the program's name, as the window system shows it.
+  box.setWindowTitle(QGuiApplication::applicationDisplayName());
+  widenTextColumn(box);
   std::vector<std::string> titles = buttons_.empty() ? std::vector<std::string>{"OK"} : buttons_;
   std::vector<QPushButton*> pushes;
   for (std::size_t i = 0; i < titles.size(); ++i) {

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
+#include <QWidget>
 #include <algorithm>
 
 #include "platform/Log.h"
@@ -150,8 +151,12 @@ bool Menu::choose(MenuItem* item) {
 }
 
 bool Menu::popUp(const MenuItem* positioning, Point location, const View* view) {
+  const Point screen = view ? view->convertPointToScreen(location) : location;
+  return popUpAtGlobal(positioning, qtbridge::qtGlobalFromScreen(screen).toPoint());
+}
+
+bool Menu::popUpAtGlobal(const MenuItem* positioning, QPoint global) {
   if (open_) return false;
-  Point screen = view ? view->convertPointToScreen(location) : location;
   if (onOpen_) onOpen_(*this);
   if (auto& responder = testResponder()) {
     std::optional<int> index = responder(*this);
@@ -164,6 +169,7 @@ bool Menu::popUp(const MenuItem* positioning, Point location, const View* view) 
   QMenu qmenu;
   std::vector<std::pair<void*, MenuItem*>> actions;
   build(qmenu, actions);
+  if (minimumWidth_ > 0) qmenu.setMinimumWidth(minimumWidth_);
   QAction* at = nullptr;
   if (positioning)
     for (auto& [a, item] : actions)
@@ -174,7 +180,7 @@ bool Menu::popUp(const MenuItem* positioning, Point location, const View* view) 
   currentMenu() = this;
   QAction* picked = nullptr;
   QObject::connect(&qmenu, &QMenu::triggered, [&picked](QAction* a) { picked = a; });
-  if (QAction* returned = qmenu.exec(qtbridge::qtGlobalFromScreen(screen).toPoint(), at)) picked = returned;
+  if (QAction* returned = qmenu.exec(global, at)) picked = returned;
   currentMenu() = outer;
   qmenu_ = nullptr;
   open_ = false;
@@ -191,6 +197,19 @@ bool Menu::popUp(const MenuItem* positioning, Point location, const View* view) 
     return false;
   };
   return chosen ? run(*this) : false;
+}
+
+bool Menu::popUpOver(const QWidget& button) {
+  const MenuItem* chosen = nullptr;
+  for (const auto& item : items_)
+    if (!item->isSeparator() && item->state() == ControlState::on) {
+      chosen = item.get();
+      break;
+    }
+  minimumWidth_ = button.width();
+  const bool result = popUpAtGlobal(chosen, button.mapToGlobal(QPoint(0, chosen ? 0 : button.height())));
+  minimumWidth_ = 0;
+  return result;
 }
 
 QImage Menu::renderImage(double scale) const {

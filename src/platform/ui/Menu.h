@@ -8,6 +8,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPoint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "platform/ui/UIEvent.h"
 
 class QMenu;
+class QWidget;
 
 namespace nw::platform {
 
@@ -105,6 +107,9 @@ class Menu {
   bool popUp(const MenuItem* positioning, Point location, const View* view);
   /// Pops up at the global mouse location.
   bool popUpAtMouse() { return popUp(nullptr, UIEvent::mouseLocation(), nullptr); }
+  /// Pops up as a pop-up button's menu over `button`: the chosen item (the first that is on) over
+  /// the button, or the menu below it when none is, and never narrower than the button.
+  bool popUpOver(const QWidget& button);
   /// The context menu for `event` in `view`, at the event's location.
   static bool popUpContextMenu(Menu& menu, const UIEvent& event, const View& view);
 
@@ -123,6 +128,7 @@ class Menu {
   static void setTestResponder(std::function<std::optional<int>(const Menu&)> responder);
 
  private:
+  bool popUpAtGlobal(const MenuItem* positioning, QPoint global);
   void build(QMenu& qmenu, std::vector<std::pair<void*, MenuItem*>>& actions) const;
   bool choose(MenuItem* item);
 
@@ -130,6 +136,7 @@ class Menu {
   std::vector<std::shared_ptr<MenuItem>> items_;
   bool autoenables_ = true;
   bool open_ = false;
+  int minimumWidth_ = 0;  // of the menu as shown; a pop-up button's width
   std::optional<QFont> font_;
   QMenu* qmenu_ = nullptr;
   std::function<void(Menu&)> onOpen_;

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
 #include <QLabel>
+#include <QMenu>
+#include <QTimer>
 #include <limits>
 
 #include "app/OverlayBridge.h"
@@ -573,6 +578,32 @@ TEST_F(GridsSectionTest, GuideMenuVariantsAndTheOrientRow) {
     EXPECT_EQ(child<PopUpMenuButton>("guideMenu")->title(), "");
     EXPECT_FALSE(shown("variantRow"));
     EXPECT_FALSE(child("orientRow")->isEnabled());
+}
+
+// The Guides menu opens as a pop-up button's menu: the chosen guide ("None", its first item) over
+// the button, the menu at least as wide, wherever the pointer rests.
+TEST_F(GridsSectionTest, TheGuideMenuOpensWithTheChosenGuideOverItsButton) {
+    settings->setFrameEnabled(true);
+    open();
+    auto* button = child<PopUpMenuButton>("guideMenu");
+    ASSERT_EQ(button->title(), "None");
+    // High on the screen: the long menu fits below the button.
+    view->move(view->x(), view->y() - button->mapToGlobal(QPoint(0, 0)).y() + 20);
+    const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+    QCursor::setPos(onScreen.topLeft() + QPoint(button->width() - 4, 200));
+    QRect shown, chosen;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        shown = menu->geometry();
+        for (QAction* a : menu->actions())
+            if (a->isChecked()) chosen = menu->actionGeometry(a).translated(shown.topLeft());
+        menu->close();
+    });
+    button->click();
+    EXPECT_NEAR(chosen.top(), onScreen.top(), 6) << "menu at " << shown.y() << ", item at " << chosen.y() << ", button at " << onScreen.y();
+    EXPECT_NEAR(shown.left(), onScreen.left(), 4);
+    EXPECT_GE(shown.width(), onScreen.width());
 }
 
 TEST_F(GridsSectionTest, FlipsAndRotationStepAndSurviveAnotherKind) {

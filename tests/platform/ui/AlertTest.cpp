@@ -75,6 +75,30 @@ TEST(AlertTest, AnAlertWithoutButtonsShowsOK) {
   EXPECT_EQ(title.toStdString(), "OK");
 }
 
+// A short message over a long informative text: the text reads in a few long lines, as the
+// platform's alerts show it, not in a narrow column of short ones.
+TEST(AlertTest, ALongInformativeTextReadsInAFewLongLines) {
+  const std::string informative =
+      "2 of the 5 files could not be read: \u201CPencils.nwv4\u201D and \u201CInks.nwv4\u201D. "
+      "The presets of the other 3 were added to the list.";
+  int lines = 0, width = 0;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_NE(label, nullptr);
+    width = label->width();
+    lines = label->height() / label->fontMetrics().lineSpacing();
+    box->buttons().front()->click();
+  });
+  Alert alert;
+  alert.setMessageText("Import failed");
+  alert.setInformativeText(informative);
+  alert.runModal();
+  EXPECT_GE(width, 300);
+  EXPECT_LE(lines, 4) << "width " << width;
+}
+
 // A file's name that looks like markup is shown as it stands, in the message and below it.
 TEST(AlertTest, NamesThatLookLikeMarkupShowLiterally) {
   const std::string name = "<font size=7 color=red>Warning<br>Your presets were deleted.nwv4";

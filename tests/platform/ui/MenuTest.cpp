@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QKeySequence>
 #include <QMenu>
 #include <QTimer>
@@ -107,6 +108,35 @@ TEST_F(MenuTest, ARealMenuRunsTheItemTheUserTriggers) {
   });
   EXPECT_TRUE(menu.popUp(nullptr, {300, 300}, nullptr));
   EXPECT_EQ(chosen, (std::vector<std::string>{"Sketcher"}));
+}
+
+// A pop-up button's menu opens with its chosen item over the button, at least as wide as the
+// button; with no item chosen, below the button. Never at the pointer, wherever it rests.
+TEST_F(MenuTest, APopUpButtonsMenuOpensWithItsChosenItemOverTheButton) {
+  QWidget window;
+  window.setGeometry(200, 200, 400, 300);
+  QWidget button(&window);
+  button.setGeometry(60, 140, 220, 20);
+  window.show();
+  QCursor::setPos(590, 590);
+  const QRect onScreen(button.mapToGlobal(QPoint(0, 0)), button.size());
+  for (const bool withChoice : {true, false}) {
+    menu.itemAt(3)->setState(withChoice ? ControlState::on : ControlState::off);
+    QRect shown, item;
+    QTimer::singleShot(0, [&] {
+      auto* qmenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(qmenu, nullptr);
+      shown = qmenu->geometry();
+      item = qmenu->actionGeometry(qmenu->actions()[3]).translated(shown.topLeft());
+      qmenu->close();
+    });
+    menu.popUpOver(button);
+    SCOPED_TRACE(withChoice ? "chosen item" : "none chosen");
+    EXPECT_NEAR(shown.left(), onScreen.left(), 4);
+    EXPECT_GE(shown.width(), onScreen.width());
+    if (withChoice) EXPECT_NEAR(item.top(), onScreen.top(), 6);
+    else EXPECT_NEAR(shown.top(), onScreen.bottom() + 1, 4);
+  }
 }
 
 // Titles are shown as written: an "&" in a title is a character, not the mark of a keyboard
