@@ -264,6 +264,8 @@ bool ensureNotifiers() {
     return true;
 }
 
+void requestService();
+
 // Sets the main loop's timer to its earliest timed work (main thread; with a manual clock,
 // timers wait for the clock).
 void armQtTimer() {
@@ -293,10 +295,18 @@ void armQtTimer() {
     if (w.armedClock == &clock && w.armedDue == due) return;
     // Relative to the clock's now: the current clock need not be the system's.
     const std::int64_t now = clock.uptimeNanoseconds();
-    const std::int64_t wait = std::max<std::int64_t>(1, due - now);
+    if (due <= now) {
+        // Due already (a display refresh that may share a pen sample's wake-up, met while the
+        // loop runs that sample): the queue's wake-up runs it at once, and the timer keeps what it
+        // is set for. (A timer set to fire at once fires within the call, an interrupt dearer than
+        // the queue's write.)
+        requestService();
+        return;
+    }
+    const std::int64_t wait = due - now;
     // It repeats by itself only on the clock it counts (the system's, read before it is set, so
-    // that each firing comes at or a little after its due time) and from a time still to come.
-    const std::int64_t period = &clock == &Clock::system() && due > now ? deadline->period : 0;
+    // that each firing comes at or a little after its due time).
+    const std::int64_t period = &clock == &Clock::system() ? deadline->period : 0;
     itimerspec at{};
     at.it_value.tv_sec = static_cast<time_t>(wait / 1'000'000'000);
     at.it_value.tv_nsec = static_cast<long>(wait % 1'000'000'000);
