@@ -5,6 +5,8 @@
 //   qt_events_per_sample  Qt events the main thread sent per sample (each passes every
 //                       application-wide event filter; 0 under Qt's GLib loop)
 //   cpu_us_per_sample   the main thread's CPU time per sample (user and system)
+//   timer_sets_per_sample  times the main loop's timer was set per sample (0: a repeating timer
+//                       keeps it repeating; 1 when each firing set it again)
 // The simulated tablet fires a repeating main-loop timer at its report rate; a reader thread (the
 // hidraw and evdev roads) hands each sample over from its own thread.
 #include <benchmark/benchmark.h>
@@ -16,12 +18,14 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "BenchApplication.h"
 #include "platform/RunLoop.h"
+#include "platform/RunLoopDetail.h"
 #include "platform/Semaphore.h"
 #include "platform/input/EventSystem.h"
 #include "platform/input/PenSampleSource.h"
@@ -65,6 +69,7 @@ struct Costs {
     const long long wakes = wakeUps();
     const double cpu = cpuMicroseconds();
     const long long eventsBefore = events.count;
+    const std::uint64_t timerSettings = nw::platform::detail::mainTimerSettings();
 };
 
 void report(benchmark::State& state, const Costs& c) {
@@ -73,6 +78,8 @@ void report(benchmark::State& state, const Costs& c) {
     state.counters["wakeups_per_sample"] = perSample(static_cast<double>(wakeUps() - c.wakes));
     state.counters["qt_events_per_sample"] = perSample(static_cast<double>(c.events.count - c.eventsBefore));
     state.counters["cpu_us_per_sample"] = perSample(cpuMicroseconds() - c.cpu);
+    state.counters["timer_sets_per_sample"] =
+        perSample(static_cast<double>(nw::platform::detail::mainTimerSettings() - c.timerSettings));
 }
 
 // The simulated tablet at 2000 reports a second drawing lines, through the event system (no tap) to

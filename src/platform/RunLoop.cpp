@@ -51,11 +51,15 @@ public:
     }
     const TimedEntry* top() const { return entries_.empty() ? nullptr : &entries_.front(); }
     // The time by which some entry must run: the earliest due time plus tolerance (a handful of
-    // entries: the program's timers).
-    std::optional<std::int64_t> deadline() const {
-        std::optional<std::int64_t> d;
+    // entries: the program's timers), and the period of the entry that sets it.
+    struct Deadline {
+        std::int64_t at = 0;
+        std::int64_t period = 0;
+    };
+    std::optional<Deadline> deadline() const {
+        std::optional<Deadline> d;
         for (const TimedEntry& e : entries_)
-            if (!d || e.due + e.tolerance < *d) d = e.due + e.tolerance;
+            if (!d || e.due + e.tolerance < d->at) d = Deadline{e.due + e.tolerance, e.period};
         return d;
     }
     TimedEntry pop() {
@@ -145,8 +149,14 @@ struct QtWake {
     // Main thread only.
     QPointer<QSocketNotifier> queuedNotifier, timerNotifier;
     QPointer<QObject> glibSources;  // a child of the application that has the GLib sources
-    std::int64_t armedDue = 0;  // what `timer` is set for, on armedClock
-    const Clock* armedClock = nullptr;  // none: not set
+    // `timer` fires next at armedDue on armedClock (none: not known to be set) and then every
+    // armedPeriod (0: once). A repeating timer's next firing that falls on that step needs no
+    // setting: at 1000 firings a second that is a system call fewer at each.
+    std::int64_t armedDue = 0;
+    std::int64_t armedPeriod = 0;
+    const Clock* armedClock = nullptr;
+    bool mayFire = false;  // `timer` is or may be set, by this application or one before it
+    std::atomic<std::uint64_t> settings{0};  // times `timer` was set
 };
 
 QtWake& qtWake() {
@@ -162,9 +172,11 @@ QtWake& qtWake() {
 
 void serviceFromQt();
 
-void drainDescriptor(int fd) {
+// The count the descriptor held (an eventfd's sum, a timerfd's expirations), 0 if none.
+std::uint64_t drainDescriptor(int fd) {
     std::uint64_t count = 0;
-    (void)::read(fd, &count, sizeof count);
+    if (::read(fd, &count, sizeof count) != static_cast<ssize_t>(sizeof count)) return 0;
+    return count;
 }
 
 // A wake-up read: the queue's (before its flag is cleared, so that work queued after this point
@@ -178,8 +190,14 @@ void takeQueuedWake() {
 
 void takeTimerWake() {
     QtWake& wake = qtWake();
-    drainDescriptor(wake.timer);
-    wake.armedClock = nullptr;
+    const std::uint64_t expirations = drainDescriptor(wake.timer);
+    if (wake.armedPeriod > 0) {
+        // It repeats: its next firing is as many steps on as it fired.
+        if (wake.armedClock) wake.armedDue += static_cast<std::int64_t>(expirations) * wake.armedPeriod;
+    } else if (expirations > 0) {
+        wake.armedClock = nullptr;  // it fired once and is off now
+        wake.mayFire = false;
+    }
     serviceFromQt();
 }
 
@@ -218,7 +236,9 @@ bool ensureNotifiers() {
     if (w.queued < 0 || w.timer < 0) return false;
     if (w.glibSources) return true;
     if (!w.queuedNotifier && !w.timerNotifier && runsGlibContext(app)) {
-        w.armedClock = nullptr;  // set again at the next arming, whatever the previous application left
+        // Set again at the next arming, whatever the previous application left.
+        w.armedClock = nullptr;
+        w.mayFire = true;
         GSource* queued = attachReadSource(w.queued, queuedSourceReady);
         GSource* timer = attachReadSource(w.timer, timerSourceReady);
         w.glibSources = new QObject(app);
@@ -235,12 +255,16 @@ bool ensureNotifiers() {
         QObject::connect(w.queuedNotifier.data(), &QSocketNotifier::activated, app, takeQueuedWake);
     }
     if (!w.timerNotifier) {
-        w.armedClock = nullptr;  // set again at the next arming, whatever the previous application left
+        // Set again at the next arming, whatever the previous application left.
+        w.armedClock = nullptr;
+        w.mayFire = true;
         w.timerNotifier = new QSocketNotifier(w.timer, QSocketNotifier::Read, app);
         QObject::connect(w.timerNotifier.data(), &QSocketNotifier::activated, app, takeTimerWake);
     }
     return true;
 }
+
+void requestService();
 
 // Sets the main loop's timer to its earliest timed work (main thread; with a manual clock,
 // timers wait for the clock).
@@ -248,32 +272,52 @@ void armQtTimer() {
     if (!ensureNotifiers()) return;
     QtWake& w = qtWake();
     MainLoop& ml = mainLoop();
-    std::optional<std::int64_t> deadline;
+    std::optional<TimedHeap::Deadline> deadline;
     {
         std::lock_guard lock(ml.state->mutex);
         deadline = ml.timed.deadline();
     }
     const Clock& clock = Clock::current();
     if (!deadline || clock.isManual()) {
-        if (w.armedClock) {
+        if (w.armedClock || w.mayFire) {
             const itimerspec off{};
             timerfd_settime(w.timer, 0, &off, nullptr);
+            ++w.settings;
             w.armedClock = nullptr;
+            w.armedPeriod = 0;
+            w.mayFire = false;
         }
         return;
     }
     // Work with a tolerance that falls due before then runs at that wake-up too, never earlier
     // than its due time.
-    const std::int64_t due = *deadline;
+    const std::int64_t due = deadline->at;
     if (w.armedClock == &clock && w.armedDue == due) return;
     // Relative to the clock's now: the current clock need not be the system's.
-    const std::int64_t wait = std::max<std::int64_t>(1, due - clock.uptimeNanoseconds());
+    const std::int64_t now = clock.uptimeNanoseconds();
+    if (due <= now) {
+        // Due already (a display refresh that may share a pen sample's wake-up, met while the
+        // loop runs that sample): the queue's wake-up runs it at once, and the timer keeps what it
+        // is set for. (A timer set to fire at once fires within the call, an interrupt dearer than
+        // the queue's write.)
+        requestService();
+        return;
+    }
+    const std::int64_t wait = due - now;
+    // It repeats by itself only on the clock it counts (the system's, read before it is set, so
+    // that each firing comes at or a little after its due time).
+    const std::int64_t period = &clock == &Clock::system() ? deadline->period : 0;
     itimerspec at{};
     at.it_value.tv_sec = static_cast<time_t>(wait / 1'000'000'000);
     at.it_value.tv_nsec = static_cast<long>(wait % 1'000'000'000);
+    at.it_interval.tv_sec = static_cast<time_t>(period / 1'000'000'000);
+    at.it_interval.tv_nsec = static_cast<long>(period % 1'000'000'000);
     timerfd_settime(w.timer, 0, &at, nullptr);
+    ++w.settings;
     w.armedDue = due;
+    w.armedPeriod = period;
     w.armedClock = &clock;
+    w.mayFire = true;
 }
 
 void requestService() {
@@ -371,19 +415,21 @@ void scheduleOnMain(TimedEntry entry) {
 }  // namespace
 
 void scheduleOnMain(std::int64_t due, std::function<void()> work) {
-    scheduleOnMain(TimedEntry{due, gSequence++, &Clock::current(), {}, std::move(work), {}, 0});
+    scheduleOnMain(TimedEntry{due, gSequence++, &Clock::current(), {}, std::move(work), {}, 0, 0});
 }
 
-void scheduleOnMain(std::int64_t due, Callout callout, std::int64_t tolerance) {
+void scheduleOnMain(std::int64_t due, Callout callout, std::int64_t tolerance, std::int64_t period) {
     scheduleOnMain(TimedEntry{due, gSequence++, &Clock::current(), {}, {}, std::move(callout),
-                              std::max<std::int64_t>(0, tolerance)});
+                              std::max<std::int64_t>(0, tolerance), std::max<std::int64_t>(0, period)});
 }
+
+std::uint64_t mainTimerSettings() { return qtWake().settings.load(std::memory_order_relaxed); }
 
 void scheduleOnLoop(const std::shared_ptr<LoopState>& target, std::int64_t due, std::function<void()> work) {
     Delayer& d = delayer();
     {
         std::lock_guard lock(d.mutex);
-        d.timed.push({due, gSequence++, &Clock::current(), target, std::move(work), {}, 0});
+        d.timed.push({due, gSequence++, &Clock::current(), target, std::move(work), {}, 0, 0});
         if (!d.started) {
             d.started = true;
             std::thread([&d] { d.run(); }).detach();

@@ -71,6 +71,7 @@ struct TimedEntry {
     std::function<void()> work;
     Callout callout;                   // main loop only; runs after `work`, when set
     std::int64_t tolerance = 0;        // main loop only: how much later than `due` it may run
+    std::int64_t period = 0;           // main loop only: a repeating timer's next entry comes this much later
     void run() {
         if (work) work();
         if (callout.run) callout.run(callout.object.get(), callout.argument);
@@ -82,8 +83,12 @@ std::int64_t secondsToNanoseconds(double seconds);
 // Runs `work` on the main loop once Clock::current() reaches `due`.
 void scheduleOnMain(std::int64_t due, std::function<void()> work);
 // `tolerance` (ns): how much later it may run, so that it can share a wake-up of the main thread
-// with other work rather than have one of its own.
-void scheduleOnMain(std::int64_t due, Callout callout, std::int64_t tolerance = 0);
+// with other work rather than have one of its own. `period` (ns, 0: none): a repeating timer's
+// interval, whose next entry is scheduled at `due + period` when this one runs; the main loop's
+// timer then repeats by itself rather than being set again at every firing.
+void scheduleOnMain(std::int64_t due, Callout callout, std::int64_t tolerance = 0, std::int64_t period = 0);
+// How often the main loop's timer was set (for benchmarks).
+std::uint64_t mainTimerSettings();
 // Hands `work` to another loop once Clock::current() reaches `due`.
 void scheduleOnLoop(const std::shared_ptr<LoopState>& target, std::int64_t due, std::function<void()> work);
 // Forgets every timed entry scheduled against `clock`.

@@ -46,7 +46,8 @@ void Timer::scheduleAt(std::int64_t dueNs) {
                                                       static_cast<Timer*>(timer)->fireScheduled(scheduled);
                                                   },
                                                   shared_from_this(), generation},
-                           detail::secondsToNanoseconds(tolerance_));
+                           detail::secondsToNanoseconds(tolerance_),
+                           repeats_ ? detail::secondsToNanoseconds(interval_) : 0);
 }
 
 void Timer::fireScheduled(std::uint64_t generation) {

@@ -2,6 +2,12 @@
 // with and without a compositing manager.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <string>
+
 #include "e2e/support/DesktopTest.h"
 
 namespace nw::e2e {
@@ -107,6 +113,79 @@ TEST_F(OverlayAtRest, UsesNoProcessorTimeWithTheGuidesPanelAndPreferencesShown) 
     const auto [used, wall] = cpuUseAtRest(10s);
     EXPECT_LE(used, 0.01 * wall) << used << " s of processor time in " << wall << " s at rest";
     EXPECT_TRUE(x().isViewable(prefs->id)) << x().geometry(prefs->id).x() << "," << x().geometry(prefs->id).y();
+}
+
+}  // namespace
+}  // namespace nw::e2e
+
+namespace nw::e2e {
+namespace {
+
+using SmoothingVisualOnDesktop = DesktopTest;
+
+constexpr QRgb kCanvasGrey = qRgb(0x80, 0x80, 0x80);
+
+// Pixels of the smoothing visual's blue (whatever its blending) in `region`.
+int bluePixels(const QImage& shot, const QRect& region) {
+    int n = 0;
+    const QRect r = region & shot.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb p = shot.pixel(x, y);
+            n += qBlue(p) > qRed(p) + 60 && qBlue(p) > qGreen(p) + 20;
+        }
+    return n;
+}
+
+// Where a compositing manager blends the overlay, the pen's window puts what its views draw again
+// itself. A slow stroke over another program: the smoothing visual follows the pen along the
+// stroke and nowhere else, and once the stroke ended none of it stays, at no place it was drawn.
+TEST_F(SmoothingVisualOnDesktop, FollowsASlowStrokeWithCompositorAndLeavesNothingBehind) {
+    startDesktop({.compositor = true});
+    auto& canvas = startOtherProgram("Canvas", kCanvasGrey, QRect(100, 100, 800, 500));
+    const std::string trigger = (session().folder() / "pen-stroke").string();
+    NibwiseOptions options = withDefaults([](platform::UserDefaults& d) {
+        d.setBool("powerEnabled", true);
+        d.setDouble("v4PanelPositionX", 1000);
+        d.setDouble("v4PanelPositionY", 20);
+        const std::string slots =
+            R"({"positionSlots":[{"algorithmID":"pull","sliderValue":0.5,"enabled":true},)"
+            R"({"algorithmID":"oneEuro","sliderValue":0.2,"enabled":true}]})";
+        d.set("v4SmoothingSlots", platform::PropertyList::data(std::span(
+                                      reinterpret_cast<const std::uint8_t*>(slots.data()), slots.size())));
+    });
+    // 40 reports at 10 a second: a stroke of four seconds from left to right.
+    options.arguments = {"--input=simulated:rate=10,stroke=200,300,800,300," + trigger};
+    auto& nw = startNibwise(options);
+    ASSERT_TRUE(nw.waitForWindow(
+        [&](const XWindowInfo& w) { return w.geometry.size() == x().screenSize() && w.depth == 32; }));
+    const QRect area = x().geometry(canvas.window());
+    const QRect along(150, 260, 700, 80);  // the stroke and the visual's circles around it
+    ASSERT_EQ(bluePixels(screenshot("before"), area), 0);
+
+    std::FILE* file = std::fopen(trigger.c_str(), "w");
+    ASSERT_TRUE(file);
+    std::fclose(file);
+    // Seen twice at different places: it follows the pen.
+    const QImage first = waitForScreen([&](const QImage& s) { return bluePixels(s, along) > 40; }, 10s, "drawing");
+    ASSERT_GT(bluePixels(first, along), 40) << "no smoothing visual while the pen draws";
+    const QRect firstBox = [&] {
+        QRect box;
+        for (int y = along.top(); y <= along.bottom(); ++y)
+            for (int x = along.left(); x <= along.right(); ++x)
+                if (bluePixels(first, QRect(x, y, 1, 1))) box |= QRect(x, y, 1, 1);
+        return box;
+    }();
+    const QImage later = waitForScreen(
+        [&](const QImage& s) { return bluePixels(s, along) > 40 && bluePixels(s, firstBox) < bluePixels(first, firstBox) / 2; },
+        10s, "later");
+    EXPECT_LT(bluePixels(later, firstBox), bluePixels(first, firstBox) / 2) << "the visual stays where it was";
+    EXPECT_EQ(bluePixels(first, area) - bluePixels(first, along), 0) << "the visual drawn away from the pen";
+    EXPECT_EQ(bluePixels(later, area) - bluePixels(later, along), 0) << "the visual drawn away from the pen";
+
+    ASSERT_TRUE(x().waitUntil([&] { return std::filesystem::exists(trigger + ".done"); }, 15s)) << "the pen did not draw";
+    const QImage after = waitForScreen([&](const QImage& s) { return bluePixels(s, area) == 0; }, 10s, "after");
+    EXPECT_EQ(bluePixels(after, area), 0) << "the smoothing visual stays after the stroke";
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -17,6 +20,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/ManualClock.h"
+#include "platform/RunLoopDetail.h"
 #include "platform/Semaphore.h"
 #include "platform/Timer.h"
 #include "support/ManualTime.h"
@@ -413,4 +417,55 @@ TEST(RunLoop, AWakeUpUnderTheGlibLoopSendsNoQtEvent) {
     EXPECT_EQ(fired, 20);
     EXPECT_EQ(queued, 20);
     EXPECT_EQ(socketEvents.count, 0);
+}
+
+// A repeating timer (the simulated tablet's, 1000 times a second) keeps the main loop's timer
+// repeating rather than setting it again at each firing. It still never fires before its fire
+// date, a one-shot timer between its steps fires on time, and once it is invalidated the loop
+// sleeps: nothing wakes it at the old steps.
+TEST(RunLoop, ARepeatingTimerRepeatsTheLoopsTimerNeverEarlyAndStopsWithIt) {
+    QtApplication app;
+    const auto wakeUps = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_nvcsw;
+    };
+    constexpr double step = 0.002;
+    constexpr int firings = 50;
+    QEventLoop loop;
+    int fired = 0;
+    double earliest = 1.0, oneShotEarly = 1.0;  // how long after its date each fired (at least)
+    bool oneShotFired = false;
+    const std::uint64_t settingsBefore = detail::mainTimerSettings();
+    auto repeating = Timer::scheduled(step, true, [&](Timer& t) {
+        // The next date is already set: this firing's date is one step before it.
+        earliest = std::min(earliest, monotonicUptime() - (t.fireDate() - step));
+        if (++fired == 11) {
+            const double due = monotonicUptime() + step * 2.5;  // between two steps
+            Timer::scheduled(step * 2.5, false, [&, due](Timer&) {
+                oneShotEarly = monotonicUptime() - due;
+                oneShotFired = true;
+            });
+        }
+        if (fired < firings) return;
+        t.invalidate();
+        loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);  // a safety net only
+    loop.exec();
+    const std::uint64_t settings = detail::mainTimerSettings() - settingsBefore;
+    EXPECT_EQ(fired, firings);
+    EXPECT_TRUE(oneShotFired);
+    EXPECT_GE(earliest, 0.0);
+    EXPECT_GE(oneShotEarly, 0.0);
+    // Set at the start, for the one-shot timer and back: a handful, not one a firing (a loaded
+    // machine that skips steps keeps them on the same grid).
+    EXPECT_LE(settings, 12u) << "the loop's timer was set at each firing";
+
+    // At rest the thread sleeps through the old steps (25 of them in 50 ms).
+    const long before = wakeUps();
+    QEventLoop rest;
+    QTimer::singleShot(50, &rest, &QEventLoop::quit);
+    rest.exec();
+    EXPECT_LE(wakeUps() - before, 8);
 }

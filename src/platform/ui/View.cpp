@@ -285,7 +285,9 @@ void View::setNeedsDisplayInRect(const Rect& rect) {
   dirty_ = dirty_.unionWith(r);
   Rect q = r;
   if (!isFlipped()) q.origin.y = frame_.size.height - r.maxY();
-  widget_->update(qtbridge::toQt(q).toAlignedRect());
+  const QRect area = qtbridge::toQt(q).toAlignedRect();
+  if (window_ && window_->drawsViewsItself(*widget_, area)) return;
+  widget_->update(area);
 }
 
 void View::displayIfNeeded() {

@@ -37,6 +37,22 @@ void installCloseCommand();
 /// `limit`.
 bool rectanglesOfMask(const QImage& mask, std::vector<QRect>& out, std::size_t limit = SIZE_MAX);
 
+/// What putting pixels on a native window keeps from one put to the next: the window it was for,
+/// a graphics context of it, its depth and a buffer for the rows.
+struct NativePixelsPut {
+  std::uint32_t window = 0;
+  std::uint32_t gc = 0;
+  int depth = 0;
+  std::vector<std::uint8_t> rows;
+};
+/// Puts the pixels of `image` (QImage::Format_ARGB32_Premultiplied, whose top left is the window's
+/// device pixel `at`) that lie in `area` (device pixels of the window) on a top-level widget's
+/// native window of depth 32, through the X connection's socket, and flushes them. False, with
+/// nothing put, where there is no X11, no native window yet or the window is not of depth 32.
+bool putNativePixels(QWidget& window, const QImage& image, QPoint at, const QRegion& area, NativePixelsPut& put);
+/// Frees what `put` keeps on the X server.
+void releaseNativePixelsPut(NativePixelsPut& put);
+
 /// The two shapes of a native window: what it shows (bounding) and where it takes the pointer
 /// (input).
 enum class NativeShape { bounding, input };

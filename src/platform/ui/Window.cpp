@@ -385,6 +385,9 @@ Window::~Window() {
   if (reg.key == this) reg.key = nullptr;
   if (reg.main == this) reg.main = nullptr;
   static_cast<detail::WindowWidget*>(qt_.get())->detach();
+  if (nativePut_) detail::releaseNativePixelsPut(*nativePut_);
+  // The widget outlives the window a moment: a put it still has to run would find no window.
+  if (viewsPutDue_) QCoreApplication::removePostedEvents(qt_.get(), QEvent::MetaCall);
   if (mouseCatcher_) detail::setMouseCatcher(*qt_, mouseCatcher_, nullptr);
   if (content_) {
     content_->widget_->setParent(nullptr);
@@ -899,6 +902,65 @@ bool Window::shapesFollowDrawing() const {
   // manager came or went still looks.
   const bool composed = CompositingManager::isRunning();
   return !(composed && shapedComposed_ && ignoresMouse_ && isSeeThrough());
+}
+
+// Blended by a compositing manager, a window that ignores the mouse (the overlay's pen window,
+// which redraws the smoothing visual at each display refresh) puts what its views draw again on
+// the screen itself, through the X connection's socket. Qt's backing store shares its pixels with
+// the X server and, before painting where its last put may still be read, waits for the server's
+// answer: every such redraw (the visual's old and new places overlap) would wait once, waking the
+// main thread and Qt's X reader once more. The views draw the same pixels either way. Large
+// redraws go through the backing store, whose shared pixels cost the X server less than so many
+// through the socket, as does a paint of Qt's own (an exposure, a view shown or hidden); when the
+// compositing manager goes the window is painted whole by Qt again. A window of exact shape (the
+// guides, which redraw at a change of settings, not for every pen sample) always paints through
+// Qt, whose paints keep its large cut in step without a compositing manager.
+namespace {
+constexpr qint64 kMostPixelsPutItself = 256 * 256;
+}
+
+bool Window::drawsViewsItself(QWidget& view, const QRect& area) {
+  if (!qt_ || exactShape_ || renderingForShape_ || exportingInk_) return false;
+  const bool itself = visible_ && qt_->isVisible() && qt_->internalWinId() && !shapesFollowDrawing() &&
+                      QGuiApplication::platformName() == QLatin1String("xcb");
+  if (!itself) {
+    if (std::exchange(viewsPut_, false)) qt_->update();
+    return false;
+  }
+  if (!view.isVisible()) return true;  // as Qt's update: nothing shows it
+  viewsToPut_ += (area & view.rect()).translated(view.mapTo(qt_.get(), QPoint()));
+  if (!std::exchange(viewsPutDue_, true))
+    QMetaObject::invokeMethod(qt_.get(), [this] { putViewsDrawing(); }, Qt::QueuedConnection);
+  return true;
+}
+
+void Window::putViewsDrawing() {
+  viewsPutDue_ = false;
+  const QRegion area = std::exchange(viewsToPut_, QRegion()) & qt_->rect();
+  if (area.isEmpty()) return;
+  qint64 size = 0;
+  for (const QRect& r : area) size += qint64(r.width()) * r.height();
+  const bool itself = visible_ && qt_->isVisible() && !shapesFollowDrawing() && size <= kMostPixelsPutItself;
+  if (itself) {
+    const double scale = qt_->devicePixelRatioF();
+    const QRect pixels = pixelsCovering(area.boundingRect(), scale);
+    QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    qt_->render(&image, QPoint(), area, QWidget::DrawChildren);
+    QRegion devicePixels;
+    for (const QRect& r : area) devicePixels += pixelsCovering(r, scale);
+    if (!nativePut_) nativePut_ = std::make_unique<detail::NativePixelsPut>();
+    if (detail::putNativePixels(*qt_, image, pixels.topLeft(), devicePixels, *nativePut_)) {
+      viewsPut_ = true;
+      windowDidShowDrawing();
+      return;
+    }
+  }
+  if (!visible_ || !qt_->isVisible() || shapesFollowDrawing()) {
+    if (std::exchange(viewsPut_, false)) qt_->update();
+  }
+  qt_->update(area);
 }
 
 // Tests that read the real screen learn where this window's texts and glyphs are: its picture is

@@ -45,6 +45,7 @@ class ViewController;
 namespace detail {
 class WindowWidget;
 struct CaughtMouse;
+struct NativePixelsPut;
 bool dispatchQtInput(View& view, QEvent* event);
 }  // namespace detail
 
@@ -320,6 +321,7 @@ class Window : public std::enable_shared_from_this<Window> {
 
  private:
   friend class WindowController;
+  friend class View;
   friend class detail::WindowWidget;
   friend bool detail::dispatchQtInput(View&, QEvent*);
   void geometryChangedByWindowSystem();
@@ -353,6 +355,9 @@ class Window : public std::enable_shared_from_this<Window> {
   void windowDidPaint(const QRegion& painted);
   // Whether what the window paints can change its shapes now (see windowDidPaint).
   bool shapesFollowDrawing() const;
+  // Where what a view asks to draw again goes (see drawsViewsItself): false, Qt's own paint.
+  bool drawsViewsItself(QWidget& view, const QRect& area);
+  void putViewsDrawing();
   // Before and after Qt puts what was painted on the screen (see windowWillShowDrawing).
   void windowWillShowDrawing(const QRegion& painted);
   void windowDidShowDrawing();
@@ -465,6 +470,12 @@ class Window : public std::enable_shared_from_this<Window> {
   QRegion paintedSinceShape_;
   QRegion markedBeforeShowing_;  // looked at already in this paint (windowWillShowDrawing)
   bool showingDrawing_ = false;  // cut to what the old and new drawings share, the new cut due
+  // What the views asked to draw again that this window puts on the screen itself, whether it is
+  // due already, whether it put some since Qt's last paint, and what it keeps for the puts.
+  QRegion viewsToPut_;
+  bool viewsPutDue_ = false;
+  bool viewsPut_ = false;
+  std::unique_ptr<detail::NativePixelsPut> nativePut_;
 };
 
 /// A panel: a window for auxiliary content. Floating panels sit at the floating level;

@@ -243,6 +243,53 @@ void setNativeShape(QWidget& window, NativeShape kind, const QImage* mask) {
   xcb_flush(c);
 }
 
+bool putNativePixels(QWidget& window, const QImage& image, QPoint at, const QRegion& area, NativePixelsPut& put) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || !window.internalWinId()) return false;
+  xcb_connection_t* c = x11Connection();
+  if (!c || image.format() != QImage::Format_ARGB32_Premultiplied) return false;
+  // The image's rows are the window's pixels as they are (ARGB, least significant byte first).
+  if (QSysInfo::ByteOrder != QSysInfo::LittleEndian || xcb_get_setup(c)->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+    return false;
+  const auto id = xcb_window_t(window.internalWinId());
+  if (put.window != id) {
+    releaseNativePixelsPut(put);
+    put.window = id;
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+    put.depth = geometry ? geometry->depth : 0;
+    std::free(geometry);
+    if (put.depth == 32) {
+      put.gc = xcb_generate_id(c);
+      xcb_create_gc(c, put.gc, id, 0, nullptr);
+    }
+  }
+  if (put.depth != 32) return false;
+  const std::size_t maxBytes = std::size_t(xcb_get_maximum_request_length(c)) * 4 - sizeof(xcb_put_image_request_t);
+  for (const QRect& r : area) {
+    const QRect from = r.translated(-at) & image.rect();
+    if (from.isEmpty()) continue;
+    const std::size_t rowBytes = std::size_t(from.width()) * 4;
+    const int rowsEach = int(std::max<std::size_t>(1, maxBytes / rowBytes));
+    for (int y = from.top(); y <= from.bottom(); y += rowsEach) {
+      const int rows = std::min(rowsEach, from.bottom() + 1 - y);
+      put.rows.resize(rowBytes * std::size_t(rows));
+      for (int i = 0; i < rows; ++i)
+        std::memcpy(put.rows.data() + rowBytes * std::size_t(i), image.constScanLine(y + i) + std::size_t(from.left()) * 4,
+                    rowBytes);
+      xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, id, put.gc, std::uint16_t(from.width()), std::uint16_t(rows),
+                    std::int16_t(from.left() + at.x()), std::int16_t(y + at.y()), 0, 32, std::uint32_t(put.rows.size()),
+                    put.rows.data());
+    }
+  }
+  xcb_flush(c);
+  return true;
+}
+
+void releaseNativePixelsPut(NativePixelsPut& put) {
+  xcb_connection_t* c = x11Connection();
+  if (c && put.gc) xcb_free_gc(c, put.gc);
+  put = NativePixelsPut{};
+}
+
 void dropNativeBoundingShape(QWidget& window, bool repaintDesktopWhole) {
   if (QGuiApplication::platformName() != QLatin1String("xcb") || !window.internalWinId()) return;
   xcb_connection_t* c = x11Connection();
