@@ -494,7 +494,7 @@ std::optional<double> compositionGuideAspectRatio(std::int64_t kind, std::int64_
     case 6:
     case 8:
     case 18: return kPhi;
-    case 16: return std::sqrt(static_cast<double>(std::clamp<std::int64_t>(variant + 2, 2, 5)));
+    case 16: return std::sqrt(static_cast<double>(std::clamp<std::int64_t>(variant, 0, 3) + 2));  // any stored variant
     case 17:
         if (variant == 0) return kSqrt2;
         if (variant == 1) return kOnePlusSqrt2;

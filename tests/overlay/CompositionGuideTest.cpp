@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -316,7 +317,10 @@ TEST(CompositionGuide, VariantTitlesRotatabilityAndRatios) {
     const Ratio ratios[] = {{3, 4, 1.618033988749895},  {18, 0, 1.618033988749895}, {16, 0, std::sqrt(2.0)},
                             {16, 1, std::sqrt(3.0)},    {16, 2, 2.0},               {16, 9, std::sqrt(5.0)},
                             {16, -4, std::sqrt(2.0)},   {17, 0, 1.4142135623730951}, {17, 1, 2.414213562373095},
-                            {17, 7, 2.618033988749895}, {2, 0, std::nullopt},        {7, 2, std::nullopt}};
+                            {17, 7, 2.618033988749895}, {2, 0, std::nullopt},        {7, 2, std::nullopt},
+                            // Any stored variant, the largest too.
+                            {16, std::numeric_limits<std::int64_t>::max(), std::sqrt(5.0)},
+                            {16, std::numeric_limits<std::int64_t>::min(), std::sqrt(2.0)}};
     for (const auto& c : ratios) EXPECT_EQ(compositionGuideAspectRatio(c.kind, c.variant), c.ratio) << c.kind;
 
     // The picker offers every kind with geometry once.
