@@ -177,10 +177,14 @@ TEST_F(FrameRenderTest, TheFrameShowsOnlyWithPowerAndFrameOnAndNoDrawArmed) {
     }
 }
 
-TEST_F(FrameRenderTest, AFrameFarLargerThanTheScreenDrawsItsRulersAtOnce) {
+TEST_F(FrameRenderTest, AFrameFarLargerThanTheScreenDrawsItsRulersGuideAndGridAtOnce) {
     store.setFrameShowRulers(true);
+    store.setFrameGuideType(13);  // isometric: its number of lines grows with the frame's proportions
+    store.setGridEnabled(true);
+    store.setGridSize(1);
+    store.setSubGridDivisions(2);
     store.setFrameBoundsOrigin({-5e11, 100});
-    store.setFrameBoundsSize({1e12, 1e12});
+    store.setFrameBoundsSize({1e12, 50});
     const QImage image = view->grabImage();
     // The top edge at view y 500 with the ruler's ticks above it (a major one at x 400).
     EXPECT_GT(alphaAt(image, 400, 503) + alphaAt(image, 399, 503), 0);
