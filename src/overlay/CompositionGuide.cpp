@@ -51,8 +51,9 @@ const std::vector<VariantRow>& variantTable() {
 // (l + u w, b + v h); absolute points are taken as they are.
 class Layout {
 public:
-    explicit Layout(const Rect& g)
-        : l(g.minX()), b(g.minY()), w(g.width()), h(g.height()), r(l + w), t(b + h), cx(l + w / 2), cy(b + h / 2) {}
+    explicit Layout(const Rect& g, std::optional<Rect> shown = std::nullopt)
+        : l(g.minX()), b(g.minY()), w(g.width()), h(g.height()), r(l + w), t(b + h), cx(l + w / 2), cy(b + h / 2),
+          visible(shown) {}
 
     Point at(double u, double v) const { return {l + u * w, b + v * h}; }
     void line(double u0, double v0, double u1, double v1) { add(at(u0, v0), at(u1, v1)); }
@@ -68,6 +69,8 @@ public:
     void inset(double m) { outline(l + m * w, b + m * h, r - m * w, t - m * h); }
 
     const double l, b, w, h, r, t, cx, cy;
+    // The area that shows, when only the lines crossing it are wanted.
+    const std::optional<Rect> visible;
     GuideSegments segments;
 };
 
@@ -288,23 +291,51 @@ void fibonacci(Layout& g) {
     }
 }
 
+// interiorIntegers(a, b) without those outside [lo, hi] (whole numbers, or infinite for no bound).
+std::vector<std::int64_t> interiorIntegersWithin(double a, double b, double lo, double hi) {
+    if (std::isinf(lo) && std::isinf(hi)) return interiorIntegers(a, b);
+    std::vector<std::int64_t> result;
+    const double first = std::max(std::floor(a + 1e-9) + 1, lo), last = std::min(std::ceil(b - 1e-9) - 1, hi);
+    if (!std::isfinite(first) || !std::isfinite(last)) return result;
+    for (double k = first; k <= last; ++k) result.push_back(static_cast<std::int64_t>(k));
+    return result;
+}
+
 void isometric(Layout& g) {
     if (!(g.w > 0) || !(g.h > 0)) return;
     const double s = std::min(g.w, g.h) * 0.125;
     if (!(s > 0)) return;
-    for (const auto k : interiorIntegers(0, g.w / s)) g.add({g.l + k * s, g.b}, {g.l + k * s, g.t});
-    const std::size_t firstRising = g.segments.size();
-    for (const auto k : interiorIntegers(-g.h * kSqrt3 / s, g.w / s)) {
+    // Index bounds of the lines that can cross the visible area, one point of slack on each side:
+    // verticals by their x, slanted lines by where they meet the bottom edge.
+    double verticalLo = -INFINITY, verticalHi = INFINITY;
+    double risingLo = -INFINITY, risingHi = INFINITY, mirroredLo = -INFINITY, mirroredHi = INFINITY;
+    if (g.visible) {
+        const Rect& v = *g.visible;
+        verticalLo = std::floor((v.minX() - 1 - g.l) / s);
+        verticalHi = std::ceil((v.maxX() + 1 - g.l) / s);
+        const auto slanted = [&](double minX, double maxX, double& lo, double& hi) {
+            lo = std::floor((minX - 1 - (v.maxY() + 1 - g.b) / kTan30 - g.l) / s);
+            hi = std::ceil((maxX + 1 - (v.minY() - 1 - g.b) / kTan30 - g.l) / s);
+        };
+        slanted(v.minX(), v.maxX(), risingLo, risingHi);
+        // A falling line is a rising one mirrored about the vertical centre line.
+        slanted(2 * g.cx - v.maxX(), 2 * g.cx - v.minX(), mirroredLo, mirroredHi);
+    }
+    for (const auto k : interiorIntegersWithin(0, g.w / s, verticalLo, verticalHi))
+        g.add({g.l + k * s, g.b}, {g.l + k * s, g.t});
+    const auto rising = [&](std::int64_t k) -> std::optional<GuideSegment> {
         const double xs = g.l + k * s;
         const double yA = g.b + (g.l - xs) * kTan30, yB = g.b + (g.r - xs) * kTan30;
         const double yLo = std::max(g.b, std::min(yA, yB)), yHi = std::min(g.t, std::max(yA, yB));
-        if (yHi - yLo > 1e-6) g.add({xs + (yLo - g.b) / kTan30, yLo}, {xs + (yHi - g.b) / kTan30, yHi});
-    }
-    const std::size_t lastRising = g.segments.size();
-    for (std::size_t i = firstRising; i < lastRising; ++i) {
-        const GuideSegment s = g.segments[i];
-        g.add({2 * g.cx - s.from.x, s.from.y}, {2 * g.cx - s.to.x, s.to.y});
-    }
+        if (!(yHi - yLo > 1e-6)) return std::nullopt;
+        return GuideSegment{{xs + (yLo - g.b) / kTan30, yLo}, {xs + (yHi - g.b) / kTan30, yHi}};
+    };
+    const double fromK = -g.h * kSqrt3 / s, toK = g.w / s;
+    for (const auto k : interiorIntegersWithin(fromK, toK, risingLo, risingHi))
+        if (const auto segment = rising(k)) g.add(segment->from, segment->to);
+    for (const auto k : interiorIntegersWithin(fromK, toK, mirroredLo, mirroredHi))
+        if (const auto segment = rising(k))
+            g.add({2 * g.cx - segment->from.x, segment->from.y}, {2 * g.cx - segment->to.x, segment->to.y});
 }
 
 void goldenSpiral(Layout& g) {
@@ -494,7 +525,7 @@ std::optional<double> compositionGuideAspectRatio(std::int64_t kind, std::int64_
     case 6:
     case 8:
     case 18: return kPhi;
-    case 16: return std::sqrt(static_cast<double>(std::clamp<std::int64_t>(variant + 2, 2, 5)));
+    case 16: return std::sqrt(static_cast<double>(std::clamp<std::int64_t>(variant, 0, 3) + 2));  // any stored variant
     case 17:
         if (variant == 0) return kSqrt2;
         if (variant == 1) return kOnePlusSqrt2;
@@ -504,9 +535,9 @@ std::optional<double> compositionGuideAspectRatio(std::int64_t kind, std::int64_
 }
 
 GuideSegments compositionSegments(const Rect& rect, std::int64_t kind, std::int64_t variant,
-                                  const FrameGuideTransform& transform) {
+                                  const FrameGuideTransform& transform, const std::optional<Rect>& visible) {
     if (!compositionGuideIsRotatable(kind, variant)) {
-        Layout g(rect);
+        Layout g(rect, visible);
         baseList(g, kind, variant);
         return std::move(g.segments);
     }
@@ -585,7 +616,8 @@ GuideSegments transformedSegments(GuideSegments segments, bool flipH, bool flipV
 void drawCompositionGuide(const OverlayView& view, std::int64_t kind, const Rect& rect,
                           platform::GraphicsContext& context) {
     const auto& store = view.settings();
-    const auto segments = compositionSegments(rect, kind, store.frameGuideSubVariant(), store.frameGuideTransform());
+    const auto segments =
+        compositionSegments(rect, kind, store.frameGuideSubVariant(), store.frameGuideTransform(), view.bounds());
     const CalibratedRGBA c = store.frameColor();
     context.setStrokeColor(platform::Color::calibratedRGB(c.red, c.green, c.blue, c.alpha));
     context.setLineWidth(0.5);

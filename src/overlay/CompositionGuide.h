@@ -56,9 +56,12 @@ bool compositionGuideIsRotatable(std::int64_t kind, std::int64_t variant);
 std::optional<double> compositionGuideAspectRatio(std::int64_t kind, std::int64_t variant);
 
 // The guide's segments in `rect`. Flips and rotation apply only to rotatable kinds; a quarter turn
-// lays the guide out in the exchanged rectangle first, so the turned guide fills `rect`.
+// lays the guide out in the exchanged rectangle first, so the turned guide fills `rect`. With
+// `visible`, a guide whose number of lines grows with the rectangle's proportions (the isometric
+// one) leaves out the lines that miss that area, so a frame far larger than the screen stays cheap.
 GuideSegments compositionSegments(const platform::Rect& rect, std::int64_t kind, std::int64_t variant,
-                                  const FrameGuideTransform& transform);
+                                  const FrameGuideTransform& transform,
+                                  const std::optional<platform::Rect>& visible = std::nullopt);
 
 // Squares cut from [0, ratio] x [0, 1], each from the side the spiral has reached.
 std::vector<SquareRecord> squareDecomposition(int count, double ratio);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "overlay/CompositionGuide.h"
 #include "overlay/FrameInteraction.h"
@@ -31,10 +32,17 @@ Color frameColor(const SettingsStore& store) {
     return Color::calibratedRGB(c.red, c.green, c.blue, c.alpha);
 }
 
-RulerTick tick(Point from, Point to, int offset, Point labelOrigin) {
+RulerTick tick(Point from, Point to, std::int64_t offset, Point labelOrigin) {
     RulerTick t{from, to, std::nullopt, labelOrigin};
     if (offset % kMajorTickEvery == 0) t.label = std::to_string(offset);
     return t;
+}
+
+// The first tick index that can show when ticks stand every 10 pt from 0 and `distance` of them
+// lie before the visible area; 0 when all may show.
+std::int64_t firstVisibleTick(double distance) {
+    const double i = std::ceil(distance / kTickSpacing);
+    return i > 0 && std::isfinite(i) ? static_cast<std::int64_t>(i) : 0;
 }
 
 void strokePolyline(GraphicsContext& context, std::initializer_list<Point> points) {
@@ -90,21 +98,29 @@ FrameZone highlightedFrameZone(FrameInteractionMode mode, FrameZone hover) {
     return FrameZone::none;
 }
 
-std::vector<RulerTick> pixelRulerTicks(const Rect& r) {
+std::vector<RulerTick> pixelRulerTicks(const Rect& r, const std::optional<Rect>& visible) {
     std::vector<RulerTick> ticks;
     const double minX = r.minX(), maxX = r.maxX(), maxY = r.maxY();
+    // What may show around the visible area: a label runs up to 30 pt right of its tick (the top
+    // ruler's) and ends 8 pt left of the frame (the left ruler's); a tick is 8 pt long.
+    constexpr double kLabelReach = 40;
+    const double lastX = visible ? std::min(maxX, visible->maxX() + kTickSpacing) : maxX;
+    const double lowestY = visible ? visible->minY() - kTickSpacing : -INFINITY;
     // Positions are counted from the corner rather than summed, so a frame on a fractional point
     // still gets its labels every 50 pt.
-    for (int i = 0; minX + i * kTickSpacing <= maxX; ++i) {
-        const double x = minX + i * kTickSpacing;
-        const int offset = static_cast<int>(i * kTickSpacing);
+    for (std::int64_t i = visible ? firstVisibleTick(visible->minX() - kLabelReach - minX) : 0;
+         minX + static_cast<double>(i) * kTickSpacing <= lastX; ++i) {
+        const double x = minX + static_cast<double>(i) * kTickSpacing;
+        const std::int64_t offset = i * static_cast<std::int64_t>(kTickSpacing);
         const double length = offset % kMajorTickEvery == 0 ? 8 : 4;
         ticks.push_back(tick({x, maxY}, {x, maxY + length}, offset, {x + 2, maxY + length + 1}));
     }
     // The left scale counts downward from the top edge, as the frame is measured on screen.
-    for (int i = 0; i * kTickSpacing <= r.height(); ++i) {
-        const double y = maxY - i * kTickSpacing;
-        const int offset = static_cast<int>(i * kTickSpacing);
+    for (std::int64_t i = visible ? firstVisibleTick(maxY - visible->maxY() - kTickSpacing) : 0;
+         static_cast<double>(i) * kTickSpacing <= r.height() && maxY - static_cast<double>(i) * kTickSpacing >= lowestY;
+         ++i) {
+        const double y = maxY - static_cast<double>(i) * kTickSpacing;
+        const std::int64_t offset = i * static_cast<std::int64_t>(kTickSpacing);
         const double length = offset % kMajorTickEvery == 0 ? 8 : 4;
         ticks.push_back(tick({minX, y}, {minX - length, y}, offset, {minX - length - 20, y + 1}));
     }
@@ -181,7 +197,7 @@ void drawPixelRulers(const OverlayView& view, const Rect& r, GraphicsContext& co
     context.setStrokeColor(tickColor);
     context.setFillColor(tickColor);
     context.setLineWidth(0.5);
-    for (const auto& t : pixelRulerTicks(r)) {
+    for (const auto& t : pixelRulerTicks(r, view.bounds())) {
         strokePolyline(context, {t.from, t.to});
         if (t.label) context.drawText(*t.label, t.labelOrigin, label);
     }

@@ -40,8 +40,11 @@ struct RulerTick {
     std::optional<std::string> label;
     platform::Point labelOrigin;
 };
-// The top ruler's ticks left to right, then the left ruler's top to bottom, every 10 pt.
-std::vector<RulerTick> pixelRulerTicks(const platform::Rect& frame);
+// The top ruler's ticks left to right, then the left ruler's top to bottom, every 10 pt. With
+// `visible`, only the ticks whose line or label can reach that area (so a frame far larger than the
+// screen costs no more than one that fits it).
+std::vector<RulerTick> pixelRulerTicks(const platform::Rect& frame,
+                                       const std::optional<platform::Rect>& visible = std::nullopt);
 
 void drawFrame(const OverlayView& view);
 void drawFrameHandles(const OverlayView& view, const platform::Rect& frame, platform::GraphicsContext& context);

@@ -57,8 +57,8 @@ platform::Point clampFrameOrigin(platform::Point origin, platform::Size size, co
 platform::Rect activeDisplaysUnion();
 platform::Point clampFrameToDisplays(platform::Point origin, platform::Size size);
 
-// The cursor shown while resizing from a zone; none for `none` (and `move`, whose cursor is the
-// closed hand).
+// The cursor shown while a gesture from a zone runs: the closed hand for `move`, a resize cursor
+// for a corner or an edge; none for `none`.
 std::optional<platform::Cursor> cursorFor(FrameZone zone);
 
 // ---- the view's gesture ----

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "overlay/FrameInteraction.h"
 #include "overlay/OverlayView.h"
@@ -12,20 +13,34 @@ namespace nw {
 
 namespace {
 
-// Lines from `from` every `step` while they stay at most `to` (within 0.001).
-std::vector<double> steppedLines(double from, double to, double step) {
+// The number of whole steps from `from` before `visibleFrom`; 0 when nothing lies before it.
+double stepsBefore(double from, double visibleFrom, double step) {
+    const double k = std::floor((visibleFrom - from) / step);
+    return k > 0 && std::isfinite(k) ? k : 0;
+}
+
+// Lines from `from` every `step` while they stay at most `to` (within 0.001), and within the
+// visible span [visibleFrom, visibleTo] (unbounded by default).
+std::vector<double> steppedLines(double from, double to, double step, double visibleFrom = -INFINITY,
+                                 double visibleTo = INFINITY) {
     std::vector<double> lines;
-    lines.reserve(static_cast<std::size_t>(std::max(0.0, std::min((to - from) / step, 1e7))) + 2);
-    for (double v = from; v <= to + 0.001; v += step) lines.push_back(v);
+    const double last = std::min(to + 0.001, visibleTo);
+    const double first = from + stepsBefore(from, visibleFrom, step) * step;
+    lines.reserve(static_cast<std::size_t>(std::max(0.0, std::min((last - first) / step, 1e7))) + 2);
+    for (double v = first; v <= last; v += step) lines.push_back(v);
     return lines;
 }
 
 std::vector<double> subLines(double from, double to, double step, const std::vector<double>& major,
-                             std::int64_t subdivisions, double minimumStep) {
+                             std::int64_t subdivisions, double minimumStep, double visibleFrom = -INFINITY,
+                             double visibleTo = INFINITY) {
     std::vector<double> lines;
     const double s = std::max(step / static_cast<double>(subdivisions), minimumStep);
     if (!(s > 0)) return lines;
-    lines.reserve(static_cast<std::size_t>(std::max(0.0, std::min((to - from) / s, 1e7))) + 1);
+    const double last = std::min(to - 0.01, visibleTo);
+    // Candidates start one sub-step into the rectangle, or at the last one before what shows.
+    const double first = from + std::max(stepsBefore(from, visibleFrom, s), 1.0) * s;
+    lines.reserve(static_cast<std::size_t>(std::max(0.0, std::min((last - first) / s, 1e7))) + 1);
     // The candidates rise, and so do the major lines: one walk along both finds the major line
     // next to each candidate (time linear in their numbers, not their product).
     const bool ascending = std::is_sorted(major.begin(), major.end());
@@ -37,7 +52,7 @@ std::vector<double> subLines(double from, double to, double step, const std::vec
         while (next < major.size() && major[next] <= v - 0.01) ++next;
         return next < major.size() && std::abs(major[next] - v) < 0.01;
     };
-    for (double v = from + s; v < to - 0.01; v += s)
+    for (double v = first; v < last; v += s)
         if (!taken(v)) lines.push_back(v);
     return lines;
 }
@@ -69,13 +84,22 @@ GridLines subGridLines(const platform::Rect& rect, double stepX, double stepY, c
             subLines(r.minY(), r.maxY(), stepY, majorY, subdivisions, minimumStep)};
 }
 
-GridDrawing gridDrawing(const SettingsStore& store) {
+GridDrawing gridDrawing(const SettingsStore& store, const std::optional<platform::Rect>& visible) {
     const platform::Rect inner = store.frameInnerRect();
     GridDrawing d;
     double stepX = store.gridSize(), stepY = store.gridSize();
     const bool cells = store.gridSizeMode() == 0;
     if (cells) {
-        d.major = pixelGridLines(inner, store.gridSize());
+        const platform::Rect r = inner.standardized();
+        const double step = store.gridSize();
+        if (!visible) {
+            d.major = pixelGridLines(inner, step);
+        } else if (step >= 1 && r.width() > 0 && r.height() > 0) {
+            // Cells are anchored at the inner rectangle's corner, however far off screen it lies;
+            // only the lines that can show are listed.
+            d.major.x = steppedLines(r.minX(), r.maxX(), step, visible->minX() - 1, visible->maxX() + 1);
+            d.major.y = steppedLines(r.minY(), r.maxY(), step, visible->minY() - 1, visible->maxY() + 1);
+        }
     } else {
         auto divisions = divisionGridLines(inner, store.gridDivisionsX(), store.gridDivisionsY());
         d.major = std::move(divisions.lines);
@@ -83,8 +107,17 @@ GridDrawing gridDrawing(const SettingsStore& store) {
         stepY = divisions.stepY;
     }
     // Cells are floored like the snap lattice's step, so each drawn line carries nodes.
-    d.sub = subGridLines(inner, stepX, stepY, d.major.x, d.major.y, store.subGridDivisions(),
-                         cells ? kMinimumCellSubStep : 0);
+    const double minimumStep = cells ? kMinimumCellSubStep : 0;
+    const std::int64_t subdivisions = store.subGridDivisions();
+    if (subdivisions > 1 && stepX > 0 && stepY > 0 && visible) {
+        const platform::Rect r = inner.standardized();
+        d.sub.x = subLines(r.minX(), r.maxX(), stepX, d.major.x, subdivisions, minimumStep, visible->minX() - 1,
+                           visible->maxX() + 1);
+        d.sub.y = subLines(r.minY(), r.maxY(), stepY, d.major.y, subdivisions, minimumStep, visible->minY() - 1,
+                           visible->maxY() + 1);
+    } else {
+        d.sub = subGridLines(inner, stepX, stepY, d.major.x, d.major.y, subdivisions, minimumStep);
+    }
     return d;
 }
 
@@ -106,7 +139,11 @@ void drawGridLattice(const OverlayView& view) {
     context->setLineWidth(1.0);
     if (dotted) context->setLineDash({1, 3}, 0);
 
-    const GridDrawing drawing = gridDrawing(store);
+    // The view's bounds in display space: only the lines there are worked out.
+    const platform::Point offset = view.globalToView({0, 0});
+    const platform::Rect bounds = view.bounds();
+    const GridDrawing drawing =
+        gridDrawing(store, platform::Rect{bounds.minX() - offset.x, offset.y - bounds.maxY(), bounds.width(), bounds.height()});
     // Display space (y down) to view space (y up): the lines' own conversion, one coordinate each.
     const auto stroke = [&](const GridLines& lines) {
         for (const double x : lines.x) {

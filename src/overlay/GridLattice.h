@@ -3,6 +3,7 @@
 // top-left of the primary display, y down): its major lines and the sub-grid between them. Their
 // crossings are the nodes of the snap lattice (engine/GridLattice.h).
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/GridLattice.h"
@@ -40,11 +41,13 @@ GridLines subGridLines(const platform::Rect& rect, double stepX, double stepY, c
 
 // The lines the overlay draws for the store's grid inside its frame's inner rectangle (display
 // space): the major lines and the sub-grid between them. Their crossings are the lattice's nodes.
+// With `visible` (display space), only the lines that cross it: a frame far larger than the screen
+// costs no more than one that fits it.
 struct GridDrawing {
     GridLines major;
     GridLines sub;
 };
-GridDrawing gridDrawing(const SettingsStore& settings);
+GridDrawing gridDrawing(const SettingsStore& settings, const std::optional<platform::Rect>& visible = std::nullopt);
 
 // Draws the major and sub-grid lines inside the frame's inner rectangle, clipped to it, in the grid
 // colour (the sub-grid at half its opacity), solid or dotted (1 on, 3 off). Main thread, draw pass.

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -249,6 +251,38 @@ TEST(CompositionGuide, IsometricHasVerticalsEveryEighthOfTheShorterSideAndMirror
     EXPECT_TRUE(segments({0, 0, 0, 600}, 13).empty());
 }
 
+// A stored frame can be any size; the isometric guide then lists only the lines that cross the
+// screen, and every one of those that the whole list has.
+TEST(CompositionGuide, IsometricOfAFrameLargerThanTheScreenKeepsToWhatShows) {
+    const Rect screen{0, 0, 800, 600};
+    const Rect inside{10, 20, 700, 500};
+    EXPECT_EQ(compositionSegments(inside, 13, 0, {}, screen), segments(inside, 13));
+
+    const Rect wide{-1500, -200, 4000, 900};
+    const auto all = segments(wide, 13), shown = compositionSegments(wide, 13, 0, {}, screen);
+    EXPECT_LT(shown.size(), all.size());
+    const auto crosses = [&](const GuideSegment& g) {
+        for (int i = 0; i <= 400; ++i) {
+            const double f = i / 400.0;
+            const Point p{g.from.x + f * (g.to.x - g.from.x), g.from.y + f * (g.to.y - g.from.y)};
+            if (p.x > 1 && p.x < 799 && p.y > 1 && p.y < 599) return true;
+        }
+        return false;
+    };
+    const auto listed = [&](const GuideSegment& g) { return std::find(shown.begin(), shown.end(), g) != shown.end(); };
+    for (const auto& g : all) {
+        if (crosses(g)) {
+            EXPECT_TRUE(listed(g)) << g.from.x << "," << g.from.y << " " << g.to.x << "," << g.to.y;
+        }
+    }
+    for (const auto& g : shown) EXPECT_TRUE(std::find(all.begin(), all.end(), g) != all.end());
+
+    // 1e12 by 50: billions of lines in all, a few hundred on screen.
+    const auto huge = compositionSegments({-5e11, 100, 1e12, 50}, 13, 0, {}, screen);
+    EXPECT_FALSE(huge.empty());
+    EXPECT_LT(huge.size(), 2000u);
+}
+
 TEST(CompositionGuide, ShorterSideKindsUseTrueSquaresAndAngles) {
     // Safe areas, centre cut 4:3: the cut lines at the edges when 4/3 of the height is wider.
     const auto wide = segments({0, 0, 1000, 900}, 19, 2);
@@ -316,7 +350,10 @@ TEST(CompositionGuide, VariantTitlesRotatabilityAndRatios) {
     const Ratio ratios[] = {{3, 4, 1.618033988749895},  {18, 0, 1.618033988749895}, {16, 0, std::sqrt(2.0)},
                             {16, 1, std::sqrt(3.0)},    {16, 2, 2.0},               {16, 9, std::sqrt(5.0)},
                             {16, -4, std::sqrt(2.0)},   {17, 0, 1.4142135623730951}, {17, 1, 2.414213562373095},
-                            {17, 7, 2.618033988749895}, {2, 0, std::nullopt},        {7, 2, std::nullopt}};
+                            {17, 7, 2.618033988749895}, {2, 0, std::nullopt},        {7, 2, std::nullopt},
+                            // Any stored variant, the largest too.
+                            {16, std::numeric_limits<std::int64_t>::max(), std::sqrt(5.0)},
+                            {16, std::numeric_limits<std::int64_t>::min(), std::sqrt(2.0)}};
     for (const auto& c : ratios) EXPECT_EQ(compositionGuideAspectRatio(c.kind, c.variant), c.ratio) << c.kind;
 
     // The picker offers every kind with geometry once.

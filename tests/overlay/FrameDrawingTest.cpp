@@ -76,6 +76,36 @@ TEST(FrameDrawing, RulersTickEveryTenPointsAndLabelEveryFifty) {
               (std::vector<std::string>{"0", "50", "100", "150", "200", "250"}));
 }
 
+TEST(FrameDrawing, RulersOfAFrameFarLargerThanTheScreenKeepToWhatShows) {
+    // A stored frame can be any size: its rulers are worked out for the visible area only, with
+    // the same ticks and labels there as for the whole frame.
+    const Rect screen{0, 0, 800, 600};
+    const Rect normal{100, 300, 250, 95};
+    const auto all = pixelRulerTicks(normal);
+    const auto shown = pixelRulerTicks(normal, screen);
+    ASSERT_EQ(shown.size(), all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(shown[i].from, all[i].from);
+        EXPECT_EQ(shown[i].label, all[i].label);
+    }
+
+    // Top-left corner at (-5e11, 500) in view space, 1e12 wide and high.
+    const Rect huge{-5e11, 500 - 1e12, 1e12, 1e12};
+    const auto ticks = pixelRulerTicks(huge, screen);
+    EXPECT_LT(ticks.size(), 200u);
+    std::vector<std::string> topLabels;
+    for (const auto& t : ticks)
+        if (t.from.x == t.to.x && t.label && t.from.x >= 0 && t.from.x <= 800) topLabels.push_back(*t.label);
+    ASSERT_FALSE(topLabels.empty());
+    EXPECT_EQ(topLabels.front(), "500000000000");
+    for (const auto& t : ticks) {
+        if (t.from.y == 500 && t.to.x == t.from.x) {
+            EXPECT_GE(t.from.x, -40);
+            EXPECT_LE(t.from.x, 810);
+        }
+    }
+}
+
 // An 800 x 600 screen; the frame at (150, 120) 480 x 300 in display space, which is x 150 ... 630,
 // y 180 ... 480 in view space.
 class FrameRenderTest : public ::testing::Test {
@@ -145,6 +175,19 @@ TEST_F(FrameRenderTest, TheFrameShowsOnlyWithPowerAndFrameOnAndNoDrawArmed) {
         const QImage image = view->grabImage();
         EXPECT_EQ(alphaAt(image, 150, 330) > 0 || alphaAt(image, 149, 330) > 0, c.drawn) << c.power << c.frame;
     }
+}
+
+TEST_F(FrameRenderTest, AFrameFarLargerThanTheScreenDrawsItsRulersGuideAndGridAtOnce) {
+    store.setFrameShowRulers(true);
+    store.setFrameGuideType(13);  // isometric: its number of lines grows with the frame's proportions
+    store.setGridEnabled(true);
+    store.setGridSize(1);
+    store.setSubGridDivisions(2);
+    store.setFrameBoundsOrigin({-5e11, 100});
+    store.setFrameBoundsSize({1e12, 50});
+    const QImage image = view->grabImage();
+    // The top edge at view y 500 with the ruler's ticks above it (a major one at x 400).
+    EXPECT_GT(alphaAt(image, 400, 503) + alphaAt(image, 399, 503), 0);
 }
 
 TEST_F(FrameRenderTest, TheGripInUseIsDrawnThicker) {

@@ -137,6 +137,42 @@ TEST(GridLattice, TheDrawnLinesCrossAtTheSnapNodes) {
     }
 }
 
+// A stored frame can be any size: the drawing works out only the lines that cross the screen, and
+// those where the full list has them.
+TEST(GridLattice, AFrameFarLargerThanTheScreenListsOnlyTheLinesOnIt) {
+    test::TempDefaults defaults;
+    SettingsStore store;
+    const platform::Rect screen{0, 0, 800, 600};
+    store.setGridSize(16);
+    store.setSubGridDivisions(2);
+    store.setFrameBoundsOrigin({200, 100});
+    store.setFrameBoundsSize({300, 200});
+    for (const std::int64_t mode : {0, 1}) {
+        store.setGridSizeMode(mode);
+        const GridDrawing all = gridDrawing(store), shown = gridDrawing(store, screen);
+        EXPECT_EQ(shown.major.x, all.major.x) << mode;
+        EXPECT_EQ(shown.major.y, all.major.y) << mode;
+        EXPECT_EQ(shown.sub.x, all.sub.x) << mode;
+        EXPECT_EQ(shown.sub.y, all.sub.y) << mode;
+    }
+
+    store.setGridSizeMode(0);
+    store.setGridSize(1);
+    store.setFrameBoundsOrigin({-4e11, -4e11});
+    store.setFrameBoundsSize({1e12, 1e12});
+    const GridDrawing huge = gridDrawing(store, screen);
+    ASSERT_FALSE(huge.major.x.empty());
+    EXPECT_LT(huge.major.x.size(), 1000u);
+    EXPECT_LT(huge.major.y.size(), 1000u);
+    EXPECT_LE(huge.major.x.front(), 0);
+    EXPECT_GE(huge.major.x.back(), 800);
+    for (const double x : huge.major.x) EXPECT_EQ(x, std::round(x));  // whole cells from the corner
+    // Half-point sub-lines between them, none on a major line.
+    ASSERT_FALSE(huge.sub.x.empty());
+    EXPECT_LT(huge.sub.x.size(), 1000u);
+    for (const double x : huge.sub.x) EXPECT_EQ(x - std::floor(x), 0.5);
+}
+
 TEST(GridLattice, TheGridSnapPullsThePenOntoTheDrawnNodes) {
     test::TempDefaults defaults;
     SettingsStore store;
