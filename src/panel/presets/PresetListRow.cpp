@@ -104,6 +104,7 @@ SymbolButton* trailingButton(const char* symbol, std::function<void()> action, Q
     SymbolButton::Look look;
     look.symbol = symbol;
     look.pointSize = 9;
+    look.weight = platform::FontWeight::bold;
     look.tint = panelSecondaryText();
     look.frame = {14, 14};
     auto* b = new SymbolButton(look, std::move(action), parent);
@@ -131,6 +132,7 @@ PresetListRow::PresetListRow(Kind kind, platform::Uuid id, Actions actions, QWid
         SymbolButton::Look look;
         look.symbol = "chevron.down";
         look.pointSize = 8;
+        look.weight = platform::FontWeight::bold;
         look.tint = panelSecondaryText();
         // 12 points of glyph and the 8 points of padding before it are all hit area.
         look.frame = {20, kHeight};

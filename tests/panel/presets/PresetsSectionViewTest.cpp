@@ -231,6 +231,10 @@ TEST_F(PresetsSectionTest, WholeRoadThroughTheWidgets) {
     test::click(row(f).chevronButton());
     expectStoredAsShown({"P Ink", "F Inks (closed)", "  P Preset 2"});
     EXPECT_EQ(row(f).chevronButton()->look().degrees, -90);
+    // The header's and the rows' small symbols are bold, like the panel's other row buttons.
+    for (SymbolButton* b : {row(f).chevronButton(), row(f).renameButton(), row(f).deleteButton(),
+                            row(f).confirmButton(), row(a).saveButton()})
+        EXPECT_EQ(b->look().weight, platform::FontWeight::bold) << b->look().symbol;
     restart();
     expectStoredAsShown({"P Ink", "F Inks (closed)", "  P Preset 2"});
     test::click(row(f).chevronButton());
