@@ -134,8 +134,10 @@ PresetListRow::PresetListRow(Kind kind, platform::Uuid id, Actions actions, QWid
         look.pointSize = 8;
         look.weight = platform::FontWeight::bold;
         look.tint = panelSecondaryText();
-        // 12 points of glyph and the 8 points of padding before it are all hit area.
+        // 12 points of glyph and the 8 points of padding before it are all hit area: the area
+        // starts at the header's background edge, the glyph 8 points in.
         look.frame = {20, kHeight};
+        look.padding = {8, 0, 0, 0};
         chevron_ = new SymbolButton(look, call(&Actions::toggle), this);
         h->addWidget(chevron_);
     }

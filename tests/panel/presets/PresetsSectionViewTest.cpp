@@ -307,6 +307,31 @@ TEST_F(PresetsSectionTest, SectionScreenshotWithAFolderAndASelectedPreset) {
     EXPECT_EQ(row(member).markerSymbol(), "checkmark");
 }
 
+// The folder's chevron: its hit area begins at the header's background edge, the glyph 8 points
+// further in, and the name 6 points after the 12-point glyph.
+TEST_F(PresetsSectionTest, TheFolderChevronSitsEightPointsInsideItsHitArea) {
+    test::click(view().addGroupButton());
+    const Uuid f = entry(0).id();
+    key(row(f).nameField(), Qt::Key_Return);
+    view().resize(260, view().sizeHint().height());
+    view().refresh();
+    SymbolButton* chevron = row(f).chevronButton();
+    EXPECT_EQ(chevron->geometry().left(), PresetListRow::kLeadingInset);
+    EXPECT_EQ(chevron->width(), 20);
+    const QImage shot = chevron->grab().toImage();
+    const QRgb plain = shot.pixel(0, 0);
+    int first = shot.width(), last = -1;
+    for (int x = 0; x < shot.width(); ++x)
+        for (int y = 0; y < shot.height(); ++y)
+            if (std::abs(qGray(shot.pixel(x, y)) - qGray(plain)) > 24) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    ASSERT_GE(last, first) << "the chevron draws";
+    EXPECT_NEAR((first + last + 1) / 2.0, 14.0, 1.5) << first << ".." << last;
+    EXPECT_GE(first, 8);
+}
+
 // A long list during a drag: only the rows in view take the drop, a release below them lands
 // after the last one in view (not before a row scrolled out of sight), and the list scrolls while
 // the drag rests near an edge.
