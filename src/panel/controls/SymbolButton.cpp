@@ -40,12 +40,11 @@ void SymbolButton::paintEvent(QPaintEvent*) {
         p.setBrush(qt(*look_.fill));
         p.drawRoundedRect(QRectF(rect()), look_.cornerRadius, look_.cornerRadius);
     }
+    const QRectF inner = QRectF(rect()).marginsRemoved(QMarginsF(look_.padding));
     if (look_.text.isEmpty()) {
-        drawPanelSymbol(p, look_.symbol, QRectF(rect()), look_.pointSize, tint, look_.weight,
-                        look_.degrees);
+        drawPanelSymbol(p, look_.symbol, inner, look_.pointSize, tint, look_.weight, look_.degrees);
         return;
     }
-    const QRectF inner = QRectF(rect()).marginsRemoved(QMarginsF(look_.padding));
     if (!look_.symbol.empty())
         drawPanelSymbol(p, look_.symbol, QRectF(inner.left(), inner.top(), look_.pointSize, inner.height()),
                         look_.pointSize, tint);

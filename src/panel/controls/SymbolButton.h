@@ -22,7 +22,7 @@ public:
         double cornerRadius = 0;     // of the background; half the height for a capsule
         QString text;                // drawn right of the symbol
         QFont font;
-        QMargins padding;            // around symbol and text when there is a text
+        QMargins padding;            // around symbol and text (a lone symbol is centred within)
         double degrees = 0;
         platform::FontWeight weight = platform::FontWeight::medium;  // of the symbol
     };

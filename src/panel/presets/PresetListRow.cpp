@@ -104,6 +104,7 @@ SymbolButton* trailingButton(const char* symbol, std::function<void()> action, Q
     SymbolButton::Look look;
     look.symbol = symbol;
     look.pointSize = 9;
+    look.weight = platform::FontWeight::bold;
     look.tint = panelSecondaryText();
     look.frame = {14, 14};
     auto* b = new SymbolButton(look, std::move(action), parent);
@@ -131,9 +132,12 @@ PresetListRow::PresetListRow(Kind kind, platform::Uuid id, Actions actions, QWid
         SymbolButton::Look look;
         look.symbol = "chevron.down";
         look.pointSize = 8;
+        look.weight = platform::FontWeight::bold;
         look.tint = panelSecondaryText();
-        // 12 points of glyph and the 8 points of padding before it are all hit area.
+        // 12 points of glyph and the 8 points of padding before it are all hit area: the area
+        // starts at the header's background edge, the glyph 8 points in.
         look.frame = {20, kHeight};
+        look.padding = {8, 0, 0, 0};
         chevron_ = new SymbolButton(look, call(&Actions::toggle), this);
         h->addWidget(chevron_);
     }
@@ -244,20 +248,18 @@ void PresetListRow::paintEvent(QPaintEvent*) {
         path.addRoundedRect(background, 5, 5);
         p.fillPath(path, fill);
     }
-    if (!look_.dropTarget) return;
-    const QColor accent = panelAccentNow();
-    if (kind_ == Kind::groupHeader) {
-        // An outline around the header: the preset lands inside the folder.
-        p.setPen(QPen(accent, 1.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(kLeadingInset + 0.75, 0.75, -kTrailingInset - 0.75, -0.75), 2, 2);
-    } else {
-        // An insertion line above the row: the preset lands before it. The gap to the row above
-        // is 4 points; the line sits in it, clipped by the row's top edge.
-        QPainterPath line;
-        line.addRoundedRect(QRectF(14, 0, width() - 28, 1.5), 0.75, 0.75);
-        p.fillPath(line, accent);
-    }
+    // A preset row's insertion line lies in the gap above it: the list draws it.
+    if (!look_.dropTarget || kind_ != Kind::groupHeader) return;
+    // An outline around the header: the preset lands inside the folder.
+    p.setPen(QPen(panelAccentNow(), 1.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(kLeadingInset + 0.75, 0.75, -kTrailingInset - 0.75, -0.75), 2, 2);
+}
+
+void PresetListRow::paintInsertionLine(QPainter& p, double top, double width) {
+    QPainterPath line;
+    line.addRoundedRect(QRectF(14, top, width - 28, 1.5), 0.75, 0.75);
+    p.fillPath(line, panelAccentNow());
 }
 
 void PresetListRow::enterEvent(QEnterEvent*) { run(&Actions::hover, true); }

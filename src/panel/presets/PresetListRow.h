@@ -11,6 +11,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPainter;
 
 namespace nw {
 
@@ -51,6 +52,12 @@ public:
         std::function<void(bool targeted)> dropTargeted;  // plain text dragged in from elsewhere
         std::function<bool(const std::string& text)> dropText;
     };
+
+    // The insertion line of a drop before a row (and of the end drop strip): accent, 1.5 points
+    // high, 14 points in from each side, its top at `top`.
+    static void paintInsertionLine(QPainter& p, double top, double width);
+    // How far above a row's top edge its insertion line begins, in points (inside the 4-point gap).
+    static constexpr double kInsertionLineRise = 2.75;
 
     // Leading padding of the background: top-level rows and headers, folder members.
     static constexpr int kLeadingInset = 10;

@@ -55,9 +55,7 @@ protected:
         if (!lit) return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath line;
-        line.addRoundedRect(QRectF(14, 0, width() - 28, 1.5), 0.75, 0.75);
-        p.fillPath(line, panelAccentNow());
+        PresetListRow::paintInsertionLine(p, 0, width());
     }
     void dragEnterEvent(QDragEnterEvent* e) override {
         if (!e->mimeData()->hasText()) return e->ignore();
@@ -487,6 +485,10 @@ void PresetsSectionView::layoutListOnce() {
     scrollArea_->setFixedHeight(scrolling ? std::min(content, cap) : content);
     followPointer();
     placeRows();
+    if (paintedDropTarget_ != dropTargetID_) {
+        paintedDropTarget_ = dropTargetID_;
+        listContent_->update();
+    }
     auto* strip = static_cast<EndDropStrip*>(endStrip_);
     if (strip->lit != dropAtEnd_) {
         strip->lit = dropAtEnd_;
@@ -524,10 +526,23 @@ void PresetsSectionView::layoutListOnce() {
     thumb->update();
 }
 
+void PresetsSectionView::paintDropLine() {
+    // The line of a drop before a preset row, in the gap above the row (the first row's at the
+    // list's top edge). A folder header outlines itself.
+    if (!dropTargetID_) return;
+    const PresetListRow* row = rowFor(*dropTargetID_);
+    if (!row || row->kind() != PresetListRow::Kind::preset || row->isHidden()) return;
+    QPainter p(listContent_);
+    p.setRenderHint(QPainter::Antialiasing);
+    PresetListRow::paintInsertionLine(p, std::max(0.0, row->y() - PresetListRow::kInsertionLineRise),
+                                      listContent_->width());
+}
+
 bool PresetsSectionView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == listContent_) {
         // Inside a layout, the layout places the rows once the list has its size.
         if (event->type() == QEvent::Resize && !layingOut_) layoutList();
+        if (event->type() == QEvent::Paint) paintDropLine();
         return QWidget::eventFilter(watched, event);
     }
     if (watched == scrollArea_->viewport()) {

@@ -182,6 +182,7 @@ private:
     // never lays the list out again inside it: what it asks for is done right after.
     void layoutList();
     void layoutListOnce();
+    void paintDropLine();
     void scheduleRefresh();
     // A layout on a later turn of the main queue: hover changes restyle the rows this way.
     void scheduleLayout();
@@ -225,6 +226,7 @@ private:
     std::optional<platform::Uuid> editingID_;
     std::string editingName_;
     std::optional<platform::Uuid> dropTargetID_;
+    std::optional<platform::Uuid> paintedDropTarget_;  // whose insertion line the list last drew
     bool dropAtEnd_ = false;
     PanelScrollMetrics scroll_;
 

@@ -58,6 +58,11 @@ QWidget* makeDragPreview(const QString& title, const QFont& font) {
     return label;
 }
 
+// A folder's name in the header's font, a preset's title in the row's.
+QFont previewFont(PresetTransferPayload::Kind kind) {
+    return kind == PresetTransferPayload::Kind::group ? panelLabelFont() : panelBodyFont();
+}
+
 }  // namespace
 
 // ---- what a drop carries ---------------------------------------------------------------------
@@ -95,9 +100,7 @@ void PresetsSectionView::beginRowDrag(const PresetTransferPayload& payload, cons
     dragSpot_ = {};
     dragPayload_ = payload;
     delete dragPreviewWindow_;
-    dragPreviewWindow_ = makeDragPreview(QString::fromStdString(payload.title),
-                                         payload.kind == PresetTransferPayload::Kind::group ? panelLabelFont()
-                                                                                            : panelBodyFont());
+    dragPreviewWindow_ = makeDragPreview(QString::fromStdString(payload.title), previewFont(payload.kind));
     dragPreviewWindow_->move(globalPos);
     dragPreviewWindow_->show();
     moveRowDrag(globalPos);
@@ -212,7 +215,7 @@ bool PresetsSectionView::dragOutOfWindow(const QPoint& globalPos) {
     mime->setText(QString::fromStdString(dragPayload_.jsonText()));
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
-    QWidget* preview = makeDragPreview(QString::fromStdString(dragPayload_.title), panelBodyFont());
+    QWidget* preview = makeDragPreview(QString::fromStdString(dragPayload_.title), previewFont(dragPayload_.kind));
     drag->setPixmap(preview->grab());
     delete preview;
     // Runs until the drop; a drop on this list itself arrives through the rows' drop handlers.

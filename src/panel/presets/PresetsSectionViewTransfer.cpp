@@ -15,8 +15,9 @@ namespace nw {
 using platform::Uuid;
 
 namespace {
-// "1 preset", "3 presets".
-std::string presetCount(std::size_t n) { return std::to_string(n) + (n == 1 ? " preset" : " presets"); }
+// The result alerts of export and import are German, word for word as users know them.
+std::string presetCount(std::size_t n) { return std::to_string(n) + " Preset(s)"; }
+constexpr const char* kExportFailed = "Export fehlgeschlagen";
 }  // namespace
 
 PresetDataList PresetsSectionView::exportRecords() const {
@@ -41,7 +42,7 @@ void PresetsSectionView::exportPresets(platform::ModalResponse response, const s
     const platform::PlistData bytes = archivePresetFile(records);
     if (bytes.empty()) {
         platform::Log::error("[Presets] Export: Archiv konnte nicht erstellt werden");
-        showAlert("Export failed", "The presets could not be archived.");
+        showAlert(kExportFailed, "The presets could not be archived.");
         return;
     }
     // A file that the import would refuse is no backup: the list is written only when it reads again.
@@ -50,17 +51,17 @@ void PresetsSectionView::exportPresets(platform::ModalResponse response, const s
                                 " bytes; a preset file holds at most " + std::to_string(kMaxPresetRecords) +
                                 " presets in " + std::to_string(kMaxPresetFileBytes) + " bytes";
         platform::Log::error("[Presets] Export abgelehnt, die Datei wäre nicht wieder importierbar: " + why);
-        showAlert("Export failed", "The file could not be imported again (" + why + "); nothing was written.");
+        showAlert(kExportFailed, "The file could not be imported again (" + why + "); nothing was written.");
         return;
     }
     // Written beside the target and renamed over it: a failed write leaves the old file whole.
     const platform::AtomicFileResult written = platform::writeFileAtomically(url, bytes);
     if (!written) {
         platform::Log::error("[Presets] Export fehlgeschlagen: " + written.message);
-        showAlert("Export failed", written.message);
+        showAlert(kExportFailed, written.message);
         return;
     }
-    showAlert(presetCount(records.size()) + " exported", "Saved as " + url.filename().string() + ".");
+    showAlert(presetCount(records.size()) + " exportiert", "Gespeichert als " + url.filename().string() + ".");
 }
 
 void PresetsSectionView::importPresets(platform::ModalResponse response, const std::vector<std::filesystem::path>& urls) {
@@ -78,7 +79,7 @@ void PresetsSectionView::importPresets(platform::ModalResponse response, const s
         if (!records) {
             platform::Log::error("[Presets] Import von " + url.filename().string() +
                                  " fehlgeschlagen: " + error.localizedDescription);
-            failed.push_back(url.filename().string() + " (" + error.localizedDescription + ")");
+            failed.push_back(url.filename().string());  // the reason is in the log line
             continue;
         }
         std::size_t usable = 0;
@@ -107,14 +108,14 @@ void PresetsSectionView::importPresets(platform::ModalResponse response, const s
     refresh();
     if (failed.empty()) {
         if (imported > 0)
-            showAlert(presetCount(imported) + " imported", "The presets were added at the top level of the list.");
+            showAlert(presetCount(imported) + " importiert", "Die Presets wurden als Top-Level-Eintraege hinzugefuegt.");
         return;
     }
     std::string names;
     for (const auto& name : failed) names += (names.empty() ? "" : ", ") + name;
-    showAlert("Import partly failed",
-              presetCount(imported) + " imported.\nNot imported: " + names +
-                  (listFull ? "\nThe list holds at most " + std::to_string(kMaxPresetRecords) + " presets." : ""));
+    showAlert("Import teilweise fehlgeschlagen",
+              presetCount(imported) + " importiert.\nFehler bei: " + names +
+                  (listFull ? "\nDie Liste fasst höchstens " + std::to_string(kMaxPresetRecords) + " Presets." : ""));
 }
 
 void PresetsSectionView::recenterOffscreenPoints(PresetSnapshot& snapshot) {

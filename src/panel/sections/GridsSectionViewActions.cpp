@@ -1,5 +1,7 @@
 // What the Frame and Grid section's controls do: each writes the settings store (or arms the
 // overlay) and saves.
+#include <limits>
+
 #include "overlay/FrameInteraction.h"
 #include "overlay/OverlayView.h"
 #include "panel/main/PanelHost.h"
@@ -159,10 +161,11 @@ void GridsSectionView::toggleGuideFlipV() {
 }
 
 void GridsSectionView::rotateGuide() {
-    // Reduced first: a stored rotation near the integer limit would overflow when 90 is added.
-    // Remainders keep the dividend's sign, so -90 steps to 0.
-    const std::int64_t reduced = settings_.frameGuideRotation() % 360;
-    settings_.setFrameGuideRotation((reduced + 90) % 360);
+    // Remainders keep the dividend's sign, so -90 steps to 0 and -370 to -280. Only a stored
+    // rotation near the integer limit, which would overflow when 90 is added, is reduced first.
+    const std::int64_t rotation = settings_.frameGuideRotation();
+    const std::int64_t base = rotation > std::numeric_limits<std::int64_t>::max() - 90 ? rotation % 360 : rotation;
+    settings_.setFrameGuideRotation((base + 90) % 360);
     persist();
 }
 

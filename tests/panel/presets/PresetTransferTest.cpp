@@ -16,6 +16,7 @@
 #include "panel/presets/PresetsSectionView.h"
 #include "panel/support/PanelClicks.h"
 #include "platform/KeyedArchive.h"
+#include "platform/Log.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/OpenSavePanel.h"
@@ -133,7 +134,7 @@ TEST_F(PresetTransferTest, ExportAndImportRoundTrip) {
     const fs::path file = folder / "Mine.nwv4";
     exportTo(file);
     EXPECT_EQ(panels, std::vector<std::string>{"Export Presets (.nwv4)"});
-    ASSERT_EQ(alerts, std::vector<std::string>{"3 presets exported | Saved as Mine.nwv4."});
+    ASSERT_EQ(alerts, std::vector<std::string>{"3 Preset(s) exportiert | Gespeichert als Mine.nwv4."});
     // The file is the preset container: PresetData records in list order, folders flattened.
     const std::string written = readBytes(file);
     const auto records = unarchivePresetList(platform::PlistData(written.begin(), written.end()));
@@ -150,7 +151,7 @@ TEST_F(PresetTransferTest, ExportAndImportRoundTrip) {
     alerts.clear();
     importFrom({file});
     EXPECT_EQ(panels.back(), "Import Presets (.nwv3 / .nwv4)");
-    EXPECT_EQ(alerts, std::vector<std::string>{"3 presets imported | The presets were added at the top level of the list."});
+    EXPECT_EQ(alerts, std::vector<std::string>{"3 Preset(s) importiert | Die Presets wurden als Top-Level-Eintraege hinzugefuegt."});
     ASSERT_EQ(view->entries().size(), 3u);
     for (const auto& e : view->entries()) EXPECT_TRUE(e.isPreset());
     EXPECT_EQ(view->entries()[0].presetValue().title, "Preset 1");
@@ -187,7 +188,7 @@ TEST_F(PresetTransferTest, OlderDocumentsImport) {
     std::vector<std::string> titles;
     for (const auto& e : presets.loadEntries()) titles.push_back(e.presetValue().title);
     EXPECT_EQ(titles, (std::vector<std::string>{"Old Ink", "Untitled", "Untitled"}));
-    EXPECT_EQ(alerts, std::vector<std::string>{"3 presets imported | The presets were added at the top level of the list."});
+    EXPECT_EQ(alerts, std::vector<std::string>{"3 Preset(s) importiert | Die Presets wurden als Top-Level-Eintraege hinzugefuegt."});
     EXPECT_DOUBLE_EQ(presets.loadEntries()[2].presetValue().preset.positionPullSlider, 0.4);
 }
 
@@ -236,12 +237,12 @@ TEST_F(PresetTransferTest, HostileFilesLeaveTheListAlone) {
         const fs::path file = folder / c.name;
         c.make(file);
         alerts.clear();
+        platform::LogCapture log;
         importFrom({file});
-        // Each named with the reason it was refused.
-        ASSERT_EQ(alerts.size(), 1u);
-        EXPECT_EQ(alerts[0].rfind(std::string("Import partly failed | 0 presets imported.\nNot imported: ") + c.name + " (", 0), 0u)
-            << alerts[0];
-        EXPECT_EQ(alerts[0].back(), ')') << alerts[0];
+        // Each named in the alert, and in the log with the reason it was refused.
+        EXPECT_EQ(alerts, std::vector<std::string>{std::string("Import teilweise fehlgeschlagen | 0 Preset(s) importiert.\n"
+                                                               "Fehler bei: ") + c.name});
+        EXPECT_TRUE(log.contains(std::string("Import von ") + c.name + " fehlgeschlagen: "));
         EXPECT_EQ(storedList(), before);
         EXPECT_EQ(view->entries().size(), 4u);  // two presets, two folders
     }
@@ -250,9 +251,7 @@ TEST_F(PresetTransferTest, HostileFilesLeaveTheListAlone) {
     alerts.clear();
     importFrom({good, folder / "truncated.nwv4", good, folder / "cyclic.nwv4"});
     EXPECT_EQ(alerts, std::vector<std::string>{
-                          "Import partly failed | 6 presets imported.\nNot imported: truncated.nwv4 (not a property "
-                          "list: malformed binary property list: bad trailer sizes), cyclic.nwv4 (reference cycle through "
-                          "object 1)"});
+                          "Import teilweise fehlgeschlagen | 6 Preset(s) importiert.\nFehler bei: truncated.nwv4, cyclic.nwv4"});
     EXPECT_EQ(presets.loadEntries().size(), 10u);
 }
 
@@ -278,20 +277,20 @@ TEST_F(PresetTransferTest, ExportFailuresAndCancelling) {
     fs::create_directories(blocked / "inside");
     exportTo(blocked);
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].rfind("Export failed | ", 0), 0u) << alerts[0];
+    EXPECT_EQ(alerts[0].rfind("Export fehlgeschlagen | ", 0), 0u) << alerts[0];
     EXPECT_TRUE(fs::is_directory(blocked / "inside"));
     // A folder that does not exist.
     alerts.clear();
     exportTo(folder / "no-such-folder" / "x.nwv4");
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].rfind("Export failed | ", 0), 0u) << alerts[0];
+    EXPECT_EQ(alerts[0].rfind("Export fehlgeschlagen | ", 0), 0u) << alerts[0];
 
     // An existing file is replaced whole, and no temporary file is left beside it.
     const fs::path file = folder / "Presets.nwv4";
     writeBytes(file, "old contents");
     alerts.clear();
     exportTo(file);
-    EXPECT_EQ(alerts, std::vector<std::string>{"3 presets exported | Saved as Presets.nwv4."});
+    EXPECT_EQ(alerts, std::vector<std::string>{"3 Preset(s) exportiert | Gespeichert als Presets.nwv4."});
     EXPECT_TRUE(unarchivePresetList([&] {
         const auto b = readBytes(file);
         return platform::PlistData(b.begin(), b.end());
@@ -350,14 +349,11 @@ TEST_F(PresetTransferTest, RepeatedRecordsImportOnceOrNotAtAllAndQuickly) {
         ASSERT_EQ(alerts.size(), 1u);
         if (view->entries().size() == before + 1) {
             EXPECT_EQ(view->entries().back().presetValue().title, "Again");
-            EXPECT_EQ(alerts[0], "1 preset imported | The presets were added at the top level of the list.");
+            EXPECT_EQ(alerts[0], "1 Preset(s) importiert | Die Presets wurden als Top-Level-Eintraege hinzugefuegt.");
         } else {
             EXPECT_EQ(view->entries().size(), before);
-            EXPECT_EQ(alerts[0].rfind("Import partly failed | 0 presets imported.\nNot imported: " +
-                                          file.filename().string() + " (",
-                                      0),
-                      0u)
-                << alerts[0];
+            EXPECT_EQ(alerts[0], "Import teilweise fehlgeschlagen | 0 Preset(s) importiert.\nFehler bei: " +
+                                     file.filename().string());
         }
     }
     EXPECT_LE(view->entries().size(), 3u);
@@ -401,9 +397,9 @@ TEST_F(PresetTransferTest, ManyPresetsImportQuicklyUpToWhatTheListHolds) {
     importFrom({rest, extra});
     EXPECT_EQ(view->entries().size(), kMaxPresetRecords);
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0], "Import partly failed | " + std::to_string(kMaxPresetRecords - 2000) +
-                             " presets imported.\nNot imported: extra.nwv4\nThe list holds at most " +
-                             std::to_string(kMaxPresetRecords) + " presets.");
+    EXPECT_EQ(alerts[0], "Import teilweise fehlgeschlagen | " + std::to_string(kMaxPresetRecords - 2000) +
+                             " Preset(s) importiert.\nFehler bei: extra.nwv4\nDie Liste fasst höchstens " +
+                             std::to_string(kMaxPresetRecords) + " Presets.");
     EXPECT_EQ(presets.loadEntries().size(), kMaxPresetRecords);
 }
 
@@ -480,7 +476,7 @@ TEST_F(PresetTransferTest, AtTheBoundAddingIsRefusedAndTheFullListExportsAndImpo
         const char* message;
     } roads[] = {
         {"the + button", [&] { test::click(view->addPresetButton()); }, "No preset was added"},
-        {"import", [&] { importFrom({one}); }, "Import partly failed"},
+        {"import", [&] { importFrom({one}); }, "Import teilweise fehlgeschlagen"},
     };
     for (const auto& r : roads) {
         SCOPED_TRACE(r.road);
@@ -500,7 +496,7 @@ TEST_F(PresetTransferTest, AtTheBoundAddingIsRefusedAndTheFullListExportsAndImpo
     alerts.clear();
     const fs::path backup = folder / "Backup.nwv4";
     exportTo(backup);
-    ASSERT_EQ(alerts, std::vector<std::string>{"5000 presets exported | Saved as Backup.nwv4."});
+    ASSERT_EQ(alerts, std::vector<std::string>{"5000 Preset(s) exportiert | Gespeichert als Backup.nwv4."});
     // Larger than the older reader's bound (which refused lists of about 2,400 such presets).
     EXPECT_GT(fs::file_size(backup), platform::UnarchiveOptions::kDefaultMaxBytes);
     RecordProperty("exportBytes", std::to_string(fs::file_size(backup)));
@@ -510,7 +506,7 @@ TEST_F(PresetTransferTest, AtTheBoundAddingIsRefusedAndTheFullListExportsAndImpo
     alerts.clear();
     importFrom({backup});
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].rfind("5000 presets imported", 0), 0u) << alerts[0];
+    EXPECT_EQ(alerts[0].rfind("5000 Preset(s) importiert", 0), 0u) << alerts[0];
     EXPECT_EQ(PresetManager::presetCount(presets.loadEntries()), kMaxPresetRecords);
     // Every setting of every preset came back.
     EXPECT_EQ(contents(presets.loadEntries()), exported);

@@ -15,6 +15,7 @@
 
 #include "app/AppCoordinator.h"
 #include "overlay/support/QtTestApplication.h"
+#include "panel/controls/PanelTokens.h"
 #include "panel/controls/PopupMenu.h"
 #include "panel/controls/SymbolButton.h"
 #include "panel/presets/PresetListModel.h"
@@ -231,6 +232,10 @@ TEST_F(PresetsSectionTest, WholeRoadThroughTheWidgets) {
     test::click(row(f).chevronButton());
     expectStoredAsShown({"P Ink", "F Inks (closed)", "  P Preset 2"});
     EXPECT_EQ(row(f).chevronButton()->look().degrees, -90);
+    // The header's and the rows' small symbols are bold, like the panel's other row buttons.
+    for (SymbolButton* b : {row(f).chevronButton(), row(f).renameButton(), row(f).deleteButton(),
+                            row(f).confirmButton(), row(a).saveButton()})
+        EXPECT_EQ(b->look().weight, platform::FontWeight::bold) << b->look().symbol;
     restart();
     expectStoredAsShown({"P Ink", "F Inks (closed)", "  P Preset 2"});
     test::click(row(f).chevronButton());
@@ -301,6 +306,71 @@ TEST_F(PresetsSectionTest, SectionScreenshotWithAFolderAndASelectedPreset) {
     test::writeScreenshot(shot, "preset-browser-section");
     EXPECT_EQ(listOutline(view().entries()), (std::vector<std::string>{"P Preset 1", "F Inking", "  P Preset 2", "P Preset 3"}));
     EXPECT_EQ(row(member).markerSymbol(), "checkmark");
+}
+
+// The folder's chevron: its hit area begins at the header's background edge, the glyph 8 points
+// further in, and the name 6 points after the 12-point glyph.
+TEST_F(PresetsSectionTest, TheFolderChevronSitsEightPointsInsideItsHitArea) {
+    test::click(view().addGroupButton());
+    const Uuid f = entry(0).id();
+    key(row(f).nameField(), Qt::Key_Return);
+    view().resize(260, view().sizeHint().height());
+    view().refresh();
+    SymbolButton* chevron = row(f).chevronButton();
+    EXPECT_EQ(chevron->geometry().left(), PresetListRow::kLeadingInset);
+    EXPECT_EQ(chevron->width(), 20);
+    const QImage shot = chevron->grab().toImage();
+    const QRgb plain = shot.pixel(0, 0);
+    int first = shot.width(), last = -1;
+    for (int x = 0; x < shot.width(); ++x)
+        for (int y = 0; y < shot.height(); ++y)
+            if (std::abs(qGray(shot.pixel(x, y)) - qGray(plain)) > 24) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    ASSERT_GE(last, first) << "the chevron draws";
+    EXPECT_NEAR((first + last + 1) / 2.0, 14.0, 1.5) << first << ".." << last;
+    EXPECT_GE(first, 8);
+}
+
+// The line of a drop before a preset row lies in the gap above that row, not on the row; before
+// the first row it lies at the list's top edge.
+TEST_F(PresetsSectionTest, TheInsertionLineOfARowLiesInTheGapAboveIt) {
+    for (int i = 0; i < 3; ++i) test::click(view().addPresetButton());
+    view().resize(260, view().sizeHint().height());
+    view().refresh();
+    QWidget* list = view().scrollArea()->widget();
+    // The rows of the pixel column through the list's middle where the accent shows.
+    const auto lineRows = [&] {
+        const QImage shot = list->grab().toImage();
+        const QColor accent = panelAccentNow();
+        const int x = shot.width() / 2;
+        std::vector<int> ys;
+        for (int y = 0; y < shot.height(); ++y) {
+            const QColor c = shot.pixelColor(x, y);
+            if (std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
+                    std::abs(c.blue() - accent.blue()) < 120)
+                ys.push_back(y);
+        }
+        return ys;
+    };
+    EXPECT_TRUE(lineRows().empty());
+    const int second = PresetListModel::rowTop(1);
+    view().setDropTarget(true, entry(1).id());
+    view().refresh();
+    const auto gap = lineRows();
+    ASSERT_FALSE(gap.empty());
+    EXPECT_GE(gap.front(), second - 4);
+    EXPECT_LT(gap.back(), second) << "not on the row itself";
+    view().setDropTarget(true, entry(0).id());
+    view().refresh();
+    const auto top = lineRows();
+    ASSERT_FALSE(top.empty());
+    EXPECT_EQ(top.front(), 0);
+    EXPECT_LE(top.back(), 1);
+    view().setDropTarget(false, entry(0).id());
+    view().refresh();
+    EXPECT_TRUE(lineRows().empty());
 }
 
 // A long list during a drag: only the rows in view take the drop, a release below them lands

@@ -630,10 +630,12 @@ TEST_F(GridsSectionTest, FlipsAndRotationStepAndSurviveAnotherKind) {
     EXPECT_TRUE(settings->frameGuideFlipV());
     EXPECT_EQ(settings->frameGuideTransform(), (FrameGuideTransform{true, true, 0}));
 
-    // Stored rotations of any size step by 90 from their remainder.
+    // Stored rotations of any size step by 90, then keep the remainder with the stored sign.
     const std::int64_t huge = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
     for (const auto& [stored, next] : std::vector<std::pair<std::int64_t, std::int64_t>>{
-             {45, 135}, {-90, 0}, {-45, 45}, {huge, (huge % 360 + 90) % 360}, {720, 90}}) {
+             {45, 135}, {-90, 0}, {-45, 45}, {-370, -280}, {-800, -350}, {huge, (huge % 360 + 90) % 360},
+             {lowest, (lowest + 90) % 360}, {720, 90}}) {
         settings->setFrameGuideRotation(stored);
         settle();
         clickTile("rotate");
