@@ -439,6 +439,22 @@ TEST(SmoothingFilterChain, PositionModulationStreams) {
     }
 }
 
+TEST(SmoothingFilterChain, ModulationDepthIsTheCubeOfTheAmountToTheLastDigit) {
+    // 0.3 cubed rounds to 0x1.ba5e353f7ced8p-6; multiplying the rounded square by 0.3 lands one
+    // unit higher.
+    SmoothingFilterChain chain(Mode::real);
+    ModulationConfiguration m;
+    m.positionX = modulation(ModulationSource::grain, ModulationMode::add, 0.3);
+    m.rotation = modulation(ModulationSource::grain, ModulationMode::add, 0.3);
+    chain.setModulation(m);
+    chain.beginStroke();
+    const std::uint64_t seed = chain.strokeSeed();
+    const double c3 = 0x1.ba5e353f7ced8p-6;
+    EXPECT_EQ(chain.processPosition(0, 0, 0).x, c3 * 200 * K::grainValue(seed ^ 0x1111111111111111ULL, 0));
+    double r = 180 + c3 * 180 * K::grainValue(seed ^ 0x6666666666666666ULL, 0);
+    EXPECT_EQ(chain.processRotation(0, 180), std::fmod(r, 360.0));
+}
+
 TEST(SmoothingFilterChain, TiltAndRotationModulation) {
     SmoothingFilterChain chain(Mode::real);
     ModulationConfiguration m;
