@@ -56,9 +56,10 @@ FilterPoint KalmanPositionFilter::process(double t, double mx, double my) {
         const double dt = clock_->tick(t);
         const double r = dt / kRealStep;
         k.decay = std::exp(-dt / kDecayTime);
-        const double r2 = r * r;
-        k.qp = processNoise_ * r2;
-        k.qv = processNoise_ * (r2 * r2);
+        // The powers as pow() gives them: squaring the rounded square would round twice and miss
+        // the fourth power's last digit for about half of all steps.
+        k.qp = processNoise_ * (r * r);
+        k.qv = processNoise_ * std::pow(r, 4.0);
         k.h = kRealStep;
     }
     update(x_, mx, k);

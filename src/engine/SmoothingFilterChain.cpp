@@ -67,8 +67,10 @@ constexpr double kPositionModulationPoints = 200;
 constexpr double kRotationModulationDegrees = 180;
 
 // Depth curves of the modulation amount c (0...1): cubed for the offsets, so that small amounts stay
-// subtle; c^1.5 for the pressure weight.
-double cubed(double c) { return (c * c) * c; }
+// subtle; c^1.5 for the pressure weight. Both are worked out when the modulation is set, not per
+// sample. The cube is pow()'s: (c * c) * c rounds twice and misses the last digit for about a
+// quarter of all amounts.
+double cubed(double c) { return std::pow(c, 3.0); }
 double pressureDepth(double c) { return std::pow(c, 1.5); }
 
 // Default Bézier pressure curve.

@@ -76,6 +76,22 @@ TEST(KalmanPositionFilter, RealTimingScalesDecayAndNoiseWithTheStep) {
     EXPECT_EQ(f.axisX().velocityVariance, (1 - kv) * pv);
 }
 
+TEST(KalmanPositionFilter, VelocityNoiseScalesWithTheFourthPowerToTheLastDigit) {
+    // A step of 6 ms: r = 0.006 / 0.0055, whose fourth power rounds to 0x1.6a926bac6bc78p+0;
+    // squaring the rounded square instead lands one unit lower.
+    auto clock = std::make_shared<SampleIntervalClock>(0.006);
+    KalmanPositionFilter f("Kalman", 2, 1, Mode::real, clock);
+    f.process(1.0, 0, 0);
+    f.process(1.0, 1, 0);  // the same timestamp leaves the learned step as it is
+    ASSERT_EQ(clock->step(), 0.006);
+    const double r = 0.006 / 0.0055;
+    const double r4 = 0x1.6a926bac6bc78p+0;
+    const double pp = 1 + 2 * (r * r), pv = 1 + 2 * r4;
+    const double kp = pp / (pp + 1), kv = pv / (pv + 1);
+    EXPECT_EQ(f.axisX().positionVariance, (1 - kp) * pp);
+    EXPECT_EQ(f.axisX().velocityVariance, (1 - kv) * pv);
+}
+
 TEST(KalmanPositionFilter, RealAndNominalAgreeAtTheNominalStep) {
     auto clock = std::make_shared<SampleIntervalClock>(0.0055);
     KalmanPositionFilter real("Kalman", 0.005, 5, Mode::real, clock);

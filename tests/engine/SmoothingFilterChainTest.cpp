@@ -107,6 +107,34 @@ TEST(SmoothingFilterChain, SameConfigurationKeepsHistoryAndAChangeRebuilds) {
     EXPECT_EQ(chain.processPosition(0, 10, 10), (FilterPoint{10, 10}));  // fresh filter: seeds
 }
 
+// A changed configuration rebuilds every stage, not only the slot that changed, and leaves the
+// stroke's modulation (seed and sample counter) running.
+TEST(SmoothingFilterChain, ApplyRebuildsEveryStageAndKeepsTheStrokeRunning) {
+    SmoothingFilterChain chain(Mode::nominal);
+    SmoothingSlotConfiguration c;
+    c.positionSlots = {slot(ID::runningAverage, 0.5)};
+    c.pressureSlot = slot(ID::runningAverage, 0.5);
+    chain.apply(c);
+    ModulationConfiguration m;
+    m.positionX = modulation(ModulationSource::grain, ModulationMode::add, 1);
+    chain.setModulation(m);
+    chain.reset();
+    chain.beginStroke();
+    const std::uint64_t seed = chain.strokeSeed();
+    chain.processPosition(0, 0, 0);
+    chain.processPosition(0, 10, 10);
+    chain.processPressure(0, 1, true);
+    EXPECT_GT(chain.processPressure(0, 1, true), 1 - SmoothingFilterChain::strengthAlpha(0.5));
+
+    c.positionSlots[0].sliderValue = 0.6;  // only the position slot changes
+    chain.apply(c);
+    const double alpha = SmoothingFilterChain::strengthAlpha(0.5);
+    EXPECT_EQ(chain.processPressure(0, 1, true), (1 - alpha) * 1);  // a fresh pressure filter ramps from 0
+    EXPECT_EQ(chain.strokeSeed(), seed);
+    const FilterPoint p = chain.processPosition(0, 20, 5);  // a fresh filter seeds; the counter goes on at 2
+    EXPECT_EQ(p, (FilterPoint{20 + 200.0 * K::grainValue(seed ^ 0x1111111111111111ULL, 2), 5}));
+}
+
 // The position factory, one algorithm at a time: each built filter is checked for its type before
 // its parameters are read, so a changed factory fails its own test instead of crashing the program.
 class PositionFactory : public ::testing::Test {
@@ -409,6 +437,22 @@ TEST(SmoothingFilterChain, PositionModulationStreams) {
         y += 200.0 * K::grainValue(seed ^ 0xE05B4E0E19BDE730ULL, k);
         EXPECT_EQ(p, (FilterPoint{x, y})) << k;
     }
+}
+
+TEST(SmoothingFilterChain, ModulationDepthIsTheCubeOfTheAmountToTheLastDigit) {
+    // 0.3 cubed rounds to 0x1.ba5e353f7ced8p-6; multiplying the rounded square by 0.3 lands one
+    // unit higher.
+    SmoothingFilterChain chain(Mode::real);
+    ModulationConfiguration m;
+    m.positionX = modulation(ModulationSource::grain, ModulationMode::add, 0.3);
+    m.rotation = modulation(ModulationSource::grain, ModulationMode::add, 0.3);
+    chain.setModulation(m);
+    chain.beginStroke();
+    const std::uint64_t seed = chain.strokeSeed();
+    const double c3 = 0x1.ba5e353f7ced8p-6;
+    EXPECT_EQ(chain.processPosition(0, 0, 0).x, c3 * 200 * K::grainValue(seed ^ 0x1111111111111111ULL, 0));
+    double r = 180 + c3 * 180 * K::grainValue(seed ^ 0x6666666666666666ULL, 0);
+    EXPECT_EQ(chain.processRotation(0, 180), std::fmod(r, 360.0));
 }
 
 TEST(SmoothingFilterChain, TiltAndRotationModulation) {
