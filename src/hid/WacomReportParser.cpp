@@ -12,7 +12,10 @@ constexpr std::int64_t wacomDigitizerPage = 0xFF0D;
 double normalised(const platform::hid::ElementValue& v) {
     if (!(v.logicalMin < v.logicalMax)) return 0;
     const auto clamped = std::clamp(v.integerValue, v.logicalMin, v.logicalMax);
-    return static_cast<double>(clamped - v.logicalMin) / static_cast<double>(v.logicalMax - v.logicalMin);
+    // In doubles: a range spanning most of the 64 bits would wrap as an integer difference.
+    // Ranges a descriptor can declare (32 bits) come out exactly as before.
+    const double min = static_cast<double>(v.logicalMin);
+    return (static_cast<double>(clamped) - min) / (static_cast<double>(v.logicalMax) - min);
 }
 
 }  // namespace

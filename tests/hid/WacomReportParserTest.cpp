@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace nw {
 namespace {
 
@@ -25,6 +27,10 @@ TEST(WacomReportParser, PositionAndPressureAreNormalisedAndClamped) {
         {value(0xFF0D, 0x131, 300, 100, 500), &PenSample::y, 0.5},
         {value(0x0D, 0x30, 8191, 0, 8191), &PenSample::pressure, 1.0},  // on a digitizer page it is pressure
         {value(0xFF0D, 0x30, 5, 10, 10), &PenSample::pressure, 0.0},    // empty range
+        // A range as wide as the element's 64 bits: the difference must not wrap.
+        {value(0xFF0D, 0x130, 0, INT64_MIN, INT64_MAX), &PenSample::x, 0.5},
+        {value(0xFF0D, 0x131, INT64_MAX, INT64_MIN, INT64_MAX), &PenSample::y, 1.0},
+        {value(0x0D, 0x30, INT64_MIN, INT64_MIN, INT64_MAX), &PenSample::pressure, 0.0},
     };
     for (const auto& c : cases) {
         WacomReportParser parser;
