@@ -162,8 +162,10 @@ void ModulationSectionView::build(QVBoxLayout& column) {
             look.tint = panelPrimaryText();
             look.fill = panelPrimaryText().withDynamicAlpha(0.08);
             look.cornerRadius = 4;
-            const auto next = nextMode(s->mode);
-            modeButton_ = new SymbolButton(look, [this, next] { setMode(next, T::pressure); });
+            // The next mode of the one stored now: two clicks before the next build still step twice.
+            modeButton_ = new SymbolButton(look, [this] {
+                if (const auto now = slot(T::pressure)) setMode(nextMode(now->mode), T::pressure);
+            });
             modeButton_->setFixedWidth(52);
             modeButton_->setToolTip(kModeHelp);
             setWindowDragBlocker(modeButton_);

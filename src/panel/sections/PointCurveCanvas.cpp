@@ -1,5 +1,6 @@
 #include "panel/sections/PointCurveCanvas.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -14,6 +15,42 @@ namespace nw {
 
 namespace cc = curve_canvas;
 using platform::Point;
+
+namespace {
+
+// Hands a press that lands in a drag area overhanging the canvas, and the rest of its drag, to
+// the canvas in the canvas's coordinates.
+class OverhangPresses final : public QObject {
+public:
+    OverhangPresses(PointCurveCanvas& canvas, QObject* parent) : QObject(parent), canvas_(canvas) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+            return false;
+        auto* from = qobject_cast<QWidget*>(watched);
+        if (!from) return false;
+        auto* e = static_cast<QMouseEvent*>(event);
+        const QPointF at = canvas_.mapFrom(from, e->position());
+        if (type == QEvent::MouseButtonPress) {
+            if (e->button() != Qt::LeftButton || !canvas_.grabsAt(at)) return false;
+            forwarding_ = true;
+        } else if (!forwarding_) {
+            return false;
+        }
+        if (type == QEvent::MouseButtonRelease && e->button() == Qt::LeftButton) forwarding_ = false;
+        QMouseEvent mapped(type, at, e->globalPosition(), e->button(), e->buttons(), e->modifiers());
+        QCoreApplication::sendEvent(&canvas_, &mapped);
+        return true;
+    }
+
+private:
+    PointCurveCanvas& canvas_;
+    bool forwarding_ = false;
+};
+
+}  // namespace
 
 PointCurveCanvas::PointCurveCanvas(SettingsStore& settings, QColor accent, std::function<void()> onPersist,
                                    QWidget* parent)
@@ -86,6 +123,16 @@ void PointCurveCanvas::paintEvent(QPaintEvent*) {
 void PointCurveCanvas::dragTo(QPointF at) {
     if (!grabbed_ || width() <= 0 || height() <= 0) return;
     writePoint(*grabbed_, cc::dragToPoint({at.x(), at.y()}, canvasSize()));
+}
+
+bool PointCurveCanvas::grabsAt(QPointF at) const {
+    std::vector<Point> points;
+    for (const auto& u : unitPoints()) points.push_back(cc::toView(u, canvasSize()));
+    return cc::grabbedPoint(points, {at.x(), at.y()}).has_value();
+}
+
+void PointCurveCanvas::takeOverhangPresses(QWidget* around) {
+    around->installEventFilter(new OverhangPresses(*this, this));
 }
 
 void PointCurveCanvas::mousePressEvent(QMouseEvent* e) {

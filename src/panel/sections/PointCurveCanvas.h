@@ -27,6 +27,11 @@ public:
     virtual std::vector<platform::Point> unitPoints() const = 0;
     // The point being dragged, if any.
     std::optional<std::size_t> grabbed() const { return grabbed_; }
+    // Whether a press at `at` (canvas coordinates) lands in a point's drag area.
+    bool grabsAt(QPointF at) const;
+    // The drag areas reach past the canvas's edges: presses on `around` (a widget the canvas lies
+    // in) that land in one go to the canvas, and so does the rest of that drag.
+    void takeOverhangPresses(QWidget* around);
 
 protected:
     // Writes point `index` (drawing order) at the unit point.

@@ -122,6 +122,7 @@ void PressureMappingSectionView::build(QVBoxLayout& column) {
         auto* pad = new QVBoxLayout(holder);
         pad->setContentsMargins(8, 0, 8, 8);
         pad->addWidget(card);
+        if (auto* points = dynamic_cast<PointCurveCanvas*>(canvas)) points->takeOverhangPresses(holder);
         column.addWidget(holder);
     }
 }

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "panel/controls/PanelTokens.h"
@@ -30,8 +31,10 @@ public:
 }  // namespace
 
 QString percentText(double strength) {
-    const double percent = std::trunc(strength * 100);
-    return QString::number(std::isfinite(percent) ? static_cast<long long>(percent) : 0LL);
+    // A strength far out of range (a hand-edited preset) still converts to a whole number.
+    constexpr double limit = 9.0e18;
+    const double percent = std::clamp(std::trunc(strength * 100), -limit, limit);
+    return QString::number(std::isnan(percent) ? 0LL : static_cast<long long>(percent));
 }
 
 QWidget* tileRow(const std::array<QWidget*, 6>& tiles, bool isExpanded) {

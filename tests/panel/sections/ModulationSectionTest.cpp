@@ -92,5 +92,28 @@ TEST_F(ModulationSectionTest, ThreeModeClicksCycleBackToScale) {
     EXPECT_FALSE(stored(T::positionX));
 }
 
+// The mode button steps on from the mode stored when it is clicked, not from the one its face was
+// built with: a quick double click, or a mode set elsewhere before the section has built again.
+TEST_F(ModulationSectionTest, ModeClicksStepFromTheStoredMode) {
+    make();
+    click(tile(T::pressure));
+    settle();
+    ASSERT_NE(section().modeButton(), nullptr);
+    SymbolButton* button = section().modeButton();
+    click(button);
+    click(button);  // before the next build
+    EXPECT_EQ(stored(T::pressure)->mode, Mode::replace);
+    settle();
+    button = section().modeButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->look().text, "Replace");
+    auto c = *settings->v4ModulationConfig();
+    c.pressure->mode = Mode::add;  // a preset, say
+    settings->setV4ModulationConfig(c);
+    click(button);
+    EXPECT_EQ(stored(T::pressure)->mode, Mode::replace);
+    EXPECT_EQ(saved()->pressure->mode, Mode::replace);
+}
+
 }  // namespace
 }  // namespace nw

@@ -118,5 +118,35 @@ TEST_F(PressureMappingSectionTest, CurveDragInTheCardSavesOnceWhenReleased) {
     EXPECT_EQ(section().editor(), canvas);  // the drag's own writes did not rebuild the section
 }
 
+// A point's drag area reaches past the card: a press just outside the canvas beside a point
+// grabs it, and the drag goes on as one on the canvas; a press beside no point does nothing.
+TEST_F(PressureMappingSectionTest, DragAreasOverhangTheCanvas) {
+    settings->setPressureMapEnabled(true);
+    settings->setPressureMapType(PressureMapTransferType::Bezier);
+    make(true);
+    auto* canvas = section().editor();
+    ASSERT_NE(dynamic_cast<BezierCurveCanvas*>(canvas), nullptr);
+    QWidget* holder = canvas->parentWidget()->parentWidget();
+    const double w = canvas->width(), h = canvas->height();
+    const QPointF origin = canvas->mapTo(holder, QPointF(0, 0));
+    ASSERT_GE(origin.x(), 4);  // room beside the card
+    press(holder, origin + QPointF(-6, 0.5 * h));  // beside no point
+    release(holder, origin + QPointF(-6, 0.5 * h));
+    EXPECT_FALSE(settings->bezierMapBreakPoints());
+    EXPECT_EQ(saves, 0);
+    // Point 0 sits at (0.05, 0.05): 4 pt left of the canvas is inside its area.
+    press(holder, origin + QPointF(-4, 0.95 * h));
+    move(holder, origin + QPointF(0.3 * w, 0.6 * h));
+    release(holder, origin + QPointF(0.3 * w, 0.6 * h));
+    ASSERT_TRUE(settings->bezierMapBreakPoints());
+    const auto& points = *settings->bezierMapBreakPoints();
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_NEAR(points[0]->coordinate.x, 0.3, 1e-9);
+    EXPECT_NEAR(points[0]->coordinate.y, 0.4, 1e-9);
+    EXPECT_NEAR(points[1]->coordinate.x, 0.95, 1e-9);
+    EXPECT_FALSE(settings->bezierMapHandles());
+    EXPECT_EQ(saves, 1);
+}
+
 }  // namespace
 }  // namespace nw

@@ -63,7 +63,8 @@ TEST_F(SmoothingSectionTest, SlotTextsAndImages) {
     }
     EXPECT_EQ(SmoothingSectionView::algorithms(Slot::rotation()),
               (std::vector<A>{A::rotationAverage, A::emaHolt, A::savitzkyGolay}));
-    for (auto [strength, text] : {std::pair{0.999, "99"}, {1.0, "100"}, {0.0, "0"}, {0.25, "25"}})
+    for (auto [strength, text] : {std::pair{0.999, "99"}, {1.0, "100"}, {0.0, "0"}, {0.25, "25"},
+                                  {1e300, "9000000000000000000"}, {-1e300, "-9000000000000000000"}})
         EXPECT_EQ(slot_section::percentText(strength), text);
 }
 
