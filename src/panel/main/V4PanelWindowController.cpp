@@ -366,7 +366,7 @@ void V4PanelWindowController::installMinimizedHoverTracking() {
     minimizedMouseMonitor_ =
         LocalEventMonitor::add(eventMaskFor(UIEventType::mouseEntered), [this, alive](UIEvent& e) {
             if (!alive.expired() && panelState_ == PanelState::minimized &&
-                (e.window == window_.get() || !e.window) && isAutoCollapseEnabled(defaults_))
+                e.window == window_.get() && isAutoCollapseEnabled(defaults_))
                 setPanelState(PanelState::floating);
             return std::optional<UIEvent>(e);
         });
@@ -656,12 +656,11 @@ void V4PanelWindowController::showNotch() {
     };
     auto attempt = [&](const Screen& s) {
         pg::NotchRejection why{};
-        auto g = pg::notchGeometry(s.visibleFrame(), s.frame(), side, dockAlignment_, &why);
-        if (!g && why == pg::NotchRejection::unusableWindow) {
-            const Rect bar{0, 0, pg::kNotchBarWidth, pg::kNotchBarHeight};
-            panelLog().error("Notch-Geometrie unbrauchbar bar=" + toString(bar) + " frame=" + toString(s.frame()) +
-                             " window=" + toString(Rect::null()));
-        }
+        pg::NotchGeometry rejected{};
+        auto g = pg::notchGeometry(s.visibleFrame(), s.frame(), side, dockAlignment_, &why, &rejected);
+        if (!g && why == pg::NotchRejection::unusableWindow)
+            panelLog().error("Notch-Geometrie unbrauchbar bar=" + toString(rejected.bar) + " frame=" +
+                             toString(s.frame()) + " window=" + toString(rejected.window));
         return g;
     };
     std::shared_ptr<Screen> notchScreen = panelScreen;
