@@ -163,6 +163,22 @@ TEST_F(PanelControllerTest, MinimizingKeepsTheTopEdgeAndComesBack) {
     EXPECT_EQ(window().frame(), before);
 }
 
+TEST_F(PanelControllerTest, ComingBackFromTheMinimizedBarSavesThePanelsPlaceNotTheBars) {
+    make();
+    dragWindowTo(300, 200);
+    release();
+    const Rect before = window().frame();
+    controller->setPanelState(PanelState::minimized);
+    settle();
+    controller->setPanelState(PanelState::floating);
+    // Saved at once, while the window is still on its way back from the bar.
+    EXPECT_EQ(defaults().doubleForKey(keys::kPositionX), before.minX());
+    EXPECT_EQ(defaults().doubleForKey(keys::kPositionY), before.minY());
+    settle();
+    EXPECT_EQ(window().frame(), before);
+    EXPECT_EQ(defaults().doubleForKey(keys::kPositionY), before.minY());
+}
+
 TEST_F(PanelControllerTest, ACloseRequestDocksRightAndNeverCloses) {
     make();
     EXPECT_EQ(controller->lastDockSide(), PanelState::floating);  // fresh: no side yet

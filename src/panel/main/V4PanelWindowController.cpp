@@ -271,10 +271,12 @@ void V4PanelWindowController::layoutMinimized(const Screen& screen) {
 void V4PanelWindowController::animateFrame(const Rect& target, std::function<void()> completion) {
     isSliding_ = true;
     const std::uint64_t g = ++slideGeneration_;
+    frameAnimationTarget_ = target;
     std::weak_ptr<bool> alive = alive_;
     window_->animateFrame(target, kSlideDuration, kSlideTiming, [this, alive, g, completion = std::move(completion)] {
         if (alive.expired() || slideGeneration_ != g) return;
         isSliding_ = false;
+        frameAnimationTarget_.reset();
         if (completion) completion();
         if (gutterUpdatePending_) scheduleSizeToFit();
     });
@@ -295,6 +297,7 @@ void V4PanelWindowController::slideContent(PanelState side, bool slideIn, std::f
     if (slideIn) window_->orderFront();
     isSliding_ = true;
     const std::uint64_t g = ++slideGeneration_;
+    frameAnimationTarget_.reset();
     std::weak_ptr<bool> alive = alive_;
     if (contentAnimation_) contentAnimation_->cancel();
     contentAnimation_ = Animation::start(
@@ -314,6 +317,7 @@ void V4PanelWindowController::cancelSlide() {
     if (!isSliding_) return;
     ++slideGeneration_;
     window_->stopFrameAnimation();
+    frameAnimationTarget_.reset();
     isSliding_ = false;
     if (gutterUpdatePending_) scheduleSizeToFit();
     if (contentAnimation_) contentAnimation_->cancel();
@@ -493,7 +497,9 @@ void V4PanelWindowController::rememberScreen(const Screen& screen) {
 
 void V4PanelWindowController::savePanelState() {
     std::optional<Point> origin;
-    if (panelState_ == PanelState::floating) origin = window_->frame().origin;
+    // The window's place once it is there: coming back from the bar, not the bar's own.
+    if (panelState_ == PanelState::floating)
+        origin = isSliding_ && frameAnimationTarget_ ? frameAnimationTarget_->origin : window_->frame().origin;
     panel_defaults::save(defaults_, panelState_, lastDockSide_, dockAlignment_, origin);
 }
 
