@@ -59,8 +59,13 @@ TEST(PanelGeometry, NotchNeedsRoomOnTheScreen) {
     EXPECT_FALSE(notchGeometry({0, 0, 1440, 39}, kFull, PanelState::dockedLeft, DockAlignment::center, &why));
     EXPECT_EQ(why, NotchRejection::unusableScreen);
     // A visible frame beyond the full frame leaves a window that cannot hold the bar.
-    EXPECT_FALSE(notchGeometry({2000, 0, 100, 875}, kFull, PanelState::dockedRight, DockAlignment::center, &why));
+    NotchGeometry rejected{};
+    EXPECT_FALSE(notchGeometry({2000, 0, 100, 875}, kFull, PanelState::dockedRight, DockAlignment::center, &why,
+                               &rejected));
     EXPECT_EQ(why, NotchRejection::unusableWindow);
+    // What the log names: the bar that was placed and the window that could not hold it.
+    EXPECT_EQ(rejected.bar, Rect(2085, 418, 5, 40));
+    EXPECT_TRUE(rejected.window.isNull());
 }
 
 TEST(PanelGeometry, FallbackNotchSitsAtTheLeftEdgeOfTheFullFrame) {

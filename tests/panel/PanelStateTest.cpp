@@ -63,6 +63,12 @@ TEST(PanelPersistence, RestoreTable) {
          DockAlignment::center, {}},
         {"letters are no screen", 0, 0, {}, "abc", PanelState::floating, PanelState::floating,
          DockAlignment::center, {}},
+        {"leading zeros read as the number", 0, 0, {}, "000000000042", PanelState::floating, PanelState::floating,
+         DockAlignment::center, 42},
+        {"the largest display number", 0, 0, {}, "4294967295", PanelState::floating, PanelState::floating,
+         DockAlignment::center, 4294967295u},
+        {"past 32 bits is no screen", 0, 0, {}, "4294967296", PanelState::floating, PanelState::floating,
+         DockAlignment::center, {}},
     };
     for (const auto& c : cases) {
         test::TempDefaults temp;

@@ -10,6 +10,7 @@
 #include "panel/main/PanelPersistence.h"
 #include "panel/main/PanelHeaderView.h"
 #include "panel/main/V4NotchView.h"
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "panel/main/V4PanelWindow.h"
 #include "support/PanelFixture.h"
@@ -160,6 +161,22 @@ TEST_F(PanelControllerTest, MinimizingKeepsTheTopEdgeAndComesBack) {
     controller->setPanelState(PanelState::floating);
     settle();
     EXPECT_EQ(window().frame(), before);
+}
+
+TEST_F(PanelControllerTest, ComingBackFromTheMinimizedBarSavesThePanelsPlaceNotTheBars) {
+    make();
+    dragWindowTo(300, 200);
+    release();
+    const Rect before = window().frame();
+    controller->setPanelState(PanelState::minimized);
+    settle();
+    controller->setPanelState(PanelState::floating);
+    // Saved at once, while the window is still on its way back from the bar.
+    EXPECT_EQ(defaults().doubleForKey(keys::kPositionX), before.minX());
+    EXPECT_EQ(defaults().doubleForKey(keys::kPositionY), before.minY());
+    settle();
+    EXPECT_EQ(window().frame(), before);
+    EXPECT_EQ(defaults().doubleForKey(keys::kPositionY), before.minY());
 }
 
 TEST_F(PanelControllerTest, ACloseRequestDocksRightAndNeverCloses) {
@@ -388,6 +405,42 @@ TEST_F(PanelControllerTest, ASlideCancelledByDockingAgainShowsNoNotch) {
     EXPECT_EQ(controller->notchWindow(), nullptr);
     EXPECT_TRUE(window().isVisible());
     EXPECT_TRUE(window().contentView()->contentTransform().isIdentity());
+}
+
+TEST_F(PanelControllerTest, TheMinimizedBarOpensWhenThePointerEntersItOnlyWithAutoCollapseOn) {
+    make();
+    controller->setPanelState(PanelState::minimized);
+    settle();
+    auto enter = [&](platform::Window* target) {
+        UIEvent e = UIEvent::mouse(UIEventType::mouseEntered, {20, 20});
+        e.window = target;
+        platform::LocalEventMonitor::run(e);
+        MainQueue::drain();
+    };
+    enter(nullptr);  // an enter that belongs to no window is not the bar's
+    EXPECT_EQ(controller->panelState(), PanelState::minimized);
+    defaults().setBool(keys::kAutoCollapse, false);
+    enter(&window());
+    EXPECT_EQ(controller->panelState(), PanelState::minimized);
+    defaults().removeObjectForKey(keys::kAutoCollapse);  // absent counts as on
+    enter(&window());
+    EXPECT_EQ(controller->panelState(), PanelState::floating);
+}
+
+TEST_F(PanelControllerTest, ANotchThatDoesNotFitItsScreenIsLoggedWithItsBarAndWindow) {
+    // A visible frame reaching past the screen's right edge: the handle's window would leave it.
+    platform::FakeScreens::install({platform::FakeScreen{{0, 0, 1440, 900}, {0, 0, 1500, 875}, 1, "Main"}});
+    make();
+    controller->setPanelState(PanelState::dockedRight);
+    settle();
+    platform::LogCapture log;
+    controller->setPanelState(PanelState::collapsed);
+    settle();
+    EXPECT_TRUE(log.contains("Notch-Geometrie unbrauchbar bar=" + platform::toString(Rect(1485, 418, 5, 40)) +
+                             " frame=" + platform::toString(Rect(0, 0, 1440, 900)) +
+                             " window=" + platform::toString(Rect::null())));
+    ASSERT_NE(controller->notchWindow(), nullptr);  // the emergency place at the left edge
+    EXPECT_EQ(controller->notchWindow()->frame(), Rect(0, 410, 45, 80));
 }
 
 TEST_F(PanelControllerTest, ShowWindowDoesNothingWhileCollapsed) {

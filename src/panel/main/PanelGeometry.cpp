@@ -59,7 +59,7 @@ Rect roomClearOf(const Rect& visible, const Rect& frame, const Rect& other) {
 bool needsScrollGutter(double ideal, const Rect& v) { return ideal > 0 && ideal > v.height() + kSizeTolerance; }
 
 std::optional<NotchGeometry> notchGeometry(const Rect& v, const Rect& full, PanelState side, DockAlignment alignment,
-                                           NotchRejection* rejection) {
+                                           NotchRejection* rejection, NotchGeometry* rejected) {
     if (rejection) *rejection = NotchRejection::none;
     if (!std::isfinite(v.width()) || !std::isfinite(v.height()) || v.width() < kNotchEdgeInset + kNotchBarWidth ||
         v.height() < kNotchBarHeight) {
@@ -78,6 +78,7 @@ std::optional<NotchGeometry> notchGeometry(const Rect& v, const Rect& full, Pane
     const Rect window = integralRectInside(bar.insetBy(-kNotchTriggerPadding, -kNotchTriggerPadding).intersection(full));
     if (window.isNull() || window.isEmpty() || !window.contains(bar)) {
         if (rejection) *rejection = NotchRejection::unusableWindow;
+        if (rejected) *rejected = NotchGeometry{bar, window};
         return std::nullopt;
     }
     return NotchGeometry{bar, window};

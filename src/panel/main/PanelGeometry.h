@@ -58,9 +58,11 @@ struct NotchGeometry {
 enum class NotchRejection { none, unusableScreen, unusableWindow };
 // The bar and its window on a screen (visible and full frame) for a side and alignment. None
 // for a screen too small (`rejection` unusableScreen) or a window that would not hold the bar
-// (unusableWindow: the caller logs it).
+// (unusableWindow: the caller logs it, with the bar and the window that did not hold it, which
+// `rejected` receives).
 std::optional<NotchGeometry> notchGeometry(const platform::Rect& visible, const platform::Rect& full, PanelState side,
-                                           DockAlignment alignment, NotchRejection* rejection = nullptr);
+                                           DockAlignment alignment, NotchRejection* rejection = nullptr,
+                                           NotchGeometry* rejected = nullptr);
 // At the left edge of a full frame, vertically centred; the emergency placement.
 std::optional<NotchGeometry> fallbackNotchGeometry(const platform::Rect& full);
 

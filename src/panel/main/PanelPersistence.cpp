@@ -25,11 +25,12 @@ RestoredPanelState restore(const platform::UserDefaults& d) {
 
 std::optional<std::uint32_t> parseDisplayID(std::string_view text) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty() || text.size() > 10) return std::nullopt;
+    if (text.empty()) return std::nullopt;
     std::uint64_t v = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
         v = v * 10 + std::uint64_t(c - '0');
+        if (v > 0xFFFFFFFFull) return std::nullopt;
     }
     if (v == 0 || v > 0xFFFFFFFFull) return std::nullopt;
     return static_cast<std::uint32_t>(v);

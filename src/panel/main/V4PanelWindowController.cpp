@@ -271,10 +271,12 @@ void V4PanelWindowController::layoutMinimized(const Screen& screen) {
 void V4PanelWindowController::animateFrame(const Rect& target, std::function<void()> completion) {
     isSliding_ = true;
     const std::uint64_t g = ++slideGeneration_;
+    frameAnimationTarget_ = target;
     std::weak_ptr<bool> alive = alive_;
     window_->animateFrame(target, kSlideDuration, kSlideTiming, [this, alive, g, completion = std::move(completion)] {
         if (alive.expired() || slideGeneration_ != g) return;
         isSliding_ = false;
+        frameAnimationTarget_.reset();
         if (completion) completion();
         if (gutterUpdatePending_) scheduleSizeToFit();
     });
@@ -295,6 +297,7 @@ void V4PanelWindowController::slideContent(PanelState side, bool slideIn, std::f
     if (slideIn) window_->orderFront();
     isSliding_ = true;
     const std::uint64_t g = ++slideGeneration_;
+    frameAnimationTarget_.reset();
     std::weak_ptr<bool> alive = alive_;
     if (contentAnimation_) contentAnimation_->cancel();
     contentAnimation_ = Animation::start(
@@ -314,6 +317,7 @@ void V4PanelWindowController::cancelSlide() {
     if (!isSliding_) return;
     ++slideGeneration_;
     window_->stopFrameAnimation();
+    frameAnimationTarget_.reset();
     isSliding_ = false;
     if (gutterUpdatePending_) scheduleSizeToFit();
     if (contentAnimation_) contentAnimation_->cancel();
@@ -366,7 +370,7 @@ void V4PanelWindowController::installMinimizedHoverTracking() {
     minimizedMouseMonitor_ =
         LocalEventMonitor::add(eventMaskFor(UIEventType::mouseEntered), [this, alive](UIEvent& e) {
             if (!alive.expired() && panelState_ == PanelState::minimized &&
-                (e.window == window_.get() || !e.window) && isAutoCollapseEnabled(defaults_))
+                e.window == window_.get() && isAutoCollapseEnabled(defaults_))
                 setPanelState(PanelState::floating);
             return std::optional<UIEvent>(e);
         });
@@ -493,7 +497,9 @@ void V4PanelWindowController::rememberScreen(const Screen& screen) {
 
 void V4PanelWindowController::savePanelState() {
     std::optional<Point> origin;
-    if (panelState_ == PanelState::floating) origin = window_->frame().origin;
+    // The window's place once it is there: coming back from the bar, not the bar's own.
+    if (panelState_ == PanelState::floating)
+        origin = isSliding_ && frameAnimationTarget_ ? frameAnimationTarget_->origin : window_->frame().origin;
     panel_defaults::save(defaults_, panelState_, lastDockSide_, dockAlignment_, origin);
 }
 
@@ -656,12 +662,11 @@ void V4PanelWindowController::showNotch() {
     };
     auto attempt = [&](const Screen& s) {
         pg::NotchRejection why{};
-        auto g = pg::notchGeometry(s.visibleFrame(), s.frame(), side, dockAlignment_, &why);
-        if (!g && why == pg::NotchRejection::unusableWindow) {
-            const Rect bar{0, 0, pg::kNotchBarWidth, pg::kNotchBarHeight};
-            panelLog().error("Notch-Geometrie unbrauchbar bar=" + toString(bar) + " frame=" + toString(s.frame()) +
-                             " window=" + toString(Rect::null()));
-        }
+        pg::NotchGeometry rejected{};
+        auto g = pg::notchGeometry(s.visibleFrame(), s.frame(), side, dockAlignment_, &why, &rejected);
+        if (!g && why == pg::NotchRejection::unusableWindow)
+            panelLog().error("Notch-Geometrie unbrauchbar bar=" + toString(rejected.bar) + " frame=" +
+                             toString(s.frame()) + " window=" + toString(rejected.window));
         return g;
     };
     std::shared_ptr<Screen> notchScreen = panelScreen;

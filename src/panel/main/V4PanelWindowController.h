@@ -163,6 +163,8 @@ private:
     std::shared_ptr<platform::Timer> autoHideTimer_;
     bool dockAutoHideArmed_ = false;
     std::optional<platform::Rect> preMinimizeFrame_;
+    // Where a running frame animation takes the window: the place to save while it is under way.
+    std::optional<platform::Rect> frameAnimationTarget_;
     std::shared_ptr<platform::TrackingArea> minimizedTrackingArea_;
     int minimizedMouseMonitor_ = 0;
 
