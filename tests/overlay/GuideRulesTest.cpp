@@ -1,8 +1,8 @@
 // The guide tools' shared rules and worked examples: projection onto a ruler line, the guarded
-// move, the nearest precise angle, the circular ruler's radial projection and handle freeze, the
-// Bézier curve and a held bendy stroke, the two-point ruler's handles and discard, the Form
-// templates, capture radius, stored placement and quarter turns, and what the rulers draw, with a
-// screenshot of all six.
+// move, the one-point ruler's fixed point, the nearest precise angle, the circular ruler's radial
+// projection and handle freeze, the Bézier curve and a held bendy stroke, the two-point ruler's
+// handles and discard, the Form templates, capture radius, stored placement and quarter turns,
+// and what the rulers draw, with a screenshot of all six.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -318,6 +318,58 @@ TEST_F(GuideRulesTest, CoincidentEndsNeverPutANonNumberIntoAnEvent) {
     view->springStartpoint = view->springEndpoint = {5, 5};
     IndicatorLines::springStep(*view);
     EXPECT_TRUE(guides::isFinite(view->springStartpoint));
+}
+
+// The one-point ruler's fixed point: placed by a first click without being stored, picked up by
+// a click on it (under 6 pt of travel) to follow the pointer, put down and stored by the next
+// single click, carried and stored by a drag; a double click leaves it following.
+TEST_F(GuideRulesTest, OnePointRulerFixedPointIsPlacedPickedUpAndCarried) {
+    useRuler(RulersToolType::OnePoint);
+    const auto& anchor = tools->oneLockRuler.anchor;
+    const auto stored = [&] {
+        const auto point = store.oneLockRulerPoint();
+        return point ? point->position : Point(-1, -1);
+    };
+    hover({300, 300});
+    EXPECT_EQ(anchor->state, State::Initialising);
+    EXPECT_EQ(anchor->radius, 4.0);
+    down({300, 300});
+    EXPECT_EQ(up({300, 300}).type(), EventType::MouseMoved);
+    EXPECT_EQ(anchor->state, State::Locked);
+    EXPECT_FALSE(store.defaults().objectForKey("oneLockRulerPoint"));  // the first placement is not stored
+
+    hover({500, 500});        // the cursor point appears
+    down({307, 292});         // inside the fixed point's square (lower edges count)
+    EXPECT_EQ(anchor->state, State::RepositionDrag);
+    const Event tap = up({303, 295});
+    EXPECT_EQ(tap.type(), EventType::MouseMoved);
+    EXPECT_EQ(tap.location(), view->viewToGlobal({303, 295}));
+    EXPECT_EQ(anchor->state, State::RepositionHover);
+    hover({400, 400});
+    EXPECT_EQ(anchor->position, Point(400, 400));
+
+    down({410, 410}, 2);  // the second click of a double click: still following
+    EXPECT_EQ(up({410, 410}, 2).type(), EventType::LeftMouseUp);
+    EXPECT_EQ(anchor->state, State::RepositionHover);
+    down({420, 420});
+    EXPECT_EQ(up({420, 420}).type(), EventType::MouseMoved);
+    EXPECT_EQ(anchor->state, State::Locked);
+    EXPECT_EQ(stored(), Point(420, 420));
+
+    down({420, 420});
+    drag({500, 420});
+    EXPECT_EQ(up({500, 420}).type(), EventType::MouseMoved);
+    EXPECT_EQ(anchor->state, State::Locked);
+    EXPECT_EQ(stored(), Point(500, 420));
+
+    hover({700, 700});  // the cursor point again
+    const std::pair<Point, State> hovers[] = {
+        {{515, 435}, State::Detected}, {{516, 435}, State::Locked},  // the squares touch at 16 pt
+        {{485, 405}, State::Detected}, {{484, 405}, State::Locked}};
+    for (const auto& [at, state] : hovers) {
+        hover(at);
+        EXPECT_EQ(anchor->state, state) << at.x;
+    }
 }
 
 // The two-point ruler's handles sit 20 pt straight above its ends, or beside a steep ruler on
