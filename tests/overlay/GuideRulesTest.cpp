@@ -1,11 +1,15 @@
 // The guide tools' shared rules and worked examples: projection onto a ruler line, the guarded
-// move, the nearest precise angle, the circular ruler's radial projection, the Bézier curve, the
-// Form templates and capture radius, and what the rulers draw, with a screenshot of all six.
+// move, the one-point ruler's fixed point, the nearest precise angle, the circular ruler's radial
+// projection and handle freeze, the Bézier curve and a held bendy stroke, the two-point ruler's
+// handles and discard, the Form templates, capture radius, stored placement and quarter turns,
+// and what the rulers draw, with a screenshot of all six.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -314,6 +318,261 @@ TEST_F(GuideRulesTest, CoincidentEndsNeverPutANonNumberIntoAnEvent) {
     view->springStartpoint = view->springEndpoint = {5, 5};
     IndicatorLines::springStep(*view);
     EXPECT_TRUE(guides::isFinite(view->springStartpoint));
+}
+
+// The one-point ruler's fixed point: placed by a first click without being stored, picked up by
+// a click on it (under 6 pt of travel) to follow the pointer, put down and stored by the next
+// single click, carried and stored by a drag; a double click leaves it following.
+TEST_F(GuideRulesTest, OnePointRulerFixedPointIsPlacedPickedUpAndCarried) {
+    useRuler(RulersToolType::OnePoint);
+    const auto& anchor = tools->oneLockRuler.anchor;
+    const auto stored = [&] {
+        const auto point = store.oneLockRulerPoint();
+        return point ? point->position : Point(-1, -1);
+    };
+    hover({300, 300});
+    EXPECT_EQ(anchor->state, State::Initialising);
+    EXPECT_EQ(anchor->radius, 4.0);
+    down({300, 300});
+    EXPECT_EQ(up({300, 300}).type(), EventType::MouseMoved);
+    EXPECT_EQ(anchor->state, State::Locked);
+    EXPECT_FALSE(store.defaults().objectForKey("oneLockRulerPoint"));  // the first placement is not stored
+
+    hover({500, 500});        // the cursor point appears
+    down({307, 292});         // inside the fixed point's square (lower edges count)
+    EXPECT_EQ(anchor->state, State::RepositionDrag);
+    const Event tap = up({303, 295});
+    EXPECT_EQ(tap.type(), EventType::MouseMoved);
+    EXPECT_EQ(tap.location(), view->viewToGlobal({303, 295}));
+    EXPECT_EQ(anchor->state, State::RepositionHover);
+    hover({400, 400});
+    EXPECT_EQ(anchor->position, Point(400, 400));
+
+    down({410, 410}, 2);  // the second click of a double click: still following
+    EXPECT_EQ(up({410, 410}, 2).type(), EventType::LeftMouseUp);
+    EXPECT_EQ(anchor->state, State::RepositionHover);
+    down({420, 420});
+    EXPECT_EQ(up({420, 420}).type(), EventType::MouseMoved);
+    EXPECT_EQ(anchor->state, State::Locked);
+    EXPECT_EQ(stored(), Point(420, 420));
+
+    down({420, 420});
+    drag({500, 420});
+    EXPECT_EQ(up({500, 420}).type(), EventType::MouseMoved);
+    EXPECT_EQ(anchor->state, State::Locked);
+    EXPECT_EQ(stored(), Point(500, 420));
+
+    hover({700, 700});  // the cursor point again
+    const std::pair<Point, State> hovers[] = {
+        {{515, 435}, State::Detected}, {{516, 435}, State::Locked},  // the squares touch at 16 pt
+        {{485, 405}, State::Detected}, {{484, 405}, State::Locked}};
+    for (const auto& [at, state] : hovers) {
+        hover(at);
+        EXPECT_EQ(anchor->state, state) << at.x;
+    }
+}
+
+// The two-point ruler's handles sit 20 pt straight above its ends, or beside a steep ruler on
+// its upper side, whichever end comes first.
+TEST_F(GuideRulesTest, TwoPointRulerHandlesStayOnTheUpperSideOfTheLine) {
+    const double across = 20 * 200 / std::hypot(50.0, 200.0), up = 20 * 50 / std::hypot(50.0, 200.0);
+    const struct {
+        Point first, second, offset;
+    } cases[] = {
+        {{100, 100}, {300, 200}, {0, 20}},            // shallow: above
+        {{100, 100}, {150, 300}, {-across, up}},      // rises to the right: left of it
+        {{150, 300}, {100, 100}, {-across, up}},      // the same line from its other end
+        {{100, 100}, {50, 300}, {across, up}},        // rises to the left: right of it
+        {{100, 100}, {100, 300}, {-20, 0}},           // vertical, second end above: left
+        {{100, 300}, {100, 100}, {20, 0}},            // vertical, second end below: right
+    };
+    auto& ruler = tools->twoLockRuler;
+    for (const auto& c : cases) {
+        ruler.clear();
+        const RulerPointList ends{guides::makeRulerPoint(c.first, State::Locked),
+                                  guides::makeRulerPoint(c.second, State::Locked)};
+        ruler.restore(*view, ends);
+        for (int i = 0; i < 2; ++i) {
+            const Point offset = ruler.handles[i]->position - ruler.ends[i]->position;
+            EXPECT_NEAR(offset.x, c.offset.x, 1e-9) << c.second.x << "," << c.second.y << " end " << i;
+            EXPECT_NEAR(offset.y, c.offset.y, 1e-9) << c.second.x << "," << c.second.y << " end " << i;
+        }
+    }
+}
+
+// A tap on a handle picks its end up; only a click count of exactly 2 then discards the ruler.
+TEST_F(GuideRulesTest, TwoPointRulerDiscardsOnlyOnADoubleClick) {
+    useRuler(RulersToolType::TwoPoint);
+    auto& ruler = tools->twoLockRuler;
+    for (const std::int64_t clicks : {1, 3, 2}) {
+        ruler.clear();
+        ruler.restore(*view, {guides::makeRulerPoint({300, 300}, State::Locked),
+                              guides::makeRulerPoint({700, 300}, State::Locked)});
+        const Point handle = ruler.handles[1]->position;
+        down(handle);
+        up(handle);
+        ASSERT_EQ(ruler.ends[1]->state, State::RepositionHover);
+        down(handle, clicks);
+        const Event e = up(handle, clicks);
+        EXPECT_EQ(e.type(), EventType::MouseMoved);
+        EXPECT_EQ(ruler.ends[1] == nullptr, clicks == 2) << clicks;
+        if (clicks == 2) {
+            EXPECT_EQ(ruler.ends[0]->state, State::Initialising);
+        } else {
+            EXPECT_EQ(ruler.ends[1]->state, State::Locked) << clicks;
+        }
+    }
+}
+
+// A stroke that starts between 12 and 60 pt from the bendy ruler is held back as pointer moves
+// and begins on the guide once the pen comes within 12 pt; one that never does ends without a
+// release; one that starts farther away passes untouched.
+TEST_F(GuideRulesTest, BendyRulerHoldsAnApproachingStrokeUntilItReachesTheGuide) {
+    useRuler(RulersToolType::Bendy);
+    auto& bendy = tools->bendyRuler;
+    const RulerPointList ends{guides::makeRulerPoint({300, 400}, State::Locked),
+                              guides::makeRulerPoint({900, 400}, State::Locked)};
+    bendy.restore(*view, ends, std::vector<Point>{{0, 0}, {0, 0}});  // a straight guide along y = 400
+    auto pressAt = [&](Point p) {
+        Event e = penEvent(EventType::LeftMouseDown, p);
+        view->lastUserMouseDownEvent = e;
+        tools->bendyStrokePending = false;
+        tools->rulerMouseDown(*view, e);
+        return e;
+    };
+    auto onGuide = [&](const Event& e, double x) {
+        const Point v = view->globalToView(e.location());
+        EXPECT_NEAR(v.x, x, 1e-2);  // the curve parameter is found by a search
+        EXPECT_NEAR(v.y, 400, 1e-6);
+    };
+
+    // Approaching: held, then begun on the guide, followed, released on it.
+    Event e = pressAt({500, 430});
+    EXPECT_EQ(e.type(), EventType::MouseMoved);
+    EXPECT_TRUE(tools->bendyStrokePending);
+    EXPECT_EQ(drag({510, 420}).type(), EventType::MouseMoved);
+    e = drag({520, 410});
+    EXPECT_EQ(e.type(), EventType::LeftMouseDown);
+    onGuide(e, 520);
+    e = drag({560, 450});  // attached: followed however far the pen strays
+    EXPECT_EQ(e.type(), EventType::LeftMouseDragged);
+    onGuide(e, 560);
+    e = up({570, 405});
+    EXPECT_EQ(e.type(), EventType::LeftMouseUp);
+    onGuide(e, 570);
+
+    // Never close enough: no release reaches the application.
+    pressAt({500, 450});
+    EXPECT_EQ(drag({510, 440}).type(), EventType::MouseMoved);
+    EXPECT_EQ(up({520, 440}).type(), EventType::MouseMoved);
+
+    // Farther than 60 pt: untouched throughout.
+    e = pressAt({500, 461});
+    EXPECT_EQ(e.type(), EventType::LeftMouseDown);
+    EXPECT_FALSE(tools->bendyStrokePending);
+    e = drag({510, 405});
+    EXPECT_EQ(e.type(), EventType::LeftMouseDragged);
+    EXPECT_EQ(e.location(), view->viewToGlobal({510, 405}));
+    e = up({520, 405});
+    EXPECT_EQ(e.type(), EventType::LeftMouseUp);
+    EXPECT_EQ(e.location(), view->viewToGlobal({520, 405}));
+}
+
+// The stored Form placement: out-of-range values are corrected, unreadable ones refused (the
+// ruler then falls back to its default placement and stores it).
+TEST_F(GuideRulesTest, FormRulerRestoreCorrectsOrRefusesItsStoredPlacement) {
+    auto& defaults = store.defaults();
+    auto storePlacement = [&] {
+        defaults.setDouble("formRuler.centerXNorm", 1.7);
+        defaults.setDouble("formRuler.centerYNorm", 0.25);
+        defaults.setDouble("formRuler.scale", 250);
+        defaults.setDouble("formRuler.theta", 0.5);
+        defaults.setDouble("formRuler.sigmaY", 0.3);
+        defaults.setInteger("formRuler.form", 1);
+    };
+    auto& form = tools->formRuler;
+    storePlacement();
+    ASSERT_TRUE(form.restore(*view));
+    EXPECT_EQ(form.center->position, Point(1200, 200));
+    EXPECT_EQ(form.sigmaY, 1);
+    EXPECT_EQ(form.form, BurmesterForm::two);
+    EXPECT_EQ(form.scale, 250);
+    EXPECT_EQ(form.theta, 0.5);
+
+    const std::vector<std::function<void()>> spoilers = {
+        [&] { defaults.setInteger("formRuler.form", 3); },
+        [&] { defaults.removeObjectForKey("formRuler.theta"); },
+        [&] { defaults.setString("formRuler.scale", "250"); },
+        [&] { defaults.setDouble("formRuler.scale", 0); },
+        [&] { defaults.setDouble("formRuler.centerYNorm", std::numeric_limits<double>::infinity()); },
+    };
+    for (std::size_t i = 0; i < spoilers.size(); ++i) {
+        storePlacement();
+        spoilers[i]();
+        form.center = nullptr;
+        EXPECT_FALSE(form.restore(*view)) << i;
+        useRuler(RulersToolType::Form);
+        hover({10, 10});  // the first use places it afresh
+        EXPECT_EQ(form.center->position, Point(600, 400)) << i;
+        EXPECT_EQ(form.theta, 0) << i;
+        const double third = 400 / formTemplateBounds(form.form).width();
+        EXPECT_DOUBLE_EQ(*defaults.objectForKey("formRuler.scale")->numberValue(), third) << i;
+    }
+}
+
+// Turning the Form template by its handle with Shift held snaps the turn to quarter turns; a
+// pen within 4 pt of the centre neither turns nor scales it.
+TEST_F(GuideRulesTest, FormRulerTurnsInQuarterTurnsWithShift) {
+    useRuler(RulersToolType::Form);
+    auto& form = tools->formRuler;
+    form.reset(*view);
+    const Point c = form.center->position;
+    const struct {
+        double degrees;
+        double expected;
+    } cases[] = {{44, 0}, {46, 90}, {45, 90}, {-136, -180}};
+    for (const auto& t : cases) {
+        form.reset(*view);
+        down(form.handle->position);
+        const double r = t.degrees * M_PI / 180;
+        const Point pen = t.degrees == 45 ? c + Point(100, 100) : c + Point(std::cos(r), std::sin(r)) * 150;
+        Event e = penEvent(EventType::LeftMouseDragged, pen);
+        e.setFlags(platform::EventFlag::Shift);
+        tools->rulerMouseDragged(*view, e);
+        EXPECT_NEAR(form.theta, t.expected * M_PI / 180, 1e-12) << t.degrees;
+        up(pen);
+    }
+    form.reset(*view);
+    const double scale = form.scale;
+    down(form.handle->position);
+    drag(c + Point(3, 2));
+    EXPECT_EQ(form.scale, scale);
+    EXPECT_EQ(form.theta, 0);
+    up(c + Point(3, 2));
+}
+
+// A circular ruler's handle dragged to within 20 pt of the centre keeps its direction while the
+// pen holds it, so that its axis point can pass through the centre without the handle jumping
+// to the other side; the pen-up lets it turn again.
+TEST_F(GuideRulesTest, CircularRulerHandleKeepsItsDirectionNearTheCentreUntilThePenLifts) {
+    useRuler(RulersToolType::Circular);
+    auto& circle = tools->circularRuler;
+    const RulerPointList points{guides::makeRulerPoint({600, 400}, State::Locked),
+                                guides::makeRulerPoint({600, 500}, State::Locked),
+                                guides::makeRulerPoint({700, 400}, State::Locked)};
+    circle.restore(*view, points);
+    ASSERT_EQ(circle.handleB->position, Point(720, 400));
+    down({720, 400});
+    ASSERT_EQ(circle.pointB->state, State::RepositionDrag);
+    drag({630, 400});  // B 10 pt right of the centre
+    EXPECT_EQ(circle.handleB->position, Point(630, 400));
+    drag({610, 400});  // B passes through, 10 pt left of it: the handle stays under the pen
+    EXPECT_EQ(circle.pointB->position, Point(590, 400));
+    EXPECT_EQ(circle.handleB->position, Point(610, 400));
+    EXPECT_EQ(circle.pointA->position, Point(600, 300));  // A turned with B, at its own radius
+    up({610, 400});
+    EXPECT_EQ(circle.pointB->state, State::Locked);
+    EXPECT_EQ(circle.handleB->position, Point(570, 400));  // released: it points away from the centre
 }
 
 // Places every ruler and draws each into one picture; the guides must show up where they lie.
