@@ -332,6 +332,35 @@ TEST_F(CoordinatorTest, OlderBendyRulerIsConvertedToEndsWithHandlebars) {
     EXPECT_FALSE(UserDefaults::standard().contains("bezierRulerPoints"));
 }
 
+// The stored handlebars are JSON written by hand as often as by the program: inner pairs that are
+// too short are skipped, extra numbers ignored, and anything but arrays of numbers reads as none,
+// so the ruler places its own control points instead of taking part of a broken list.
+TEST_F(CoordinatorTest, StoredHandlebarsTakeEveryFullPairAndNothingOfABrokenList) {
+    struct Case {
+        const char* json;
+        std::vector<Point> expected;
+    };
+    const Point ownHandlebars[2] = {Point(200, 0) * 0.33, Point(-200, 0) * 0.33};
+    const Case cases[] = {
+        {"[[10, 20], [5], [30, 40, 50]]", {{10, 20}, {30, 40}}},
+        {"[[10, 20], [5]]", {ownHandlebars[0], ownHandlebars[1]}},  // one pair is not enough
+        {"[[10, 20], \"x\", [30, 40]]", {ownHandlebars[0], ownHandlebars[1]}},
+        {"[[10, true], [30, 40]]", {ownHandlebars[0], ownHandlebars[1]}},
+        {"{\"a\": [1, 2]}", {ownHandlebars[0], ownHandlebars[1]}},
+        {"[[10, 20], [30", {ownHandlebars[0], ownHandlebars[1]}},
+    };
+    auto& g = tools().bendyRuler;
+    for (const auto& c : cases) {
+        store("bezierRulerPoints", {at(100, 100), at(300, 100)});
+        const std::string json = c.json;
+        UserDefaults::standard().set("bezierRulerHandlebars", platform::PlistData(json.begin(), json.end()));
+        coordinator.restoreRulers();
+        ASSERT_NE(g.ends[0], nullptr) << c.json;
+        EXPECT_EQ(g.handlebars[0], c.expected[0]) << c.json;
+        EXPECT_EQ(g.handlebars[1], c.expected[1]) << c.json;
+    }
+}
+
 TEST_F(CoordinatorTest, PerspectiveOffEveryScreenGetsItsDefaultLayoutStored) {
     store("perspectiveFourPointData", {at(-900, -900), at(10, 10), at(20, 20)});
     store("perspectiveOnePointData", {});

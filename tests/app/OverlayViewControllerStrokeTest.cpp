@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "app/OverlayViewControllerFixture.h"
+#include "hid/HIDDiagnosticsLog.h"
 #include "overlay/OwnWindows.h"
 #include "platform/input/PenSampleSource.h"
+#include "platform/Log.h"
 #include "settings/ModulationConfiguration.h"
 #include "settings/SmoothingSlotConfiguration.h"
 #include "support/TempDataHome.h"
@@ -118,6 +120,38 @@ TEST_F(OverlayStrokeTest, TheSampleClockLearnsTheTabletsReportInterval) {
     const auto step = chain.sampleIntervalEstimate();
     ASSERT_TRUE(step.has_value());
     EXPECT_NEAR(*step, kReportInterval, 1e-5);
+}
+
+// Every 25th pen-up of the real pen says in the log what report rate the filters' clock has
+// learnt; strokes of the virtual pen clone are the proxy's to count.
+TEST_F(OverlayStrokeTest, EveryTwentyFifthPenUpLogsTheLearntReportRate) {
+    configureEndToEnd();
+    settings->setGridEnabled(false);
+    coordinator->algorithmState.syncFromSettings(*settings);
+    load();
+    platform::LogCapture capture;
+    const auto stroke = platform::ScriptedPenSource::stroke({700, 600}, {900, 700}, 30);
+    auto drawStrokes = [&](int n) {
+        for (int i = 0; i < n; ++i) drive(stroke);
+        HIDDiagnosticsLog::shared().flushAndWait();
+    };
+    drawStrokes(24);
+    EXPECT_EQ(capture.count("Geräterate-Uhr"), 0u);
+    drawStrokes(1);
+    EXPECT_EQ(capture.count("[Tap] Geräterate-Uhr ≈ 5.00 ms (200 Hz) nach 25 Strichen"), 1u);
+    EXPECT_EQ(capture.count("Geräterate-Uhr"), 1u);
+
+    // The clone's strokes (the proxy filters the pen, and the tablet in proximity has the proxied
+    // tablet's identity) are not counted: 25 more make no line, the real pen's 50th is to come.
+    coordinator->penFilteringInProxy = true;
+    coordinator->proxiedTabletVendorID = sim->driver().identity().vendorId;
+    coordinator->proxiedTabletProductID = sim->driver().identity().tabletId;
+    drawStrokes(25);
+    EXPECT_EQ(capture.count("Geräterate-Uhr"), 1u);
+    EXPECT_EQ(controller->tapStrokeCount, 25);
+    coordinator->penFilteringInProxy = false;
+    drawStrokes(25);
+    EXPECT_EQ(capture.count("[Tap] Geräterate-Uhr ≈ 5.00 ms (200 Hz) nach 50 Strichen"), 1u);
 }
 
 TEST_F(OverlayStrokeTest, PressureNoiseFollowsTheStrokeSeed) {
