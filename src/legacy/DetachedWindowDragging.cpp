@@ -44,12 +44,13 @@ void DetachedWindowDragging::mouseDown(const platform::UIEvent& event, const std
     isDraggingWindow = true;
 }
 
-Point DetachedWindowDragging::constrainedOrigin(Point mouse, Point offset, Size size) {
+std::optional<Point> DetachedWindowDragging::constrainedOrigin(Point mouse, Point offset, Size size) {
+    auto main = platform::Screen::mainScreen();
+    if (!main) return std::nullopt;
     Point origin{mouse.x - offset.x, mouse.y - offset.y};
     const double limit = mainScreenMenuBarLimit();
     const double top = origin.y + size.height;
-    auto main = platform::Screen::mainScreen();
-    const double mainTop = main ? main->frame().maxY() : limit;
+    const double mainTop = main->frame().maxY();
     if (hasScreenAboveMainScreen()) {
         if (top > limit && top < mainTop) origin.y = limit - (size.height + 1);
     } else if (top > limit) {
@@ -61,7 +62,8 @@ Point DetachedWindowDragging::constrainedOrigin(Point mouse, Point offset, Size 
 void DetachedWindowDragging::mouseDragged(platform::Window& window) {
     if (!isDraggingWindow || !mouseWindowOffset) return;
     const Size size = window.frame().size;
-    window.setFrame(Rect{constrainedOrigin(platform::UIEvent::mouseLocation(), *mouseWindowOffset, size), size}, true);
+    if (const auto origin = constrainedOrigin(platform::UIEvent::mouseLocation(), *mouseWindowOffset, size))
+        window.setFrame(Rect{*origin, size}, true);
 }
 
 }  // namespace nw

@@ -33,8 +33,10 @@ public:
     void mouseDragged(platform::Window& window);
     void mouseUp() { isDraggingWindow = false; }
 
-    // Where a window of `size` goes for the pointer at `mouse` (screen coordinates).
-    static platform::Point constrainedOrigin(platform::Point mouse, platform::Point offset, platform::Size size);
+    // Where a window of `size` goes for the pointer at `mouse` (screen coordinates); none without
+    // a main screen, whose menu bar the rule needs: the window then stays where it is.
+    static std::optional<platform::Point> constrainedOrigin(platform::Point mouse, platform::Point offset,
+                                                            platform::Size size);
 };
 
 // The top of the main screen less its menu bar (points, screen coordinates).

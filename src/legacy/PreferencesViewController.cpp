@@ -507,8 +507,8 @@ void PreferencesViewController::mouseDragged(UIEvent&) {
     auto* window = view()->window();
     if (!isDragging || !mouseWindowOffset || !window) return;
     const Size size = window->frame().size;
-    window->setFrame(Rect{DetachedWindowDragging::constrainedOrigin(UIEvent::mouseLocation(), *mouseWindowOffset, size), size},
-                     true);
+    if (const auto origin = DetachedWindowDragging::constrainedOrigin(UIEvent::mouseLocation(), *mouseWindowOffset, size))
+        window->setFrame(Rect{*origin, size}, true);
 }
 
 void PreferencesViewController::mouseUp(UIEvent&) { isDragging = false; }

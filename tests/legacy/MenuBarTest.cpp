@@ -225,6 +225,71 @@ TEST_F(MenuBarTest, DecodedPresetsAreCheckedFieldByField) {
     EXPECT_EQ(b.rulers->toolType, RulersToolType::Circular);
 }
 
+// A preset with every switch off leaves every button dark and both guide tools off; the ruler
+// tool and curve kind come from their numbers (out of range: the nearest tool, logged; the linear
+// curve); a chosen preset keeps the stored active preset, showing the bar drops it.
+TEST_F(MenuBarTest, APresetsSwitchesToolsAndCurveKindReachTheBar) {
+    auto& b = show();
+    auto off = distinctPreset();
+    off->pressureBufferToggle = off->pressureAverageToggle = off->rotationSmoothToggle = off->tiltSmoothToggle = 0;
+    off->pressureMapToggle = 0;
+    off->rulersToggle = 2;  // anything but 1 is off
+    off->perspectiveToggle.reset();
+    b.applyPreset(*off, false);
+    for (MenuButton* button : std::initializer_list<MenuButton*>{b.positionPull.get(), b.positionString.get(), b.positionGravity.get(),
+                               b.positionAverage.get(), b.pressureBuffer.get(), b.pressureAverage.get(),
+                               b.rotationSmooth.get(), b.tiltSmooth.get(), b.pressureMap.get(), b.rulers.get(),
+                               b.perspective.get()})
+        EXPECT_EQ(button->activationState, AS::Disabled) << static_cast<int>(*button->type);
+    EXPECT_FALSE(tools().currentRulersEnabled);
+    EXPECT_FALSE(tools().currentPerspectiveEnabled);
+    for (const char* key : {"positionPullToggle", "positionStringToggle", "positionGravityToggle",
+                            "positionAverageToggle", "pressureBufferToggle", "pressureAverageToggle",
+                            "rotationSmoothToggle", "tiltSmoothToggle", "pressureMapToggle", "rulersToggle",
+                            "perspectiveToggle"})
+        EXPECT_EQ(defaults().integerForKey(key), 0) << key;
+
+    struct Case {
+        std::int64_t raw;
+        RulersToolType shown;
+        const char* logged;  // nullptr: nothing logged
+    };
+    const Case rulerCases[] = {
+        {7, RulersToolType::Circular, "Unexpected rulers tool type raw value 7. Using 4 instead."},
+        {-1, RulersToolType::Instant, "Unexpected rulers tool type raw value -1. Using 0 instead."},
+        {5, RulersToolType::Form, nullptr},
+        {2, RulersToolType::TwoPoint, nullptr},
+    };
+    for (const auto& c : rulerCases) {
+        platform::LogCapture log;
+        off->rulersToolType = c.raw;
+        b.applyPreset(*off, false);
+        EXPECT_EQ(b.rulers->toolType, c.shown) << c.raw;
+        if (c.logged) EXPECT_TRUE(log.contains(c.logged)) << c.raw;
+        else EXPECT_FALSE(log.contains("Unexpected rulers tool type")) << c.raw;
+    }
+
+    const std::pair<std::int64_t, PressureMapTransferType> curveCases[] = {
+        {2, PressureMapTransferType::Graph}, {1, PressureMapTransferType::Bezier},
+        {0, PressureMapTransferType::Linear}, {3, PressureMapTransferType::Linear}};
+    for (const auto& [raw, kind] : curveCases) {
+        off->pressureMapType = raw;
+        b.applyPreset(*off, false);
+        EXPECT_EQ(overlay->pressureMapType(), kind) << raw;
+        EXPECT_EQ(b.pressureMap->pressureType, kind) << raw;
+    }
+
+    defaults().setString(PresetManager::legacyLastActivePresetKey, "kept");
+    b.applyPreset(*off, false);
+    EXPECT_TRUE(defaults().contains(PresetManager::legacyLastActivePresetKey)) << "a chosen preset keeps it";
+    EXPECT_EQ(b.presetsButton->activationState, AS::Enabled);
+    menuBar.window->orderOut();
+    settle();
+    auto& shown = show();
+    EXPECT_FALSE(defaults().contains(PresetManager::legacyLastActivePresetKey)) << "showing the bar drops it";
+    EXPECT_EQ(shown.presetsButton->activationState, AS::Disabled);
+}
+
 TEST_F(MenuBarTest, PositionStagesAndGuideToolsExcludeEachOther) {
     auto& b = show();
     // Pull on while string and gravity are on: both go off with the spring, and the guide tools.

@@ -322,6 +322,25 @@ TEST_F(MenuBarWindowTest, TornOffWindowsMoveByTheirBackgroundAndStayBelowTheMenu
     platform::UIEvent::simulateMouseLocation(Point{520, 890});
     dragging.mouseDragged(*window);
     EXPECT_DOUBLE_EQ(window->frame().maxY(), 874) << "one point below the menu bar";
+
+    // With a screen above the main one the window is held only inside the menu bar's band.
+    platform::FakeScreens::install({platform::FakeScreen{{0, 0, 1440, 900}, {0, 0, 1440, 875}, 1, "Main"},
+                                    platform::FakeScreen{{0, 900, 1440, 900}, {0, 900, 1440, 875}, 2, "Above"}});
+    platform::FakeScreens::setMainIndex(0);
+    for (const auto& [top, shown] : {std::pair{880.0, 874.0}, std::pair{899.0, 874.0}, std::pair{900.0, 900.0},
+                                     std::pair{1200.0, 1200.0}}) {
+        platform::UIEvent::simulateMouseLocation(Point{520, top - 50});  // the press lay 50 below the top
+        dragging.mouseDragged(*window);
+        EXPECT_DOUBLE_EQ(window->frame().maxY(), shown) << "top dragged to " << top;
+    }
+    platform::FakeScreens::setMainIndex(std::nullopt);
+
+    // Without a main screen there is no menu bar to keep below: the window stays where it is.
+    platform::FakeScreens::install({});
+    const Rect before = window->frame();
+    platform::UIEvent::simulateMouseLocation(Point{100, 100});
+    dragging.mouseDragged(*window);
+    EXPECT_EQ(window->frame(), before);
     dragging.mouseUp();
     EXPECT_FALSE(dragging.isDraggingWindow);
 }
