@@ -85,7 +85,7 @@ void V4PrefsWindowController::resize(double h) {
     const double currentHeight = frame.height();
     std::shared_ptr<Screen> screen = w->screen();
     if (!screen) screen = Screen::mainScreen();
-    const platform::EdgeInsets decoration = w->decorationInsets();
+    const platform::EdgeInsets decoration = decorationToFit(*w);
     const double chrome = decoration.top + decoration.bottom;
     const double target = screen ? std::min(screen->visibleFrame().height() - chrome, h) : h;
     if (std::abs(currentHeight - target) > 0.5) {
@@ -102,7 +102,7 @@ void V4PrefsWindowController::keepOnScreen() {
     if (!screen) screen = Screen::mainScreen();
     if (!screen) return;
     const Rect visible = screen->visibleFrame();
-    const platform::EdgeInsets d = w->decorationInsets();
+    const platform::EdgeInsets d = decorationToFit(*w);
     const Rect frame = w->frame();
     // The outer edges, decoration included.
     const double left = frame.minX() - d.left, right = frame.maxX() + d.right;
@@ -114,6 +114,13 @@ void V4PrefsWindowController::keepOnScreen() {
     if (top + dy > visible.maxY()) dy = visible.maxY() - top;  // too high: the title bar shows
     if (dx == 0 && dy == 0) return;
     w->setFrameOrigin({frame.minX() + dx, frame.minY() + dy});
+}
+
+platform::EdgeInsets V4PrefsWindowController::decorationToFit(platform::Window& w) {
+    const platform::EdgeInsets now = w.decorationInsets();
+    const bool none = now.top == 0 && now.bottom == 0 && now.left == 0 && now.right == 0;
+    if (w.isVisible() && !none) shownDecoration_ = now;
+    return none ? shownDecoration_ : now;
 }
 
 void V4PrefsWindowController::windowDidChangeDecoration(platform::Window& w) {

@@ -46,9 +46,14 @@ private:
     // Moves the panel, decoration included, into its screen's visible area (width and height
     // are left as they are).
     void keepOnScreen();
+    // The decoration to fit the window to: the present one, or the one last seen while shown.
+    platform::EdgeInsets decorationToFit(platform::Window& w);
 
     std::shared_ptr<V4PrefsView> view_;
     double requestedHeight_ = 0;  // the content's last reported height, points
+    // The window manager's decoration as last seen on the shown window: a closed window has none,
+    // and a height fitted then would open again too tall for the title bar that comes back.
+    platform::EdgeInsets shownDecoration_{};
     platform::ObserverToken heightObserver_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
