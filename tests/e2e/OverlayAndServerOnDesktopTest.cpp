@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 
 #include "e2e/support/DesktopTest.h"
@@ -102,6 +103,50 @@ private:
     std::atomic<int> roundTrips_{0};
 };
 
+// How many times slower than the machine the bounds below were set on the X server works now:
+// its processor time for setting a cut like the guides' (about 175,000 one-pixel boxes, as 360 rays
+// make at 1366 x 768) on a window of its own that never shows, the median of a few tries, against
+// that time there. The work is the guides' own kind (building and sorting regions), on the same
+// server, under whatever else the machine runs at that moment; a slower or busier machine than that
+// one widens every bound by as much, a faster one keeps them.
+double serverSlowness(DesktopSession& session) {
+    // Here, with other builds running: 2.5 to 6.7 ms a cut (the bounds were set at the low end).
+    constexpr double kReferenceMsPerCut = 2.5;
+    constexpr int kCutsPerTry = 24, kTries = 5;
+    constexpr int kWidth = 1366, kHeight = 768, kSpacing = 6;
+    std::vector<XRectangle> boxes;
+    boxes.reserve(size_t(kHeight) * (kWidth / kSpacing + 1));
+    for (int y = 0; y < kHeight; ++y)
+        for (int left = y % kSpacing; left < kWidth; left += kSpacing)
+            boxes.push_back(XRectangle{short(left), short(y), 1, 1});
+    // A connection of its own, as another program's.
+    XDisplayHandle* display = XOpenDisplay(session.display().c_str());
+    if (!display) return 1;
+    const Window scratch = XCreateWindow(display, DefaultRootWindow(display), 0, 0, kWidth, kHeight, 0, CopyFromParent,
+                                         InputOutput, CopyFromParent, 0, nullptr);
+    std::vector<double> msPerCut;
+    for (int t = 0; t < kTries; ++t) {
+        XSync(display, False);
+        const double before = session.serverCpuSeconds();
+        for (int i = 0; i < kCutsPerTry; ++i) {
+            // A cut and none again, so that every set builds the whole region anew.
+            XShapeCombineRectangles(display, scratch, ShapeBounding, 0, 0, boxes.data(), int(boxes.size()), ShapeSet,
+                                    YXBanded);
+            XShapeCombineMask(display, scratch, ShapeBounding, 0, 0, 0, ShapeSet);
+        }
+        XSync(display, False);
+        msPerCut.push_back((session.serverCpuSeconds() - before) * 1000 / kCutsPerTry);
+    }
+    XDestroyWindow(display, scratch);
+    XCloseDisplay(display);
+    std::nth_element(msPerCut.begin(), msPerCut.begin() + kTries / 2, msPerCut.end());
+    const double median = msPerCut[kTries / 2];
+    std::printf("[ measure  ] the X server sets a cut of %zu boxes in %.1f ms (%.1f here)\n", boxes.size(), median,
+                kReferenceMsPerCut);
+    // (At most four times: beyond, the bounds would no longer tell a slow machine from a fault.)
+    return std::clamp(median / kReferenceMsPerCut, 1.0, 4.0);
+}
+
 // Whether the rays show in the top corners of the screen, far from the frame and the panel.
 int rayInk(const QImage& shot) {
     return image::ink(shot, QRect(0, 0, 150, 100), kDesktopColour, 6) +
@@ -111,7 +156,8 @@ int rayInk(const QImage& shot) {
 class OverlayAndServer : public DesktopTest {
 protected:
     // `limitMs`: what no loaded test machine reaches unless a change of the guides has grown
-    // costly again (the X server held for seconds before the cuts were kept small).
+    // costly again (the X server held for seconds before the cuts were kept small), on the
+    // machine it was set on (serverSlowness widens it on a slower one).
     // `overAnotherWindow`: a window of another program as large as the screen lies below the
     // guides (a drawing application's), so that every change of the cut reclips it too.
     void keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize screen, int limitMs,
@@ -131,11 +177,13 @@ protected:
     Answered choosePreset(const QRect& panelArea, const std::function<bool(const QImage&)>& shows,
                           const std::string& label);
 
-    // The left vanishing point dragged by the mouse in six steps: the rays follow it. (While a
-    // large cut is replaced, the guides are missing for a moment: the rays must come back.)
-    void dragTheLeftPoint() {
+    // The left vanishing point, at `from`, dragged by the mouse in six steps by kDragStep: the rays
+    // follow it. (While a large cut is replaced, the guides are missing for a moment: the rays must
+    // come back.)
+    static constexpr QPoint kDragStep{60, 40};
+    void dragTheLeftPoint(QPoint from = kLeftPoint) {
         const QImage beforeDrag = screenshot();
-        x().drag(kLeftPoint, kLeftPoint + QPoint(60, 40), 6);
+        x().drag(from, from + kDragStep, 6);
         const QImage dragged = waitForScreen(
             [&](const QImage& s) {
                 return image::changed(s, beforeDrag, QRect(0, 0, 400, 200)) > 500 && rayInk(s) > 100;
@@ -201,34 +249,47 @@ void OverlayAndServer::keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize
         waitForScreen([&](const QImage& s) { return rayInk(s) > 100; }, 30s, "rays-over-the-window");
     }
 
-    ServerAnswers answers(session());
-    ASSERT_TRUE(answers.probing()) << "no second connection to the X server";
-    // The grid off and on again from the panel's switch: the frame's area changes each time.
-    for (const char* label : {"grid-off", "grid-on"}) {
-        const QImage before = screenshot();
-        x().click(panel->geometry.topLeft() + kGridSwitch);
-        const QImage after =
-            waitForScreen([&](const QImage& s) { return image::changed(s, before, frameArea) > 500; }, 15s, label);
-        EXPECT_GT(image::changed(after, before, frameArea), 500) << label << ": the grid did not change on the screen";
+    const double limit = limitMs * serverSlowness(session());
+    // A round: the grid off and on again from the panel's switch (the frame's area changes each
+    // time), then the left point dragged. A second round where the first went past the limit: a
+    // moment's load on the machine (another test's server on the same core) may hold the server
+    // once, the regressions this guards against (seconds) hold it every time.
+    double longestBusyMs = 0;
+    int rounds = 0;
+    for (; rounds < 2; ++rounds) {
+        SCOPED_TRACE("round " + std::to_string(rounds + 1));
+        ServerAnswers answers(session());
+        ASSERT_TRUE(answers.probing()) << "no second connection to the X server";
+        for (const char* label : {"grid-off", "grid-on"}) {
+            const QImage before = screenshot();
+            x().click(panel->geometry.topLeft() + kGridSwitch);
+            const QImage after =
+                waitForScreen([&](const QImage& s) { return image::changed(s, before, frameArea) > 500; }, 15s, label);
+            EXPECT_GT(image::changed(after, before, frameArea), 500) << label << ": the grid did not change on the screen";
+        }
+        dragTheLeftPoint(kLeftPoint + rounds * kDragStep);
+        // The probe goes on until the program and the server have done whatever the drag left them.
+        EXPECT_TRUE(waitUntilIdle(Idle::programAndServer)) << "the program or the X server never came to rest";
+        // The program takes the desktop's exposures only while a cut goes: left on, every later
+        // change of a cut would make the X server repaint the box of what it uncovers, not only
+        // that. (Looked at once the program rests: the drag's last change of the cut may still be
+        // going before.)
+        XWindowAttributes rootAttributes{};
+        ASSERT_TRUE(XGetWindowAttributes(x().display(), x().root(), &rootAttributes));
+        EXPECT_FALSE(rootAttributes.all_event_masks & ExposureMask) << "someone still takes the desktop's exposures";
+        answers.stop();
+        std::printf("[ measure  ] round %d: longest busy wait %.1f ms (longest wait %.1f ms), limit %.0f ms\n",
+                    rounds + 1, answers.longestBusyMs(), answers.longestWaitMs(), limit);
+        EXPECT_GT(answers.roundTrips(), 50);
+        longestBusyMs = answers.longestBusyMs();
+        RecordProperty("longestBusyMs-" + std::to_string(rounds + 1), int(longestBusyMs));
+        if (longestBusyMs < limit) {
+            ++rounds;
+            break;
+        }
     }
-    dragTheLeftPoint();
-    // The probe goes on until the program and the server have done whatever the drag left them.
-    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer)) << "the program or the X server never came to rest";
-    // The program takes the desktop's exposures only while a cut goes: left on, every later change
-    // of a cut would make the X server repaint the box of what it uncovers, not only that. (Looked
-    // at once the program rests: the drag's last change of the cut may still be going before.)
-    XWindowAttributes rootAttributes{};
-    ASSERT_TRUE(XGetWindowAttributes(x().display(), x().root(), &rootAttributes));
-    EXPECT_FALSE(rootAttributes.all_event_masks & ExposureMask) << "someone still takes the desktop's exposures";
-    answers.stop();
-    RecordProperty("longestBusyMs", int(answers.longestBusyMs()));
-    RecordProperty("longestWaitMs", int(answers.longestWaitMs()));
-    std::printf("[ measure  ] longest busy wait %.1f ms (longest wait %.1f ms)\n", answers.longestBusyMs(),
-                answers.longestWaitMs());
-    EXPECT_GT(answers.roundTrips(), 50);
     // Here mostly 25 to 40 ms at either size, now and then more on a loaded machine.
-    EXPECT_LT(answers.longestBusyMs(), limitMs) << "the X server kept other programs waiting (longest wait "
-                                           << answers.longestWaitMs() << " ms)";
+    EXPECT_LT(longestBusyMs, limit) << "the X server kept other programs waiting in both rounds";
 
     if (other) XDestroyWindow(display, other);
     ASSERT_TRUE(nw.quit());
@@ -236,8 +297,9 @@ void OverlayAndServer::keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize
     ASSERT_TRUE(stored);
     const auto points = unarchiveSetting<RulerPointList>(*stored);
     ASSERT_TRUE(points && points->size() == 2 && (*points)[0]);
-    EXPECT_NEAR((*points)[0]->position.x, kLeftPoint.x() + 60, 4) << "the vanishing point did not follow the mouse";
-    EXPECT_NEAR((*points)[0]->position.y, screen.height() - kLeftPoint.y() - 40, 4);
+    const QPoint dropped = kLeftPoint + rounds * kDragStep;
+    EXPECT_NEAR((*points)[0]->position.x, dropped.x(), 4) << "the vanishing point did not follow the mouse";
+    EXPECT_NEAR((*points)[0]->position.y, screen.height() - dropped.y(), 4);
 }
 
 // Whether the desktop's backdrop (the program's window below all others that shows the desktop's
@@ -327,6 +389,7 @@ TEST_F(OverlayAndServer, KeepsAnsweringWhileAPointIsDraggedAfterTheRaysWereRaise
     const QRect panelArea = startWithARaysPreset(16, 360);
     ASSERT_FALSE(panelArea.isEmpty());
     auto& nw = nibwise();
+    const double slowness = serverSlowness(session());
     EXPECT_TRUE(backdropShows(x())) << "no backdrop below the cut of 16 rays";
 
     const int inkBefore = rayInk(screenshot());
@@ -349,7 +412,7 @@ TEST_F(OverlayAndServer, KeepsAnsweringWhileAPointIsDraggedAfterTheRaysWereRaise
     EXPECT_GT(answers.roundTrips(), 50);
     // As at 360 rays from the start: here 10 to 30 ms, the server's time for the whole drag 60 to
     // 90 ms (with the backdrop kept: 40 to 76 ms, and 150 to 200 ms).
-    EXPECT_LT(answers.longestBusyMs(), 75) << "the X server kept other programs waiting (longest wait "
+    EXPECT_LT(answers.longestBusyMs(), 75 * slowness) << "the X server kept other programs waiting (longest wait "
                                            << answers.longestWaitMs() << " ms)";
     ASSERT_TRUE(nw.quit());
     EXPECT_EQ(nw.storedDefaults().integerForKey("perspectiveRayAmount"), 360);
@@ -364,6 +427,7 @@ TEST_F(OverlayAndServer, KeepsAnsweringWhileTheRaysAreLoweredFrom360To16WithoutC
     const QRect panelArea = startWithARaysPreset(360, 16);
     ASSERT_FALSE(panelArea.isEmpty());
     auto& nw = nibwise();
+    const double slowness = serverSlowness(session());
     EXPECT_FALSE(backdropShows(x())) << "a backdrop below the cut of 360 rays on a bare desktop";
 
     const int inkBefore = rayInk(screenshot());
@@ -374,13 +438,13 @@ TEST_F(OverlayAndServer, KeepsAnsweringWhileTheRaysAreLoweredFrom360To16WithoutC
     EXPECT_GT(lowered.roundTrips, 20);
     // Here 4 to 10 ms, the server's time 30 to 40 ms: the cut of 360 goes before the new drawing
     // shows, and the backdrop is laid while nothing of the guides clips it.
-    EXPECT_LT(lowered.longestBusyMs, 75) << "the X server kept other programs waiting (longest wait "
+    EXPECT_LT(lowered.longestBusyMs, 75 * slowness) << "the X server kept other programs waiting (longest wait "
                                          << lowered.longestWaitMs << " ms)";
     EXPECT_TRUE(backdropShows(x())) << "no backdrop below the cut of 16 rays";
     const double closingMs = serverBusyClosingAWindow(session(), x(), kScreen);
     RecordProperty("closingAWindowBusyMs", int(closingMs));
     std::printf("[ measure  ] a window opened and closed at once: longest busy wait %.1f ms\n", closingMs);
-    EXPECT_LT(closingMs, 75) << "a window closed at once over the guides kept the X server busy";
+    EXPECT_LT(closingMs, 75 * slowness) << "a window closed at once over the guides kept the X server busy";
     ASSERT_TRUE(nw.quit());
     EXPECT_EQ(nw.storedDefaults().integerForKey("perspectiveRayAmount"), 16);
 }
@@ -415,6 +479,7 @@ TEST_P(OtherWindowOverTheGuides, KeepsTheServerAnsweringWithoutCompositor) {
     EXPECT_TRUE(waitUntilIdle(Idle::programAndServer));
     const QRect whole(QPoint(0, 0), screen);
     const QImage before = waitForStillScreen(whole, 300ms, 15s, "before");
+    const double slowness = serverSlowness(session());
 
     XDisplayHandle* display = x().display();
     XSetWindowAttributes attributes{};
@@ -457,7 +522,7 @@ TEST_P(OtherWindowOverTheGuides, KeepsTheServerAnsweringWithoutCompositor) {
     const QImage after = waitForStillScreen(whole, 300ms, 15s, "after");
     EXPECT_LT(image::blackShare(after, whole), 0.001) << "the screen shows black";
     EXPECT_LT(image::changed(after, before, whole), 50) << "the screen differs from before the other window";
-    EXPECT_LT(longestMs, limitMs) << "the X server kept other programs waiting";
+    EXPECT_LT(longestMs, limitMs * slowness) << "the X server kept other programs waiting";
     // The desktop takes the pointer where nothing is (its menu, its icons), and shows a new
     // wallpaper set while the guides show.
     EXPECT_EQ(x().windowUnderPoint(QPoint(screen.width() - 3, screen.height() - 3)), x().root())
@@ -670,6 +735,7 @@ TEST_P(CompositorSwitch, NeverShowsABlackScreenAndTheServerKeepsAnswering) {
         return rayInk(s) > 20 && image::spread(s, panel->geometry) > 60 && image::blackShare(s, screen) < 0.01;
     };
     waitForScreen(guidesShow, 30s, "with-compositor");
+    const double slowness = serverSlowness(session());
 
     double closingMs = -1;
     for (int round = 1; round <= rounds; ++round) {
@@ -682,7 +748,7 @@ TEST_P(CompositorSwitch, NeverShowsABlackScreenAndTheServerKeepsAnswering) {
                 // a window that goes at once uncovers it, never the desktop against the cut (0.4 s
                 // at 16 rays before it). (At hundreds it comes with the first other window shown.)
                 if (rays <= 16) {
-                    EXPECT_LT(closingMs, 75) << "a window closed at once over the guides kept the X server busy";
+                    EXPECT_LT(closingMs, 75 * slowness) << "a window closed at once over the guides kept the X server busy";
                 }
             }
             ServerAnswers answers(session());
@@ -712,7 +778,7 @@ TEST_P(CompositorSwitch, NeverShowsABlackScreenAndTheServerKeepsAnswering) {
             EXPECT_LT(image::blackShare(after, screen), 0.02) << label;
             // Stopped, the compositing manager leaves the server nothing to do that takes long;
             // started, nothing more than the window it opens and closes at once costs any program.
-            EXPECT_LT(answers.longestBusyMs(), start ? 1.25 * closingMs + 150 : 150)
+            EXPECT_LT(answers.longestBusyMs(), (start ? 1.25 * closingMs + 150 : 150) * slowness)
                 << label << ": the X server kept other programs waiting (longest wait " << answers.longestWaitMs()
                 << " ms; a window closed over the guides: " << closingMs << " ms)";
         }
