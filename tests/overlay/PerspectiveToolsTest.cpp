@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "overlay/FourPointPerspective.h"
 #include "overlay/GuideRules.h"
@@ -193,6 +194,98 @@ TEST(VanishingPointGeometry, CircleThroughThreePoints) {
 // The rays drawn are the count the ray pickers show: the stored one, and the settings' own while no
 // count of at least one is stored (a fresh profile before its first save, a 0 stored by an earlier
 // version), and never more than the largest count they offer.
+// A precise-angles stroke as the application receives it, with and without synthetic presses:
+// held at its start (no pressure unless synthetic presses are allowed) until the pen has left
+// more than 12 pt, the fixing drag still at the start, then on the line through the start with the
+// magnet blend, and the pen-up at the lock of the last locked drag, not of the pen-up itself.
+TEST_F(PerspectiveToolsTest, PreciseAnglesStrokeFromHoldToRelease) {
+    use(PerspectiveToolType::PreciseAngles);
+    const Point s{100, 100};
+    for (const bool synthetic : {false, true}) {
+        for (const double magnet : {1.0, 0.5}) {
+            SCOPED_TRACE(std::string(synthetic ? "synthetic" : "held") + " magnet " + std::to_string(magnet));
+            allowSynthetic(synthetic);
+            view->perspectiveMagnetValue = magnet;
+            const auto posted = guides::syntheticPressesPosted();
+            const Event press = down(s);
+            EXPECT_EQ(press.type(), synthetic ? EventType::MouseMoved : EventType::LeftMouseDown);
+            EXPECT_EQ(press.integerValue(EventField::TabletPressure), synthetic ? 30000 : 0);
+            // Inside the 12 pt circle (exactly 12 included): held at the start, or passed as it came.
+            for (const Point p : {Point(105, 108), Point(112, 100)}) {
+                const Event held = drag(p);
+                EXPECT_EQ(held.type(), EventType::LeftMouseDragged);
+                EXPECT_EQ(viewOf(held), synthetic ? p : s);
+                EXPECT_EQ(held.integerValue(EventField::TabletPressure), synthetic ? 30000 : 0);
+                EXPECT_EQ(held.doubleValue(EventField::MousePressure), synthetic ? 0.5 : 0.0);
+            }
+            EXPECT_FALSE(view->perspectiveVector);
+            EXPECT_EQ(guides::syntheticPressesPosted(), posted);
+            const Event fixing = drag({120, 110});  // about 63.4 degrees: the horizontal
+            EXPECT_EQ(viewOf(fixing), s);
+            EXPECT_EQ(fixing.integerValue(EventField::TabletPressure), 30000);
+            EXPECT_EQ(guides::syntheticPressesPosted(), posted + (synthetic ? 1 : 0));
+            ASSERT_TRUE(view->perspectiveVector);
+            expectNear(*view->perspectiveVector, {1, 0}, 1e-12);
+            expectNear(viewOf(drag({150, 116})), {150, 116 - 16 * magnet}, 1e-9);
+            const Event release = up({170, 130});
+            EXPECT_EQ(release.type(), EventType::LeftMouseUp);
+            expectNear(viewOf(release), {150, 116 - 16 * magnet}, 1e-9);
+            EXPECT_FALSE(view->perspectiveVector);
+        }
+    }
+    view->perspectiveMagnetValue = 1;
+
+    // A tap: with synthetic presses allowed a press is posted at the pen-up point, which the
+    // release reaches as a left-mouse-up.
+    allowSynthetic(true);
+    const auto posted = guides::syntheticPressesPosted();
+    down({300, 300});
+    const Event tap = up({303, 302});
+    EXPECT_EQ(guides::syntheticPressesPosted(), posted + 1);
+    EXPECT_EQ(tap.type(), EventType::LeftMouseUp);
+    EXPECT_EQ(viewOf(tap), Point(303, 302));
+
+    // No enabled angle with a theta: never locked; held at the start, the pen-up lands at the pen.
+    allowSynthetic(false);
+    auto& angles = tools->preciseAngles.angles;
+    angles[0]->state = GridRulersAngleState::Disabled;
+    angles[1]->state = GridRulersAngleState::Editing;
+    down(s);
+    for (const Point p : {Point(130, 100), Point(200, 180)}) {
+        const Event held = drag(p);
+        EXPECT_EQ(viewOf(held), s);
+        EXPECT_EQ(held.integerValue(EventField::TabletPressure), 0);
+    }
+    EXPECT_FALSE(view->perspectiveVector);
+    const Event free = up({210, 190});
+    EXPECT_EQ(free.type(), EventType::LeftMouseUp);
+    EXPECT_EQ(viewOf(free), Point(210, 190));
+    tools->preciseAngles.reset(*view);
+    EXPECT_EQ(tools->preciseAngles.angles.size(), 6u);
+    EXPECT_EQ(*tools->preciseAngles.angles[1]->theta, 90);
+
+    // A drag whose pen-down the tool did not see: its pressure goes, its location stays.
+    view->rulerMouseStart.reset();
+    const Event orphan = drag({400, 400});
+    EXPECT_EQ(viewOf(orphan), Point(400, 400));
+    EXPECT_EQ(orphan.integerValue(EventField::TabletPressure), 0);
+}
+
+// A stroke released right after its fixing drag ends on its own line at the pen: the last locked
+// drag of an earlier stroke (another tool's included) has nothing to say about where it ends.
+TEST_F(PerspectiveToolsTest, PreciseAnglesPenUpRightAfterTheFixingDragEndsAtThePen) {
+    use(PerspectiveToolType::PreciseAngles);
+    down({100, 100});
+    drag({120, 110});
+    drag({500, 105});
+    up({500, 105});
+    down({100, 300});
+    EXPECT_EQ(viewOf(drag({101, 330})), Point(100, 300));  // fixes the vertical
+    const Event release = up({102, 340});
+    EXPECT_EQ(release.type(), EventType::LeftMouseUp);
+    expectNear(viewOf(release), {100, 340}, 1e-9);
+}
+
 TEST_F(PerspectiveToolsTest, TheRayCountIsTheOneThePickersShow) {
     auto& d = store.defaults();
     store.loadPersistedSettings();
@@ -447,6 +540,81 @@ TEST_F(PerspectiveToolsTest, EdgeHandleIsATrianglePointingAtItsPoint) {
     EXPECT_FALSE(inked(1430, 450));  // beyond the tip
     EXPECT_TRUE(inked(1413, 450));   // the base, 8 pt behind
     EXPECT_FALSE(inked(1426, 456));  // beside the tip
+}
+
+// What the screen shows of a vanishing point's rays: n rays, ray 0 straight up and the others
+// turning clockwise, four screen widths long; drawn while the point is placed or moved, or always
+// with helper lines, and then fainter (0.2 against 0.5) unless the point is carried or dragged.
+// The line through two points runs twice the screen's width times their distance to either side.
+TEST_F(PerspectiveToolsTest, RaysAndPairLineOnTheScreen) {
+    auto& d = store.defaults();
+    d.setInteger("perspectiveRayAmount", 16);
+    view->displayState = OverlayViewDisplayState::OneLockedPerspective;
+    // The ink of a short stretch across the point (x, y) of the view, along the x or the y axis.
+    auto inkAcross = [&](const QImage& image, Point at, bool alongX) {
+        int sum = 0;
+        for (int k = -6; k <= 6; ++k) {
+            const int x = static_cast<int>(at.x) + (alongX ? k : 0), y = 900 - static_cast<int>(at.y) + (alongX ? 0 : k);
+            sum += qAlpha(image.pixel(x, y));
+        }
+        return sum;
+    };
+    auto picture = [&](Point position, State state, bool helperLines) {
+        d.setBool("showHelperLines", helperLines);
+        points().restoreOnePointPerspective({at(position)}, screen);
+        guides::setState(points().onePointVanishingPoint, state);
+        return view->grabImage();
+    };
+
+    // Directions: rays 0, 4, 8 and 12 up, right, down, left; nothing half-way between two rays.
+    const QImage rays = picture({720, 450}, State::RepositionDrag, false);
+    const double step = 2 * M_PI / 16;
+    for (int i = 0; i < 16; ++i) {
+        for (const double offset : {0.0, step / 2}) {
+            const double a = i * step + offset;
+            const Point p = Point(720, 450) + Point(std::sin(a), std::cos(a)) * 200;
+            int ink = 0;
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                    ink += qAlpha(rays.pixel(static_cast<int>(std::lround(p.x)) + dx, 900 - static_cast<int>(std::lround(p.y)) + dy));
+            EXPECT_EQ(ink > 0, offset == 0) << "ray " << i << (offset == 0 ? "" : " and a half");
+        }
+    }
+
+    // Alpha by state and helper lines, measured across the upward ray.
+    const int full = inkAcross(rays, {720, 650}, true);
+    ASSERT_GT(full, 0);
+    struct Case {
+        State state;
+        bool helperLines;
+        double alpha;  // 0: no rays
+    };
+    for (const auto& c : {Case{State::Locked, false, 0}, Case{State::Detected, false, 0}, Case{State::Locked, true, 0.2},
+                          Case{State::Detected, true, 0.2}, Case{State::Initialising, true, 0.2},
+                          Case{State::Initialising, false, 0.5}, Case{State::Calculating, false, 0.5},
+                          Case{State::RepositionHover, false, 0.5}, Case{State::RepositionHover, true, 0.5},
+                          Case{State::RepositionDrag, true, 0.5}}) {
+        const int ink = inkAcross(picture({720, 450}, c.state, c.helperLines), {720, 650}, true);
+        const std::string what = "state " + std::to_string(static_cast<int>(c.state)) + (c.helperLines ? " helper lines" : "");
+        if (c.alpha == 0)
+            EXPECT_EQ(ink, 0) << what;
+        else
+            EXPECT_NEAR(static_cast<double>(ink) / full, c.alpha / 0.5, 0.1) << what;
+    }
+
+    // Length: from a point 5000 pt left of the screen the rightward ray reaches x = 760.
+    const QImage far = picture({-5000, 450}, State::RepositionDrag, false);
+    EXPECT_GT(inkAcross(far, {700, 450}, false), 0);
+    EXPECT_EQ(inkAcross(far, {820, 450}, false), 0);
+
+    // The pair line of two Locked points 2 pt apart, 5000 pt left: 2 x 1440 x 2 = 5760 to the right.
+    d.setBool("showHelperLines", false);
+    use(PerspectiveToolType::TwoPoint);
+    view->displayState = OverlayViewDisplayState::TwoLockedPerspective;
+    points().restoreTwoPointPerspective({at({-5000, 450}), at({-4998, 450})}, screen);
+    const QImage line = view->grabImage();
+    EXPECT_GT(inkAcross(line, {700, 450}, false), 0);
+    EXPECT_EQ(inkAcross(line, {820, 450}, false), 0);
 }
 
 TEST_F(PerspectiveToolsTest, FourPointPressOnAMirrorTakesItsPoint) {
