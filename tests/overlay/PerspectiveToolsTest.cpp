@@ -617,6 +617,54 @@ TEST_F(PerspectiveToolsTest, RaysAndPairLineOnTheScreen) {
     EXPECT_EQ(inkAcross(line, {820, 450}, false), 0);
 }
 
+// Which rays the four-point figure shows: all three parts while a point is moved or with helper
+// lines, none otherwise; a highlighted part alone whatever the rest says; an axis in bent-ray mode
+// as arcs through its two vanishing points instead of straight rays.
+TEST_F(PerspectiveToolsTest, FourPointRaysOfTheHighlightedPartOrAll) {
+    auto& d = store.defaults();
+    d.setInteger("perspectiveRayAmount", 8);
+    view->displayState = OverlayViewDisplayState::FourLockedPerspective;
+    // The default figure: centre (720, 450), first (920, 450), second (720, 650). Each spot lies on a
+    // ray of one part only (ray 0 along the first axis), away from the axis lines.
+    const Point centreRay{720 + 60 * M_SQRT1_2, 450 + 60 * M_SQRT1_2};  // the centre's 45 degrees
+    const Point firstAxisRay{920, 550};                                     // up from the first point
+    const Point secondAxisRay{820, 650};                                    // right of the second point
+    const Point firstAxisArc = Point(720, 450) + Point(std::cos(3 * M_PI / 8), std::sin(3 * M_PI / 8)) * 200;  // the circle through all four
+    auto inked = [](const QImage& image, Point at) {
+        int ink = 0;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                ink += qAlpha(image.pixel(static_cast<int>(std::lround(at.x)) + dx, 900 - static_cast<int>(std::lround(at.y)) + dy));
+        return ink > 0;
+    };
+    struct Case {
+        std::optional<int> highlight;
+        bool helperLines, carried, bent;
+        bool centre, first, second, arc;
+    };
+    for (const auto& c : {Case{std::nullopt, false, false, false, false, false, false, false},
+                          Case{std::nullopt, true, false, false, true, true, true, false},
+                          Case{std::nullopt, false, true, false, true, true, true, false},
+                          Case{0, true, true, false, true, false, false, false},
+                          Case{1, false, false, false, false, true, false, false},
+                          Case{2, false, false, false, false, false, true, false},
+                          Case{1, false, false, true, false, false, false, true},
+                          Case{3, true, true, false, false, false, false, false}}) {
+        SCOPED_TRACE("highlight " + (c.highlight ? std::to_string(*c.highlight) : std::string("none")) +
+                     (c.helperLines ? " helper lines" : "") + (c.carried ? " carried" : "") + (c.bent ? " bent" : ""));
+        d.setBool("showHelperLines", c.helperLines);
+        points().defaultFourPointPerspective(screen);
+        if (c.carried) guides::setState(points().fourPointPerspectivePoints[2], State::RepositionHover);
+        points().fourPointHighlightIndex = c.highlight;
+        points().fourPointBentRaysEnabled = c.bent;
+        const QImage image = view->grabImage();
+        EXPECT_EQ(inked(image, centreRay), c.centre);
+        EXPECT_EQ(inked(image, firstAxisRay), c.first);
+        EXPECT_EQ(inked(image, secondAxisRay), c.second);
+        EXPECT_EQ(inked(image, firstAxisArc), c.arc);
+    }
+}
+
 TEST_F(PerspectiveToolsTest, FourPointPressOnAMirrorTakesItsPoint) {
     use(PerspectiveToolType::FourPoint);
     points().defaultFourPointPerspective(screen);
