@@ -394,6 +394,91 @@ TEST_F(PerspectiveToolsTest, TwoPointDirectionsAndShiftFromTheKeyState) {
     }
 }
 
+// The two points placed one after the other (the second follows the pointer with the right-angle
+// snap), dragged with the collision step and the snap, and placed anew after a double click on a
+// carried point; the release that places the second point ends a stroke only once a tracker exists.
+TEST_F(PerspectiveToolsTest, TwoPointPlacingDraggingAndPlacingAnew) {
+    use(PerspectiveToolType::TwoPoint);
+    auto& [p1, p2] = points().twoPointVanishingPoints;
+    hover({300, 300});
+    EXPECT_EQ(down({300, 300}).type(), EventType::MouseMoved);
+    EXPECT_EQ(up({300, 300}).type(), EventType::MouseMoved);
+    EXPECT_EQ(p1->state, State::Locked);
+    hover({700, 302});
+    ASSERT_TRUE(p2);
+    EXPECT_EQ(p2->state, State::Initialising);
+    hover({800, 303});  // within 2 degrees of P1's horizontal: on it, at its distance
+    expectNear(p2->position, {300 + std::hypot(500, 3), 300}, 1e-9);
+    EXPECT_EQ(down({800, 303}).type(), EventType::MouseMoved);
+    EXPECT_EQ(p2->position, Point(800, 303));  // the press puts it under the pen as it is
+    EXPECT_EQ(up({801, 303}).type(), EventType::MouseMoved);  // no tracker yet: no stroke to end
+    const auto stored = store.perspectiveTwoPointData();
+    ASSERT_TRUE(stored && stored->size() == 2);
+    EXPECT_EQ((*stored)[1]->position, Point(800, 303));
+
+    // A drag of P1 towards P2: stops on the first colliding candidate, then sits at it until a
+    // candidate clears P2's square; a position on P2's horizontal stays there.
+    points().restoreTwoPointPerspective({at({500, 500}), at({900, 500})}, screen);
+    hover({10, 10});  // the tracker
+    down({500, 500});
+    ASSERT_EQ(p1->state, State::RepositionDrag);
+    const struct {
+        Point pen, position;
+        bool colliding;
+    } steps[] = {{{700, 600}, {700, 600}, false},
+                 {{890, 505}, {700, 600}, true},
+                 {{895, 500}, {890, 505}, true},
+                 {{600, 500}, {600, 500}, false}};
+    for (const auto& step : steps) {
+        EXPECT_EQ(drag(step.pen).type(), EventType::MouseMoved);
+        EXPECT_EQ(p1->position, step.position) << step.pen.x;
+        EXPECT_EQ(p1->isColliding, step.colliding) << step.pen.x;
+    }
+    EXPECT_EQ(up({600, 500}).type(), EventType::MouseMoved);
+    EXPECT_EQ(p1->state, State::Locked);
+    EXPECT_EQ(store.perspectiveTwoPointData()->front()->position, Point(600, 500));
+    down({900, 500});
+    drag({1000, 510});  // about 88.6 degrees from P1: snapped onto its horizontal
+    expectNear(p2->position, {600 + std::hypot(400, 10), 500}, 1e-9);
+    up({1000, 510});
+
+    // Without P2 a dragged P1 follows the pen less its grab offset, modifiers or not.
+    p2 = nullptr;
+    guides::setState(p1, State::RepositionDrag);
+    p1->mouseOffset = {3, 2};
+    drag({400, 400}, {5, 5}, platform::EventFlag::Shift);
+    EXPECT_EQ(p1->position, Point(397, 398));
+
+    // A double click on a carried point: P2 and both edge handles go, P1 is placed anew from the
+    // pen, nothing stays stored; the release placing P2 then ends the tracker's stroke as a click.
+    allowSynthetic(true);
+    points().restoreTwoPointPerspective({at({500, 500}), at({2000, 500})}, screen);
+    ASSERT_TRUE(points().twoPointEdgeHandles[1]);
+    down({500, 500});
+    up({500, 500});
+    ASSERT_EQ(p1->state, State::RepositionHover);
+    down({510, 500}, 2);
+    up({510, 500}, 2);
+    EXPECT_FALSE(p2);
+    EXPECT_FALSE(points().twoPointEdgeHandles[0]);
+    EXPECT_FALSE(points().twoPointEdgeHandles[1]);
+    EXPECT_EQ(p1->state, State::Initialising);
+    EXPECT_EQ(p1->position, Point(510, 500));
+    EXPECT_FALSE(store.defaults().objectForKey("perspectiveTwoPointData"));
+    EXPECT_FALSE(store.perspectiveTwoPointData());
+    down({510, 500});
+    up({510, 500});
+    hover({900, 700});
+    const auto posted = guides::syntheticPressesPosted();
+    EXPECT_EQ(down({900, 700}).type(), EventType::MouseMoved);
+    const Event placing = up({902, 701});
+    EXPECT_EQ(placing.type(), EventType::LeftMouseUp);
+    EXPECT_EQ(viewOf(placing), Point(902, 701));
+    EXPECT_EQ(guides::syntheticPressesPosted(), posted + 1);
+    EXPECT_EQ(p2->state, State::Locked);
+    ASSERT_TRUE(store.perspectiveTwoPointData());
+}
+
 TEST_F(PerspectiveToolsTest, FourPointStrokeStraightOrAlongTheAxisCircle) {
     use(PerspectiveToolType::FourPoint);
     points().defaultFourPointPerspective(screen);
