@@ -750,6 +750,82 @@ TEST_F(PerspectiveToolsTest, FourPointRaysOfTheHighlightedPartOrAll) {
     }
 }
 
+// The four-point figure placed from nothing: the centre, the first point (Shift: exactly
+// horizontal or vertical from the centre), the second point kept on the perpendicular of the first
+// axis; the space bar carries the whole figure with a carried point; a double click on the carried
+// centre clears the figure and its stored key and starts again at the pen, where a press alone
+// places a missing point.
+TEST_F(PerspectiveToolsTest, FourPointPlacingCarryingAndStartingAnew) {
+    use(PerspectiveToolType::FourPoint);
+    auto& [centre, first, second] = points().fourPointPerspectivePoints;
+    hover({700, 400});
+    ASSERT_TRUE(centre);
+    EXPECT_EQ(centre->state, State::Initialising);
+    hover({720, 450});
+    EXPECT_EQ(centre->position, Point(720, 450));
+    EXPECT_EQ(down({720, 450}).type(), EventType::MouseMoved);
+    EXPECT_EQ(up({720, 450}).type(), EventType::MouseMoved);
+    EXPECT_EQ(centre->state, State::Locked);
+
+    hover({900, 470});
+    ASSERT_TRUE(first);
+    setKey(56, true);
+    hover({900, 480});
+    expectNear(first->position, {720 + std::hypot(180, 30), 450}, 1e-9);
+    setKey(56, false);
+    down({902, 450});
+    up({902, 450});
+    EXPECT_EQ(first->state, State::Locked);
+    EXPECT_FALSE(store.perspectiveFourPointData());  // incomplete: nothing stored
+
+    hover({750, 600});
+    ASSERT_TRUE(second);
+    hover({760, 620});  // on the perpendicular of the first axis, at the pointer's distance
+    expectNear(second->position, {720, 450 + std::hypot(40, 170)}, 1e-9);
+    down({720, 625});
+    EXPECT_EQ(up({720, 625}).type(), EventType::MouseMoved);
+    EXPECT_EQ(second->state, State::Locked);
+    const auto stored = store.perspectiveFourPointData();
+    ASSERT_TRUE(stored && stored->size() == 3);
+    EXPECT_EQ((*stored)[1]->position, Point(902, 450));
+    EXPECT_EQ((*stored)[2]->position, Point(720, 625));
+    hover({10, 10});  // the tracker
+    ASSERT_TRUE(points().fourPointStrokeTracker);
+
+    // The space bar: the carried first point takes the pointer, the others follow it.
+    down({902, 450});
+    up({902, 450});
+    ASSERT_EQ(first->state, State::RepositionHover);
+    view->isHoldingDownSpaceBar = true;
+    hover({950, 500});
+    view->isHoldingDownSpaceBar = false;
+    EXPECT_EQ(first->position, Point(950, 500));
+    expectNear(centre->position, {768, 500}, 1e-9);
+    expectNear(second->position, {768, 675}, 1e-9);
+    EXPECT_EQ(up({950, 500}).type(), EventType::MouseMoved);
+    EXPECT_EQ(first->state, State::Locked);
+
+    // A double click on the carried centre.
+    down({768, 500});
+    up({768, 500});
+    ASSERT_EQ(centre->state, State::RepositionHover);
+    down({768, 500}, 2);
+    up({770, 501}, 2);
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(points().fourPointStrokeTracker);
+    EXPECT_EQ(centre->state, State::Initialising);
+    EXPECT_EQ(centre->position, Point(770, 501));
+    EXPECT_FALSE(store.defaults().objectForKey("perspectiveFourPointData"));
+    EXPECT_FALSE(store.perspectiveFourPointData());
+    up({770, 501});
+    EXPECT_EQ(centre->state, State::Locked);
+    EXPECT_EQ(down({900, 501}).type(), EventType::MouseMoved);  // no hover before: the press places it
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->state, State::Initialising);
+    EXPECT_EQ(first->position, Point(900, 501));
+}
+
 TEST_F(PerspectiveToolsTest, FourPointPressOnAMirrorTakesItsPoint) {
     use(PerspectiveToolType::FourPoint);
     points().defaultFourPointPerspective(screen);
