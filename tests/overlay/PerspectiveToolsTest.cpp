@@ -826,6 +826,47 @@ TEST_F(PerspectiveToolsTest, FourPointPlacingCarryingAndStartingAnew) {
     EXPECT_EQ(first->position, Point(900, 501));
 }
 
+// A three-point stroke whose held part passed over the third point (the hover marks it Detected)
+// ends normally; a hover during the locked part changes no point; a double click on a carried
+// point takes the second and third away, places the first anew at the pen and keeps the tracker.
+TEST_F(PerspectiveToolsTest, ThreePointStrokeOverAPointAndPlacingAnew) {
+    use(PerspectiveToolType::ThreePoint);
+    auto& points3 = points().threePointVanishingPoints;
+    points().restoreThreePointPerspective({at({300, 300}), at({700, 800}), at({1100, 300})}, screen);
+    hover({10, 10});
+    down({1090, 300});
+    hover({1098, 300});
+    EXPECT_EQ(points3[2]->state, State::Detected);
+    EXPECT_EQ(viewOf(drag({1098, 300})), Point(1090, 300));
+    EXPECT_EQ(viewOf(drag({1090, 330})), Point(1090, 300));  // fixed: towards the second point
+    ASSERT_TRUE(view->perspectiveVector);
+    const Point direction = guides::unit(Point(1090, 300) - Point(700, 800));
+    hover({1100, 300});
+    hover({300, 300});
+    EXPECT_EQ(points3[0]->state, State::Locked);
+    EXPECT_EQ(points3[2]->state, State::Detected);
+    const Point p = viewOf(drag({1000, 420}));
+    EXPECT_NEAR(guides::cross(p - Point(1090, 300), direction), 0, 1e-3);
+    const Event release = up({1000, 420});
+    EXPECT_EQ(release.type(), EventType::LeftMouseUp);
+    EXPECT_NEAR(guides::cross(viewOf(release) - Point(1090, 300), direction), 0, 1e-3);
+    EXPECT_FALSE(view->perspectiveVector);
+    EXPECT_EQ(points().threePointStrokeTracker->state, State::RepositionHover);
+
+    down({700, 800});
+    up({700, 800});
+    ASSERT_EQ(points3[1]->state, State::RepositionHover);
+    down({700, 800}, 2);
+    up({702, 801}, 2);
+    EXPECT_FALSE(points3[1]);
+    EXPECT_FALSE(points3[2]);
+    EXPECT_EQ(points3[0]->state, State::Initialising);
+    EXPECT_EQ(points3[0]->position, Point(702, 801));
+    EXPECT_TRUE(points().threePointStrokeTracker);
+    EXPECT_FALSE(store.defaults().objectForKey("perspectiveThreePointData"));
+    EXPECT_FALSE(store.perspectiveThreePointData());
+}
+
 TEST_F(PerspectiveToolsTest, FourPointPressOnAMirrorTakesItsPoint) {
     use(PerspectiveToolType::FourPoint);
     points().defaultFourPointPerspective(screen);
