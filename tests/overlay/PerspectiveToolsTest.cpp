@@ -867,6 +867,50 @@ TEST_F(PerspectiveToolsTest, ThreePointStrokeOverAPointAndPlacingAnew) {
     EXPECT_FALSE(store.perspectiveThreePointData());
 }
 
+// Three points: the direction from a point towards the stroke start (straight above it 360, right
+// 90, below 180, left 270); a press on an edge handle wins over a point's square, the lower index
+// over a higher one; each moving step of a drag decides on its own.
+TEST_F(PerspectiveToolsTest, ThreePointDirectionsGrabOrderAndMovingSteps) {
+    use(PerspectiveToolType::ThreePoint);
+    auto& points3 = points().threePointVanishingPoints;
+    points().restoreThreePointPerspective({at({300, 300}), at({700, 800}), at({1100, 300})}, screen);
+    hover({10, 10});
+    for (const auto& [start, theta] : {std::pair{Point(1100, 400), 360.0}, std::pair{Point(1200, 300), 90.0},
+                                       std::pair{Point(1100, 200), 180.0}, std::pair{Point(1000, 300), 270.0}}) {
+        down(start);
+        EXPECT_FLOAT_EQ(*points().threePointDirectionAngles[2]->theta, theta) << start.x << ", " << start.y;
+        up(start);
+    }
+
+    points().restoreThreePointPerspective({at({300, 300}), at({700, 800}), at({2000, 450})}, screen);
+    const auto handle = points().threePointEdgeHandles[2];
+    ASSERT_TRUE(handle);
+    const Point h = handle->position;
+    points3[1]->position = h + Point(0, 5);  // the second point's square holds the press as well
+    down(h + Point(0, 2));
+    EXPECT_EQ(points3[2]->state, State::RepositionDrag);
+    EXPECT_EQ(points3[2]->position, h);
+    EXPECT_EQ(points3[1]->state, State::Locked);
+    EXPECT_FALSE(points().threePointEdgeHandles[2]);
+    up(h + Point(0, 2));
+    up(h + Point(0, 2));  // picked up by the tap, put down by the next release
+
+    points().restoreThreePointPerspective({at({500, 500}), at({510, 505}), at({1100, 300})}, screen);
+    down({505, 502});
+    EXPECT_EQ(points3[0]->state, State::RepositionDrag);
+    EXPECT_EQ(points3[1]->state, State::Locked);
+    up({505, 502});
+    up({505, 502});
+
+    // The third point dragged into the first point's square only: the step against the first stops
+    // it, the step against the second moves it there.
+    points().restoreThreePointPerspective({at({500, 500}), at({900, 900}), at({1100, 300})}, screen);
+    down({1100, 300});
+    drag({505, 505});
+    EXPECT_EQ(points3[2]->position, Point(505, 505));
+    EXPECT_FALSE(points3[2]->isColliding);
+}
+
 TEST_F(PerspectiveToolsTest, FourPointPressOnAMirrorTakesItsPoint) {
     use(PerspectiveToolType::FourPoint);
     points().defaultFourPointPerspective(screen);
