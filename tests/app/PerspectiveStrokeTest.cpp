@@ -288,6 +288,46 @@ TEST_F(PerspectiveStrokeTest, StoredLayoutsComeBackOnTwoScreensAndInvalidOnesGet
     EXPECT_EQ(guides::storedRulerPoints(d, "perspectiveThreePointData")->size(), 4u);
 }
 
+// The precise angles' guides: one line through the screen's centre for each enabled angle with a
+// theta, drawn only while both "showISOPreview" and "showHelperLines" are set.
+TEST_F(PerspectiveStrokeTest, AngleGuidesNeedTheISOPreviewAndHelperLines) {
+    auto& d = settings->defaults();
+    auto angles = PreciseAngles::defaults();
+    angles[2]->state = GridRulersAngleState::Enabled;
+    angles[2]->theta = 60;
+    angles[3]->state = GridRulersAngleState::Disabled;
+    angles[3]->theta = 30;
+    settings->setPerspectivePreciseAnglesData(angles);
+    start(PerspectiveToolType::PreciseAngles);
+    view().overlayViewController = controller;
+    auto inked = [](const QImage& image, Point at) {
+        int ink = 0;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                ink += qAlpha(image.pixel(static_cast<int>(std::lround(at.x)) + dx, 1080 - static_cast<int>(std::lround(at.y)) + dy));
+        return ink > 0;
+    };
+    const auto along = [](double degrees, double distance) {
+        const double r = degrees * M_PI / 180;
+        return Point(960, 540) + Point(std::sin(r), std::cos(r)) * distance;
+    };
+    for (const bool iso : {false, true}) {
+        for (const bool helperLines : {false, true}) {
+            d.setBool("showISOPreview", iso);
+            d.setBool("showHelperLines", helperLines);
+            view().requestRedraw();
+            const QImage image = view().grabImage();
+            const bool shown = iso && helperLines;
+            EXPECT_EQ(inked(image, along(0, 400)), shown) << iso << helperLines;
+            EXPECT_EQ(inked(image, along(180, 400)), shown) << iso << helperLines;
+            EXPECT_EQ(inked(image, along(90, 800)), shown) << iso << helperLines;
+            EXPECT_EQ(inked(image, along(240, 500)), shown) << iso << helperLines;
+            EXPECT_FALSE(inked(image, along(30, 400))) << iso << helperLines;  // disabled
+            EXPECT_FALSE(inked(image, along(45, 400))) << iso << helperLines;
+        }
+    }
+}
+
 // One picture per tool (the four-point tool straight and with bent rays) and the precise angles.
 TEST_F(PerspectiveStrokeTest, EachToolDrawsItsPointsLinesAndRays) {
     auto& d = settings->defaults();
