@@ -43,6 +43,15 @@ void expectNear(Point actual, Point expected, double tolerance, const char* what
 
 std::shared_ptr<RulerPoint> at(Point p) { return guides::makeRulerPoint(p, State::Locked); }
 
+// Whether any of the 3 x 3 pixels around the view point (on a 900 pt high screen) has ink.
+bool inkedAround(const QImage& image, Point at) {
+    int ink = 0;
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            ink += qAlpha(image.pixel(static_cast<int>(std::lround(at.x)) + dx, 900 - static_cast<int>(std::lround(at.y)) + dy));
+    return ink > 0;
+}
+
 class PerspectiveToolsTest : public ::testing::Test {
 protected:
     PerspectiveToolsTest() {
@@ -658,11 +667,7 @@ TEST_F(PerspectiveToolsTest, RaysAndPairLineOnTheScreen) {
         for (const double offset : {0.0, step / 2}) {
             const double a = i * step + offset;
             const Point p = Point(720, 450) + Point(std::sin(a), std::cos(a)) * 200;
-            int ink = 0;
-            for (int dx = -1; dx <= 1; ++dx)
-                for (int dy = -1; dy <= 1; ++dy)
-                    ink += qAlpha(rays.pixel(static_cast<int>(std::lround(p.x)) + dx, 900 - static_cast<int>(std::lround(p.y)) + dy));
-            EXPECT_EQ(ink > 0, offset == 0) << "ray " << i << (offset == 0 ? "" : " and a half");
+            EXPECT_EQ(inkedAround(rays, p), offset == 0) << "ray " << i << (offset == 0 ? "" : " and a half");
         }
     }
 
@@ -715,13 +720,6 @@ TEST_F(PerspectiveToolsTest, FourPointRaysOfTheHighlightedPartOrAll) {
     const Point firstAxisRay{920, 550};                                     // up from the first point
     const Point secondAxisRay{820, 650};                                    // right of the second point
     const Point firstAxisArc = Point(720, 450) + Point(std::cos(3 * M_PI / 8), std::sin(3 * M_PI / 8)) * 200;  // the circle through all four
-    auto inked = [](const QImage& image, Point at) {
-        int ink = 0;
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                ink += qAlpha(image.pixel(static_cast<int>(std::lround(at.x)) + dx, 900 - static_cast<int>(std::lround(at.y)) + dy));
-        return ink > 0;
-    };
     struct Case {
         std::optional<int> highlight;
         bool helperLines, carried, bent;
@@ -743,10 +741,10 @@ TEST_F(PerspectiveToolsTest, FourPointRaysOfTheHighlightedPartOrAll) {
         points().fourPointHighlightIndex = c.highlight;
         points().fourPointBentRaysEnabled = c.bent;
         const QImage image = view->grabImage();
-        EXPECT_EQ(inked(image, centreRay), c.centre);
-        EXPECT_EQ(inked(image, firstAxisRay), c.first);
-        EXPECT_EQ(inked(image, secondAxisRay), c.second);
-        EXPECT_EQ(inked(image, firstAxisArc), c.arc);
+        EXPECT_EQ(inkedAround(image, centreRay), c.centre);
+        EXPECT_EQ(inkedAround(image, firstAxisRay), c.first);
+        EXPECT_EQ(inkedAround(image, secondAxisRay), c.second);
+        EXPECT_EQ(inkedAround(image, firstAxisArc), c.arc);
     }
 }
 
