@@ -20,8 +20,21 @@
 namespace nw {
 namespace {
 
-using OverlayAllocationTest = test::OverlayControllerFixture;
 using platform::Point;
+
+class OverlayAllocationTest : public test::OverlayControllerFixture {
+protected:
+    // A pen event at a global point, 5 ms after the one before on the manual clock.
+    platform::Event penAt(platform::EventType type, Point at) {
+        auto e = *platform::Event::mouseEvent(type, at, platform::MouseButton::Left);
+        e.setIntegerValue(platform::EventField::MouseSubtype, 1);
+        e.setIntegerValue(platform::EventField::TabletDeviceID, 17);
+        e.setDoubleValue(platform::EventField::TabletPressure, 0.5);
+        e.setTimestamp(static_cast<std::uint64_t>(clock.uptimeNanoseconds()));
+        clock.advance(kReportInterval);
+        return e;
+    }
+};
 
 TEST_F(OverlayAllocationTest, DragsThroughTheTapAllocateNothing) {
     configureEndToEnd(/*power=*/true, /*tiltAndRotation=*/true);
@@ -76,15 +89,7 @@ TEST_F(OverlayAllocationTest, DragsAllocateNothingWithTheOverlayShownAndEveryGui
     ASSERT_TRUE(view.window() && view.window()->isVisible());
 
     const auto proxy = controller->eventTap->proxy();
-    auto pen = [&](platform::EventType type, double x) {
-        auto e = *platform::Event::mouseEvent(type, {x, 700}, platform::MouseButton::Left);
-        e.setIntegerValue(platform::EventField::MouseSubtype, 1);
-        e.setIntegerValue(platform::EventField::TabletDeviceID, 17);
-        e.setDoubleValue(platform::EventField::TabletPressure, 0.5);
-        e.setTimestamp(static_cast<std::uint64_t>(clock.uptimeNanoseconds()));
-        clock.advance(kReportInterval);
-        return e;
-    };
+    auto pen = [&](platform::EventType type, double x) { return penAt(type, {x, 700}); };
     for (int stroke = 0; stroke < 2; ++stroke) {  // the first stroke makes what the visual keeps
         auto down = pen(platform::EventType::LeftMouseDown, 900);
         controller->eventTapCallback(proxy, down.type(), down);
@@ -149,15 +154,7 @@ TEST_F(OverlayAllocationTest, DraggingAVanishingPointAllocatesNothing) {
          }},
     };
     const auto proxy = controller->eventTap->proxy();
-    auto pen = [&](platform::EventType type, double x) {
-        auto e = *platform::Event::mouseEvent(type, {x, 540}, platform::MouseButton::Left);  // view y 540
-        e.setIntegerValue(platform::EventField::MouseSubtype, 1);
-        e.setIntegerValue(platform::EventField::TabletDeviceID, 17);
-        e.setDoubleValue(platform::EventField::TabletPressure, 0.5);
-        e.setTimestamp(static_cast<std::uint64_t>(clock.uptimeNanoseconds()));
-        clock.advance(kReportInterval);
-        return e;
-    };
+    auto pen = [&](platform::EventType type, double x) { return penAt(type, {x, 540}); };  // view y 540
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.tool));
         settings->setPerspectiveToolType(c.tool);
@@ -198,15 +195,7 @@ TEST_F(OverlayAllocationTest, DraggingTheFrameByItsMoveTabAllocatesNothing) {
     load();
     coordinator->applySettings();
     const auto proxy = controller->eventTap->proxy();
-    auto pen = [&](platform::EventType type, double x, double y) {
-        auto e = *platform::Event::mouseEvent(type, {x, y}, platform::MouseButton::Left);
-        e.setIntegerValue(platform::EventField::MouseSubtype, 1);
-        e.setIntegerValue(platform::EventField::TabletDeviceID, 17);
-        e.setDoubleValue(platform::EventField::TabletPressure, 0.5);
-        e.setTimestamp(static_cast<std::uint64_t>(clock.uptimeNanoseconds()));
-        clock.advance(kReportInterval);
-        return e;
-    };
+    auto pen = [&](platform::EventType type, double x, double y) { return penAt(type, {x, y}); };
     // The move tab sits above the frame's top edge, in its middle (display y up from 200).
     auto down = pen(platform::EventType::LeftMouseDown, 400, 196);
     controller->eventTapCallback(proxy, down.type(), down);
