@@ -826,7 +826,8 @@ TEST_F(PerspectiveToolsTest, FourPointPlacingCarryingAndStartingAnew) {
 
 // A three-point stroke whose held part passed over the third point (the hover marks it Detected)
 // ends normally; a hover during the locked part changes no point; a double click on a carried
-// point takes the second and third away, places the first anew at the pen and keeps the tracker.
+// point takes the second and third away with the edge handles, places the first anew at the pen
+// and keeps the tracker.
 TEST_F(PerspectiveToolsTest, ThreePointStrokeOverAPointAndPlacingAnew) {
     use(PerspectiveToolType::ThreePoint);
     auto& points3 = points().threePointVanishingPoints;
@@ -863,6 +864,16 @@ TEST_F(PerspectiveToolsTest, ThreePointStrokeOverAPointAndPlacingAnew) {
     EXPECT_TRUE(points().threePointStrokeTracker);
     EXPECT_FALSE(store.defaults().objectForKey("perspectiveThreePointData"));
     EXPECT_FALSE(store.perspectiveThreePointData());
+
+    // The edge handle of a point taken away goes with it: it would point at nothing and, pressed
+    // once the points are placed again, throw a point onto it.
+    points().restoreThreePointPerspective({at({300, 300}), at({700, 800}), at({2000, 450})}, screen);
+    ASSERT_TRUE(points().threePointEdgeHandles[2]);
+    down({700, 800});
+    up({700, 800});
+    down({700, 800}, 2);
+    up({700, 800}, 2);
+    for (const auto& handle : points().threePointEdgeHandles) EXPECT_FALSE(handle);
 }
 
 // Three points: the direction from a point towards the stroke start (straight above it 360, right
