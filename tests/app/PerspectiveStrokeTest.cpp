@@ -328,6 +328,27 @@ TEST_F(PerspectiveStrokeTest, AngleGuidesNeedTheISOPreviewAndHelperLines) {
     }
 }
 
+// The pointer moving onto a narrower screen gives every tool's point beyond that screen's edge an
+// edge handle there, the four-point figure's too: without one the point could not be fetched back.
+TEST_F(PerspectiveStrokeTest, AnotherActiveScreenPlacesTheEdgeHandlesAnew) {
+    platform::FakeScreens::install({platform::FakeScreen{{0, 0, 1920, 1080}, {0, 0, 1920, 1055}, 1, "Main"},
+                                    platform::FakeScreen{{1920, 0, 1280, 1024}, {1920, 0, 1280, 1000}, 2, "Side"}});
+    start(PerspectiveToolType::FourPoint);
+    controller->trackActiveScreen({500, 500});
+    points().restoreOnePointPerspective({at({1500, 540})}, screen());
+    points().restoreFourPointPerspective({at({960, 540}), at({1500, 540}), at({960, 740})}, screen());
+    ASSERT_FALSE(points().onePointEdgeHandle);
+    ASSERT_FALSE(points().fourPointEdgeHandles[1]);
+    controller->trackActiveScreen({2500, 500});
+    ASSERT_EQ(view().activeScreen()->frame().width(), 1280);
+    ASSERT_TRUE(points().onePointEdgeHandle);
+    EXPECT_EQ(points().onePointEdgeHandle->position.x, 1260);
+    ASSERT_TRUE(points().fourPointEdgeHandles[1]);
+    EXPECT_EQ(points().fourPointEdgeHandles[1]->position.x, 1260);
+    controller->trackActiveScreen({500, 500});
+    EXPECT_FALSE(points().fourPointEdgeHandles[1]);
+}
+
 // One picture per tool (the four-point tool straight and with bent rays) and the precise angles.
 TEST_F(PerspectiveStrokeTest, EachToolDrawsItsPointsLinesAndRays) {
     auto& d = settings->defaults();
