@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/OverlayViewControllerFixture.h"
@@ -111,6 +112,22 @@ TEST_F(PerspectiveStrokeTest, StrokesFollowTheChosenRayFamily) {
         const auto drags = strokeDrags(c.from, c.to);
         // The drags before the direction is fixed are held at the start.
         expectOnLine(drags, *view().rulerMouseStart, c.towards);
+    }
+}
+
+// Precise angles through the simulated pen: each stroke runs along the allowed angle nearest to
+// the way it leaves its start (the horizontal, then the vertical), its release included.
+TEST_F(PerspectiveStrokeTest, PreciseAngleStrokesRunAlongTheNearestAngle) {
+    start(PerspectiveToolType::PreciseAngles);
+    for (const auto& [from, to, along] : {std::tuple{Point(300, 200), Point(900, 260), Point(1, 0)},
+                                          std::tuple{Point(600, 200), Point(640, 800), Point(0, 1)}}) {
+        const auto drags = strokeDrags(from, to);
+        const Point s = *view().rulerMouseStart;
+        expectOnLine(drags, s, s + along * 1000);
+        const auto events = pointerEvents();
+        ASSERT_FALSE(events.empty());
+        ASSERT_EQ(events.back().type(), EventType::LeftMouseUp);
+        EXPECT_LT(distanceToLineThrough(view().globalToView(events.back().location()), s, s + along * 1000), 1e-9);
     }
 }
 
