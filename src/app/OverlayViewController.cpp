@@ -307,9 +307,9 @@ void OverlayViewController::setLinearMapBreakPoints(BreakpointList points) {
     setLinearMapLeftPoint(firstIsLeft ? a : b);
     setLinearMapRightPoint(firstIsLeft ? b : a);
     const Point left = linearMapLeftPoint(), right = linearMapRightPoint();
-    // Two points above each other have no finite slope: the curve is a step there, kept flat.
-    const double run = right.x - left.x;
-    linearMapSlope = run != 0 ? static_cast<float>((right.y - left.y) / run) : 0.0f;
+    // Two points above each other give an infinite slope (or none when they coincide); nothing
+    // reads it to divide by it or draw with it.
+    linearMapSlope = static_cast<float>((right.y - left.y) / (right.x - left.x));
 }
 
 BreakpointList OverlayViewController::bezierMapBreakPoints() const {

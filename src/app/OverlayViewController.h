@@ -205,7 +205,7 @@ public:
     // Two new breakpoints at (0, 0) and (1, 1) until set.
     BreakpointList linearMapBreakPoints() const;
     // Also derives the left and right end of the first two points (by smaller x; the second
-    // on a tie) and the slope between them (0 when both have the same x).
+    // on a tie) and the slope between them (not finite when both have the same x).
     void setLinearMapBreakPoints(BreakpointList points);
     // Stores the list alone (the older popover interface sets the derived values itself).
     void storeLinearMapBreakPoints(BreakpointList points) { linearMapBreakPoints_ = std::move(points); }

@@ -88,6 +88,8 @@ void OverlayViewController::trackActiveScreen(Point point) {
         points.updateOffscreenHandle(points.onePointVanishingPoint, points.onePointEdgeHandle, screen);
         points.updateTwoPointEdgeHandles(screen);
         points.updateThreePointEdgeHandles(screen);
+        // The four-point figure's too: a point beyond the new screen's edge needs its handle there.
+        points.updateFourPointDerivedPoints(screen);
     }
 }
 

@@ -51,8 +51,8 @@ void IndicatorLines::springStep(OverlayView& view) {
     const double distance = guides::distance(s, e);
     // At its target the pull has no direction: the point stays instead of becoming a non-number.
     if (!(distance > 0)) return;
-    const Point u = (e - s) * (1 / distance);
-    const Point acceleration = u * (view.stiffness / view.mass);
+    const Point u{(e.x - s.x) / distance, (e.y - s.y) / distance};
+    const Point acceleration{view.stiffness * u.x / view.mass, view.stiffness * u.y / view.mass};
     view.currentSpringVelocity = (view.currentSpringVelocity + acceleration * kSpringStep) * view.damping;
     view.currentDeltaPosition = view.currentSpringVelocity * kSpringStep;
     view.springStartpoint = s + view.currentDeltaPosition;

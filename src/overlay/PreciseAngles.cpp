@@ -78,6 +78,9 @@ void PreciseAngles::mouseDown(OverlayView& view, Event& event) {
     view.rulerMouseStart = guides::viewLocation(view, event);
     // A stroke that ended as a click may have left its lock behind: every stroke picks its own.
     view.perspectiveVector.reset();
+    // The pen-up ends on the lock of this stroke's last locked drag; one of an earlier stroke
+    // would put the release where this pen never was.
+    view.lastUserMouseDragLocation.reset();
     if (guides::allowSyntheticMouseEvents(view)) {
         event.setType(EventType::MouseMoved);
     } else {

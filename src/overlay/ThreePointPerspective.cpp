@@ -138,9 +138,11 @@ void ThreePointPerspective::mouseUp(OverlayView& view, Event& event, std::int64_
         }
         if (point->state == State::RepositionHover) {
             if (clickState == 2) {
-                // A double click on a carried point starts placing anew from the first point.
+                // A double click on a carried point starts placing anew from the first point. The
+                // edge handles go too: one left behind would point at nothing.
                 points[2] = nullptr;
                 points[1] = nullptr;
+                s_.threePointEdgeHandles = {};
                 guides::setState(points[0], State::Initialising);
                 points[0]->position = p;
             } else {

@@ -65,16 +65,19 @@ AngleList VanishingPointState::directionList(std::size_t count, std::initializer
 
 void VanishingPointState::updateOffscreenHandle(const std::shared_ptr<RulerPoint>& point,
                                                 std::shared_ptr<RulerPoint>& handle, const Rect& screen) {
-    if (!point) return;
+    if (point) updateOffscreenHandle(point->position, handle, screen);
+}
+
+void VanishingPointState::updateOffscreenHandle(Point position, std::shared_ptr<RulerPoint>& handle, const Rect& screen) {
     const Rect r{{0, 0}, screen.size};
-    if (r.contains(point->position)) {
+    if (r.contains(position)) {
         handle = nullptr;
         return;
     }
     const Point c = centre(r);
-    const auto crossing = nearestRectBorderIntersection(point->position, c, r, kHandleInset);
+    const auto crossing = nearestRectBorderIntersection(position, c, r, kHandleInset);
     if (!crossing) return;
-    placeHandle(handle, point->position, *crossing, guides::unit(point->position - c));
+    placeHandle(handle, position, *crossing, guides::unit(position - c));
 }
 
 void VanishingPointState::updateTwoPointEdgeHandles(const Rect& screen) {
@@ -162,14 +165,15 @@ std::optional<double> VanishingPointState::fourPointFirstAxisAngle() const {
 }
 
 void VanishingPointState::updateFourPointDerivedPoints(const Rect& screen) {
-    const auto positions = fourPointVanishingPositions();
-    if (positions.empty()) return;
     const auto& p = fourPointPerspectivePoints;
-    updateOffscreenHandle(p[0], fourPointEdgeHandles[0], screen);
-    updateOffscreenHandle(p[1], fourPointEdgeHandles[1], screen);
-    updateOffscreenHandle(lockedAt(positions[2]), fourPointEdgeHandles[2], screen);
-    updateOffscreenHandle(p[2], fourPointEdgeHandles[3], screen);
-    updateOffscreenHandle(lockedAt(positions[4]), fourPointEdgeHandles[4], screen);
+    if (!p[0] || !p[1] || !p[2]) return;
+    // Every drag of a point runs this: the mirrors are taken as positions, not made as points.
+    const Point c = p[0]->position;
+    updateOffscreenHandle(c, fourPointEdgeHandles[0], screen);
+    updateOffscreenHandle(p[1]->position, fourPointEdgeHandles[1], screen);
+    updateOffscreenHandle(c * 2.0 - p[1]->position, fourPointEdgeHandles[2], screen);
+    updateOffscreenHandle(p[2]->position, fourPointEdgeHandles[3], screen);
+    updateOffscreenHandle(c * 2.0 - p[2]->position, fourPointEdgeHandles[4], screen);
 }
 
 void VanishingPointState::restoreFourPointPerspective(const RulerPointList& points, const Rect& screen) {

@@ -94,6 +94,9 @@ public:
     // towards the point; none for a point on the screen. No crossing leaves the slot as it is.
     static void updateOffscreenHandle(const std::shared_ptr<RulerPoint>& point, std::shared_ptr<RulerPoint>& handle,
                                       const platform::Rect& screen);
+    // The same for a vanishing position that is no point of its own (a four-point mirror).
+    static void updateOffscreenHandle(platform::Point position, std::shared_ptr<RulerPoint>& handle,
+                                      const platform::Rect& screen);
     // Each off-screen point's handle sits where the horizon, followed towards the other point,
     // enters the inset screen.
     void updateTwoPointEdgeHandles(const platform::Rect& screen);

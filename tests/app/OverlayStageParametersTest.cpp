@@ -1,5 +1,7 @@
 // The stage parameters the overlay controller keeps for the older popover interface: their
 // defaults, what the settings push derives, and the pull radius.
+#include <cmath>
+
 #include "app/OverlayViewControllerFixture.h"
 
 namespace nw {
@@ -43,10 +45,16 @@ TEST_F(OverlayStageParametersTest, TheSettingsPushDerivesSizesSlopeAndPullRadius
         EXPECT_EQ(controller->linearMapRightPoint(), Point(0.8, 0.9));
         EXPECT_FLOAT_EQ(*controller->linearMapSlope, 4.0f / 3.0f);
     }
-    // Two breakpoints with one x: no division by zero, the step is kept flat.
+    // Two breakpoints with one x: the second is the left one, and the slope is infinite, or no
+    // number when they coincide, without failing.
+    controller->setLinearMapBreakPoints(
+        {std::make_shared<Breakpoint>(Point(0.5, 0.2)), std::make_shared<Breakpoint>(Point(0.5, 0.8))});
+    EXPECT_EQ(controller->linearMapLeftPoint(), Point(0.5, 0.8));
+    EXPECT_EQ(controller->linearMapRightPoint(), Point(0.5, 0.2));
+    EXPECT_TRUE(std::isinf(*controller->linearMapSlope));
     controller->setLinearMapBreakPoints(
         {std::make_shared<Breakpoint>(Point(0.5, 0.2)), std::make_shared<Breakpoint>(Point(0.5, 0.2))});
-    EXPECT_EQ(*controller->linearMapSlope, 0.0f);
+    EXPECT_TRUE(std::isnan(*controller->linearMapSlope));
 }
 
 }  // namespace

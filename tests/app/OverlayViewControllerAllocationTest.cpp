@@ -1,6 +1,7 @@
 // A drag through the tap's callback with the engine, the pressure curve with noise, the grid test and a
 // running recording allocates nothing. This program counts every heap allocation.
 #include <atomic>
+#include <functional>
 #include <cstdlib>
 #include <new>
 
@@ -8,6 +9,8 @@
 
 #include "app/OverlayViewControllerFixture.h"
 #include "overlay/FrameInteractionMode.h"
+#include "overlay/GuideRules.h"
+#include "overlay/GuideTools.h"
 #include "overlay/OverlayView.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Window.h"
@@ -17,7 +20,21 @@
 namespace nw {
 namespace {
 
-using OverlayAllocationTest = test::OverlayControllerFixture;
+using platform::Point;
+
+class OverlayAllocationTest : public test::OverlayControllerFixture {
+protected:
+    // A pen event at a global point, 5 ms after the one before on the manual clock.
+    platform::Event penAt(platform::EventType type, Point at) {
+        auto e = *platform::Event::mouseEvent(type, at, platform::MouseButton::Left);
+        e.setIntegerValue(platform::EventField::MouseSubtype, 1);
+        e.setIntegerValue(platform::EventField::TabletDeviceID, 17);
+        e.setDoubleValue(platform::EventField::TabletPressure, 0.5);
+        e.setTimestamp(static_cast<std::uint64_t>(clock.uptimeNanoseconds()));
+        clock.advance(kReportInterval);
+        return e;
+    }
+};
 
 TEST_F(OverlayAllocationTest, DragsThroughTheTapAllocateNothing) {
     configureEndToEnd(/*power=*/true, /*tiltAndRotation=*/true);
@@ -72,15 +89,7 @@ TEST_F(OverlayAllocationTest, DragsAllocateNothingWithTheOverlayShownAndEveryGui
     ASSERT_TRUE(view.window() && view.window()->isVisible());
 
     const auto proxy = controller->eventTap->proxy();
-    auto pen = [&](platform::EventType type, double x) {
-        auto e = *platform::Event::mouseEvent(type, {x, 700}, platform::MouseButton::Left);
-        e.setIntegerValue(platform::EventField::MouseSubtype, 1);
-        e.setIntegerValue(platform::EventField::TabletDeviceID, 17);
-        e.setDoubleValue(platform::EventField::TabletPressure, 0.5);
-        e.setTimestamp(static_cast<std::uint64_t>(clock.uptimeNanoseconds()));
-        clock.advance(kReportInterval);
-        return e;
-    };
+    auto pen = [&](platform::EventType type, double x) { return penAt(type, {x, 700}); };
     for (int stroke = 0; stroke < 2; ++stroke) {  // the first stroke makes what the visual keeps
         auto down = pen(platform::EventType::LeftMouseDown, 900);
         controller->eventTapCallback(proxy, down.type(), down);
@@ -103,6 +112,80 @@ TEST_F(OverlayAllocationTest, DragsAllocateNothingWithTheOverlayShownAndEveryGui
     EXPECT_GT(view.drawingCounters().refreshes, 0u);
 }
 
+// Dragging a vanishing point of each tool by the pen moves it, turns the four-point figure's axes
+// and places the edge handles of what goes off the screen, and allocates nothing per drag once the
+// handles exist.
+TEST_F(OverlayAllocationTest, DraggingAVanishingPointAllocatesNothing) {
+    settings->setPowerEnabled(true);
+    settings->setPerspectiveEnabled(true);
+    settings->defaults().setInteger("perspectiveRayAmount", 48);
+    load();
+    auto* tools = GuideTools::of(controller->overlayView());
+    ASSERT_TRUE(tools);
+    auto& g = tools->vanishingPoints;
+    const platform::Rect screen{0, 0, 1920, 1080};
+    auto at = [](double x) { return guides::makeRulerPoint({x, 540}, RulerPoint::State::Locked); };
+    struct Case {
+        PerspectiveToolType tool;
+        std::function<std::shared_ptr<RulerPoint>()> place;  // answers the point dragged
+    };
+    const Case cases[] = {
+        {PerspectiveToolType::OnePoint,
+         [&] {
+             g.restoreOnePointPerspective({at(1800)}, screen);
+             return g.onePointVanishingPoint;
+         }},
+        {PerspectiveToolType::TwoPoint,
+         [&] {
+             g.restoreTwoPointPerspective({at(300), at(1800)}, screen);
+             return g.twoPointVanishingPoints[1];
+         }},
+        {PerspectiveToolType::ThreePoint,
+         [&] {
+             g.restoreThreePointPerspective({at(300), guides::makeRulerPoint({960, 900}, RulerPoint::State::Locked), at(1800)},
+                                            screen);
+             return g.threePointVanishingPoints[2];
+         }},
+        {PerspectiveToolType::FourPoint,
+         [&] {
+             g.restoreFourPointPerspective({at(960), at(1800), guides::makeRulerPoint({960, 740}, RulerPoint::State::Locked)},
+                                           screen);
+             return g.fourPointPerspectivePoints[1];
+         }},
+    };
+    const auto proxy = controller->eventTap->proxy();
+    auto pen = [&](platform::EventType type, double x) { return penAt(type, {x, 540}); };  // view y 540
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.tool));
+        settings->setPerspectiveToolType(c.tool);
+        coordinator->applySettings();
+        const auto point = c.place();
+        auto down = pen(platform::EventType::LeftMouseDown, 1800);
+        controller->eventTapCallback(proxy, down.type(), down);
+        ASSERT_EQ(point->state, RulerPoint::State::RepositionDrag);
+        // Off the screen first, so that its edge handle is made; then to and fro beyond the edge.
+        auto first = pen(platform::EventType::LeftMouseDragged, 2000);
+        controller->eventTapCallback(proxy, first.type(), first);
+        long allocations = 0;
+        for (int i = 0; i < 200; ++i) {
+            auto drag = pen(platform::EventType::LeftMouseDragged, 2000 + (i % 20) * 3.0);
+            const long before = nw::test::allocationsOnThisThread();
+            ASSERT_NE(controller->eventTapCallback(proxy, drag.type(), drag), nullptr);
+            controller->handleGlobalEvent(drag);
+            allocations += nw::test::allocationsOnThisThread() - before;
+        }
+        EXPECT_EQ(allocations, 0);
+        EXPECT_EQ(point->position, Point(2000 + 19 * 3.0, 540));
+        const std::shared_ptr<RulerPoint> handles[] = {g.onePointEdgeHandle, g.twoPointEdgeHandles[1],
+                                                       g.threePointEdgeHandles[2], g.fourPointEdgeHandles[1]};
+        ASSERT_TRUE(handles[static_cast<int>(c.tool) - 1]);
+        EXPECT_EQ(handles[static_cast<int>(c.tool) - 1]->position.x, 1900);
+        auto up = pen(platform::EventType::LeftMouseUp, 2057);
+        controller->eventTapCallback(proxy, up.type(), up);
+        EXPECT_EQ(point->state, RulerPoint::State::Locked);
+    }
+}
+
 // Dragging the frame by its move tab (the frame takes the stroke) allocates nothing per drag.
 TEST_F(OverlayAllocationTest, DraggingTheFrameByItsMoveTabAllocatesNothing) {
     configureEndToEnd(/*power=*/true, /*tiltAndRotation=*/false);
@@ -112,15 +195,7 @@ TEST_F(OverlayAllocationTest, DraggingTheFrameByItsMoveTabAllocatesNothing) {
     load();
     coordinator->applySettings();
     const auto proxy = controller->eventTap->proxy();
-    auto pen = [&](platform::EventType type, double x, double y) {
-        auto e = *platform::Event::mouseEvent(type, {x, y}, platform::MouseButton::Left);
-        e.setIntegerValue(platform::EventField::MouseSubtype, 1);
-        e.setIntegerValue(platform::EventField::TabletDeviceID, 17);
-        e.setDoubleValue(platform::EventField::TabletPressure, 0.5);
-        e.setTimestamp(static_cast<std::uint64_t>(clock.uptimeNanoseconds()));
-        clock.advance(kReportInterval);
-        return e;
-    };
+    auto pen = [&](platform::EventType type, double x, double y) { return penAt(type, {x, y}); };
     // The move tab sits above the frame's top edge, in its middle (display y up from 200).
     auto down = pen(platform::EventType::LeftMouseDown, 400, 196);
     controller->eventTapCallback(proxy, down.type(), down);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/OverlayViewControllerFixture.h"
@@ -111,6 +112,22 @@ TEST_F(PerspectiveStrokeTest, StrokesFollowTheChosenRayFamily) {
         const auto drags = strokeDrags(c.from, c.to);
         // The drags before the direction is fixed are held at the start.
         expectOnLine(drags, *view().rulerMouseStart, c.towards);
+    }
+}
+
+// Precise angles through the simulated pen: each stroke runs along the allowed angle nearest to
+// the way it leaves its start (the horizontal, then the vertical), its release included.
+TEST_F(PerspectiveStrokeTest, PreciseAngleStrokesRunAlongTheNearestAngle) {
+    start(PerspectiveToolType::PreciseAngles);
+    for (const auto& [from, to, along] : {std::tuple{Point(300, 200), Point(900, 260), Point(1, 0)},
+                                          std::tuple{Point(600, 200), Point(640, 800), Point(0, 1)}}) {
+        const auto drags = strokeDrags(from, to);
+        const Point s = *view().rulerMouseStart;
+        expectOnLine(drags, s, s + along * 1000);
+        const auto events = pointerEvents();
+        ASSERT_FALSE(events.empty());
+        ASSERT_EQ(events.back().type(), EventType::LeftMouseUp);
+        EXPECT_LT(distanceToLineThrough(view().globalToView(events.back().location()), s, s + along * 1000), 1e-9);
     }
 }
 
@@ -286,6 +303,67 @@ TEST_F(PerspectiveStrokeTest, StoredLayoutsComeBackOnTwoScreensAndInvalidOnesGet
     EXPECT_EQ((*four)[2]->position, Point(960, 740));
     // The valid ones are not rewritten.
     EXPECT_EQ(guides::storedRulerPoints(d, "perspectiveThreePointData")->size(), 4u);
+}
+
+// The precise angles' guides: one line through the screen's centre for each enabled angle with a
+// theta, drawn only while both "showISOPreview" and "showHelperLines" are set.
+TEST_F(PerspectiveStrokeTest, AngleGuidesNeedTheISOPreviewAndHelperLines) {
+    auto& d = settings->defaults();
+    auto angles = PreciseAngles::defaults();
+    angles[2]->state = GridRulersAngleState::Enabled;
+    angles[2]->theta = 60;
+    angles[3]->state = GridRulersAngleState::Disabled;
+    angles[3]->theta = 30;
+    settings->setPerspectivePreciseAnglesData(angles);
+    start(PerspectiveToolType::PreciseAngles);
+    view().overlayViewController = controller;
+    auto inked = [](const QImage& image, Point at) {
+        int ink = 0;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                ink += qAlpha(image.pixel(static_cast<int>(std::lround(at.x)) + dx, 1080 - static_cast<int>(std::lround(at.y)) + dy));
+        return ink > 0;
+    };
+    const auto along = [](double degrees, double distance) {
+        const double r = degrees * M_PI / 180;
+        return Point(960, 540) + Point(std::sin(r), std::cos(r)) * distance;
+    };
+    for (const bool iso : {false, true}) {
+        for (const bool helperLines : {false, true}) {
+            d.setBool("showISOPreview", iso);
+            d.setBool("showHelperLines", helperLines);
+            view().requestRedraw();
+            const QImage image = view().grabImage();
+            const bool shown = iso && helperLines;
+            EXPECT_EQ(inked(image, along(0, 400)), shown) << iso << helperLines;
+            EXPECT_EQ(inked(image, along(180, 400)), shown) << iso << helperLines;
+            EXPECT_EQ(inked(image, along(90, 800)), shown) << iso << helperLines;
+            EXPECT_EQ(inked(image, along(240, 500)), shown) << iso << helperLines;
+            EXPECT_FALSE(inked(image, along(30, 400))) << iso << helperLines;  // disabled
+            EXPECT_FALSE(inked(image, along(45, 400))) << iso << helperLines;
+        }
+    }
+}
+
+// The pointer moving onto a narrower screen gives every tool's point beyond that screen's edge an
+// edge handle there, the four-point figure's too: without one the point could not be fetched back.
+TEST_F(PerspectiveStrokeTest, AnotherActiveScreenPlacesTheEdgeHandlesAnew) {
+    platform::FakeScreens::install({platform::FakeScreen{{0, 0, 1920, 1080}, {0, 0, 1920, 1055}, 1, "Main"},
+                                    platform::FakeScreen{{1920, 0, 1280, 1024}, {1920, 0, 1280, 1000}, 2, "Side"}});
+    start(PerspectiveToolType::FourPoint);
+    controller->trackActiveScreen({500, 500});
+    points().restoreOnePointPerspective({at({1500, 540})}, screen());
+    points().restoreFourPointPerspective({at({960, 540}), at({1500, 540}), at({960, 740})}, screen());
+    ASSERT_FALSE(points().onePointEdgeHandle);
+    ASSERT_FALSE(points().fourPointEdgeHandles[1]);
+    controller->trackActiveScreen({2500, 500});
+    ASSERT_EQ(view().activeScreen()->frame().width(), 1280);
+    ASSERT_TRUE(points().onePointEdgeHandle);
+    EXPECT_EQ(points().onePointEdgeHandle->position.x, 1260);
+    ASSERT_TRUE(points().fourPointEdgeHandles[1]);
+    EXPECT_EQ(points().fourPointEdgeHandles[1]->position.x, 1260);
+    controller->trackActiveScreen({500, 500});
+    EXPECT_FALSE(points().fourPointEdgeHandles[1]);
 }
 
 // One picture per tool (the four-point tool straight and with bent rays) and the precise angles.

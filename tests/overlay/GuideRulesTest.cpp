@@ -576,6 +576,49 @@ TEST_F(GuideRulesTest, CircularRulerHandleKeepsItsDirectionNearTheCentreUntilThe
 }
 
 // Places every ruler and draws each into one picture; the guides must show up where they lie.
+// The older followers' lines by display state: the pull line, the averaging line, both, the
+// spring's and the averaging line, the spring's line; nothing while the state's start point is not
+// a number (the pull start, or the spring's moving point for the spring's state).
+TEST_F(GuideRulesTest, IndicatorLinesOfTheOlderFollowers) {
+    using S = OverlayViewDisplayState;
+    const Point pull{200, 100}, averaging{200, 300}, spring{200, 500};  // the middle of each line
+    view->startpoint = {100, 100};
+    view->endpoint = {300, 100};
+    view->averagingStartpoint = {100, 300};
+    view->averagingEndpoint = {300, 300};
+    view->springFinalOutput = {100, 500};
+    view->springEndpoint = {300, 500};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        S state;
+        bool pullStartIsNumber, springIsNumber;
+        bool pullLine, averagingLine, springLine;
+    };
+    for (const auto& c : {Case{S::PositionPull, true, true, true, false, false},
+                          Case{S::PositionAverage, true, true, false, true, false},
+                          Case{S::PositionPullAndAverage, true, true, true, true, false},
+                          Case{S::PositionSpringAndAverage, true, true, false, true, true},
+                          Case{S::Spring, true, true, false, false, true},
+                          Case{S::PositionPullAndAverage, false, true, false, false, false},
+                          Case{S::PositionSpringAndAverage, false, true, false, false, false},
+                          Case{S::Spring, false, true, false, false, true},
+                          Case{S::Spring, true, false, false, false, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.state));
+        view->displayState = c.state;
+        view->startpoint.x = c.pullStartIsNumber ? 100 : nan;
+        view->springStartpoint = {c.springIsNumber ? 150.0 : nan, 500};
+        const QImage image = view->grabImage();
+        auto inked = [&](Point at) {
+            int ink = 0;
+            for (int dy = -1; dy <= 1; ++dy) ink += qAlpha(image.pixel(static_cast<int>(at.x), 800 - static_cast<int>(at.y) + dy));
+            return ink > 0;
+        };
+        EXPECT_EQ(inked(pull), c.pullLine);
+        EXPECT_EQ(inked(averaging), c.averagingLine);
+        EXPECT_EQ(inked(spring), c.springLine);
+    }
+}
+
 TEST_F(GuideRulesTest, EachRulerDrawsItsGuideAndHandles) {
     struct Placed {
         RulersToolType type;

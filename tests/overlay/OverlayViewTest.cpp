@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "overlay/IndicatorLines.h"
 #include "overlay/OverlayView.h"
 #include "overlay/support/QtTestApplication.h"
 #include "platform/ManualClock.h"
@@ -246,6 +247,95 @@ TEST_F(OverlayViewTest, AnEmptyStrokeIsSkippedAfterOneStep) {
     ASSERT_EQ(events.size(), 4u);
     EXPECT_NEAR(events[2].millis, 4 + 4, 1e-6);  // the empty stroke costs one 4 ms step
     EXPECT_EQ(events[2].at, Point(2, 2));
+}
+
+// The older model's two followers, stepped by hand: the spring pulls its point by a constant force
+// towards the target and posts the blend of point and target, unless position averaging is on,
+// which takes the spring's output as its own target; averaging moves its point by the amount
+// towards its target and posts it. A point that is not a number is only counted.
+TEST_F(OverlayViewTest, SpringAndAveragingFollowersStepAndPost) {
+    IndicatorLines::ControllerLink link;
+    Point previous, previousString;
+    link.previousLocation = &previous;
+    link.previousPositionStringLocation = &previousString;
+
+    // The spring step by its formula, in its order.
+    const Point s0{1, 2}, e{7, 3};
+    view->springStartpoint = s0;
+    view->springEndpoint = e;
+    view->springAmount = 0.3f;
+    Point s = s0, velocity{0, 0};
+    for (int step = 0; step < 3; ++step) {
+        IndicatorLines::physicsEngineTimer(*view, &link);
+        const double d = std::hypot(e.x - s.x, e.y - s.y);
+        const Point u{(e.x - s.x) / d, (e.y - s.y) / d};
+        const Point a{1.0 * u.x / 0.07, 1.0 * u.y / 0.07};
+        velocity = {0.97 * (velocity.x + a.x * 0.1), 0.97 * (velocity.y + a.y * 0.1)};
+        s = {s.x + velocity.x * 0.1, s.y + velocity.y * 0.1};
+        const double keep = static_cast<double>(1.0f - 0.3f), amount = static_cast<double>(0.3f);
+        const Point output{keep * e.x + amount * s.x, keep * e.y + amount * s.y};
+        EXPECT_EQ(view->springStartpoint, s) << step;
+        EXPECT_EQ(view->currentSpringVelocity, velocity) << step;
+        EXPECT_EQ(view->springFinalOutput, output) << step;
+        EXPECT_EQ(view->averagingEndpoint, output) << step;
+        EXPECT_EQ(previous, view->viewToGlobal(output));
+        EXPECT_EQ(previousString, previous);
+    }
+    EXPECT_EQ(posted().size(), 3u);
+
+    // Amount 1 posts the moving point, 0 the target; with averaging on nothing is posted.
+    struct SpringCase {
+        float amount;
+        bool averaging;
+        bool posts;
+    };
+    for (const auto& c : {SpringCase{1.0f, false, true}, SpringCase{0.0f, false, true}, SpringCase{1.0f, true, false}}) {
+        sim->clearReceived();
+        view->springStartpoint = {100, 100};
+        view->springEndpoint = {200, 100};
+        view->currentSpringVelocity = {0, 0};
+        view->springAmount = c.amount;
+        link.positionAverageEnabled = c.averaging;
+        IndicatorLines::physicsEngineTimer(*view, &link);
+        const Point expected = c.amount == 1.0f ? view->springStartpoint : Point(200, 100);
+        EXPECT_EQ(view->springFinalOutput, expected);
+        EXPECT_EQ(view->averagingEndpoint, expected);
+        const auto events = posted();
+        ASSERT_EQ(events.size(), c.posts ? 1u : 0u);
+        if (c.posts) {
+            EXPECT_EQ(events[0].type, EventType::LeftMouseDragged);
+            EXPECT_EQ(events[0].at, view->viewToGlobal(expected));
+        }
+    }
+
+    // Averaging: 0.5 halfway, 0 onto the target, 1 stays.
+    struct AveragingCase {
+        float amount;
+        Point expected;
+    };
+    for (const auto& c : {AveragingCase{0.5f, {150, 300}}, AveragingCase{0.0f, {200, 400}}, AveragingCase{1.0f, {100, 200}}}) {
+        sim->clearReceived();
+        view->averagingStartpoint = {100, 200};
+        view->averagingEndpoint = {200, 400};
+        link.positionAverageAmount = c.amount;
+        IndicatorLines::averagingEngineTimer(*view, &link);
+        EXPECT_EQ(view->averagingStartpoint, c.expected);
+        EXPECT_EQ(previous, view->viewToGlobal(c.expected));
+        ASSERT_EQ(posted().size(), 1u);
+        EXPECT_EQ(posted()[0].at, view->viewToGlobal(c.expected));
+    }
+
+    // Not a number: counted, nothing moves or is posted; without the controller nothing at all.
+    sim->clearReceived();
+    const auto counted = view->nanCounter;
+    view->startpoint = {std::nan(""), 0};
+    view->springStartpoint = {std::nan(""), 0};
+    IndicatorLines::averagingEngineTimer(*view, &link);
+    IndicatorLines::physicsEngineTimer(*view, &link);
+    EXPECT_EQ(view->nanCounter, counted + 2);
+    IndicatorLines::averagingEngineTimer(*view, nullptr);
+    EXPECT_EQ(view->nanCounter, counted + 2);
+    EXPECT_TRUE(posted().empty());
 }
 
 // Guide tools that note what the overlay asked them to draw.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "overlay/FourPointPerspective.h"
 #include "overlay/GuideRules.h"
@@ -41,6 +42,15 @@ void expectNear(Point actual, Point expected, double tolerance, const char* what
 }
 
 std::shared_ptr<RulerPoint> at(Point p) { return guides::makeRulerPoint(p, State::Locked); }
+
+// Whether any of the 3 x 3 pixels around the view point (on a 900 pt high screen) has ink.
+bool inkedAround(const QImage& image, Point at) {
+    int ink = 0;
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            ink += qAlpha(image.pixel(static_cast<int>(std::lround(at.x)) + dx, 900 - static_cast<int>(std::lround(at.y)) + dy));
+    return ink > 0;
+}
 
 class PerspectiveToolsTest : public ::testing::Test {
 protected:
@@ -193,6 +203,98 @@ TEST(VanishingPointGeometry, CircleThroughThreePoints) {
 // The rays drawn are the count the ray pickers show: the stored one, and the settings' own while no
 // count of at least one is stored (a fresh profile before its first save, a 0 stored by an earlier
 // version), and never more than the largest count they offer.
+// A precise-angles stroke as the application receives it, with and without synthetic presses:
+// held at its start (no pressure unless synthetic presses are allowed) until the pen has left
+// more than 12 pt, the fixing drag still at the start, then on the line through the start with the
+// magnet blend, and the pen-up at the lock of the last locked drag, not of the pen-up itself.
+TEST_F(PerspectiveToolsTest, PreciseAnglesStrokeFromHoldToRelease) {
+    use(PerspectiveToolType::PreciseAngles);
+    const Point s{100, 100};
+    for (const bool synthetic : {false, true}) {
+        for (const double magnet : {1.0, 0.5}) {
+            SCOPED_TRACE(std::string(synthetic ? "synthetic" : "held") + " magnet " + std::to_string(magnet));
+            allowSynthetic(synthetic);
+            view->perspectiveMagnetValue = magnet;
+            const auto posted = guides::syntheticPressesPosted();
+            const Event press = down(s);
+            EXPECT_EQ(press.type(), synthetic ? EventType::MouseMoved : EventType::LeftMouseDown);
+            EXPECT_EQ(press.integerValue(EventField::TabletPressure), synthetic ? 30000 : 0);
+            // Inside the 12 pt circle (exactly 12 included): held at the start, or passed as it came.
+            for (const Point p : {Point(105, 108), Point(112, 100)}) {
+                const Event held = drag(p);
+                EXPECT_EQ(held.type(), EventType::LeftMouseDragged);
+                EXPECT_EQ(viewOf(held), synthetic ? p : s);
+                EXPECT_EQ(held.integerValue(EventField::TabletPressure), synthetic ? 30000 : 0);
+                EXPECT_EQ(held.doubleValue(EventField::MousePressure), synthetic ? 0.5 : 0.0);
+            }
+            EXPECT_FALSE(view->perspectiveVector);
+            EXPECT_EQ(guides::syntheticPressesPosted(), posted);
+            const Event fixing = drag({120, 110});  // about 63.4 degrees: the horizontal
+            EXPECT_EQ(viewOf(fixing), s);
+            EXPECT_EQ(fixing.integerValue(EventField::TabletPressure), 30000);
+            EXPECT_EQ(guides::syntheticPressesPosted(), posted + (synthetic ? 1 : 0));
+            ASSERT_TRUE(view->perspectiveVector);
+            expectNear(*view->perspectiveVector, {1, 0}, 1e-12);
+            expectNear(viewOf(drag({150, 116})), {150, 116 - 16 * magnet}, 1e-9);
+            const Event release = up({170, 130});
+            EXPECT_EQ(release.type(), EventType::LeftMouseUp);
+            expectNear(viewOf(release), {150, 116 - 16 * magnet}, 1e-9);
+            EXPECT_FALSE(view->perspectiveVector);
+        }
+    }
+    view->perspectiveMagnetValue = 1;
+
+    // A tap: with synthetic presses allowed a press is posted at the pen-up point, which the
+    // release reaches as a left-mouse-up.
+    allowSynthetic(true);
+    const auto posted = guides::syntheticPressesPosted();
+    down({300, 300});
+    const Event tap = up({303, 302});
+    EXPECT_EQ(guides::syntheticPressesPosted(), posted + 1);
+    EXPECT_EQ(tap.type(), EventType::LeftMouseUp);
+    EXPECT_EQ(viewOf(tap), Point(303, 302));
+
+    // No enabled angle with a theta: never locked; held at the start, the pen-up lands at the pen.
+    allowSynthetic(false);
+    auto& angles = tools->preciseAngles.angles;
+    angles[0]->state = GridRulersAngleState::Disabled;
+    angles[1]->state = GridRulersAngleState::Editing;
+    down(s);
+    for (const Point p : {Point(130, 100), Point(200, 180)}) {
+        const Event held = drag(p);
+        EXPECT_EQ(viewOf(held), s);
+        EXPECT_EQ(held.integerValue(EventField::TabletPressure), 0);
+    }
+    EXPECT_FALSE(view->perspectiveVector);
+    const Event free = up({210, 190});
+    EXPECT_EQ(free.type(), EventType::LeftMouseUp);
+    EXPECT_EQ(viewOf(free), Point(210, 190));
+    tools->preciseAngles.reset(*view);
+    EXPECT_EQ(tools->preciseAngles.angles.size(), 6u);
+    EXPECT_EQ(*tools->preciseAngles.angles[1]->theta, 90);
+
+    // A drag whose pen-down the tool did not see: its pressure goes, its location stays.
+    view->rulerMouseStart.reset();
+    const Event orphan = drag({400, 400});
+    EXPECT_EQ(viewOf(orphan), Point(400, 400));
+    EXPECT_EQ(orphan.integerValue(EventField::TabletPressure), 0);
+}
+
+// A stroke released right after its fixing drag ends on its own line at the pen: the last locked
+// drag of an earlier stroke (another tool's included) has nothing to say about where it ends.
+TEST_F(PerspectiveToolsTest, PreciseAnglesPenUpRightAfterTheFixingDragEndsAtThePen) {
+    use(PerspectiveToolType::PreciseAngles);
+    down({100, 100});
+    drag({120, 110});
+    drag({500, 105});
+    up({500, 105});
+    down({100, 300});
+    EXPECT_EQ(viewOf(drag({101, 330})), Point(100, 300));  // fixes the vertical
+    const Event release = up({102, 340});
+    EXPECT_EQ(release.type(), EventType::LeftMouseUp);
+    expectNear(viewOf(release), {100, 340}, 1e-9);
+}
+
 TEST_F(PerspectiveToolsTest, TheRayCountIsTheOneThePickersShow) {
     auto& d = store.defaults();
     store.loadPersistedSettings();
@@ -299,6 +401,91 @@ TEST_F(PerspectiveToolsTest, TwoPointDirectionsAndShiftFromTheKeyState) {
         up({800, 230});
         if (shiftKey) setKey(shiftKey, false);
     }
+}
+
+// The two points placed one after the other (the second follows the pointer with the right-angle
+// snap), dragged with the collision step and the snap, and placed anew after a double click on a
+// carried point; the release that places the second point ends a stroke only once a tracker exists.
+TEST_F(PerspectiveToolsTest, TwoPointPlacingDraggingAndPlacingAnew) {
+    use(PerspectiveToolType::TwoPoint);
+    auto& [p1, p2] = points().twoPointVanishingPoints;
+    hover({300, 300});
+    EXPECT_EQ(down({300, 300}).type(), EventType::MouseMoved);
+    EXPECT_EQ(up({300, 300}).type(), EventType::MouseMoved);
+    EXPECT_EQ(p1->state, State::Locked);
+    hover({700, 302});
+    ASSERT_TRUE(p2);
+    EXPECT_EQ(p2->state, State::Initialising);
+    hover({800, 303});  // within 2 degrees of P1's horizontal: on it, at its distance
+    expectNear(p2->position, {300 + std::hypot(500, 3), 300}, 1e-9);
+    EXPECT_EQ(down({800, 303}).type(), EventType::MouseMoved);
+    EXPECT_EQ(p2->position, Point(800, 303));  // the press puts it under the pen as it is
+    EXPECT_EQ(up({801, 303}).type(), EventType::MouseMoved);  // no tracker yet: no stroke to end
+    const auto stored = store.perspectiveTwoPointData();
+    ASSERT_TRUE(stored && stored->size() == 2);
+    EXPECT_EQ((*stored)[1]->position, Point(800, 303));
+
+    // A drag of P1 towards P2: stops on the first colliding candidate, then sits at it until a
+    // candidate clears P2's square; a position on P2's horizontal stays there.
+    points().restoreTwoPointPerspective({at({500, 500}), at({900, 500})}, screen);
+    hover({10, 10});  // the tracker
+    down({500, 500});
+    ASSERT_EQ(p1->state, State::RepositionDrag);
+    const struct {
+        Point pen, position;
+        bool colliding;
+    } steps[] = {{{700, 600}, {700, 600}, false},
+                 {{890, 505}, {700, 600}, true},
+                 {{895, 500}, {890, 505}, true},
+                 {{600, 500}, {600, 500}, false}};
+    for (const auto& step : steps) {
+        EXPECT_EQ(drag(step.pen).type(), EventType::MouseMoved);
+        EXPECT_EQ(p1->position, step.position) << step.pen.x;
+        EXPECT_EQ(p1->isColliding, step.colliding) << step.pen.x;
+    }
+    EXPECT_EQ(up({600, 500}).type(), EventType::MouseMoved);
+    EXPECT_EQ(p1->state, State::Locked);
+    EXPECT_EQ(store.perspectiveTwoPointData()->front()->position, Point(600, 500));
+    down({900, 500});
+    drag({1000, 510});  // about 88.6 degrees from P1: snapped onto its horizontal
+    expectNear(p2->position, {600 + std::hypot(400, 10), 500}, 1e-9);
+    up({1000, 510});
+
+    // Without P2 a dragged P1 follows the pen less its grab offset, modifiers or not.
+    p2 = nullptr;
+    guides::setState(p1, State::RepositionDrag);
+    p1->mouseOffset = {3, 2};
+    drag({400, 400}, {5, 5}, platform::EventFlag::Shift);
+    EXPECT_EQ(p1->position, Point(397, 398));
+
+    // A double click on a carried point: P2 and both edge handles go, P1 is placed anew from the
+    // pen, nothing stays stored; the release placing P2 then ends the tracker's stroke as a click.
+    allowSynthetic(true);
+    points().restoreTwoPointPerspective({at({500, 500}), at({2000, 500})}, screen);
+    ASSERT_TRUE(points().twoPointEdgeHandles[1]);
+    down({500, 500});
+    up({500, 500});
+    ASSERT_EQ(p1->state, State::RepositionHover);
+    down({510, 500}, 2);
+    up({510, 500}, 2);
+    EXPECT_FALSE(p2);
+    EXPECT_FALSE(points().twoPointEdgeHandles[0]);
+    EXPECT_FALSE(points().twoPointEdgeHandles[1]);
+    EXPECT_EQ(p1->state, State::Initialising);
+    EXPECT_EQ(p1->position, Point(510, 500));
+    EXPECT_FALSE(store.defaults().objectForKey("perspectiveTwoPointData"));
+    EXPECT_FALSE(store.perspectiveTwoPointData());
+    down({510, 500});
+    up({510, 500});
+    hover({900, 700});
+    const auto posted = guides::syntheticPressesPosted();
+    EXPECT_EQ(down({900, 700}).type(), EventType::MouseMoved);
+    const Event placing = up({902, 701});
+    EXPECT_EQ(placing.type(), EventType::LeftMouseUp);
+    EXPECT_EQ(viewOf(placing), Point(902, 701));
+    EXPECT_EQ(guides::syntheticPressesPosted(), posted + 1);
+    EXPECT_EQ(p2->state, State::Locked);
+    ASSERT_TRUE(store.perspectiveTwoPointData());
 }
 
 TEST_F(PerspectiveToolsTest, FourPointStrokeStraightOrAlongTheAxisCircle) {
@@ -447,6 +634,290 @@ TEST_F(PerspectiveToolsTest, EdgeHandleIsATrianglePointingAtItsPoint) {
     EXPECT_FALSE(inked(1430, 450));  // beyond the tip
     EXPECT_TRUE(inked(1413, 450));   // the base, 8 pt behind
     EXPECT_FALSE(inked(1426, 456));  // beside the tip
+}
+
+// What the screen shows of a vanishing point's rays: n rays, ray 0 straight up and the others
+// turning clockwise, four screen widths long; drawn while the point is placed or moved, or always
+// with helper lines, and then fainter (0.2 against 0.5) unless the point is carried or dragged.
+// The line through two points runs twice the screen's width times their distance to either side.
+TEST_F(PerspectiveToolsTest, RaysAndPairLineOnTheScreen) {
+    auto& d = store.defaults();
+    d.setInteger("perspectiveRayAmount", 16);
+    view->displayState = OverlayViewDisplayState::OneLockedPerspective;
+    // The ink of a short stretch across the point (x, y) of the view, along the x or the y axis.
+    auto inkAcross = [&](const QImage& image, Point at, bool alongX) {
+        int sum = 0;
+        for (int k = -6; k <= 6; ++k) {
+            const int x = static_cast<int>(at.x) + (alongX ? k : 0), y = 900 - static_cast<int>(at.y) + (alongX ? 0 : k);
+            sum += qAlpha(image.pixel(x, y));
+        }
+        return sum;
+    };
+    auto picture = [&](Point position, State state, bool helperLines) {
+        d.setBool("showHelperLines", helperLines);
+        points().restoreOnePointPerspective({at(position)}, screen);
+        guides::setState(points().onePointVanishingPoint, state);
+        return view->grabImage();
+    };
+
+    // Directions: rays 0, 4, 8 and 12 up, right, down, left; nothing half-way between two rays.
+    const QImage rays = picture({720, 450}, State::RepositionDrag, false);
+    const double step = 2 * M_PI / 16;
+    for (int i = 0; i < 16; ++i) {
+        for (const double offset : {0.0, step / 2}) {
+            const double a = i * step + offset;
+            const Point p = Point(720, 450) + Point(std::sin(a), std::cos(a)) * 200;
+            EXPECT_EQ(inkedAround(rays, p), offset == 0) << "ray " << i << (offset == 0 ? "" : " and a half");
+        }
+    }
+
+    // Alpha by state and helper lines, measured across the upward ray.
+    const int full = inkAcross(rays, {720, 650}, true);
+    ASSERT_GT(full, 0);
+    struct Case {
+        State state;
+        bool helperLines;
+        double alpha;  // 0: no rays
+    };
+    for (const auto& c : {Case{State::Locked, false, 0}, Case{State::Detected, false, 0}, Case{State::Locked, true, 0.2},
+                          Case{State::Detected, true, 0.2}, Case{State::Initialising, true, 0.2},
+                          Case{State::Initialising, false, 0.5}, Case{State::Calculating, false, 0.5},
+                          Case{State::RepositionHover, false, 0.5}, Case{State::RepositionHover, true, 0.5},
+                          Case{State::RepositionDrag, true, 0.5}}) {
+        const int ink = inkAcross(picture({720, 450}, c.state, c.helperLines), {720, 650}, true);
+        const std::string what = "state " + std::to_string(static_cast<int>(c.state)) + (c.helperLines ? " helper lines" : "");
+        if (c.alpha == 0)
+            EXPECT_EQ(ink, 0) << what;
+        else
+            EXPECT_NEAR(static_cast<double>(ink) / full, c.alpha / 0.5, 0.1) << what;
+    }
+
+    // Length: from a point 5000 pt left of the screen the rightward ray reaches x = 760.
+    const QImage far = picture({-5000, 450}, State::RepositionDrag, false);
+    EXPECT_GT(inkAcross(far, {700, 450}, false), 0);
+    EXPECT_EQ(inkAcross(far, {820, 450}, false), 0);
+
+    // The pair line of two Locked points 2 pt apart, 5000 pt left: 2 x 1440 x 2 = 5760 to the right.
+    d.setBool("showHelperLines", false);
+    use(PerspectiveToolType::TwoPoint);
+    view->displayState = OverlayViewDisplayState::TwoLockedPerspective;
+    points().restoreTwoPointPerspective({at({-5000, 450}), at({-4998, 450})}, screen);
+    const QImage line = view->grabImage();
+    EXPECT_GT(inkAcross(line, {700, 450}, false), 0);
+    EXPECT_EQ(inkAcross(line, {820, 450}, false), 0);
+}
+
+// Which rays the four-point figure shows: all three parts while a point is moved or with helper
+// lines, none otherwise; a highlighted part alone whatever the rest says; an axis in bent-ray mode
+// as arcs through its two vanishing points instead of straight rays.
+TEST_F(PerspectiveToolsTest, FourPointRaysOfTheHighlightedPartOrAll) {
+    auto& d = store.defaults();
+    d.setInteger("perspectiveRayAmount", 8);
+    view->displayState = OverlayViewDisplayState::FourLockedPerspective;
+    // The default figure: centre (720, 450), first (920, 450), second (720, 650). Each spot lies on a
+    // ray of one part only (ray 0 along the first axis), away from the axis lines.
+    const Point centreRay{720 + 60 * M_SQRT1_2, 450 + 60 * M_SQRT1_2};  // the centre's 45 degrees
+    const Point firstAxisRay{920, 550};                                     // up from the first point
+    const Point secondAxisRay{820, 650};                                    // right of the second point
+    const Point firstAxisArc = Point(720, 450) + Point(std::cos(3 * M_PI / 8), std::sin(3 * M_PI / 8)) * 200;  // the circle through all four
+    struct Case {
+        std::optional<int> highlight;
+        bool helperLines, carried, bent;
+        bool centre, first, second, arc;
+    };
+    for (const auto& c : {Case{std::nullopt, false, false, false, false, false, false, false},
+                          Case{std::nullopt, true, false, false, true, true, true, false},
+                          Case{std::nullopt, false, true, false, true, true, true, false},
+                          Case{0, true, true, false, true, false, false, false},
+                          Case{1, false, false, false, false, true, false, false},
+                          Case{2, false, false, false, false, false, true, false},
+                          Case{1, false, false, true, false, false, false, true},
+                          Case{3, true, true, false, false, false, false, false}}) {
+        SCOPED_TRACE("highlight " + (c.highlight ? std::to_string(*c.highlight) : std::string("none")) +
+                     (c.helperLines ? " helper lines" : "") + (c.carried ? " carried" : "") + (c.bent ? " bent" : ""));
+        d.setBool("showHelperLines", c.helperLines);
+        points().defaultFourPointPerspective(screen);
+        if (c.carried) guides::setState(points().fourPointPerspectivePoints[2], State::RepositionHover);
+        points().fourPointHighlightIndex = c.highlight;
+        points().fourPointBentRaysEnabled = c.bent;
+        const QImage image = view->grabImage();
+        EXPECT_EQ(inkedAround(image, centreRay), c.centre);
+        EXPECT_EQ(inkedAround(image, firstAxisRay), c.first);
+        EXPECT_EQ(inkedAround(image, secondAxisRay), c.second);
+        EXPECT_EQ(inkedAround(image, firstAxisArc), c.arc);
+    }
+}
+
+// The four-point figure placed from nothing: the centre, the first point (Shift: exactly
+// horizontal or vertical from the centre), the second point kept on the perpendicular of the first
+// axis; the space bar carries the whole figure with a carried point; a double click on the carried
+// centre clears the figure and its stored key and starts again at the pen, where a press alone
+// places a missing point.
+TEST_F(PerspectiveToolsTest, FourPointPlacingCarryingAndStartingAnew) {
+    use(PerspectiveToolType::FourPoint);
+    auto& [centre, first, second] = points().fourPointPerspectivePoints;
+    hover({700, 400});
+    ASSERT_TRUE(centre);
+    EXPECT_EQ(centre->state, State::Initialising);
+    hover({720, 450});
+    EXPECT_EQ(centre->position, Point(720, 450));
+    EXPECT_EQ(down({720, 450}).type(), EventType::MouseMoved);
+    EXPECT_EQ(up({720, 450}).type(), EventType::MouseMoved);
+    EXPECT_EQ(centre->state, State::Locked);
+
+    hover({900, 470});
+    ASSERT_TRUE(first);
+    setKey(56, true);
+    hover({900, 480});
+    expectNear(first->position, {720 + std::hypot(180, 30), 450}, 1e-9);
+    setKey(56, false);
+    down({902, 450});
+    up({902, 450});
+    EXPECT_EQ(first->state, State::Locked);
+    EXPECT_FALSE(store.perspectiveFourPointData());  // incomplete: nothing stored
+
+    hover({750, 600});
+    ASSERT_TRUE(second);
+    hover({760, 620});  // on the perpendicular of the first axis, at the pointer's distance
+    expectNear(second->position, {720, 450 + std::hypot(40, 170)}, 1e-9);
+    down({720, 625});
+    EXPECT_EQ(up({720, 625}).type(), EventType::MouseMoved);
+    EXPECT_EQ(second->state, State::Locked);
+    const auto stored = store.perspectiveFourPointData();
+    ASSERT_TRUE(stored && stored->size() == 3);
+    EXPECT_EQ((*stored)[1]->position, Point(902, 450));
+    EXPECT_EQ((*stored)[2]->position, Point(720, 625));
+    hover({10, 10});  // the tracker
+    ASSERT_TRUE(points().fourPointStrokeTracker);
+
+    // The space bar: the carried first point takes the pointer, the others follow it.
+    down({902, 450});
+    up({902, 450});
+    ASSERT_EQ(first->state, State::RepositionHover);
+    view->isHoldingDownSpaceBar = true;
+    hover({950, 500});
+    view->isHoldingDownSpaceBar = false;
+    EXPECT_EQ(first->position, Point(950, 500));
+    expectNear(centre->position, {768, 500}, 1e-9);
+    expectNear(second->position, {768, 675}, 1e-9);
+    EXPECT_EQ(up({950, 500}).type(), EventType::MouseMoved);
+    EXPECT_EQ(first->state, State::Locked);
+
+    // A double click on the carried centre.
+    down({768, 500});
+    up({768, 500});
+    ASSERT_EQ(centre->state, State::RepositionHover);
+    down({768, 500}, 2);
+    up({770, 501}, 2);
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(points().fourPointStrokeTracker);
+    EXPECT_EQ(centre->state, State::Initialising);
+    EXPECT_EQ(centre->position, Point(770, 501));
+    EXPECT_FALSE(store.defaults().objectForKey("perspectiveFourPointData"));
+    EXPECT_FALSE(store.perspectiveFourPointData());
+    up({770, 501});
+    EXPECT_EQ(centre->state, State::Locked);
+    EXPECT_EQ(down({900, 501}).type(), EventType::MouseMoved);  // no hover before: the press places it
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->state, State::Initialising);
+    EXPECT_EQ(first->position, Point(900, 501));
+}
+
+// A three-point stroke whose held part passed over the third point (the hover marks it Detected)
+// ends normally; a hover during the locked part changes no point; a double click on a carried
+// point takes the second and third away with the edge handles, places the first anew at the pen
+// and keeps the tracker.
+TEST_F(PerspectiveToolsTest, ThreePointStrokeOverAPointAndPlacingAnew) {
+    use(PerspectiveToolType::ThreePoint);
+    auto& points3 = points().threePointVanishingPoints;
+    points().restoreThreePointPerspective({at({300, 300}), at({700, 800}), at({1100, 300})}, screen);
+    hover({10, 10});
+    down({1090, 300});
+    hover({1098, 300});
+    EXPECT_EQ(points3[2]->state, State::Detected);
+    EXPECT_EQ(viewOf(drag({1098, 300})), Point(1090, 300));
+    EXPECT_EQ(viewOf(drag({1090, 330})), Point(1090, 300));  // fixed: towards the second point
+    ASSERT_TRUE(view->perspectiveVector);
+    const Point direction = guides::unit(Point(1090, 300) - Point(700, 800));
+    hover({1100, 300});
+    hover({300, 300});
+    EXPECT_EQ(points3[0]->state, State::Locked);
+    EXPECT_EQ(points3[2]->state, State::Detected);
+    const Point p = viewOf(drag({1000, 420}));
+    EXPECT_NEAR(guides::cross(p - Point(1090, 300), direction), 0, 1e-3);
+    const Event release = up({1000, 420});
+    EXPECT_EQ(release.type(), EventType::LeftMouseUp);
+    EXPECT_NEAR(guides::cross(viewOf(release) - Point(1090, 300), direction), 0, 1e-3);
+    EXPECT_FALSE(view->perspectiveVector);
+    EXPECT_EQ(points().threePointStrokeTracker->state, State::RepositionHover);
+
+    down({700, 800});
+    up({700, 800});
+    ASSERT_EQ(points3[1]->state, State::RepositionHover);
+    down({700, 800}, 2);
+    up({702, 801}, 2);
+    EXPECT_FALSE(points3[1]);
+    EXPECT_FALSE(points3[2]);
+    EXPECT_EQ(points3[0]->state, State::Initialising);
+    EXPECT_EQ(points3[0]->position, Point(702, 801));
+    EXPECT_TRUE(points().threePointStrokeTracker);
+    EXPECT_FALSE(store.defaults().objectForKey("perspectiveThreePointData"));
+    EXPECT_FALSE(store.perspectiveThreePointData());
+
+    // The edge handle of a point taken away goes with it: it would point at nothing and, pressed
+    // once the points are placed again, throw a point onto it.
+    points().restoreThreePointPerspective({at({300, 300}), at({700, 800}), at({2000, 450})}, screen);
+    ASSERT_TRUE(points().threePointEdgeHandles[2]);
+    down({700, 800});
+    up({700, 800});
+    down({700, 800}, 2);
+    up({700, 800}, 2);
+    for (const auto& handle : points().threePointEdgeHandles) EXPECT_FALSE(handle);
+}
+
+// Three points: the direction from a point towards the stroke start (straight above it 360, right
+// 90, below 180, left 270); a press on an edge handle wins over a point's square, the lower index
+// over a higher one; each moving step of a drag decides on its own.
+TEST_F(PerspectiveToolsTest, ThreePointDirectionsGrabOrderAndMovingSteps) {
+    use(PerspectiveToolType::ThreePoint);
+    auto& points3 = points().threePointVanishingPoints;
+    points().restoreThreePointPerspective({at({300, 300}), at({700, 800}), at({1100, 300})}, screen);
+    hover({10, 10});
+    for (const auto& [start, theta] : {std::pair{Point(1100, 400), 360.0}, std::pair{Point(1200, 300), 90.0},
+                                       std::pair{Point(1100, 200), 180.0}, std::pair{Point(1000, 300), 270.0}}) {
+        down(start);
+        EXPECT_FLOAT_EQ(*points().threePointDirectionAngles[2]->theta, theta) << start.x << ", " << start.y;
+        up(start);
+    }
+
+    points().restoreThreePointPerspective({at({300, 300}), at({700, 800}), at({2000, 450})}, screen);
+    const auto handle = points().threePointEdgeHandles[2];
+    ASSERT_TRUE(handle);
+    const Point h = handle->position;
+    points3[1]->position = h + Point(0, 5);  // the second point's square holds the press as well
+    down(h + Point(0, 2));
+    EXPECT_EQ(points3[2]->state, State::RepositionDrag);
+    EXPECT_EQ(points3[2]->position, h);
+    EXPECT_EQ(points3[1]->state, State::Locked);
+    EXPECT_FALSE(points().threePointEdgeHandles[2]);
+    up(h + Point(0, 2));
+    up(h + Point(0, 2));  // picked up by the tap, put down by the next release
+
+    points().restoreThreePointPerspective({at({500, 500}), at({510, 505}), at({1100, 300})}, screen);
+    down({505, 502});
+    EXPECT_EQ(points3[0]->state, State::RepositionDrag);
+    EXPECT_EQ(points3[1]->state, State::Locked);
+    up({505, 502});
+    up({505, 502});
+
+    // The third point dragged into the first point's square only: the step against the first stops
+    // it, the step against the second moves it there.
+    points().restoreThreePointPerspective({at({500, 500}), at({900, 900}), at({1100, 300})}, screen);
+    down({1100, 300});
+    drag({505, 505});
+    EXPECT_EQ(points3[2]->position, Point(505, 505));
+    EXPECT_FALSE(points3[2]->isColliding);
 }
 
 TEST_F(PerspectiveToolsTest, FourPointPressOnAMirrorTakesItsPoint) {
