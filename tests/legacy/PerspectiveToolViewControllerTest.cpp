@@ -159,6 +159,39 @@ TEST_F(PerspectiveToolViewControllerTest, TypedVanishingPointsMoveTheOverlaysPoi
     EXPECT_EQ(tools().vanishingPoints.twoPointVanishingPoints[0]->position, (Point{100, 450}));
 }
 
+// The editors show a point's offset from the screen's centre cut to whole points toward zero;
+// loading sends the exact point back while the popover is on screen, and moves nothing while it
+// is not.
+TEST_F(PerspectiveToolViewControllerTest, StoredPointsShowAsWholeOffsetsAndComeBackExact) {
+    storePoints("perspectiveThreePointData", {{720.5, 449.5}, {-100.75, 1000.25}, {1440, 0}});
+    defaults().setInteger("perspectiveToolType", 3);
+    settings().loadPersistedSettings();
+    auto c = open();
+    ASSERT_TRUE(c);
+    auto& g = tools().vanishingPoints;
+    ASSERT_TRUE(g.threePointVanishingPoints[0] && g.threePointVanishingPoints[1]);
+    const PerspectivePointView* editors[] = {c->threePointPerspectivePointView_1.get(),
+                                             c->threePointPerspectivePointView_2.get(),
+                                             c->threePointPerspectivePointView_3.get()};
+    const std::pair<const char*, const char*> shown[] = {{"0", "0"}, {"-820", "550"}, {"720", "-450"}};
+    const Point exact[] = {{720.5, 449.5}, {-100.75, 1000.25}, {1440, 0}};
+    for (auto visible : {true, false}) {
+        SCOPED_TRACE(visible ? "on screen" : "closed");
+        if (!visible) bar().perspectiveToolPopover->close();
+        for (auto& point : g.threePointVanishingPoints) point->position = Point{1, 1};
+        for (const auto* editor : editors) {
+            editor->xCoordinateNumberBox->textField->setStringValue("");
+            editor->yCoordinateNumberBox->textField->setStringValue("");
+        }
+        c->loadStateFromDefaults();
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(editors[k]->xCoordinateNumberBox->textField->stringValue(), shown[k].first) << k;
+            EXPECT_EQ(editors[k]->yCoordinateNumberBox->textField->stringValue(), shown[k].second) << k;
+            EXPECT_EQ(g.threePointVanishingPoints[k]->position, visible ? exact[k] : Point(1, 1)) << k;
+        }
+    }
+}
+
 TEST_F(PerspectiveToolViewControllerTest, TilesAndBoxesEditTheOverlaysPreciseAngles) {
     settings().setPowerEnabled(true);  // the guide tools follow their switches only with the power on
     settings().savePersistedSettings();
