@@ -1,6 +1,7 @@
 #include "legacy/GuideToolPopover.h"
 
 #include "legacy/LegacyArtwork.h"
+#include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 
 namespace nw::guide_popover {
@@ -39,7 +40,10 @@ void magnetSliderFollows(MagnetiserSliderView& view, MenuButton::ActivationState
 }
 
 bool storedToggleIsOn(const platform::UserDefaults& defaults, const std::string& key) {
-    return defaults.contains(key) && defaults.doubleForKey(key) == 1.0;
+    // Only a stored number counts (the store's true reads as 1): a text such as "1" is no switch.
+    const auto value = defaults.objectForKey(key);
+    if (!value || !(value->isNumber() || value->isBool())) return false;
+    return defaults.doubleForKey(key) == 1.0;
 }
 
 void loadMagnet(MagnetiserSliderView& view, const platform::UserDefaults& defaults, const std::string& toggleKey,

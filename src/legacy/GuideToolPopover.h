@@ -26,7 +26,7 @@ void switchOff(MenuButton& button);
 // The slider (and its cell) take the on/off state of the tool button; it is redrawn.
 void magnetSliderFollows(MagnetiserSliderView& view, MenuButton::ActivationState state);
 
-// A stored switch is on only when it holds exactly 1.
+// A stored switch is on only when it holds the number 1 (a text or anything else is off).
 bool storedToggleIsOn(const platform::UserDefaults& defaults, const std::string& key);
 // Step by step as a load does it: the slider follows the stored switch, takes the stored strength
 // (1.0 when absent) and reports it, which stores it again and passes it to the overlay.

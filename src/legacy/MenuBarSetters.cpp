@@ -249,6 +249,12 @@ void MenuBarViewController::perspectiveMagnetValueChanged(double value) {
 // The popover's working set itself: its later edits reach the tool without another call.
 void MenuBarViewController::preciseAnglesChanged(const AngleList& angles) {
     markPresetActive(false);
+    preciseAnglesShown(angles);
+}
+
+// Opening the perspective popover shows the stored set again: the tool takes the popover's set,
+// the active preset stays (a look at a popover is no edit).
+void MenuBarViewController::preciseAnglesShown(const AngleList& angles) {
     if (auto* tools = guideTools()) tools->preciseAngles.angles = angles;
     redrawOverlay();
     settingsDidChangeInDefaults();

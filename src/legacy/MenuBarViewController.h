@@ -203,6 +203,7 @@ public:
     void rulersMagnetValueChanged(double value) override;
     void perspectiveMagnetValueChanged(double value) override;
     void preciseAnglesChanged(const AngleList& angles) override;
+    void preciseAnglesShown(const AngleList& angles) override;
     void setRulersEnabled(bool on);
     void setPerspectiveEnabled(bool on);
     void applyRulersDisplayState();

@@ -331,6 +331,14 @@ std::string PerspectiveToolViewController::angleText(double degrees) {
 }
 
 void PerspectiveToolViewController::loadStoredAngles() {
+    // Showing what is stored (the popover opening, a reload) edits nothing: the active preset stays.
+    const bool wasShowing = showingStoredAngles_;
+    showingStoredAngles_ = true;
+    struct Restore {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{showingStoredAngles_, wasShowing};
     const auto data = userDefaults().dataForKey(kPreciseAnglesKey);
     if (!data) {
         // None stored (the bar stores none of its own at a start): the set the overlay shows.
@@ -366,7 +374,9 @@ void PerspectiveToolViewController::showAngles(const AngleList& list) {
 
 void PerspectiveToolViewController::saveAngles() {
     userDefaults().set(kPreciseAnglesKey, archiveSetting(rulersView->angles));
-    if (delegate) delegate->preciseAnglesChanged(rulersView->angles);
+    if (!delegate) return;
+    if (showingStoredAngles_) delegate->preciseAnglesShown(rulersView->angles);
+    else delegate->preciseAnglesChanged(rulersView->angles);
 }
 
 std::optional<int> PerspectiveToolViewController::boxIndex(const ToggleableNumberBox& sender) const {

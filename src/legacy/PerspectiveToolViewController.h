@@ -40,8 +40,10 @@ public:
     virtual void perspectiveToolSelected(PerspectiveToolType tool, MenuButton::ActivationState state) = 0;
     virtual void perspectiveToolPopoverMouseExited() = 0;
     virtual void perspectiveMagnetValueChanged(double value) = 0;
-    // The popover's working set itself (the same objects).
+    // The popover's working set itself (the same objects), after an edit of the user's.
     virtual void preciseAnglesChanged(const AngleList& angles) = 0;
+    // The same, as the popover shows the stored set again (opening, a reload): nothing was edited.
+    virtual void preciseAnglesShown(const AngleList& angles) = 0;
     // Points in the overlay view's coordinates.
     virtual void onePointVanishingPointMoved(platform::Point to, bool isDragging) = 0;
     virtual void twoPointVanishingPointMoved(platform::Point to, int index, bool isDragging) = 0;
@@ -137,6 +139,8 @@ private:
     std::optional<int> boxIndex(const ToggleableNumberBox& sender) const;
 
     platform::UserDefaults* defaults_;
+    // The stored set is being shown: what the boxes report while it is, is no edit.
+    bool showingStoredAngles_ = false;
 };
 
 class DetachedPerspectiveToolViewController final : public DetachedToolViewController<PerspectiveToolViewController> {

@@ -13,6 +13,7 @@ namespace nw {
 namespace {
 
 using platform::Point;
+using platform::Rect;
 using platform::UIEvent;
 using platform::UIEventType;
 using platform::WindowActivation;
@@ -96,6 +97,34 @@ TEST_F(LegacyFocusTest, LeavingTheBarGivesTheFocusBackOnlyWhereItCan) {
         if (c.logged) {
             EXPECT_TRUE(log.contains(c.logged)) << c.logged;
         }
+    }
+}
+
+// A popover closing gives the focus back unless the pointer is in the bar's window shrunk by
+// 165 points at its top and at its bottom.
+TEST_F(LegacyFocusTest, APopoverClosingGivesTheFocusBackOutsideTheBarsMiddleBand) {
+    defaults().setBool(LegacyFocus::kAutomaticFocusSwitchingKey, true);
+    auto& b = show();
+    const Rect f = menuBar.window->frame();
+    ASSERT_GT(f.size.height, 330);
+    struct Case {
+        const char* name;
+        Point at;
+        bool requested;
+    };
+    const Case cases[] = {
+        {"the middle", {f.midX(), f.midY()}, false},
+        {"just inside the band's top", {f.midX(), f.maxY() - 166}, false},
+        {"within 165 of the top", {f.midX(), f.maxY() - 100}, true},
+        {"within 165 of the bottom", {f.midX(), f.minY() + 100}, true},
+        {"beside the window", {f.maxX() + 20, f.midY()}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        windows = FakeWindowSystem{};
+        UIEvent::simulateMouseLocation(c.at);
+        b.returnFocusIfPointerOutside();
+        EXPECT_EQ(windows.requests.size(), c.requested ? 1u : 0u);
     }
 }
 

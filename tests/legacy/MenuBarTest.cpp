@@ -314,6 +314,263 @@ TEST_F(MenuBarTest, PositionStagesAndGuideToolsExcludeEachOther) {
     EXPECT_TRUE(b.positionAverage->isOn());
 }
 
+// The rulers switched on while pull and average are on park those two (in the order string,
+// gravity, pull, average), switch all four position stages and the perspective off; switched off
+// they press pull and then average back on.
+TEST_F(MenuBarTest, ARulerParksPullAndAverageAndPressesThemBackInOrder) {
+    settings().setPowerEnabled(true);  // the guide tools follow their switches only with the power on
+    settings().savePersistedSettings();
+    auto& b = show();
+    test::click(*b.positionAverage);
+    test::click(*b.positionPull);
+    b.perspectiveToolSelected(PerspectiveToolType::OnePoint, AS::Enabled);
+    ASSERT_TRUE(b.perspective->isOn());
+    ASSERT_FALSE(b.positionPull->isOn()) << "the perspective parked them";
+    b.perspectiveToolSelected(PerspectiveToolType::OnePoint, AS::Disabled);
+    ASSERT_TRUE(b.positionPull->isOn() && b.positionAverage->isOn());
+
+    b.perspectiveToolSelected(PerspectiveToolType::TwoPoint, AS::Enabled);
+    b.rulersToolSelected(RulersToolType::Circular, AS::Enabled);
+    EXPECT_FALSE(b.perspective->isOn());
+    EXPECT_EQ(defaults().integerForKey("perspectiveToggle"), 0);
+    EXPECT_EQ(defaults().integerForKey("rulersToggle"), 1);
+    EXPECT_TRUE(tools().currentRulersEnabled);
+    EXPECT_FALSE(tools().currentPerspectiveEnabled);
+
+    // Straight from the stages: the rulers park pull and average.
+    b.rulersToolSelected(RulersToolType::Circular, AS::Disabled);
+    test::click(*b.positionAverage);
+    test::click(*b.positionPull);
+    ASSERT_TRUE(b.positionPull->isOn() && b.positionAverage->isOn());
+    b.rulersToolSelected(RulersToolType::Bendy, AS::Enabled);
+    ASSERT_TRUE(b.nonRulerActivePositionModes);
+    EXPECT_EQ(*b.nonRulerActivePositionModes,
+              (std::vector<MenuButton*>{b.positionPull.get(), b.positionAverage.get()}));
+    for (MenuButton* stage : {static_cast<MenuButton*>(b.positionString.get()),
+                              static_cast<MenuButton*>(b.positionGravity.get()), b.positionPull.get(),
+                              b.positionAverage.get()})
+        EXPECT_FALSE(stage->isOn()) << static_cast<int>(*stage->type);
+    EXPECT_EQ(overlay->positionPullEnabled, false);
+    EXPECT_EQ(overlay->positionAverageEnabled(), false);
+    b.rulersToolSelected(RulersToolType::Bendy, AS::Disabled);
+    EXPECT_TRUE(b.positionPull->isOn());
+    EXPECT_TRUE(b.positionAverage->isOn());
+    EXPECT_EQ(overlay->positionPullEnabled, true);
+    EXPECT_FALSE(b.rulers->isOn());
+}
+
+// The perspective popover moves a vanishing point: held as calculating while its number is
+// dragged, locked and stored once let go; an index past the tool's points does nothing. Pointing
+// at an editor's button shows its point as hovered, grabbing it as dragged, else locked.
+TEST_F(MenuBarTest, VanishingPointsFollowTheEditorsMovesAndHighlights) {
+    using IS = MenuButton::InteractionState;
+    using State = RulerPoint::State;
+    auto& b = show();
+    auto& g = tools().vanishingPoints;
+    ASSERT_TRUE(g.onePointVanishingPoint && g.twoPointVanishingPoints[1] && g.threePointVanishingPoints[2])
+        << "the bar made every tool's points as it came on screen";
+
+    b.onePointVanishingPointMoved(Point{500, 400}, true);
+    EXPECT_EQ(g.onePointVanishingPoint->state, State::Calculating);
+    EXPECT_EQ(g.onePointVanishingPoint->position, (Point{500, 400}));
+    b.onePointVanishingPointMoved(Point{510, 420}, false);
+    EXPECT_EQ(g.onePointVanishingPoint->state, State::Locked);
+    auto stored = unarchiveSetting<RulerPointList>(*defaults().dataForKey("perspectiveOnePointData"));
+    ASSERT_TRUE(stored && stored->size() == 1u);
+    EXPECT_EQ((*stored)[0]->position, (Point{510, 420}));
+    ASSERT_TRUE(settings().perspectiveOnePointData());
+    EXPECT_EQ((*settings().perspectiveOnePointData())[0]->position, (Point{510, 420}));
+
+    b.twoPointVanishingPointMoved(Point{-300, 450}, 1, false);
+    EXPECT_EQ(g.twoPointVanishingPoints[1]->position, (Point{-300, 450}));
+    stored = unarchiveSetting<RulerPointList>(*defaults().dataForKey("perspectiveTwoPointData"));
+    ASSERT_TRUE(stored && stored->size() == 2u);
+    EXPECT_EQ((*stored)[1]->position, (Point{-300, 450}));
+    b.threePointVanishingPointMoved(Point{700, 1500}, 2, true);
+    EXPECT_EQ(g.threePointVanishingPoints[2]->state, State::Calculating);
+    const auto before = g.threePointVanishingPoints[2]->position;
+    b.threePointVanishingPointMoved(Point{1, 1}, 3, false);
+    b.twoPointVanishingPointMoved(Point{1, 1}, 2, false);
+    EXPECT_EQ(g.threePointVanishingPoints[2]->position, before) << "no fourth point";
+
+    struct Highlight {
+        IS interaction;
+        AS activation;
+        State shown;
+    };
+    for (const auto& h : {Highlight{IS::None, AS::Enabled, State::RepositionHover},
+                          Highlight{IS::Hover, AS::Enabled, State::RepositionHover},
+                          Highlight{IS::Hover, AS::Disabled, State::RepositionDrag},
+                          Highlight{IS::Pressed, AS::Disabled, State::Locked},
+                          Highlight{IS::None, AS::Disabled, State::Locked}}) {
+        SCOPED_TRACE(static_cast<int>(h.shown));
+        b.onePointVanishingPointHighlighted(h.interaction, h.activation);
+        b.twoPointVanishingPointHighlighted(h.interaction, h.activation, 0);
+        b.threePointVanishingPointHighlighted(h.interaction, h.activation, 1);
+        EXPECT_EQ(g.onePointVanishingPoint->state, h.shown);
+        EXPECT_EQ(g.twoPointVanishingPoints[0]->state, h.shown);
+        EXPECT_EQ(g.threePointVanishingPoints[1]->state, h.shown);
+    }
+}
+
+// Opening a popover or the preferences, the power switch, expanding and closing the bar leave the
+// active preset shown and stored; every other press, switching on or off, drops it.
+TEST_F(MenuBarTest, OnlyEditsDropTheActivePreset) {
+    auto& b = show();
+    struct Case {
+        const char* name;
+        MenuButton* button;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {"presets", b.presetsButton.get(), true},
+        {"pressure curve", b.pressureMap.get(), true},
+        {"rulers", b.rulers.get(), true},
+        {"perspective", b.perspective.get(), true},
+        {"preferences", b.preferencesButton.get(), true},
+        {"power", b.powerToggle.get(), true},
+        {"expand", b.expandWindowButton.get(), true},
+        {"pull", b.positionPull.get(), false},
+        {"string", b.positionString.get(), false},
+        {"gravity", b.positionGravity.get(), false},
+        {"average", b.positionAverage.get(), false},
+        {"pressure buffer", b.pressureBuffer.get(), false},
+        {"pressure average", b.pressureAverage.get(), false},
+        {"rotation", b.rotationSmooth.get(), false},
+        {"tilt", b.tiltSmooth.get(), false},
+        {"guide page", b.infoSheetButton.get(), false},
+        {"close", b.closeWindowButton.get(), true},  // last: it closes the bar
+    };
+    const char* key = PresetManager::legacyLastActivePresetKey;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A switch drops it whichever way it goes.
+        for (int press = 0; press < (c.keeps ? 1 : 2); ++press) {
+            b.markPresetActive(true);
+            defaults().setString(key, "kept");
+            const bool expandedBefore = b.expandWindowButton->isOn();
+            test::click(*c.button);
+            settle();
+            EXPECT_EQ(defaults().contains(key), c.keeps) << press;
+            EXPECT_EQ(b.presetsButton->activationState, c.keeps ? AS::Enabled : AS::Disabled) << press;
+            if (c.button == b.expandWindowButton.get()) {
+                EXPECT_NE(b.expandWindowButton->isOn(), expandedBefore);
+                ASSERT_TRUE(defaults().contains("autoColapseMenu"));
+                EXPECT_EQ(defaults().boolForKey("autoColapseMenu"), b.expandWindowButton->isOn());
+            }
+            for (auto* popover : {&b.presetsPopOver, &b.pressureMapPopover, &b.rulersToolPopover, &b.perspectiveToolPopover})
+                if (*popover && (*popover)->isShown()) (*popover)->close();
+            if (b.preferencesWindowController && b.preferencesWindowController->window())
+                b.preferencesWindowController->window()->close();
+            settle();
+        }
+    }
+    EXPECT_EQ(terminations, 1) << "the close button quits";
+}
+
+// Gravity and string are one stage and push pull out; switching one of them off takes both off.
+// Average switches the guide tools off and leaves the other position stages as they are. With the
+// rulers and the perspective both on, the power button makes the rulers the guide that is drawn.
+// Pointing at the string button lights the gravity button too.
+TEST_F(MenuBarTest, TheSpringsTwoFacesAverageAndPowerFollowTheirRules) {
+    settings().setPowerEnabled(true);
+    settings().savePersistedSettings();
+    auto& b = show();
+    test::click(*b.positionPull);
+    ASSERT_TRUE(b.positionPull->isOn());
+    test::click(*b.positionGravity);
+    EXPECT_FALSE(b.positionPull->isOn());
+    EXPECT_EQ(overlay->positionPullEnabled, false);
+    EXPECT_TRUE(b.positionString->isOn()) << "gravity takes string along";
+    EXPECT_TRUE(overlayView().physicsIsEnabled);
+    EXPECT_EQ(overlay->positionStringEnabled, true);
+    test::click(*b.positionString);
+    EXPECT_FALSE(b.positionString->isOn());
+    EXPECT_FALSE(b.positionGravity->isOn()) << "and string takes gravity along when it goes off";
+    EXPECT_FALSE(overlayView().physicsIsEnabled);
+    EXPECT_FALSE(b.positionPull->isOn()) << "switching off touches no other stage";
+
+    // Both guide tools shown as on (as a preset may leave them), pull on beside them.
+    test::click(*b.positionPull);
+    b.rulers->activationState = AS::Enabled;
+    b.perspective->activationState = AS::Enabled;
+    test::click(*b.positionAverage);
+    EXPECT_TRUE(b.positionPull->isOn());
+    EXPECT_TRUE(b.positionAverage->isOn());
+    EXPECT_FALSE(b.rulers->isOn());
+    EXPECT_FALSE(b.perspective->isOn());
+    EXPECT_FALSE(tools().currentRulersEnabled);
+    EXPECT_FALSE(tools().currentPerspectiveEnabled);
+    EXPECT_EQ(defaults().integerForKey("perspectiveToggle"), 0);
+
+    // Both stored as on (by another writer of the settings): the bar shows both.
+    settings().setRulersToolType(RulersToolType::TwoPoint);
+    settings().setRulersEnabled(true);
+    settings().setPerspectiveEnabled(true);
+    settings().savePersistedSettings();
+    settle();
+    ASSERT_TRUE(b.rulers->isOn() && b.perspective->isOn());
+    test::click(*b.powerToggle);
+    EXPECT_FALSE(tools().currentRulersEnabled);
+    EXPECT_FALSE(tools().currentPerspectiveEnabled);
+    EXPECT_EQ(overlayView().displayState, OverlayViewDisplayState::None);
+    test::click(*b.powerToggle);
+    EXPECT_TRUE(tools().currentRulersEnabled) << "the rulers win";
+    EXPECT_FALSE(tools().currentPerspectiveEnabled);
+    EXPECT_EQ(overlayView().displayState, OverlayViewDisplayState::TwoLockedRulers);
+
+    using IS = MenuButton::InteractionState;
+    for (auto [entered, partner] : {std::pair{b.positionString.get(), b.positionGravity.get()},
+                                    std::pair{b.positionGravity.get(), b.positionString.get()}}) {
+        entered->onHoverEnter();
+        EXPECT_EQ(partner->interactionState, IS::Hover);
+        entered->onHoverExit();
+        EXPECT_EQ(partner->interactionState, IS::None);
+    }
+}
+
+// A capture takes the stored ray count (a stored 1 is 16, nothing stored is 0), keeps the tool
+// points that are missing missing without making any, changes nothing on the bar, and is a new
+// entry each time, also under the same title.
+TEST_F(MenuBarTest, ACaptureKeepsMissingPointsMissingAndIsANewEntryEachTime) {
+    auto& b = show();
+    const std::pair<std::optional<std::int64_t>, std::int64_t> rays[] = {{1, 16}, {24, 24}, {std::nullopt, 0}, {360, 360}};
+    for (const auto& [stored, captured] : rays) {
+        if (stored) defaults().setInteger("perspectiveRayAmount", *stored);
+        else defaults().removeObjectForKey("perspectiveRayAmount");
+        EXPECT_EQ(b.capturePreset()->perspectiveRayAmount, captured) << stored.value_or(-1);
+    }
+
+    tools().oneLockRuler.clear();
+    tools().twoLockRuler.clear();
+    tools().circularRuler.clear();
+    auto& g = tools().vanishingPoints;
+    g.onePointVanishingPoint = nullptr;
+    g.twoPointVanishingPoints[1] = nullptr;
+    g.threePointVanishingPoints[2] = nullptr;
+    b.markPresetActive(true);
+    defaults().setString(PresetManager::legacyLastActivePresetKey, "kept");
+    b.createPreset("Same");
+    b.createPreset("Same");
+    settle();
+    const auto list = PresetManager(&defaults()).legacyPresets();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_NE(list[0]->identifier.string(), list[1]->identifier.string());
+    ASSERT_TRUE(list[1]->preset);
+    const Preset& got = *list[1]->preset;
+    EXPECT_FALSE(got.oneLockRulerPoint);
+    EXPECT_FALSE(got.twoLockRulerPoints);
+    EXPECT_FALSE(got.circularRulerPoints);
+    EXPECT_FALSE(got.perspectiveOnePointData);
+    EXPECT_FALSE(got.perspectiveTwoPointData);
+    EXPECT_FALSE(got.perspectiveThreePointData);
+    EXPECT_TRUE(got.perspectiveToggle && got.perspectiveToolType && got.perspectiveMagnetValue && got.rulersToolType);
+    EXPECT_FALSE(g.onePointVanishingPoint) << "no point is made";
+    EXPECT_FALSE(g.twoPointVanishingPoints[1]);
+    EXPECT_EQ(b.presetsButton->activationState, AS::Enabled) << "the active preset stays";
+    EXPECT_TRUE(defaults().contains(PresetManager::legacyLastActivePresetKey));
+}
+
 TEST_F(MenuBarTest, ToolButtonsOpenTheirPopoverWithoutFlippingTheirState) {
     auto& b = show();
     const bool before = b.pressureMap->isOn();

@@ -65,6 +65,59 @@ TEST_F(MenuBarWindowTest, TheGripDragsTheWindowBelowTheMenuBarAndTheReleaseStore
     EXPECT_TRUE(defaults().contains("windowPosition"));
 }
 
+// With a screen standing on top of the main one, the bar is held below the menu bar until the
+// pointer takes its top past the main screen's top, and then follows onto the upper screen. A
+// release with the bar's top-left corner on no screen stores the place but leaves the relative
+// place as it was; the overlay moves to the screen under the pointer on every release.
+TEST_F(MenuBarWindowTest, WithAScreenAboveTheBarPassesTheMenuBarOnlyOntoThatScreen) {
+    platform::FakeScreens::install({platform::FakeScreen{{0, 0, 1440, 900}, {0, 0, 1440, 875}, 1, "Main"},
+                                    platform::FakeScreen{{0, 900, 1440, 900}, {0, 900, 1440, 875}, 2, "Above"}});
+    platform::FakeScreens::setMainIndex(0);
+    auto& b = show();
+    const Rect start = menuBar.window->frame();
+    const Point grip = b.barGripArea->convertPointToScreen(Point{12, 20});
+    mouseAt(UIEventType::leftMouseDown, grip);
+    ASSERT_TRUE(b.isDragging);
+    struct Case {
+        const char* what;
+        double top;       // where the pointer would take the bar's top (origin + 217)
+        double shownTop;  // where it is
+    };
+    const Case cases[] = {
+        {"below the menu bar: free", 860, 860},
+        {"into the menu bar: held one point below it", 890, 874},
+        {"still below the main screen's top: held", 899.5, 874},
+        {"at the main screen's top: onto the screen above", 900, 900},
+        {"on the screen above", 1300, 1300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mouseAt(UIEventType::leftMouseDragged, Point{grip.x, grip.y + (c.top - (start.minY() + 217))});
+        EXPECT_DOUBLE_EQ(menuBar.window->frame().minY() + 217, c.shownTop);
+        EXPECT_DOUBLE_EQ(menuBar.window->frame().minX(), start.minX());
+    }
+    mouseAt(UIEventType::leftMouseUp, Point{grip.x, grip.y + (1300 - (start.minY() + 217))});
+    ASSERT_TRUE(overlayView().activeScreen());
+    EXPECT_DOUBLE_EQ(overlayView().activeScreen()->frame().minY(), 900) << "the overlay follows to the screen above";
+    const auto relative = unarchiveSetting<Point>(*defaults().dataForKey("windowPositionRelative"));
+    ASSERT_TRUE(relative);
+    EXPECT_DOUBLE_EQ(relative->y, (1300.0 - 900) / 900);
+
+    // Dragged to the left until its top-left corner is on no screen.
+    const Point grip2 = b.barGripArea->convertPointToScreen(Point{12, 20});
+    mouseAt(UIEventType::leftMouseDown, grip2);
+    const Point off{grip2.x - menuBar.window->frame().minX() - 50, grip2.y};
+    mouseAt(UIEventType::leftMouseDragged, off);
+    mouseAt(UIEventType::leftMouseUp, off);
+    const auto place = unarchiveSetting<Point>(*defaults().dataForKey("windowPosition"));
+    ASSERT_TRUE(place);
+    EXPECT_DOUBLE_EQ(place->x, -50);
+    const auto kept = unarchiveSetting<Point>(*defaults().dataForKey("windowPositionRelative"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, *relative) << "no screen holds the place: the relative one is kept";
+    platform::FakeScreens::setMainIndex(std::nullopt);
+}
+
 // On a screen narrower than the row (683 pt: 1366 pixels at twice the scale) the bar comes up with
 // its grip on the screen, and the pointer resting on either edge over the row slides the row's far
 // end onto the screen and back. Elsewhere on the row, or on a screen wide enough, nothing moves.

@@ -102,6 +102,24 @@ TEST_F(MenuSliderTest, KnobImageTravelsOverTheWholeControl) {
         EXPECT_DOUBLE_EQ(slider->drawnKnobRect.minX(), 2);  // centred across the bar
         EXPECT_EQ(slider->drawnKnobRect, *slider->cell().actualKnobRect);
     }
+
+    // A square image: on the horizontal cell it travels -1...185 along the 200-point bar and sits
+    // at the knob's bottom edge; a control no longer than its knob divides by 1.
+    const auto square = platform::Image::drawn(platform::Size{16, 16}, false, [](platform::GraphicsContext& g) {
+        g.setFillColor(platform::Color::gray(0.5));
+        g.fillRect(Rect{0, 0, 16, 16});
+    });
+    auto horizontal = place<HorizontalSlider>(Rect{150, 50, 200, 20});
+    horizontal->setKnobImages(square, square);
+    for (const auto& [knobMinX, imageOrigin] : {std::pair{0.0, Point{-1, 0}}, std::pair{180.0, Point{185, 0}}}) {
+        horizontal->cell().drawKnob(Rect{knobMinX, 0, 20, 20});
+        EXPECT_NEAR(horizontal->drawnKnobRect.minX(), imageOrigin.x, 1e-9) << knobMinX;
+        EXPECT_DOUBLE_EQ(horizontal->drawnKnobRect.minY(), imageOrigin.y) << knobMinX;
+    }
+    auto stub = place<MenuSlider>(Rect{300, 50, 20, 20});
+    stub->setKnobImages(square, square);
+    stub->cell().drawKnob(Rect{0, 0.5, 20, 20});
+    EXPECT_DOUBLE_EQ(stub->drawnKnobRect.minY(), (20 - 14) / 1.0 * 0.5 - 1);
 }
 
 TEST_F(MenuSliderTest, SidewaysDragsReportAHorizontalValueAndKeepTheSliderValue) {

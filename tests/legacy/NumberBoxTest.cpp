@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <algorithm>
 #include <sstream>
@@ -131,6 +133,31 @@ TEST_F(NumberBoxTest, ASingleClickTakesOverOnlyAWholeNumber) {
     test::click(*field, test::centerOf(*field));
     EXPECT_FALSE(field->isEditable());
     EXPECT_FALSE(field->isEditing());
+}
+
+// While the field is pressed or dragged it shows its own cursor: a short black bar with a white rim
+// along the top left of a 16-point image, its hot spot at the top-left corner.
+TEST_F(NumberBoxTest, APressShowsTheBarCursorAtTheTopLeft) {
+    auto field = place<LabeledNumberBoxTextField>(Rect{20, 20, 80, 22});
+    test::sendMouse(*field, UIEventType::leftMouseDown, test::centerOf(*field));
+    EXPECT_EQ(platform::Cursor::current(), LabeledNumberBoxTextField::customCursor());
+    const QCursor cursor = LabeledNumberBoxTextField::customCursor().toQCursor();
+    EXPECT_EQ(cursor.hotSpot(), QPoint(0, 0));
+    const QImage image = cursor.pixmap().toImage();
+    const double scale = image.width() / 16.0;
+    ASSERT_GT(scale, 0);
+    // Points from the top-left corner, y downward.
+    auto at = [&](double x, double y) {
+        return image.pixelColor(int((x + 0.5) * scale), int((y + 0.5) * scale));
+    };
+    EXPECT_EQ(at(0, 0), QColor(Qt::white)) << "the rim";
+    EXPECT_EQ(at(9, 3), QColor(Qt::white));
+    EXPECT_EQ(at(1, 1), QColor(Qt::black)) << "the bar";
+    EXPECT_EQ(at(8, 2), QColor(Qt::black));
+    EXPECT_EQ(at(11, 1).alpha(), 0) << "beside the bar";
+    EXPECT_EQ(at(0, 13).alpha(), 0) << "the bottom left is clear";
+    test::sendMouse(*field, UIEventType::leftMouseUp, test::centerOf(*field));
+    EXPECT_EQ(platform::Cursor::current(), platform::Cursor::arrow());
 }
 
 // ---- labelled box ------------------------------------------------------------------------------

@@ -75,6 +75,45 @@ TEST_F(PerspectiveToolViewControllerTest, FirstLoadOpensOnThePreciseAnglesWithEv
     EXPECT_EQ(c->defaults->size(), 7u);
 }
 
+// The stored tool picks the tab and the button that shows the stored switch; the switch counts as
+// on only as the number 1 (a text "1" is off) and also decides the magnet slider. The four-point
+// tool, which has no tab here, leaves the tab and every button off.
+TEST_F(PerspectiveToolViewControllerTest, TheStoredToolAndSwitchPickTheTabAndTheButton) {
+    auto c = open();
+    ASSERT_TRUE(c);
+    using PL = platform::PropertyList;
+    struct Case {
+        const char* what;
+        PL toggle;
+        std::optional<std::int64_t> tool;
+        int tab;
+        int lit;  // the button shown on, -1: none
+        bool sliderOn;
+    };
+    const Case cases[] = {
+        {"two-point, on", PL(std::int64_t{1}), 2, 2, 2, true},
+        {"two-point, the text 1", PL(std::string("1")), 2, 2, -1, false},
+        {"three-point, off", PL(std::int64_t{0}), 3, 3, -1, false},
+        {"four-point, on", PL(std::int64_t{1}), 4, 3, -1, true},
+        {"nothing stored, on", PL(1.0), std::nullopt, 0, 0, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        defaults().set("perspectiveToggle", k.toggle);
+        if (k.tool) defaults().setInteger("perspectiveToolType", *k.tool);
+        else defaults().removeObjectForKey("perspectiveToolType");
+        c->loadStateFromDefaults();
+        EXPECT_EQ(c->tabView->indexOfSelectedTabViewItem(), k.tab);
+        const auto buttons = c->toolButtons();
+        for (int i = 0; i < int(buttons.size()); ++i) {
+            EXPECT_EQ(buttons[std::size_t(i)]->activationState, i == k.lit ? AS::Enabled : AS::Disabled) << i;
+            EXPECT_EQ(buttons[std::size_t(i)]->interactionState, i == k.lit ? IS::Hover : IS::None) << i;
+        }
+        EXPECT_EQ(c->magnetSliderView->magnetSlider->activationState,
+                  k.sliderOn ? ActivationState::Enabled : ActivationState::Disabled);
+    }
+}
+
 TEST_F(PerspectiveToolViewControllerTest, TypedVanishingPointsMoveTheOverlaysPoints) {
     storePoints("perspectiveOnePointData", {{1000, 700}});
     storePoints("perspectiveTwoPointData", {{100, 450}, {1300, 450}});
@@ -118,6 +157,39 @@ TEST_F(PerspectiveToolViewControllerTest, TypedVanishingPointsMoveTheOverlaysPoi
     ASSERT_TRUE(tools().vanishingPoints.twoPointVanishingPoints[1]);
     EXPECT_EQ(tools().vanishingPoints.twoPointVanishingPoints[1]->position, (Point{1300, 550}));
     EXPECT_EQ(tools().vanishingPoints.twoPointVanishingPoints[0]->position, (Point{100, 450}));
+}
+
+// The editors show a point's offset from the screen's centre cut to whole points toward zero;
+// loading sends the exact point back while the popover is on screen, and moves nothing while it
+// is not.
+TEST_F(PerspectiveToolViewControllerTest, StoredPointsShowAsWholeOffsetsAndComeBackExact) {
+    storePoints("perspectiveThreePointData", {{720.5, 449.5}, {-100.75, 1000.25}, {1440, 0}});
+    defaults().setInteger("perspectiveToolType", 3);
+    settings().loadPersistedSettings();
+    auto c = open();
+    ASSERT_TRUE(c);
+    auto& g = tools().vanishingPoints;
+    ASSERT_TRUE(g.threePointVanishingPoints[0] && g.threePointVanishingPoints[1]);
+    const PerspectivePointView* editors[] = {c->threePointPerspectivePointView_1.get(),
+                                             c->threePointPerspectivePointView_2.get(),
+                                             c->threePointPerspectivePointView_3.get()};
+    const std::pair<const char*, const char*> shown[] = {{"0", "0"}, {"-820", "550"}, {"720", "-450"}};
+    const Point exact[] = {{720.5, 449.5}, {-100.75, 1000.25}, {1440, 0}};
+    for (auto visible : {true, false}) {
+        SCOPED_TRACE(visible ? "on screen" : "closed");
+        if (!visible) bar().perspectiveToolPopover->close();
+        for (auto& point : g.threePointVanishingPoints) point->position = Point{1, 1};
+        for (const auto* editor : editors) {
+            editor->xCoordinateNumberBox->textField->setStringValue("");
+            editor->yCoordinateNumberBox->textField->setStringValue("");
+        }
+        c->loadStateFromDefaults();
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(editors[k]->xCoordinateNumberBox->textField->stringValue(), shown[k].first) << k;
+            EXPECT_EQ(editors[k]->yCoordinateNumberBox->textField->stringValue(), shown[k].second) << k;
+            EXPECT_EQ(g.threePointVanishingPoints[k]->position, visible ? exact[k] : Point(1, 1)) << k;
+        }
+    }
 }
 
 TEST_F(PerspectiveToolViewControllerTest, TilesAndBoxesEditTheOverlaysPreciseAngles) {

@@ -430,6 +430,7 @@ TEST_F(LegacyPreferencesTest, TheCloseButtonClosesTheWindowAndItsColourPanel) {
     auto& prefs = open();
     auto& w = window(prefs);
     EXPECT_FALSE(tapEnabled());  // the window is key
+    EXPECT_EQ(&open(), &prefs) << "a second press while it is shown opens no second window";
     selectPage(prefs, 1);
     test::click(*prefs.colorWell);
     ASSERT_TRUE(platform::ColorPanel::shared().isVisible());

@@ -276,6 +276,30 @@ TEST_F(PresetsPopoverTest, DraggingARowReordersTheList) {
     EXPECT_EQ(legacyTitles(), (std::vector<std::string>{"Preset 3", "Preset 1", "Preset 2"}));
 }
 
+// A row dropped into the gap above a row: the entry leaves its place first, so a gap below it
+// counts one less; past the end it goes last; its own gaps leave the order as it was.
+TEST_F(PresetsPopoverTest, ARowDroppedInAGapLandsThereCountedBeforeTheMove) {
+    for (const char* title : {"A", "B", "C"}) addLegacy(title, false);
+    const auto original = store().legacyPresets();
+    auto& c = openPopover();
+    struct Case {
+        std::size_t from, to;
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        {0, 2, {"B", "A", "C"}}, {0, 3, {"B", "C", "A"}}, {2, 0, {"C", "A", "B"}},
+        {1, 1, {"A", "B", "C"}}, {1, 2, {"A", "B", "C"}}, {2, 3, {"A", "B", "C"}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::to_string(k.from) + " to " + std::to_string(k.to));
+        store().saveLegacyPresets(original);
+        c.reloadPresetList();
+        c.movePreset(k.from, k.to);
+        EXPECT_EQ(legacyTitles(), k.order);
+        EXPECT_EQ(rowTitles(), k.order);
+    }
+}
+
 TEST_F(PresetsPopoverTest, OnlyThisListsOwnRowDragIsTaken) {
     addLegacy("Preset 1", false);
     addLegacy("Preset 2", false);

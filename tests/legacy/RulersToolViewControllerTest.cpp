@@ -3,7 +3,10 @@
 // overlay's rulers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "legacy/RulersToolViewController.h"
+#include "platform/PropertyList.h"
 #include "support/MenuBarFixture.h"
 
 namespace nw {
@@ -73,6 +76,63 @@ TEST_F(RulersToolViewControllerTest, PressesChooseAndSwitchOffTheOverlaysRuler) 
     c->setToolButtonsEnabled(true);
     EXPECT_EQ(states(*c), (std::vector<AS>{on, on, on, on, on}));
     EXPECT_EQ(c->magnetSliderView->magnetSlider->activationState, ActivationState::Disabled) << "the slider stays";
+}
+
+// The stored switch counts as on only as the number 1 (the store's true reads as 1); another
+// number, a text or nothing is off. The stored ruler picks the button that shows it, the Instant
+// one for anything the popover has no button for.
+TEST_F(RulersToolViewControllerTest, TheStoredSwitchIsOnOnlyAsTheNumberOne) {
+    auto c = open();
+    ASSERT_TRUE(c);
+    struct Case {
+        const char* what;
+        std::optional<platform::PropertyList> toggle;
+        std::optional<std::int64_t> tool;
+        std::vector<AS> buttons;
+    };
+    using PL = platform::PropertyList;
+    const Case cases[] = {
+        {"integer 1", PL(std::int64_t{1}), 3, {off, off, off, on, off}},
+        {"real 1.0", PL(1.0), 1, {off, on, off, off, off}},
+        {"true", PL(true), 4, {off, off, off, off, on}},
+        {"integer 2", PL(std::int64_t{2}), 3, {off, off, off, off, off}},
+        {"real 1.5", PL(1.5), 3, {off, off, off, off, off}},
+        {"the text 1", PL(std::string("1")), 3, {off, off, off, off, off}},
+        {"absent", std::nullopt, 3, {off, off, off, off, off}},
+        {"the form ruler", PL(std::int64_t{1}), 5, {on, off, off, off, off}},
+        {"no ruler stored", PL(std::int64_t{1}), std::nullopt, {on, off, off, off, off}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        if (k.toggle) defaults().set("rulersToggle", *k.toggle);
+        else defaults().removeObjectForKey("rulersToggle");
+        if (k.tool) defaults().setInteger("rulersToolType", *k.tool);
+        else defaults().removeObjectForKey("rulersToolType");
+        c->loadStateFromDefaults();
+        EXPECT_EQ(states(*c), k.buttons);
+        const bool on = std::find(k.buttons.begin(), k.buttons.end(), AS::Enabled) != k.buttons.end();
+        EXPECT_EQ(c->magnetSliderView->magnetSlider->activationState,
+                  on ? ActivationState::Enabled : ActivationState::Disabled);
+    }
+}
+
+// The perspective switched on while a ruler is on takes the rulers off: their button, their
+// stored switch, the overlay's rulers and the open rulers popover's buttons.
+TEST_F(RulersToolViewControllerTest, ThePerspectiveTakingOverSwitchesTheOpenPopoversRulersOff) {
+    settings().setPowerEnabled(true);
+    settings().savePersistedSettings();
+    auto c = open();
+    ASSERT_TRUE(c);
+    test::click(*c->bendyRulerButton);
+    ASSERT_TRUE(bar().rulers->isOn());
+    ASSERT_EQ(defaults().integerForKey("rulersToggle"), 1);
+    bar().perspectiveToolSelected(PerspectiveToolType::OnePoint, AS::Enabled);
+    EXPECT_FALSE(bar().rulers->isOn());
+    EXPECT_EQ(defaults().integerForKey("rulersToggle"), 0);
+    EXPECT_FALSE(tools().currentRulersEnabled);
+    EXPECT_TRUE(tools().currentPerspectiveEnabled);
+    EXPECT_EQ(overlayView().displayState, OverlayViewDisplayState::OneLockedPerspective);
+    EXPECT_EQ(states(*c), (std::vector<AS>{off, off, off, off, off}));
 }
 
 TEST_F(RulersToolViewControllerTest, TheMagnetIsStoredAndReachesTheOverlay) {
