@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -303,23 +304,25 @@ TEST_F(MenuBarWindowTest, ASidewaysDragOnThePullSliderPreviewsThePullRadius) {
     EXPECT_FALSE(overlayView().isDrawMenuIndicator);
 }
 
-TEST_F(MenuBarWindowTest, TheLinearCurveIsRestoredWithItsEndsAndAFiniteSlope) {
+// Two breakpoints at one x give a slope of infinity (never a flat 0): nothing divides by it.
+TEST_F(MenuBarWindowTest, TheLinearCurveIsRestoredWithItsEndsAndSlope) {
     auto& b = show();
     struct Case {
         Point first, second;
         Point left, right;
         float slope;
     };
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
     for (const Case& c : {Case{{0.8, 0.2}, {0.1, 0.9}, {0.1, 0.9}, {0.8, 0.2}, -1.0f},
-                         Case{{0.5, 0.2}, {0.5, 0.9}, {0.5, 0.9}, {0.5, 0.2}, 0.0f}}) {
+                         Case{{0.5, 0.2}, {0.5, 0.9}, {0.5, 0.9}, {0.5, 0.2}, -kInfinity}}) {
         auto preset = PersistencyManager(&defaults()).makePresetFromStoredSettings();
         preset->linearMapBreakPoints = {std::make_shared<Breakpoint>(c.first), std::make_shared<Breakpoint>(c.second)};
         b.restorePressureMap(*preset);
         EXPECT_EQ(overlay->linearMapLeftPoint(), c.left);
         EXPECT_EQ(overlay->linearMapRightPoint(), c.right);
         ASSERT_TRUE(overlay->linearMapSlope);
-        EXPECT_TRUE(std::isfinite(*overlay->linearMapSlope));
-        EXPECT_NEAR(*overlay->linearMapSlope, c.slope, 1e-6);
+        if (std::isinf(c.slope)) EXPECT_EQ(*overlay->linearMapSlope, c.slope);
+        else EXPECT_NEAR(*overlay->linearMapSlope, c.slope, 1e-6);
     }
 }
 
