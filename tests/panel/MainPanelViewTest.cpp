@@ -15,11 +15,14 @@
 #include "panel/main/DetachedSectionContainer.h"
 #include "panel/main/PanelHeaderView.h"
 #include "panel/main/RecordingSectionView.h"
+#include "panel/main/SectionDetachCoordinator.h"
 #include "panel/main/SectionListModel.h"
 #include "panel/main/PanelSectionViews.h"
 #include "overlay/OwnWindows.h"
+#include "overlay/support/QtTestApplication.h"
 #include "panel/main/V4PanelWindow.h"
 #include "panel/presets/PresetListRow.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ui/Menu.h"
 #include "support/PanelClicks.h"
 #include "support/PanelFixture.h"
@@ -151,6 +154,36 @@ TEST_F(MainPanelTest, ClosingOrPinningADetachedWindowBringsTheSectionBackExpande
     settle();
     EXPECT_FALSE(coordinator.isDetached(S::rulers));
     EXPECT_EQ(settings->v4ExpandedSectionsRaw(), (std::vector<std::string>{"grids", "rulers"}));
+}
+
+// Word that a detached window closed brings the named section back, expanded; word without a
+// section's exact name changes nothing.
+TEST_F(MainPanelTest, AClosedWindowNoticeActsOnlyOnASectionsExactName) {
+    make();
+    panel().detachSection(S::grids);
+    settle();
+    auto& coordinator = panel().detachCoordinator();
+    ASSERT_TRUE(coordinator.isDetached(S::grids));
+    const auto notice = SectionDetachCoordinator::kSectionWindowDidCloseNotification;
+    const std::vector<platform::UserInfo> ignored{{},
+                                                  {{"section", std::int64_t(7)}},
+                                                  {{"section", std::string("Grids")}},
+                                                  {{"section", std::string("")}},
+                                                  {{"section", std::vector<std::string>{"grids"}}},
+                                                  {{"sections", std::string("grids")}}};
+    for (std::size_t i = 0; i < ignored.size(); ++i) {
+        SCOPED_TRACE(i);
+        platform::NotificationCenter::shared().post(notice, {}, ignored[i]);
+        settle();
+        EXPECT_TRUE(coordinator.isDetached(S::grids));
+        EXPECT_TRUE(settings->v4ExpandedSectionsRaw().empty());
+    }
+    platform::NotificationCenter::shared().post(notice, {}, {{"section", std::string("grids")}});
+    settle();
+    EXPECT_FALSE(coordinator.isDetached(S::grids));
+    EXPECT_EQ(settings->v4ExpandedSectionsRaw(), std::vector<std::string>{"grids"});
+    ASSERT_NE(panel().row(S::grids), nullptr);
+    EXPECT_TRUE(panel().row(S::grids)->config().isExpanded);
 }
 
 TEST_F(MainPanelTest, ADetachedWindowFollowsItsContentWhenItGrowsOrShrinks) {
@@ -382,6 +415,55 @@ TEST_F(MainPanelTest, HeaderButtonsChangeThePanelState) {
     PanelHost::shared().terminate = [&] { ++quits; };
     test::click(panel().header()->quitButton());
     EXPECT_EQ(quits, 1);
+}
+
+// Docking changes the title and puts the undock button where the dock button was; the expand
+// button exists only while minimized, a semibold chevron on a 24 pt circle.
+TEST(PanelHeader, DockingExchangesTitleAndButtonInOnePlace) {
+    test::ensureQtApplication();
+    for (bool minimized : {false, true}) {
+        SCOPED_TRACE(minimized);
+        std::vector<std::string> calls;
+        auto make = [&](bool docked) {
+            PanelHeaderView::Inputs in;
+            in.isEnabled = {[] { return true; }, [](bool) {}};
+            in.isDocked = docked;
+            in.isMinimized = minimized;
+            in.onPin = [&] { calls.push_back("pin"); };
+            in.onUndock = [&] { calls.push_back("undock"); };
+            in.onExpand = [&] { calls.push_back("expand"); };
+            auto header = std::make_unique<PanelHeaderView>(std::move(in));
+            header->resize(240, 40);
+            header->layout()->activate();
+            return header;
+        };
+        const auto floating = make(false), docked = make(true);
+        EXPECT_EQ(floating->titleText(), "NW! V4");
+        EXPECT_EQ(docked->titleText(), "Nibwise! V4");
+        EXPECT_EQ(floating->dockButton()->look().symbol, "arrow.down.left");
+        EXPECT_EQ(floating->dockButton()->toolTip(), "Dock to the last used side");
+        EXPECT_EQ(docked->dockButton()->look().symbol, "arrow.up.right");
+        EXPECT_EQ(docked->dockButton()->toolTip(), "Undock into a floating window");
+        // (A docked panel is never minimized: it collapses into its edge instead.)
+        if (!minimized) {
+            EXPECT_EQ(floating->dockButton()->geometry(), docked->dockButton()->geometry());
+        }
+        test::click(floating->dockButton());
+        test::click(docked->dockButton());
+        EXPECT_EQ(docked->quitButton()->toolTip(), "Quit Nibwise");
+        EXPECT_EQ(docked->expandButton() != nullptr, minimized);
+        if (minimized) {
+            const auto& look = docked->expandButton()->look();
+            EXPECT_EQ(look.symbol, "chevron.down");
+            EXPECT_EQ(look.pointSize, 10);
+            EXPECT_EQ(look.weight, platform::FontWeight::semibold);
+            EXPECT_EQ(docked->expandButton()->size(), QSize(24, 24));
+            EXPECT_EQ(docked->expandButton()->toolTip(), "Expand");
+            test::click(docked->expandButton());
+        }
+        EXPECT_EQ(calls, minimized ? (std::vector<std::string>{"pin", "undock", "expand"})
+                                   : (std::vector<std::string>{"pin", "undock"}));
+    }
 }
 
 TEST_F(MainPanelTest, ReportsTheHeightItNeeds) {

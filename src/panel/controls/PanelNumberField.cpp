@@ -148,8 +148,10 @@ bool PanelNumberField::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == layer_) {
         switch (event->type()) {
+        // The primary button scrubs or taps; the others leave the field as it is.
         case QEvent::MouseButtonPress: {
             auto* me = static_cast<QMouseEvent*>(event);
+            if (me->button() != Qt::LeftButton) return true;
             pressAt_ = me->position();
             scrubPressed();
             return true;
@@ -162,6 +164,7 @@ bool PanelNumberField::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::MouseButtonRelease: {
             auto* me = static_cast<QMouseEvent*>(event);
+            if (me->button() != Qt::LeftButton) return true;
             const QPointF d = me->position() - pressAt_;
             scrubReleased(d.x(), d.y());
             return true;

@@ -15,10 +15,12 @@ namespace nw {
 
 namespace {
 
-SymbolButton::Look capsule(const std::string& symbol, double pointSize) {
+SymbolButton::Look capsule(const std::string& symbol, double pointSize,
+                           platform::FontWeight weight = platform::FontWeight::medium) {
     SymbolButton::Look look;
     look.symbol = symbol;
     look.pointSize = pointSize;
+    look.weight = weight;
     look.tint = panelPrimaryText();
     look.frame = {24, 24};
     look.fill = panelDynamicColor(0.16, 0.06);
@@ -83,7 +85,7 @@ PanelHeaderView::PanelHeaderView(Inputs in, QWidget* parent) : QWidget(parent) {
         row->addWidget(box, 0, Qt::AlignVCenter);
     };
     if (in.isMinimized) {
-        expand_ = new SymbolButton(capsule("chevron.down", 10), in.onExpand);
+        expand_ = new SymbolButton(capsule("chevron.down", 10, platform::FontWeight::semibold), in.onExpand);
         expand_->setToolTip("Expand");
         boxed(expand_, 38);
     }
