@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 
 #include <QEnterEvent>
+#include <functional>
+#include <map>
 #include <QLineEdit>
 
 #include "panel/controls/PanelControls.h"
@@ -79,6 +81,66 @@ TEST_F(MainPanelTest, RowsInOrderAndTappingExpandsIntoACard) {
     tap(S::recordingPlayback);
     EXPECT_TRUE(settings->v4ExpandedSectionsRaw().empty());
     EXPECT_EQ(panel().sectionContentWidget(S::recordingPlayback), nullptr);
+}
+
+// A tool section stays collapsed while its feature is switched on, but shows as a card: its row
+// still says collapsed and the card holds the section's compact view (pressure mapping's with
+// 8 pt more above it). Switched off again, it is a plain row without content.
+TEST_F(MainPanelTest, ACollapsedSectionWhoseFeatureIsOnIsACardWithItsCompactView) {
+    make();
+    std::map<S, std::vector<bool>> built;
+    const std::vector<S> tools{S::smoothing, S::pressureMapping, S::modulation, S::rulers, S::perspective, S::grids};
+    for (auto s : tools)
+        PanelSectionViews::setBuilder(s, [&built, s](bool isExpanded, SettingsStore&) {
+            built[s].push_back(isExpanded);
+            auto* view = new QWidget;
+            view->setFixedHeight(20);
+            return view;
+        });
+    const struct {
+        S section;
+        std::function<void(bool)> turn;
+    } features[] = {
+        {S::smoothing,
+         [&](bool on) {
+             SmoothingSlotConfiguration slots;
+             SlotAssignment slot;
+             slot.enabled = on;
+             slots.positionSlots.push_back(slot);
+             settings->setV4SmoothingSlots(slots);
+         }},
+        {S::pressureMapping, [&](bool on) { settings->setPressureMapEnabled(on); }},
+        {S::modulation,
+         [&](bool on) {
+             ModulationConfiguration config;
+             config.pressure = ModulationSlot{};
+             config.pressure->enabled = on;
+             settings->setV4ModulationConfig(config);
+         }},
+        {S::rulers, [&](bool on) { settings->setRulersEnabled(on); }},
+        {S::perspective, [&](bool on) { settings->setPerspectiveEnabled(on); }},
+        {S::grids, [&](bool on) { settings->setGridEnabled(on); }},
+    };
+    for (const auto& f : features) {
+        SCOPED_TRACE(rawValue(f.section));
+        built.clear();
+        f.turn(true);
+        settle();
+        ASSERT_NE(panel().row(f.section), nullptr);
+        EXPECT_TRUE(panel().row(f.section)->config().isInCard);
+        EXPECT_FALSE(panel().row(f.section)->config().isExpanded);
+        QWidget* content = panel().sectionContentWidget(f.section);
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(built[f.section], std::vector<bool>{false});
+        EXPECT_EQ(content->contentsMargins().top(), f.section == S::pressureMapping ? 8 : 0);
+        f.turn(false);
+        settle();
+        ASSERT_NE(panel().row(f.section), nullptr);
+        EXPECT_FALSE(panel().row(f.section)->config().isInCard);
+        EXPECT_EQ(panel().sectionContentWidget(f.section), nullptr);
+    }
+    EXPECT_TRUE(settings->v4ExpandedSectionsRaw().empty());
+    for (auto s : tools) PanelSectionViews::setBuilder(s, {});
 }
 
 TEST_F(MainPanelTest, DetachingOpensAWindowBesideThePanelAndTheRowTakesItBack) {
