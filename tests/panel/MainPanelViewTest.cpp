@@ -26,6 +26,7 @@
 #include "panel/presets/PresetListRow.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/WidgetEffects.h"
 #include "support/PanelClicks.h"
 #include "support/PanelFixture.h"
 
@@ -246,6 +247,44 @@ TEST_F(MainPanelTest, AClosedWindowNoticeActsOnlyOnASectionsExactName) {
     EXPECT_EQ(settings->v4ExpandedSectionsRaw(), std::vector<std::string>{"grids"});
     ASSERT_NE(panel().row(S::grids), nullptr);
     EXPECT_TRUE(panel().row(S::grids)->config().isExpanded);
+}
+
+// The detached frame folds to its title bar and back: the chevron turns to the trailing side
+// while folded, the content and its separator go and come back, and each fold or unfold (not the
+// making of the frame) asks once for the window to follow. With the power off it has no colour.
+TEST_F(MainPanelTest, ADetachedFrameFoldsToItsTitleBarAndTellsEachFoldOnce) {
+    int heightChanges = 0, pins = 0;
+    auto* content = new QWidget;
+    content->setFixedHeight(120);
+    DetachedSectionContainer container(S::rulers, [&] { ++pins; }, [&] { ++heightChanges; }, content, *settings);
+    container.show();
+    QApplication::sendPostedEvents();
+    EXPECT_EQ(heightChanges, 0);
+    const int open = container.sizeHint().height();
+    EXPECT_EQ(container.foldButton()->toolTip(), "Collapse section (stays detached)");
+    EXPECT_EQ(container.pinButton()->toolTip(), "Return section to the main panel");
+    test::click(container.foldButton());
+    QApplication::sendPostedEvents();
+    EXPECT_TRUE(container.isCollapsed());
+    EXPECT_EQ(heightChanges, 1);
+    EXPECT_EQ(container.foldButton()->look().degrees, -90);
+    EXPECT_FALSE(content->isVisible());
+    EXPECT_EQ(container.sizeHint().height(), 10 + container.titleBar()->sizeHint().height());
+    test::click(container.foldButton());
+    QApplication::sendPostedEvents();
+    EXPECT_FALSE(container.isCollapsed());
+    EXPECT_EQ(heightChanges, 2);
+    EXPECT_EQ(container.foldButton()->look().degrees, 0);
+    EXPECT_TRUE(content->isVisible());
+    EXPECT_EQ(container.sizeHint().height(), open);
+    test::click(container.pinButton());
+    EXPECT_EQ(pins, 1);
+    EXPECT_EQ(heightChanges, 2);
+
+    settings->setPowerEnabled(false);
+    EXPECT_EQ(platform::widgetSaturation(container), 0.0);
+    settings->setPowerEnabled(true);
+    EXPECT_EQ(platform::widgetSaturation(container), 1.0);
 }
 
 TEST_F(MainPanelTest, ADetachedWindowFollowsItsContentWhenItGrowsOrShrinks) {
