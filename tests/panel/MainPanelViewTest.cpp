@@ -287,6 +287,29 @@ TEST_F(MainPanelTest, ADetachedFrameFoldsToItsTitleBarAndTellsEachFoldOnce) {
     EXPECT_EQ(platform::widgetSaturation(container), 1.0);
 }
 
+// While the program is suspended for the application in front, detached sections step aside
+// with the panel's work and come back after; with the power off nothing is suspended.
+TEST_F(MainPanelTest, DetachedWindowsStepAsideWhileTheProgramIsSuspended) {
+    make();
+    settings->setPowerEnabled(true);
+    panel().detachSection(S::grids);
+    settle();
+    auto* w = panel().detachCoordinator().window(S::grids);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    settings->setV4AppSuspended(true);
+    settle();
+    EXPECT_FALSE(w->isVisible());
+    settings->setV4AppSuspended(false);
+    settle();
+    EXPECT_TRUE(w->isVisible());
+    settings->setPowerEnabled(false);
+    settings->setV4AppSuspended(true);
+    settle();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(panel().detachCoordinator().isDetached(S::grids));
+}
+
 TEST_F(MainPanelTest, ADetachedWindowFollowsItsContentWhenItGrowsOrShrinks) {
     make();
     // A section whose content grows by rows, as the preset list does when a preset is added.
