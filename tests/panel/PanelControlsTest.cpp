@@ -119,6 +119,42 @@ TEST_F(PanelControlsTest, NumberFieldCommitsOncePerEdit) {
     EXPECT_EQ(ints.field()->text(), "90");
 }
 
+// While the user is in a field its owner's changes wait (what is typed is not overwritten); once
+// the field is left without typing, it shows the owner's value as it is now, not the one it had
+// when the field was entered.
+TEST_F(PanelControlsTest, AFieldLeftWithoutTypingShowsTheOwnersValueOfNow) {
+    std::vector<std::string> commits;
+    PanelNumberField::Config c;
+    c.modelText = "120";
+    c.onCommit = [&commits](const std::string& text) {
+        commits.push_back(text);
+        return text;
+    };
+    PanelNumberField field(std::move(c));
+    field.show();
+    field.activateWindow();
+    QApplication::setActiveWindow(&field);
+    QLineEdit* edit = field.lineEdit();
+    edit->setFocus();
+    ASSERT_TRUE(edit->hasFocus());
+    field.setModelText("180");  // the frame dragged on the screen meanwhile
+    EXPECT_EQ(field.text(), "120");
+    edit->clearFocus();
+    EXPECT_TRUE(commits.empty());
+    EXPECT_EQ(field.text(), "180");
+
+    // Typed and committed with Return, the commit's answer stands when the field is left, whether
+    // or not the owner said so again.
+    edit->setFocus();
+    edit->setText("");
+    edit->insert("64");
+    Q_EMIT edit->textEdited(edit->text());
+    Q_EMIT edit->returnPressed();
+    EXPECT_EQ(commits, std::vector<std::string>{"64"});
+    edit->clearFocus();
+    EXPECT_EQ(field.text(), "64");
+}
+
 // The field being edited shows its number in the accent colour, in either appearance; at rest the
 // number is grey.
 TEST_F(PanelControlsTest, TheFieldBeingEditedShowsTheAccentColour) {
