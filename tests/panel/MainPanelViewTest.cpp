@@ -590,6 +590,43 @@ TEST(PanelHeader, DockingExchangesTitleAndButtonInOnePlace) {
     }
 }
 
+// A hint of the virtual pen too long for the header is cut to two lines, its start shown and an
+// ellipsis at the end of the second; its tool tip holds the whole text. A short hint shows whole.
+TEST(PanelHeader, ALongHintIsCutToTwoLinesWithTheWholeTextInItsToolTip) {
+    test::ensureQtApplication();
+    const std::string longHint =
+        "The virtual pen could not be set up: /dev/uhid is not writable for this user; add a udev rule "
+        "for it or run the set-up again, and meanwhile the tablet is read as it is";
+    for (const std::string& hint : {std::string("Waiting for the pen"), longHint}) {
+        SCOPED_TRACE(hint);
+        PanelHeaderView::Inputs in;
+        in.isEnabled = {[] { return true; }, [](bool) {}};
+        in.hidPhase = HIDVirtualDevicePhase::fallback;
+        in.hidHint = hint;
+        PanelHeaderView header(std::move(in));
+        header.resize(240, 60);
+        header.show();
+        header.layout()->activate();
+        QLabel* line = nullptr;
+        for (auto* label : header.findChildren<QLabel*>())
+            if (!label->toolTip().isEmpty()) line = label;
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->toolTip().toStdString(), hint);
+        EXPECT_EQ(header.statusText().toStdString(), hint);
+        const QString shown = header.shownStatusText();
+        const QFontMetrics metrics(line->font());
+        const QRect needed = metrics.boundingRect(QRect(0, 0, line->width(), 10000), Qt::TextWordWrap | Qt::AlignCenter, shown);
+        EXPECT_LE(shown.count('\n'), 1) << shown.toStdString();
+        EXPECT_LE(needed.height(), line->height()) << shown.toStdString();
+        if (hint == longHint) {
+            EXPECT_TRUE(shown.startsWith("The virtual pen")) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(QString::fromUtf8("\u2026"))) << shown.toStdString();
+        } else {
+            EXPECT_EQ(shown.toStdString(), hint);
+        }
+    }
+}
+
 TEST_F(MainPanelTest, ReportsTheHeightItNeeds) {
     make();
     const double collapsed = panel().lastReportedIdealHeight();
