@@ -16,6 +16,7 @@
 #include "panel/controls/SymbolButton.h"
 #include "panel/main/DetachedSectionContainer.h"
 #include "panel/main/PanelHeaderView.h"
+#include "panel/main/PanelScrollbar.h"
 #include "panel/main/RecordingSectionView.h"
 #include "panel/main/SectionDetachCoordinator.h"
 #include "panel/main/SectionListModel.h"
@@ -625,6 +626,45 @@ TEST(PanelHeader, ALongHintIsCutToTwoLinesWithTheWholeTextInItsToolTip) {
             EXPECT_EQ(shown.toStdString(), hint);
         }
     }
+}
+
+// A list taller than the screen: the panel takes the screen's height and 14 pt more width, in
+// which its own bar runs beside the sections; a press at either end of the bar scrolls the list
+// to that end. Once the list fits again, the bar and the extra width go.
+TEST_F(MainPanelTest, ATallListScrollsByItsOwnBarBesideTheSections) {
+    const std::vector<S> tall{S::smoothing, S::pressureMapping, S::rulers, S::grids};
+    for (auto s : tall)
+        PanelSectionViews::setBuilder(s, [](bool, SettingsStore&) {
+            auto* view = new QWidget;
+            view->setFixedHeight(300);
+            return view;
+        });
+    settings->setV4ExpandedSectionsRaw({"smoothing", "pressureMapping", "rulers", "grids"});
+    make();
+    EXPECT_TRUE(settings->v4PanelHeightCapped());
+    EXPECT_EQ(window().frame().size, platform::Size(254, 875));
+    PanelScrollbar* bar = panel().scrollbar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisibleTo(&panel()));
+    EXPECT_EQ(bar->geometry().left(), 240);
+    EXPECT_EQ(bar->width(), 12);
+    const PanelScrollMetrics m = panel().scrollMetrics();
+    ASSERT_GT(m.contentHeight, m.viewportHeight + 1);
+    EXPECT_EQ(bar->metrics(), m);
+
+    test::click(bar, QPointF(6, bar->height() - 1));
+    settle();
+    EXPECT_EQ(panel().scrollMetrics().offsetY, m.contentHeight - m.viewportHeight);
+    test::click(bar, QPointF(6, 1));
+    settle();
+    EXPECT_EQ(panel().scrollMetrics().offsetY, 0);
+
+    settings->setV4ExpandedSectionsRaw({});
+    settle();
+    EXPECT_FALSE(settings->v4PanelHeightCapped());
+    EXPECT_EQ(window().frame().width(), 240);
+    EXPECT_FALSE(bar->isVisibleTo(&panel()));
+    for (auto s : tall) PanelSectionViews::setBuilder(s, {});
 }
 
 TEST_F(MainPanelTest, ReportsTheHeightItNeeds) {
