@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "e2e/support/DesktopTest.h"
 
@@ -61,6 +62,30 @@ TEST_P(PanelPlacement, AFloatingPanelOpensAtItsStoredPlaceAndWhereItWasLeft) {
     ASSERT_TRUE(nw.quit());
     auto& again = startNibwise();
     EXPECT_EQ(placedPanel(again), left) << "left at " << rectText(left);
+}
+
+// The hand may take the panel by any of its section rows: the panel follows, and the release at
+// the end of the drag (which lands on the row that rode along under the pointer) opens no section.
+// A click on a row still opens it.
+TEST_P(PanelPlacement, ADragByASectionRowMovesThePanelAndOpensNoSection) {
+    startDesktop({.compositor = GetParam()});
+    QRect at = startAtAStoredPlace();
+    auto& nw = nibwise();
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel);
+    // The rows of presets, recording and smoothing, in the middle of each.
+    for (int y : {68, 106, 144}) {
+        const QPoint from = at.topLeft() + QPoint(60, y);
+        x().drag(from, from + QPoint(100, 0), 20);
+        ASSERT_TRUE(x().waitUntil([&] { return x().geometry(panel->id).x() == at.x() + 100; }, 5s))
+            << "the drag by the row at " << y << " left the panel at " << rectText(x().geometry(panel->id));
+        at = x().geometry(panel->id);
+    }
+    const auto grown = [&] { return x().geometry(panel->id).height() > at.height(); };
+    x().click(at.topLeft() + QPoint(60, 144));
+    EXPECT_TRUE(x().waitUntil(grown, 5s)) << "the click on the smoothing row opened nothing";
+    ASSERT_TRUE(nw.quit());
+    EXPECT_EQ(nw.storedDefaults().stringArrayForKey("v4ExpandedSections"), std::vector<std::string>{"smoothing"});
 }
 
 // A slow reparenting window manager first puts each new window into a frame at the screen's

@@ -8,19 +8,26 @@
 #include <QVBoxLayout>
 
 #include <QEnterEvent>
+#include <functional>
+#include <map>
 #include <QLineEdit>
 
 #include "panel/controls/PanelControls.h"
 #include "panel/controls/SymbolButton.h"
 #include "panel/main/DetachedSectionContainer.h"
 #include "panel/main/PanelHeaderView.h"
+#include "panel/main/PanelScrollbar.h"
 #include "panel/main/RecordingSectionView.h"
+#include "panel/main/SectionDetachCoordinator.h"
 #include "panel/main/SectionListModel.h"
 #include "panel/main/PanelSectionViews.h"
 #include "overlay/OwnWindows.h"
+#include "overlay/support/QtTestApplication.h"
 #include "panel/main/V4PanelWindow.h"
 #include "panel/presets/PresetListRow.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/WidgetEffects.h"
 #include "support/PanelClicks.h"
 #include "support/PanelFixture.h"
 
@@ -76,6 +83,66 @@ TEST_F(MainPanelTest, RowsInOrderAndTappingExpandsIntoACard) {
     tap(S::recordingPlayback);
     EXPECT_TRUE(settings->v4ExpandedSectionsRaw().empty());
     EXPECT_EQ(panel().sectionContentWidget(S::recordingPlayback), nullptr);
+}
+
+// A tool section stays collapsed while its feature is switched on, but shows as a card: its row
+// still says collapsed and the card holds the section's compact view (pressure mapping's with
+// 8 pt more above it). Switched off again, it is a plain row without content.
+TEST_F(MainPanelTest, ACollapsedSectionWhoseFeatureIsOnIsACardWithItsCompactView) {
+    make();
+    std::map<S, std::vector<bool>> built;
+    const std::vector<S> tools{S::smoothing, S::pressureMapping, S::modulation, S::rulers, S::perspective, S::grids};
+    for (auto s : tools)
+        PanelSectionViews::setBuilder(s, [&built, s](bool isExpanded, SettingsStore&) {
+            built[s].push_back(isExpanded);
+            auto* view = new QWidget;
+            view->setFixedHeight(20);
+            return view;
+        });
+    const struct {
+        S section;
+        std::function<void(bool)> turn;
+    } features[] = {
+        {S::smoothing,
+         [&](bool on) {
+             SmoothingSlotConfiguration slots;
+             SlotAssignment slot;
+             slot.enabled = on;
+             slots.positionSlots.push_back(slot);
+             settings->setV4SmoothingSlots(slots);
+         }},
+        {S::pressureMapping, [&](bool on) { settings->setPressureMapEnabled(on); }},
+        {S::modulation,
+         [&](bool on) {
+             ModulationConfiguration config;
+             config.pressure = ModulationSlot{};
+             config.pressure->enabled = on;
+             settings->setV4ModulationConfig(config);
+         }},
+        {S::rulers, [&](bool on) { settings->setRulersEnabled(on); }},
+        {S::perspective, [&](bool on) { settings->setPerspectiveEnabled(on); }},
+        {S::grids, [&](bool on) { settings->setGridEnabled(on); }},
+    };
+    for (const auto& f : features) {
+        SCOPED_TRACE(rawValue(f.section));
+        built.clear();
+        f.turn(true);
+        settle();
+        ASSERT_NE(panel().row(f.section), nullptr);
+        EXPECT_TRUE(panel().row(f.section)->config().isInCard);
+        EXPECT_FALSE(panel().row(f.section)->config().isExpanded);
+        QWidget* content = panel().sectionContentWidget(f.section);
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(built[f.section], std::vector<bool>{false});
+        EXPECT_EQ(content->contentsMargins().top(), f.section == S::pressureMapping ? 8 : 0);
+        f.turn(false);
+        settle();
+        ASSERT_NE(panel().row(f.section), nullptr);
+        EXPECT_FALSE(panel().row(f.section)->config().isInCard);
+        EXPECT_EQ(panel().sectionContentWidget(f.section), nullptr);
+    }
+    EXPECT_TRUE(settings->v4ExpandedSectionsRaw().empty());
+    for (auto s : tools) PanelSectionViews::setBuilder(s, {});
 }
 
 TEST_F(MainPanelTest, DetachingOpensAWindowBesideThePanelAndTheRowTakesItBack) {
@@ -151,6 +218,97 @@ TEST_F(MainPanelTest, ClosingOrPinningADetachedWindowBringsTheSectionBackExpande
     settle();
     EXPECT_FALSE(coordinator.isDetached(S::rulers));
     EXPECT_EQ(settings->v4ExpandedSectionsRaw(), (std::vector<std::string>{"grids", "rulers"}));
+}
+
+// Word that a detached window closed brings the named section back, expanded; word without a
+// section's exact name changes nothing.
+TEST_F(MainPanelTest, AClosedWindowNoticeActsOnlyOnASectionsExactName) {
+    make();
+    panel().detachSection(S::grids);
+    settle();
+    auto& coordinator = panel().detachCoordinator();
+    ASSERT_TRUE(coordinator.isDetached(S::grids));
+    const auto notice = SectionDetachCoordinator::kSectionWindowDidCloseNotification;
+    const std::vector<platform::UserInfo> ignored{{},
+                                                  {{"section", std::int64_t(7)}},
+                                                  {{"section", std::string("Grids")}},
+                                                  {{"section", std::string("")}},
+                                                  {{"section", std::vector<std::string>{"grids"}}},
+                                                  {{"sections", std::string("grids")}}};
+    for (std::size_t i = 0; i < ignored.size(); ++i) {
+        SCOPED_TRACE(i);
+        platform::NotificationCenter::shared().post(notice, {}, ignored[i]);
+        settle();
+        EXPECT_TRUE(coordinator.isDetached(S::grids));
+        EXPECT_TRUE(settings->v4ExpandedSectionsRaw().empty());
+    }
+    platform::NotificationCenter::shared().post(notice, {}, {{"section", std::string("grids")}});
+    settle();
+    EXPECT_FALSE(coordinator.isDetached(S::grids));
+    EXPECT_EQ(settings->v4ExpandedSectionsRaw(), std::vector<std::string>{"grids"});
+    ASSERT_NE(panel().row(S::grids), nullptr);
+    EXPECT_TRUE(panel().row(S::grids)->config().isExpanded);
+}
+
+// The detached frame folds to its title bar and back: the chevron turns to the trailing side
+// while folded, the content and its separator go and come back, and each fold or unfold (not the
+// making of the frame) asks once for the window to follow. With the power off it has no colour.
+TEST_F(MainPanelTest, ADetachedFrameFoldsToItsTitleBarAndTellsEachFoldOnce) {
+    int heightChanges = 0, pins = 0;
+    auto* content = new QWidget;
+    content->setFixedHeight(120);
+    DetachedSectionContainer container(S::rulers, [&] { ++pins; }, [&] { ++heightChanges; }, content, *settings);
+    container.show();
+    QApplication::sendPostedEvents();
+    EXPECT_EQ(heightChanges, 0);
+    const int open = container.sizeHint().height();
+    EXPECT_EQ(container.foldButton()->toolTip(), "Collapse section (stays detached)");
+    EXPECT_EQ(container.pinButton()->toolTip(), "Return section to the main panel");
+    test::click(container.foldButton());
+    QApplication::sendPostedEvents();
+    EXPECT_TRUE(container.isCollapsed());
+    EXPECT_EQ(heightChanges, 1);
+    EXPECT_EQ(container.foldButton()->look().degrees, -90);
+    EXPECT_FALSE(content->isVisible());
+    EXPECT_EQ(container.sizeHint().height(), 10 + container.titleBar()->sizeHint().height());
+    test::click(container.foldButton());
+    QApplication::sendPostedEvents();
+    EXPECT_FALSE(container.isCollapsed());
+    EXPECT_EQ(heightChanges, 2);
+    EXPECT_EQ(container.foldButton()->look().degrees, 0);
+    EXPECT_TRUE(content->isVisible());
+    EXPECT_EQ(container.sizeHint().height(), open);
+    test::click(container.pinButton());
+    EXPECT_EQ(pins, 1);
+    EXPECT_EQ(heightChanges, 2);
+
+    settings->setPowerEnabled(false);
+    EXPECT_EQ(platform::widgetSaturation(container), 0.0);
+    settings->setPowerEnabled(true);
+    EXPECT_EQ(platform::widgetSaturation(container), 1.0);
+}
+
+// While the program is suspended for the application in front, detached sections step aside
+// with the panel's work and come back after; with the power off nothing is suspended.
+TEST_F(MainPanelTest, DetachedWindowsStepAsideWhileTheProgramIsSuspended) {
+    make();
+    settings->setPowerEnabled(true);
+    panel().detachSection(S::grids);
+    settle();
+    auto* w = panel().detachCoordinator().window(S::grids);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    settings->setV4AppSuspended(true);
+    settle();
+    EXPECT_FALSE(w->isVisible());
+    settings->setV4AppSuspended(false);
+    settle();
+    EXPECT_TRUE(w->isVisible());
+    settings->setPowerEnabled(false);
+    settings->setV4AppSuspended(true);
+    settle();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(panel().detachCoordinator().isDetached(S::grids));
 }
 
 TEST_F(MainPanelTest, ADetachedWindowFollowsItsContentWhenItGrowsOrShrinks) {
@@ -382,6 +540,131 @@ TEST_F(MainPanelTest, HeaderButtonsChangeThePanelState) {
     PanelHost::shared().terminate = [&] { ++quits; };
     test::click(panel().header()->quitButton());
     EXPECT_EQ(quits, 1);
+}
+
+// Docking changes the title and puts the undock button where the dock button was; the expand
+// button exists only while minimized, a semibold chevron on a 24 pt circle.
+TEST(PanelHeader, DockingExchangesTitleAndButtonInOnePlace) {
+    test::ensureQtApplication();
+    for (bool minimized : {false, true}) {
+        SCOPED_TRACE(minimized);
+        std::vector<std::string> calls;
+        auto make = [&](bool docked) {
+            PanelHeaderView::Inputs in;
+            in.isEnabled = {[] { return true; }, [](bool) {}};
+            in.isDocked = docked;
+            in.isMinimized = minimized;
+            in.onPin = [&] { calls.push_back("pin"); };
+            in.onUndock = [&] { calls.push_back("undock"); };
+            in.onExpand = [&] { calls.push_back("expand"); };
+            auto header = std::make_unique<PanelHeaderView>(std::move(in));
+            header->resize(240, 40);
+            header->layout()->activate();
+            return header;
+        };
+        const auto floating = make(false), docked = make(true);
+        EXPECT_EQ(floating->titleText(), "NW! V4");
+        EXPECT_EQ(docked->titleText(), "Nibwise! V4");
+        EXPECT_EQ(floating->dockButton()->look().symbol, "arrow.down.left");
+        EXPECT_EQ(floating->dockButton()->toolTip(), "Dock to the last used side");
+        EXPECT_EQ(docked->dockButton()->look().symbol, "arrow.up.right");
+        EXPECT_EQ(docked->dockButton()->toolTip(), "Undock into a floating window");
+        // (A docked panel is never minimized: it collapses into its edge instead.)
+        if (!minimized) {
+            EXPECT_EQ(floating->dockButton()->geometry(), docked->dockButton()->geometry());
+        }
+        test::click(floating->dockButton());
+        test::click(docked->dockButton());
+        EXPECT_EQ(docked->quitButton()->toolTip(), "Quit Nibwise");
+        EXPECT_EQ(docked->expandButton() != nullptr, minimized);
+        if (minimized) {
+            const auto& look = docked->expandButton()->look();
+            EXPECT_EQ(look.symbol, "chevron.down");
+            EXPECT_EQ(look.pointSize, 10);
+            EXPECT_EQ(look.weight, platform::FontWeight::semibold);
+            EXPECT_EQ(docked->expandButton()->size(), QSize(24, 24));
+            EXPECT_EQ(docked->expandButton()->toolTip(), "Expand");
+            test::click(docked->expandButton());
+        }
+        EXPECT_EQ(calls, minimized ? (std::vector<std::string>{"pin", "undock", "expand"})
+                                   : (std::vector<std::string>{"pin", "undock"}));
+    }
+}
+
+// A hint of the virtual pen too long for the header is cut to two lines, its start shown and an
+// ellipsis at the end of the second; its tool tip holds the whole text. A short hint shows whole.
+TEST(PanelHeader, ALongHintIsCutToTwoLinesWithTheWholeTextInItsToolTip) {
+    test::ensureQtApplication();
+    const std::string longHint =
+        "The virtual pen could not be set up: /dev/uhid is not writable for this user; add a udev rule "
+        "for it or run the set-up again, and meanwhile the tablet is read as it is";
+    for (const std::string& hint : {std::string("Waiting for the pen"), longHint}) {
+        SCOPED_TRACE(hint);
+        PanelHeaderView::Inputs in;
+        in.isEnabled = {[] { return true; }, [](bool) {}};
+        in.hidPhase = HIDVirtualDevicePhase::fallback;
+        in.hidHint = hint;
+        PanelHeaderView header(std::move(in));
+        header.resize(240, 60);
+        header.show();
+        header.layout()->activate();
+        QLabel* line = nullptr;
+        for (auto* label : header.findChildren<QLabel*>())
+            if (!label->toolTip().isEmpty()) line = label;
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->toolTip().toStdString(), hint);
+        EXPECT_EQ(header.statusText().toStdString(), hint);
+        const QString shown = header.shownStatusText();
+        const QFontMetrics metrics(line->font());
+        const QRect needed = metrics.boundingRect(QRect(0, 0, line->width(), 10000), Qt::TextWordWrap | Qt::AlignCenter, shown);
+        EXPECT_LE(shown.count('\n'), 1) << shown.toStdString();
+        EXPECT_LE(needed.height(), line->height()) << shown.toStdString();
+        if (hint == longHint) {
+            EXPECT_TRUE(shown.startsWith("The virtual pen")) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(QString::fromUtf8("\u2026"))) << shown.toStdString();
+        } else {
+            EXPECT_EQ(shown.toStdString(), hint);
+        }
+    }
+}
+
+// A list taller than the screen: the panel takes the screen's height and 14 pt more width, in
+// which its own bar runs beside the sections; a press at either end of the bar scrolls the list
+// to that end. Once the list fits again, the bar and the extra width go.
+TEST_F(MainPanelTest, ATallListScrollsByItsOwnBarBesideTheSections) {
+    const std::vector<S> tall{S::smoothing, S::pressureMapping, S::rulers, S::grids};
+    for (auto s : tall)
+        PanelSectionViews::setBuilder(s, [](bool, SettingsStore&) {
+            auto* view = new QWidget;
+            view->setFixedHeight(300);
+            return view;
+        });
+    settings->setV4ExpandedSectionsRaw({"smoothing", "pressureMapping", "rulers", "grids"});
+    make();
+    EXPECT_TRUE(settings->v4PanelHeightCapped());
+    EXPECT_EQ(window().frame().size, platform::Size(254, 875));
+    PanelScrollbar* bar = panel().scrollbar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisibleTo(&panel()));
+    EXPECT_EQ(bar->geometry().left(), 240);
+    EXPECT_EQ(bar->width(), 12);
+    const PanelScrollMetrics m = panel().scrollMetrics();
+    ASSERT_GT(m.contentHeight, m.viewportHeight + 1);
+    EXPECT_EQ(bar->metrics(), m);
+
+    test::click(bar, QPointF(6, bar->height() - 1));
+    settle();
+    EXPECT_EQ(panel().scrollMetrics().offsetY, m.contentHeight - m.viewportHeight);
+    test::click(bar, QPointF(6, 1));
+    settle();
+    EXPECT_EQ(panel().scrollMetrics().offsetY, 0);
+
+    settings->setV4ExpandedSectionsRaw({});
+    settle();
+    EXPECT_FALSE(settings->v4PanelHeightCapped());
+    EXPECT_EQ(window().frame().width(), 240);
+    EXPECT_FALSE(bar->isVisibleTo(&panel()));
+    for (auto s : tall) PanelSectionViews::setBuilder(s, {});
 }
 
 TEST_F(MainPanelTest, ReportsTheHeightItNeeds) {

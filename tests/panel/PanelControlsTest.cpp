@@ -13,6 +13,7 @@
 #include "panel/controls/PanelControls.h"
 #include "panel/controls/PanelGlyphs.h"
 #include "panel/controls/PanelNumberField.h"
+#include "panel/main/PanelScrollbar.h"
 #include "support/ManualTime.h"
 #include "support/PanelClicks.h"
 
@@ -118,6 +119,42 @@ TEST_F(PanelControlsTest, NumberFieldCommitsOncePerEdit) {
     EXPECT_EQ(ints.field()->text(), "90");
 }
 
+// While the user is in a field its owner's changes wait (what is typed is not overwritten); once
+// the field is left without typing, it shows the owner's value as it is now, not the one it had
+// when the field was entered.
+TEST_F(PanelControlsTest, AFieldLeftWithoutTypingShowsTheOwnersValueOfNow) {
+    std::vector<std::string> commits;
+    PanelNumberField::Config c;
+    c.modelText = "120";
+    c.onCommit = [&commits](const std::string& text) {
+        commits.push_back(text);
+        return text;
+    };
+    PanelNumberField field(std::move(c));
+    field.show();
+    field.activateWindow();
+    QApplication::setActiveWindow(&field);
+    QLineEdit* edit = field.lineEdit();
+    edit->setFocus();
+    ASSERT_TRUE(edit->hasFocus());
+    field.setModelText("180");  // the frame dragged on the screen meanwhile
+    EXPECT_EQ(field.text(), "120");
+    edit->clearFocus();
+    EXPECT_TRUE(commits.empty());
+    EXPECT_EQ(field.text(), "180");
+
+    // Typed and committed with Return, the commit's answer stands when the field is left, whether
+    // or not the owner said so again.
+    edit->setFocus();
+    edit->setText("");
+    edit->insert("64");
+    Q_EMIT edit->textEdited(edit->text());
+    Q_EMIT edit->returnPressed();
+    EXPECT_EQ(commits, std::vector<std::string>{"64"});
+    edit->clearFocus();
+    EXPECT_EQ(field.text(), "64");
+}
+
 // The field being edited shows its number in the accent colour, in either appearance; at rest the
 // number is grey.
 TEST_F(PanelControlsTest, TheFieldBeingEditedShowsTheAccentColour) {
@@ -197,10 +234,61 @@ TEST_F(PanelControlsTest, SliderClicksAndToggle) {
     bool on = false;
     int writes = 0;
     PanelToggle toggle({[&] { return on; }, [&](bool v) { on = v; ++writes; }});
+    EXPECT_EQ(toggle.accessibleDescription(), "off");
     test::click(&toggle);
+    EXPECT_EQ(toggle.accessibleDescription(), "on");
     test::click(&toggle);
     EXPECT_FALSE(on);
     EXPECT_EQ(writes, 2);
+    EXPECT_EQ(toggle.accessibleDescription(), "off");
+    // A toggle made for a setting that is on says so before anyone clicks it.
+    PanelToggle onAtFirst({[] { return true; }, [](bool) {}});
+    EXPECT_EQ(onAtFirst.accessibleDescription(), "on");
+}
+
+// A secondary click (the way to a section's context menu) or a middle click operates nothing:
+// the slider keeps its value, the scrollbar scrolls nowhere, the field neither scrubs nor starts
+// editing. The primary button still does each.
+TEST_F(PanelControlsTest, OnlyThePrimaryButtonMovesASliderAScrollbarOrAField) {
+    double value = 0.3;
+    PanelSlider slider({[&] { return value; }, [&](double v) { value = v; }}, {0, 1});
+    slider.resize(220, 24);
+    std::vector<double> scrolls;
+    PanelScrollbar bar([&](double y) { scrolls.push_back(y); });
+    bar.resize(12, 300);
+    bar.setMetrics({0, 1000, 300});
+    IntModel m{50, {}};
+    IntDragField field(m.config({0, 100}));
+    field.resize(80, 22);
+    field.show();
+    QWidget* layer = field.field()->childAt(40, 11);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(field.field()->hasScrubLayer());
+    for (auto button : {Qt::RightButton, Qt::MiddleButton}) {
+        SCOPED_TRACE(int(button));
+        test::sendMouse(&slider, QEvent::MouseButtonPress, {210, 12}, button, button);
+        test::sendMouse(&slider, QEvent::MouseButtonRelease, {210, 12}, button, Qt::NoButton);
+        test::sendMouse(&bar, QEvent::MouseButtonPress, {6, 290}, button, button);
+        test::sendMouse(&bar, QEvent::MouseButtonRelease, {6, 290}, button, Qt::NoButton);
+        test::sendMouse(layer, QEvent::MouseButtonPress, {40, 11}, button, button);
+        test::sendMouse(layer, QEvent::MouseButtonRelease, {40, 11}, button, Qt::NoButton);
+        test::sendMouse(layer, QEvent::MouseButtonPress, {40, 11}, button, button);
+        test::sendMouse(layer, QEvent::MouseMove, {60, 11}, Qt::NoButton, button);
+        test::sendMouse(layer, QEvent::MouseButtonRelease, {60, 11}, button, Qt::NoButton);
+        EXPECT_EQ(value, 0.3);
+        EXPECT_TRUE(scrolls.empty());
+        EXPECT_EQ(m.value, 50);
+        EXPECT_TRUE(m.changes.empty());
+        EXPECT_TRUE(field.field()->hasScrubLayer());
+    }
+    test::click(&slider, QPointF(210, 12));
+    EXPECT_EQ(value, 1.0);
+    test::click(&bar, QPointF(6, 290));
+    EXPECT_EQ(scrolls, std::vector<double>{700});
+    test::sendMouse(layer, QEvent::MouseButtonPress, {40, 11}, Qt::LeftButton, Qt::LeftButton);
+    test::sendMouse(layer, QEvent::MouseMove, {60, 11}, Qt::NoButton, Qt::LeftButton);
+    test::sendMouse(layer, QEvent::MouseButtonRelease, {60, 11}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(m.value, 70);
 }
 
 TEST_F(PanelControlsTest, AlgorithmTileClickDragAndHold) {
@@ -223,6 +311,54 @@ TEST_F(PanelControlsTest, AlgorithmTileClickDragAndHold) {
     test::sendMouse(&tile, QEvent::MouseButtonRelease, {20, 14}, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(chooser, 1);
     EXPECT_TRUE(active);
+}
+
+// A row takes clicks on its 24 pt line, the empty middle included; the 4 pt above and below and a
+// free-standing row's 5 pt at the sides are the gaps between sections and toggle nothing.
+TEST_F(PanelControlsTest, ASectionRowTakesClicksOnItsLineOnly) {
+    const struct {
+        bool inCard;
+        QPointF at;
+        bool taps;
+    } cases[] = {{false, {60, 16}, true},  {false, {150, 5}, true},  {false, {150, 27}, true},
+                 {false, {60, 2}, false},  {false, {60, 30}, false}, {false, {2, 16}, false},
+                 {false, {238, 16}, false}, {true, {2, 16}, true},   {true, {238, 16}, true},
+                 {true, {60, 2}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.inCard << " " << c.at.x() << "," << c.at.y());
+        int taps = 0;
+        SectionRow::Config config;
+        config.section = FeatureSection::rulers;
+        config.isInCard = c.inCard;
+        config.onTap = [&] { ++taps; };
+        SectionRow row(config);
+        row.resize(240, 32);
+        test::click(&row, c.at);
+        EXPECT_EQ(taps, c.taps ? 1 : 0);
+    }
+}
+
+// A press on a row that drags the panel window moves the row along under the pointer: the release
+// lands where the press was in the row, but far from it on the screen, and toggles nothing. A
+// hand's small wobble during a click still clicks.
+TEST_F(PanelControlsTest, ADragOfThePanelByARowIsNoClick) {
+    for (const auto& [travel, taps] : {std::pair{QPointF(0, 0), 1}, std::pair{QPointF(2, -1), 1},
+                                       std::pair{QPointF(40, 0), 0}, std::pair{QPointF(0, -25), 0}}) {
+        SCOPED_TRACE(testing::Message() << travel.x() << "," << travel.y());
+        int tapped = 0;
+        SectionRow::Config config;
+        config.section = FeatureSection::grids;
+        config.onTap = [&] { ++tapped; };
+        SectionRow row(config);
+        row.resize(240, 32);
+        const QPointF at(60, 16), global(300, 200);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&row, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global + travel, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(&row, &release);
+        EXPECT_EQ(tapped, taps);
+    }
 }
 
 // A section's header tells about detaching only where its detach button is: resting on the

@@ -1,10 +1,16 @@
-// Long press, tap and the algorithm tile's gesture on the manual clock.
+// Long press, tap and the algorithm tile's gesture on the manual clock; the pop-up menus that a
+// long press opens.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "panel/controls/AlgorithmToggleGesture.h"
 #include "panel/controls/LongPress.h"
+#include "panel/controls/PopupMenu.h"
+#include "overlay/support/QtTestApplication.h"
+#include "platform/ui/Menu.h"
 #include "support/ManualTime.h"
 
 namespace nw {
@@ -130,6 +136,55 @@ TEST(AlgorithmToggleGesture, ClickDragAndHold) {
         EXPECT_NEAR(slot.strength, c.strength, 1e-12) << c.name;
         EXPECT_EQ(slot.chooserOpened, c.chooser) << c.name;
     }
+}
+
+// A menu shows only when it offers something to choose; headers title it and are never chosen;
+// a check mark stands where the entry says; the chosen entry's action runs once.
+TEST(PopupMenu, ShowsOnlyWithAnItemAndRunsTheChosenActionOnce) {
+    test::ensureQtApplication();
+    using platform::Menu;
+    struct Shown {
+        std::string title;
+        bool separator, enabled, checked;
+        bool operator==(const Shown&) const = default;
+    };
+    std::vector<Shown> shown;
+    int menus = 0;
+    std::optional<int> choice;
+    Menu::setTestResponder([&](const Menu& menu) {
+        ++menus;
+        shown.clear();
+        for (const auto& item : menu.items())
+            shown.push_back({item->title(), item->isSeparator(), menu.isItemEnabled(*item),
+                             item->state() == platform::ControlState::on});
+        return choice;
+    });
+    EXPECT_FALSE(showPopupMenu({}));
+    EXPECT_FALSE(showPopupMenu({PopupMenuEntry::header("Source"), PopupMenuEntry::separator()}));
+    EXPECT_EQ(menus, 0);
+
+    int tracer = 0, blender = 0;
+    const std::vector<PopupMenuEntry> entries{PopupMenuEntry::header("Algorithm"),
+                                              PopupMenuEntry::item("Tracer", true, [&] { ++tracer; }),
+                                              PopupMenuEntry::separator(),
+                                              PopupMenuEntry::item("Blender", false, [&] { ++blender; })};
+    const struct {
+        std::optional<int> choice;
+        int tracer, blender;
+    } cases[] = {{std::nullopt, 0, 0}, {0, 0, 0}, {1, 1, 0}, {3, 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice.value_or(-1));
+        tracer = blender = 0;
+        choice = c.choice;
+        EXPECT_TRUE(showPopupMenu(entries));
+        EXPECT_EQ(shown, (std::vector<Shown>{{"Algorithm", false, false, false},
+                                             {"Tracer", false, true, true},
+                                             {"", true, false, false},
+                                             {"Blender", false, true, false}}));
+        EXPECT_EQ(tracer, c.tracer);
+        EXPECT_EQ(blender, c.blender);
+    }
+    Menu::setTestResponder({});
 }
 
 }  // namespace

@@ -282,6 +282,14 @@ TEST_F(PanelScreenshotTest, PowerOffKeepsTheContrastOfEveryLabel) {
         EXPECT_DOUBLE_EQ(panel().opacity(), 0.6);
         EXPECT_TRUE(test::hasInk(suspended));
         settings->setV4AppSuspended(false);
+        // The virtual pen's hint under the title, in two lines at most, orange as a warning.
+        settings->setHidVirtualDevicePhase(HIDVirtualDevicePhase::fallback);
+        settings->setHidVirtualDeviceHintIsWarning(true);
+        settings->setHidVirtualDeviceHeaderHint("Inactive: virtual HID device could not be created (see log); "
+                                                "EventTap model active");
+        const auto hinted = read(std::string("panel-hint-") + appearanceName(dark));
+        EXPECT_TRUE(test::hasInk(hinted));
+        settings->setHidVirtualDevicePhase(HIDVirtualDevicePhase::off);
         controller.reset();
         settle();
     }

@@ -2,10 +2,12 @@
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>
+#include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
+#include <utility>
 
 #include "panel/controls/PanelPainting.h"
 #include "panel/controls/PanelTokens.h"
@@ -20,6 +22,16 @@ PanelToggle::PanelToggle(PanelBinding<bool> isOn, QWidget* parent) : QWidget(par
     setFixedSize(36, 16);
     setWindowDragBlocker(this);
     setAccessibleName("toggle");
+    updateAccessibleValue();
+}
+
+// "on" or "off" from the first moment, and after every change the toggle sees.
+void PanelToggle::updateAccessibleValue() { setAccessibleDescription(isOn_.get && isOn_.get() ? "on" : "off"); }
+
+void PanelToggle::setBinding(PanelBinding<bool> isOn) {
+    isOn_ = std::move(isOn);
+    updateAccessibleValue();
+    update();
 }
 
 void PanelToggle::paintEvent(QPaintEvent*) {
@@ -39,7 +51,7 @@ void PanelToggle::paintEvent(QPaintEvent*) {
 void PanelToggle::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton || !rect().contains(e->position().toPoint())) return;
     if (isOn_.set) isOn_.set(!(isOn_.get && isOn_.get()));
-    setAccessibleDescription(isOn_.get && isOn_.get() ? "on" : "off");
+    updateAccessibleValue();
     update();
 }
 
@@ -80,7 +92,10 @@ void PanelSlider::writeAt(double x) {
     update();
 }
 
-void PanelSlider::mousePressEvent(QMouseEvent* e) { writeAt(e->position().x()); }
+// The primary button only: a secondary click (a section's context menu) leaves the value alone.
+void PanelSlider::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) writeAt(e->position().x());
+}
 void PanelSlider::mouseMoveEvent(QMouseEvent* e) {
     if (e->buttons() & Qt::LeftButton) writeAt(e->position().x());
 }
@@ -101,11 +116,15 @@ QRectF SectionRow::detachButtonRect() const {
     return {right - 14, 9, 14, 14};
 }
 
+QRectF SectionRow::bodyRect() const {
+    const double inset = config_.isInCard ? 0 : 5;
+    return {inset, 4, width() - 2 * inset, 24};
+}
+
 void SectionRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double inset = config_.isInCard ? 0 : 5;
-    const QRectF body(inset, 4, width() - 2 * inset, 24);
+    const QRectF body = bodyRect();
     if (!config_.isInCard) {
         const auto fill = config_.isExpanded ? panelDynamicColor(0.16, 0.06) : panelDynamicColor(0.11, 0.04);
         p.setPen(Qt::NoPen);
@@ -154,8 +173,19 @@ void SectionRow::leaveEvent(QEvent*) {
     update();
 }
 
+void SectionRow::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) pressedAt_ = e->globalPosition();
+    QWidget::mousePressEvent(e);
+}
+
+// The row's body takes the clicks; the space around it (4 pt above and below, 5 pt at the sides
+// of a free-standing row) belongs to the gaps between sections. A press that the pointer carried
+// away on the screen dragged the panel window (which the row then rode along with): its release
+// is no click.
 void SectionRow::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton || !rect().contains(e->position().toPoint())) return;
+    if (e->button() != Qt::LeftButton || !bodyRect().contains(e->position())) return;
+    const auto pressedAt = std::exchange(pressedAt_, std::nullopt);
+    if (!pressedAt || QLineF(*pressedAt, e->globalPosition()).length() > kClickSlop) return;
     if (detachButtonRect().contains(e->position())) {
         if (config_.onDetach) config_.onDetach();
         return;

@@ -24,13 +24,14 @@ class PanelToggle final : public QWidget {
 public:
     PanelToggle(PanelBinding<bool> isOn, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {36, 16}; }
-    void setBinding(PanelBinding<bool> isOn) { isOn_ = std::move(isOn); update(); }
+    void setBinding(PanelBinding<bool> isOn);
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
+    void updateAccessibleValue();
     PanelBinding<bool> isOn_;
 };
 
@@ -72,18 +73,24 @@ public:
     const Config& config() const { return config_; }
     // The detach button's square in widget coordinates (empty while it is not shown).
     QRectF detachButtonRect() const;
+    // The clickable line inside the row's margins, 24 pt tall.
+    QRectF bodyRect() const;
 
 protected:
     bool event(QEvent*) override;
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void contextMenuEvent(QContextMenuEvent*) override;
 
 private:
+    // Points the pointer may travel on the screen between press and release of a click.
+    static constexpr double kClickSlop = 3;
     Config config_;
     bool hovered_ = false;
+    std::optional<QPointF> pressedAt_;  // global, from the left button's press
 };
 
 // The tile of one smoothing slot: the algorithm's icon on an accent or grey tile, the strength bar

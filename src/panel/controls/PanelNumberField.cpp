@@ -93,7 +93,9 @@ void PanelNumberField::paintEvent(QPaintEvent*) {
 void PanelNumberField::commit() {
     edited_ = false;
     if (!config_.onCommit) return;
-    edit_->setText(QString::fromStdString(config_.onCommit(trimmed(edit_->text().toStdString()))));
+    // The answer is the owner's value as it now stands.
+    config_.modelText = config_.onCommit(trimmed(edit_->text().toStdString()));
+    edit_->setText(QString::fromStdString(config_.modelText));
 }
 
 void PanelNumberField::scrubPressed() { pressed_ = true; }
@@ -140,16 +142,21 @@ bool PanelNumberField::eventFilter(QObject* watched, QEvent* event) {
             setEditColor(panelSecondaryText());
             if (config_.onFocusChange) config_.onFocusChange(false);
             // Only what was typed since the focus came or Return was pressed: committing the shown
-            // text again would store its rounding (an angle shown as 33.33 for 33.3333).
+            // text again would store its rounding (an angle shown as 33.33 for 33.3333). Untyped,
+            // the field shows what the owner holds now (its changes waited while the field had the
+            // focus).
             if (edited_) commit();
+            else edit_->setText(QString::fromStdString(config_.modelText));
             updateLayer();
         }
         return false;
     }
     if (watched == layer_) {
         switch (event->type()) {
+        // The primary button scrubs or taps; the others leave the field as it is.
         case QEvent::MouseButtonPress: {
             auto* me = static_cast<QMouseEvent*>(event);
+            if (me->button() != Qt::LeftButton) return true;
             pressAt_ = me->position();
             scrubPressed();
             return true;
@@ -162,6 +169,7 @@ bool PanelNumberField::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::MouseButtonRelease: {
             auto* me = static_cast<QMouseEvent*>(event);
+            if (me->button() != Qt::LeftButton) return true;
             const QPointF d = me->position() - pressAt_;
             scrubReleased(d.x(), d.y());
             return true;

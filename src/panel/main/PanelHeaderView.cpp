@@ -3,8 +3,10 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "panel/controls/PanelTokens.h"
 #include "panel/controls/SymbolButton.h"
@@ -15,10 +17,14 @@ namespace nw {
 
 namespace {
 
-SymbolButton::Look capsule(const std::string& symbol, double pointSize) {
+constexpr int kColumnWidth = 240;  // px: the panel's column, in which the header sits
+
+SymbolButton::Look capsule(const std::string& symbol, double pointSize,
+                           platform::FontWeight weight = platform::FontWeight::medium) {
     SymbolButton::Look look;
     look.symbol = symbol;
     look.pointSize = pointSize;
+    look.weight = weight;
     look.tint = panelPrimaryText();
     look.frame = {24, 24};
     look.fill = panelDynamicColor(0.16, 0.06);
@@ -56,14 +62,13 @@ PanelHeaderView::PanelHeaderView(Inputs in, QWidget* parent) : QWidget(parent) {
     status_->setText(QString::fromStdString(status.text));
     status_->setFont(panelCaptionFont());
     status_->setAlignment(Qt::AlignCenter);
-    status_->setWordWrap(status.kind == PanelHeaderStatus::Kind::hint);
     statusOrange_ = status.isOrange;
     const bool orange = status.isOrange;
     setTokenStyleSheet(status_, [orange] { return tokenColorCss(orange ? panelWarningText() : panelSecondaryText()); });
     if (status.kind == PanelHeaderStatus::Kind::hint) {
-        status_->setToolTip(QString::fromStdString(status.text));
-        status_->setMaximumHeight(2 * status_->fontMetrics().lineSpacing());
-        status_->setMaximumWidth(120);
+        showsHint_ = true;
+        hint_ = QString::fromStdString(status.text);
+        status_->setToolTip(hint_);
     }
     status_->setVisible(status.kind != PanelHeaderStatus::Kind::none);
     if (status.kind == PanelHeaderStatus::Kind::suspended) {
@@ -83,7 +88,7 @@ PanelHeaderView::PanelHeaderView(Inputs in, QWidget* parent) : QWidget(parent) {
         row->addWidget(box, 0, Qt::AlignVCenter);
     };
     if (in.isMinimized) {
-        expand_ = new SymbolButton(capsule("chevron.down", 10), in.onExpand);
+        expand_ = new SymbolButton(capsule("chevron.down", 10, platform::FontWeight::semibold), in.onExpand);
         expand_->setToolTip("Expand");
         boxed(expand_, 38);
     }
@@ -106,12 +111,13 @@ PanelHeaderView::PanelHeaderView(Inputs in, QWidget* parent) : QWidget(parent) {
     }
     sidesWidth_ += row->contentsMargins().left() + row->contentsMargins().right();
     fitSuspendedLine();
+    fitHintLines();
 }
 
 QString PanelHeaderView::titleText() const { return title_->text(); }
 QString PanelHeaderView::statusText() const {
     if (!status_->isVisibleTo(this)) return {};
-    return showsSuspendedLine_ ? status_->toolTip() : status_->text();
+    return showsSuspendedLine_ || showsHint_ ? status_->toolTip() : status_->text();
 }
 QString PanelHeaderView::shownStatusText() const { return status_->isVisibleTo(this) ? status_->text() : QString(); }
 
@@ -120,10 +126,44 @@ void PanelHeaderView::resizeEvent(QResizeEvent* event) {
     fitSuspendedLine();
 }
 
+// The hint in at most two centred lines as wide as the room between the switch and the buttons;
+// what does not fit ends the second line in an ellipsis. The lines are laid out here, so the label
+// shows exactly them (a label wrapping on its own picks a narrow width and cuts lines off).
+void PanelHeaderView::fitHintLines() {
+    if (!showsHint_) return;
+    // Fitted once, for the panel's 240 px column, so that the header's height is known from the start.
+    const int room = std::max(1, kColumnWidth - sidesWidth_ - 8);
+    const QFontMetricsF metrics(status_->font());
+    QTextLayout layout(hint_, status_->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);  // a path longer than the room too
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    double widest = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(room);
+        if (lines.size() == 1) {
+            // The second line takes the rest of the text, cut short at its end where it is longer.
+            const QString rest = hint_.mid(line.textStart()).trimmed();
+            const QString shown = metrics.elidedText(rest, Qt::ElideRight, room);
+            lines.push_back(shown);
+            widest = std::max(widest, metrics.horizontalAdvance(shown));
+            break;
+        }
+        const QString text = hint_.mid(line.textStart(), line.textLength()).trimmed();
+        lines.push_back(text);
+        widest = std::max(widest, std::min<double>(room, metrics.horizontalAdvance(text)));
+    }
+    layout.endLayout();
+    status_->setText(lines.join(QLatin1Char('\n')));
+    status_->setFixedSize(int(std::ceil(widest)) + 1, status_->sizeHint().height());
+}
+
 void PanelHeaderView::fitSuspendedLine() {
     if (!showsSuspendedLine_) return;
     // Between the switch and the buttons, 4 px clear of each; the panel's column is 240 px wide.
-    const int room = std::max(0, (width() > 0 ? width() : 240) - sidesWidth_ - 8);
+    const int room = std::max(0, (width() > 0 ? width() : kColumnWidth) - sidesWidth_ - 8);
     const QFontMetrics metrics(status_->font());
     const QString before = QStringLiteral("Suspended in '"), after = QStringLiteral("'");
     const int nameRoom = room - metrics.horizontalAdvance(before + after);

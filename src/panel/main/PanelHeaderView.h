@@ -40,7 +40,8 @@ public:
     SymbolButton* quitButton() const { return quit_; }
     PanelToggle* powerToggle() const { return toggle_; }
     // The status line as shown: the suspended line with the application's name cut short (an
-    // ellipsis at its end) where the whole line does not fit between the switch and the buttons.
+    // ellipsis at its end) where the whole line does not fit between the switch and the buttons;
+    // the hint in at most two lines (joined by a line feed), the second cut short likewise.
     QString shownStatusText() const;
 
 protected:
@@ -48,6 +49,7 @@ protected:
 
 private:
     void fitSuspendedLine();
+    void fitHintLines();
 
     PanelToggle* toggle_;
     QLabel* title_;
@@ -59,6 +61,8 @@ private:
     bool statusOrange_ = false;
     std::string suspendedAppName_;  // set while the status line is the suspended line
     bool showsSuspendedLine_ = false;
+    QString hint_;  // set while the status line is the virtual pen's hint, whole
+    bool showsHint_ = false;
     int sidesWidth_ = 0;  // px taken by the switch, the buttons and the spaces between them
 };
 

@@ -36,7 +36,7 @@ void PanelScrollbar::paintEvent(QPaintEvent*) {
 }
 
 void PanelScrollbar::mousePressEvent(QMouseEvent* e) {
-    if (onScroll_) onScroll_(sb::offsetForPointer(metrics_, height(), e->position().y()));
+    if (e->button() == Qt::LeftButton && onScroll_) onScroll_(sb::offsetForPointer(metrics_, height(), e->position().y()));
 }
 
 void PanelScrollbar::mouseMoveEvent(QMouseEvent* e) {
