@@ -1476,8 +1476,14 @@ void Window::activatedByWindowSystem() {
 void Window::deactivatedByWindowSystem() {
   // No window of the program has the keyboard now: another application took it.
   if (QApplication::activeWindow()) return;
-  keyboardTaken_ = false;
-  keyboardReturnTo_ = 0;
+  keyboardGivenBackTo_ = 0;
+  // While a field is still edited, the panel's own request for the keyboard may come after this
+  // (the window system acting late on an earlier return): it still gives the keyboard back when
+  // the editing ends, if it has it then.
+  if (!editingText_) {
+    keyboardTaken_ = false;
+    keyboardReturnTo_ = 0;
+  }
   if (isKeyWindow()) resignKey();
 }
 
@@ -1513,7 +1519,8 @@ void Window::focusObjectChanged(QObject* object) {
   if (!keyboardTaken_) {
     // The toolkit may count the panel as active without the window system ever having given it
     // the keyboard: ask the display who has it.
-    const std::uint32_t holder = WindowActivation::shared().keyboardWindow();
+    std::uint32_t holder = WindowActivation::shared().keyboardWindow();
+    if (holder == qt_->internalWinId() && keyboardGivenBackTo_) holder = keyboardGivenBackTo_;
     if (holder != qt_->internalWinId()) {
       keyboardTaken_ = true;
       keyboardReturnTo_ = holder;
@@ -1527,7 +1534,10 @@ void Window::returnKeyboard() {
   keyboardTaken_ = false;
   const std::uint32_t to = std::exchange(keyboardReturnTo_, 0);
   // Only while the panel still has it: the user may have given it to another window meanwhile.
-  if (to && to != qt_->internalWinId() && qt_->isActiveWindow()) WindowActivation::shared().giveKeyboardTo(to);
+  if (to && to != qt_->internalWinId() && qt_->isActiveWindow()) {
+    WindowActivation::shared().giveKeyboardTo(to);
+    keyboardGivenBackTo_ = to;
+  }
 }
 
 void Window::makeKeyAndOrderFront() {

@@ -435,6 +435,10 @@ class Window : public std::enable_shared_from_this<Window> {
   // that had it before (0: none known).
   bool keyboardTaken_ = false;
   std::uint32_t keyboardReturnTo_ = 0;
+  // The window the panel last asked the window system to give the keyboard back to, until the
+  // window system has answered (the panel activated or deactivated): a field edited again before
+  // then would find the keyboard still with the panel, and must give it back there too.
+  std::uint32_t keyboardGivenBackTo_ = 0;
   // A field of a non-activating panel is being edited: only then does it take the keyboard focus
   // from the window system.
   bool editingText_ = false;

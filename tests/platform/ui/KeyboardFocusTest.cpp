@@ -200,6 +200,47 @@ TEST_F(KeyboardFocusTest, EditingEndedGivesTheKeyboardBackToTheWindowThatHadIt) 
   }
 }
 
+// The window manager acts on a request when it gets to it: a field edited again right after the
+// keyboard was asked back (before the window manager gave it) finds the panel still holding it,
+// and once that editing ends, the keyboard goes back to the same window again.
+TEST_F(KeyboardFocusTest, AFieldEditedAgainBeforeTheKeyboardWentBackGivesItBackOnceMore) {
+  auto owned = std::make_unique<FakeDisplay>();
+  FakeDisplay& display = *owned;
+  WindowActivation::shared().setBackend(std::move(owned));
+
+  Window front(Rect{0, 0, 100, 100}, WindowStyle::titled);
+  front.makeKeyAndOrderFront();
+  Panel panel(Rect{300, 300, 200, 100}, WindowStyle::nonactivatingPanel | WindowStyle::titled);
+  panel.setBecomesKeyOnlyIfNeeded(true);
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  auto* button = new QPushButton("Go");
+  auto* field = new QLineEdit;
+  layout->addWidget(button);
+  layout->addWidget(field);
+  panel.setContentView(std::make_shared<HostView>(content));
+  panel.orderFront();
+  front.makeKeyWindow();
+  turnEventLoop();
+  ASSERT_EQ(QApplication::activeWindow(), front.qtWindow());
+
+  clickFocus(field);
+  turnEventLoop();
+  ASSERT_EQ(Window::keyWindow(), &panel);
+  // The window manager has given the panel the keyboard, and does not act on the return yet.
+  display.active = display.focus = WindowActivation::WindowId(panel.qtWindow()->winId());
+  clickFocus(button);
+  turnEventLoop();
+  EXPECT_EQ(display.activationRequests, (std::vector<WindowActivation::WindowId>{0x2a00007}));
+  clickFocus(field);
+  turnEventLoop();
+  clickFocus(button);
+  turnEventLoop();
+  EXPECT_EQ(display.activationRequests, (std::vector<WindowActivation::WindowId>{0x2a00007, 0x2a00007}))
+      << "the second editing kept the keyboard";
+  WindowActivation::shared().setBackend(nullptr);
+}
+
 TEST_F(KeyboardFocusTest, TheCloseCommandClosesAClosableKeyWindowOnly) {
   KeyLog closableLog, plainLog;
   Window closable(Rect{0, 0, 200, 100}, WindowStyle::titled | WindowStyle::closable);
