@@ -270,7 +270,9 @@ TEST_F(OverlayViewTest, TheEndOfAStampRedrawsTheOverlayTheEndOfAReplayDoesNot) {
         runFor(0.05);
         EXPECT_FALSE(view->stampInjecting);
         ASSERT_EQ(view->refreshArea.has_value(), stamp) << (stamp ? "stamp" : "replay");
-        if (stamp) EXPECT_EQ(*view->refreshArea, view->bounds());
+        if (stamp) {
+            EXPECT_EQ(*view->refreshArea, view->bounds());
+        }
         recorder.clearReplay();
     }
 }
