@@ -329,26 +329,36 @@ TEST_F(OverlayViewTest, DrawsTheLatticeUnderTheFrameThenTheToolWithItsDot) {
     }
 }
 
-// Guide tools whose Instant ruler has an anchor.
+// Guide tools whose Instant ruler has an anchor, or draws one of its points unless it is hidden.
 struct AnchorTools final : OverlayGuideTools {
-    std::shared_ptr<RulerPoint> anchor;
-    std::shared_ptr<RulerPoint> instantRulerAnchor() const override { return anchor; }
+    std::shared_ptr<RulerPoint> point;
+    bool unlessHidden = false;
+    std::shared_ptr<RulerPoint> instantRulerAnchor() const override { return unlessHidden ? nullptr : point; }
+    void drawInstantRuler(OverlayView& view) override {
+        if (unlessHidden) view.fillIndicatorCircleUnlessHidden(point);
+    }
 };
 
 // An indicator circle takes the indicator colour's opacity times the point's, never below 0.1; a
-// point that lies nowhere draws nothing.
+// point that lies nowhere draws nothing, a hidden one nothing where it is asked to stay hidden.
 TEST_F(OverlayViewTest, IndicatorCirclesKeepAFloorOfOpacityAndSkipPointsThatLieNowhere) {
+    using State = RulerPoint::State;
     struct Case {
         const char* name;
         double colorAlpha, pointAlpha;
         Point at;
+        State state;
+        bool unlessHidden;
         int alpha;  // at the circle's centre, 0 ... 255
     };
     const Case cases[] = {
-        {"opaque", 1, 1, {100, 50}, 255},
-        {"a point of no opacity", 1, 0, {100, 50}, 26},
-        {"half of half", 0.5, 0.5, {100, 50}, 64},
-        {"no number", 1, 1, {std::nan(""), 50}, 0},
+        {"opaque", 1, 1, {100, 50}, State::Locked, false, 255},
+        {"a point of no opacity", 1, 0, {100, 50}, State::Locked, false, 26},
+        {"half of half", 0.5, 0.5, {100, 50}, State::Locked, false, 64},
+        {"no number", 1, 1, {std::nan(""), 50}, State::Locked, false, 0},
+        {"hidden, yet asked for", 1, 1, {100, 50}, State::Hidden, false, 255},
+        {"hidden, unless hidden", 1, 1, {100, 50}, State::Hidden, true, 0},
+        {"locked, unless hidden", 1, 0, {100, 50}, State::Locked, true, 26},
     };
     auto tools = std::make_shared<AnchorTools>();
     view->setGuideTools(tools);
@@ -356,10 +366,12 @@ TEST_F(OverlayViewTest, IndicatorCirclesKeepAFloorOfOpacityAndSkipPointsThatLieN
     view->displayState = OverlayViewDisplayState::InstantRulers;
     view->startpoint = {10, 10};
     for (const Case& c : cases) {
-        tools->anchor = std::make_shared<RulerPoint>();
-        tools->anchor->position = c.at;
-        tools->anchor->radius = 10;
-        tools->anchor->alpha = c.pointAlpha;
+        tools->point = std::make_shared<RulerPoint>();
+        tools->point->position = c.at;
+        tools->point->radius = 10;
+        tools->point->alpha = c.pointAlpha;
+        tools->point->state = c.state;
+        tools->unlessHidden = c.unlessHidden;
         view->indicatorColor = platform::Color::calibratedRGB(0, 0, 1, c.colorAlpha);
         view->updateIndicatorFillColor();
         const QImage image = view->grabImage();
