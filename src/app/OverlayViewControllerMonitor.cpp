@@ -19,7 +19,7 @@ using platform::Point;
 
 namespace {
 
-constexpr std::uint16_t kSpaceKeyCode = 49;
+constexpr std::uint16_t kSpaceKeyCode = platform::KeyCode::Space;
 
 bool isSpaceKey(const Event& event) { return event.characters() == " " || event.keyCode() == kSpaceKeyCode; }
 

@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "platform/XdgFolders.h"
 
 namespace nw {
 namespace fs = std::filesystem;
@@ -122,17 +123,7 @@ struct HIDDiagnosticsLog::State {
 };
 
 fs::path HIDDiagnosticsLog::directory() {
-    static const fs::path dir = [] {
-        const char* state = std::getenv("XDG_STATE_HOME");
-        fs::path base;
-        if (state && *state) {
-            base = state;
-        } else {
-            const char* home = std::getenv("HOME");
-            base = fs::path(home && *home ? home : "/tmp") / ".local" / "state";
-        }
-        return base / "Nibwise" / "Logs";
-    }();
+    static const fs::path dir = platform::XdgFolders::stateHome() / "Nibwise" / "Logs";
     return dir;
 }
 

@@ -293,21 +293,26 @@ std::shared_ptr<Preset> MenuBarViewController::capturePreset() {
     std::shared_ptr<RulerPoint> oneLock;
     std::optional<RulerPointList> bendy, circular, one, two, three, twoLock;
     std::optional<AngleList> angles;
+    // The preset keeps copies of the tools' points and angles: the live ones go on moving.
+    const auto copied = [](std::optional<RulerPointList> points) {
+        return points ? std::optional<RulerPointList>(copiedPoints(*points)) : std::nullopt;
+    };
     if (tools) {
-        oneLock = tools->oneLockRuler.anchor;
-        bendy = tools->bendyRuler.legacyCurveRulerPoints();
-        circular = tools->circularRuler.points();
+        if (tools->oneLockRuler.anchor) oneLock = tools->oneLockRuler.anchor->copy();
+        bendy = copied(tools->bendyRuler.legacyCurveRulerPoints());
+        circular = copied(tools->circularRuler.points());
         auto& g = tools->vanishingPoints;
-        if (g.onePointVanishingPoint) one = RulerPointList{g.onePointVanishingPoint};
+        if (g.onePointVanishingPoint) one = RulerPointList{g.onePointVanishingPoint->copy()};
         if (g.twoPointVanishingPoints[0] && g.twoPointVanishingPoints[1])
-            two = RulerPointList{g.twoPointVanishingPoints[0], g.twoPointVanishingPoints[1]};
-        three = g.threePointPerspectivePoints();
+            two = RulerPointList{g.twoPointVanishingPoints[0]->copy(), g.twoPointVanishingPoints[1]->copy()};
+        three = copied(g.threePointPerspectivePoints());
         AngleList copies;
         for (const auto& a : tools->preciseAngles.angles)
             if (a) copies.push_back(a->copy());
         angles = std::move(copies);
         const auto& ends = tools->twoLockRuler.ends;
-        if (ends[0] && ends[1]) twoLock = RulerPointList{ends[0], ends[1], std::make_shared<RulerPoint>()};
+        if (ends[0] && ends[1])
+            twoLock = RulerPointList{ends[0]->copy(), ends[1]->copy(), std::make_shared<RulerPoint>()};
     }
     std::int64_t rays = 0;
     if (defaults().contains("perspectiveRayAmount")) {

@@ -384,17 +384,20 @@ void MenuBarViewController::restoreRulers(const Preset& preset) {
     auto* view = overlayView();
     if (!tools || !view) return;
     tools->currentRulersToolType = sanitizedRulersToolType(preset.rulersToolType.value_or(0));
+    // The tools take copies of the preset's points: moving a ruler afterwards leaves the preset
+    // as it was chosen.
     tools->oneLockRuler.clear();
     if (preset.oneLockRulerPoint) {
-        tools->oneLockRuler.anchor = preset.oneLockRulerPoint;
-        preset.oneLockRulerPoint->state = State::Locked;
-        preset.oneLockRulerPoint->updateAppearance();
+        auto anchor = preset.oneLockRulerPoint->copy();
+        anchor->state = State::Locked;
+        anchor->updateAppearance();
+        tools->oneLockRuler.anchor = std::move(anchor);
     }
     tools->twoLockRuler.clear();
-    if (preset.twoLockRulerPoints) tools->twoLockRuler.restore(*view, *preset.twoLockRulerPoints);
-    tools->bendyRuler.restoreLegacyCurveRuler(*view, preset.bendyRulerPoints.value_or(RulerPointList{}));
+    if (preset.twoLockRulerPoints) tools->twoLockRuler.restore(*view, copiedPoints(*preset.twoLockRulerPoints));
+    tools->bendyRuler.restoreLegacyCurveRuler(*view, copiedPoints(preset.bendyRulerPoints.value_or(RulerPointList{})));
     tools->circularRuler.clear();
-    if (preset.circularRulerPoints) tools->circularRuler.restore(*view, *preset.circularRulerPoints);
+    if (preset.circularRulerPoints) tools->circularRuler.restore(*view, copiedPoints(*preset.circularRulerPoints));
     applyRulersDisplayState();
     setRulersEnabled(rulers->isOn());
 }
@@ -404,15 +407,24 @@ void MenuBarViewController::restorePerspective(const Preset& preset) {
     if (!tools || !overlayViewController) return;
     tools->currentPerspectiveToolType = static_cast<PerspectiveToolType>(preset.perspectiveToolType.value_or(0));
     tools->preciseAngles.reset(*overlayView());
-    if (preset.perspectivePreciseAnglesData) tools->preciseAngles.angles = *preset.perspectivePreciseAnglesData;
+    if (preset.perspectivePreciseAnglesData) {
+        AngleList angles;
+        for (const auto& a : *preset.perspectivePreciseAnglesData)
+            angles.push_back(a ? a->copy() : nullptr);
+        tools->preciseAngles.angles = std::move(angles);
+    }
+    // Copies, as for the rulers: moving a vanishing point leaves the preset as it was.
     auto& g = tools->vanishingPoints;
     const Rect screen = overlay_bridge::activeScreenRectInView(*overlayViewController);
     g.onePointVanishingPoint = nullptr;
-    if (preset.perspectiveOnePointData) g.restoreOnePointPerspective(*preset.perspectiveOnePointData, screen);
+    if (preset.perspectiveOnePointData)
+        g.restoreOnePointPerspective(copiedPoints(*preset.perspectiveOnePointData), screen);
     g.twoPointVanishingPoints = {};
-    if (preset.perspectiveTwoPointData) g.restoreTwoPointPerspective(*preset.perspectiveTwoPointData, screen);
+    if (preset.perspectiveTwoPointData)
+        g.restoreTwoPointPerspective(copiedPoints(*preset.perspectiveTwoPointData), screen);
     g.threePointVanishingPoints = {};
-    if (preset.perspectiveThreePointData) g.restoreThreePointPerspective(*preset.perspectiveThreePointData, screen);
+    if (preset.perspectiveThreePointData)
+        g.restoreThreePointPerspective(copiedPoints(*preset.perspectiveThreePointData), screen);
     applyPerspectiveDisplayState();
     setPerspectiveEnabled(perspective->isOn());
 }

@@ -39,7 +39,7 @@ Rect circleAround(Point centre, double diameter) {
 
 OverlayView::OverlayView(const Rect& frame) : View(frame), guideTools_(programGuideTools()) {
     activeScreen_ = platform::Screen::mainScreen();
-    if (!activeScreen_) activeScreen_ = primaryScreen();
+    if (!activeScreen_) activeScreen_ = nw::primaryScreen();  // the screen helper, not the field
     primaryScreen_ = firstScreen();
     updateIndicatorFillColor();
     // A compositing manager that comes or goes changes how the layers' pixels must look.

@@ -5,18 +5,14 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/XdgFolders.h"
+
 namespace nw::platform {
 
 namespace fs = std::filesystem;
 
 std::vector<std::string> ApplicationDirectory::applicationFolders() {
-    std::vector<std::string> folders;
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    if (dataHome && *dataHome)
-        folders.push_back(std::string(dataHome) + "/applications");
-    else if (home && *home)
-        folders.push_back(std::string(home) + "/.local/share/applications");
+    std::vector<std::string> folders{(XdgFolders::dataHome() / "applications").string()};
     const char* dataDirs = std::getenv("XDG_DATA_DIRS");
     std::stringstream dirs(dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share");
     for (std::string dir; std::getline(dirs, dir, ':');)

@@ -1,22 +1,15 @@
 #include "presets/PresetSetAside.h"
 
-#include <cstdlib>
 #include <system_error>
 
 #include "platform/AtomicFile.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
+#include "platform/XdgFolders.h"
 
 namespace nw {
 
 namespace {
-
-std::filesystem::path dataHome() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && std::filesystem::path(xdg).is_absolute())
-        return xdg;
-    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".local/share";
-    return "/tmp";
-}
 
 // A name in the folder that is not taken yet: "<stem>.<ext>", then "<stem> 2.<ext>", ...
 std::filesystem::path freeName(const std::filesystem::path& folder, std::string_view stem, std::string_view extension,
@@ -57,7 +50,7 @@ void appendChunks(const PresetDataList& records, std::size_t first, std::size_t 
 
 }  // namespace
 
-std::filesystem::path PresetSetAside::folder() { return dataHome() / "Nibwise" / kFolderName; }
+std::filesystem::path PresetSetAside::folder() { return platform::XdgFolders::dataHome() / "Nibwise" / kFolderName; }
 
 SetAsideResult PresetSetAside::writeDocuments(const PresetDataList& records, std::string_view stem) {
     std::vector<platform::PlistData> chunks;

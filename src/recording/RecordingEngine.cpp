@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -20,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/XdgFolders.h"
 
 namespace nw {
 
@@ -34,15 +34,6 @@ platform::DateTime now() {
 double millisBetween(double laterNanos, double earlierNanos) {
     const double ms = (laterNanos - earlierNanos) / 1e6;
     return (std::isnan(ms) || ms < 0) ? 0 : ms;
-}
-
-std::filesystem::path dataHome() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && std::filesystem::path(xdg).is_absolute())
-        return xdg;
-    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".local/share";
-    std::error_code ec;
-    auto tmp = std::filesystem::temp_directory_path(ec);
-    return ec ? std::filesystem::path("/tmp") : tmp;
 }
 
 // What tells one version of a file from another without reading it. An atomic replace gives a
@@ -391,7 +382,7 @@ void RecordingEngine::deleteRecording(const std::filesystem::path& file) {
 // ---- files ----------------------------------------------------------------------------------------
 
 std::filesystem::path RecordingEngine::recordingsDirectory() {
-    const std::filesystem::path dir = dataHome() / "Nibwise" / "Recordings";
+    const std::filesystem::path dir = platform::XdgFolders::dataHome() / "Nibwise" / "Recordings";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     return dir;

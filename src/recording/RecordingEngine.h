@@ -118,8 +118,8 @@ public:
     void deleteRecording(const std::filesystem::path& file);
 
     // ---- files ----
-    // "$XDG_DATA_HOME/Nibwise/Recordings" (or "~/.local/share/..."; the temporary folder when
-    // there is no home), created first; creation errors are ignored.
+    // "Nibwise/Recordings" in the user's data folder (platform::XdgFolders::dataHome()), created
+    // first; creation errors are ignored.
     static std::filesystem::path recordingsDirectory();
     // "session_" or "stroke_" and the local time of the platform clock, "yyyy-MM-dd_HH-mm-ss".
     static std::string defaultSessionName(RecordMode mode);

@@ -28,6 +28,26 @@ void RulerPoint::updateAppearance() {
     }
 }
 
+std::shared_ptr<RulerPoint> RulerPoint::copy() const {
+    auto p = std::make_shared<RulerPoint>();
+    p->state = state;
+    p->radius = radius;
+    p->alpha = alpha;
+    p->position = position;
+    p->mouseOffset = mouseOffset;
+    p->prevPosition = prevPosition;
+    p->direction = direction;
+    p->isColliding = isColliding;
+    return p;
+}
+
+RulerPointList copiedPoints(const RulerPointList& points) {
+    RulerPointList copies;
+    copies.reserve(points.size());
+    for (const auto& p : points) copies.push_back(p ? p->copy() : nullptr);
+    return copies;
+}
+
 platform::JsonValue RulerPoint::toJson() const {
     platform::JsonValue j = platform::JsonValue::object();
     j["coordinate"] = pointToJson(position);

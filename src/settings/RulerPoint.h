@@ -53,6 +53,10 @@ public:
     // Radius and opacity from the state; call after changing the state.
     void updateAppearance();
 
+    // A new point with the same fields: a tool that takes points kept elsewhere (a preset) takes
+    // copies, so that moving its points leaves the kept ones as they are.
+    std::shared_ptr<RulerPoint> copy() const;
+
     // Whether the coded fields hold finite numbers (a stored value may not).
     bool isFinite() const {
         return std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(direction.x) &&
@@ -66,5 +70,8 @@ public:
 };
 
 using RulerPointList = std::vector<std::shared_ptr<RulerPoint>>;
+
+// A copy of every point of the list (an absent point stays absent).
+RulerPointList copiedPoints(const RulerPointList& points);
 
 }  // namespace nw

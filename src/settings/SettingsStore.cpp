@@ -20,8 +20,12 @@ std::int64_t clampToRange(std::int64_t value, std::int64_t lower, std::int64_t u
     return std::max(std::min(value, upper), lower);
 }
 
-// A frame side: at least 50; a side that is not a finite number becomes 50.
-double raisedFrameSide(double side) { return std::isfinite(side) && side > 50 ? side : 50; }
+// A frame side: 50 ... 32767, the largest extent of an X screen (nothing larger can lie on the
+// displays); a side that is not a finite number becomes 50.
+double raisedFrameSide(double side) {
+    if (!std::isfinite(side)) return 50;
+    return clampToRange(side, 50, SettingsStore::maximumFrameSide);
+}
 
 }  // namespace
 

@@ -193,6 +193,8 @@ public:
     // A drawn pressure curve is kept as this many values, equally spaced over the input 0...1 (the
     // points the curve editor offers); a stored or preset curve of another length is resampled.
     static constexpr int graphMapValueCount = 40;
+    // The frame's sides are kept within 50 ... this many points on assignment.
+    static constexpr double maximumFrameSide = 32767;
 
     // Calls that reach beyond the store, installed by the application core. Unset hooks do
     // nothing.

@@ -146,6 +146,50 @@ TEST_F(MenuBarTest, ApplyingAPresetAndCapturingItBackKeepsEveryField) {
     EXPECT_EQ((*got.perspectivePreciseAnglesData)[3]->theta, 35.0);
 }
 
+// The tools take copies of a chosen preset's points, and a captured preset copies the tools':
+// whatever the hand moves afterwards, the kept preset stays as it was.
+TEST_F(MenuBarTest, MovingTheGuidesLeavesTheAppliedAndTheCapturedPresetAsTheyWere) {
+    auto& b = show();
+    const auto source = distinctPreset();
+    b.applyPreset(*source, false);
+    const auto captured = b.capturePreset();
+    ASSERT_TRUE(captured);
+
+    auto& t = tools();
+    auto& g = t.vanishingPoints;
+    ASSERT_TRUE(t.oneLockRuler.anchor && t.twoLockRuler.ends[1] && t.bendyRuler.legacyAnchors[2] &&
+                t.circularRuler.pointA && g.onePointVanishingPoint && g.twoPointVanishingPoints[1] &&
+                g.threePointVanishingPoints[2]);
+    const std::shared_ptr<RulerPoint> live[] = {t.oneLockRuler.anchor,      t.twoLockRuler.ends[1],
+                                                t.bendyRuler.legacyAnchors[2], t.circularRuler.pointA,
+                                                g.onePointVanishingPoint,    g.twoPointVanishingPoints[1],
+                                                g.threePointVanishingPoints[2]};
+    for (const auto& p : live) {
+        p->position = Point{1, 2};
+        p->state = RulerPoint::State::RepositionDrag;
+    }
+    t.preciseAngles.angles[3]->theta = 99.0;
+
+    for (const Preset* preset : {source.get(), captured.get()}) {
+        const std::pair<std::shared_ptr<RulerPoint>, Point> kept[] = {
+            {preset->oneLockRulerPoint, {300, 400}},
+            {(*preset->twoLockRulerPoints)[1], {900, 600}},
+            {(*preset->bendyRulerPoints)[2], {300, 100}},
+            {(*preset->circularRulerPoints)[1], {600, 500}},
+            {(*preset->perspectiveOnePointData)[0], {700, 450}},
+            {(*preset->perspectiveTwoPointData)[1], {1600, 450}},
+            {(*preset->perspectiveThreePointData)[2], {700, 2000}},
+        };
+        for (const auto& [p, at] : kept) {
+            ASSERT_TRUE(p);
+            EXPECT_EQ(p->position, at) << (preset == source.get() ? "applied" : "captured");
+            EXPECT_NE(p->state, RulerPoint::State::RepositionDrag);
+        }
+        EXPECT_EQ((*preset->perspectivePreciseAnglesData)[3]->theta, 35.0);
+    }
+    EXPECT_EQ(source->oneLockRulerPoint->state, RulerPoint::State::Hidden) << "applying changes none of its points";
+}
+
 TEST_F(MenuBarTest, WritingTheBarStateStoresEveryKeyInItsKind) {
     auto& b = show();
     b.applyPreset(*distinctPreset(), false);

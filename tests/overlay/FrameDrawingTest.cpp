@@ -183,8 +183,9 @@ TEST_F(FrameRenderTest, AFrameFarLargerThanTheScreenDrawsItsRulersGuideAndGridAt
     store.setGridEnabled(true);
     store.setGridSize(1);
     store.setSubGridDivisions(2);
-    store.setFrameBoundsOrigin({-5e11, 100});
-    store.setFrameBoundsSize({1e12, 50});
+    // The largest frame the store keeps, some 40 screens wide.
+    store.setFrameBoundsOrigin({-16000, 100});
+    store.setFrameBoundsSize({SettingsStore::maximumFrameSide, 50});
     const QImage image = view->grabImage();
     // The top edge at view y 500 with the ruler's ticks above it (a major one at x 400).
     EXPECT_GT(alphaAt(image, 400, 503) + alphaAt(image, 399, 503), 0);

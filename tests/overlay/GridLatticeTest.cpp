@@ -158,8 +158,9 @@ TEST(GridLattice, AFrameFarLargerThanTheScreenListsOnlyTheLinesOnIt) {
 
     store.setGridSizeMode(0);
     store.setGridSize(1);
-    store.setFrameBoundsOrigin({-4e11, -4e11});
-    store.setFrameBoundsSize({1e12, 1e12});
+    // The largest frame the store keeps, some 40 screens wide and 55 high.
+    store.setFrameBoundsOrigin({-16000, -16000});
+    store.setFrameBoundsSize({SettingsStore::maximumFrameSide, SettingsStore::maximumFrameSide});
     const GridDrawing huge = gridDrawing(store, screen);
     ASSERT_FALSE(huge.major.x.empty());
     EXPECT_LT(huge.major.x.size(), 1000u);

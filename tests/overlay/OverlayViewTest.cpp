@@ -239,6 +239,45 @@ TEST_F(OverlayViewTest, NothingStartsWithoutATapProxyOrSomethingToPlace) {
     EXPECT_FALSE(view->stampInjecting);
 }
 
+TEST_F(OverlayViewTest, ASampleThatIsNoNumberIsSkippedAndTheStrokeClosesWhereItWas) {
+    const double nan = std::nan("");
+    recorder.replay(sessionOf({strokeOf({sampleAt(10, 10, 0), sampleAt(nan, 20, 5), sampleAt(30, 30, 5)}),
+                               strokeOf({sampleAt(40, 40, 0), sampleAt(50, INFINITY, 5), sampleAt(60, 60, 5)}, 10)}));
+    ASSERT_TRUE(view->startSessionReplay());
+    runFor(0.027);  // the first stroke, and the second up to its sample at infinity (at 25 ms)
+    EXPECT_EQ(view->injectLastPos, Point(40, 40));
+    view->stopInjection();
+    const auto events = posted();
+    const std::vector<std::pair<EventType, Point>> expected{
+        {EventType::LeftMouseDown, {10, 10}}, {EventType::LeftMouseDragged, {30, 30}},
+        {EventType::LeftMouseUp, {30, 30}},   {EventType::LeftMouseDown, {40, 40}},
+        {EventType::LeftMouseUp, {40, 40}},  // the stop closes the stroke at its last posted place
+    };
+    ASSERT_EQ(events.size(), expected.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].type, expected[i].first) << i;
+        EXPECT_EQ(events[i].at, expected[i].second) << i;
+    }
+}
+
+// After the last stroke of a stamp that is still armed the overlay is redrawn, so that the
+// preview follows the pointer again; after a replay nothing is drawn for it.
+TEST_F(OverlayViewTest, TheEndOfAStampRedrawsTheOverlayTheEndOfAReplayDoesNot) {
+    for (const bool stamp : {true, false}) {
+        const auto session = sessionOf({strokeOf({sampleAt(100, 100, 0), sampleAt(110, 100, 5)})});
+        stamp ? recorder.armStamp(session) : recorder.replay(session);
+        ASSERT_TRUE(stamp ? view->startStampInjection({200, 200}) : view->startSessionReplay());
+        view->refreshArea.reset();
+        runFor(0.05);
+        EXPECT_FALSE(view->stampInjecting);
+        ASSERT_EQ(view->refreshArea.has_value(), stamp) << (stamp ? "stamp" : "replay");
+        if (stamp) {
+            EXPECT_EQ(*view->refreshArea, view->bounds());
+        }
+        recorder.clearReplay();
+    }
+}
+
 TEST_F(OverlayViewTest, AnEmptyStrokeIsSkippedAfterOneStep) {
     recorder.replay(sessionOf({strokeOf({sampleAt(1, 1, 0)}), strokeOf({}), strokeOf({sampleAt(2, 2, 0)}, 50)}));
     ASSERT_TRUE(view->startSessionReplay());
@@ -378,6 +417,92 @@ TEST_F(OverlayViewTest, DrawsTheLatticeUnderTheFrameThenTheToolWithItsDot) {
         EXPECT_EQ(tools->drawn, c.drawn) << static_cast<int>(c.state);
         EXPECT_EQ(qAlpha(image.pixel(50, 49)) > 0, c.dot) << static_cast<int>(c.state);
     }
+}
+
+// Guide tools whose Instant ruler has an anchor, or draws one of its points unless it is hidden.
+struct AnchorTools final : OverlayGuideTools {
+    std::shared_ptr<RulerPoint> point;
+    bool unlessHidden = false;
+    std::shared_ptr<RulerPoint> instantRulerAnchor() const override { return unlessHidden ? nullptr : point; }
+    void drawInstantRuler(OverlayView& view) override {
+        if (unlessHidden) view.fillIndicatorCircleUnlessHidden(point);
+    }
+};
+
+// An indicator circle takes the indicator colour's opacity times the point's, never below 0.1; a
+// point that lies nowhere draws nothing, a hidden one nothing where it is asked to stay hidden.
+TEST_F(OverlayViewTest, IndicatorCirclesKeepAFloorOfOpacityAndSkipPointsThatLieNowhere) {
+    using State = RulerPoint::State;
+    struct Case {
+        const char* name;
+        double colorAlpha, pointAlpha;
+        Point at;
+        State state;
+        bool unlessHidden;
+        int alpha;  // at the circle's centre, 0 ... 255
+    };
+    const Case cases[] = {
+        {"opaque", 1, 1, {100, 50}, State::Locked, false, 255},
+        {"a point of no opacity", 1, 0, {100, 50}, State::Locked, false, 26},
+        {"half of half", 0.5, 0.5, {100, 50}, State::Locked, false, 64},
+        {"no number", 1, 1, {std::nan(""), 50}, State::Locked, false, 0},
+        {"hidden, yet asked for", 1, 1, {100, 50}, State::Hidden, false, 255},
+        {"hidden, unless hidden", 1, 1, {100, 50}, State::Hidden, true, 0},
+        {"locked, unless hidden", 1, 0, {100, 50}, State::Locked, true, 26},
+    };
+    auto tools = std::make_shared<AnchorTools>();
+    view->setGuideTools(tools);
+    view->setFrame({0, 0, 200, 100});
+    view->displayState = OverlayViewDisplayState::InstantRulers;
+    view->startpoint = {10, 10};
+    for (const Case& c : cases) {
+        tools->point = std::make_shared<RulerPoint>();
+        tools->point->position = c.at;
+        tools->point->radius = 10;
+        tools->point->alpha = c.pointAlpha;
+        tools->point->state = c.state;
+        tools->unlessHidden = c.unlessHidden;
+        view->indicatorColor = platform::Color::calibratedRGB(0, 0, 1, c.colorAlpha);
+        view->updateIndicatorFillColor();
+        const QImage image = view->grabImage();
+        EXPECT_NEAR(qAlpha(image.pixel(100, 49)), c.alpha, 2) << c.name;
+    }
+}
+
+// The armed stamp's outline lies under the pointer: from its first sample there to its last,
+// which a dot marks; nothing shows while it cannot be placed.
+TEST_F(OverlayViewTest, TheStampPreviewShowsOnlyWhereAClickWouldPlaceTheStamp) {
+    SettingsStore store;
+    view->setSettings(&store);
+    view->setFrame({0, 0, 200, 100});
+    const auto stroke = strokeOf({sampleAt(100, 100, 0), sampleAt(200, 100, 5)});
+    struct Case {
+        const char* name;
+        bool power, armed, injecting, pointerKnown, firstStrokeEmpty;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"armed under the pointer", true, true, false, true, false, true},
+        {"power off", false, true, false, true, false, false},
+        {"held, not armed", true, false, false, true, false, false},
+        {"while injecting", true, true, true, true, false, false},
+        {"pointer unknown", true, true, false, false, false, false},
+        {"first stroke empty", true, true, false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        store.setPowerEnabled(c.power);
+        const auto session = c.firstStrokeEmpty ? sessionOf({strokeOf({}), stroke}) : sessionOf({stroke});
+        c.armed ? recorder.armStamp(session) : recorder.replay(session);
+        view->stampInjecting = c.injecting;
+        view->stampHoverPoint = c.pointerKnown ? std::optional<Point>(Point{50, 50}) : std::nullopt;
+        const QImage image = view->grabImage();
+        // View (50, 50) ... (150, 50): image row 49 and 50 (the view's y runs up).
+        EXPECT_EQ(qAlpha(image.pixel(100, 49)) > 0, c.shown) << c.name << ": the line";
+        EXPECT_EQ(qAlpha(image.pixel(150, 47)) > 0, c.shown) << c.name << ": the end's dot";
+        EXPECT_EQ(qAlpha(image.pixel(100, 45)), 0) << c.name << ": a line, not a band";
+        EXPECT_EQ(qAlpha(image.pixel(48, 47)), 0) << c.name << ": no dot at the start";
+    }
+    view->stampInjecting = false;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
 #include "support/TempDefaults.h"
 
 namespace nw {
@@ -252,6 +253,37 @@ TEST_F(SettingsStoreTest, FrameSizeIsRaisedToFiftyAndThePaddingsFitTheFinalSize)
     store.setFrameBoundsSize({kInf, 10});
     EXPECT_EQ(store.frameBoundsSize(), Size(50, 50));
     EXPECT_EQ(store.framePaddingLeft() + store.framePaddingRight(), 40);
+}
+
+// A frame larger than any X screen can lie on (a hand-edited preset or defaults file) is kept at
+// the largest side, as the other settings are kept at the ends of their ranges.
+TEST_F(SettingsStoreTest, FrameSidesStayWithinWhatAScreenCanHold) {
+    struct Case {
+        Size assigned, stored;
+    };
+    const Case cases[] = {
+        {{32767, 32767}, {32767, 32767}},
+        {{32767.5, 400}, {32767, 400}},
+        {{1e12, 1e300}, {32767, 32767}},
+        {{std::numeric_limits<double>::max(), 49}, {32767, 50}},
+        {{9999, 12000}, {9999, 12000}},
+    };
+    for (const auto& c : cases) {
+        SettingsStore s;
+        s.setFramePaddingPair(SettingsStore::PaddingAxis::horizontal, 100, 100);
+        int changes = 0;
+        s.frameBoundsSizeProperty().observe([&](const Size&, const Size&) { ++changes; });
+        s.setFrameBoundsSize(c.assigned);
+        EXPECT_EQ(s.frameBoundsSize(), c.stored) << c.assigned.width << " x " << c.assigned.height;
+        EXPECT_EQ(changes, 1) << "observers hear the kept size once";
+        EXPECT_EQ(s.framePaddingLeft() + s.framePaddingRight(), 200) << "the paddings fit the kept size";
+    }
+
+    // Loaded from the defaults the same way.
+    platform::UserDefaults::standard().set("frameBoundsWidth", platform::PropertyList(5e9));
+    platform::UserDefaults::standard().set("frameBoundsHeight", platform::PropertyList(700.0));
+    store.loadPersistedSettings();
+    EXPECT_EQ(store.frameBoundsSize(), Size(32767, 700));
 }
 
 TEST_F(SettingsStoreTest, DerivedPropertiesFollowTheStoredOnes) {

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <cmath>
 #include <cstdio>
 
 #include "panel/controls/PanelPainting.h"
@@ -31,20 +32,25 @@ private:
     PanelBinding<double> strength_;
 };
 
+// A strength that is no finite number (a hand-edited preset) is shown, and clicked, as the magnet
+// settings' fallback value: full pull.
+double shown(double v) { return std::isfinite(v) ? v : 1.0; }
+
 }  // namespace
 
 std::string imageName(double v) {
+    v = shown(v);
     if (v < 0.25) return "MAGNET_0";
     if (v < 0.5) return "MAGNET_1";
     if (v < 0.75) return "MAGNET_2";
     return "MAGNET_3";
 }
 
-double afterClick(double v) { return v > 0.5 ? 0.0 : 1.0; }
+double afterClick(double v) { return shown(v) > 0.5 ? 0.0 : 1.0; }
 
 QString readOut(double v) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.0f%%", v * 100);
+    std::snprintf(text, sizeof text, "%.0f%%", shown(v) * 100);
     return QString::fromLatin1(text);
 }
 

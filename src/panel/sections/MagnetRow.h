@@ -10,6 +10,7 @@
 
 namespace nw::magnet {
 
+// Each takes a strength that is no finite number for the settings' fallback, 1.
 // "MAGNET_0" below 0.25, "MAGNET_1" below 0.5, "MAGNET_2" below 0.75, else "MAGNET_3".
 std::string imageName(double strength);
 // A click: above 0.5 to 0, otherwise (0.5 included) to 1.

@@ -7,8 +7,10 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/Log.h"
 #include "platform/input/InputDeviceAccess.h"
@@ -50,6 +52,8 @@ struct UhidBridge::Clone {
     int fd = -1;
     std::mutex writeLock;  // reports come from any thread; retiring closes the descriptor
     std::unique_ptr<QSocketNotifier> notifier;
+    std::string name;  // as the log names the device
+    std::atomic<bool> oversizeReported{false};
 };
 
 UhidBridge::UhidBridge(HidrawIo& io, HIDRegistry& registry, bool watch) : io_(io), registry_(registry), watch_(watch) {
@@ -99,6 +103,9 @@ void UhidBridge::publish(const std::shared_ptr<HIDVirtualDevice>& device) {
     copyText(req.phys, sizeof req.phys, std::string(kPhysicalPathPrefix) + "/" + std::to_string(number));
     copyText(req.uniq, sizeof req.uniq, p.serialNumber);
     const std::size_t size = std::min<std::size_t>(p.descriptor.size(), sizeof req.rd_data);
+    if (size < p.descriptor.size())
+        Log::error("[HID] Report-Deskriptor von " + std::to_string(p.descriptor.size()) + " Bytes auf " +
+                   std::to_string(size) + " Bytes gekürzt: uhid nimmt keinen längeren");
     std::memcpy(req.rd_data, p.descriptor.data(), size);
     req.rd_size = static_cast<std::uint16_t>(size);
     // The tablet's bus, so that the kernel's driver for its ids binds to the clone.
@@ -115,9 +122,18 @@ void UhidBridge::publish(const std::shared_ptr<HIDVirtualDevice>& device) {
     auto clone = std::make_shared<Clone>();
     clone->device = device;
     clone->fd = fd;
+    clone->name = Log::quoted(reinterpret_cast<const char*>(req.name));
     device->setReportSink([weak = std::weak_ptr<Clone>(clone)](std::span<const std::uint8_t> report, std::uint64_t) {
         const auto c = weak.lock();
-        if (!c || report.size() > UHID_DATA_MAX) return;
+        if (!c) return;
+        if (report.size() > UHID_DATA_MAX) {
+            // The kernel takes no longer input report: said once per device, not at every report.
+            if (!c->oversizeReported.exchange(true))
+                Log::error("[HID] Eingabe-Report von " + std::to_string(report.size()) + " Bytes für " + c->name +
+                           " verworfen: uhid nimmt höchstens " + std::to_string(UHID_DATA_MAX) +
+                           " Bytes; weitere zu lange Reports werden still verworfen");
+            return;
+        }
         uhid_event e;
         e.type = UHID_INPUT2;
         e.u.input2.size = static_cast<std::uint16_t>(report.size());
@@ -129,7 +145,7 @@ void UhidBridge::publish(const std::shared_ptr<HIDVirtualDevice>& device) {
         clone->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         QObject::connect(clone->notifier.get(), &QSocketNotifier::activated, [this, raw = clone.get()] { answer(*raw); });
     }
-    Log::info("[HID] Virtuelles Gerät " + Log::quoted(reinterpret_cast<const char*>(req.name)) + " über uhid angelegt");
+    Log::info("[HID] Virtuelles Gerät " + clone->name + " über uhid angelegt");
     std::lock_guard guard(lock_);
     clones_.push_back(std::move(clone));
 }

@@ -1,12 +1,12 @@
 #include "platform/ui/PanelFolderMemory.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <system_error>
 
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
+#include "platform/XdgFolders.h"
 
 namespace nw::platform {
 namespace {
@@ -39,14 +39,7 @@ PanelFolderMemory& PanelFolderMemory::shared() {
 }
 
 std::filesystem::path PanelFolderMemory::standardFile() {
-  std::filesystem::path base;
-  if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/') {
-    base = state;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::filesystem::path(home && home[0] ? home : "/tmp") / ".local" / "state";
-  }
-  return base / "nibwise" / "panel-folder";
+  return XdgFolders::stateHome() / "nibwise" / "panel-folder";
 }
 
 std::filesystem::path PanelFolderMemory::file() const { return file_.empty() ? standardFile() : file_; }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <cmath>
 
 #include "overlay/GuideTools.h"
 #include "overlay/OverlayView.h"
@@ -52,6 +53,9 @@ TEST_F(RulersSectionTest, MagnetImagesClicksAndReadOut) {
         {1.0, "MAGNET_3", 0.0, "100%"}, {0.0, "MAGNET_0", 1.0, "0%"},   {0.5, "MAGNET_2", 1.0, "50%"},
         {0.51, "MAGNET_2", 0.0, "51%"}, {0.25, "MAGNET_1", 1.0, "25%"}, {0.75, "MAGNET_3", 0.0, "75%"},
         {0.333, "MAGNET_1", 1.0, "33%"}, {0.996, "MAGNET_3", 0.0, "100%"},
+        // No number (a hand-edited preset): shown and clicked as the fallback, full pull.
+        {std::nan(""), "MAGNET_3", 0.0, "100%"}, {INFINITY, "MAGNET_3", 0.0, "100%"},
+        {-INFINITY, "MAGNET_3", 0.0, "100%"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(magnet::imageName(c.value), c.image) << c.value;

@@ -1,0 +1,82 @@
+// The uhid bridge with a stand-in kernel: what it cannot hand on is said in the log, once.
+#include "platform/hid/UhidBridge.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/Log.h"
+#include "platform/hid/SimulatedWacomPenInterface.h"
+#include "platform/hid/support/FakeHidrawIo.h"
+
+namespace nw::platform::hid {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using nw::platform::testing::FakeHidrawIo;
+
+struct SilentDelegate final : HIDVirtualDeviceDelegate {
+    std::optional<HIDDeviceError> setReportRequest(ReportType, std::optional<std::uint8_t>,
+                                                   std::span<const std::uint8_t>) override {
+        return std::nullopt;
+    }
+    std::variant<Bytes, HIDDeviceError> getReportRequest(ReportType, std::optional<std::uint8_t>, std::size_t) override {
+        return HIDDeviceError::unsupported;
+    }
+};
+
+std::shared_ptr<HIDVirtualDevice> activatedClone(HIDRegistry& registry, const char* name, Bytes descriptor) {
+    HIDVirtualDevice::Properties p;
+    p.descriptor = std::move(descriptor);
+    p.vendorID = 0x056A;
+    p.productID = 0x0357;
+    p.product = name;
+    auto clone = HIDVirtualDevice::create(p, registry);
+    if (clone) clone->activate(std::make_shared<SilentDelegate>());
+    return clone;
+}
+
+TEST(UhidBridge, AReportTooLongForTheKernelIsDroppedAndSaidOncePerDevice) {
+    LogCapture log;
+    FakeHidrawIo io;
+    HIDRegistry registry;
+    UhidBridge bridge(io, registry, false);
+    const auto first = activatedClone(registry, "Pen A", SimulatedWacomPenInterface::reportDescriptor());
+    const auto second = activatedClone(registry, "Pen B", SimulatedWacomPenInterface::reportDescriptor());
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(bridge.publishedCount(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) ASSERT_EQ(io.readUhid(i)->type, UHID_CREATE2);
+
+    const Bytes tooLong(UHID_DATA_MAX + 1, 0x02);
+    const Bytes longest(UHID_DATA_MAX, 0x02);
+    for (int i = 0; i < 3; ++i) first->dispatchInputReport(tooLong, 1);
+    EXPECT_FALSE(io.readUhid(0)) << "nothing reaches the kernel";
+    EXPECT_EQ(log.count("4097 Bytes"), 1u);
+    EXPECT_EQ(log.count("\"Pen A\""), 2u) << "the creation and the one drop name the device";
+
+    first->dispatchInputReport(longest, 2);  // what fits still goes through
+    const auto input = io.readUhid(0);
+    ASSERT_TRUE(input);
+    EXPECT_EQ(input->type, UHID_INPUT2);
+    EXPECT_EQ(input->u.input2.size, UHID_DATA_MAX);
+
+    second->dispatchInputReport(tooLong, 3);  // another device says it once of its own
+    EXPECT_EQ(log.count("4097 Bytes"), 2u);
+    EXPECT_EQ(log.count("\"Pen B\""), 2u);
+}
+
+TEST(UhidBridge, ADescriptorTooLongForTheKernelIsCutAndSaid) {
+    LogCapture log;
+    FakeHidrawIo io;
+    HIDRegistry registry;
+    UhidBridge bridge(io, registry, false);
+    Bytes descriptor = SimulatedWacomPenInterface::reportDescriptor();
+    descriptor.resize(HID_MAX_DESCRIPTOR_SIZE + 10, 0xC0);
+    const auto clone = activatedClone(registry, "Pen", descriptor);
+    ASSERT_TRUE(clone);
+    const auto create = io.readUhid(0);
+    ASSERT_TRUE(create);
+    EXPECT_EQ(create->u.create2.rd_size, HID_MAX_DESCRIPTOR_SIZE);
+    EXPECT_TRUE(log.contains("Report-Deskriptor von 4106 Bytes"));
+}
+
+}  // namespace
+}  // namespace nw::platform::hid
