@@ -157,6 +157,67 @@ TEST_F(StepsTest, TheCloneCopiesTheChosenInterface) {
     EXPECT_TRUE(proxy.proxyCloneSpec->layoutKnown);
 }
 
+// The original is the USB pen interface with the highest score, the lowest location among
+// equals; a score of 3 never counts. The clone sits 0x100 past the original's location taken to
+// 32 bits (the sum is not cut again) and carries its serial, or a fixed one.
+TEST_F(StepsTest, TheOriginalIsTheBestScoredUSBPenInterface) {
+    using Bytes = std::vector<std::uint8_t>;
+    const Bytes vendorPage{0x06, 0x0D, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0xC0};  // 4
+    const Bytes penCollection{0x05, 0x0D, 0x09, 0x02, 0xA1, 0x01, 0xC0};     // + 2
+    const Bytes mouseCollection{0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0xC0};   // + 1
+    const auto descriptor = [&](int score) {
+        Bytes d = score >= 4 ? vendorPage : Bytes{};
+        if (score % 4 >= 2) d.insert(d.end(), penCollection.begin(), penCollection.end());
+        if (score % 2 == 1) d.insert(d.end(), mouseCollection.begin(), mouseCollection.end());
+        return d;
+    };
+    struct Interface {
+        const char* product;
+        std::int64_t location;
+        int score;
+        const char* transport = "USB";
+        const char* serial = "S";
+    };
+    struct Case {
+        const char* name;
+        std::vector<Interface> interfaces;  // attached in this order
+        const char* chosen;
+        const char* warning;  // the line naming the choice among several, or none
+        std::uint64_t cloneLocation;
+        const char* cloneSerial;
+    } cases[] = {
+        {"7, 7, 5: the lowest location of the best",
+         {{"Gamma", 0x300, 5}, {"Beta", 0x200, 7}, {"Alpha", 0x100, 7}},
+         "Alpha", "WARNUNG: 3 Wacom-Pen-Interfaces gefunden — nehme Alpha (loc=0x100)", 0x200, "S"},
+        {"5, 7, 7: the second",
+         {{"Alpha", 0x100, 5}, {"Beta", 0x200, 7}, {"Gamma", 0x300, 7}},
+         "Beta", "WARNUNG: 3 Wacom-Pen-Interfaces gefunden — nehme Beta (loc=0x200)", 0x300, "S"},
+        {"a score of 3 never counts; usb in lower case is USB",
+         {{"Alpha", 0x100, 3}, {"Beta", 0x200, 4, "usb"}}, "Beta", nullptr, 0x300, "S"},
+        {"no serial; a location with its low 32 bits set",
+         {{"Alpha", 0x1FFFFFFFF, 7, "USB", nullptr}}, "Alpha", nullptr, 0x1000000FF, "NIBWISE0000"},
+    };
+    for (const auto& c : cases) {
+        ProxyRig r;
+        r.registry.detach(r.tablet);
+        for (const auto& i : c.interfaces) {
+            Properties p{{"VendorID", 0x056A},         {"ProductID", 0x0351},   {"LocationID", i.location},
+                         {"Transport", i.transport}, {"Product", i.product}, {"ReportDescriptor", descriptor(i.score)}};
+            if (i.serial) p["SerialNumber"] = i.serial;
+            r.registry.attach(std::make_shared<HIDDevice>(p));
+        }
+        r.proxy->startCoreHIDProxy(ProxyRig::proxyConfig());
+        ASSERT_TRUE(r.proxy->proxyCloneSpec) << c.name;
+        EXPECT_EQ(r.proxy->proxyCloneSpec->product, c.chosen) << c.name;
+        EXPECT_EQ(r.proxy->proxyCloneSpec->identity.locationID, c.cloneLocation) << c.name;
+        EXPECT_EQ(r.proxy->proxyCloneSpec->identity.serialNumber, c.cloneSerial) << c.name;
+        if (c.warning)
+            EXPECT_TRUE(r.logged(c.warning)) << c.name;
+        else
+            EXPECT_FALSE(r.logged("WARNUNG")) << c.name;
+    }
+}
+
 TEST_F(StepsTest, InputMonitoringRefusedLeavesTheDriverAlone) {
     HIDAccess::setSimulatedStatus(AccessStatus::denied, false);
     proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
