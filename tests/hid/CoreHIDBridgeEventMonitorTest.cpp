@@ -79,5 +79,53 @@ TEST_F(MonitorTest, LatencyAgainstTheNewestReportWithinItsWindow) {
     EXPECT_EQ(count("[Lat] "), 0u);
 }
 
+// The event's time is its stamp read in the first unit that lands within 1 s of now
+// (nanoseconds, then microseconds, then host ticks), else now itself; events for this program
+// (the local monitor) never give a latency.
+TEST_F(MonitorTest, TheLatencyReadsTheStampInTheUnitThatFitsAndOnlyForOtherApplications) {
+    time.advance(1000);
+    const double now = time.uptime();
+    monitor.referenceUptime = [now] { return now - 0.020; };
+    monitor.start();
+    struct Case {
+        const char* name;
+        double stamp;  // the event's raw stamp
+        bool toProgram;
+        const char* line;  // none: no latency line
+    } cases[] = {
+        {"nanoseconds", (now - 0.010) * 1e9, false, "[Lat] 10.00 ms"},
+        {"microseconds", (now - 0.005) * 1e6, false, "[Lat] 15.00 ms"},
+        {"no unit fits: now", 5, false, "[Lat] 20.00 ms"},
+        {"a stamp before the newest report", (now - 0.030) * 1e9, false, nullptr},
+        {"for this program", (now - 0.010) * 1e9, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        capture.clear();
+        events.setProgramTargetTest([toProgram = c.toProgram](const Event&) { return toProgram; });
+        Event e = event(EventType::TabletPointer);
+        e.setTimestamp(static_cast<std::uint64_t>(c.stamp));
+        events.post(e);
+        if (c.line)
+            EXPECT_EQ(count(c.line), 1u) << c.name;
+        else
+            EXPECT_EQ(count("[Lat] "), 0u) << c.name;
+    }
+}
+
+// A moved event prints -1 as its pressure, a dragged one its own; the count is shared.
+TEST_F(MonitorTest, TheThrottledMovementLineCarriesTheEventsPressure) {
+    monitor.start();
+    for (int i = 0; i < 29; ++i) events.post(event(EventType::TabletPointer));
+    Event moved = event(EventType::MouseMoved, 0);
+    moved.setDoubleValue(EventField::MousePressure, 0.5);
+    events.post(moved);
+    EXPECT_EQ(count("global mouseMoved loc=(0,0) subtype=mouse(0) pressure=-1.000 buttons=0"), 1u);
+    for (int i = 0; i < 29; ++i) events.post(event(EventType::MouseMoved));
+    Event dragged = event(EventType::LeftMouseDragged);
+    dragged.setDoubleValue(EventField::MousePressure, 0.5);
+    events.post(dragged);
+    EXPECT_EQ(count("global leftMouseDragged loc=(0,0) subtype=tabletPoint pressure=0.500"), 1u);
+}
+
 }  // namespace
 }  // namespace nw
