@@ -10,6 +10,7 @@
 #include "hid/support/ProxyRig.h"
 #include "platform/hid/HIDAccess.h"
 #include "platform/input/InputBackendSelection.h"
+#include "platform/input/PenSampleSource.h"
 #include "platform/ui/Screen.h"
 
 namespace nw {
@@ -317,6 +318,78 @@ TEST_F(StepsTest, ARestartedDriverIsGivenANewCloneUpToTheLimit) {
     EXPECT_EQ(settings.hidVirtualDevicePhase(), Phase::fallback);
     EXPECT_EQ(settings.hidVirtualDeviceStatus(),
               "Inactive: re-attach limit reached (4 in a row, 4 total); EventTap model active");
+}
+
+// The in-a-row count drops back to 0 once the road has run for 60 s after the last re-hotplug
+// and ten ticks of this run saw the clone's events at the tap; the total only grows, and a ninth
+// re-hotplug of one set-up gives up whatever the count in a row says.
+TEST_F(StepsTest, ReattachesAreCountedInARowAndPerSetUp) {
+    const auto active = [&] { return settings.hidVirtualDevicePhase() == Phase::active; };
+    // Coarse steps: the health monitor ticks once a second.
+    const auto pass = [&](double seconds) {
+        for (int i = 0; i < std::lround(seconds / 0.1); ++i) {
+            rig.time.advance(0.1);
+            rig.settle();
+        }
+    };
+    const auto hover = [&](double seconds) {
+        std::vector<platform::PenSample> s(static_cast<std::size_t>(seconds / ProxyRig::reportInterval));
+        for (std::size_t i = 0; i < s.size(); ++i) s[i].location = {100.0 + static_cast<double>(i % 800), 500};
+        rig.tablet->stop();
+        rig.tablet->setSource(std::make_unique<platform::ScriptedPenSource>(std::move(s)));
+        rig.tablet->start();
+    };
+    proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
+    ASSERT_TRUE(rig.advanceUntil(active, 30));
+
+    rig.driver.terminate();
+    ASSERT_TRUE(rig.advanceUntil([&] { return rig.logged("Re-Hotplug #1"); }, 3));
+    ASSERT_TRUE(rig.advanceUntil(active, 30));
+    pass(65);
+    EXPECT_EQ(proxy.proxyRehotplugAttempts, 1) << "no events at the tap, nothing proves the road";
+    hover(20);
+    ASSERT_TRUE(rig.advanceUntil([&] { return proxy.proxyRehotplugAttempts == 0; }, 15));
+    EXPECT_TRUE(rig.logged("[CoreHID] Re-Hotplug-Zähler zurückgesetzt (1 in Folge, 1/8 gesamt) — "));
+    EXPECT_TRUE(rig.logged(" s seit Re-Hotplug-Ende (10 Event-Ticks)"));
+    EXPECT_EQ(proxy.proxyRehotplugTotal, 1);
+    rig.tablet->stop();
+    pass(2);
+
+    rig.driver.terminate();
+    ASSERT_TRUE(rig.advanceUntil([&] { return !active(); }, 3));
+    ASSERT_TRUE(rig.advanceUntil(active, 30));
+    EXPECT_EQ(proxy.proxyRehotplugTotal, 2);
+    const double end = proxy.lastRehotplugUptime;
+    hover(70);
+    pass(30);
+    EXPECT_EQ(proxy.proxyRehotplugAttempts, 1) << "events for 30 s, but not yet 60 s since the re-hotplug";
+    ASSERT_TRUE(rig.advanceUntil([&] { return proxy.proxyRehotplugAttempts == 0; }, 40));
+    EXPECT_GE(rig.time.uptime() - end, 60.0);
+    EXPECT_LT(rig.time.uptime() - end, 61.1);
+    rig.tablet->stop();
+    pass(2);
+
+    proxy.proxyRehotplugTotal = 8;
+    rig.driver.terminate();
+    ASSERT_TRUE(rig.advanceUntil([&] { return settings.hidVirtualDevicePhase() == Phase::fallback; }, 3));
+    EXPECT_EQ(settings.hidVirtualDeviceStatus(),
+              "Inactive: re-attach limit reached (1 in a row, 9 total); EventTap model active");
+}
+
+// A stop of the proxy while a re-hotplug settles: no driver restart, no new clone.
+TEST_F(StepsTest, AStopDuringTheReattachSettleEndsIt) {
+    proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
+    ASSERT_TRUE(rig.advanceUntil([&] { return settings.hidVirtualDevicePhase() == Phase::active; }, 30));
+    rig.driver.terminate();
+    ASSERT_TRUE(rig.advanceUntil([&] { return rig.logged("Re-Hotplug #1"); }, 3));
+    const auto kills = rig.processes.killed().size();
+    proxy.stopProxy(false);
+    rig.advance(5);
+    EXPECT_TRUE(rig.logged(
+        "[CoreHID] Re-Hotplug abgebrochen (Proxy während des Settles beendet) — kein Treiber-Kill, kein Klon"));
+    EXPECT_EQ(rig.processes.killed().size(), kills);
+    EXPECT_FALSE(proxy.virtualPenDevice);
+    EXPECT_FALSE(rig.tablet->isSeized());
 }
 
 TEST_F(StepsTest, StatusPublicationRules) {
