@@ -4,6 +4,7 @@
 
 #include "hid/HIDDiagnosticsLog.h"
 #include "platform/Log.h"
+#include "platform/ui/Screen.h"
 #include "support/ManualTime.h"
 
 namespace nw {
@@ -26,9 +27,12 @@ struct MonitorTest : ::testing::Test {
     CoreHIDBridgeEventMonitor monitor{events};
 
     void SetUp() override {
+        platform::FakeScreens::install({platform::FakeScreen{platform::Rect(0, 0, 1920, 1080),
+                                                             platform::Rect(0, 0, 1920, 1055), 1, "Built-in", 1.0}});
         HIDDiagnosticsLog::shared().flushAndWait();
         capture.clear();
     }
+    void TearDown() override { platform::FakeScreens::uninstall(); }
     std::size_t count(const char* text) {
         HIDDiagnosticsLog::shared().flushAndWait();
         return capture.count(text);
@@ -49,8 +53,8 @@ TEST_F(MonitorTest, ButtonsAndProximityAlwaysMovementsEveryThirtieth) {
     EXPECT_EQ(count("[CoreHID-Monitor] global tabletPoint ") + count("global mouseMoved") +
                   count("global leftMouseDragged"),
               1u);  // the 30th
-    EXPECT_EQ(count("[CoreHID-Monitor] global leftMouseDown loc=(0,0) subtype=mouse(0)"), 1u);
-    EXPECT_EQ(count("[CoreHID-Monitor] global leftMouseUp loc=(0,0) subtype=tabletPoint"), 1u);
+    EXPECT_EQ(count("[CoreHID-Monitor] global leftMouseDown loc=(0,1080) subtype=mouse(0)"), 1u);
+    EXPECT_EQ(count("[CoreHID-Monitor] global leftMouseUp loc=(0,1080) subtype=tabletPoint"), 1u);
     EXPECT_EQ(count("[CoreHID-Monitor] global tabletProximity entering=0"), 1u);
     events.post(event(EventType::TabletPointer));  // the 60th
     EXPECT_EQ(count("global tabletPoint loc"), 2u);  // the 30th was one too
@@ -112,19 +116,21 @@ TEST_F(MonitorTest, TheLatencyReadsTheStampInTheUnitThatFitsAndOnlyForOtherAppli
     }
 }
 
-// A moved event prints -1 as its pressure, a dragged one its own; the count is shared.
+// A moved event prints -1 as its pressure, a dragged one its own; the count is shared. The
+// location is the mouse's in screen coordinates (y up from the primary screen's bottom).
 TEST_F(MonitorTest, TheThrottledMovementLineCarriesTheEventsPressure) {
     monitor.start();
     for (int i = 0; i < 29; ++i) events.post(event(EventType::TabletPointer));
     Event moved = event(EventType::MouseMoved, 0);
+    moved.setLocation({100, 200});
     moved.setDoubleValue(EventField::MousePressure, 0.5);
     events.post(moved);
-    EXPECT_EQ(count("global mouseMoved loc=(0,0) subtype=mouse(0) pressure=-1.000 buttons=0"), 1u);
+    EXPECT_EQ(count("global mouseMoved loc=(100,880) subtype=mouse(0) pressure=-1.000 buttons=0"), 1u);
     for (int i = 0; i < 29; ++i) events.post(event(EventType::MouseMoved));
     Event dragged = event(EventType::LeftMouseDragged);
     dragged.setDoubleValue(EventField::MousePressure, 0.5);
     events.post(dragged);
-    EXPECT_EQ(count("global leftMouseDragged loc=(0,0) subtype=tabletPoint pressure=0.500"), 1u);
+    EXPECT_EQ(count("global leftMouseDragged loc=(0,1080) subtype=tabletPoint pressure=0.500"), 1u);
 }
 
 }  // namespace
