@@ -11,6 +11,7 @@
 #include "platform/hid/HIDAccess.h"
 #include "platform/input/InputBackendSelection.h"
 #include "platform/input/PenSampleSource.h"
+#include "platform/UserDefaults.h"
 #include "platform/ui/Screen.h"
 
 namespace nw {
@@ -217,6 +218,41 @@ TEST_F(StepsTest, TheOriginalIsTheBestScoredUSBPenInterface) {
         else
             EXPECT_FALSE(r.logged("WARNUNG")) << c.name;
     }
+}
+
+// Without the proxy the tablet is left alone: no probe, no clone description; the generic pen is
+// made from its profile and activated at once, then the event monitor and the ramp start, the
+// ramp's mode read exactly ("TIP" is no mode). A pen that cannot be made publishes nothing.
+TEST_F(StepsTest, WithoutTheProxyTheGenericPenGoesLiveDirectly) {
+    CoreHIDConfig config;
+    config.enabled = true;
+    config.profile = VirtualPenProfile::genericPen;
+    config.monitor = config.ramp = true;
+    platform::UserDefaults::standard().setString(kCoreHIDRampModeKey, "TIP");
+    proxy.startCoreHIDProxy(config);
+    EXPECT_FALSE(proxy.proxyCloneSpec);
+    rig.advance(0.1);
+    EXPECT_FALSE(rig.logged("Wacom-Interface:"));
+    EXPECT_FALSE(rig.tablet->isSeized());
+    ASSERT_TRUE(proxy.virtualPenDevice);
+    EXPECT_EQ(proxy.virtualPenDevice->profile(), VirtualPenProfile::genericPen);
+    EXPECT_TRUE(rig.logged("[CoreHID] VirtualPenDevice activated — 'Nibwise Virtual Pen' should appear in ioreg"));
+    EXPECT_TRUE(proxy.coreHIDBridgeMonitor);
+    EXPECT_TRUE(rig.logged("[CoreHID-Monitor] aktiv (global=ja local=ja)"));
+    EXPECT_TRUE(rig.logged("[CoreHID] synthetic X-ramp started (60 Hz, mode=xp)"));
+    EXPECT_TRUE(rig.logged("[VirtualPenDevice] ramp mode=xp"));
+    EXPECT_EQ(settings.hidVirtualDevicePhase(), Phase::off);
+    proxy.teardownCoreHID();
+
+    ProxyRig r;
+    r.registry.setVirtualDevicesAllowed(false);
+    r.proxy->startCoreHIDProxy(config);
+    r.advance(0.1);
+    EXPECT_TRUE(r.logged("[CoreHID] VirtualPenDevice init failed (profile generic) — entitlement missing or device "
+                         "creation error"));
+    EXPECT_FALSE(r.proxy->virtualPenDevice);
+    EXPECT_EQ(r.host.settings_.hidVirtualDevicePhase(), Phase::off);
+    EXPECT_EQ(r.host.settings_.hidVirtualDeviceStatus(), "");
 }
 
 TEST_F(StepsTest, InputMonitoringRefusedLeavesTheDriverAlone) {
