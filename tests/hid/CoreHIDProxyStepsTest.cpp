@@ -255,6 +255,42 @@ TEST_F(StepsTest, WithoutTheProxyTheGenericPenGoesLiveDirectly) {
     EXPECT_EQ(r.host.settings_.hidVirtualDeviceStatus(), "");
 }
 
+// The tablet unplugged while the set-up waits for the driver: the removal's abort stops the
+// proxy, and the set-up, when its wait ends, gives up quietly: its pen retired, no clone made
+// live, nothing published over the abort's texts.
+TEST_F(StepsTest, AnUnplugDuringTheDriverWaitEndsTheSetUpQuietly) {
+    proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
+    ASSERT_TRUE(rig.advanceUntil([&] { return rig.logged("[CoreHID] Original geseizt (Versuch 1)"); }, 5));
+    const auto pen = proxy.virtualPenDevice;
+    ASSERT_TRUE(pen);
+    const auto generation = proxy.proxyGeneration;
+    rig.registry.detach(rig.tablet);
+    ASSERT_TRUE(rig.advanceUntil([&] { return rig.logged("Setup abgebrochen"); }, 10));
+    EXPECT_TRUE(rig.logged(
+        "[CoreHID] Setup abgebrochen (Proxy während der Treiber-Wartezeit beendet) — Klon wird nicht aktiviert"));
+    EXPECT_GT(proxy.proxyGeneration, generation);
+    EXPECT_TRUE(pen->isRetired());
+    EXPECT_FALSE(pen->device()->isActive());
+    EXPECT_EQ(rig.driver.handshakes(), 0);
+    rig.advance(1);
+    EXPECT_EQ(settings.hidVirtualDeviceStatus(), "Inactive: Tablet entfernt; EventTap model active");
+    EXPECT_FALSE(proxy.proxyHealthTask);
+}
+
+// Quitting while the model never got going drops what exists, restarts no driver and writes no
+// line about a proxy that was not running.
+TEST_F(StepsTest, QuittingWithoutAProxyRestartsNoDriver) {
+    rig.registry.detach(rig.tablet);
+    proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
+    rig.advance(0.1);
+    proxy.appIsTerminating = true;
+    proxy.teardownCoreHID();
+    rig.advance(0.1);
+    EXPECT_TRUE(rig.processes.killed().empty());
+    EXPECT_FALSE(rig.logged("Proxy beendet"));
+    EXPECT_FALSE(proxy.driverWatchdog);
+}
+
 TEST_F(StepsTest, InputMonitoringRefusedLeavesTheDriverAlone) {
     HIDAccess::setSimulatedStatus(AccessStatus::denied, false);
     proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
