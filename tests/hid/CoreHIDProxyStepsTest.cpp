@@ -448,6 +448,29 @@ TEST_F(StepsTest, ReattachesAreCountedInARowAndPerSetUp) {
               "Inactive: re-attach limit reached (1 in a row, 9 total); EventTap model active");
 }
 
+// Without an event tap the flow check rests and says so once per run; a standalone proxy has no
+// tap by design and says nothing.
+TEST_F(StepsTest, WithoutAnEventTapTheFlowCheckRests) {
+    struct Case {
+        const char* name;
+        bool tapInstalled;
+        bool standalone;
+        std::size_t lines;
+    } cases[] = {{"no tap", false, false, 1}, {"standalone", true, true, 0}, {"a tap", true, false, 0}};
+    for (const auto& c : cases) {
+        ProxyRig r;
+        r.host.tapInstalled = c.tapInstalled;
+        CoreHIDConfig config = ProxyRig::proxyConfig();
+        config.standalone = c.standalone;
+        r.proxy->startCoreHIDProxy(config);
+        ASSERT_TRUE(r.advanceUntil(
+            [&] { return r.host.settings_.hidVirtualDevicePhase() == Phase::active; }, 30)) << c.name;
+        r.advance(5);
+        EXPECT_EQ(r.capture.count("[CoreHID] Health-Monitor: kein EventTap — Fluss-Check ausgesetzt"), c.lines)
+            << c.name;
+    }
+}
+
 // A stop of the proxy while a re-hotplug settles: no driver restart, no new clone.
 TEST_F(StepsTest, AStopDuringTheReattachSettleEndsIt) {
     proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
