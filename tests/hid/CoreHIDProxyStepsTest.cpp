@@ -471,6 +471,37 @@ TEST_F(StepsTest, WithoutAnEventTapTheFlowCheckRests) {
     }
 }
 
+// The first events of the clone at the tap tell the user the pen is ready, but only within 30 s
+// of the gate opening; later ones are only noted in the timeline.
+TEST_F(StepsTest, PenReadyIsToldOnlySoonAfterTheGate) {
+    struct Case {
+        const char* name;
+        double penAfter;  // s after the clone went live
+        const char* hint;
+    } cases[] = {{"soon", 5, "Pen ready, HID device active"}, {"late", 35, "Pen connected. Ready in a few seconds…"}};
+    for (const auto& c : cases) {
+        ProxyRig r;
+        r.proxy->startCoreHIDProxy(ProxyRig::proxyConfig());
+        ASSERT_TRUE(r.advanceUntil([&] { return r.host.settings_.hidVirtualDevicePhase() == Phase::active; }, 30));
+        for (double t = 0; t < c.penAfter; t += 0.1) {
+            r.time.advance(0.1);
+            r.settle();
+        }
+        std::vector<platform::PenSample> s(200);
+        for (std::size_t i = 0; i < s.size(); ++i) s[i].location = {100.0 + static_cast<double>(i), 500};
+        r.tablet->setSource(std::make_unique<platform::ScriptedPenSource>(std::move(s)));
+        r.tablet->start();
+        ASSERT_TRUE(r.advanceUntil([&] { return r.logged("erste Tablet-Events am Tap (Stift lebt)"); }, 3)) << c.name;
+        EXPECT_EQ(r.host.settings_.hidVirtualDeviceHint(), c.hint) << c.name;
+        EXPECT_EQ(r.host.settings_.hidVirtualDeviceStatus(),
+                  "Active: pen runs through the virtual HID device (filters in proxy). The pen becomes live a few "
+                  "seconds after connecting.")
+            << c.name;
+        EXPECT_EQ(HIDStatusHUD::shared().isVisible() && HIDStatusHUD::shared().text() == "Pen ready", c.penAfter < 30)
+            << c.name;
+    }
+}
+
 // A stop of the proxy while a re-hotplug settles: no driver restart, no new clone.
 TEST_F(StepsTest, AStopDuringTheReattachSettleEndsIt) {
     proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
