@@ -314,6 +314,53 @@ TEST_F(StepsTest, ASeizeThatNeverSucceedsGivesUpAfterEightyAttempts) {
     rig.tablet->close(OpenOptions::seize);
 }
 
+// A driver younger than 10 s is left to settle before it is stopped, a missing one is waited
+// for (70 s at most), an older one is stopped at once; the seize retries every 50 ms.
+TEST_F(StepsTest, TheSeizeLetsAYoungDriverSettleAndRetries) {
+    ProbedDigitizerDevice original = *ProbedDigitizerDevice::make(*rig.tablet);
+    const auto driverAged = [&](std::optional<double> age) {
+        rig.driver.setRespawnDelay(-1);
+        if (rig.driver.pid()) rig.driver.terminate();
+        if (!age) {
+            // Nor does a kick of the coordinator bring one.
+            rig.processes.runner.onRun("/usr/bin/pkill",
+                                       [](const std::vector<std::string>&) { return test::FakeProcessRunner::exited(1); });
+            return;
+        }
+        rig.driver.launch();
+        rig.time.advance(*age);
+    };
+    struct Case {
+        const char* name;
+        std::optional<double> driverAge;  // none: no driver
+        double heldFor;                   // s someone else holds the tablet
+        const char* line;
+        double took;
+    } cases[] = {
+        {"an older driver, the tablet busy for 0.19 s", 20, 0.19, "[CoreHID] Original geseizt (Versuch 5)", 0.20},
+        {"a driver exactly 10 s old", 10, 0, "[CoreHID] Original geseizt (Versuch 1)", 0},
+        {"a driver 4 s old", 4, 0, "[CoreHID] WacomTabletDriver ist erst 4 s alt — warte auf Stabilität vor dem Kill",
+         3.0},
+        {"no driver", std::nullopt, 0, "[CoreHID] WacomTabletDriver fehlt vor dem Seize — warte auf Respawn/Start", 70},
+    };
+    for (const auto& c : cases) {
+        driverAged(c.driverAge);
+        rig.settle();
+        rig.capture.clear();
+        if (c.heldFor > 0) {
+            ASSERT_EQ(rig.tablet->open(OpenOptions::seize), kIOReturnSuccess);
+            platform::MainQueue::asyncAfter(c.heldFor, [&] { rig.tablet->close(OpenOptions::seize); });
+        }
+        auto [controller, took] = run(proxy.seizeTablet(original));
+        EXPECT_TRUE(controller) << c.name;
+        EXPECT_TRUE(rig.logged(c.line)) << c.name;
+        EXPECT_GE(took, c.took) << c.name;
+        EXPECT_LT(took, c.took + 0.3) << c.name;
+        EXPECT_EQ(rig.capture.count("ist erst"), c.driverAge && *c.driverAge < 10 ? 1u : 0u) << c.name;
+        controller.reset();
+    }
+}
+
 TEST_F(StepsTest, TheDriverCountsAsStableAfterThreeSecondsUnderOnePid) {
     // A steady driver: accepted at the first poll at or after 3 s.
     auto [stable, took] = run(proxy.waitForStableTabletDriver(3, 70));
