@@ -384,6 +384,54 @@ TEST_F(StepsTest, TheDriverCountsAsStableAfterThreeSecondsUnderOnePid) {
     EXPECT_TRUE(rig.logged("[CoreHID] WacomTabletDriver nach 70 s nicht stabil"));
 }
 
+// The clone waits for the pen to leave the tablet: a second without reports. Reports ask the
+// user once to lift the pen, the quiet after them says the driver is picking it up; a pen that
+// stays 30 s is given up on and the hint stays.
+TEST_F(StepsTest, TheCloneWaitsForThePenToLeave) {
+    struct Case {
+        const char* name;
+        double hover;  // s the pen hovers from the start
+        double took;
+        const char* status;  // after the wait
+        bool timedOut;
+    } cases[] = {
+        {"far away", 0, 1.0, "", false},
+        {"hovering 2 s", 2, 3.0, "Connecting: waiting for the Wacom driver to pick up the pen…", false},
+        {"hovering throughout", 35, 30.0, "Connecting: lift the pen off the tablet for a moment…", true},
+    };
+    for (const auto& c : cases) {
+        ProxyRig r;
+        const auto controller = std::make_shared<TabletSeizeController>(r.registry);
+        ASSERT_FALSE(controller->seize({DigitizerDeviceID(0x056A)}, true));
+        if (c.hover > 0) {
+            std::vector<platform::PenSample> s(static_cast<std::size_t>(c.hover / ProxyRig::reportInterval));
+            for (std::size_t i = 0; i < s.size(); ++i) s[i].location = {300, 300};
+            r.tablet->setSource(std::make_unique<platform::ScriptedPenSource>(std::move(s)));
+            r.tablet->start();
+        }
+        TaskScope scope;
+        bool done = false;
+        const double start = r.time.uptime();
+        scope.spawnNow([](CoreHIDProxy& p, std::shared_ptr<TabletSeizeController> t, bool& d) -> Task<void> {
+            co_await p.waitForPenOutOfRange(t, 1, 30);
+            d = true;
+        }(*r.proxy, controller, done));
+        ASSERT_TRUE(r.advanceUntil([&] { return done; }, 40)) << c.name;
+        const double took = r.time.uptime() - start;
+        EXPECT_GE(took, c.took) << c.name;
+        EXPECT_LT(took, c.took + 0.15) << c.name;
+        EXPECT_EQ(r.host.settings_.hidVirtualDeviceStatus(), c.status) << c.name;
+        EXPECT_EQ(r.capture.count("Stift in Reichweite — warte, bis er weg ist (Hinweis gesetzt)"), c.hover > 0 ? 1u : 0u)
+            << c.name;
+        EXPECT_EQ(r.logged("[CoreHID] Stift nach 30 s immer noch in Reichweite — aktiviere trotzdem (Health-Monitor "
+                           "fängt)"),
+                  c.timedOut)
+            << c.name;
+        r.tablet->stop();
+        controller->release();
+    }
+}
+
 TEST_F(StepsTest, CoordinatorKicksAreRateLimited) {
     rig.driver.setRespawnDelay(-1);
     rig.driver.terminate();
