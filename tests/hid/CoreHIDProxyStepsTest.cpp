@@ -463,6 +463,64 @@ TEST_F(StepsTest, ADriverThatNeverAdoptsTheCloneEndsInTheFallback) {
     EXPECT_FALSE(rig.tablet->isSeized());
 }
 
+// Once the driver has asked the clone for its first report the road is told: through the
+// filters, passed through by the developer switch, or passed through because the tablet's
+// reports are of a layout the filters cannot read. The status window shows it for 9 s, except
+// for a standalone proxy, which has no event tap to witness pen entries either.
+TEST_F(StepsTest, TheAdoptedCloneTellsWhichRoadThePenTakes) {
+    struct Case {
+        const char* name;
+        bool filters;
+        bool standalone;
+        bool unknownLayout;
+        const char* status;
+        const char* hint;
+    } cases[] = {
+        {"filters", true, false, false,
+         "Active: pen runs through the virtual HID device (filters in proxy). The pen becomes live a few seconds "
+         "after connecting.",
+         "Pen connected. Ready in a few seconds…"},
+        {"filters off", false, false, false,
+         "Active: passthrough (filters disabled by dev override). The pen becomes live a few seconds after connecting.",
+         "Pen connected. Ready in a few seconds…"},
+        {"a layout the filters cannot read", true, false, true,
+         "Active: passthrough only (filters not available for Odd Tablet yet). The pen becomes live a few seconds "
+         "after connecting.",
+         "Pen connected, passthrough only. Ready in a few seconds…"},
+        {"standalone", true, true, false,
+         "Active: pen runs through the virtual HID device (filters in proxy). The pen becomes live a few seconds "
+         "after connecting.",
+         "Pen connected. Ready in a few seconds…"},
+    };
+    for (const auto& c : cases) {
+        ProxyRig r;
+        r.driver.setHandshakeDelay(4.2);
+        if (c.unknownLayout) {
+            r.registry.detach(r.tablet);
+            r.registry.attach(std::make_shared<HIDDevice>(Properties{
+                {"VendorID", 0x056A}, {"ProductID", 0x0351}, {"LocationID", 0x100}, {"Transport", "USB"},
+                {"Product", "Odd Tablet"},
+                {"ReportDescriptor", std::vector<std::uint8_t>{0x06, 0x0D, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0xC0}}}));
+        }
+        CoreHIDConfig config = ProxyRig::proxyConfig(c.filters);
+        config.standalone = c.standalone;
+        r.proxy->startCoreHIDProxy(config);
+        ASSERT_TRUE(r.advanceUntil([&] { return r.host.settings_.hidVirtualDevicePhase() == Phase::active; }, 30))
+            << c.name;
+        EXPECT_TRUE(r.logged("[CoreHID] Klon adoptiert nach 4.2 s — Proxy aktiv")) << c.name;
+        EXPECT_EQ(r.host.settings_.hidVirtualDeviceStatus(), c.status) << c.name;
+        EXPECT_EQ(r.host.settings_.hidVirtualDeviceHint(), c.hint) << c.name;
+        EXPECT_EQ(r.host.settings_.hidVirtualDeviceHeaderHint(), "HID device active") << c.name;
+        EXPECT_EQ(HIDStatusHUD::shared().isVisible(), !c.standalone) << c.name;
+        r.advance(8.5);
+        EXPECT_EQ(HIDStatusHUD::shared().isVisible(), !c.standalone) << c.name;
+        r.advance(1.0);
+        EXPECT_FALSE(HIDStatusHUD::shared().isVisible()) << c.name;
+        r.proxy->teardownCoreHID();
+        EXPECT_EQ(r.logged("— kein EventTap als Zeuge"), c.standalone) << c.name;
+    }
+}
+
 TEST_F(StepsTest, ARestartedDriverIsGivenANewCloneUpToTheLimit) {
     proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
     ASSERT_TRUE(rig.advanceUntil([&] { return settings.hidVirtualDevicePhase() == Phase::active; }, 30));
