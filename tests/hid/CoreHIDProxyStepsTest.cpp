@@ -521,6 +521,42 @@ TEST_F(StepsTest, TheAdoptedCloneTellsWhichRoadThePenTakes) {
     }
 }
 
+// The abort goes on past what is missing (here the virtual pen), hands the pen back to the tap,
+// ends the watchdog and stops the proxy with the driver restarted; a second stop only moves the
+// generation on.
+TEST_F(StepsTest, TheAbortSkipsWhatIsMissingAndEndsTheWatchdog) {
+    proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
+    ASSERT_TRUE(rig.advanceUntil([&] { return settings.hidVirtualDevicePhase() == Phase::active; }, 30));
+    ASSERT_TRUE(proxy.driverWatchdog);
+    const pid_t watchdog = *proxy.driverWatchdog;
+    rig.host.penFilteringInProxy = true;
+    proxy.virtualPenDevice.reset();
+    const auto kills = rig.processes.killed().size();
+    TaskScope scope;
+    const auto abort = scope.spawnNow(proxy.abortCoreHIDProxy("Wacom driver not stable", true));
+    ASSERT_TRUE(rig.advanceUntil([&] { return abort.isFinished(); }, 1));
+    rig.settle();
+    EXPECT_EQ(settings.hidVirtualDeviceStatus(), "Inactive: Wacom driver not stable; EventTap model active");
+    EXPECT_EQ(settings.hidVirtualDeviceHeaderHint(), "HID device off, standard mode");
+    EXPECT_FALSE(proxy.driverWatchdog);
+    bool ended = false;
+    for (const auto& call : rig.processes.runner.calls(test::FakeProcessRunner::Kind::Terminate))
+        ended = ended || call.pid == watchdog;
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(rig.host.penFilteringInProxy);
+    EXPECT_EQ(rig.host.proxiedTabletDeviceID, 0);
+    EXPECT_TRUE(rig.host.foreignCleared);
+    EXPECT_FALSE(proxy.proxySeizeController);
+    EXPECT_FALSE(rig.tablet->isSeized());
+    EXPECT_EQ(rig.processes.killed().size(), kills + 1);
+    EXPECT_TRUE(rig.logged("[CoreHID] Proxy beendet — Original freigegeben, WacomTabletDriver neu gestartet"));
+
+    const auto generation = proxy.proxyGeneration;
+    proxy.stopProxy(true);
+    EXPECT_EQ(proxy.proxyGeneration, generation + 1);
+    EXPECT_EQ(rig.processes.killed().size(), kills + 1);
+}
+
 TEST_F(StepsTest, ARestartedDriverIsGivenANewCloneUpToTheLimit) {
     proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
     ASSERT_TRUE(rig.advanceUntil([&] { return settings.hidVirtualDevicePhase() == Phase::active; }, 30));
