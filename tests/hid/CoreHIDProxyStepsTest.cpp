@@ -451,6 +451,54 @@ TEST_F(StepsTest, CoordinatorKicksAreRateLimited) {
     EXPECT_EQ(rig.processes.coordinatorKicks, 1);
 }
 
+// After stopping the driver the program looks again 12 s later and kicks the coordinator only
+// when no driver came back, also when the signaller could not be started; while the program
+// terminates it leaves the watchdog instead. A second watchdog replaces the first.
+TEST_F(StepsTest, ARestartedDriverIsCheckedOnOrLeftToTheWatchdog) {
+    struct Case {
+        const char* name;
+        bool driverComesBack;
+        bool pkillStarts;
+        bool terminating;
+        int kicks;  // 12 s later
+        std::size_t watchdogs;
+    } cases[] = {
+        {"the driver comes back", true, true, false, 0, 0},
+        {"the driver stays away", false, true, false, 1, 0},
+        {"no signaller", false, false, false, 1, 0},
+        {"terminating", false, true, true, 0, 1},
+    };
+    for (const auto& c : cases) {
+        ProxyRig r;
+        const auto watchdogs = [&] {
+            std::size_t shells = 0;
+            for (const auto pid : r.processes.runner.running())
+                for (const auto& call : r.processes.runner.calls(test::FakeProcessRunner::Kind::SpawnDetached))
+                    shells += call.pid == pid && call.path == "/bin/sh";
+            return shells;
+        };
+        r.driver.setRespawnDelay(c.driverComesBack ? 1 : -1);
+        if (!c.pkillStarts)
+            r.processes.runner.onRun("/usr/bin/pkill", [&](const std::vector<std::string>& args) {
+                if (args.back() == "TabletDriver") ++r.processes.coordinatorKicks;
+                return test::FakeProcessRunner::failedToStart();
+            });
+        if (!c.pkillStarts) r.driver.terminate();  // nobody else will stop it
+        r.proxy->appIsTerminating = c.terminating;
+        r.proxy->restartWacomTabletDriver();
+        EXPECT_EQ(r.logged("[CoreHID] pkill fehlgeschlagen: No such file or directory"), !c.pkillStarts) << c.name;
+        r.advance(11.9);
+        EXPECT_EQ(r.processes.coordinatorKicks, 0) << c.name;
+        r.advance(0.2);
+        EXPECT_EQ(r.processes.coordinatorKicks, c.kicks) << c.name;
+        EXPECT_EQ(watchdogs(), c.watchdogs) << c.name;
+        if (c.terminating) {
+            r.proxy->startDriverRestartWatchdog();
+            EXPECT_EQ(watchdogs(), 1u) << "a second watchdog replaces the first";
+        }
+    }
+}
+
 TEST_F(StepsTest, ADriverThatNeverAdoptsTheCloneEndsInTheFallback) {
     rig.driver.setAdoptsClones(false);
     proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
