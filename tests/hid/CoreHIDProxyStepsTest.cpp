@@ -28,12 +28,12 @@ struct StepsTest : ::testing::Test {
 
     // Runs a step to its end on the main loop; answers its result and the time it took.
     template <class T>
-    std::pair<T, double> run(Task<T> task, double limit = 200) {
+    std::pair<T, double> run(Task<T> task, double limit = 200, double step = ProxyRig::reportInterval) {
         TaskScope scope;
         std::optional<T> result;
         const double start = rig.time.uptime();
         scope.spawnNow([](Task<T> t, std::optional<T>& out) -> Task<void> { out = co_await t; }(std::move(task), result));
-        rig.advanceUntil([&] { return result.has_value(); }, limit);
+        rig.advanceUntil([&] { return result.has_value(); }, limit, step);
         EXPECT_TRUE(result.has_value());
         return {result.value_or(T{}), rig.time.uptime() - start};
     }
@@ -242,7 +242,6 @@ TEST_F(StepsTest, WithoutTheProxyTheGenericPenGoesLiveDirectly) {
     EXPECT_TRUE(rig.logged("[CoreHID] synthetic X-ramp started (60 Hz, mode=xp)"));
     EXPECT_TRUE(rig.logged("[VirtualPenDevice] ramp mode=xp"));
     EXPECT_EQ(settings.hidVirtualDevicePhase(), Phase::off);
-    proxy.teardownCoreHID();
 
     ProxyRig r;
     r.registry.setVirtualDevicesAllowed(false);
@@ -351,7 +350,8 @@ TEST_F(StepsTest, TheSeizeLetsAYoungDriverSettleAndRetries) {
             ASSERT_EQ(rig.tablet->open(OpenOptions::seize), kIOReturnSuccess);
             platform::MainQueue::asyncAfter(c.heldFor, [&] { rig.tablet->close(OpenOptions::seize); });
         }
-        auto [controller, took] = run(proxy.seizeTablet(original));
+        // Its retries every 50 ms want report-sized steps; the waits do with coarser ones.
+        auto [controller, took] = run(proxy.seizeTablet(original), 200, c.heldFor > 0 ? ProxyRig::reportInterval : 0.05);
         EXPECT_TRUE(controller) << c.name;
         EXPECT_TRUE(rig.logged(c.line)) << c.name;
         EXPECT_GE(took, c.took) << c.name;
@@ -416,7 +416,7 @@ TEST_F(StepsTest, TheCloneWaitsForThePenToLeave) {
             co_await p.waitForPenOutOfRange(t, 1, 30);
             d = true;
         }(*r.proxy, controller, done));
-        ASSERT_TRUE(r.advanceUntil([&] { return done; }, 40)) << c.name;
+        ASSERT_TRUE(r.advanceUntil([&] { return done; }, 40, 0.05)) << c.name;
         const double took = r.time.uptime() - start;
         EXPECT_GE(took, c.took) << c.name;
         EXPECT_LT(took, c.took + 0.15) << c.name;
@@ -553,16 +553,16 @@ TEST_F(StepsTest, TheAdoptedCloneTellsWhichRoadThePenTakes) {
         CoreHIDConfig config = ProxyRig::proxyConfig(c.filters);
         config.standalone = c.standalone;
         r.proxy->startCoreHIDProxy(config);
-        ASSERT_TRUE(r.advanceUntil([&] { return r.host.settings_.hidVirtualDevicePhase() == Phase::active; }, 30))
+        ASSERT_TRUE(r.advanceUntil([&] { return r.host.settings_.hidVirtualDevicePhase() == Phase::active; }, 30, 0.05))
             << c.name;
         EXPECT_TRUE(r.logged("[CoreHID] Klon adoptiert nach 4.2 s — Proxy aktiv")) << c.name;
         EXPECT_EQ(r.host.settings_.hidVirtualDeviceStatus(), c.status) << c.name;
         EXPECT_EQ(r.host.settings_.hidVirtualDeviceHint(), c.hint) << c.name;
         EXPECT_EQ(r.host.settings_.hidVirtualDeviceHeaderHint(), "HID device active") << c.name;
         EXPECT_EQ(HIDStatusHUD::shared().isVisible(), !c.standalone) << c.name;
-        r.advance(8.5);
+        r.advance(8.5, 0.05);
         EXPECT_EQ(HIDStatusHUD::shared().isVisible(), !c.standalone) << c.name;
-        r.advance(1.0);
+        r.advance(1.0, 0.05);
         EXPECT_FALSE(HIDStatusHUD::shared().isVisible()) << c.name;
         r.proxy->teardownCoreHID();
         EXPECT_EQ(r.logged("— kein EventTap als Zeuge"), c.standalone) << c.name;
@@ -634,13 +634,9 @@ TEST_F(StepsTest, ARestartedDriverIsGivenANewCloneUpToTheLimit) {
 // re-hotplug of one set-up gives up whatever the count in a row says.
 TEST_F(StepsTest, ReattachesAreCountedInARowAndPerSetUp) {
     const auto active = [&] { return settings.hidVirtualDevicePhase() == Phase::active; };
-    // Coarse steps: the health monitor ticks once a second.
-    const auto pass = [&](double seconds) {
-        for (int i = 0; i < std::lround(seconds / 0.1); ++i) {
-            rig.time.advance(0.1);
-            rig.settle();
-        }
-    };
+    // Steps of 0.1 s: the health monitor ticks once a second, and a report or two a step make
+    // the clone's events.
+    constexpr double step = 0.1;
     const auto hover = [&](double seconds) {
         std::vector<platform::PenSample> s(static_cast<std::size_t>(seconds / ProxyRig::reportInterval));
         for (std::size_t i = 0; i < s.size(); ++i) s[i].location = {100.0 + static_cast<double>(i % 800), 500};
@@ -649,38 +645,38 @@ TEST_F(StepsTest, ReattachesAreCountedInARowAndPerSetUp) {
         rig.tablet->start();
     };
     proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
-    ASSERT_TRUE(rig.advanceUntil(active, 30));
+    ASSERT_TRUE(rig.advanceUntil(active, 30, step));
 
     rig.driver.terminate();
-    ASSERT_TRUE(rig.advanceUntil([&] { return rig.logged("Re-Hotplug #1"); }, 3));
-    ASSERT_TRUE(rig.advanceUntil(active, 30));
-    pass(65);
+    ASSERT_TRUE(rig.advanceUntil([&] { return rig.logged("Re-Hotplug #1"); }, 3, step));
+    ASSERT_TRUE(rig.advanceUntil(active, 30, step));
+    rig.advance(65, step);
     EXPECT_EQ(proxy.proxyRehotplugAttempts, 1) << "no events at the tap, nothing proves the road";
     hover(20);
-    ASSERT_TRUE(rig.advanceUntil([&] { return proxy.proxyRehotplugAttempts == 0; }, 15));
+    ASSERT_TRUE(rig.advanceUntil([&] { return proxy.proxyRehotplugAttempts == 0; }, 15, step));
     EXPECT_TRUE(rig.logged("[CoreHID] Re-Hotplug-Zähler zurückgesetzt (1 in Folge, 1/8 gesamt) — "));
     EXPECT_TRUE(rig.logged(" s seit Re-Hotplug-Ende (10 Event-Ticks)"));
     EXPECT_EQ(proxy.proxyRehotplugTotal, 1);
     rig.tablet->stop();
-    pass(2);
+    rig.advance(2, step);
 
     rig.driver.terminate();
-    ASSERT_TRUE(rig.advanceUntil([&] { return !active(); }, 3));
-    ASSERT_TRUE(rig.advanceUntil(active, 30));
+    ASSERT_TRUE(rig.advanceUntil([&] { return !active(); }, 3, step));
+    ASSERT_TRUE(rig.advanceUntil(active, 30, step));
     EXPECT_EQ(proxy.proxyRehotplugTotal, 2);
     const double end = proxy.lastRehotplugUptime;
     hover(70);
-    pass(30);
+    rig.advance(30, step);
     EXPECT_EQ(proxy.proxyRehotplugAttempts, 1) << "events for 30 s, but not yet 60 s since the re-hotplug";
-    ASSERT_TRUE(rig.advanceUntil([&] { return proxy.proxyRehotplugAttempts == 0; }, 40));
+    ASSERT_TRUE(rig.advanceUntil([&] { return proxy.proxyRehotplugAttempts == 0; }, 40, step));
     EXPECT_GE(rig.time.uptime() - end, 60.0);
     EXPECT_LT(rig.time.uptime() - end, 61.1);
     rig.tablet->stop();
-    pass(2);
+    rig.advance(2, step);
 
     proxy.proxyRehotplugTotal = 8;
     rig.driver.terminate();
-    ASSERT_TRUE(rig.advanceUntil([&] { return settings.hidVirtualDevicePhase() == Phase::fallback; }, 3));
+    ASSERT_TRUE(rig.advanceUntil([&] { return settings.hidVirtualDevicePhase() == Phase::fallback; }, 3, step));
     EXPECT_EQ(settings.hidVirtualDeviceStatus(),
               "Inactive: re-attach limit reached (1 in a row, 9 total); EventTap model active");
 }
@@ -701,8 +697,8 @@ TEST_F(StepsTest, WithoutAnEventTapTheFlowCheckRests) {
         config.standalone = c.standalone;
         r.proxy->startCoreHIDProxy(config);
         ASSERT_TRUE(r.advanceUntil(
-            [&] { return r.host.settings_.hidVirtualDevicePhase() == Phase::active; }, 30)) << c.name;
-        r.advance(5);
+            [&] { return r.host.settings_.hidVirtualDevicePhase() == Phase::active; }, 30, 0.1)) << c.name;
+        r.advance(5, 0.1);
         EXPECT_EQ(r.capture.count("[CoreHID] Health-Monitor: kein EventTap — Fluss-Check ausgesetzt"), c.lines)
             << c.name;
     }
@@ -719,11 +715,8 @@ TEST_F(StepsTest, PenReadyIsToldOnlySoonAfterTheGate) {
     for (const auto& c : cases) {
         ProxyRig r;
         r.proxy->startCoreHIDProxy(ProxyRig::proxyConfig());
-        ASSERT_TRUE(r.advanceUntil([&] { return r.host.settings_.hidVirtualDevicePhase() == Phase::active; }, 30));
-        for (double t = 0; t < c.penAfter; t += 0.1) {
-            r.time.advance(0.1);
-            r.settle();
-        }
+        ASSERT_TRUE(r.advanceUntil([&] { return r.host.settings_.hidVirtualDevicePhase() == Phase::active; }, 30, 0.1));
+        r.advance(c.penAfter, 0.1);
         std::vector<platform::PenSample> s(200);
         for (std::size_t i = 0; i < s.size(); ++i) s[i].location = {100.0 + static_cast<double>(i), 500};
         r.tablet->setSource(std::make_unique<platform::ScriptedPenSource>(std::move(s)));
@@ -742,12 +735,12 @@ TEST_F(StepsTest, PenReadyIsToldOnlySoonAfterTheGate) {
 // A stop of the proxy while a re-hotplug settles: no driver restart, no new clone.
 TEST_F(StepsTest, AStopDuringTheReattachSettleEndsIt) {
     proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
-    ASSERT_TRUE(rig.advanceUntil([&] { return settings.hidVirtualDevicePhase() == Phase::active; }, 30));
+    ASSERT_TRUE(rig.advanceUntil([&] { return settings.hidVirtualDevicePhase() == Phase::active; }, 30, 0.1));
     rig.driver.terminate();
     ASSERT_TRUE(rig.advanceUntil([&] { return rig.logged("Re-Hotplug #1"); }, 3));
     const auto kills = rig.processes.killed().size();
     proxy.stopProxy(false);
-    rig.advance(5);
+    rig.advance(5, 0.1);
     EXPECT_TRUE(rig.logged(
         "[CoreHID] Re-Hotplug abgebrochen (Proxy während des Settles beendet) — kein Treiber-Kill, kein Klon"));
     EXPECT_EQ(rig.processes.killed().size(), kills);
