@@ -6,6 +6,7 @@
 #include "hid/HIDForwardingThread.h"
 #include "hid/LogFormat.h"
 #include "platform/Process.h"
+#include "platform/ui/Screen.h"
 
 namespace nw {
 
@@ -68,7 +69,8 @@ void CoreHIDBridgeEventMonitor::stop() {
 }
 
 void CoreHIDBridgeEventMonitor::handle(const Event& e, const char* source) {
-    const platform::Point mouse = system_.mouseLocation();
+    // The pointer where the handler starts, in screen coordinates (y up), not the event's own.
+    const platform::Point mouse = platform::Screen::screenPointFromDisplay(system_.mouseLocation());
     const EventType type = e.type();
     const bool global = std::string_view(source) == "global";
     if (referenceUptime && global &&

@@ -87,7 +87,7 @@ public:
     static constexpr const char* driverProcessName = "WacomTabletDriver";
     static constexpr const char* coordinatorProcessName = "TabletDriver";
     // The abort reason of an unplugged tablet.
-    static constexpr const char* tabletRemovedReason = "Tablet removed";
+    static constexpr const char* tabletRemovedReason = "Tablet entfernt";
 
     CoreHIDProxy(CoreHIDProxyHost& host,
                  platform::hid::HIDRegistry& registry = platform::hid::HIDRegistry::shared());

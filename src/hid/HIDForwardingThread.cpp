@@ -1,7 +1,5 @@
 #include "hid/HIDForwardingThread.h"
 
-#include "platform/hid/HIDTypes.h"
-
 namespace nw {
 
 platform::RunLoop& HIDForwardingThread::runLoop() {
@@ -12,8 +10,14 @@ platform::RunLoop& HIDForwardingThread::runLoop() {
 
 void HIDForwardingThread::perform(const std::function<void()>& work) { runLoop().performAndWait(work); }
 
+double secondsPerTick(std::optional<AbsoluteClockTimeBase> timeBase) {
+    if (!timeBase || timeBase->denominator == 0) return 1e-9;
+    return 1e-9 * timeBase->numerator / timeBase->denominator;
+}
+
 double machTickSeconds() {
-    static const double factor = platform::hid::absoluteClockSecondsPerTick();
+    // The platform's report stamps count nanoseconds of its uptime: a base of 1/1.
+    static const double factor = secondsPerTick(AbsoluteClockTimeBase{1, 1});
     return factor;
 }
 

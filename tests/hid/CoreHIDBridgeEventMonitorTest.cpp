@@ -4,6 +4,7 @@
 
 #include "hid/HIDDiagnosticsLog.h"
 #include "platform/Log.h"
+#include "platform/ui/Screen.h"
 #include "support/ManualTime.h"
 
 namespace nw {
@@ -26,9 +27,12 @@ struct MonitorTest : ::testing::Test {
     CoreHIDBridgeEventMonitor monitor{events};
 
     void SetUp() override {
+        platform::FakeScreens::install({platform::FakeScreen{platform::Rect(0, 0, 1920, 1080),
+                                                             platform::Rect(0, 0, 1920, 1055), 1, "Built-in", 1.0}});
         HIDDiagnosticsLog::shared().flushAndWait();
         capture.clear();
     }
+    void TearDown() override { platform::FakeScreens::uninstall(); }
     std::size_t count(const char* text) {
         HIDDiagnosticsLog::shared().flushAndWait();
         return capture.count(text);
@@ -49,8 +53,8 @@ TEST_F(MonitorTest, ButtonsAndProximityAlwaysMovementsEveryThirtieth) {
     EXPECT_EQ(count("[CoreHID-Monitor] global tabletPoint ") + count("global mouseMoved") +
                   count("global leftMouseDragged"),
               1u);  // the 30th
-    EXPECT_EQ(count("[CoreHID-Monitor] global leftMouseDown loc=(0,0) subtype=mouse(0)"), 1u);
-    EXPECT_EQ(count("[CoreHID-Monitor] global leftMouseUp loc=(0,0) subtype=tabletPoint"), 1u);
+    EXPECT_EQ(count("[CoreHID-Monitor] global leftMouseDown loc=(0,1080) subtype=mouse(0)"), 1u);
+    EXPECT_EQ(count("[CoreHID-Monitor] global leftMouseUp loc=(0,1080) subtype=tabletPoint"), 1u);
     EXPECT_EQ(count("[CoreHID-Monitor] global tabletProximity entering=0"), 1u);
     events.post(event(EventType::TabletPointer));  // the 60th
     EXPECT_EQ(count("global tabletPoint loc"), 2u);  // the 30th was one too
@@ -77,6 +81,56 @@ TEST_F(MonitorTest, LatencyAgainstTheNewestReportWithinItsWindow) {
     capture.clear();
     events.post(event(EventType::MouseMoved));
     EXPECT_EQ(count("[Lat] "), 0u);
+}
+
+// The event's time is its stamp read in the first unit that lands within 1 s of now
+// (nanoseconds, then microseconds, then host ticks), else now itself; events for this program
+// (the local monitor) never give a latency.
+TEST_F(MonitorTest, TheLatencyReadsTheStampInTheUnitThatFitsAndOnlyForOtherApplications) {
+    time.advance(1000);
+    const double now = time.uptime();
+    monitor.referenceUptime = [now] { return now - 0.020; };
+    monitor.start();
+    struct Case {
+        const char* name;
+        double stamp;  // the event's raw stamp
+        bool toProgram;
+        const char* line;  // none: no latency line
+    } cases[] = {
+        {"nanoseconds", (now - 0.010) * 1e9, false, "[Lat] 10.00 ms"},
+        {"microseconds", (now - 0.005) * 1e6, false, "[Lat] 15.00 ms"},
+        {"no unit fits: now", 5, false, "[Lat] 20.00 ms"},
+        {"a stamp before the newest report", (now - 0.030) * 1e9, false, nullptr},
+        {"for this program", (now - 0.010) * 1e9, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        capture.clear();
+        events.setProgramTargetTest([toProgram = c.toProgram](const Event&) { return toProgram; });
+        Event e = event(EventType::TabletPointer);
+        e.setTimestamp(static_cast<std::uint64_t>(c.stamp));
+        events.post(e);
+        if (c.line)
+            EXPECT_EQ(count(c.line), 1u) << c.name;
+        else
+            EXPECT_EQ(count("[Lat] "), 0u) << c.name;
+    }
+}
+
+// A moved event prints -1 as its pressure, a dragged one its own; the count is shared. The
+// location is the mouse's in screen coordinates (y up from the primary screen's bottom).
+TEST_F(MonitorTest, TheThrottledMovementLineCarriesTheEventsPressure) {
+    monitor.start();
+    for (int i = 0; i < 29; ++i) events.post(event(EventType::TabletPointer));
+    Event moved = event(EventType::MouseMoved, 0);
+    moved.setLocation({100, 200});
+    moved.setDoubleValue(EventField::MousePressure, 0.5);
+    events.post(moved);
+    EXPECT_EQ(count("global mouseMoved loc=(100,880) subtype=mouse(0) pressure=-1.000 buttons=0"), 1u);
+    for (int i = 0; i < 29; ++i) events.post(event(EventType::MouseMoved));
+    Event dragged = event(EventType::LeftMouseDragged);
+    dragged.setDoubleValue(EventField::MousePressure, 0.5);
+    events.post(dragged);
+    EXPECT_EQ(count("global leftMouseDragged loc=(0,1080) subtype=tabletPoint pressure=0.500"), 1u);
 }
 
 }  // namespace

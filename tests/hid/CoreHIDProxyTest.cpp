@@ -195,6 +195,51 @@ TEST_F(CoreHIDProxyTest, TheTabletsReportsReachTheDriverThroughTheAdoptedClone) 
 // The clone's drags reach the applications, but the proxy learns nothing from them by itself:
 // the event tap is the one place that teaches the pipeline the driver's mapping (the app's tap
 // tests show it learning), so no drag is ever counted twice.
+// The driver stops making events of the clone while the pen hovers: reports flow, none of them
+// reaches the tap. The health monitor plugs the clone in again only after three such seconds in
+// a row, none of them in the first 12 s after the gate opened, and only while the pen moves.
+TEST_F(CoreHIDProxyTest, TheFlowCheckWaitsOutTheGatesGraceAndAStillPen) {
+    // In range at the report rate: sweeping 2 px a report, or held still.
+    const auto hover = [&](double seconds, bool moving) {
+        std::vector<PenSample> s;
+        for (int i = 0; i < std::lround(seconds / ProxyRig::reportInterval); ++i) {
+            PenSample p;
+            p.location = {moving ? 100.0 + 2 * (i % 800) : 500.0, 500};
+            s.push_back(p);
+        }
+        rig.tablet->stop();
+        rig.tablet->setSource(std::make_unique<platform::ScriptedPenSource>(std::move(s)));
+        rig.tablet->start();
+    };
+    startUntilActive();
+    const double gate = proxy.proxyGateOpenUptime;
+    const auto clone = proxy.virtualPenDevice;
+    rig.driver.dropAdoption();
+
+    hover(16, false);
+    rig.advance(15);
+    EXPECT_FALSE(rig.logged("Re-Hotplug")) << "a pen held still proves nothing";
+    EXPECT_EQ(proxy.virtualPenDevice, clone);
+
+    hover(10, true);
+    ASSERT_TRUE(rig.advanceUntil([&] { return rig.logged("Re-Hotplug #1: Reports fließen ("); }, 5));
+    EXPECT_TRUE(rig.logged("/s, Bewegung "));
+    EXPECT_TRUE(rig.logged("[PenEntry-Dump] Health: Reports ohne Events ("));
+    const auto strikes = *rig.whenLogged("Re-Hotplug #1");
+    EXPECT_GE(strikes - gate, 15.0 + 2.0) << "three ticks of a moving pen, the first after the still one";
+    ASSERT_TRUE(rig.advanceUntil([&] { return settings.hidVirtualDevicePhase() == HIDVirtualDevicePhase::active; }, 30));
+
+    // Right after the new clone's gate: the moving pen's reports reach no event for 12 s before
+    // the first tick counts.
+    const double secondGate = proxy.proxyGateOpenUptime;
+    rig.driver.dropAdoption();
+    hover(30, true);
+    ASSERT_TRUE(rig.advanceUntil([&] { return rig.logged("Re-Hotplug #2: Reports fließen ("); }, 20));
+    const auto second = *rig.whenLogged("Re-Hotplug #2");
+    EXPECT_GE(second - secondGate, 14.0);
+    EXPECT_LT(second - secondGate, 15.5);
+}
+
 TEST_F(CoreHIDProxyTest, TheProxyLeavesLearningTheDriversMappingToTheTap) {
     startUntilActive();
     ASSERT_TRUE(proxy.proxyPipeline);
@@ -462,13 +507,13 @@ TEST(CoreHIDProxyPlacement, ANewArrangementOfTheScreensMovesTheClonesReports) {
     rig.registry.removeVirtualDeviceObserver(observer);
 }
 
-TEST_F(CoreHIDProxyTest, UnpluggingFallsBackWithEnglishTextsAndLeavesTheDriverAlone) {
+TEST_F(CoreHIDProxyTest, UnpluggingFallsBackWithTheRemovalReasonAndLeavesTheDriverAlone) {
     startUntilActive();
     const auto kills = rig.processes.killed().size();
     rig.registry.detach(rig.tablet);
     rig.advance(0.2);
     EXPECT_EQ(settings.hidVirtualDevicePhase(), HIDVirtualDevicePhase::fallback);
-    EXPECT_EQ(settings.hidVirtualDeviceStatus(), "Inactive: Tablet removed; EventTap model active");
+    EXPECT_EQ(settings.hidVirtualDeviceStatus(), "Inactive: Tablet entfernt; EventTap model active");
     EXPECT_EQ(settings.hidVirtualDeviceHint(), "Standard mode: HID device unavailable");
     EXPECT_EQ(settings.hidVirtualDeviceHeaderHint(), "HID device off, standard mode");
     EXPECT_TRUE(settings.hidVirtualDeviceHintIsWarning());

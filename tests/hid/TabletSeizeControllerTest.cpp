@@ -204,5 +204,12 @@ TEST(DigitizerDeviceID, MatchingDictionaryKeys) {
     EXPECT_TRUE(DigitizerDeviceID::matchingDictionaries({}).empty());
 }
 
+TEST(HIDForwardingThread, TheTickLengthFollowsTheTimeBase) {
+    EXPECT_DOUBLE_EQ(secondsPerTick(AbsoluteClockTimeBase{125, 3}), 125.0 / 3.0 * 1e-9);
+    EXPECT_EQ(secondsPerTick(AbsoluteClockTimeBase{125, 0}), 1e-9);
+    EXPECT_EQ(secondsPerTick(std::nullopt), 1e-9);
+    EXPECT_EQ(machTickSeconds(), 1e-9);  // report stamps count nanoseconds here
+}
+
 }  // namespace
 }  // namespace nw

@@ -332,6 +332,25 @@ TEST_F(PenTest, TheRampSweepsAndTheGenericRetirementLiftsThePen) {
     EXPECT_TRUE(logged("retired — Pen-Up + Out-of-Range gesendet"));
 }
 
+// "p0": the tip down with no pressure all the way, in range, at the fixed height; the mode line
+// names it.
+TEST_F(PenTest, TheTipDownRampSendsNoPressure) {
+    auto pen = make(Pen::Profile::genericPen);
+    pen->activate();
+    pen->startRamp(Pen::RampMode::tipDownNoPressure);
+    platform::MainQueue::drain();
+    for (int i = 0; i < 64; ++i) time.advance(Pen::rampIntervalSeconds);
+    ASSERT_GE(received.size(), 64u);
+    for (std::size_t i = 0; i < 64; ++i) {
+        const auto x = static_cast<std::uint16_t>(512 * i);
+        EXPECT_EQ(received[i], (Bytes{0x03, static_cast<std::uint8_t>(x & 0xFF), static_cast<std::uint8_t>(x >> 8),
+                                      0xFF, 0x3F, 0, 0}))
+            << i;
+    }
+    EXPECT_TRUE(logged("[VirtualPenDevice] ramp mode=p0"));
+    run(pen->retire());
+}
+
 TEST_F(PenTest, ACloneRefusesTheRamp) {
     auto pen = make(Pen::Profile::cintiqPro24Clone);
     pen->activate();

@@ -66,18 +66,18 @@ void ProxyRig::settle() {
     for (std::size_t i = lines_.size(); i < records.size(); ++i) lines_.emplace_back(time.uptime(), records[i].message);
 }
 
-void ProxyRig::advance(double seconds) {
-    const int steps = static_cast<int>(std::lround(seconds / reportInterval));
+void ProxyRig::advance(double seconds, double step) {
+    const int steps = static_cast<int>(std::lround(seconds / step));
     for (int i = 0; i < steps; ++i) {
-        time.advance(reportInterval);
+        time.advance(step);
         settle();
     }
 }
 
-bool ProxyRig::advanceUntil(const std::function<bool()>& done, double limit) {
+bool ProxyRig::advanceUntil(const std::function<bool()>& done, double limit, double step) {
     settle();
-    for (double t = 0; t < limit && !done(); t += reportInterval) {
-        time.advance(reportInterval);
+    for (double t = 0; t < limit && !done(); t += step) {
+        time.advance(step);
         settle();
     }
     return done();

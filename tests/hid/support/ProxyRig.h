@@ -74,11 +74,12 @@ struct ProxyRig {
     platform::MonitorToken monitor = 0;
 
     static CoreHIDConfig proxyConfig(bool filters = true);
-    // Moves time on in report-sized steps, letting every thread finish each step's work.
-    void advance(double seconds);
+    // Moves time on in report-sized steps, letting every thread finish each step's work. Coarser
+    // steps (`step`) suit stretches without pen reports, or where a report or two a step do.
+    void advance(double seconds, double step = reportInterval);
     void settle();
     // Advances until the condition holds (at most `limit` seconds); false when it never did.
-    bool advanceUntil(const std::function<bool()>& done, double limit);
+    bool advanceUntil(const std::function<bool()>& done, double limit, double step = reportInterval);
     bool logged(const std::string& text);
     // The uptime of the first log line containing the text (none when there is none).
     std::optional<double> whenLogged(const std::string& text);
