@@ -343,12 +343,11 @@ class Window : public std::enable_shared_from_this<Window> {
   static void restackOverlays();
   // Whether a window shows a cut that other windows must not be clipped to; tells the window system.
   static void followLargeCuts();
-  // Whether another of the program's windows shows such a cut.
-  bool anotherWindowKeepsPicturesApart() const;
   // Whether the desktop this window's bounding shape uncovers when it goes is best repainted as one
   // area: the shape has far more rectangles than the program's other windows' together.
   bool uncoversDesktopWhole() const;
-  // What the program's other visible top-level windows cover, in this window's pixels.
+  // What the program's other visible top-level windows cover, in this window's pixels (nothing
+  // while the window is held in the desktop's backdrop).
   QRegion areaOfProgramWindows() const;
   // The window pixels of the mouse areas as a mask (null: none).
   QImage mouseAreasMask() const;
