@@ -167,19 +167,43 @@ class SelectionWatcher {
   bool mayHold() const { return backdrop_ && !otherWindowShown_ && !owned_ && !running_; }
 
   // The held windows go back to the desktop, at their places, on top of its windows (the program
-  // puts them below its own).
+  // puts them below its own). Their cuts were made for a window below every other: on the desktop
+  // each change of one of the program's windows above them would make the X server sort their
+  // clips with those of the windows below (another program's). So when another program's window
+  // has shown they go back hidden, are cut again to leave out the program's windows while the
+  // server has no clip to work out for them, and show again: the server then works out the clips
+  // of the windows below from the new cut, with nothing of the old one to sort. (Reparented as they
+  // are, the new cut would make the server sort the old one's clip with the other window's.)
   void releaseHeld() {
     Log::info("[Window] Das Fenster der Hilfslinien liegt wieder auf dem Desktop.");
+    const bool cutAgain = wanted_ && otherWindowShown_ && !owned_ && !running_;
+    std::vector<xcb_window_t> shown;
     for (const xcb_window_t w : held_) {
-      xcb_get_geometry_reply_t* geometry =
-          xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, w), nullptr);
-      if (geometry) xcb_reparent_window(connection_, w, root_, geometry->x, geometry->y);
-      std::free(geometry);  // (none: the window is gone)
+      const auto geometryCookie = xcb_get_geometry(connection_, w);
+      const auto attributesCookie = xcb_get_window_attributes(connection_, w);
+      xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection_, geometryCookie, nullptr);
+      xcb_get_window_attributes_reply_t* attributes =
+          xcb_get_window_attributes_reply(connection_, attributesCookie, nullptr);
+      if (geometry && attributes) {  // (none: the window is gone)
+        if (cutAgain && attributes->map_state != XCB_MAP_STATE_UNMAPPED) {
+          xcb_unmap_window(connection_, w);
+          shown.push_back(w);
+        }
+        xcb_reparent_window(connection_, w, root_, geometry->x, geometry->y);
+      }
+      std::free(geometry);
+      std::free(attributes);
     }
     held_.clear();
     // Back on the desktop before the program cuts them again (see kDidReturnHeldWindowsNotification).
     std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-    returned_ = true;
+    if (!cutAgain) {
+      returned_ = true;
+      return;
+    }
+    NotificationCenter::shared().post(CompositingManager::kDidReturnHeldWindowsNotification);
+    if (program_) std::free(xcb_get_input_focus_reply(program_, xcb_get_input_focus(program_), nullptr));
+    for (const xcb_window_t w : shown) xcb_map_window(connection_, w);
   }
 
   // A window of the root's depth, mapped one pixel off the screen's top left corner, that no window

@@ -824,10 +824,7 @@ void watchCompositingManager() {
         .detach();
     NotificationCenter::shared()
         .addObserver(CompositingManager::kDidReturnHeldWindowsNotification, {}, nullptr,
-                     [](const Notification&) {
-                       for (Window* w : Window::windows())
-                         if (w->hasOverlayPlacement()) w->updateShapes();
-                     })
+                     [](const Notification&) { Window::overlaysReturnedToTheDesktop(); })
         .detach();
     return true;
   }();
@@ -1627,6 +1624,12 @@ void Window::restack() {
   // Catchers go with their windows.
   for (Window* w : ordered)
     if (w->mouseCatcher_) w->placeMouseCatcher(w->catcherShape_ ? *w->catcherShape_ : w->mouseAreasMask());
+  restackOverlays();
+}
+
+void Window::overlaysReturnedToTheDesktop() {
+  for (Window* w : windows())
+    if (w->overlayPlacement_) w->updateShapes();
   restackOverlays();
 }
 
