@@ -954,10 +954,9 @@ TEST_F(OverlayAndServer, KeepsAnsweringWhileAWindowOpensAndClosesAtOnceOver360Ra
     const double closingMs = serverBusyClosingAWindow(session(), x(), kScreen);
     RecordProperty("closingAWindowBusyMs", int(closingMs));
     std::printf("[ measure  ] a window opened and closed at once: longest busy wait %.1f ms\n", closingMs);
-    // Here 10 to 15 ms, or 40 to 60 when the program sees the window before it goes: the guides
-    // then go back to the desktop, above its windows, and are cut again to leave out the panel
-    // and a pixel around it.
-    EXPECT_LT(closingMs, 150) << "a window closed at once over the guides kept the X server busy";
+    // Here 0 to 30 ms. (Mostly the program sees the window before it goes: the guides then go
+    // back to the desktop, above its windows, cut again to leave out the panel and a pixel around.)
+    EXPECT_LT(closingMs, 75) << "a window closed at once over the guides kept the X server busy";
     EXPECT_TRUE(waitUntilIdle(Idle::programAndServer));
     const QImage after = waitForStillScreen(whole, 300ms, 15s, "after");
     EXPECT_LT(image::blackShare(after, whole), 0.001) << "the screen shows black";
