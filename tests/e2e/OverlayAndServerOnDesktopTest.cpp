@@ -310,6 +310,15 @@ bool backdropShows(XClient& x) {
     return false;
 }
 
+// Whether `window` lies in the desktop's backdrop (its parent), not on the desktop itself.
+bool heldInBackdrop(XClient& x, XWindowId window) {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(x.display(), window, &root, &parent, &children, &count)) return false;
+    if (children) XFree(children);
+    return parent != root && x.text(XWindowId(parent), "WM_NAME") == "Nibwise desktop backdrop";
+}
+
 // Another program's longest wait for the X server while a window of its own, as large as the
 // screen, is opened over the guides and closed again at once (before anyone hears of its map):
 // without a compositing manager the server repaints the desktop it uncovers clipped against every
@@ -382,9 +391,9 @@ OverlayAndServer::Answered OverlayAndServer::choosePreset(const QRect& panelArea
 }
 
 // The rays raised from 16 to 360 on a bare desktop, without a compositing manager (a preset of 360
-// rays chosen in the panel): the desktop's backdrop, laid at once for the cut of 16, goes with it,
-// so that a change of the guides costs the X server what it costs when the program starts at 360
-// (with the backdrop twice that: it sorts the backdrop's clip with the cut's at every change).
+// rays chosen in the panel): the guides lie in the desktop's backdrop, so that a change of the
+// guides costs the X server what it costs when the program starts at 360 (with the backdrop a
+// window beside them, twice that: it sorts the backdrop's clip with the cut's at every change).
 TEST_F(OverlayAndServer, KeepsAnsweringWhileAPointIsDraggedAfterTheRaysWereRaisedFrom16To360WithoutCompositor) {
     const QRect panelArea = startWithARaysPreset(16, 360);
     ASSERT_FALSE(panelArea.isEmpty());
@@ -396,7 +405,9 @@ TEST_F(OverlayAndServer, KeepsAnsweringWhileAPointIsDraggedAfterTheRaysWereRaise
     const Answered raise =
         choosePreset(panelArea, [&](const QImage& s) { return rayInk(s) > 3 * inkBefore + 100; }, "raised");
     RecordProperty("raiseBusyMs", int(raise.longestBusyMs));
-    EXPECT_FALSE(backdropShows(x())) << "the backdrop stayed below the cut of 360 rays on a bare desktop";
+    const auto guides = nw.waitForWindowOfClass("OverlayGuidesWindow");
+    ASSERT_TRUE(guides);
+    EXPECT_TRUE(heldInBackdrop(x(), guides->id)) << "the cut of 360 rays lies beside the backdrop on a bare desktop";
 
     ServerAnswers answers(session());
     ASSERT_TRUE(answers.probing());
@@ -419,16 +430,16 @@ TEST_F(OverlayAndServer, KeepsAnsweringWhileAPointIsDraggedAfterTheRaysWereRaise
 }
 
 // The rays lowered from 360 to 16 on a bare desktop, without a compositing manager (a preset of 16
-// rays chosen in the panel): the desktop's backdrop, laid at once for a cut of tens of rays, comes
-// once the cut of 360 is gone (below it, the cut's drop would make the X server sort the
-// backdrop's clip with it), and a window another program opens and closes at once then costs the
-// X server little.
+// rays chosen in the panel): the guides stay in the desktop's backdrop, and a window another
+// program opens and closes at once then costs the X server little.
 TEST_F(OverlayAndServer, KeepsAnsweringWhileTheRaysAreLoweredFrom360To16WithoutCompositor) {
     const QRect panelArea = startWithARaysPreset(360, 16);
     ASSERT_FALSE(panelArea.isEmpty());
     auto& nw = nibwise();
     const double slowness = serverSlowness(session());
-    EXPECT_FALSE(backdropShows(x())) << "a backdrop below the cut of 360 rays on a bare desktop";
+    const auto guides = nw.waitForWindowOfClass("OverlayGuidesWindow");
+    ASSERT_TRUE(guides);
+    EXPECT_TRUE(heldInBackdrop(x(), guides->id)) << "the cut of 360 rays lies beside the backdrop on a bare desktop";
 
     const int inkBefore = rayInk(screenshot());
     const Answered lowered = choosePreset(
@@ -437,7 +448,7 @@ TEST_F(OverlayAndServer, KeepsAnsweringWhileTheRaysAreLoweredFrom360To16WithoutC
     RecordProperty("serverCpuMs", int(lowered.serverCpuMs));
     EXPECT_GT(lowered.roundTrips, 20);
     // Here 4 to 10 ms, the server's time 30 to 40 ms: the cut of 360 goes before the new drawing
-    // shows, and the backdrop is laid while nothing of the guides clips it.
+    // shows.
     EXPECT_LT(lowered.longestBusyMs, 75 * slowness) << "the X server kept other programs waiting (longest wait "
                                          << lowered.longestWaitMs << " ms)";
     EXPECT_TRUE(backdropShows(x())) << "no backdrop below the cut of 16 rays";
@@ -518,10 +529,14 @@ TEST_P(OtherWindowOverTheGuides, KeepsTheServerAnsweringWithoutCompositor) {
     XSync(display, False);
     RecordProperty("longestBusyMs", int(longestMs));
 
-    // The guides show as they did, over the desktop: nothing black, nothing missing.
+    // The guides show as they did, over the desktop: nothing black, nothing missing. (Around the
+    // panel they may end a pixel sooner: on a bare desktop they lie below every window and are
+    // not cut to leave out the program's windows.)
     const QImage after = waitForStillScreen(whole, 300ms, 15s, "after");
     EXPECT_LT(image::blackShare(after, whole), 0.001) << "the screen shows black";
-    EXPECT_LT(image::changed(after, before, whole), 50) << "the screen differs from before the other window";
+    const QRect aroundThePanel = panel->geometry.adjusted(-2, -2, 2, 2);
+    EXPECT_LT(image::changed(after, before, whole) - image::changed(after, before, aroundThePanel), 50)
+        << "the screen differs from before the other window";
     EXPECT_LT(longestMs, limitMs * slowness) << "the X server kept other programs waiting";
     // The desktop takes the pointer where nothing is (its menu, its icons), and shows a new
     // wallpaper set while the guides show.
@@ -744,12 +759,10 @@ TEST_P(CompositorSwitch, NeverShowsABlackScreenAndTheServerKeepsAnswering) {
             if (start && closingMs < 0) {
                 closingMs = serverBusyClosingAWindow(session(), x(), kScreen);
                 RecordProperty("closingAWindowBusyMs", int(closingMs));
-                // With tens of rays the desktop's backdrop lies below every window from the start:
-                // a window that goes at once uncovers it, never the desktop against the cut (0.4 s
-                // at 16 rays before it). (At hundreds it comes with the first other window shown.)
-                if (rays <= 16) {
-                    EXPECT_LT(closingMs, 75 * slowness) << "a window closed at once over the guides kept the X server busy";
-                }
+                // The desktop's backdrop lies below every window (with hundreds of rays the guides
+                // lie in it on a bare desktop): a window that goes at once uncovers it, never the
+                // desktop against the cut (0.4 s at 16 rays and 20 s at 360 before it).
+                EXPECT_LT(closingMs, 75 * slowness) << "a window closed at once over the guides kept the X server busy";
             }
             ServerAnswers answers(session());
             BlackFrames frames(session().display(), panel->geometry.adjusted(20, 60, -20, -20));
@@ -786,8 +799,7 @@ TEST_P(CompositorSwitch, NeverShowsABlackScreenAndTheServerKeepsAnswering) {
     EXPECT_TRUE(nw.running()) << nw.log();
 }
 
-// (At 360 rays every start keeps the X server busy for seconds: one round.)
-INSTANTIATE_TEST_SUITE_P(Rays, CompositorSwitch, ::testing::Values(SwitchCase{16, 3}, SwitchCase{360, 1}),
+INSTANTIATE_TEST_SUITE_P(Rays, CompositorSwitch, ::testing::Values(SwitchCase{16, 3}, SwitchCase{360, 3}),
                          [](const ::testing::TestParamInfo<SwitchCase>& info) {
                              return std::to_string(info.param.rays);
                          });
@@ -982,6 +994,41 @@ TEST_F(OverlayAndServer, DragsOnHandlesLeaveTheKeyboardWithTheProgramThatHadItWi
 
     ASSERT_TRUE(nw.quit());
     EXPECT_NEAR(nw.storedDefaults().doubleForKey("frameBoundsWidth"), 340, 3) << "the frame's corner did not move";
+}
+
+// A window another program opens and closes at once over 360 rays on a bare desktop without a
+// compositing manager (a compositing manager's as it starts, a splash screen's): the guides lie in
+// the desktop's backdrop, so the X server repaints the backdrop's own picture, not the desktop
+// against every rectangle of the cut (17 to 23 s before). The guides show as they did.
+TEST_F(OverlayAndServer, KeepsAnsweringWhileAWindowOpensAndClosesAtOnceOver360RaysWithoutCompositor) {
+    startDesktop({.compositor = false, .screen = kScreen});
+    x().paintDesktop(kDesktopColour);
+    auto& nw = startNibwise(busyGuides(360));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    const auto guides = nw.waitForWindowOfClass("OverlayGuidesWindow");
+    ASSERT_TRUE(panel && guides) << nw.log();
+    const QRect whole(QPoint(0, 0), kScreen);
+    waitForScreen([&](const QImage& s) { return rayInk(s) > 100 && image::spread(s, panel->geometry) > 60; }, 30s,
+                  "rays");
+    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer));
+    const QImage before = waitForStillScreen(whole, 300ms, 15s, "before");
+    EXPECT_TRUE(heldInBackdrop(x(), guides->id)) << "the guides lie on the bare desktop";
+    const double slowness = serverSlowness(session());
+
+    const double closingMs = serverBusyClosingAWindow(session(), x(), kScreen);
+    RecordProperty("closingAWindowBusyMs", int(closingMs));
+    std::printf("[ measure  ] a window opened and closed at once: longest busy wait %.1f ms\n", closingMs);
+    // Here 0 to 30 ms. (Mostly the program sees the window before it goes: the guides then go
+    // back to the desktop, above its windows, cut again to leave out the panel and a pixel around.)
+    EXPECT_LT(closingMs, 75 * slowness) << "a window closed at once over the guides kept the X server busy";
+    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer));
+    const QImage after = waitForStillScreen(whole, 300ms, 15s, "after");
+    EXPECT_LT(image::blackShare(after, whole), 0.001) << "the screen shows black";
+    const QRect aroundThePanel = panel->geometry.adjusted(-2, -2, 2, 2);
+    EXPECT_LT(image::changed(after, before, whole) - image::changed(after, before, aroundThePanel), 50)
+        << "the screen differs from before the window";
+    EXPECT_GT(rayInk(after), 100) << "the rays went and did not come back";
+    EXPECT_TRUE(nw.running()) << nw.log();
 }
 
 }  // namespace

@@ -42,20 +42,20 @@ namespace {
 // guides) it fills each exposed rectangle clipped against each rectangle of the window's clip:
 // seconds of work at a time, for every program. For that time the watcher asks the server to keep
 // the pictures of the screen's windows apart (automatic redirection: each window draws into a
-// picture of its own, unclipped, which the server copies to the screen through its clip), and, once
-// another program's window shows on the screen (one that could uncover the desktop), lays a
-// backdrop window below them all that shows the desktop's background, so that the desktop itself
-// is never repainted either (on a bare desktop it would only add its clip to every change of the
-// program's cut: the server sorts the clips of all the windows a change reclips). While the cuts
-// are of thousands of rectangles, not hundreds of thousands, the backdrop is laid at once: its clip
-// then costs little at a change, and a window another program opens and closes at once (a
-// compositing manager's as it starts) comes and goes before the watcher could see it. Once laid,
-// it stays while a large cut shows: taken away, it would uncover the desktop against the cut.
-// When the cut grows to hundreds of thousands of rectangles (the rays raised), it goes between
-// the drop of the old cut and the new one, unless another program's window shows. While the
-// pictures are kept apart the witness is redirected by the watcher itself: the redirection is given up as soon as a
-// compositing manager takes the selection, before the witness is looked at; the
-// backdrop stays until the manager draws the windows.
+// picture of its own, unclipped, which the server copies to the screen through its clip), and lays
+// a backdrop window below them all that shows the desktop's background, so that the desktop itself
+// is never repainted either. A sibling below the overlay would cost every change of the program's
+// cut a sort of its clip with the cut's (the server appends the clips of all the windows a change
+// reclips); the overlay's parent's clip is only merged. So while no other program's window has
+// shown, the program's large-cut windows are held in the backdrop, their parent then: a change of
+// their cut costs what it costs over the bare desktop, and a window another program opens and
+// closes at once (a compositing manager's as it starts) uncovers the backdrop's picture, not the
+// desktop. Once another program's window shows they go back to the desktop (above that window),
+// and the backdrop stays below them all while a large cut shows: taken away, it would uncover the
+// desktop against the cut. While the pictures are kept apart the witness is redirected by the
+// watcher itself: the redirection is given up as soon as a compositing manager takes the
+// selection, before the witness is looked at (the held windows go back to the desktop then, for
+// the manager to blend); the backdrop stays until the manager draws the windows.
 class SelectionWatcher {
  public:
   SelectionWatcher() {
@@ -112,17 +112,9 @@ class SelectionWatcher {
 
   bool running() const { return running_; }
 
-  void keepPicturesApart(bool wanted, bool backdropAtOnce, xcb_connection_t* programConnection) {
-    if (!connection_) return;
-    if (wanted && wanted_ && backdropAtOnce && !backdropAtOnce_) {
-      backdropAtOnce_ = true;
-      if (applyRedirection())
-        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-      xcb_flush(connection_);
-    }
-    if (wanted == wanted_) return;
+  void keepPicturesApart(bool wanted, xcb_connection_t* programConnection) {
+    if (!connection_ || wanted == wanted_) return;
     wanted_ = wanted;
-    backdropAtOnce_ = wanted && backdropAtOnce;
     program_ = programConnection;
     // The cut that made it wanted is gone from the screen before the backdrop goes (the desktop
     // it uncovers is then repainted against the new cut).
@@ -143,23 +135,77 @@ class SelectionWatcher {
     xcb_flush(connection_);
   }
 
-  // A backdrop laid at once for cuts of tens of rays costs every change of a cut of hundreds the
-  // sort of its clip with the cut's (twice the time at each change on a bare desktop): it goes
-  // when the program's cut grows beyond them, at the one moment it can go cheaply.
-  void endBackdropAtOnce(xcb_connection_t* programConnection) {
-    if (!connection_ || !wanted_ || !backdropAtOnce_) return;
-    backdropAtOnce_ = false;
-    if (!backdrop_ || otherWindowShown_ || running_) return;  // none, or kept for another program's window
-    // The old cut is gone from the screen before the backdrop goes.
+  // Makes the backdrop the parent of the program's window `w`, at the same place on the screen,
+  // while that can be (see mayHold).
+  void hold(xcb_window_t w, xcb_connection_t* programConnection) {
+    if (!connection_ || !mayHold() || holds(w)) return;
+    // The program's requests so far (the window made and shown) are handled first.
     if (programConnection)
       std::free(xcb_get_input_focus_reply(programConnection, xcb_get_input_focus(programConnection), nullptr));
-    // ... and the backdrop is gone before the program gives the new cut.
-    if (applyRedirection())
+    const auto treeCookie = xcb_query_tree(connection_, w);
+    const auto geometryCookie = xcb_get_geometry(connection_, w);
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, treeCookie, nullptr);
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection_, geometryCookie, nullptr);
+    if (tree && geometry && tree->parent == root_) {
+      xcb_reparent_window(connection_, w, backdrop_, geometry->x, geometry->y);
+      held_.push_back(w);
+      Log::info("[Window] Das Fenster der Hilfslinien liegt im Desktop-Hintergrund des Programms.");
+      // Held before the program gives the window its next cut.
       std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+    std::free(tree);
+    std::free(geometry);
     xcb_flush(connection_);
   }
 
+  bool holds(xcb_window_t w) const { return std::find(held_.begin(), held_.end(), w) != held_.end(); }
+
  private:
+  // The program's windows are held in the backdrop only while it lies below a bare desktop's
+  // windows and no compositing manager has taken the selection (it blends the desktop's windows,
+  // not the backdrop's children).
+  bool mayHold() const { return backdrop_ && !otherWindowShown_ && !owned_ && !running_; }
+
+  // The held windows go back to the desktop, at their places, on top of its windows (the program
+  // puts them below its own). Their cuts were made for a window below every other: on the desktop
+  // each change of one of the program's windows above them would make the X server sort their
+  // clips with those of the windows below (another program's). So when another program's window
+  // has shown they go back hidden, are cut again to leave out the program's windows while the
+  // server has no clip to work out for them, and show again: the server then works out the clips
+  // of the windows below from the new cut, with nothing of the old one to sort. (Reparented as they
+  // are, the new cut would make the server sort the old one's clip with the other window's.)
+  void releaseHeld() {
+    Log::info("[Window] Das Fenster der Hilfslinien liegt wieder auf dem Desktop.");
+    const bool cutAgain = wanted_ && otherWindowShown_ && !owned_ && !running_;
+    std::vector<xcb_window_t> shown;
+    for (const xcb_window_t w : held_) {
+      const auto geometryCookie = xcb_get_geometry(connection_, w);
+      const auto attributesCookie = xcb_get_window_attributes(connection_, w);
+      xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection_, geometryCookie, nullptr);
+      xcb_get_window_attributes_reply_t* attributes =
+          xcb_get_window_attributes_reply(connection_, attributesCookie, nullptr);
+      if (geometry && attributes) {  // (none: the window is gone)
+        if (cutAgain && attributes->map_state != XCB_MAP_STATE_UNMAPPED) {
+          xcb_unmap_window(connection_, w);
+          shown.push_back(w);
+        }
+        xcb_reparent_window(connection_, w, root_, geometry->x, geometry->y);
+      }
+      std::free(geometry);
+      std::free(attributes);
+    }
+    held_.clear();
+    // Back on the desktop before the program cuts them again (see kDidReturnHeldWindowsNotification).
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    if (!cutAgain) {
+      returned_ = true;
+      return;
+    }
+    NotificationCenter::shared().post(CompositingManager::kDidReturnHeldWindowsNotification);
+    if (program_) std::free(xcb_get_input_focus_reply(program_, xcb_get_input_focus(program_), nullptr));
+    for (const xcb_window_t w : shown) xcb_map_window(connection_, w);
+  }
+
   // A window of the root's depth, mapped one pixel off the screen's top left corner, that no window
   // manager handles and that tells of its exposures.
   void makeWitness(const xcb_screen_t& screen) {
@@ -191,9 +237,12 @@ class SelectionWatcher {
     if (!witness_) return false;
     const bool whole = wanted_ && !owned_;
     const bool held = wanted_ && owned_ && !running_;
-    const bool backdrop = wanted_ && !running_ && (otherWindowShown_ || backdropAtOnce_);
+    const bool backdrop = wanted_ && !running_;
     const bool asked = (whole && !redirected_) || (held && heldWindows_.empty()) || backdrop != (backdrop_ != 0) ||
-                       (!whole && redirected_) || (!held && !heldWindows_.empty());
+                       (!whole && redirected_) || (!held && !heldWindows_.empty()) ||
+                       (!held_.empty() && (!backdrop || otherWindowShown_ || owned_));
+    // The program's windows leave the backdrop before it goes (its children would go with it).
+    if (!held_.empty() && (!backdrop || otherWindowShown_ || owned_)) releaseHeld();
     if (whole && !redirected_) {
       xcb_composite_redirect_subwindows(connection_, root_, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
       redirected_ = true;
@@ -234,10 +283,11 @@ class SelectionWatcher {
   // background is the parent's) and takes no pointer event (clicks reach the desktop).
   void layBackdrop() {
     backdrop_ = xcb_generate_id(connection_);
-    const std::uint32_t values[] = {XCB_BACK_PIXMAP_PARENT_RELATIVE, 1};
+    // (It hears of its held children's end.)
+    const std::uint32_t values[] = {XCB_BACK_PIXMAP_PARENT_RELATIVE, 1, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, backdrop_, root_, 0, 0, rootSize_.first, rootSize_.second,
-                      0, XCB_WINDOW_CLASS_INPUT_OUTPUT, rootVisual_, XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT,
-                      values);
+                      0, XCB_WINDOW_CLASS_INPUT_OUTPUT, rootVisual_,
+                      XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
     const std::string_view name = "Nibwise desktop backdrop";
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, backdrop_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         std::uint32_t(name.size()), name.data());
@@ -331,7 +381,9 @@ class SelectionWatcher {
       const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
       if (wanted_ && !otherWindowShown_ && e->event == root_ && isOtherOnScreen(e->window)) otherWindowShown_ = true;
     } else if (type == XCB_DESTROY_NOTIFY) {
-      programsWindows_.erase(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
+      const xcb_window_t gone = reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window;
+      programsWindows_.erase(gone);
+      held_.erase(std::remove(held_.begin(), held_.end(), gone), held_.end());
     } else if (type == XCB_CONFIGURE_NOTIFY) {
       const auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
       if (e->window == root_) rootSize_ = {e->width, e->height};
@@ -397,6 +449,8 @@ class SelectionWatcher {
     }
     applyRedirection();
     xcb_flush(connection_);
+    if (std::exchange(returned_, false))
+      NotificationCenter::shared().post(CompositingManager::kDidReturnHeldWindowsNotification);
     const bool changed = running_ != before;
     if (changed && announce) {
       Log::info(running_ ? "[Window] Ein Compositing-Manager laeuft: durchsichtige Fenster werden ueberblendet."
@@ -419,7 +473,8 @@ class SelectionWatcher {
   std::unordered_map<xcb_window_t, bool> programsWindows_;  // other windows: whether they frame one of the program's
   bool otherWindowShown_ = false;  // another program's window shows (the backdrop is needed)
   bool wanted_ = false;      // the program shows a cut that other windows must not be clipped to
-  bool backdropAtOnce_ = false;  // ... and the backdrop is laid before another program's window shows
+  std::vector<xcb_window_t> held_;  // the program's windows held in the backdrop
+  bool returned_ = false;           // ... some of which went back to the desktop since the last event
   bool redirected_ = false;  // the root's windows are redirected by the watcher
   std::vector<xcb_window_t> heldWindows_;  // windows redirected one by one
   bool owned_ = false;    // the selection has an owner
@@ -442,16 +497,26 @@ bool CompositingManager::isRunning() {
   return watcher()->running();
 }
 
-void CompositingManager::keepWindowPicturesApart(bool wanted, bool backdropAtOnce) {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+namespace {
+xcb_connection_t* programConnection() {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  watcher()->keepPicturesApart(wanted, backdropAtOnce, x11 ? x11->connection() : nullptr);
+  return x11 ? x11->connection() : nullptr;
+}
+}  // namespace
+
+void CompositingManager::keepWindowPicturesApart(bool wanted) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  watcher()->keepPicturesApart(wanted, programConnection());
 }
 
-void CompositingManager::endBackdropLaidAtOnce() {
+void CompositingManager::holdInBackdrop(std::uint32_t window) {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  watcher()->endBackdropAtOnce(x11 ? x11->connection() : nullptr);
+  watcher()->hold(window, programConnection());
+}
+
+bool CompositingManager::holdsInBackdrop(std::uint32_t window) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+  return watcher()->holds(window);
 }
 
 }  // namespace nw::platform

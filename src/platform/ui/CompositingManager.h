@@ -4,29 +4,36 @@
 // it has redirected the windows to draw them itself), which may come and go while the program
 // runs; without one an ARGB window shows black wherever it is transparent, so see-through windows
 // are shaped to what they draw (Window). Other platforms (offscreen, Wayland) always compose.
+#include <cstdint>
+
 namespace nw::platform {
 
 class CompositingManager {
  public:
   /// Posted on the main thread when a compositing manager starts or ends.
   static constexpr const char* kDidChangeNotification = "NWCompositingManagerDidChange";
+  /// Posted on the main thread when windows held in the desktop's backdrop went back to the
+  /// desktop because another program's window showed or a compositing manager took over: their
+  /// cuts, made for a window below every other, are to leave out the program's windows again
+  /// (each change of one of those would otherwise reclip the held window's cut too).
+  static constexpr const char* kDidReturnHeldWindowsNotification = "NWCompositingManagerDidReturnHeldWindows";
 
   /// Whether see-through windows are blended with the windows below them.
   static bool isRunning();
 
   /// Without a compositing manager: whether the program shows a cut of so many rectangles that
   /// the X server must not clip other windows' repaints to it (their pictures are then kept apart
-  /// and copied to the screen; see CompositingManager.cpp). Given up while a manager runs. Set
-  /// before such a cut is given, cleared once none is shown. `backdropAtOnce`: the desktop's
-  /// backdrop is laid now, before any other program's window shows (kept while such cuts show).
-  static void keepWindowPicturesApart(bool wanted, bool backdropAtOnce = false);
+  /// and copied to the screen, and the desktop's backdrop is laid; see CompositingManager.cpp).
+  /// Given up while a manager runs. Set before such a cut is given, cleared once none is shown.
+  static void keepWindowPicturesApart(bool wanted);
 
-  /// Without a compositing manager, while none of the program's large cuts shows (one dropped
-  /// before a larger one is given): the backdrop laid at once goes, unless another program's
-  /// window shows, once the server has handled the program's requests so far (the desktop it
-  /// uncovers is then repainted against nothing of the cut). It is laid again at the next
-  /// keepWindowPicturesApart that asks for it at once.
-  static void endBackdropLaidAtOnce();
+  /// While pictures are kept apart, no other program's window has shown and no compositing
+  /// manager has taken over: the program's window `window` (one that shows such a cut) is held in
+  /// the desktop's backdrop, its parent then instead of the desktop, at the same place on the
+  /// screen. It goes back to the desktop, on top of its windows, as soon as one of those changes.
+  static void holdInBackdrop(std::uint32_t window);
+  /// Whether `window` is held in the backdrop now (its stacking is the backdrop's).
+  static bool holdsInBackdrop(std::uint32_t window);
 };
 
 }  // namespace nw::platform

@@ -737,11 +737,6 @@ constexpr double kLargeShapeSwap = 4e6;
 // more than some milliseconds, as above: while one shows, the server keeps the windows' pictures
 // apart (CompositingManager::keepWindowPicturesApart).
 constexpr std::size_t kPicturesApartRuns = 2048;
-// Below this many runs (a perspective of tens of rays) the server is given the desktop's backdrop
-// at once, not only once another program's window shows: it then sorts the backdrop's clip with
-// the cut's at every change (some milliseconds), where a window opened and closed at once over a
-// bare desktop would cost it a repaint against the cut (0.4 s at 16 rays).
-constexpr std::size_t kBackdropAtOnceRuns = 32768;
 // The alpha a pixel must exceed to be in the shape, from exact (any) to only opaque pixels.
 constexpr int kShapeThresholds[] = {0, 16, 24, 32, 40, 48, 56, 64, 96, 128, 192, 254};
 int thresholdStep(int threshold) {
@@ -826,6 +821,10 @@ void watchCompositingManager() {
                        for (Window* w : all)
                          if (!w->hasOverlayPlacement()) w->updateShapes();
                      })
+        .detach();
+    NotificationCenter::shared()
+        .addObserver(CompositingManager::kDidReturnHeldWindowsNotification, {}, nullptr,
+                     [](const Notification&) { Window::overlaysReturnedToTheDesktop(); })
         .detach();
     return true;
   }();
@@ -1149,7 +1148,13 @@ void Window::updateShapes() {
   }
   // (Kept while a large cut goes whole for a moment before its successor, see windowWillShowDrawing.)
   keepsPicturesApart_ = cutOut && drawnRuns >= kPicturesApartRuns;
-  if (keepsPicturesApart_) CompositingManager::keepWindowPicturesApart(true, drawnRuns < kBackdropAtOnceRuns);
+  if (keepsPicturesApart_) {
+    CompositingManager::keepWindowPicturesApart(true);
+    // (Shown in the backdrop with a background, the window's cut would be filled rectangle by
+    // rectangle against every one of its rectangles.)
+    detail::clearNativeBackground(*qt_);
+    CompositingManager::holdInBackdrop(std::uint32_t(qt_->internalWinId()));
+  }
   if (givenCut ? shapeCut_.differsFrom(*boundingShape_) : !isSameShape(bounds, boundingShape_)) {
     if (overlayPlacement_) detail::clearNativeBackground(*qt_);
     // The X server repaints the desktop a cut uncovers rectangle by rectangle, each clipped against
@@ -1171,14 +1176,8 @@ void Window::updateShapes() {
     } else if (boundingShape_) {
       uncoveredRuns = double(runCount(*boundingShape_));
     }
-    bool nothingShown = boundingShape_ && boundingShape_->isNull();
-    if (bounds && double(drawnRuns) * uncoveredRuns > kLargeShapeSwap) {
+    if (bounds && double(drawnRuns) * uncoveredRuns > kLargeShapeSwap)
       detail::dropNativeBoundingShape(*qt_, uncoversDesktopWhole());
-      nothingShown = true;
-    }
-    // A cut beyond those the backdrop is laid at once for takes it away while none shows.
-    if (cutOut && nothingShown && drawnRuns >= kBackdropAtOnceRuns && !anotherWindowKeepsPicturesApart())
-      CompositingManager::endBackdropLaidAtOnce();
     detail::setNativeShape(*qt_, detail::NativeShape::bounding, bounds ? &*bounds : nullptr);
     boundingRuns_ = bounds ? drawnRuns : 0;
     // The cut's own image stays unshared: the next update changes it in place.
@@ -1204,12 +1203,6 @@ void Window::updateShapes() {
   }
 }
 
-bool Window::anotherWindowKeepsPicturesApart() const {
-  for (const Window* w : registry().all)
-    if (w != this && w->visible_ && w->keepsPicturesApart_) return true;
-  return false;
-}
-
 void Window::followLargeCuts() {
   bool large = false;
   for (const Window* w : registry().all)
@@ -1228,6 +1221,10 @@ bool Window::uncoversDesktopWhole() const {
 }
 
 QRegion Window::areaOfProgramWindows() const {
+  // Held in the desktop's backdrop, the window lies below every other: what it shows under them
+  // never shows, and what it stops showing there is the backdrop's, which the X server does not
+  // repaint against them (its picture is kept apart) but against this window's cut.
+  if (qt_->internalWinId() && CompositingManager::holdsInBackdrop(std::uint32_t(qt_->internalWinId()))) return {};
   QRegion area;
   const QPoint origin = qt_->geometry().topLeft();
   const double scale = qt_->devicePixelRatioF();
@@ -1637,6 +1634,12 @@ void Window::restack() {
   // Catchers go with their windows.
   for (Window* w : ordered)
     if (w->mouseCatcher_) w->placeMouseCatcher(w->catcherShape_ ? *w->catcherShape_ : w->mouseAreasMask());
+  restackOverlays();
+}
+
+void Window::overlaysReturnedToTheDesktop() {
+  for (Window* w : windows())
+    if (w->overlayPlacement_) w->updateShapes();
   restackOverlays();
 }
 

@@ -300,6 +300,10 @@ class Window : public std::enable_shared_from_this<Window> {
   /// Brings the window system's shapes of this window up to date now (tests; the window does it
   /// by itself shortly after it draws).
   void updateShapes();
+  /// The overlays came back from the desktop's backdrop to the desktop itself, not shown yet
+  /// (CompositingManager::kDidReturnHeldWindowsNotification): each is cut again and put in its
+  /// place in the stacking order now, while the X server works out no clip for it.
+  static void overlaysReturnedToTheDesktop();
   /// An exact shape keeps every pixel the window shows however many runs of pixels that makes
   /// (a window whose drawing changes only with the settings: the window system's work for a large
   /// shape is paid once per change). Otherwise a shape beyond some ten thousand runs leaves out
@@ -343,12 +347,11 @@ class Window : public std::enable_shared_from_this<Window> {
   static void restackOverlays();
   // Whether a window shows a cut that other windows must not be clipped to; tells the window system.
   static void followLargeCuts();
-  // Whether another of the program's windows shows such a cut.
-  bool anotherWindowKeepsPicturesApart() const;
   // Whether the desktop this window's bounding shape uncovers when it goes is best repainted as one
   // area: the shape has far more rectangles than the program's other windows' together.
   bool uncoversDesktopWhole() const;
-  // What the program's other visible top-level windows cover, in this window's pixels.
+  // What the program's other visible top-level windows cover, in this window's pixels (nothing
+  // while the window is held in the desktop's backdrop).
   QRegion areaOfProgramWindows() const;
   // The window pixels of the mouse areas as a mask (null: none).
   QImage mouseAreasMask() const;

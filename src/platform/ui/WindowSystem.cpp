@@ -31,6 +31,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Workspace.h"
 #include "platform/ui/Color.h"
+#include "platform/ui/CompositingManager.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewWidget.h"
 #include "platform/ui/Window.h"
@@ -300,25 +301,29 @@ void dropNativeBoundingShape(QWidget& window, bool repaintDesktopWhole) {
   // 200,000 rectangles, that many small fills (10-20 ms at full HD). For a window whose uncovered
   // areas a client hears of (Expose), it repaints the box of more than a few rectangles instead,
   // clipped once, and reports that box: the desktop's own pixels again where it showed already.
-  // The program takes the desktop's exposures for the moment of this one request.
-  xcb_window_t root = XCB_NONE;
+  // The program takes the exposures of the window's parent (the desktop, or the backdrop that
+  // holds it) for the moment of this one request.
+  xcb_window_t parent = XCB_NONE;
   std::uint32_t mask = 0;
   if (repaintDesktopWhole) {
-    root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(c, xcb_query_tree(c, xcb_window_t(window.internalWinId())), nullptr);
+    parent = tree ? tree->parent : XCB_NONE;
+    std::free(tree);
     xcb_get_window_attributes_reply_t* attributes =
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr);
+        parent ? xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, parent), nullptr) : nullptr;
     if (attributes && !(attributes->your_event_mask & XCB_EVENT_MASK_EXPOSURE)) mask = attributes->your_event_mask;
-    else root = XCB_NONE;  // the program hears them anyway, or the server did not answer
+    else parent = XCB_NONE;  // the program hears them anyway, or the server did not answer
     std::free(attributes);
   }
-  if (root != XCB_NONE) {
+  if (parent != XCB_NONE) {
     const std::uint32_t exposures[] = {mask | XCB_EVENT_MASK_EXPOSURE};
-    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, exposures);
+    xcb_change_window_attributes(c, parent, XCB_CW_EVENT_MASK, exposures);
   }
   setShapeOf(c, xcb_window_t(window.internalWinId()), XCB_SHAPE_SK_BOUNDING, &nothing);
-  if (root != XCB_NONE) {
+  if (parent != XCB_NONE) {
     const std::uint32_t before[] = {mask};
-    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, before);
+    xcb_change_window_attributes(c, parent, XCB_CW_EVENT_MASK, before);
   }
   xcb_flush(c);
 }
@@ -401,8 +406,12 @@ std::vector<xcb_window_t> topLevelWindows(xcb_connection_t* c) {
 }
 }  // namespace
 
-void stackOverlayWindows(const std::vector<std::uint32_t>& overlays, const std::vector<QWidget*>& raised) {
+void stackOverlayWindows(const std::vector<std::uint32_t>& all, const std::vector<QWidget*>& raised) {
   xcb_connection_t* c = x11Connection();
+  // Those held in the desktop's backdrop are stacked with it, below every other window.
+  std::vector<std::uint32_t> overlays;
+  for (const std::uint32_t w : all)
+    if (!CompositingManager::holdsInBackdrop(w)) overlays.push_back(w);
   if (!c || overlays.empty()) return;
   // Only those the X server shows (a window the window manager iconified or has not mapped yet
   // keeps its place in the stacking order, at the bottom).
