@@ -22,6 +22,9 @@ platform::ModalResponse showAlert(const std::string& message, const std::string&
     alert.setInformativeText(informative);
     for (const auto& b : buttons) alert.addButton(b);
     alert.setLevel(platform::WindowLevel::floating);
+    // Asked for from the older bar's popover or from another program (a file opened with this
+    // one): the program comes forward for the answer.
+    alert.setActivatesApplication(true);
     return alert.runModal();
 }
 

@@ -222,6 +222,7 @@ void PresetsViewController::reportFailure(const std::string& message, const std:
     alert.setInformativeText(informative);
     alert.addButton("OK");
     alert.setLevel(platform::WindowLevel::floating);
+    alert.setActivatesApplication(true);
     alert.runModal();
 }
 

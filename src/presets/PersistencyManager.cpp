@@ -29,6 +29,15 @@ std::int64_t storedInteger(const platform::UserDefaults& d, std::string_view key
     return d.integerForKey(key);
 }
 
+// A switch of the older interface: it counts as on only at exactly 1, as its popovers read it, so
+// a number between whole ones (1.5, say) is off rather than truncated to an "on" 1; a whole number
+// is taken as it stands.
+std::int64_t storedSwitch(const platform::UserDefaults& d, std::string_view key) {
+    const auto n = storedNumber(d, key);
+    if (!n || *n != std::trunc(*n)) return 0;
+    return storedInteger(d, key);
+}
+
 template <class T>
 std::optional<T> storedArchive(const platform::UserDefaults& d, std::string_view key) {
     const auto data = d.dataForKey(key);
@@ -77,8 +86,8 @@ std::shared_ptr<Preset> PersistencyManager::makePresetFromStoredSettings() const
         sliders[i] = storedNumber(d, Preset::sliderKeys[i]).value_or(0.5);
     // The pressure map's toggle is followed by the rulers' in the preset's fields.
     std::int64_t toggles[std::size(Preset::toggleKeys) + 1];
-    for (std::size_t i = 0; i < std::size(Preset::toggleKeys); ++i) toggles[i] = storedInteger(d, Preset::toggleKeys[i]);
-    toggles[std::size(Preset::toggleKeys)] = storedInteger(d, "rulersToggle");
+    for (std::size_t i = 0; i < std::size(Preset::toggleKeys); ++i) toggles[i] = storedSwitch(d, Preset::toggleKeys[i]);
+    toggles[std::size(Preset::toggleKeys)] = storedSwitch(d, "rulersToggle");
 
     auto linear = storedArchive<BreakpointList>(d, "linearMapBreakPoints");
     if (!linear) linear = BreakpointList{std::make_shared<Breakpoint>(platform::Point{0, 0}),
@@ -109,7 +118,7 @@ std::shared_ptr<Preset> PersistencyManager::makePresetFromStoredSettings() const
         storedArchive<RulerPointList>(d, "bendyRulerPoints"), storedArchive<RulerPointList>(d, "circularRulerPoints"),
         storedArchive<RulerPointList>(d, "perspectiveOnePointData"),
         storedArchive<RulerPointList>(d, "perspectiveTwoPointData"),
-        storedArchive<RulerPointList>(d, "perspectiveThreePointData"), rays, storedInteger(d, "perspectiveToggle"),
+        storedArchive<RulerPointList>(d, "perspectiveThreePointData"), rays, storedSwitch(d, "perspectiveToggle"),
         storedInteger(d, "perspectiveToolType"), storedNumber(d, "perspectiveMagnetSlider").value_or(1.0),
         storedArchive<AngleList>(d, "perspectivePreciseAnglesData"), storedArchive<RulerPointList>(d, "twoLockRulerPoints"),
         storedInteger(d, "rulersToolType"));

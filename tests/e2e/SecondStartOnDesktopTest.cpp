@@ -149,6 +149,35 @@ TEST_F(SecondStart, AnUnreadableDocumentHandedOverIsRefusedWithAnAlertAndTheProg
     EXPECT_EQ(titles, (std::vector<std::string>{"Inking steady", "Keep"}));
 }
 
+// A document handed over while the user works in another program: the alert that answers it
+// comes in front of that program and takes the keyboard, so the Return that dismisses it does not
+// reach the other program.
+TEST_F(SecondStart, TheAlertOfADocumentHandedOverComesInFrontOfTheProgramInUse) {
+    startDesktop();
+    auto& nw = startNibwise();
+    ASSERT_TRUE(nw.waitForWindowOfClass("V4PanelWindow")) << nw.log();
+    auto& other = startOtherProgram("Drawing", qRgb(0x99, 0x99, 0x66), QRect(0, 0, x().screenSize().width(),
+                                                                           x().screenSize().height()));
+    x().click(x().geometry(other.window()).center());
+    ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == other.window(); }, 5s));
+    x().typeText("a");
+    ASSERT_TRUE(x().waitUntil([&] { return other.typedText() == "a"; }, 5s));
+
+    const LaterStart handed = startAgain(session(), {"/proc/self/mem"}, "unreadable");
+    ASSERT_TRUE(handed.status) << "the second start did not end";
+    EXPECT_TRUE(nw.waitForLog("Preset-Dokument nicht geöffnet (/proc/self/mem)")) << nw.log();
+    const auto alert = nw.waitForWindow([&](const XWindowInfo& w) {
+        return w.viewable && w.role.empty() && x().isInside(x().inputFocus(), w.id);
+    }, 10s);
+    ASSERT_TRUE(alert) << "no alert took the keyboard from the program in use; " << nw.log();
+    EXPECT_TRUE(x().isAbove(alert->id, other.window())) << "the alert is behind the program in use";
+    waitForScreen([&](const QImage& s) { return image::spread(s, alert->geometry) > 60; }, 10s, "alert");
+    x().pressKeys("Return");
+    EXPECT_TRUE(x().waitUntil([&] { return !x().isViewable(alert->id); }, 5s)) << "the alert stayed";
+    EXPECT_EQ(other.typedText(), "a") << "the Return reached the program in use";
+    ASSERT_TRUE(nw.quit()) << nw.log();
+}
+
 // A document opened just as the program quits is not lost with it: the later start hands it over
 // before the quit, or waits for the quitting program to let its name go and opens it itself.
 // Either way the document's presets end up stored, and one program runs.

@@ -39,6 +39,7 @@ protected:
     PresetsPopoverTest() {
         platform::Alert::setTestResponder([this](const platform::Alert& alert) {
             alerts.push_back(alert.messageText() + " | " + alert.informativeText());
+            EXPECT_TRUE(alert.activatesApplication()) << "shown behind the drawing application";
             return platform::kAlertFirstButton;
         });
     }

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 
+#include "legacy/GuideToolPopover.h"
 #include "legacy/RulersToolViewController.h"
 #include "platform/PropertyList.h"
+#include "presets/PersistencyManager.h"
 #include "support/MenuBarFixture.h"
 
 namespace nw {
@@ -113,6 +115,13 @@ TEST_F(RulersToolViewControllerTest, TheStoredSwitchIsOnOnlyAsTheNumberOne) {
         const bool on = std::find(k.buttons.begin(), k.buttons.end(), AS::Enabled) != k.buttons.end();
         EXPECT_EQ(c->magnetSliderView->magnetSlider->activationState,
                   on ? ActivationState::Enabled : ActivationState::Disabled);
+        // The bar shows the same switch from the preset it builds of the stored settings.
+        const auto preset = PersistencyManager(&defaults()).makePresetFromStoredSettings();
+        EXPECT_EQ(preset->rulersToggle == 1, on);
+        if (k.toggle) defaults().set("perspectiveToggle", *k.toggle);
+        else defaults().removeObjectForKey("perspectiveToggle");
+        EXPECT_EQ(PersistencyManager(&defaults()).makePresetFromStoredSettings()->perspectiveToggle == 1,
+                  guide_popover::storedToggleIsOn(defaults(), "perspectiveToggle"));
     }
 }
 

@@ -60,6 +60,14 @@ TEST_F(PanelControlsTest, IntDragFieldCommitsTypedTextClampedOrReverts) {
     IntDragField noMinus(positive.config({0, 100}));
     type(noMinus.field(), "-3");
     EXPECT_EQ(positive.value, 3);
+
+    // A range that changes later takes the minus sign with it, both ways.
+    noMinus.setRange({-50, 100});
+    type(noMinus.field(), "-3");
+    EXPECT_EQ(positive.value, -3);
+    field.setRange({0, 10});
+    type(field.field(), "-4");
+    EXPECT_EQ(m.value, 4);
 }
 
 // Return commits; leaving the field commits only what was typed since (so a value shown rounded is

@@ -175,6 +175,42 @@ TEST_F(RecordingSectionTest, RecordingsAreReadOffTheMainThreadAndTheLoadingShows
     EXPECT_FALSE(controller->overlayView().stampInjecting);
 }
 
+// A replay asked for while the recording is read still starts when the section goes meanwhile
+// (collapsed, or detached into a window of its own): the request was the user's. A stop pressed
+// in the section shown again drops a read still pending.
+TEST_F(RecordingSectionTest, AReplayAskedForStartsAlsoWhenTheSectionWentMeanwhile) {
+    showWithOneRecording();
+    platform::Semaphore gate;
+    const auto readAndRun = [&] {
+        gate.signal();
+        RecordingEngine::readerQueue().sync([] {});  // the read has ended and handed its result on
+        MainQueue::drain();
+    };
+    RecordingEngine::readerQueue().async([&] { gate.wait(); });
+    shown->playRow(0);
+    MainQueue::drain();
+    shown.reset();  // the section collapsed
+    readAndRun();
+    EXPECT_TRUE(recorder.replaySession);
+    EXPECT_TRUE(controller->overlayView().stampInjecting);
+    controller->overlayView().stopInjection();
+    recorder.clearReplay();
+
+    shown = std::make_unique<RecordingSectionView>(&recorder);  // expanded again
+    settle(*shown);
+    RecordingEngine::readerQueue().async([&] { gate.wait(); });
+    shown->playRow(0);
+    MainQueue::drain();
+    shown = std::make_unique<RecordingSectionView>(&recorder);  // detached: a view of its own
+    recorder.armStamp(*recorder.loadSession(std::nullopt));
+    shown->pressReplayToggle();  // disarms, and drops the pending read
+    readAndRun();
+    settle(*shown);
+    EXPECT_FALSE(recorder.replaySession);
+    EXPECT_FALSE(recorder.stampArmed);
+    EXPECT_FALSE(controller->overlayView().stampInjecting);
+}
+
 // Stopping a recording writes its file off the main thread: the panel answers meanwhile and says
 // it is saving. Quitting then (a recording also being read) ends the recorder's thread first: the
 // read is dropped and never plays, the file is written whole.

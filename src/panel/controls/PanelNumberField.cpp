@@ -221,6 +221,7 @@ void IntDragField::refresh() { field_->setModelText(display(config_.value.get())
 void IntDragField::setRange(IntRange range) {
     config_.range = range;
     field_->setScrubRange({double(range.lower), double(range.upper)});
+    field_->setAllowsNegative(range.lower < 0);
     refresh();
 }
 

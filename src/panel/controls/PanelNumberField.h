@@ -39,6 +39,8 @@ public:
     void setModelText(const std::string& text);
     // Taken by the next scrub; one in progress keeps the range it started with.
     void setScrubRange(panel_controls::ClosedRange range) { config_.scrubRange = range; }
+    // Whether the minus sign may be typed from now on (the text already typed stays as it is).
+    void setAllowsNegative(bool allows) { config_.allowsNegative = allows; }
     std::string text() const;
     QLineEdit* lineEdit() const { return edit_; }
     bool isScrubbing() const { return scrub_ != nullptr; }

@@ -23,6 +23,7 @@ bool showPopupMenu(const std::vector<PopupMenuEntry>& entries, const std::option
             });
             item->setState(e.checked ? platform::ControlState::on : platform::ControlState::off);
             item->setEnabled(e.enabled);
+            item->setDestructive(e.destructive);
             break;
         }
         }

@@ -19,6 +19,7 @@ struct PopupMenuEntry {
     bool checked = false;
     std::function<void()> action;
     bool enabled = true;  // a disabled item is shown but cannot be chosen
+    bool destructive = false;  // it deletes something: drawn in red
 
     static PopupMenuEntry header(std::string title) { return {Kind::header, std::move(title), false, {}}; }
     static PopupMenuEntry item(std::string title, bool checked, std::function<void()> action) {

@@ -143,21 +143,28 @@ void RecordingSectionView::reloadRecordings() {
 }
 
 void RecordingSectionView::loadAndPlay(const QString& what, const SessionReader& read) {
-    const auto generation = ++loadGeneration_;
+    const auto generation = ++loadGeneration();
     loadingWhat_ = what;
     loadingChanged();
-    read([this, alive = alive_, generation, what](std::optional<RecordedSession> session) {
-        if (!*alive || generation != loadGeneration_) return;
-        loadingWhat_.reset();
-        loadingChanged();
+    read([this, alive = alive_, engine = &engine_, generation, what](std::optional<RecordedSession> session) {
+        if (generation != loadGeneration()) return;
+        if (*alive) {
+            loadingWhat_.reset();
+            loadingChanged();
+        }
         auto& overlayView = PanelHost::shared().overlayView;
         if (!session) {
             // Gone or changed since it was listed (or there is none): nothing to play.
             platform::Log::notice("[Recording] keine lesbare Aufnahme zum Abspielen (" + what.toStdString() + ")");
             return;
         }
-        if (overlayView && overlayView()) play(*session);
+        if (overlayView && overlayView()) play(*engine, *session);
     });
+}
+
+std::uint64_t& RecordingSectionView::loadGeneration() {
+    static std::uint64_t generation = 0;
+    return generation;
 }
 
 void RecordingSectionView::loadingChanged() {
@@ -328,7 +335,7 @@ void RecordingSectionView::pressReplayToggle() {
     if (!overlay) return;
     if (engine_.stampArmed || overlay->stampInjecting) {
         // A recording still being read is not played after this stop.
-        ++loadGeneration_;
+        ++loadGeneration();
         loadingWhat_.reset();
         loadingChanged();
         overlay->stopInjection();
@@ -350,15 +357,15 @@ void RecordingSectionView::playRow(std::size_t index) {
                 [url = item.url](auto done) { RecordingEngine::readSessionInBackground(url, std::move(done)); });
 }
 
-void RecordingSectionView::play(const RecordedSession& session) {
+void RecordingSectionView::play(RecordingEngine& engine, const RecordedSession& session) {
     OverlayView* overlay = PanelHost::shared().overlayView();
     if (session.mode == RecordMode::stroke) {
         overlay->stopInjection();
-        engine_.armStamp(session);
+        engine.armStamp(session);
     } else {
-        engine_.replay(session);
+        engine.replay(session);
         overlay->stampHoverPoint.reset();
-        if (!overlay->startSessionReplay()) engine_.clearReplay();
+        if (!overlay->startSessionReplay()) engine.clearReplay();
     }
     redrawOverlay();
 }

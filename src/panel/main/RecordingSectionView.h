@@ -73,11 +73,14 @@ private:
     void rebuild();
     void reloadRecordings();
     // Reads a session through `read` and plays it once it is there, unless a later load or a stop
-    // came first.
+    // came first (of this section or of one shown since). The play is the user's: it starts also
+    // when the section was collapsed or detached meanwhile and this view is gone.
     void loadAndPlay(const QString& what, const SessionReader& read);
     void loadingChanged();
-    void play(const RecordedSession& session);
-    void redrawOverlay();
+    static void play(RecordingEngine& engine, const RecordedSession& session);
+    static void redrawOverlay();
+    // Counts the loads to play and the stops, over every view of the section (main thread).
+    static std::uint64_t& loadGeneration();
 
     RecordingEngine& engine_;
     bool isRecording_ = false;
@@ -90,7 +93,6 @@ private:
     bool listing_ = false;
     std::uint64_t listGeneration_ = 0;
     std::optional<QString> loadingWhat_;  // what is being read to be played
-    std::uint64_t loadGeneration_ = 0;
     bool indicatorDue_ = false;
     platform::DispatchWorkItem indicatorDelay_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -358,6 +358,8 @@ void PresetsSectionView::showAlert(const std::string& message, const std::string
     alert.setMessageText(message);
     alert.setInformativeText(informative);
     alert.addButton("OK");
+    // The panel does not take the keyboard: the program comes forward for the answer.
+    alert.setActivatesApplication(true);
     alert.runModal();
 }
 

@@ -267,7 +267,9 @@ std::vector<PopupMenuEntry> PresetsSectionView::presetContextMenu(const PresetDa
     menu.push_back(std::move(save));
     menu.push_back(PopupMenuEntry::item("Rename", false, [this, id = preset.id] { beginRename(id); }));
     menu.push_back(PopupMenuEntry::separator());
-    menu.push_back(PopupMenuEntry::item("Delete", false, [this, preset] { deletePreset(preset); }));
+    auto remove = PopupMenuEntry::item("Delete", false, [this, preset] { deletePreset(preset); });
+    remove.destructive = true;
+    menu.push_back(std::move(remove));
     return menu;
 }
 

@@ -8,11 +8,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
+#include <QWindow>
 #include <algorithm>
 
 #include "platform/Log.h"
 #include "platform/ui/PlainText.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowActivation.h"
 
 namespace nw::platform {
 namespace {
@@ -41,6 +43,33 @@ void widenTextColumn(QMessageBox& box) {
   grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), column, 1,
                 columnSpan);
 }
+// The program's own windows at the normal level come in front of the other programs' windows,
+// keeping their order among themselves; the higher levels already stand above those.
+void bringProgramWindowsForward() {
+  const auto windows = Window::orderedWindows();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+    if ((*it)->isVisible() && (*it)->level() <= WindowLevel::normal && (*it)->qtWindow()) (*it)->qtWindow()->raise();
+}
+
+// Once the window system shows the alert, it asks for the keyboard for it: a program that was
+// behind another one would otherwise leave the keyboard where it was.
+class KeyboardOnExpose final : public QObject {
+ public:
+  explicit KeyboardOnExpose(QWidget& box) : box_(box) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose && !asked_ && box_.windowHandle() == watched && box_.windowHandle()->isExposed()) {
+      asked_ = true;
+      box_.raise();
+      box_.activateWindow();
+      WindowActivation::shared().giveKeyboardTo(WindowActivation::WindowId(box_.winId()));
+    }
+    return false;
+  }
+
+ private:
+  QWidget& box_;
+  bool asked_ = false;
+};
 }  // namespace
 
 bool Alert::isRunning() { return runningAlerts > 0; }
@@ -75,6 +104,12 @@ ModalResponse Alert::runModal() {
   box.setDefaultButton(pushes.front());
   if (level_.value_or(WindowLevel::modalPanel) > WindowLevel::normal)
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  KeyboardOnExpose keyboard(box);
+  if (activatesApplication_) {
+    bringProgramWindowsForward();
+    box.winId();  // made now, so that its showing can be watched
+    box.windowHandle()->installEventFilter(&keyboard);
+  }
   ++runningAlerts;
   box.exec();
   --runningAlerts;

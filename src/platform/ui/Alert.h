@@ -38,6 +38,12 @@ class Alert {
   std::optional<int> level() const { return level_; }
   void setLevel(std::optional<int> level) { level_ = level; }
 
+  /// Whether the program comes in front of the other programs before the alert shows, as one that
+  /// activates itself: its windows that the others may cover come forward, and the alert takes
+  /// the keyboard (through the window manager, which lets a program's own request through).
+  bool activatesApplication() const { return activatesApplication_; }
+  void setActivatesApplication(bool activates) { activatesApplication_ = activates; }
+
   /// Shows the alert and returns when the user dismissed it.
   ModalResponse runModal();
   /// Whether an alert is waiting for the user's answer (main thread).
@@ -51,6 +57,7 @@ class Alert {
   std::string informative_;
   std::vector<std::string> buttons_;
   std::optional<int> level_;
+  bool activatesApplication_ = false;
 };
 
 }  // namespace nw::platform

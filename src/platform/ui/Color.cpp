@@ -47,6 +47,9 @@ Color Color::clear() { return gray(0, 0); }
 Color Color::black() { return gray(0, 1); }
 Color Color::white() { return gray(1, 1); }
 Color Color::red() { return sRGB(1, 0, 0, 1); }
+Color Color::systemRed() {
+  return dynamic(sRGB(1.0, 0.231, 0.188), sRGB(1.0, 0.271, 0.227), "systemRed");
+}
 Color Color::systemBlue() {
   return dynamic(sRGB(0.0, 0.478, 1.0), sRGB(0.039, 0.518, 1.0), "systemBlue");
 }

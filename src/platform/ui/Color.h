@@ -38,6 +38,8 @@ class Color {
   static Color white();
   static Color red();
   static Color systemBlue();
+  /// The red of destructive actions (a menu's "Delete"), lighter in the dark appearance.
+  static Color systemRed();
   static Color systemGray();
   static Color labelColor();
   static Color secondaryLabelColor();

@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QWidget>
 #include <algorithm>
 
@@ -112,8 +114,42 @@ QString literalTitle(const std::string& title) {
 }
 }  // namespace
 
+namespace {
+constexpr const char* kDestructiveProperty = "nwDestructive";
+
+// Draws the titles of destructive items in the system's red while they are not highlighted (the
+// highlight keeps its own contrast); everything else as the toolkit's style draws it.
+class DestructiveItemStyle final : public QProxyStyle {
+ public:
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    const auto* menu = qobject_cast<const QMenu*>(widget);
+    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (element == CE_MenuItem && menu && item && !(item->state & State_Selected) && (item->state & State_Enabled)) {
+      const QAction* action = menu->actionAt(item->rect.center());
+      if (action && action->property(kDestructiveProperty).toBool()) {
+        QStyleOptionMenuItem red(*item);
+        const QColor color = Color::systemRed().toQColor();
+        for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+          red.palette.setColor(role, color);
+        QProxyStyle::drawControl(element, &red, painter, widget);
+        return;
+      }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+  }
+};
+}  // namespace
+
 void Menu::build(QMenu& qmenu, std::vector<std::pair<void*, MenuItem*>>& actions) const {
   if (font_) qmenu.setFont(*font_);
+  const bool anyDestructive =
+      std::any_of(items_.begin(), items_.end(), [](const auto& item) { return item->isDestructive(); });
+  if (anyDestructive) {
+    auto* style = new DestructiveItemStyle;
+    style->setParent(&qmenu);
+    qmenu.setStyle(style);
+  }
   for (const auto& item : items_) {
     if (item->isSeparator()) {
       qmenu.addSeparator();
@@ -138,6 +174,7 @@ void Menu::build(QMenu& qmenu, std::vector<std::pair<void*, MenuItem*>>& actions
       action->setIcon(QIcon(QPixmap::fromImage(bitmap)));
     }
     if (!item->toolTip().empty()) action->setToolTip(plainToolTip(QString::fromStdString(item->toolTip())));
+    if (item->isDestructive()) action->setProperty(kDestructiveProperty, true);
   }
 }
 

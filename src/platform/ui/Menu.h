@@ -53,6 +53,9 @@ class MenuItem {
   void setSubmenu(std::shared_ptr<Menu> menu) { submenu_ = std::move(menu); }
   const std::string& toolTip() const { return toolTip_; }
   void setToolTip(std::string t) { toolTip_ = std::move(t); }
+  /// An item that destroys something (a "Delete"): its title is drawn in the system's red.
+  bool isDestructive() const { return destructive_; }
+  void setDestructive(bool d) { destructive_ = d; }
 
  private:
   std::string title_;
@@ -64,6 +67,7 @@ class MenuItem {
   std::optional<Image> image_;
   std::shared_ptr<Menu> submenu_;
   std::string toolTip_;
+  bool destructive_ = false;
 };
 
 class Menu {

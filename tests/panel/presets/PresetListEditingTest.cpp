@@ -265,6 +265,24 @@ TEST_F(PresetListEditingTest, FolderOperationsAndRenaming) {
     EXPECT_EQ(outline(presets.loadEntries()), (std::vector<std::string>{"P1", "Alpha", "B", "P2", "F2 (closed)", "  C"}));
 }
 
+// A row's context menu: saving only for the modified row; "Delete" looks destructive and deletes
+// at once, with no question.
+TEST_F(PresetListEditingTest, TheRowsContextMenu) {
+    for (const bool modified : {false, true}) {
+        SCOPED_TRACE(modified);
+        const auto menu = view->presetContextMenu(presetNamed("P2"), modified);
+        ASSERT_EQ(menu.size(), 4u);
+        EXPECT_EQ(menu[0].title, "Save current settings to this preset");
+        EXPECT_EQ(menu[0].enabled, modified);
+        EXPECT_EQ(menu[1].title, "Rename");
+        EXPECT_EQ(menu[2].kind, PopupMenuEntry::Kind::separator);
+        EXPECT_EQ(menu[3].title, "Delete");
+        for (std::size_t i = 0; i < menu.size(); ++i) EXPECT_EQ(menu[i].destructive, i == 3) << i;
+    }
+    view->presetContextMenu(presetNamed("P2"), false)[3].action();
+    EXPECT_EQ(outline(presets.loadEntries()), (std::vector<std::string>{"P1", "F1", "  A", "  B", "F2 (closed)", "  C", "F3"}));
+}
+
 TEST_F(PresetListEditingTest, ScrollingFormAndThumb) {
     view->show();
     // [P1, F1 {A, B}, P2, F2 (closed) {C}, F3] shows 7 rows.

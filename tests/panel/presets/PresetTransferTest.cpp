@@ -73,6 +73,7 @@ protected:
             alerts.push_back(a.messageText() + " | " + a.informativeText());
             EXPECT_EQ(a.style(), platform::AlertStyle::informational);
             EXPECT_EQ(a.buttons(), std::vector<std::string>{"OK"});
+            EXPECT_TRUE(a.activatesApplication()) << "shown behind the drawing application";
             return platform::kAlertFirstButton;
         });
         platform::SavePanel::setTestResponder([this](const platform::SavePanel& panel) {

@@ -6,8 +6,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include "platform/ui/Alert.h"
+#include "platform/ui/WindowActivation.h"
 
 namespace nw::platform {
 namespace {
@@ -57,6 +59,46 @@ TEST(AlertTest, ARealAlertAnswersWithTheButtonClicked) {
     EXPECT_EQ(alert.runModal(), c.expected) << c.click;
     EXPECT_EQ(text.toStdString(), "Shortcuts|Some shortcuts may conflict.");
   }
+}
+
+// An alert that brings the program forward asks the window manager to give it the keyboard once
+// it shows (the program may be behind another one); any other alert leaves the keyboard alone.
+TEST(AlertTest, AnAlertThatBringsTheProgramForwardTakesTheKeyboard) {
+  struct Recorder final : WindowActivation::Backend {
+    using WindowId = WindowActivation::WindowId;
+    std::vector<WindowActivation::WindowId>* requests;
+    explicit Recorder(std::vector<WindowActivation::WindowId>* r) : requests(r) {}
+    std::optional<WindowId> lastForeignActiveWindow() override { return std::nullopt; }
+    bool windowManagerActivates() override { return true; }
+    bool isViewable(WindowId) override { return true; }
+    bool belongsToThisProgram(WindowId) override { return true; }
+    void requestActivation(WindowId window) override { requests->push_back(window); }
+    WindowId activeWindow() override { return 0; }
+    WindowId inputFocus() override { return 0; }
+    void setInputFocus(WindowId) override {}
+  };
+  std::vector<WindowActivation::WindowId> requests;
+  WindowActivation::shared().setBackend(std::make_unique<Recorder>(&requests));
+  for (const bool activates : {false, true}) {
+    SCOPED_TRACE(activates);
+    requests.clear();
+    WindowActivation::WindowId shown = 0;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      shown = WindowActivation::WindowId(box->winId());
+      for (int i = 0; i < 1000 && !box->windowHandle()->isExposed(); ++i) QCoreApplication::processEvents();
+      QCoreApplication::processEvents();
+      box->buttons().front()->click();
+    });
+    Alert alert;
+    alert.setStyle(AlertStyle::informational);
+    alert.setMessageText("2 presets exported");
+    alert.setActivatesApplication(activates);
+    alert.runModal();
+    EXPECT_EQ(requests, activates ? std::vector<WindowActivation::WindowId>{shown} : std::vector<WindowActivation::WindowId>{});
+  }
+  WindowActivation::shared().setBackend(nullptr);
 }
 
 TEST(AlertTest, AnAlertWithoutButtonsShowsOK) {

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QTimer>
 
+#include "platform/ui/Color.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
@@ -182,6 +183,31 @@ TEST_F(MenuTest, ATitleWithATabOrALineFeedStaysOneRow) {
   });
   menu.popUp(nullptr, {300, 300}, nullptr);
   EXPECT_EQ(titles, (std::vector<QString>{"Krita Ctrl+Q", "Sketch Delete all"}));
+}
+
+// A destructive item ("Delete") is drawn in red in either appearance; the other items are not.
+TEST_F(MenuTest, ADestructiveItemIsDrawnInRed) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    Color::setDarkAppearance(dark);
+    Menu menu;
+    menu.addItem("Rename", [](MenuItem&) {});
+    menu.addItem("Delete", [](MenuItem&) {})->setDestructive(true);
+    const QImage image = menu.renderImage().convertToFormat(QImage::Format_ARGB32);
+    const auto reds = [&](int top, int bottom) {
+      int n = 0;
+      for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < image.width(); ++x) {
+          const QColor c = image.pixelColor(x, y);
+          n += c.red() > 150 && c.red() > c.green() + 80 && c.red() > c.blue() + 80;
+        }
+      return n;
+    };
+    const int half = image.height() / 2;
+    EXPECT_EQ(reds(0, half), 0) << "the ordinary item is red";
+    EXPECT_GT(reds(half, image.height()), 10) << "the destructive item is not red";
+  }
+  Color::setDarkAppearance(std::nullopt);
 }
 
 }  // namespace
