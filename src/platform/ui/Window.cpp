@@ -107,6 +107,9 @@ class WindowWidget final : public QWidget {
     followPointerOverMovingWidgets();
   }
   void detach() { owner_ = nullptr; }
+  void exposed() {
+    if (owner_) owner_->exposedByWindowSystem();
+  }
 
   // A child widget painted or moved: the part of this window it changed.
   void childChanged(QWidget& child, QEvent& event) {
@@ -197,6 +200,13 @@ bool ChildWidgetWatcher::eventFilter(QObject* object, QEvent* event) {
   if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move || type == QEvent::Resize) &&
       object->isWidgetType() && static_cast<QWidget*>(object)->isWindow())
     Window::programWindowChanged(static_cast<QWidget*>(object));
+  if (type == QEvent::Expose && object->isWindowType() && static_cast<QWindow*>(object)->isExposed()) {
+    for (Window* w : Window::windows())
+      if (w->qtWindow() && w->qtWindow()->windowHandle() == object) {
+        if (auto* widget = dynamic_cast<WindowWidget*>(w->qtWindow())) widget->exposed();
+        break;
+      }
+  }
   if ((type == QEvent::Paint || type == QEvent::Move) && object->isWidgetType()) {
     auto* widget = static_cast<QWidget*>(object);
     if (!widget->isWindow())
@@ -1069,6 +1079,17 @@ void Window::setExactShape(bool exact) {
   scheduleShapeUpdate();
 }
 
+void Window::exposedByWindowSystem() {
+  // A window manager frames the window at its map request and only then listens for its shape
+  // changes; it takes the bounding shape as it finds it, the input shape only from a change it
+  // hears. Behind a busy manager the shape timer sends the input shape before that, and the frame
+  // would take the pointer on all of itself, where the window lets it through. The window is
+  // mapped once the manager has framed it: the input shape goes once more then.
+  if (!std::exchange(awaitingMap_, false)) return;
+  inputShape_.reset();
+  scheduleShapeUpdate();
+}
+
 void Window::updateShapes() {
   if (shapeTimer_) shapeTimer_->stop();
   showingDrawing_ = false;
@@ -1565,6 +1586,7 @@ void Window::orderFront() {
     updateShapes();
     inputShape_.reset();  // sent once more after the map, for the manager that frames it
   }
+  if (appearing) awaitingMap_ = true;
   qt_->show();
   // A window the user minimised comes back (the window manager maps it again).
   if (qt_->windowState() & Qt::WindowMinimized) qt_->setWindowState(qt_->windowState() & ~Qt::WindowMinimized);
@@ -1592,6 +1614,7 @@ void Window::orderOut() {
   qt_->hide();
   // A window manager frames the window anew when it is shown again: it hears the shapes again.
   inputShape_.reset();
+  awaitingMap_ = false;
   boundingShape_.reset();
   if (dropCut) boundingShape_ = QImage();  // the window shows nothing until it is given a shape again
   boundingRuns_ = 0;

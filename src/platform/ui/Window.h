@@ -335,6 +335,8 @@ class Window : public std::enable_shared_from_this<Window> {
   void applyWorkspaces();
   void activatedByWindowSystem();
   void deactivatedByWindowSystem();
+  // The window system shows the window (Qt's expose, which also follows its map).
+  void exposedByWindowSystem();
   void becomeKey();
   void followFocusObject();
   void focusObjectChanged(QObject* object);
@@ -450,6 +452,7 @@ class Window : public std::enable_shared_from_this<Window> {
   // Shapes given to the window system (none: the whole window), and the pending update.
   std::optional<QImage> inputShape_;
   std::optional<QImage> boundingShape_;
+  bool awaitingMap_ = false;  // shown, not yet mapped: a window manager may not hear its input shape yet
   std::size_t boundingRuns_ = 0;  // the bounding shape's runs of pixels (rectangles, about)
   bool keepsPicturesApart_ = false;  // its cut is so large that other windows must not be clipped to it
   bool shapedComposed_ = false;  // whether a compositing manager ran at the last shape update

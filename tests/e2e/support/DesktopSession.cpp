@@ -1,6 +1,7 @@
 #include "e2e/support/DesktopSession.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -148,8 +149,13 @@ DesktopSession::DesktopSession(const std::string& caseName, const SessionOptions
     }
 }
 
+void DesktopSession::holdWindowManager(bool hold) {
+    if (windowManager_.started()) ::kill(-windowManager_.pid(), hold ? SIGSTOP : SIGCONT);
+}
+
 DesktopSession::~DesktopSession() {
     compositor_.stop(1s);
+    holdWindowManager(false);
     windowManager_.stop(1s);
     x_.reset();
     server_.stop(2s);

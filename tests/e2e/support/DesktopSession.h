@@ -67,6 +67,9 @@ public:
     bool startCompositor();
     bool stopCompositor();
     bool compositorRunning() { return x_ && x_->compositorOwner() != 0; }
+    /// Holds the window manager still (as one busy elsewhere: the windows mapped meanwhile are
+    /// framed only once it goes on) or lets it go on.
+    void holdWindowManager(bool hold);
 
     /// The case's folder and the folders the session's programs get.
     const std::filesystem::path& folder() const { return folder_; }
