@@ -154,6 +154,28 @@ struct FakeDisplay final : WindowActivation::Backend {
   void setInputFocus(WindowActivation::WindowId w) override { focusSet.push_back(w); }
 };
 
+// Another application's window in front, with the keyboard, and a non-activating panel beside it
+// holding a button (which has the focus when the panel shows) and a text field.
+struct FrontAndPanel {
+  Window front{Rect{0, 0, 100, 100}, WindowStyle::titled};
+  Panel panel{Rect{300, 300, 200, 100}, WindowStyle::nonactivatingPanel | WindowStyle::titled};
+  QPushButton* button = new QPushButton("Go");
+  QLineEdit* field = new QLineEdit;
+
+  FrontAndPanel() {
+    front.makeKeyAndOrderFront();
+    panel.setBecomesKeyOnlyIfNeeded(true);
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->addWidget(button);
+    layout->addWidget(field);
+    panel.setContentView(std::make_shared<HostView>(content));
+    panel.orderFront();
+    front.makeKeyWindow();
+    turnEventLoop();
+  }
+};
+
 TEST_F(KeyboardFocusTest, EditingEndedGivesTheKeyboardBackToTheWindowThatHadIt) {
   struct Case {
     const char* name;
@@ -173,26 +195,13 @@ TEST_F(KeyboardFocusTest, EditingEndedGivesTheKeyboardBackToTheWindowThatHadIt) 
     display.viewable = c.viewable;
     WindowActivation::shared().setBackend(std::move(owned));
 
-    Window front(Rect{0, 0, 100, 100}, WindowStyle::titled);
-    front.makeKeyAndOrderFront();
-    Panel panel(Rect{300, 300, 200, 100}, WindowStyle::nonactivatingPanel | WindowStyle::titled);
-    panel.setBecomesKeyOnlyIfNeeded(true);
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    auto* button = new QPushButton("Go");  // first: it has the focus when the panel shows
-    auto* field = new QLineEdit;
-    layout->addWidget(button);
-    layout->addWidget(field);
-    panel.setContentView(std::make_shared<HostView>(content));
-    panel.orderFront();
-    front.makeKeyWindow();
-    turnEventLoop();
-    ASSERT_EQ(QApplication::activeWindow(), front.qtWindow()) << c.name;
+    FrontAndPanel scene;
+    ASSERT_EQ(QApplication::activeWindow(), scene.front.qtWindow()) << c.name;
 
-    clickFocus(field);
+    clickFocus(scene.field);
     turnEventLoop();
-    ASSERT_EQ(Window::keyWindow(), &panel) << c.name;
-    clickFocus(button);  // editing ends
+    ASSERT_EQ(Window::keyWindow(), &scene.panel) << c.name;
+    clickFocus(scene.button);  // editing ends
     turnEventLoop();
     EXPECT_EQ(display.activationRequests, c.requested) << c.name;
     EXPECT_EQ(display.focusSet, c.focused) << c.name;
@@ -208,33 +217,20 @@ TEST_F(KeyboardFocusTest, AFieldEditedAgainBeforeTheKeyboardWentBackGivesItBackO
   FakeDisplay& display = *owned;
   WindowActivation::shared().setBackend(std::move(owned));
 
-  Window front(Rect{0, 0, 100, 100}, WindowStyle::titled);
-  front.makeKeyAndOrderFront();
-  Panel panel(Rect{300, 300, 200, 100}, WindowStyle::nonactivatingPanel | WindowStyle::titled);
-  panel.setBecomesKeyOnlyIfNeeded(true);
-  auto* content = new QWidget;
-  auto* layout = new QVBoxLayout(content);
-  auto* button = new QPushButton("Go");
-  auto* field = new QLineEdit;
-  layout->addWidget(button);
-  layout->addWidget(field);
-  panel.setContentView(std::make_shared<HostView>(content));
-  panel.orderFront();
-  front.makeKeyWindow();
-  turnEventLoop();
-  ASSERT_EQ(QApplication::activeWindow(), front.qtWindow());
+  FrontAndPanel scene;
+  ASSERT_EQ(QApplication::activeWindow(), scene.front.qtWindow());
 
-  clickFocus(field);
+  clickFocus(scene.field);
   turnEventLoop();
-  ASSERT_EQ(Window::keyWindow(), &panel);
+  ASSERT_EQ(Window::keyWindow(), &scene.panel);
   // The window manager has given the panel the keyboard, and does not act on the return yet.
-  display.active = display.focus = WindowActivation::WindowId(panel.qtWindow()->winId());
-  clickFocus(button);
+  display.active = display.focus = WindowActivation::WindowId(scene.panel.qtWindow()->winId());
+  clickFocus(scene.button);
   turnEventLoop();
   EXPECT_EQ(display.activationRequests, (std::vector<WindowActivation::WindowId>{0x2a00007}));
-  clickFocus(field);
+  clickFocus(scene.field);
   turnEventLoop();
-  clickFocus(button);
+  clickFocus(scene.button);
   turnEventLoop();
   EXPECT_EQ(display.activationRequests, (std::vector<WindowActivation::WindowId>{0x2a00007, 0x2a00007}))
       << "the second editing kept the keyboard";
