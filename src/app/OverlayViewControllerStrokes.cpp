@@ -54,6 +54,10 @@ platform::Point OverlayViewController::pointerLocation() const {
 
 bool OverlayViewController::isPointerOverPanelWindows() const { return isPointOverOwnWindows(pointerLocation()); }
 
+bool OverlayViewController::isEventPointOverPanelWindows(platform::Point location) const {
+    return isPointOverOwnWindows({location.x, platform::Screen::primaryHeight() - location.y});
+}
+
 // ---- time and location ------------------------------------------------------------------------
 
 double OverlayViewController::eventTimestampSeconds(const Event& event) {
