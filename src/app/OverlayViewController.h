@@ -151,6 +151,8 @@ public:
     double eventTimestampSeconds(const platform::Event& event);
     // The pointer is over one of the program's own windows (panel, detached section, preferences).
     bool isPointerOverPanelWindows() const;
+    // The same for an event location (global, origin at the top left of the primary screen).
+    bool isEventPointOverPanelWindows(platform::Point location) const;
     // The smoothing visual: the chain's stages of the last sample, or the grid snap of it (on a
     // visible overlay only), built into the visual's layers.
     void updateSmoothingVisual();

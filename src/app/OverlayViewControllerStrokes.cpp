@@ -54,6 +54,10 @@ platform::Point OverlayViewController::pointerLocation() const {
 
 bool OverlayViewController::isPointerOverPanelWindows() const { return isPointOverOwnWindows(pointerLocation()); }
 
+bool OverlayViewController::isEventPointOverPanelWindows(platform::Point location) const {
+    return isPointOverOwnWindows({location.x, platform::Screen::primaryHeight() - location.y});
+}
+
 // ---- time and location ------------------------------------------------------------------------
 
 double OverlayViewController::eventTimestampSeconds(const Event& event) {
@@ -130,7 +134,7 @@ Event* OverlayViewController::tapMouseDown(Event& event) {
             : CursorInputStyle::Mouse;
 
     auto& tools = view.guideTools();
-    tools.bendyStrokePending = false;
+    tools.bendyStrokeHeld = false;
     if (!stroke_.overPanel()) {
         stroke_.setOwner(strokeOwnerAtPenDown(event));
         switch (stroke_.owner()) {
@@ -146,7 +150,7 @@ Event* OverlayViewController::tapMouseDown(Event& event) {
         default: break;
         }
     }
-    stroke_.setOverIndicator(event.type() == EventType::LeftMouseDown ? false : !tools.bendyStrokePending);
+    stroke_.setOverIndicator(event.type() == EventType::LeftMouseDown ? false : !tools.bendyStrokeHeld);
     stroke_.settle(event, StrokePhase::down, guides::syntheticPressesPosted());
     logGateDecision("down:nachGates", event);
 

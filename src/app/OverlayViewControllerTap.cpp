@@ -254,8 +254,7 @@ void OverlayViewController::logGateDecision(const char* reason, const Event& eve
     if (!gateDiagnosticsEnabled() || event.type() != EventType::LeftMouseDown) return;
     const platform::Point location = event.location();
     const platform::Point cursor = pointerLocation();
-    const double firstHeight = platform::Screen::primaryHeight();
-    const bool byEvent = isPointOverOwnWindows({location.x, firstHeight - location.y});
+    const bool byEvent = isEventPointOverPanelWindows(location);
 
     std::string panel = "panel=keins";
     if (auto* window = firstPanelWindow()) {

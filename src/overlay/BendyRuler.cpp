@@ -261,7 +261,7 @@ void BendyRuler::placeSecondEnd(OverlayView& view, Point p) {
     placing = true;
 }
 
-void BendyRuler::mouseDown(OverlayView& view, Event& event, std::int64_t clickState, bool& strokePending) {
+void BendyRuler::mouseDown(OverlayView& view, Event& event, std::int64_t clickState, bool& strokeHeld) {
     moving = false;
     moveOffset.reset();
     editMode = EditMode::none;
@@ -332,7 +332,7 @@ void BendyRuler::mouseDown(OverlayView& view, Event& event, std::int64_t clickSt
             strokeFree = true;
         } else if (d2 > kAttachDistance * kAttachDistance) {
             strokeAttached = false;
-            strokePending = true;
+            strokeHeld = true;
             takePress();
         } else if (guides::isFinite(blended)) {
             strokeAttached = true;

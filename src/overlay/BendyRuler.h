@@ -61,8 +61,8 @@ public:
     std::array<std::optional<platform::Point>, 3> legacyRememberedOffsets;
 
     void hover(OverlayView& view, platform::Point screenPoint);
-    // `strokePending` is set when the press is held back while the pen approaches the guide.
-    void mouseDown(OverlayView& view, platform::Event& event, std::int64_t clickState, bool& strokePending);
+    // `strokeHeld` is set when the press is held back while the pen approaches the guide.
+    void mouseDown(OverlayView& view, platform::Event& event, std::int64_t clickState, bool& strokeHeld);
     void mouseDragged(OverlayView& view, platform::Event& event, platform::EventFlags flags);
     void mouseUp(OverlayView& view, platform::Event& event);
     void draw(OverlayView& view) const;

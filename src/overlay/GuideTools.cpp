@@ -44,7 +44,7 @@ void GuideTools::rulerMouseDown(OverlayView& view, Event& event) {
     case RulersToolType::Instant: instantRuler.mouseDown(view, event); break;
     case RulersToolType::OnePoint: oneLockRuler.mouseDown(view, event); break;
     case RulersToolType::TwoPoint: twoLockRuler.mouseDown(view, event); break;
-    case RulersToolType::Bendy: bendyRuler.mouseDown(view, event, clickState, bendyStrokePending); break;
+    case RulersToolType::Bendy: bendyRuler.mouseDown(view, event, clickState, bendyStrokeHeld); break;
     case RulersToolType::Circular: circularRuler.mouseDown(view, event); break;
     case RulersToolType::Form: formRuler.mouseDown(view, event, clickState); break;
     }

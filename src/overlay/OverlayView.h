@@ -140,7 +140,7 @@ public:
 
     // Set by the Bendy ruler when its pen-down holds the stroke back while the pen approaches
     // the curve (rather than taking the press for a handle).
-    bool bendyStrokePending = false;
+    bool bendyStrokeHeld = false;
 };
 
 class OverlayView final : public platform::View {

@@ -82,7 +82,7 @@ public:
             restartToDisable;
         std::shared_ptr<prefs::Text> diagnostics, restartToEnableCaption, status;
         std::shared_ptr<prefs::Text> launchOnStartupRefused;  // under the switch: why it stays off
-        std::shared_ptr<View> warning, restartToEnableRow, restartToDisableRow;
+        std::shared_ptr<View> inputMonitoringWarning, restartToEnableRow, restartToDisableRow;
         std::shared_ptr<platform::PopUpButton> appearance, rays;
         std::shared_ptr<platform::ColorWell> indicatorWell, frameWell, gridWell;
         QWidget *indicatorOpacity = nullptr, *frameOpacity = nullptr, *gridOpacity = nullptr;

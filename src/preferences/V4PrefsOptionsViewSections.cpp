@@ -92,7 +92,7 @@ std::shared_ptr<platform::StackView> V4PrefsOptionsView::virtualDeviceSection() 
     // This desktop has no settings pane for the permission: the text names the udev rule and
     // the group, and there is nothing for "Open System Settings" to open.
     c.openSettings->setHidden(true);
-    c.warning = prefs::vstack(
+    c.inputMonitoringWarning = prefs::vstack(
         6, {prefs::line({symbol, prefs::text(InputDeviceAccess::guidance(), Font::system(10), Color::labelColor(), true,
                                              kRowCaptionWidth + 60)}),
             prefs::line({c.openSettings, c.checkAgain})});
@@ -114,7 +114,7 @@ std::shared_ptr<platform::StackView> V4PrefsOptionsView::virtualDeviceSection() 
         c.diagnostics->setText(diagnosticsLogCaption());
         c.diagnostics->setColor(diagnosticsLogError_ ? orange() : Color::secondaryLabelColor());
         // Missing rights stop the tablet on every road, not only the virtual device's.
-        c.warning->setHidden(inputMonitoringGranted_);
+        c.inputMonitoringWarning->setHidden(inputMonitoringGranted_);
         c.restartToEnableRow->setHidden(!(on && inputMonitoringGranted_ && !phaseRuns(phase)));
         c.restartToEnableCaption->setText(phase == HIDVirtualDevicePhase::fallback ? "Restart to try again."
                                                                                    : "Takes effect after a restart.");
@@ -129,7 +129,7 @@ std::shared_ptr<platform::StackView> V4PrefsOptionsView::virtualDeviceSection() 
     refreshDiagnosticsLogError();
 
     return prefs::vstack(10, {prefs::heading("Beta\u2122"), c.useHIDVirtualDevice, prefs::caption(kVirtualDeviceCaption),
-                              diagnosticsRow, c.warning, c.restartToEnableRow, c.restartToDisableRow, c.status});
+                              diagnosticsRow, c.inputMonitoringWarning, c.restartToEnableRow, c.restartToDisableRow, c.status});
 }
 
 void V4PrefsOptionsView::useHIDVirtualDeviceDidChange(bool on) {

@@ -436,7 +436,7 @@ TEST_F(GuideRulesTest, BendyRulerHoldsAnApproachingStrokeUntilItReachesTheGuide)
     auto pressAt = [&](Point p) {
         Event e = penEvent(EventType::LeftMouseDown, p);
         view->lastUserMouseDownEvent = e;
-        tools->bendyStrokePending = false;
+        tools->bendyStrokeHeld = false;
         tools->rulerMouseDown(*view, e);
         return e;
     };
@@ -449,7 +449,7 @@ TEST_F(GuideRulesTest, BendyRulerHoldsAnApproachingStrokeUntilItReachesTheGuide)
     // Approaching: held, then begun on the guide, followed, released on it.
     Event e = pressAt({500, 430});
     EXPECT_EQ(e.type(), EventType::MouseMoved);
-    EXPECT_TRUE(tools->bendyStrokePending);
+    EXPECT_TRUE(tools->bendyStrokeHeld);
     EXPECT_EQ(drag({510, 420}).type(), EventType::MouseMoved);
     e = drag({520, 410});
     EXPECT_EQ(e.type(), EventType::LeftMouseDown);
@@ -469,7 +469,7 @@ TEST_F(GuideRulesTest, BendyRulerHoldsAnApproachingStrokeUntilItReachesTheGuide)
     // Farther than 60 pt: untouched throughout.
     e = pressAt({500, 461});
     EXPECT_EQ(e.type(), EventType::LeftMouseDown);
-    EXPECT_FALSE(tools->bendyStrokePending);
+    EXPECT_FALSE(tools->bendyStrokeHeld);
     e = drag({510, 405});
     EXPECT_EQ(e.type(), EventType::LeftMouseDragged);
     EXPECT_EQ(e.location(), view->viewToGlobal({510, 405}));

@@ -239,7 +239,7 @@ TEST_F(V4PrefsOptionsViewTest, TheVirtualDeviceLinesFollowTheChoiceThePermission
     const auto& c = controls();
     auto shown = [&] {
         std::string s;
-        if (!c.warning->isHidden()) s += "warning ";
+        if (!c.inputMonitoringWarning->isHidden()) s += "warning ";
         if (!c.restartToEnableRow->isHidden()) s += "enable:" + c.restartToEnableCaption->text() + " ";
         if (!c.restartToDisableRow->isHidden()) s += "disable ";
         if (!c.status->isHidden()) s += "status";

@@ -132,7 +132,7 @@ MainPanelView::MainPanelView(SettingsStore& settings, QWidget* parent) : QWidget
         settings_.savePersistedSettings();
     });
     suspendedObserver_ = settings_.v4AppSuspendedProperty().observe([this](const bool&, const bool& suspended) {
-        detachCoordinator_.setWindowsHidden(settings_.powerEnabled() && suspended);
+        detachCoordinator_.setDetachedWindowsHidden(settings_.powerEnabled() && suspended);
     });
     detachedObserver_ = detachCoordinator_.detachedSections.observe(
         [this](const std::set<FeatureSection>&, const std::set<FeatureSection>&) { scheduleRebuild(); });
@@ -441,23 +441,28 @@ void MainPanelView::setSectionVisible(FeatureSection section, bool visible) {
     sl::setSectionVisibleValue(settings_, section, visible);
 }
 
-void MainPanelView::showSectionContextMenu(FeatureSection section) {
-    Menu menu;
+std::unique_ptr<Menu> MainPanelView::sectionContextMenu(FeatureSection section) {
+    auto menu = std::make_unique<Menu>();
     if (detachCoordinator_.isDetached(section))
-        menu.addItem("Re-Dock", [this, section](MenuItem&) { detachCoordinator_.reDock(section); });
+        menu->addItem("Re-Dock", [this, section](MenuItem&) { detachCoordinator_.reDock(section); });
     else
-        menu.addItem("Detach", [this, section](MenuItem&) { detachSection(section); });
-    menu.addSeparator();
-    for (auto s : allFeatureSections) {
-        const bool visible = sl::isSectionVisible(settings_, s);
-        auto item = menu.addItem(std::string(title(s)), [this, s, visible](MenuItem&) {
-            setSectionVisible(s, !visible);
-            settings_.saveSectionVisibility();
-        });
-        item->setState(visible ? ControlState::on : ControlState::off);
-    }
-    menu.popUpAtMouse();
+        menu->addItem("Detach", [this, section](MenuItem&) { detachSection(section); });
+    menu->addSeparator();
+    for (auto s : allFeatureSections) menu->addItem(visibilityToggle(s));
+    return menu;
 }
+
+std::shared_ptr<MenuItem> MainPanelView::visibilityToggle(FeatureSection section) {
+    const bool visible = sl::isSectionVisible(settings_, section);
+    auto item = std::make_shared<MenuItem>(std::string(title(section)), [this, section, visible](MenuItem&) {
+        setSectionVisible(section, !visible);
+        settings_.saveSectionVisibility();
+    });
+    item->setState(visible ? ControlState::on : ControlState::off);
+    return item;
+}
+
+void MainPanelView::showSectionContextMenu(FeatureSection section) { sectionContextMenu(section)->popUpAtMouse(); }
 
 // ---- header actions ---------------------------------------------------------------------------
 

@@ -29,6 +29,8 @@ class SettingsStore;
 class V4PanelWindowController;
 
 namespace platform {
+class Menu;
+class MenuItem;
 class Window;
 }
 
@@ -48,6 +50,11 @@ public:
     void toggleSection(FeatureSection section);
     void detachSection(FeatureSection section);
     void setSectionVisible(FeatureSection section, bool visible);
+    // The context menu of a section's row: "Re-Dock" or "Detach", a separator, then one
+    // visibilityToggle for each of the eight sections in case order.
+    std::unique_ptr<platform::Menu> sectionContextMenu(FeatureSection section);
+    // The menu entry that shows, and on a choice flips and saves, the section's visibility.
+    std::shared_ptr<platform::MenuItem> visibilityToggle(FeatureSection section);
     // Opens the section's context menu at the pointer.
     void showSectionContextMenu(FeatureSection section);
 

@@ -86,7 +86,7 @@ void SectionDetachCoordinator::fitWindowToContent(FeatureSection section, bool a
     });
 }
 
-void SectionDetachCoordinator::setWindowsHidden(bool hidden) {
+void SectionDetachCoordinator::setDetachedWindowsHidden(bool hidden) {
     for (auto& [section, w] : windows_) hidden ? w->orderOut() : w->orderFront();
 }
 
@@ -103,12 +103,12 @@ bool SectionDetachCoordinator::windowShouldClose(Window& window) {
 void SectionDetachCoordinator::windowDidMove(Window& window) {
     if (!dynamic_cast<DetachableSectionWindow*>(&window)) return;
     if (UIEvent::pressedMouseButtons() & MouseButtonMask::left)
-        installDragClampMonitors();
+        installDetachedDragClampMonitors();
     else
         clampDetachedWindow(window);
 }
 
-void SectionDetachCoordinator::installDragClampMonitors() {
+void SectionDetachCoordinator::installDetachedDragClampMonitors() {
     if (!dragClampMonitors_.empty()) return;
     std::weak_ptr<bool> alive = alive_;
     dragClampMonitors_.push_back(LocalEventMonitor::add(eventMaskFor(UIEventType::leftMouseUp), [this, alive](UIEvent& e) {

@@ -51,14 +51,14 @@ public:
     void reDock(FeatureSection section);
     // On the next main-queue turn: the window's height follows its content, top edge kept.
     void fitWindowToContent(FeatureSection section, bool animated);
-    void setWindowsHidden(bool hidden);
+    void setDetachedWindowsHidden(bool hidden);
 
     bool windowShouldClose(platform::Window& window) override;
     void windowDidMove(platform::Window& window) override;
 
 private:
     void clampDetachedWindow(platform::Window& window);
-    void installDragClampMonitors();
+    void installDetachedDragClampMonitors();
 
     std::map<FeatureSection, std::shared_ptr<DetachableSectionWindow>> windows_;
     std::vector<int> dragClampMonitors_;

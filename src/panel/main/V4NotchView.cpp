@@ -65,7 +65,7 @@ V4NotchView::V4NotchView(const Rect& frame, SettingsStore& settings) : View(fram
             isActive_ = now;
             setNeedsDisplay();
         });
-    appearanceObserver_ = NotificationCenter::shared().addObserver(
+    systemThemeObserver_ = NotificationCenter::shared().addObserver(
         Workspace::kSystemAppearanceDidChangeNotification, {}, &DispatchQueue::main(), [this, alive](const Notification&) {
             if (!alive.expired()) setNeedsDisplay();
         });
@@ -132,6 +132,17 @@ Rect V4NotchView::resolvedBarRect() const {
     return backingAlignedRect(r);
 }
 
+void V4NotchView::drawHalo(const Color& color, const Rect& rect, double radius, bool dark) const {
+    const Rect clipped = rect.intersection(bounds());
+    if (clipped.isNull() || !(clipped.width() > 0) || !(clipped.height() > 0)) return;
+    const Rect halo = clipped.insetBy(-0.5, -0.5);
+    const double hr = std::min({radius + 0.5, halo.width() / 2, halo.height() / 2});
+    auto ring = BezierPath::withRoundedRect(halo, hr, hr);
+    ring.setLineWidth(haloWidth);
+    notch_colors::haloColor(color, dark).setStroke();
+    ring.stroke();
+}
+
 void V4NotchView::draw(const Rect&) {
     if (bounds().isEmpty()) return;
     const Rect r = resolvedBarRect();
@@ -139,15 +150,7 @@ void V4NotchView::draw(const Rect&) {
     const double radius = std::min(std::min(r.width() / 2, 2.5), r.height() / 2);
     const bool dark = systemUsesDarkAppearance();
     const Color color = notch_colors::barColor(isActive_, isHovered_, dark);
-    const Rect clipped = r.intersection(bounds());
-    if (!clipped.isNull() && clipped.width() > 0 && clipped.height() > 0) {
-        const Rect halo = clipped.insetBy(-0.5, -0.5);
-        const double hr = std::min({radius + 0.5, halo.width() / 2, halo.height() / 2});
-        auto ring = BezierPath::withRoundedRect(halo, hr, hr);
-        ring.setLineWidth(1.0);
-        notch_colors::haloColor(color, dark).setStroke();
-        ring.stroke();
-    }
+    drawHalo(color, r, radius, dark);
     color.setFill();
     BezierPath::withRoundedRect(r, radius, radius).fill();
     // The handle is the control's only glyph; what lies around it is the desktop.

@@ -33,6 +33,7 @@ public:
     void setBarRect(const platform::Rect& r);
     platform::Size barSize{5, 40};
     double expandDelay = 1.2;  // s of hovering before the panel expands
+    static constexpr double haloWidth = 1.0;  // pt, the halo's outline
 
     bool isHovered() const { return isHovered_; }
     bool isActive() const { return isActive_; }
@@ -48,13 +49,17 @@ public:
     void mouseDown(platform::UIEvent& event) override;
 
 private:
+    // A haloWidth ring hugging the rounded bar `rect` (its part inside the bounds), in the
+    // contrasting colour of the bar colour `color`.
+    void drawHalo(const platform::Color& color, const platform::Rect& rect, double radius, bool dark) const;
+
     SettingsStore& settings_;
     bool isHovered_ = false;
     bool isActive_ = true;
     std::shared_ptr<platform::Timer> hoverTimer_;
     std::shared_ptr<platform::TrackingArea> trackingArea_;
     platform::ObserverToken activeStateObserver_;
-    platform::ObserverToken appearanceObserver_;
+    platform::ObserverToken systemThemeObserver_;
     platform::Rect barRect_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

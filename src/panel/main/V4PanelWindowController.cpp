@@ -90,6 +90,17 @@ V4PanelWindowController::V4PanelWindowController(SettingsStore* settings, UserDe
 
     restorePanelState();
     applyPanelState(nullptr);
+    observeScreenChanges();
+    observeApplicationActivation();
+    MainQueue::async([this, alive] {
+        if (alive.expired() || panelState_ != PanelState::floating) return;
+        scheduleSizeToFit();
+        clampPanelIntoScreen();
+    });
+}
+
+void V4PanelWindowController::observeScreenChanges() {
+    std::weak_ptr<bool> alive = alive_;
     screenChangeObserver_ = NotificationCenter::shared().addObserver(
         kScreenParametersDidChangeNotification, {}, &DispatchQueue::main(), [this, alive](const Notification&) {
             if (alive.expired()) return;
@@ -101,17 +112,16 @@ V4PanelWindowController::V4PanelWindowController(SettingsStore* settings, UserDe
             applyPanelState(screen);
             previousState_ = saved;
         });
+}
+
+void V4PanelWindowController::observeApplicationActivation() {
+    std::weak_ptr<bool> alive = alive_;
     focusObserver_ = NotificationCenter::shared().addObserver(
         Workspace::kDidActivateApplicationNotification, {}, &DispatchQueue::main(),
         [alive](const Notification& n) {
             if (alive.expired()) return;
             if (auto& handler = PanelHost::shared().applicationDidActivate) handler(n);
         });
-    MainQueue::async([this, alive] {
-        if (alive.expired() || panelState_ != PanelState::floating) return;
-        scheduleSizeToFit();
-        clampPanelIntoScreen();
-    });
 }
 
 V4PanelWindowController::~V4PanelWindowController() {

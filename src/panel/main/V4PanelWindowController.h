@@ -113,6 +113,9 @@ private:
     void rememberScreen(const platform::Screen& screen);
     void savePanelState();
     void restorePanelState();
+    // Installed once, by the constructor.
+    void observeScreenChanges();
+    void observeApplicationActivation();
     void showDockIndicator(PanelState side, const platform::Screen& screen);
     void removeDockIndicator();
     void installDragClampMonitors();

@@ -335,22 +335,22 @@ QWidget* GridsSectionView::buildFrameCard() {
     guides->addWidget(rulersTile_);
     rows->addWidget(guidesRow);
 
-    variantRow_ = new QWidget(inner);
-    variantRow_->setObjectName("variantRow");
-    auto* variant = rowLayout(variantRow_, 4);
-    variant->addWidget(rowLabel("Variant", variantRow_));
-    variantMenu_ = new PopUpMenuButton(variantRow_);
+    guideVariantRow_ = new QWidget(inner);
+    guideVariantRow_->setObjectName("guideVariantRow");
+    auto* variant = rowLayout(guideVariantRow_, 4);
+    variant->addWidget(rowLabel("Variant", guideVariantRow_));
+    variantMenu_ = new PopUpMenuButton(guideVariantRow_);
     variantMenu_->setObjectName("variantMenu");
     variant->addWidget(variantMenu_, 1);
-    rows->addWidget(variantRow_);
+    rows->addWidget(guideVariantRow_);
 
-    orientRow_ = new QWidget(inner);
-    orientRow_->setObjectName("orientRow");
-    auto* orient = rowLayout(orientRow_, 6);
-    orient->addWidget(orientLabel_ = rowLabel("Orient", orientRow_));
+    guideOrientRow_ = new QWidget(inner);
+    guideOrientRow_->setObjectName("guideOrientRow");
+    auto* orient = rowLayout(guideOrientRow_, 6);
+    orient->addWidget(orientLabel_ = rowLabel("Orient", guideOrientRow_));
     const auto orientTile = [&](const char* symbol, const char* name, void (GridsSectionView::*action)()) {
         auto* t = new SectionTile(SectionTile::symbol(symbol, 10), SectionTile::look({20, 20}, 5, false),
-                                  [this, action] { (this->*action)(); }, orientRow_);
+                                  [this, action] { (this->*action)(); }, guideOrientRow_);
         t->setObjectName(name);
         orient->addWidget(t);
         return t;
@@ -358,12 +358,12 @@ QWidget* GridsSectionView::buildFrameCard() {
     flipHTile_ = orientTile("arrow.left.and.right", "flipH", &GridsSectionView::toggleGuideFlipH);
     flipVTile_ = orientTile("arrow.up.and.down", "flipV", &GridsSectionView::toggleGuideFlipV);
     rotateTile_ = orientTile("rotate.right", "rotate", &GridsSectionView::rotateGuide);
-    rotationLabel_ = new QLabel(orientRow_);
+    rotationLabel_ = new QLabel(guideOrientRow_);
     rotationLabel_->setObjectName("rotation");
     rotationLabel_->setFont(panelValueFont());
     orient->addWidget(rotationLabel_);
     orient->addStretch(1);
-    rows->addWidget(orientRow_);
+    rows->addWidget(guideOrientRow_);
     return card;
 }
 
@@ -535,13 +535,13 @@ void GridsSectionView::refresh() {
         variants.push_back(PopupMenuEntry::item(titles[i], std::int64_t(i) == variant,
                                                 [this, i] { settings_.setFrameGuideSubVariant(std::int64_t(i)); }));
     variantMenu_->setEntries(std::move(variants));
-    variantRow_->setVisible(titles.size() >= 2);
+    guideVariantRow_->setVisible(titles.size() >= 2);
 
     // The orient row works only for guides that can be turned; otherwise it shows the stored
     // flips and rotation dimmed and takes no clicks.
     const bool rotatable = compositionGuideIsRotatable(kind, variant);
     const double opacity = rotatable ? 1.0 : kDimmed;
-    orientRow_->setEnabled(rotatable);
+    guideOrientRow_->setEnabled(rotatable);
     const auto flipLook = [opacity](bool lit) {
         auto look = SectionTile::look({20, 20}, 5, lit);
         look.opacity = opacity;

@@ -104,9 +104,9 @@ private:
     SectionTile* paddingModeButton_ = nullptr;
     PopUpMenuButton* guideMenu_ = nullptr;
     SectionTile* rulersTile_ = nullptr;
-    QWidget* variantRow_ = nullptr;
+    QWidget* guideVariantRow_ = nullptr;
     PopUpMenuButton* variantMenu_ = nullptr;
-    QWidget* orientRow_ = nullptr;
+    QWidget* guideOrientRow_ = nullptr;
     QLabel* orientLabel_ = nullptr;
     SectionTile* flipHTile_ = nullptr;
     SectionTile* flipVTile_ = nullptr;

@@ -527,8 +527,8 @@ TEST_F(GridsSectionTest, GuideMenuVariantsAndTheOrientRow) {
     settings->setFrameEnabled(true);
     open();
     EXPECT_EQ(child<PopUpMenuButton>("guideMenu")->title(), "None");
-    EXPECT_FALSE(shown("variantRow"));
-    EXPECT_FALSE(child("orientRow")->isEnabled());
+    EXPECT_FALSE(shown("guideVariantRow"));
+    EXPECT_FALSE(child("guideOrientRow")->isEnabled());
     clickTile("flipH");  // dimmed rows take no clicks
     EXPECT_FALSE(settings->frameGuideFlipH());
     clickTile("pixelRulers");  // works whatever the guide
@@ -565,19 +565,19 @@ TEST_F(GridsSectionTest, GuideMenuVariantsAndTheOrientRow) {
         EXPECT_EQ(settings->frameGuideSubVariant(), c.variant);
         EXPECT_EQ(stored().integerForKey("frameGuideType"), c.kind);
         EXPECT_EQ(stored().integerForKey("frameGuideSubVariant"), c.variant);
-        EXPECT_EQ(shown("variantRow"), c.variants >= 2);
+        EXPECT_EQ(shown("guideVariantRow"), c.variants >= 2);
         if (c.variants >= 2) {
             EXPECT_EQ(menuTitles("variantMenu").size(), c.variants);
         }
-        EXPECT_EQ(child("orientRow")->isEnabled(), c.orient);
+        EXPECT_EQ(child("guideOrientRow")->isEnabled(), c.orient);
         EXPECT_EQ(saves, c.saves);
     }
 
     settings->setFrameGuideType(20);  // no item carries it
     settle();
     EXPECT_EQ(child<PopUpMenuButton>("guideMenu")->title(), "");
-    EXPECT_FALSE(shown("variantRow"));
-    EXPECT_FALSE(child("orientRow")->isEnabled());
+    EXPECT_FALSE(shown("guideVariantRow"));
+    EXPECT_FALSE(child("guideOrientRow")->isEnabled());
 }
 
 // The Guides menu opens as a pop-up button's menu: the chosen guide ("None", its first item) over
