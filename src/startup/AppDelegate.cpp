@@ -80,6 +80,8 @@ void reportSetAsideSettings(const std::vector<UserDefaults::SetAsideFile>& files
     alert.setInformativeText(informative);
     alert.addButton("OK");
     alert.setLevel(platform::WindowLevel::floating);
+    // Told at the start, while the user may already be in another program.
+    alert.setActivatesApplication(true);
     alert.runModal();
 }
 
