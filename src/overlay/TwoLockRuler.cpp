@@ -175,6 +175,24 @@ bool TwoLockRuler::awaitsAnyPress() const {
     return secondFollows && guides::hasState(first, State::Locked);
 }
 
+bool TwoLockRuler::onMiddleThird(Point p) const {
+    const Point d = ends[1]->position - ends[0]->position;
+    return isPointOnSegment(ends[0]->position + d * (1.0 / 3), ends[1]->position - d * (1.0 / 3), kMiddleTolerance, p);
+}
+
+void TwoLockRuler::appendMiddleArea(const OverlayView& view, std::vector<Rect>& out) const {
+    if (!guides::hasState(ends[0], State::Locked) || !guides::hasState(ends[1], State::Locked) || !handles[0] ||
+        !handles[1])
+        return;
+    const Point d = ends[1]->position - ends[0]->position;
+    const Point a = ends[0]->position + d * (1.0 / 3), b = ends[1]->position - d * (1.0 / 3);
+    // The points whose distances to both ends of the middle third exceed its length by less than
+    // the tolerance: a thin ellipse, at most this far from the line.
+    const double l = guides::length(b - a);
+    const double halfWidth = std::sqrt(std::max(0.0, (l + kMiddleTolerance) * (l + kMiddleTolerance) - l * l)) / 2;
+    guides::appendMouseArea({a, b}, halfWidth + 1, view.bounds(), [this](Point p) { return onMiddleThird(p); }, out);
+}
+
 // ---- pen down -----------------------------------------------------------------------------------
 
 void TwoLockRuler::mouseDown(OverlayView& view, Event& event) {
@@ -200,7 +218,6 @@ void TwoLockRuler::mouseDown(OverlayView& view, Event& event) {
             save(view);
             event.setType(EventType::MouseMoved);
         } else if (second->state == State::Locked && handles[0] && handles[1]) {
-            const Point d = second->position - first->position;
             auto grab = [&](const std::shared_ptr<RulerPoint>& end) {
                 guides::setState(end, State::RepositionDrag);
                 end->mouseOffset = p - end->position;
@@ -213,8 +230,7 @@ void TwoLockRuler::mouseDown(OverlayView& view, Event& event) {
                 grab(second);
                 setAllHandles(State::Hidden);
                 event.setType(EventType::MouseMoved);
-            } else if (isPointOnSegment(first->position + d * (1.0 / 3), second->position - d * (1.0 / 3),
-                                        kMiddleTolerance, p)) {
+            } else if (onMiddleThird(p)) {
                 grab(first);
                 grab(second);
                 setAllHandles(State::Hidden);
