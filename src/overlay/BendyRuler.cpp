@@ -128,6 +128,10 @@ std::optional<BendyRuler::Projection> BendyRuler::projectOnto(const CubicBezier&
             k = i;
         }
     }
+    return refineAround(curve, last, k, p);
+}
+
+BendyRuler::Projection BendyRuler::refineAround(const CubicBezier& curve, int last, int k, Point p) {
     double a = static_cast<double>(std::max(0, k - 1)) / last;
     double b = static_cast<double>(std::min(k + 1, last)) / last;
     for (int i = 0; i < kRefinements; ++i) {
@@ -196,8 +200,61 @@ void BendyRuler::appendMiddleArea(const OverlayView& view, std::vector<Rect>& ou
         for (int i = int(std::floor(kMiddleFrom * kSampleSegments)) - 1; i <= int(std::ceil(kMiddleTo * kSampleSegments)) + 1; ++i)
             middle.push_back(fresh[std::size_t(std::clamp(i, 0, kSampleSegments))]);
         MiddleArea area{curve, within, {}};
-        guides::appendMouseArea(middle, kMiddleGrabDistance + 1, within,
-                                [&](Point p) { return grabsMiddle(curve, fresh, p); }, area.rects);
+        // Each point asks what a press there would: the nearest sample first (the samples in runs
+        // of 16, a run skipped whose box lies farther than the nearest so far, the run of the
+        // last point's nearest tried first: the same first nearest sample as the press's scan),
+        // then, only where the answer is not plain from that sample, the press's own refinement.
+        constexpr int kRun = 16;
+        const int last = kSampleSegments;
+        struct Box {
+            double x0, x1, y0, y1;
+        };
+        std::vector<Box> runs;
+        double longestStep = 0;
+        for (int i = 0; i <= last; i += kRun) {
+            Box box{fresh[std::size_t(i)].x, fresh[std::size_t(i)].x, fresh[std::size_t(i)].y, fresh[std::size_t(i)].y};
+            for (int j = i; j < std::min(i + kRun, last + 1); ++j) {
+                const Point s = fresh[std::size_t(j)];
+                box = {std::min(box.x0, s.x), std::max(box.x1, s.x), std::min(box.y0, s.y), std::max(box.y1, s.y)};
+                if (j > 0) longestStep = std::max(longestStep, guides::distance(s, fresh[std::size_t(j - 1)]));
+            }
+            runs.push_back(box);
+        }
+        int hint = 0;
+        // The refined parameter lies within a step of the nearest sample's: these samples' presses
+        // land in the middle, those beyond fall outside it.
+        const int surelyFrom = int(std::ceil(kMiddleFrom * last)) + 1, surelyTo = int(std::floor(kMiddleTo * last)) - 1;
+        const int outsideBelow = int(std::ceil(kMiddleFrom * last)) - 2, outsideAbove = int(std::floor(kMiddleTo * last)) + 2;
+        const auto grabs = [&](Point p) {
+            double best = std::numeric_limits<double>::infinity();
+            int k = last + 1;
+            const auto scan = [&](int r) {
+                for (int j = r * kRun; j < std::min(r * kRun + kRun, last + 1); ++j) {
+                    const double d = squaredDistance(fresh[std::size_t(j)], p);
+                    if (d < best || (d == best && j < k)) {
+                        best = d;
+                        k = j;
+                    }
+                }
+            };
+            scan(hint / kRun);
+            for (int r = 0; r < int(runs.size()); ++r) {
+                const Box& box = runs[std::size_t(r)];
+                const double dx = std::max({box.x0 - p.x, 0.0, p.x - box.x1});
+                const double dy = std::max({box.y0 - p.y, 0.0, p.y - box.y1});
+                if (dx * dx + dy * dy <= best && r != hint / kRun) scan(r);
+            }
+            hint = k;
+            if (k <= outsideBelow || k >= outsideAbove) return false;
+            const double d = std::sqrt(best);
+            if (d >= kMiddleGrabDistance + 2 * longestStep + 1) return false;
+            // The refinement comes no farther than the sample (within rounding).
+            if (k >= surelyFrom && k <= surelyTo && d < kMiddleGrabDistance - 0.01) return true;
+            const Projection projection = refineAround(curve, last, k, p);
+            return guides::distance(projection.point, p) < kMiddleGrabDistance && projection.t >= kMiddleFrom &&
+                   projection.t <= kMiddleTo;
+        };
+        guides::appendMouseArea(middle, kMiddleGrabDistance + 1, within, grabs, area.rects);
         middleArea_ = std::move(area);
     }
     out.insert(out.end(), middleArea_->rects.begin(), middleArea_->rects.end());

@@ -102,6 +102,8 @@ private:
     static std::optional<Projection> projectOnto(const platform::CubicBezier& curve,
                                                  const std::vector<platform::Point>& samples, platform::Point p,
                                                  double lastT, bool fullSearch);
+    // The press's refinement of the parameter around the nearest of `last` + 1 samples, `k`.
+    static Projection refineAround(const platform::CubicBezier& curve, int last, int k, platform::Point p);
     static bool grabsMiddle(const platform::CubicBezier& curve, const std::vector<platform::Point>& samples,
                             platform::Point p);
     void updateHandles();
