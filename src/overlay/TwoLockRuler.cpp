@@ -184,13 +184,21 @@ void TwoLockRuler::appendMiddleArea(const OverlayView& view, std::vector<Rect>& 
     if (!guides::hasState(ends[0], State::Locked) || !guides::hasState(ends[1], State::Locked) || !handles[0] ||
         !handles[1])
         return;
-    const Point d = ends[1]->position - ends[0]->position;
-    const Point a = ends[0]->position + d * (1.0 / 3), b = ends[1]->position - d * (1.0 / 3);
-    // The points whose distances to both ends of the middle third exceed its length by less than
-    // the tolerance: a thin ellipse, at most this far from the line.
-    const double l = guides::length(b - a);
-    const double halfWidth = std::sqrt(std::max(0.0, (l + kMiddleTolerance) * (l + kMiddleTolerance) - l * l)) / 2;
-    guides::appendMouseArea({a, b}, halfWidth + 1, view.bounds(), [this](Point p) { return onMiddleThird(p); }, out);
+    const Point first = ends[0]->position, second = ends[1]->position;
+    const Rect within = view.bounds();
+    if (!middleArea_ || !(middleArea_->first == first) || !(middleArea_->second == second) ||
+        !(middleArea_->within == within)) {
+        const Point d = second - first;
+        const Point a = first + d * (1.0 / 3), b = second - d * (1.0 / 3);
+        // The points whose distances to both ends of the middle third exceed its length by less
+        // than the tolerance: a thin ellipse, at most this far from the line.
+        const double l = guides::length(b - a);
+        const double halfWidth = std::sqrt(std::max(0.0, (l + kMiddleTolerance) * (l + kMiddleTolerance) - l * l)) / 2;
+        MiddleArea area{first, second, within, {}};
+        guides::appendMouseArea({a, b}, halfWidth + 1, within, [this](Point p) { return onMiddleThird(p); }, area.rects);
+        middleArea_ = std::move(area);
+    }
+    out.insert(out.end(), middleArea_->rects.begin(), middleArea_->rects.end());
 }
 
 // ---- pen down -----------------------------------------------------------------------------------

@@ -60,6 +60,14 @@ public:
 private:
     void createHandles();
     bool onMiddleThird(platform::Point p) const;
+    // The middle third's area, made again only when the ends or the view change (the pointer's
+    // hover redraws the ruler at every move).
+    struct MiddleArea {
+        platform::Point first, second;
+        platform::Rect within;
+        std::vector<platform::Rect> rects;
+    };
+    mutable std::optional<MiddleArea> middleArea_;
     void placeHandles();
     void setAllHandles(RulerPoint::State state);
     void localRedraw(OverlayView& view) const;
