@@ -3,8 +3,10 @@
 namespace nw {
 
 platform::RunLoop& HIDForwardingThread::runLoop() {
-    // Never released: the thread lives as long as the process.
-    static platform::RunLoopThread* thread = new platform::RunLoopThread("Nibwise.HIDForwarding");
+    // Never released: the thread lives as long as the process. Of the highest class, so that the
+    // report road keeps its latency while the machine is busy.
+    static platform::RunLoopThread* thread =
+        new platform::RunLoopThread("Nibwise.HIDForwarding", platform::QualityOfService::userInteractive);
     return thread->runLoop();
 }
 

@@ -1,5 +1,6 @@
 #include "overlay/BendyRuler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -28,6 +29,8 @@ constexpr const char* kHandlebarsKey = "bezierRulerHandlebars";
 constexpr double kGripOffset = 20;
 constexpr double kNearDistance = 40;
 constexpr double kMiddleGrabDistance = 20;
+// The parameters of the curve's middle, which a press near it grabs.
+constexpr double kMiddleFrom = 0.33, kMiddleTo = 0.67;
 constexpr double kPlacingDeadZone = 10;
 constexpr double kShortestHandlebar = 5;
 constexpr int kRefinements = 24;
@@ -101,8 +104,14 @@ void BendyRuler::updateTangents(const OverlayView& view) {
 
 std::optional<BendyRuler::Projection> BendyRuler::project(Point p, double previousT, bool fullSearch) const {
     const auto curve = controlPolygon();
+    if (!curve) return std::nullopt;
+    return projectOnto(*curve, samples, p, previousT, fullSearch);
+}
+
+std::optional<BendyRuler::Projection> BendyRuler::projectOnto(const CubicBezier& curve, const std::vector<Point>& samples,
+                                                              Point p, double previousT, bool fullSearch) {
     const int n = static_cast<int>(samples.size());
-    if (!curve || n < 2) return std::nullopt;
+    if (n < 2) return std::nullopt;
     const int last = n - 1;
     int lo = 0, hi = last;
     if (!fullSearch) {
@@ -119,18 +128,22 @@ std::optional<BendyRuler::Projection> BendyRuler::project(Point p, double previo
             k = i;
         }
     }
+    return refineAround(curve, last, k, p);
+}
+
+BendyRuler::Projection BendyRuler::refineAround(const CubicBezier& curve, int last, int k, Point p) {
     double a = static_cast<double>(std::max(0, k - 1)) / last;
     double b = static_cast<double>(std::min(k + 1, last)) / last;
     for (int i = 0; i < kRefinements; ++i) {
         const double third = (b - a) / 3;
         const double m1 = a + third, m2 = b - third;
-        if (squaredDistance(curve->point(m1), p) < squaredDistance(curve->point(m2), p))
+        if (squaredDistance(curve.point(m1), p) < squaredDistance(curve.point(m2), p))
             b = m2;
         else
             a = m1;
     }
     const double t = (a + b) / 2;
-    return Projection{curve->point(t), t};
+    return Projection{curve.point(t), t};
 }
 
 std::optional<Point> BendyRuler::snap(OverlayView& view, Point p, double previousT, bool fullSearch, bool rememberT) {
@@ -160,9 +173,91 @@ bool BendyRuler::isNear(Point p) const {
 bool BendyRuler::pressStartsStroke(Point p) {
     if (!ends[0] || !ends[1]) return true;
     if (samples.empty()) rebuildSamples();
-    const auto projection = project(p, 0, true);
-    if (!projection || guides::distance(projection->point, p) >= kMiddleGrabDistance) return true;
-    return projection->t < 0.33 || projection->t > 0.67;
+    return !grabsMiddle(*controlPolygon(), samples, p);
+}
+
+bool BendyRuler::grabsMiddle(const CubicBezier& curve, const std::vector<Point>& samples, Point p) {
+    const auto projection = projectOnto(curve, samples, p, 0, true);
+    if (!projection || guides::distance(projection->point, p) >= kMiddleGrabDistance) return false;
+    return projection->t >= kMiddleFrom && projection->t <= kMiddleTo;
+}
+
+void BendyRuler::appendMiddleArea(const OverlayView& view, std::vector<Rect>& out) const {
+    // At rest only: while an end, a handlebar or the whole ruler moves the pointer stays with the
+    // window that took the press, and the area follows at the release.
+    if (!guides::hasState(ends[0], State::Locked) || !guides::hasState(ends[1], State::Locked) || moving ||
+        editMode != EditMode::none)
+        return;
+    const CubicBezier curve = *controlPolygon();
+    const Rect within = view.bounds();
+    if (!middleArea_ || !(middleArea_->curve.p0 == curve.p0 && middleArea_->curve.c1 == curve.c1 &&
+                          middleArea_->curve.c2 == curve.c2 && middleArea_->curve.p3 == curve.p3) ||
+        !(middleArea_->within == within)) {
+        // The samples a press is projected onto: the ruler's own, made from this curve.
+        std::vector<Point> fresh;
+        for (int i = 0; i <= kSampleSegments; ++i) fresh.push_back(curve.point(static_cast<double>(i) / kSampleSegments));
+        std::vector<Point> middle;
+        for (int i = int(std::floor(kMiddleFrom * kSampleSegments)) - 1; i <= int(std::ceil(kMiddleTo * kSampleSegments)) + 1; ++i)
+            middle.push_back(fresh[std::size_t(std::clamp(i, 0, kSampleSegments))]);
+        MiddleArea area{curve, within, {}};
+        // Each point asks what a press there would: the nearest sample first (the samples in runs
+        // of 16, a run skipped whose box lies farther than the nearest so far, the run of the
+        // last point's nearest tried first: the same first nearest sample as the press's scan),
+        // then, only where the answer is not plain from that sample, the press's own refinement.
+        constexpr int kRun = 16;
+        const int last = kSampleSegments;
+        struct Box {
+            double x0, x1, y0, y1;
+        };
+        std::vector<Box> runs;
+        double longestStep = 0;
+        for (int i = 0; i <= last; i += kRun) {
+            Box box{fresh[std::size_t(i)].x, fresh[std::size_t(i)].x, fresh[std::size_t(i)].y, fresh[std::size_t(i)].y};
+            for (int j = i; j < std::min(i + kRun, last + 1); ++j) {
+                const Point s = fresh[std::size_t(j)];
+                box = {std::min(box.x0, s.x), std::max(box.x1, s.x), std::min(box.y0, s.y), std::max(box.y1, s.y)};
+                if (j > 0) longestStep = std::max(longestStep, guides::distance(s, fresh[std::size_t(j - 1)]));
+            }
+            runs.push_back(box);
+        }
+        int hint = 0;
+        // The refined parameter lies within a step of the nearest sample's: these samples' presses
+        // land in the middle, those beyond fall outside it.
+        const int surelyFrom = int(std::ceil(kMiddleFrom * last)) + 1, surelyTo = int(std::floor(kMiddleTo * last)) - 1;
+        const int outsideBelow = int(std::ceil(kMiddleFrom * last)) - 2, outsideAbove = int(std::floor(kMiddleTo * last)) + 2;
+        const auto grabs = [&](Point p) {
+            double best = std::numeric_limits<double>::infinity();
+            int k = last + 1;
+            const auto scan = [&](int r) {
+                for (int j = r * kRun; j < std::min(r * kRun + kRun, last + 1); ++j) {
+                    const double d = squaredDistance(fresh[std::size_t(j)], p);
+                    if (d < best || (d == best && j < k)) {
+                        best = d;
+                        k = j;
+                    }
+                }
+            };
+            scan(hint / kRun);
+            for (int r = 0; r < int(runs.size()); ++r) {
+                const Box& box = runs[std::size_t(r)];
+                const double dx = std::max({box.x0 - p.x, 0.0, p.x - box.x1});
+                const double dy = std::max({box.y0 - p.y, 0.0, p.y - box.y1});
+                if (dx * dx + dy * dy <= best && r != hint / kRun) scan(r);
+            }
+            hint = k;
+            if (k <= outsideBelow || k >= outsideAbove) return false;
+            const double d = std::sqrt(best);
+            if (d >= kMiddleGrabDistance + 2 * longestStep + 1) return false;
+            // The refinement comes no farther than the sample (within rounding).
+            if (k >= surelyFrom && k <= surelyTo && d < kMiddleGrabDistance - 0.01) return true;
+            const Projection projection = refineAround(curve, last, k, p);
+            return guides::distance(projection.point, p) < kMiddleGrabDistance && projection.t >= kMiddleFrom &&
+                   projection.t <= kMiddleTo;
+        };
+        guides::appendMouseArea(middle, kMiddleGrabDistance + 1, within, grabs, area.rects);
+        middleArea_ = std::move(area);
+    }
+    out.insert(out.end(), middleArea_->rects.begin(), middleArea_->rects.end());
 }
 
 // ---- stored form ------------------------------------------------------------------------------------

@@ -68,6 +68,9 @@ public:
     void draw(OverlayView& view) const;
     // Whether the next press is the ruler's wherever it lands: an end waits to be placed.
     bool awaitsAnyPress() const;
+    // Where a press on the complete ruler at rest takes it whole, beside its grips and knobs: near
+    // the middle third of the curve.
+    void appendMiddleArea(const OverlayView& view, std::vector<platform::Rect>& out) const;
 
     void restore(OverlayView& view, const RulerPointList& points,
                  const std::optional<std::vector<platform::Point>>& handlebarList);
@@ -88,6 +91,21 @@ public:
     std::optional<RulerPointList> legacyCurveRulerPoints() const;
 
 private:
+    // The middle's area, made again only when the curve or the view changes.
+    struct MiddleArea {
+        platform::CubicBezier curve;
+        platform::Rect within;
+        std::vector<platform::Rect> rects;
+    };
+    mutable std::optional<MiddleArea> middleArea_;
+
+    static std::optional<Projection> projectOnto(const platform::CubicBezier& curve,
+                                                 const std::vector<platform::Point>& samples, platform::Point p,
+                                                 double lastT, bool fullSearch);
+    // The press's refinement of the parameter around the nearest of `last` + 1 samples, `k`.
+    static Projection refineAround(const platform::CubicBezier& curve, int last, int k, platform::Point p);
+    static bool grabsMiddle(const platform::CubicBezier& curve, const std::vector<platform::Point>& samples,
+                            platform::Point p);
     void updateHandles();
     bool isNear(platform::Point p) const;
     bool pressStartsStroke(platform::Point p);

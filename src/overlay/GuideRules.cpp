@@ -1,5 +1,8 @@
 #include "overlay/GuideRules.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "overlay/OverlayView.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsArchiving.h"
@@ -13,7 +16,58 @@ using platform::EventType;
 
 namespace {
 std::uint64_t syntheticPresses = 0;
+// A mouse area larger than this many points is left out (a path far longer than a screen).
+constexpr std::size_t kMostMouseAreaPoints = std::size_t(1) << 24;
 }  // namespace
+
+void appendMouseArea(const std::vector<Point>& path, double reach, const platform::Rect& within,
+                     const std::function<bool(Point)>& takes, std::vector<platform::Rect>& out) {
+    if (!(reach >= 0) || !std::isfinite(reach)) return;
+    double minX = within.maxX(), maxX = within.minX(), minY = within.maxY(), maxY = within.minY();
+    for (const Point& p : path) {
+        if (!isFinite(p)) return;
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    const int x0 = int(std::max(std::ceil(minX - reach), std::ceil(within.minX())));
+    const int x1 = int(std::min(std::floor(maxX + reach), std::floor(within.maxX())));
+    const int y0 = int(std::max(std::ceil(minY - reach), std::ceil(within.minY())));
+    const int y1 = int(std::min(std::floor(maxY + reach), std::floor(within.maxY())));
+    if (x1 < x0 || y1 < y0) return;
+    const std::size_t w = std::size_t(x1 - x0 + 1), h = std::size_t(y1 - y0 + 1);
+    if (w * h > kMostMouseAreaPoints) return;
+    // The points near the path (the path walked in steps of at most one point), then the test.
+    std::vector<std::uint8_t> near(w * h, 0);
+    const auto mark = [&](Point c) {
+        const int ax = std::max(x0, int(std::ceil(c.x - reach))), bx = std::min(x1, int(std::floor(c.x + reach)));
+        const int ay = std::max(y0, int(std::ceil(c.y - reach))), by = std::min(y1, int(std::floor(c.y + reach)));
+        for (int x = ax; x <= bx; ++x)
+            std::fill_n(near.begin() + std::ptrdiff_t(std::size_t(x - x0) * h + std::size_t(ay - y0)), std::max(0, by - ay + 1),
+                        std::uint8_t(1));
+    };
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (i == 0) {
+            mark(path[0]);
+            continue;
+        }
+        const Point a = path[i - 1], d = path[i] - a;
+        const int steps = std::max(1, int(std::ceil(length(d))));
+        for (int k = 1; k <= steps; ++k) mark(a + d * (double(k) / steps));
+    }
+    for (int x = x0; x <= x1; ++x) {
+        const std::uint8_t* column = near.data() + std::size_t(x - x0) * h;
+        bool inRun = false;
+        int runStart = 0;
+        for (int y = y0; y <= y1 + 1; ++y) {
+            const bool taken = y <= y1 && column[y - y0] && takes(Point(x, y));
+            if (taken && !inRun) runStart = y;
+            if (!taken && inRun) out.push_back({double(x), double(runStart - 1), 1, double(y - runStart)});
+            inRun = taken;
+        }
+    }
+}
 
 std::shared_ptr<RulerPoint> makeRulerPoint(Point position, RulerPoint::State state) {
     auto point = std::make_shared<RulerPoint>();

@@ -8,8 +8,10 @@
 // location instead (coincident points or a zero direction can produce one).
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/Geometry.h"
 #include "platform/input/Event.h"
@@ -110,6 +112,16 @@ public:
 private:
     platform::Event& event_;
 };
+
+// ---- where the overlay takes the mouse ----
+
+// The window system reports the mouse at whole points of view coordinates. Appends the whole
+// points within `reach` (on both axes) of the path, inside `within`, for which `takes` holds, as
+// rectangles one point wide, one per run of points up a column (a rectangle (x, y0 - 1, 1,
+// y1 - y0 + 1) covers the window's pixels at which the mouse is reported at (x, y0) ... (x, y1)):
+// the overlay's window then takes the mouse exactly where the tool takes a press.
+void appendMouseArea(const std::vector<Point>& path, double reach, const platform::Rect& within,
+                     const std::function<bool(Point)>& takes, std::vector<platform::Rect>& out);
 
 // Distance between the stroke's pen-down location and `global`; none without a pen-down.
 std::optional<double> distanceFromPenDown(const OverlayView& view, Point global);

@@ -258,6 +258,7 @@ void GuideTools::handleAreas(const OverlayView& view, std::vector<platform::Rect
     };
     // A ruler's points only while it is drawn (a vanishing-point tool on as well draws in its
     // place). The two-point ruler's handles are taken while hidden: it hides them until hovered.
+    // The middle of the two-point and the bendy ruler, where a press takes the whole ruler, too.
     const auto shown = [&square](const std::shared_ptr<RulerPoint>& p) {
         if (p && p->state != RulerPoint::State::Hidden) square(p->position);
     };
@@ -268,6 +269,7 @@ void GuideTools::handleAreas(const OverlayView& view, std::vector<platform::Rect
         for (const auto& p : twoLockRuler.ends) shown(p);
         for (const auto& p : twoLockRuler.handles)
             if (p) square(p->position);
+        twoLockRuler.appendMiddleArea(view, out);
     }
     if (drawn(RulersToolType::OnePoint, OverlayViewDisplayState::OneLockedRulers)) shown(oneLockRuler.anchor);
     if (drawn(RulersToolType::Circular, OverlayViewDisplayState::CircularRulers))
@@ -276,9 +278,11 @@ void GuideTools::handleAreas(const OverlayView& view, std::vector<platform::Rect
         shown(formRuler.center);
         shown(formRuler.handle);
     }
-    if (drawn(RulersToolType::Bendy, OverlayViewDisplayState::BendyRulers))
+    if (drawn(RulersToolType::Bendy, OverlayViewDisplayState::BendyRulers)) {
         for (const auto* knobs : {&bendyRuler.endGrips, &bendyRuler.controlPoints})
             for (const auto& p : *knobs) shown(p);
+        bendyRuler.appendMiddleArea(view, out);
+    }
     if (currentPerspectiveEnabled) forEachPerspectiveHandle(square);
     // A point that follows the pointer, or waits to be placed, is put down by the next press
     // wherever it lands: the pen's is taken wherever it comes down, and so is the mouse's. A

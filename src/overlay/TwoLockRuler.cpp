@@ -175,6 +175,32 @@ bool TwoLockRuler::awaitsAnyPress() const {
     return secondFollows && guides::hasState(first, State::Locked);
 }
 
+bool TwoLockRuler::onMiddleThird(Point p) const {
+    const Point d = ends[1]->position - ends[0]->position;
+    return isPointOnSegment(ends[0]->position + d * (1.0 / 3), ends[1]->position - d * (1.0 / 3), kMiddleTolerance, p);
+}
+
+void TwoLockRuler::appendMiddleArea(const OverlayView& view, std::vector<Rect>& out) const {
+    if (!guides::hasState(ends[0], State::Locked) || !guides::hasState(ends[1], State::Locked) || !handles[0] ||
+        !handles[1])
+        return;
+    const Point first = ends[0]->position, second = ends[1]->position;
+    const Rect within = view.bounds();
+    if (!middleArea_ || !(middleArea_->first == first) || !(middleArea_->second == second) ||
+        !(middleArea_->within == within)) {
+        const Point d = second - first;
+        const Point a = first + d * (1.0 / 3), b = second - d * (1.0 / 3);
+        // The points whose distances to both ends of the middle third exceed its length by less
+        // than the tolerance: a thin ellipse, at most this far from the line.
+        const double l = guides::length(b - a);
+        const double halfWidth = std::sqrt(std::max(0.0, (l + kMiddleTolerance) * (l + kMiddleTolerance) - l * l)) / 2;
+        MiddleArea area{first, second, within, {}};
+        guides::appendMouseArea({a, b}, halfWidth + 1, within, [this](Point p) { return onMiddleThird(p); }, area.rects);
+        middleArea_ = std::move(area);
+    }
+    out.insert(out.end(), middleArea_->rects.begin(), middleArea_->rects.end());
+}
+
 // ---- pen down -----------------------------------------------------------------------------------
 
 void TwoLockRuler::mouseDown(OverlayView& view, Event& event) {
@@ -200,7 +226,6 @@ void TwoLockRuler::mouseDown(OverlayView& view, Event& event) {
             save(view);
             event.setType(EventType::MouseMoved);
         } else if (second->state == State::Locked && handles[0] && handles[1]) {
-            const Point d = second->position - first->position;
             auto grab = [&](const std::shared_ptr<RulerPoint>& end) {
                 guides::setState(end, State::RepositionDrag);
                 end->mouseOffset = p - end->position;
@@ -213,8 +238,7 @@ void TwoLockRuler::mouseDown(OverlayView& view, Event& event) {
                 grab(second);
                 setAllHandles(State::Hidden);
                 event.setType(EventType::MouseMoved);
-            } else if (isPointOnSegment(first->position + d * (1.0 / 3), second->position - d * (1.0 / 3),
-                                        kMiddleTolerance, p)) {
+            } else if (onMiddleThird(p)) {
                 grab(first);
                 grab(second);
                 setAllHandles(State::Hidden);

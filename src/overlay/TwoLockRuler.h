@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/Geometry.h"
 #include "platform/input/Event.h"
@@ -47,6 +48,8 @@ public:
     // second while the ruler is built, or one taken up by a tap on its handle, carried 20 points
     // off the pointer) and the press puts it down.
     bool awaitsAnyPress() const;
+    // Where a press on the placed ruler takes it whole, beside its handles: the middle third.
+    void appendMiddleArea(const OverlayView& view, std::vector<platform::Rect>& out) const;
 
     // Takes the first two points as the ends (Locked) and makes the handles.
     void restore(OverlayView& view, const RulerPointList& points);
@@ -56,6 +59,15 @@ public:
 
 private:
     void createHandles();
+    bool onMiddleThird(platform::Point p) const;
+    // The middle third's area, made again only when the ends or the view change (the pointer's
+    // hover redraws the ruler at every move).
+    struct MiddleArea {
+        platform::Point first, second;
+        platform::Rect within;
+        std::vector<platform::Rect> rects;
+    };
+    mutable std::optional<MiddleArea> middleArea_;
     void placeHandles();
     void setAllHandles(RulerPoint::State state);
     void localRedraw(OverlayView& view) const;

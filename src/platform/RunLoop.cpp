@@ -570,14 +570,15 @@ struct RunLoopThread::Impl {
     std::thread thread;
 };
 
-RunLoopThread::RunLoopThread(std::string name)
+RunLoopThread::RunLoopThread(std::string name, QualityOfService quality)
     : name_(std::move(name)), loop_(std::make_shared<detail::LoopState>()), impl_(std::make_unique<Impl>()) {
     std::shared_ptr<detail::LoopState> st = loop_.state();
     RunLoop* loop = &loop_;
     std::string threadName = name_.substr(0, 15);
     std::lock_guard startLock(st->mutex);  // the thread id is set before any block can run
-    impl_->thread = std::thread([st, loop, threadName] {
+    impl_->thread = std::thread([st, loop, threadName, quality, fullName = name_] {
         pthread_setname_np(pthread_self(), threadName.c_str());
+        applyQualityOfService(quality, fullName);
         detail::tCurrentLoop = loop;
         std::unique_lock lock(st->mutex);
         for (;;) {

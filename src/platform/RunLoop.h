@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/ThreadPriority.h"
+
 namespace nw::platform {
 
 namespace detail {
@@ -52,7 +54,9 @@ private:
 // A thread running its own run loop until stopped or destroyed.
 class RunLoopThread {
 public:
-    explicit RunLoopThread(std::string name);
+    // A thread of the user-interactive class asks the system for a raised priority before its
+    // first block runs (ThreadPriority.h).
+    explicit RunLoopThread(std::string name, QualityOfService quality = QualityOfService::standard);
     ~RunLoopThread();  // stops and joins
     RunLoopThread(const RunLoopThread&) = delete;
     RunLoopThread& operator=(const RunLoopThread&) = delete;

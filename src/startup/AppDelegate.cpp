@@ -80,6 +80,8 @@ void reportSetAsideSettings(const std::vector<UserDefaults::SetAsideFile>& files
     alert.setInformativeText(informative);
     alert.addButton("OK");
     alert.setLevel(platform::WindowLevel::floating);
+    // Told at the start, while the user may already be in another program.
+    alert.setActivatesApplication(true);
     alert.runModal();
 }
 
@@ -209,7 +211,11 @@ void AppDelegate::showLegacyMenuBar() {
             v4WindowController->whenFittedToContent([bar, controller] {
                 auto b = bar.lock();
                 auto c = controller.lock();
-                if (b && c && c->window() && c->window()->isVisible()) b->placeClearOf(c->window()->frame());
+                if (!b || !c || !c->window() || !c->window()->isVisible()) return;
+                b->placeClearOf(c->window()->frame());
+                // Where no place of the bar is clear of a panel as tall as the screen lets it be,
+                // the panel keeps clear of the bar instead.
+                c->scheduleSizeToFit();
             });
         }
         coordinator.presets().readLegacyListAhead();  // its presets popover then opens at once

@@ -154,6 +154,7 @@ TEST_F(AppDelegateTest, ASettingsFileSetAsideAtLoadingIsToldInAnAlert) {
     std::vector<std::pair<std::string, std::string>> alerts;
     platform::Alert::setTestResponder([&](const platform::Alert& a) {
         alerts.emplace_back(a.messageText(), a.informativeText());
+        EXPECT_TRUE(a.activatesApplication()) << "shown behind the program in use";
         return platform::kAlertFirstButton;
     });
     defaults.writeDomainFile(UserDefaults::kStandardDomain, "bplist00 not a property list");
@@ -263,6 +264,7 @@ TEST_F(AppDelegateTest, OpeningAPresetDocumentAddsItsPresetsAfterTheStoredOnesAn
     std::vector<std::pair<std::string, std::string>> alerts;
     platform::Alert::setTestResponder([&](const platform::Alert& a) {
         alerts.emplace_back(a.messageText(), a.informativeText());
+        EXPECT_TRUE(a.activatesApplication()) << "shown behind the program in use";
         return platform::kAlertFirstButton;
     });
     auto& d = UserDefaults::standard();
@@ -364,6 +366,7 @@ TEST_F(AppDelegateTest, ADocumentOpenedOverAnUnreadableStoredListSaysThatListWas
     std::vector<std::pair<std::string, std::string>> alerts;
     platform::Alert::setTestResponder([&](const platform::Alert& a) {
         alerts.emplace_back(a.messageText(), a.informativeText());
+        EXPECT_TRUE(a.activatesApplication()) << "shown behind the program in use";
         return platform::kAlertFirstButton;
     });
     PresetDataList tooMany;

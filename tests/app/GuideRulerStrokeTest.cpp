@@ -37,6 +37,14 @@ std::vector<PenSample> noisyStroke(Point from, Point to, double jitter = 3) {
     return samples;
 }
 
+// A placed point of a ruler.
+std::shared_ptr<RulerPoint> lockedAt(Point at) {
+    auto p = std::make_shared<RulerPoint>();
+    p->position = at;
+    p->state = RulerPoint::State::Locked;
+    return p;
+}
+
 // A press and release on the spot.
 std::vector<PenSample> click(Point at) { return platform::ScriptedPenSource::stroke(at, at, 2); }
 
@@ -214,17 +222,110 @@ TEST_F(GuideRulerStrokeTest, CircularRulerBuiltAndEditedClickByClickWithTheMouse
         EXPECT_TRUE(e.type() == EventType::MouseMoved) << "a click of the ruler's reached the application";
 }
 
+// A press near the middle of the two-point or the bendy ruler takes the whole ruler along, the pen's
+// and so the mouse's: the overlay's window takes the mouse there, as the window system reports it
+// (at whole points, a pixel's top left), exactly where the pen's press would move the ruler, and
+// not beside it, where the press is the application's.
+TEST_F(GuideRulerStrokeTest, TheMouseMovesTheTwoPointAndBendyRulersByTheirMiddleWhereverThePenDoes) {
+    // The window's pixel at which the mouse is reported at `at` lies in one of the mouse areas.
+    const auto windowTakes = [&](Point at) {
+        std::vector<platform::Rect> areas;
+        tools().handleAreas(view(), areas);
+        return std::any_of(areas.begin(), areas.end(), [at](const platform::Rect& r) {
+            return at.x >= std::floor(r.minX()) && at.x < std::ceil(r.maxX()) && at.y > std::floor(r.minY()) &&
+                   at.y <= std::ceil(r.maxY());
+        });
+    };
+    const auto endsOf = [](const std::array<std::shared_ptr<RulerPoint>, 2>& ends) {
+        const Point none(std::nan(""), std::nan(""));
+        return std::array<Point, 2>{ends[0] ? ends[0]->position : none, ends[1] ? ends[1]->position : none};
+    };
+    const Point drag{0, 40};
+    // Both ends went up the same way (the bendy ruler follows the drags, not the release).
+    const auto movedWhole = [](const std::array<Point, 2>& before, const std::array<Point, 2>& after) {
+        const Point a = after[0] - before[0], b = after[1] - before[1];
+        return guides::distance(a, b) < 1e-9 && a.y > 30 && std::abs(a.x) < 1e-9;
+    };
+    struct Case {
+        const char* name;
+        RulersToolType type;
+        std::function<void()> place;
+        std::function<std::array<Point, 2>()> ends;
+        std::function<Point(double t)> along;   // a point of the ruler at its parameter
+        std::function<Point(double t)> across;  // the unit normal there
+        std::vector<double> ts;
+        int reach;  // probes from -reach to reach points off the ruler
+        int step;
+    };
+    const Case cases[] = {
+        {"two-point ruler", RulersToolType::TwoPoint,
+         [&] { tools().twoLockRuler.restore(view(), {lockedAt({300, 300}), lockedAt({900, 420})}); },
+         [&] { return endsOf(tools().twoLockRuler.ends); },
+         [](double t) { return Point(300, 300) + Point(600, 120) * t; },
+         [](double) { return guides::unit(Point(-120, 600)); }, {0.30, 0.335, 0.36, 0.5, 0.64, 0.665, 0.70}, 7, 1},
+        {"bendy ruler", RulersToolType::Bendy,
+         [&] {
+             tools().bendyRuler.reset();
+             tools().bendyRuler.restore(view(), {lockedAt({300, 500}), lockedAt({900, 500})},
+                                        std::vector<Point>{{100, 150}, {-100, 150}});
+         },
+         [&] { return endsOf(tools().bendyRuler.ends); },
+         [](double t) { return platform::CubicBezier{{300, 500}, {400, 650}, {800, 650}, {900, 500}}.point(t); },
+         [](double t) {
+             const Point d = platform::CubicBezier{{300, 500}, {400, 650}, {800, 650}, {900, 500}}.derivative(t);
+             return guides::unit(Point(-d.y, d.x));
+         },
+         {0.31, 0.33, 0.35, 0.5, 0.65, 0.67, 0.69}, 24, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings->setRulersToolType(c.type);
+        controller.reset();
+        load();
+        coordinator->applySettings();
+        int movedByPen = 0;
+        for (const double t : c.ts) {
+            for (int off = -c.reach; off <= c.reach; off += c.step) {
+                const Point raw = c.along(t) + c.across(t) * off;
+                const Point at(std::round(raw.x), std::round(raw.y));
+                SCOPED_TRACE(std::to_string(at.x) + ", " + std::to_string(at.y));
+                // The pen (long after the last press: no double click).
+                c.place();
+                clock.advance(1);
+                pointer({100, 900});
+                const auto before = c.ends();
+                drive(platform::ScriptedPenSource::stroke(view().viewToGlobal(at), view().viewToGlobal(at + drag), 12));
+                const bool pen = movedWhole(before, c.ends());
+                movedByPen += pen ? 1 : 0;
+                // The mouse.
+                c.place();
+                clock.advance(1);
+                pointer({100, 900});
+                const bool taken = windowTakes(at);
+                EXPECT_EQ(taken, pen) << (pen ? "the mouse cannot take the ruler where the pen moves it"
+                                              : "the mouse is kept from the application where the pen would draw");
+                if (!taken) continue;
+                for (const auto& [type, where] : {std::pair{platform::UIEventType::leftMouseDown, at},
+                                                  std::pair{platform::UIEventType::leftMouseDragged, at + drag * 0.5},
+                                                  std::pair{platform::UIEventType::leftMouseDragged, at + drag},
+                                                  std::pair{platform::UIEventType::leftMouseUp, at + drag}}) {
+                    auto e = platform::UIEvent::mouse(type, where);
+                    if (type == platform::UIEventType::leftMouseDown) view().mouseDown(e);
+                    else if (type == platform::UIEventType::leftMouseUp) view().mouseUp(e);
+                    else view().mouseDragged(e);
+                }
+                EXPECT_TRUE(movedWhole(before, c.ends())) << "the mouse did not move it";
+            }
+        }
+        EXPECT_GT(movedByPen, 10) << "the probes miss the middle";
+    }
+}
+
 // A click right after a fast move of the mouse, which the desktop's pointer has not reported yet: a
 // point that follows the pointer (being placed, or taken up and carried) is put down by it as by
 // the pen's press, moved as far as the pointer moved, and the click reaches no application.
 TEST_F(GuideRulerStrokeTest, APointFollowingThePointerIsPutDownByAClickRightAfterAFastMove) {
     using State = RulerPoint::State;
-    const auto lockedAt = [](Point at) {
-        auto p = std::make_shared<RulerPoint>();
-        p->position = at;
-        p->state = State::Locked;
-        return p;
-    };
     struct Case {
         const char* name;
         std::optional<RulersToolType> ruler;  // else the perspective tool

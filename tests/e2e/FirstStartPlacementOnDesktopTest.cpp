@@ -102,6 +102,35 @@ TEST_F(FirstStartThenGrow, ThePanelGrowingKeepsClearOfTheOlderBar) {
     }
 }
 
+// A first start with every section of the panel open on a small screen: the panel, as tall as the
+// screen lets it be, and the bar both show whole, and neither covers the other.
+TEST_F(FirstStartThenGrow, WithEverySectionOpenOnASmallScreenNeitherCoversTheOther) {
+    startDesktop({.screen = QSize(1280, 720)});
+    if (IsSkipped()) return;
+    auto& nw = startNibwise(withDefaults([&](platform::UserDefaults& d) {
+        d.setBool("legacyMenuBar", true);
+        d.setStringArray("v4ExpandedSections", {"presets", "recordingPlayback", "smoothing", "pressureMapping",
+                                                "modulation", "rulers", "perspective", "grids"});
+    }));
+    const auto bar = nw.waitForWindowOfClass("MenuContainerWindow");
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(bar && panel) << nw.log();
+    const QRect screen(0, 0, 1280, 720);
+    ASSERT_TRUE(waitUntilIdle());
+    waitForScreen([&](const QImage& s) {
+        const QRect p = x().settledGeometry(panel->id), b = x().geometry(bar->id);
+        return image::spread(s, p) > 60 && image::spread(s, rowOf(b)) > 60 &&
+               image::spread(s, plateOf(b, screen).adjusted(10, 10, -10, -10)) > 60;
+    });
+    const QRect b = x().geometry(bar->id), p = x().settledGeometry(panel->id);
+    const std::string where = "bar " + text(b) + ", panel " + text(p);
+    screenshot("every-section-open");
+    EXPECT_TRUE(screen.contains(rowOf(b))) << "the bar's row is not all on the screen: " << where;
+    EXPECT_TRUE(screen.contains(p)) << where;
+    EXPECT_FALSE(rowOf(b).intersects(p)) << "the bar's row covers the panel: " << where;
+    EXPECT_FALSE(plateOf(b, screen).intersects(p)) << "the bar's plate covers the panel: " << where;
+}
+
 // On 1366 x 768 at twice the scale (683 x 384 points) the bar's row (772 points) is wider than the
 // screen: it comes up with its grip on the screen, and the pointer resting on the screen's right
 // edge over the row brings its far end in, whose presets button then opens its popover; the left

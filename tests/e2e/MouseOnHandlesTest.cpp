@@ -215,6 +215,30 @@ protected:
         x().drag(from, to, 12);
         return true;
     }
+    // Drags the ruler of raw value `tool`, its ends stored under `key` at view (300, 500) and
+    // (700, 500), by its middle: a press at `middle` (on the screen) and a drag by (60, -50) take
+    // both ends along. A click at `beside` reaches the program below first.
+    void dragsTheWholeRulerByItsMiddle(std::int64_t tool, const char* key, QPoint middle, QPoint beside) {
+        auto& nw = startWith(
+            tool, [&](platform::UserDefaults& d) { d.set(key, archiveSetting(RulerPointList{locked(300, 500), locked(700, 500)})); },
+            true);
+        ASSERT_TRUE(below_);
+        EXPECT_TRUE(x().waitUntil([&] { return x().isInside(x().windowUnderPoint(beside), below_->window()); }))
+            << "the overlay takes the mouse beside the ruler";
+        x().click(beside);
+        EXPECT_TRUE(x().waitUntil([&] { return below_->clickCount() == 1; }, 5s)) << "the overlay took the click";
+        ASSERT_TRUE(drag(nw, middle, middle + QPoint(60, -50))) << "the overlay does not take the mouse on the middle";
+        // Display (x, y) is view (x, 800 - y): both ends go (60, 50) up the view.
+        EXPECT_TRUE(x().waitUntil([&] {
+            const auto data = nw.storedDefaults().dataForKey(key);
+            const auto points = data ? unarchiveSetting<RulerPointList>(*data) : std::nullopt;
+            return points && points->size() >= 2 && (*points)[0] && (*points)[1] &&
+                   std::hypot((*points)[0]->position.x - 360, (*points)[0]->position.y - 550) < 1 &&
+                   std::hypot((*points)[1]->position.x - 760, (*points)[1]->position.y - 550) < 1;
+        })) << "the ruler was not moved whole (or not saved)";
+        EXPECT_EQ(below_->clickCount(), 1) << "the drag reached the program below";
+        screenshot("dragged");
+    }
     // The circular ruler's [centre, A, B] as the program saved them last (read while it runs).
     static std::optional<RulerPointList> savedCircularRuler(NibwiseProcess& nw) {
         const auto data = nw.storedDefaults().dataForKey("circularRulerPoints");
@@ -250,6 +274,17 @@ TEST_P(MouseOnARulersPoint, TheCircularRulersCentreCarriesTheRuler) {
                std::abs((*points)[2]->position.x - 760) < 1;
     })) << "the ruler was not carried (or not saved)";
     screenshot("dragged");
+}
+
+// The middle third of the two-point ruler (a thin band along the line, a few points wide at its
+// middle) and the middle of the bendy ruler (within 20 points of its curve) carry the whole ruler,
+// the mouse's press as the pen's; a little beyond them the click is the program's below.
+TEST_P(MouseOnARulersPoint, TheTwoPointRulerMovesWholeByItsMiddleThird) {
+    dragsTheWholeRulerByItsMiddle(2, "twoLockRulerPoints", {520, 301}, {520, 309});
+}
+
+TEST_P(MouseOnARulersPoint, TheBendyRulerMovesWholeByItsMiddle) {
+    dragsTheWholeRulerByItsMiddle(3, "bezierRulerPoints", {520, 285}, {520, 325});
 }
 
 // Built click by click with the mouse as with the pen: the centre follows the pointer and a click

@@ -151,7 +151,11 @@ TEST(PanelGeometry, TheRoomToGrowEndsAtAPartAboveOrBelowThePanelsColumn) {
         {"a row along the bottom", {400, 1, 772, 50}, {0, 51, 1440, 824}},
         {"beside the column", {100, 824, 480, 50}, kVisible},
         {"touching the column's edge", {840, 824, 300, 50}, kVisible},
-        {"over the panel already", {500, 650, 772, 50}, kVisible},
+        {"over the panel's top strip", {500, 650, 772, 50}, kVisible},
+        {"over the panel's middle", {500, 400, 772, 50}, kVisible},
+        {"over all of the panel", {500, 100, 772, 700}, kVisible},
+        {"a plate reaching over the panel's bottom edge", {500, 100, 401, 175}, {0, 275, 1440, 600}},
+        {"a plate reaching over the panel's top edge", {500, 600, 401, 175}, {0, 0, 1440, 600}},
         {"above the screen's top", {400, 900, 772, 50}, kVisible},
         {"empty", {600, 800, 0, 0}, kVisible},
     };

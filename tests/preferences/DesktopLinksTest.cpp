@@ -23,6 +23,8 @@ protected:
     DesktopLinksTest() {
         platform::Alert::setTestResponder([this](const platform::Alert& alert) {
             alerts.push_back(alert.messageText() + " | " + alert.informativeText());
+            // The desktop answers later, when the user may be in another program.
+            EXPECT_TRUE(alert.activatesApplication()) << "shown behind the program in use";
             return platform::kAlertFirstButton;
         });
     }

@@ -117,6 +117,7 @@ TEST_F(UpdateBindingTest, ACheckReportsNoUpdateUnderLoweredWindowsAndReadsTheCha
     platform::Alert::setTestResponder([&](const platform::Alert& alert) {
         levelsDuringAlert.push_back(panel->level());
         alertTexts.push_back(alert.messageText());
+        EXPECT_TRUE(alert.activatesApplication()) << "shown behind the program in use";
         EXPECT_NE(alert.informativeText().find("package manager"), std::string::npos) << alert.informativeText();
         for (const auto* claim : {"up to date", "newest version", "no update"}) {
             EXPECT_EQ(alert.messageText().find(claim), std::string::npos) << claim;

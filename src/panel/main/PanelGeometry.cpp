@@ -49,11 +49,19 @@ Rect roomClearOf(const Rect& visible, const Rect& frame, const Rect& other) {
         const double top = std::clamp(other.minY(), visible.minY(), visible.maxY());
         return {visible.minX(), visible.minY(), visible.width(), top - visible.minY()};
     }
-    if (other.maxY() <= frame.minY()) {  // below it
+    // Below it, or reaching over its bottom edge only (the panel grew down into it, or the other
+    // was placed where the panel, as tall as the screen lets it, left no room): the panel keeps
+    // above it.
+    if (other.maxY() <= frame.minY() || (other.minY() < frame.minY() && other.maxY() < frame.maxY())) {
         const double bottom = std::clamp(other.maxY(), visible.minY(), visible.maxY());
         return {visible.minX(), bottom, visible.width(), visible.maxY() - bottom};
     }
-    return visible;  // they overlap already: where the user put them
+    // Reaching over its top edge only: the panel keeps below it.
+    if (other.maxY() > frame.maxY() && other.minY() > frame.minY()) {
+        const double top = std::clamp(other.minY(), visible.minY(), visible.maxY());
+        return {visible.minX(), visible.minY(), visible.width(), top - visible.minY()};
+    }
+    return visible;  // over the panel's middle, or all of it: where the user put them
 }
 
 bool needsScrollGutter(double ideal, const Rect& v) { return ideal > 0 && ideal > v.height() + kSizeTolerance; }

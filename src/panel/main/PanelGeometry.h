@@ -45,7 +45,8 @@ platform::Rect floatingFrameForContent(const platform::Rect& frame, double desir
 
 // The part of `visible` a floating panel at `frame` grows into when it keeps clear of `other`
 // (another of the program's windows, y up): where `other` lies across the panel's column, above or
-// below it and clear of it, the room ends at its edge; elsewhere it is all of `visible`.
+// below it, or reaches over its top or bottom edge only, the room ends at its edge; elsewhere (over
+// the panel's middle or all of it) it is all of `visible`.
 platform::Rect roomClearOf(const platform::Rect& visible, const platform::Rect& frame, const platform::Rect& other);
 
 // True when the content is more than 0.5 pt taller than the visible height.

@@ -45,6 +45,8 @@ void Updater::check(bool userInitiated) {
     text.append("; to look for a newer one, use the package manager or software centre that installed it.");
     alert.setInformativeText(text);
     alert.addButton("OK");
+    // The component's alerts come in front of every program, with the keyboard.
+    alert.setActivatesApplication(true);
     (void)alert.runModal();
     if (userDriverDelegate_) {
         userDriverDelegate_->didShowModalAlert();

@@ -4,8 +4,11 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
+#include <QScreen>
 #include <QTimer>
 
 #include "platform/ui/Color.h"
@@ -137,6 +140,64 @@ TEST_F(MenuTest, APopUpButtonsMenuOpensWithItsChosenItemOverTheButton) {
     EXPECT_GE(shown.width(), onScreen.width());
     if (withChoice) EXPECT_NEAR(item.top(), onScreen.top(), 6);
     else EXPECT_NEAR(shown.top(), onScreen.bottom() + 1, 4);
+  }
+}
+
+// A pop-up button's menu stays on the screen: one that does not fit below its button near the
+// screen's bottom opens higher, one whose chosen item would put it above the screen's top opens
+// lower, and one taller than the screen shows what fits and scrolls to the rest.
+TEST_F(MenuTest, APopUpButtonsMenuStaysOnTheScreen) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const QRect available = screen->availableGeometry();
+  const int rowHeight = [] {
+    Menu one;
+    one.addItem("Item", [](MenuItem&) {});
+    return one.renderImage(1).height();
+  }();
+  ASSERT_GT(rowHeight, 0);
+  struct Case {
+    const char* name;
+    int items;
+    int chosen;       // -1: none
+    int buttonFromTop;  // the button's top, down from the screen's available top
+  };
+  const int fitting = available.height() * 2 / 3 / rowHeight;
+  const Case cases[] = {
+      {"below the button, near the bottom", fitting, -1, available.height() - 40},
+      {"chosen item over the button, near the bottom", fitting, 0, available.height() - 40},
+      {"chosen last item over a button near the top", fitting, fitting - 1, 20},
+      {"taller than the screen", available.height() * 2 / rowHeight, 3, available.height() / 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Menu tall;
+    for (int i = 0; i < c.items; ++i) {
+      auto item = tall.addItem("Guide " + std::to_string(i), [](MenuItem&) {});
+      if (i == c.chosen) item->setState(ControlState::on);
+    }
+    QWidget window;
+    window.setGeometry(available.left() + 100, available.top() + c.buttonFromTop - 10, 300, 40);
+    QWidget button(&window);
+    button.setGeometry(20, 10, 200, 20);
+    window.show();
+    QRect shown;
+    bool lastReachable = false;
+    QTimer::singleShot(0, [&] {
+      auto* qmenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(qmenu, nullptr);
+      shown = qmenu->geometry();
+      // The last item is shown, or the menu scrolls to it (as the keyboard's End brings it).
+      QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+      QApplication::sendEvent(qmenu, &end);
+      const QRect last = qmenu->actionGeometry(qmenu->actions().back());
+      lastReachable = qmenu->rect().contains(last);
+      qmenu->close();
+    });
+    tall.popUpOver(button);
+    EXPECT_TRUE(available.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+                                           << shown.height() << " on " << available.height();
+    EXPECT_TRUE(lastReachable) << "the menu's last items cannot be reached";
   }
 }
 
