@@ -69,7 +69,9 @@ TEST(ThreadPriority, AUserInteractiveThreadTakesTheHighestPriorityTheSystemAllow
         if (c.kind == Kind::unchanged) {
             EXPECT_EQ(log.records().front().level, LogLevel::Notice) << "no error: the thread runs on";
         }
-        if (c.kind == Kind::realTime) EXPECT_EQ(standIn.askedNice, 100) << "nice is not touched";
+        if (c.kind == Kind::realTime) {
+            EXPECT_EQ(standIn.askedNice, 100) << "nice is not touched";
+        }
     }
 
     // A thread of the standard class asks for nothing and says nothing.
