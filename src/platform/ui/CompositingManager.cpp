@@ -467,8 +467,26 @@ class SelectionWatcher {
       // A wallpaper setter changed the root's background: the backdrop paints it again.
       if (e->window == root_ && std::find(backgroundAtoms_.begin(), backgroundAtoms_.end(), e->atom) !=
                                     backgroundAtoms_.end())
-        xcb_clear_area(connection_, 0, backdrop_, 0, 0, 0, 0);
+        repaintBackdrop();
     }
+  }
+
+  // The X server paints a window's background rectangle by rectangle, each clipped against every
+  // rectangle of the window's clip: with a held window's cut left out of the backdrop's, minutes at
+  // hundreds of rays. The held windows go for that moment (each is then repainted against a clip
+  // of one rectangle) and show again at once.
+  void repaintBackdrop() {
+    std::vector<xcb_get_window_attributes_cookie_t> cookies;
+    for (const xcb_window_t w : held_) cookies.push_back(xcb_get_window_attributes(connection_, w));
+    std::vector<xcb_window_t> shown;
+    for (std::size_t i = 0; i < held_.size(); ++i) {
+      xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(connection_, cookies[i], nullptr);
+      if (a && a->map_state != XCB_MAP_STATE_UNMAPPED) shown.push_back(held_[i]);
+      std::free(a);
+    }
+    for (const xcb_window_t w : shown) xcb_unmap_window(connection_, w);
+    xcb_clear_area(connection_, 0, backdrop_, 0, 0, 0, 0);
+    for (const xcb_window_t w : shown) xcb_map_window(connection_, w);
   }
 
   // Whether a compositing manager draws the witness (a round trip).
