@@ -170,7 +170,7 @@ protected:
     // costly again (the X server held for seconds before the cuts were kept small), on the
     // machine it was set on (serverSlowness widens it on a slower one).
     void keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize screen, int limitMs,
-                                                             OtherWindow other = OtherWindow::none);
+                                                             OtherWindow otherWindow = OtherWindow::none);
 
     // Starts the program at `rays` rays on a bare desktop without a compositing manager, with a
     // stored preset of `presetRays` rays (the first row of the panel's preset list, whose section
@@ -625,7 +625,9 @@ TEST_P(OtherWindowOverTheGuides, KeepsTheServerAnsweringWithoutCompositor) {
 
 INSTANTIATE_TEST_SUITE_P(Rays, OtherWindowOverTheGuides,
                          // (A window above the guides that goes makes the X server work out the clips
-                         // of every window below again: 30 to 60 ms at 360 rays.)
+                         // of every window below again: 30 to 60 ms at 360 rays. The last one gone,
+                         // the guides go back into the backdrop, one such step more: at full HD 90 to
+                         // 160 ms on a loaded machine.)
                          ::testing::Values(OtherWindowCase{16, true}, OtherWindowCase{16, false},
                                            OtherWindowCase{360, true}, OtherWindowCase{360, false, kScreen, 100},
                                            OtherWindowCase{360, true, QSize(1920, 1080), 120}),
