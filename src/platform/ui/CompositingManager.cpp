@@ -472,9 +472,9 @@ class SelectionWatcher {
   }
 
   // The X server paints a window's background rectangle by rectangle, each clipped against every
-  // rectangle of the window's clip: with a held window's cut left out of the backdrop's, minutes at
-  // hundreds of rays. The held windows go for that moment (each is then repainted against a clip
-  // of one rectangle) and show again at once.
+  // rectangle of the window's clip: with a held window's cut left out of the backdrop's, tens of
+  // seconds at hundreds of rays. The held windows go for that moment (the backdrop's clip is then
+  // one rectangle) and show again at once.
   void repaintBackdrop() {
     std::vector<xcb_get_window_attributes_cookie_t> cookies;
     for (const xcb_window_t w : held_) cookies.push_back(xcb_get_window_attributes(connection_, w));
