@@ -153,15 +153,24 @@ int rayInk(const QImage& shot) {
            image::ink(shot, QRect(shot.width() - 150, 0, 150, 100), kDesktopColour, 6);
 }
 
+// What else shows while the guides change.
+enum class OtherWindow {
+    none,
+    // A window of another program as large as the screen lies below the guides (a drawing
+    // application's), so that every change of the cut reclips it too.
+    below,
+    // Such a window, and a small one the window manager leaves alone (a menu's), showed and went
+    // again, one after the other, before the guides change.
+    gone,
+};
+
 class OverlayAndServer : public DesktopTest {
 protected:
     // `limitMs`: what no loaded test machine reaches unless a change of the guides has grown
     // costly again (the X server held for seconds before the cuts were kept small), on the
     // machine it was set on (serverSlowness widens it on a slower one).
-    // `overAnotherWindow`: a window of another program as large as the screen lies below the
-    // guides (a drawing application's), so that every change of the cut reclips it too.
     void keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize screen, int limitMs,
-                                                             bool overAnotherWindow = false);
+                                                             OtherWindow otherWindow = OtherWindow::none);
 
     // Starts the program at `rays` rays on a bare desktop without a compositing manager, with a
     // stored preset of `presetRays` rays (the first row of the panel's preset list, whose section
@@ -209,18 +218,28 @@ TEST_F(OverlayAndServer, KeepsAnsweringWhileTheGridIsToggledAndAPointDraggedAt36
 // 1366x768 and 110 to 160 at full HD on a loaded machine, against seconds before the windows'
 // pictures were kept apart.
 TEST_F(OverlayAndServer, KeepsAnsweringWhileTheGridIsToggledAndAPointDraggedOverAnotherWindowAt360RaysWithoutCompositor) {
-    keepsAnsweringWhileTheGridIsToggledAndAPointDragged(kScreen, 150, true);
+    keepsAnsweringWhileTheGridIsToggledAndAPointDragged(kScreen, 150, OtherWindow::below);
 }
 
 TEST_F(OverlayAndServer,
        KeepsAnsweringWhileTheGridIsToggledAndAPointDraggedOverAnotherWindowAt360RaysOnFullHdWithoutCompositor) {
-    keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize(1920, 1080), 240, true);
+    keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize(1920, 1080), 240, OtherWindow::below);
 }
+
+// Once the other program's windows have gone, the guides lie in the desktop's backdrop again: a
+// change of them costs what it costs on the bare desktop, not twice that (the server would sort
+// the backdrop's clip with the cut's, here about 80 ms).
+TEST_F(OverlayAndServer,
+       KeepsAnsweringWhileTheGridIsToggledAndAPointDraggedAfterAnotherWindowWentAt360RaysWithoutCompositor) {
+    keepsAnsweringWhileTheGridIsToggledAndAPointDragged(kScreen, 75, OtherWindow::gone);
+}
+
+bool heldInBackdrop(XClient& x, XWindowId window);
 
 // Another program's longest wait for the X server while the guides change at 360 rays, without a
 // compositing manager (the overlay cut to its pixels).
 void OverlayAndServer::keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize screen, int limitMs,
-                                                                           bool overAnotherWindow) {
+                                                                           OtherWindow otherWindow) {
     startDesktop({.compositor = false, .screen = screen});
     x().paintDesktop(kDesktopColour);
     auto& nw = startNibwise(busyGuides(360, screen));
@@ -231,25 +250,79 @@ void OverlayAndServer::keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize
         [&](const QImage& s) { return rayInk(s) > 100 && image::spread(s, panel->geometry) > 60; }, 30s, "rays");
     ASSERT_GT(rayInk(rays), 100) << "the rays never showed";
     XDisplayHandle* display = x().display();
-    Window other = 0;
-    if (overAnotherWindow) {
+    const auto guides = nw.waitForWindowOfClass("OverlayGuidesWindow");
+    ASSERT_TRUE(guides);
+    const double slowness = serverSlowness(session());
+    const QRect whole(QPoint(0, 0), screen);
+    const QImage bare = otherWindow == OtherWindow::gone ? waitForStillScreen(whole, 300ms, 15s, "bare") : QImage();
+    Window other = 0, menu = 0;
+    if (otherWindow != OtherWindow::none) {
         // In the desktop's colour, so that the screen reads as on the bare desktop.
         XSetWindowAttributes attributes{};
         attributes.background_pixel = kDesktopColour & 0xffffff;
         other = XCreateWindow(display, x().root(), 0, 0, unsigned(screen.width()), unsigned(screen.height()), 0,
                               CopyFromParent, InputOutput, CopyFromParent, CWBackPixel, &attributes);
         XMapWindow(display, other);
+        if (otherWindow == OtherWindow::gone) {
+            attributes.override_redirect = True;
+            menu = XCreateWindow(display, x().root(), 40, 500, 160, 120, 0, CopyFromParent, InputOutput,
+                                 CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
+            XMapWindow(display, menu);
+        }
         XSync(display, False);
         ASSERT_TRUE(x().waitUntil([&] { return x().isViewable(other); }, 30s)) << "the other window never showed";
-        const auto guides = nw.waitForWindowOfClass("OverlayGuidesWindow");
-        ASSERT_TRUE(guides);
         ASSERT_TRUE(x().waitUntil([&] { return x().isAbove(guides->id, other); }, 30s))
             << "the guides stayed below the other window";
         EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
         waitForScreen([&](const QImage& s) { return rayInk(s) > 100; }, 30s, "rays-over-the-window");
     }
+    if (otherWindow == OtherWindow::gone) {
+        // The large window goes: the menu still shows (above the guides, as it was put), and the
+        // guides stay on the desktop.
+        ServerAnswers closing(session());
+        XDestroyWindow(display, other);
+        XSync(display, False);
+        other = 0;
+        EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+        closing.stop();
+        std::printf("[ measure  ] the other window closed: longest busy wait %.1f ms\n", closing.longestBusyMs());
+        EXPECT_TRUE(x().isAbove(menu, guides->id)) << "the menu went below the guides";
+        EXPECT_FALSE(heldInBackdrop(x(), guides->id)) << "the guides went into the backdrop while the menu shows";
+        // The menu goes too: the guides lie in the backdrop again, and show as on the bare desktop.
+        ServerAnswers held(session());
+        XDestroyWindow(display, menu);
+        XSync(display, False);
+        menu = 0;
+        EXPECT_TRUE(x().waitUntil([&] { return heldInBackdrop(x(), guides->id); }, 30s))
+            << "the guides stay beside the backdrop on a bare desktop";
+        EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+        held.stop();
+        std::printf("[ measure  ] the menu closed: longest busy wait %.1f ms\n", held.longestBusyMs());
+        RecordProperty("heldAgainBusyMs", int(held.longestBusyMs()));
+        // The menu's going reclips the guides and the backdrop beside them (the server sorts both
+        // clips in one list), and so does the guides' going into the backdrop after it: each here
+        // 45 to 70 ms of the server's time, one after the other (seconds if either repainted the
+        // desktop against the cut).
+        EXPECT_LT(held.longestBusyMs(), 2 * limitMs * slowness) << "going into the backdrop kept the X server busy";
+        const QImage after = waitForStillScreen(whole, 300ms, 15s, "held-again");
+        EXPECT_LT(image::blackShare(after, whole), 0.001) << "the screen shows black";
+        EXPECT_LT(image::changed(after, bare, whole), 50) << "the screen differs from the bare desktop's";
+        EXPECT_TRUE(x().isAbove(panel->id, guides->id)) << "the guides lie above the panel";
+        // The program's own windows (the preferences here) leave the guides where they are.
+        x().click(panel->geometry.topLeft() + QPoint(175, 22));
+        const auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
+        ASSERT_TRUE(prefs);
+        EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+        EXPECT_TRUE(heldInBackdrop(x(), guides->id)) << "the preferences took the guides out of the backdrop";
+        x().activate(prefs->id);
+        x().waitUntil([&] { return x().isInside(x().inputFocus(), prefs->id); }, 5s);
+        x().pressKeys("ctrl+w");
+        ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(prefs->id); })) << "the preferences did not close";
+        EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+        EXPECT_TRUE(heldInBackdrop(x(), guides->id)) << "the preferences took the guides out of the backdrop";
+    }
 
-    const double limit = limitMs * serverSlowness(session());
+    const double limit = limitMs * slowness;
     // A round: the grid off and on again from the panel's switch (the frame's area changes each
     // time), then the left point dragged. A second round where the first went past the limit: a
     // moment's load on the machine (another test's server on the same core) may hold the server
@@ -552,7 +625,9 @@ TEST_P(OtherWindowOverTheGuides, KeepsTheServerAnsweringWithoutCompositor) {
 
 INSTANTIATE_TEST_SUITE_P(Rays, OtherWindowOverTheGuides,
                          // (A window above the guides that goes makes the X server work out the clips
-                         // of every window below again: 30 to 60 ms at 360 rays.)
+                         // of every window below again: 30 to 60 ms at 360 rays. The last one gone,
+                         // the guides go back into the backdrop, one such step more: at full HD 90 to
+                         // 160 ms on a loaded machine.)
                          ::testing::Values(OtherWindowCase{16, true}, OtherWindowCase{16, false},
                                            OtherWindowCase{360, true}, OtherWindowCase{360, false, kScreen, 100},
                                            OtherWindowCase{360, true, QSize(1920, 1080), 120}),

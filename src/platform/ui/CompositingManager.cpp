@@ -51,11 +51,12 @@ namespace {
 // their cut costs what it costs over the bare desktop, and a window another program opens and
 // closes at once (a compositing manager's as it starts) uncovers the backdrop's picture, not the
 // desktop. Once another program's window shows they go back to the desktop (above that window),
-// and the backdrop stays below them all while a large cut shows: taken away, it would uncover the
-// desktop against the cut. While the pictures are kept apart the witness is redirected by the
-// watcher itself: the redirection is given up as soon as a compositing manager takes the
-// selection, before the witness is looked at (the held windows go back to the desktop then, for
-// the manager to blend); the backdrop stays until the manager draws the windows.
+// and into the backdrop again once none shows any more; the backdrop stays below them all while a
+// large cut shows: taken away, it would uncover the desktop against the cut. While the pictures
+// are kept apart the witness is redirected by the watcher itself: the redirection is given up as
+// soon as a compositing manager takes the selection, before the witness is looked at (the held
+// windows go back to the desktop then, for the manager to blend); the backdrop stays until the
+// manager draws the windows.
 class SelectionWatcher {
  public:
   SelectionWatcher() {
@@ -127,7 +128,10 @@ class SelectionWatcher {
                                                : 0u};
     xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, rootEvents);
     otherWindowShown_ = wanted && anyOtherWindowShows();
-    if (!wanted) programsWindows_.clear();
+    if (!wanted) {
+      programsWindows_.clear();
+      released_.clear();
+    }
     if (applyRedirection()) {
       // The server has taken the redirection before the program's own connection changes a cut.
       std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
@@ -173,7 +177,8 @@ class SelectionWatcher {
   // has shown they go back hidden, are cut again to leave out the program's windows while the
   // server has no clip to work out for them, and show again: the server then works out the clips
   // of the windows below from the new cut, with nothing of the old one to sort. (Reparented as they
-  // are, the new cut would make the server sort the old one's clip with the other window's.)
+  // are, the new cut would make the server sort the old one's clip with the other window's.) Those
+  // are held again once no other program's window shows (see holdAgain).
   void releaseHeld() {
     Log::info("[Window] Das Fenster der Hilfslinien liegt wieder auf dem Desktop.");
     const bool cutAgain = wanted_ && otherWindowShown_ && !owned_ && !running_;
@@ -190,20 +195,70 @@ class SelectionWatcher {
           shown.push_back(w);
         }
         xcb_reparent_window(connection_, w, root_, geometry->x, geometry->y);
+        if (cutAgain) released_.push_back(w);
       }
       std::free(geometry);
       std::free(attributes);
     }
     held_.clear();
-    // Back on the desktop before the program cuts them again (see kDidReturnHeldWindowsNotification).
+    // Back on the desktop before the program cuts them again (see kDidMoveHeldWindowsNotification).
     std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     if (!cutAgain) {
       returned_ = true;
       return;
     }
-    NotificationCenter::shared().post(CompositingManager::kDidReturnHeldWindowsNotification);
+    cutHiddenAndShow(shown);
+  }
+
+  // The windows that went back to the desktop for another program's window come back into the
+  // backdrop once no other program's window shows: beside the backdrop each change of their cut
+  // would make the X server sort their clips with the backdrop's. As on their way out, they go
+  // hidden and are cut again (to leave out nothing: below every window, the program's lie above
+  // them) while the server has no clip to work out for them, then show in the backdrop. (Hidden
+  // beside the backdrop, they cost one such sort still, once: whatever takes them off the desktop
+  // reclips the backdrop, and without it the server would repaint the desktop against their cut.)
+  // Those the program has hidden meanwhile are held at their next cut, if it is large.
+  void holdAgain() {
+    struct Place {
+      xcb_window_t window;
+      xcb_query_tree_cookie_t tree;
+      xcb_get_geometry_cookie_t geometry;
+      xcb_get_window_attributes_cookie_t attributes;
+    };
+    std::vector<Place> places;
+    for (const xcb_window_t w : std::exchange(released_, {}))
+      places.push_back({w, xcb_query_tree(connection_, w), xcb_get_geometry(connection_, w),
+                        xcb_get_window_attributes(connection_, w)});
+    std::vector<xcb_window_t> shown;
+    for (const Place& place : places) {
+      xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, place.tree, nullptr);
+      xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection_, place.geometry, nullptr);
+      xcb_get_window_attributes_reply_t* attributes =
+          xcb_get_window_attributes_reply(connection_, place.attributes, nullptr);
+      if (tree && geometry && attributes && tree->parent == root_ &&
+          attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
+        xcb_unmap_window(connection_, place.window);
+        xcb_reparent_window(connection_, place.window, backdrop_, geometry->x, geometry->y);
+        held_.push_back(place.window);
+        shown.push_back(place.window);
+      }
+      std::free(tree);
+      std::free(geometry);
+      std::free(attributes);
+    }
+    if (shown.empty()) return;
+    Log::info("[Window] Das Fenster der Hilfslinien liegt wieder im Desktop-Hintergrund des Programms.");
+    // In the backdrop before the program cuts them again.
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    cutHiddenAndShow(shown);
+  }
+
+  // The program cuts its moved windows again (kDidMoveHeldWindowsNotification, at once) while
+  // `hidden` are unmapped, and the server has done so before they show again.
+  void cutHiddenAndShow(const std::vector<xcb_window_t>& hidden) {
+    NotificationCenter::shared().post(CompositingManager::kDidMoveHeldWindowsNotification);
     if (program_) std::free(xcb_get_input_focus_reply(program_, xcb_get_input_focus(program_), nullptr));
-    for (const xcb_window_t w : shown) xcb_map_window(connection_, w);
+    for (const xcb_window_t w : hidden) xcb_map_window(connection_, w);
   }
 
   // A window of the root's depth, mapped one pixel off the screen's top left corner, that no window
@@ -243,6 +298,7 @@ class SelectionWatcher {
                        (!held_.empty() && (!backdrop || otherWindowShown_ || owned_));
     // The program's windows leave the backdrop before it goes (its children would go with it).
     if (!held_.empty() && (!backdrop || otherWindowShown_ || owned_)) releaseHeld();
+    if (!backdrop || owned_) released_.clear();  // (held again, if at all, at their next cut)
     if (whole && !redirected_) {
       xcb_composite_redirect_subwindows(connection_, root_, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
       redirected_ = true;
@@ -380,10 +436,16 @@ class SelectionWatcher {
     if (type == XCB_MAP_NOTIFY) {
       const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
       if (wanted_ && !otherWindowShown_ && e->event == root_ && isOtherOnScreen(e->window)) otherWindowShown_ = true;
+    } else if (type == XCB_UNMAP_NOTIFY) {
+      // The last other window gone (closed, minimised), the backdrop alone lies below the guides.
+      const auto* e = reinterpret_cast<const xcb_unmap_notify_event_t*>(event);
+      if (wanted_ && otherWindowShown_ && e->event == root_) otherWindowShown_ = anyOtherWindowShows();
     } else if (type == XCB_DESTROY_NOTIFY) {
-      const xcb_window_t gone = reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window;
-      programsWindows_.erase(gone);
-      held_.erase(std::remove(held_.begin(), held_.end(), gone), held_.end());
+      const auto* e = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
+      programsWindows_.erase(e->window);
+      held_.erase(std::remove(held_.begin(), held_.end(), e->window), held_.end());
+      released_.erase(std::remove(released_.begin(), released_.end(), e->window), released_.end());
+      if (wanted_ && otherWindowShown_ && e->event == root_) otherWindowShown_ = anyOtherWindowShows();
     } else if (type == XCB_CONFIGURE_NOTIFY) {
       const auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
       if (e->window == root_) rootSize_ = {e->width, e->height};
@@ -405,8 +467,26 @@ class SelectionWatcher {
       // A wallpaper setter changed the root's background: the backdrop paints it again.
       if (e->window == root_ && std::find(backgroundAtoms_.begin(), backgroundAtoms_.end(), e->atom) !=
                                     backgroundAtoms_.end())
-        xcb_clear_area(connection_, 0, backdrop_, 0, 0, 0, 0);
+        repaintBackdrop();
     }
+  }
+
+  // The X server paints a window's background rectangle by rectangle, each clipped against every
+  // rectangle of the window's clip: with a held window's cut left out of the backdrop's, tens of
+  // seconds at hundreds of rays. The held windows go for that moment (the backdrop's clip is then
+  // one rectangle) and show again at once.
+  void repaintBackdrop() {
+    std::vector<xcb_get_window_attributes_cookie_t> cookies;
+    for (const xcb_window_t w : held_) cookies.push_back(xcb_get_window_attributes(connection_, w));
+    std::vector<xcb_window_t> shown;
+    for (std::size_t i = 0; i < held_.size(); ++i) {
+      xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(connection_, cookies[i], nullptr);
+      if (a && a->map_state != XCB_MAP_STATE_UNMAPPED) shown.push_back(held_[i]);
+      std::free(a);
+    }
+    for (const xcb_window_t w : shown) xcb_unmap_window(connection_, w);
+    xcb_clear_area(connection_, 0, backdrop_, 0, 0, 0, 0);
+    for (const xcb_window_t w : shown) xcb_map_window(connection_, w);
   }
 
   // Whether a compositing manager draws the witness (a round trip).
@@ -448,9 +528,10 @@ class SelectionWatcher {
       }
     }
     applyRedirection();
+    if (mayHold() && !released_.empty()) holdAgain();
     xcb_flush(connection_);
     if (std::exchange(returned_, false))
-      NotificationCenter::shared().post(CompositingManager::kDidReturnHeldWindowsNotification);
+      NotificationCenter::shared().post(CompositingManager::kDidMoveHeldWindowsNotification);
     const bool changed = running_ != before;
     if (changed && announce) {
       Log::info(running_ ? "[Window] Ein Compositing-Manager laeuft: durchsichtige Fenster werden ueberblendet."
@@ -475,6 +556,7 @@ class SelectionWatcher {
   bool wanted_ = false;      // the program shows a cut that other windows must not be clipped to
   std::vector<xcb_window_t> held_;  // the program's windows held in the backdrop
   bool returned_ = false;           // ... some of which went back to the desktop since the last event
+  std::vector<xcb_window_t> released_;  // those that went back for another program's window
   bool redirected_ = false;  // the root's windows are redirected by the watcher
   std::vector<xcb_window_t> heldWindows_;  // windows redirected one by one
   bool owned_ = false;    // the selection has an owner

@@ -13,10 +13,11 @@ class CompositingManager {
   /// Posted on the main thread when a compositing manager starts or ends.
   static constexpr const char* kDidChangeNotification = "NWCompositingManagerDidChange";
   /// Posted on the main thread when windows held in the desktop's backdrop went back to the
-  /// desktop because another program's window showed or a compositing manager took over: their
-  /// cuts, made for a window below every other, are to leave out the program's windows again
-  /// (each change of one of those would otherwise reclip the held window's cut too).
-  static constexpr const char* kDidReturnHeldWindowsNotification = "NWCompositingManagerDidReturnHeldWindows";
+  /// desktop (another program's window showed, or a compositing manager took over), or came back
+  /// into the backdrop (no other program's window shows any more): their cuts are made anew for
+  /// where they lie now. On the desktop a cut leaves out the program's windows (each change of one
+  /// of those would otherwise reclip it too), in the backdrop, below every other window, nothing.
+  static constexpr const char* kDidMoveHeldWindowsNotification = "NWCompositingManagerDidMoveHeldWindows";
 
   /// Whether see-through windows are blended with the windows below them.
   static bool isRunning();
@@ -30,7 +31,8 @@ class CompositingManager {
   /// While pictures are kept apart, no other program's window has shown and no compositing
   /// manager has taken over: the program's window `window` (one that shows such a cut) is held in
   /// the desktop's backdrop, its parent then instead of the desktop, at the same place on the
-  /// screen. It goes back to the desktop, on top of its windows, as soon as one of those changes.
+  /// screen. It goes back to the desktop, on top of its windows, as soon as one of those changes,
+  /// and into the backdrop again once no other program's window shows.
   static void holdInBackdrop(std::uint32_t window);
   /// Whether `window` is held in the backdrop now (its stacking is the backdrop's).
   static bool holdsInBackdrop(std::uint32_t window);

@@ -833,8 +833,8 @@ void watchCompositingManager() {
                      })
         .detach();
     NotificationCenter::shared()
-        .addObserver(CompositingManager::kDidReturnHeldWindowsNotification, {}, nullptr,
-                     [](const Notification&) { Window::overlaysReturnedToTheDesktop(); })
+        .addObserver(CompositingManager::kDidMoveHeldWindowsNotification, {}, nullptr,
+                     [](const Notification&) { Window::overlaysMovedBetweenDesktopAndBackdrop(); })
         .detach();
     return true;
   }();
@@ -1660,7 +1660,7 @@ void Window::restack() {
   restackOverlays();
 }
 
-void Window::overlaysReturnedToTheDesktop() {
+void Window::overlaysMovedBetweenDesktopAndBackdrop() {
   for (Window* w : windows())
     if (w->overlayPlacement_) w->updateShapes();
   restackOverlays();

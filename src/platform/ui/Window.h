@@ -300,10 +300,10 @@ class Window : public std::enable_shared_from_this<Window> {
   /// Brings the window system's shapes of this window up to date now (tests; the window does it
   /// by itself shortly after it draws).
   void updateShapes();
-  /// The overlays came back from the desktop's backdrop to the desktop itself, not shown yet
-  /// (CompositingManager::kDidReturnHeldWindowsNotification): each is cut again and put in its
+  /// The overlays went from the desktop's backdrop to the desktop itself or back, not shown yet
+  /// (CompositingManager::kDidMoveHeldWindowsNotification): each is cut again and put in its
   /// place in the stacking order now, while the X server works out no clip for it.
-  static void overlaysReturnedToTheDesktop();
+  static void overlaysMovedBetweenDesktopAndBackdrop();
   /// An exact shape keeps every pixel the window shows however many runs of pixels that makes
   /// (a window whose drawing changes only with the settings: the window system's work for a large
   /// shape is paid once per change). Otherwise a shape beyond some ten thousand runs leaves out
