@@ -183,8 +183,9 @@ Point CircularRuler::ellipsePoint(Point p, double a, double b) const {
         if (phi < 0) phi = kTwoPi - std::abs(phi);
     }
     const double t = std::tan(phi);
-    double x = a * b / std::sqrt(a * a * t * t + b * b);
-    double y = a * b / std::sqrt(b * b / (t * t) + a * a);
+    // x = ab / sqrt(a^2 t^2 + b^2), y = ab / sqrt(b^2 / t^2 + a^2), each square formed on its own.
+    double x = a * b / std::sqrt((a * a) * (t * t) + b * b);
+    double y = a * b / std::sqrt((b * b) / (t * t) + a * a);
     if (phi > std::numbers::pi / 2 && phi < 3 * std::numbers::pi / 2) x = -x;
     if (phi > std::numbers::pi) y = -y;
     if (rotation) {

@@ -65,8 +65,12 @@ public:
         add({x2, y2}, {x1, y2});
         add({x1, y2}, {x1, y1});
     }
-    // The rectangle shrunk by m of its width left and right and m of its height top and bottom.
-    void inset(double m) { outline(l + m * w, b + m * h, r - m * w, t - m * h); }
+    // The outline of [m, 1 - m] x [m, 1 - m] in normalised coordinates: the rectangle shrunk by m
+    // of its width left and right and m of its height top and bottom.
+    void inset(double m) {
+        const Point low = at(m, m), high = at(1 - m, 1 - m);
+        outline(low.x, low.y, high.x, high.y);
+    }
 
     const double l, b, w, h, r, t, cx, cy;
     // The area that shows, when only the lines crossing it are wanted.

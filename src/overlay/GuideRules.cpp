@@ -100,7 +100,10 @@ std::optional<Point> projectOntoRulerLine(Point p, const RulerPoint& point) {
     const Point d = point.direction;
     if (d.x == 0 && d.y == 0) return std::nullopt;
     const Point a = point.position;
-    return a + d * (dot(p - a, d) / dot(d, d));
+    // A + d * ((p - A) . d) / |d|^2, multiplied before it is divided.
+    const double along = dot(p - a, d);
+    const double lengthSquared = dot(d, d);
+    return Point(a.x + d.x * along / lengthSquared, a.y + d.y * along / lengthSquared);
 }
 
 Point screenToView(const OverlayView& view, Point screenPoint) {

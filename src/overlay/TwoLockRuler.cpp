@@ -116,8 +116,9 @@ std::optional<Point> TwoLockRuler::footOnLine(const OverlayView& view, Point p) 
     const Point a = ends[0]->position - d * (2 * w);
     const Point s = ends[1]->position + d * (2 * w) - a;
     const Point n(-d.y, d.x);
+    // The crossing segment runs from C = p - 2W N to p + 2W N; T is its end minus its start.
     const Point c = p - n * (2 * w);
-    const Point t = n * (4 * w);
+    const Point t = (p + n * (2 * w)) - c;
     const double den = guides::cross(s, t);
     if (!(std::abs(den) >= 0.0001)) return std::nullopt;
     const double tt = guides::cross(c - a, t) / den;

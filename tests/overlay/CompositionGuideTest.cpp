@@ -312,6 +312,32 @@ TEST(CompositionGuide, ShorterSideKindsUseTrueSquaresAndAngles) {
     expectSegment(upright[8], {{0, 300}, {300, 300}});
 }
 
+// A safe-area inset is the outline of [m, 1 - m] x [m, 1 - m] in normalised coordinates, to the
+// last digit: the far edges lie at l + (1 - m) w, which is not always r - m w (965.0000000000001
+// against 965 for the 93 % area of a 1000 pt wide frame).
+TEST(CompositionGuide, SafeAreaInsetsAreNormalisedOutlinesToTheLastDigit) {
+    const struct {
+        std::int64_t variant;
+        double outer, inner;
+    } cases[] = {{0, 0.93, 0.90}, {1, 0.90, 0.80}};
+    for (const Rect r : {Rect{0, 0, 1000, 600}, Rect{12.5, 40.25, 1366, 768}}) {
+        for (const auto& c : cases) {
+            const auto s = segments(r, 19, c.variant);
+            ASSERT_EQ(s.size(), 8u);
+            std::size_t i = 0;
+            for (const double share : {c.outer, c.inner}) {
+                const double m = (1 - share) / 2;
+                const double x1 = r.minX() + m * r.width(), y1 = r.minY() + m * r.height();
+                const double x2 = r.minX() + (1 - m) * r.width(), y2 = r.minY() + (1 - m) * r.height();
+                const GuideSegment outline[] = {
+                    {{x1, y1}, {x2, y1}}, {{x2, y1}, {x2, y2}}, {{x2, y2}, {x1, y2}}, {{x1, y2}, {x1, y1}}};
+                for (const auto& expected : outline) EXPECT_EQ(s[i++], expected) << c.variant << " " << i;
+            }
+        }
+    }
+    EXPECT_EQ(segments({0, 0, 1000, 600}, 19, 0)[0].to.x, 965.0000000000001);
+}
+
 TEST(CompositionGuide, ArmatureFeetLieOnTheDiagonal) {
     const Rect r{0, 0, 1000, 600};
     const auto s = segments(r, 10);

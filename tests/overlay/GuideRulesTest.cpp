@@ -11,6 +11,8 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <numbers>
+#include <optional>
 #include <string>
 
 #include "overlay/FormTemplates.h"
@@ -91,6 +93,14 @@ TEST(GuideRulesGeometry, ProjectionOntoARulerLine) {
     ASSERT_TRUE(q);
     EXPECT_NEAR(q->x, 11.8, 1e-12);
     EXPECT_NEAR(q->y, 22.4, 1e-12);
+    // The direction is multiplied by (p - A) . d before the division by |d|^2: (3 * 15) / 25 is 1.8,
+    // where 3 * (15 / 25) would be 1.7999999999999998.
+    r.position = {0, 0};
+    const auto exact = guides::projectOntoRulerLine(Point(5, 0), r);
+    ASSERT_TRUE(exact);
+    EXPECT_EQ(exact->x, 3.0 * 15.0 / 25.0);
+    EXPECT_EQ(exact->y, 4.0 * 15.0 / 25.0);
+    EXPECT_EQ(exact->x, 1.8);
     r.direction = {0, 0};
     EXPECT_FALSE(guides::projectOntoRulerLine(Point(15, 20), r));
 }
@@ -202,6 +212,52 @@ TEST_F(GuideRulesTest, CircularRulerProjectsRadiallyNotToTheNearestPoint) {
     const Point onAxis = circle.ellipsePoint({900, 400}, 200, 100);
     EXPECT_NEAR(onAxis.x, 600, 1e-9);
     EXPECT_NEAR(onAxis.y, 400, 1e-9);
+}
+
+// The radial projection to the last digit: the ray's angle in single precision, back to radians
+// as degrees * pi / 180, then x = ab / sqrt(a^2 t^2 + b^2) and y = ab / sqrt(b^2 / t^2 + a^2) with
+// each square formed on its own (a * a * t * t would round differently for some rays), then the
+// turn by the rotation.
+TEST_F(GuideRulesTest, CircularRulerProjectionFollowsItsFormulaToTheLastDigit) {
+    auto& circle = tools->circularRuler;
+    // Centred on the origin, so that the last digits of the offset are not lost in the sum.
+    circle.center = guides::makeRulerPoint({0, 0}, State::Locked);
+    const double a = 200, b = 100;
+    const auto expected = [&](Point p, std::optional<double> rotation) {
+        const float degrees0 = std::atan2(static_cast<float>(p.y), static_cast<float>(p.x)) * 57.295784f;
+        const float degrees = degrees0 > 0 ? degrees0 : degrees0 + 360;
+        double phi = degrees * std::numbers::pi / 180;
+        if (rotation) {
+            phi = phi - *rotation;
+            if (phi < 0) phi = 2 * std::numbers::pi - std::abs(phi);
+        }
+        const double t = std::tan(phi);
+        double x = a * b / std::sqrt((a * a) * (t * t) + b * b);
+        double y = a * b / std::sqrt((b * b) / (t * t) + a * a);
+        if (phi > std::numbers::pi / 2 && phi < 3 * std::numbers::pi / 2) x = -x;
+        if (phi > std::numbers::pi) y = -y;
+        if (rotation) {
+            const double rx = x * std::cos(*rotation) - y * std::sin(*rotation);
+            const double ry = x * std::sin(*rotation) + y * std::cos(*rotation);
+            x = rx;
+            y = ry;
+        }
+        return Point(0 + x, 0 + y);
+    };
+    // (1, -374), (1, -36) and (1, 16) are rays on which a * a * t * t misses the last digit.
+    const Point pens[] = {{1, -374}, {1, -36}, {1, 16}, {300, 300}, {-276.75, 255.5}, {-150, -220}};
+    for (const std::optional<double> rotation : {std::optional<double>(0.0), std::optional<double>(0.7),
+                                                 std::optional<double>()}) {
+        circle.rotation = rotation;
+        for (const Point p : pens) {
+            const Point e = circle.ellipsePoint(p, a, b);
+            const Point want = expected(p, rotation);
+            EXPECT_EQ(e.x, want.x) << p.x << "," << p.y;
+            EXPECT_EQ(e.y, want.y) << p.x << "," << p.y;
+        }
+    }
+    circle.rotation = 0;
+    EXPECT_EQ(circle.ellipsePoint({1, -374}, a, b).x, 0.26738177169109323);
 }
 
 TEST_F(GuideRulesTest, InstantRulerFixesItsDirectionOnlyBeyond25Points) {
@@ -398,6 +454,36 @@ TEST_F(GuideRulesTest, TwoPointRulerHandlesStayOnTheUpperSideOfTheLine) {
             EXPECT_NEAR(offset.y, c.offset.y, 1e-9) << c.second.x << "," << c.second.y << " end " << i;
         }
     }
+}
+
+// A press near the two-point ruler's line starts the stroke on the foot of the perpendicular,
+// worked out from the two segments by their ends: the crossing segment's vector is its end minus
+// its start, which is not always exactly 4W N (here it differs in the last digits).
+TEST_F(GuideRulesTest, TwoPointRulerStartsAStrokeOnTheFootOfItsLine) {
+    useRuler(RulersToolType::TwoPoint);
+    auto& ruler = tools->twoLockRuler;
+    ruler.restore(*view, {guides::makeRulerPoint({290, 245}, State::Locked),
+                          guides::makeRulerPoint({685, 418}, State::Locked)});
+    ASSERT_TRUE(ruler.direction);
+    const Point p(1117.9860487987557, 607.6377597576278);
+    const double w = 1200;
+    const Point d = *ruler.direction;
+    const Point a(290 - d.x * (2 * w), 245 - d.y * (2 * w));
+    const Point b(685 + d.x * (2 * w), 418 + d.y * (2 * w));
+    const Point s(b.x - a.x, b.y - a.y);
+    const Point n(-d.y, d.x);
+    const Point c(p.x - n.x * (2 * w), p.y - n.y * (2 * w));
+    const Point t((p.x + n.x * (2 * w)) - c.x, (p.y + n.y * (2 * w)) - c.y);
+    const double den = s.x * t.y - s.y * t.x;
+    const double k = ((c.x - a.x) * t.y - (c.y - a.y) * t.x) / den;
+    const Point foot(a.x + s.x * k, a.y + s.y * k);
+    Event e = penEvent(EventType::LeftMouseDown, p);
+    view->lastUserMouseDownEvent = e;
+    tools->rulerMouseDown(*view, e);
+    ASSERT_TRUE(view->rulerMouseStart);
+    EXPECT_EQ(*view->rulerMouseStart, foot);
+    EXPECT_EQ(view->rulerMouseStart->x, 1117.986354565448);
+    EXPECT_EQ(e.location(), view->viewToGlobal(foot));
 }
 
 // A tap on a handle picks its end up; only a click count of exactly 2 then discards the ruler.
