@@ -627,10 +627,11 @@ INSTANTIATE_TEST_SUITE_P(Rays, OtherWindowOverTheGuides,
                          // (A window above the guides that goes makes the X server work out the clips
                          // of every window below again: 30 to 60 ms at 360 rays. The last one gone,
                          // the guides go back into the backdrop, one such step more: at full HD 90 to
-                         // 160 ms on a loaded machine.)
+                         // 180 ms on a loaded machine, as much as a change of the guides over another
+                         // window, and bounded as that is.)
                          ::testing::Values(OtherWindowCase{16, true}, OtherWindowCase{16, false},
                                            OtherWindowCase{360, true}, OtherWindowCase{360, false, kScreen, 100},
-                                           OtherWindowCase{360, true, QSize(1920, 1080), 120}),
+                                           OtherWindowCase{360, true, QSize(1920, 1080), 240}),
                          [](const ::testing::TestParamInfo<OtherWindowCase>& info) {
                              return std::to_string(info.param.rays) + (info.param.managed ? "Managed" : "OwnPlace") +
                                     (info.param.screen == kScreen ? "" : "OnFullHd");
