@@ -12,7 +12,8 @@
 #
 # MEASURE_RAYS sets the perspective's rays (default 360, the settings' own default is 16);
 # MEASURE_COMPOSITOR=1 runs a compositing manager (picom) on the private server, so that the
-# overlay is blended rather than cut to what it draws.
+# overlay is blended rather than cut to what it draws; MEASURE_GUIDES=0 leaves the grid, the frame
+# and the perspective off (the ruler and the smoothing visual alone).
 #
 # Uses build/src/nibwise and build/tools/nwdefaults (NW_BUILD_DIR chooses another build) and a
 # settings folder of its own; nothing of the user's settings is read or changed.
@@ -39,16 +40,17 @@ trap cleanup EXIT
 export XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state HIDLOG_DISABLE=1
 domain=com.quorvale.NibwiseV4
 set_default() { "$defaults" write "$domain" "$@" >/dev/null; }
+guides=$([ "${MEASURE_GUIDES:-1}" = 0 ] && echo false || echo true)
 set_default powerEnabled -bool true
-set_default frameEnabled -bool true
+set_default frameEnabled -bool "$guides"
 set_default frameBoundsOriginX -float 100
 set_default frameBoundsOriginY -float 100
 set_default frameBoundsWidth -float 1000
 set_default frameBoundsHeight -float 600
-set_default gridEnabled -bool true
+set_default gridEnabled -bool "$guides"
 set_default rulersToggle -bool true
 set_default rulersToolType -int 0
-set_default perspectiveToggle -bool true
+set_default perspectiveToggle -bool "$guides"
 set_default perspectiveToolType -int 2
 set_default perspectiveRayAmount -int "${MEASURE_RAYS:-360}"
 set_default showHelperLines -bool true
@@ -92,7 +94,8 @@ share() { awk -v a="$1" -v b="$2" -v t="$ticks" -v s="$seconds" 'BEGIN { printf 
 # The tablet logs the reports it posted every 5 s: the mean of the lines after the warm-up's.
 rate=$( { grep -o '\[Tablet\] [0-9]* Berichte in [0-9.]* s' "$work/log" || true; } | awk 'NR > 1 { n += $2; t += $5 } END { if (t > 0) printf "%.0f", n / t; else print "?" }')
 echo "pen: $rate reports a second seen (set: 1000)"
-echo "nibwise: $(share "$n0" "$n1") % of one core over $seconds s (1000 Hz simulated pen, grid, frame, ruler, perspective, smoothing visual)"
+shown=$([ "$guides" = true ] && echo "grid, frame, ruler, perspective, smoothing visual" || echo "ruler, smoothing visual")
+echo "nibwise: $(share "$n0" "$n1") % of one core over $seconds s (1000 Hz simulated pen, $shown)"
 echo "main thread: $(awk -v a="$w0" -v b="$w1" -v s="$seconds" 'BEGIN { printf "%.0f", (b - a) / s }') wake-ups a second"
 [ -n "$xpid" ] && echo "X server: $(share "$x0" "$x1") % of one core"
 if [ "${MEASURE_COMPOSITOR:-0}" = 1 ]; then echo "(with picom)"; else echo "(no compositing manager)"; fi

@@ -296,7 +296,13 @@ OverlayView::ChangedAreas OverlayView::recordLayers(bool guides) {
             changed.guides = changed.guides.unionWith(*b);
     }
     ++drawingCounters_.toolRecords;
-    if (const auto c = toolLayer_.record(size, [this] { drawToolLayer(); })) changed.tools = changed.tools.unionWith(*c);
+    // The dot at the start point is a part of its own: it stays where it is while a tool's drawing
+    // moves, and would otherwise stretch the area of every change to its corner of the view.
+    if (const auto c = toolLayer_.record(size, {[this] { drawToolLayer(); }, [this] { drawStartpointDot(); }})) {
+        changed.tools = changed.tools.unionWith(*c);
+        ++drawingCounters_.toolChanges;
+        drawingCounters_.lastToolChange = *c;
+    }
     return changed;
 }
 
@@ -404,17 +410,13 @@ void OverlayView::drawToolLayer() {
     if (!context) return;
     auto& tools = *guideTools_;
 
-    bool dot = true;
     using S = OverlayViewDisplayState;
     switch (displayState) {
     case S::PositionPull: tools.drawPositionPullLine(*this); break;
     case S::PositionAverage: tools.drawPositionAverageLine(*this); break;
     case S::PositionPullAndAverage: tools.drawPositionPullAndAverageLines(*this); break;
     case S::PositionSpringAndAverage: tools.drawSpringAndAverage(*this); break;
-    case S::Spring:
-        tools.drawSpring(*this);
-        dot = false;
-        break;
+    case S::Spring: tools.drawSpring(*this); break;
     case S::InstantRulers:
         fillIndicatorCircle(tools.instantRulerAnchor());
         tools.drawInstantRuler(*this);
@@ -429,7 +431,6 @@ void OverlayView::drawToolLayer() {
     case S::ThreeLockedPerspective:
     case S::FourLockedPerspective: break;  // the perspective layer's
     case S::None: {
-        dot = false;
         if (isDrawMenuIndicator) {
             const Rect r = circleAround(menuIndicatorLocation, _circleRadius * 2);
             context->setFillColor(menuIndicatorFillColor());
@@ -442,10 +443,15 @@ void OverlayView::drawToolLayer() {
         break;
     }
     }
-    if (dot) {
-        context->setFillColor(indicatorColor);
-        context->fillEllipse(circleAround(startpoint, 2));
-    }
+}
+
+// Drawn over the tools' drawing in every state but Spring and None.
+void OverlayView::drawStartpointDot() {
+    auto* context = beginLayer();
+    if (!context || displayState == OverlayViewDisplayState::Spring || displayState == OverlayViewDisplayState::None)
+        return;
+    context->setFillColor(indicatorColor);
+    context->fillEllipse(circleAround(startpoint, 2));
 }
 
 void OverlayView::drawStampPreview() {

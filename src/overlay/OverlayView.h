@@ -244,6 +244,8 @@ public:
         std::uint64_t perspectiveRenders = 0;  // times the perspective tools' pixels were rendered
         std::uint64_t perspectiveRecords = 0;  // times the perspective tools' drawing was recorded
         std::uint64_t toolRecords = 0;  // times the tools' drawing was recorded
+        std::uint64_t toolChanges = 0;  // records of the tools' drawing that changed it
+        platform::Rect lastToolChange = platform::Rect::null();  // where the last of them changed it
     };
     const DrawingCounters& drawingCounters() const { return drawingCounters_; }
     void fillIndicatorCircle(const std::shared_ptr<RulerPoint>& point);
@@ -356,6 +358,7 @@ private:
     void drawPerspectiveLayer();
     void drawPerspectiveCached(platform::GraphicsContext& context);
     void drawToolLayer();
+    void drawStartpointDot();
     // Each layer in its colours at full opacity where nothing blends the windows.
     void followBlending();
     // Gives the window the handles' areas as the only place it takes the mouse.

@@ -160,6 +160,40 @@ TEST_F(OverlayRefreshTest, TheSmoothingVisualGoesAtAStrokesEndRepaintingOnlyWher
                                                            << box.height();
 }
 
+// With a ruler and no perspective the tools' drawing changes as a stroke starts and ends (the
+// ruler's anchor and line); the start point's dot in the view's corner stays as it is. The areas
+// to repaint lie around the ruler, not in the box from that corner to the pen (without a
+// compositing manager each repaint is also looked at again for the window's shape), and the dot
+// still shows.
+TEST_F(OverlayRefreshTest, ARulersChangesAreRepaintedAroundTheRulerNotFromTheCornersDot) {
+    settings->setPerspectiveEnabled(false);
+    coordinator->applySettings();
+    driveAt1000Hz(platform::ScriptedPenSource::stroke({400, 700}, {700, 720}, 300));
+    clock.advance(0.1);
+    QCoreApplication::sendPostedEvents();
+    auto& v = view();
+    const auto before = v.drawingCounters().toolChanges;
+    const platform::Rect dot{-1, -1, 2, 2};  // around the start point (0, 0), the view's bottom left
+    // A few samples at a time, fewer than a refresh takes: each change is looked at.
+    const auto stroke = platform::ScriptedPenSource::stroke({900, 300}, {1200, 320}, 300);
+    for (std::size_t n = 0; n <= stroke.size(); n += 8) {
+        const auto seen = v.drawingCounters().toolChanges;
+        if (n < stroke.size()) {
+            driveAt1000Hz({stroke.begin() + long(n), stroke.begin() + long(std::min(stroke.size(), n + 8))});
+        } else {  // the release's refresh
+            clock.advance(0.05);
+            QCoreApplication::sendPostedEvents();
+        }
+        const auto& now = v.drawingCounters();
+        if (now.toolChanges == seen) continue;
+        const platform::Rect& c = now.lastToolChange;
+        EXPECT_FALSE(c.intersects(dot)) << "a change of the tools reached the corner: " << c.minX() << "," << c.minY()
+                                        << " " << c.width() << " x " << c.height();
+    }
+    EXPECT_GT(v.drawingCounters().toolChanges, before) << "the ruler was not drawn";
+    EXPECT_GT(qAlpha(window->qtWindow()->grab().toImage().pixel(0, 1079)), 0) << "no dot at the start point";
+}
+
 TEST_F(OverlayRefreshTest, AChangedGuideIsDrawnAsItIsNow) {
     settings->setGridSize(16);
     clock.advance(0.1);

@@ -188,5 +188,46 @@ TEST_F(SmoothingVisualOnDesktop, FollowsASlowStrokeWithCompositorAndLeavesNothin
     EXPECT_EQ(bluePixels(after, area), 0) << "the smoothing visual stays after the stroke";
 }
 
+// Without a compositing manager a stroke under the instant ruler draws its line along the stroke,
+// and the tools' drawing changes at the press and the release only where the ruler is: the line
+// shows while the pen draws, is gone after the stroke, and the start point's dot keeps showing in
+// the screen's bottom left corner all the while.
+using RulerOnDesktop = DesktopTest;
+
+TEST_F(RulerOnDesktop, ItsLineFollowsAStrokeAndGoesWithItWithoutCompositor) {
+    startDesktop({.compositor = false});
+    startOtherProgram("Canvas", kCanvasGrey, QRect(100, 100, 1000, 500));
+    const std::string trigger = (session().folder() / "pen-stroke").string();
+    NibwiseOptions options = withDefaults([](platform::UserDefaults& d) {
+        d.setBool("powerEnabled", true);
+        d.setDouble("v4PanelPositionX", 1300);
+        d.setDouble("v4PanelPositionY", 20);
+        d.setBool("rulersToggle", true);
+        d.setInteger("rulersToolType", 0);  // the instant ruler
+        d.setBool("perspectiveToggle", false);
+    });
+    // 40 reports at 10 a second: a stroke of four seconds from left to right.
+    options.arguments = {"--input=simulated:rate=10,stroke=200,300,700,300," + trigger};
+    auto& nw = startNibwise(options);
+    ASSERT_TRUE(nw.waitForWindow(
+        [&](const XWindowInfo& w) { return w.geometry.size() == x().screenSize() && w.depth == 32; }));
+    const QRect beyond(800, 290, 280, 20);  // ahead of the stroke's end: the ruler's line alone
+    const QPoint corner(0, x().screenSize().height() - 1);
+    ASSERT_EQ(bluePixels(screenshot("before"), beyond), 0);
+    waitForScreen([&](const QImage& s) { return bluePixels(s, QRect(corner, QSize(1, 1))) == 1; }, 10s, "dot");
+
+    std::FILE* file = std::fopen(trigger.c_str(), "w");
+    ASSERT_TRUE(file);
+    std::fclose(file);
+    const QImage drawing = waitForScreen([&](const QImage& s) { return bluePixels(s, beyond) > 100; }, 10s, "line");
+    EXPECT_GT(bluePixels(drawing, beyond), 100) << "no ruler line along the stroke";
+    EXPECT_EQ(bluePixels(drawing, QRect(corner, QSize(1, 1))), 1) << "the start point's dot went while the pen drew";
+
+    ASSERT_TRUE(x().waitUntil([&] { return std::filesystem::exists(trigger + ".done"); }, 15s)) << "the pen did not draw";
+    const QImage after = waitForScreen([&](const QImage& s) { return bluePixels(s, beyond) == 0; }, 10s, "after");
+    EXPECT_EQ(bluePixels(after, beyond), 0) << "the ruler's line stays after the stroke";
+    EXPECT_EQ(bluePixels(after, QRect(corner, QSize(1, 1))), 1) << "the start point's dot went";
+}
+
 }  // namespace
 }  // namespace nw::e2e

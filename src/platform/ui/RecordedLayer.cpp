@@ -16,8 +16,9 @@ constexpr int kEdgeSlack = 2;
 // The record's extent in view coordinates; none for an empty record.
 std::optional<Rect> extentInView(const QPicture& picture, double height) {
     if (picture.size() == 0) return std::nullopt;
+    // (A straight line along an axis has a box of no height or width.)
     const QRect box = picture.boundingRect();
-    if (!box.isValid()) return std::nullopt;
+    if (box.width() < 0 || box.height() < 0 || (box.width() == 0 && box.height() == 0)) return std::nullopt;
     const QRect grown = box.adjusted(-kEdgeSlack, -kEdgeSlack, kEdgeSlack, kEdgeSlack);
     return Rect{double(grown.x()), height - double(grown.y() + grown.height()), double(grown.width()),
                 double(grown.height())};
@@ -50,7 +51,7 @@ constexpr unsigned kSolidInkMinAlpha = 65535 / 20;
 // ink: each pixel the picture touches in its own colour at full opacity. The picture is rendered
 // at 16 bits a channel first, so that the colour of a faint pixel (a thin line's edge, a ray at a
 // fifth of full opacity) comes out right when the alpha is divided out.
-void renderSolid(QImage& pixels, const QRect& area, double scale, const QPicture& picture) {
+void renderSolid(QImage& pixels, const QRect& area, double scale, const std::vector<QPicture>& parts) {
     const QRect r = area & pixels.rect();
     if (r.isEmpty()) return;
     QImage deep(r.size(), QImage::Format_RGBA64_Premultiplied);
@@ -59,7 +60,7 @@ void renderSolid(QImage& pixels, const QRect& area, double scale, const QPicture
         QPainter render(&deep);
         render.translate(-r.left(), -r.top());
         render.scale(scale, scale);
-        render.drawPicture(QPointF(0, 0), picture);
+        for (const QPicture& picture : parts) render.drawPicture(QPointF(0, 0), picture);
     }
     for (int y = 0; y < r.height(); ++y) {
         const auto* source = reinterpret_cast<const QRgba64*>(deep.constScanLine(y));
@@ -85,29 +86,47 @@ void RecordedLayer::setSolidInk(bool solid) {
     pixelsValid_ = false;
 }
 
-std::optional<Rect> RecordedLayer::record(Size size, const std::function<void()>& draw) {
-    QPicture next;
-    {
-        QPainter painter(&next);
-        GraphicsContext context(painter, size.height, false);
-        draw();
-    }
+std::optional<Rect> RecordedLayer::record(Size size, const std::function<void()>& draw) { return record(size, {draw}); }
+
+std::optional<Rect> RecordedLayer::record(Size size, std::initializer_list<std::function<void()>> parts) {
     const bool sizeChanged = size != size_;
-    if (!sizeChanged && sameCommands(next, picture_)) return std::nullopt;
+    // A new size, or a drawing in another number of parts, differs everywhere.
+    const bool whole = sizeChanged || parts.size() != parts_.size();
+    if (whole) parts_.resize(parts.size());
+    bool differs = whole;
     Rect area = Rect::null();
-    if (sizeChanged) {
-        area = Rect{0, 0, size.width, size.height};
-    } else {
-        if (const auto before = extentInView(picture_, size_.height)) area = area.unionWith(*before);
-        if (const auto now = extentInView(next, size.height)) area = area.unionWith(*now);
+    bool somewhere = false;  // a part changed where its records cannot say
+    auto kept = parts_.begin();
+    for (const auto& draw : parts) {
+        QPicture next;
+        {
+            QPainter painter(&next);
+            GraphicsContext context(painter, size.height, false);
+            draw();
+        }
+        QPicture& before = *kept++;
+        if (!whole) {
+            if (sameCommands(next, before)) continue;
+            differs = true;
+            const auto was = extentInView(before, size_.height);
+            const auto now = extentInView(next, size.height);
+            if (was) area = area.unionWith(*was);
+            if (now) area = area.unionWith(*now);
+            // Commands that changed where the record cannot say (a clipped drawing has no extent).
+            somewhere = somewhere || (!was && before.size() != 0) || (!now && next.size() != 0);
+        }
+        before = next;
     }
-    // Commands that changed where the record cannot say (a clipped drawing has no extent): all of it.
-    if (area.isNull()) area = Rect{0, 0, size.width, size.height};
-    picture_ = next;
+    if (!differs) return std::nullopt;
+    if (whole || somewhere) area = Rect{0, 0, size.width, size.height};
     size_ = size;
     if (sizeChanged) pixelsValid_ = false;
     stalePixels_ = stalePixels_.unionWith(area);
     return area;
+}
+
+bool RecordedLayer::isEmpty() const {
+    return std::all_of(parts_.begin(), parts_.end(), [](const QPicture& p) { return p.size() == 0; });
 }
 
 void RecordedLayer::drawCached(GraphicsContext& context) {
@@ -137,20 +156,20 @@ void RecordedLayer::drawCached(GraphicsContext& context) {
             render.end();
             const QRectF device(area.x() * pixelScale_, area.y() * pixelScale_, area.width() * pixelScale_,
                                 area.height() * pixelScale_);
-            renderSolid(pixels_, device.toAlignedRect(), pixelScale_, picture_);
+            renderSolid(pixels_, device.toAlignedRect(), pixelScale_, parts_);
         } else {
-            render.drawPicture(QPointF(0, 0), picture_);
+            for (const QPicture& picture : parts_) render.drawPicture(QPointF(0, 0), picture);
             render.end();
         }
         ++renders_;
     }
     stalePixels_ = Rect::null();
-    if (picture_.size() == 0) return;
+    if (isEmpty()) return;
     inDeviceCoordinates(context, size_.height, [this](QPainter& p) { p.drawImage(QPointF(0, 0), pixels_); });
 }
 
 void RecordedLayer::clear() {
-    picture_ = QPicture();
+    parts_.clear();
     size_ = {};
     pixels_ = QImage();
     pixelsValid_ = false;

@@ -14,7 +14,9 @@
 #include <QPicture>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
+#include <vector>
 
 #include "platform/Geometry.h"
 
@@ -29,13 +31,19 @@ public:
     // drawing changed where nothing shows), or none when the drawing is the same command for
     // command. A new size differs everywhere.
     std::optional<Rect> record(Size size, const std::function<void()>& draw);
+    // The same for a drawing made of parts drawn one after another, each in a fresh context. A part
+    // whose commands stay the same adds nothing to the answered area, wherever it lies: a small
+    // mark in a corner of the view would otherwise stretch the area of every change of the rest
+    // across the view (and with it each repaint). Recorded before in another number of parts, the
+    // layer differs everywhere.
+    std::optional<Rect> record(Size size, std::initializer_list<std::function<void()>> parts);
 
     // Draws the layer's pixels into `context` (the view's own context in a draw pass), rendering
     // first what the records changed (the whole layer at a new size or resolution); a repaint of
     // any part of an unchanged layer is a copy of its pixels.
     void drawCached(GraphicsContext& context);
 
-    bool isEmpty() const { return picture_.size() == 0; }
+    bool isEmpty() const;
     // The size of the last record (none yet: zero).
     Size size() const { return size_; }
     // How often pixels were rendered (all of them or the part a record changed).
@@ -49,7 +57,7 @@ public:
     bool isSolidInk() const { return solidInk_; }
 
 private:
-    QPicture picture_;
+    std::vector<QPicture> parts_;  // in drawing order
     Size size_;
     QImage pixels_;
     double pixelScale_ = 0;

@@ -57,6 +57,38 @@ TEST(RecordedLayer, ChangesAreFoundWhereTheyAreAndPixelsFollowThem) {
     EXPECT_EQ(*resized, (Rect{0, 0, 300, 100}));
 }
 
+// A drawing in parts: a small mark in the corner that stays as it is adds nothing to the area of a
+// change elsewhere (it would stretch it across the layer), and the pixels show every part, in
+// order, blended or in solid ink.
+TEST(RecordedLayer, APartThatStaysTheSameAddsNothingToTheChangedArea) {
+    const auto corner = [] {
+        auto* context = GraphicsContext::current();
+        context->setFillColor(Color::calibratedRGB(1, 0, 0, 1));
+        context->fillRect({0, 0, 2, 2});
+    };
+    for (const bool solid : {false, true}) {
+        RecordedLayer layer;
+        layer.setSolidInk(solid);
+        ASSERT_TRUE(layer.record(kLayerSize, {[] { drawBox(30); }, corner}));
+        const auto moved = layer.record(kLayerSize, {[] { drawBox(120); }, corner});
+        ASSERT_TRUE(moved);
+        EXPECT_TRUE(moved->contains(Rect{30, 20, 10, 10})) << solid;
+        EXPECT_TRUE(moved->contains(Rect{120, 20, 10, 10})) << solid;
+        EXPECT_FALSE(moved->intersects(Rect{0, 0, 2, 2})) << "the unchanged corner mark stretched the area";
+        const QImage image = shown(layer);
+        EXPECT_EQ(qAlpha(image.pixel(35, 75)), 0) << "the old drawing is still shown";
+        EXPECT_GT(qAlpha(image.pixel(125, 75)), 0) << solid;
+        EXPECT_EQ(qRed(image.pixel(0, 99)), 255) << "the corner mark is gone";
+
+        // The mark changes too: both are in the area; the same drawing in one part differs everywhere.
+        const auto both = layer.record(kLayerSize, {[] { drawBox(150); }, [] {}});
+        ASSERT_TRUE(both);
+        EXPECT_TRUE(both->contains(Rect{0, 0, 2, 2}) && both->contains(Rect{120, 20, 40, 10})) << solid;
+        EXPECT_EQ(qAlpha(shown(layer).pixel(0, 99)), 0) << "the corner mark stays after it went";
+        EXPECT_EQ(layer.record(kLayerSize, [] { drawBox(150); }), (Rect{0, 0, 200, 100})) << solid;
+    }
+}
+
 // Without blending every pixel a drawing touches shows in the drawing's colour at full opacity,
 // faint ones too; the far fringe of an edge (under a twentieth) stays out.
 TEST(RecordedLayer, SolidInkShowsFaintDrawingInItsOwnColour) {
