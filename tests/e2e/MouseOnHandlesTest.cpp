@@ -93,6 +93,9 @@ TEST_P(MouseOnHandles, DragsTheFramesCornerAndLetsAClickBesideThroughToTheProgra
     EXPECT_TRUE(x().waitUntil([&] { return other.clickCount() >= 2; }, 5s)) << "the overlay took the click";
     EXPECT_EQ(other.clickCount(), 2) << "the drag on the handle reached the program below";
     screenshot("dragged");
+    // The drag handled (its end saved) before the program is asked to quit.
+    EXPECT_TRUE(x().waitUntil([&] { return std::abs(nw.storedDefaults().doubleForKey("frameBoundsWidth") - 420) <= 2; }))
+        << "the frame's new size was not saved";
 
     ASSERT_TRUE(nw.quit());
     auto& stored = nw.storedDefaults();
@@ -119,6 +122,9 @@ TEST_P(MouseOnHandles, ShiftKeepsTheFramesAspectWhileItsCornerIsDragged) {
     x().drag(corner, corner + QPoint(120, 30), 12);  // free, that would make it 420 x 230
     x().holdKeys("shift", false);
     screenshot("dragged");
+    // The drag handled (the frame saved grown) before the program is asked to quit.
+    EXPECT_TRUE(x().waitUntil([&] { return nw.storedDefaults().doubleForKey("frameBoundsHeight") > 200 + 15; }))
+        << "the corner did not follow the mouse (or the frame was not saved)";
 
     ASSERT_TRUE(nw.quit());
     auto& stored = nw.storedDefaults();
@@ -411,6 +417,16 @@ protected:
         return (*points)[index]->position;
     }
 
+    // Whether point `index` under `key` as the program saved it last (read while it runs) lies at
+    // view (x, y): waited for after a click, before the program is asked to quit (a click it has
+    // not handled yet when the request comes is never handled).
+    static bool savedAt(NibwiseProcess& nw, const char* key, std::size_t index, double x, double y) {
+        const auto data = nw.storedDefaults().dataForKey(key);
+        const auto points = data ? unarchiveSetting<RulerPointList>(*data) : std::nullopt;
+        if (!points || points->size() <= index || !(*points)[index]) return false;
+        return std::hypot((*points)[index]->position.x - x, (*points)[index]->position.y - y) < 1;
+    }
+
     // The state of point `index` under `key` as the program saved it last (read while it runs).
     static std::optional<RulerPoint::State> savedState(NibwiseProcess& nw, const char* key, std::size_t index) {
         const auto data = nw.storedDefaults().dataForKey(key);
@@ -515,6 +531,8 @@ TEST_P(MouseOnAVanishingPoint, AClickTakesItUpAndItFollowsTheMouseToTheNextClick
     x().movePointer({800, 250});
     ASSERT_TRUE(taken(nw, {800, 250})) << "the point does not follow the mouse";
     x().click({800, 250});
+    EXPECT_TRUE(x().waitUntil([&] { return savedAt(nw, "perspectiveOnePointData", 0, 800, 550); }))
+        << "the click did not put the point down (or it was not saved)";
     screenshot("put-down");
 
     const auto stored = storedPoint(nw, "perspectiveOnePointData", 0);
@@ -614,6 +632,8 @@ TEST_P(MouseAtScaleTwo, TheFramesCornerAndAVanishingPointFollowTheMouse) {
     x().movePointer({700, 400});
     ASSERT_TRUE(takenAt({700, 400})) << "the point does not follow the pointer";
     x().click({700, 400});
+    EXPECT_TRUE(x().waitUntil([&] { return savedAt(nw, "perspectiveOnePointData", 0, 350, 200); }))
+        << "the click did not put the point down (or it was not saved)";
 
     const auto point = storedPoint(nw, "perspectiveOnePointData", 0);
     auto& stored = nw.storedDefaults();
