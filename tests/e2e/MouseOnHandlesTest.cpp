@@ -418,8 +418,8 @@ protected:
     }
 
     // Whether point `index` under `key` as the program saved it last (read while it runs) lies at
-    // view (x, y): waited for after a click, before the program is asked to quit (a click it has
-    // not handled yet when the request comes is never handled).
+    // view (x, y): waited for after a click or a drag, before the program is asked to quit (what it
+    // has not handled yet when the request comes is never handled).
     static bool savedAt(NibwiseProcess& nw, const char* key, std::size_t index, double x, double y) {
         const auto data = nw.storedDefaults().dataForKey(key);
         const auto points = data ? unarchiveSetting<RulerPointList>(*data) : std::nullopt;
@@ -459,6 +459,8 @@ TEST_P(MouseOnAVanishingPoint, ShiftAndSuperSpeedItsDragUp) {
         if (*d.keys) x().holdKeys(d.keys, false);
     }
     ASSERT_TRUE(taken(nw, {640, 520})) << "the point did not move four times as far with Super";
+    EXPECT_TRUE(x().waitUntil([&] { return savedAt(nw, "perspectiveOnePointData", 0, 640, 280); }))
+        << "the last drag was not handled to its end (or not saved)";
     screenshot("dragged");
 
     const auto stored = storedPoint(nw, "perspectiveOnePointData", 0);
@@ -497,6 +499,8 @@ TEST_P(MouseOnAVanishingPoint, TheFourPointFiguresPointFollowsTheMouse) {
     ASSERT_TRUE(taken(nw, {300, 400})) << "the overlay does not take the mouse on the point's mirror";
     x().drag({700, 400}, {760, 400}, 12);
     ASSERT_TRUE(taken(nw, {760, 400})) << "the point did not follow the mouse";
+    EXPECT_TRUE(x().waitUntil([&] { return savedAt(nw, "perspectiveFourPointData", 1, 760, 400); }))
+        << "the drag was not handled to its end (or not saved)";
 
     const auto stored = storedPoint(nw, "perspectiveFourPointData", 1);
     ASSERT_TRUE(stored);
@@ -514,6 +518,8 @@ TEST_P(MouseOnAVanishingPoint, FollowsTheMouseWithARulerOnToo) {
     ASSERT_TRUE(taken(nw, {600, 400})) << "the overlay does not take the mouse on the vanishing point";
     x().drag({600, 400}, {680, 350}, 12);
     ASSERT_TRUE(taken(nw, {680, 350})) << "the point did not follow the mouse";
+    EXPECT_TRUE(x().waitUntil([&] { return savedAt(nw, "perspectiveOnePointData", 0, 680, 450); }))
+        << "the drag was not handled to its end (or not saved)";
 
     const auto stored = storedPoint(nw, "perspectiveOnePointData", 0);
     ASSERT_TRUE(stored);
@@ -578,6 +584,8 @@ TEST_P(MouseOnAVanishingPoint, ItsEdgeHandleBringsAPointOffTheScreenBack) {
     screenshot("off-the-screen");
     x().drag(handle, {1100, 300}, 12);
     ASSERT_TRUE(taken(nw, {1100, 300})) << "the point did not come back under the mouse";
+    EXPECT_TRUE(x().waitUntil([&] { return savedAt(nw, "perspectiveOnePointData", 0, 1100, 500); }))
+        << "the drag was not handled to its end (or not saved)";
 
     const auto stored = storedPoint(nw, "perspectiveOnePointData", 0);
     ASSERT_TRUE(stored);
