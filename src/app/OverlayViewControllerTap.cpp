@@ -181,6 +181,13 @@ void OverlayViewController::mouseOnHandles(const HandleMouseEvent& mouse) {
         if (view.recordingEngine().stampArmed) view.startStampInjection(at);
         return;
     }
+    // A busy program's toolkit drops a move that another one follows in its queue, the drag's last
+    // before the release among them: the drag ends where the button came up, as the pen's does.
+    if (mouse.type == EventType::LeftMouseUp && handleMouseLocation_ && *handleMouseLocation_ != mouse.global) {
+        HandleMouseEvent moved = mouse;
+        moved.type = EventType::LeftMouseDragged;
+        mouseOnHandles(moved);
+    }
     auto event = Event::mouseEvent(mouse.type, mouse.global, platform::MouseButton::Left);
     if (!event) return;
     event->setFlags(mouse.flags);

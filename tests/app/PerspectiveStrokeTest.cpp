@@ -204,8 +204,12 @@ TEST_F(PerspectiveStrokeTest, TheMouseOnAPointCarriesShiftAndCommandAsThePenDoes
         {PerspectiveToolType::FourPoint, Flag::command, 8},
         {PerspectiveToolType::FourPoint, 0, 0},
     };
+    // A busy program's toolkit drops a move another one follows in its queue: the drag's last move
+    // before the release may be among them, and the release's place still ends the drag.
+    for (const bool lastMoveDropped : {false, true})
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(static_cast<int>(c.tool)) + " flags " + std::to_string(c.flags));
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.tool)) + " flags " + std::to_string(c.flags) +
+                     (lastMoveDropped ? ", the last move dropped" : ""));
         controller.reset();
         start(c.tool);
         std::shared_ptr<RulerPoint> point;
@@ -240,10 +244,12 @@ TEST_F(PerspectiveStrokeTest, TheMouseOnAPointCarriesShiftAndCommandAsThePenDoes
             if (type == UIEventType::leftMouseUp) view().mouseUp(e);
         };
         mouse(UIEventType::leftMouseDown, from, 1);
-        for (int i = 1; i <= 5; ++i) mouse(UIEventType::leftMouseDragged, from + step * double(i), 0);
+        for (int i = 1; i <= (lastMoveDropped ? 4 : 5); ++i) mouse(UIEventType::leftMouseDragged, from + step * double(i), 0);
         const Point expected = c.factor == 0 ? from + step * 5.0 : from + step * (5.0 * c.factor);
-        EXPECT_NEAR(point->position.x, expected.x, 1e-9);
-        EXPECT_NEAR(point->position.y, expected.y, 1e-9);
+        if (!lastMoveDropped) {
+            EXPECT_NEAR(point->position.x, expected.x, 1e-9);
+            EXPECT_NEAR(point->position.y, expected.y, 1e-9);
+        }
         mouse(UIEventType::leftMouseUp, from + step * 5.0, 1);
         EXPECT_EQ(point->state, State::Locked) << "a drag of 6 pt or more drops the point";
         const auto saved = guides::storedRulerPoints(platform::UserDefaults::standard(), key);

@@ -93,6 +93,9 @@ TEST_P(MouseOnHandles, DragsTheFramesCornerAndLetsAClickBesideThroughToTheProgra
     EXPECT_TRUE(x().waitUntil([&] { return other.clickCount() >= 2; }, 5s)) << "the overlay took the click";
     EXPECT_EQ(other.clickCount(), 2) << "the drag on the handle reached the program below";
     screenshot("dragged");
+    // The drag handled (its end saved) before the program is asked to quit.
+    EXPECT_TRUE(x().waitUntil([&] { return std::abs(nw.storedDefaults().doubleForKey("frameBoundsWidth") - 420) <= 2; }))
+        << "the frame's new size was not saved";
 
     ASSERT_TRUE(nw.quit());
     auto& stored = nw.storedDefaults();
@@ -119,6 +122,9 @@ TEST_P(MouseOnHandles, ShiftKeepsTheFramesAspectWhileItsCornerIsDragged) {
     x().drag(corner, corner + QPoint(120, 30), 12);  // free, that would make it 420 x 230
     x().holdKeys("shift", false);
     screenshot("dragged");
+    // The drag handled (the frame saved grown) before the program is asked to quit.
+    EXPECT_TRUE(x().waitUntil([&] { return nw.storedDefaults().doubleForKey("frameBoundsHeight") > 200 + 15; }))
+        << "the corner did not follow the mouse (or the frame was not saved)";
 
     ASSERT_TRUE(nw.quit());
     auto& stored = nw.storedDefaults();
@@ -446,6 +452,16 @@ protected:
         return (*points)[index]->position;
     }
 
+    // Whether point `index` under `key` as the program saved it last (read while it runs) lies at
+    // view (x, y): waited for after a click or a drag, before the program is asked to quit (what it
+    // has not handled yet when the request comes is never handled).
+    static bool savedAt(NibwiseProcess& nw, const char* key, std::size_t index, double x, double y) {
+        const auto data = nw.storedDefaults().dataForKey(key);
+        const auto points = data ? unarchiveSetting<RulerPointList>(*data) : std::nullopt;
+        if (!points || points->size() <= index || !(*points)[index]) return false;
+        return std::hypot((*points)[index]->position.x - x, (*points)[index]->position.y - y) < 1;
+    }
+
     // The state of point `index` under `key` as the program saved it last (read while it runs).
     static std::optional<RulerPoint::State> savedState(NibwiseProcess& nw, const char* key, std::size_t index) {
         const auto data = nw.storedDefaults().dataForKey(key);
@@ -478,6 +494,8 @@ TEST_P(MouseOnAVanishingPoint, ShiftAndSuperSpeedItsDragUp) {
         if (*d.keys) x().holdKeys(d.keys, false);
     }
     ASSERT_TRUE(taken(nw, {640, 520})) << "the point did not move four times as far with Super";
+    EXPECT_TRUE(x().waitUntil([&] { return savedAt(nw, "perspectiveOnePointData", 0, 640, 280); }))
+        << "the last drag was not handled to its end (or not saved)";
     screenshot("dragged");
 
     const auto stored = storedPoint(nw, "perspectiveOnePointData", 0);
@@ -516,6 +534,8 @@ TEST_P(MouseOnAVanishingPoint, TheFourPointFiguresPointFollowsTheMouse) {
     ASSERT_TRUE(taken(nw, {300, 400})) << "the overlay does not take the mouse on the point's mirror";
     x().drag({700, 400}, {760, 400}, 12);
     ASSERT_TRUE(taken(nw, {760, 400})) << "the point did not follow the mouse";
+    EXPECT_TRUE(x().waitUntil([&] { return savedAt(nw, "perspectiveFourPointData", 1, 760, 400); }))
+        << "the drag was not handled to its end (or not saved)";
 
     const auto stored = storedPoint(nw, "perspectiveFourPointData", 1);
     ASSERT_TRUE(stored);
@@ -533,6 +553,8 @@ TEST_P(MouseOnAVanishingPoint, FollowsTheMouseWithARulerOnToo) {
     ASSERT_TRUE(taken(nw, {600, 400})) << "the overlay does not take the mouse on the vanishing point";
     x().drag({600, 400}, {680, 350}, 12);
     ASSERT_TRUE(taken(nw, {680, 350})) << "the point did not follow the mouse";
+    EXPECT_TRUE(x().waitUntil([&] { return savedAt(nw, "perspectiveOnePointData", 0, 680, 450); }))
+        << "the drag was not handled to its end (or not saved)";
 
     const auto stored = storedPoint(nw, "perspectiveOnePointData", 0);
     ASSERT_TRUE(stored);
@@ -550,6 +572,8 @@ TEST_P(MouseOnAVanishingPoint, AClickTakesItUpAndItFollowsTheMouseToTheNextClick
     x().movePointer({800, 250});
     ASSERT_TRUE(taken(nw, {800, 250})) << "the point does not follow the mouse";
     x().click({800, 250});
+    EXPECT_TRUE(x().waitUntil([&] { return savedAt(nw, "perspectiveOnePointData", 0, 800, 550); }))
+        << "the click did not put the point down (or it was not saved)";
     screenshot("put-down");
 
     const auto stored = storedPoint(nw, "perspectiveOnePointData", 0);
@@ -595,6 +619,8 @@ TEST_P(MouseOnAVanishingPoint, ItsEdgeHandleBringsAPointOffTheScreenBack) {
     screenshot("off-the-screen");
     x().drag(handle, {1100, 300}, 12);
     ASSERT_TRUE(taken(nw, {1100, 300})) << "the point did not come back under the mouse";
+    EXPECT_TRUE(x().waitUntil([&] { return savedAt(nw, "perspectiveOnePointData", 0, 1100, 500); }))
+        << "the drag was not handled to its end (or not saved)";
 
     const auto stored = storedPoint(nw, "perspectiveOnePointData", 0);
     ASSERT_TRUE(stored);
@@ -649,6 +675,8 @@ TEST_P(MouseAtScaleTwo, TheFramesCornerAndAVanishingPointFollowTheMouse) {
     x().movePointer({700, 400});
     ASSERT_TRUE(takenAt({700, 400})) << "the point does not follow the pointer";
     x().click({700, 400});
+    EXPECT_TRUE(x().waitUntil([&] { return savedAt(nw, "perspectiveOnePointData", 0, 350, 200); }))
+        << "the click did not put the point down (or it was not saved)";
 
     const auto point = storedPoint(nw, "perspectiveOnePointData", 0);
     auto& stored = nw.storedDefaults();

@@ -99,6 +99,23 @@ TEST_F(OlderBar, EachPopoverOpensByAClickRightAfterAnotherOneCloses) {
             if (w.role == "PopoverWindow" && x().isViewable(w.id)) open.push_back(w);
         return open;
     };
+    // What the screen shows of the popovers, for a failure's message: each open one's place and
+    // the button it stands over.
+    auto seen = [&] {
+        const auto open = openPopovers();
+        std::string text = std::to_string(open.size()) + " popovers open";
+        for (const auto& w : open) {
+            const QRect g = x().geometry(w.id);
+            text += " [" + std::to_string(g.left()) + ".." + std::to_string(g.right()) + " x " +
+                    std::to_string(g.top()) + ".." + std::to_string(g.bottom());
+            for (const auto& b : kPopoverButtons) {
+                const int at = bar->geometry.left() + b.at.x();
+                if (at >= g.left() && at <= g.right()) text += std::string(", over ") + b.name;
+            }
+            text += "]";
+        }
+        return text + (nw.running() ? "" : "; the program has ended");
+    };
     // The one popover open, standing over the clicked button (it is centred on it).
     auto openOver = [&](QPoint button) -> std::optional<XWindowInfo> {
         const auto open = openPopovers();
@@ -111,10 +128,10 @@ TEST_F(OlderBar, EachPopoverOpensByAClickRightAfterAnotherOneCloses) {
     auto expectOpenAndSettled = [&](const PopoverButton& b, const std::string& how) {
         const QPoint at = bar->geometry.topLeft() + b.at;
         ASSERT_TRUE(x().waitUntil([&] { return openOver(at).has_value(); }, 5s))
-            << b.name << " did not open " << how << " (" << openPopovers().size() << " popovers open)";
+            << b.name << " did not open " << how << " (" << seen() << ")";
         QImage last;
         waitForScreen([&](const QImage& s) { return std::exchange(last, s) == s; }, 10s);
-        EXPECT_TRUE(openOver(at)) << b.name << " closed again after opening " << how;
+        EXPECT_TRUE(openOver(at)) << b.name << " closed again after opening " << how << " (" << seen() << ")";
     };
     for (int round = 0; round < 2; ++round) {
         // Each closed by its own button, the next clicked at once.
@@ -124,11 +141,11 @@ TEST_F(OlderBar, EachPopoverOpensByAClickRightAfterAnotherOneCloses) {
             ASSERT_NO_FATAL_FAILURE(expectOpenAndSettled(b, "after the last one was closed by its button"));
             x().click(bar->geometry.topLeft() + b.at);
             ASSERT_TRUE(x().waitUntil([&] { return openPopovers().empty(); }, 5s))
-                << "its button did not close it (" << openPopovers().size() << " popovers open)";
+                << "its button did not close it (" << seen() << ")";
             // Closed for good: the click that closed it did not open it again.
             QImage last;
             waitForScreen([&](const QImage& s) { return std::exchange(last, s) == s; }, 10s);
-            ASSERT_TRUE(openPopovers().empty()) << "its button opened it again after closing it";
+            ASSERT_TRUE(openPopovers().empty()) << "its button opened it again after closing it (" << seen() << ")";
         }
         // Each closed by the click on the next button.
         for (const auto& b : kPopoverButtons) {
@@ -137,7 +154,8 @@ TEST_F(OlderBar, EachPopoverOpensByAClickRightAfterAnotherOneCloses) {
             ASSERT_NO_FATAL_FAILURE(expectOpenAndSettled(b, "from the last one"));
         }
         x().click(bar->geometry.topLeft() + kPopoverButtons[3].at);
-        ASSERT_TRUE(x().waitUntil([&] { return openPopovers().empty(); }, 5s));
+        ASSERT_TRUE(x().waitUntil([&] { return openPopovers().empty(); }, 5s))
+            << "the presets button did not close its popover (" << seen() << ")";
     }
 }
 

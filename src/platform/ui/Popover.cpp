@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 #include "platform/DispatchQueue.h"
@@ -65,6 +66,10 @@ struct Popover::Impl : WindowDelegate {
   int monitor = 0;
   QObject* filter = nullptr;
   QMetaObject::Connection appState;
+  QMetaObject::Connection focusWatch;
+  // Whether the popover's window has had the keys since it was shown (the window system gives
+  // them a moment after it is asked).
+  bool focusedSinceShown = false;
   bool placing = false;
   // Torn off in the middle of a drag: the popover's window keeps the window system's grab of the
   // pointer until the button comes up, and the detached window goes where the drag moves it.
@@ -318,9 +323,21 @@ void Popover::installWatchers() {
     impl->filter = new PressFilter([outside](QWidget* w) { return outside(nullptr, w); });
     qApp->installEventFilter(impl->filter);
     if (behavior_ == PopoverBehavior::transient) {
+      // The application going inactive closes it, once its window has had the keys: before, the
+      // deactivation is the previous key window's (a popover closed by the click that opened this
+      // one), which the window system reports late, after this one asked for the keys.
+      const auto ownFocus = [impl] {
+        const QWidget* own = impl->window ? impl->window->qtWindow() : nullptr;
+        return own && own->windowHandle() && QGuiApplication::focusWindow() == own->windowHandle();
+      };
+      impl->focusedSinceShown = ownFocus();
+      impl->focusWatch = QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, impl->filter,
+                                          [impl, ownFocus](QWindow*) {
+                                            if (ownFocus()) impl->focusedSinceShown = true;
+                                          });
       impl->appState = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, impl->filter,
-                                        [this](Qt::ApplicationState s) {
-                                          if (s != Qt::ApplicationActive) performClose();
+                                        [this, impl](Qt::ApplicationState s) {
+                                          if (s != Qt::ApplicationActive && impl->focusedSinceShown) performClose();
                                         });
     }
   }
@@ -332,6 +349,7 @@ void Popover::removeWatchers() {
   if (impl_->filter) {
     if (qApp) qApp->removeEventFilter(impl_->filter);
     QObject::disconnect(impl_->appState);
+    QObject::disconnect(impl_->focusWatch);
     impl_->filter->deleteLater();
     impl_->filter = nullptr;
   }

@@ -24,6 +24,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/input/KeyCodes.h"
+#include "platform/ui/CaughtMouseQueue.h"
 #include "platform/ui/ClickCounter.h"
 #include "platform/ui/CompositingManager.h"
 #include "platform/ui/HoverUnderPointer.h"
@@ -254,6 +255,12 @@ ModifierFlags flagsFromQt(Qt::KeyboardModifiers m) { return modifierFlagsForQtMo
 // One count for every press the program gets, Qt's and the mouse catchers' (both timed by the X
 // server's clock).
 ClickCounter gClicks;
+
+// The catchers' events, each handed on after the Qt events read with it.
+detail::CaughtMouseQueue& heldCatcherEvents() {
+  static detail::CaughtMouseQueue queue;
+  return queue;
+}
 }  // namespace
 
 bool dispatchQtInput(View& view, QEvent* event) {
@@ -264,6 +271,13 @@ bool dispatchQtInput(View& view, QEvent* event) {
   UIEvent e;
   e.timestamp = Clock::current().uptime();
   if (auto* me = dynamic_cast<QMouseEvent*>(event)) {
+    // What the catchers took before this event goes on first (the event may close the window).
+    if (me->timestamp() != 0 && !heldCatcherEvents().empty()) {
+      heldCatcherEvents().deliverBefore(std::uint32_t(me->timestamp()), [](const detail::CaughtMouseQueue::Held& held) {
+        Window::handOnCaught(held.catcher, held.mouse);
+      });
+      if (view.window() != window) return false;
+    }
     QPointF inWindow = viewWidget->mapTo(window->qtWindow(), me->position().toPoint()) +
                        (me->position() - me->position().toPoint());
     e.locationInWindow = Point(inWindow.x(), window->frame().height() - inWindow.y());
@@ -1277,18 +1291,33 @@ void Window::programWindowChanged(const QWidget* window) {
 void Window::placeMouseCatcher(const QImage& mask) {
   static const bool handled = [] {
     detail::setMouseCatcherHandler([](std::uint32_t catcher, const detail::CaughtMouse& caught) {
-      for (Window* w : Window::windows())
-        if (w->mouseCatcher_ == catcher && catcher != 0) {
-          w->mouseCaught(caught);
-          return true;
-        }
-      return false;
+      const auto& all = Window::windowList();
+      if (catcher == 0 || std::none_of(all.begin(), all.end(), [&](Window* w) { return w->mouseCatcher_ == catcher; }))
+        return false;
+      // Qt hands on the events of its windows read with this one after this call: this one
+      // waits for them (see CaughtMouseQueue).
+      if (detail::heldCatcherEvents().hold(catcher, caught))
+        QMetaObject::invokeMethod(
+            qApp,
+            [] {
+              detail::heldCatcherEvents().deliverAll([](const detail::CaughtMouseQueue::Held& held) {
+                Window::handOnCaught(held.catcher, held.mouse);
+              });
+            },
+            Qt::QueuedConnection);
+      return true;
     });
     return true;
   }();
   (void)handled;
   mouseCatcher_ = detail::setMouseCatcher(*qt_, mouseCatcher_, &mask);
   catcherShape_ = mask;
+}
+
+void Window::handOnCaught(std::uint32_t catcher, const detail::CaughtMouse& caught) {
+  // The catcher may have gone with its window meanwhile.
+  for (Window* w : windows())
+    if (w->mouseCatcher_ == catcher) return w->mouseCaught(caught);
 }
 
 void Window::mouseCaught(const detail::CaughtMouse& caught) {

@@ -477,6 +477,8 @@ class Window : public std::enable_shared_from_this<Window> {
   std::optional<QImage> catcherShape_;
   void placeMouseCatcher(const QImage& mask);
   void mouseCaught(const detail::CaughtMouse& caught);
+  // Hands a catcher's event held back behind Qt's on to the catcher's window (none: dropped).
+  static void handOnCaught(std::uint32_t catcher, const detail::CaughtMouse& caught);
   QRegion paintedSinceShape_;
   QRegion markedBeforeShowing_;  // looked at already in this paint (windowWillShowDrawing)
   bool showingDrawing_ = false;  // cut to what the old and new drawings share, the new cut due
