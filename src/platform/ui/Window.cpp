@@ -1679,6 +1679,17 @@ void Window::restackOverlays() {
     overlays.push_back(std::uint32_t(w->qt_->internalWinId()));
   }
   if (overlays.empty()) return;
+  // The toolkit's own windows that stand above the others (an alert, a file dialog over a raised
+  // window) count too: the panel brought forward over an alert must not take the overlays above it.
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    const Qt::WindowType type = top->windowType();
+    if (!top->isVisible() || !(top->windowFlags() & Qt::WindowStaysOnTopHint) || type == Qt::Popup ||
+        type == Qt::ToolTip || type == Qt::SplashScreen)
+      continue;
+    const bool ours = std::any_of(registry().all.begin(), registry().all.end(),
+                                  [top](const Window* w) { return w->qt_.get() == top; });
+    if (!ours) raised.push_back(top);
+  }
   // The window manager restacks its windows whenever it likes (a click, a window shown, the
   // panel dragged): the overlays follow.
   static const bool watching = [] {
