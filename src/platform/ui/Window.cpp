@@ -1423,7 +1423,10 @@ Window* Window::mainWindow() { return registry().main; }
 void Window::makeKeyWindow() {
   if (!canBecomeKeyWindow()) return;
   becomeKey();
-  if (visible_) qt_->activateWindow();
+  // A non-activating panel that declines the keyboard (no field being edited) is key within the
+  // program only: the window system is not asked to activate it.
+  const QWindow* handle = qt_->windowHandle();
+  if (visible_ && !(handle && handle->flags().testFlag(Qt::WindowDoesNotAcceptFocus))) qt_->activateWindow();
 }
 
 void Window::becomeKey() {
