@@ -183,13 +183,14 @@ bool faultLine(const std::string& line) {
     static const std::regex fault(
         "AddressSanitizer|LeakSanitizer|runtime error:|ThreadSanitizer|terminate called|Assertion|Aborted|"
         "Segmentation|^QWidget|^QPainter|^QObject|^QBackingStore|^QXcb|^qt\\.|^QWindow|^QLayout|^QMetaObject|"
-        "^QCoreApplication|^QPixmap|^QImage|^QFont|QThread|^QSocketNotifier|^QBasicTimer|^QTimer|^QAbstract");
+        "^QCoreApplication|^QPixmap|^QImage|^QFont|QThread|^QSocketNotifier|^QBasicTimer|^QTimer|^QAbstract|"
+        "^requestActivate");
     return std::regex_search(line, fault);
 }
 
 // A log line with its numbers and quoted texts made alike, so that repeats of one line count once.
 std::string lineShape(const std::string& line) {
-    static const std::regex numbers("[0-9]+([.,][0-9]+)*"), quoted("\"[^\"]*\"");
+    static const std::regex numbers("0x[0-9a-f]+|[0-9]+([.,][0-9]+)*"), quoted("\"[^\"]*\"");
     return std::regex_replace(std::regex_replace(line, quoted, "\"…\""), numbers, "#");
 }
 
@@ -366,9 +367,16 @@ protected:
     }
 
     // Every window of the program lies above the overlay (a restack under way gets two seconds).
+    // Not while the update check's alert shows: the program's raised windows are at the normal
+    // level then (the panel without its keep-above state), and the overlay lies over them.
     void checkStacking() {
         const auto above = [&] {
             const auto windows = nibwise().windows();
+            for (const auto& w : windows)
+                if (w.role == "V4PanelWindow" && w.viewable && !x().hasNetState(w.id, "_NET_WM_STATE_ABOVE")) {
+                    ++unchecked_;
+                    return true;
+                }
             for (const auto& overlay : windows) {
                 if (!overlay.viewable || (overlay.role != "Window" && overlay.role != "OverlayGuidesWindow") ||
                     overlay.geometry.size() != x().screenSize())
@@ -436,7 +444,12 @@ protected:
             x().pressKeys(kToggleHiding);
             return;
         }
-        // Pop-ups (menus, popovers, lists) and dialogs come and go: they get a hand more often.
+        // Pop-ups (menus, popovers, lists), dialogs and the preferences come and go: they get a
+        // hand more often than the panel and the older bar, which are always there.
+        std::vector<XWindowInfo> passing;
+        for (const auto& w : windows)
+            if (w.role != "V4PanelWindow" && w.role != "MenuContainerWindow" && w.role != "Panel") passing.push_back(w);
+        if (!passing.empty() && chance(0.6)) windows = passing;
         const auto& window = windows[std::size_t(uniform(0, int(windows.size()) - 1))];
         const QRect area = window.geometry;
         const QPoint at = somewhereIn(area);
@@ -492,6 +505,19 @@ protected:
             fs::remove(trigger_ + ".done");
             std::ofstream(trigger_).flush();
             x().waitUntil([&] { return fs::exists(trigger_ + ".done") || !nibwise().running(); }, 5s);
+        } else if (roll < 96) {
+            // The panel's gear, or a button of the older bar's row: the preferences and popovers.
+            for (const auto& w : windows)
+                if (w.role == "V4PanelWindow" && chance(0.5)) {
+                    note("gear");
+                    x().click(w.geometry.topLeft() + QPoint(175, 22));
+                    return;
+                } else if (w.role == "MenuContainerWindow") {
+                    const QPoint button = w.geometry.topLeft() + QPoint(uniform(40, 740), 192);
+                    note("older bar button " + std::to_string(button.x()) + "," + std::to_string(button.y()));
+                    x().click(button);
+                    return;
+                }
         } else if (roll < 97) {
             note("click the other program");
             x().click(somewhereIn(other_->window() ? x().geometry(other_->window()) : QRect(20, 420, 300, 300)));
@@ -516,6 +542,7 @@ protected:
     long step_ = 0;
     int phase_ = 0;
     int quits_ = 0;
+    int unchecked_ = 0;  // stacking checks left out while the program's windows were lowered
     long longestServerWait_ = 0;
     bool failed_ = false;
 };
@@ -560,6 +587,7 @@ TEST_P(RandomHands, TheProgramSurvivesAndAnswersAndKeepsItsWindowsAndSettings) {
     }
     RecordProperty("actions", std::to_string(step_));
     RecordProperty("quitByHand", std::to_string(quits_));
+    RecordProperty("stackingLeftOut", std::to_string(unchecked_));
     RecordProperty("longestServerWaitMs", std::to_string(longestServerWait_));
     std::ofstream lines(session().folder() / "log-lines.txt");
     for (const auto& [shape, count] : shapes_) lines << count << "\t" << shape << "\n";
