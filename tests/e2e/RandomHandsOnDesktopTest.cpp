@@ -368,12 +368,14 @@ protected:
 
     // Every window of the program lies above the overlay (a restack under way gets two seconds).
     // Not while the update check's alert shows: the program's raised windows are at the normal
-    // level then (the panel without its keep-above state), and the overlay lies over them.
+    // level then (the panel and the preferences without their keep-above state), and the overlay
+    // lies over them.
     void checkStacking() {
         const auto above = [&] {
             const auto windows = nibwise().windows();
             for (const auto& w : windows)
-                if (w.role == "V4PanelWindow" && w.viewable && !x().hasNetState(w.id, "_NET_WM_STATE_ABOVE")) {
+                if ((w.role == "V4PanelWindow" || w.role == "V4PrefsWindow") && w.viewable &&
+                    !x().hasNetState(w.id, "_NET_WM_STATE_ABOVE")) {
                     ++unchecked_;
                     return true;
                 }
