@@ -241,6 +241,15 @@ void VanishingPointState::clearFourPointPerspective() {
     fourPointHighlightIndex.reset();
 }
 
+static_assert(std::tuple_size_v<decltype(VanishingPointState::Look::points)> ==
+                  2 + std::tuple_size_v<decltype(VanishingPointState::twoPointVanishingPoints)> +
+                      std::tuple_size_v<decltype(VanishingPointState::twoPointEdgeHandles)> +
+                      std::tuple_size_v<decltype(VanishingPointState::threePointVanishingPoints)> +
+                      std::tuple_size_v<decltype(VanishingPointState::threePointEdgeHandles)> +
+                      std::tuple_size_v<decltype(VanishingPointState::fourPointPerspectivePoints)> +
+                      std::tuple_size_v<decltype(VanishingPointState::fourPointEdgeHandles)>,
+              "the look holds every point and handle of the tools");
+
 VanishingPointState::Look VanishingPointState::look() const {
     Look look;
     std::size_t i = 0;

@@ -123,7 +123,8 @@ public:
         friend bool operator==(const PointLook&, const PointLook&) = default;
     };
     struct Look {
-        std::array<PointLook, 19> points;
+        // The one-point tool's point and handle, then the other tools' points and handles.
+        std::array<PointLook, 2 + 2 * 2 + 3 * 2 + 3 + 5> points;
         std::optional<int> fourPointHighlightIndex;
         std::array<std::optional<platform::Point>, 3> circleCenters;
         std::array<double, 3> circleRadii{};

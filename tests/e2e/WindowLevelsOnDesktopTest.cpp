@@ -127,5 +127,48 @@ TEST_F(WindowLevels, UpdateCheckAlertKeepsThePanelAndPreferencesShownInPlaceAndU
         << "the older preferences did not take the click";
 }
 
+// An alert of the program stays above the guides' overlay when the panel is brought forward over
+// it (a click on the panel, a pager): the overlay goes under every window of the program that
+// stands above the others, the alerts included, with and without a compositing manager.
+class AlertOverGuides : public DesktopTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AlertOverGuides, StaysAboveTheOverlayWhenThePanelComesForward) {
+    startDesktop({.compositor = GetParam()});
+    NibwiseOptions options = withDefaults([](platform::UserDefaults& d) {
+        d.setDouble("v4PanelPositionX", 1000);
+        d.setDouble("v4PanelPositionY", 20);
+        d.setBool("powerEnabled", true);
+        d.setBool("frameEnabled", true);
+    });
+    // A document that cannot be read: the program says so in an alert.
+    options.arguments.push_back((session().folder() / "missing.nwv3").string());
+    auto& nw = startNibwise(options);
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    const auto overlay = nw.waitForWindowOfClass("Window");
+    ASSERT_TRUE(panel && overlay) << nw.log();
+    const auto alert = nw.waitForWindow([&](const XWindowInfo& w) {
+        return w.role.empty() && !w.overrideRedirect && w.geometry.width() > 100 && w.geometry.size() != x().screenSize();
+    });
+    ASSERT_TRUE(alert) << nw.log();
+    ASSERT_TRUE(x().waitUntil([&] { return x().isAbove(alert->id, overlay->id); })) << "the alert showed under the overlay";
+
+    // Asked again where the alert, shown meanwhile, came in front of it.
+    const bool forward = x().waitUntil([&] {
+        if (x().isAbove(panel->id, alert->id)) return true;
+        x().activate(panel->id);
+        return x().waitUntil([&] { return x().isAbove(panel->id, alert->id); }, 1s);
+    });
+    ASSERT_TRUE(forward) << "the window manager did not bring the panel forward";
+    ASSERT_TRUE(x().roundTripWith(panel->id));  // the program has seen the new order
+    EXPECT_FALSE(x().waitUntil([&] { return !x().isAbove(alert->id, overlay->id); }, 1s))
+        << "the alert went under the overlay";
+    EXPECT_TRUE(x().isAbove(panel->id, overlay->id));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, AlertOverGuides, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Compositor" : "NoCompositor");
+                         });
+
 }  // namespace
 }  // namespace nw::e2e

@@ -149,6 +149,20 @@ TEST(VanishingPointGeometry, EdgeHandlesOfPointsOffTheScreen) {
     expectNear(s.threePointEdgeHandles[0]->direction, {1, 0}, 1e-12);
 }
 
+// The look of the drawn points takes every point and handle of every tool: the four-point tool's
+// last edge handle included, which must neither be left out nor spill into the look's circles.
+TEST(VanishingPointGeometry, TheLookHoldsEveryPointAndHandle) {
+    VanishingPointState state;
+    const VanishingPointState::Look empty = state.look();
+    state.fourPointEdgeHandles.back() = at({1420, 450});
+    const VanishingPointState::Look withHandle = state.look();
+    for (const auto& center : withHandle.circleCenters) EXPECT_FALSE(center.has_value());
+    EXPECT_FALSE(withHandle.fourPointHighlightIndex.has_value());
+    EXPECT_TRUE(withHandle.points.back().present);
+    EXPECT_EQ(withHandle.points.back().position, Point(1420, 450));
+    EXPECT_FALSE(withHandle == empty) << "the last edge handle is not part of the look";
+}
+
 TEST(VanishingPointGeometry, DefaultLayoutsAroundTheScreensCentre) {
     const Rect wide{0, 0, 1440, 900};
     VanishingPointState s;

@@ -1452,7 +1452,10 @@ Window* Window::mainWindow() { return registry().main; }
 void Window::makeKeyWindow() {
   if (!canBecomeKeyWindow()) return;
   becomeKey();
-  if (visible_) qt_->activateWindow();
+  // A non-activating panel that declines the keyboard (no field being edited) is key within the
+  // program only: the window system is not asked to activate it.
+  const QWindow* handle = qt_->windowHandle();
+  if (visible_ && !(handle && handle->flags().testFlag(Qt::WindowDoesNotAcceptFocus))) qt_->activateWindow();
 }
 
 void Window::becomeKey() {
@@ -1708,6 +1711,17 @@ void Window::restackOverlays() {
     overlays.push_back(std::uint32_t(w->qt_->internalWinId()));
   }
   if (overlays.empty()) return;
+  // The toolkit's own windows that stand above the others (an alert, a file dialog over a raised
+  // window) count too: the panel brought forward over an alert must not take the overlays above it.
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    const Qt::WindowType type = top->windowType();
+    if (!top->isVisible() || !(top->windowFlags() & Qt::WindowStaysOnTopHint) || type == Qt::Popup ||
+        type == Qt::ToolTip || type == Qt::SplashScreen)
+      continue;
+    const bool ours = std::any_of(registry().all.begin(), registry().all.end(),
+                                  [top](const Window* w) { return w->qt_.get() == top; });
+    if (!ours) raised.push_back(top);
+  }
   // The window manager restacks its windows whenever it likes (a click, a window shown, the
   // panel dragged): the overlays follow.
   static const bool watching = [] {

@@ -241,6 +241,42 @@ TEST_F(WindowTest, KeyAndMainRulesWithTheDelegate) {
   EXPECT_EQ(Window::keyWindow(), nullptr);
 }
 
+// Warnings of the toolkit, collected while alive.
+class ToolkitWarnings {
+ public:
+  ToolkitWarnings() {
+    lines().clear();
+    previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+      lines().push_back(text.toStdString());
+    });
+  }
+  ~ToolkitWarnings() { qInstallMessageHandler(previous_); }
+  static std::vector<std::string>& lines() {
+    static std::vector<std::string> all;
+    return all;
+  }
+
+ private:
+  QtMessageHandler previous_;
+};
+
+// A non-activating panel made key without a field being edited keeps declining the keyboard: the
+// window system is not asked to activate it (the toolkit would refuse, with a warning in the log).
+TEST_F(WindowTest, ANonActivatingPanelMadeKeyIsNotActivated) {
+  struct KeyPanel : Panel {
+    using Panel::Panel;
+    bool canBecomeKeyWindow() const override { return true; }
+  };
+  KeyPanel panel(Rect{0, 0, 100, 100}, WindowStyle::nonactivatingPanel);
+  panel.orderFront();
+  ToolkitWarnings warnings;
+  panel.makeKeyWindow();
+  EXPECT_TRUE(panel.isKeyWindow());
+  EXPECT_TRUE(panel.qtWindow()->windowHandle()->flags() & Qt::WindowDoesNotAcceptFocus);
+  EXPECT_EQ(warnings.lines(), std::vector<std::string>{});
+  panel.orderOut();
+}
+
 TEST_F(WindowTest, CloseHidesAfterAskingTheDelegate) {
   WindowTestDelegate d;
   Window w(Rect{0, 0, 100, 100}, WindowStyle::titled | WindowStyle::closable);
