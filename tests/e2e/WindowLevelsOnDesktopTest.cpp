@@ -227,8 +227,12 @@ TEST_P(GuidesUnderLoweredWindows, WhileTheUpdateCheckAlertShows) {
         << "the guides went under another program's window";
     EXPECT_TRUE(x().isAbove(alert->id, overlay->id)) << "the guides cover the alert";
 
-    x().activate(alert->id);
-    x().waitUntil([&] { return x().activeWindow() == alert->id; }, 5s);
+    // The other program was given the keyboard as it came: the alert is asked for it until it has it.
+    ASSERT_TRUE(x().waitUntil([&] {
+        if (x().activeWindow() == alert->id) return true;
+        x().activate(alert->id);
+        return x().waitUntil([&] { return x().activeWindow() == alert->id; }, 1s);
+    })) << "the alert did not take the keyboard";
     x().pressKeys("Return");
     ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(alert->id); })) << "the alert did not close";
     ASSERT_TRUE(x().waitUntil([&] { return x().hasNetState(panel->id, "_NET_WM_STATE_ABOVE"); }));
