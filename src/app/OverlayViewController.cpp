@@ -206,6 +206,9 @@ bool OverlayViewController::createEventTap() {
     events_->addGlobalMonitor(kGlobalMonitorMask, [weak](const Event& event) {
         if (auto self = weak.lock()) self->handleGlobalEvent(event);
     });
+    events_->addGlobalMonitor(platform::eventMaskBit(platform::EventType::LeftMouseDown), [weak](const Event& event) {
+        if (auto self = weak.lock()) self->handleObservedPress(event);
+    });
     eventTap = std::move(tap);
     return true;
 }

@@ -163,6 +163,10 @@ public:
 
     // ---- global monitor ----
     void handleGlobalEvent(const platform::Event& event);
+    // A press of a mouse the program does not read, which went to the program under the pointer
+    // (the overlay takes the mouse only on the guides' handles): a double click there does to the
+    // guides what the pen's double click does where the overlay would not take it.
+    void handleObservedPress(const platform::Event& event);
     // Point in screen coordinates (origin bottom-left of the primary screen, y up).
     void trackActiveScreen(platform::Point point);
 

@@ -1,7 +1,9 @@
 // The global monitor: the space bar, hover of the guides, the screen under the pointer and the
-// preview of an armed stamp, from the pointer and key events of other applications.
+// preview of an armed stamp, from the pointer and key events of other applications, and the
+// double clicks of a mouse that went to them.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/AppCoordinator.h"
 #include "app/OverlayBridge.h"
@@ -14,6 +16,7 @@
 namespace nw {
 
 using platform::Event;
+using platform::EventField;
 using platform::EventType;
 using platform::Point;
 
@@ -58,6 +61,26 @@ void OverlayViewController::handleGlobalEvent(const Event& event) {
         view.stampHoverPoint.reset();
         view.requestToolRedraw();
     }
+}
+
+void OverlayViewController::handleObservedPress(const Event& event) {
+    // The pen's presses go through the tap; a double click of the pen near the bendy ruler never
+    // reaches another program.
+    if (event.type() != EventType::LeftMouseDown || event.integerValue(EventField::MouseClickState) != 2 ||
+        event.integerValue(EventField::MouseSubtype) == static_cast<std::int64_t>(platform::MouseSubtype::TabletPoint))
+        return;
+    // The gates of the tap: the power off, or the program in front set aside, leaves the guides alone.
+    if (!gateFlags().tapEnabled() || gateFlags().appSuspended() || isEventPointOverPanelWindows(event.location())) return;
+    auto& view = overlayView();
+    auto* tools = GuideTools::of(view);
+    if (!tools || view.stampInjecting || view.recordingEngine().stampArmed) return;
+    const Point p = view.globalToView(event.location());
+    // Where the overlay takes the mouse, the click came through it and the tools had it already.
+    std::vector<platform::Rect> taken;
+    tools->handleAreas(view, taken);
+    for (const auto& area : taken)
+        if (area.contains(p)) return;
+    tools->rulerDoubleClickedAt(view, p);
 }
 
 void OverlayViewController::trackActiveScreen(Point point) {

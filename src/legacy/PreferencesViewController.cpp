@@ -381,6 +381,8 @@ void PreferencesViewController::didToggleLaunchOnStartup(Button& sender) {
                                                platform::Workspace::autostartDirectory() + "."));
         alert.addButton("OK");
         alert.setLevel(platform::windowLevelForKey(platform::WindowLevelKey::overlay));
+        // The answer to the user's own click: in front, with the keyboard, whichever program had it.
+        alert.setActivatesApplication(true);
         (void)alert.runModal();
     }
     defaults().setBool(kLaunchOnStartupKey, on);
@@ -488,6 +490,8 @@ void PreferencesViewController::showShortcutConflictAlert() {
         "most common shortcuts. In such a case consider to assign a different shortcut.");
     alert.addButton("Got it!");
     alert.setLevel(platform::windowLevelForKey(platform::WindowLevelKey::overlay));
+    // Shown for the user's click on the page: in front, with the keyboard, whichever program had it.
+    alert.setActivatesApplication(true);
     (void)alert.runModal();
 }
 

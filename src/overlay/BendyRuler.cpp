@@ -356,6 +356,24 @@ void BendyRuler::placeSecondEnd(OverlayView& view, Point p) {
     placing = true;
 }
 
+void BendyRuler::remove(OverlayView& view) {
+    reset();
+    // The stored ruler and the store's copy both go, or the next save would bring it back.
+    auto& settings = view.settings();
+    settings.defaults().removeObjectForKey(kPointsKey);
+    settings.defaults().removeObjectForKey(kHandlebarsKey);
+    settings.setBezierRulerPoints(std::nullopt);
+    settings.setBezierRulerHandlebars(std::nullopt);
+}
+
+bool BendyRuler::removeByDoubleClickAt(OverlayView& view, Point p) {
+    // Where the pen's press would place an end, the ruler is not complete: nothing goes.
+    const auto placed = [](const std::shared_ptr<RulerPoint>& end) { return end && end->state != State::Initialising; };
+    if (!placed(ends[0]) || !placed(ends[1]) || !isNear(p)) return false;
+    remove(view);
+    return true;
+}
+
 void BendyRuler::mouseDown(OverlayView& view, Event& event, std::int64_t clickState, bool& strokeHeld) {
     moving = false;
     moveOffset.reset();
@@ -394,13 +412,7 @@ void BendyRuler::mouseDown(OverlayView& view, Event& event, std::int64_t clickSt
         placeSecondEnd(view, p);
         takePress();
     } else if (clickState == 2 && isNear(p)) {
-        reset();
-        // The stored ruler and the store's copy both go, or the next save would bring it back.
-        auto& settings = view.settings();
-        settings.defaults().removeObjectForKey(kPointsKey);
-        settings.defaults().removeObjectForKey(kHandlebarsKey);
-        settings.setBezierRulerPoints(std::nullopt);
-        settings.setBezierRulerHandlebars(std::nullopt);
+        remove(view);
         takePress();
     } else if (knobHit(controlPoints[0])) {
         editMode = EditMode::firstHandlebar;

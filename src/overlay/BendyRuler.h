@@ -66,6 +66,9 @@ public:
     void mouseDragged(OverlayView& view, platform::Event& event, platform::EventFlags flags);
     void mouseUp(OverlayView& view, platform::Event& event);
     void draw(OverlayView& view) const;
+    // A double click at `p` (view coordinates) that another program took: the complete ruler near
+    // it goes, as at the pen's double click; true when it went. No redraw.
+    bool removeByDoubleClickAt(OverlayView& view, platform::Point p);
     // Whether the next press is the ruler's wherever it lands: an end waits to be placed.
     bool awaitsAnyPress() const;
     // Where a press on the complete ruler at rest takes it whole, beside its grips and knobs: near
@@ -108,6 +111,8 @@ private:
                             platform::Point p);
     void updateHandles();
     bool isNear(platform::Point p) const;
+    // The ruler and its stored keys go (the double click's removal).
+    void remove(OverlayView& view);
     bool pressStartsStroke(platform::Point p);
     void placeSecondEnd(OverlayView& view, platform::Point p);
     void applyHandlebarRule(OverlayView& view, int end, platform::Point p, platform::EventFlags flags, bool deadZone);

@@ -36,6 +36,13 @@ void GuideTools::rulerAnchorAtCursor(OverlayView& view, Point screenPoint) {
     }
 }
 
+bool GuideTools::rulerDoubleClickedAt(OverlayView& view, Point viewPoint) {
+    if (!currentRulersEnabled || currentRulersToolType != RulersToolType::Bendy) return false;
+    if (!bendyRuler.removeByDoubleClickAt(view, viewPoint)) return false;
+    view.requestToolRedraw();
+    return true;
+}
+
 void GuideTools::rulerMouseDown(OverlayView& view, Event& event) {
     if (!currentRulersEnabled) return;
     view.allowSyntheticMouseEventsThisStroke.reset();

@@ -75,6 +75,9 @@ public:
     void rulerMouseDragged(OverlayView& view, platform::Event& event) override;
     void rulerMouseUp(OverlayView& view, platform::Event& event) override;
     void rulerAnchorAtCursor(OverlayView& view, platform::Point screenPoint) override;
+    // A mouse's double click that went to the program under the pointer at `viewPoint`: the ruler
+    // whose pen double click there removes it (the bendy ruler near it) goes too; true when one went.
+    bool rulerDoubleClickedAt(OverlayView& view, platform::Point viewPoint);
 
     // ---- perspective tools ----
     void perspectiveMouseDown(OverlayView& view, platform::Event& event) override;

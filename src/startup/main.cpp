@@ -3,6 +3,7 @@
 // then opens the documents named on the command line and those later starts hand over; SIGTERM and
 // SIGINT end the loop, and the program stops in order.
 #include <QApplication>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -26,6 +27,7 @@
 #include "platform/input/X11KeyMonitor.h"
 #include "platform/input/X11PointerMonitor.h"
 #include "platform/input/SimulatedInputBackend.h"
+#include "platform/ui/ClickCounter.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/X11FrontmostApplicationProvider.h"
 #include "platform/ui/X11WindowListProvider.h"
@@ -128,10 +130,17 @@ int main(int argc, char** argv) {
     // The keys held on the whole desktop: Shift, Ctrl, Alt, Super and the space bar steer the
     // guides while another program has the keyboard.
     const auto keyboard = platform::X11KeyMonitor::open(events);
-    // The pointer on the whole desktop: what follows the pointer between strokes follows a mouse.
-    const auto pointer = platform::X11PointerMonitor::open([&events](platform::Point pixel) {
-        events.postObservedPointer(platform::Screen::desktopLayout().pointFromPixel(pixel));
-    });
+    // The pointer on the whole desktop: what follows the pointer between strokes follows a mouse,
+    // and a mouse's double click beside the guides' handles is seen, as the pen's is.
+    platform::ClickCounter observedClicks;
+    const auto pointer = platform::X11PointerMonitor::open(
+        [&events](platform::Point pixel) {
+            events.postObservedPointer(platform::Screen::desktopLayout().pointFromPixel(pixel));
+        },
+        [&events, &observedClicks](platform::Point pixel, std::uint64_t time) {
+            const platform::Point at = platform::Screen::desktopLayout().pointFromPixel(pixel);
+            events.postObservedPress(at, observedClicks.press(0, at, time));
+        });
 
     // The application filter's frontmost application, from the window manager (X11 only).
     const auto frontmost = platform::X11FrontmostApplicationProvider::connect();

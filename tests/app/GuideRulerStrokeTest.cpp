@@ -467,6 +467,59 @@ TEST_F(GuideRulerStrokeTest, BendyRuler) {
     for (const Point p : drags) EXPECT_LT(distanceToCurve(p), 1e-6);
 }
 
+// The overlay takes the mouse only on the bendy ruler's grips, knobs and middle: elsewhere a
+// double click goes to the program under it. Seen there, it removes the ruler where the pen's
+// double click does (within 40 pt of the curve or an end), and nothing else does.
+TEST_F(GuideRulerStrokeTest, AMouseDoubleClickBesideTheHandlesRemovesTheBendyRulerWhereThePensDoes) {
+    start(RulersToolType::Bendy);
+    const platform::CubicBezier curve{{300, 500}, {400, 650}, {800, 650}, {900, 500}};
+    const auto normal = [&](double t) {
+        const Point d = curve.derivative(t);
+        return guides::unit(Point(-d.y, d.x));
+    };
+    struct Case {
+        const char* name;
+        Point at;  // view coordinates
+        int clicks;
+        bool power;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"30 pt off the curve", curve.point(0.15) + normal(0.15) * 30, 2, true, true},
+        {"on the curve near its end", curve.point(0.9), 2, true, true},
+        {"35 pt beyond an end", Point(900 + 35, 500 - 12), 2, true, true},
+        {"a single click", curve.point(0.15) + normal(0.15) * 30, 1, true, false},
+        {"a triple click", curve.point(0.15) + normal(0.15) * 30, 3, true, false},
+        {"45 pt off the curve", curve.point(0.15) + normal(0.15) * 45, 2, true, false},
+        {"the power off", curve.point(0.15) + normal(0.15) * 30, 2, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tools().bendyRuler.reset();
+        tools().bendyRuler.restore(view(), {lockedAt({300, 500}), lockedAt({900, 500})},
+                                   std::vector<Point>{{100, 150}, {-100, 150}});
+        tools().bendyRuler.save(view());
+        ASSERT_TRUE(settings->defaults().contains("bezierRulerPoints"));
+        controller->gateFlags().setTapEnabled(c.power);
+        ASSERT_FALSE(takesMouse(c.at)) << "the overlay would take this click itself";
+        system.postObservedPress(view().viewToGlobal(c.at), c.clicks);
+        EXPECT_EQ(!tools().bendyRuler.ends[0], c.removed);
+        EXPECT_EQ(!settings->defaults().contains("bezierRulerPoints"), c.removed);
+        EXPECT_EQ(!settings->bezierRulerPoints(), c.removed);
+    }
+    controller->gateFlags().setTapEnabled(true);
+    // Where the overlay takes the mouse, the click reached the ruler through it: the press seen
+    // on the desktop then leaves the ruler alone (a double click on a grip is the pen's case too).
+    tools().bendyRuler.reset();
+    tools().bendyRuler.restore(view(), {lockedAt({300, 500}), lockedAt({900, 500})},
+                               std::vector<Point>{{100, 150}, {-100, 150}});
+    tools().bendyRuler.save(view());
+    const Point middle = curve.point(0.5);
+    ASSERT_TRUE(takesMouse(middle));
+    system.postObservedPress(view().viewToGlobal(middle), 2);
+    EXPECT_TRUE(tools().bendyRuler.ends[0]);
+}
+
 TEST_F(GuideRulerStrokeTest, FormRuler) {
     start(RulersToolType::Form);
     hover({10, 10});

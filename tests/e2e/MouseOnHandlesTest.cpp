@@ -293,6 +293,34 @@ TEST_P(MouseOnARulersPoint, TheBendyRulerMovesWholeByItsMiddle) {
     dragsTheWholeRulerByItsMiddle(3, "bezierRulerPoints", {520, 285}, {520, 325});
 }
 
+// Beside its grips, knobs and middle the bendy ruler leaves the mouse's clicks to the program below;
+// a double click there within 40 points of the curve removes the ruler too, as the pen's does. A
+// single click does not.
+TEST_P(MouseOnARulersPoint, ADoubleClickBesideTheBendyRulersHandlesRemovesIt) {
+    auto& nw = startWith(
+        3, [&](platform::UserDefaults& d) { d.set("bezierRulerPoints", archiveSetting(RulerPointList{locked(300, 500), locked(700, 500)})); },
+        true);
+    ASSERT_TRUE(below_);
+    // The ruler's line (display y 300) over the program below, away from its grips and knobs.
+    const QRect line(320, 296, 100, 9);
+    const auto gone = [&](const QImage& s) { return image::share(s, line, kBelowColour) > 0.98; };
+    ASSERT_FALSE(gone(waitForScreen([&](const QImage& s) { return !gone(s); }))) << "the ruler is not drawn";
+    // 25 points below the line, a sixth along it: no grip, knob or middle there.
+    const QPoint once(350, 325), twice(362, 330);
+    EXPECT_TRUE(x().waitUntil([&] { return x().isInside(x().windowUnderPoint(once), below_->window()); }))
+        << "the overlay takes the mouse beside the ruler";
+    x().click(once);
+    EXPECT_TRUE(x().waitUntil([&] { return below_->clickCount() == 1; }, 5s)) << "the overlay took the click";
+    EXPECT_FALSE(gone(waitForScreen(gone, 1s))) << "a single click removed the ruler";
+    // Far enough from the first click to count afresh: a double click of its own.
+    x().click(twice);
+    x().click(twice);
+    EXPECT_TRUE(x().waitUntil([&] { return below_->clickCount() == 3; }, 5s));
+    EXPECT_TRUE(gone(waitForScreen(gone, 10s, "removed"))) << "the double click did not remove the ruler from the screen";
+    EXPECT_TRUE(x().waitUntil([&] { return !nw.storedDefaults().dataForKey("bezierRulerPoints"); }))
+        << "the double click did not remove the stored ruler";
+}
+
 // Built click by click with the mouse as with the pen: the centre follows the pointer and a click
 // puts it down; the next press places the radius point wherever it lands. A click on a handle takes
 // its axis point up, the pointer carries it, and the next click puts it down wherever it lands.

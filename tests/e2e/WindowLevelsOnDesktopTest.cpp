@@ -170,5 +170,80 @@ INSTANTIATE_TEST_SUITE_P(Desktops, AlertOverGuides, ::testing::Bool(),
                              return std::string(info.param ? "Compositor" : "NoCompositor");
                          });
 
+// While the update check's alert shows, the panel and the preferences are at the normal level (the
+// alert shows above them), and the guides still do not cover them: the overlay goes under them,
+// over every other program's window. Another program brought in front of them has the guides over
+// it, and once the alert is dismissed the windows are back above the overlay.
+class GuidesUnderLoweredWindows : public DesktopTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GuidesUnderLoweredWindows, WhileTheUpdateCheckAlertShows) {
+    startDesktop({.compositor = GetParam()});
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        d.setDouble("v4PanelPositionX", 20);
+        d.setDouble("v4PanelPositionY", 300);
+        d.setBool("powerEnabled", true);
+        d.setBool("frameEnabled", true);
+    }));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    const auto overlay = nw.waitForWindowOfClass("Window");
+    const auto guides = nw.waitForWindowOfClass("OverlayGuidesWindow");
+    ASSERT_TRUE(panel && overlay && guides) << nw.log();
+    waitForScreen([&](const QImage& s) { return showsContent(s, panel->geometry); });
+    x().click(panel->geometry.topLeft() + QPoint(175, 22));  // the header's gear
+    const auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
+    ASSERT_TRUE(prefs);
+    waitForScreen([&](const QImage& s) { return showsContent(s, prefs->geometry.adjusted(0, 30, 0, 0)); });
+    const auto under = [&](const XWindowInfo& w) {
+        return x().isAbove(w.id, overlay->id) && x().isAbove(w.id, guides->id);
+    };
+    ASSERT_TRUE(x().waitUntil([&] { return under(*panel) && under(*prefs); })) << "the guides cover the program's windows";
+
+    x().click(prefs->geometry.topLeft() + QPoint(391, 102));  // "Check for Updates"
+    const auto alert = nw.waitForWindow([&](const XWindowInfo& w) {
+        return w.role.empty() && !w.overrideRedirect && w.geometry.width() > 100 && w.geometry.size() != x().screenSize();
+    });
+    ASSERT_TRUE(alert) << nw.log();
+    ASSERT_TRUE(x().waitUntil([&] { return !x().hasNetState(panel->id, "_NET_WM_STATE_ABOVE"); }))
+        << "the panel was not lowered for the alert";
+    ASSERT_TRUE(x().waitUntil([&] { return x().isAbove(alert->id, prefs->id) && x().isAbove(alert->id, panel->id); }));
+    ASSERT_TRUE(x().roundTripWith(panel->id));  // the program has seen the new order
+    EXPECT_TRUE(x().waitUntil([&] { return under(*panel) && under(*prefs); })) << "the guides cover the lowered windows";
+    EXPECT_FALSE(x().waitUntil([&] { return !under(*panel) || !under(*prefs); }, 1s))
+        << "the guides went over the lowered windows";
+    EXPECT_TRUE(x().isAbove(alert->id, overlay->id)) << "the guides cover the alert";
+
+    // Another program brought in front of the lowered panel: the guides are over it, as over any.
+    auto& other = startOtherProgram("Sketch", qRgb(0x33, 0x66, 0x99),
+                                    QRect(panel->geometry.left() + 40, panel->geometry.top() + 20, 400, 300));
+    ASSERT_TRUE(other.started());
+    const bool inFront = x().waitUntil([&] {
+        if (x().isAbove(other.window(), panel->id)) return true;
+        x().activate(other.window());
+        return x().waitUntil([&] { return x().isAbove(other.window(), panel->id); }, 1s);
+    });
+    ASSERT_TRUE(inFront) << "the window manager did not bring the other program forward";
+    ASSERT_TRUE(x().roundTripWith(panel->id));
+    EXPECT_TRUE(x().waitUntil([&] { return x().isAbove(overlay->id, other.window()) && x().isAbove(guides->id, other.window()); }))
+        << "the guides went under another program's window";
+    EXPECT_TRUE(x().isAbove(alert->id, overlay->id)) << "the guides cover the alert";
+
+    // The other program was given the keyboard as it came: the alert is asked for it until it has it.
+    ASSERT_TRUE(x().waitUntil([&] {
+        if (x().activeWindow() == alert->id) return true;
+        x().activate(alert->id);
+        return x().waitUntil([&] { return x().activeWindow() == alert->id; }, 1s);
+    })) << "the alert did not take the keyboard";
+    x().pressKeys("Return");
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(alert->id); })) << "the alert did not close";
+    ASSERT_TRUE(x().waitUntil([&] { return x().hasNetState(panel->id, "_NET_WM_STATE_ABOVE"); }));
+    EXPECT_TRUE(x().waitUntil([&] { return under(*panel) && under(*prefs) && x().isAbove(overlay->id, other.window()); }))
+        << "the guides are not between the program's windows and the other program's";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, GuidesUnderLoweredWindows, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Compositor" : "NoCompositor");
+                         });
+
 }  // namespace
 }  // namespace nw::e2e

@@ -222,12 +222,17 @@ TEST(LauncherBus, AgainstAMuteBusTheLauncherStartsTheProgramAndEndsWithinItsLimi
     ASSERT_TRUE(ended) << "the launcher still waits on the mute bus";
     ASSERT_TRUE(connected) << "the launcher never asked the bus";
     const double seconds = std::chrono::duration<double>(end - *connected).count();
-    RecordProperty("secondsToEnd", std::to_string(std::chrono::duration<double>(end - start).count()));
+    const double fromStart = std::chrono::duration<double>(end - start).count();
+    RecordProperty("secondsToEnd", std::to_string(fromStart));
     RecordProperty("secondsFromTheBus", std::to_string(seconds));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    // From its question to the bus to its end: the 2 s limit, then starting the program beside it
-    // and quitting, which a loaded machine may slow down.
-    EXPECT_GE(seconds, 2.0 - 0.1);
+    // The launcher waits out its whole 2 s limit, which runs from its question (after the fork, a
+    // little before its connection): so long after the fork at least, however late the watcher
+    // thread got to see the connection (a loaded machine wakes it late, and the launcher may be
+    // held between starting its limit and connecting).
+    EXPECT_GE(fromStart, 2.0 - 0.005) << seconds << " s from the bus";
+    // From its connection to its end: the limit, then starting the program beside it and quitting,
+    // which a loaded machine may slow down. (The watcher seeing the connection late only shortens it.)
     EXPECT_LT(seconds, 2.0 + 3.0);
     EXPECT_TRUE(within(30, [&] { return fs::exists(started); })) << "the program beside it was started";
 }

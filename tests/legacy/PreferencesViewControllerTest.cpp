@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "legacy/LegacyColors.h"
 #include "legacy/MenuContainerWindow.h"
 #include "legacy/MenuTabViewItem.h"
 #include "legacy/PreferencesViewController.h"
 #include "legacy/TextField.h"
+#include "platform/Bundle.h"
 #include "platform/Workspace.h"
 #include "platform/input/Shortcuts.h"
 #include "platform/ui/Alert.h"
@@ -46,6 +48,7 @@ protected:
             lastAlertLevel = alert.level();
             lastAlertInformative = alert.informativeText();
             lastAlertButtons = alert.buttons();
+            lastAlertActivates = alert.activatesApplication();
             return platform::kAlertFirstButton;
         });
     }
@@ -93,6 +96,7 @@ protected:
     std::optional<int> lastAlertLevel;
     std::string lastAlertInformative;
     std::vector<std::string> lastAlertButtons;
+    bool lastAlertActivates = false;
     std::unique_ptr<V4PrefsWindowController> v4;
 };
 
@@ -344,6 +348,25 @@ TEST_F(LegacyPreferencesTest, TheWebsiteButtonOpensTheProductSite) {
     EXPECT_EQ(opened, std::vector<std::string>{"https://quorvale.com/nibwise"}) << "the address the preferences open";
 }
 
+// With no launcher beside the program the switch cannot hold: it goes back off, nothing is stored
+// as on, and an alert in front of whatever program was in use says why.
+TEST_F(LegacyPreferencesTest, LaunchOnStartupWithoutTheLauncherSaysWhyAndStaysOff) {
+    auto& prefs = open();
+    const std::filesystem::path bin(std::filesystem::path(platform::Bundle::main().executablePath).parent_path());
+    std::filesystem::remove(bin / "nwlauncher");
+    test::performClick(*prefs.launchOnStartupToggle);
+    settle();
+    ASSERT_EQ(alerts, std::vector<std::string>{"Nibwise cannot launch on startup"});
+    EXPECT_NE(lastAlertInformative.find("nwlauncher is not installed beside nibwise"), std::string::npos)
+        << lastAlertInformative;
+    EXPECT_EQ(lastAlertLevel, platform::windowLevelForKey(platform::WindowLevelKey::overlay));
+    EXPECT_TRUE(lastAlertActivates) << "shown behind the program in use";
+    EXPECT_FALSE(isOn(*prefs.launchOnStartupToggle));
+    EXPECT_TRUE(defaults().contains("launchOnStartup"));
+    EXPECT_FALSE(defaults().boolForKey("launchOnStartup"));
+    EXPECT_FALSE(platform::Workspace::shared().isLoginItemEnabled("com.quorvale.NWLauncherV4"));
+}
+
 TEST_F(LegacyPreferencesTest, TheShortcutsPageWarnsOnceAndForAll) {
     auto& prefs = open();
     selectPage(prefs, 0);
@@ -355,6 +378,7 @@ TEST_F(LegacyPreferencesTest, TheShortcutsPageWarnsOnceAndForAll) {
     ASSERT_EQ(alerts, std::vector<std::string>{"Heads up!"});
     EXPECT_EQ(lastAlertButtons, std::vector<std::string>{"Got it!"});
     EXPECT_EQ(lastAlertLevel, platform::windowLevelForKey(platform::WindowLevelKey::overlay));
+    EXPECT_TRUE(lastAlertActivates) << "shown behind the program in use";
     EXPECT_EQ(lastAlertInformative.rfind("Nibwise!' shortcuts might interfere", 0), 0u);
     EXPECT_TRUE(defaults().boolForKey(PreferencesViewController::kShortcutsWarningShownKey));
     selectPage(prefs, 0);

@@ -344,6 +344,15 @@ void EventSystem::postObservedPointer(Point location) {
     deliverToGlobalMonitors(e);
 }
 
+void EventSystem::postObservedPress(Point location, int clickCount) {
+    Event e(EventType::LeftMouseDown);
+    e.location_ = location;
+    e.flags_ = modifierFlags_ & kPointerModifiers;
+    e.timestamp_ = now();
+    e.setIntegerValue(EventField::MouseClickState, std::max(clickCount, 1));
+    deliverToGlobalMonitors(e);
+}
+
 bool EventSystem::isKeyDown(std::uint16_t keyCode) const { return keyCode < kKeyCount && keysDown_[keyCode]; }
 
 MonitorToken EventSystem::addGlobalMonitor(EventMask mask, GlobalMonitorHandler handler) {

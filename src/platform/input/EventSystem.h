@@ -131,6 +131,11 @@ public:
     // the pointer themselves, and the window system shows their moves a moment late. Main thread.
     void postObservedPointer(Point location);
     static constexpr std::uint64_t kObservedPointerQuiet = 250'000'000;  // nanoseconds
+    // A press of the left button by a device the program does not read (a mouse), at the pointer
+    // (global display coordinates), that has already reached the program under it: a
+    // left-mouse-down there with its click count, the keys held and no tablet subtype goes to the
+    // global monitors only (no tap, no application gets it again). Main thread.
+    void postObservedPress(Point location, int clickCount);
 
     // --- Monitors.
     MonitorToken addGlobalMonitor(EventMask mask, GlobalMonitorHandler handler);

@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Log.h"
@@ -33,6 +35,8 @@ struct X11PointerMonitor::Impl {
     std::vector<int> watched;  // the pointers whose raw motion is asked for
     std::uint64_t eventsRead = 0;
     Deliver deliver;
+    Pressed pressed;
+    std::vector<std::uint64_t> presses;  // times of the left-button presses read, not yet handed on
     std::unique_ptr<QSocketNotifier> notifier;
     std::unique_ptr<QTimer> reading;  // the next reading of the pointer while it moves
 
@@ -77,6 +81,7 @@ struct X11PointerMonitor::Impl {
         if (devices) x.XIFreeDeviceInfo(devices);
         unsigned char motion[XIMaskLen(XI_LASTEVENT)] = {};
         XISetMask(motion, XI_RawMotion);
+        if (pressed) XISetMask(motion, XI_RawButtonPress);
         unsigned char nothing[XIMaskLen(XI_LASTEVENT)] = {};
         const Window root = x.XDefaultRootWindow(display);
         const auto contains = [](const std::vector<int>& ids, int id) {
@@ -113,11 +118,41 @@ struct X11PointerMonitor::Impl {
                 if (event.type != GenericEvent || event.xcookie.extension != xiOpcode) continue;
                 moved = moved || event.xcookie.evtype == XI_RawMotion;
                 devicesChanged = devicesChanged || event.xcookie.evtype == XI_HierarchyChanged;
+                if (event.xcookie.evtype == XI_RawButtonPress && pressed && x.XGetEventData(display, &event.xcookie)) {
+                    const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
+                    if (raw && raw->detail == 1) presses.push_back(static_cast<std::uint64_t>(raw->time));
+                    x.XFreeEventData(display, &event.xcookie);
+                }
             }
             // (What comes during its round trip is read by the next turn of the loop.)
             if (devicesChanged) watchDevices();
         }
+        if (!presses.empty()) {
+            handOnPresses();
+            // What Xlib read with the reply leaves the socket quiet (a double click's second press
+            // among it): it is looked at now.
+            if (x.XEventsQueued(display, QueuedAlready) > 0) moved = drain() || moved;
+        }
         return moved;
+    }
+
+    // The presses read, at the pointer's place now (a press moves nothing: where it was, unless
+    // the mouse went on at once).
+    void handOnPresses() {
+        const std::vector<std::uint64_t> times = std::exchange(presses, {});
+        unsigned buttons = 0;
+        if (const auto at = pointer(buttons))
+            for (const std::uint64_t time : times) pressed(*at, time);
+    }
+
+    // Where the pointer is (root-window pixels) and the buttons held; none on another X screen.
+    std::optional<Point> pointer(unsigned& buttons) {
+        Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, winX = 0, winY = 0;
+        if (!x.XQueryPointer(display, x.XDefaultRootWindow(display), &root, &child, &rootX, &rootY, &winX, &winY,
+                             &buttons))
+            return std::nullopt;
+        return Point{static_cast<double>(rootX), static_cast<double>(rootY)};
     }
 
     // The socket: the first motion starts the interval, and the socket stays unheard until its end.
@@ -131,14 +166,11 @@ struct X11PointerMonitor::Impl {
     void read() {
         drain();
         notifier->setEnabled(true);
-        Window root = 0, child = 0;
-        int rootX = 0, rootY = 0, winX = 0, winY = 0;
         unsigned mask = 0;
-        if (!x.XQueryPointer(display, x.XDefaultRootWindow(display), &root, &child, &rootX, &rootY, &winX, &winY,
-                             &mask))
-            return;  // on another X screen
+        const auto at = pointer(mask);
+        if (!at) return;  // on another X screen
         // A held button belongs to another program's drag, or to the overlay's handle under it.
-        if (!(mask & kAnyButton)) deliver({static_cast<double>(rootX), static_cast<double>(rootY)});
+        if (!(mask & kAnyButton)) deliver(*at);
         // Motion that Xlib read with the reply leaves the socket quiet: it is looked at now.
         if (x.XEventsQueued(display, QueuedAlready) > 0) readable();
     }
@@ -170,7 +202,7 @@ std::string X11PointerMonitor::physicalPathOfNode(std::string_view deviceNode, c
     return path;
 }
 
-std::unique_ptr<X11PointerMonitor> X11PointerMonitor::open(Deliver deliver) {
+std::unique_ptr<X11PointerMonitor> X11PointerMonitor::open(Deliver deliver, Pressed pressed) {
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name || !QCoreApplication::instance() || !deliver) return nullptr;
     auto impl = std::make_unique<Impl>();
@@ -207,6 +239,7 @@ std::unique_ptr<X11PointerMonitor> X11PointerMonitor::open(Deliver deliver) {
         return nullptr;
     }
     impl->deliver = std::move(deliver);
+    impl->pressed = std::move(pressed);
     impl->watchDevices();
     Impl* raw = impl.get();
     impl->notifier = std::make_unique<QSocketNotifier>(x.XConnectionNumber(d), QSocketNotifier::Read);

@@ -9,7 +9,8 @@
 // is, at most once per kInterval while it moves (the socket is left alone in between, so a
 // 1000 Hz mouse wakes the program no more than a display does), and hands on its place in
 // root-window pixels once it lies still or the interval has passed, while no button is held.
-// At rest nothing is read.
+// At rest nothing is read. A press of the left button (its raw event) is handed on with the
+// pointer's place as the monitor reads the press, which the press's program takes meanwhile.
 //
 // The raw motion is asked for device by device: of every pointer that moves the desktop's pointer
 // but the program's own (the pen it writes for other applications, and the clones of a tablet it
@@ -33,12 +34,15 @@ class X11PointerMonitor {
 public:
     // Where the pointer is, in root-window pixels.
     using Deliver = std::function<void(Point pixel)>;
+    // A press of the left button, where the pointer is (root-window pixels), and its X server
+    // time (ms): it went to whichever program is under the pointer.
+    using Pressed = std::function<void(Point pixel, std::uint64_t time)>;
     // Seconds between two readings of the pointer while it moves.
     static constexpr double kInterval = 1.0 / 60;
 
     // Nothing when there is no X display ($DISPLAY), no Qt application, no libX11/libXi, or the
     // server lacks XInput 2; the reason is logged.
-    static std::unique_ptr<X11PointerMonitor> open(Deliver deliver);
+    static std::unique_ptr<X11PointerMonitor> open(Deliver deliver, Pressed pressed = {});
     ~X11PointerMonitor();
     X11PointerMonitor(const X11PointerMonitor&) = delete;
     X11PointerMonitor& operator=(const X11PointerMonitor&) = delete;

@@ -95,9 +95,13 @@ void setMouseCatcherHandler(std::function<bool(std::uint32_t catcher, const Caug
 
 /// Stacks `overlays` (native windows, top first, each directly above the next) just below the
 /// lowest top-level of `raised` (the window manager's frames of the program's windows that stay
-/// above them), or over every window when none of those shows. Sends nothing when they lie so
-/// already. Nothing where there is no X11.
-void stackOverlayWindows(const std::vector<std::uint32_t>& overlays, const std::vector<QWidget*>& raised);
+/// above them), or over every window when none of those shows; and further down under the
+/// top-levels of `unraised` (the program's windows at the normal level, such as those lowered
+/// while another program's window must show above them) that lie right under that place, in
+/// front of every other program's window. Sends nothing when they lie so already. Nothing where
+/// there is no X11.
+void stackOverlayWindows(const std::vector<std::uint32_t>& overlays, const std::vector<QWidget*>& raised,
+                         const std::vector<QWidget*>& unraised = {});
 /// Calls `changed` on the main thread, shortly after the stacking of the screen's top-level
 /// windows changed (a window mapped, raised, lowered or reparented by any program); set once.
 void watchStacking(std::function<void()> changed);

@@ -1701,9 +1701,11 @@ void Window::overlaysMovedBetweenDesktopAndBackdrop() {
 void Window::restackOverlays() {
   std::vector<std::uint32_t> overlays;
   std::vector<QWidget*> raised;
+  std::vector<QWidget*> unraised;  // at the normal level: in front of the others' windows or not
   for (Window* w : orderedWindows()) {
     if (!w->overlayPlacement_) {
       if (w->level_ > WindowLevel::normal) raised.push_back(w->qt_.get());
+      else if (w->level_ == WindowLevel::normal) unraised.push_back(w->qt_.get());
       continue;
     }
     if (!w->qt_->internalWinId()) continue;
@@ -1729,7 +1731,7 @@ void Window::restackOverlays() {
     return true;
   }();
   (void)watching;
-  detail::stackOverlayWindows(overlays, raised);
+  detail::stackOverlayWindows(overlays, raised, unraised);
 }
 
 // ---- Events ------------------------------------------------------------------------------------------------

@@ -205,7 +205,8 @@ class Window : public std::enable_shared_from_this<Window> {
   const std::vector<Rect>& mouseAreas() const { return mouseAreas_; }
   /// An overlay over the applications that the window manager leaves alone: on X11 an
   /// override-redirect window that the program stacks itself, over every other program's windows
-  /// and just below its own raised windows (whatever order the window manager gives those), cut
+  /// and just below its own raised windows (whatever order the window manager gives those) and
+  /// its windows at the normal level that stand in front of the others' right under those, cut
   /// to what it draws with a compositing manager too (so that one coming or going never shows it
   /// black), and that never takes the keyboard. Set before the window is first shown.
   void setOverlayPlacement(bool overlay);
@@ -345,7 +346,8 @@ class Window : public std::enable_shared_from_this<Window> {
   void placeFrame(const Rect& frame, bool animate, bool boundSize);
   void restack();
   // Puts the visible overlays (and their mouse catchers) back just below the program's raised
-  // windows, where the window manager's restacking left them elsewhere.
+  // windows, and below its windows at the normal level that lie right under those, where the
+  // window manager's restacking left them elsewhere.
   static void restackOverlays();
   // Whether a window shows a cut that other windows must not be clipped to; tells the window system.
   static void followLargeCuts();

@@ -406,7 +406,8 @@ std::vector<xcb_window_t> topLevelWindows(xcb_connection_t* c) {
 }
 }  // namespace
 
-void stackOverlayWindows(const std::vector<std::uint32_t>& all, const std::vector<QWidget*>& raised) {
+void stackOverlayWindows(const std::vector<std::uint32_t>& all, const std::vector<QWidget*>& raised,
+                         const std::vector<QWidget*>& unraised) {
   xcb_connection_t* c = x11Connection();
   // Those held in the desktop's backdrop are stacked with it, below every other window.
   std::vector<std::uint32_t> overlays;
@@ -415,15 +416,19 @@ void stackOverlayWindows(const std::vector<std::uint32_t>& all, const std::vecto
   if (!c || overlays.empty()) return;
   // Only those the X server shows (a window the window manager iconified or has not mapped yet
   // keeps its place in the stacking order, at the bottom).
-  std::unordered_set<xcb_window_t> frames;
-  for (QWidget* w : raised) {
-    if (!w || !w->isVisible() || !w->internalWinId()) continue;
-    const xcb_window_t frame = topLevelOf(c, xcb_window_t(w->internalWinId()));
-    xcb_get_window_attributes_reply_t* attributes =
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, frame), nullptr);
-    if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) frames.insert(frame);
-    std::free(attributes);
-  }
+  const auto shownFrames = [c](const std::vector<QWidget*>& windows) {
+    std::unordered_set<xcb_window_t> frames;
+    for (QWidget* w : windows) {
+      if (!w || !w->isVisible() || !w->internalWinId()) continue;
+      const xcb_window_t frame = topLevelOf(c, xcb_window_t(w->internalWinId()));
+      xcb_get_window_attributes_reply_t* attributes =
+          xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, frame), nullptr);
+      if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) frames.insert(frame);
+      std::free(attributes);
+    }
+    return frames;
+  };
+  const std::unordered_set<xcb_window_t> frames = shownFrames(raised);
   const std::vector<xcb_window_t> stack = topLevelWindows(c);
   std::size_t below = stack.size();  // the index of the lowest raised window (none: above the top)
   for (std::size_t i = 0; i < stack.size(); ++i)
@@ -431,6 +436,31 @@ void stackOverlayWindows(const std::vector<std::uint32_t>& all, const std::vecto
       below = i;
       break;
     }
+  // The program's windows at the normal level right under that place (the overlays aside) stand
+  // in front of every other program's window too, and the guides do not cover them: the panel and
+  // the preferences lowered while the update check's alert shows. One of them that another
+  // program's window has come in front of stays under the overlays.
+  if (!unraised.empty()) {
+    const std::unordered_set<xcb_window_t> others = shownFrames(unraised);
+    const std::unordered_set<xcb_window_t> ours(overlays.begin(), overlays.end());
+    std::size_t passed = 0;  // once all are passed, the overlays' place is found
+    for (std::size_t i = below; i > 0 && passed < others.size(); --i) {
+      const xcb_window_t w = stack[i - 1];
+      if (ours.count(w)) continue;
+      if (!others.count(w)) {
+        // A window the X server does not show (unmapped, or withdrawn by its program) stands in
+        // front of nothing.
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+        const bool shown = !attributes || attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        if (shown) break;
+        continue;
+      }
+      below = i - 1;
+      ++passed;
+    }
+  }
   bool inPlace = true;
   for (std::size_t k = 0; k < overlays.size() && inPlace; ++k)
     inPlace = below >= k + 1 && stack[below - k - 1] == overlays[k];

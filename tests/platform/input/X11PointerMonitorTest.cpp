@@ -48,8 +48,8 @@ public:
         motion_(display_, -1, x, y, 0);
         flush_(display_);
     }
-    void button(bool press) {
-        button_(display_, 1, press ? 1 : 0, 0);
+    void button(bool press, unsigned number = 1) {
+        button_(display_, number, press ? 1 : 0, 0);
         flush_(display_);
     }
 
@@ -285,6 +285,33 @@ TEST_F(X11PointerMonitorTest, AMouseMovedWhileAnotherProgramGrabsThePointerIsFol
         EXPECT_EQ(monitor->eventsRead(), before) << "the moves of a mouse that moves nothing woke the monitor";
     }
     EXPECT_TRUE(seenAt(100, 100)) << "after the grabs";
+}
+
+// The left button's presses of a mouse, which went to whichever program is under the pointer, are
+// handed on with the pointer's place and the X server's times (a double click's two presses close
+// together); other buttons (the wheel's steps among them) and releases are not.
+TEST_F(X11PointerMonitorTest, ALeftButtonPressIsHandedOnWithItsPlaceAndTime) {
+    FakeMouse mouse(server.display());
+    ASSERT_TRUE(mouse.ready());
+    std::vector<std::pair<Point, std::uint64_t>> presses;
+    auto monitor = X11PointerMonitor::open([](Point) {},
+                                           [&](Point pixel, std::uint64_t time) { presses.emplace_back(pixel, time); });
+    ASSERT_TRUE(monitor) << "XInput 2 on Xvfb";
+    mouse.moveTo(250, 180);
+    for (const unsigned other : {3u, 4u, 5u}) {
+        mouse.button(true, other);
+        mouse.button(false, other);
+    }
+    mouse.button(true);
+    mouse.button(false);
+    mouse.button(true);
+    mouse.button(false);
+    ASSERT_TRUE(runUntil([&] { return presses.size() >= 2; }, 2000)) << presses.size() << " presses handed on";
+    runUntil([] { return false; }, 200);
+    ASSERT_EQ(presses.size(), 2u) << "another button's press or a release was handed on";
+    for (const auto& [at, time] : presses) EXPECT_EQ(at, Point(250, 180));
+    EXPECT_GE(presses[1].second, presses[0].second);
+    EXPECT_LT(presses[1].second - presses[0].second, 400u) << "a double click's presses told apart in time";
 }
 
 // What names the program's own devices: its pen under the names X's drivers derive from it, or a

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTimer>
+#include <cstdlib>
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Menu.h"
@@ -182,11 +183,13 @@ TEST_F(MenuTest, APopUpButtonsMenuStaysOnTheScreen) {
     button.setGeometry(20, 10, 200, 20);
     window.show();
     QRect shown;
+    int chosenTop = 0;
     bool lastReachable = false;
     QTimer::singleShot(0, [&] {
       auto* qmenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
       ASSERT_NE(qmenu, nullptr);
       shown = qmenu->geometry();
+      if (c.chosen >= 0) chosenTop = shown.top() + qmenu->actionGeometry(qmenu->actions()[c.chosen]).top();
       // The last item is shown, or the menu scrolls to it (as the keyboard's End brings it).
       QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
       QApplication::sendEvent(qmenu, &end);
@@ -198,6 +201,14 @@ TEST_F(MenuTest, APopUpButtonsMenuStaysOnTheScreen) {
     EXPECT_TRUE(available.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x"
                                            << shown.height() << " on " << available.height();
     EXPECT_TRUE(lastReachable) << "the menu's last items cannot be reached";
+    // The chosen item as near its button as the screen lets it: over it, or the menu moved only
+    // until it fits.
+    if (c.chosen >= 0) {
+      const int buttonTop = window.geometry().top() + 10;
+      EXPECT_TRUE(std::abs(chosenTop - buttonTop) <= 6 || shown.bottom() >= available.bottom() - 4 ||
+                  shown.top() <= available.top() + 4)
+          << "chosen item at " << chosenTop << ", its button at " << buttonTop;
+    }
   }
 }
 
