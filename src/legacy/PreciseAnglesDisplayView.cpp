@@ -4,9 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-#include <QPainter>
-#include <QTransform>
-
 #include "legacy/LegacyColors.h"
 #include "platform/ui/BezierPath.h"
 #include "platform/ui/GraphicsContext.h"
@@ -35,17 +32,7 @@ Point PreciseAnglesDisplayView::angleCentre() const {
     const Rect r = angleRect();
     const Point c{r.midX(), r.midY()};
     auto* g = GraphicsContext::current();
-    if (!g) return c;
-    const QTransform toDevice = g->painter().deviceTransform();
-    bool invertible = false;
-    const QTransform back = toDevice.inverted(&invertible);
-    const double pixels = std::round(lineWidth * std::hypot(toDevice.m11(), toDevice.m12()));
-    if (!invertible || pixels < 1) return c;
-    // An odd width is sharp about a pixel's middle, an even one about a pixel's edge.
-    const double middle = std::fmod(pixels, 2.0) == 1.0 ? 0.5 : 0.0;
-    const QPointF device = toDevice.map(QPointF(c.x, c.y));
-    const QPointF aligned = back.map(QPointF(std::round(device.x() - middle) + middle, std::round(device.y() - middle) + middle));
-    return Point{aligned.x(), aligned.y()};
+    return g ? g->pixelAligned(c, lineWidth) : c;
 }
 
 void PreciseAnglesDisplayView::draw(const Rect& dirtyRect) {
