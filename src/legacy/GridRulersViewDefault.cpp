@@ -2,7 +2,6 @@
 
 namespace nw {
 
-using platform::Point;
 using platform::Rect;
 
 namespace {
@@ -36,8 +35,7 @@ GridRulersViewDefault::GridRulersViewDefault(const Rect& frame, int preset)
 
 void GridRulersViewDefault::draw(const Rect& /*dirtyRect*/) {
     drawBackground();
-    const Rect r = angleRect();
-    drawAngles(Point{r.midX(), r.midY()}, r);
+    drawAngles(angleCentre(), angleRect());
 }
 
 // The press is the tile's own (it is no handle to drag the window by).

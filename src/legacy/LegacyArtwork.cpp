@@ -1,6 +1,7 @@
 #include "legacy/LegacyArtwork.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "legacy/LegacyColors.h"
 #include "platform/ui/BezierPath.h"
@@ -33,8 +34,10 @@ Image stateImage(const std::string& symbol, Size size, Plate plate, bool on) {
                                                  : Color::dynamic(Color::gray(0, 0.12), Color::gray(1, 0.18)));
             g.fillPath(BezierPath::withRoundedRect(bounds.insetBy(1, 1), 5, 5));
         }
-        const double side = std::min(size.width, size.height) * 0.55;
-        const Rect glyph{(size.width - side) / 2, (size.height - side) / 2, side, side};
+        // On whole points: the thin strokes of the small symbols (drawn for 11 to 13 points) fall
+        // on whole pixels of a screen of one or two pixels per point instead of smearing together.
+        const double side = std::floor(std::min(size.width, size.height) * 0.55);
+        const Rect glyph{std::floor((size.width - side) / 2), std::floor((size.height - side) / 2), side, side};
         if (auto icon = Image::systemSymbol(symbol, side)) icon->drawInRect(glyph, 1.0, glyphColor(on));
     });
 }

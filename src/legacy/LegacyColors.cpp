@@ -35,7 +35,8 @@ void registerLegacyColors() {
             {legacy_color::pressureMapBackground, Color::sRGB(0.86, 0.86, 0.88), Color::sRGB(0.11, 0.12, 0.13)},
             {legacy_color::pressureMapInline, Color::sRGB(0.74, 0.74, 0.77), Color::sRGB(0.27, 0.28, 0.31)},
             {legacy_color::pressureMapLineOutside, Color::sRGB(0.55, 0.55, 0.58), Color::sRGB(0.45, 0.46, 0.50)},
-            {legacy_color::pressureMapHandleInner, Color::sRGB(1.0, 1.0, 1.0), Color::sRGB(0.85, 0.86, 0.88)},
+            // Also the lines of the angle previews on the curve editors' fill: 3:1 on it in both.
+            {legacy_color::pressureMapHandleInner, Color::sRGB(0.33, 0.33, 0.36), Color::sRGB(0.85, 0.86, 0.88)},
             {legacy_color::pressureMapHandleOuter, Color::sRGB(0.25390625, 0.60546875, 0.9765625),
              Color::sRGB(0.25390625, 0.60546875, 0.9765625)},
             {legacy_color::sliderTop, Color::sRGB(0.78, 0.78, 0.80), Color::sRGB(0.30, 0.31, 0.34)},

@@ -28,12 +28,18 @@ PreciseAnglesDisplayView::PreciseAnglesDisplayView(const Rect& frame) : View(fra
 
 Rect PreciseAnglesDisplayView::angleRect() const { return bounds().insetBy(kPreciseAnglesDisplayViewInset, kPreciseAnglesDisplayViewInset).integral(); }
 
+Point PreciseAnglesDisplayView::angleCentre() const {
+    const Rect r = angleRect();
+    const Point c{r.midX(), r.midY()};
+    auto* g = GraphicsContext::current();
+    return g ? g->pixelAligned(c, lineWidth) : c;
+}
+
 void PreciseAnglesDisplayView::draw(const Rect& dirtyRect) {
     View::draw(dirtyRect);
     drawBackground();
-    const Rect r = angleRect();
-    const Point c{r.midX(), r.midY()};
-    drawAngles(c, r);
+    const Point c = angleCentre();
+    drawAngles(c, angleRect());
     drawCenterPoint(c);
 }
 

@@ -28,6 +28,10 @@ public:
 protected:
     // The rectangle the lines are drawn in: the bounds inset by 3 points, on whole points.
     platform::Rect angleRect() const;
+    /// The midpoint of `angleRect()` moved by at most half a pixel to where a line of `lineWidth`
+    /// through it covers whole pixels on the surface being drawn: a one-point line on a screen of
+    /// one pixel per point is then one sharp pixel wide, not two at half strength.
+    platform::Point angleCentre() const;
 };
 
 }  // namespace nw

@@ -5,7 +5,9 @@
 #include "legacy/GridRulersViewDefault.h"
 #include "legacy/LegacyColors.h"
 #include "legacy/PreciseAnglesDisplayView.h"
+#include "support/ContrastCheck.h"
 #include "support/LegacyFixture.h"
+#include "support/UIActions.h"
 
 namespace nw {
 namespace {
@@ -46,6 +48,33 @@ TEST_F(PreciseAnglesDisplayViewTest, LinesFollowTheStateOfTheirAngle) {
     EXPECT_NE(pixel(*view, 85, 50), background);
     EXPECT_NE(pixel(*view, 75, 75), background);
     EXPECT_EQ(pixel(*view, 25, 75), background);
+}
+
+// The preview and a tile read in either appearance: an enabled line and the centre circle stand out
+// from the box's fill as a control's glyph must (3:1), also the tile's one-pixel lines.
+TEST_F(PreciseAnglesDisplayViewTest, LinesAndTheCentreReadOnTheBoxInLightAndDark) {
+    auto view = place<PreciseAnglesDisplayView>(Rect{20, 20, 100, 100});
+    view->lineWidth = 2.0;
+    auto tile = place<GridRulersViewDefault1>(Rect{140, 20, 38, 38});
+    view->angles = {std::make_shared<Angle>(S::Enabled, 0.0)};
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        test::ScopedAppearance appearance(dark);
+        view->setNeedsDisplay();
+        tile->setNeedsDisplay();
+        // The box's fill beside the line, the line above the centre, the circle's ring.
+        const QColor fill = pixel(*view, 25, 80);
+        EXPECT_GE(test::contrastRatio(pixel(*view, 50, 80), fill), 3.0) << "the enabled line";
+        EXPECT_GE(test::contrastRatio(pixel(*view, 50, 54), fill), 3.0) << "the centre circle";
+        // The tile's vertical line at its centre, and its fill beside it: a one-pixel line, read
+        // at its strongest pixel across.
+        const QImage tileImage = tile->grabImage();
+        const QColor tileFill = tileImage.pixelColor(8, 8);
+        double best = 1.0;
+        for (int x = 17; x <= 21; ++x)
+            best = std::max(best, test::contrastRatio(tileImage.pixelColor(x, 8), tileFill));
+        EXPECT_GE(best, 3.0) << "the tile's line";
+    }
 }
 
 struct TileRecorder : GridRulersViewDefaultDelegate {

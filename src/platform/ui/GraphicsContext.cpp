@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <QTextLayout>
+#include <QTransform>
 #include <cmath>
 
 #include "platform/ui/Image.h"
@@ -72,6 +73,19 @@ void GraphicsContext::translate(double x, double y) { painter_.translate(x, y); 
 void GraphicsContext::scale(double sx, double sy) { painter_.scale(sx, sy); }
 void GraphicsContext::rotate(double radians) { painter_.rotate(radians * 180.0 / 3.14159265358979323846); }
 void GraphicsContext::concatenate(const AffineTransform& t) { painter_.setTransform(qtbridge::toQt(t), true); }
+
+Point GraphicsContext::pixelAligned(Point p, double lineWidth) const {
+  const QTransform toDevice = painter_.deviceTransform();
+  bool invertible = false;
+  const QTransform back = toDevice.inverted(&invertible);
+  const double pixels = std::round(lineWidth * std::hypot(toDevice.m11(), toDevice.m12()));
+  if (!invertible || pixels < 1) return p;
+  const double middle = std::fmod(pixels, 2.0) == 1.0 ? 0.5 : 0.0;
+  const QPointF device = toDevice.map(QPointF(p.x, p.y));
+  const QPointF aligned =
+      back.map(QPointF(std::round(device.x() - middle) + middle, std::round(device.y() - middle) + middle));
+  return Point{aligned.x(), aligned.y()};
+}
 
 void GraphicsContext::clipToRect(const Rect& r) { painter_.setClipRect(qtbridge::toQt(r), Qt::IntersectClip); }
 void GraphicsContext::clipToPath(const BezierPath& path, WindingRule rule) {

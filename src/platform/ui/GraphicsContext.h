@@ -77,6 +77,12 @@ class GraphicsContext {
   void concatenate(const AffineTransform& t);
 
   // Clipping (intersects with the current clip).
+  /// `p` moved by at most half a pixel of the surface being drawn to where a straight line of
+  /// `lineWidth` through it covers whole pixels: one of an odd number of pixels about a pixel's
+  /// middle, one of an even number about a pixel's edge. A thin line then draws sharp, not
+  /// spread over two pixels at half strength.
+  Point pixelAligned(Point p, double lineWidth) const;
+
   void clipToRect(const Rect& r);
   void clipToPath(const BezierPath& path, WindingRule rule = WindingRule::nonZero);
 

@@ -680,6 +680,13 @@ QPalette paletteForCurrentAppearance() {
 // half into the box's fill: 3:1 and more against the box and the window in either appearance.
 class ReadableIndicatorStyle final : public QProxyStyle {
  public:
+  // Dimmed text (a menu's headers) drawn once in its colour, not etched with a lighter copy a
+  // pixel lower and to the right: in the dark appearance that copy doubled every letter.
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_EtchDisabledText) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
     QProxyStyle::drawPrimitive(element, option, painter, widget);

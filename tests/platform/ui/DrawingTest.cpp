@@ -1,6 +1,12 @@
 // Pixels of grabbed views: the y axis, fills, dashes, clipping, text and icons.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <string>
+
 #include "platform/Workspace.h"
 #include "platform/ui/BezierPath.h"
 #include "platform/ui/GraphicsContext.h"
@@ -30,6 +36,37 @@ TEST(Drawing, UnflippedViewHasItsOriginAtTheBottomLeft) {
   QImage down = drawn(true, fillBand);
   EXPECT_TRUE(near(down.pixelColor(50, 5), 255, 0, 0));
   EXPECT_TRUE(isClear(down.pixelColor(50, 95)));
+}
+
+// A vertical line through a point aligned for its width covers whole pixels, at one and at two
+// pixels per point: its pixels are drawn at full strength, not two at half strength.
+TEST(Drawing, ALineThroughAPixelAlignedPointIsSharp) {
+  for (const double scale : {1.0, 2.0}) {
+    for (const double width : {1.0, 2.0}) {
+      SCOPED_TRACE("scale " + std::to_string(scale) + ", width " + std::to_string(width));
+      QImage image(QSize(40, 40) * scale, QImage::Format_ARGB32_Premultiplied);
+      image.setDevicePixelRatio(scale);
+      image.fill(Qt::transparent);
+      {
+        QPainter painter(&image);
+        GraphicsContext ctx(painter, 40, false);
+        const Point c = ctx.pixelAligned(Point{20.25, 20.25}, width);
+        EXPECT_LE(std::abs(c.x - 20.25), 0.5 / scale + 1e-9);
+        ctx.setStrokeColor(Color::sRGB(0, 0, 0));
+        ctx.setLineWidth(width);
+        ctx.strokeLine(Point{c.x, 0}, Point{c.x, 40});
+      }
+      // Across the middle row: every touched pixel is fully covered.
+      const int y = image.height() / 2;
+      int covered = 0;
+      for (int x = 0; x < image.width(); ++x) {
+        const int alpha = qAlpha(image.pixel(x, y));
+        EXPECT_TRUE(alpha == 0 || alpha == 255) << "pixel " << x << " is " << alpha;
+        covered += alpha == 255;
+      }
+      EXPECT_EQ(covered, int(width * scale));
+    }
+  }
 }
 
 TEST(Drawing, RoundedRectFillLeavesTheCornersOut) {

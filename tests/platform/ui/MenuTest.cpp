@@ -2,9 +2,13 @@
 // menu opened and closed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
@@ -278,6 +282,42 @@ TEST_F(MenuTest, ADestructiveItemIsDrawnInRed) {
     const int half = image.height() / 2;
     EXPECT_EQ(reds(0, half), 0) << "the ordinary item is red";
     EXPECT_GT(reds(half, image.height()), 10) << "the destructive item is not red";
+  }
+  Color::setDarkAppearance(std::nullopt);
+}
+
+// A header is drawn once, in its dimmed colour: no lighter copy of it a pixel lower and to the
+// right (an etched look that in the dark appearance doubled every letter). Its letters take the
+// same room as those of an item with the same title.
+TEST_F(MenuTest, AHeaderIsDrawnOnceInEitherAppearance) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    Color::setDarkAppearance(dark);
+    Menu menu;
+    menu.setAutoenablesItems(false);
+    menu.addHeader("Divisions");
+    menu.addItem("Divisions", [](MenuItem&) {});
+    const QImage image = menu.renderImage().convertToFormat(QImage::Format_ARGB32);
+    // The box around what differs from the menu's background in a half of the menu, the frame's
+    // edge left out.
+    const QRgb background = image.pixel(image.width() / 2, image.height() / 2);
+    const auto inkBox = [&](int top, int bottom) {
+      QRect box;
+      for (int y = top + 2; y < bottom - 2; ++y)
+        for (int x = 3; x < image.width() - 3; ++x) {
+          const QRgb c = image.pixel(x, y);
+          const int d = std::max({std::abs(qRed(c) - qRed(background)), std::abs(qGreen(c) - qGreen(background)),
+                                  std::abs(qBlue(c) - qBlue(background))});
+          if (d > 24) box |= QRect(x, y, 1, 1);
+        }
+      return box;
+    };
+    const int half = image.height() / 2;
+    const QRect header = inkBox(0, half), item = inkBox(half, image.height());
+    ASSERT_FALSE(header.isEmpty());
+    ASSERT_FALSE(item.isEmpty());
+    EXPECT_EQ(header.size(), item.size()) << "header " << header.width() << "x" << header.height() << ", item "
+                                          << item.width() << "x" << item.height();
   }
   Color::setDarkAppearance(std::nullopt);
 }
