@@ -129,11 +129,12 @@ class WindowWidget final : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override {
     if (!owner_) return;
-    {
+    QColor bg = owner_->backgroundColor().toQColor();
+    if (owner_->isOpaque()) bg.setAlpha(255);
+    // Rendered for a redraw the window puts itself, the pixels are cleared already.
+    if (!(owner_->renderingOnCleared_ && bg.alpha() == 0)) {
       QPainter p(this);
       p.setCompositionMode(QPainter::CompositionMode_Source);
-      QColor bg = owner_->backgroundColor().toQColor();
-      if (owner_->isOpaque()) bg.setAlpha(255);
       p.fillRect(rect(), bg);
     }
     // This window is painted first, over all that its views paint now; Qt puts the drawing on the
@@ -994,7 +995,9 @@ void Window::putViewsDrawing() {
       for (int y = local.top(); y <= local.bottom(); ++y)
         std::memset(image->scanLine(y) + std::size_t(local.left()) * 4, 0, std::size_t(local.width()) * 4);
     }
+    renderingOnCleared_ = true;
     qt_->render(image, QPoint(), area, QWidget::DrawChildren);
+    renderingOnCleared_ = false;
     if (!nativePut_) nativePut_ = std::make_unique<detail::NativePixelsPut>();
     if (detail::putNativePixels(*qt_, *image, pixels.topLeft(), devicePixels, *nativePut_)) {
       viewsPut_ = true;
