@@ -490,7 +490,7 @@ class Window : public std::enable_shared_from_this<Window> {
   bool viewsPut_ = false;
   std::unique_ptr<detail::NativePixelsPut> nativePut_;
   QImage viewsImage_;
-  bool renderingOnCleared_ = false;  // the views render into viewsImage_, whose pixels were cleared
+  bool renderingOnCleared_ = false;  // the views render for a put, onto pixels cleared for it
 };
 
 /// A panel: a window for auxiliary content. Floating panels sit at the floating level;
