@@ -5,6 +5,7 @@
 //
 //   nwbench --benchmark_filter=BM_OverlayStrokeRefresh
 //   nwbench --benchmark_filter=BM_OverlayHoverRefresh
+//   nwbench --benchmark_filter=BM_SmoothingVisualPaths
 //
 // BM_PenWindowRefresh is the same refresh as the program's windows show it without a compositing
 // manager: the pen's window (the stroke's dot) repainted and cut to what it shows, over the guides'
@@ -17,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QPainterPath>
 #include <cmath>
 #include <numbers>
 
@@ -26,9 +28,12 @@
 #include "overlay/OverlayView.h"
 #include "platform/ui/BezierPath.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/QtBridge.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ShapeLayer.h"
 #include "platform/ui/Window.h"
+
+long long nwbenchAllocationCount();  // EngineBench.cpp
 
 namespace {
 
@@ -110,6 +115,52 @@ void BM_OverlayHoverRefresh(benchmark::State& state) {
     view->setStrokeInProgress(false);
 }
 BENCHMARK(BM_OverlayHoverRefresh)->Arg(0)->Arg(1)->ArgName("withdrawn")->Unit(benchmark::kMicrosecond);
+
+// The smoothing visual's paths given to its two layers, as at each refresh of a stroke: a circle
+// at the pen, a line and a circle for each of two filters, and the tip's circle. Each layer asks
+// for the box of its old and new path. Arg 1 works the box out from the painter's path built for
+// it, as the layers did before (the comparison).
+void BM_SmoothingVisualPaths(benchmark::State& state) {
+    using namespace nw::platform;
+    nw::bench::application();
+    const Rect screen{0, 0, 1920, 1080};
+    auto host = std::make_shared<View>(screen);
+    auto line = std::make_shared<ShapeLayer>(screen);
+    auto tip = std::make_shared<ShapeLayer>(screen);
+    host->addSubview(line);
+    host->addSubview(tip);
+    const bool painterBox = state.range(0) != 0;
+    double x = 400;
+    Rect boxes = Rect::null();
+    const long long allocationsBefore = nwbenchAllocationCount();
+    for (auto _ : state) {
+        x = x > 1500 ? 400 : x + 16;
+        BezierPath trail;
+        trail.appendOval({x - 6, 594, 12, 12});
+        const Point stages[] = {{x - 40, 580}, {x - 70, 565}};
+        Point last{x, 600};
+        for (const Point p : stages) {
+            trail.moveTo(last);
+            trail.lineTo(p);
+            last = p;
+        }
+        trail.appendOval({stages[0].x - 2, stages[0].y - 2, 4, 4});
+        BezierPath end;
+        end.appendOval({last.x - 6, last.y - 6, 12, 12});
+        if (painterBox) {
+            boxes = boxes.unionWith(qtbridge::fromQt(trail.toQPainterPath().boundingRect()));
+            boxes = boxes.unionWith(qtbridge::fromQt(end.toQPainterPath().boundingRect()));
+        } else {
+            boxes = boxes.unionWith(trail.bounds()).unionWith(end.bounds());
+        }
+        line->setPath(std::move(trail));
+        tip->setPath(std::move(end));
+    }
+    benchmark::DoNotOptimize(boxes);
+    state.counters["allocs_per_refresh"] = benchmark::Counter(
+        static_cast<double>(nwbenchAllocationCount() - allocationsBefore), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SmoothingVisualPaths)->Arg(0)->Arg(1)->ArgName("painterBox")->Unit(benchmark::kMicrosecond);
 
 void BM_PenWindowRefresh(benchmark::State& state) {
     using namespace nw::platform;

@@ -1,7 +1,9 @@
 #include "platform/ui/BezierPath.h"
 
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/QtBridge.h"
@@ -261,9 +263,113 @@ Rect BezierPath::controlPointBounds() const {
   return r;
 }
 
+namespace {
+// The box of what a path draws, worked out from its elements as the painter takes them in (a
+// layer's changed area asks for it at every refresh of the display: building the painter's path
+// for it cost more than the rest of the change).
+class DrawnBox {
+ public:
+  void add(Point p) {
+    minX_ = std::min(minX_, p.x);
+    maxX_ = std::max(maxX_, p.x);
+    minY_ = std::min(minY_, p.y);
+    maxY_ = std::max(maxY_, p.y);
+  }
+  // A cubic curve's end and the points where it turns back in x or in y between its ends.
+  void addCurve(Point p0, Point p1, Point p2, Point p3) {
+    add(p3);
+    addTurns(p0, p1, p2, p3, p0.x, p1.x, p2.x, p3.x);
+    addTurns(p0, p1, p2, p3, p0.y, p1.y, p2.y, p3.y);
+  }
+  Rect rect() const { return Rect{minX_, minY_, maxX_ - minX_, maxY_ - minY_}; }
+
+ private:
+  static Point at(Point p0, Point p1, Point p2, Point p3, double t) {
+    const double m = 1 - t;
+    auto coordinate = [m, t](double a, double b, double c, double d) {
+      double ab = a * m + b * t, bc = b * m + c * t;
+      const double cd = c * m + d * t;
+      ab = ab * m + bc * t;
+      bc = bc * m + cd * t;
+      return ab * m + bc * t;
+    };
+    return {coordinate(p0.x, p1.x, p2.x, p3.x), coordinate(p0.y, p1.y, p2.y, p3.y)};
+  }
+  void addAt(Point p0, Point p1, Point p2, Point p3, double t) {
+    if (t >= 0 && t <= 1) add(at(p0, p1, p2, p3, t));
+  }
+  // The roots of the coordinate's derivative, a t^2 + b t + c (divided by 3).
+  void addTurns(Point p0, Point p1, Point p2, Point p3, double a0, double a1, double a2, double a3) {
+    const double a = -a0 + 3 * a1 - 3 * a2 + a3;
+    const double b = 2 * a0 - 4 * a1 + 2 * a2;
+    const double c = -a0 + a1;
+    if (std::abs(a) <= 1e-12) {
+      if (std::abs(b) > 1e-12) addAt(p0, p1, p2, p3, -c / b);
+      return;
+    }
+    const double discriminant = b * b - 4 * a * c;
+    if (discriminant < 0) return;
+    const double root = std::sqrt(discriminant);
+    const double half = 1 / (2 * a);
+    addAt(p0, p1, p2, p3, (-b + root) * half);
+    addAt(p0, p1, p2, p3, (-b - root) * half);
+  }
+  double minX_ = std::numeric_limits<double>::infinity(), maxX_ = -std::numeric_limits<double>::infinity();
+  double minY_ = std::numeric_limits<double>::infinity(), maxY_ = -std::numeric_limits<double>::infinity();
+};
+
+// Points the painter leaves out with the element that has them.
+bool placeable(Point p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::abs(p.x) < 1e128 && std::abs(p.y) < 1e128;
+}
+// The painter's own test of two points being the same (relative, near zero absolute).
+bool sameCoordinate(double a, double b) {
+  if (a == 0 || b == 0) return std::abs(a - b) <= 1e-12;
+  return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
+}
+bool samePlace(Point a, Point b) { return sameCoordinate(a.x, b.x) && sameCoordinate(a.y, b.y); }
+}  // namespace
+
 Rect BezierPath::bounds() const {
   if (elements_.empty()) return Rect::null();
-  return qtbridge::fromQt(toQPainterPath().boundingRect());
+  // As the painter's path holds them: it starts with a move to the origin, a move right after a
+  // move takes its place, a line or curve that goes nowhere adds nothing, and after a close the
+  // path goes on from its subpath's start.
+  DrawnBox box;
+  Point current{}, start{};
+  bool lastIsMove = true;  // `current` is a move not followed by anything yet
+  auto follow = [&] {
+    if (lastIsMove) box.add(current);
+    lastIsMove = false;
+  };
+  for (const Element& e : elements_) {
+    switch (e.type) {
+      case ElementType::moveTo:
+        if (!placeable(e.points[0])) break;
+        current = start = e.points[0];
+        lastIsMove = true;
+        break;
+      case ElementType::lineTo:
+        if (!placeable(e.points[0]) || samePlace(e.points[0], current)) break;
+        follow();
+        box.add(e.points[0]);
+        current = e.points[0];
+        break;
+      case ElementType::curveTo:
+        if (!placeable(e.points[0]) || !placeable(e.points[1]) || !placeable(e.points[2])) break;
+        if (samePlace(current, e.points[0]) && samePlace(e.points[0], e.points[1]) && samePlace(e.points[1], e.points[2]))
+          break;
+        follow();
+        box.addCurve(current, e.points[0], e.points[1], e.points[2]);
+        current = e.points[2];
+        break;
+      case ElementType::closePath:
+        current = start;
+        break;
+    }
+  }
+  if (lastIsMove) box.add(current);
+  return box.rect();
 }
 
 bool BezierPath::containsPoint(Point p) const { return toQPainterPath().contains(qtbridge::toQt(p)); }

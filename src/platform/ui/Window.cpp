@@ -129,11 +129,12 @@ class WindowWidget final : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override {
     if (!owner_) return;
-    {
+    QColor bg = owner_->backgroundColor().toQColor();
+    if (owner_->isOpaque()) bg.setAlpha(255);
+    // Rendered for a redraw the window puts itself, the pixels are cleared already.
+    if (!(owner_->renderingOnCleared_ && bg.alpha() == 0)) {
       QPainter p(this);
       p.setCompositionMode(QPainter::CompositionMode_Source);
-      QColor bg = owner_->backgroundColor().toQColor();
-      if (owner_->isOpaque()) bg.setAlpha(255);
       p.fillRect(rect(), bg);
     }
     // This window is painted first, over all that its views paint now; Qt puts the drawing on the
@@ -940,6 +941,9 @@ bool Window::shapesFollowDrawing() const {
 // Qt, whose paints keep its large cut in step without a compositing manager.
 namespace {
 constexpr qint64 kMostPixelsPutItself = 256 * 256;
+// The largest image kept for the redraws put through the socket: their regions lie within a box of
+// about this size (the smoothing visual's old and new places).
+constexpr qint64 kMostPixelsKeptForPuts = 512 * 512;
 }
 
 bool Window::drawsViewsItself(QWidget& view, const QRect& area) {
@@ -967,14 +971,35 @@ void Window::putViewsDrawing() {
   if (itself) {
     const double scale = qt_->devicePixelRatioF();
     const QRect pixels = pixelsCovering(area.boundingRect(), scale);
-    QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::transparent);
-    qt_->render(&image, QPoint(), area, QWidget::DrawChildren);
     QRegion devicePixels;
     for (const QRect& r : area) devicePixels += pixelsCovering(r, scale);
+    // The image the views render into is kept from one redraw to the next (a new one, and the
+    // painter's engine Qt makes for each, cost more than the redraw of a small visual); only the
+    // pixels put are cleared, the others are neither drawn nor put.
+    QImage oneOff;
+    QImage* image = &viewsImage_;
+    if (viewsImage_.isNull() || viewsImage_.devicePixelRatio() != scale || viewsImage_.width() < pixels.width() ||
+        viewsImage_.height() < pixels.height()) {
+      const bool sameScale = !viewsImage_.isNull() && viewsImage_.devicePixelRatio() == scale;
+      const QSize size = sameScale ? pixels.size().expandedTo(viewsImage_.size()) : pixels.size();
+      if (qint64(size.width()) * size.height() <= kMostPixelsKeptForPuts) {
+        viewsImage_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+      } else {
+        oneOff = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        image = &oneOff;
+      }
+      image->setDevicePixelRatio(scale);
+    }
+    for (const QRect& r : devicePixels) {
+      const QRect local = r.translated(-pixels.topLeft()) & image->rect();
+      for (int y = local.top(); y <= local.bottom(); ++y)
+        std::memset(image->scanLine(y) + std::size_t(local.left()) * 4, 0, std::size_t(local.width()) * 4);
+    }
+    renderingOnCleared_ = true;
+    qt_->render(image, QPoint(), area, QWidget::DrawChildren);
+    renderingOnCleared_ = false;
     if (!nativePut_) nativePut_ = std::make_unique<detail::NativePixelsPut>();
-    if (detail::putNativePixels(*qt_, image, pixels.topLeft(), devicePixels, *nativePut_)) {
+    if (detail::putNativePixels(*qt_, *image, pixels.topLeft(), devicePixels, *nativePut_)) {
       viewsPut_ = true;
       windowDidShowDrawing();
       return;

@@ -485,11 +485,14 @@ class Window : public std::enable_shared_from_this<Window> {
   QRegion markedBeforeShowing_;  // looked at already in this paint (windowWillShowDrawing)
   bool showingDrawing_ = false;  // cut to what the old and new drawings share, the new cut due
   // What the views asked to draw again that this window puts on the screen itself, whether it is
-  // due already, whether it put some since Qt's last paint, and what it keeps for the puts.
+  // due already, whether it put some since Qt's last paint, and what it keeps for the puts (the
+  // image they are rendered into, with the painter's engine Qt makes for it, among them).
   QRegion viewsToPut_;
   bool viewsPutDue_ = false;
   bool viewsPut_ = false;
   std::unique_ptr<detail::NativePixelsPut> nativePut_;
+  QImage viewsImage_;
+  bool renderingOnCleared_ = false;  // the views render for a put, onto pixels cleared for it
 };
 
 /// A panel: a window for auxiliary content. Floating panels sit at the floating level;
