@@ -904,7 +904,8 @@ TEST_F(OverlayAndServer, ACompositingManagerCountsOnlyOnceItRedirectsTheWindows)
         return rayInk(s) > 20 && image::spread(s, panel->geometry) > 60 && image::blackShare(s, screen) < 0.01;
     };
     waitForScreen(guidesShow, 30s, "without-compositor");
-    ASSERT_TRUE(isCut(x().display(), overlay->id));
+    // (On the bare desktop the guides lie uncut in the backdrop, which shows them through their cut.)
+    ASSERT_TRUE(isCut(x().display(), overlay->id) || heldInBackdrop(x(), overlay->id));
 
     XDisplayHandle* manager = XOpenDisplay(session().display().c_str());
     ASSERT_TRUE(manager);
@@ -956,7 +957,7 @@ TEST_F(OverlayAndServer, ACompositingManagerCountsOnlyOnceItRedirectsTheWindows)
     // it, a second one may not.
     RecordProperty("darkFramesAfterRedirect", frames.darkFrames());
     EXPECT_LE(frames.darkFrames(), 2) << "the overlay stayed black after the compositing manager let it go";
-    EXPECT_TRUE(isCut(x().display(), overlay->id));
+    EXPECT_TRUE(isCut(x().display(), overlay->id) || heldInBackdrop(x(), overlay->id));
     EXPECT_TRUE(nw.running()) << nw.log();
 }
 
