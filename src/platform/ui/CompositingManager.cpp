@@ -182,9 +182,13 @@ class SelectionWatcher {
     if (!face_ || !holds(w) || size.isEmpty() || image.format() != QImage::Format_ARGB32_Premultiplied) return false;
     Drawing* d = drawingOf(w);
     if (d && d->rect.size() != size) {
+      // Resized: new copies, which the program fills whole; where the window no longer lies the
+      // face shows the background again.
+      const QRect was = d->rect;
       freeDrawing(*d);
       d->rect.setSize(size);
       makeDrawing(*d);
+      for (const QRect& r : QRegion(was) - QRegion(d->rect)) lay(r);
     } else if (!d) {
       xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, w), nullptr);
       if (!g) return false;
