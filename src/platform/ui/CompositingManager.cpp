@@ -251,6 +251,7 @@ class SelectionWatcher {
     if (!d->underFace) {
       // Shown by the face now: the window goes below it, before the program takes its cut away.
       d->underFace = true;
+      Log::info("[Window] Der Desktop-Hintergrund zeigt die Hilfslinien selbst; ihr Fenster liegt ungeschnitten darunter.");
       const std::uint32_t bottom[] = {XCB_STACK_MODE_BELOW};
       xcb_configure_window(connection_, w, XCB_CONFIG_WINDOW_STACK_MODE, bottom);
       std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
@@ -363,11 +364,13 @@ class SelectionWatcher {
     bool pixels32 = false;
     for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it))
       if (it.data->depth == 24) pixels32 = it.data->bits_per_pixel == 32;
-    if (!pixels32 || rootDepth_ != 24 || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST ||
-        QSysInfo::ByteOrder != QSysInfo::LittleEndian)
-      return false;
     const xcb_query_extension_reply_t* render = xcb_get_extension_data(connection_, &xcb_render_id);
-    if (!render || !render->present) return false;
+    if (!pixels32 || rootDepth_ != 24 || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST ||
+        QSysInfo::ByteOrder != QSysInfo::LittleEndian || !render || !render->present) {
+      Log::notice("[Window] Ohne RENDER oder mit einem Bildschirm, der nicht 24 Bit tief ist, behalten die "
+                  "Hilfslinien im Desktop-Hintergrund ihren Zuschnitt.");
+      return false;
+    }
     std::free(xcb_render_query_version_reply(connection_, xcb_render_query_version(connection_, 0, 11), nullptr));
     xcb_render_query_pict_formats_reply_t* formats =
         xcb_render_query_pict_formats_reply(connection_, xcb_render_query_pict_formats(connection_), nullptr);
