@@ -904,7 +904,8 @@ TEST_F(OverlayAndServer, ACompositingManagerCountsOnlyOnceItRedirectsTheWindows)
         return rayInk(s) > 20 && image::spread(s, panel->geometry) > 60 && image::blackShare(s, screen) < 0.01;
     };
     waitForScreen(guidesShow, 30s, "without-compositor");
-    ASSERT_TRUE(isCut(x().display(), overlay->id));
+    // (On the bare desktop the guides lie uncut in the backdrop, which shows them through their cut.)
+    ASSERT_TRUE(isCut(x().display(), overlay->id) || heldInBackdrop(x(), overlay->id));
 
     XDisplayHandle* manager = XOpenDisplay(session().display().c_str());
     ASSERT_TRUE(manager);
@@ -956,7 +957,7 @@ TEST_F(OverlayAndServer, ACompositingManagerCountsOnlyOnceItRedirectsTheWindows)
     // it, a second one may not.
     RecordProperty("darkFramesAfterRedirect", frames.darkFrames());
     EXPECT_LE(frames.darkFrames(), 2) << "the overlay stayed black after the compositing manager let it go";
-    EXPECT_TRUE(isCut(x().display(), overlay->id));
+    EXPECT_TRUE(isCut(x().display(), overlay->id) || heldInBackdrop(x(), overlay->id));
     EXPECT_TRUE(nw.running()) << nw.log();
 }
 
@@ -1104,6 +1105,61 @@ TEST_F(OverlayAndServer, KeepsAnsweringWhileAWindowOpensAndClosesAtOnceOver360Ra
     EXPECT_LT(image::changed(after, before, whole) - image::changed(after, before, aroundThePanel), 50)
         << "the screen differs from before the window";
     EXPECT_GT(rayInk(after), 100) << "the rays went and did not come back";
+    EXPECT_TRUE(nw.running()) << nw.log();
+}
+
+// A 1 kHz pen draws over 360 rays on a bare desktop without a compositing manager: the smoothing
+// visual's window changes its cut some 25 times a second, and each change makes the X server work
+// out the clips of the windows below it anew. The guides lie in the desktop's backdrop, which shows
+// their drawing through their cut itself: they lie uncut below its face, and no window's clip is
+// the complement of their cut (with the guides cut above the backdrop, its clip was, and the server
+// spent 10 to 18 % of a core on the pen). The rays show all the while.
+TEST_F(OverlayAndServer, APenOverTheGuidesCostsTheServerLittleAt360RaysWithoutCompositor) {
+    startDesktop({.compositor = false, .screen = kScreen});
+    x().paintDesktop(kDesktopColour);
+    NibwiseOptions options = withDefaults([](platform::UserDefaults& d) {
+        writeBusyGuides(d, 360);
+        d.set("perspectiveTwoPointData",
+              archiveSetting(RulerPointList{vanishingPoint(kLeftPoint), vanishingPoint(kRightPoint)}));
+        // The panel at the right, away from the pen (the overlay's cuts leave the panel out).
+        d.setDouble("v4PanelPositionX", 1100);
+        d.setDouble("v4PanelPositionY", 20);
+        writeTwoPositionFilters(d);
+    });
+    options.arguments = {"--input=simulated:rate=1000,pattern=line"};
+    auto& nw = startNibwise(options);
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    const auto guides = nw.waitForWindowOfClass("OverlayGuidesWindow");
+    ASSERT_TRUE(panel && guides) << nw.log();
+    ASSERT_TRUE(nw.waitForLog("[Tablet]", 15s)) << "the simulated pen reports no rate";
+    const QRect whole(QPoint(0, 0), kScreen);
+    waitForScreen([&](const QImage& s) { return rayInk(s) > 100 && image::spread(s, panel->geometry) > 60; }, 30s,
+                  "rays");
+    EXPECT_TRUE(x().waitUntil([&] { return heldInBackdrop(x(), guides->id); }, 15s))
+        << "the guides lie on the bare desktop";
+    EXPECT_FALSE(isCut(x().display(), guides->id)) << "held in the backdrop, the guides keep a cut of their own";
+
+    // The server's share of a core over some seconds of the pen, and the screen meanwhile.
+    constexpr auto kMeasured = 4s;
+    const double cpuBefore = session().serverCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    int shots = 0;
+    while (std::chrono::steady_clock::now() - start < kMeasured) {
+        const QImage shot = screenshot();
+        ++shots;
+        EXPECT_GT(rayInk(shot), 100) << "the rays went while the pen draws";
+        EXPECT_LT(image::blackShare(shot, whole), 0.001) << "the screen shows black while the pen draws";
+        x().waitUntil([] { return false; }, 500ms);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // (The screenshots' own cost counts too: a few milliseconds each.)
+    const double share = (session().serverCpuSeconds() - cpuBefore) / seconds;
+    RecordProperty("serverSharePermille", int(share * 1000));
+    std::printf("[ measure  ] the X server under the pen: %.1f %% of a core (%d screenshots)\n", share * 100, shots);
+    // Here 2 to 4.5 %; with the guides' cut above the backdrop 16 to 21 %. (The server's own time,
+    // which other programs' load on the machine barely changes.)
+    EXPECT_LT(share, 0.1) << "the pen's drawing over the guides keeps the X server busy";
+    EXPECT_FALSE(isCut(x().display(), guides->id)) << "the guides took a cut again while the pen draws";
     EXPECT_TRUE(nw.running()) << nw.log();
 }
 

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <span>
 #include <string>
 
 #include "e2e/support/DesktopTest.h"
@@ -148,11 +147,7 @@ TEST_F(SmoothingVisualOnDesktop, FollowsASlowStrokeWithCompositorAndLeavesNothin
         d.setBool("powerEnabled", true);
         d.setDouble("v4PanelPositionX", 1000);
         d.setDouble("v4PanelPositionY", 20);
-        const std::string slots =
-            R"({"positionSlots":[{"algorithmID":"pull","sliderValue":0.5,"enabled":true},)"
-            R"({"algorithmID":"oneEuro","sliderValue":0.2,"enabled":true}]})";
-        d.set("v4SmoothingSlots", platform::PropertyList::data(std::span(
-                                      reinterpret_cast<const std::uint8_t*>(slots.data()), slots.size())));
+        writeTwoPositionFilters(d);
     });
     // 40 reports at 10 a second: a stroke of four seconds from left to right.
     options.arguments = {"--input=simulated:rate=10,stroke=200,300,800,300," + trigger};

@@ -2,7 +2,10 @@
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QRect>
+#include <QSysInfo>
 #include <xcb/composite.h>
+#include <xcb/render.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -57,6 +60,16 @@ namespace {
 // soon as a compositing manager takes the selection, before the witness is looked at (the held
 // windows go back to the desktop then, for the manager to blend); the backdrop stays until the
 // manager draws the windows.
+//
+// A held window's cut would still clip the backdrop (its clip the cut's complement), and every
+// change of a window above (the pen's drawing, some 25 times a second) would make the X server work
+// that clip out anew: with hundreds of rays, several milliseconds each time. So the backdrop has a
+// face, a plain child over all of it that shows the desktop's background, and the held windows'
+// drawings are laid into the face instead (RENDER, from copies of their pixels and cuts that the
+// program puts where it draws): within the cut the window's pixels as the server would show them
+// without a compositing manager (unblended), elsewhere the background. The held windows lie below
+// the face then, uncut, showing nothing and clipping nothing, and every clip the server works out
+// on the bare desktop is a few plain rectangles.
 class SelectionWatcher {
  public:
   SelectionWatcher() {
@@ -91,6 +104,7 @@ class SelectionWatcher {
     }
     root_ = it.data->root;
     rootVisual_ = it.data->root_visual;
+    rootDepth_ = it.data->root_depth;
     rootSize_ = {it.data->width_in_pixels, it.data->height_in_pixels};
     for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID", "_XSETROOT_ID"}) {
       auto* reply = xcb_intern_atom_reply(
@@ -164,7 +178,223 @@ class SelectionWatcher {
 
   bool holds(xcb_window_t w) const { return std::find(held_.begin(), held_.end(), w) != held_.end(); }
 
+  bool putPixels(xcb_window_t w, QSize size, const QImage& image, QPoint at, const QRegion& area) {
+    if (!face_ || !holds(w) || size.isEmpty() || image.format() != QImage::Format_ARGB32_Premultiplied) return false;
+    Drawing* d = drawingOf(w);
+    if (d && d->rect.size() != size) {
+      // Resized: new copies, which the program fills whole; where the window no longer lies the
+      // face shows the background again.
+      const QRect was = d->rect;
+      freeDrawing(*d);
+      d->rect.setSize(size);
+      makeDrawing(*d);
+      for (const QRect& r : QRegion(was) - QRegion(d->rect)) lay(r);
+    } else if (!d) {
+      xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, w), nullptr);
+      if (!g) return false;
+      drawings_.push_back(Drawing{w, QRect(QPoint(g->x, g->y), size)});
+      std::free(g);
+      d = &drawings_.back();
+      makeDrawing(*d);
+    }
+    // The rows as they are: the server takes the low 24 bits of each pixel (the colour, which
+    // without a compositing manager is what it shows of a see-through window).
+    const std::size_t maxBytes =
+        std::size_t(xcb_get_maximum_request_length(connection_)) * 4 - sizeof(xcb_put_image_request_t);
+    for (const QRect& r : area) {
+      const QRect to = r & QRect(QPoint(), size) & image.rect().translated(at);
+      if (to.isEmpty()) continue;
+      const std::size_t rowBytes = std::size_t(to.width()) * 4;
+      const int rowsEach = int(std::max<std::size_t>(1, maxBytes / rowBytes));
+      for (int y = to.top(); y <= to.bottom(); y += rowsEach) {
+        const int rows = std::min(rowsEach, to.bottom() + 1 - y);
+        rows_.resize(rowBytes * std::size_t(rows));
+        for (int i = 0; i < rows; ++i)
+          std::memcpy(rows_.data() + rowBytes * std::size_t(i),
+                      image.constScanLine(y + i - at.y()) + std::size_t(to.left() - at.x()) * 4, rowBytes);
+        xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, d->pixels, d->pixelsGc, std::uint16_t(to.width()),
+                      std::uint16_t(rows), std::int16_t(to.left()), std::int16_t(y), 0, 24,
+                      std::uint32_t(rows_.size()), rows_.data());
+      }
+    }
+    return true;
+  }
+
+  bool showDrawing(xcb_window_t w, const QImage& cut, const QRegion& area) {
+    Drawing* d = face_ && holds(w) ? drawingOf(w) : nullptr;
+    if (!d || cut.size() != d->rect.size()) return false;
+    // The cut's rows there, as a bitmap the way the server keeps them.
+    const QRect rows = area.boundingRect() & QRect(QPoint(), d->rect.size());
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    const QImage bits = cut.convertToFormat(
+        setup->bitmap_format_bit_order == XCB_IMAGE_ORDER_LSB_FIRST ? QImage::Format_MonoLSB : QImage::Format_Mono);
+    const int pad = std::max<int>(8, setup->bitmap_format_scanline_pad);
+    const std::size_t stride = std::size_t((bits.width() + pad - 1) / pad * (pad / 8));
+    const std::size_t maxBytes =
+        std::size_t(xcb_get_maximum_request_length(connection_)) * 4 - sizeof(xcb_put_image_request_t);
+    const int rowsEach = int(std::max<std::size_t>(1, maxBytes / stride));
+    for (int y = rows.top(); !rows.isEmpty() && y <= rows.bottom(); y += rowsEach) {
+      const int count = std::min(rowsEach, rows.bottom() + 1 - y);
+      rows_.assign(stride * std::size_t(count), 0);
+      for (int i = 0; i < count; ++i)
+        std::memcpy(rows_.data() + stride * std::size_t(i), bits.constScanLine(y + i),
+                    std::min<std::size_t>(stride, std::size_t(bits.bytesPerLine())));
+      xcb_put_image(connection_, XCB_IMAGE_FORMAT_XY_BITMAP, d->cut, d->cutGc, std::uint16_t(bits.width()),
+                    std::uint16_t(count), 0, std::int16_t(y), 0, 1, std::uint32_t(rows_.size()), rows_.data());
+    }
+    const QRegion onScreen = (area & QRect(QPoint(), d->rect.size())).translated(d->rect.topLeft());
+    if (onScreen.rectCount() > 16) {
+      lay(onScreen.boundingRect());
+    } else {
+      for (const QRect& r : onScreen) lay(r);
+    }
+    if (!d->underFace) {
+      // Shown by the face now: the window goes below it, before the program takes its cut away.
+      d->underFace = true;
+      Log::info("[Window] Der Desktop-Hintergrund zeigt die Hilfslinien selbst; ihr Fenster liegt ungeschnitten darunter.");
+      const std::uint32_t bottom[] = {XCB_STACK_MODE_BELOW};
+      xcb_configure_window(connection_, w, XCB_CONFIG_WINDOW_STACK_MODE, bottom);
+      std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+    xcb_flush(connection_);
+    return true;
+  }
+
+  void forgetDrawing(xcb_window_t w) {
+    Drawing* d = drawingOf(w);
+    if (!d) return;
+    // The program's cut for the window, or its hiding, comes first.
+    if (program_) std::free(xcb_get_input_focus_reply(program_, xcb_get_input_focus(program_), nullptr));
+    if (d->underFace && holds(w)) {
+      const std::uint32_t top[] = {XCB_STACK_MODE_ABOVE};
+      xcb_configure_window(connection_, w, XCB_CONFIG_WINDOW_STACK_MODE, top);
+    }
+    dropDrawing(w);
+    xcb_flush(connection_);
+  }
+
+  bool showsDrawing(xcb_window_t w) const {
+    return std::any_of(drawings_.begin(), drawings_.end(), [w](const Drawing& d) { return d.window == w; });
+  }
+
  private:
+  // A held window's drawing as the backdrop's face shows it: where the window lies on the screen
+  // (its size in pixels), copies of its pixels (the root's depth) and of its cut (a bitmap).
+  struct Drawing {
+    xcb_window_t window = XCB_NONE;
+    QRect rect;
+    xcb_pixmap_t pixels = XCB_NONE, cut = XCB_NONE;
+    xcb_gcontext_t pixelsGc = XCB_NONE, cutGc = XCB_NONE;
+    xcb_render_picture_t pixelsPicture = XCB_NONE, cutPicture = XCB_NONE;
+    bool underFace = false;  // the window lies below the face (and shows nothing)
+  };
+
+  Drawing* drawingOf(xcb_window_t w) {
+    const auto it = std::find_if(drawings_.begin(), drawings_.end(), [w](const Drawing& d) { return d.window == w; });
+    return it != drawings_.end() ? &*it : nullptr;
+  }
+
+  void makeDrawing(Drawing& d) {
+    const auto width = std::uint16_t(d.rect.width()), height = std::uint16_t(d.rect.height());
+    d.pixels = xcb_generate_id(connection_);
+    xcb_create_pixmap(connection_, 24, d.pixels, root_, width, height);
+    d.pixelsGc = xcb_generate_id(connection_);
+    xcb_create_gc(connection_, d.pixelsGc, d.pixels, 0, nullptr);
+    d.pixelsPicture = xcb_generate_id(connection_);
+    xcb_render_create_picture(connection_, d.pixelsPicture, d.pixels, rootFormat_, 0, nullptr);
+    d.cut = xcb_generate_id(connection_);
+    xcb_create_pixmap(connection_, 1, d.cut, root_, width, height);
+    d.cutGc = xcb_generate_id(connection_);
+    const std::uint32_t colours[] = {1, 0};  // a bitmap's set bits are drawn in the foreground
+    xcb_create_gc(connection_, d.cutGc, d.cut, XCB_GC_FOREGROUND | XCB_GC_BACKGROUND, colours);
+    const xcb_rectangle_t all{0, 0, width, height};
+    const std::uint32_t nothing[] = {0};
+    xcb_change_gc(connection_, d.cutGc, XCB_GC_FOREGROUND, nothing);
+    xcb_poly_fill_rectangle(connection_, d.cut, d.cutGc, 1, &all);
+    xcb_change_gc(connection_, d.cutGc, XCB_GC_FOREGROUND, colours);
+    d.cutPicture = xcb_generate_id(connection_);
+    xcb_render_create_picture(connection_, d.cutPicture, d.cut, bitmapFormat_, 0, nullptr);
+  }
+
+  void freeDrawing(Drawing& d) {
+    xcb_render_free_picture(connection_, d.pixelsPicture);
+    xcb_render_free_picture(connection_, d.cutPicture);
+    xcb_free_gc(connection_, d.pixelsGc);
+    xcb_free_gc(connection_, d.cutGc);
+    xcb_free_pixmap(connection_, d.pixels);
+    xcb_free_pixmap(connection_, d.cut);
+  }
+
+  // The face shows no more of the window's drawing.
+  void dropDrawing(xcb_window_t w) {
+    Drawing* d = drawingOf(w);
+    if (!d) return;
+    const QRect was = d->rect;
+    freeDrawing(*d);
+    drawings_.erase(drawings_.begin() + (d - drawings_.data()));
+    if (face_) lay(was);
+  }
+
+  // The face shows the desktop's background within `area` (screen pixels), and the drawings there
+  // through their cuts, in their windows' order.
+  void lay(const QRect& area) {
+    const QRect r = area & QRect(0, 0, rootSize_.first, rootSize_.second);
+    if (r.isEmpty()) return;
+    xcb_clear_area(connection_, 0, face_, std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()),
+                   std::uint16_t(r.height()));
+    for (const Drawing& d : drawings_) {
+      const QRect part = r & d.rect;
+      if (part.isEmpty()) continue;
+      const QPoint from = part.topLeft() - d.rect.topLeft();
+      // The pixels count as opaque (the root's format has no alpha) and the cut's are 0 or 1: the
+      // face takes the window's colour within the cut and keeps its own elsewhere.
+      xcb_render_composite(connection_, XCB_RENDER_PICT_OP_OVER, d.pixelsPicture, d.cutPicture, facePicture_,
+                           std::int16_t(from.x()), std::int16_t(from.y()), std::int16_t(from.x()),
+                           std::int16_t(from.y()), std::int16_t(part.x()), std::int16_t(part.y()),
+                           std::uint16_t(part.width()), std::uint16_t(part.height()));
+    }
+  }
+
+  // Whether the X server can lay the held windows' drawings into a face: RENDER, and a root of 24
+  // bits kept in 32-bit pixels in the program's byte order (the program's pixels go as they are).
+  bool canLayDrawings() {
+    if (drawingsChecked_) return rootFormat_ != 0 && bitmapFormat_ != 0;
+    drawingsChecked_ = true;
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    bool pixels32 = false;
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it))
+      if (it.data->depth == 24) pixels32 = it.data->bits_per_pixel == 32;
+    const xcb_query_extension_reply_t* render = xcb_get_extension_data(connection_, &xcb_render_id);
+    if (!pixels32 || rootDepth_ != 24 || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST ||
+        QSysInfo::ByteOrder != QSysInfo::LittleEndian || !render || !render->present) {
+      Log::notice("[Window] Ohne RENDER oder mit einem Bildschirm, der nicht 24 Bit tief ist, behalten die "
+                  "Hilfslinien im Desktop-Hintergrund ihren Zuschnitt.");
+      return false;
+    }
+    std::free(xcb_render_query_version_reply(connection_, xcb_render_query_version(connection_, 0, 11), nullptr));
+    xcb_render_query_pict_formats_reply_t* formats =
+        xcb_render_query_pict_formats_reply(connection_, xcb_render_query_pict_formats(connection_), nullptr);
+    if (!formats) return false;
+    for (auto it = xcb_render_query_pict_formats_formats_iterator(formats); it.rem;
+         xcb_render_pictforminfo_next(&it)) {
+      const xcb_render_pictforminfo_t& f = *it.data;
+      if (f.type == XCB_RENDER_PICT_TYPE_DIRECT && f.depth == 1 && f.direct.alpha_mask == 1) bitmapFormat_ = f.id;
+    }
+    for (auto screens = xcb_render_query_pict_formats_screens_iterator(formats); screens.rem;
+         xcb_render_pictscreen_next(&screens))
+      for (auto depths = xcb_render_pictscreen_depths_iterator(screens.data); depths.rem;
+           xcb_render_pictdepth_next(&depths))
+        for (auto visuals = xcb_render_pictdepth_visuals_iterator(depths.data); visuals.rem;
+             xcb_render_pictvisual_next(&visuals))
+          if (visuals.data->visual == rootVisual_) rootFormat_ = visuals.data->format;
+    std::free(formats);
+    if (!rootFormat_ || !bitmapFormat_) {
+      rootFormat_ = bitmapFormat_ = 0;
+      return false;
+    }
+    return true;
+  }
+
   // The program's windows are held in the backdrop only while it lies below a bare desktop's
   // windows and no compositing manager has taken the selection (it blends the desktop's windows,
   // not the backdrop's children).
@@ -178,10 +408,12 @@ class SelectionWatcher {
   // server has no clip to work out for them, and show again: the server then works out the clips
   // of the windows below from the new cut, with nothing of the old one to sort. (Reparented as they
   // are, the new cut would make the server sort the old one's clip with the other window's.) Those
-  // are held again once no other program's window shows (see holdAgain).
+  // are held again once no other program's window shows (see holdAgain). A window whose drawing
+  // the face shows has no cut: it always goes back hidden, and shows once the program has cut it.
   void releaseHeld() {
     Log::info("[Window] Das Fenster der Hilfslinien liegt wieder auf dem Desktop.");
     const bool cutAgain = wanted_ && otherWindowShown_ && !owned_ && !running_;
+    bool uncut = false;
     std::vector<xcb_window_t> shown;
     for (const xcb_window_t w : held_) {
       const auto geometryCookie = xcb_get_geometry(connection_, w);
@@ -189,8 +421,10 @@ class SelectionWatcher {
       xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection_, geometryCookie, nullptr);
       xcb_get_window_attributes_reply_t* attributes =
           xcb_get_window_attributes_reply(connection_, attributesCookie, nullptr);
+      const bool drawn = showsDrawing(w);
+      uncut = uncut || drawn;
       if (geometry && attributes) {  // (none: the window is gone)
-        if (cutAgain && attributes->map_state != XCB_MAP_STATE_UNMAPPED) {
+        if ((cutAgain || drawn) && attributes->map_state != XCB_MAP_STATE_UNMAPPED) {
           xcb_unmap_window(connection_, w);
           shown.push_back(w);
         }
@@ -199,11 +433,12 @@ class SelectionWatcher {
       }
       std::free(geometry);
       std::free(attributes);
+      dropDrawing(w);
     }
     held_.clear();
     // Back on the desktop before the program cuts them again (see kDidMoveHeldWindowsNotification).
     std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-    if (!cutAgain) {
+    if (!cutAgain && !uncut) {
       returned_ = true;
       return;
     }
@@ -307,6 +542,10 @@ class SelectionWatcher {
     if (backdrop && !backdrop_) {
       layBackdrop();
     } else if (!backdrop && backdrop_) {
+      for (Drawing& d : drawings_) freeDrawing(d);
+      drawings_.clear();
+      if (face_) xcb_render_free_picture(connection_, facePicture_);
+      face_ = facePicture_ = XCB_NONE;
       xcb_destroy_window(connection_, backdrop_);
       backdrop_ = XCB_NONE;
     }
@@ -354,6 +593,19 @@ class SelectionWatcher {
     if (!redirected_) {
       xcb_composite_redirect_window(connection_, backdrop_, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
       heldWindows_.push_back(backdrop_);
+    }
+    if (shape && shape->present && canLayDrawings()) {
+      // The face: the backdrop's background again (its own is the root's), over all of it.
+      face_ = xcb_generate_id(connection_);
+      const std::uint32_t background[] = {XCB_BACK_PIXMAP_PARENT_RELATIVE};
+      xcb_create_window(connection_, XCB_COPY_FROM_PARENT, face_, backdrop_, 0, 0, rootSize_.first,
+                        rootSize_.second, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, rootVisual_, XCB_CW_BACK_PIXMAP,
+                        background);
+      xcb_shape_rectangles(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, face_, 0, 0,
+                           0, nullptr);
+      facePicture_ = xcb_generate_id(connection_);
+      xcb_render_create_picture(connection_, facePicture_, face_, rootFormat_, 0, nullptr);
+      xcb_map_window(connection_, face_);
     }
     lowerBackdrop();
     xcb_map_window(connection_, backdrop_);
@@ -444,6 +696,13 @@ class SelectionWatcher {
       const auto* e = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
       programsWindows_.erase(e->window);
       held_.erase(std::remove(held_.begin(), held_.end(), e->window), held_.end());
+      if (Drawing* d = drawingOf(e->window)) {
+        // (Its pixmaps are the watcher's: they outlive the window.)
+        freeDrawing(*d);
+        const QRect was = d->rect;
+        drawings_.erase(drawings_.begin() + (d - drawings_.data()));
+        if (face_) lay(was);
+      }
       released_.erase(std::remove(released_.begin(), released_.end(), e->window), released_.end());
       if (wanted_ && otherWindowShown_ && e->event == root_) otherWindowShown_ = anyOtherWindowShows();
     } else if (type == XCB_CONFIGURE_NOTIFY) {
@@ -456,6 +715,18 @@ class SelectionWatcher {
       if (e->window == root_) {
         const std::uint32_t size[] = {e->width, e->height};
         xcb_configure_window(connection_, backdrop_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+        if (face_) {
+          // (Resized, the face shows its background alone.)
+          xcb_configure_window(connection_, face_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+          lay(QRect(0, 0, e->width, e->height));
+        }
+      } else if (Drawing* d = e->event == backdrop_ ? drawingOf(e->window) : nullptr;
+                 d && d->rect.topLeft() != QPoint(e->x, e->y)) {
+        // A held window moved: its drawing goes with it.
+        const QRect was = d->rect;
+        d->rect.moveTo(e->x, e->y);
+        lay(was);
+        lay(d->rect);
       } else if (e->event == root_ && e->window != backdrop_ && e->above_sibling == XCB_NONE) {
         lowerBackdrop();  // another window was put at the bottom
       }
@@ -474,18 +745,27 @@ class SelectionWatcher {
   // The X server paints a window's background rectangle by rectangle, each clipped against every
   // rectangle of the window's clip: with a held window's cut left out of the backdrop's, tens of
   // seconds at hundreds of rays. The held windows go for that moment (the backdrop's clip is then
-  // one rectangle) and show again at once.
+  // one rectangle) and show again at once. (Those below the face clip nothing of it.)
   void repaintBackdrop() {
+    std::vector<xcb_window_t> cut;
+    for (const xcb_window_t w : held_) {
+      const Drawing* d = drawingOf(w);
+      if (!d || !d->underFace) cut.push_back(w);
+    }
     std::vector<xcb_get_window_attributes_cookie_t> cookies;
-    for (const xcb_window_t w : held_) cookies.push_back(xcb_get_window_attributes(connection_, w));
+    for (const xcb_window_t w : cut) cookies.push_back(xcb_get_window_attributes(connection_, w));
     std::vector<xcb_window_t> shown;
-    for (std::size_t i = 0; i < held_.size(); ++i) {
+    for (std::size_t i = 0; i < cut.size(); ++i) {
       xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(connection_, cookies[i], nullptr);
-      if (a && a->map_state != XCB_MAP_STATE_UNMAPPED) shown.push_back(held_[i]);
+      if (a && a->map_state != XCB_MAP_STATE_UNMAPPED) shown.push_back(cut[i]);
       std::free(a);
     }
     for (const xcb_window_t w : shown) xcb_unmap_window(connection_, w);
-    xcb_clear_area(connection_, 0, backdrop_, 0, 0, 0, 0);
+    if (face_) {
+      lay(QRect(0, 0, rootSize_.first, rootSize_.second));
+    } else {
+      xcb_clear_area(connection_, 0, backdrop_, 0, 0, 0, 0);
+    }
     for (const xcb_window_t w : shown) xcb_map_window(connection_, w);
   }
 
@@ -547,9 +827,16 @@ class SelectionWatcher {
   xcb_window_t witness_ = XCB_NONE;
   xcb_window_t root_ = XCB_NONE;
   xcb_visualid_t rootVisual_ = 0;
+  std::uint8_t rootDepth_ = 0;
   std::pair<std::uint16_t, std::uint16_t> rootSize_;
   std::vector<xcb_atom_t> backgroundAtoms_;
   xcb_window_t backdrop_ = XCB_NONE;
+  xcb_window_t face_ = XCB_NONE;  // the backdrop's face (none: the server cannot lay drawings)
+  xcb_render_picture_t facePicture_ = XCB_NONE;
+  std::vector<Drawing> drawings_;  // the held windows' drawings the face shows, in their order
+  std::vector<std::uint8_t> rows_;  // pixels on their way to the server
+  bool drawingsChecked_ = false;
+  xcb_render_pictformat_t rootFormat_ = 0, bitmapFormat_ = 0;
   xcb_connection_t* program_ = nullptr;  // the toolkit's connection (its windows are the program's)
   std::unordered_map<xcb_window_t, bool> programsWindows_;  // other windows: whether they frame one of the program's
   bool otherWindowShown_ = false;  // another program's window shows (the backdrop is needed)
@@ -599,6 +886,27 @@ void CompositingManager::holdInBackdrop(std::uint32_t window) {
 bool CompositingManager::holdsInBackdrop(std::uint32_t window) {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
   return watcher()->holds(window);
+}
+
+bool CompositingManager::putHeldPixels(std::uint32_t window, QSize size, const QImage& image, QPoint at,
+                                       const QRegion& area) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+  return watcher()->putPixels(window, size, image, at, area);
+}
+
+bool CompositingManager::showHeldDrawing(std::uint32_t window, const QImage& cut, const QRegion& area) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+  return watcher()->showDrawing(window, cut, area);
+}
+
+void CompositingManager::forgetHeldDrawing(std::uint32_t window) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  watcher()->forgetDrawing(window);
+}
+
+bool CompositingManager::showsHeldDrawing(std::uint32_t window) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+  return watcher()->showsDrawing(window);
 }
 
 }  // namespace nw::platform

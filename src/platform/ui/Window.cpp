@@ -871,11 +871,16 @@ void Window::markDrawnPixels(const QRegion& area) {
   renderingForShape_ = true;
   qt_->render(&image, QPoint(), QRegion(box), QWidget::DrawChildren);
   renderingForShape_ = false;
+  QRegion put;
   for (const QRect& r : area) {
     const QRect covered = pixelsCovering(r, scale);
     copyAlpha(shapeCut_.alpha(), image, pixels.topLeft(), covered);
     shapeCut_.alphaChanged(covered);
+    put += covered;
   }
+  if (laidIntoBackdrop_ &&
+      CompositingManager::putHeldPixels(std::uint32_t(qt_->internalWinId()), shapeCut_.size(), image, pixels.topLeft(), put))
+    heldPixelsPut_ += put;
 }
 
 const QImage& Window::drawnMask() {
@@ -1053,6 +1058,12 @@ void Window::exportInk() {
 void Window::windowWillShowDrawing(const QRegion& painted) {
   markedBeforeShowing_ = QRegion();
   windowDidPaint(painted);
+  if (laidIntoBackdrop_ && visible_ && !renderingForShape_ && !exportingInk_) {
+    // Below the backdrop's face the window shows nothing: the backdrop shows the new drawing as
+    // soon as this paint is done.
+    showingDrawing_ = true;
+    return;
+  }
   if (renderingForShape_ || exportingInk_ || !exactShape_ || !visible_ || !overlayPlacement_ ||
       !boundingShape_ || boundingShape_->isNull() || shapedComposed_ || CompositingManager::isRunning())
     return;
@@ -1215,7 +1226,12 @@ void Window::updateShapes() {
     detail::clearNativeBackground(*qt_);
     CompositingManager::holdInBackdrop(std::uint32_t(qt_->internalWinId()));
   }
-  if (givenCut ? shapeCut_.differsFrom(*boundingShape_) : !isSameShape(bounds, boundingShape_)) {
+  const bool laid = keepsPicturesApart_ && CompositingManager::holdsInBackdrop(std::uint32_t(qt_->internalWinId())) &&
+                    layIntoBackdrop();
+  const bool leftBackdrop = !laid && std::exchange(laidIntoBackdrop_, false);
+  if (laid) {
+    shapeCut_.forgetChanges();
+  } else if (givenCut ? shapeCut_.differsFrom(*boundingShape_) : !isSameShape(bounds, boundingShape_)) {
     if (overlayPlacement_) detail::clearNativeBackground(*qt_);
     // The X server repaints the desktop a cut uncovers rectangle by rectangle, each clipped against
     // every rectangle of what still covers the desktop: a large cut (hundreds of perspective rays,
@@ -1247,9 +1263,14 @@ void Window::updateShapes() {
       programWindowChanged(qt_.get());
     }
   }
-  if (cutOut) {
+  if (cutOut && !laid) {
     givenCutKey_ = boundingShape_->cacheKey();
     shapeCut_.forgetChanges();
+  }
+  // Cut again (or hidden), the window goes above the backdrop's face, which lets its drawing go.
+  if (leftBackdrop) {
+    heldPixelsPut_ = QRegion();
+    CompositingManager::forgetHeldDrawing(std::uint32_t(qt_->internalWinId()));
   }
   followLargeCuts();
   // Cut to its pixels, the window takes the pointer only on them (the X server clips the input
@@ -1261,6 +1282,35 @@ void Window::updateShapes() {
     mouseCatcher_ = detail::setMouseCatcher(*qt_, mouseCatcher_, nullptr);
     catcherShape_.reset();
   }
+}
+
+bool Window::layIntoBackdrop() {
+  const auto id = std::uint32_t(qt_->internalWinId());
+  // Held, nothing of the program's windows is left out of the cut.
+  shapeCut_.setCovered(areaOfProgramWindows());
+  if (!laidIntoBackdrop_) {
+    // Its pixels whole, once; from then on where it paints.
+    laidIntoBackdrop_ = true;
+    heldPixelsPut_ = QRegion();
+    paintedSinceShape_ = QRegion(qt_->rect());
+  }
+  (void)drawnMask();
+  if (heldPixelsPut_.isEmpty() && !CompositingManager::showsHeldDrawing(id)) {
+    laidIntoBackdrop_ = false;  // the backdrop cannot show it
+    return false;
+  }
+  if (!CompositingManager::showHeldDrawing(id, shapeCut_.cut(), std::exchange(heldPixelsPut_, QRegion()))) {
+    laidIntoBackdrop_ = false;
+    CompositingManager::forgetHeldDrawing(id);
+    return false;
+  }
+  // Below the face now: its cut goes (a plain window clips nothing the X server must work out).
+  if (boundingShape_) {
+    detail::setNativeShape(*qt_, detail::NativeShape::bounding, nullptr);
+    boundingShape_.reset();
+    boundingRuns_ = 0;
+  }
+  return true;
 }
 
 void Window::followLargeCuts() {
@@ -1669,6 +1719,10 @@ void Window::orderOut() {
   const bool dropCut = boundingRuns_ >= kMaxShapeRuns / 2 && uncoversDesktopWhole();
   if (dropCut) detail::dropNativeBoundingShape(*qt_, true);
   qt_->hide();
+  if (std::exchange(laidIntoBackdrop_, false)) {
+    heldPixelsPut_ = QRegion();
+    CompositingManager::forgetHeldDrawing(std::uint32_t(qt_->internalWinId()));
+  }
   // A window manager frames the window anew when it is shown again: it hears the shapes again.
   inputShape_.reset();
   awaitingMap_ = false;

@@ -351,6 +351,9 @@ class Window : public std::enable_shared_from_this<Window> {
   static void restackOverlays();
   // Whether a window shows a cut that other windows must not be clipped to; tells the window system.
   static void followLargeCuts();
+  // Held in the desktop's backdrop, the window is given no cut: the backdrop shows its drawing
+  // through the cut (CompositingManager::showHeldDrawing). False where that cannot be.
+  bool layIntoBackdrop();
   // Whether the desktop this window's bounding shape uncovers when it goes is best repainted as one
   // area: the shape has far more rectangles than the program's other windows' together.
   bool uncoversDesktopWhole() const;
@@ -457,6 +460,8 @@ class Window : public std::enable_shared_from_this<Window> {
   bool awaitingMap_ = false;  // shown, not yet mapped: a window manager may not hear its input shape yet
   std::size_t boundingRuns_ = 0;  // the bounding shape's runs of pixels (rectangles, about)
   bool keepsPicturesApart_ = false;  // its cut is so large that other windows must not be clipped to it
+  bool laidIntoBackdrop_ = false;  // the backdrop shows its drawing (it has no cut of its own)
+  QRegion heldPixelsPut_;  // window pixels put for the backdrop since it last showed them
   bool shapedComposed_ = false;  // whether a compositing manager ran at the last shape update
   // The box of the bounding shape's pixels, and the one before it (window pixels).
   QRect shownBox_, shownBoxBefore_;

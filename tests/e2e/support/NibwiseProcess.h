@@ -6,13 +6,16 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "e2e/support/ChildProcess.h"
 #include "e2e/support/DesktopSession.h"
+#include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 
 namespace nw::e2e {
@@ -44,6 +47,15 @@ inline void writeBusyGuides(platform::UserDefaults& d, int rays) {
     d.setInteger("perspectiveToolType", 2);  // two vanishing points
     d.setInteger("perspectiveRayAmount", rays);
     d.setBool("showHelperLines", true);
+}
+
+// Two position filters on (a pull and a one-euro filter): the pen's smoothing visual shows.
+inline void writeTwoPositionFilters(platform::UserDefaults& d) {
+    const std::string slots =
+        R"({"positionSlots":[{"algorithmID":"pull","sliderValue":0.5,"enabled":true},)"
+        R"({"algorithmID":"oneEuro","sliderValue":0.2,"enabled":true}]})";
+    d.set("v4SmoothingSlots", platform::PropertyList::data(std::span(
+                                  reinterpret_cast<const std::uint8_t*>(slots.data()), slots.size())));
 }
 
 class NibwiseProcess {
