@@ -81,8 +81,8 @@ if [ "${MEASURE_COMPOSITOR:-0}" = 1 ]; then
 fi
 
 if [ "${MEASURE_OTHER_WINDOW:-0}" = 1 ]; then
-  command -v xlogo >/dev/null && command -v xwininfo >/dev/null && command -v xdotool >/dev/null ||
-    { echo "xlogo, xwininfo and xdotool are needed for MEASURE_OTHER_WINDOW=1" >&2; exit 1; }
+  command -v xlogo >/dev/null && command -v xwininfo >/dev/null && command -v xprop >/dev/null ||
+    { echo "xlogo, xwininfo and xprop are needed for MEASURE_OTHER_WINDOW=1" >&2; exit 1; }
   # The drawing program's window, open before the program starts (with no window manager to keep
   # the program's windows above, one mapped later would lie over them).
   size=$(xwininfo -root | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')
@@ -90,7 +90,8 @@ if [ "${MEASURE_OTHER_WINDOW:-0}" = 1 ]; then
   pids+=("$!")
   other=""
   for _ in $(seq 200); do
-    other=$(xdotool search --onlyvisible --class xlogo 2>/dev/null | head -n1 || true)
+    other=$(xwininfo -root -children | awk '/\("xlogo" "XLogo"\)/ {print $1; exit}')
+    [ -n "$other" ] && xwininfo -id "$other" | grep -q 'Map State: IsViewable' || other=""
     [ -n "$other" ] && break
     sleep 0.05
   done
@@ -108,7 +109,7 @@ if [ "${MEASURE_OTHER_WINDOW:-0}" = 1 ] && [ "$guides" = true ]; then
   guidesAbove() {
     local w
     for w in $(xwininfo -root -children | awk '$1 ~ /^0x/ {print $1}'); do
-      [ "$(printf '%d' "$w")" = "$other" ] && return 1
+      [ "$w" = "$other" ] && return 1
       xprop -id "$w" WM_WINDOW_ROLE 2>/dev/null | grep -q '"OverlayGuidesWindow"' && return 0
     done
     return 1
