@@ -13,7 +13,11 @@
 # MEASURE_RAYS sets the perspective's rays (default 360, the settings' own default is 16);
 # MEASURE_COMPOSITOR=1 runs a compositing manager (picom) on the private server, so that the
 # overlay is blended rather than cut to what it draws; MEASURE_GUIDES=0 leaves the grid, the frame
-# and the perspective off (the ruler and the smoothing visual alone).
+# and the perspective off (the ruler and the smoothing visual alone); MEASURE_OTHER_WINDOW=1 shows
+# another program's window as large as the screen (xlogo) under the guides, as a drawing
+# program's window under the pen lies: it is opened before the program, and the tool checks that
+# the guides' window lies above it on the desktop (not held in the desktop's backdrop, which it
+# would be on a bare desktop without a compositing manager; the program's log says so).
 #
 # Uses build/src/nibwise and build/tools/nwdefaults (NW_BUILD_DIR chooses another build) and a
 # settings folder of its own; nothing of the user's settings is read or changed.
@@ -76,11 +80,48 @@ if [ "${MEASURE_COMPOSITOR:-0}" = 1 ]; then
   sleep 1
 fi
 
+if [ "${MEASURE_OTHER_WINDOW:-0}" = 1 ]; then
+  command -v xlogo >/dev/null && command -v xwininfo >/dev/null && command -v xprop >/dev/null ||
+    { echo "xlogo, xwininfo and xprop are needed for MEASURE_OTHER_WINDOW=1" >&2; exit 1; }
+  # The drawing program's window, open before the program starts (with no window manager to keep
+  # the program's windows above, one mapped later would lie over them).
+  size=$(xwininfo -root | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')
+  xlogo -geometry "$size+0+0" >/dev/null 2>&1 &
+  pids+=("$!")
+  other=""
+  for _ in $(seq 200); do
+    other=$(xwininfo -root -children | awk '/\("xlogo" "XLogo"\)/ {print $1; exit}')
+    [ -n "$other" ] && xwininfo -id "$other" | grep -q 'Map State: IsViewable' || other=""
+    [ -n "$other" ] && break
+    sleep 0.05
+  done
+  [ -n "$other" ] || { echo "the other window did not show" >&2; exit 1; }
+fi
+
 # No session bus: one Nibwise runs per session, and the user's own would take this start over.
 DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus NW_INPUT=simulated:rate=1000,pattern=line "$program" >"$work/log" 2>&1 &
 npid=$!
 pids+=("$npid")
 sleep 3
+if [ "${MEASURE_OTHER_WINDOW:-0}" = 1 ] && [ "$guides" = true ]; then
+  # The root's children, top first: the guides' window (by its role) must come before the other
+  # one, on the desktop (not held in the backdrop, below every window).
+  guidesAbove() {
+    local w
+    for w in $(xwininfo -root -children | awk '$1 ~ /^0x/ {print $1}'); do
+      [ "$w" = "$other" ] && return 1
+      xprop -id "$w" WM_WINDOW_ROLE 2>/dev/null | grep -q '"OverlayGuidesWindow"' && return 0
+    done
+    return 1
+  }
+  for _ in $(seq 100); do guidesAbove && break; sleep 0.1; done
+  guidesAbove || { echo "the guides do not lie above the other window" >&2; exit 1; }
+  # Nor does the program's log leave them held in the backdrop.
+  if [ "$(grep -o 'Hilfslinien liegt [a-z ]*Desktop' "$work/log" | tail -n1)" = 'Hilfslinien liegt im Desktop' ]; then
+    echo "the guides are held in the backdrop, below the other window" >&2
+    exit 1
+  fi
+fi
 
 ticks=$(getconf CLK_TCK)
 cpu() { awk '{print $14 + $15}' "/proc/$1/stat"; }
@@ -99,4 +140,5 @@ echo "nibwise: $(share "$n0" "$n1") % of one core over $seconds s (1000 Hz simul
 echo "main thread: $(awk -v a="$w0" -v b="$w1" -v s="$seconds" 'BEGIN { printf "%.0f", (b - a) / s }') wake-ups a second"
 [ -n "$xpid" ] && echo "X server: $(share "$x0" "$x1") % of one core"
 if [ "${MEASURE_COMPOSITOR:-0}" = 1 ]; then echo "(with picom)"; else echo "(no compositing manager)"; fi
+[ "${MEASURE_OTHER_WINDOW:-0}" = 1 ] && echo "(another program's window under the guides)"
 kill -0 "$npid" 2>/dev/null || { echo "nibwise ended early:" >&2; tail -5 "$work/log" >&2; exit 1; }
