@@ -17,21 +17,9 @@
 using namespace nw;
 using platform::UserDefaults;
 
-namespace {
-
-UserDefaults& memoryDomain() {
-    static UserDefaults& domain = []() -> UserDefaults& {
-        platform::LogCapture quiet;  // a name that is no file name: the domain lives in memory
-        return UserDefaults::domain("fuzz/preset-defaults");
-    }();
-    return domain;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::privateHome();
-    UserDefaults& domain = memoryDomain();
+    UserDefaults& domain = fuzz::memoryDomain("preset-defaults");
     {
         PresetManager manager(&domain);
         PresetDataSnapshot one{platform::Uuid::random(), "Inking", {}};
@@ -51,13 +39,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     platform::LogCapture quiet;
-    const auto parsed =
-        platform::PropertyList::fromBytes(std::string_view(reinterpret_cast<const char*>(data), size), UserDefaults::kMaxFileBytes);
-    if (!parsed || !parsed->isDictionary()) return 0;
-    UserDefaults& domain = memoryDomain();
-    const platform::PropertyList previous = domain.dictionaryRepresentation();
-    for (const auto& [key, value] : previous.asDictionary()) domain.removeObjectForKey(key);
-    for (const auto& [key, value] : parsed->asDictionary()) domain.set(key, value);
+    static UserDefaults& domain = fuzz::memoryDomain("preset-defaults");
+    std::optional<platform::PropertyList> parsed;
+    if (!fuzz::loadDomainFile(domain, data, size, &parsed)) return 0;
     std::error_code ignored;
     std::filesystem::remove_all(PresetSetAside::folder(), ignored);
 
