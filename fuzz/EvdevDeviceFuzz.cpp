@@ -7,6 +7,8 @@
 // writes back lies in the range the tablet declared.
 #include <linux/input.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -79,7 +81,10 @@ EvdevDeviceInfo deviceFrom(Reader& in) {
         }
         input_absinfo a{};
         a.minimum = in.number();
-        a.maximum = how & 0x80 ? in.number() : a.minimum + in.number();
+        // Any range of 32 bits, mostly one above the minimum.
+        a.maximum = how & 0x80 ? in.number()
+                               : static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t(a.minimum) + in.number(),
+                                                                                    INT32_MIN, INT32_MAX));
         a.resolution = in.number();
         a.fuzz = in.byte();
         info.axes.set(static_cast<std::size_t>(axis));
