@@ -15,18 +15,6 @@
 using namespace nw;
 using platform::UserDefaults;
 
-namespace {
-
-UserDefaults& memoryDomain() {
-    static UserDefaults& domain = [] () -> UserDefaults& {
-        platform::LogCapture quiet;  // a name that is no file name: the domain lives in memory
-        return UserDefaults::domain("fuzz/defaults-domain");
-    }();
-    return domain;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::privateHome();
     {
@@ -35,19 +23,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
     fuzz::writeSeeds({UserDefaults::standard().dictionaryRepresentation().toBinary()});
     UserDefaults::resetForTesting();
-    memoryDomain();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     platform::LogCapture quiet;
-    const auto parsed =
-        platform::PropertyList::fromBytes(std::string_view(reinterpret_cast<const char*>(data), size), UserDefaults::kMaxFileBytes);
-    if (!parsed || !parsed->isDictionary()) return 0;
-    UserDefaults& domain = memoryDomain();
-    const platform::PropertyList previous = domain.dictionaryRepresentation();
-    for (const auto& [key, value] : previous.asDictionary()) domain.removeObjectForKey(key);
-    for (const auto& [key, value] : parsed->asDictionary()) domain.set(key, value);
+    static UserDefaults& domain = fuzz::memoryDomain("defaults-domain");
+    if (!fuzz::loadDomainFile(domain, data, size)) return 0;
     // One store for the run (making one per input cost more than the input did): a later load finds
     // what an earlier one left, as a program that loads twice does.
     static SettingsStore& store = *new SettingsStore(&domain);

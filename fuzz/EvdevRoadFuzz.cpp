@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "EvdevTablet.h"
 #include "FuzzSupport.h"
 #include "platform/ManualClock.h"
 #include "platform/input/EvdevInputBackend.h"
@@ -23,7 +24,8 @@
 
 using namespace nw;
 using namespace nw::platform;
-using nw::platform::testing::EvdevRecording;
+using nw::fuzz::nodeFolder;
+using nw::fuzz::tablet;
 using nw::platform::testing::FakeEvdevIo;
 
 namespace {
@@ -31,21 +33,6 @@ namespace {
 constexpr Rect kScreens(0, 0, 2000, 1000);
 // Enough for a long stroke, small enough for the fake kernel's socket buffer.
 constexpr std::size_t kMaxEvents = 2048;
-
-const EvdevRecording& tablet() {
-    static const EvdevRecording recording = EvdevRecording::load(NW_FIXTURES_DIR "/evdev/hand-written-pen-stroke.evemu");
-    return recording;
-}
-
-std::string nodeFolder() {
-    static const std::string folder = [] {
-        const auto dir = fuzz::privateHome() / "input";
-        std::filesystem::create_directories(dir);
-        std::ofstream(dir / "event3").put('\n');
-        return dir.string();
-    }();
-    return folder;
-}
 
 template <class T>
 T take(const std::uint8_t*& p, const std::uint8_t* end) {

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/Log.h"
+#include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 
 namespace nw::fuzz {
@@ -45,6 +47,27 @@ inline const std::filesystem::path& privateHome() {
         return dir;
     }();
     return home;
+}
+
+// A defaults domain that lives in memory (its name is no file name), for the targets that load a
+// domain file into the program's readers without touching the disk.
+inline platform::UserDefaults& memoryDomain(const char* name) {
+    platform::LogCapture quiet;
+    return platform::UserDefaults::domain(std::string("fuzz/") + name);
+}
+
+// The input parsed as a domain's file is (the same call, with the same size limit) and put in
+// place of everything `domain` held; false when it is no domain file.
+inline bool loadDomainFile(platform::UserDefaults& domain, const std::uint8_t* data, std::size_t size,
+                           std::optional<platform::PropertyList>* parsedOut = nullptr) {
+    auto parsed = platform::PropertyList::fromBytes(std::string_view(reinterpret_cast<const char*>(data), size),
+                                                    platform::UserDefaults::kMaxFileBytes);
+    if (!parsed || !parsed->isDictionary()) return false;
+    const platform::PropertyList previous = domain.dictionaryRepresentation();
+    for (const auto& [key, value] : previous.asDictionary()) domain.removeObjectForKey(key);
+    for (const auto& [key, value] : parsed->asDictionary()) domain.set(key, value);
+    if (parsedOut) *parsedOut = std::move(*parsed);
+    return true;
 }
 
 inline void writeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {

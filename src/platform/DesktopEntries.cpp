@@ -174,6 +174,18 @@ std::optional<DesktopEntry> parseDesktopEntry(const std::string& text, const std
     return e;
 }
 
+std::optional<WindowClass> windowClassFromProperty(std::string_view value) {
+    const auto split = value.find('\0');
+    WindowClass wc;
+    wc.instance = std::string(value.substr(0, split));
+    if (split != std::string_view::npos) {
+        const std::string_view rest = value.substr(split + 1);
+        wc.className = std::string(rest.substr(0, rest.find('\0')));
+    }
+    if (wc.empty()) return std::nullopt;
+    return wc;
+}
+
 std::optional<ApplicationMatch> matchApplication(const std::optional<ProcessFacts>& process,
                                                  const std::optional<WindowClass>& window,
                                                  const std::vector<DesktopEntry>& entries) {

@@ -18,6 +18,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nw::platform {
@@ -49,6 +50,9 @@ struct WindowClass {
     std::string className;
     bool empty() const { return instance.empty() && className.empty(); }
 };
+// A window's WM_CLASS property as another program set it: two NUL-terminated strings, instance
+// then class (either may be missing, the last NUL too); none when both are empty.
+std::optional<WindowClass> windowClassFromProperty(std::string_view value);
 
 // What is known of a running program's process.
 struct ProcessFacts {

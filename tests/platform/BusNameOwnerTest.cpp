@@ -19,12 +19,14 @@
 #include <string>
 #include <thread>
 
+#include "support/BusDaemonReply.h"
 #include "support/TempDefaults.h"
 
 namespace nw::platform {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::busDaemonReply;
 
 // A bus that takes one connection and treats it as `behaviour` says, until it is destroyed.
 class StandInBus {
@@ -81,51 +83,6 @@ std::string readUntil(int fd, const std::string& marker) {
     return got;
 }
 
-// A method return (or the error `error`) of the bus daemon, little-endian, with one argument of `type`.
-std::string reply(std::uint32_t replySerial, char type, std::uint32_t value, const std::string& error = {}) {
-    std::string m;
-    auto align = [&](std::size_t n) {
-        while (m.size() % n) m.push_back('\0');
-    };
-    auto u32 = [&](std::uint32_t v) {
-        align(4);
-        for (int i = 0; i < 4; ++i) m.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-    };
-    std::string body;
-    if (type == 'b' || type == 'u') {
-        for (int i = 0; i < 4; ++i) body.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
-    } else {  // 's': ":1.1" (the answer to Hello), or an error's message
-        body = std::string("\x04\0\0\0:1.1\0", 9);
-    }
-    m += "l";
-    m.push_back(error.empty() ? 2 : 3);
-    m.push_back(0);
-    m.push_back(1);
-    u32(static_cast<std::uint32_t>(body.size()));
-    u32(100 + replySerial);
-    u32(0);
-    align(8);
-    m.push_back(5);
-    m += std::string("\x01u\0", 3);
-    u32(replySerial);
-    align(8);
-    m.push_back(8);
-    m += std::string("\x01g\0", 3);
-    m += std::string("\x01") + type + std::string(1, '\0');
-    if (!error.empty()) {
-        align(8);
-        m.push_back(4);
-        m += std::string("\x01s\0", 3);
-        u32(static_cast<std::uint32_t>(error.size()));
-        m += error;
-        m.push_back('\0');
-    }
-    const auto fields = static_cast<std::uint32_t>(m.size() - 16);
-    for (int i = 0; i < 4; ++i) m[12 + i] = static_cast<char>((fields >> (8 * i)) & 0xff);
-    align(8);
-    return m + body;
-}
-
 // Authenticates the client, then answers Hello and sends `answer` for the question.
 StandInBus::Behaviour answering(std::string answer) {
     return [answer](int fd, const std::atomic<bool>&) {
@@ -133,7 +90,7 @@ StandInBus::Behaviour answering(std::string answer) {
         const std::string ok = "OK 0123456789abcdef0123456789abcdef\r\n";
         (void)::send(fd, ok.data(), ok.size(), MSG_NOSIGNAL);
         readUntil(fd, "GetConnectionUnixUser");
-        const std::string all = reply(1, 's', 0) + answer;
+        const std::string all = busDaemonReply(1, 's', 0) + answer;
         (void)::send(fd, all.data(), all.size(), MSG_NOSIGNAL);
     };
 }
@@ -172,8 +129,8 @@ TEST(BusNameOwner, EveryBusIsAnsweredWithinTheLimitAndOnlyAProperAnswerCounts) {
          },
          std::nullopt, "no answer in time", true},
         {"garbage after the authentication", answering(std::string(32, '\xff')), std::nullopt, "unknown byte order"},
-        {"an answer that is no user", answering(reply(2, 'b', 1)), std::nullopt, "of signature \"b\", not a user"},
-        {"an error for the question", answering(reply(2, 's', 0, "org.freedesktop.DBus.Error.AccessDenied")),
+        {"an answer that is no user", answering(busDaemonReply(2, 'b', 1)), std::nullopt, "of signature \"b\", not a user"},
+        {"an error for the question", answering(busDaemonReply(2, 's', 0, "org.freedesktop.DBus.Error.AccessDenied")),
          std::nullopt, "GetConnectionUnixUser refused: org.freedesktop.DBus.Error.AccessDenied"},
         {"closes the connection",
          [](int fd, const std::atomic<bool>&) {
@@ -181,9 +138,9 @@ TEST(BusNameOwner, EveryBusIsAnsweredWithinTheLimitAndOnlyAProperAnswerCounts) {
              ::shutdown(fd, SHUT_RDWR);
          },
          std::nullopt, "closed the connection"},
-        {"owned by a process of ours", answering(reply(2, 'u', us)), true, ""},
-        {"owned by another user's process", answering(reply(2, 'u', stranger)), false, "", false, stranger},
-        {"not owned", answering(reply(2, 's', 0, "org.freedesktop.DBus.Error.NameHasNoOwner")), false, ""},
+        {"owned by a process of ours", answering(busDaemonReply(2, 'u', us)), true, ""},
+        {"owned by another user's process", answering(busDaemonReply(2, 'u', stranger)), false, "", false, stranger},
+        {"not owned", answering(busDaemonReply(2, 's', 0, "org.freedesktop.DBus.Error.NameHasNoOwner")), false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,7 +174,7 @@ TEST(BusNameOwner, AddressesAreTriedInTurnAndOnlyUnixSocketsAreSpoken) {
     }
     // The first address that connects is the one asked.
     test::TempDefaults folder;
-    StandInBus bus(folder.configHome() + "/bus", answering(reply(2, 'u', ::getuid())));
+    StandInBus bus(folder.configHome() + "/bus", answering(busDaemonReply(2, 'u', ::getuid())));
     EXPECT_EQ(askBusNameHasOwner("unix:path=/nonexistent/bus;" + bus.address(), "com.quorvale.NibwiseV4", 400ms).owned,
               true);
 }

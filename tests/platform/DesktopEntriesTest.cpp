@@ -137,6 +137,33 @@ TEST(DesktopEntries, ProcessesAndWindowsAreMatchedToTheirEntries) {
 
 }  // namespace
 
+// WM_CLASS is whatever the window's program wrote: the two strings may lack their NULs, one may be
+// empty, or more may follow.
+TEST(DesktopEntries, AWindowClassIsReadFromAnyPropertyValue) {
+    using namespace std::string_view_literals;
+    const struct {
+        std::string_view value;
+        std::optional<WindowClass> expected;
+    } cases[] = {
+        {"krita\0Krita\0"sv, WindowClass{"krita", "Krita"}},
+        {"krita\0Krita"sv, WindowClass{"krita", "Krita"}},
+        {"xterm"sv, WindowClass{"xterm", ""}},
+        {"\0XCalc\0"sv, WindowClass{"", "XCalc"}},
+        {"a\0b\0c\0"sv, WindowClass{"a", "b"}},
+        {"\0\0"sv, std::nullopt},
+        {""sv, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.value));
+        const auto read = windowClassFromProperty(c.value);
+        ASSERT_EQ(read.has_value(), c.expected.has_value());
+        if (read) {
+            EXPECT_EQ(read->instance, c.expected->instance);
+            EXPECT_EQ(read->className, c.expected->className);
+        }
+    }
+}
+
 // An argument written into Exec= comes back whole through both layers a desktop undoes: the
 // file's string escapes, then the quoting and "%%".
 TEST(DesktopEntries, ExecArgumentsAreEscapedForBothLayers) {

@@ -12,12 +12,19 @@ double finiteOr0(double v) { return std::isfinite(v) ? v : 0.0; }
 
 int rightAngle(int rotation) { return rotation == 90 || rotation == 180 || rotation == 270 ? rotation : 0; }
 
+// An axis whose declared maximum lies below its minimum cannot move: every value maps to its
+// minimum and back.
+input_absinfo uncrossed(input_absinfo a) {
+    if (a.maximum < a.minimum) a.maximum = a.minimum;
+    return a;
+}
+
 }  // namespace
 
 EvdevAxisMapping::EvdevAxisMapping(const EvdevDeviceInfo& tablet, Rect screenArea,
                                    std::shared_ptr<const DesktopLayout> layout, int rotation)
     : area_(screenArea), rotation_(rightAngle(rotation)), layout_(std::move(layout)) {
-    const auto axis = [&](int code) { return tablet.axisInfo[static_cast<std::size_t>(code)]; };
+    const auto axis = [&](int code) { return uncrossed(tablet.axisInfo[static_cast<std::size_t>(code)]); };
     x_ = axis(ABS_X);
     y_ = axis(ABS_Y);
     if (tablet.hasAxis(ABS_PRESSURE)) pressure_ = axis(ABS_PRESSURE);

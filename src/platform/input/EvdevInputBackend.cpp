@@ -48,6 +48,19 @@ std::string describeTablet(const EvdevDeviceInfo& info) {
     return Log::quoted(info.name) + " " + ids;
 }
 
+// A range whose maximum lies below its minimum (no tablet declares one, but a driver may) is
+// said in the log and taken as an axis that cannot move: uinput refuses such a range, and it
+// maps onto nothing.
+void uncrossAxes(EvdevDeviceInfo& tablet, const std::string& path) {
+    for (int code = 0; code < ABS_CNT; ++code) {
+        input_absinfo& a = tablet.axisInfo[static_cast<std::size_t>(code)];
+        if (!tablet.hasAxis(code) || a.maximum >= a.minimum) continue;
+        Log::error("[Input] " + path + " nennt für Achse " + std::to_string(code) + " den Bereich " +
+                   std::to_string(a.minimum) + " … " + std::to_string(a.maximum) + " — die Achse gilt als fest");
+        a.maximum = a.minimum;
+    }
+}
+
 }  // namespace
 
 void EvdevInputBackend::setDefaultScreenArea(Rect area) {
@@ -307,6 +320,7 @@ bool EvdevInputBackend::openTablet(const Candidate& candidate) {
     fd_ = fd;
     path_ = candidate.path;
     io_.describe(fd_, tablet_);
+    uncrossAxes(tablet_, path_);
     synthesizer_.reset();
     TabletIdentity identity;
     identity.vendorId = tablet_.vendor;

@@ -28,17 +28,9 @@ std::optional<WindowClass> windowClass(xcb_connection_t* c, xcb_window_t window)
     if (!reply) return std::nullopt;
     std::optional<WindowClass> result;
     const int length = xcb_get_property_value_length(reply);
-    if (reply->format == 8 && length > 0) {
-        const std::string value(static_cast<const char*>(xcb_get_property_value(reply)), static_cast<std::size_t>(length));
-        const auto split = value.find('\0');
-        WindowClass wc;
-        wc.instance = value.substr(0, split);
-        if (split != std::string::npos) {
-            wc.className = value.substr(split + 1);
-            if (const auto end = wc.className.find('\0'); end != std::string::npos) wc.className.resize(end);
-        }
-        if (!wc.empty()) result = wc;
-    }
+    if (reply->format == 8 && length > 0)
+        result = windowClassFromProperty(
+            std::string_view(static_cast<const char*>(xcb_get_property_value(reply)), static_cast<std::size_t>(length)));
     std::free(reply);
     return result;
 }

@@ -250,6 +250,28 @@ TEST_F(EvdevBackend, ALiftedPensPressureIsTheBottomOfItsDeclaredRange) {
     }
 }
 
+// A driver may declare a range whose maximum lies below its minimum. The axis is said in the log
+// and taken as one that cannot move; the rest of the pen is still filtered.
+TEST_F(EvdevBackend, AnAxisWithACrossedRangeCannotMoveAndThePenIsStillTakenOver) {
+    EvdevDeviceInfo tablet = recording.info;
+    tablet.axisInfo[ABS_TILT_X].minimum = 63;
+    tablet.axisInfo[ABS_TILT_X].maximum = -64;
+    node("event3", tablet);
+    LogCapture log;
+    auto* backend = start();
+    EXPECT_TRUE(log.contains("den Bereich 63 … -64"));
+    ASSERT_EQ(io.uinputDevices().size(), 1u);
+    EXPECT_TRUE(backend->isGrabbed());
+    io.send(dir + "/event3", frames(0, 4));
+    backend->readAvailable();
+    const auto written = io.takeFrames();
+    ASSERT_FALSE(written.empty());
+    for (const auto& frame : written) EXPECT_EQ(frameValue(frame, EV_ABS, ABS_TILT_X, 63), 63);
+    const EvdevAxisMapping m(tablet, kScreens);
+    EXPECT_EQ(m.axisTilt(ABS_TILT_X, 0.5), 63);
+    EXPECT_EQ(m.axisTilts(-1, 0).first, 63);
+}
+
 TEST_F(EvdevBackend, OnlyTheFirstTabletIsReadAndNoVirtualPenIsEverTakenForOne) {
     EvdevDeviceInfo ownPen = recording.info;
     ownPen.name = "Nibwise Virtual Pen";
