@@ -293,6 +293,22 @@ protected:
     // Ends the run with a failure that names the seed and the action.
     void fail(const std::string& what) {
         note("FAULT " + what);
+        // The program's windows as the server has them, top to bottom, for the reader.
+        if (nibwise_ && nibwise().running()) {
+            const auto order = x().stackingBottomToTop();
+            for (const auto& w : nibwise().windows()) {
+                const auto place = std::find(order.begin(), order.end(), w.topLevel);
+                note("  window " + std::to_string(w.id) + " role \"" + w.role + "\" class \"" + w.wmClass + "\" title \"" +
+                     w.title + "\" " + std::to_string(w.geometry.x()) + "," + std::to_string(w.geometry.y()) + " " +
+                     std::to_string(w.geometry.width()) + "x" + std::to_string(w.geometry.height()) +
+                     (w.viewable ? " viewable" : " unmapped") + (w.overrideRedirect ? " override-redirect" : "") +
+                     " depth " + std::to_string(w.depth) + " stacked " + std::to_string(place - order.begin()) +
+                     (x().hasNetState(w.id, "_NET_WM_STATE_ABOVE") ? " above" : ""));
+                // Every property of it, for the reader (<case folder>/fault-windows.txt).
+                std::ofstream(session().folder() / "fault-windows.txt", std::ios::app) << "== " << w.id << "\n";
+                run("xprop", {"-id", std::to_string(w.id)}, "fault-windows.txt");
+            }
+        }
         screenshot("fault");
         ADD_FAILURE() << what << " (NW_RANDOM_HANDS_SEED=" << seed_ << ", action " << step_ << ", phase " << phase_
                       << "; the actions are in " << (session().folder() / "hands.log").string() << ")";
@@ -311,6 +327,7 @@ protected:
                                    : PanelLayout::recordingAlone;
         note(std::string("start: ") + kind.name + (olderBar ? ", older bar" : "") + ", " + layoutName(layout_));
         kept_.reset();
+        hiddenFor_ = 0;
         NibwiseOptions options;
         const int rays = GetParam().rays;
         // A fresh start for each kind of guide: the hands' changes of the last one left out.
@@ -454,7 +471,8 @@ protected:
                 for (const auto& w : windows)
                     if (w.viewable && !w.overrideRedirect && !isOverlay(w) && w.role != "MouseCatcher" &&
                         w.topLevel != overlay.topLevel && !x().isAbove(w.id, overlay.id)) {
-                        stackingFault_ = w.role + " \"" + w.title + "\" lies under the overlay's " + overlay.role;
+                        stackingFault_ = w.role + " \"" + w.title + "\" (" + std::to_string(w.id) + ") lies under the overlay's " +
+                                         overlay.role + " (" + std::to_string(overlay.id) + ")";
                         return false;
                     }
             }
@@ -606,11 +624,12 @@ protected:
 
     // ---- The desktop changing under the program -------------------------------------------------
 
-    bool run(const std::string& program, const std::vector<std::string>& arguments) {
+    bool run(const std::string& program, const std::vector<std::string>& arguments,
+             const std::string& output = "desktop-changes.log") {
         std::vector<std::string> argv{findProgram(program)};
         if (argv.front().empty()) return false;
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        ChildProcess p({argv, session().environment(), (session().folder() / "desktop-changes.log").string()});
+        ChildProcess p({argv, session().environment(), (session().folder() / output).string()});
         return p.waitForExit(15s) && p.exitStatus() == 0;
     }
     static std::string modeName(QSize m) { return std::to_string(m.width()) + "x" + std::to_string(m.height()); }
@@ -1002,10 +1021,18 @@ protected:
     void actByChance(const GuideKind& kind) {
         auto windows = targets();
         if (windows.empty()) {
+            // The hiding shortcut brings the program back (a window manager replaced, a screen
+            // changed or a keyboard layout switched meanwhile).
+            if (++hiddenFor_ > 20) {
+                fail("the hiding shortcut did not show the program again, " + std::to_string(hiddenFor_ - 1) + " times pressed");
+                return;
+            }
             note("nothing shown: " + std::string(kToggleHiding));
             x().pressKeys(kToggleHiding);
+            settle();
             return;
         }
+        hiddenFor_ = 0;
         // Pop-ups (menus, popovers, lists), dialogs and the preferences come and go: they get a
         // hand more often than the panel and the older bar, which are always there.
         std::vector<XWindowInfo> passing;
@@ -1131,6 +1158,7 @@ protected:
     std::chrono::steady_clock::time_point lastMayDelete_{};
     long lastMayDeleteStep_ = -1;
     int deletedByHand_ = 0;
+    int hiddenFor_ = 0;  // actions since the program last showed a window
 };
 
 TEST_P(RandomHands, TheProgramSurvivesAndAnswersAndKeepsItsWindowsAndSettings) {
