@@ -515,7 +515,9 @@ protected:
             if (w.role == "V4PanelWindow" && !w.overrideRedirect) any = w;
         if (any && !x().roundTripWith(any->id, 5s)) {
             if (!nibwise().running()) return alive(kind);
-            fail("the program did not answer a ping within 5 s");
+            // Whether the X server kept it waiting (the program asks the server for much).
+            fail("the program did not answer a ping within 5 s (the X server's longest wait meanwhile " +
+                 std::to_string(server_->takeLongest()) + " ms)");
             return false;
         }
         const long longest = server_->takeLongest();
