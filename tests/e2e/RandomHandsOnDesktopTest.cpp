@@ -687,7 +687,10 @@ protected:
                 bool on = false;
                 for (const auto& screen : screens_) {
                     const QRect in = screen.intersected(w.geometry);
-                    on = on || (in.width() >= 8 && in.height() >= 8);
+                    // Some of it, 8 pixels each way (or all of it: the notch's bar and the dock
+                    // indicator are thinner).
+                    on = on || (in.width() >= std::min(8, w.geometry.width()) &&
+                                in.height() >= std::min(8, w.geometry.height()));
                 }
                 if (!on) {
                     off = w.role + " \"" + w.title + "\" at " + at(w.geometry.topLeft()) + " " + modeName(w.geometry.size());
