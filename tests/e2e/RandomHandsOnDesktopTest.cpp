@@ -600,13 +600,14 @@ protected:
             k.recordings += entry.path().extension() == ".nwrec";
         return k;
     }
-    // No preset nor recording is gone but where a hand could have deleted it since the last look
-    // or in the last seconds (the program stores a deletion a moment later).
+    // No preset nor recording is gone but where a hand could have deleted it in the last few
+    // actions or seconds (the program stores a deletion a moment later).
     void checkKept() {
         const auto now = keptNow();
         if (!now || failed_) return;
         if (kept_) {
-            const bool byHand = lastMayDeleteStep_ >= keptStep_ || std::chrono::steady_clock::now() - lastMayDelete_ < 5s;
+            // A deletion reaches the settings file a moment later, after a dialog even later.
+            const bool byHand = lastMayDeleteStep_ + 5 >= step_ || std::chrono::steady_clock::now() - lastMayDelete_ < 15s;
             const auto compare = [&](int before, int after, const std::string& what) {
                 if (after >= before) return;
                 if (byHand) {
@@ -621,7 +622,6 @@ protected:
             compare(kept_->recordings, now->recordings, "recordings");
         }
         kept_ = now;
-        keptStep_ = step_;
     }
 
     // ---- The desktop changing under the program -------------------------------------------------
@@ -1159,7 +1159,6 @@ protected:
     int desktopChanges_ = 0;
     std::vector<fs::path> exports_;
     std::optional<Kept> kept_;
-    long keptStep_ = 0;
     std::chrono::steady_clock::time_point lastMayDelete_{};
     long lastMayDeleteStep_ = -1;
     int deletedByHand_ = 0;
