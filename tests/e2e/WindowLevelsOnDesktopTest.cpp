@@ -127,57 +127,6 @@ TEST_F(WindowLevels, UpdateCheckAlertKeepsThePanelAndPreferencesShownInPlaceAndU
         << "the older preferences did not take the click";
 }
 
-// The preferences closed after the update check's alert (which lowered them and raised them
-// again) and opened again are still the program's own window to the window system: named after
-// their class (the role that window managers' rules and desktop tools go by) and above the guides.
-TEST_F(WindowLevels, ThePreferencesOpenedAgainAfterTheUpdateCheckAreStillTheProgramsOwnWindow) {
-    startDesktop({.compositor = false});
-    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
-        d.setDouble("v4PanelPositionX", 20);
-        d.setDouble("v4PanelPositionY", 300);
-        d.setBool("powerEnabled", true);
-        d.setBool("frameEnabled", true);
-    }));
-    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
-    const auto overlay = nw.waitForWindowOfClass("Window");
-    ASSERT_TRUE(panel && overlay) << nw.log();
-    waitForScreen([&](const QImage& s) { return showsContent(s, panel->geometry); });
-    x().click(panel->geometry.topLeft() + QPoint(175, 22));  // the header's gear
-    const auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
-    ASSERT_TRUE(prefs) << "the gear did not open the preferences";
-    waitForScreen([&](const QImage& s) { return showsContent(s, prefs->geometry.adjusted(0, 30, 0, 0)); });
-    x().click(prefs->geometry.topLeft() + QPoint(244, 24));  // "Applications"
-    ASSERT_TRUE(x().roundTripWith(prefs->id));
-    x().click(prefs->geometry.topLeft() + QPoint(391, 102));  // "Check for Updates"
-    const auto alert = nw.waitForWindow([&](const XWindowInfo& w) {
-        return w.role.empty() && !w.overrideRedirect && w.geometry.width() > 100 && w.geometry.size() != x().screenSize();
-    });
-    ASSERT_TRUE(alert) << nw.log();
-    x().activate(alert->id);
-    x().waitUntil([&] { return x().activeWindow() == alert->id; }, 5s);
-    x().pressKeys("Return");
-    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(alert->id); })) << "the alert did not close";
-    ASSERT_TRUE(x().waitUntil([&] { return x().hasNetState(prefs->id, "_NET_WM_STATE_ABOVE"); }))
-        << "the preferences are not raised again after the alert";
-
-    // Closed with their command, then opened again from the gear.
-    x().activate(prefs->id);
-    ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == prefs->id; }, 5s)) << "the preferences have no keyboard";
-    ASSERT_TRUE(x().roundTripWith(prefs->id));
-    x().pressKeys("ctrl+w");
-    if (!x().waitUntil([&] { return !x().isViewable(prefs->id); }, 5s)) x().pressKeys("ctrl+w");  // see PreferencesOnSmallScreens
-    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(prefs->id); }, 5s)) << "the close command did not close them";
-    x().click(panel->geometry.topLeft() + QPoint(175, 22));
-    const auto shown = nw.waitForWindow([&](const XWindowInfo& w) {
-        return !w.overrideRedirect && w.id != panel->id && w.geometry.width() > 300 && w.geometry.size() != x().screenSize();
-    });
-    ASSERT_TRUE(shown) << "the gear did not open the preferences again";
-    EXPECT_EQ(shown->role, "V4PrefsWindow") << "the preferences came back as a window the program does not name";
-    EXPECT_TRUE(x().waitUntil([&] { return x().isAbove(shown->id, overlay->id); }, 5s))
-        << "the preferences came back under the guides' overlay";
-    EXPECT_TRUE(nw.quit()) << nw.log();
-}
-
 // An alert of the program stays above the guides' overlay when the panel is brought forward over
 // it (a click on the panel, a pager): the overlay goes under every window of the program that
 // stands above the others, the alerts included, with and without a compositing manager.

@@ -108,8 +108,6 @@ class WindowWidget final : public QWidget {
     followPointerOverMovingWidgets();
   }
   void detach() { owner_ = nullptr; }
-  // Lets go of the native window; the next show makes a new one, which the widget knows.
-  void releaseNativeWindow() { destroy(true, true); }
   void exposed() {
     if (owner_) owner_->exposedByWindowSystem();
   }
@@ -694,8 +692,6 @@ void Window::applyQtFlags() {
       // The native window stays: the window system hears the new hints (keep-above state, window
       // type, input transparency) on it. Setting the widget's flags would hide it and make a new
       // one, losing its place, focus and shapes.
-      if ((qt_->windowFlags() ^ f) & (Qt::WindowStaysOnTopHint | Qt::WindowStaysOnBottomHint))
-        nativeWindowStale_ = true;
       qt_->overrideWindowFlags(f);
       handle->setFlags(f);
       scheduleShapeUpdate();
@@ -1610,16 +1606,6 @@ void Window::orderFront() {
                     (styleMask_ & WindowStyle::nonactivatingPanel) != 0 || !canBecomeKeyWindow());
   // A panel that leaves another program active still explains its controls.
   if (styleMask_ & WindowStyle::nonactivatingPanel) qt_->setAttribute(Qt::WA_AlwaysShowToolTips);
-  // X11's platform makes a new native window at the next show once the keep-above hint has
-  // changed, and the widget would go on naming, cutting and stacking the old one: the window lets
-  // go of it first and makes the new one itself.
-  if (appearing && nativeWindowStale_ && !qt_->isVisible()) {
-    nativeWindowStale_ = false;
-    if (qt_->internalWinId()) {
-      static_cast<detail::WindowWidget*>(qt_.get())->releaseNativeWindow();
-      named_ = false;
-    }
-  }
   if (appearing && !named_) {
     detail::nameNativeWindow(*qt_, classNameOf(*this));
     named_ = true;

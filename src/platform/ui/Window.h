@@ -449,9 +449,6 @@ class Window : public std::enable_shared_from_this<Window> {
   bool editingText_ = false;
   QPointer<QWindow> focusFollowed_;
   bool named_ = false;
-  // The keep-above (or keep-below) hint changed while the native window existed: the platform
-  // makes a new native window at its next show, one the widget does not know (see orderFront).
-  bool nativeWindowStale_ = false;
   // Shapes given to the window system (none: the whole window), and the pending update.
   std::optional<QImage> inputShape_;
   std::optional<QImage> boundingShape_;
