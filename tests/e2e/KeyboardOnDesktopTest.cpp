@@ -198,7 +198,9 @@ class KeyboardMinimised : public Keyboard, public ::testing::WithParamInterface<
 
 TEST_P(KeyboardMinimised, TheGearBringsTheMinimisedPreferencesBack) {
     startDesktop({.compositor = GetParam()});
-    const auto [nw, panel, prefs] = startWithPreferences();
+    const Started started = startWithPreferences();
+    const std::optional<XWindowInfo>& panel = started.panel;
+    const std::optional<XWindowInfo>& prefs = started.prefs;
     ASSERT_TRUE(panel && prefs) << "the gear did not open the preferences";
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
@@ -224,7 +226,10 @@ INSTANTIATE_TEST_SUITE_P(Compositing, KeyboardMinimised, ::testing::Values(true,
 // then records the combination typed: the tab worked by keyboard alone.
 TEST_F(Keyboard, TabReachesEveryShortcutRecorderAndSpaceRecords) {
     startDesktop({.compositor = false});
-    const auto [nw, panel, prefs] = startWithPreferences();
+    const Started started = startWithPreferences();
+    NibwiseProcess* const nw = started.nw;
+    const std::optional<XWindowInfo>& panel = started.panel;
+    const std::optional<XWindowInfo>& prefs = started.prefs;
     ASSERT_TRUE(panel && prefs) << "the gear did not open the preferences";
     ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == prefs->id; }, 5s));
     const QImage general = screenshot("general");
@@ -377,7 +382,10 @@ class KeyboardLayouts : public Keyboard, public ::testing::WithParamInterface<co
 TEST_P(KeyboardLayouts, TheRecordedKeyFiresTheShortcutFromAnotherProgram) {
     startDesktop({.compositor = false});
     auto& other = startOtherProgram("Notes", qRgb(0x99, 0x99, 0x66), QRect(700, 300, 480, 340));
-    const auto [nw, panel, prefs] = startWithPreferences();
+    const Started started = startWithPreferences();
+    NibwiseProcess* const nw = started.nw;
+    const std::optional<XWindowInfo>& panel = started.panel;
+    const std::optional<XWindowInfo>& prefs = started.prefs;
     ASSERT_TRUE(panel && prefs) << "the gear did not open the preferences";
     const std::string layout = GetParam();
     ASSERT_EQ(std::system(("setxkbmap -display " + session().display() + " " + layout).c_str()), 0);
@@ -425,7 +433,7 @@ TEST_F(Keyboard, AFloodOfKeysFromAnotherClientNeitherStarvesThePenNorDelaysTheEn
     startDesktop({.compositor = false});
     // The guides that follow the pointer and the keys shown (a ruler, a perspective, the frame);
     // the preferences have the keyboard, so the keys reach the program's own window too.
-    const auto [nw, panel, prefs] = startWithPreferences(
+    const Started started = startWithPreferences(
         [](platform::UserDefaults& d) {
             d.setBool("powerEnabled", true);
             d.setBool("frameEnabled", true);
@@ -437,6 +445,9 @@ TEST_F(Keyboard, AFloodOfKeysFromAnotherClientNeitherStarvesThePenNorDelaysTheEn
             d.setBool("showHelperLines", true);
         },
         {"--input=simulated:rate=1000,pattern=line"});
+    NibwiseProcess* const nw = started.nw;
+    const std::optional<XWindowInfo>& panel = started.panel;
+    const std::optional<XWindowInfo>& prefs = started.prefs;
     ASSERT_TRUE(panel && prefs) << "the gear did not open the preferences";
     ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == prefs->id; }, 5s));
     ASSERT_TRUE(nw->waitForLog("[Tablet]", 15s)) << "the simulated pen reports no rate";

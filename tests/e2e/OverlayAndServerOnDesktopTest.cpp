@@ -1042,7 +1042,8 @@ TEST_F(OverlayAndServer, DragsOnHandlesLeaveTheKeyboardWithTheProgramThatHadItWi
                            [&](const XWindowInfo& w) { return x().isInside(under, w.id); }) ||
                nw.waitForWindow([&](const XWindowInfo& w) { return w.id == under; }, 0ms).has_value();
     };
-    for (const auto& [from, by] : {std::pair{corner, QPoint(40, -30)}, std::pair{kLeftPoint, QPoint(50, 30)}}) {
+    for (const auto& move : {std::pair{corner, QPoint(40, -30)}, std::pair{kLeftPoint, QPoint(50, 30)}}) {
+        const QPoint from = move.first, by = move.second;  // plain names: lambdas below take them
         // The handle takes the pointer (a press beside it would reach the desktop, which the window
         // manager answers by taking the keyboard from the program).
         ASSERT_TRUE(x().waitUntil([&] { return takenByTheProgram(from); })) << "no handle at " << from.x() << "," << from.y();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "e2e/support/DesktopTest.h"
 
@@ -70,6 +71,40 @@ TEST_P(Popups, AContextMenuAPopoverAndAToolTipShowTheirContent) {
         waitForScreen([&](const QImage& s) { return image::changed(s, start, popover->geometry) > 1000; }, 10s, "popover");
     // The popover draws a plate with an arrow inside its window: its middle is content.
     expectContent(withPopover, popover->geometry.adjusted(10, 20, -10, -10), "the popover");
+}
+
+// The screens change under an open context menu (another resolution chosen, a monitor
+// unplugged): the menu closes rather than stay where it was, off the smaller screen, with the
+// pointer and keyboard still its own.
+using PopupsAndScreens = DesktopTest;
+
+TEST_F(PopupsAndScreens, AnOpenContextMenuClosesWhenTheScreenChanges) {
+    startDesktop({.compositor = false, .screen = QSize(1920, 1080)});
+    const auto xrandr = [&](const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv{findProgram("xrandr")};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        ChildProcess p({argv, session().environment(), (session().folder() / "xrandr.log").string()});
+        return p.waitForExit(10s) && p.exitStatus() == 0;
+    };
+    ASSERT_TRUE(xrandr({"--newmode", "1280x800", "0", "1280", "0", "0", "0", "800", "0", "0", "0"}));
+    ASSERT_TRUE(xrandr({"--addmode", "screen", "1280x800"}));
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        d.setDouble("v4PanelPositionX", 1500);
+        d.setDouble("v4PanelPositionY", 100);
+        d.setStringArray("v4ExpandedSections", {"presets", "grids"});
+    }));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    x().click(panel->geometry.topLeft() + kSmoothingRow, 3);
+    const auto menu = nw.waitForWindow([&](const XWindowInfo& w) { return isPopUp(w) && w.geometry.height() > 60; });
+    ASSERT_TRUE(menu) << "no context menu";
+    ASSERT_GT(menu->geometry.left(), 1280) << "the menu opened where the smaller screen still shows it";
+
+    ASSERT_TRUE(xrandr({"--output", "screen", "--mode", "1280x800", "--fb", "1280x800"}));
+    EXPECT_TRUE(x().waitUntil([&] { return !x().isViewable(menu->id); }, 5s))
+        << "the menu stayed open at " << x().geometry(menu->id).x() << "," << x().geometry(menu->id).y()
+        << ", off the screen of 1280x800";
+    EXPECT_TRUE(nw.quit()) << nw.log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, Popups, ::testing::Values(true, false),

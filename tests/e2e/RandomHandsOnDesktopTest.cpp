@@ -2,16 +2,30 @@
 // turns, right clicks, keys and the program's shortcuts over every window it shows (the panel with
 // every section open, the preferences, the older bar and its popovers, the preset list, recording
 // and replay, the overlay's handles with each kind of guide on in turn), with and without a
-// compositing manager, at 16 and 360 rays. After every action the program must still run and
-// answer a ping within 5 s, and the X server must have answered another client within a second all
-// along; every few actions the program's windows must lie above the overlay, its settings file must
-// read and its log must hold no toolkit warning nor sanitizer report. Each kind of guide gets a run
-// of the program of its own, ended as a session ends it: it must quit with status 0.
+// compositing manager, at 16 and 360 rays. Besides, hands that know where things are: every tab of
+// the preferences and its controls (shortcut recorders given keys, the application list's add and
+// remove), the preset list alone in the panel (its rows' menu, rename, delete, drags of rows within
+// and between folders and out, a folder opened and closed, the import and export dialogs cancelled
+// or confirmed into a folder of the case), the recording section alone (record, stop, replay, stamp
+// while the pen draws), the older bar's popovers (sliders, curves, number fields given odd text),
+// the panel docked to either edge, undocked, collapsed and the hiding cycle. The desktop changes
+// under the program too: the screen's mode (a portrait one standing in for a rotation, which Xvfb
+// lacks), the screen split into two monitors and joined again, the keyboard layout (us, de, fr,
+// us dvorak), the compositing manager started and stopped, the window manager replaced by a new
+// one, the wallpaper.
+//
+// After every action the program must still run and answer a ping within 5 s, the X server must
+// have answered another client within a second all along, and no preset nor recording may be gone
+// unless a hand could have deleted it (a click, a key, a menu's item within the last seconds);
+// every few actions the program's windows must lie above the overlay, its settings file must read
+// and its log must hold no toolkit warning nor sanitizer report; after a change of the screens
+// every window of the program must lie on a screen. Each kind of guide gets a run of the program
+// of its own, ended as a session ends it: it must quit with status 0.
 //
 // Off unless NW_RANDOM_HANDS_SECONDS gives the length of each case (e.g. 300). NW_RANDOM_HANDS_SEED
 // replays a run; the seed is printed and recorded as a property of the case, and every action is
 // written to <case folder>/hands.log, the distinct lines of the program's log to
-// <case folder>/log-lines.txt for a reader.
+// <case folder>/log-lines.txt for a reader. NW_RANDOM_HANDS_DESKTOP=0 leaves the desktop as it is.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <regex>
 #include <set>
@@ -117,11 +132,14 @@ constexpr const char* kShortcutNames[] = {
     "toggleVanishingPoint4", "toggleFrame",           "toggleGrid",           "toggleHelperLines",
     "recordSession",         "replaySession",         "recordStrokes",        "replayStrokes",
     "toggleGridSnap",        "disarmRecording"};
-// The shortcut that shows the program again once a hand has hidden it (its default combination).
-constexpr const char* kToggleHiding = "ctrl+alt+super+h";
+// The shortcut that shows the program again once a hand has hidden it (its default combination),
+// by the H key's place: the keyboard layout may change under the hands.
+constexpr const char* kToggleHiding = "ctrl+alt+super+#43";
 
+// A shortcut's keys, the digit by its place (X key codes 10 to 19 are the row of 1 to 0).
 std::string shortcutCombination(std::size_t index) {
-    return std::string(index < 10 ? "ctrl+alt+" : "ctrl+alt+shift+") + kDigits[index % 10].name;
+    const int place = (index % 10) == 9 ? 19 : 10 + int(index % 10);
+    return std::string(index < 10 ? "ctrl+alt+#" : "ctrl+alt+shift+#") + std::to_string(place);
 }
 
 void writeShortcuts(platform::UserDefaults& d) {
@@ -139,6 +157,48 @@ constexpr const char* kKeys[] = {"a", "b", "c", "x", "z", "q", "w", "n", "s", "1
                                  "period", "Return", "Escape", "Tab", "Delete", "BackSpace", "Left", "Right",
                                  "Up", "Down", "Home", "End", "space", "Page_Up", "Page_Down"};
 constexpr const char* kModifiers[] = {"", "", "", "shift+", "ctrl+", "ctrl+shift+", "super+"};
+// Texts typed into number fields and names: what a field must turn away, clamp or keep as text.
+constexpr const char* kOddTexts[] = {"1e309", "-0", "nan", "inf", "-inf", "99999999999999999999", "-5", ".", "1,5",
+                                     "0x1F", "  7  ", "1e-400", "--3", "12abc", "", "0.0000001", "-99999"};
+
+// ---- The desktop the hands change --------------------------------------------------------------
+
+// The screen's modes the hands switch between: 800x1280 stands for the screen turned a quarter
+// (Xvfb's screen cannot rotate). The X screen is made at the largest size any of them needs.
+constexpr QSize kModes[] = {{1280, 800}, {1920, 1080}, {1024, 768}, {800, 1280}, {1600, 900}};
+constexpr QSize kLargestScreen{1920, 1280};
+struct KeyboardLayout {
+    const char* layout;
+    const char* variant;
+};
+constexpr KeyboardLayout kLayouts[] = {{"us", ""}, {"de", ""}, {"fr", ""}, {"us", "dvorak"}};
+
+// What the panel shows in a run of the program: every section open (the hands find its controls
+// by chance), or one section alone, whose controls lie where the hands know them.
+enum class PanelLayout { everySection, presetsAlone, recordingAlone };
+const char* layoutName(PanelLayout l) {
+    switch (l) {
+    case PanelLayout::everySection: return "every section";
+    case PanelLayout::presetsAlone: return "presets alone";
+    case PanelLayout::recordingAlone: return "recording alone";
+    }
+    return "";
+}
+// Places in the panel (pixels from its window's top left) with the preset section alone open:
+// the list's top, the row pitch, a row's title and delete button, the buttons under the list.
+constexpr int kListTop = 97;
+constexpr int kRowPitch = 28;
+constexpr int kTitleX = 80;
+constexpr int kDeleteX = 210;
+constexpr QPoint kImportButton{144, 393}, kExportButton{166, 393}, kNewFolderButton{188, 393}, kNewPresetButton{217, 393};
+// With the recording section alone open: record, the two modes, replay (or stamp), the list below.
+constexpr QPoint kRecordButton{47, 149}, kSessionMode{120, 149}, kStrokeMode{170, 149}, kReplayButton{47, 178};
+// The preferences' tabs (from the window's top left) and the application list's parts.
+constexpr int kTabX[] = {92, 244, 396, 548};
+constexpr int kTabY = 24;
+constexpr QPoint kAddApplication{607, 335};
+constexpr QPoint kApplicationRows{21, 355};
+constexpr int kApplicationPitch = 35;
 
 // ---- Watching the X server -------------------------------------------------------------------
 
@@ -184,7 +244,7 @@ bool faultLine(const std::string& line) {
         "AddressSanitizer|LeakSanitizer|runtime error:|ThreadSanitizer|terminate called|Assertion|Aborted|"
         "Segmentation|^QWidget|^QPainter|^QObject|^QBackingStore|^QXcb|^qt\\.|^QWindow|^QLayout|^QMetaObject|"
         "^QCoreApplication|^QPixmap|^QImage|^QFont|QThread|^QSocketNotifier|^QBasicTimer|^QTimer|^QAbstract|"
-        "^requestActivate");
+        "^requestActivate|nicht ganz geladen|nicht ganz ladbar");
     return std::regex_search(line, fault);
 }
 
@@ -218,6 +278,7 @@ protected:
 
     void TearDown() override {
         server_.reset();  // before the X server goes
+        for (auto& manager : windowManagers_) manager.stop(1s);
         DesktopTest::TearDown();
     }
 
@@ -232,6 +293,22 @@ protected:
     // Ends the run with a failure that names the seed and the action.
     void fail(const std::string& what) {
         note("FAULT " + what);
+        // The program's windows as the server has them, top to bottom, for the reader.
+        if (nibwise_ && nibwise().running()) {
+            const auto order = x().stackingBottomToTop();
+            for (const auto& w : nibwise().windows()) {
+                const auto place = std::find(order.begin(), order.end(), w.topLevel);
+                note("  window " + std::to_string(w.id) + " role \"" + w.role + "\" class \"" + w.wmClass + "\" title \"" +
+                     w.title + "\" " + std::to_string(w.geometry.x()) + "," + std::to_string(w.geometry.y()) + " " +
+                     std::to_string(w.geometry.width()) + "x" + std::to_string(w.geometry.height()) +
+                     (w.viewable ? " viewable" : " unmapped") + (w.overrideRedirect ? " override-redirect" : "") +
+                     " depth " + std::to_string(w.depth) + " stacked " + std::to_string(place - order.begin()) +
+                     (x().hasNetState(w.id, "_NET_WM_STATE_ABOVE") ? " above" : ""));
+                // Every property of it, for the reader (<case folder>/fault-windows.txt).
+                std::ofstream(session().folder() / "fault-windows.txt", std::ios::app) << "== " << w.id << "\n";
+                run("xprop", {"-id", std::to_string(w.id)}, "fault-windows.txt");
+            }
+        }
         screenshot("fault");
         ADD_FAILURE() << what << " (NW_RANDOM_HANDS_SEED=" << seed_ << ", action " << step_ << ", phase " << phase_
                       << "; the actions are in " << (session().folder() / "hands.log").string() << ")";
@@ -244,7 +321,13 @@ protected:
 
     NibwiseProcess& start(const GuideKind& kind) {
         const bool olderBar = chance(0.5);
-        note(std::string("start: ") + kind.name + (olderBar ? ", older bar" : ""));
+        const int layoutRoll = uniform(0, 9);
+        layout_ = layoutRoll < 4 ? PanelLayout::everySection
+                  : layoutRoll < 7 ? PanelLayout::presetsAlone
+                                   : PanelLayout::recordingAlone;
+        note(std::string("start: ") + kind.name + (olderBar ? ", older bar" : "") + ", " + layoutName(layout_));
+        kept_.reset();
+        hiddenFor_ = 0;
         NibwiseOptions options;
         const int rays = GetParam().rays;
         // A fresh start for each kind of guide: the hands' changes of the last one left out.
@@ -257,10 +340,14 @@ protected:
             d.setDouble("frameBoundsOriginY", 150);
             d.setDouble("frameBoundsWidth", 500);
             d.setDouble("frameBoundsHeight", 350);
-            d.setDouble("v4PanelPositionX", 960);
+            d.setDouble("v4PanelPositionX", layout_ == PanelLayout::everySection ? 960 : 700);
             d.setDouble("v4PanelPositionY", 20);
-            d.setStringArray("v4ExpandedSections", {"presets", "recordingPlayback", "smoothing", "pressureMapping",
-                                                    "modulation", "rulers", "perspective", "grids"});
+            const PanelLayout layout = layout_;
+            if (layout == PanelLayout::presetsAlone) d.setStringArray("v4ExpandedSections", {"presets"});
+            else if (layout == PanelLayout::recordingAlone) d.setStringArray("v4ExpandedSections", {"recordingPlayback"});
+            else
+                d.setStringArray("v4ExpandedSections", {"presets", "recordingPlayback", "smoothing", "pressureMapping",
+                                                        "modulation", "rulers", "perspective", "grids"});
             d.setBool("legacyMenuBar", olderBar);
             writeShortcuts(d);
             kind.write(d);
@@ -287,7 +374,7 @@ protected:
         std::vector<XWindowInfo> out;
         const QRect screen(QPoint(0, 0), x().screenSize());
         for (const auto& w : nibwise().windows())
-            if (w.viewable && w.geometry.size() != x().screenSize() && w.geometry.width() > 8 && w.geometry.height() > 8 &&
+            if (w.viewable && !isOverlay(w) && w.geometry.width() > 8 && w.geometry.height() > 8 &&
                 screen.intersects(w.geometry) && w.role != "MouseCatcher")
                 out.push_back(w);
         return out;
@@ -380,19 +467,18 @@ protected:
                     return true;
                 }
             for (const auto& overlay : windows) {
-                if (!overlay.viewable || (overlay.role != "Window" && overlay.role != "OverlayGuidesWindow") ||
-                    overlay.geometry.size() != x().screenSize())
-                    continue;
+                if (!overlay.viewable || !isOverlay(overlay)) continue;
                 for (const auto& w : windows)
-                    if (w.viewable && !w.overrideRedirect && w.geometry.size() != x().screenSize() &&
-                        w.role != "MouseCatcher" && w.topLevel != overlay.topLevel && !x().isAbove(w.id, overlay.id)) {
-                        stackingFault_ = w.role + " \"" + w.title + "\" lies under the overlay's " + overlay.role;
+                    if (w.viewable && !w.overrideRedirect && !isOverlay(w) && w.role != "MouseCatcher" &&
+                        w.topLevel != overlay.topLevel && !x().isAbove(w.id, overlay.id)) {
+                        stackingFault_ = w.role + " \"" + w.title + "\" (" + std::to_string(w.id) + ") lies under the overlay's " +
+                                         overlay.role + " (" + std::to_string(overlay.id) + ")";
                         return false;
                     }
             }
             return true;
         };
-        if (!x().waitUntil(above, 2s)) fail(stackingFault_);
+        if (!x().waitUntil(above, settleAfterDesktopChange() ? 6s : 2s)) fail(stackingFault_);
     }
 
     // The program runs and answers; a hand that quit it (the older bar's close button, "Restart
@@ -416,6 +502,8 @@ protected:
             note("the program quit (a hand asked it to)");
             ++quits_;
             if (!readable()) return false;
+            checkKept();
+            if (failed_) return false;
             start(kind);
             if (!nibwise().running()) {
                 fail("the program did not start again");
@@ -427,7 +515,9 @@ protected:
             if (w.role == "V4PanelWindow" && !w.overrideRedirect) any = w;
         if (any && !x().roundTripWith(any->id, 5s)) {
             if (!nibwise().running()) return alive(kind);
-            fail("the program did not answer a ping within 5 s");
+            // Whether the X server kept it waiting (the program asks the server for much).
+            fail("the program did not answer a ping within 5 s (the X server's longest wait meanwhile " +
+                 std::to_string(server_->takeLongest()) + " ms)");
             return false;
         }
         const long longest = server_->takeLongest();
@@ -439,13 +529,515 @@ protected:
         return true;
     }
 
-    void act(const GuideKind& kind) {
-        auto windows = targets();
-        if (windows.empty()) {
-            note("nothing shown: " + std::string(kToggleHiding));
+    // ---- What the hands know of the program's windows -------------------------------------------
+
+    // The guides' overlay (a screen's size, at a screen's corner; the role of the platform's window).
+    bool isOverlay(const XWindowInfo& w) const {
+        if (w.role != "Window" && w.role != "OverlayGuidesWindow") return false;
+        if (w.geometry.width() < 400 || w.geometry.height() < 400) return false;
+        if (w.geometry.topLeft() == QPoint(0, 0)) return true;
+        for (const auto& screen : screens_)
+            if (w.geometry.topLeft() == screen.topLeft()) return true;
+        return false;
+    }
+    std::optional<XWindowInfo> shown(const std::string& role) {
+        for (const auto& w : nibwise().windows())
+            if (w.role == role && w.viewable) return w;
+        return std::nullopt;
+    }
+    // The panel where the hands know its parts: shown and floating (not docked, not minimised).
+    std::optional<QRect> floatingPanel() {
+        const auto p = shown("V4PanelWindow");
+        if (!p || p->geometry.height() < 200 || p->geometry.height() >= x().screenSize().height() - 4) return std::nullopt;
+        return p->geometry;
+    }
+    // Waits until the program has handled what was sent to it so far.
+    void settle() {
+        for (const auto& w : nibwise().windows())
+            if ((w.role == "V4PanelWindow" || w.role == "V4PrefsWindow") && !w.overrideRedirect) {
+                x().roundTripWith(w.id, 5s);
+                return;
+            }
+    }
+    // A drag paced like a hand (a drag handed to the window system needs the moves to come apart).
+    void pacedDrag(QPoint from, QPoint to, int steps) {
+        x().movePointer(from);
+        x().pressButton();
+        for (int i = 1; i <= steps; ++i) {
+            x().movePointer(from + (to - from) * i / steps);
+            std::this_thread::sleep_for(15ms);
+        }
+        x().releaseButton();
+    }
+    void startPen() {
+        fs::remove(trigger_ + ".done");
+        std::ofstream(trigger_).flush();
+    }
+    void waitForPen() {
+        x().waitUntil([&] { return fs::exists(trigger_ + ".done") || !nibwise().running(); }, 5s);
+    }
+    static std::string at(QPoint p) { return std::to_string(p.x()) + "," + std::to_string(p.y()); }
+
+    // ---- What is kept: presets and recordings ---------------------------------------------------
+
+    // A hand that could have deleted a preset or a recording: a click, a key, a menu's item.
+    void mayDelete() {
+        lastMayDelete_ = std::chrono::steady_clock::now();
+        lastMayDeleteStep_ = step_;
+    }
+    struct Kept {
+        int presets = 0;
+        int recordings = 0;
+    };
+    std::optional<Kept> keptNow() {
+        if (!readable()) return std::nullopt;
+        Kept k;
+        const PresetManager presets(&nibwise().storedDefaults());
+        for (const auto& e : presets.loadEntries()) k.presets += e.isGroup() ? int(e.groupValue().presets.size()) : 1;
+        k.presets += int(presets.legacyPresets().size());
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(session().folder() / "data" / "Nibwise" / "Recordings", ec))
+            k.recordings += entry.path().extension() == ".nwrec";
+        return k;
+    }
+    // No preset nor recording is gone but where a hand could have deleted it in the last few
+    // actions or seconds (the program stores a deletion a moment later).
+    void checkKept() {
+        const auto now = keptNow();
+        if (!now || failed_) return;
+        if (kept_) {
+            // A deletion reaches the settings file a moment later, after a dialog even later.
+            const bool byHand = lastMayDeleteStep_ + 5 >= step_ || std::chrono::steady_clock::now() - lastMayDelete_ < 15s;
+            const auto compare = [&](int before, int after, const std::string& what) {
+                if (after >= before) return;
+                if (byHand) {
+                    note(what + " deleted by a hand: " + std::to_string(before) + " -> " + std::to_string(after));
+                    deletedByHand_ += before - after;
+                    return;
+                }
+                fail(std::to_string(before - after) + " " + what + " lost (" + std::to_string(before) + " before, " +
+                     std::to_string(after) + " now) where no hand could delete one");
+            };
+            compare(kept_->presets, now->presets, "presets");
+            compare(kept_->recordings, now->recordings, "recordings");
+        }
+        kept_ = now;
+    }
+
+    // ---- The desktop changing under the program -------------------------------------------------
+
+    bool run(const std::string& program, const std::vector<std::string>& arguments,
+             const std::string& output = "desktop-changes.log") {
+        std::vector<std::string> argv{findProgram(program)};
+        if (argv.front().empty()) return false;
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        ChildProcess p({argv, session().environment(), (session().folder() / output).string()});
+        return p.waitForExit(15s) && p.exitStatus() == 0;
+    }
+    static std::string modeName(QSize m) { return std::to_string(m.width()) + "x" + std::to_string(m.height()); }
+    static std::string monitorGeometry(const QRect& r) {
+        // Pixels and millimetres at 96 dpi.
+        return std::to_string(r.width()) + "/" + std::to_string(r.width() * 254 / 960) + "x" + std::to_string(r.height()) +
+               "/" + std::to_string(r.height() * 254 / 960) + "+" + std::to_string(r.x()) + "+" + std::to_string(r.y());
+    }
+    // Adds the modes the hands switch between to the screen's output and starts at the first.
+    void prepareModes() {
+        for (const QSize& m : kModes) {
+            const std::string w = std::to_string(m.width()), h = std::to_string(m.height());
+            if (!run("xrandr", {"--newmode", modeName(m), "0", w, "0", "0", "0", h, "0", "0", "0"}) ||
+                !run("xrandr", {"--addmode", "screen", modeName(m)})) {
+                note("the mode " + modeName(m) + " cannot be added: the screen keeps its size");
+                return;
+            }
+        }
+        modes_ = setMode(kModes[0]);
+    }
+    bool setMode(QSize m) {
+        join();
+        if (!run("xrandr", {"--output", "screen", "--mode", modeName(m), "--fb", modeName(m)})) return false;
+        x().waitUntil([&] { return x().screenSize() == m; }, 5s);
+        screens_ = {QRect(QPoint(0, 0), x().screenSize())};
+        return true;
+    }
+    // Two monitors side by side on the one screen, or one again.
+    void split() {
+        const QSize root = x().screenSize();
+        const int left = root.width() * uniform(35, 65) / 100;
+        const QRect a(0, 0, left, root.height()), b(left, 0, root.width() - left, root.height());
+        if (!run("xrandr", {"--setmonitor", "NW-A", monitorGeometry(a), "screen"}) ||
+            !run("xrandr", {"--setmonitor", "NW-B", monitorGeometry(b), "none"}))
+            return;
+        split_ = true;
+        screens_ = {a, b};
+    }
+    void join() {
+        if (!split_) return;
+        run("xrandr", {"--delmonitor", "NW-B"});
+        run("xrandr", {"--delmonitor", "NW-A"});
+        split_ = false;
+        screens_ = {QRect(QPoint(0, 0), x().screenSize())};
+    }
+    bool settleAfterDesktopChange() const { return std::chrono::steady_clock::now() - desktopChangedAt_ < 10s; }
+    // Every window of the program that shows lies on a screen (an animation under way gets 5 s).
+    void checkOnScreens(const std::string& change) {
+        std::string off;
+        const auto allOn = [&] {
+            for (const auto& w : nibwise().windows()) {
+                if (!w.viewable || isOverlay(w) || w.role == "MouseCatcher" || w.geometry.width() <= 1) continue;
+                bool on = false;
+                for (const auto& screen : screens_) {
+                    const QRect in = screen.intersected(w.geometry);
+                    // Some of it, 8 pixels each way (or all of it: the notch's bar and the dock
+                    // indicator are thinner).
+                    on = on || (in.width() >= std::min(8, w.geometry.width()) &&
+                                in.height() >= std::min(8, w.geometry.height()));
+                }
+                if (!on) {
+                    off = w.role + " \"" + w.title + "\" at " + at(w.geometry.topLeft()) + " " + modeName(w.geometry.size());
+                    return false;
+                }
+            }
+            return true;
+        };
+        if (!x().waitUntil(allOn, 5s)) fail("after " + change + ": " + off + " lies on no screen");
+    }
+    void changeDesktop() {
+        desktopChangedAt_ = std::chrono::steady_clock::now();
+        ++desktopChanges_;
+        const int roll = uniform(0, 9);
+        if (roll < 2 && modes_) {
+            const QSize m = pick(kModes);
+            note("screen mode " + modeName(m));
+            if (!setMode(m)) note("xrandr refused the mode");
+            checkOnScreens("the screen's mode changed to " + modeName(m));
+        } else if (roll < 4) {
+            note(split_ ? "monitors joined" : "screen split into two monitors");
+            if (split_) join();
+            else split();
+            std::string layout;
+            for (const auto& screen : screens_) layout += " " + at(screen.topLeft()) + " " + modeName(screen.size());
+            checkOnScreens("the monitors changed to" + layout);
+        } else if (roll < 6) {
+            const auto& l = pick(kLayouts);
+            note(std::string("keyboard layout ") + l.layout + " " + l.variant);
+            std::vector<std::string> arguments{"-layout", l.layout};
+            if (*l.variant) arguments.insert(arguments.end(), {"-variant", l.variant});
+            if (run("setxkbmap", arguments)) keyboard_ = std::string(l.layout) + l.variant;
+        } else if (roll < 7) {
+            const bool on = session().compositorRunning();
+            note(on ? "compositor stopped" : "compositor started");
+            if (on) session().stopCompositor();
+            else session().startCompositor();
+        } else if (roll < 8) {
+            const std::string openbox = findProgram("openbox");
+            if (openbox.empty()) return;
+            note("window manager replaced");
+            std::erase_if(windowManagers_, [](ChildProcess& p) { return !p.running(); });
+            windowManagers_.emplace_back(ChildProcess::Options{{openbox, "--replace", "--sm-disable"},
+                                                               session().environment(),
+                                                               (session().folder() / "window-managers.log").string()});
+            if (!x().waitForWindowManagerToManage(20s)) fail("the new window manager did not take windows in hand");
+        } else {
+            const QRgb colour = qRgb(uniform(0, 255), uniform(0, 255), uniform(0, 255));
+            note("wallpaper " + std::to_string(colour & 0xffffff));
+            x().paintDesktop(colour);
+        }
+    }
+
+    // ---- Hands that know where things are -------------------------------------------------------
+
+    void preferencesHands() {
+        auto prefs = shown("V4PrefsWindow");
+        if (!prefs) {
+            const auto panel = floatingPanel();
+            if (!panel) return;
+            note("gear");
+            x().click(panel->topLeft() + QPoint(175, 22));
+            prefs = nibwise().waitForWindow([](const XWindowInfo& w) { return w.role == "V4PrefsWindow"; }, 3s);
+            if (!prefs) return;
+        }
+        const QPoint corner = prefs->geometry.topLeft();
+        const int roll = uniform(0, 9);
+        if (roll < 3) {
+            const int tab = uniform(0, 3);
+            note("preferences tab " + std::to_string(tab));
+            x().click(corner + QPoint(kTabX[tab], kTabY));
+        } else if (roll < 6) {
+            // A shortcut's recorder given keys: the hands' own, another shortcut's, one that clears.
+            x().click(corner + QPoint(kTabX[2], kTabY));
+            settle();
+            const QRect g = x().geometry(prefs->id);
+            if (g.width() < 100 || g.height() < 120) return;
+            const QPoint recorder = somewhereIn(QRect(g.left() + g.width() / 2, g.top() + 60, g.width() / 2 - 10, g.height() - 80));
+            std::string keys;
+            switch (uniform(0, 3)) {
+            case 0: keys = std::string(pick(kModifiers)) + pick(kKeys); break;
+            case 1: keys = shortcutCombination(std::size_t(uniform(0, int(std::size(kShortcutNames)) - 1))); break;
+            case 2: keys = std::string("ctrl+alt+") + pick(kKeys); break;
+            default: keys = chance(0.5) ? "BackSpace" : "Escape"; break;
+            }
+            note("shortcut recorder " + at(recorder) + " given " + keys);
+            x().click(recorder);
+            x().pressKeys(keys);
+        } else {
+            x().click(corner + QPoint(kTabX[1], kTabY));
+            settle();
+            if (chance(0.5)) {
+                note("add application");
+                x().click(corner + kAddApplication);
+            } else {
+                const QPoint remove = corner + kApplicationRows + QPoint(uniform(560, 600), 17 + kApplicationPitch * uniform(0, 4));
+                note("remove application " + at(remove));
+                x().click(remove);
+            }
+        }
+    }
+
+    QPoint row(const QRect& panel, int index, int x = kTitleX) const {
+        return panel.topLeft() + QPoint(x, kListTop + index * kRowPitch + 12);
+    }
+    // A transfer dialog: cancelled, or confirmed with a file of the case's folder typed in.
+    void transferDialog(const QRect& panel, bool exporting) {
+        note(exporting ? "export" : "import");
+        std::set<XWindowId> before;
+        for (const auto& w : nibwise().windows())
+            if (w.viewable) before.insert(w.id);
+        x().click(panel.topLeft() + (exporting ? kExportButton : kImportButton));
+        const auto dialog = nibwise().waitForWindow(
+            [&](const XWindowInfo& w) {
+                return !before.count(w.id) && !w.overrideRedirect && w.role != "MouseCatcher" && !isOverlay(w) &&
+                       w.geometry.width() > 200 && w.geometry.height() > 100;
+            },
+            5s);
+        if (!dialog) {
+            note("no dialog");
+            return;
+        }
+        x().waitUntil([&] { return x().activeWindow() == dialog->id; }, 3s);
+        settle();
+        // Paths are typed only on the layout the hands type with (the keys' places differ on others).
+        if (keyboard_ != "us" || chance(0.4)) {
+            note("dialog cancelled");
+            x().pressKeys("Escape");
+        } else if (exporting) {
+            const fs::path file = session().folder() / "transfer" / ("presets-" + std::to_string(step_) + ".nwv4");
+            note("exported to " + file.string());
+            x().pressKeys("ctrl+a");
+            x().typeText(file.string() + "\n", 3ms);
+            exports_.push_back(file);
+        } else {
+            const fs::path file = exports_.empty() ? session().folder() / "transfer" / "none.nwv4"
+                                                   : exports_[std::size_t(uniform(0, int(exports_.size()) - 1))];
+            note("imported " + file.string());
+            x().typeText(file.string() + "\n", 3ms);
+        }
+        if (!x().waitUntil([&] { return !x().isViewable(dialog->id); }, 5s)) {
+            note("the dialog stayed: Escape");
+            x().pressKeys("Escape");
+        }
+    }
+    void presetHands() {
+        const auto panel = floatingPanel();
+        if (!panel) return;
+        const int index = uniform(0, 9);
+        const int roll = uniform(0, 99);
+        if (roll < 25) {
+            note("row menu " + std::to_string(index));
+            x().click(row(*panel, index), 3);
+            const auto menu =
+                nibwise().waitForWindow([&](const XWindowInfo& w) { return isPopUp(w) && w.geometry.width() > 50; }, 3s);
+            if (!menu) return;
+            const QPoint item = somewhereIn(menu->geometry.adjusted(6, 3, -6, -3));
+            note("menu item " + at(item));
+            mayDelete();
+            x().click(item);
+            if (chance(0.6)) {  // a rename's field, given a name, then kept or given up
+                settle();
+                const std::string name = chance(0.5) ? pick(kOddTexts) : "Renamed " + std::to_string(step_);
+                const char* end[] = {"Return", "Return", "Escape", "Tab"};
+                const std::string key = pick(end);
+                note("name \"" + name + "\" " + key);
+                x().typeText(name, 5ms);
+                x().pressKeys(key);
+            }
+        } else if (roll < 40) {
+            const QPoint from = row(*panel, index), to = row(*panel, uniform(0, 10)) + QPoint(uniform(-30, 30), uniform(-13, 13));
+            note("row drag " + at(from) + " to " + at(to));
+            pacedDrag(from, to, uniform(8, 30));
+        } else if (roll < 47) {
+            const QPoint to = other_ && other_->window() && chance(0.5) ? somewhereIn(x().geometry(other_->window()))
+                                                                     : QPoint(uniform(20, 600), uniform(20, 700));
+            note("row dragged out to " + at(to));
+            pacedDrag(row(*panel, index), to, 40);
+        } else if (roll < 55) {
+            const QPoint header = row(*panel, 0, chance(0.5) ? 20 : kTitleX);
+            note("folder header " + at(header));
+            x().click(header);
+        } else if (roll < 63) {
+            note("row " + std::to_string(index) + " delete button");
+            x().movePointer(row(*panel, index));
+            settle();
+            mayDelete();
+            x().click(row(*panel, index, kDeleteX));
+        } else if (roll < 71) {
+            const int button = chance(0.5) ? 4 : 5, notches = uniform(1, 12);
+            note("wheel over the list " + std::to_string(button == 4 ? notches : -notches));
+            x().movePointer(row(*panel, index));
+            for (int i = 0; i < notches; ++i) {
+                x().click(row(*panel, index), button);
+                std::this_thread::sleep_for(30ms);
+            }
+        } else if (roll < 79) {
+            const bool folder = chance(0.5);
+            note(folder ? "new folder" : "new preset");
+            x().click(panel->topLeft() + (folder ? kNewFolderButton : kNewPresetButton));
+        } else {
+            transferDialog(*panel, roll < 90);
+        }
+    }
+    void recordingHands() {
+        const auto panel = floatingPanel();
+        if (!panel) return;
+        const QPoint corner = panel->topLeft();
+        const int roll = uniform(0, 9);
+        if (roll < 3) {
+            note("record, the pen draws, stop");
+            x().click(corner + kRecordButton);
+            startPen();
+            waitForPen();
+            x().click(corner + kRecordButton);
+        } else if (roll < 5) {
+            const bool session = chance(0.5);
+            note(session ? "session mode" : "stroke mode");
+            x().click(corner + (session ? kSessionMode : kStrokeMode));
+        } else if (roll < 7) {
+            note("replay or stamp, the pen drawing");
+            x().click(corner + kReplayButton);
+            if (chance(0.5)) startPen();
+        } else {
+            const QPoint p = corner + QPoint(uniform(20, 230), uniform(195, 330));
+            note("recording list " + at(p));
+            mayDelete();
+            x().click(p);
+        }
+    }
+    void oddText() {
+        const auto windows = targets();
+        if (windows.empty()) return;
+        const auto& w = windows[std::size_t(uniform(0, int(windows.size()) - 1))];
+        const QPoint p = somewhereIn(w.geometry);
+        const std::string text = pick(kOddTexts);
+        note("odd text \"" + text + "\" at " + w.role + "@" + at(p));
+        mayDelete();
+        x().click(p);
+        if (chance(0.5)) x().click(p);  // a field that edits on a double click
+        if (chance(0.5)) x().pressKeys("ctrl+a");
+        x().typeText(text, 5ms);
+        x().pressKeys(chance(0.7) ? "Return" : "Tab");
+    }
+    void panelHands() {
+        const int roll = uniform(0, 9);
+        if (roll < 2) {
+            note("hiding cycle");
             x().pressKeys(kToggleHiding);
             return;
         }
+        const auto p = shown("V4PanelWindow");
+        if (!p || p->overrideRedirect) return;
+        const QRect g = p->geometry;
+        const QSize screen = x().screenSize();
+        if (g.height() >= screen.height() - 4) {
+            const QPoint from = g.center(), to = from + QPoint(g.center().x() < screen.width() / 2 ? 600 : -600, uniform(-100, 100));
+            note("undock " + at(from) + " to " + at(to));
+            pacedDrag(from, to, 30);
+        } else if (roll < 7) {
+            const bool left = chance(0.5);
+            const QPoint from = g.topLeft() + QPoint(120, 12), to(left ? 1 : screen.width() - 2, uniform(100, screen.height() - 100));
+            note(std::string("dock ") + (left ? "left" : "right"));
+            pacedDrag(from, to, 30);
+        } else {
+            const QPoint from = g.topLeft() + QPoint(120, 12), to(uniform(100, screen.width() - 100), uniform(20, screen.height() - 100));
+            note("panel moved to " + at(to));
+            pacedDrag(from, to, 20);
+        }
+    }
+    // The older bar's popovers: a button of its row, then its controls (sliders and curves
+    // dragged, fields given odd text).
+    void olderBarHands() {
+        const auto bar = shown("MenuContainerWindow");
+        if (!bar) {
+            oddText();
+            return;
+        }
+        const QPoint button = bar->geometry.topLeft() + QPoint(uniform(40, 740), 192);
+        note("older bar button " + at(button));
+        mayDelete();
+        x().click(button);
+        settle();
+        for (int i = uniform(1, 4); i > 0; --i) {
+            const QRect area = x().geometry(bar->id);
+            if (!x().isViewable(bar->id) || area.isEmpty()) return;
+            const QPoint p = somewhereIn(area);
+            switch (uniform(0, 2)) {
+            case 0: {
+                const QPoint to = p + QPoint(uniform(-120, 120), uniform(-80, 80));
+                note("popover drag " + at(p) + " to " + at(to));
+                pacedDrag(p, to, uniform(3, 12));
+                break;
+            }
+            case 1:
+                note("popover click " + at(p));
+                mayDelete();
+                x().click(p);
+                break;
+            default: {
+                const std::string text = pick(kOddTexts);
+                note("popover field " + at(p) + " \"" + text + "\"");
+                mayDelete();
+                x().click(p);
+                x().click(p);
+                x().typeText(text, 5ms);
+                x().pressKeys("Return");
+            }
+            }
+        }
+    }
+    void actOnPurpose(const GuideKind& kind) {
+        const int roll = uniform(0, 99);
+        if (roll < 20) preferencesHands();
+        else if (roll < 50 && layout_ == PanelLayout::presetsAlone) presetHands();
+        else if (roll < 50 && layout_ == PanelLayout::recordingAlone) recordingHands();
+        else if (roll < 62) oddText();
+        else if (roll < 76) panelHands();
+        else if (roll < 88) {
+            note("pen, a hand acting meanwhile");
+            startPen();
+            actByChance(kind);
+            waitForPen();
+        } else olderBarHands();
+    }
+
+    void act(const GuideKind& kind) {
+        if (desktop_ && chance(0.03)) changeDesktop();
+        else if (chance(0.3)) actOnPurpose(kind);
+        else actByChance(kind);
+    }
+
+    void actByChance(const GuideKind& kind) {
+        auto windows = targets();
+        if (windows.empty()) {
+            // The hiding shortcut brings the program back (a window manager replaced, a screen
+            // changed or a keyboard layout switched meanwhile).
+            if (++hiddenFor_ > 20) {
+                fail("the hiding shortcut did not show the program again, " + std::to_string(hiddenFor_ - 1) + " times pressed");
+                return;
+            }
+            note("nothing shown: " + std::string(kToggleHiding));
+            x().pressKeys(kToggleHiding);
+            settle();
+            return;
+        }
+        hiddenFor_ = 0;
         // Pop-ups (menus, popovers, lists), dialogs and the preferences come and go: they get a
         // hand more often than the panel and the older bar, which are always there.
         std::vector<XWindowInfo> passing;
@@ -459,9 +1051,11 @@ protected:
         const int roll = uniform(0, 99);
         if (roll < 28) {
             note("click " + where);
+            mayDelete();
             x().click(at);
         } else if (roll < 34) {
             note("double click " + where);
+            mayDelete();
             x().click(at);
             x().click(at);
         } else if (roll < 40) {
@@ -477,12 +1071,14 @@ protected:
             const QPoint to = at + QPoint(uniform(-200, 200), uniform(-200, 200));
             const std::string keys = chance(0.2) ? pick(kModifiers) : "";
             note("drag " + keys + where + " to " + std::to_string(to.x()) + "," + std::to_string(to.y()));
+            if ((to - at).manhattanLength() < 12) mayDelete();  // a press and release on one button
             if (!keys.empty()) x().holdKeys(keys.substr(0, keys.size() - 1), true);
             x().drag(at, to, uniform(2, 15));
             if (!keys.empty()) x().holdKeys(keys.substr(0, keys.size() - 1), false);
         } else if (roll < 72) {
             const std::string key = std::string(pick(kModifiers)) + pick(kKeys);
             note("key " + key);
+            mayDelete();
             x().pressKeys(key);
         } else if (roll < 80) {
             const std::size_t index = std::size_t(uniform(0, int(std::size(kShortcutNames)) - 1));
@@ -499,8 +1095,11 @@ protected:
             note("handle " + keys + " " + std::to_string(handle.x()) + "," + std::to_string(handle.y()) + " to " +
                  std::to_string(to.x()) + "," + std::to_string(to.y()));
             if (!keys.empty()) x().holdKeys(keys, true);
-            if (chance(0.2)) x().click(handle);
-            else x().drag(handle, to, uniform(2, 20));
+            if (chance(0.2)) {
+                mayDelete();  // the handle may lie under a window of the program
+                x().click(handle);
+            } else
+                x().drag(handle, to, uniform(2, 20));
             if (!keys.empty()) x().holdKeys(keys, false);
         } else if (roll < 95) {
             note("pen");
@@ -517,6 +1116,7 @@ protected:
                 } else if (w.role == "MenuContainerWindow") {
                     const QPoint button = w.geometry.topLeft() + QPoint(uniform(40, 740), 192);
                     note("older bar button " + std::to_string(button.x()) + "," + std::to_string(button.y()));
+                    mayDelete();
                     x().click(button);
                     return;
                 }
@@ -547,11 +1147,33 @@ protected:
     int unchecked_ = 0;  // stacking checks left out while the program's windows were lowered
     long longestServerWait_ = 0;
     bool failed_ = false;
+    // What the hands changed and know.
+    PanelLayout layout_ = PanelLayout::everySection;
+    std::vector<QRect> screens_;
+    bool desktop_ = true;  // the desktop changes under the program
+    bool modes_ = false;   // the screen's modes were added
+    bool split_ = false;
+    std::string keyboard_ = "us";
+    std::vector<ChildProcess> windowManagers_;
+    std::chrono::steady_clock::time_point desktopChangedAt_{};
+    int desktopChanges_ = 0;
+    std::vector<fs::path> exports_;
+    std::optional<Kept> kept_;
+    std::chrono::steady_clock::time_point lastMayDelete_{};
+    long lastMayDeleteStep_ = -1;
+    int deletedByHand_ = 0;
+    int hiddenFor_ = 0;  // actions since the program last showed a window
 };
 
 TEST_P(RandomHands, TheProgramSurvivesAndAnswersAndKeepsItsWindowsAndSettings) {
-    startDesktop({.compositor = GetParam().compositor});
+    const char* desktop = std::getenv("NW_RANDOM_HANDS_DESKTOP");
+    desktop_ = !desktop || std::string(desktop) != "0";
+    startDesktop({.compositor = GetParam().compositor, .screen = desktop_ ? kLargestScreen : QSize(1280, 800)});
+    if (IsSkipped() || HasFatalFailure()) return;
     hands_.open(session().folder() / "hands.log");
+    fs::create_directories(session().folder() / "transfer");
+    if (desktop_) prepareModes();
+    screens_ = {QRect(QPoint(0, 0), x().screenSize())};
     hands_ << "NW_RANDOM_HANDS_SEED=" << seed_ << (GetParam().compositor ? " picom" : " no compositor") << " rays "
            << GetParam().rays << std::endl;
     other_ = &startOtherProgram("Canvas", qRgb(0x66, 0x66, 0x99), QRect(20, 420, 500, 350));
@@ -570,6 +1192,7 @@ TEST_P(RandomHands, TheProgramSurvivesAndAnswersAndKeepsItsWindowsAndSettings) {
             ++step_;
             act(kind);
             if (!alive(kind)) break;
+            checkKept();
             if (step_ % 10 == 0) {
                 scanLog();
                 if (!failed_) checkStacking();
@@ -585,9 +1208,11 @@ TEST_P(RandomHands, TheProgramSurvivesAndAnswersAndKeepsItsWindowsAndSettings) {
             break;
         }
         scanLog();
-        readable();
+        checkKept();
     }
     RecordProperty("actions", std::to_string(step_));
+    RecordProperty("desktopChanges", std::to_string(desktopChanges_));
+    RecordProperty("deletedByHand", std::to_string(deletedByHand_));
     RecordProperty("quitByHand", std::to_string(quits_));
     RecordProperty("stackingLeftOut", std::to_string(unchecked_));
     RecordProperty("longestServerWaitMs", std::to_string(longestServerWait_));

@@ -370,6 +370,22 @@ TEST_F(PanelControllerTest, NotchSitsAtTheDockSideAndExpandsOnHoverAfterTheDelay
     EXPECT_TRUE(window().isVisible());
 }
 
+// The panel folds away while it stands lowered for a moment (the update check's alert lowers the
+// program's raised windows and raises them again; the notch is none of them): the notch stands
+// at the panel's own level, above other programs' windows, not at the lowered one for good.
+TEST_F(PanelControllerTest, TheNotchStandsAtThePanelsOwnLevelWhenMadeWhileThePanelIsLowered) {
+    make();
+    controller->setPanelState(PanelState::dockedRight);
+    settle();
+    const int own = window().level();
+    ASSERT_GT(own, platform::WindowLevel::normal);
+    window().setLevel(platform::WindowLevel::normal);
+    controller->setPanelState(PanelState::collapsed);
+    settle();
+    ASSERT_NE(controller->notchWindow(), nullptr);
+    EXPECT_EQ(controller->notchWindow()->level(), own);
+}
+
 TEST_F(PanelControllerTest, AutoCollapseArmsInTheZoneAndCollapsesOnLeaving) {
     make();
     UIEvent::simulateMouseLocation(Point{300, 400});  // far from the right edge

@@ -18,12 +18,14 @@ V4PanelWindow::V4PanelWindow() : Panel({0, 0, 240, 500}, WindowStyle::nonactivat
     configureFloatingPanelWindow(*this);
 }
 
+int floatingPanelLevel() { return windowLevelForKey(WindowLevelKey::overlay); }
+
 void configureFloatingPanelWindow(Panel& w) {
     w.setOpaque(false);
     w.setBackgroundColor(Color::clear());
     w.setMovableByWindowBackground(true);
     w.setHasShadow(true);
-    w.setLevel(windowLevelForKey(WindowLevelKey::overlay));
+    w.setLevel(floatingPanelLevel());
     w.setCollectionBehavior(CollectionBehavior::canJoinAllSpaces);
     w.setFloatingPanel(true);
     w.setBecomesKeyOnlyIfNeeded(true);

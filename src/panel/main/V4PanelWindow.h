@@ -31,6 +31,9 @@ public:
 // at the overlay level on every space, key only for text fields, staying when the program
 // deactivates.
 void configureFloatingPanelWindow(platform::Panel& window);
+// The level those windows stand at, and the panel's notch and dock indicator with them (whatever
+// level the panel is lowered to for a moment, e.g. while the update check's alert shows).
+int floatingPanelLevel();
 
 // Carries a panel's Qt content (the main panel or a detached section) and ends text editing when
 // the user clicks elsewhere in its window. It installs its one click monitor itself and removes

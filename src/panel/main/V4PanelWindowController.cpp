@@ -574,7 +574,7 @@ void V4PanelWindowController::showDockIndicator(PanelState side, const Screen& s
                                              WindowStyle::nonactivatingPanel);
     indicator->setOpaque(false);
     indicator->setBackgroundColor(Color::clear());
-    indicator->setLevel(window_->level());
+    indicator->setLevel(floatingPanelLevel());
     indicator->setHasShadow(false);
     indicator->setIgnoresMouseEvents(true);
     indicator->setCollectionBehavior(CollectionBehavior::canJoinAllSpaces);
@@ -718,7 +718,7 @@ void V4PanelWindowController::showNotch() {
     notch->setCollectionBehavior(CollectionBehavior::canJoinAllSpaces);
     notch->setFloatingPanel(true);
     notch->setHidesOnDeactivate(false);
-    notch->setLevel(window_->level());
+    notch->setLevel(floatingPanelLevel());
     // The whole window is the handle's trigger area, though it draws only the bar: its see-through
     // rest takes the pointer too.
     notch->setIgnoresMouseEvents(true);

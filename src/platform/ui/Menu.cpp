@@ -1,10 +1,12 @@
 #include "platform/ui/Menu.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QStyleOptionMenuItem>
 #include <QWidget>
 #include <algorithm>
@@ -223,6 +225,13 @@ bool Menu::popUpAtGlobal(const MenuItem* positioning, QPoint global) {
   currentMenu() = this;
   QAction* picked = nullptr;
   QObject::connect(&qmenu, &QMenu::triggered, [&picked](QAction* a) { picked = a; });
+  // The screens change under the open menu (another resolution, a monitor unplugged): it closes,
+  // choosing nothing, rather than stay where it was, perhaps off every screen, holding the pointer.
+  const auto closeMenu = [&qmenu] { qmenu.close(); };
+  QObject::connect(qApp, &QGuiApplication::screenAdded, &qmenu, closeMenu);
+  QObject::connect(qApp, &QGuiApplication::screenRemoved, &qmenu, closeMenu);
+  for (QScreen* screen : QGuiApplication::screens())
+    QObject::connect(screen, &QScreen::geometryChanged, &qmenu, closeMenu);
   if (QAction* returned = qmenu.exec(global, at)) picked = returned;
   currentMenu() = outer;
   qmenu_ = nullptr;

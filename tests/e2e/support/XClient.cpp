@@ -61,7 +61,14 @@ XClient::~XClient() {
 
 QSize XClient::screenSize() const {
     if (!display_) return {};
-    return {DisplayWidth(display_, DefaultScreen(display_)), DisplayHeight(display_, DefaultScreen(display_))};
+    // Asked of the server: the root window grows and shrinks with the screen's mode (RandR), which
+    // the connection's own record of the screen does not follow.
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(display_, root_, &root, &x, &y, &width, &height, &border, &depth))
+        return {DisplayWidth(display_, DefaultScreen(display_)), DisplayHeight(display_, DefaultScreen(display_))};
+    return {int(width), int(height)};
 }
 
 std::uint32_t XClient::atom(const std::string& name) {
@@ -79,6 +86,8 @@ void XClient::pumpEvents(std::chrono::milliseconds upTo) {
         XEvent e;
         XNextEvent(display_, &e);
         // A window created under the root: hear its property changes too.
+        // Another keyboard layout (setxkbmap): keysyms are looked up in the new one from now on.
+        if (e.type == MappingNotify) XRefreshKeyboardMapping(&e.xmapping);
         if (e.type == CreateNotify) XSelectInput(display_, e.xcreatewindow.window, PropertyChangeMask | StructureNotifyMask);
         if (e.type == ReparentNotify)
             XSelectInput(display_, e.xreparent.window, PropertyChangeMask | StructureNotifyMask | SubstructureNotifyMask);
