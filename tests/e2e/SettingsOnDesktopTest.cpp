@@ -249,5 +249,33 @@ TEST_F(SettingsOnDesktop, ThePresetShortcutsStepThroughTheListAndApplyEachPreset
     ASSERT_TRUE(nw.quit()) << nw.log();
 }
 
+// A frame stored where no display is any more comes back centred on the main display with its
+// size, and a display number that names no display now gives way to the first display's; both
+// are stored at once, before the user changes anything.
+TEST_F(SettingsOnDesktop, AFrameOnNoDisplayIsCentredOnTheMainOneAndItsDisplayNumberRepaired) {
+    startDesktop({.compositor = false});
+    NibwiseOptions o;
+    o.defaults = [](UserDefaults& d) {
+        d.setDouble("frameBoundsOriginX", 5000);
+        d.setDouble("frameBoundsOriginY", -4000);
+        d.setDouble("frameBoundsWidth", 400);
+        d.setDouble("frameBoundsHeight", 300);
+        d.setInteger("frameActiveDisplayID", 4242);
+    };
+    auto& nw = startNibwise(o);
+    const QSize screen = x().screenSize();
+    ASSERT_TRUE(x().waitUntil([&] { return nw.storedDefaults().doubleForKey("frameBoundsOriginX") != 5000; }, 10s))
+        << nw.log();
+    ASSERT_TRUE(nw.quit()) << nw.log();
+    auto& stored = nw.storedDefaults();
+    EXPECT_EQ(stored.doubleForKey("frameBoundsOriginX"), screen.width() / 2.0 - 200);
+    EXPECT_EQ(stored.doubleForKey("frameBoundsOriginY"), screen.height() / 2.0 - 150);
+    EXPECT_EQ(stored.doubleForKey("frameBoundsWidth"), 400);
+    EXPECT_EQ(stored.doubleForKey("frameBoundsHeight"), 300);
+    const auto display = stored.integerForKey("frameActiveDisplayID");
+    EXPECT_NE(display, 4242);
+    EXPECT_NE(display, 0) << "the screen has a display number";
+}
+
 }  // namespace
 }  // namespace nw::e2e
