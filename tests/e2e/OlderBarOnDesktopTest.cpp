@@ -1,7 +1,8 @@
 // The older bar's own windows on a real desktop: its preferences close by their close button and
 // leave the bar (and the panel) where they were; a preset name typed into the bar's presets
 // popover at a person's pace arrives whole; its Import adds a document's presets after the
-// stored ones and says so; its popovers open one after another by clicks, every one of them.
+// stored ones and says so; its popovers open one after another by clicks, every one of them; the
+// rulers popover's tools are chosen and switched off by clicks, and a perspective tool takes over.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -363,6 +364,68 @@ TEST_F(OlderBar, TheDocumentsAlertShowsTheHiddenBarAndItsNameAsItStands) {
     ASSERT_TRUE(nw.quit());
     EXPECT_EQ(legacyTitles(nw.storedDefaults()), std::vector<std::string>{"From the file"});
     EXPECT_TRUE(nw.storedDefaults().boolForKey("legacyMenuBar")) << "the bar would be hidden again at the next start";
+}
+
+// The rulers popover's tools as a person meets them: a click on a tool switches the rulers on with
+// it, a click on another tool moves to that one, a click on the tool that is on switches the rulers
+// off (the tool stays chosen); each click is stored at once, and the magnet's full strength is
+// stored when the popover first opens. The perspective's tool, chosen next, switches the rulers
+// off, as any guide tool switches the other family off.
+TEST_F(OlderBar, TheRulersPopoversToolsAreChosenAndSwitchedOffByClicks) {
+    ASSERT_NO_FATAL_FAILURE(startWithBarAndPanel());
+    auto& nw = nibwise();
+    x().click(bar->geometry.topLeft() + kPopoverButtons[1].at);
+    const auto popover = nw.waitForWindowOfClass("PopoverWindow");
+    ASSERT_TRUE(popover) << "the rulers popover did not open";
+    const QRect placed = x().settledGeometry(popover->id);
+    waitForScreen([&](const QImage& s) { return image::changed(s, shown, placed) > 1000; }, 10s, "rulers");
+    // The stored settings, read afresh at each look (a read forgets the one before).
+    auto stored = [&]() -> platform::UserDefaults& { return nw.storedDefaults(); };
+    EXPECT_TRUE(x().waitUntil([&] { return stored().contains("rulersMagnetSlider"); }, 10s)) << "no magnet stored";
+    EXPECT_EQ(stored().doubleForKey("rulersMagnetSlider"), 1.0);
+    // The five tools side by side along the popover's top (260 x 96), 50 points apart.
+    auto tool = [&](int i) { return placed.topLeft() + QPoint(30 + 50 * i, 30); };
+    const struct {
+        const char* name;
+        int button;
+        std::int64_t toolType;
+        std::int64_t toggle;
+    } clicks[] = {{"bendy", 3, 3, 1},   {"circular", 4, 4, 1}, {"circular again", 4, 4, 0},
+                  {"instant", 0, 0, 1}, {"one point", 1, 1, 1}, {"two point", 2, 2, 1}};
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.name);
+        x().click(tool(c.button));
+        EXPECT_TRUE(x().waitUntil([&] {
+            return stored().integerForKey("rulersToolType") == c.toolType && stored().integerForKey("rulersToggle") == c.toggle;
+        }, 5s)) << "stored: tool " << stored().integerForKey("rulersToolType") << ", switch "
+                << stored().integerForKey("rulersToggle");
+        ASSERT_TRUE(x().isViewable(popover->id)) << "the click closed the popover";
+    }
+    // Opening the perspective popover leaves the rulers on; its first tool (precise angles) switches
+    // them off.
+    x().click(bar->geometry.topLeft() + kPerspectiveButton);
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(popover->id); }, 5s)) << "the rulers popover stayed open";
+    std::optional<XWindowInfo> perspective;
+    ASSERT_TRUE(x().waitUntil([&] {
+        for (const auto& w : nw.windows())
+            if (w.role == "PopoverWindow" && w.id != popover->id && x().isViewable(w.id)) perspective = w;
+        return perspective.has_value();
+    }, 5s)) << "the perspective popover did not open";
+    const QRect perspectivePlaced = x().settledGeometry(perspective->id);
+    waitForStillScreen(perspectivePlaced);
+    EXPECT_EQ(stored().integerForKey("rulersToggle"), 1) << "opening the perspective popover switched the rulers off";
+    // Four tools along the top of the popover (300 points wide), 68 points apart.
+    x().click(perspectivePlaced.topLeft() + QPoint(48, 30));
+    EXPECT_TRUE(x().waitUntil([&] {
+        return stored().integerForKey("perspectiveToggle") == 1 && stored().integerForKey("rulersToggle") == 0;
+    }, 5s)) << "stored: perspective " << stored().integerForKey("perspectiveToggle") << ", rulers "
+            << stored().integerForKey("rulersToggle");
+    ASSERT_TRUE(nw.quit());
+    // The bar writes its state as it leaves the screen: the same.
+    EXPECT_EQ(nw.storedDefaults().integerForKey("rulersToolType"), 2);
+    EXPECT_EQ(nw.storedDefaults().integerForKey("rulersToggle"), 0);
+    EXPECT_EQ(nw.storedDefaults().integerForKey("perspectiveToolType"), 0);
+    EXPECT_EQ(nw.storedDefaults().integerForKey("perspectiveToggle"), 1);
 }
 
 }  // namespace
