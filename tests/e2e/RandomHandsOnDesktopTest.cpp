@@ -315,6 +315,17 @@ protected:
         failed_ = true;
     }
 
+    // Every thread's stack of the program, three times a second apart (where a busy program
+    // spends its time), into <case folder>/stacks-<label>.txt; where gdb is installed.
+    void stacks(const std::string& label) {
+        if (findProgram("gdb").empty() || !nibwise().running()) return;
+        for (int i = 0; i < 3; ++i) {
+            run("gdb", {"-p", std::to_string(nibwise().pid()), "-batch", "-ex", "thread apply all bt 30"},
+                "stacks-" + label + ".txt");
+            std::this_thread::sleep_for(1s);
+        }
+    }
+
     fs::path settingsFile() {
         return session().configHome() / "nibwise" / "Preferences" / "com.quorvale.NibwiseV4.plist";
     }
@@ -515,6 +526,7 @@ protected:
             if (w.role == "V4PanelWindow" && !w.overrideRedirect) any = w;
         if (any && !x().roundTripWith(any->id, 5s)) {
             if (!nibwise().running()) return alive(kind);
+            stacks("busy");
             // Whether the X server kept it waiting (the program asks the server for much).
             fail("the program did not answer a ping within 5 s (the X server's longest wait meanwhile " +
                  std::to_string(server_->takeLongest()) + " ms)");
