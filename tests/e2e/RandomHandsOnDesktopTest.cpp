@@ -67,6 +67,7 @@ struct GuideKind {
     const char* name;
     std::function<void(platform::UserDefaults&)> write;
     const char* pointsKey;  // where its handles' points are stored ("" for the frame)
+    std::vector<QPointF> points = {};  // its points at the start (the overlay's coordinates, y up)
 };
 
 std::shared_ptr<RulerPoint> lockedPoint(double x, double y) {
@@ -90,14 +91,18 @@ std::vector<GuideKind> guideKinds() {
     } rulers[] = {{0, "", 0}, {1, "rulerPoint", 1}, {2, "twoLockRulerPoints", 2}, {3, "bendyRulerPoints", 3},
                   {4, "circularRulerPoints", 2}, {5, "", 0}};
     for (const auto& r : rulers)
-        kinds.push_back({"ruler", [r](platform::UserDefaults& d) {
+    {
+        std::vector<QPointF> places;
+        for (int i = 0; i < r.points; ++i) places.push_back(QPointF(300 + 200 * i, 300 + 60 * i));
+        kinds.push_back({"ruler", [r, places](platform::UserDefaults& d) {
                              d.setBool("rulersToggle", true);
                              d.setInteger("rulersToolType", r.tool);
                              RulerPointList points;
-                             for (int i = 0; i < r.points; ++i) points.push_back(lockedPoint(300 + 200 * i, 300 + 60 * i));
+                             for (const auto& at : places) points.push_back(lockedPoint(at.x(), at.y()));
                              if (r.tool == 1) d.set("rulerPoint", archiveSetting(points.front()));
                              else if (r.points) d.set(r.key, archiveSetting(points));
-                         }, r.key});
+                         }, r.key, places});
+    }
     const struct {
         int tool;
         const char* key;
@@ -105,14 +110,18 @@ std::vector<GuideKind> guideKinds() {
     } perspectives[] = {{0, "", 0}, {1, "perspectiveOnePointData", 1}, {2, "perspectiveTwoPointData", 2},
                         {3, "perspectiveThreePointData", 3}, {4, "perspectiveFourPointData", 4}};
     for (const auto& p : perspectives)
-        kinds.push_back({"perspective", [p](platform::UserDefaults& d) {
+    {
+        std::vector<QPointF> places;
+        for (int i = 0; i < p.points; ++i) places.push_back(QPointF(250 + 250 * i, 250 + 150 * (i % 2)));
+        kinds.push_back({"perspective", [p, places](platform::UserDefaults& d) {
                              d.setBool("perspectiveToggle", true);
                              d.setInteger("perspectiveToolType", p.tool);
                              d.setBool("showHelperLines", true);
                              RulerPointList points;
-                             for (int i = 0; i < p.points; ++i) points.push_back(lockedPoint(250 + 250 * i, 250 + 150 * (i % 2)));
+                             for (const auto& at : places) points.push_back(lockedPoint(at.x(), at.y()));
                              if (p.points) d.set(p.key, archiveSetting(points));
-                         }, p.key});
+                         }, p.key, places});
+    }
     return kinds;
 }
 
@@ -372,7 +381,14 @@ protected:
             PresetManager(&d).saveEntries(entries);
         };
         trigger_ = (session().folder() / "pen-stroke").string();
-        const QPoint from(uniform(100, 800), uniform(100, 700)), to(uniform(100, 800), uniform(100, 700));
+        QPoint from(uniform(100, 800), uniform(100, 700)), to(uniform(100, 800), uniform(100, 700));
+        // Half the runs the pen begins on a handle of the guide (or the frame's corner), a little off.
+        if (chance(0.5)) {
+            std::vector<QPoint> places{{200, 150}, {700, 150}, {200, 500}, {700, 500}};
+            for (const auto& p : kind.points) places.push_back(QPoint(int(p.x()), x().screenSize().height() - int(p.y())));
+            from = places[std::size_t(uniform(0, int(places.size()) - 1))] + QPoint(uniform(-6, 6), uniform(-6, 6));
+            note("the pen begins on a handle at " + at(from));
+        }
         options.arguments = {"--input=simulated:stroke=" + std::to_string(from.x()) + "," + std::to_string(from.y()) + "," +
                              std::to_string(to.x()) + "," + std::to_string(to.y()) + "," + trigger_};
         nibwise_.reset();
@@ -769,8 +785,20 @@ protected:
             if (!prefs) return;
         }
         const QPoint corner = prefs->geometry.topLeft();
-        const int roll = uniform(0, 9);
-        if (roll < 3) {
+        const int roll = uniform(0, 11);
+        if (roll >= 10) {
+            // The keyboard alone: a tab, then Tab through its controls and a key on the one reached.
+            const int tab = uniform(0, 3), tabs = uniform(0, 12);
+            const char* keys[] = {"space", "Return", "Escape", "Up", "Down", "Left", "Right", "Home", "End", "Page_Down",
+                                  "shift+Tab", "BackSpace", "Delete"};
+            const std::string key = pick(keys);
+            note("preferences tab " + std::to_string(tab) + ", Tab " + std::to_string(tabs) + " times, " + key);
+            x().click(corner + QPoint(kTabX[tab], kTabY));
+            for (int i = 0; i < tabs; ++i) x().pressKeys("Tab");
+            mayDelete();
+            x().pressKeys(key);
+            if (chance(0.3)) x().typeText(pick(kOddTexts), 5ms);
+        } else if (roll < 3) {
             const int tab = uniform(0, 3);
             note("preferences tab " + std::to_string(tab));
             x().click(corner + QPoint(kTabX[tab], kTabY));
@@ -859,6 +887,16 @@ protected:
             const auto menu =
                 nibwise().waitForWindow([&](const XWindowInfo& w) { return isPopUp(w) && w.geometry.width() > 50; }, 3s);
             if (!menu) return;
+            if (chance(0.3)) {
+                // The menu by the keyboard: an item chosen with the arrows, or the menu let go.
+                const int down = uniform(0, 4);
+                const std::string key = chance(0.7) ? "Return" : "Escape";
+                note("menu Down " + std::to_string(down) + " times, " + key);
+                for (int i = 0; i < down; ++i) x().pressKeys("Down");
+                mayDelete();
+                x().pressKeys(key);
+                return;
+            }
             const QPoint item = somewhereIn(menu->geometry.adjusted(6, 3, -6, -3));
             note("menu item " + at(item));
             mayDelete();
@@ -874,6 +912,19 @@ protected:
             }
         } else if (roll < 40) {
             const QPoint from = row(*panel, index), to = row(*panel, uniform(0, 10)) + QPoint(uniform(-30, 30), uniform(-13, 13));
+            if (chance(0.25)) {
+                // Escape halfway: the drag given up.
+                note("row drag " + at(from) + " to " + at(to) + ", Escape halfway");
+                x().movePointer(from);
+                x().pressButton();
+                for (int i = 1; i <= 10; ++i) {
+                    x().movePointer(from + (to - from) * i / 10);
+                    std::this_thread::sleep_for(15ms);
+                    if (i == 5) x().pressKeys("Escape");
+                }
+                x().releaseButton();
+                return;
+            }
             note("row drag " + at(from) + " to " + at(to));
             pacedDrag(from, to, uniform(8, 30));
         } else if (roll < 47) {
