@@ -296,8 +296,12 @@ protected:
     template <typename T, std::size_t N>
     const T& pick(const T (&list)[N]) { return list[std::size_t(uniform(0, int(N) - 1))]; }
 
+    // An action in hands.log: its number, the seconds since the case began, what it does.
     void note(const std::string& what) {
-        hands_ << step_ << " " << what << std::endl;
+        const auto since = std::chrono::duration<double>(std::chrono::steady_clock::now() - began_).count();
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "%.2f", since);
+        hands_ << step_ << " " << stamp << "s " << what << std::endl;
     }
     // Ends the run with a failure that names the seed and the action.
     void fail(const std::string& what) {
@@ -1196,6 +1200,7 @@ protected:
 
     std::uint64_t seed_ = 0;
     int seconds_ = 0;
+    std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
     std::mt19937_64 random_;
     std::ofstream hands_;
     std::unique_ptr<ServerWatch> server_;
