@@ -620,13 +620,21 @@ protected:
     struct Kept {
         int presets = 0;
         int recordings = 0;
+        std::multiset<std::string> titles;  // the presets' titles (the panel's list, the older bar's)
     };
     std::optional<Kept> keptNow() {
         if (!readable()) return std::nullopt;
         Kept k;
         const PresetManager presets(&nibwise().storedDefaults());
-        for (const auto& e : presets.loadEntries()) k.presets += e.isGroup() ? int(e.groupValue().presets.size()) : 1;
-        k.presets += int(presets.legacyPresets().size());
+        for (const auto& e : presets.loadEntries()) {
+            if (e.isGroup())
+                for (const auto& p : e.groupValue().presets) k.titles.insert(p.title);
+            else
+                k.titles.insert(e.presetValue().title);
+        }
+        for (const auto& p : presets.legacyPresets())
+            k.titles.insert("older bar: " + (p ? p->title.value_or("(untitled)") : "(unreadable)"));
+        k.presets = int(k.titles.size());
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(session().folder() / "data" / "Nibwise" / "Recordings", ec))
             k.recordings += entry.path().extension() == ".nwrec";
@@ -651,6 +659,13 @@ protected:
                      std::to_string(after) + " now) where no hand could delete one");
             };
             compare(kept_->presets, now->presets, "presets");
+            if (now->presets < kept_->presets) {
+                std::multiset<std::string> gone;
+                std::set_difference(kept_->titles.begin(), kept_->titles.end(), now->titles.begin(), now->titles.end(),
+                                    std::inserter(gone, gone.begin()));
+                for (const auto& title : gone) note("  gone: \"" + title + "\"");
+                screenshot("deleted-" + std::to_string(step_));
+            }
             compare(kept_->recordings, now->recordings, "recordings");
         }
         kept_ = now;
