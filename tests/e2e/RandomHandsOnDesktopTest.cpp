@@ -2,10 +2,12 @@
 // turns, right clicks, keys and the program's shortcuts over every window it shows (the panel with
 // every section open, the preferences, the older bar and its popovers, the preset list, recording
 // and replay, the overlay's handles with each kind of guide on in turn), with and without a
-// compositing manager, at 16 and 360 rays. Besides, hands that know where things are: every tab of
-// the preferences and its controls (shortcut recorders given keys, the application list's add and
-// remove), the preset list alone in the panel (its rows' menu, rename, delete, drags of rows within
-// and between folders and out, a folder opened and closed, the import and export dialogs cancelled
+// compositing manager, at 16 and 360 rays; the pen's stroke begins on a handle in half the runs.
+// Besides, hands that know where things are: every tab of the preferences and its controls (shortcut
+// recorders given keys, the application list's add and remove, Tab through a tab's controls and a
+// key on the one reached), the preset list alone in the panel (its rows' menu clicked, chosen with
+// the arrow keys or let go with Escape, rename, delete, drags of rows within and between folders and
+// out or given up with Escape, a folder opened and closed, the import and export dialogs cancelled
 // or confirmed into a folder of the case), the recording section alone (record, stop, replay, stamp
 // while the pen draws), the older bar's popovers (sliders, curves, number fields given odd text),
 // the panel docked to either edge, undocked, collapsed and the hiding cycle. The desktop changes
