@@ -2,10 +2,12 @@
 // turns, right clicks, keys and the program's shortcuts over every window it shows (the panel with
 // every section open, the preferences, the older bar and its popovers, the preset list, recording
 // and replay, the overlay's handles with each kind of guide on in turn), with and without a
-// compositing manager, at 16 and 360 rays. Besides, hands that know where things are: every tab of
-// the preferences and its controls (shortcut recorders given keys, the application list's add and
-// remove), the preset list alone in the panel (its rows' menu, rename, delete, drags of rows within
-// and between folders and out, a folder opened and closed, the import and export dialogs cancelled
+// compositing manager, at 16 and 360 rays; the pen's stroke begins on a handle in half the runs.
+// Besides, hands that know where things are: every tab of the preferences and its controls (shortcut
+// recorders given keys, the application list's add and remove, Tab through a tab's controls and a
+// key on the one reached), the preset list alone in the panel (its rows' menu clicked, chosen with
+// the arrow keys or let go with Escape, rename, delete, drags of rows within and between folders and
+// out or given up with Escape, a folder opened and closed, the import and export dialogs cancelled
 // or confirmed into a folder of the case), the recording section alone (record, stop, replay, stamp
 // while the pen draws), the older bar's popovers (sliders, curves, number fields given odd text),
 // the panel docked to either edge, undocked, collapsed and the hiding cycle. The desktop changes
@@ -67,6 +69,7 @@ struct GuideKind {
     const char* name;
     std::function<void(platform::UserDefaults&)> write;
     const char* pointsKey;  // where its handles' points are stored ("" for the frame)
+    std::vector<QPointF> points = {};  // its points at the start (the overlay's coordinates, y up)
 };
 
 std::shared_ptr<RulerPoint> lockedPoint(double x, double y) {
@@ -90,14 +93,18 @@ std::vector<GuideKind> guideKinds() {
     } rulers[] = {{0, "", 0}, {1, "rulerPoint", 1}, {2, "twoLockRulerPoints", 2}, {3, "bendyRulerPoints", 3},
                   {4, "circularRulerPoints", 2}, {5, "", 0}};
     for (const auto& r : rulers)
-        kinds.push_back({"ruler", [r](platform::UserDefaults& d) {
+    {
+        std::vector<QPointF> places;
+        for (int i = 0; i < r.points; ++i) places.push_back(QPointF(300 + 200 * i, 300 + 60 * i));
+        kinds.push_back({"ruler", [r, places](platform::UserDefaults& d) {
                              d.setBool("rulersToggle", true);
                              d.setInteger("rulersToolType", r.tool);
                              RulerPointList points;
-                             for (int i = 0; i < r.points; ++i) points.push_back(lockedPoint(300 + 200 * i, 300 + 60 * i));
+                             for (const auto& at : places) points.push_back(lockedPoint(at.x(), at.y()));
                              if (r.tool == 1) d.set("rulerPoint", archiveSetting(points.front()));
                              else if (r.points) d.set(r.key, archiveSetting(points));
-                         }, r.key});
+                         }, r.key, places});
+    }
     const struct {
         int tool;
         const char* key;
@@ -105,14 +112,18 @@ std::vector<GuideKind> guideKinds() {
     } perspectives[] = {{0, "", 0}, {1, "perspectiveOnePointData", 1}, {2, "perspectiveTwoPointData", 2},
                         {3, "perspectiveThreePointData", 3}, {4, "perspectiveFourPointData", 4}};
     for (const auto& p : perspectives)
-        kinds.push_back({"perspective", [p](platform::UserDefaults& d) {
+    {
+        std::vector<QPointF> places;
+        for (int i = 0; i < p.points; ++i) places.push_back(QPointF(250 + 250 * i, 250 + 150 * (i % 2)));
+        kinds.push_back({"perspective", [p, places](platform::UserDefaults& d) {
                              d.setBool("perspectiveToggle", true);
                              d.setInteger("perspectiveToolType", p.tool);
                              d.setBool("showHelperLines", true);
                              RulerPointList points;
-                             for (int i = 0; i < p.points; ++i) points.push_back(lockedPoint(250 + 250 * i, 250 + 150 * (i % 2)));
+                             for (const auto& at : places) points.push_back(lockedPoint(at.x(), at.y()));
                              if (p.points) d.set(p.key, archiveSetting(points));
-                         }, p.key});
+                         }, p.key, places});
+    }
     return kinds;
 }
 
@@ -287,8 +298,12 @@ protected:
     template <typename T, std::size_t N>
     const T& pick(const T (&list)[N]) { return list[std::size_t(uniform(0, int(N) - 1))]; }
 
+    // An action in hands.log: its number, the seconds since the case began, what it does.
     void note(const std::string& what) {
-        hands_ << step_ << " " << what << std::endl;
+        const auto since = std::chrono::duration<double>(std::chrono::steady_clock::now() - began_).count();
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "%.2f", since);
+        hands_ << step_ << " " << stamp << "s " << what << std::endl;
     }
     // Ends the run with a failure that names the seed and the action.
     void fail(const std::string& what) {
@@ -313,6 +328,17 @@ protected:
         ADD_FAILURE() << what << " (NW_RANDOM_HANDS_SEED=" << seed_ << ", action " << step_ << ", phase " << phase_
                       << "; the actions are in " << (session().folder() / "hands.log").string() << ")";
         failed_ = true;
+    }
+
+    // Every thread's stack of the program, three times a second apart (where a busy program
+    // spends its time), into <case folder>/stacks-<label>.txt; where gdb is installed.
+    void stacks(const std::string& label) {
+        if (findProgram("gdb").empty() || !nibwise().running()) return;
+        for (int i = 0; i < 3; ++i) {
+            run("gdb", {"-p", std::to_string(nibwise().pid()), "-batch", "-ex", "thread apply all bt 30"},
+                "stacks-" + label + ".txt");
+            std::this_thread::sleep_for(1s);
+        }
     }
 
     fs::path settingsFile() {
@@ -361,7 +387,14 @@ protected:
             PresetManager(&d).saveEntries(entries);
         };
         trigger_ = (session().folder() / "pen-stroke").string();
-        const QPoint from(uniform(100, 800), uniform(100, 700)), to(uniform(100, 800), uniform(100, 700));
+        QPoint from(uniform(100, 800), uniform(100, 700)), to(uniform(100, 800), uniform(100, 700));
+        // Half the runs the pen begins on a handle of the guide (or the frame's corner), a little off.
+        if (chance(0.5)) {
+            std::vector<QPoint> places{{200, 150}, {700, 150}, {200, 500}, {700, 500}};
+            for (const auto& p : kind.points) places.push_back(QPoint(int(p.x()), x().screenSize().height() - int(p.y())));
+            from = places[std::size_t(uniform(0, int(places.size()) - 1))] + QPoint(uniform(-6, 6), uniform(-6, 6));
+            note("the pen begins on a handle at " + at(from));
+        }
         options.arguments = {"--input=simulated:stroke=" + std::to_string(from.x()) + "," + std::to_string(from.y()) + "," +
                              std::to_string(to.x()) + "," + std::to_string(to.y()) + "," + trigger_};
         nibwise_.reset();
@@ -515,6 +548,7 @@ protected:
             if (w.role == "V4PanelWindow" && !w.overrideRedirect) any = w;
         if (any && !x().roundTripWith(any->id, 5s)) {
             if (!nibwise().running()) return alive(kind);
+            stacks("busy");
             // Whether the X server kept it waiting (the program asks the server for much).
             fail("the program did not answer a ping within 5 s (the X server's longest wait meanwhile " +
                  std::to_string(server_->takeLongest()) + " ms)");
@@ -588,13 +622,21 @@ protected:
     struct Kept {
         int presets = 0;
         int recordings = 0;
+        std::multiset<std::string> titles;  // the presets' titles (the panel's list, the older bar's)
     };
     std::optional<Kept> keptNow() {
         if (!readable()) return std::nullopt;
         Kept k;
         const PresetManager presets(&nibwise().storedDefaults());
-        for (const auto& e : presets.loadEntries()) k.presets += e.isGroup() ? int(e.groupValue().presets.size()) : 1;
-        k.presets += int(presets.legacyPresets().size());
+        for (const auto& e : presets.loadEntries()) {
+            if (e.isGroup())
+                for (const auto& p : e.groupValue().presets) k.titles.insert(p.title);
+            else
+                k.titles.insert(e.presetValue().title);
+        }
+        for (const auto& p : presets.legacyPresets())
+            k.titles.insert("older bar: " + (p ? p->title.value_or("(untitled)") : "(unreadable)"));
+        k.presets = int(k.titles.size());
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(session().folder() / "data" / "Nibwise" / "Recordings", ec))
             k.recordings += entry.path().extension() == ".nwrec";
@@ -619,6 +661,13 @@ protected:
                      std::to_string(after) + " now) where no hand could delete one");
             };
             compare(kept_->presets, now->presets, "presets");
+            if (now->presets < kept_->presets) {
+                std::multiset<std::string> gone;
+                std::set_difference(kept_->titles.begin(), kept_->titles.end(), now->titles.begin(), now->titles.end(),
+                                    std::inserter(gone, gone.begin()));
+                for (const auto& title : gone) note("  gone: \"" + title + "\"");
+                screenshot("deleted-" + std::to_string(step_));
+            }
             compare(kept_->recordings, now->recordings, "recordings");
         }
         kept_ = now;
@@ -757,8 +806,20 @@ protected:
             if (!prefs) return;
         }
         const QPoint corner = prefs->geometry.topLeft();
-        const int roll = uniform(0, 9);
-        if (roll < 3) {
+        const int roll = uniform(0, 11);
+        if (roll >= 10) {
+            // The keyboard alone: a tab, then Tab through its controls and a key on the one reached.
+            const int tab = uniform(0, 3), tabs = uniform(0, 12);
+            const char* keys[] = {"space", "Return", "Escape", "Up", "Down", "Left", "Right", "Home", "End", "Page_Down",
+                                  "shift+Tab", "BackSpace", "Delete"};
+            const std::string key = pick(keys);
+            note("preferences tab " + std::to_string(tab) + ", Tab " + std::to_string(tabs) + " times, " + key);
+            x().click(corner + QPoint(kTabX[tab], kTabY));
+            for (int i = 0; i < tabs; ++i) x().pressKeys("Tab");
+            mayDelete();
+            x().pressKeys(key);
+            if (chance(0.3)) x().typeText(pick(kOddTexts), 5ms);
+        } else if (roll < 3) {
             const int tab = uniform(0, 3);
             note("preferences tab " + std::to_string(tab));
             x().click(corner + QPoint(kTabX[tab], kTabY));
@@ -847,6 +908,16 @@ protected:
             const auto menu =
                 nibwise().waitForWindow([&](const XWindowInfo& w) { return isPopUp(w) && w.geometry.width() > 50; }, 3s);
             if (!menu) return;
+            if (chance(0.3)) {
+                // The menu by the keyboard: an item chosen with the arrows, or the menu let go.
+                const int down = uniform(0, 4);
+                const std::string key = chance(0.7) ? "Return" : "Escape";
+                note("menu Down " + std::to_string(down) + " times, " + key);
+                for (int i = 0; i < down; ++i) x().pressKeys("Down");
+                mayDelete();
+                x().pressKeys(key);
+                return;
+            }
             const QPoint item = somewhereIn(menu->geometry.adjusted(6, 3, -6, -3));
             note("menu item " + at(item));
             mayDelete();
@@ -862,6 +933,19 @@ protected:
             }
         } else if (roll < 40) {
             const QPoint from = row(*panel, index), to = row(*panel, uniform(0, 10)) + QPoint(uniform(-30, 30), uniform(-13, 13));
+            if (chance(0.25)) {
+                // Escape halfway: the drag given up.
+                note("row drag " + at(from) + " to " + at(to) + ", Escape halfway");
+                x().movePointer(from);
+                x().pressButton();
+                for (int i = 1; i <= 10; ++i) {
+                    x().movePointer(from + (to - from) * i / 10);
+                    std::this_thread::sleep_for(15ms);
+                    if (i == 5) x().pressKeys("Escape");
+                }
+                x().releaseButton();
+                return;
+            }
             note("row drag " + at(from) + " to " + at(to));
             pacedDrag(from, to, uniform(8, 30));
         } else if (roll < 47) {
@@ -1133,6 +1217,7 @@ protected:
 
     std::uint64_t seed_ = 0;
     int seconds_ = 0;
+    std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
     std::mt19937_64 random_;
     std::ofstream hands_;
     std::unique_ptr<ServerWatch> server_;
