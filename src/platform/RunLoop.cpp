@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <glib-unix.h>
 #include <glib.h>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -172,6 +174,26 @@ QtWake& qtWake() {
 
 void serviceFromQt();
 
+// The main loop's batch (runMainWork) that runs now on the main thread, if any: before it returns
+// it takes the blocks queued meanwhile and the timed work that falls due, so work that its own
+// blocks queue or make due (a display refresh's put, a refresh that shares a pen sample's wake-up)
+// needs no wake-up of the loop: no write to the eventfd, and no round of the loop only to read
+// it. A nested event loop (a modal dialog run from a block) keeps waking as before: the batch
+// that started it runs nothing until it returns. (A block that waits for main-loop work by
+// spinning Qt's events itself would wait for ever; RunLoop::runUntil runs that work.)
+struct MainBatch {
+    bool running = false;
+    int qtLoopLevel = 0;  // the Qt event loops running on the main thread when it started
+};
+MainBatch gMainBatch;  // main thread only
+
+int qtLoopLevel() { return QCoreApplication::instance() ? QThread::currentThread()->loopLevel() : 0; }
+
+// Work queued or falling due now, on the calling thread, is run by the main loop's running batch.
+bool mainBatchTakesIt() {
+    return isMainThread() && gMainBatch.running && gMainBatch.qtLoopLevel == qtLoopLevel();
+}
+
 // The count the descriptor held (an eventfd's sum, a timerfd's expirations), 0 if none.
 std::uint64_t drainDescriptor(int fd) {
     std::uint64_t count = 0;
@@ -297,10 +319,10 @@ void armQtTimer() {
     const std::int64_t now = clock.uptimeNanoseconds();
     if (due <= now) {
         // Due already (a display refresh that may share a pen sample's wake-up, met while the
-        // loop runs that sample): the queue's wake-up runs it at once, and the timer keeps what it
-        // is set for. (A timer set to fire at once fires within the call, an interrupt dearer than
-        // the queue's write.)
-        requestService();
+        // loop runs that sample): the running batch takes it, else the queue's wake-up runs it at
+        // once, and the timer keeps what it is set for. (A timer set to fire at once fires within
+        // the call, an interrupt dearer than the queue's write.)
+        if (!mainBatchTakesIt()) requestService();
         return;
     }
     const std::int64_t wait = due - now;
@@ -334,6 +356,18 @@ void requestService() {
 bool runMainWork(std::size_t limit) {
     MainLoop& ml = mainLoop();
     LoopState& st = *ml.state;
+    // Nested batches (a block that runs Qt's events, which wake the loop again) restore the
+    // outer one's state as they return.
+    struct Batch {
+        const bool onMain = isMainThread();
+        const MainBatch outer = onMain ? gMainBatch : MainBatch{};
+        Batch() {
+            if (onMain) gMainBatch = MainBatch{true, qtLoopLevel()};
+        }
+        ~Batch() {
+            if (onMain) gMainBatch = outer;
+        }
+    } batch;
     for (std::size_t n = 0; n < limit; ++n) {
         TimedEntry work;
         const std::int64_t now = nowNs();
@@ -379,9 +413,9 @@ bool enqueue(LoopState& st, std::function<void()> block) {
         if (st.stopped) return false;
         st.queue.push_back(std::move(block));
     }
-    if (st.isMain)
-        requestService();
-    else
+    if (st.isMain) {
+        if (!mainBatchTakesIt()) requestService();
+    } else
         st.cv.notify_all();
     return true;
 }
