@@ -89,31 +89,39 @@ void report(benchmark::State& state, const Costs& c) {
         perSample(static_cast<double>(nw::platform::detail::mainQueueWakes() - c.queueWakes));
 }
 
-// The simulated tablet at 2000 reports a second drawing lines, through the event system (no tap) to
-// the applications' sink.
+// Starts the simulated tablet drawing lines at `rate` reports a second, through the event system
+// (no tap) to the applications' sink of `sinkCapacity` events; answers its backend.
+SimulatedInputBackend& startSimulatedTablet(EventSystem& system, std::size_t sinkCapacity, double rate) {
+    auto backend = std::make_unique<SimulatedInputBackend>(sinkCapacity);
+    SimulatedInputBackend& sim = *backend;
+    system.setBackend(std::move(backend));
+    std::string error;
+    sim.driver().setSource(makePenSampleSource("pattern", "line", error));
+    sim.driver().setReportRate(rate);
+    sim.driver().start();
+    return sim;
+}
+
+// Waits for the simulated tablet's next sample (or samples), running the main loop as the program does.
+void waitForSamples(SimulatedTabletDriver& driver, std::uint64_t count = 1) {
+    for (std::uint64_t until = driver.samplesPosted() + count; driver.samplesPosted() < until;)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// The simulated tablet at 2000 reports a second.
 void BM_SimulatedTabletSampleToMainThread(benchmark::State& state) {
     nw::bench::application();
     EventSystem system;
-    auto backend = std::make_unique<SimulatedInputBackend>(8192);
-    SimulatedInputBackend* sim = backend.get();
-    system.setBackend(std::move(backend));
-    std::string error;
-    auto& driver = sim->driver();
-    driver.setSource(makePenSampleSource("pattern", "line", error));
-    driver.setReportRate(2000);
-    driver.start();
-    // Warm up: the queues and the sink reach their size.
-    for (std::uint64_t until = driver.samplesPosted() + 64; driver.samplesPosted() < until;)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    sim->clearReceived();
+    SimulatedInputBackend& sim = startSimulatedTablet(system, 8192, 2000);
+    waitForSamples(sim.driver(), 64);  // warm up: the queues and the sink reach their size
+    sim.clearReceived();
     Costs costs;
     for (auto _ : state) {
-        const std::uint64_t posted = driver.samplesPosted();
-        while (driver.samplesPosted() == posted) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (sim->received().size() >= 4096) sim->clearReceived();
+        waitForSamples(sim.driver());
+        if (sim.received().size() >= 4096) sim.clearReceived();
     }
     report(state, costs);
-    driver.stop();
+    sim.driver().stop();
     system.setBackend(nullptr);
 }
 BENCHMARK(BM_SimulatedTabletSampleToMainThread)->UseRealTime();
@@ -124,31 +132,20 @@ BENCHMARK(BM_SimulatedTabletSampleToMainThread)->UseRealTime();
 void BM_SimulatedTabletWithRefreshSampleToMainThread(benchmark::State& state) {
     nw::bench::application();
     EventSystem system;
-    auto backend = std::make_unique<SimulatedInputBackend>(256);
-    SimulatedInputBackend* sim = backend.get();
-    system.setBackend(std::move(backend));
-    std::string error;
-    auto& driver = sim->driver();
-    driver.setSource(makePenSampleSource("pattern", "line", error));
-    driver.setReportRate(1000);
-    driver.start();
+    SimulatedInputBackend& sim = startSimulatedTablet(system, 256, 1000);
     long long puts = 0;
     auto refresh = Timer::scheduled(1.0 / 60, true, [&puts](Timer&) {
         RunLoop::main().perform([&puts] { ++puts; });
         detail::scheduleOnMain(Clock::current().uptimeNanoseconds(), [&puts] { ++puts; });
     });
     refresh->setTolerance(0.0017);
-    for (std::uint64_t until = driver.samplesPosted() + 64; driver.samplesPosted() < until;)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    waitForSamples(sim.driver(), 64);
     Costs costs;
-    for (auto _ : state) {
-        const std::uint64_t posted = driver.samplesPosted();
-        while (driver.samplesPosted() == posted) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    for (auto _ : state) waitForSamples(sim.driver());
     report(state, costs);
     state.counters["puts"] = static_cast<double>(puts);
     refresh->invalidate();
-    driver.stop();
+    sim.driver().stop();
     system.setBackend(nullptr);
 }
 BENCHMARK(BM_SimulatedTabletWithRefreshSampleToMainThread)->UseRealTime();
