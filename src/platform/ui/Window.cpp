@@ -23,7 +23,6 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
-#include "platform/RunLoopDetail.h"
 #include "platform/input/KeyCodes.h"
 #include "platform/ui/CaughtMouseQueue.h"
 #include "platform/ui/ClickCounter.h"
@@ -412,6 +411,8 @@ Window::~Window() {
   if (reg.main == this) reg.main = nullptr;
   static_cast<detail::WindowWidget*>(qt_.get())->detach();
   if (nativePut_) detail::releaseNativePixelsPut(*nativePut_);
+  // The widget outlives the window a moment: a put it still has to run would find no window.
+  if (viewsPutDue_) QCoreApplication::removePostedEvents(qt_.get(), QEvent::MetaCall);
   if (mouseCatcher_) detail::setMouseCatcher(*qt_, mouseCatcher_, nullptr);
   if (content_) {
     content_->widget_->setParent(nullptr);
@@ -960,16 +961,8 @@ bool Window::drawsViewsItself(QWidget& view, const QRect& area) {
   }
   if (!view.isVisible()) return true;  // as Qt's update: nothing shows it
   viewsToPut_ += (area & view.rect()).translated(view.mapTo(qt_.get(), QPoint()));
-  if (!std::exchange(viewsPutDue_, true)) {
-    // Main-loop work due now rather than a Qt event: asked for by a display refresh (itself
-    // main-loop work), the put runs in the same pass of the loop, after the work already due (the
-    // pen's samples that share the refresh's wake-up go on first, as before), with no wake-up of
-    // the loop and no Qt event. The window is found by its number: one closed meanwhile is not.
-    detail::scheduleOnMain(Clock::current().uptimeNanoseconds(), [number = number_] {
-      for (Window* w : registry().all)
-        if (w->number_ == number) return w->putViewsDrawing();
-    });
-  }
+  if (!std::exchange(viewsPutDue_, true))
+    QMetaObject::invokeMethod(qt_.get(), [this] { putViewsDrawing(); }, Qt::QueuedConnection);
   return true;
 }
 
