@@ -128,7 +128,7 @@ BENCHMARK(BM_SimulatedTabletSampleToMainThread)->UseRealTime();
 
 // The simulated tablet at 1000 reports a second with the overlay's display refresh beside it: a
 // tolerant 60 Hz timer that shares the samples' wake-ups, and at each firing queues a block and
-// work due at once (the pen window's put of what the refresh drew).
+// work due at once.
 void BM_SimulatedTabletWithRefreshSampleToMainThread(benchmark::State& state) {
     nw::bench::application();
     EventSystem system;

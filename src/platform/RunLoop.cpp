@@ -175,7 +175,7 @@ void serviceFromQt();
 
 // Whether the main loop's batch (runMainWork) runs now on the main thread: before it returns it
 // takes the blocks queued meanwhile and the timed work that falls due, so work that its own blocks
-// queue or make due (a display refresh's put, a refresh that shares a pen sample's wake-up) needs
+// queue or make due (a display refresh rescheduled while a pen sample is due) needs
 // no wake-up of the loop under Qt's GLib loop: no write to the eventfd, and no round of the loop
 // only to read it. Such work is owed a wake-up until a batch has taken it: should a block run a
 // nested event loop (a modal dialog) or Qt's events by hand first, the queue's GLib source finds

@@ -470,8 +470,8 @@ TEST(RunLoop, ARepeatingTimerRepeatsTheLoopsTimerNeverEarlyAndStopsWithIt) {
     EXPECT_LE(wakeUps() - before, 8);
 }
 
-// Work that main-loop work queues or makes due (a display refresh's put, a refresh that shares a
-// pen sample's wake-up) runs in the same pass of the loop: the loop is not woken again for it.
+// Work that main-loop work queues or makes due (a display refresh rescheduled while a
+// pen sample is due) runs in the same pass of the loop: the loop is not woken again for it.
 TEST(RunLoop, WorkQueuedOrMadeDueByMainLoopWorkRunsInTheSamePassWithoutAWakeUp) {
     QtApplication app;
     const auto* dispatcher = QAbstractEventDispatcher::instance();
