@@ -7,6 +7,8 @@
 //   cpu_us_per_sample   the main thread's CPU time per sample (user and system)
 //   timer_sets_per_sample  times the main loop's timer was set per sample (0: a repeating timer
 //                       keeps it repeating; 1 when each firing set it again)
+//   queue_wakes_per_sample  times the main loop's queue woke it through its eventfd per sample
+//                       (0 when what main-loop work queues runs in the same pass)
 // The simulated tablet fires a repeating main-loop timer at its report rate; a reader thread (the
 // hidraw and evdev roads) hands each sample over from its own thread.
 #include <benchmark/benchmark.h>
@@ -24,9 +26,11 @@
 #include <thread>
 
 #include "BenchApplication.h"
+#include "platform/Clock.h"
 #include "platform/RunLoop.h"
 #include "platform/RunLoopDetail.h"
 #include "platform/Semaphore.h"
+#include "platform/Timer.h"
 #include "platform/input/EventSystem.h"
 #include "platform/input/PenSampleSource.h"
 #include "platform/input/SimulatedInputBackend.h"
@@ -70,6 +74,7 @@ struct Costs {
     const double cpu = cpuMicroseconds();
     const long long eventsBefore = events.count;
     const std::uint64_t timerSettings = nw::platform::detail::mainTimerSettings();
+    const std::uint64_t queueWakes = nw::platform::detail::mainQueueWakes();
 };
 
 void report(benchmark::State& state, const Costs& c) {
@@ -80,36 +85,70 @@ void report(benchmark::State& state, const Costs& c) {
     state.counters["cpu_us_per_sample"] = perSample(cpuMicroseconds() - c.cpu);
     state.counters["timer_sets_per_sample"] =
         perSample(static_cast<double>(nw::platform::detail::mainTimerSettings() - c.timerSettings));
+    state.counters["queue_wakes_per_sample"] =
+        perSample(static_cast<double>(nw::platform::detail::mainQueueWakes() - c.queueWakes));
 }
 
-// The simulated tablet at 2000 reports a second drawing lines, through the event system (no tap) to
-// the applications' sink.
+// Starts the simulated tablet drawing lines at `rate` reports a second, through the event system
+// (no tap) to the applications' sink of `sinkCapacity` events; answers its backend.
+SimulatedInputBackend& startSimulatedTablet(EventSystem& system, std::size_t sinkCapacity, double rate) {
+    auto backend = std::make_unique<SimulatedInputBackend>(sinkCapacity);
+    SimulatedInputBackend& sim = *backend;
+    system.setBackend(std::move(backend));
+    std::string error;
+    sim.driver().setSource(makePenSampleSource("pattern", "line", error));
+    sim.driver().setReportRate(rate);
+    sim.driver().start();
+    return sim;
+}
+
+// Waits for the simulated tablet's next sample (or samples), running the main loop as the program does.
+void waitForSamples(SimulatedTabletDriver& driver, std::uint64_t count = 1) {
+    for (std::uint64_t until = driver.samplesPosted() + count; driver.samplesPosted() < until;)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// The simulated tablet at 2000 reports a second.
 void BM_SimulatedTabletSampleToMainThread(benchmark::State& state) {
     nw::bench::application();
     EventSystem system;
-    auto backend = std::make_unique<SimulatedInputBackend>(8192);
-    SimulatedInputBackend* sim = backend.get();
-    system.setBackend(std::move(backend));
-    std::string error;
-    auto& driver = sim->driver();
-    driver.setSource(makePenSampleSource("pattern", "line", error));
-    driver.setReportRate(2000);
-    driver.start();
-    // Warm up: the queues and the sink reach their size.
-    for (std::uint64_t until = driver.samplesPosted() + 64; driver.samplesPosted() < until;)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    sim->clearReceived();
+    SimulatedInputBackend& sim = startSimulatedTablet(system, 8192, 2000);
+    waitForSamples(sim.driver(), 64);  // warm up: the queues and the sink reach their size
+    sim.clearReceived();
     Costs costs;
     for (auto _ : state) {
-        const std::uint64_t posted = driver.samplesPosted();
-        while (driver.samplesPosted() == posted) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (sim->received().size() >= 4096) sim->clearReceived();
+        waitForSamples(sim.driver());
+        if (sim.received().size() >= 4096) sim.clearReceived();
     }
     report(state, costs);
-    driver.stop();
+    sim.driver().stop();
     system.setBackend(nullptr);
 }
 BENCHMARK(BM_SimulatedTabletSampleToMainThread)->UseRealTime();
+
+// The simulated tablet at 1000 reports a second with the overlay's display refresh beside it: a
+// tolerant 60 Hz timer that shares the samples' wake-ups, and at each firing queues a block and
+// work due at once.
+void BM_SimulatedTabletWithRefreshSampleToMainThread(benchmark::State& state) {
+    nw::bench::application();
+    EventSystem system;
+    SimulatedInputBackend& sim = startSimulatedTablet(system, 256, 1000);
+    long long puts = 0;
+    auto refresh = Timer::scheduled(1.0 / 60, true, [&puts](Timer&) {
+        RunLoop::main().perform([&puts] { ++puts; });
+        detail::scheduleOnMain(Clock::current().uptimeNanoseconds(), [&puts] { ++puts; });
+    });
+    refresh->setTolerance(0.0017);
+    waitForSamples(sim.driver(), 64);
+    Costs costs;
+    for (auto _ : state) waitForSamples(sim.driver());
+    report(state, costs);
+    state.counters["puts"] = static_cast<double>(puts);
+    refresh->invalidate();
+    sim.driver().stop();
+    system.setBackend(nullptr);
+}
+BENCHMARK(BM_SimulatedTabletWithRefreshSampleToMainThread)->UseRealTime();
 
 // A reader thread hands one sample at a time to the main loop (a block that carries a pointer, as
 // the HID manager's drain does) and waits until the main thread took it.

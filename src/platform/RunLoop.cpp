@@ -157,6 +157,7 @@ struct QtWake {
     const Clock* armedClock = nullptr;
     bool mayFire = false;  // `timer` is or may be set, by this application or one before it
     std::atomic<std::uint64_t> settings{0};  // times `timer` was set
+    std::atomic<std::uint64_t> writes{0};    // times `queued` was written
 };
 
 QtWake& qtWake() {
@@ -171,6 +172,24 @@ QtWake& qtWake() {
 }
 
 void serviceFromQt();
+
+// Whether the main loop's batch (runMainWork) runs now on the main thread: before it returns it
+// takes the blocks queued meanwhile and the timed work that falls due, so work that its own blocks
+// queue or make due (a display refresh rescheduled while a pen sample is due) needs
+// no wake-up of the loop under Qt's GLib loop: no write to the eventfd, and no round of the loop
+// only to read it. Such work is owed a wake-up until a batch has taken it: should a block run a
+// nested event loop (a modal dialog) or Qt's events by hand first, the queue's GLib source finds
+// it owed before that loop waits, as the eventfd's write would have had it, and runs it there.
+bool gMainBatchRuns = false;  // main thread only
+bool gWakeOwed = false;       // main thread only
+
+// Work queued or falling due now, on the calling thread, is run by the main loop's running batch
+// (or by the next round of a loop nested in it).
+bool mainBatchTakesIt() {
+    if (!isMainThread() || !gMainBatchRuns || !qtWake().glibSources) return false;
+    gWakeOwed = true;
+    return true;
+}
 
 // The count the descriptor held (an eventfd's sum, a timerfd's expirations), 0 if none.
 std::uint64_t drainDescriptor(int fd) {
@@ -188,6 +207,12 @@ void takeQueuedWake() {
     serviceFromQt();
 }
 
+// The queue's wake-up under the GLib loop: its eventfd readable, or work owed a wake-up (above).
+void takeQueuedOrOwedWake(bool readable) {
+    if (readable) return takeQueuedWake();
+    serviceFromQt();
+}
+
 void takeTimerWake() {
     QtWake& wake = qtWake();
     const std::uint64_t expirations = drainDescriptor(wake.timer);
@@ -201,10 +226,30 @@ void takeTimerWake() {
     serviceFromQt();
 }
 
-gboolean queuedSourceReady(gint, GIOCondition, gpointer) {
-    takeQueuedWake();
+// The queue's GLib source: its eventfd, and the work owed a wake-up, which it finds before the loop
+// waits.
+struct QueuedSource {
+    GSource source;
+    gpointer descriptor;  // the eventfd's tag
+};
+
+gboolean queuedSourcePrepare(GSource*, gint* timeout) {
+    *timeout = -1;
+    return gWakeOwed;
+}
+
+gboolean queuedSourceCheck(GSource* source) {
+    const auto* queued = reinterpret_cast<QueuedSource*>(source);
+    return gWakeOwed || (g_source_query_unix_fd(source, queued->descriptor) & G_IO_IN) != 0;
+}
+
+gboolean queuedSourceDispatch(GSource* source, GSourceFunc, gpointer) {
+    const auto* queued = reinterpret_cast<QueuedSource*>(source);
+    takeQueuedOrOwedWake((g_source_query_unix_fd(source, queued->descriptor) & G_IO_IN) != 0);
     return G_SOURCE_CONTINUE;
 }
+
+GSourceFuncs gQueuedSourceFuncs = {queuedSourcePrepare, queuedSourceCheck, queuedSourceDispatch, nullptr, nullptr, nullptr};
 
 gboolean timerSourceReady(gint, GIOCondition, gpointer) {
     takeTimerWake();
@@ -217,14 +262,24 @@ bool runsGlibContext(QCoreApplication* app) {
     return dispatcher && dispatcher->inherits("QEventDispatcherGlib");
 }
 
-GSource* attachReadSource(int fd, GUnixFDSourceFunc ready) {
-    GSource* source = g_unix_fd_source_new(fd, G_IO_IN);
-    g_source_set_callback(source, G_SOURCE_FUNC(ready), nullptr, nullptr);
+GSource* attachSource(GSource* source) {
     // Work that runs a nested event loop (a modal dialog) still gets its wake-ups, as Qt's own
     // sources do.
     g_source_set_can_recurse(source, TRUE);
     g_source_attach(source, nullptr);  // the main thread's (default) context
     return source;
+}
+
+GSource* attachReadSource(int fd, GUnixFDSourceFunc ready) {
+    GSource* source = g_unix_fd_source_new(fd, G_IO_IN);
+    g_source_set_callback(source, G_SOURCE_FUNC(ready), nullptr, nullptr);
+    return attachSource(source);
+}
+
+GSource* attachQueuedSource(int fd) {
+    GSource* source = g_source_new(&gQueuedSourceFuncs, sizeof(QueuedSource));
+    reinterpret_cast<QueuedSource*>(source)->descriptor = g_source_add_unix_fd(source, fd, G_IO_IN);
+    return attachSource(source);
 }
 
 // The running application's wake-ups (main thread): made at its start and whenever they are
@@ -239,7 +294,7 @@ bool ensureNotifiers() {
         // Set again at the next arming, whatever the previous application left.
         w.armedClock = nullptr;
         w.mayFire = true;
-        GSource* queued = attachReadSource(w.queued, queuedSourceReady);
+        GSource* queued = attachQueuedSource(w.queued);
         GSource* timer = attachReadSource(w.timer, timerSourceReady);
         w.glibSources = new QObject(app);
         QObject::connect(w.glibSources.data(), &QObject::destroyed, [queued, timer] {
@@ -297,10 +352,10 @@ void armQtTimer() {
     const std::int64_t now = clock.uptimeNanoseconds();
     if (due <= now) {
         // Due already (a display refresh that may share a pen sample's wake-up, met while the
-        // loop runs that sample): the queue's wake-up runs it at once, and the timer keeps what it
-        // is set for. (A timer set to fire at once fires within the call, an interrupt dearer than
-        // the queue's write.)
-        requestService();
+        // loop runs that sample): the running batch takes it, else the queue's wake-up runs it at
+        // once, and the timer keeps what it is set for. (A timer set to fire at once fires within
+        // the call, an interrupt dearer than the queue's write.)
+        if (!mainBatchTakesIt()) requestService();
         return;
     }
     const std::int64_t wait = due - now;
@@ -327,6 +382,7 @@ void requestService() {
     if (w.queued < 0 || w.signalled.exchange(true, std::memory_order_seq_cst)) return;
     const std::uint64_t one = 1;
     (void)::write(w.queued, &one, sizeof one);
+    w.writes.fetch_add(1, std::memory_order_relaxed);
 }
 
 // Runs queued main-loop work and due main-loop timers, at most `limit` blocks. True when it
@@ -334,6 +390,18 @@ void requestService() {
 bool runMainWork(std::size_t limit) {
     MainLoop& ml = mainLoop();
     LoopState& st = *ml.state;
+    // Nested batches (a block that runs Qt's events, which wake the loop again) restore the
+    // outer one's state as they return.
+    struct Batch {
+        const bool onMain = isMainThread();
+        const bool outer = onMain && gMainBatchRuns;
+        Batch() {
+            if (onMain) gMainBatchRuns = true;
+        }
+        ~Batch() {
+            if (onMain) gMainBatchRuns = outer;
+        }
+    } batch;
     for (std::size_t n = 0; n < limit; ++n) {
         TimedEntry work;
         const std::int64_t now = nowNs();
@@ -345,6 +413,8 @@ bool runMainWork(std::size_t limit) {
             } else if (const TimedEntry* top = ml.timed.top(); top && top->due <= now) {
                 work = ml.timed.pop();
             } else {
+                // Nothing is left that was owed a wake-up.
+                if (batch.onMain) gWakeOwed = false;
                 return false;
             }
         }
@@ -379,9 +449,9 @@ bool enqueue(LoopState& st, std::function<void()> block) {
         if (st.stopped) return false;
         st.queue.push_back(std::move(block));
     }
-    if (st.isMain)
-        requestService();
-    else
+    if (st.isMain) {
+        if (!mainBatchTakesIt()) requestService();
+    } else
         st.cv.notify_all();
     return true;
 }
@@ -424,6 +494,8 @@ void scheduleOnMain(std::int64_t due, Callout callout, std::int64_t tolerance, s
 }
 
 std::uint64_t mainTimerSettings() { return qtWake().settings.load(std::memory_order_relaxed); }
+
+std::uint64_t mainQueueWakes() { return qtWake().writes.load(std::memory_order_relaxed); }
 
 void scheduleOnLoop(const std::shared_ptr<LoopState>& target, std::int64_t due, std::function<void()> work) {
     Delayer& d = delayer();

@@ -89,6 +89,8 @@ void scheduleOnMain(std::int64_t due, std::function<void()> work);
 void scheduleOnMain(std::int64_t due, Callout callout, std::int64_t tolerance = 0, std::int64_t period = 0);
 // How often the main loop's timer was set (for benchmarks).
 std::uint64_t mainTimerSettings();
+// How often the main loop's queue woke it through its eventfd (for benchmarks).
+std::uint64_t mainQueueWakes();
 // Hands `work` to another loop once Clock::current() reaches `due`.
 void scheduleOnLoop(const std::shared_ptr<LoopState>& target, std::int64_t due, std::function<void()> work);
 // Forgets every timed entry scheduled against `clock`.

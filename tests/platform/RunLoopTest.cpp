@@ -469,3 +469,71 @@ TEST(RunLoop, ARepeatingTimerRepeatsTheLoopsTimerNeverEarlyAndStopsWithIt) {
     rest.exec();
     EXPECT_LE(wakeUps() - before, 8);
 }
+
+// Work that main-loop work queues or makes due (a display refresh rescheduled while a
+// pen sample is due) runs in the same pass of the loop: the loop is not woken again for it.
+TEST(RunLoop, WorkQueuedOrMadeDueByMainLoopWorkRunsInTheSamePassWithoutAWakeUp) {
+    QtApplication app;
+    const auto* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher || !dispatcher->inherits("QEventDispatcherGlib")) GTEST_SKIP() << "Qt runs its own event loop here";
+    int fired = 0, queued = 0, due = 0;
+    bool inOrder = true;
+    QEventLoop loop;
+    const std::uint64_t wakesBefore = detail::mainQueueWakes();
+    Timer::scheduled(0.001, true, [&](Timer& t) {
+        // Both ran before this firing's successor: in the pass of the firing that asked.
+        inOrder = inOrder && queued == fired && due == fired;
+        ++fired;
+        MainQueue::async([&] { ++queued; });
+        detail::scheduleOnMain(Clock::current().uptimeNanoseconds(), [&] { ++due; });
+        if (fired < 20) return;
+        t.invalidate();
+        loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);  // a safety net only
+    loop.exec();
+    EXPECT_EQ(fired, 20);
+    EXPECT_EQ(queued, 20);
+    EXPECT_EQ(due, 20);
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(detail::mainQueueWakes() - wakesBefore, 0u) << "the loop was woken for work its own work queued";
+}
+
+// A block that queues work (or makes it due) and then waits for it in a loop of its own, a modal
+// dialog's or Qt's events spun by hand, has that loop run it.
+TEST(RunLoop, WorkABlockQueuesBeforeItRunsALoopOfItsOwnRunsInThatLoop) {
+    QtApplication app;
+    for (const bool modal : {true, false}) {
+        for (const bool timed : {false, true}) {
+            SCOPED_TRACE(std::string(modal ? "modal loop" : "events by hand") + (timed ? ", work due now" : ", queued"));
+            bool ran = false;
+            double waited = -1;
+            QEventLoop outer, nested;
+            MainQueue::async([&] {
+                const double start = monotonicUptime();
+                const auto work = [&] {
+                    ran = true;
+                    nested.quit();
+                };
+                if (timed)
+                    detail::scheduleOnMain(Clock::current().uptimeNanoseconds(), work);
+                else
+                    MainQueue::async(work);
+                if (modal) {
+                    QTimer::singleShot(3000, &nested, &QEventLoop::quit);  // a safety net only
+                    nested.exec();
+                } else {
+                    while (!ran && monotonicUptime() - start < 3) QCoreApplication::processEvents();
+                }
+                waited = monotonicUptime() - start;
+                outer.quit();
+            });
+            QTimer::singleShot(10000, &outer, &QEventLoop::quit);  // a safety net only
+            outer.exec();
+            EXPECT_LT(waited, 1.0) << "the work waited for the safety net";
+            EXPECT_GE(waited, 0.0);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(ran);
+        }
+    }
+}

@@ -14,6 +14,10 @@ namespace nw::platform {
 namespace {
 
 constexpr std::string_view kSimulated = "simulated";
+// The events the running program's simulated tablet keeps of what the applications received: only
+// their count is read (at the end). A small sink stays in the caches; one of thousands of events
+// (800 bytes each) had a fast pen write to memory far out of them at each event.
+constexpr std::size_t kProgramSinkCapacity = 256;
 constexpr std::string_view kEvdev = "evdev";
 constexpr const char* kKnownBackends = " (evdev, evdev:<node>, hidraw, simulated, simulated:...)";
 
@@ -104,7 +108,7 @@ std::unique_ptr<InputBackend> makeInputBackend(std::string_view selection, std::
         return nullptr;
     }
     std::string_view rest = selection.substr(kSimulated.size());
-    auto backend = std::make_unique<SimulatedInputBackend>();
+    auto backend = std::make_unique<SimulatedInputBackend>(kProgramSinkCapacity);
     if (rest.empty()) return backend;
     if (rest.front() != ':') {
         error = "unknown input backend \"" + std::string(selection) + "\"" + kKnownBackends;
@@ -148,7 +152,7 @@ std::string installInputBackend(int argc, const char* const* argv, EventSystem& 
     if (!backend) {
         Log::error("[Input] Cannot use the input \"" + selection + "\": " + error + "; using the idle simulated tablet");
         selection = std::string(kSimulated);
-        backend = std::make_unique<SimulatedInputBackend>();
+        backend = std::make_unique<SimulatedInputBackend>(kProgramSinkCapacity);
     } else if (!error.empty()) {
         // The selection's road was refused and its factory fell back: say which one runs.
         selection = std::string(backend->name());
