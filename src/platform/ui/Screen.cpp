@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -24,6 +25,9 @@ struct Screen::Data {
 namespace detail {
 // Frame of the key window, for the main-screen rule (provided by Window.cpp).
 std::optional<Rect> keyWindowFrame();
+// Before and after the observers of a change of Qt's screens hear of it (provided by Window.cpp).
+void screensWillChange();
+void screensDidChange();
 }  // namespace detail
 
 namespace {
@@ -42,6 +46,9 @@ struct ScreenState {
   // The list as screens() last made it; empty and invalid after a change.
   std::vector<std::shared_ptr<Screen>> list;
   bool listValid = false;
+  // Qt's screens as the observers last heard of them, and whether a look at them is due.
+  std::string announced;
+  bool settleDue = false;
 };
 
 ScreenState& state() {
@@ -56,6 +63,55 @@ void notifyChanged() {
     if (state().observers.count(token)) fn();
   }
   NotificationCenter::shared().post(kScreenParametersDidChangeNotification);
+}
+
+// What the observers learn of Qt's screens, in their order: names, places, work areas, turns,
+// scales and sizes. Two looks that read the same saw no change.
+std::string qtScreensDescription() {
+  std::string out;
+  if (!qGuiApp) return out;
+  QScreen* primary = QGuiApplication::primaryScreen();
+  std::vector<QScreen*> ordered;
+  if (primary) ordered.push_back(primary);
+  for (QScreen* qs : QGuiApplication::screens())
+    if (qs != primary) ordered.push_back(qs);
+  for (QScreen* qs : ordered) {
+    const QRect g = qs->geometry(), a = qs->availableGeometry();
+    const QSizeF mm = qs->physicalSize();
+    char line[256];
+    std::snprintf(line, sizeof line, "|%d,%d %dx%d|%d,%d %dx%d|%d|%g|%gx%g\n", g.x(), g.y(), g.width(), g.height(),
+                  a.x(), a.y(), a.width(), a.height(), int(qs->orientation()), qs->devicePixelRatio(), mm.width(),
+                  mm.height());
+    out += qs->name().toStdString() + line;
+  }
+  return out;
+}
+
+// Qt tells of one change of the screens in several signals, spread over the handling of the window
+// system's events (RandR reports a monitor added as the new screen beside the old one, the old one
+// gone, the primary changed, geometries and work areas): each observer would lay out the program's
+// windows again for every one of them, for screens that no longer exist a moment later. They are
+// gathered instead: the observers hear once, on a later turn of the main loop, of the screens as
+// they stand then, and not at all when they stand as last told.
+void settleQtScreens() {
+  auto& st = state();
+  st.settleDue = false;
+  st.listValid = false;
+  if (st.fakeActive) return;
+  std::string now = qtScreensDescription();
+  if (now == st.announced) return;
+  st.announced = std::move(now);
+  detail::screensWillChange();
+  notifyChanged();
+  detail::screensDidChange();
+}
+
+void qtScreensMayHaveChanged() {
+  auto& st = state();
+  st.listValid = false;
+  if (st.fakeActive || st.settleDue || !qGuiApp) return;
+  st.settleDue = true;
+  QMetaObject::invokeMethod(qGuiApp, [] { settleQtScreens(); }, Qt::QueuedConnection);
 }
 
 void connectQt();
@@ -76,28 +132,29 @@ std::shared_ptr<Screen> realScreenFor(QScreen* qs) {
 }
 
 void watchQtScreen(QScreen* qs) {
-  QObject::connect(qs, &QScreen::geometryChanged, qs, [] { notifyChanged(); });
-  QObject::connect(qs, &QScreen::availableGeometryChanged, qs, [] { notifyChanged(); });
+  QObject::connect(qs, &QScreen::geometryChanged, qs, [] { qtScreensMayHaveChanged(); });
+  QObject::connect(qs, &QScreen::availableGeometryChanged, qs, [] { qtScreensMayHaveChanged(); });
   // Turned upside down a screen keeps its geometry.
-  QObject::connect(qs, &QScreen::orientationChanged, qs, [] { notifyChanged(); });
+  QObject::connect(qs, &QScreen::orientationChanged, qs, [] { qtScreensMayHaveChanged(); });
+  QObject::connect(qs, &QScreen::physicalDotsPerInchChanged, qs, [] { qtScreensMayHaveChanged(); });
 }
 
 void connectQt() {
   auto& st = state();
   if (st.qtConnected || !qGuiApp) return;
   st.qtConnected = true;
+  st.announced = qtScreensDescription();
   for (QScreen* qs : QGuiApplication::screens()) watchQtScreen(qs);
   QObject::connect(qGuiApp, &QGuiApplication::screenAdded, qGuiApp, [](QScreen* qs) {
     watchQtScreen(qs);
-    if (!state().fakeActive) notifyChanged();
+    qtScreensMayHaveChanged();
   });
   QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, qGuiApp, [](QScreen* qs) {
     state().real.erase(qs);
-    if (!state().fakeActive) notifyChanged();
+    qtScreensMayHaveChanged();
   });
-  QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, qGuiApp, [](QScreen*) {
-    if (!state().fakeActive) notifyChanged();
-  });
+  QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, qGuiApp,
+                   [](QScreen*) { qtScreensMayHaveChanged(); });
 }
 
 std::vector<QScreen*> orderedQtScreens() {
@@ -398,6 +455,7 @@ void FakeScreens::uninstall() {
   st.fakeActive = false;
   st.fakeScreens.clear();
   st.fakeMain.reset();
+  st.announced = qtScreensDescription();
   notifyChanged();
 }
 
