@@ -19,9 +19,6 @@
 #include "settings/RulerPoint.h"
 #include "settings/SettingsArchiving.h"
 
-// After the program's headers: Xlib's macros (None, Bool) would rename their enumerators.
-#include <X11/Xlib.h>
-
 namespace nw::e2e {
 namespace {
 
@@ -67,17 +64,12 @@ void MonitorsAndServer::keepAnsweringWhileMonitorsComeAndGo(const MonitorsCase& 
     // The rays in the screen's top left corner, far from the panel.
     const QRect corner(0, 0, 150, 100);
     const auto raysShow = [&](const QImage& s) { return image::ink(s, corner, kDesktopColour, 6) > 100; };
-    XDisplayHandle* display = x().display();
-    Window other = 0;
+    XWindowId other = 0;
     if (c.otherWindow) {
         // In the desktop's colour, so that the rays read as on the bare desktop.
-        XSetWindowAttributes attributes{};
-        attributes.background_pixel = kDesktopColour & 0xffffff;
-        other = XCreateWindow(display, x().root(), 0, 0, unsigned(kScreen.width()), unsigned(kScreen.height()), 0,
-                              CopyFromParent, InputOutput, CopyFromParent, CWBackPixel, &attributes);
-        XMapWindow(display, other);
-        XSync(display, False);
-        ASSERT_TRUE(x().waitUntil([&] { return x().isViewable(other); }, 30s)) << "the other window never showed";
+        auto& program = startOtherProgram("Drawing", kDesktopColour, QRect(QPoint(0, 0), kScreen));
+        ASSERT_TRUE(program.started()) << "the other window never showed";
+        other = program.window();
         ASSERT_TRUE(x().waitUntil([&] { return x().isAbove(guides->id, other); }, 30s))
             << "the guides stayed below the other window";
     }
@@ -131,7 +123,6 @@ void MonitorsAndServer::keepAnsweringWhileMonitorsComeAndGo(const MonitorsCase& 
             << "the panel lies off the screens";
         EXPECT_TRUE(raysShow(waitForScreen(raysShow, 15s, label))) << "the rays went and did not come back";
     }
-    if (other) XDestroyWindow(display, other);
     EXPECT_TRUE(nw.quit());
 }
 
