@@ -107,8 +107,8 @@ void MonitorsAndServer::keepAnsweringWhileMonitorsComeAndGo(const MonitorsCase& 
                   << " ms, the X server's longest busy wait " << int(answers.longestBusyMs()) << " ms" << std::endl;
         // A few tens of milliseconds on a quiet machine; the bound leaves room for a loaded one.
         EXPECT_LT(ms, 1500ms);
-        // One cut of the guides (here 30 to 210 ms over the other window, seconds while they were
-        // laid out for each of Qt's signals).
+        // About one cut of the guides (here 20 to 400 ms over the other window, 5 to 12 s while
+        // they were laid out and cut again over it at every move of the program's windows).
         EXPECT_LT(answers.longestBusyMs(), 1500);
         // Settled: the guides lie on the screen under the pointer, whole, and show there.
         EXPECT_TRUE(x().waitUntil([&] { return x().geometry(guides->id) == change.screenUnderPointer; }, 10s))

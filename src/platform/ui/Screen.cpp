@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QScreen>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -46,8 +45,7 @@ struct ScreenState {
   // The list as screens() last made it; empty and invalid after a change.
   std::vector<std::shared_ptr<Screen>> list;
   bool listValid = false;
-  // Qt's screens as the observers last heard of them, and whether a look at them is due.
-  std::string announced;
+  // Qt has told of a change that the observers hear of on a later turn of the main loop.
   bool settleDue = false;
 };
 
@@ -65,42 +63,17 @@ void notifyChanged() {
   NotificationCenter::shared().post(kScreenParametersDidChangeNotification);
 }
 
-// What the observers learn of Qt's screens, in their order: names, places, work areas, turns,
-// scales and sizes. Two looks that read the same saw no change.
-std::string qtScreensDescription() {
-  std::string out;
-  if (!qGuiApp) return out;
-  QScreen* primary = QGuiApplication::primaryScreen();
-  std::vector<QScreen*> ordered;
-  if (primary) ordered.push_back(primary);
-  for (QScreen* qs : QGuiApplication::screens())
-    if (qs != primary) ordered.push_back(qs);
-  for (QScreen* qs : ordered) {
-    const QRect g = qs->geometry(), a = qs->availableGeometry();
-    const QSizeF mm = qs->physicalSize();
-    char line[256];
-    std::snprintf(line, sizeof line, "|%d,%d %dx%d|%d,%d %dx%d|%d|%g|%gx%g\n", g.x(), g.y(), g.width(), g.height(),
-                  a.x(), a.y(), a.width(), a.height(), int(qs->orientation()), qs->devicePixelRatio(), mm.width(),
-                  mm.height());
-    out += qs->name().toStdString() + line;
-  }
-  return out;
-}
-
 // Qt tells of one change of the screens in several signals, spread over the handling of the window
 // system's events (RandR reports a monitor added as the new screen beside the old one, the old one
 // gone, the primary changed, geometries and work areas): each observer would lay out the program's
 // windows again for every one of them, for screens that no longer exist a moment later. They are
 // gathered instead: the observers hear once, on a later turn of the main loop, of the screens as
-// they stand then, and not at all when they stand as last told.
+// they stand then.
 void settleQtScreens() {
   auto& st = state();
   st.settleDue = false;
   st.listValid = false;
   if (st.fakeActive) return;
-  std::string now = qtScreensDescription();
-  if (now == st.announced) return;
-  st.announced = std::move(now);
   detail::screensWillChange();
   notifyChanged();
   detail::screensDidChange();
@@ -143,7 +116,6 @@ void connectQt() {
   auto& st = state();
   if (st.qtConnected || !qGuiApp) return;
   st.qtConnected = true;
-  st.announced = qtScreensDescription();
   for (QScreen* qs : QGuiApplication::screens()) watchQtScreen(qs);
   QObject::connect(qGuiApp, &QGuiApplication::screenAdded, qGuiApp, [](QScreen* qs) {
     watchQtScreen(qs);
@@ -455,7 +427,6 @@ void FakeScreens::uninstall() {
   st.fakeActive = false;
   st.fakeScreens.clear();
   st.fakeMain.reset();
-  st.announced = qtScreensDescription();
   notifyChanged();
 }
 

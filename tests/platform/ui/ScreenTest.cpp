@@ -105,9 +105,8 @@ TEST(RealScreens, OffscreenPlatformGivesAPrimaryScreenWithANumber) {
 
 // Qt tells of one change of the screens in several signals (a monitor added comes as a screen
 // added, the old one removed, the primary changed, geometries and work areas): the observers hear
-// of the screens once they have settled, on a later turn of the main loop, and not at all when
-// they stand as last told.
-TEST(RealScreens, ABurstOfQtsScreenSignalsThatChangeNothingReachesNoObserver) {
+// of it once, for the screens as they stand on a later turn of the main loop.
+TEST(RealScreens, ABurstOfQtsScreenSignalsReachesEachObserverOnceOnALaterTurn) {
   ASSERT_FALSE(Screen::screens().empty());
   int calls = 0, posted = 0;
   const int token = Screen::addParametersObserver([&] { ++calls; });
@@ -120,12 +119,17 @@ TEST(RealScreens, ABurstOfQtsScreenSignalsThatChangeNothingReachesNoObserver) {
   Q_EMIT primary->availableGeometryChanged(primary->availableGeometry());
   Q_EMIT primary->orientationChanged(primary->orientation());
   EXPECT_EQ(calls, 0) << "an observer heard of a signal at once";
-  QCoreApplication::processEvents();
-  QCoreApplication::processEvents();
-  EXPECT_EQ(calls, 0);
   EXPECT_EQ(posted, 0);
-  // The list read meanwhile is Qt's.
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(posted, 1);
+  // The list read then is Qt's.
   EXPECT_EQ(Screen::screenList().front()->qtScreen(), primary);
+  // A later signal is a change of its own.
+  Q_EMIT primary->geometryChanged(primary->geometry());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(calls, 2);
   Screen::removeParametersObserver(token);
 }
 
