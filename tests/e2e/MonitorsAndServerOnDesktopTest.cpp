@@ -1,7 +1,12 @@
-// Monitors added and removed while a two-point perspective's 360 rays show on a desktop without a
-// compositing manager: the program and the X server go on answering. Each change lays the guides
-// out for the new screens; while they were cut to their drawing, the X server took 18 to 20 s for
-// every monitor added or removed.
+// Monitors added, removed and resized while a two-point perspective's rays show on a desktop: the
+// program and the X server go on answering, and once the change has settled the guides cover the
+// screen under the pointer exactly and show. Qt tells of one change in several signals, RandR
+// sends several notifications: the program lays its windows out once, for the screens as they
+// stand then. Without a compositing manager the guides are cut to their drawing; while they were
+// laid out and cut again for each signal, the X server took 18 to 20 s for every monitor added or
+// removed on a bare desktop, and over another program's window as large as the screen (a drawing
+// program's) 5 to 9 s for every change of the screen under the guides, each move of the program's
+// windows making it work out that window's clip against the cut again.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +15,7 @@
 #include <vector>
 
 #include "e2e/support/DesktopTest.h"
+#include "e2e/support/ServerAnswers.h"
 #include "settings/RulerPoint.h"
 #include "settings/SettingsArchiving.h"
 
@@ -18,15 +24,28 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class MonitorsAndServer : public DesktopTest {};
+constexpr QSize kScreen(1600, 900);
 
-TEST_F(MonitorsAndServer, KeepAnsweringWhileMonitorsComeAndGoAt360RaysWithoutCompositor) {
-    startDesktop({.compositor = false, .screen = QSize(1600, 900)});
-    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+struct MonitorsCase {
+    int rays = 360;
+    // A window of another program as large as the screen lies below the guides.
+    bool otherWindow = false;
+    bool compositor = false;
+};
+
+class MonitorsAndServer : public DesktopTest {
+protected:
+    void keepAnsweringWhileMonitorsComeAndGo(const MonitorsCase& c);
+};
+
+void MonitorsAndServer::keepAnsweringWhileMonitorsComeAndGo(const MonitorsCase& c) {
+    startDesktop({.compositor = c.compositor, .screen = kScreen});
+    x().paintDesktop(kDesktopColour);
+    auto& nw = startNibwise(withDefaults([&c](platform::UserDefaults& d) {
         d.setBool("powerEnabled", true);
         d.setBool("perspectiveToggle", true);
         d.setInteger("perspectiveToolType", 2);
-        d.setInteger("perspectiveRayAmount", 360);
+        d.setInteger("perspectiveRayAmount", c.rays);
         d.setBool("showHelperLines", true);
         RulerPointList points;
         for (int i = 0; i < 2; ++i) {
@@ -38,23 +57,91 @@ TEST_F(MonitorsAndServer, KeepAnsweringWhileMonitorsComeAndGoAt360RaysWithoutCom
         d.set("perspectiveTwoPointData", archiveSetting(points));
     }));
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
-    ASSERT_TRUE(panel);
-    for (const std::vector<std::string>& change :
-         {std::vector<std::string>{"--setmonitor", "NW-A", "784/207x900/238+0+0", "screen"},
-          std::vector<std::string>{"--setmonitor", "NW-B", "816/215x900/238+784+0", "none"},
-          std::vector<std::string>{"--delmonitor", "NW-B"}, std::vector<std::string>{"--delmonitor", "NW-A"}}) {
+    const auto guides = nw.waitForWindowOfClass("OverlayGuidesWindow");
+    ASSERT_TRUE(panel && guides) << nw.log();
+    // The pointer on the left half, where the first monitor lies.
+    x().movePointer(QPoint(400, 450));
+    // The rays in the screen's top left corner, far from the panel.
+    const QRect corner(0, 0, 150, 100);
+    const auto raysShow = [&](const QImage& s) { return image::ink(s, corner, kDesktopColour, 6) > 100; };
+    XWindowId other = 0;
+    if (c.otherWindow) {
+        // In the desktop's colour, so that the rays read as on the bare desktop.
+        auto& program = startOtherProgram("Drawing", kDesktopColour, QRect(QPoint(0, 0), kScreen));
+        ASSERT_TRUE(program.started()) << "the other window never showed";
+        other = program.window();
+        ASSERT_TRUE(x().waitUntil([&] { return x().isAbove(guides->id, other); }, 30s))
+            << "the guides stayed below the other window";
+    }
+    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+    ASSERT_TRUE(raysShow(waitForScreen(raysShow, 30s, "rays"))) << "the rays never showed";
+
+    struct Change {
+        std::vector<std::string> arguments;
+        QRect screenUnderPointer;  // where the guides lie once it has settled
+    };
+    // A monitor on the left part of the screen takes the place of the whole one (the screen the
+    // guides lie on shrinks), a second one comes beside it and goes, and the whole screen comes back.
+    const std::vector<Change> changes = {
+        {{"--setmonitor", "NW-A", "784/207x900/238+0+0", "screen"}, QRect(0, 0, 784, 900)},
+        {{"--setmonitor", "NW-B", "816/215x900/238+784+0", "none"}, QRect(0, 0, 784, 900)},
+        {{"--delmonitor", "NW-B"}, QRect(0, 0, 784, 900)},
+        {{"--delmonitor", "NW-A"}, QRect(QPoint(0, 0), kScreen)},
+    };
+    for (const Change& change : changes) {
+        const std::string label = change.arguments[0] + " " + change.arguments[1];
+        SCOPED_TRACE(label);
+        ServerAnswers answers(session());
+        ASSERT_TRUE(answers.probing()) << "no second connection to the X server";
         std::vector<std::string> argv{findProgram("xrandr")};
-        argv.insert(argv.end(), change.begin(), change.end());
+        ASSERT_FALSE(argv[0].empty()) << "xrandr is not installed (tools/bootstrap.sh installs it)";
+        argv.insert(argv.end(), change.arguments.begin(), change.arguments.end());
         ChildProcess xrandr({argv, session().environment(), (session().folder() / "xrandr.log").string()});
-        ASSERT_TRUE(xrandr.waitForExit(10s)) << change[0] << " " << change[1];
+        ASSERT_TRUE(xrandr.waitForExit(10s));
         const auto start = std::chrono::steady_clock::now();
-        ASSERT_TRUE(x().roundTripWith(panel->id, 30s)) << change[0] << " " << change[1];
+        ASSERT_TRUE(x().roundTripWith(panel->id, 30s));
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        std::cout << change[0] << " " << change[1] << ": answered after " << ms.count() << " ms" << std::endl;
+        EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s)) << "the program or the X server never came to rest";
+        answers.stop();
+        std::cout << "[ measure  ] " << label << ": the program answered after " << ms.count()
+                  << " ms, the X server's longest busy wait " << int(answers.longestBusyMs()) << " ms" << std::endl;
         // A few tens of milliseconds on a quiet machine; the bound leaves room for a loaded one.
-        EXPECT_LT(ms, 1500ms) << change[0] << " " << change[1];
+        EXPECT_LT(ms, 1500ms);
+        // About one cut of the guides (here 20 to 400 ms over the other window, 5 to 12 s while
+        // they were laid out and cut again over it at every move of the program's windows).
+        EXPECT_LT(answers.longestBusyMs(), 1500);
+        // Settled: the guides lie on the screen under the pointer, whole, and show there.
+        EXPECT_TRUE(x().waitUntil([&] { return x().geometry(guides->id) == change.screenUnderPointer; }, 10s))
+            << "the guides lie at " << x().geometry(guides->id).x() << "," << x().geometry(guides->id).y() << " "
+            << x().geometry(guides->id).width() << "x" << x().geometry(guides->id).height();
+        EXPECT_TRUE(x().isViewable(guides->id)) << "the guides do not show";
+        if (c.otherWindow) {
+            EXPECT_TRUE(x().isAbove(guides->id, other)) << "the guides went below the other window";
+        }
+        const QRect panelArea = x().geometry(panel->id);
+        EXPECT_TRUE(change.screenUnderPointer.contains(panelArea) || QRect(QPoint(0, 0), kScreen).contains(panelArea))
+            << "the panel lies off the screens";
+        EXPECT_TRUE(raysShow(waitForScreen(raysShow, 15s, label))) << "the rays went and did not come back";
     }
     EXPECT_TRUE(nw.quit());
+}
+
+TEST_F(MonitorsAndServer, KeepAnsweringWhileMonitorsComeAndGoAt360RaysWithoutCompositor) {
+    keepAnsweringWhileMonitorsComeAndGo({.rays = 360});
+}
+
+// Over a drawing program's window the guides lie on the desktop, cut, not in the program's
+// backdrop: each change of the screen under them cost the X server 5 to 9 s.
+TEST_F(MonitorsAndServer, KeepAnsweringWhileMonitorsComeAndGoOverAnotherWindowAt360RaysWithoutCompositor) {
+    keepAnsweringWhileMonitorsComeAndGo({.rays = 360, .otherWindow = true});
+}
+
+TEST_F(MonitorsAndServer, KeepAnsweringWhileMonitorsComeAndGoOverAnotherWindowAt16RaysWithoutCompositor) {
+    keepAnsweringWhileMonitorsComeAndGo({.rays = 16, .otherWindow = true});
+}
+
+TEST_F(MonitorsAndServer, KeepAnsweringWhileMonitorsComeAndGoOverAnotherWindowAt360RaysWithCompositor) {
+    keepAnsweringWhileMonitorsComeAndGo({.rays = 360, .otherWindow = true, .compositor = true});
 }
 
 }  // namespace

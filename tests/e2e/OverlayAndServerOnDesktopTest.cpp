@@ -16,6 +16,7 @@
 
 
 #include "e2e/support/DesktopTest.h"
+#include "e2e/support/ServerAnswers.h"
 #include "platform/Uuid.h"
 #include "presets/PresetManager.h"
 #include "settings/RulerPoint.h"
@@ -53,55 +54,6 @@ NibwiseOptions busyGuides(int rays, QSize screen = kScreen) {
                                                                        vanishingPoint(kRightPoint, screen)}));
     });
 }
-
-// Another program's view of the X server: round trip after round trip on a connection of its own,
-// the longest time the server kept it waiting while busy. A round trip counts for the server's
-// processor time over it, up to its own length: a machine too loaded to run the probe or the
-// server at once does not make the server look slow.
-class ServerAnswers {
-public:
-    explicit ServerAnswers(DesktopSession& session) : session_(session) {
-        const std::string display = session.display();
-        connection_ = XOpenDisplay(display.c_str());
-        if (connection_) thread_ = std::thread([this] { run(); });
-    }
-    ~ServerAnswers() { stop(); }
-
-    bool probing() const { return connection_ != nullptr; }
-    // Ends the probe; the longest busy wait (ms) and the longest wait of any kind.
-    void stop() {
-        running_ = false;
-        if (thread_.joinable()) thread_.join();
-        if (connection_) XCloseDisplay(connection_);
-        connection_ = nullptr;
-    }
-    double longestBusyMs() const { return longestBusy_ * 1000; }
-    double longestWaitMs() const { return longestWait_ * 1000; }
-    int roundTrips() const { return roundTrips_; }
-
-private:
-    void run() {
-        using Clock = std::chrono::steady_clock;
-        while (running_) {
-            const double cpuBefore = session_.serverCpuSeconds();
-            const auto before = Clock::now();
-            XSync(connection_, False);
-            const double wait = std::chrono::duration<double>(Clock::now() - before).count();
-            const double busy = std::min(wait, session_.serverCpuSeconds() - cpuBefore);
-            longestWait_ = std::max(longestWait_.load(), wait);
-            longestBusy_ = std::max(longestBusy_.load(), busy);
-            ++roundTrips_;
-            std::this_thread::sleep_for(2ms);
-        }
-    }
-
-    DesktopSession& session_;
-    XDisplayHandle* connection_ = nullptr;
-    std::thread thread_;
-    std::atomic<bool> running_{true};
-    std::atomic<double> longestBusy_{0}, longestWait_{0};
-    std::atomic<int> roundTrips_{0};
-};
 
 // How many times slower than the machine the bounds below were set on the X server works now:
 // its processor time for setting a cut like the guides' (about 175,000 one-pixel boxes, as 360 rays

@@ -24,6 +24,9 @@ struct Screen::Data {
 namespace detail {
 // Frame of the key window, for the main-screen rule (provided by Window.cpp).
 std::optional<Rect> keyWindowFrame();
+// Before and after the observers of a change of Qt's screens hear of it (provided by Window.cpp).
+void screensWillChange();
+void screensDidChange();
 }  // namespace detail
 
 namespace {
@@ -42,6 +45,8 @@ struct ScreenState {
   // The list as screens() last made it; empty and invalid after a change.
   std::vector<std::shared_ptr<Screen>> list;
   bool listValid = false;
+  // Qt has told of a change that the observers hear of on a later turn of the main loop.
+  bool settleDue = false;
 };
 
 ScreenState& state() {
@@ -56,6 +61,30 @@ void notifyChanged() {
     if (state().observers.count(token)) fn();
   }
   NotificationCenter::shared().post(kScreenParametersDidChangeNotification);
+}
+
+// Qt tells of one change of the screens in several signals, spread over the handling of the window
+// system's events (RandR reports a monitor added as the new screen beside the old one, the old one
+// gone, the primary changed, geometries and work areas): each observer would lay out the program's
+// windows again for every one of them, for screens that no longer exist a moment later. They are
+// gathered instead: the observers hear once, on a later turn of the main loop, of the screens as
+// they stand then.
+void settleQtScreens() {
+  auto& st = state();
+  st.settleDue = false;
+  st.listValid = false;
+  if (st.fakeActive) return;
+  detail::screensWillChange();
+  notifyChanged();
+  detail::screensDidChange();
+}
+
+void qtScreensMayHaveChanged() {
+  auto& st = state();
+  st.listValid = false;
+  if (st.fakeActive || st.settleDue || !qGuiApp) return;
+  st.settleDue = true;
+  QMetaObject::invokeMethod(qGuiApp, [] { settleQtScreens(); }, Qt::QueuedConnection);
 }
 
 void connectQt();
@@ -76,10 +105,11 @@ std::shared_ptr<Screen> realScreenFor(QScreen* qs) {
 }
 
 void watchQtScreen(QScreen* qs) {
-  QObject::connect(qs, &QScreen::geometryChanged, qs, [] { notifyChanged(); });
-  QObject::connect(qs, &QScreen::availableGeometryChanged, qs, [] { notifyChanged(); });
+  QObject::connect(qs, &QScreen::geometryChanged, qs, [] { qtScreensMayHaveChanged(); });
+  QObject::connect(qs, &QScreen::availableGeometryChanged, qs, [] { qtScreensMayHaveChanged(); });
   // Turned upside down a screen keeps its geometry.
-  QObject::connect(qs, &QScreen::orientationChanged, qs, [] { notifyChanged(); });
+  QObject::connect(qs, &QScreen::orientationChanged, qs, [] { qtScreensMayHaveChanged(); });
+  QObject::connect(qs, &QScreen::physicalDotsPerInchChanged, qs, [] { qtScreensMayHaveChanged(); });
 }
 
 void connectQt() {
@@ -89,15 +119,14 @@ void connectQt() {
   for (QScreen* qs : QGuiApplication::screens()) watchQtScreen(qs);
   QObject::connect(qGuiApp, &QGuiApplication::screenAdded, qGuiApp, [](QScreen* qs) {
     watchQtScreen(qs);
-    if (!state().fakeActive) notifyChanged();
+    qtScreensMayHaveChanged();
   });
   QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, qGuiApp, [](QScreen* qs) {
     state().real.erase(qs);
-    if (!state().fakeActive) notifyChanged();
+    qtScreensMayHaveChanged();
   });
-  QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, qGuiApp, [](QScreen*) {
-    if (!state().fakeActive) notifyChanged();
-  });
+  QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, qGuiApp,
+                   [](QScreen*) { qtScreensMayHaveChanged(); });
 }
 
 std::vector<QScreen*> orderedQtScreens() {

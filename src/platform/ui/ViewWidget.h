@@ -68,6 +68,11 @@ void setNativeShape(QWidget& window, NativeShape kind, const QImage* mask);
 /// many more rectangles than the rest of the screen's windows have.
 void dropNativeBoundingShape(QWidget& window, bool repaintDesktopWhole);
 
+/// Takes the native window from the screen (unmapped) or shows it again, behind the toolkit's back:
+/// it keeps its place in the stacking order, and the toolkit hears of it as the window system's
+/// own unmapping and mapping (it paints the window again once it shows).
+void setNativeWindowShown(QWidget& window, bool shown);
+
 /// The native window gets no background: the X server leaves what a change of its shape
 /// uncovers to the program, which repaints it, rather than filling it first, clipped against every
 /// rectangle of the shape (an overlay's cut of thousands of guide lines).

@@ -868,9 +868,12 @@ void Window::markDrawnPixels(const QRegion& area) {
   QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(scale);
   image.fill(Qt::transparent);
-  renderingForShape_ = true;
+  // Taken from the screen while the screens change, the window shows nothing: its cut is made of
+  // what the views draw now, which it shows when it comes back, rather than of what it showed.
+  bool& rendering = awayForScreens_ ? renderingNewest_ : renderingForShape_;
+  rendering = true;
   qt_->render(&image, QPoint(), QRegion(box), QWidget::DrawChildren);
-  renderingForShape_ = false;
+  rendering = false;
   QRegion put;
   for (const QRect& r : area) {
     const QRect covered = pixelsCovering(r, scale);
@@ -918,7 +921,7 @@ void Window::forgetDrawnRegion() {
 }
 
 void Window::windowDidPaint(const QRegion& painted) {
-  if (renderingForShape_ || exportingInk_) return;
+  if (renderingForShape_ || renderingNewest_ || exportingInk_) return;
   if (!shapeCut_.isNull()) paintedSinceShape_ += painted - markedBeforeShowing_;
   if (shapesFollowDrawing()) scheduleShapeUpdate();
   scheduleInkExport();
@@ -952,7 +955,7 @@ constexpr qint64 kMostPixelsKeptForPuts = 512 * 512;
 }
 
 bool Window::drawsViewsItself(QWidget& view, const QRect& area) {
-  if (!qt_ || exactShape_ || renderingForShape_ || exportingInk_) return false;
+  if (!qt_ || exactShape_ || renderingForShape_ || renderingNewest_ || exportingInk_) return false;
   const bool itself = visible_ && qt_->isVisible() && qt_->internalWinId() && !shapesFollowDrawing() &&
                       QGuiApplication::platformName() == QLatin1String("xcb");
   if (!itself) {
@@ -1058,13 +1061,13 @@ void Window::exportInk() {
 void Window::windowWillShowDrawing(const QRegion& painted) {
   markedBeforeShowing_ = QRegion();
   windowDidPaint(painted);
-  if (laidIntoBackdrop_ && visible_ && !renderingForShape_ && !exportingInk_) {
+  if (laidIntoBackdrop_ && visible_ && !renderingForShape_ && !renderingNewest_ && !exportingInk_) {
     // Below the backdrop's face the window shows nothing: the backdrop shows the new drawing as
     // soon as this paint is done.
     showingDrawing_ = true;
     return;
   }
-  if (renderingForShape_ || exportingInk_ || !exactShape_ || !visible_ || !overlayPlacement_ ||
+  if (renderingForShape_ || renderingNewest_ || exportingInk_ || !exactShape_ || !visible_ || !overlayPlacement_ ||
       !boundingShape_ || boundingShape_->isNull() || shapedComposed_ || CompositingManager::isRunning())
     return;
   const QSize size = qt_->size() * qt_->devicePixelRatioF();
@@ -1240,7 +1243,7 @@ void Window::updateShapes() {
     // is uncovered against nothing of this window's, and the new cut uncovers only this window,
     // which the program repaints (its guides are missing for that moment).
     double uncoveredRuns = double(drawnRuns);  // the whole window before: all but the new cut
-    if (boundingShape_ && boundingShape_->isNull()) {
+    if (awayForScreens_ || (boundingShape_ && boundingShape_->isNull())) {  // (away: it uncovers nothing)
       uncoveredRuns = 0.0;
     } else if (givenCut) {
       uncoveredRuns = double(shapeCut_.uncoveredRuns(*boundingShape_));
@@ -1312,6 +1315,36 @@ bool Window::layIntoBackdrop() {
   }
   return true;
 }
+
+void Window::screensWillChange() {
+  for (Window* w : registry().all) {
+    // Held in the backdrop a window has no cut (the backdrop's face shows its drawing), and a
+    // small cut costs the X server little: those stay.
+    if (!w->visible_ || !w->overlayPlacement_ || w->awayForScreens_ || !w->qt_->internalWinId() ||
+        !w->boundingShape_ || w->boundingShape_->isNull() || w->boundingRuns_ < kPicturesApartRuns)
+      continue;
+    w->awayForScreens_ = true;
+    detail::setNativeWindowShown(*w->qt_, false);
+  }
+}
+
+void Window::screensDidChange() {
+  const std::vector<Window*> all = registry().all;  // (a shape update may not open windows, but be safe)
+  for (Window* w : all) {
+    const auto& reg = registry().all;
+    if (std::find(reg.begin(), reg.end(), w) == reg.end() || !w->awayForScreens_) continue;
+    // Hidden by an observer meanwhile, the window stays hidden (and is cut again when it shows).
+    if (w->visible_) w->updateShapes();
+    w->awayForScreens_ = false;
+    if (w->visible_) detail::setNativeWindowShown(*w->qt_, true);
+  }
+}
+
+namespace detail {
+// Called by the screens (Screen.cpp) around the observers of a change.
+void screensWillChange() { Window::screensWillChange(); }
+void screensDidChange() { Window::screensDidChange(); }
+}  // namespace detail
 
 void Window::followLargeCuts() {
   bool large = false;
@@ -1764,7 +1797,12 @@ std::vector<Window*> Window::orderedWindows() {
 
 void Window::restack() {
   auto ordered = orderedWindows();
-  for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) (*it)->qt_->raise();
+  // The overlays are put in their place below by restackOverlays, and only where they are not
+  // there yet: raised here first, a large cut of theirs would make the X server work out again the
+  // clips of every window below it twice (seconds over another program's window, at every window of
+  // the program ordered front).
+  for (auto it = ordered.rbegin(); it != ordered.rend(); ++it)
+    if (!(*it)->overlayPlacement_) (*it)->qt_->raise();
   // Catchers go with their windows.
   for (Window* w : ordered)
     if (w->mouseCatcher_) w->placeMouseCatcher(w->catcherShape_ ? *w->catcherShape_ : w->mouseAreasMask());

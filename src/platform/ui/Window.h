@@ -305,6 +305,13 @@ class Window : public std::enable_shared_from_this<Window> {
   /// (CompositingManager::kDidMoveHeldWindowsNotification): each is cut again and put in its
   /// place in the stacking order now, while the X server works out no clip for it.
   static void overlaysMovedBetweenDesktopAndBackdrop();
+  /// The screens are about to change (their observers lay the program's windows out again): an
+  /// overlay on the desktop with a large cut goes from the screen for that moment, so that no move
+  /// or resize of the program's windows makes the X server work out the clips of the windows below
+  /// against its cut. Once all observers have run, screensDidChange cuts it again for its new
+  /// place and size, while it still shows nowhere, and shows it: the change costs one cut.
+  static void screensWillChange();
+  static void screensDidChange();
   /// An exact shape keeps every pixel the window shows however many runs of pixels that makes
   /// (a window whose drawing changes only with the settings: the window system's work for a large
   /// shape is paid once per change). Otherwise a shape beyond some ten thousand runs leaves out
@@ -461,12 +468,14 @@ class Window : public std::enable_shared_from_this<Window> {
   std::size_t boundingRuns_ = 0;  // the bounding shape's runs of pixels (rectangles, about)
   bool keepsPicturesApart_ = false;  // its cut is so large that other windows must not be clipped to it
   bool laidIntoBackdrop_ = false;  // the backdrop shows its drawing (it has no cut of its own)
+  bool awayForScreens_ = false;  // taken from the screen while the screens change (screensWillChange)
   QRegion heldPixelsPut_;  // window pixels put for the backdrop since it last showed them
   bool shapedComposed_ = false;  // whether a compositing manager ran at the last shape update
   // The box of the bounding shape's pixels, and the one before it (window pixels).
   QRect shownBox_, shownBoxBefore_;
   std::unique_ptr<QTimer> shapeTimer_;
   bool renderingForShape_ = false;
+  bool renderingNewest_ = false;  // drawn for its cut as the views draw now (see markDrawnPixels)
   bool exportingInk_ = false;
   std::unique_ptr<QTimer> inkTimer_;
   // Which window pixels showed something at the last look (null: not looked at), and what the

@@ -328,6 +328,16 @@ void dropNativeBoundingShape(QWidget& window, bool repaintDesktopWhole) {
   xcb_flush(c);
 }
 
+void setNativeWindowShown(QWidget& window, bool shown) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || !window.internalWinId()) return;
+  xcb_connection_t* c = x11Connection();
+  if (!c) return;
+  const auto id = xcb_window_t(window.internalWinId());
+  if (shown) xcb_map_window(c, id);
+  else xcb_unmap_window(c, id);
+  xcb_flush(c);
+}
+
 void clearNativeBackground(QWidget& window) {
   if (QGuiApplication::platformName() != QLatin1String("xcb") || !window.internalWinId()) return;
   xcb_connection_t* c = x11Connection();

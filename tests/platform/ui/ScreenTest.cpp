@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "platform/NotificationCenter.h"
 #include "platform/ui/QtBridge.h"
 
@@ -97,6 +101,36 @@ TEST(RealScreens, OffscreenPlatformGivesAPrimaryScreenWithANumber) {
   EXPECT_TRUE(list[0]->displayNumber().has_value());
   EXPECT_EQ(list[0]->frame().origin, Point(0, 0));
   EXPECT_GT(Screen::primaryHeight(), 0);
+}
+
+// Qt tells of one change of the screens in several signals (a monitor added comes as a screen
+// added, the old one removed, the primary changed, geometries and work areas): the observers hear
+// of it once, for the screens as they stand on a later turn of the main loop.
+TEST(RealScreens, ABurstOfQtsScreenSignalsReachesEachObserverOnceOnALaterTurn) {
+  ASSERT_FALSE(Screen::screens().empty());
+  int calls = 0, posted = 0;
+  const int token = Screen::addParametersObserver([&] { ++calls; });
+  auto observer = NotificationCenter::shared().addObserver(kScreenParametersDidChangeNotification, {}, nullptr,
+                                                           [&](const Notification&) { ++posted; });
+  QScreen* primary = QGuiApplication::primaryScreen();
+  ASSERT_NE(primary, nullptr);
+  Q_EMIT qGuiApp->primaryScreenChanged(primary);
+  Q_EMIT primary->geometryChanged(primary->geometry());
+  Q_EMIT primary->availableGeometryChanged(primary->availableGeometry());
+  Q_EMIT primary->orientationChanged(primary->orientation());
+  EXPECT_EQ(calls, 0) << "an observer heard of a signal at once";
+  EXPECT_EQ(posted, 0);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(posted, 1);
+  // The list read then is Qt's.
+  EXPECT_EQ(Screen::screenList().front()->qtScreen(), primary);
+  // A later signal is a change of its own.
+  Q_EMIT primary->geometryChanged(primary->geometry());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(calls, 2);
+  Screen::removeParametersObserver(token);
 }
 
 }  // namespace
