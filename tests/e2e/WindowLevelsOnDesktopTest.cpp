@@ -202,7 +202,7 @@ TEST_F(WindowLevels, AfterTheUpdateCheckEveryWindowOfTheProgramIsStillItsOwn) {
                      (x().isAbove(w.id, guides->id) ? "yes" : "no") + "\n";
         return s;
     }();
-    EXPECT_FALSE(nw.logContains("[Window] Neues natives Fenster")) << nw.log();
+    EXPECT_FALSE(nw.logContains("[Window] Natives Fenster neu erzeugt")) << nw.log();
     EXPECT_TRUE(nw.quit()) << nw.log();
 }
 

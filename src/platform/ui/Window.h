@@ -454,6 +454,13 @@ class Window : public std::enable_shared_from_this<Window> {
   bool editingText_ = false;
   QPointer<QWindow> focusFollowed_;
   bool named_ = false;
+  // X11: the keep-above state is the program's to tell the window manager once the native window
+  // exists. Qt's platform would make a new native window at the next show after its stay-on-top
+  // hint changed, one the window does not know (no role, no cut, not stacked); the hint Qt has
+  // stays as the window was made, and the window manager hears the state from the window itself
+  // (see followKeepAbove).
+  bool keepAboveOwn_ = false;
+  void followKeepAbove();
   // Shapes given to the window system (none: the whole window), and the pending update.
   std::optional<QImage> inputShape_;
   std::optional<QImage> boundingShape_;
