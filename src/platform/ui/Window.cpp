@@ -202,6 +202,15 @@ bool ChildWidgetWatcher::eventFilter(QObject* object, QEvent* event) {
   if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move || type == QEvent::Resize) &&
       object->isWidgetType() && static_cast<QWidget*>(object)->isWindow())
     Window::programWindowChanged(static_cast<QWidget*>(object));
+  // A modal window came (an alert): the press under way on one of the program's windows ends
+  // there, its release goes to the modal window's session.
+  if (type == QEvent::WindowBlocked && object->isWindowType()) {
+    for (Window* w : Window::windows())
+      if (w->qtWindow() && w->qtWindow()->windowHandle() == object) {
+        w->pressBrokenOff();
+        break;
+      }
+  }
   if (type == QEvent::Expose && object->isWindowType() && static_cast<QWindow*>(object)->isExposed()) {
     for (Window* w : Window::windows())
       if (w->qtWindow() && w->qtWindow()->windowHandle() == object) {
@@ -1745,6 +1754,7 @@ void Window::orderOut() {
   stopFrameAnimation();
   askedGeometries_.clear();
   returnKeyboard();
+  pressBrokenOff();
   // A large cut goes first: what the window uncovers of the desktop is then repainted as one area
   // (see dropNativeBoundingShape), not as each of its rectangles clipped against the rest.
   const bool dropCut = boundingRuns_ >= kMaxShapeRuns / 2 && uncoversDesktopWhole();
@@ -1921,6 +1931,18 @@ bool Window::updateTracking(const UIEvent& event) {
   return true;
 }
 
+void Window::pressBrokenOff() {
+  if (resizeEdges_) {
+    resizeEdges_ = 0;
+    showResizeCursor(0);
+  }
+  const bool moving = dragStartInScreen_.has_value() || draggingWindow_;
+  dragStartInScreen_.reset();
+  draggingWindow_ = false;
+  mouseDownView_ = nullptr;
+  if (moving && delegate_) delegate_->windowDidEndDrag(*this);
+}
+
 void Window::mouseLeftWindow() {
   // Only the tracking areas hear of it (as their own exits); the window itself has no
   // exit event of its own for monitors to see.
@@ -2019,6 +2041,11 @@ void Window::sendEvent(UIEvent event) {
   switch (event.type) {
     case UIEventType::mouseMoved:
     case UIEventType::mouseExited:
+      // A move without the button during a drag: the release went elsewhere.
+      if (event.type == UIEventType::mouseMoved && (dragStartInScreen_ || draggingWindow_ || resizeEdges_)) {
+        pressBrokenOff();
+        if (gone()) return;
+      }
       if (!resizeEdges_) showResizeCursor(event.type == UIEventType::mouseMoved ? resizeEdgesAt(event.locationInWindow) : 0);
       if (!updateTracking(event)) return;
       if (event.type == UIEventType::mouseMoved && acceptsMouseMovedEvents() && !send(hit())) return;
@@ -2105,9 +2132,14 @@ void Window::sendEvent(UIEvent event) {
       } else if (!draggingWindow_ && !send(pressedView())) {
         return;
       }
+      const bool moving = dragStartInScreen_.has_value() || draggingWindow_;
       dragStartInScreen_.reset();
       draggingWindow_ = false;
       mouseDownView_ = nullptr;
+      if (moving && delegate_) {
+        delegate_->windowDidEndDrag(*this);
+        if (gone()) return;
+      }
       // Areas that sat out the drag catch up with where the mouse is now.
       UIEvent moved = event;
       moved.type = UIEventType::mouseMoved;

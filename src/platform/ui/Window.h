@@ -129,6 +129,10 @@ class WindowDelegate {
   virtual void windowDidResize(Window&) {}
   /// The window manager told the decoration it draws around the window (decorationInsets()).
   virtual void windowDidChangeDecoration(Window&) {}
+  /// A move of the window by its background ended: released, or broken off without the release
+  /// reaching the window (a modal alert opened, the button let go where the window did not hear
+  /// it, the window hidden).
+  virtual void windowDidEndDrag(Window&) {}
 };
 
 class Window : public std::enable_shared_from_this<Window> {
@@ -276,6 +280,9 @@ class Window : public std::enable_shared_from_this<Window> {
   // ---- Events --------------------------------------------------------------------------------
   /// Dispatches an event of this window (location in window coordinates).
   void sendEvent(UIEvent event);
+  /// The press under way ends without its release (a modal window blocks this one, the window
+  /// hides): the drag or resize it began ends, and the view it went to hears no more of it.
+  void pressBrokenOff();
   /// The event being dispatched (null outside dispatch).
   const UIEvent* currentEvent() const { return current_ ? &*current_ : nullptr; }
   /// The mouse location in window coordinates.
