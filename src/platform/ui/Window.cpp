@@ -2041,11 +2041,6 @@ void Window::sendEvent(UIEvent event) {
   switch (event.type) {
     case UIEventType::mouseMoved:
     case UIEventType::mouseExited:
-      // A move without the button during a drag: the release went elsewhere.
-      if (event.type == UIEventType::mouseMoved && (dragStartInScreen_ || draggingWindow_ || resizeEdges_)) {
-        pressBrokenOff();
-        if (gone()) return;
-      }
       if (!resizeEdges_) showResizeCursor(event.type == UIEventType::mouseMoved ? resizeEdgesAt(event.locationInWindow) : 0);
       if (!updateTracking(event)) return;
       if (event.type == UIEventType::mouseMoved && acceptsMouseMovedEvents() && !send(hit())) return;

@@ -130,8 +130,7 @@ class WindowDelegate {
   /// The window manager told the decoration it draws around the window (decorationInsets()).
   virtual void windowDidChangeDecoration(Window&) {}
   /// A move of the window by its background ended: released, or broken off without the release
-  /// reaching the window (a modal alert opened, the button let go where the window did not hear
-  /// it, the window hidden).
+  /// reaching the window (a modal alert opened, the window hidden).
   virtual void windowDidEndDrag(Window&) {}
 };
 
