@@ -50,6 +50,8 @@ V4PrefsView::V4PrefsView(const PrefsEnvironment& environment) : View({0, 0, kWid
     scroll_ = std::make_shared<ScrollView>(bounds());
     scroll_->setDocumentFollowsWidth(true);
     scroll_->setDocumentView(stack_);
+    // Taller than the screen, the window scrolls its content: the scroller says so.
+    scroll_->setHasVerticalScroller(true);
     addSubview(scroll_);
 
     tabSwitch_ = SegmentedControl::make({"Options", "Applications", "Shortcuts", "Guide"},

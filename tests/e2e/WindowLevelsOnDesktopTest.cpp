@@ -127,6 +127,85 @@ TEST_F(WindowLevels, UpdateCheckAlertKeepsThePanelAndPreferencesShownInPlaceAndU
         << "the older preferences did not take the click";
 }
 
+// After the update check's alert, which lowers the program's raised windows and raises them again,
+// every window the program shows is still its own to the window system: the preferences closed and
+// opened again come back as the same native window, and each window of the program is named after
+// its class, kept above the other programs' windows and above the guides.
+TEST_F(WindowLevels, AfterTheUpdateCheckEveryWindowOfTheProgramIsStillItsOwn) {
+    startDesktop({.compositor = false});
+    auto& other = startOtherProgram("Canvas", qRgb(0x66, 0x66, 0x99), QRect(40, 40, 900, 700));
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        d.setDouble("v4PanelPositionX", 20);
+        d.setDouble("v4PanelPositionY", 300);
+        d.setBool("powerEnabled", true);
+        d.setBool("frameEnabled", true);
+    }));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    const auto overlay = nw.waitForWindowOfClass("Window");
+    const auto guides = nw.waitForWindowOfClass("OverlayGuidesWindow");
+    ASSERT_TRUE(panel && overlay && guides) << nw.log();
+    waitForScreen([&](const QImage& s) { return showsContent(s, panel->geometry); });
+    x().click(panel->geometry.topLeft() + QPoint(175, 22));  // the header's gear
+    const auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
+    ASSERT_TRUE(prefs) << "the gear did not open the preferences";
+    waitForScreen([&](const QImage& s) { return showsContent(s, prefs->geometry.adjusted(0, 30, 0, 0)); });
+    x().click(prefs->geometry.topLeft() + QPoint(244, 24));  // "Applications"
+    ASSERT_TRUE(x().roundTripWith(prefs->id));
+    x().click(prefs->geometry.topLeft() + QPoint(391, 102));  // "Check for Updates"
+    const auto alert = nw.waitForWindow([&](const XWindowInfo& w) {
+        return w.role.empty() && !w.overrideRedirect && w.geometry.width() > 100 && w.geometry.size() != x().screenSize();
+    });
+    ASSERT_TRUE(alert) << nw.log();
+    ASSERT_TRUE(x().waitUntil([&] { return !x().hasNetState(prefs->id, "_NET_WM_STATE_ABOVE"); }))
+        << "the preferences kept their keep-above state under the alert";
+    x().activate(alert->id);
+    x().waitUntil([&] { return x().activeWindow() == alert->id; }, 5s);
+    x().pressKeys("Return");
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(alert->id); })) << "the alert did not close";
+    ASSERT_TRUE(x().waitUntil([&] { return x().hasNetState(prefs->id, "_NET_WM_STATE_ABOVE"); }))
+        << "the preferences are not raised again after the alert";
+
+    // Closed with their command, then opened again from the gear.
+    x().activate(prefs->id);
+    ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == prefs->id; }, 5s)) << "the preferences have no keyboard";
+    ASSERT_TRUE(x().roundTripWith(prefs->id));
+    x().pressKeys("ctrl+w");
+    if (!x().waitUntil([&] { return !x().isViewable(prefs->id); }, 5s)) x().pressKeys("ctrl+w");  // see PreferencesOnSmallScreens
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(prefs->id); }, 5s)) << "the close command did not close them";
+    x().click(panel->geometry.topLeft() + QPoint(175, 22));
+    const auto shown = nw.waitForWindow([&](const XWindowInfo& w) {
+        return !w.overrideRedirect && w.id != panel->id && w.geometry.width() > 300 && w.geometry.size() != x().screenSize();
+    });
+    ASSERT_TRUE(shown) << "the gear did not open the preferences again";
+    EXPECT_EQ(shown->id, prefs->id) << "the preferences came back as another native window";
+
+    // Every window of the program that the window manager handles is named after its class, and
+    // those that stand above the others (the panel, the preferences) are kept above, over the other
+    // program's window and over the guides.
+    const auto known = [&] {
+        for (const auto& w : nw.windows()) {
+            if (!w.viewable || w.overrideRedirect) continue;
+            if (w.role.empty()) return false;
+            if (w.role != "V4PanelWindow" && w.role != "V4PrefsWindow") continue;
+            if (!x().hasNetState(w.id, "_NET_WM_STATE_ABOVE") || !x().isAbove(w.id, other.window()) ||
+                !x().isAbove(w.id, overlay->id) || !x().isAbove(w.id, guides->id))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(x().waitUntil(known, 5s)) << [&] {
+        std::string s;
+        for (const auto& w : nw.windows())
+            if (w.viewable && !w.overrideRedirect)
+                s += std::to_string(w.id) + " role \"" + w.role + "\" above " +
+                     (x().hasNetState(w.id, "_NET_WM_STATE_ABOVE") ? "yes" : "no") + " over the guides " +
+                     (x().isAbove(w.id, guides->id) ? "yes" : "no") + "\n";
+        return s;
+    }();
+    EXPECT_FALSE(nw.logContains("[Window] Natives Fenster neu erzeugt")) << nw.log();
+    EXPECT_TRUE(nw.quit()) << nw.log();
+}
+
 // An alert of the program stays above the guides' overlay when the panel is brought forward over
 // it (a click on the panel, a pager): the overlay goes under every window of the program that
 // stands above the others, the alerts included, with and without a compositing manager.

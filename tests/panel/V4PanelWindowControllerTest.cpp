@@ -2,6 +2,7 @@
 // fake screen and the manual clock.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWindow>
@@ -312,6 +313,39 @@ TEST_F(PanelControllerTest, ADragWhoseReleaseWentElsewhereEndsAtTheNextMoveWitho
     // The pointer moves on with the button up: the panel stays where the drag left it.
     for (const double x : {50.0, 200.0}) send(QEvent::MouseMove, press + QPointF(x, 0), Qt::NoButton);
     EXPECT_EQ(window().frame(), dropped);
+}
+
+// A modal alert that opens during a drag of the panel to an edge (its release goes to the alert's
+// session, never to the panel) ends the drag: the dock indicator goes with it at once, and the
+// panel stays floating where the drag left it.
+TEST_F(PanelControllerTest, AModalAlertDuringADragTakesTheDockIndicatorWithIt) {
+    make();
+    QWindow* native = window().qtWindow()->windowHandle();
+    ASSERT_NE(native, nullptr);
+    auto send = [&](QEvent::Type type, QPointF global, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(native->mapFromGlobal(global.toPoint())), global,
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(native, &e);
+    };
+    const QPointF press = panel().header()->mapToGlobal(QPointF(120, 10));
+    const double fromEdge = window().frame().minX();
+    UIEvent::simulatePressedMouseButtons(platform::MouseButtonMask::left);
+    send(QEvent::MouseButtonPress, press, Qt::LeftButton);
+    send(QEvent::MouseMove, press + QPointF(-fromEdge + 20, 0), Qt::LeftButton);
+    ASSERT_NE(controller->dockIndicatorWindow(), nullptr) << "the drag to the edge offers to dock";
+    const Rect left = window().frame();
+    {
+        QDialog alert;
+        alert.setWindowModality(Qt::ApplicationModal);
+        alert.show();
+        EXPECT_EQ(controller->dockIndicatorWindow(), nullptr) << "the indicator stayed under the alert";
+        UIEvent::simulatePressedMouseButtons(0u);
+        alert.hide();
+    }
+    settle();
+    EXPECT_EQ(controller->dockIndicatorWindow(), nullptr);
+    EXPECT_EQ(controller->panelState(), PanelState::floating) << "the interrupted drag docked the panel";
+    EXPECT_EQ(window().frame(), left);
 }
 
 TEST_F(PanelControllerTest, APanelNearAnEdgeThatMovesByItselfDoesNotDockAtTheNextClick) {

@@ -567,6 +567,10 @@ void V4PanelWindowController::windowDidMove(Window&) {
     }
 }
 
+// The indicator goes with the drag, however it ended; a release over it has docked the panel
+// already (its monitor heard the release first).
+void V4PanelWindowController::windowDidEndDrag(Window&) { removeDockIndicator(); }
+
 void V4PanelWindowController::showDockIndicator(PanelState side, const Screen& screen) {
     if (dockIndicatorWindow_ && dockIndicatorSide_ == side) return;
     removeDockIndicator();

@@ -85,6 +85,7 @@ public:
     // Window delegate.
     bool windowShouldClose(platform::Window& window) override;
     void windowDidMove(platform::Window& window) override;
+    void windowDidEndDrag(platform::Window& window) override;
 
     // The screen the panel is laid out on (the preferred one when a notch fits there).
     std::shared_ptr<platform::Screen> targetScreen() const;

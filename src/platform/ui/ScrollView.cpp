@@ -5,7 +5,11 @@
 #include <QFocusEvent>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
+#include "platform/ui/BezierPath.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/TableView.h"
 
 namespace nw::platform {
@@ -46,6 +50,64 @@ class ClipView final : public View {
  public:
   using View::View;
   bool isFlipped() const override { return true; }
+};
+// The scroller's thumb: its least height, its width and its distance from the right edge.
+constexpr double kMinimumThumb = 28;
+constexpr double kThumbWidth = 6;
+constexpr double kTrailingInset = 3;
+
+// The vertical scroller: a capsule thumb on a faint track at the right edge, over the document
+// (the document's layout stays as it is), shown only while the document is taller than the view.
+// A press on the thumb drags it; a press elsewhere on the track brings the thumb's middle there.
+class Scroller final : public View {
+ public:
+  explicit Scroller(ScrollView& owner) : View(Rect{0, 0, ScrollView::kScrollerWidth, 0}), owner_(owner) {}
+  bool isFlipped() const override { return true; }
+  bool mouseDownCanMoveWindow() const override { return false; }
+
+  // The thumb's top and height, in points from the top of the track.
+  std::pair<double, double> thumb() const {
+    const double track = bounds().size.height;
+    const double content = owner_.contentHeight();
+    if (content <= 0 || track <= 0) return {0, track};
+    const double height = std::min(track, std::max(kMinimumThumb, track * track / content));
+    const double range = owner_.maxOffsetY();
+    const double top = range > 0 ? (track - height) * owner_.offsetY() / range : 0;
+    return {top, height};
+  }
+
+  void draw(const Rect&) override {
+    GraphicsContext* ctx = GraphicsContext::current();
+    if (!ctx) return;
+    const Rect b = bounds();
+    const double x = b.size.width - kTrailingInset - kThumbWidth;
+    ctx->setFillColor(Color::labelColor().withDynamicAlpha(0.06));
+    ctx->fillPath(BezierPath::withRoundedRect(Rect{x, 2, kThumbWidth, b.size.height - 4}, kThumbWidth / 2, kThumbWidth / 2));
+    const auto [top, height] = thumb();
+    ctx->setFillColor(Color::labelColor().withDynamicAlpha(0.4));
+    ctx->fillPath(BezierPath::withRoundedRect(Rect{x, top + 2, kThumbWidth, std::max(0.0, height - 4)}, kThumbWidth / 2,
+                                              kThumbWidth / 2));
+  }
+
+  void mouseDown(UIEvent& event) override {
+    const double y = convertPointFromView(event.locationInWindow, nullptr).y;
+    const auto [top, height] = thumb();
+    // Held where it was taken; taken elsewhere, by its middle.
+    grip_ = y >= top && y <= top + height ? y - top : height / 2;
+    follow(y);
+  }
+  void mouseDragged(UIEvent& event) override { follow(convertPointFromView(event.locationInWindow, nullptr).y); }
+
+ private:
+  void follow(double y) {
+    const auto [top, height] = thumb();
+    (void)top;
+    const double free = bounds().size.height - height;
+    if (free <= 0) return;
+    owner_.scrollToOffsetY((y - grip_) / free * owner_.maxOffsetY());
+  }
+  ScrollView& owner_;
+  double grip_ = 0;
 };
 }  // namespace
 
@@ -129,11 +191,31 @@ ScrollView* ScrollView::enclosing(const View* view) {
   return nullptr;
 }
 
+void ScrollView::setHasVerticalScroller(bool has) {
+  if (has == hasVerticalScroller()) return;
+  if (scroller_) scroller_->removeFromSuperview();
+  scroller_.reset();
+  if (has) {
+    scroller_ = std::make_shared<Scroller>(*this);
+    addSubview(scroller_);
+  }
+  placeScroller();
+}
+
+void ScrollView::placeScroller() {
+  if (!scroller_) return;
+  const Rect b = bounds();
+  scroller_->setFrame(Rect{b.maxX() - kScrollerWidth, b.minY(), kScrollerWidth, b.size.height});
+  scroller_->setHidden(maxOffsetY() <= 0);
+  scroller_->setNeedsDisplay();
+}
+
 void ScrollView::setFrameSize(Size size) {
   View::setFrameSize(size);
   if (clip_) {
     clip_->setFrame(bounds());
     reflectDocumentSize();
+    placeScroller();
   }
 }
 
@@ -160,6 +242,7 @@ void ScrollView::place() {
   ScrollMetrics now = metrics();
   if (now != reported_) {
     reported_ = now;
+    placeScroller();
     if (onScroll_) onScroll_(now);
   }
 }

@@ -45,6 +45,13 @@ class ScrollView : public View {
   void setOnScroll(std::function<void(const ScrollMetrics&)> handler) { onScroll_ = std::move(handler); }
   /// Scroll-wheel scrolling (on by default).
   void setScrollsWithWheel(bool on) { wheel_ = on; }
+  /// A vertical scroller at the right edge, over the document (which keeps its layout), shown
+  /// while the document is taller than the view; a press or drag on it scrolls. Off by default.
+  void setHasVerticalScroller(bool has);
+  bool hasVerticalScroller() const { return scroller_ != nullptr; }
+  /// The scroller's view (none when it has none); hidden while the document fits.
+  View* verticalScroller() const { return scroller_.get(); }
+  static constexpr double kScrollerWidth = 12;
   /// Re-reads the document's height (the scroll view also notices the document's frame changes).
   void reflectDocumentSize();
 
@@ -60,6 +67,8 @@ class ScrollView : public View {
   void revealSpan(double top, double bottom);
   void revealFocused(QWidget* focused);
   std::shared_ptr<View> clip_;
+  std::shared_ptr<View> scroller_;
+  void placeScroller();
   QObject* focusFilter_ = nullptr;  // owned
   std::shared_ptr<View> document_;
   ObserverToken frameObserver_;

@@ -118,6 +118,11 @@ void watchStacking(std::function<void()> changed);
 enum class NativeWindowRole { normal, overlay };
 void setNativeWindowRole(QWidget& window, NativeWindowRole role);
 
+/// Tells the window manager whether a top-level widget's native window stays above the others
+/// (_NET_WM_STATE_ABOVE): asked of the manager while it is shown, set on the window for the
+/// manager to read at its next map while it is hidden. Nothing where there is no X11.
+void setNativeKeepAbove(QWidget& window, bool above);
+
 /// Names a top-level widget's native window after the program's window class (the X window
 /// role, WM_WINDOW_ROLE), so that window managers' rules and desktop tools can tell the
 /// program's windows apart. Nothing where there is no X11.

@@ -202,6 +202,15 @@ bool ChildWidgetWatcher::eventFilter(QObject* object, QEvent* event) {
   if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move || type == QEvent::Resize) &&
       object->isWidgetType() && static_cast<QWidget*>(object)->isWindow())
     Window::programWindowChanged(static_cast<QWidget*>(object));
+  // A modal window came (an alert): the press under way on one of the program's windows ends
+  // there, its release goes to the modal window's session.
+  if (type == QEvent::WindowBlocked && object->isWindowType()) {
+    for (Window* w : Window::windows())
+      if (w->qtWindow() && w->qtWindow()->windowHandle() == object) {
+        w->pressBrokenOff();
+        break;
+      }
+  }
   if (type == QEvent::Expose && object->isWindowType() && static_cast<QWindow*>(object)->isExposed()) {
     for (Window* w : Window::windows())
       if (w->qtWindow() && w->qtWindow()->windowHandle() == object) {
@@ -693,8 +702,16 @@ void Window::applyQtFlags() {
       // The native window stays: the window system hears the new hints (keep-above state, window
       // type, input transparency) on it. Setting the widget's flags would hide it and make a new
       // one, losing its place, focus and shapes.
+      Qt::WindowFlags given = f;
+      if (QGuiApplication::platformName() == QLatin1String("xcb") &&
+          ((handle->flags() ^ f) & Qt::WindowStaysOnTopHint)) {
+        // X11's platform would make yet another native window at the next show (see keepAboveOwn_).
+        given.setFlag(Qt::WindowStaysOnTopHint, handle->flags().testFlag(Qt::WindowStaysOnTopHint));
+        keepAboveOwn_ = true;
+      }
       qt_->overrideWindowFlags(f);
-      handle->setFlags(f);
+      handle->setFlags(given);
+      followKeepAbove();
       scheduleShapeUpdate();
     } else {
       qt_->setWindowFlags(f);
@@ -711,6 +728,13 @@ void Window::applyQtFlags() {
   // A panel that leaves another program active still explains its controls.
   if (styleMask_ & WindowStyle::nonactivatingPanel) qt_->setAttribute(Qt::WA_AlwaysShowToolTips);
   qt_->setWindowOpacity(alpha_);
+}
+
+void Window::followKeepAbove() {
+  // Qt tells the window manager its own hint whenever it applies the flags: the window's state
+  // goes after it.
+  if (keepAboveOwn_ && qt_->internalWinId())
+    detail::setNativeKeepAbove(*qt_, qt_->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
 void Window::setStyleMask(std::uint64_t mask) {
@@ -1597,7 +1621,10 @@ void Window::applyAcceptsFocus() {
   // recorders would type into the other program).
   if (!(styleMask_ & WindowStyle::nonactivatingPanel)) return;
   const bool acceptsFocus = (styleMask_ & WindowStyle::titled) || (isKeyWindow() && editingText_);
-  if (QWindow* handle = qt_->windowHandle()) handle->setFlag(Qt::WindowDoesNotAcceptFocus, !acceptsFocus);
+  if (QWindow* handle = qt_->windowHandle(); handle && handle->flags().testFlag(Qt::WindowDoesNotAcceptFocus) == acceptsFocus) {
+    handle->setFlag(Qt::WindowDoesNotAcceptFocus, !acceptsFocus);
+    followKeepAbove();
+  }
 }
 
 void Window::resignKey() {
@@ -1727,7 +1754,20 @@ void Window::orderFront() {
     inputShape_.reset();  // sent once more after the map, for the manager that frames it
   }
   if (appearing) awaitingMap_ = true;
+  // Hidden, the window carries its keep-above state for the window manager to read at the map.
+  if (appearing) followKeepAbove();
+  const WId native = qt_->internalWinId();
   qt_->show();
+  if (QWindow* handle = qt_->windowHandle(); appearing && handle && handle->handle()) {
+    // Qt adds its own hint to the states the window carries: one the window no longer has goes
+    // again once it is mapped.
+    if (keepAboveOwn_ && handle->flags().testFlag(Qt::WindowStaysOnTopHint) &&
+        !qt_->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+      followKeepAbove();
+    if (native && handle->winId() != native)
+      Log::error("[Window] Natives Fenster neu erzeugt (" + classNameOf(*this) +
+                 "): das Fenster kennt das neue nicht (keine Rolle, kein Zuschnitt, nicht gestapelt).");
+  }
   // A window the user minimised comes back (the window manager maps it again).
   if (qt_->windowState() & Qt::WindowMinimized) qt_->setWindowState(qt_->windowState() & ~Qt::WindowMinimized);
   applyAcceptsFocus();
@@ -1747,6 +1787,7 @@ void Window::orderOut() {
   stopFrameAnimation();
   askedGeometries_.clear();
   returnKeyboard();
+  pressBrokenOff();
   // A large cut goes first: what the window uncovers of the desktop is then repainted as one area
   // (see dropNativeBoundingShape), not as each of its rectangles clipped against the rest.
   const bool dropCut = boundingRuns_ >= kMaxShapeRuns / 2 && uncoversDesktopWhole();
@@ -1926,6 +1967,18 @@ bool Window::updateTracking(const UIEvent& event) {
     }
   }
   return true;
+}
+
+void Window::pressBrokenOff() {
+  if (resizeEdges_) {
+    resizeEdges_ = 0;
+    showResizeCursor(0);
+  }
+  const bool moving = dragStartInScreen_.has_value() || draggingWindow_;
+  dragStartInScreen_.reset();
+  draggingWindow_ = false;
+  mouseDownView_ = nullptr;
+  if (moving && delegate_) delegate_->windowDidEndDrag(*this);
 }
 
 void Window::mouseLeftWindow() {
@@ -2112,9 +2165,14 @@ void Window::sendEvent(UIEvent event) {
       } else if (!draggingWindow_ && !send(pressedView())) {
         return;
       }
+      const bool moving = dragStartInScreen_.has_value() || draggingWindow_;
       dragStartInScreen_.reset();
       draggingWindow_ = false;
       mouseDownView_ = nullptr;
+      if (moving && delegate_) {
+        delegate_->windowDidEndDrag(*this);
+        if (gone()) return;
+      }
       // Areas that sat out the drag catch up with where the mouse is now.
       UIEvent moved = event;
       moved.type = UIEventType::mouseMoved;

@@ -129,6 +129,9 @@ class WindowDelegate {
   virtual void windowDidResize(Window&) {}
   /// The window manager told the decoration it draws around the window (decorationInsets()).
   virtual void windowDidChangeDecoration(Window&) {}
+  /// A move of the window by its background ended: released, or broken off without the release
+  /// reaching the window (a modal alert opened, the window hidden).
+  virtual void windowDidEndDrag(Window&) {}
 };
 
 class Window : public std::enable_shared_from_this<Window> {
@@ -276,6 +279,9 @@ class Window : public std::enable_shared_from_this<Window> {
   // ---- Events --------------------------------------------------------------------------------
   /// Dispatches an event of this window (location in window coordinates).
   void sendEvent(UIEvent event);
+  /// The press under way ends without its release (a modal window blocks this one, the window
+  /// hides): the drag or resize it began ends, and the view it went to hears no more of it.
+  void pressBrokenOff();
   /// The event being dispatched (null outside dispatch).
   const UIEvent* currentEvent() const { return current_ ? &*current_ : nullptr; }
   /// The mouse location in window coordinates.
@@ -461,6 +467,13 @@ class Window : public std::enable_shared_from_this<Window> {
   bool editingText_ = false;
   QPointer<QWindow> focusFollowed_;
   bool named_ = false;
+  // X11: the keep-above state is the program's to tell the window manager once the native window
+  // exists. Qt's platform would make a new native window at the next show after its stay-on-top
+  // hint changed, one the window does not know (no role, no cut, not stacked); the hint Qt has
+  // stays as the window was made, and the window manager hears the state from the window itself
+  // (see followKeepAbove).
+  bool keepAboveOwn_ = false;
+  void followKeepAbove();
   // Shapes given to the window system (none: the whole window), and the pending update.
   std::optional<QImage> inputShape_;
   std::optional<QImage> boundingShape_;

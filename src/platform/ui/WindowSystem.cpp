@@ -560,6 +560,42 @@ void setNativeWindowRole(QWidget& window, NativeWindowRole role) {
   handle->setFlags(flags);
 }
 
+void setNativeKeepAbove(QWidget& window, bool above) {
+  if (!window.internalWinId()) return;
+  xcb_connection_t* c = x11Connection();
+  if (!c) return;
+  const auto id = xcb_window_t(window.internalWinId());
+  static const xcb_atom_t state = x11::internAtom(c, "_NET_WM_STATE");
+  static const xcb_atom_t kinds[] = {x11::internAtom(c, "_NET_WM_STATE_ABOVE"),
+                                     x11::internAtom(c, "_NET_WM_STATE_STAYS_ON_TOP")};
+  if (state == XCB_ATOM_NONE || kinds[0] == XCB_ATOM_NONE) return;
+  if (window.isVisible()) {
+    // A mapped window asks the window manager through the root window.
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = id;
+    ev.type = state;
+    ev.data.data32[0] = above ? 1 : 0;  // add or remove
+    ev.data.data32[1] = kinds[0];
+    ev.data.data32[2] = kinds[1];
+    ev.data.data32[3] = 1;  // source: a normal application
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+  } else {
+    // A withdrawn one carries its states for the window manager to read when it is mapped.
+    std::vector<std::uint32_t> states = x11::propertyValues(c, id, state, XCB_ATOM_ATOM, 1024);
+    std::erase_if(states, [](std::uint32_t s) { return s == kinds[0] || s == kinds[1]; });
+    if (above)
+      for (const xcb_atom_t k : kinds)
+        if (k != XCB_ATOM_NONE) states.push_back(k);
+    if (states.empty()) xcb_delete_property(c, id, state);
+    else xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, std::uint32_t(states.size()), states.data());
+  }
+  xcb_flush(c);
+}
+
 void nameNativeWindow(QWidget& window, const std::string& className) {
   if (QGuiApplication::platformName() != QLatin1String("xcb") || className.empty()) return;
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();

@@ -122,5 +122,53 @@ TEST(ScrollViewFocus, AControlTheKeyboardFocusMovesToIsScrolledIntoView) {
   window.orderOut();
 }
 
+// The scroller shows on a document taller than the view, in either appearance, over the
+// document's right edge (the document keeps its width); on a document that fits there is none.
+// A press low on its track scrolls towards the end, and the thumb dragged to the top scrolls back.
+TEST(ScrollViewScroller, ShowsWhenTheDocumentDoesNotFitAndScrollsByItsTrack) {
+  Window window(Rect{0, 0, 240, 300}, WindowStyle::titled);
+  auto scroll = std::make_shared<ScrollView>(Rect{0, 0, 240, 300});
+  auto document = std::make_shared<ScrollViewFlipped>(Rect{0, 0, 240, 1000});
+  scroll->setDocumentView(document);
+  window.setContentView(scroll);
+  window.setBackgroundColor(Color::windowBackgroundColor());
+  ASSERT_EQ(scroll->verticalScroller(), nullptr) << "off by default";
+  scroll->setHasVerticalScroller(true);
+  ASSERT_NE(scroll->verticalScroller(), nullptr);
+  window.orderFront();
+  EXPECT_FALSE(scroll->verticalScroller()->isHidden());
+  EXPECT_EQ(scroll->verticalScroller()->frame(), Rect(240 - ScrollView::kScrollerWidth, 0, ScrollView::kScrollerWidth, 300));
+  EXPECT_EQ(document->frame().size.width, 240) << "the document keeps its width under the scroller";
+
+  // The thumb (at the top, a third of the track at least) stands out from the window in either
+  // appearance; the document's middle shows the window as before.
+  for (const bool dark : {false, true}) {
+    Color::setDarkAppearance(dark);
+    const QImage shot = window.grabImage(1.0);
+    const QColor background = shot.pixelColor(120, 20);
+    const QColor thumb = shot.pixelColor(240 - 6, 20);
+    EXPECT_GT(std::abs(thumb.lightness() - background.lightness()), 25) << (dark ? "dark" : "light");
+    EXPECT_EQ(shot.pixelColor(240 - 6, 280), shot.pixelColor(240 - 6, 290)) << "the thumb reaches no further than its share";
+  }
+  Color::setDarkAppearance(std::nullopt);
+
+  // A press at the foot of the track brings the thumb there: the end of the document.
+  auto at = [&](UIEventType type, double yFromTop) {
+    UIEvent e = UIEvent::mouse(type, {240 - 6, 300 - yFromTop});
+    window.sendEvent(e);
+  };
+  at(UIEventType::leftMouseDown, 295);
+  EXPECT_DOUBLE_EQ(scroll->offsetY(), 700);
+  at(UIEventType::leftMouseDragged, -50);
+  EXPECT_DOUBLE_EQ(scroll->offsetY(), 0);
+  at(UIEventType::leftMouseUp, -50);
+
+  // A document that fits has no scroller, and keeps the whole width.
+  document->setFrameSize({240, 200});
+  EXPECT_TRUE(scroll->verticalScroller()->isHidden());
+  EXPECT_EQ(document->frame().size.width, 240);
+  window.orderOut();
+}
+
 }  // namespace
 }  // namespace nw::platform
