@@ -33,20 +33,20 @@ LabeledNumberBox::LabeledNumberBox(const Rect& frame, const std::string& caption
     textField->setTextColor(legacyColor(legacy_color::defaultTextColor));
     textField->setEditingHandlers([this] { controlTextDidBeginEditing(); }, [this] { controlTextDidChange(); },
                                   [this] { controlTextDidEndEditing(); });
-    // A double click selects the whole number; typing then adds to it, as the caret goes to the end.
-    textField->setOnFocusChange([](platform::TextField& field, bool focused) {
-        if (focused) field.setSelectedRange({static_cast<int>(field.stringValue().size()), 0});
-    });
     textField->draggedValueDelegate = this;
     textField->minValue = kMinValue;
     textField->maxValue = kMaxValue;
 }
 
 void LabeledNumberBox::didDragValue(std::int64_t value, bool isDragging) {
-    textField->setStringValue(std::to_string(value));
+    // The release of a double click tells the number shown: written again, it would drop the
+    // selection of the whole number that the double click made, and typing would add to it.
+    if (const std::string text = std::to_string(value); text != textField->stringValue()) textField->setStringValue(text);
     if (delegate) delegate->numberBoxDidChange(isDragging);
 }
 
+// Editing begins with the first keystroke after the double click, which has selected the whole
+// number: that keystroke takes the number's place and the caret stands after it, at the end.
 void LabeledNumberBox::controlTextDidBeginEditing() { textField->setTextColor(editingTextBlue()); }
 
 void LabeledNumberBox::controlTextDidChange() {

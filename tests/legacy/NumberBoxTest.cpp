@@ -194,6 +194,36 @@ TEST_F(NumberBoxTest, TypedTextIsKeptOnlyWhileItReadsAsANumber) {
     }
 }
 
+// A double click selects the whole number shown: the keys typed then take its place (it was
+// appended to: -100 typed over 160 came out as 100, the minus taken back from "160-"). Before any
+// typed text was accepted, a key that makes no number empties the box.
+TEST_F(NumberBoxTest, KeysTypedAfterADoubleClickReplaceTheNumber) {
+    struct Case {
+        const char* keys;  // typed one by one
+        const char* shown;
+        int reports;
+    } const cases[] = {
+        {"-100", "-100", 3},  // no report for the lone minus
+        {"7", "7", 1},
+        {"a", "", 0},
+    };
+    for (const auto& c : cases) {
+        auto box = place<LabeledNumberBox>(Rect{20, 20, 100, 22}, "x");
+        BoxRecorder recorder;
+        box->delegate = &recorder;
+        box->didDragValue(160, false);
+        test::click(*box->textField, test::centerOf(*box->textField));  // the double click's first
+        test::click(*box->textField, test::centerOf(*box->textField), 0, 2);
+        ASSERT_TRUE(box->textField->isEditing()) << c.keys;
+        EXPECT_EQ(box->textField->selectedRange(), (platform::TextField::Range{0, 3})) << c.keys;
+        recorder.calls.clear();  // the drag and the release of the double click are told as well
+        typeEach(*box->textField, c.keys);
+        EXPECT_EQ(box->textField->stringValue(), c.shown) << c.keys;
+        EXPECT_EQ(static_cast<int>(recorder.calls.size()), c.reports) << c.keys;
+        box->removeFromSuperview();
+    }
+}
+
 TEST_F(NumberBoxTest, PastedNumbersAreJudgedWhole) {
     auto box = place<LabeledNumberBox>(Rect{20, 20, 100, 22}, "x");
     BoxRecorder recorder;

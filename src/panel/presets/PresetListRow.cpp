@@ -196,7 +196,7 @@ void PresetListRow::setLook(const Look& look, const std::string& editingName) {
     }
     title_->setText(look.title);
     title_->setVisible(!look.editing);
-    if (look.editing) ensureNameField();
+    if (look.editing) renameField();
     // Before the field hides: hiding the focused field would hand the focus on to the panel's next
     // field (a number), which would then keep the keyboard from the program in front.
     if (wasEditing && !look.editing && field_ && field_->hasFocus()) field_->clearFocus();
@@ -214,7 +214,8 @@ void PresetListRow::setLook(const Look& look, const std::string& editingName) {
     update();
 }
 
-void PresetListRow::ensureNameField() {
+// The inline name field, made the first time the row's name is edited.
+void PresetListRow::renameField() {
     if (field_) return;
     auto* field = new NameField(actions_, this);
     field_ = field;
@@ -239,24 +240,31 @@ void PresetListRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF background = QRectF(rect()).adjusted(leadingInset(), 0, -kTrailingInset, 0);
-    QColor fill = Qt::transparent;
-    if (kind_ == Kind::groupHeader) fill = withAlpha(panelLabelColor(), 0.03);
-    else if (look_.selected) fill = withAlpha(panelLabelColor(), 0.06);
-    else if (look_.hovered) fill = withAlpha(panelLabelColor(), 0.04);
+    const QColor fill =
+        kind_ == Kind::groupHeader ? withAlpha(panelLabelColor(), 0.03) : rowFill(look_.selected, look_.hovered);
     if (fill.alpha() > 0) {
         QPainterPath path;
         path.addRoundedRect(background, 5, 5);
         p.fillPath(path, fill);
     }
     // A preset row's insertion line lies in the gap above it: the list draws it.
-    if (!look_.dropTarget || kind_ != Kind::groupHeader) return;
+    if (look_.dropTarget && kind_ == Kind::groupHeader) groupDropIndicator(p);
+}
+
+QColor PresetListRow::rowFill(bool isSelected, bool isHovered) {
+    if (isSelected) return withAlpha(panelLabelColor(), 0.06);
+    if (isHovered) return withAlpha(panelLabelColor(), 0.04);
+    return Qt::transparent;
+}
+
+void PresetListRow::groupDropIndicator(QPainter& p) const {
     // An outline around the header: the preset lands inside the folder.
     p.setPen(QPen(panelAccentNow(), 1.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(rect()).adjusted(kLeadingInset + 0.75, 0.75, -kTrailingInset - 0.75, -0.75), 2, 2);
 }
 
-void PresetListRow::paintInsertionLine(QPainter& p, double top, double width) {
+void PresetListRow::rowDropIndicator(QPainter& p, double top, double width) {
     QPainterPath line;
     line.addRoundedRect(QRectF(14, top, width - 28, 1.5), 0.75, 0.75);
     p.fillPath(line, panelAccentNow());

@@ -55,7 +55,9 @@ public:
 
     // The insertion line of a drop before a row (and of the end drop strip): accent, 1.5 points
     // high, 14 points in from each side, its top at `top`.
-    static void paintInsertionLine(QPainter& p, double top, double width);
+    static void rowDropIndicator(QPainter& p, double top, double width);
+    // A preset row's background: the selected row's wins over the hovered one's; clear otherwise.
+    static QColor rowFill(bool isSelected, bool isHovered);
     // How far above a row's top edge its insertion line begins, in points (inside the 4-point gap).
     static constexpr double kInsertionLineRise = 2.75;
 
@@ -128,7 +130,9 @@ private:
     SymbolButton* chevron_ = nullptr;
     QLabel* title_ = nullptr;
     QLineEdit* field_ = nullptr;
-    void ensureNameField();
+    void renameField();
+    // The outline of a folder header that a dragged preset would land in.
+    void groupDropIndicator(QPainter& p) const;
     SymbolButton* save_ = nullptr;
     SymbolButton* rename_ = nullptr;
     SymbolButton* remove_ = nullptr;

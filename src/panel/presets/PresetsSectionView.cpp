@@ -55,7 +55,7 @@ protected:
         if (!lit) return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        PresetListRow::paintInsertionLine(p, 0, width());
+        PresetListRow::rowDropIndicator(p, 0, width());
     }
     void dragEnterEvent(QDragEnterEvent* e) override {
         if (!e->mimeData()->hasText()) return e->ignore();
@@ -91,15 +91,19 @@ protected:
     }
 };
 
-SymbolButton* toolbarButton(const std::string& symbol, double pointSize, platform::FontWeight weight, QSize frame,
-                            std::function<void()> action, QWidget* parent) {
+SymbolButton::Look toolbarLook(const std::string& symbol, double pointSize, platform::FontWeight weight, QSize frame) {
     SymbolButton::Look look;
     look.symbol = symbol;
     look.pointSize = pointSize;
     look.weight = weight;
     look.tint = panelSecondaryText();
     look.frame = frame;
-    return new SymbolButton(look, std::move(action), parent);
+    return look;
+}
+
+// The label of the import and of the export button, from the symbol's name.
+SymbolButton::Look toolbarIcon(const std::string& symbol) {
+    return toolbarLook(symbol, 12, platform::FontWeight::semibold, {20, 24});
 }
 
 }  // namespace
@@ -144,32 +148,35 @@ PresetsSectionView::PresetsSectionView(AppCoordinator* coordinator, QWidget* par
     thumb_ = new ScrollbarThumb(this);
     thumb_->hide();
 
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(8, 0, 8, 4);
-    bar->setSpacing(2);
-    bar->addStretch(1);
-    importButton_ = toolbarButton("square.and.arrow.down", 12, platform::FontWeight::semibold, {20, 24}, [this] { showImportPanel(); }, this);
-    exportButton_ = toolbarButton("square.and.arrow.up", 12, platform::FontWeight::semibold, {20, 24}, [this] { showExportPanel(); }, this);
-    addGroupButton_ = toolbarButton("NWV4_AddFolder", 18, platform::FontWeight::regular, {20, 24}, [this] { addGroup(); }, this);
-    addPresetButton_ = toolbarButton("plus", 9, platform::FontWeight::bold, {20, 20}, [this] { addPreset(); }, this);
-    {
-        auto look = addPresetButton_->look();
-        look.fill = Color::labelColor().withDynamicAlpha(0.06);
-        look.cornerRadius = 10;
-        addPresetButton_->setLook(look);
-    }
-    bar->addWidget(importButton_);
-    bar->addWidget(exportButton_);
-    bar->addWidget(addGroupButton_);
-    bar->addSpacing(6);
-    bar->addWidget(addPresetButton_);
-    column->addLayout(bar);
+    column->addLayout(actionBar());
     setWindowDragBlocker(this);
 
     applyObserver_ = platform::NotificationCenter::shared().addObserver(
         AppCoordinator::kPresetDidApplyNotification, {}, &platform::DispatchQueue::main(),
         [this](const platform::Notification& n) { presetDidApply(n); });
     reloadEntries();
+}
+
+QHBoxLayout* PresetsSectionView::actionBar() {
+    // The four buttons at the trailing edge: import, export, new folder and new preset.
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(8, 0, 8, 4);
+    bar->setSpacing(2);
+    bar->addStretch(1);
+    importButton_ = new SymbolButton(toolbarIcon("square.and.arrow.down"), [this] { showImportPanel(); }, this);
+    exportButton_ = new SymbolButton(toolbarIcon("square.and.arrow.up"), [this] { showExportPanel(); }, this);
+    addGroupButton_ = new SymbolButton(toolbarLook("NWV4_AddFolder", 18, platform::FontWeight::regular, {20, 24}),
+                                       [this] { addGroup(); }, this);
+    auto plus = toolbarLook("plus", 9, platform::FontWeight::bold, {20, 20});
+    plus.fill = Color::labelColor().withDynamicAlpha(0.06);
+    plus.cornerRadius = 10;
+    addPresetButton_ = new SymbolButton(plus, [this] { addPreset(); }, this);
+    bar->addWidget(importButton_);
+    bar->addWidget(exportButton_);
+    bar->addWidget(addGroupButton_);
+    bar->addSpacing(6);
+    bar->addWidget(addPresetButton_);
+    return bar;
 }
 
 PresetsSectionView::~PresetsSectionView() {
@@ -200,6 +207,19 @@ PresetsSectionView::ThumbMetrics PresetsSectionView::thumbMetrics() const {
     m.thumbHeight = std::max(20.0, ratio * scroll_.viewportHeight);
     m.thumbOffset = scroll_.offsetY / scrollable * (scroll_.viewportHeight - m.thumbHeight);
     return m;
+}
+
+QBrush PresetsSectionView::scrollFadeMask(double height) const {
+    // Opaque shows the rows: they fade out over a band at an edge only while more of the list
+    // lies beyond it.
+    const double h = std::max(1.0, height);
+    QLinearGradient mask(0, 0, 0, h);
+    const double band = std::min(0.5, kFadeBand / h);
+    mask.setColorAt(0, scroll_.offsetY > 1 ? Qt::transparent : Qt::black);
+    mask.setColorAt(band, Qt::black);
+    mask.setColorAt(1 - band, Qt::black);
+    mask.setColorAt(1, hasContentBelow() ? Qt::transparent : Qt::black);
+    return QBrush(mask);
 }
 
 bool PresetsSectionView::hasContentBelow() const {
@@ -504,21 +524,13 @@ void PresetsSectionView::layoutListOnce() {
     auto* bar = scrollArea_->verticalScrollBar();
     reportScrollMetrics(PanelScrollMetrics{double(bar->value()), double(content),
                                            double(scrollArea_->viewport()->height())});
-    // The rows fade out over a band at an edge only while more of the list lies beyond it.
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(scrollArea_->graphicsEffect());
     if (!effect) {
         effect = new QGraphicsOpacityEffect;
         effect->setOpacity(1);
         scrollArea_->setGraphicsEffect(effect);
     }
-    const double h = std::max(1, scrollArea_->height());
-    QLinearGradient mask(0, 0, 0, h);
-    const double band = std::min(0.5, kFadeBand / h);
-    mask.setColorAt(0, scroll_.offsetY > 1 ? Qt::transparent : Qt::black);
-    mask.setColorAt(band, Qt::black);
-    mask.setColorAt(1 - band, Qt::black);
-    mask.setColorAt(1, hasContentBelow() ? Qt::transparent : Qt::black);
-    effect->setOpacityMask(QBrush(mask));
+    effect->setOpacityMask(scrollFadeMask(scrollArea_->height()));
     auto* thumb = static_cast<ScrollbarThumb*>(thumb_);
     thumb->metrics = thumbMetrics();
     const QRect area = scrollArea_->geometry();
@@ -536,7 +548,7 @@ void PresetsSectionView::paintDropLine() {
     if (!row || row->kind() != PresetListRow::Kind::preset || row->isHidden()) return;
     QPainter p(listContent_);
     p.setRenderHint(QPainter::Antialiasing);
-    PresetListRow::paintInsertionLine(p, std::max(0.0, row->y() - PresetListRow::kInsertionLineRise),
+    PresetListRow::rowDropIndicator(p, std::max(0.0, row->y() - PresetListRow::kInsertionLineRise),
                                       listContent_->width());
 }
 

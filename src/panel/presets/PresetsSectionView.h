@@ -9,6 +9,7 @@
 // hovering never replaces the widget under the pointer), so a single action costs the same on a
 // list of thousands as on a short one.
 // Main thread only.
+#include <QBrush>
 #include <QWidget>
 #include <filesystem>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "presets/PresetData.h"
 #include "presets/PresetListEntry.h"
 
+class QHBoxLayout;
 class QScrollArea;
 
 namespace nw {
@@ -71,6 +73,9 @@ public:
     };
     ThumbMetrics thumbMetrics() const;
     bool hasContentBelow() const;
+    // The scrolling list's mask over `height` points: opaque where rows show, fading to clear over
+    // 16 points at the top once scrolled more than a point, and at the bottom while more lies below.
+    QBrush scrollFadeMask(double height) const;
     // A scroll-geometry report of the scrolling form: stored only when it differs.
     void reportScrollMetrics(const PanelScrollMetrics& metrics);
 
@@ -169,6 +174,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The button row under the list (it makes the four buttons).
+    QHBoxLayout* actionBar();
     PresetListRow* makeRow(const PresetRowKey& key);
     // Gives the rows in sight their widgets (reusing those whose row is still in sight), places
     // and restyles them, and lets go of the others. Only inside layoutList().

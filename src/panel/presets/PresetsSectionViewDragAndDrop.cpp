@@ -31,7 +31,7 @@ namespace {
 constexpr std::size_t kMaxPayloadText = 64 * 1024;
 
 // The title on a rounded plate that follows the pointer while a row is dragged.
-QWidget* makeDragPreview(const QString& title, const QFont& font) {
+QWidget* dragPreview(const QString& title, const QFont& font) {
     auto* label = new QLabel;
     platform::showPlainText(*label);
     label->setText(title);
@@ -100,7 +100,7 @@ void PresetsSectionView::beginRowDrag(const PresetTransferPayload& payload, cons
     dragSpot_ = {};
     dragPayload_ = payload;
     delete dragPreviewWindow_;
-    dragPreviewWindow_ = makeDragPreview(QString::fromStdString(payload.title), previewFont(payload.kind));
+    dragPreviewWindow_ = dragPreview(QString::fromStdString(payload.title), previewFont(payload.kind));
     dragPreviewWindow_->move(globalPos);
     dragPreviewWindow_->show();
     moveRowDrag(globalPos);
@@ -215,7 +215,7 @@ bool PresetsSectionView::dragOutOfWindow(const QPoint& globalPos) {
     mime->setText(QString::fromStdString(dragPayload_.jsonText()));
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
-    QWidget* preview = makeDragPreview(QString::fromStdString(dragPayload_.title), previewFont(dragPayload_.kind));
+    QWidget* preview = dragPreview(QString::fromStdString(dragPayload_.title), previewFont(dragPayload_.kind));
     drag->setPixmap(preview->grab());
     delete preview;
     // Runs until the drop; a drop on this list itself arrives through the rows' drop handlers.

@@ -300,22 +300,34 @@ TEST_F(PresetListEditingTest, ScrollingFormAndThumb) {
         PanelScrollMetrics m;
         double thumbOffset, thumbHeight;
         bool below;
+        bool topFade;
     };
     const std::vector<Case> cases{
-        {{0, 0, 0}, 0, 20, false},                // before any report
-        {{0, 200, 280}, 0, 280, false},           // content not taller: a full thumb
-        {{0, 560, 280}, 0, 140, true},
-        {{280, 560, 280}, 140, 140, false},
-        {{279, 560, 280}, 279.0 / 280 * 140, 140, false},  // 1 point or less below: no fade
-        {{278, 560, 280}, 278.0 / 280 * 140, 140, true},
-        {{100, 5600, 280}, 100.0 / 5320 * 260, 20, true},   // never shorter than 20 points
+        {{0, 0, 0}, 0, 20, false, false},                // before any report
+        {{0, 200, 280}, 0, 280, false, false},           // content not taller: a full thumb
+        {{0, 560, 280}, 0, 140, true, false},
+        {{1, 560, 280}, 1.0 / 280 * 140, 140, true, false},  // scrolled by exactly 1 point: no top fade
+        {{280, 560, 280}, 140, 140, false, true},
+        {{279, 560, 280}, 279.0 / 280 * 140, 140, false, true},  // 1 point or less below: no fade
+        {{278, 560, 280}, 278.0 / 280 * 140, 140, true, true},
+        {{100, 5600, 280}, 100.0 / 5320 * 260, 20, true, true},   // never shorter than 20 points
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.m.offsetY);
         view->reportScrollMetrics(c.m);
         const auto t = view->thumbMetrics();
         EXPECT_DOUBLE_EQ(t.thumbOffset, c.thumbOffset);
         EXPECT_DOUBLE_EQ(t.thumbHeight, c.thumbHeight);
         EXPECT_EQ(view->hasContentBelow(), c.below);
+        // The mask: clear at an edge only where more of the list lies beyond it, opaque between.
+        const QBrush mask = view->scrollFadeMask(280);
+        ASSERT_TRUE(mask.gradient());
+        const auto stops = mask.gradient()->stops();
+        ASSERT_EQ(stops.size(), 4);
+        EXPECT_EQ(stops.front().second.alpha() == 0, c.topFade);
+        EXPECT_EQ(stops.back().second.alpha() == 0, c.below);
+        EXPECT_DOUBLE_EQ(stops[1].first, 16.0 / 280);  // the band is 16 points
+        EXPECT_EQ(stops[1].second.alpha(), 255);
     }
 }
 
