@@ -26,6 +26,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PropertyListBinary.h"
+#include "platform/RunLoop.h"
 
 namespace nw::platform {
 
@@ -317,6 +318,9 @@ struct UserDefaults::Impl {
     std::set<std::string, std::less<>> dirty;  // keys changed (set or removed) since the last save
     FileStamp stamp;                           // the file as last read or written
     bool blocked = false;
+    // Changes of other processes that saves on the writer thread read, not yet taken in on the
+    // main thread, each with its save's change count.
+    std::vector<std::pair<std::vector<std::pair<std::string, SharedValue>>, std::uint64_t>> readByWriter;
     std::optional<std::string> loadFailure;    // why the file could not be read when first loaded
     bool flushScheduled = false;
     std::uint64_t generation = 0;  // bumped by resetForTesting so stale scheduled saves do nothing
@@ -822,8 +826,25 @@ void UserDefaults::scheduleFlush() {
 
 bool UserDefaults::synchronize() {
     if (!impl_->persistent) return true;
-    std::lock_guard io(impl_->ioMutex);
-    return saveLocked(false);
+    bool ok;
+    {
+        std::lock_guard io(impl_->ioMutex);
+        ok = saveLocked(false);
+    }
+    // A save of the writer thread may have read another process's change just before (and left
+    // this save nothing new to read): the caller sees it too.
+    if (isMainThread()) takeInReadByWriter();
+    return ok;
+}
+
+void UserDefaults::takeInReadByWriter() {
+    std::vector<std::pair<std::vector<std::pair<std::string, std::shared_ptr<const PropertyList>>>, std::uint64_t>> batches;
+    {
+        std::lock_guard lock(impl_->mutex);
+        batches.swap(impl_->readByWriter);
+    }
+    // Oldest first; a newer value taken in before keeps its place (its change count is newer).
+    for (const auto& [external, takenAt] : batches) takeIn(external, takenAt);
 }
 
 bool UserDefaults::saveLocked(bool onWriterThread) {
@@ -923,11 +944,16 @@ bool UserDefaults::saveLocked(bool onWriterThread) {
     }
     if (!external.empty()) {
         // Observers hear of changes read from the file on the main thread when the save ran on
-        // the writer thread.
-        if (onWriterThread)
-            MainQueue::async([this, external = std::move(external), takenAt] { takeIn(external, takenAt); });
-        else
+        // the writer thread; a synchronize on the main thread takes them in before it returns.
+        if (onWriterThread) {
+            {
+                std::lock_guard lock(d.mutex);
+                d.readByWriter.emplace_back(std::move(external), takenAt);
+            }
+            MainQueue::async([this] { takeInReadByWriter(); });
+        } else {
             takeIn(external, takenAt);
+        }
     }
     return ok;
 }

@@ -201,6 +201,8 @@ private:
     // after the change count `takenAt`, and tells the observers.
     void takeIn(const std::vector<std::pair<std::string, std::shared_ptr<const PropertyList>>>& external,
                 std::uint64_t takenAt);
+    // Takes in what saves on the writer thread read from the file and left for the main thread.
+    void takeInReadByWriter();
 
     std::string name_;
     std::unique_ptr<Impl> impl_;

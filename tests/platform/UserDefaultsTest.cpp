@@ -544,6 +544,43 @@ TEST(UserDefaultsWriter, WhatAnotherProcessSavedReachesObserversOnTheMainThread)
     EXPECT_EQ(d.integerForKey("mine"), 2);
 }
 
+// A save on the writer thread that read another process's change leaves nothing new for the
+// next save to read: a synchronize on the main thread still sees the change before it returns
+// (the tool's delete of a key was not seen by the program that asked right after).
+TEST(UserDefaultsWriter, ASynchronizeSeesWhatTheWritersSaveReadBeforeIt) {
+    nw::test::ManualTime time;
+    TempDefaults temp;
+    auto& d = UserDefaults::standard();
+    const std::string file = temp.domainFile(UserDefaults::kStandardDomain);
+    d.setInteger("mine", 1);
+    d.setBool("theirs", true);
+    ASSERT_TRUE(d.synchronize());
+    PropertyList disk;
+    disk["mine"] = 1;
+    const auto bytes = disk.toBinary();
+    std::ofstream(file + ".new", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    fs::rename(file + ".new", file);
+
+    std::vector<std::string> seen;
+    auto token = d.addObserver([&](UserDefaults&, const std::vector<std::string>& keys) {
+        seen.insert(seen.end(), keys.begin(), keys.end());
+    });
+    d.setInteger("mine", 2);
+    seen.clear();
+    time.advance(UserDefaults::kFlushDelaySeconds);
+    ASSERT_TRUE(eventually([&] { return savedDomain(file)->get("mine")->asInt() == 2; }));
+    EXPECT_FALSE(savedDomain(file)->get("theirs"));
+    // The main queue has not come round yet.
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_FALSE(d.contains("theirs"));
+    EXPECT_EQ(seen, std::vector<std::string>{"theirs"});
+    MainQueue::drain();
+    EXPECT_EQ(seen, std::vector<std::string>{"theirs"}) << "told twice";
+    d.removeObserver(token);
+    EXPECT_EQ(d.integerForKey("mine"), 2);
+}
+
 TEST_F(UserDefaultsTest, KeysTheProgramDoesNotOwnAreWrittenBackUnchanged) {
     const std::string domain = "com.example.foreign";
     PropertyList disk;
