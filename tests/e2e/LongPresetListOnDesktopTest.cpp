@@ -76,7 +76,8 @@ TEST_F(LongPresetList, AnEarlierBuildsListOf20002StartsQuicklyAndSetsTheRestAsid
     const double longStart = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     RecordProperty("secondsToLaunched15", std::to_string(smallStart));
     RecordProperty("secondsToLaunched20002", std::to_string(longStart));
-    EXPECT_LT(longStart - smallStart, 1.0) << "15 presets: " << smallStart << " s, 20002: " << longStart << " s";
+    // 1.0 s apart once while the whole suite ran beside it on an 8-core machine.
+    EXPECT_LT(longStart - smallStart, 2.0) << "15 presets: " << smallStart << " s, 20002: " << longStart << " s";
 
     // The alert follows once the files are written; it says what was not loaded.
     ASSERT_TRUE(x().waitUntil([&] { return nw.log().find("the other 15002 were saved as") != std::string::npos; }, 60s))

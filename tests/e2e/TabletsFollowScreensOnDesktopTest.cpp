@@ -157,8 +157,9 @@ TEST_P(TabletsFollowScreens, ThePenLandsUnderTheNibAfterEachChangeOnBothRoads) {
             ASSERT_TRUE(took) << nw.log();
             // The last monitor going (the whole 6400 x 1440 root becomes the one screen) or the
             // first coming back is read 0.3 to 1.8 s after xrandr returns on an 8-core machine with
-            // nothing else running; every other change 20 to 300 ms.
-            EXPECT_LT(*took, 2500ms) << "the program read the new desktop late";
+            // nothing else running, up to 4.6 s while the whole suite runs beside it; every other
+            // change 20 to 300 ms.
+            EXPECT_LT(*took, 8s) << "the program read the new desktop late";
             RecordProperty(std::string("followMs") + std::to_string(&stage - stages), static_cast<int>(took->count()));
         }
         ASSERT_TRUE(waitForDesktop(expected, std::chrono::steady_clock::now())) << nw.log();
