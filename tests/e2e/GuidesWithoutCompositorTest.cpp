@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "e2e/support/DesktopTest.h"
@@ -39,11 +40,12 @@ std::size_t count(const std::vector<bool>& pixels) { return std::size_t(std::cou
 
 class GuidesWithoutCompositor : public DesktopTest, public ::testing::WithParamInterface<int> {
 protected:
-    // The screen once it has stopped changing (a compositing manager fades windows in) and shows
-    // guides outside `exclude`; kept under `label`.
-    QImage settledScreen(const QRect& exclude, const std::string& label) {
-        return waitForStillScreen({}, 300ms, 15s, label,
-                                  [&](const QImage& s) { return count(guidePixels(s, exclude)) > 0; });
+    // The screen once it has stopped changing (a compositing manager fades windows in) and `shows`
+    // holds for it; kept under `label`. (The program may show no guides at all for a moment: with a
+    // compositing manager gone, the guides are cut to nothing until they are drawn again, which
+    // takes a loaded machine more than the still time at hundreds of rays.)
+    QImage settledScreen(const std::string& label, const std::function<bool(const QImage&)>& shows) {
+        return waitForStillScreen({}, 300ms, 15s, label, shows);
     }
 };
 
@@ -55,7 +57,19 @@ TEST_P(GuidesWithoutCompositor, ShowNearlyEveryPixelTheyShowWithOne) {
     // The panel is the same in both pictures: it does not count.
     const QRect panelArea = panel->geometry.adjusted(-20, -20, 20, 20);
     ASSERT_TRUE(nw.waitForWindowOfClass("OverlayGuidesWindow"));
-    const QImage composed = settledScreen(panelArea, "with-compositor");
+    constexpr std::size_t kLeastGuidePixels = 20000;
+    const QImage composed = settledScreen(
+        "with-compositor", [&](const QImage& s) { return count(guidePixels(s, panelArea)) > kLeastGuidePixels; });
+    const auto shownComposed = guidePixels(composed, panelArea);
+    const std::size_t total = count(shownComposed);
+    ASSERT_GT(total, kLeastGuidePixels) << "the guides do not show with a compositing manager";
+    // The pixels of the composed guides that show on `shot` as well.
+    const auto kept = [&](const QImage& shot) {
+        const auto shown = guidePixels(shot, panelArea);
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < shown.size(); ++i) n += shownComposed[i] && shown[i];
+        return n;
+    };
 
     ASSERT_TRUE(session().stopCompositor());
     // Until the program has heard of it, its windows show black where they are transparent. The
@@ -63,15 +77,10 @@ TEST_P(GuidesWithoutCompositor, ShowNearlyEveryPixelTheyShowWithOne) {
     // rectangles: hundreds of rays take it seconds.
     const QRect screen(QPoint(0, 0), x().screenSize());
     waitForScreen([&](const QImage& s) { return image::blackShare(s, screen) < 0.01; }, 60s);
-    const QImage alone = settledScreen(panelArea, "without-compositor");
-
-    const auto shownComposed = guidePixels(composed, panelArea);
-    const auto shownAlone = guidePixels(alone, panelArea);
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < shownComposed.size(); ++i) kept += shownComposed[i] && shownAlone[i];
-    const std::size_t total = count(shownComposed);
-    ASSERT_GT(total, 20000u) << "the guides do not show with a compositing manager";
-    EXPECT_GE(double(kept), 0.95 * double(total)) << kept << " of " << total << " guide pixels shown without one";
+    const double nearlyAll = 0.95 * double(total);
+    const QImage alone = settledScreen("without-compositor", [&](const QImage& s) { return double(kept(s)) >= nearlyAll; });
+    const std::size_t keptAlone = kept(alone);
+    EXPECT_GE(double(keptAlone), nearlyAll) << keptAlone << " of " << total << " guide pixels shown without one";
     // Black is what an unshaped see-through window shows without a compositing manager.
     EXPECT_LT(image::blackShare(alone, screen), 0.01);
 
