@@ -84,7 +84,16 @@ TEST_F(OlderBarLongList, OpenRemoveAndNewPresetWithItsNameAreStored) {
     x().typeText("Long list mine", 50ms);
     before = nw.cpuSeconds();
     x().pressKeys("Return");
-    ASSERT_TRUE(x().waitUntil([&] { return nw.running() && nw.cpuSeconds() - before > 0; }, 2s));
+    // The name is stored (the settings are saved a moment after a change, on a thread of their
+    // own: on a loaded machine that work would still be under way in the time at rest).
+    const auto storedLast = [&] {
+        const auto stored = PresetManager(&nw.storedDefaults()).legacyPresets();
+        return stored.empty() ? std::string() : stored.back()->title.value_or("");
+    };
+    ASSERT_TRUE(x().waitUntil([&] { return !nw.running() || storedLast() == "Long list mine"; }, 10s))
+        << "the new preset's name was not stored";
+    ASSERT_TRUE(nw.running()) << nw.log();
+    cpuSince(nw, before, "name");
     const auto rest = cpuUseAtRest(3s);
     EXPECT_LT(rest.cpuSeconds, 0.15) << "the program keeps working after the changes";
     ASSERT_TRUE(nw.quit()) << nw.log();
