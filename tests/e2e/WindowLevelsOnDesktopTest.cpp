@@ -2,6 +2,8 @@
 // taking the clicks aimed at them, and keeping their native windows when their level changes.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "e2e/support/DesktopTest.h"
 
 namespace nw::e2e {
@@ -37,7 +39,41 @@ QRect uncoveredPart(const QRect& region, const QRect& cover) {
     return best;
 }
 
-using WindowLevels = DesktopTest;
+// The program started with the panel at the left over a frame, and its preferences opened from the
+// panel's gear: both shown on the screen.
+class WindowsOverTheGuides : public DesktopTest {
+protected:
+    struct Windows {
+        XWindowInfo panel, overlay, guides, prefs;
+    };
+
+    std::optional<Windows> startWithThePreferencesOverTheGuides() {
+        auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+            d.setDouble("v4PanelPositionX", 20);
+            d.setDouble("v4PanelPositionY", 300);
+            d.setBool("powerEnabled", true);
+            d.setBool("frameEnabled", true);
+        }));
+        const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+        const auto overlay = nw.waitForWindowOfClass("Window");
+        const auto guides = nw.waitForWindowOfClass("OverlayGuidesWindow");
+        if (!panel || !overlay || !guides) {
+            ADD_FAILURE() << "the panel, the overlay or the guides did not show\n" << nw.log();
+            return std::nullopt;
+        }
+        waitForScreen([&](const QImage& s) { return showsContent(s, panel->geometry); });
+        x().click(panel->geometry.topLeft() + QPoint(175, 22));  // the header's gear
+        const auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
+        if (!prefs) {
+            ADD_FAILURE() << "the gear did not open the preferences";
+            return std::nullopt;
+        }
+        waitForScreen([&](const QImage& s) { return showsContent(s, prefs->geometry.adjusted(0, 30, 0, 0)); });
+        return Windows{*panel, *overlay, *guides, *prefs};
+    }
+};
+
+using WindowLevels = WindowsOverTheGuides;
 
 TEST_F(WindowLevels, UpdateCheckAlertKeepsThePanelAndPreferencesShownInPlaceAndUsable) {
     startDesktop({.screen = QSize(1920, 1080)});
@@ -134,50 +170,39 @@ TEST_F(WindowLevels, UpdateCheckAlertKeepsThePanelAndPreferencesShownInPlaceAndU
 TEST_F(WindowLevels, AfterTheUpdateCheckEveryWindowOfTheProgramIsStillItsOwn) {
     startDesktop({.compositor = false});
     auto& other = startOtherProgram("Canvas", qRgb(0x66, 0x66, 0x99), QRect(40, 40, 900, 700));
-    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
-        d.setDouble("v4PanelPositionX", 20);
-        d.setDouble("v4PanelPositionY", 300);
-        d.setBool("powerEnabled", true);
-        d.setBool("frameEnabled", true);
-    }));
-    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
-    const auto overlay = nw.waitForWindowOfClass("Window");
-    const auto guides = nw.waitForWindowOfClass("OverlayGuidesWindow");
-    ASSERT_TRUE(panel && overlay && guides) << nw.log();
-    waitForScreen([&](const QImage& s) { return showsContent(s, panel->geometry); });
-    x().click(panel->geometry.topLeft() + QPoint(175, 22));  // the header's gear
-    const auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
-    ASSERT_TRUE(prefs) << "the gear did not open the preferences";
-    waitForScreen([&](const QImage& s) { return showsContent(s, prefs->geometry.adjusted(0, 30, 0, 0)); });
-    x().click(prefs->geometry.topLeft() + QPoint(244, 24));  // "Applications"
-    ASSERT_TRUE(x().roundTripWith(prefs->id));
-    x().click(prefs->geometry.topLeft() + QPoint(391, 102));  // "Check for Updates"
+    const auto windows = startWithThePreferencesOverTheGuides();
+    ASSERT_TRUE(windows);
+    auto& nw = nibwise();
+    const auto& [panel, overlay, guides, prefs] = *windows;
+    x().click(prefs.geometry.topLeft() + QPoint(244, 24));  // "Applications"
+    ASSERT_TRUE(x().roundTripWith(prefs.id));
+    x().click(prefs.geometry.topLeft() + QPoint(391, 102));  // "Check for Updates"
     const auto alert = nw.waitForWindow([&](const XWindowInfo& w) {
         return w.role.empty() && !w.overrideRedirect && w.geometry.width() > 100 && w.geometry.size() != x().screenSize();
     });
     ASSERT_TRUE(alert) << nw.log();
-    ASSERT_TRUE(x().waitUntil([&] { return !x().hasNetState(prefs->id, "_NET_WM_STATE_ABOVE"); }))
+    ASSERT_TRUE(x().waitUntil([&] { return !x().hasNetState(prefs.id, "_NET_WM_STATE_ABOVE"); }))
         << "the preferences kept their keep-above state under the alert";
     x().activate(alert->id);
     x().waitUntil([&] { return x().activeWindow() == alert->id; }, 5s);
     x().pressKeys("Return");
     ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(alert->id); })) << "the alert did not close";
-    ASSERT_TRUE(x().waitUntil([&] { return x().hasNetState(prefs->id, "_NET_WM_STATE_ABOVE"); }))
+    ASSERT_TRUE(x().waitUntil([&] { return x().hasNetState(prefs.id, "_NET_WM_STATE_ABOVE"); }))
         << "the preferences are not raised again after the alert";
 
     // Closed with their command, then opened again from the gear.
-    x().activate(prefs->id);
-    ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == prefs->id; }, 5s)) << "the preferences have no keyboard";
-    ASSERT_TRUE(x().roundTripWith(prefs->id));
+    x().activate(prefs.id);
+    ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == prefs.id; }, 5s)) << "the preferences have no keyboard";
+    ASSERT_TRUE(x().roundTripWith(prefs.id));
     x().pressKeys("ctrl+w");
-    if (!x().waitUntil([&] { return !x().isViewable(prefs->id); }, 5s)) x().pressKeys("ctrl+w");  // see PreferencesOnSmallScreens
-    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(prefs->id); }, 5s)) << "the close command did not close them";
-    x().click(panel->geometry.topLeft() + QPoint(175, 22));
+    if (!x().waitUntil([&] { return !x().isViewable(prefs.id); }, 5s)) x().pressKeys("ctrl+w");  // see PreferencesOnSmallScreens
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(prefs.id); }, 5s)) << "the close command did not close them";
+    x().click(panel.geometry.topLeft() + QPoint(175, 22));
     const auto shown = nw.waitForWindow([&](const XWindowInfo& w) {
-        return !w.overrideRedirect && w.id != panel->id && w.geometry.width() > 300 && w.geometry.size() != x().screenSize();
+        return !w.overrideRedirect && w.id != panel.id && w.geometry.width() > 300 && w.geometry.size() != x().screenSize();
     });
     ASSERT_TRUE(shown) << "the gear did not open the preferences again";
-    EXPECT_EQ(shown->id, prefs->id) << "the preferences came back as another native window";
+    EXPECT_EQ(shown->id, prefs.id) << "the preferences came back as another native window";
 
     // Every window of the program that the window manager handles is named after its class, and
     // those that stand above the others (the panel, the preferences) are kept above, over the other
@@ -188,7 +213,7 @@ TEST_F(WindowLevels, AfterTheUpdateCheckEveryWindowOfTheProgramIsStillItsOwn) {
             if (w.role.empty()) return false;
             if (w.role != "V4PanelWindow" && w.role != "V4PrefsWindow") continue;
             if (!x().hasNetState(w.id, "_NET_WM_STATE_ABOVE") || !x().isAbove(w.id, other.window()) ||
-                !x().isAbove(w.id, overlay->id) || !x().isAbove(w.id, guides->id))
+                !x().isAbove(w.id, overlay.id) || !x().isAbove(w.id, guides.id))
                 return false;
         }
         return true;
@@ -199,7 +224,7 @@ TEST_F(WindowLevels, AfterTheUpdateCheckEveryWindowOfTheProgramIsStillItsOwn) {
             if (w.viewable && !w.overrideRedirect)
                 s += std::to_string(w.id) + " role \"" + w.role + "\" above " +
                      (x().hasNetState(w.id, "_NET_WM_STATE_ABOVE") ? "yes" : "no") + " over the guides " +
-                     (x().isAbove(w.id, guides->id) ? "yes" : "no") + "\n";
+                     (x().isAbove(w.id, guides.id) ? "yes" : "no") + "\n";
         return s;
     }();
     EXPECT_FALSE(nw.logContains("[Window] Natives Fenster neu erzeugt")) << nw.log();
@@ -253,58 +278,47 @@ INSTANTIATE_TEST_SUITE_P(Desktops, AlertOverGuides, ::testing::Bool(),
 // alert shows above them), and the guides still do not cover them: the overlay goes under them,
 // over every other program's window. Another program brought in front of them has the guides over
 // it, and once the alert is dismissed the windows are back above the overlay.
-class GuidesUnderLoweredWindows : public DesktopTest, public ::testing::WithParamInterface<bool> {};
+class GuidesUnderLoweredWindows : public WindowsOverTheGuides, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(GuidesUnderLoweredWindows, WhileTheUpdateCheckAlertShows) {
     startDesktop({.compositor = GetParam()});
-    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
-        d.setDouble("v4PanelPositionX", 20);
-        d.setDouble("v4PanelPositionY", 300);
-        d.setBool("powerEnabled", true);
-        d.setBool("frameEnabled", true);
-    }));
-    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
-    const auto overlay = nw.waitForWindowOfClass("Window");
-    const auto guides = nw.waitForWindowOfClass("OverlayGuidesWindow");
-    ASSERT_TRUE(panel && overlay && guides) << nw.log();
-    waitForScreen([&](const QImage& s) { return showsContent(s, panel->geometry); });
-    x().click(panel->geometry.topLeft() + QPoint(175, 22));  // the header's gear
-    const auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
-    ASSERT_TRUE(prefs);
-    waitForScreen([&](const QImage& s) { return showsContent(s, prefs->geometry.adjusted(0, 30, 0, 0)); });
+    const auto windows = startWithThePreferencesOverTheGuides();
+    ASSERT_TRUE(windows);
+    auto& nw = nibwise();
+    const auto& [panel, overlay, guides, prefs] = *windows;
     const auto under = [&](const XWindowInfo& w) {
-        return x().isAbove(w.id, overlay->id) && x().isAbove(w.id, guides->id);
+        return x().isAbove(w.id, overlay.id) && x().isAbove(w.id, guides.id);
     };
-    ASSERT_TRUE(x().waitUntil([&] { return under(*panel) && under(*prefs); })) << "the guides cover the program's windows";
+    ASSERT_TRUE(x().waitUntil([&] { return under(panel) && under(prefs); })) << "the guides cover the program's windows";
 
-    x().click(prefs->geometry.topLeft() + QPoint(391, 102));  // "Check for Updates"
+    x().click(prefs.geometry.topLeft() + QPoint(391, 102));  // "Check for Updates"
     const auto alert = nw.waitForWindow([&](const XWindowInfo& w) {
         return w.role.empty() && !w.overrideRedirect && w.geometry.width() > 100 && w.geometry.size() != x().screenSize();
     });
     ASSERT_TRUE(alert) << nw.log();
-    ASSERT_TRUE(x().waitUntil([&] { return !x().hasNetState(panel->id, "_NET_WM_STATE_ABOVE"); }))
+    ASSERT_TRUE(x().waitUntil([&] { return !x().hasNetState(panel.id, "_NET_WM_STATE_ABOVE"); }))
         << "the panel was not lowered for the alert";
-    ASSERT_TRUE(x().waitUntil([&] { return x().isAbove(alert->id, prefs->id) && x().isAbove(alert->id, panel->id); }));
-    ASSERT_TRUE(x().roundTripWith(panel->id));  // the program has seen the new order
-    EXPECT_TRUE(x().waitUntil([&] { return under(*panel) && under(*prefs); })) << "the guides cover the lowered windows";
-    EXPECT_FALSE(x().waitUntil([&] { return !under(*panel) || !under(*prefs); }, 1s))
+    ASSERT_TRUE(x().waitUntil([&] { return x().isAbove(alert->id, prefs.id) && x().isAbove(alert->id, panel.id); }));
+    ASSERT_TRUE(x().roundTripWith(panel.id));  // the program has seen the new order
+    EXPECT_TRUE(x().waitUntil([&] { return under(panel) && under(prefs); })) << "the guides cover the lowered windows";
+    EXPECT_FALSE(x().waitUntil([&] { return !under(panel) || !under(prefs); }, 1s))
         << "the guides went over the lowered windows";
-    EXPECT_TRUE(x().isAbove(alert->id, overlay->id)) << "the guides cover the alert";
+    EXPECT_TRUE(x().isAbove(alert->id, overlay.id)) << "the guides cover the alert";
 
     // Another program brought in front of the lowered panel: the guides are over it, as over any.
     auto& other = startOtherProgram("Sketch", qRgb(0x33, 0x66, 0x99),
-                                    QRect(panel->geometry.left() + 40, panel->geometry.top() + 20, 400, 300));
+                                    QRect(panel.geometry.left() + 40, panel.geometry.top() + 20, 400, 300));
     ASSERT_TRUE(other.started());
     const bool inFront = x().waitUntil([&] {
-        if (x().isAbove(other.window(), panel->id)) return true;
+        if (x().isAbove(other.window(), panel.id)) return true;
         x().activate(other.window());
-        return x().waitUntil([&] { return x().isAbove(other.window(), panel->id); }, 1s);
+        return x().waitUntil([&] { return x().isAbove(other.window(), panel.id); }, 1s);
     });
     ASSERT_TRUE(inFront) << "the window manager did not bring the other program forward";
-    ASSERT_TRUE(x().roundTripWith(panel->id));
-    EXPECT_TRUE(x().waitUntil([&] { return x().isAbove(overlay->id, other.window()) && x().isAbove(guides->id, other.window()); }))
+    ASSERT_TRUE(x().roundTripWith(panel.id));
+    EXPECT_TRUE(x().waitUntil([&] { return x().isAbove(overlay.id, other.window()) && x().isAbove(guides.id, other.window()); }))
         << "the guides went under another program's window";
-    EXPECT_TRUE(x().isAbove(alert->id, overlay->id)) << "the guides cover the alert";
+    EXPECT_TRUE(x().isAbove(alert->id, overlay.id)) << "the guides cover the alert";
 
     // The other program was given the keyboard as it came: the alert is asked for it until it has it.
     ASSERT_TRUE(x().waitUntil([&] {
@@ -314,8 +328,8 @@ TEST_P(GuidesUnderLoweredWindows, WhileTheUpdateCheckAlertShows) {
     })) << "the alert did not take the keyboard";
     x().pressKeys("Return");
     ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(alert->id); })) << "the alert did not close";
-    ASSERT_TRUE(x().waitUntil([&] { return x().hasNetState(panel->id, "_NET_WM_STATE_ABOVE"); }));
-    EXPECT_TRUE(x().waitUntil([&] { return under(*panel) && under(*prefs) && x().isAbove(overlay->id, other.window()); }))
+    ASSERT_TRUE(x().waitUntil([&] { return x().hasNetState(panel.id, "_NET_WM_STATE_ABOVE"); }));
+    EXPECT_TRUE(x().waitUntil([&] { return under(panel) && under(prefs) && x().isAbove(overlay.id, other.window()); }))
         << "the guides are not between the program's windows and the other program's";
 }
 
