@@ -19,6 +19,8 @@ constexpr QRgb kCanvasColour = qRgb(0x66, 0x66, 0x99);
 constexpr QPoint kStrokeFrom(200, 300), kStrokeTo(500, 350);
 // Places in the panel, from its top-left corner, with the recording section open at the top.
 constexpr QPoint kRecordButton(47, 149), kStrokeMode(170, 149), kStampButton(47, 178);
+// The trash button of the first recording's row in the list below the buttons.
+constexpr QPoint kDeleteButton(214, 221);
 
 class RecordingOnDesktop : public DesktopTest {
 protected:
@@ -123,6 +125,46 @@ TEST_F(RecordingOnDesktop, AStrokeRecordedInThePanelIsArmedAsAStampThatFollowsAn
     ASSERT_NE(end, std::string::npos) << log;
     const int delivered = std::atoi(log.c_str() + end + std::string("Striche verarbeitet, ").size());
     EXPECT_EQ(delivered, 42 + 41) << "events the applications got: the pen's stroke, then the stamp";
+}
+
+// A session recording: its row shows in the list, Replay plays it where it was drawn (the
+// applications get its events a second time, nothing is armed), and the trash button of its row
+// removes its file and the row.
+TEST_F(RecordingOnDesktop, ASessionRecordedInThePanelIsReplayedAndItsRowDeletesItsFile) {
+    auto& nw = start();
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    const QPoint at = panel->geometry.topLeft();
+    const QRect buttons(at + QPoint(8, 135), QSize(100, 55));
+    const QRect firstRow(at + QPoint(12, 206), QSize(216, 30));
+    const QImage empty = waitForStillScreen(panel->geometry, 300ms, 10s, "panel");
+
+    x().click(at + kRecordButton);  // the mode stays Session
+    const auto recording = [&](const QImage& s) { return pixels(s, buttons, red) > 100; };
+    ASSERT_TRUE(recording(waitForScreen(recording, 5s, "recording"))) << "the Record button did not start a recording";
+    ASSERT_TRUE(draw()) << "the pen did not draw";
+    x().click(at + kRecordButton);
+    ASSERT_TRUE(x().waitUntil([&] { return recordings() == 1; }, 10s)) << "no recording was written";
+    const auto listed = [&](const QImage& s) { return image::changed(s, empty, firstRow) > 200; };
+    const QImage withRow = waitForScreen(listed, 5s, "recorded");
+    ASSERT_TRUE(listed(withRow)) << "the recording's row does not show in the list";
+
+    x().click(at + kStampButton);  // reads "Replay": the newest recording is a session
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_FALSE(pixels(screenshot("replayed"), buttons, blue) > 100) << "a session recording was armed as a stamp";
+
+    x().click(at + kDeleteButton);
+    EXPECT_TRUE(x().waitUntil([&] { return recordings() == 0; }, 10s)) << "the row's trash button left the file";
+    const auto gone = [&](const QImage& s) { return image::changed(s, withRow, firstRow) > 200; };
+    EXPECT_TRUE(gone(waitForScreen(gone, 5s, "deleted"))) << "the deleted recording's row still shows";
+    ASSERT_TRUE(waitUntilIdle());
+    ASSERT_TRUE(nw.quit());
+    const std::string log = nw.log();
+    const auto end = log.rfind("Striche verarbeitet, ");
+    ASSERT_NE(end, std::string::npos) << log;
+    const int delivered = std::atoi(log.c_str() + end + std::string("Striche verarbeitet, ").size());
+    // The 40 samples recorded of the pen's stroke are replayed as a press, drags and a release.
+    EXPECT_EQ(delivered, 42 + 41) << "events the applications got: the pen's stroke, then its replay";
 }
 
 }  // namespace
