@@ -46,6 +46,8 @@ using namespace nw::platform;
 namespace {
 
 const std::string kName = "com.quorvale.NibwiseV4";
+// Taken by the stranger once it has said that it holds the program's name.
+const char* const kStrangerReady = "com.quorvale.NibwiseTest.StrangerReady";
 
 void say(const std::string& line) {
     std::printf("%s\n", line.c_str());
@@ -60,6 +62,27 @@ const char* roleName(SingleInstance::Role role) {
     case SingleInstance::Role::ownerUnreachable: return "ownerUnreachable";
     }
     return "?";
+}
+
+// A later start told of this file (through the environment of its children, set by
+// markLaterCalling) makes it just before it turns to the bus. An owner that waits for the file
+// times its own part (busy, quitting) from the later start's call rather than from its spawn,
+// which a loaded machine can delay by seconds.
+const char* const kCallingMarkVariable = "NW_TEST_LATER_CALLING_MARK";
+
+std::string markLaterCalling() {
+    const std::string mark = "/tmp/nw-instance-later-calling-" + std::to_string(::getpid());
+    std::remove(mark.c_str());
+    ::setenv(kCallingMarkVariable, mark.c_str(), 1);
+    return mark;
+}
+
+// Blocks the main loop (nothing is read from the bus meanwhile) until the later start is calling.
+void waitForLaterCalling(const std::string& mark) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (access(mark.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::remove(mark.c_str());
 }
 
 // Runs this program in `role` and calls `then` with its exit status on the main queue.
@@ -111,10 +134,12 @@ int runBusyOwner(QCoreApplication& app) {
     const auto done = [&] {
         if (--waiting == 0) app.exit(0);
     };
+    const std::string calling = markLaterCalling();
     runChild({"later", "/tmp/busy.nwv4"}, [&](int code) {
         say("busy owner: later exited " + std::to_string(code));
         done();
     });
+    waitForLaterCalling(calling);
     std::this_thread::sleep_for(SingleInstance::busyNotice + std::chrono::milliseconds(1000));
     instance.setOpenHandler([&](std::vector<std::string> documents) {
         say("busy owner: received " + std::to_string(documents.size()) + ": " + (documents.empty() ? "" : documents[0]));
@@ -128,10 +153,13 @@ int runBusyOwner(QCoreApplication& app) {
 int runQuittingOwner() {
     std::optional<SingleInstance> instance(std::in_place, kName);
     say(std::string("quitting owner: role ") + roleName(instance->start({})));
+    const std::string calling = markLaterCalling();
     const SpawnResult child = ProcessRunner::system().spawn(QCoreApplication::applicationFilePath().toStdString(),
                                                             {"later-any", "/tmp/quit.nwv4"});
     if (!child.started()) return 4;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Its call sent and waiting for an answer (a few round trips on the bus after the mark).
+    waitForLaterCalling(calling);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     instance.reset();
     say("quitting owner: later exited " + std::to_string(ProcessRunner::system().wait(child.pid).exitCode));
     return 0;
@@ -146,6 +174,7 @@ int runSlowQuitOwner(QCoreApplication& app, bool read) {
     say(who + "role " + roleName(instance->start({})));
     int received = 0;
     std::optional<int> later;
+    const std::string calling = markLaterCalling();
     runChild({"later-any", "/tmp/slow.nwv4"}, [&](int code) { later = code; });
     if (read) {
         // The program is still starting (no handler yet) when the call comes, and quits then.
@@ -156,11 +185,13 @@ int runSlowQuitOwner(QCoreApplication& app, bool read) {
     } else {
         instance->setOpenHandler([&](std::vector<std::string>) { ++received; });
         instance->stopTaking();
+        waitForLaterCalling(calling);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     std::this_thread::sleep_for(SingleInstance::busyNotice + std::chrono::milliseconds(500));
     instance.reset();
     while (!later) app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    std::remove(calling.c_str());
     say(who + "received " + std::to_string(received));
     say(who + "later exited " + std::to_string(*later));
     return 0;
@@ -211,6 +242,9 @@ int runLater(int argc, char** argv) {
     LogCapture log;
     SingleInstance instance(kName);
     const std::string kind = argv[1];
+    if (const char* mark = std::getenv(kCallingMarkVariable)) {
+        if (std::FILE* file = std::fopen(mark, "w")) std::fclose(file);
+    }
     const auto began = Clock::now();
     const auto role = kind == "later-limited" ? instance.start(documents, std::chrono::milliseconds(2000))
                                               : instance.start(documents);
@@ -324,6 +358,9 @@ int runStranger(QCoreApplication& app) {
         return 5;
     }
     say("stranger: holds the name");
+    // Said, then shown on the bus: the start that waits for this name knows the line above is out
+    // before it ends this process.
+    bus.interface()->registerService(QString::fromLatin1(kStrangerReady));
     return app.exec();
 }
 
@@ -331,7 +368,10 @@ int runStrangerOwned(QCoreApplication& app) {
     const SpawnResult stranger = ProcessRunner::system().spawn(QCoreApplication::applicationFilePath().toStdString(), {"stranger"});
     if (!stranger.started()) return 4;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    const auto held = [&] { return bus.interface() && bus.interface()->isServiceRegistered(QString::fromStdString(kName)).value(); };
+    const auto held = [&] {
+        return bus.interface() && bus.interface()->isServiceRegistered(QString::fromLatin1(kStrangerReady)).value() &&
+               bus.interface()->isServiceRegistered(QString::fromStdString(kName)).value();
+    };
     const auto since = std::chrono::steady_clock::now();
     while (!held() && std::chrono::steady_clock::now() - since < std::chrono::seconds(10))
         app.processEvents(QEventLoop::WaitForMoreEvents, 50);
