@@ -22,6 +22,18 @@ constexpr QPoint kRecordButton(47, 149), kStrokeMode(170, 149), kStampButton(47,
 // The trash button of the first recording's row in the list below the buttons.
 constexpr QPoint kDeleteButton(214, 221);
 
+// Pixels of `region` that `is` holds for.
+template <typename Predicate>
+int pixels(const QImage& shot, const QRect& region, Predicate is) {
+    int n = 0;
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x)
+            if (shot.rect().contains(x, y)) n += is(QColor(shot.pixel(x, y)));
+    return n;
+}
+bool red(const QColor& c) { return c.red() > 150 && c.green() < 90 && c.blue() < 90; }
+bool blue(const QColor& c) { return c.blue() > 180 && c.red() < 90; }
+
 class RecordingOnDesktop : public DesktopTest {
 protected:
     NibwiseProcess& start() {
@@ -47,6 +59,28 @@ protected:
         std::fclose(file);
         return x().waitUntil([&] { return std::filesystem::exists(trigger_ + ".done"); }, 10s);
     }
+    // Starts the program and waits until its panel shows, still; that screen is kept in `shown`.
+    void startWithThePanel(QImage* shown = nullptr) {
+        auto& nw = start();
+        const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+        ASSERT_TRUE(panel) << nw.log();
+        panel_ = *panel;
+        const QImage still = waitForStillScreen(panel_.geometry, 300ms, 10s, "panel");
+        if (shown) *shown = still;
+    }
+    QPoint at() const { return panel_.geometry.topLeft(); }
+    // The Record and Replay (Stamp, Disarm) buttons.
+    QRect buttons() const { return QRect(at() + QPoint(8, 135), QSize(100, 55)); }
+    // Record, the pen's stroke, Stop: the recording is written.
+    void recordThePensStroke() {
+        x().click(at() + kRecordButton);
+        // The button turns red while recording.
+        const auto recording = [&](const QImage& s) { return pixels(s, buttons(), red) > 100; };
+        ASSERT_TRUE(recording(waitForScreen(recording, 5s, "recording"))) << "the Record button did not start a recording";
+        ASSERT_TRUE(draw()) << "the pen did not draw";
+        x().click(at() + kRecordButton);
+        ASSERT_TRUE(x().waitUntil([&] { return recordings() == 1; }, 10s)) << "no recording was written";
+    }
     int recordings() {
         const auto folder = session().folder() / "data" / "Nibwise" / "Recordings";
         int count = 0;
@@ -62,42 +96,20 @@ protected:
     }
     std::string trigger_;
     OtherProgram* canvas_ = nullptr;
+    XWindowInfo panel_;
 };
 
-// Pixels of `region` that `is` holds for.
-template <typename Predicate>
-int pixels(const QImage& shot, const QRect& region, Predicate is) {
-    int n = 0;
-    for (int y = region.top(); y <= region.bottom(); ++y)
-        for (int x = region.left(); x <= region.right(); ++x)
-            if (shot.rect().contains(x, y)) n += is(QColor(shot.pixel(x, y)));
-    return n;
-}
-bool red(const QColor& c) { return c.red() > 150 && c.green() < 90 && c.blue() < 90; }
-bool blue(const QColor& c) { return c.blue() > 180 && c.red() < 90; }
-
 TEST_F(RecordingOnDesktop, AStrokeRecordedInThePanelIsArmedAsAStampThatFollowsAndIsPlacedByTheMouse) {
-    auto& nw = start();
-    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
-    ASSERT_TRUE(panel) << nw.log();
-    const QPoint at = panel->geometry.topLeft();
-    const QRect buttons(at + QPoint(8, 135), QSize(100, 55));
-    waitForStillScreen(panel->geometry, 300ms, 10s, "panel");
+    ASSERT_NO_FATAL_FAILURE(startWithThePanel());
+    auto& nw = nibwise();
+    x().click(at() + kStrokeMode);
+    waitForStillScreen(buttons(), 300ms, 5s);
+    ASSERT_NO_FATAL_FAILURE(recordThePensStroke());
+    waitForStillScreen(panel_.geometry, 300ms, 10s, "recorded");
 
-    x().click(at + kStrokeMode);
-    waitForStillScreen(buttons, 300ms, 5s);
-    x().click(at + kRecordButton);
-    // The button turns red while recording.
-    const auto recording = [&](const QImage& s) { return pixels(s, buttons, red) > 100; };
-    ASSERT_TRUE(recording(waitForScreen(recording, 5s, "recording"))) << "the Record button did not start a recording";
-    ASSERT_TRUE(draw()) << "the pen did not draw";
-    x().click(at + kRecordButton);
-    ASSERT_TRUE(x().waitUntil([&] { return recordings() == 1; }, 10s)) << "no recording was written";
-    waitForStillScreen(panel->geometry, 300ms, 10s, "recorded");
-
-    x().click(at + kStampButton);
+    x().click(at() + kStampButton);
     // Armed: the button reads "Disarm" on the accent colour.
-    const auto armed = [&](const QImage& s) { return pixels(s, buttons, blue) > 100; };
+    const auto armed = [&](const QImage& s) { return pixels(s, buttons(), blue) > 100; };
     ASSERT_TRUE(armed(waitForScreen(armed, 5s, "armed"))) << "the Stamp button did not arm the recording";
 
     // The mouse over the canvas: the outline lies with its first sample under the pointer.
@@ -131,29 +143,20 @@ TEST_F(RecordingOnDesktop, AStrokeRecordedInThePanelIsArmedAsAStampThatFollowsAn
 // applications get its events a second time, nothing is armed), and the trash button of its row
 // removes its file and the row.
 TEST_F(RecordingOnDesktop, ASessionRecordedInThePanelIsReplayedAndItsRowDeletesItsFile) {
-    auto& nw = start();
-    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
-    ASSERT_TRUE(panel) << nw.log();
-    const QPoint at = panel->geometry.topLeft();
-    const QRect buttons(at + QPoint(8, 135), QSize(100, 55));
-    const QRect firstRow(at + QPoint(12, 206), QSize(216, 30));
-    const QImage empty = waitForStillScreen(panel->geometry, 300ms, 10s, "panel");
-
-    x().click(at + kRecordButton);  // the mode stays Session
-    const auto recording = [&](const QImage& s) { return pixels(s, buttons, red) > 100; };
-    ASSERT_TRUE(recording(waitForScreen(recording, 5s, "recording"))) << "the Record button did not start a recording";
-    ASSERT_TRUE(draw()) << "the pen did not draw";
-    x().click(at + kRecordButton);
-    ASSERT_TRUE(x().waitUntil([&] { return recordings() == 1; }, 10s)) << "no recording was written";
+    QImage empty;
+    ASSERT_NO_FATAL_FAILURE(startWithThePanel(&empty));
+    auto& nw = nibwise();
+    const QRect firstRow(at() + QPoint(12, 206), QSize(216, 30));
+    ASSERT_NO_FATAL_FAILURE(recordThePensStroke());  // the mode stays Session
     const auto listed = [&](const QImage& s) { return image::changed(s, empty, firstRow) > 200; };
     const QImage withRow = waitForScreen(listed, 5s, "recorded");
     ASSERT_TRUE(listed(withRow)) << "the recording's row does not show in the list";
 
-    x().click(at + kStampButton);  // reads "Replay": the newest recording is a session
+    x().click(at() + kStampButton);  // reads "Replay": the newest recording is a session
     ASSERT_TRUE(waitUntilIdle());
-    EXPECT_FALSE(pixels(screenshot("replayed"), buttons, blue) > 100) << "a session recording was armed as a stamp";
+    EXPECT_FALSE(pixels(screenshot("replayed"), buttons(), blue) > 100) << "a session recording was armed as a stamp";
 
-    x().click(at + kDeleteButton);
+    x().click(at() + kDeleteButton);
     EXPECT_TRUE(x().waitUntil([&] { return recordings() == 0; }, 10s)) << "the row's trash button left the file";
     const auto gone = [&](const QImage& s) { return image::changed(s, withRow, firstRow) > 200; };
     EXPECT_TRUE(gone(waitForScreen(gone, 5s, "deleted"))) << "the deleted recording's row still shows";
