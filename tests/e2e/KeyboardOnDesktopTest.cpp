@@ -5,6 +5,8 @@
 // starves the pen nor delays the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -422,8 +424,13 @@ TEST_P(KeyboardLayouts, TheRecordedKeyFiresTheShortcutFromAnotherProgram) {
     EXPECT_EQ(stored->find("modifierFlags")->asInt(), 0x40000 | 0x100000);  // Ctrl+Super
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, KeyboardLayouts, ::testing::Values("us", "de", "fr", "gb"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+// "ru,us": a Russian keyboard, its Latin layout second.
+INSTANTIATE_TEST_SUITE_P(Layouts, KeyboardLayouts, ::testing::Values("us", "de", "fr", "gb", "ru,us"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), ',', '_');
+                             return name;
+                         });
 
 // Another client floods the server with key presses (XTEST, 25,000 a second, far faster than
 // anyone types) while the preferences have the keyboard: the simulated pen keeps its rate all

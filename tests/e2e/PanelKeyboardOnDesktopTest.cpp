@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,82 @@ TEST_F(PanelKeyboard, AClickOnAnotherPresetRowEndsTheRenameUnderWayWithTheNameTy
     screenshot();
     EXPECT_EQ(firstTitle(), "Graphite") << "the click on the other row left the rename open";
 }
+
+// On the user's keyboard layout, set while the program runs: a group's name typed with dead keys,
+// AltGr characters and another script, and a number typed on the layout's digit keys (shifted on a
+// French one), reach the panel as the layout types them. Keys by their X key codes: their places.
+struct TypedOnLayout {
+    const char* name;
+    const char* layout;
+    std::vector<const char*> nameKeys;
+    const char* typedName;
+    std::vector<const char*> digitKeys;  // "24"
+};
+
+void PrintTo(const TypedOnLayout& c, std::ostream* os) { *os << c.name; }
+
+class PanelKeyboardLayouts : public PanelKeyboard, public ::testing::WithParamInterface<TypedOnLayout> {};
+
+TEST_P(PanelKeyboardLayouts, ANameAndANumberReachThePanelAsTheLayoutTypesThem) {
+    const TypedOnLayout& c = GetParam();
+    startDesktop({.compositor = false});
+    auto& nw = startNibwise(withPresetsAndGridOpen(0));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    const QRect content = contentOf(*panel);
+    waitForPanel(content);
+    ASSERT_EQ(std::system(("setxkbmap -display " + session().display() + " " + c.layout).c_str()), 0);
+
+    const QRect fieldArea(content.topLeft() + kGridSizeField - QPoint(20, 10), QSize(60, 20));
+    const QImage beforeEdit = screenshot();
+    x().click(content.topLeft() + kGridSizeField);
+    ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), panel->id); }, 5s))
+        << "the panel did not take the keyboard for the number";
+    waitForScreen([&](const QImage& s) { return image::changed(s, beforeEdit, fieldArea) > 6; }, 5s, "editing");
+    for (const char* key : {"End", "BackSpace", "BackSpace"}) x().pressKeys(key);
+    for (const char* key : c.digitKeys) x().pressKeys(key);
+    x().pressKeys("Return");
+    x().waitUntil([&] { return storedGridSize() == 24; }, 10s);
+    screenshot("number");
+    EXPECT_EQ(storedGridSize(), 24) << "the digits typed on the layout did not make 24";
+
+    const QImage beforeGroup = screenshot();
+    x().click(content.topLeft() + kNewGroupButton);
+    const QRect rows(content.left(), content.top() + 90, content.width(), 40);
+    waitForScreen([&](const QImage& s) { return image::changed(s, beforeGroup, rows) > 200; });
+    ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), panel->id); }, 5s))
+        << "the panel did not take the keyboard for the name";
+    // As a person types, a key at a time (keys that come together may be put in another order:
+    // the toolkit hands a composed character on at once, the others queued).
+    for (const char* key : c.nameKeys) {
+        x().pressKeys(key);
+        ASSERT_TRUE(x().roundTripWith(panel->id)) << "the program did not take the keys";
+    }
+    x().pressKeys("Return");
+    const auto groupNames = [&] {
+        std::string names;
+        for (const PresetListEntry& e : PresetManager(&nw.storedDefaults()).loadEntries())
+            if (e.isGroup()) names += e.groupValue().name + "|";
+        return names;
+    };
+    x().waitUntil([&] { return groupNames() == std::string(c.typedName) + "|"; }, 10s);
+    screenshot("named");
+    EXPECT_EQ(groupNames(), std::string(c.typedName) + "|");
+}
+
+// X key codes: 49 the key left of 1, 10 to 19 the digits, 24 Q, 26 E, 34 and 35 right of P, 20
+// right of 0, 38 to 40 A S D, 108 the right Alt (AltGr).
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, PanelKeyboardLayouts,
+    ::testing::Values(
+        // A dead circumflex and e, AltGr+Q, Ü, ß.
+        TypedOnLayout{"German", "de", {"#49", "#26", "#108+#24", "#34", "#20"}, "\u00ea@\u00fc\u00df", {"#11", "#13"}},
+        // É, AltGr+E, a dead circumflex and e, A (where Q is elsewhere); the digits are shifted.
+        TypedOnLayout{"French", "fr", {"#11", "#108+#26", "#34", "#26", "#24"}, "\u00e9\u20ac\u00eaa",
+                      {"shift+#11", "shift+#13"}},
+        TypedOnLayout{"Russian", "ru", {"#38", "#39", "#40", "shift+#38"}, "\u0444\u044b\u0432\u0424", {"#11", "#13"}},
+        TypedOnLayout{"Dvorak", "us -variant dvorak", {"#24", "#25", "#26", "#27"}, "',.p", {"#11", "#13"}}),
+    [](const ::testing::TestParamInfo<TypedOnLayout>& info) { return std::string(info.param.name); });
 
 // A docked panel that collapsed to its notch (the pointer left it) and was hovered open again
 // takes the digits typed into a number field, while another program is in front: they reach the

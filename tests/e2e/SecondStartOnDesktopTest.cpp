@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "e2e/support/DesktopTest.h"
 #include "presets/Document.h"
@@ -213,6 +215,67 @@ TEST_F(SecondStart, ADocumentOpenedWhileTheProgramQuitsIsOpenedAllTheSame) {
                return text.str();
            }();
     EXPECT_LE(nibwiseProcessCountOnDisplay(session().display()), 1);
+}
+
+// Documents named as users name files, opened by a later start from their own folder (relative
+// names, one beginning with "-" after "--", blanks, quotes, a "$", letters beyond ASCII) and one
+// file that is not a preset document: the running program opens each of them in the order given,
+// one alert after another, and refuses the stranger, adding nothing from it.
+TEST_F(SecondStart, DocumentsWithOddNamesFromAnotherFolderAreOpenedByTheRunningProgram) {
+    startDesktop();
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        PresetManager(&d).saveLegacyPresets(titled({"Keep"}));
+    }));
+    ASSERT_TRUE(nw.waitForWindowOfClass("V4PanelWindow")) << nw.log();
+    const fs::path folder = session().folder() / "odd names";
+    fs::create_directories(folder);
+    const std::pair<const char*, const char*> documents[] = {
+        {"-dash.nwv4", "Dashed"},
+        {"a b.nwv4", "Blank"},
+        {"q\"uo'te $HOME.nwv4", "Quoted"},
+        {"\u00dcn\u00efcode \u2713.nwv4", "Unicode"},
+    };
+    std::vector<std::string> argv{"/bin/sh", "-c", "cd \"$1\" && shift && exec \"$0\" -- \"$@\"", NW_NIBWISE_PROGRAM,
+                                  folder.string()};
+    for (const auto& [name, title] : documents) {
+        Document out;
+        out.presets = titled({title});
+        DocumentError error;
+        ASSERT_TRUE(out.writeToURL(folder / name, "com.quorvale.Nibwise-doc", &error)) << error.localizedDescription;
+        argv.push_back(name);
+    }
+    std::ofstream(folder / "not ours.nwv4") << "Dear diary,\n";
+    argv.push_back("not ours.nwv4");
+
+    Environment env = session().environment();
+    env["QT_QPA_PLATFORM"] = "xcb";
+    ChildProcess again({argv, env, (session().folder() / "second-odd.log").string()});
+    ASSERT_TRUE(again.waitForExit(5s)) << "the later start did not end";
+    EXPECT_EQ(again.exitStatus(), 0);
+
+    // Each document is told in an alert of its own, which takes the keyboard: Return answers it
+    // and the next one comes.
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE("alert " + std::to_string(i + 1));
+        const auto alert = nw.waitForWindow([](const XWindowInfo& w) { return w.role.empty() && w.viewable; });
+        ASSERT_TRUE(alert) << nw.log();
+        ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), alert->id); }, 5s))
+            << "the alert did not take the keyboard";
+        x().pressKeys("Return");
+        ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(alert->id); }, 5s)) << "Return did not answer the alert";
+    }
+    const auto stored = [&] {
+        std::vector<std::string> out;
+        for (const auto& p : PresetManager(&nw.storedDefaults()).legacyPresets()) out.push_back(p->title.value_or(""));
+        return out;
+    };
+    const std::vector<std::string> expected{"Keep", "Dashed", "Blank", "Quoted", "Unicode"};
+    x().waitUntil([&] { return stored() == expected; }, 10s);
+    EXPECT_EQ(stored(), expected);
+    EXPECT_TRUE(nw.logContains("not ours.nwv4")) << nw.log();
+    EXPECT_TRUE(nw.running());
+    EXPECT_EQ(nibwiseProcessCountOnDisplay(session().display()), 1);
+    EXPECT_TRUE(nw.quit()) << nw.log();
 }
 
 }  // namespace

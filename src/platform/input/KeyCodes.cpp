@@ -125,13 +125,38 @@ LayoutSymbols& layout() {
     return l;
 }
 
-// The active group's symbols of an X key code, unshifted and shifted; the first group's where
-// the active one (beyond the second, or not filled in) gives none.
+// Whether a group (0 or 1) types letters of another script: most of the letter keys give
+// symbols other than a..z (a Cyrillic or Greek layout). Its keys are labelled as the Latin letters
+// their caps carry too.
+bool typesOtherScript(unsigned group) {
+    int letters = 0, other = 0;
+    for (const auto& k : kKeys) {
+        if (k.keysym < 'a' || k.keysym > 'z') continue;
+        ++letters;
+        const std::uint32_t sym = layout().symbols[(k.evdev + 8u) & 0xff][group * 2];
+        if (sym != 0 && (sym < 'a' || sym > 'z')) ++other;
+    }
+    return other * 2 > letters;
+}
+
+// The group whose symbols an X key code has now: the active one, else the first (beyond the
+// second, or not filled in).
+unsigned activeGroup(unsigned x11Keycode) {
+    const auto& columns = layout().symbols[x11Keycode & 0xff];
+    return layout().group == 1 && (columns[2] != 0 || columns[3] != 0) ? 1 : 0;
+}
+
+// The symbols of an X key code the labels use, unshifted and shifted: the active group's. Where
+// that group types no Latin letters, the other group's when that one does, else none (the keys'
+// US names).
 std::pair<std::uint32_t, std::uint32_t> activeSymbols(unsigned x11Keycode) {
     const auto& columns = layout().symbols[x11Keycode & 0xff];
-    const unsigned g = layout().group == 1 ? 2 : 0;
-    if (columns[g] != 0 || columns[g + 1] != 0) return {columns[g], columns[g + 1]};
-    return {columns[0], columns[1]};
+    unsigned g = activeGroup(x11Keycode);
+    if (typesOtherScript(g)) {
+        if (typesOtherScript(1 - g)) return {0, 0};
+        g = 1 - g;
+    }
+    return {columns[g * 2], columns[g * 2 + 1]};
 }
 
 // The text a key cap shows for an X key symbol: the character, upper case; a dead key as its
@@ -234,7 +259,8 @@ std::string keyName(std::uint16_t keyCode) {
         if (label.empty()) label = symbolLabel(shifted);
         if (!label.empty()) return label;
     }
-    if (keyCode == 65 && activeSymbols(83 + 8).second == 0xffac) return "Keypad ,";  // a decimal comma
+    // A decimal comma, whatever letters the layout types.
+    if (keyCode == 65 && layout().symbols[83 + 8][activeGroup(83 + 8) * 2 + 1] == 0xffac) return "Keypad ,";
     return k->name;
 }
 

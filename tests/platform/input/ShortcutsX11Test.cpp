@@ -218,7 +218,7 @@ TEST_F(ShortcutsX11, ACombinationFiresFromTheKeyItWasRecordedFromOnEveryLayout) 
                                                              [&](const Notification&) { ++changes; });
     // X key codes of places on a 105-key keyboard.
     constexpr unsigned kLSGT = 94, kKPDL = 91, kAD12 = 35, kBKSL = 51, kAE01 = 10, kAE02 = 11, kAE11 = 20,
-                       kAD01 = 24, kTLDE = 49, kComma = 59;
+                       kAD01 = 24, kTLDE = 49, kComma = 59, kPeriod = 60, kSlash = 61;
     const struct {
         const char* layout;
         unsigned keycode;
@@ -232,6 +232,11 @@ TEST_F(ShortcutsX11, ACombinationFiresFromTheKeyItWasRecordedFromOnEveryLayout) 
         {"de", kAE11, "\u00df"}, {"fr", kAE01, "&"},    {"fr", kAE02, "\u00c9"}, {"fr", kAD01, "A"},
         {"fr", kLSGT, "<"},   {"fr", kKPDL, "Keypad ."}, {"gb", kLSGT, "\\"}, {"gb", kBKSL, "#"},
         {"gb", kTLDE, "`"},   {"gb", kKPDL, "Keypad ."},
+        {"us -variant dvorak", kAD01, "'"}, {"us -variant dvorak", kComma, "W"},
+        // A layout that types no Latin letters reads as the Latin caps: the slash key (a period
+        // on a Russian layout) is not labelled as the period key.
+        {"ru", kAD01, "Q"},   {"ru", kSlash, "/"},      {"ru", kPeriod, "."},  {"ru", kKPDL, "Keypad ,"},
+        {"ru,us", kAD01, "Q"}, {"ru,us", kSlash, "/"},
     };
     int fired = 0;
     shortcuts.onKeyUp("toggleGrid", [&] { ++fired; });
@@ -302,6 +307,42 @@ TEST_F(ShortcutsX11, ASwitchBetweenTheLayoutsOfAKeymapRelabelsTheKeys) {
     EXPECT_TRUE(runUntil([&] { return fired == 1; }));
     keyboard->lockGroup(0);
     EXPECT_TRUE(runUntil([&] { return keyName(KeyCode::Y) == "Y"; }));
+    std::system(("setxkbmap -display " + server.display() + " us").c_str());
+    runUntil([&] { return false; }, 200);
+}
+
+// A keymap of a Latin and a Cyrillic layout: switched to the Cyrillic one, the keys keep the
+// labels of the Latin one (their other caps), and the shortcuts fire from their keys.
+TEST_F(ShortcutsX11, ASwitchToACyrillicLayoutKeepsTheLatinLabels) {
+    if (std::system("command -v setxkbmap >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setxkbmap";
+    ASSERT_EQ(std::system(("setxkbmap -display " + server.display() + " us,ru").c_str()), 0);
+    EventSystem system;
+    auto monitor = X11KeyMonitor::open([](const Event&) {});
+    ASSERT_TRUE(monitor);
+    Shortcuts shortcuts(system, UserDefaults::standard(), true);
+    int fired = 0, changes = 0;
+    auto observer = NotificationCenter::shared().addObserver(Shortcuts::kStateDidChangeNotification, {}, nullptr,
+                                                             [&](const Notification&) { ++changes; });
+    constexpr std::uint16_t kSlashKey = 44;
+    ASSERT_TRUE(shortcuts.setCombination("toggleGrid", kSlashKey, EventFlag::Control | EventFlag::Option));
+    shortcuts.onKeyUp("toggleGrid", [&] { ++fired; });
+    runUntil([&] { return false; }, 200);
+    const int before = changes;
+    keyboard->lockGroup(1);  // Russian: the slash key types a period, the period key a letter
+    runUntil([&] { return changes > before; }, 3000);
+    ASSERT_GT(changes, before) << "the group switch was not seen";
+    EXPECT_EQ(shortcuts.combination("toggleGrid")->description(), "Ctrl+Alt+/");
+    EXPECT_EQ(keyName(47), ".");
+    EXPECT_EQ(keyName(KeyCode::A), "A");
+    keyboard->key(kControlL, true);
+    keyboard->key(kAltL, true);
+    keyboard->keyAt(61, true);  // the slash key's place
+    keyboard->keyAt(61, false);
+    keyboard->key(kAltL, false);
+    keyboard->key(kControlL, false);
+    EXPECT_TRUE(runUntil([&] { return fired == 1; }));
+    keyboard->lockGroup(0);
+    runUntil([&] { return false; }, 100);
     std::system(("setxkbmap -display " + server.display() + " us").c_str());
     runUntil([&] { return false; }, 200);
 }
