@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,6 +42,16 @@ int colouredPixels(const QImage& shot, const QRegion& region, int bound = 12) {
             for (int x = r.left(); x <= r.right(); ++x)
                 if (chroma(shot.pixel(x, y)) > bound) ++count;
     }
+    return count;
+}
+
+// Pixels of `area` in the accent blue.
+int accentPixels(const QImage& shot, const QRect& area) {
+    int count = 0;
+    const QRect r = area & shot.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qBlue(shot.pixel(x, y)) - qRed(shot.pixel(x, y)) > 100) ++count;
     return count;
 }
 
@@ -327,6 +338,31 @@ TEST_P(ContrastOnScreen, EveryTextAndGlyphOfThePanelAndTheOlderBarReadsOnTheScre
 // the desktop switches while they are shown.
 class ContrastOfOtherWindowsOnScreen : public ContrastOnScreen {};
 
+// The options tab with the panel's power off: the hover delay's slider fills up to its knob in the
+// accent colour (the panel greys, the preferences do not), and the diagnostics caption shows the
+// log's folder whole, however long a name in its path: no line of it is cut at the caption's
+// right edge (a case's folder has a name longer than the caption is wide).
+void expectOptionsWhole(const QImage& shot, const test::WindowPicture& picture, const QRect& window) {
+    const test::InkReading* hover = test::findReading(picture, "Hover Delay");
+    ASSERT_NE(hover, nullptr);
+    const QRect slider(hover->place.right() + 1, hover->place.center().y() - 4, 160, 9);
+    EXPECT_GT(accentPixels(shot, slider), 20) << "the hover delay's slider is not filled in the accent colour";
+
+    const test::InkReading* caption = test::findReading(picture, "A diagnostics log is kept in");
+    ASSERT_NE(caption, nullptr);
+    const int edge = caption->place.right();
+    const QColor background = caption->background;
+    int inked = 0;
+    // Its lines, down to the scrolled view's lower edge at most (the window's border below it).
+    for (int y = caption->place.top(); y <= std::min(caption->place.top() + 90, window.bottom() - 12); ++y) {
+        const QColor c = shot.pixelColor(edge, y);
+        if (std::max({std::abs(c.red() - background.red()), std::abs(c.green() - background.green()),
+                      std::abs(c.blue() - background.blue())}) > 90)
+            ++inked;
+    }
+    EXPECT_EQ(inked, 0) << "a line of the diagnostics caption runs into its right edge at x " << edge;
+}
+
 // The older bar's pressure, rulers and perspective popovers, each opened from its button, read on
 // the screen in the desktop's appearance and after it switches each way while the popover is shown.
 TEST_P(ContrastOfOtherWindowsOnScreen, EveryTextAndGlyphOfTheOlderBarsPopoversReadsOnTheScreen) {
@@ -384,6 +420,7 @@ TEST_P(ContrastOfOtherWindowsOnScreen, EveryTextAndGlyphOfTheOlderBarsPopoversRe
 TEST_P(ContrastOfOtherWindowsOnScreen, EveryTextAndGlyphOfThePreferencesReadsOnTheScreen) {
     const ScreenCase c = GetParam();
     auto& nw = startFollowingTheDesktop(c.startsDark, [](platform::UserDefaults& d) {
+        d.setBool("powerEnabled", false);  // the panel greys; the preferences keep their colours
         d.setStringArray("appChooserBundleIDs", {"org.example.Sketch"});
     });
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
@@ -425,6 +462,7 @@ TEST_P(ContrastOfOtherWindowsOnScreen, EveryTextAndGlyphOfThePreferencesReadsOnT
             picture.readings = readOnScreen(shot, marksFile(*prefs), x().geometry(prefs->id));
             EXPECT_GT(picture.readings.size(), 10u);
             EXPECT_TRUE(test::isReadable(picture));
+            if (tab.x == tabs[0].x) expectOptionsWhole(shot, picture, x().geometry(prefs->id));
         }
     }
 }

@@ -77,7 +77,7 @@ void PanelSlider::paintEvent(QPaintEvent*) {
         const double first = kSliderKnobWidth / 2, span = std::max(0.0, w - kSliderKnobWidth);
         for (int i = 0; i <= 10; ++i) p.drawEllipse(QPointF(first + span * i / 10.0, midY), 1, 1);
     }
-    p.setBrush(isActive_ ? panelAccentNow() : withAlpha(panelLabelColor(), 0.25));
+    p.setBrush(isActive_ ? panelAccentIn(*this) : withAlpha(panelLabelColor(), 0.25));
     p.drawRoundedRect(QRectF(0, midY - kSliderTrackHeight / 2, x + kSliderKnobWidth / 2, kSliderTrackHeight), 2, 2);
     const QRectF knob(x, midY - kSliderKnobHeight / 2, kSliderKnobWidth, kSliderKnobHeight);
     p.setBrush(QColor(0, 0, 0, 64));

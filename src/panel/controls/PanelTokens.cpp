@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <QWidget>
 
+#include "platform/ui/WidgetEffects.h"
+
 namespace nw {
 
 using platform::Color;
@@ -47,6 +49,11 @@ void setPanelPoweredOff(bool off) { poweredOff() = off; }
 bool panelPoweredOff() { return poweredOff(); }
 QColor panelAccentNow() {
     return poweredOff() && Color::isDarkAppearance() ? qt(Color::gray(0.80)) : qt(panelAccent());
+}
+QColor panelAccentIn(const QWidget& widget) {
+    for (const QWidget* w = &widget; w; w = w->parentWidget())
+        if (platform::widgetSaturation(*w) == 0.0) return panelAccentNow();
+    return qt(panelAccent());
 }
 QColor panelOnAccentNow() {
     return poweredOff() && Color::isDarkAppearance() ? qt(Color::gray(0.10)) : QColor(Qt::white);

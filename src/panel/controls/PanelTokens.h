@@ -56,6 +56,9 @@ inline QColor qt(const platform::Color& c) { return c.toQColor(); }
 void setPanelPoweredOff(bool off);
 bool panelPoweredOff();
 QColor panelAccentNow();
+// The accent as drawn inside `widget`: panelAccentNow() within the panel's greyed pictures, the
+// accent itself in a window the power leaves in colour (the preferences).
+QColor panelAccentIn(const QWidget& widget);
 QColor panelOnAccentNow();
 
 // A style sheet holds colours as values: `css` makes the widget's sheet from the tokens now and

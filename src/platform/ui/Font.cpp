@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QTextLayout>
 #include <QTextOption>
 #include <cmath>
 
@@ -33,6 +34,30 @@ double digitCell(const QFontMetricsF& fm) {
   double w = 0;
   for (char c = '0'; c <= '9'; ++c) w = std::max(w, fm.horizontalAdvance(QChar(c)));
   return w;
+}
+
+// Lays out a wrapping text in `width` and returns its height: lines break between words, and
+// inside a word only where that word alone is wider than the width (a long path), so that no
+// line runs past the box and is cut off there. Lines stand as QPainter stands a word-wrapped
+// text (the font's leading between them, each top on a whole pixel).
+double layoutWrapped(QTextLayout& layout, double width, double leading) {
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  double height = 0;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    height = std::ceil(height + leading);
+    line.setPosition(QPointF(0, height));
+    height += line.height();
+  }
+  layout.endLayout();
+  return height;
+}
+
+QString withLineSeparators(const std::string& text) {
+  return QString::fromStdString(text).replace(QLatin1Char('\n'), QChar::LineSeparator);
 }
 
 Qt::Alignment horizontal(TextAlignment a) {
@@ -71,10 +96,12 @@ Size measureText(const std::string& text, const TextAttributes& attributes, doub
     Size s = measureText(text, attributes.font);
     return {std::min(s.width, width), s.height};
   }
-  QFontMetricsF fm(attributes.font.toQFont());
-  QRectF r = fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
-                             QString::fromStdString(text));
-  return {std::ceil(r.width()), std::ceil(r.height())};
+  const QFont font = attributes.font.toQFont();
+  QTextLayout layout(withLineSeparators(text), font);
+  const double height = layoutWrapped(layout, width, QFontMetricsF(font).leading());
+  double widest = 0;
+  for (int i = 0; i < layout.lineCount(); ++i) widest = std::max(widest, layout.lineAt(i).naturalTextWidth());
+  return {std::ceil(widest), std::ceil(height)};
 }
 
 std::string truncateTail(const std::string& text, const Font& font, double width) {
@@ -117,7 +144,15 @@ void draw(QPainter& painter, const std::string& text, const QRectF& box, const T
                  faint ? InkRole::faintText : InkRole::text, text);
 
   if (attributes.overflow == TextOverflow::wrap) {
-    painter.drawText(box, int(h | Qt::AlignTop | Qt::TextWordWrap), s);
+    QTextLayout layout(withLineSeparators(text), qf);
+    layoutWrapped(layout, box.width(), fm.leading());
+    for (int i = 0; i < layout.lineCount(); ++i) {
+      const QTextLine line = layout.lineAt(i);
+      double x = box.left();
+      if (h == Qt::AlignHCenter) x += (box.width() - line.horizontalAdvance()) / 2;
+      else if (h == Qt::AlignRight) x += box.width() - line.horizontalAdvance();
+      line.draw(&painter, QPointF(x, box.top()));
+    }
     painter.restore();
     return;
   }

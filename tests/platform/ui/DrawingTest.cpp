@@ -189,6 +189,40 @@ TEST(Drawing, TextMeasuringTruncationAndMonospacedDigits) {
   EXPECT_GT(measureText("Hi", Font::system(20)).height, measureText("Hi", Font::system(10)).height);
 }
 
+// A wrapping text keeps every glyph inside its width: a word longer than the width (a path)
+// breaks inside itself instead of running past the edge and being cut off; explicit line breaks
+// still break.
+TEST(Drawing, AWrappingTextBreaksAWordLongerThanItsWidthAndLosesNoGlyph) {
+  const std::string text = "A log is kept in ~/A_rather_long_folder_name_without_any_place_to_break_it/Logs. Attach it.";
+  TextAttributes a;
+  a.font = Font::system(10);
+  a.color = Color::sRGB(0, 0, 0);
+  auto ink = [](const QImage& img) {
+    long sum = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) sum += img.pixelColor(x, y).alpha();
+    return sum;
+  };
+  const Size oneLine = measureText(text, a.font);
+  const QImage whole = drawn(true, [&](GraphicsContext& ctx, const Rect&) {
+    TextAttributes single = a;
+    single.overflow = TextOverflow::clip;
+    ctx.drawText(text, Rect{0, 0, oneLine.width + 4, oneLine.height}, single);
+  }, {oneLine.width + 4, oneLine.height});
+
+  a.overflow = TextOverflow::wrap;
+  const double width = 120;
+  const Size wrapped = measureText(text, a, width);
+  EXPECT_LE(wrapped.width, width);
+  EXPECT_GE(wrapped.height, 4 * a.font.lineHeight() - 1) << "the long word took no lines of its own";
+  const QImage lines = drawn(true, [&](GraphicsContext& ctx, const Rect&) { ctx.drawText(text, Rect{0, 0, width, wrapped.height}, a); },
+                             {width, wrapped.height});
+  EXPECT_NEAR(double(ink(lines)), double(ink(whole)), 0.05 * double(ink(whole))) << "glyphs were cut off at the edge";
+
+  const double single = measureText("Hi", a, 100).height;
+  EXPECT_NEAR(measureText("Hi\nthere", a, 100).height, 2 * single, 1.0);
+}
+
 TEST(Drawing, TemplateSymbolsAreTintedAndEveryNamedSymbolExists) {
   for (const char* name :
        {"chevron.down", "xmark", "plus", "checkmark", "trash", "grid", "ruler", "arrow.up.right", "record.circle",
