@@ -248,7 +248,9 @@ public:
                 XSync(d, False);
                 waitingSince_ = -1;
                 const auto took = std::chrono::steady_clock::now() - start;
-                const long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
+                const long ms = trip_.load() <= forgiven_.load()
+                                    ? 0
+                                    : long(std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
                 long seen = longest_.load();
                 while (ms > seen && !longest_.compare_exchange_weak(seen, ms)) {
                 }
@@ -264,12 +266,18 @@ public:
     }
     // The longest round trip since the last call, in ms.
     long takeLongest() { return longest_.exchange(0); }
+    // Leaves out the round trips so far and the one under way: the server was busy on a request of
+    // the hands' own (a new keyboard layout: the server compiles its keymap before it answers).
+    void forgive() {
+        forgiven_ = trip_.load();
+        longest_ = 0;
+    }
 
 private:
     std::atomic<bool> stop_{false};
     std::atomic<long> longest_{0};
     std::atomic<long> waitingSince_{-1};  // ms on the steady clock; -1 between round trips
-    std::atomic<long> trip_{0};
+    std::atomic<long> trip_{0}, forgiven_{0};
     std::thread thread_, looker_;
 };
 
@@ -756,7 +764,11 @@ protected:
     bool setLayout(const KeyboardLayout& l) {
         std::vector<std::string> arguments{"-layout", l.layout};
         if (*l.variant) arguments.insert(arguments.end(), {"-variant", l.variant});
-        return run("setxkbmap", arguments);
+        const bool set = run("setxkbmap", arguments);
+        // The server compiles the keymap (xkbcomp) before it answers anyone: over a second on a
+        // loaded machine, which is not the program's doing.
+        server_->forgive();
+        return set;
     }
     bool settleAfterDesktopChange() const { return std::chrono::steady_clock::now() - desktopChangedAt_ < 10s; }
     // Every window of the program that shows lies on a screen (an animation under way gets 5 s).
