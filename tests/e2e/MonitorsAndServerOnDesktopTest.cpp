@@ -37,6 +37,7 @@ struct MonitorsCase {
 class MonitorsAndServer : public DesktopTest {
 protected:
     void keepAnsweringWhileMonitorsComeAndGo(const MonitorsCase& c);
+    void guidesFollowThePointerBetweenMonitors(bool compositorGoes);
 };
 
 void MonitorsAndServer::keepAnsweringWhileMonitorsComeAndGo(const MonitorsCase& c) {
@@ -149,8 +150,8 @@ TEST_F(MonitorsAndServer, KeepAnsweringWhileMonitorsComeAndGoOverAnotherWindowAt
 // on the desktop, cut): the guides follow the pointer from monitor to monitor under the
 // preferences while a hand clicks, types and turns the wheel in them and drags them by the title
 // bar to the other monitor, and the X server goes on answering.
-TEST_F(MonitorsAndServer, GuidesFollowThePointerBetweenMonitorsUnderThePreferencesAt360RaysWithoutCompositor) {
-    startDesktop({.compositor = false, .screen = kScreen});
+void MonitorsAndServer::guidesFollowThePointerBetweenMonitors(bool compositorGoes) {
+    startDesktop({.compositor = compositorGoes, .screen = kScreen});
     x().paintDesktop(kDesktopColour);
     auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
         d.setBool("powerEnabled", true);
@@ -206,6 +207,7 @@ TEST_F(MonitorsAndServer, GuidesFollowThePointerBetweenMonitorsUnderThePreferenc
         xrandr({"--setmonitor", "NW-A", "816/215x900/238+0+0", "screen"});
         xrandr({"--setmonitor", "NW-B", "784/207x900/238+816+0", "none"});
     });
+    if (compositorGoes) step("the compositing manager stopped", right, [&] { ASSERT_TRUE(session().stopCompositor()); });
     const QRect p = x().geometry(prefs->id);
     ASSERT_TRUE(p.left() < left.right() - 40 && p.right() > right.left() + 40) << "the preferences lie on one monitor";
     const QPoint onLeft(left.right() - 30, p.top() + 300), onRight(right.left() + 30, p.top() + 300);
@@ -231,5 +233,15 @@ TEST_F(MonitorsAndServer, GuidesFollowThePointerBetweenMonitorsUnderThePreferenc
     });
     EXPECT_TRUE(nw.quit());
 }
+
+TEST_F(MonitorsAndServer, GuidesFollowThePointerBetweenMonitorsUnderThePreferencesAt360RaysWithoutCompositor) {
+    guidesFollowThePointerBetweenMonitors(false);
+}
+
+// The compositing manager stops once the monitors are split: the guides are cut from then on.
+TEST_F(MonitorsAndServer, GuidesFollowThePointerBetweenMonitorsUnderThePreferencesAt360RaysAfterTheCompositorStopped) {
+    guidesFollowThePointerBetweenMonitors(true);
+}
+
 }  // namespace
 }  // namespace nw::e2e
