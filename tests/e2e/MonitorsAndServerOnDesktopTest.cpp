@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@ struct MonitorsCase {
 class MonitorsAndServer : public DesktopTest {
 protected:
     void keepAnsweringWhileMonitorsComeAndGo(const MonitorsCase& c);
+    void guidesFollowThePointerBetweenMonitors(bool compositorGoes);
 };
 
 void MonitorsAndServer::keepAnsweringWhileMonitorsComeAndGo(const MonitorsCase& c) {
@@ -142,6 +144,103 @@ TEST_F(MonitorsAndServer, KeepAnsweringWhileMonitorsComeAndGoOverAnotherWindowAt
 
 TEST_F(MonitorsAndServer, KeepAnsweringWhileMonitorsComeAndGoOverAnotherWindowAt360RaysWithCompositor) {
     keepAnsweringWhileMonitorsComeAndGo({.rays = 360, .otherWindow = true, .compositor = true});
+}
+
+// The preferences open across two monitors, another program's window beside them (the guides lie
+// on the desktop, cut): the guides follow the pointer from monitor to monitor under the
+// preferences while a hand clicks, types and turns the wheel in them and drags them by the title
+// bar to the other monitor, and the X server goes on answering.
+void MonitorsAndServer::guidesFollowThePointerBetweenMonitors(bool compositorGoes) {
+    startDesktop({.compositor = compositorGoes, .screen = kScreen});
+    x().paintDesktop(kDesktopColour);
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        d.setBool("powerEnabled", true);
+        d.setBool("perspectiveToggle", true);
+        d.setInteger("perspectiveToolType", 1);
+        d.setInteger("perspectiveRayAmount", 360);
+        auto p = std::make_shared<RulerPoint>();
+        p->position = {1200.0, 450.0};
+        p->state = RulerPoint::State::Locked;
+        d.set("perspectiveOnePointData", archiveSetting(p));
+        d.setDouble("v4PanelPositionX", 700);
+        d.setDouble("v4PanelPositionY", 20);
+    }));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    const auto guides = nw.waitForWindowOfClass("OverlayGuidesWindow");
+    ASSERT_TRUE(panel && guides) << nw.log();
+    auto& canvas = startOtherProgram("Canvas", qRgb(0x66, 0x66, 0x99), QRect(20, 420, 500, 350));
+    ASSERT_TRUE(canvas.started()) << "the other window never showed";
+    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+    x().click(x().geometry(panel->id).topLeft() + QPoint(175, 22));  // the header's gear
+    const auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
+    ASSERT_TRUE(prefs);
+    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+    x().movePointer(QPoint(1200, 450));
+
+    const QRect left(0, 0, 816, 900), right(816, 0, 784, 900);
+    // Each step: the X server's longest busy wait meanwhile, and the guides on the monitor the
+    // pointer ended on.
+    const auto step = [&](const std::string& label, const QRect& monitor, const std::function<void()>& act) {
+        SCOPED_TRACE(label);
+        ServerAnswers answers(session());
+        ASSERT_TRUE(answers.probing()) << "no second connection to the X server";
+        act();
+        EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s)) << "the program or the X server never came to rest";
+        answers.stop();
+        std::cout << "[ measure  ] " << label << ": the X server's longest busy wait " << int(answers.longestBusyMs())
+                  << " ms" << std::endl;
+        // Tens of milliseconds here; the bound leaves room for a loaded machine.
+        EXPECT_LT(answers.longestBusyMs(), 1500);
+        EXPECT_TRUE(x().waitUntil([&] { return x().geometry(guides->id) == monitor; }, 10s))
+            << "the guides lie at " << x().geometry(guides->id).x() << "," << x().geometry(guides->id).y() << " "
+            << x().geometry(guides->id).width() << "x" << x().geometry(guides->id).height();
+        EXPECT_TRUE(x().isAbove(prefs->id, guides->id)) << "the guides went above the preferences";
+    };
+    const auto xrandr = [&](const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv{findProgram("xrandr")};
+        ASSERT_FALSE(argv[0].empty()) << "xrandr is not installed (tools/bootstrap.sh installs it)";
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        ChildProcess p({argv, session().environment(), (session().folder() / "xrandr.log").string()});
+        ASSERT_TRUE(p.waitForExit(10s));
+    };
+    step("split", right, [&] {
+        xrandr({"--setmonitor", "NW-A", "816/215x900/238+0+0", "screen"});
+        xrandr({"--setmonitor", "NW-B", "784/207x900/238+816+0", "none"});
+    });
+    if (compositorGoes) step("the compositing manager stopped", right, [&] { ASSERT_TRUE(session().stopCompositor()); });
+    const QRect p = x().geometry(prefs->id);
+    ASSERT_TRUE(p.left() < left.right() - 40 && p.right() > right.left() + 40) << "the preferences lie on one monitor";
+    const QPoint onLeft(left.right() - 30, p.top() + 300), onRight(right.left() + 30, p.top() + 300);
+    step("a click in the preferences on the first monitor", left, [&] { x().click(onLeft); });
+    step("typing there", left, [&] {
+        x().typeText("  7  ", 5ms);
+        x().pressKeys("Tab");
+    });
+    step("a click in them on the second monitor", right, [&] { x().click(onRight); });
+    step("the wheel there", right, [&] {
+        for (int i = 0; i < 3; ++i) x().click(onRight, 5);
+    });
+    step("the wheel on the first monitor", left, [&] {
+        for (int i = 0; i < 3; ++i) x().click(onLeft, 4);
+    });
+    // Dragged by the title bar from the first monitor to the second, the mouse still at the end:
+    // the guides come along (they stayed behind until the mouse moved again).
+    step("the preferences dragged to the second monitor", right,
+         [&] { x().drag(p.topLeft() + QPoint(100, -10), p.topLeft() + QPoint(500, 30), 10); });
+    step("join", QRect(QPoint(0, 0), kScreen), [&] {
+        xrandr({"--delmonitor", "NW-B"});
+        xrandr({"--delmonitor", "NW-A"});
+    });
+    EXPECT_TRUE(nw.quit());
+}
+
+TEST_F(MonitorsAndServer, GuidesFollowThePointerBetweenMonitorsUnderThePreferencesAt360RaysWithoutCompositor) {
+    guidesFollowThePointerBetweenMonitors(false);
+}
+
+// The compositing manager stops once the monitors are split: the guides are cut from then on.
+TEST_F(MonitorsAndServer, GuidesFollowThePointerBetweenMonitorsUnderThePreferencesAt360RaysAfterTheCompositorStopped) {
+    guidesFollowThePointerBetweenMonitors(true);
 }
 
 }  // namespace

@@ -6,11 +6,12 @@
 // Besides, hands that know where things are: every tab of the preferences and its controls (shortcut
 // recorders given keys, the application list's add and remove, Tab through a tab's controls and a
 // key on the one reached), the preset list alone in the panel (its rows' menu clicked, chosen with
-// the arrow keys or let go with Escape, rename, delete, drags of rows within and between folders and
-// out or given up with Escape, a folder opened and closed, the import and export dialogs cancelled
+// the arrow keys or let go with Escape, rename (now and then the keyboard layout switched halfway
+// through the name), delete, drags of rows within and between folders, onto the folder, and out or
+// given up with Escape, a folder opened and closed, the import and export dialogs cancelled
 // or confirmed into a folder of the case), the recording section alone (record, stop, replay, stamp
-// while the pen draws), the older bar's popovers (sliders, curves, number fields given odd text),
-// the panel docked to either edge, undocked, collapsed and the hiding cycle. The desktop changes
+// while the pen draws), the older bar's popovers (sliders, curves, number fields given odd text, the
+// wheel), the panel docked to either edge, undocked, collapsed and the hiding cycle. The desktop changes
 // under the program too: the screen's mode (a portrait one standing in for a rotation, which Xvfb
 // lacks), the screen split into two monitors and joined again, the keyboard layout (us, de, fr,
 // us dvorak), the compositing manager started and stopped, the window manager replaced by a new
@@ -28,6 +29,8 @@
 // replays a run; the seed is printed and recorded as a property of the case, and every action is
 // written to <case folder>/hands.log, the distinct lines of the program's log to
 // <case folder>/log-lines.txt for a reader. NW_RANDOM_HANDS_DESKTOP=0 leaves the desktop as it is.
+// Where gdb is installed, the program's stacks go to <case folder>/stacks-busy.txt when it does not
+// answer, and the X server's to stacks-server.txt when it keeps a client waiting over a second.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,6 +39,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -214,17 +218,39 @@ constexpr int kApplicationPitch = 35;
 // ---- Watching the X server -------------------------------------------------------------------
 
 // Another client of the server that asks it for a round trip every 20 ms and keeps the longest wait.
+// A round trip that has waited over a second calls `busy` (from a thread of its own, once per
+// round trip): where the server spends that time.
 class ServerWatch {
 public:
-    explicit ServerWatch(const std::string& display) {
+    explicit ServerWatch(const std::string& display, std::function<void()> busy = {}) {
+        if (busy)
+            looker_ = std::thread([this, busy = std::move(busy)] {
+                long lookedAt = -1;
+                while (!stop_) {
+                    std::this_thread::sleep_for(100ms);
+                    const long since = waitingSince_.load(), trip = trip_.load();
+                    if (since < 0 || trip == lookedAt) continue;
+                    const long now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now().time_since_epoch())
+                                         .count();
+                    if (now - since < 1000) continue;
+                    lookedAt = trip;
+                    busy();
+                }
+            });
         thread_ = std::thread([this, display] {
             Display* d = XOpenDisplay(display.c_str());
             if (!d) return;
             while (!stop_) {
                 const auto start = std::chrono::steady_clock::now();
+                ++trip_;
+                waitingSince_ = std::chrono::duration_cast<std::chrono::milliseconds>(start.time_since_epoch()).count();
                 XSync(d, False);
+                waitingSince_ = -1;
                 const auto took = std::chrono::steady_clock::now() - start;
-                const long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
+                const long ms = trip_.load() <= forgiven_.load()
+                                    ? 0
+                                    : long(std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
                 long seen = longest_.load();
                 while (ms > seen && !longest_.compare_exchange_weak(seen, ms)) {
                 }
@@ -236,14 +262,23 @@ public:
     ~ServerWatch() {
         stop_ = true;
         thread_.join();
+        if (looker_.joinable()) looker_.join();
     }
     // The longest round trip since the last call, in ms.
     long takeLongest() { return longest_.exchange(0); }
+    // Leaves out the round trips so far and the one under way: the server was busy on a request of
+    // the hands' own (a new keyboard layout: the server compiles its keymap before it answers).
+    void forgive() {
+        forgiven_ = trip_.load();
+        longest_ = 0;
+    }
 
 private:
     std::atomic<bool> stop_{false};
     std::atomic<long> longest_{0};
-    std::thread thread_;
+    std::atomic<long> waitingSince_{-1};  // ms on the steady clock; -1 between round trips
+    std::atomic<long> trip_{0}, forgiven_{0};
+    std::thread thread_, looker_;
 };
 
 // ---- The case ---------------------------------------------------------------------------------
@@ -726,6 +761,15 @@ protected:
         split_ = false;
         screens_ = {QRect(QPoint(0, 0), x().screenSize())};
     }
+    bool setLayout(const KeyboardLayout& l) {
+        std::vector<std::string> arguments{"-layout", l.layout};
+        if (*l.variant) arguments.insert(arguments.end(), {"-variant", l.variant});
+        const bool set = run("setxkbmap", arguments);
+        // The server compiles the keymap (xkbcomp) before it answers anyone: over a second on a
+        // loaded machine, which is not the program's doing.
+        server_->forgive();
+        return set;
+    }
     bool settleAfterDesktopChange() const { return std::chrono::steady_clock::now() - desktopChangedAt_ < 10s; }
     // Every window of the program that shows lies on a screen (an animation under way gets 5 s).
     void checkOnScreens(const std::string& change) {
@@ -769,9 +813,10 @@ protected:
         } else if (roll < 6) {
             const auto& l = pick(kLayouts);
             note(std::string("keyboard layout ") + l.layout + " " + l.variant);
-            std::vector<std::string> arguments{"-layout", l.layout};
-            if (*l.variant) arguments.insert(arguments.end(), {"-variant", l.variant});
-            if (run("setxkbmap", arguments)) keyboard_ = std::string(l.layout) + l.variant;
+            if (setLayout(l)) {
+                keyboard_ = std::string(l.layout) + l.variant;
+                layoutNow_ = l;
+            }
         } else if (roll < 7) {
             const bool on = session().compositorRunning();
             note(on ? "compositor stopped" : "compositor started");
@@ -927,6 +972,19 @@ protected:
                 const std::string name = chance(0.5) ? pick(kOddTexts) : "Renamed " + std::to_string(step_);
                 const char* end[] = {"Return", "Return", "Escape", "Tab"};
                 const std::string key = pick(end);
+                if (desktop_ && chance(0.3)) {
+                    // The keyboard layout switched halfway through the name, and back after it.
+                    const auto& l = pick(kLayouts);
+                    const std::size_t half = name.size() / 2;
+                    note("name \"" + name + "\" " + key + ", the layout " + l.layout + " " + l.variant + " from its " +
+                         std::to_string(half) + "th character");
+                    x().typeText(name.substr(0, half), 5ms);
+                    setLayout(l);
+                    x().typeText(name.substr(half), 5ms);
+                    x().pressKeys(key);
+                    setLayout(layoutNow_);
+                    return;
+                }
                 note("name \"" + name + "\" " + key);
                 x().typeText(name, 5ms);
                 x().pressKeys(key);
@@ -944,6 +1002,13 @@ protected:
                     if (i == 5) x().pressKeys("Escape");
                 }
                 x().releaseButton();
+                return;
+            }
+            if (chance(0.3)) {
+                // A preset dropped onto the folder's header (into the folder) or onto a member's row.
+                const QPoint onto = row(*panel, chance(0.6) ? 0 : uniform(1, 4)) + QPoint(uniform(-20, 40), uniform(-4, 4));
+                note("row dropped onto the folder " + at(row(*panel, 5 + index % 5)) + " to " + at(onto));
+                pacedDrag(row(*panel, 5 + index % 5), onto, uniform(12, 30));
                 return;
             }
             note("row drag " + at(from) + " to " + at(to));
@@ -1062,7 +1127,18 @@ protected:
             const QRect area = x().geometry(bar->id);
             if (!x().isViewable(bar->id) || area.isEmpty()) return;
             const QPoint p = somewhereIn(area);
-            switch (uniform(0, 2)) {
+            switch (uniform(0, 3)) {
+            case 3: {
+                // The wheel over a slider, a curve or a list of the popover.
+                const int button = chance(0.5) ? 4 : 5, notches = uniform(1, 8);
+                note("popover wheel " + std::to_string(button == 4 ? notches : -notches) + " at " + at(p));
+                x().movePointer(p);
+                for (int n = 0; n < notches; ++n) {
+                    x().click(p, button);
+                    std::this_thread::sleep_for(20ms);
+                }
+                break;
+            }
             case 0: {
                 const QPoint to = p + QPoint(uniform(-120, 120), uniform(-80, 80));
                 note("popover drag " + at(p) + " to " + at(to));
@@ -1239,6 +1315,7 @@ protected:
     bool modes_ = false;   // the screen's modes were added
     bool split_ = false;
     std::string keyboard_ = "us";
+    KeyboardLayout layoutNow_ = kLayouts[0];
     std::vector<ChildProcess> windowManagers_;
     std::chrono::steady_clock::time_point desktopChangedAt_{};
     int desktopChanges_ = 0;
@@ -1262,7 +1339,12 @@ TEST_P(RandomHands, TheProgramSurvivesAndAnswersAndKeepsItsWindowsAndSettings) {
     hands_ << "NW_RANDOM_HANDS_SEED=" << seed_ << (GetParam().compositor ? " picom" : " no compositor") << " rays "
            << GetParam().rays << std::endl;
     other_ = &startOtherProgram("Canvas", qRgb(0x66, 0x66, 0x99), QRect(20, 420, 500, 350));
-    server_ = std::make_unique<ServerWatch>(session().display());
+    // The X server's stacks while it keeps a client waiting (its functions are exported: the
+    // stacks name them), three times at most in a case.
+    server_ = std::make_unique<ServerWatch>(session().display(), [this, looks = 0]() mutable {
+        if (looks++ >= 3 || findProgram("gdb").empty() || session().serverPid() <= 0) return;
+        run("gdb", {"-p", std::to_string(session().serverPid()), "-batch", "-ex", "bt 40"}, "stacks-server.txt");
+    });
 
     const auto kinds = guideKinds();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds_);

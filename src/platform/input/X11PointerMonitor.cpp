@@ -81,6 +81,7 @@ struct X11PointerMonitor::Impl {
         if (devices) x.XIFreeDeviceInfo(devices);
         unsigned char motion[XIMaskLen(XI_LASTEVENT)] = {};
         XISetMask(motion, XI_RawMotion);
+        XISetMask(motion, XI_RawButtonRelease);
         if (pressed) XISetMask(motion, XI_RawButtonPress);
         unsigned char nothing[XIMaskLen(XI_LASTEVENT)] = {};
         const Window root = x.XDefaultRootWindow(display);
@@ -118,6 +119,13 @@ struct X11PointerMonitor::Impl {
                 if (event.type != GenericEvent || event.xcookie.extension != xiOpcode) continue;
                 moved = moved || event.xcookie.evtype == XI_RawMotion;
                 devicesChanged = devicesChanged || event.xcookie.evtype == XI_HierarchyChanged;
+                // A drag's end: its moves were not handed on while the button was held, and the
+                // pointer may lie still from here on (a window dragged to another monitor).
+                if (event.xcookie.evtype == XI_RawButtonRelease && x.XGetEventData(display, &event.xcookie)) {
+                    const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
+                    moved = moved || (raw && raw->detail >= 1 && raw->detail <= 3);
+                    x.XFreeEventData(display, &event.xcookie);
+                }
                 if (event.xcookie.evtype == XI_RawButtonPress && pressed && x.XGetEventData(display, &event.xcookie)) {
                     const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
                     if (raw && raw->detail == 1) presses.push_back(static_cast<std::uint64_t>(raw->time));

@@ -8,8 +8,8 @@
 // pointer, and while another program grabs the pointer) only say that the pointer moved; the monitor then reads where it
 // is, at most once per kInterval while it moves (the socket is left alone in between, so a
 // 1000 Hz mouse wakes the program no more than a display does), and hands on its place in
-// root-window pixels once it lies still or the interval has passed, while no button is held.
-// At rest nothing is read. A press of the left button (its raw event) is handed on with the
+// root-window pixels once it lies still or the interval has passed, while no button is held; a
+// drag's end (the release of a button, no motion after it) is read too. At rest nothing is read. A press of the left button (its raw event) is handed on with the
 // pointer's place as the monitor reads the press, which the press's program takes meanwhile.
 //
 // The raw motion is asked for device by device: of every pointer that moves the desktop's pointer

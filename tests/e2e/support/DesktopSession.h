@@ -61,6 +61,8 @@ public:
     const std::string& display() const { return display_; }
     /// The processor time the X server has used so far (user and system, seconds).
     double serverCpuSeconds() const { return server_.cpuSeconds(); }
+    /// The X server's process (for a look at its stacks while it is busy).
+    pid_t serverPid() const { return server_.pid(); }
     XClient& x() { return *x_; }
 
     /// Starts or stops the compositing manager; true once the server shows it come or go.

@@ -1,6 +1,6 @@
 // The desktop's pointer as the program sees it on a real X server (Xvfb): a mouse moved through
-// XTEST is read at most once per interval while it moves, its resting place always, and never
-// while a button is held; the program's own pen does not wake the monitor.
+// XTEST is read at most once per interval while it moves, its resting place always, never while
+// a button is held, and where a drag ended; the program's own pen does not wake the monitor.
 #include <dlfcn.h>
 
 #include <QElapsedTimer>
@@ -200,7 +200,11 @@ TEST_F(X11PointerMonitorTest, AMovedMouseIsReadOncePerIntervalEndsWhereItRestsAn
     mouse.moveTo(400, 400);
     runUntil([] { return false; }, 200);
     EXPECT_TRUE(seen.empty()) << "read while a button was held";
+    // Let go with the mouse still: the drag's end is read (a window dragged to another monitor
+    // takes the guides with it).
     mouse.button(false);
+    EXPECT_TRUE(runUntil([&] { return !seen.empty() && seen.back() == Point(400, 400); }, 2000))
+        << "the place where the drag ended";
     mouse.moveTo(410, 400);
     EXPECT_TRUE(runUntil([&] { return !seen.empty() && seen.back() == Point(410, 400); }, 2000));
 }
