@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,46 @@ TEST(KeyCombinationText, NamesTheKeysOfAPCKeyboard) {
         {{KeyCode::F5, 0}, "F5"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.combination.description(), c.shown);
+}
+
+// A keymap whose active layout types another script (Russian first, US second; Russian alone)
+// labels the keys as their Latin caps: the slash key, which types a period on the Russian layout,
+// is not named like the period key. A Latin layout keeps its own labels.
+TEST(KeyCombinationText, ALayoutOfAnotherScriptReadsAsTheLatinCaps) {
+    constexpr unsigned kPeriodPlace = 60, kSlashPlace = 61, kBracketPlace = 35;
+    constexpr std::uint16_t kSlashKey = 44, kPeriodKey = 47, kBracketKey = 30;
+    const auto russianThenUs = [](bool usSecond) {
+        clearLayoutSymbols();
+        const std::uint32_t cyrillic = 0x6c1;  // Cyrillic letters, any will do
+        const std::uint16_t letters[] = {KeyCode::A, KeyCode::S, KeyCode::D, KeyCode::F, KeyCode::H, KeyCode::G,
+                                         KeyCode::Z, KeyCode::X, KeyCode::C, KeyCode::V, KeyCode::B, KeyCode::Q,
+                                         KeyCode::W, KeyCode::E, KeyCode::R, KeyCode::Y, KeyCode::T, KeyCode::O,
+                                         KeyCode::U, KeyCode::I, KeyCode::P, KeyCode::L, KeyCode::J, KeyCode::K,
+                                         KeyCode::N, KeyCode::M};
+        for (std::uint16_t key : letters) {
+            const std::uint32_t latin = x11KeySym(key);
+            setLayoutSymbols(x11Keycode(key), {cyrillic, cyrillic, usSecond ? latin : cyrillic, usSecond ? latin - 32 : cyrillic});
+        }
+        setLayoutSymbols(kPeriodPlace, {cyrillic + 1, cyrillic + 1, usSecond ? '.' : cyrillic + 1, usSecond ? '>' : cyrillic + 1});
+        const std::uint32_t slash = usSecond ? '/' : '.', question = usSecond ? '?' : ',';
+        setLayoutSymbols(kSlashPlace, {'.', ',', slash, question});
+    };
+    for (bool usSecond : {true, false}) {
+        SCOPED_TRACE(usSecond ? "ru,us" : "ru");
+        russianThenUs(usSecond);
+        setLayoutGroup(0);
+        EXPECT_EQ(keyName(KeyCode::Q), "Q");
+        EXPECT_EQ(keyName(kSlashKey), "/");
+        EXPECT_EQ(keyName(kPeriodKey), ".");
+        EXPECT_EQ(shortcutKeySym(kSlashKey), std::uint32_t('/'));
+    }
+    // A German keyboard is labelled as it types.
+    clearLayoutSymbols();
+    for (std::uint16_t key : {KeyCode::A, KeyCode::S, KeyCode::D, KeyCode::F, KeyCode::G, KeyCode::H})
+        setLayoutSymbols(x11Keycode(key), {x11KeySym(key), x11KeySym(key) - 32, 0, 0});
+    setLayoutSymbols(kBracketPlace, {'+', '*', 0, 0});
+    EXPECT_EQ(keyName(kBracketKey), "+");
+    clearLayoutSymbols();
 }
 
 TEST_F(ShortcutsTest, CombinationsLiveInTheUserDefaults) {
