@@ -61,11 +61,15 @@ void storePresets(int count, bool full = false) {
 TEST_F(LongPresetList, AnEarlierBuildsListOf20002StartsQuicklyAndSetsTheRestAside) {
     startDesktop();
     // The same start over a short list first: the long one may take at most a second more.
+    // Each start's time leaves out what its main thread waited for a processor that other
+    // processes of a loaded machine had: the time it took itself (working, or waiting on its files
+    // and threads) is what the long list may make longer.
     storePresets(15);
     auto started = std::chrono::steady_clock::now();
     auto* small = &startNibwise();
     ASSERT_TRUE(small->waitForWindowOfClass("V4PanelWindow")) << small->log();
-    const double smallStart = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double smallWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double smallStart = smallWall - small->waitForProcessorSeconds();
     ASSERT_TRUE(small->quit());
 
     storePresets(20002);
@@ -73,11 +77,13 @@ TEST_F(LongPresetList, AnEarlierBuildsListOf20002StartsQuicklyAndSetsTheRestAsid
     auto& nw = startNibwise();
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
     ASSERT_TRUE(panel) << nw.log();
-    const double longStart = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double longWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double longStart = longWall - nw.waitForProcessorSeconds();
     RecordProperty("secondsToLaunched15", std::to_string(smallStart));
     RecordProperty("secondsToLaunched20002", std::to_string(longStart));
     // 1.0 s apart once while the whole suite ran beside it on an 8-core machine.
-    EXPECT_LT(longStart - smallStart, 2.0) << "15 presets: " << smallStart << " s, 20002: " << longStart << " s";
+    EXPECT_LT(longStart - smallStart, 2.0) << "15 presets: " << smallStart << " s (" << smallWall << " s on the clock), 20002: "
+                                           << longStart << " s (" << longWall << " s on the clock)";
 
     // The alert follows once the files are written; it says what was not loaded.
     ASSERT_TRUE(x().waitUntil([&] { return nw.log().find("the other 15002 were saved as") != std::string::npos; }, 60s))

@@ -136,4 +136,13 @@ double ChildProcess::cpuSeconds() const {
     return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
 }
 
+double ChildProcess::waitForProcessorSeconds() const {
+    if (pid_ <= 0) return 0;
+    // Time on a processor, time waiting on a run queue (both in nanoseconds), time slices.
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/schedstat");
+    unsigned long long running = 0, waiting = 0;
+    if (!(in >> running >> waiting)) return 0;
+    return double(waiting) / 1e9;
+}
+
 }  // namespace nw::e2e

@@ -47,6 +47,10 @@ public:
     std::optional<int> stop(std::chrono::milliseconds grace = std::chrono::milliseconds(3000));
     /// User plus system CPU time of the process so far, in seconds (from /proc/<pid>/stat).
     double cpuSeconds() const;
+    /// How long the process's main thread has waited for a processor while it was ready to run,
+    /// in seconds (from /proc/<pid>/schedstat; 0 where the kernel keeps no such count): what other
+    /// processes of a loaded machine took of its time.
+    double waitForProcessorSeconds() const;
 
 private:
     void reap(int rawStatus);

@@ -96,6 +96,7 @@ public:
     }
 
     double cpuSeconds() const { return process_.cpuSeconds(); }
+    double waitForProcessorSeconds() const { return process_.waitForProcessorSeconds(); }
     /// SIGTERM, as a session's end sends; true when it ended by itself with status 0.
     bool quit(std::chrono::milliseconds timeout = 10s);
     std::optional<int> exitStatus() const { return process_.exitStatus(); }
