@@ -218,11 +218,11 @@ constexpr int kApplicationPitch = 35;
 // ---- Watching the X server -------------------------------------------------------------------
 
 // Another client of the server that asks it for a round trip every 20 ms and keeps the longest wait.
-// A round trip that has waited over a second calls `busy` (from a thread of its own, once per
-// round trip): where the server spends that time.
+// A round trip that has waited over 700 ms calls `busy` with its number and wait (from a thread of
+// its own, once per round trip): where the server spends that time.
 class ServerWatch {
 public:
-    explicit ServerWatch(const std::string& display, std::function<void()> busy = {}) {
+    explicit ServerWatch(const std::string& display, std::function<void(const ServerWatch&, long, long)> busy = {}) {
         if (busy)
             looker_ = std::thread([this, busy = std::move(busy)] {
                 long lookedAt = -1;
@@ -233,9 +233,9 @@ public:
                     const long now = std::chrono::duration_cast<std::chrono::milliseconds>(
                                          std::chrono::steady_clock::now().time_since_epoch())
                                          .count();
-                    if (now - since < 1000) continue;
+                    if (now - since < 700) continue;
                     lookedAt = trip;
-                    busy();
+                    busy(*this, trip, now - since);
                 }
             });
         thread_ = std::thread([this, display] {
@@ -266,6 +266,8 @@ public:
     }
     // The longest round trip since the last call, in ms.
     long takeLongest() { return longest_.exchange(0); }
+    // Whether round trip `trip` still waits for its answer.
+    bool waiting(long trip) const { return trip_.load() == trip && waitingSince_.load() >= 0; }
     // Leaves out the round trips so far and the one under way: the server was busy on a request of
     // the hands' own (a new keyboard layout: the server compiles its keymap before it answers).
     void forgive() {
@@ -1302,7 +1304,7 @@ protected:
     std::size_t logSeen_ = 0;
     std::map<std::string, int> shapes_;
     std::string stackingFault_;
-    long step_ = 0;
+    std::atomic<long> step_{0};  // (read by the X server's watch too)
     int phase_ = 0;
     int quits_ = 0;
     int unchecked_ = 0;  // stacking checks left out while the program's windows were lowered
@@ -1340,10 +1342,15 @@ TEST_P(RandomHands, TheProgramSurvivesAndAnswersAndKeepsItsWindowsAndSettings) {
            << GetParam().rays << std::endl;
     other_ = &startOtherProgram("Canvas", qRgb(0x66, 0x66, 0x99), QRect(20, 420, 500, 350));
     // The X server's stacks while it keeps a client waiting (its functions are exported: the
-    // stacks name them), three times at most in a case.
-    server_ = std::make_unique<ServerWatch>(session().display(), [this, looks = 0]() mutable {
-        if (looks++ >= 3 || findProgram("gdb").empty() || session().serverPid() <= 0) return;
+    // stacks name them), ten times at most in a case; each says whether the server was still busy
+    // with that wait once the stack was taken (else it may show the server idle).
+    server_ = std::make_unique<ServerWatch>(session().display(), [this, looks = 0](const ServerWatch& watch, long trip, long waited) mutable {
+        if (looks++ >= 10 || findProgram("gdb").empty() || session().serverPid() <= 0) return;
+        const fs::path file = session().folder() / "stacks-server.txt";
+        std::ofstream(file, std::ios::app) << "== a round trip waiting " << waited << " ms, action " << step_.load() << "\n";
         run("gdb", {"-p", std::to_string(session().serverPid()), "-batch", "-ex", "bt 40"}, "stacks-server.txt");
+        std::ofstream(file, std::ios::app) << "== " << (watch.waiting(trip) ? "still waiting" : "answered meanwhile")
+                                           << "\n";
     });
 
     const auto kinds = guideKinds();
