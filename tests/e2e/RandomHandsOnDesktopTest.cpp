@@ -18,7 +18,8 @@
 // one, the wallpaper.
 //
 // After every action the program must still run and answer a ping within 5 s, the X server must
-// have answered another client within a second all along, and no preset nor recording may be gone
+// have answered another client within a second of its own processor time all along (a loaded
+// machine's waits left out), and no preset nor recording may be gone
 // unless a hand could have deleted it (a click, a key, a menu's item within the last seconds);
 // every few actions the program's windows must lie above the overlay, its settings file must read
 // and its log must hold no toolkit warning nor sanitizer report; after a change of the screens
@@ -217,12 +218,15 @@ constexpr int kApplicationPitch = 35;
 
 // ---- Watching the X server -------------------------------------------------------------------
 
-// Another client of the server that asks it for a round trip every 20 ms and keeps the longest wait.
-// A round trip that has waited over a second calls `busy` (from a thread of its own, once per
-// round trip): where the server spends that time.
+// Another client of the server that asks it for a round trip every 20 ms and keeps the longest wait
+// and the longest busy wait: a round trip counts for the server's processor time over it
+// (`serverCpu`, seconds), up to its own length, so that a machine too loaded to run the server at
+// once does not make it look busy. A round trip that has waited over 700 ms calls `busy` with its
+// number and wait (from a thread of its own, once per round trip): where the server spends that time.
 class ServerWatch {
 public:
-    explicit ServerWatch(const std::string& display, std::function<void()> busy = {}) {
+    ServerWatch(const std::string& display, std::function<double()> serverCpu,
+                std::function<void(const ServerWatch&, long, long)> busy = {}) {
         if (busy)
             looker_ = std::thread([this, busy = std::move(busy)] {
                 long lookedAt = -1;
@@ -233,26 +237,29 @@ public:
                     const long now = std::chrono::duration_cast<std::chrono::milliseconds>(
                                          std::chrono::steady_clock::now().time_since_epoch())
                                          .count();
-                    if (now - since < 1000) continue;
+                    if (now - since < 700) continue;
                     lookedAt = trip;
-                    busy();
+                    busy(*this, trip, now - since);
                 }
             });
-        thread_ = std::thread([this, display] {
+        thread_ = std::thread([this, display, serverCpu = std::move(serverCpu)] {
             Display* d = XOpenDisplay(display.c_str());
             if (!d) return;
             while (!stop_) {
+                const double cpuBefore = serverCpu();
                 const auto start = std::chrono::steady_clock::now();
                 ++trip_;
                 waitingSince_ = std::chrono::duration_cast<std::chrono::milliseconds>(start.time_since_epoch()).count();
                 XSync(d, False);
                 waitingSince_ = -1;
-                const auto took = std::chrono::steady_clock::now() - start;
-                const long ms = trip_.load() <= forgiven_.load()
-                                    ? 0
-                                    : long(std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
-                long seen = longest_.load();
-                while (ms > seen && !longest_.compare_exchange_weak(seen, ms)) {
+                const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                const bool counted = trip_.load() > forgiven_.load();
+                const long ms = counted ? long(took * 1000) : 0;
+                const long busyMs = counted ? long(std::min(took, serverCpu() - cpuBefore) * 1000) : 0;
+                for (auto [longest, value] : {std::pair{&longest_, busyMs}, std::pair{&longestWait_, ms}}) {
+                    long seen = longest->load();
+                    while (value > seen && !longest->compare_exchange_weak(seen, value)) {
+                    }
                 }
                 std::this_thread::sleep_for(20ms);
             }
@@ -264,18 +271,22 @@ public:
         thread_.join();
         if (looker_.joinable()) looker_.join();
     }
-    // The longest round trip since the last call, in ms.
+    // The longest busy wait and the longest wait of a round trip since the last call, in ms.
     long takeLongest() { return longest_.exchange(0); }
+    long takeLongestWait() { return longestWait_.exchange(0); }
+    // Whether round trip `trip` still waits for its answer.
+    bool waiting(long trip) const { return trip_.load() == trip && waitingSince_.load() >= 0; }
     // Leaves out the round trips so far and the one under way: the server was busy on a request of
     // the hands' own (a new keyboard layout: the server compiles its keymap before it answers).
     void forgive() {
         forgiven_ = trip_.load();
         longest_ = 0;
+        longestWait_ = 0;
     }
 
 private:
     std::atomic<bool> stop_{false};
-    std::atomic<long> longest_{0};
+    std::atomic<long> longest_{0}, longestWait_{0};
     std::atomic<long> waitingSince_{-1};  // ms on the steady clock; -1 between round trips
     std::atomic<long> trip_{0}, forgiven_{0};
     std::thread thread_, looker_;
@@ -585,13 +596,15 @@ protected:
             if (!nibwise().running()) return alive(kind);
             stacks("busy");
             // Whether the X server kept it waiting (the program asks the server for much).
-            fail("the program did not answer a ping within 5 s (the X server's longest wait meanwhile " +
-                 std::to_string(server_->takeLongest()) + " ms)");
+            const long busy = server_->takeLongest();
+            fail("the program did not answer a ping within 5 s (the X server's longest busy wait meanwhile " +
+                 std::to_string(busy) + " ms, longest wait " + std::to_string(server_->takeLongestWait()) + " ms)");
             return false;
         }
-        const long longest = server_->takeLongest();
+        const long longest = server_->takeLongest(), wait = server_->takeLongestWait();
         if (longest > 1000) {
-            fail("the X server answered nothing for " + std::to_string(longest) + " ms");
+            fail("the X server was busy for " + std::to_string(longest) + " ms on end (a round trip waited " +
+                 std::to_string(wait) + " ms)");
             return false;
         }
         longestServerWait_ = std::max(longestServerWait_, longest);
@@ -1302,7 +1315,7 @@ protected:
     std::size_t logSeen_ = 0;
     std::map<std::string, int> shapes_;
     std::string stackingFault_;
-    long step_ = 0;
+    std::atomic<long> step_{0};  // (read by the X server's watch too)
     int phase_ = 0;
     int quits_ = 0;
     int unchecked_ = 0;  // stacking checks left out while the program's windows were lowered
@@ -1340,10 +1353,16 @@ TEST_P(RandomHands, TheProgramSurvivesAndAnswersAndKeepsItsWindowsAndSettings) {
            << GetParam().rays << std::endl;
     other_ = &startOtherProgram("Canvas", qRgb(0x66, 0x66, 0x99), QRect(20, 420, 500, 350));
     // The X server's stacks while it keeps a client waiting (its functions are exported: the
-    // stacks name them), three times at most in a case.
-    server_ = std::make_unique<ServerWatch>(session().display(), [this, looks = 0]() mutable {
-        if (looks++ >= 3 || findProgram("gdb").empty() || session().serverPid() <= 0) return;
+    // stacks name them), ten times at most in a case; each says whether the server was still busy
+    // with that wait once the stack was taken (else it may show the server idle).
+    const auto serverCpu = [this] { return session().serverCpuSeconds(); };
+    server_ = std::make_unique<ServerWatch>(session().display(), serverCpu, [this, looks = 0](const ServerWatch& watch, long trip, long waited) mutable {
+        if (looks++ >= 10 || findProgram("gdb").empty() || session().serverPid() <= 0) return;
+        const fs::path file = session().folder() / "stacks-server.txt";
+        std::ofstream(file, std::ios::app) << "== a round trip waiting " << waited << " ms, action " << step_.load() << "\n";
         run("gdb", {"-p", std::to_string(session().serverPid()), "-batch", "-ex", "bt 40"}, "stacks-server.txt");
+        std::ofstream(file, std::ios::app) << "== " << (watch.waiting(trip) ? "still waiting" : "answered meanwhile")
+                                           << "\n";
     });
 
     const auto kinds = guideKinds();
@@ -1385,7 +1404,7 @@ TEST_P(RandomHands, TheProgramSurvivesAndAnswersAndKeepsItsWindowsAndSettings) {
     RecordProperty("longestServerWaitMs", std::to_string(longestServerWait_));
     std::ofstream lines(session().folder() / "log-lines.txt");
     for (const auto& [shape, count] : shapes_) lines << count << "\t" << shape << "\n";
-    std::cout << "[ RANDOM   ] " << step_ << " actions, " << phase_ << " runs of the program, the X server's longest wait "
+    std::cout << "[ RANDOM   ] " << step_ << " actions, " << phase_ << " runs of the program, the X server's longest busy wait "
               << longestServerWait_ << " ms" << std::endl;
 }
 
