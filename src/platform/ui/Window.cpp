@@ -1081,9 +1081,14 @@ bool Window::viewsExposed(const QRegion& region) {
   qint64 size = 0;
   for (const QRect& r : region) size += qint64(r.width()) * r.height();
   if (size <= kMostPixelsPutItself && putsViewsItself() && !renderingForShape_ && !renderingNewest_ && !exportingInk_) {
+    // What the window showed there, as a look for its cut draws it (the views' last drawing, not
+    // recorded again): no paint of the views, only pixels the server let go. What the views asked
+    // to draw again meanwhile goes out with it.
     viewsToPut_ += region;
-    if (putViewsDrawing()) return true;
-    return false;  // (asked Qt to paint it: Qt paints what is asked before it puts the exposure)
+    renderingForShape_ = true;
+    const bool put = putViewsDrawing();
+    renderingForShape_ = false;
+    return put;  // (else Qt was asked to paint it, which it does before it puts the exposure)
   }
   qt_->update(region);
   return false;
