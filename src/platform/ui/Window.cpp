@@ -1057,8 +1057,8 @@ bool Window::putViewsDrawing() {
       // Cut to what it shows, the window takes the alpha of what it put: its next cut need not
       // draw the views there again. (At a fractional scale the pixels at the area's edges are
       // drawn clipped here, whole for the cut: those are looked at as before.)
-      if (shapesFollowDrawing() && !laidIntoBackdrop_ && !awayForScreens_ && !shapeCut_.isNull() &&
-          scale == std::floor(scale) && shapeCut_.size() == qt_->size() * scale) {
+      if (!renderingForShape_ && shapesFollowDrawing() && !laidIntoBackdrop_ && !awayForScreens_ &&
+          !shapeCut_.isNull() && scale == std::floor(scale) && shapeCut_.size() == qt_->size() * scale) {
         for (const QRect& r : devicePixels) {
           copyAlpha(shapeCut_.alpha(), *image, pixels.topLeft(), r);
           shapeCut_.alphaChanged(r);
@@ -1081,10 +1081,11 @@ bool Window::viewsExposed(const QRegion& region) {
   qint64 size = 0;
   for (const QRect& r : region) size += qint64(r.width()) * r.height();
   if (size <= kMostPixelsPutItself && putsViewsItself() && !renderingForShape_ && !renderingNewest_ && !exportingInk_) {
-    // What the window showed there, as a look for its cut draws it (the views' last drawing, not
-    // recorded again): no paint of the views, only pixels the server let go. What the views asked
-    // to draw again meanwhile goes out with it.
-    viewsToPut_ += region;
+    // What the views asked to draw again goes out first, as it would have (a paint, which their
+    // cut follows). Then what the window showed there, as a look for its cut draws it (the views'
+    // last drawing, not recorded again): no paint of the views, only pixels the server let go.
+    if (!viewsToPut_.isEmpty()) (void)putViewsDrawing();
+    viewsToPut_ = region;
     renderingForShape_ = true;
     const bool put = putViewsDrawing();
     renderingForShape_ = false;
