@@ -120,8 +120,6 @@ TEST_F(OverlayAtRest, UsesNoProcessorTimeWithTheGuidesPanelAndPreferencesShown) 
 namespace nw::e2e {
 namespace {
 
-using SmoothingVisualOnDesktop = DesktopTest;
-
 constexpr QRgb kCanvasGrey = qRgb(0x80, 0x80, 0x80);
 
 // Pixels of the smoothing visual's blue (whatever its blending) in `region`.
@@ -136,51 +134,76 @@ int bluePixels(const QImage& shot, const QRect& region) {
     return n;
 }
 
-// Where a compositing manager blends the overlay, the pen's window puts what its views draw again
-// itself. A slow stroke over another program: the smoothing visual follows the pen along the
-// stroke and nowhere else, and once the stroke ended none of it stays, at no place it was drawn.
+// The pen's window puts what its views draw again itself (with a compositing manager blended,
+// without one cut to what it put). A slow stroke over another program: the smoothing visual
+// follows the pen along the stroke and nowhere else, and once the stroke ended none of it stays,
+// at no place it was drawn; without a compositing manager the other program shows there again
+// pixel for pixel (no older drawing and no black of an outdated cut).
+class SmoothingVisualOnDesktop : public DesktopTest {
+protected:
+    void followsASlowStrokeAndLeavesNothingBehind(bool compositor) {
+        startDesktop({.compositor = compositor});
+        auto& canvas = startOtherProgram("Canvas", kCanvasGrey, QRect(100, 100, 800, 500));
+        const std::string trigger = (session().folder() / "pen-stroke").string();
+        NibwiseOptions options = withDefaults([](platform::UserDefaults& d) {
+            d.setBool("powerEnabled", true);
+            d.setDouble("v4PanelPositionX", 1000);
+            d.setDouble("v4PanelPositionY", 20);
+            writeTwoPositionFilters(d);
+        });
+        // 40 reports at 10 a second: a stroke of four seconds from left to right.
+        options.arguments = {"--input=simulated:rate=10,stroke=200,300,800,300," + trigger};
+        auto& nw = startNibwise(options);
+        ASSERT_TRUE(nw.waitForWindow(
+            [&](const XWindowInfo& w) { return w.geometry.size() == x().screenSize() && w.depth == 32; }));
+        const QRect area = x().geometry(canvas.window());
+        const QRect along(150, 260, 700, 80);  // the stroke and the visual's circles around it
+        ASSERT_EQ(bluePixels(screenshot("before"), area), 0);
+        const double canvasBefore = image::share(screenshot("canvas"), along, kCanvasGrey, 2);
+
+        std::FILE* file = std::fopen(trigger.c_str(), "w");
+        ASSERT_TRUE(file);
+        std::fclose(file);
+        // Seen twice at different places: it follows the pen.
+        const QImage first = waitForScreen([&](const QImage& s) { return bluePixels(s, along) > 40; }, 10s, "drawing");
+        ASSERT_GT(bluePixels(first, along), 40) << "no smoothing visual while the pen draws";
+        const QRect firstBox = [&] {
+            QRect box;
+            for (int y = along.top(); y <= along.bottom(); ++y)
+                for (int x = along.left(); x <= along.right(); ++x)
+                    if (bluePixels(first, QRect(x, y, 1, 1))) box |= QRect(x, y, 1, 1);
+            return box;
+        }();
+        const QImage later = waitForScreen(
+            [&](const QImage& s) {
+                return bluePixels(s, along) > 40 && bluePixels(s, firstBox) < bluePixels(first, firstBox) / 2;
+            },
+            10s, "later");
+        EXPECT_LT(bluePixels(later, firstBox), bluePixels(first, firstBox) / 2) << "the visual stays where it was";
+        EXPECT_EQ(bluePixels(first, area) - bluePixels(first, along), 0) << "the visual drawn away from the pen";
+        EXPECT_EQ(bluePixels(later, area) - bluePixels(later, along), 0) << "the visual drawn away from the pen";
+
+        ASSERT_TRUE(x().waitUntil([&] { return std::filesystem::exists(trigger + ".done"); }, 15s))
+            << "the pen did not draw";
+        const QImage after = waitForScreen(
+            [&](const QImage& s) {
+                return bluePixels(s, area) == 0 && image::share(s, along, kCanvasGrey, 2) >= canvasBefore;
+            },
+            10s, "after");
+        EXPECT_EQ(bluePixels(after, area), 0) << "the smoothing visual stays after the stroke";
+        if (!compositor) {
+            EXPECT_GE(image::share(after, along, kCanvasGrey, 2), canvasBefore)
+                << "the stroke's place shows something else than before it";
+        }
+    }
+};
+
 TEST_F(SmoothingVisualOnDesktop, FollowsASlowStrokeWithCompositorAndLeavesNothingBehind) {
-    startDesktop({.compositor = true});
-    auto& canvas = startOtherProgram("Canvas", kCanvasGrey, QRect(100, 100, 800, 500));
-    const std::string trigger = (session().folder() / "pen-stroke").string();
-    NibwiseOptions options = withDefaults([](platform::UserDefaults& d) {
-        d.setBool("powerEnabled", true);
-        d.setDouble("v4PanelPositionX", 1000);
-        d.setDouble("v4PanelPositionY", 20);
-        writeTwoPositionFilters(d);
-    });
-    // 40 reports at 10 a second: a stroke of four seconds from left to right.
-    options.arguments = {"--input=simulated:rate=10,stroke=200,300,800,300," + trigger};
-    auto& nw = startNibwise(options);
-    ASSERT_TRUE(nw.waitForWindow(
-        [&](const XWindowInfo& w) { return w.geometry.size() == x().screenSize() && w.depth == 32; }));
-    const QRect area = x().geometry(canvas.window());
-    const QRect along(150, 260, 700, 80);  // the stroke and the visual's circles around it
-    ASSERT_EQ(bluePixels(screenshot("before"), area), 0);
+    followsASlowStrokeAndLeavesNothingBehind(true);
+}
 
-    std::FILE* file = std::fopen(trigger.c_str(), "w");
-    ASSERT_TRUE(file);
-    std::fclose(file);
-    // Seen twice at different places: it follows the pen.
-    const QImage first = waitForScreen([&](const QImage& s) { return bluePixels(s, along) > 40; }, 10s, "drawing");
-    ASSERT_GT(bluePixels(first, along), 40) << "no smoothing visual while the pen draws";
-    const QRect firstBox = [&] {
-        QRect box;
-        for (int y = along.top(); y <= along.bottom(); ++y)
-            for (int x = along.left(); x <= along.right(); ++x)
-                if (bluePixels(first, QRect(x, y, 1, 1))) box |= QRect(x, y, 1, 1);
-        return box;
-    }();
-    const QImage later = waitForScreen(
-        [&](const QImage& s) { return bluePixels(s, along) > 40 && bluePixels(s, firstBox) < bluePixels(first, firstBox) / 2; },
-        10s, "later");
-    EXPECT_LT(bluePixels(later, firstBox), bluePixels(first, firstBox) / 2) << "the visual stays where it was";
-    EXPECT_EQ(bluePixels(first, area) - bluePixels(first, along), 0) << "the visual drawn away from the pen";
-    EXPECT_EQ(bluePixels(later, area) - bluePixels(later, along), 0) << "the visual drawn away from the pen";
-
-    ASSERT_TRUE(x().waitUntil([&] { return std::filesystem::exists(trigger + ".done"); }, 15s)) << "the pen did not draw";
-    const QImage after = waitForScreen([&](const QImage& s) { return bluePixels(s, area) == 0; }, 10s, "after");
-    EXPECT_EQ(bluePixels(after, area), 0) << "the smoothing visual stays after the stroke";
+TEST_F(SmoothingVisualOnDesktop, FollowsASlowStrokeWithoutCompositorAndLeavesNothingBehind) {
+    followsASlowStrokeAndLeavesNothingBehind(false);
 }
 
 // Without a compositing manager a stroke under the instant ruler draws its line along the stroke,

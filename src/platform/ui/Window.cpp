@@ -93,6 +93,12 @@ void watchChildWidgets() {
   watcher = new ChildWidgetWatcher(qApp);
   qApp->installEventFilter(watcher);
 }
+
+// The region of an exposure (window points), which Qt keeps for its own widgets' windows.
+struct ExposeRegion : QExposeEvent {
+  static const QRegion& of(const QExposeEvent& event) { return event.*(&ExposeRegion::m_region); }
+};
+const QRegion& exposedRegion(const QExposeEvent& event) { return ExposeRegion::of(event); }
 }  // namespace
 
 std::optional<Rect> keyWindowFrame() {
@@ -111,6 +117,8 @@ class WindowWidget final : public QWidget {
   void exposed() {
     if (owner_) owner_->exposedByWindowSystem();
   }
+  // True: the window put the exposed pixels itself, Qt has nothing to put.
+  bool viewsExposed(const QRegion& region) { return owner_ && owner_->viewsExposed(region); }
 
   // A child widget painted or moved: the part of this window it changed.
   void childChanged(QWidget& child, QEvent& event) {
@@ -214,7 +222,10 @@ bool ChildWidgetWatcher::eventFilter(QObject* object, QEvent* event) {
   if (type == QEvent::Expose && object->isWindowType() && static_cast<QWindow*>(object)->isExposed()) {
     for (Window* w : Window::windows())
       if (w->qtWindow() && w->qtWindow()->windowHandle() == object) {
-        if (auto* widget = dynamic_cast<WindowWidget*>(w->qtWindow())) widget->exposed();
+        if (auto* widget = dynamic_cast<WindowWidget*>(w->qtWindow())) {
+          widget->exposed();
+          if (widget->viewsExposed(exposedRegion(static_cast<QExposeEvent&>(*event)))) return true;
+        }
         break;
       }
   }
@@ -960,17 +971,19 @@ bool Window::shapesFollowDrawing() const {
   return !(composed && shapedComposed_ && ignoresMouse_ && isSeeThrough());
 }
 
-// Blended by a compositing manager, a window that ignores the mouse (the overlay's pen window,
-// which redraws the smoothing visual at each display refresh) puts what its views draw again on
-// the screen itself, through the X connection's socket. Qt's backing store shares its pixels with
-// the X server and, before painting where its last put may still be read, waits for the server's
-// answer: every such redraw (the visual's old and new places overlap) would wait once, waking the
-// main thread and Qt's X reader once more. The views draw the same pixels either way. Large
-// redraws go through the backing store, whose shared pixels cost the X server less than so many
-// through the socket, as does a paint of Qt's own (an exposure, a view shown or hidden); when the
-// compositing manager goes the window is painted whole by Qt again. A window of exact shape (the
-// guides, which redraw at a change of settings, not for every pen sample) always paints through
-// Qt, whose paints keep its large cut in step without a compositing manager.
+// A window that ignores the mouse (the overlay's pen window, which redraws the smoothing visual at
+// each display refresh) puts what its views draw again on the screen itself, through the X
+// connection's socket. Qt's backing store shares its pixels with the X server and, before painting
+// where its last put may still be read, waits for the server's answer: every such redraw (the
+// visual's old and new places overlap) would wait once, waking the main thread and Qt's X reader
+// once more. The views draw the same pixels either way. Large redraws go through the backing
+// store, whose shared pixels cost the X server less than so many through the socket, as does a
+// paint of Qt's own (an exposure too large to put, a view shown or hidden); when the compositing
+// manager comes or goes the window is painted whole by Qt again. Blended by a compositing manager
+// such a window has no cut; without one only an overlay puts its redraws itself, and its cut
+// takes the alpha of what it put (the views are not drawn a second time for it). A window of
+// exact shape (the guides, which redraw at a change of settings, not for every pen sample) always
+// paints through Qt, whose paints keep its large cut in step without a compositing manager.
 namespace {
 constexpr qint64 kMostPixelsPutItself = 256 * 256;
 // The largest image kept for the redraws put through the socket: their regions lie within a box of
@@ -978,9 +991,17 @@ constexpr qint64 kMostPixelsPutItself = 256 * 256;
 constexpr qint64 kMostPixelsKeptForPuts = 512 * 512;
 }
 
+bool Window::putsViewsItself() const {
+  if (exactShape_ || !ignoresMouse_ || !isSeeThrough()) return false;
+  if (CompositingManager::isRunning()) return !shapesFollowDrawing();
+  // Without a compositing manager: an overlay in its own cut (not held in the desktop's backdrop,
+  // whose face shows what Qt paints), once its cut follows a desktop without blending.
+  return overlayPlacement_ && !laidIntoBackdrop_ && !shapedComposed_;
+}
+
 bool Window::drawsViewsItself(QWidget& view, const QRect& area) {
   if (!qt_ || exactShape_ || renderingForShape_ || renderingNewest_ || exportingInk_) return false;
-  const bool itself = visible_ && qt_->isVisible() && qt_->internalWinId() && !shapesFollowDrawing() &&
+  const bool itself = visible_ && qt_->isVisible() && qt_->internalWinId() && putsViewsItself() &&
                       QGuiApplication::platformName() == QLatin1String("xcb");
   if (!itself) {
     if (std::exchange(viewsPut_, false)) qt_->update();
@@ -989,17 +1010,17 @@ bool Window::drawsViewsItself(QWidget& view, const QRect& area) {
   if (!view.isVisible()) return true;  // as Qt's update: nothing shows it
   viewsToPut_ += (area & view.rect()).translated(view.mapTo(qt_.get(), QPoint()));
   if (!std::exchange(viewsPutDue_, true))
-    QMetaObject::invokeMethod(qt_.get(), [this] { putViewsDrawing(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(qt_.get(), [this] { (void)putViewsDrawing(); }, Qt::QueuedConnection);
   return true;
 }
 
-void Window::putViewsDrawing() {
+bool Window::putViewsDrawing() {
   viewsPutDue_ = false;
   const QRegion area = std::exchange(viewsToPut_, QRegion()) & qt_->rect();
-  if (area.isEmpty()) return;
+  if (area.isEmpty()) return true;
   qint64 size = 0;
   for (const QRect& r : area) size += qint64(r.width()) * r.height();
-  const bool itself = visible_ && qt_->isVisible() && !shapesFollowDrawing() && size <= kMostPixelsPutItself;
+  const bool itself = visible_ && qt_->isVisible() && putsViewsItself() && size <= kMostPixelsPutItself;
   if (itself) {
     const double scale = qt_->devicePixelRatioF();
     const QRect pixels = pixelsCovering(area.boundingRect(), scale);
@@ -1033,14 +1054,45 @@ void Window::putViewsDrawing() {
     if (!nativePut_) nativePut_ = std::make_unique<detail::NativePixelsPut>();
     if (detail::putNativePixels(*qt_, *image, pixels.topLeft(), devicePixels, *nativePut_)) {
       viewsPut_ = true;
+      // Cut to what it shows, the window takes the alpha of what it put: its next cut need not
+      // draw the views there again. (At a fractional scale the pixels at the area's edges are
+      // drawn clipped here, whole for the cut: those are looked at as before.)
+      if (!renderingForShape_ && shapesFollowDrawing() && !laidIntoBackdrop_ && !awayForScreens_ &&
+          !shapeCut_.isNull() && scale == std::floor(scale) && shapeCut_.size() == qt_->size() * scale) {
+        for (const QRect& r : devicePixels) {
+          copyAlpha(shapeCut_.alpha(), *image, pixels.topLeft(), r);
+          shapeCut_.alphaChanged(r);
+        }
+        paintedSinceShape_ -= area;
+      }
       windowDidShowDrawing();
-      return;
+      return true;
     }
   }
-  if (!visible_ || !qt_->isVisible() || shapesFollowDrawing()) {
+  if (!visible_ || !qt_->isVisible() || !putsViewsItself()) {
     if (std::exchange(viewsPut_, false)) qt_->update();
   }
   qt_->update(area);
+  return false;
+}
+
+bool Window::viewsExposed(const QRegion& region) {
+  if (!viewsPut_ || !qt_ || region.isEmpty()) return false;
+  qint64 size = 0;
+  for (const QRect& r : region) size += qint64(r.width()) * r.height();
+  if (size <= kMostPixelsPutItself && putsViewsItself() && !renderingForShape_ && !renderingNewest_ && !exportingInk_) {
+    // What the views asked to draw again goes out first, as it would have (a paint, which their
+    // cut follows). Then what the window showed there, as a look for its cut draws it (the views'
+    // last drawing, not recorded again): no paint of the views, only pixels the server let go.
+    if (!viewsToPut_.isEmpty()) (void)putViewsDrawing();
+    viewsToPut_ = region;
+    renderingForShape_ = true;
+    const bool put = putViewsDrawing();
+    renderingForShape_ = false;
+    return put;  // (else Qt was asked to paint it, which it does before it puts the exposure)
+  }
+  qt_->update(region);
+  return false;
 }
 
 // Tests that read the real screen learn where this window's texts and glyphs are: its picture is

@@ -380,7 +380,12 @@ class Window : public std::enable_shared_from_this<Window> {
   bool shapesFollowDrawing() const;
   // Where what a view asks to draw again goes (see drawsViewsItself): false, Qt's own paint.
   bool drawsViewsItself(QWidget& view, const QRect& area);
-  void putViewsDrawing();
+  bool putsViewsItself() const;
+  // Puts what the views asked to draw again; false: left to Qt's paint.
+  bool putViewsDrawing();
+  // The window system exposed `region` (window points) of a window that puts its views' redraws
+  // itself, where Qt's backing store may hold older pixels: true when it was put here.
+  bool viewsExposed(const QRegion& region);
   // Before and after Qt puts what was painted on the screen (see windowWillShowDrawing).
   void windowWillShowDrawing(const QRegion& painted);
   void windowDidShowDrawing();
