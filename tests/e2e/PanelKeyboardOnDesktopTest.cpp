@@ -52,6 +52,14 @@ protected:
         return waitForScreen([&](const QImage& s) { return image::share(s, content, kDesktopColour) < 0.05; }, 10s, label);
     }
     double storedGridSize() { return nibwise().storedDefaults().doubleForKey("gridSize"); }
+    // The program started on a desktop without a compositing manager, the presets and the grid
+    // open in its floating panel: the panel's window once it shows (none if it never did).
+    std::optional<XWindowInfo> startWithTheFloatingPanel() {
+        startDesktop({.compositor = false});
+        auto panel = startNibwise(withPresetsAndGridOpen(0)).waitForWindowOfClass("V4PanelWindow");
+        if (panel) waitForPanel(contentOf(*panel));
+        return panel;
+    }
 };
 
 TEST_F(PanelKeyboard, APresetNameAndANumberTypedIntoThePanelReachItAndNotTheProgramInFront) {
@@ -126,12 +134,9 @@ TEST_F(PanelKeyboard, AClickInsideTheEditedNumberFieldOfADockedPanelKeepsTheEdit
 // Return commits a number: a digit typed next begins a new number, it does not add to the one
 // committed (31, Return, 5 is 5, not 315).
 TEST_F(PanelKeyboard, ADigitTypedAfterReturnBeginsANewNumber) {
-    startDesktop({.compositor = false});
-    auto& nw = startNibwise(withPresetsAndGridOpen(0));
-    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
-    ASSERT_TRUE(panel) << nw.log();
+    const auto panel = startWithTheFloatingPanel();
+    ASSERT_TRUE(panel) << nibwise().log();
     const QRect content = contentOf(*panel);
-    waitForPanel(content);
     x().click(content.topLeft() + kGridSizeField);
     ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), panel->id); }, 5s))
         << "the panel did not take the keyboard for the number";
@@ -207,12 +212,10 @@ class PanelKeyboardLayouts : public PanelKeyboard, public ::testing::WithParamIn
 
 TEST_P(PanelKeyboardLayouts, ANameAndANumberReachThePanelAsTheLayoutTypesThem) {
     const TypedOnLayout& c = GetParam();
-    startDesktop({.compositor = false});
-    auto& nw = startNibwise(withPresetsAndGridOpen(0));
-    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
-    ASSERT_TRUE(panel) << nw.log();
+    const auto panel = startWithTheFloatingPanel();
+    ASSERT_TRUE(panel) << nibwise().log();
+    auto& nw = nibwise();
     const QRect content = contentOf(*panel);
-    waitForPanel(content);
     ASSERT_EQ(std::system(("setxkbmap -display " + session().display() + " " + c.layout).c_str()), 0);
 
     const QRect fieldArea(content.topLeft() + kGridSizeField - QPoint(20, 10), QSize(60, 20));

@@ -44,6 +44,17 @@ constexpr unsigned long kControlL = kXControlL, kAltL = kXAltL, kH = 'h', kG = '
 
 using ShortcutsX11 = nw::test::X11KeyboardTest;
 
+// Ctrl+Alt and the key at an X key code (a place on the keyboard, whatever the layout gives
+// there), pressed and let go as a hand does.
+void typeWithControlAndAltAt(nw::test::FakeKeyboard& keyboard, unsigned keycode) {
+    keyboard.key(kControlL, true);
+    keyboard.key(kAltL, true);
+    keyboard.keyAt(keycode, true);
+    keyboard.keyAt(keycode, false);
+    keyboard.key(kAltL, false);
+    keyboard.key(kControlL, false);
+}
+
 // The grabber alone, holding Ctrl+Alt+`key`, counting what it delivers.
 struct CountedGrabs {
     explicit CountedGrabs(std::uint16_t key) {
@@ -298,12 +309,7 @@ TEST_F(ShortcutsX11, ASwitchBetweenTheLayoutsOfAKeymapRelabelsTheKeys) {
     EXPECT_TRUE(runUntil([&] { return changes > 0 && keyName(KeyCode::Y) == "Z"; })) << "the labels stay US";
     EXPECT_EQ(keyName(30), "+");  // "]" on a US keyboard
     EXPECT_EQ(shortcuts.combination("toggleGrid")->description(), "Ctrl+Alt+Z");
-    keyboard->key(kControlL, true);
-    keyboard->key(kAltL, true);
-    keyboard->keyAt(29, true);  // the key the combination was recorded from (Y on a US keyboard)
-    keyboard->keyAt(29, false);
-    keyboard->key(kAltL, false);
-    keyboard->key(kControlL, false);
+    typeWithControlAndAltAt(*keyboard, 29);  // the key the combination was recorded from (Y on a US keyboard)
     EXPECT_TRUE(runUntil([&] { return fired == 1; }));
     keyboard->lockGroup(0);
     EXPECT_TRUE(runUntil([&] { return keyName(KeyCode::Y) == "Y"; }));
@@ -334,12 +340,7 @@ TEST_F(ShortcutsX11, ASwitchToACyrillicLayoutKeepsTheLatinLabels) {
     EXPECT_EQ(shortcuts.combination("toggleGrid")->description(), "Ctrl+Alt+/");
     EXPECT_EQ(keyName(47), ".");
     EXPECT_EQ(keyName(KeyCode::A), "A");
-    keyboard->key(kControlL, true);
-    keyboard->key(kAltL, true);
-    keyboard->keyAt(61, true);  // the slash key's place
-    keyboard->keyAt(61, false);
-    keyboard->key(kAltL, false);
-    keyboard->key(kControlL, false);
+    typeWithControlAndAltAt(*keyboard, 61);  // the slash key's place
     EXPECT_TRUE(runUntil([&] { return fired == 1; }));
     keyboard->lockGroup(0);
     runUntil([&] { return false; }, 100);
