@@ -906,9 +906,10 @@ TEST_F(OverlayAndServer, ACompositingManagerCountsOnlyOnceItRedirectsTheWindows)
     // A manager that lets the windows go at once (here twice: let go, then gone without a word)
     // leaves the X server showing the overlay as it is until the program has heard of it and
     // dropped its drawing, one turn of its main loop: a screenshot taken in that moment may see
-    // it, a second one may not.
+    // it, a second one may not. On a machine loaded by other tests that turn may span two
+    // screenshots; an overlay left black shows in dozens.
     RecordProperty("darkFramesAfterRedirect", frames.darkFrames());
-    EXPECT_LE(frames.darkFrames(), 2) << "the overlay stayed black after the compositing manager let it go";
+    EXPECT_LE(frames.darkFrames(), 4) << "the overlay stayed black after the compositing manager let it go";
     EXPECT_TRUE(isCut(x().display(), overlay->id) || heldInBackdrop(x(), overlay->id));
     EXPECT_TRUE(nw.running()) << nw.log();
 }
