@@ -255,6 +255,16 @@ void AppDelegate::installPanelHost() {
 
 void AppDelegate::applicationWillTerminate() {
     appIsTerminating = true;
+    // A recording still running when the program ends (quit, a signal, the session's end) is
+    // stopped and kept as the Record button's stop keeps it, an open stroke included: what was
+    // drawn is not lost with the process.
+    if (auto& recorder = RecordingEngine::shared(); recorder.isRecording) {
+        const StopRecordingResult kept = recorder.stopRecordingAndSave();
+        if (kept.saved())
+            appLog("[App] Laufende Aufnahme beim Beenden gespeichert: " + kept.file.string());
+        else if (kept.status == StopRecordingResult::Status::NothingRecorded)
+            appLog("[App] Laufende Aufnahme beim Beenden beendet, nichts gezeichnet");
+    }
     teardownCoreHID();
     // The recorder's thread ends before anything static goes: a read is broken off, a recording's
     // file being written is finished.

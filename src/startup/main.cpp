@@ -1,7 +1,8 @@
 // Entry of the main program: sets up the platform's application loop, hands over to the program
 // already running in this session if there is one, builds the main interface and runs the launch,
-// then opens the documents named on the command line and those later starts hand over; SIGTERM and
-// SIGINT end the loop, and the program stops in order.
+// then opens the documents named on the command line and those later starts hand over; SIGTERM,
+// SIGINT and SIGHUP (the terminal closed, the session ending) end the loop, and the program stops
+// in order.
 #include <QApplication>
 #include <cstdint>
 #include <cstdio>

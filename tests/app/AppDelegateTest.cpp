@@ -461,7 +461,7 @@ TEST_F(AppDelegateTest, LoginItemFollowsTheSettingAndARunningLauncherIsToldToQui
 
 // ---- termination ------------------------------------------------------------------------------
 
-TEST_F(AppDelegateTest, TerminationWritesKeptRecordingsMarksItselfAndFlushesTheLog) {
+TEST_F(AppDelegateTest, TerminationWritesKeptAndRunningRecordingsMarksItselfAndFlushesTheLog) {
     // A recording stopped while its folder could not be made lives only in memory.
     nw::test::TempDataHome data;
     fs::create_directories(data.path() / "Nibwise");
@@ -480,6 +480,10 @@ TEST_F(AppDelegateTest, TerminationWritesKeptRecordingsMarksItselfAndFlushesTheL
     recorder.endStroke();
     recorder.stopRecordingAndSaveInBackground();
     fs::remove(data.recordings());
+    // A third still running when the program ends, its stroke open.
+    recorder.startRecording(RecordMode::session);
+    recorder.beginStroke(0);
+    recorder.appendSample({30, 30, 31, 31, 0.5, 0, 0, 0}, 0);
 
     AppDelegate delegate;
     appLog("[App] letzte Zeile");
@@ -487,7 +491,8 @@ TEST_F(AppDelegateTest, TerminationWritesKeptRecordingsMarksItselfAndFlushesTheL
     EXPECT_TRUE(delegate.appIsTerminating);
     EXPECT_FALSE(recorder.isSaving());
     EXPECT_TRUE(recorder.unsavedSessions().empty());
-    EXPECT_EQ(RecordingEngine::listRecordings().size(), 2u);
+    EXPECT_FALSE(recorder.isRecording);
+    EXPECT_EQ(RecordingEngine::listRecordings().size(), 3u);
     // Everything queued before the flush has reached the log.
     bool seen = false;
     for (const auto& r : capture.records()) seen = seen || r.message == "[App] letzte Zeile";

@@ -4,6 +4,7 @@
 // places it there.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -169,6 +170,37 @@ TEST_F(RecordingOnDesktop, ASessionRecordedInThePanelIsReplayedAndItsRowDeletesI
     // The 40 samples recorded of the pen's stroke are replayed as a press, drags and a release.
     EXPECT_EQ(delivered, 42 + 41) << "events the applications got: the pen's stroke, then its replay";
 }
+
+// The program ended by a signal while a recording runs and a change waits to be saved: Ctrl-C in
+// its terminal, the session's end, the terminal closed. It ends in order, status 0, and keeps both.
+class ProgramEndedWhileRecording : public RecordingOnDesktop, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ProgramEndedWhileRecording, KeepsTheRecordingAndTheLastChange) {
+    QImage shown;
+    ASSERT_NO_FATAL_FAILURE(startWithThePanel(&shown));
+    auto& nw = nibwise();
+    x().click(at() + kRecordButton);
+    const auto recording = [&](const QImage& s) { return pixels(s, buttons(), red) > 100; };
+    ASSERT_TRUE(recording(waitForScreen(recording, 5s, "recording"))) << "the Record button did not start a recording";
+    ASSERT_TRUE(draw()) << "the pen did not draw";
+    ASSERT_TRUE(waitUntilIdle());
+    const QImage before = screenshot("before");
+    // The power shortcut (installed at the first start) turns the power off; its save waits a
+    // moment to gather further changes, and the signal comes within it.
+    x().pressKeys("super+alt+shift+h");
+    const auto greyed = [&](const QImage& s) { return image::changed(s, before, panel_.geometry) > 500; };
+    ASSERT_TRUE(greyed(waitForScreen(greyed, 5s, "power-off"))) << "the power shortcut did not turn the power off";
+    ASSERT_TRUE(nw.quit(10s, GetParam())) << "the program did not end in order: " << nw.exitStatus().value_or(-1)
+                                          << "\n" << nw.log();
+    EXPECT_EQ(recordings(), 1) << "the running recording was lost\n" << nw.log();
+    EXPECT_TRUE(nw.logContains("Laufende Aufnahme beim Beenden gespeichert")) << nw.log();
+    EXPECT_FALSE(nw.storedDefaults().boolForKey("powerEnabled")) << "the change made just before the end was lost";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramEndedWhileRecording, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGTERM ? "SIGTERM" : info.param == SIGINT ? "SIGINT" : "SIGHUP");
+                         });
 
 }  // namespace
 }  // namespace nw::e2e
