@@ -499,6 +499,30 @@ TEST_F(AppDelegateTest, TerminationWritesKeptAndRunningRecordingsMarksItselfAndF
     EXPECT_TRUE(seen);
 }
 
+TEST_F(AppDelegateTest, AnAbruptEndKeepsTheRunningRecordingOnce) {
+    nw::test::TempDataHome data;
+    auto& recorder = RecordingEngine::shared();
+    recorder.startRecording(RecordMode::stroke);
+    recorder.beginStroke(0);
+    recorder.appendSample({40, 40, 41, 41, 0.5, 0, 0, 0}, 0);
+    int announced = 0;
+    auto observer = platform::NotificationCenter::shared().addObserver(
+        RecordingEngine::didChangeNotification, {}, nullptr, [&](const platform::Notification&) { ++announced; });
+    AppDelegate delegate;
+    delegate.applicationWillEndAbruptly();
+    EXPECT_TRUE(delegate.appIsTerminating);
+    EXPECT_FALSE(recorder.isRecording);
+    EXPECT_EQ(RecordingEngine::listRecordings().size(), 1u);
+    // The windows went with the X server: no view is told to draw the change.
+    EXPECT_EQ(announced, 0);
+    recorder.announcesChanges = true;
+    // Once: a recording begun after it (or the quit's own end afterwards) is not the abrupt end's.
+    recorder.startRecording(RecordMode::stroke);
+    delegate.applicationWillEndAbruptly();
+    EXPECT_TRUE(recorder.isRecording);
+    recorder.stopRecordingAndSave();
+}
+
 // ---- driver process queries ---------------------------------------------------------------------
 
 TEST_F(AppDelegateTest, DriverQueriesRunPgrepAndPsWithArgumentVectors) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "e2e/support/DesktopTest.h"
 
@@ -169,6 +170,26 @@ TEST_F(RecordingOnDesktop, ASessionRecordedInThePanelIsReplayedAndItsRowDeletesI
     const int delivered = std::atoi(log.c_str() + end + std::string("Striche verarbeitet, ").size());
     // The 40 samples recorded of the pen's stroke are replayed as a press, drags and a release.
     EXPECT_EQ(delivered, 42 + 41) << "events the applications got: the pen's stroke, then its replay";
+}
+
+// The X server goes away while a recording runs (the session's end on many desktops): Qt ends
+// the program at once, and the recording is kept on the way out, without a crash.
+TEST_F(RecordingOnDesktop, TheXServerGoingAwayKeepsTheRunningRecording) {
+    ASSERT_NO_FATAL_FAILURE(startWithThePanel());
+    auto& nw = nibwise();
+    x().click(at() + kRecordButton);
+    const auto recording = [&](const QImage& s) { return pixels(s, buttons(), red) > 100; };
+    ASSERT_TRUE(recording(waitForScreen(recording, 5s, "recording"))) << "the Record button did not start a recording";
+    ASSERT_TRUE(draw()) << "the pen did not draw";
+    ASSERT_TRUE(waitUntilIdle());
+    others_.clear();
+    session().endServer();
+    auto ended = [&] { return !nw.running(); };
+    for (int i = 0; i < 100 && !ended(); ++i) std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(ended()) << "the program hangs without its X server\n" << nw.log();
+    EXPECT_LT(nw.exitStatus().value_or(255), 128) << "ended by a signal\n" << nw.log();
+    EXPECT_EQ(recordings(), 1) << "the running recording was lost\n" << nw.log();
+    EXPECT_TRUE(nw.logContains("Laufende Aufnahme beim Beenden gespeichert")) << nw.log();
 }
 
 // The program ended by a signal while a recording runs and a change waits to be saved: Ctrl-C in
