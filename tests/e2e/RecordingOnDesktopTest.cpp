@@ -73,13 +73,17 @@ protected:
     QPoint at() const { return panel_.geometry.topLeft(); }
     // The Record and Replay (Stamp, Disarm) buttons.
     QRect buttons() const { return QRect(at() + QPoint(8, 135), QSize(100, 55)); }
-    // Record, the pen's stroke, Stop: the recording is written.
-    void recordThePensStroke() {
+    // Record and the pen's stroke: the recording runs on.
+    void recordThePensStrokeWithoutStopping() {
         x().click(at() + kRecordButton);
         // The button turns red while recording.
         const auto recording = [&](const QImage& s) { return pixels(s, buttons(), red) > 100; };
         ASSERT_TRUE(recording(waitForScreen(recording, 5s, "recording"))) << "the Record button did not start a recording";
         ASSERT_TRUE(draw()) << "the pen did not draw";
+    }
+    // Record, the pen's stroke, Stop: the recording is written.
+    void recordThePensStroke() {
+        ASSERT_NO_FATAL_FAILURE(recordThePensStrokeWithoutStopping());
         x().click(at() + kRecordButton);
         ASSERT_TRUE(x().waitUntil([&] { return recordings() == 1; }, 10s)) << "no recording was written";
     }
@@ -177,10 +181,7 @@ TEST_F(RecordingOnDesktop, ASessionRecordedInThePanelIsReplayedAndItsRowDeletesI
 TEST_F(RecordingOnDesktop, TheXServerGoingAwayKeepsTheRunningRecording) {
     ASSERT_NO_FATAL_FAILURE(startWithThePanel());
     auto& nw = nibwise();
-    x().click(at() + kRecordButton);
-    const auto recording = [&](const QImage& s) { return pixels(s, buttons(), red) > 100; };
-    ASSERT_TRUE(recording(waitForScreen(recording, 5s, "recording"))) << "the Record button did not start a recording";
-    ASSERT_TRUE(draw()) << "the pen did not draw";
+    ASSERT_NO_FATAL_FAILURE(recordThePensStrokeWithoutStopping());
     ASSERT_TRUE(waitUntilIdle());
     others_.clear();
     session().endServer();
@@ -197,13 +198,9 @@ TEST_F(RecordingOnDesktop, TheXServerGoingAwayKeepsTheRunningRecording) {
 class ProgramEndedWhileRecording : public RecordingOnDesktop, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ProgramEndedWhileRecording, KeepsTheRecordingAndTheLastChange) {
-    QImage shown;
-    ASSERT_NO_FATAL_FAILURE(startWithThePanel(&shown));
+    ASSERT_NO_FATAL_FAILURE(startWithThePanel());
     auto& nw = nibwise();
-    x().click(at() + kRecordButton);
-    const auto recording = [&](const QImage& s) { return pixels(s, buttons(), red) > 100; };
-    ASSERT_TRUE(recording(waitForScreen(recording, 5s, "recording"))) << "the Record button did not start a recording";
-    ASSERT_TRUE(draw()) << "the pen did not draw";
+    ASSERT_NO_FATAL_FAILURE(recordThePensStrokeWithoutStopping());
     ASSERT_TRUE(waitUntilIdle());
     const QImage before = screenshot("before");
     // The power shortcut (installed at the first start) turns the power off; its save waits a
