@@ -37,6 +37,9 @@ std::optional<Appearance> appearanceOf(const QVariant& value, const std::string&
 
 std::atomic<int> gConnectionCount{0};
 
+// How long a portal that did not answer at once is given for the question asked again.
+constexpr int kLateAnswerMilliseconds = 60'000;
+
 QDBusConnection appearanceBus(const std::optional<std::string>& address, const QString& name) {
     if (address) return QDBusConnection::connectToBus(QString::fromStdString(*address), name);
     // A session bus found mute at the start would keep the main thread waiting: not connected.
@@ -72,6 +75,18 @@ public:
         read << QString::fromLatin1(kAppearanceNamespace) << QString::fromLatin1(kColorSchemeKey);
         // A portal answers at once; one that is being started by the bus gets a moment.
         const QDBusMessage reply = bus_.call(read, QDBus::Block, 2000);
+        if (reply.type() == QDBusMessage::ErrorMessage && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")) {
+            // A portal still starting (the bus starts it at the first question, at the login) may
+            // take longer: the question is asked again without waiting, and its answer applies
+            // when it comes, as a change would. Qt drops a late answer to the first one.
+            Log::info("[Appearance] Das Desktop-Portal antwortet nicht binnen 2 s; die Oberfläche ist hell, bis "
+                      "seine Antwort kommt");
+            if (!bus_.callWithCallback(read, this, SLOT(lateAnswer(QDBusMessage)), SLOT(noAnswer(QDBusError)),
+                                       kLateAnswerMilliseconds))
+                Log::info("[Appearance] Die Farbschema-Frage kann nicht erneut gestellt werden (" +
+                          bus_.lastError().message().toStdString() + ")");
+            return;
+        }
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
             Log::info("[Appearance] Kein Desktop-Portal beantwortet die Farbschema-Frage (" +
                       reply.errorName().toStdString() + "); die Oberfläche ist hell");
@@ -88,6 +103,16 @@ public:
 public Q_SLOTS:
     void settingChanged(const QDBusMessage& message) {
         if (const auto appearance = appearanceFromSettingChanged(message)) deliver(*appearance);
+    }
+    // The portal's answers and signals come in the order it sent them: the last one heard is the
+    // desktop's setting, a late answer as much as a change before it.
+    void lateAnswer(const QDBusMessage& reply) {
+        Log::info("[Appearance] Das Desktop-Portal hat die Farbschema-Frage spät beantwortet");
+        if (const auto appearance = appearanceFromReadReply(reply)) deliver(*appearance);
+    }
+    void noAnswer(const QDBusError& error) {
+        Log::info("[Appearance] Das Desktop-Portal beantwortet die Farbschema-Frage nicht (" +
+                  error.name().toStdString() + "); die Oberfläche bleibt hell, bis es eine Änderung meldet");
     }
 
 private:

@@ -288,7 +288,12 @@ struct SignalWatcher::Saved {
     struct sigaction action {};
 };
 
-std::vector<int> SignalWatcher::defaultSignals() { return {SIGTERM, SIGINT}; }
+std::vector<int> SignalWatcher::defaultSignals() {
+    std::vector<int> watched{SIGTERM, SIGINT};
+    struct sigaction hangUp {};
+    if (sigaction(SIGHUP, nullptr, &hangUp) != 0 || hangUp.sa_handler != SIG_IGN) watched.push_back(SIGHUP);
+    return watched;
+}
 
 SignalWatcher::SignalWatcher(Handler handler, std::vector<int> watched)
     : signals_(std::move(watched)), handler_(std::make_shared<Handler>(std::move(handler))) {

@@ -7,7 +7,7 @@
 // programs goes through ProcessRunner::shared(), so tests install a fake with
 // ScopedProcessRunnerOverride (tests/support/FakeProcessRunner.h).
 //
-// SignalWatcher turns SIGTERM/SIGINT (or other signals) into calls on the main queue.
+// SignalWatcher turns SIGTERM/SIGINT/SIGHUP (or other signals) into calls on the main queue.
 #include <sys/types.h>
 
 #include <functional>
@@ -94,7 +94,9 @@ public:
     SignalWatcher(const SignalWatcher&) = delete;
     SignalWatcher& operator=(const SignalWatcher&) = delete;
 
-    static std::vector<int> defaultSignals();  // SIGTERM and SIGINT
+    // SIGTERM, SIGINT and SIGHUP (a closed terminal, the session's end); SIGHUP only where the
+    // process does not ignore it already, as one started with nohup does, to outlive its terminal.
+    static std::vector<int> defaultSignals();
 
 private:
     struct Saved;

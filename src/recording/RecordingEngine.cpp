@@ -99,7 +99,9 @@ RecordingEngine& RecordingEngine::shared() {
 
 RecordingEngine::RecordingEngine() { currentStrokeSamples.reserve(reservedSampleCapacity); }
 
-void RecordingEngine::post() const { platform::NotificationCenter::shared().post(didChangeNotification); }
+void RecordingEngine::post() const {
+    if (announcesChanges) platform::NotificationCenter::shared().post(didChangeNotification);
+}
 
 // ---- recording ------------------------------------------------------------------------------------
 

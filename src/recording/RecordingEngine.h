@@ -78,6 +78,9 @@ public:
     bool havePreviousStrokeEnd = false;
     bool stampArmed = false;
     std::optional<RecordedSession> replaySession;
+    // Changes are announced (didChangeNotification). Off for the program's abrupt end, when no
+    // view may draw again: the process is ending inside the window system's loss.
+    bool announcesChanges = true;
 
     // ---- recording ----
     void startRecording(RecordMode mode);

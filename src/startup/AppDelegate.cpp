@@ -253,14 +253,47 @@ void AppDelegate::installPanelHost() {
     });
 }
 
+namespace {
+
+// A recording still running when the program ends (quit, a signal, the session's end) is stopped
+// and kept as the Record button's stop keeps it, an open stroke included: what was drawn is not
+// lost with the process.
+void keepRunningRecording() {
+    auto& recorder = RecordingEngine::shared();
+    if (!recorder.isRecording) return;
+    const StopRecordingResult kept = recorder.stopRecordingAndSave();
+    if (kept.saved())
+        appLog("[App] Laufende Aufnahme beim Beenden gespeichert: " + kept.file.string());
+    else if (kept.status == StopRecordingResult::Status::NothingRecorded)
+        appLog("[App] Laufende Aufnahme beim Beenden beendet, nichts gezeichnet");
+}
+
+// The recorder's thread ends before anything static goes: a read is broken off, a recording's
+// file being written is finished. Recordings whose file could not be written live only in memory:
+// a last try before they go.
+void finishRecordings() {
+    RecordingEngine::shared().finishBackgroundWork();
+    RecordingEngine::shared().saveUnsavedSessions();
+}
+
+}  // namespace
+
 void AppDelegate::applicationWillTerminate() {
     appIsTerminating = true;
+    keepRunningRecording();
     teardownCoreHID();
-    // The recorder's thread ends before anything static goes: a read is broken off, a recording's
-    // file being written is finished.
-    RecordingEngine::shared().finishBackgroundWork();
-    // Recordings whose file could not be written live only in memory: a last try before they go.
-    RecordingEngine::shared().saveUnsavedSessions();
+    finishRecordings();
+    HIDDiagnosticsLog::shared().flushAndWait();
+}
+
+void AppDelegate::applicationWillEndAbruptly() {
+    if (appIsTerminating) return;
+    appIsTerminating = true;
+    appLog("[App] Das Programm endet ohne geordnetes Beenden (Verbindung zum X-Server verloren?)");
+    // The windows are gone with the X server: nothing may be drawn or rebuilt on the way out.
+    RecordingEngine::shared().announcesChanges = false;
+    keepRunningRecording();
+    finishRecordings();
     HIDDiagnosticsLog::shared().flushAndWait();
 }
 

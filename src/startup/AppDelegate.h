@@ -62,6 +62,10 @@ public:
     // Builds the older menu bar (once) and shows it.
     void showLegacyMenuBar();
     void applicationWillTerminate();
+    // The process ends without the main loop's end: Qt ends it at once when the X server goes away
+    // (the session's end on many desktops). What was recorded is kept as at a quit; the devices
+    // are the kernel's to give back. Once, and not after applicationWillTerminate.
+    void applicationWillEndAbruptly();
     void applicationDidBecomeActive();
     void applicationDidResignActive();
     // Screen changes are handled by ScreenManager.

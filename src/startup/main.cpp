@@ -1,11 +1,13 @@
 // Entry of the main program: sets up the platform's application loop, hands over to the program
 // already running in this session if there is one, builds the main interface and runs the launch,
-// then opens the documents named on the command line and those later starts hand over; SIGTERM and
-// SIGINT end the loop, and the program stops in order.
+// then opens the documents named on the command line and those later starts hand over; SIGTERM,
+// SIGINT and SIGHUP (the terminal closed, the session ending) end the loop, and the program stops
+// in order.
 #include <QApplication>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -148,6 +150,14 @@ int main(int argc, char** argv) {
     const auto windowList = platform::X11WindowListProvider::connect();
 
     MainInterface ui = loadMainInterface();
+    // Qt ends the process at once (exit) when the X server goes away, the main loop never
+    // returning: what was recorded is kept on the way out. The hook runs before the settings' own,
+    // which saves what is left of them.
+    static std::weak_ptr<AppDelegate> endsAbruptly;
+    endsAbruptly = ui.delegate;
+    std::atexit([] {
+        if (const auto delegate = endsAbruptly.lock()) delegate->applicationWillEndAbruptly();
+    });
 
     platform::SignalWatcher stopOnSignal([&app](int signal) {
         appLog("[App] Signal " + std::to_string(signal) + " — Programm wird beendet");
@@ -168,6 +178,7 @@ int main(int argc, char** argv) {
     });
 
     app.exec();
+    endsAbruptly.reset();
     // Documents handed over from now on find no interface to open them in: the later starts
     // that wait are told so, and open theirs themselves.
     instance.stopTaking();

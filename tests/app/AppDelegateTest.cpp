@@ -461,7 +461,7 @@ TEST_F(AppDelegateTest, LoginItemFollowsTheSettingAndARunningLauncherIsToldToQui
 
 // ---- termination ------------------------------------------------------------------------------
 
-TEST_F(AppDelegateTest, TerminationWritesKeptRecordingsMarksItselfAndFlushesTheLog) {
+TEST_F(AppDelegateTest, TerminationWritesKeptAndRunningRecordingsMarksItselfAndFlushesTheLog) {
     // A recording stopped while its folder could not be made lives only in memory.
     nw::test::TempDataHome data;
     fs::create_directories(data.path() / "Nibwise");
@@ -480,6 +480,10 @@ TEST_F(AppDelegateTest, TerminationWritesKeptRecordingsMarksItselfAndFlushesTheL
     recorder.endStroke();
     recorder.stopRecordingAndSaveInBackground();
     fs::remove(data.recordings());
+    // A third still running when the program ends, its stroke open.
+    recorder.startRecording(RecordMode::session);
+    recorder.beginStroke(0);
+    recorder.appendSample({30, 30, 31, 31, 0.5, 0, 0, 0}, 0);
 
     AppDelegate delegate;
     appLog("[App] letzte Zeile");
@@ -487,11 +491,36 @@ TEST_F(AppDelegateTest, TerminationWritesKeptRecordingsMarksItselfAndFlushesTheL
     EXPECT_TRUE(delegate.appIsTerminating);
     EXPECT_FALSE(recorder.isSaving());
     EXPECT_TRUE(recorder.unsavedSessions().empty());
-    EXPECT_EQ(RecordingEngine::listRecordings().size(), 2u);
+    EXPECT_FALSE(recorder.isRecording);
+    EXPECT_EQ(RecordingEngine::listRecordings().size(), 3u);
     // Everything queued before the flush has reached the log.
     bool seen = false;
     for (const auto& r : capture.records()) seen = seen || r.message == "[App] letzte Zeile";
     EXPECT_TRUE(seen);
+}
+
+TEST_F(AppDelegateTest, AnAbruptEndKeepsTheRunningRecordingOnce) {
+    nw::test::TempDataHome data;
+    auto& recorder = RecordingEngine::shared();
+    recorder.startRecording(RecordMode::stroke);
+    recorder.beginStroke(0);
+    recorder.appendSample({40, 40, 41, 41, 0.5, 0, 0, 0}, 0);
+    int announced = 0;
+    auto observer = platform::NotificationCenter::shared().addObserver(
+        RecordingEngine::didChangeNotification, {}, nullptr, [&](const platform::Notification&) { ++announced; });
+    AppDelegate delegate;
+    delegate.applicationWillEndAbruptly();
+    EXPECT_TRUE(delegate.appIsTerminating);
+    EXPECT_FALSE(recorder.isRecording);
+    EXPECT_EQ(RecordingEngine::listRecordings().size(), 1u);
+    // The windows went with the X server: no view is told to draw the change.
+    EXPECT_EQ(announced, 0);
+    recorder.announcesChanges = true;
+    // Once: a recording begun after it (or the quit's own end afterwards) is not the abrupt end's.
+    recorder.startRecording(RecordMode::stroke);
+    delegate.applicationWillEndAbruptly();
+    EXPECT_TRUE(recorder.isRecording);
+    recorder.stopRecordingAndSave();
 }
 
 // ---- driver process queries ---------------------------------------------------------------------

@@ -193,11 +193,14 @@ void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
 // The desktop's light or dark preference, from a stand-in settings portal on the case's bus.
 class DesktopScheme {
 public:
-    DesktopScheme(DesktopSession& session, bool dark) : control_((session.folder() / "color-scheme").string()) {
+    // `answerAfter`: the portal answers each question only that long after it came.
+    DesktopScheme(DesktopSession& session, bool dark, std::chrono::milliseconds answerAfter = 0ms)
+        : control_((session.folder() / "color-scheme").string()) {
         set(dark);
         const std::string log = (session.folder() / "portal.log").string();
-        process_ = ChildProcess({{std::string(NW_BINARY_DIR) + "/tests/e2e/nwtest_portal", control_},
-                                 session.environment(), log});
+        std::vector<std::string> argv{std::string(NW_BINARY_DIR) + "/tests/e2e/nwtest_portal", control_};
+        if (answerAfter > 0ms) argv.push_back(std::to_string(answerAfter.count()));
+        process_ = ChildProcess({argv, session.environment(), log});
         ready_ = session.x().waitUntil([&] {
             QFile f(QString::fromStdString(log));
             return f.open(QIODevice::ReadOnly) && f.readAll().contains("ready");
@@ -465,6 +468,35 @@ TEST_P(ContrastOfOtherWindowsOnScreen, EveryTextAndGlyphOfThePreferencesReadsOnT
             if (tab.x == tabs[0].x) expectOptionsWhole(shot, picture, x().geometry(prefs->id));
         }
     }
+}
+
+// A settings portal still starting at the login answers after the moment the program's start
+// waits for it: the panel comes up light and turns dark once the answer comes.
+using DesktopPortal = DesktopTest;
+
+TEST_F(DesktopPortal, AnsweringLateStillTurnsTheProgramDark) {
+    startDesktop();
+    x().paintDesktop(kGreyDesktop);
+    DesktopScheme scheme(session(), true, 3500ms);
+    ASSERT_TRUE(scheme.ready()) << "the stand-in portal did not start";
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) { d.setInteger("skinMode", 0); }));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    // The panel's mean lightness (0 to 255).
+    const auto lightness = [&](const QImage& s) {
+        double sum = 0;
+        int n = 0;
+        for (int y = panel->geometry.top(); y <= panel->geometry.bottom(); y += 2)
+            for (int x = panel->geometry.left(); x <= panel->geometry.right(); x += 2)
+                if (s.rect().contains(x, y)) sum += qGray(s.pixel(x, y)), ++n;
+        return n ? sum / n : 0.0;
+    };
+    EXPECT_TRUE(nw.logContains("antwortet nicht binnen 2 s")) << nw.log();
+    EXPECT_TRUE(nw.waitForLog("spät beantwortet", 10s)) << nw.log();
+    const auto dark = [&](const QImage& s) { return lightness(s) < 90; };
+    const QImage shot = waitForScreen(dark, 10s, "dark");
+    EXPECT_TRUE(dark(shot)) << "the panel's mean lightness is " << lightness(shot);
+    ASSERT_TRUE(nw.quit());
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, ContrastOnScreen,

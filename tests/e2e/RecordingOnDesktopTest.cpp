@@ -4,10 +4,12 @@
 // places it there.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "e2e/support/DesktopTest.h"
 
@@ -71,13 +73,17 @@ protected:
     QPoint at() const { return panel_.geometry.topLeft(); }
     // The Record and Replay (Stamp, Disarm) buttons.
     QRect buttons() const { return QRect(at() + QPoint(8, 135), QSize(100, 55)); }
-    // Record, the pen's stroke, Stop: the recording is written.
-    void recordThePensStroke() {
+    // Record and the pen's stroke: the recording runs on.
+    void recordThePensStrokeWithoutStopping() {
         x().click(at() + kRecordButton);
         // The button turns red while recording.
         const auto recording = [&](const QImage& s) { return pixels(s, buttons(), red) > 100; };
         ASSERT_TRUE(recording(waitForScreen(recording, 5s, "recording"))) << "the Record button did not start a recording";
         ASSERT_TRUE(draw()) << "the pen did not draw";
+    }
+    // Record, the pen's stroke, Stop: the recording is written.
+    void recordThePensStroke() {
+        ASSERT_NO_FATAL_FAILURE(recordThePensStrokeWithoutStopping());
         x().click(at() + kRecordButton);
         ASSERT_TRUE(x().waitUntil([&] { return recordings() == 1; }, 10s)) << "no recording was written";
     }
@@ -169,6 +175,50 @@ TEST_F(RecordingOnDesktop, ASessionRecordedInThePanelIsReplayedAndItsRowDeletesI
     // The 40 samples recorded of the pen's stroke are replayed as a press, drags and a release.
     EXPECT_EQ(delivered, 42 + 41) << "events the applications got: the pen's stroke, then its replay";
 }
+
+// The X server goes away while a recording runs (the session's end on many desktops): Qt ends
+// the program at once, and the recording is kept on the way out, without a crash.
+TEST_F(RecordingOnDesktop, TheXServerGoingAwayKeepsTheRunningRecording) {
+    ASSERT_NO_FATAL_FAILURE(startWithThePanel());
+    auto& nw = nibwise();
+    ASSERT_NO_FATAL_FAILURE(recordThePensStrokeWithoutStopping());
+    ASSERT_TRUE(waitUntilIdle());
+    others_.clear();
+    session().endServer();
+    auto ended = [&] { return !nw.running(); };
+    for (int i = 0; i < 100 && !ended(); ++i) std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(ended()) << "the program hangs without its X server\n" << nw.log();
+    EXPECT_LT(nw.exitStatus().value_or(255), 128) << "ended by a signal\n" << nw.log();
+    EXPECT_EQ(recordings(), 1) << "the running recording was lost\n" << nw.log();
+    EXPECT_TRUE(nw.logContains("Laufende Aufnahme beim Beenden gespeichert")) << nw.log();
+}
+
+// The program ended by a signal while a recording runs and a change waits to be saved: Ctrl-C in
+// its terminal, the session's end, the terminal closed. It ends in order, status 0, and keeps both.
+class ProgramEndedWhileRecording : public RecordingOnDesktop, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ProgramEndedWhileRecording, KeepsTheRecordingAndTheLastChange) {
+    ASSERT_NO_FATAL_FAILURE(startWithThePanel());
+    auto& nw = nibwise();
+    ASSERT_NO_FATAL_FAILURE(recordThePensStrokeWithoutStopping());
+    ASSERT_TRUE(waitUntilIdle());
+    const QImage before = screenshot("before");
+    // The power shortcut (installed at the first start) turns the power off; its save waits a
+    // moment to gather further changes, and the signal comes within it.
+    x().pressKeys("super+alt+shift+h");
+    const auto greyed = [&](const QImage& s) { return image::changed(s, before, panel_.geometry) > 500; };
+    ASSERT_TRUE(greyed(waitForScreen(greyed, 5s, "power-off"))) << "the power shortcut did not turn the power off";
+    ASSERT_TRUE(nw.quit(10s, GetParam())) << "the program did not end in order: " << nw.exitStatus().value_or(-1)
+                                          << "\n" << nw.log();
+    EXPECT_EQ(recordings(), 1) << "the running recording was lost\n" << nw.log();
+    EXPECT_TRUE(nw.logContains("Laufende Aufnahme beim Beenden gespeichert")) << nw.log();
+    EXPECT_FALSE(nw.storedDefaults().boolForKey("powerEnabled")) << "the change made just before the end was lost";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramEndedWhileRecording, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGTERM ? "SIGTERM" : info.param == SIGINT ? "SIGINT" : "SIGHUP");
+                         });
 
 }  // namespace
 }  // namespace nw::e2e

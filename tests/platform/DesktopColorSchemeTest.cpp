@@ -17,6 +17,7 @@
 #include <QThread>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/Log.h"
@@ -77,7 +78,9 @@ private:
 // blocking Read on the main thread is answered.
 class StandInPortal final : public QDBusVirtualObject {
 public:
-    explicit StandInPortal(std::atomic<uint>& scheme) : scheme_(scheme) { handedOver(this, true); }
+    StandInPortal(std::atomic<uint>& scheme, bool holdsReads) : scheme_(scheme), holdsReads_(holdsReads) {
+        handedOver(this, true);
+    }
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         // Made on the test's thread, called on the bus connection's: Qt hands it over, out of
@@ -87,15 +90,39 @@ public:
         if (message.member() == QLatin1String("Read") && message.arguments().size() == 2 &&
             message.arguments()[0].toString() == QLatin1String(DesktopColorScheme::kAppearanceNamespace) &&
             message.arguments()[1].toString() == QLatin1String(DesktopColorScheme::kColorSchemeKey)) {
-            const QDBusVariant inner(QVariant::fromValue(uint(scheme_.load())));
-            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(inner)))));
+            if (holdsReads_) {
+                // A portal still starting: the question waits until the test lets it answer.
+                std::lock_guard lock(heldMutex_);
+                held_.emplace_back(message, connection);
+                return true;
+            }
+            connection.send(answer(message));
         } else {
             connection.send(message.createErrorReply("org.freedesktop.portal.Error.NotFound", "no such setting"));
         }
         return true;
     }
 
+    // Answers the questions held so far; how many there were.
+    std::size_t answerHeld() {
+        std::vector<std::pair<QDBusMessage, QDBusConnection>> held;
+        {
+            std::lock_guard lock(heldMutex_);
+            held.swap(held_);
+        }
+        for (auto& [message, connection] : held) connection.send(answer(message));
+        return held.size();
+    }
+    std::size_t heldCount() {
+        std::lock_guard lock(heldMutex_);
+        return held_.size();
+    }
+
 private:
+    QDBusMessage answer(const QDBusMessage& read) const {
+        const QDBusVariant inner(QVariant::fromValue(uint(scheme_.load())));
+        return read.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(inner))));
+    }
     static void handedOver([[maybe_unused]] const void* object, [[maybe_unused]] bool made) {
 #if defined(__SANITIZE_THREAD__)
         if (made)
@@ -105,13 +132,16 @@ private:
 #endif
     }
     std::atomic<uint>& scheme_;
+    const bool holdsReads_;
+    std::mutex heldMutex_;
+    std::vector<std::pair<QDBusMessage, QDBusConnection>> held_;
 };
 
 class PortalThread {
 public:
-    PortalThread(const std::string& address, uint scheme) : scheme_(scheme) {
+    PortalThread(const std::string& address, uint scheme, bool holdsReads = false) : scheme_(scheme) {
         thread_.start();
-        portal_ = std::make_unique<StandInPortal>(scheme_);
+        portal_ = std::make_unique<StandInPortal>(scheme_, holdsReads);
         portal_->moveToThread(&thread_);
         bus_ = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(QString::fromStdString(address), QStringLiteral("stand-in-portal")));
@@ -132,6 +162,7 @@ public:
         scheme_ = scheme;
         EXPECT_TRUE(bus_->send(settingChanged(DesktopColorScheme::kColorSchemeKey, scheme)));
     }
+    StandInPortal& portal() { return *portal_; }
     static QDBusMessage settingChanged(const char* key, uint value) {
         QDBusMessage signal = QDBusMessage::createSignal(DesktopColorScheme::kPortalPath,
                                                          DesktopColorScheme::kSettingsInterface, "SettingChanged");
@@ -236,6 +267,34 @@ TEST_F(DesktopColorSchemeTest, HearsOnlyThePortalAndOnlyItsColorScheme) {
     ASSERT_TRUE(waitFor([&] { return heard.size() >= 3; }));
     EXPECT_EQ(heard, (std::vector<Appearance>{Appearance::Light, Appearance::Light, Appearance::Light}));
     QDBusConnection::disconnectFromBus("impostor");
+}
+
+// A portal still starting at the login answers after the program's moment of waiting: its answer
+// applies when it comes. One that never answers leaves the desktop light, and nothing waits on it.
+TEST_F(DesktopColorSchemeTest, APortalThatAnswersLateIsHeardWhenItAnswers) {
+    PortalThread portal(bus.address(), 1, true);
+    LogCapture log;
+    std::vector<Appearance> heard;
+    {
+        DesktopColorScheme scheme([&](Appearance a) { heard.push_back(a); }, bus.address());
+        EXPECT_TRUE(heard.empty());
+        EXPECT_TRUE(log.contains("antwortet nicht binnen 2 s"));
+        // The first question, given up, and the one asked again without waiting.
+        ASSERT_TRUE(waitFor([&] { return portal.portal().heldCount() == 2; }));
+        EXPECT_EQ(portal.portal().answerHeld(), 2u);
+        ASSERT_TRUE(waitFor([&] { return !heard.empty(); }));
+        EXPECT_EQ(heard, std::vector<Appearance>{Appearance::Dark});
+        EXPECT_EQ(scheme.lastKnown(), Appearance::Dark);
+    }
+    heard.clear();
+    {
+        DesktopColorScheme never([&](Appearance a) { heard.push_back(a); }, bus.address());
+        ASSERT_TRUE(waitFor([&] { return portal.portal().heldCount() == 2; }));
+    }
+    // The program went on (and here ended) without the answer; one coming now reaches nothing.
+    EXPECT_EQ(portal.portal().answerHeld(), 2u);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(heard.empty());
 }
 
 // Whoever owns the portal's name may answer with anything: a reply or a signal of another type

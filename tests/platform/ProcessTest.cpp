@@ -84,8 +84,12 @@ TEST(Process, SpawnTerminateAndWait) {
 }
 
 TEST(Process, TerminationSignalsArriveOnTheMainQueue) {
-    struct sigaction before {};
+    struct sigaction before {}, hangUpDefault {}, hangUpBefore {};
     sigaction(SIGTERM, nullptr, &before);
+    // (a run under nohup ignores SIGHUP, and the watcher leaves it so: see below)
+    hangUpDefault.sa_handler = SIG_DFL;
+    sigemptyset(&hangUpDefault.sa_mask);
+    sigaction(SIGHUP, &hangUpDefault, &hangUpBefore);
     std::vector<int> got;
     bool onMain = false;
     {
@@ -95,13 +99,35 @@ TEST(Process, TerminationSignalsArriveOnTheMainQueue) {
         });
         raise(SIGTERM);
         raise(SIGINT);
-        EXPECT_TRUE(RunLoop::runUntil([&] { return got.size() == 2; }, 10.0));
+        // The terminal closed or the session ended: the program ends in order, as for SIGTERM.
+        raise(SIGHUP);
+        EXPECT_TRUE(RunLoop::runUntil([&] { return got.size() == 3; }, 10.0));
     }
-    EXPECT_EQ(got, (std::vector<int>{SIGTERM, SIGINT}));
+    EXPECT_EQ(got, (std::vector<int>{SIGTERM, SIGINT, SIGHUP}));
     EXPECT_TRUE(onMain);
     struct sigaction after {};
     sigaction(SIGTERM, nullptr, &after);
     EXPECT_EQ(after.sa_handler, before.sa_handler) << "the previous disposition is back";
+    sigaction(SIGHUP, &hangUpBefore, nullptr);
+}
+
+TEST(Process, AHangUpIgnoredAtTheStartStaysIgnored) {
+    // Started with nohup: the program outlives its terminal, so the watcher leaves SIGHUP alone.
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGHUP, &ignore, &before);
+    EXPECT_EQ(SignalWatcher::defaultSignals(), (std::vector<int>{SIGTERM, SIGINT}));
+    {
+        SignalWatcher watcher([](int) {});
+        struct sigaction now {};
+        sigaction(SIGHUP, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_IGN);
+    }
+    sigaction(SIGHUP, &before, nullptr);
+    if (before.sa_handler != SIG_IGN) {
+        EXPECT_EQ(SignalWatcher::defaultSignals(), (std::vector<int>{SIGTERM, SIGINT, SIGHUP}));
+    }
 }
 
 TEST(Process, FakeRunnerStandsInForTheSharedRunner) {

@@ -1,9 +1,11 @@
 // The desktop's settings portal for the end-to-end cases: owns org.freedesktop.portal.Desktop on
 // the case's session bus and answers the colour scheme (org.freedesktop.appearance,
 // "color-scheme"; 0 no preference, 1 dark, 2 light) that the control file holds; when the file
-// changes it announces the new value as the real portal does (SettingChanged).
+// changes it announces the new value as the real portal does (SettingChanged). Given a number of
+// milliseconds after the file, it answers each question only that long after it came, as a portal
+// that the bus is still starting at the login does.
 //
-//     nwtest_portal <control file>
+//     nwtest_portal <control file> [answer after milliseconds]
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -34,6 +36,7 @@ std::optional<uint> readScheme(const QString& path) {
 class Portal final : public QDBusVirtualObject {
 public:
     uint scheme = 0;
+    int answerAfterMs = 0;
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         if (message.interface() != QLatin1String(kInterface)) return false;
@@ -42,8 +45,14 @@ public:
                           args[1].toString() == QLatin1String(kKey);
         if (message.member() == QLatin1String("Read") && ours) {
             // Version 1: the value's variant inside another variant.
-            const QDBusVariant inner(QVariant::fromValue(scheme));
-            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(inner)))));
+            const auto answer = [this, message, connection] {
+                const QDBusVariant inner(QVariant::fromValue(scheme));
+                QDBusConnection(connection).send(message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(inner)))));
+            };
+            if (answerAfterMs > 0)
+                QTimer::singleShot(answerAfterMs, answer);
+            else
+                answer();
         } else if (message.member() == QLatin1String("ReadOne") && ours) {
             connection.send(message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(scheme)))));
         } else {
@@ -57,12 +66,13 @@ public:
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: nwtest_portal <control file>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: nwtest_portal <control file> [answer after milliseconds]\n");
         return 2;
     }
     const QString control = QString::fromLocal8Bit(argv[1]);
     Portal portal;
+    if (argc == 3) portal.answerAfterMs = QString::fromLocal8Bit(argv[2]).toInt();
     portal.scheme = readScheme(control).value_or(0);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.registerVirtualObject(kPath, &portal) || !bus.registerService(kService)) {

@@ -49,6 +49,9 @@ ChildProcess::ChildProcess(const Options& options) {
     pid_ = ::fork();
     if (pid_ == 0) {
         ::setpgid(0, 0);
+        // A desktop's programs start with the ending signals at their defaults, whatever the test
+        // runner ignores (a run under nohup, or in a shell's background).
+        for (const int signo : {SIGHUP, SIGINT, SIGTERM}) ::signal(signo, SIG_DFL);
         if (nullFd >= 0) ::dup2(nullFd, 0);
         if (outFd >= 0) {
             ::dup2(outFd, 1);

@@ -153,6 +153,12 @@ void DesktopSession::holdWindowManager(bool hold) {
     if (windowManager_.started()) ::kill(-windowManager_.pid(), hold ? SIGSTOP : SIGCONT);
 }
 
+void DesktopSession::endServer() {
+    x_.reset();
+    server_.stop(2s);
+    error_ = "the X server was ended";
+}
+
 DesktopSession::~DesktopSession() {
     compositor_.stop(1s);
     holdWindowManager(false);

@@ -69,6 +69,9 @@ public:
     bool startCompositor();
     bool stopCompositor();
     bool compositorRunning() { return x_ && x_->compositorOwner() != 0; }
+    /// Ends the X server, as a session's end on many desktops does (this process's own connection
+    /// closed first); the session is no longer ready from then on.
+    void endServer();
     /// Holds the window manager still (as one busy elsewhere: the windows mapped meanwhile are
     /// framed only once it goes on) or lets it go on.
     void holdWindowManager(bool hold);

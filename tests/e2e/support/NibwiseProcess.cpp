@@ -65,10 +65,10 @@ bool NibwiseProcess::waitUntilLaunched(std::chrono::milliseconds timeout) {
     return waitForWindowOfClass("V4PanelWindow", std::max(left, 1000ms)).has_value();
 }
 
-bool NibwiseProcess::quit(std::chrono::milliseconds timeout) {
+bool NibwiseProcess::quit(std::chrono::milliseconds timeout, int signal) {
     if (!process_.started()) return false;
     if (process_.running()) {
-        ::kill(process_.pid(), SIGTERM);
+        ::kill(process_.pid(), signal);
         process_.waitForExit(timeout);
     }
     const auto status = process_.stop(1s);

@@ -5,6 +5,8 @@
 // stored defaults read back after it quits.
 #include <sys/types.h>
 
+#include <csignal>
+
 #include <functional>
 #include <cstdint>
 #include <optional>
@@ -97,8 +99,9 @@ public:
 
     double cpuSeconds() const { return process_.cpuSeconds(); }
     double waitForProcessorSeconds() const { return process_.waitForProcessorSeconds(); }
-    /// SIGTERM, as a session's end sends; true when it ended by itself with status 0.
-    bool quit(std::chrono::milliseconds timeout = 10s);
+    /// SIGTERM, as a session's end sends (or another signal); true when it ended by itself with
+    /// status 0.
+    bool quit(std::chrono::milliseconds timeout = 10s, int signal = SIGTERM);
     std::optional<int> exitStatus() const { return process_.exitStatus(); }
     /// The program's stored defaults, read from its files (after quit(): all it saved).
     platform::UserDefaults& storedDefaults();
