@@ -181,10 +181,14 @@ bool FakeEvdevIo::grab(int fd, bool grabbed) {
 
 int FakeEvdevIo::createUinputDevice(const EvdevDeviceInfo& like) {
     if (uinputError) return -uinputError;
-    // The kernel refuses an axis whose maximum lies below its minimum.
-    for (int code = 0; code < ABS_CNT; ++code)
-        if (const auto& a = like.axisInfo[static_cast<std::size_t>(code)]; like.hasAxis(code) && a.maximum < a.minimum)
-            return -EINVAL;
+    // The kernel refuses an axis whose maximum lies below its minimum, and one whose flat zone
+    // is wider than its range.
+    for (int code = 0; code < ABS_CNT; ++code) {
+        const auto& a = like.axisInfo[static_cast<std::size_t>(code)];
+        if (!like.hasAxis(code)) continue;
+        if (a.maximum < a.minimum) return -EINVAL;
+        if (static_cast<long long>(a.flat) > static_cast<long long>(a.maximum) - a.minimum) return -EINVAL;
+    }
     int p[2];
     if (pipe2(p, O_NONBLOCK | O_CLOEXEC) != 0) return -errno;
     uinputs_.push_back({like, p[0], p[1], false});

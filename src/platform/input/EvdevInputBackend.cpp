@@ -48,16 +48,29 @@ std::string describeTablet(const EvdevDeviceInfo& info) {
     return Log::quoted(info.name) + " " + ids;
 }
 
-// A range whose maximum lies below its minimum (no tablet declares one, but a driver may) is
-// said in the log and taken as an axis that cannot move: uinput refuses such a range, and it
-// maps onto nothing.
-void uncrossAxes(EvdevDeviceInfo& tablet, const std::string& path) {
+// What uinput refuses of a tablet's axes, which no tablet declares but a driver (or a device that
+// lies) may: a range whose maximum lies below its minimum is said in the log and taken as an axis
+// that cannot move (it maps onto nothing), and a flat zone wider than the range (uinput's other
+// refusal, one that would leave the tablet unfiltered) is dropped, with a line too. A position
+// axis with no range at all is said as well: the pen cannot move along it.
+void mendAxes(EvdevDeviceInfo& tablet, const std::string& path) {
     for (int code = 0; code < ABS_CNT; ++code) {
+        if (!tablet.hasAxis(code)) continue;
         input_absinfo& a = tablet.axisInfo[static_cast<std::size_t>(code)];
-        if (!tablet.hasAxis(code) || a.maximum >= a.minimum) continue;
-        Log::error("[Input] " + path + " nennt für Achse " + std::to_string(code) + " den Bereich " +
-                   std::to_string(a.minimum) + " … " + std::to_string(a.maximum) + " — die Achse gilt als fest");
-        a.maximum = a.minimum;
+        const std::string range = std::to_string(a.minimum) + " … " + std::to_string(a.maximum);
+        if (a.maximum < a.minimum) {
+            Log::error("[Input] " + path + " nennt für Achse " + std::to_string(code) + " den Bereich " + range +
+                       " — die Achse gilt als fest");
+            a.maximum = a.minimum;
+        } else if (a.maximum == a.minimum && (code == ABS_X || code == ABS_Y)) {
+            Log::error("[Input] " + path + " nennt für Achse " + std::to_string(code) + " den Bereich " + range +
+                       " — der Stift kann sich auf ihr nicht bewegen");
+        }
+        if (static_cast<long long>(a.flat) > static_cast<long long>(a.maximum) - a.minimum) {
+            Log::error("[Input] " + path + " nennt für Achse " + std::to_string(code) + " eine tote Zone von " +
+                       std::to_string(a.flat) + " über den Bereich " + range + " hinaus — ohne sie übernommen");
+            a.flat = 0;
+        }
     }
 }
 
@@ -320,7 +333,7 @@ bool EvdevInputBackend::openTablet(const Candidate& candidate) {
     fd_ = fd;
     path_ = candidate.path;
     io_.describe(fd_, tablet_);
-    uncrossAxes(tablet_, path_);
+    mendAxes(tablet_, path_);
     synthesizer_.reset();
     TabletIdentity identity;
     identity.vendorId = tablet_.vendor;

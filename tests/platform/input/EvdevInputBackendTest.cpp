@@ -272,6 +272,49 @@ TEST_F(EvdevBackend, AnAxisWithACrossedRangeCannotMoveAndThePenIsStillTakenOver)
     EXPECT_EQ(m.axisTilts(-1, 0).first, 63);
 }
 
+// A device that lies about its axes: whatever uinput would refuse of them (a flat zone wider than
+// the range, a crossed range with a flat zone) is mended and said in the log, so that the tablet is
+// still taken over and filtered; a position axis without a range is said too.
+TEST_F(EvdevBackend, AxesUinputWouldRefuseAreMendedAndSaidAndTheTabletIsStillTakenOver) {
+    const struct {
+        const char* what;
+        int code;
+        std::int32_t minimum, maximum, flat;
+        const char* logged;
+    } cases[] = {
+        {"a flat zone wider than the range", ABS_X, 0, 40000, 50000, "tote Zone von 50000"},
+        {"a crossed range with a flat zone", ABS_TILT_Y, 63, -64, 4, "den Bereich 63 … -64"},
+        {"a pressure flat zone as wide as the range and one more", ABS_PRESSURE, 0, 8191, 8192, "tote Zone von 8192"},
+        {"no range for x", ABS_X, 7, 7, 0, "den Bereich 7 … 7 — der Stift kann sich"},
+    };
+    int n = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EvdevDeviceInfo tablet = recording.info;
+        auto& axis = tablet.axisInfo[static_cast<std::size_t>(c.code)];
+        axis.minimum = c.minimum;
+        axis.maximum = c.maximum;
+        axis.flat = c.flat;
+        const std::string name = "event" + std::to_string(n++);
+        node(name, tablet);
+        LogCapture log;
+        auto* backend = start();
+        EXPECT_TRUE(log.contains(c.logged));
+        ASSERT_FALSE(io.uinputDevices().empty());
+        EXPECT_FALSE(io.uinputDevices().back().destroyed);
+        EXPECT_TRUE(backend->isGrabbed());
+        io.send(dir + "/" + name, frames(0, 4));
+        backend->readAvailable();
+        const auto written = io.takeFrames();
+        ASSERT_FALSE(written.empty());
+        if (c.code == ABS_X && c.minimum == c.maximum) {
+            for (const auto& frame : written) EXPECT_EQ(frameValue(frame, EV_ABS, ABS_X, c.minimum), c.minimum);
+        }
+        system.setBackend(nullptr);
+        std::filesystem::remove(dir + "/" + name);
+    }
+}
+
 TEST_F(EvdevBackend, OnlyTheFirstTabletIsReadAndNoVirtualPenIsEverTakenForOne) {
     EvdevDeviceInfo ownPen = recording.info;
     ownPen.name = "Nibwise Virtual Pen";
