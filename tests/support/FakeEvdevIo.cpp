@@ -97,6 +97,7 @@ FakeEvdevIo::Node& FakeEvdevIo::addNode(const std::string& path, const EvdevDevi
 
 void FakeEvdevIo::send(const std::string& path, const std::vector<input_event>& events) {
     const auto bytes = events.size() * sizeof(input_event);
+    nodes_.at(path).sent = true;
     if (::write(nodes_.at(path).deviceEnd, events.data(), bytes) != static_cast<ssize_t>(bytes))
         throw std::runtime_error("short write to the fake node");
 }
@@ -162,7 +163,7 @@ bool FakeEvdevIo::describeUnopened(const std::string& path, EvdevDeviceInfo& inf
 bool FakeEvdevIo::readState(int fd, EvdevDeviceState& state) {
     const Node* n = byFd(fd);
     if (!n) return false;
-    state = n->state;
+    state = n->sent ? n->state : n->initial;
     return true;
 }
 

@@ -343,17 +343,24 @@ bool EvdevInputBackend::openTablet(const Candidate& candidate) {
     // only its own refusal.
     if (!options_.clone || state_ == State::permissionMissing) InputDeviceAccess::noteGranted();
 
-    // The pen goes out through uinput; only when it can do we take the tablet from the others.
-    // Its axes span the whole desktop, as the desktop maps them, and each point is written where
-    // it lies in it: a pen display's point lands under the nib although the tablet covers only
-    // its own screen.
-    takeOver();
     decoder_ = EvdevPenDecoder(EvdevAxisMapping(tablet_, options_.screenArea));
+    // The node's state now: the kernel sends only changes, so a pen already near the tablet says
+    // nothing of its proximity, nor an axis of where it rests.
+    if (EvdevDeviceState now; io_.readState(fd_, now)) (void)decoder_.resync(now);
+    // The pen goes out through uinput; only when it can do we take the tablet from the others,
+    // and only while no tool is near it (see takeOverPending_). Its axes span the whole desktop,
+    // as the desktop maps them, and each point is written where it lies in it: a pen display's
+    // point lands under the nib although the tablet covers only its own screen.
+    takeOverPending_ = toolNear();
+    if (!takeOverPending_) takeOver();
     placement_.clear();
     place();
     state_ = State::running;
     Log::info(std::string(options_.clone ? "[Input] HID-Klon " : "[Input] Tablet ") + describeTablet(tablet_) + " an " +
-              path_ + (grabbed_ ? " übernommen" : " mitgelesen"));
+              path_ +
+              (grabbed_            ? " übernommen"
+               : takeOverPending_ ? " mitgelesen — übernommen, sobald der Stift das Tablet verlassen hat"
+                                  : " mitgelesen"));
     reader_->reset();
     if (options_.readerThread && !reader_->start(fd_))
         Log::error("[Input] Lese-Thread für " + path_ + " nicht startbar — gelesen wird auf dem Haupt-Thread");
@@ -383,6 +390,16 @@ void EvdevInputBackend::takeOver() {
     } else {
         grabbed_ = true;
     }
+}
+
+void EvdevInputBackend::takeOverOnceAway() {
+    takeOverPending_ = false;
+    const bool refused = uinputRefused_;
+    takeOver();
+    if (!writer_) return;  // said by takeOver()
+    if (refused) InputDeviceAccess::noteGranted();
+    place();
+    Log::info("[Input] Stift hat das Tablet verlassen — " + path_ + " übernommen");
 }
 
 void EvdevInputBackend::place() {
@@ -470,6 +487,7 @@ void EvdevInputBackend::closeTablet(bool removed) {
     grabbed_ = false;
     io_.closeNode(fd_);
     fd_ = -1;
+    takeOverPending_ = false;
     Log::info("[Input] Tablet " + path_ + (removed ? " entfernt" : " freigegeben"));
     path_.clear();
     state_ = State::waitingForTablet;
@@ -524,6 +542,7 @@ std::size_t EvdevInputBackend::readAvailable() {
             }
             if (frame != EvdevPenDecoder::Frame::rawOnly) ++frames_;
             if (writer_) writer_->flushStaged();
+            if (takeOverPending_ && !toolNear()) takeOverOnceAway();
         }
     }
     return taken;
@@ -558,12 +577,17 @@ void EvdevInputBackend::handleDirectoryChanges() {
         }
     }
     if (ourNodeGone) closeTablet(true);
-    if (uinputChanged && fd_ >= 0 && !writer_ && uinputRefused_) {
-        takeOver();
-        if (writer_) {
-            InputDeviceAccess::noteGranted();
-            place();
-            Log::info("[Input] uinput-Stift angelegt — Tablet " + path_ + " übernommen");
+    if (uinputChanged && fd_ >= 0 && !writer_ && uinputRefused_ && !takeOverPending_) {
+        if (toolNear()) {
+            takeOverPending_ = true;
+            Log::info("[Input] uinput-Stift verfügbar — " + path_ + " wird übernommen, sobald der Stift das Tablet verlassen hat");
+        } else {
+            takeOver();
+            if (writer_) {
+                InputDeviceAccess::noteGranted();
+                place();
+                Log::info("[Input] uinput-Stift angelegt — Tablet " + path_ + " übernommen");
+            }
         }
     }
     if (!changed || fd_ >= 0) return;

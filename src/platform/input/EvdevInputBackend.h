@@ -150,6 +150,10 @@ private:
     void closeTablet(bool removed);
     // Makes the virtual pen and grabs the tablet; without the pen the tablet is only read.
     void takeOver();
+    // Whether a tool of the tablet (pen, eraser, puck) is near it, as last read.
+    bool toolNear() const { return decoder_.penTool() != 0 || decoder_.isPuckInProximity(); }
+    // The take-over put off while a tool was near the tablet, now that it has left.
+    void takeOverOnceAway();
     // Posts the pen's lift and departure to the taps, where the last sample left it.
     void liftThroughTaps();
     void postSample(const PenSample& sample, std::uint64_t timestamp);
@@ -186,6 +190,10 @@ private:
     // (/dev/input/by-id/...), of the folder of the nodes it links to (`directory`).
     int folderWatch_ = -1, nodesWatch_ = -1, uinputWatch_ = -1;
     bool uinputRefused_ = false;  // the tablet is only read: /dev/uinput refused or not there
+    // A grab ends the applications' events of the tablet without a release: a pen taken from them
+    // while near the tablet would stay pressed (or in proximity) there. The tablet is then only
+    // read until its tool has left it, and taken over at that moment.
+    bool takeOverPending_ = false;
     DispatchWorkItem recheck_;
     int inotify_ = -1;
     std::unique_ptr<QSocketNotifier> nodeNotifier_;

@@ -315,6 +315,73 @@ TEST_F(EvdevBackend, AxesUinputWouldRefuseAreMendedAndSaidAndTheTabletIsStillTak
     }
 }
 
+// A grab ends the applications' events of a tablet without a release: a tablet whose pen is
+// near it (touching, hovering, the eraser down) when the program takes it up - started with the
+// pen in hand, another tablet unplugged while this one is drawn on - is only read until the pen
+// has left it, so that nothing stays pressed in the applications, and taken over then. The taps
+// meanwhile see the pen where it is, its place read from the node.
+TEST_F(EvdevBackend, ATabletWhosePenIsNearIsTakenOverOnlyOnceThePenHasLeftIt) {
+    const struct {
+        const char* what;
+        std::vector<int> keysDown;
+        EventType first;  // what the taps get with the first move
+    } cases[] = {
+        {"the pen touching", {BTN_TOOL_PEN, BTN_TOUCH}, EventType::LeftMouseDown},
+        {"the pen hovering with a side button held", {BTN_TOOL_PEN, BTN_STYLUS}, EventType::MouseMoved},
+        {"the eraser touching", {BTN_TOOL_RUBBER, BTN_TOUCH}, EventType::LeftMouseDown},
+    };
+    int n = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "event" + std::to_string(n++);
+        auto& tablet = node(name, recording.info);
+        for (const int key : c.keysDown) tablet.initial.keysDown.set(static_cast<std::size_t>(key));
+        tablet.initial.axisValues[ABS_X] = 6000;
+        tablet.initial.axisValues[ABS_Y] = 3000;
+        tablet.initial.axisValues[ABS_PRESSURE] = 2000;
+        LogCapture log;
+        posted.clear();
+        const std::size_t pens = io.uinputDevices().size();
+        auto* backend = start();
+        ASSERT_EQ(backend->state(), EvdevInputBackend::State::running);
+        EXPECT_FALSE(backend->isGrabbed());
+        EXPECT_FALSE(io.node(dir + "/" + name).grabbed);
+        EXPECT_EQ(io.uinputDevices().size(), pens);
+        EXPECT_TRUE(log.contains("sobald der Stift das Tablet verlassen hat"));
+
+        io.send(dir + "/" + name, {evdevEvent(EV_ABS, ABS_Y, 3100), evdevEvent(EV_SYN, SYN_REPORT, 0)});
+        backend->readAvailable();
+        ASSERT_EQ(posted.size(), 2u);
+        EXPECT_EQ(posted[0].type(), EventType::TabletProximity);
+        EXPECT_EQ(posted[1].type(), c.first);
+        EXPECT_DOUBLE_EQ(posted[1].location().x, 300);  // 6000 of 40000 over 2000 points
+        EXPECT_DOUBLE_EQ(posted[1].location().y, 155);
+        EXPECT_FALSE(backend->isGrabbed());
+
+        const int tool = c.keysDown.front();
+        io.send(dir + "/" + name, {evdevEvent(EV_KEY, BTN_TOUCH, 0), evdevEvent(EV_ABS, ABS_PRESSURE, 0),
+                                   evdevEvent(EV_SYN, SYN_REPORT, 0), evdevEvent(EV_KEY, BTN_STYLUS, 0),
+                                   evdevEvent(EV_KEY, static_cast<std::uint16_t>(tool), 0),
+                                   evdevEvent(EV_SYN, SYN_REPORT, 0)});
+        backend->readAvailable();
+        EXPECT_EQ(posted.back().type(), EventType::TabletProximity);
+        EXPECT_EQ(posted.back().integerValue(EventField::ProximityEnterProximity), 0);
+        EXPECT_TRUE(backend->isGrabbed());
+        EXPECT_TRUE(io.node(dir + "/" + name).grabbed);
+        ASSERT_EQ(io.uinputDevices().size(), pens + 1);
+        EXPECT_TRUE(io.takeFrames().empty()) << "nothing is written for the pen that left";
+        EXPECT_TRUE(log.contains("übernommen"));
+
+        io.send(dir + "/" + name, frames(0, 4));
+        backend->readAvailable();
+        const auto written = io.takeFrames();
+        EXPECT_TRUE(std::any_of(written.begin(), written.end(),
+                                [](const auto& frame) { return frameValue(frame, EV_KEY, BTN_TOUCH) == 1; }));
+        system.setBackend(nullptr);
+        std::filesystem::remove(dir + "/" + name);
+    }
+}
+
 TEST_F(EvdevBackend, OnlyTheFirstTabletIsReadAndNoVirtualPenIsEverTakenForOne) {
     EvdevDeviceInfo ownPen = recording.info;
     ownPen.name = "Nibwise Virtual Pen";
