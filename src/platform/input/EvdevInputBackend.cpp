@@ -477,6 +477,8 @@ void EvdevInputBackend::holdIntake() {
 
 void EvdevInputBackend::closeTablet(bool removed) {
     if (fd_ < 0) return;
+    moreIntake_.cancel();
+    moreIntake_ = {};
     if (intakeTimer_) intakeTimer_->invalidate();
     intakeTimer_.reset();
     nodeNotifier_.reset();
@@ -515,8 +517,22 @@ void EvdevInputBackend::stageRaw() {
 std::size_t EvdevInputBackend::readAvailable() {
     std::size_t taken = 0;
     while (fd_ >= 0) {
+        if (taken >= kIntakeBudget) {
+            // Come back on a later turn: the reader's wake-up, or (read on this thread) a turn of
+            // its own, since the node may say nothing more of what waits in the queue.
+            if (reader_->isRunning()) {
+                reader_->remind();
+            } else if (!moreIntake_ || moreIntake_.isCancelled()) {
+                moreIntake_ = DispatchWorkItem([this] {
+                    moreIntake_ = {};
+                    readAvailable();
+                });
+                DispatchQueue::main().async(moreIntake_);
+            }
+            return taken;
+        }
         if (!reader_->isRunning()) reader_->readNow(fd_);
-        const std::size_t count = reader_->take(batch_);
+        const std::size_t count = reader_->take(std::span(batch_.data(), std::min(batch_.size(), kIntakeBudget - taken)));
         if (count == 0) {
             if (reader_->hasEnded()) {
                 closeTablet(true);

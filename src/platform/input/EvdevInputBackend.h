@@ -104,8 +104,11 @@ public:
 
     // Takes what the tablet node delivered (read by the reader thread, or read now when none
     // runs) and posts its events; the main loop calls it when the reader wakes it. Answers how
-    // many events of the node it took.
+    // many events of the node it took: at most kIntakeBudget, so that a node flooded faster than
+    // the main thread takes its events never holds the main loop; the rest is taken on a later
+    // turn of it.
     std::size_t readAvailable();
+    static constexpr std::size_t kIntakeBudget = 2048;
     // Times the main loop took the node's events (a wake-up of the reader, or the intake
     // interval's end with events waiting).
     std::uint64_t intakes() const { return intakes_; }
@@ -195,6 +198,7 @@ private:
     // read until its tool has left it, and taken over at that moment.
     bool takeOverPending_ = false;
     DispatchWorkItem recheck_;
+    DispatchWorkItem moreIntake_;  // the rest of a node's events past the budget, read on the main thread
     int inotify_ = -1;
     std::unique_ptr<QSocketNotifier> nodeNotifier_;
     std::shared_ptr<Timer> intakeTimer_;

@@ -1,6 +1,8 @@
 #include "platform/input/EvdevInputBackend.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <QCoreApplication>
@@ -14,6 +16,7 @@
 
 #include "platform/Log.h"
 #include "platform/ManualClock.h"
+#include "platform/RunLoop.h"
 #include "platform/input/EventSystem.h"
 #include "platform/input/InputDeviceAccess.h"
 #include "support/AllocationCounter.h"
@@ -380,6 +383,45 @@ TEST_F(EvdevBackend, ATabletWhosePenIsNearIsTakenOverOnlyOnceThePenHasLeftIt) {
         system.setBackend(nullptr);
         std::filesystem::remove(dir + "/" + name);
     }
+}
+
+// A node flooded faster than the main thread takes its events (a device that lies about being a
+// tablet, thousands of frames queued) is taken a budget at a time, so that the main loop gets to
+// its other work between; nothing is lost, and the rest follows without another event of the node.
+TEST_F(EvdevBackend, AFloodedNodeIsTakenABudgetAtATimeAndNothingIsLost) {
+    node("event3", recording.info);
+    auto* backend = start();
+    std::vector<input_event> flood{evdevEvent(EV_KEY, BTN_TOOL_PEN, 1), evdevEvent(EV_SYN, SYN_REPORT, 0)};
+    constexpr int kFrames = 2500;
+    for (int i = 1; i < kFrames; ++i) {
+        flood.push_back(evdevEvent(EV_ABS, ABS_X, 1000 + i));
+        flood.push_back(evdevEvent(EV_SYN, SYN_REPORT, 0));
+    }
+    for (std::size_t at = 0; at < flood.size(); at += 500)
+        io.send(dir + "/event3",
+                std::vector<input_event>(flood.begin() + static_cast<std::ptrdiff_t>(at),
+                                         flood.begin() + static_cast<std::ptrdiff_t>(std::min(at + 500, flood.size()))));
+    EXPECT_EQ(backend->readAvailable(), EvdevInputBackend::kIntakeBudget);
+    EXPECT_EQ(backend->framesRead(), EvdevInputBackend::kIntakeBudget / 2);
+    // The next turn takes the rest: the node has nothing new to say.
+    RunLoop::runUntilIdle();
+    EXPECT_EQ(backend->framesRead(), static_cast<std::uint64_t>(kFrames));
+    EXPECT_DOUBLE_EQ(posted.back().location().x, (1000 + kFrames - 1) / 20.0);
+
+    // With a reader thread its wake-up stays readable while events wait.
+    EvdevReader reader;
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair), 0);
+    ASSERT_EQ(::write(pair[0], flood.data(), 100 * sizeof(input_event)), static_cast<ssize_t>(100 * sizeof(input_event)));
+    reader.readNow(pair[1]);
+    std::array<input_event, 40> some{};
+    EXPECT_EQ(reader.take(some), some.size());
+    pollfd wake{reader.wakeDescriptor(), POLLIN, 0};
+    EXPECT_EQ(poll(&wake, 1, 0), 0);
+    reader.remind();
+    EXPECT_EQ(poll(&wake, 1, 0), 1);
+    ::close(pair[0]);
+    ::close(pair[1]);
 }
 
 TEST_F(EvdevBackend, OnlyTheFirstTabletIsReadAndNoVirtualPenIsEverTakenForOne) {
