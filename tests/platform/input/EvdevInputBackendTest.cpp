@@ -385,6 +385,36 @@ TEST_F(EvdevBackend, ATabletWhosePenIsNearIsTakenOverOnlyOnceThePenHasLeftIt) {
     }
 }
 
+// Two tablets, the one read unplugged while the user draws on the other: the other is taken up
+// at once, for the taps, and grabbed once its pen has left it.
+TEST_F(EvdevBackend, TheOtherTabletTakenUpWhileItsPenDrawsIsGrabbedOnceThePenHasLeftIt) {
+    node("event3", recording.info);
+    auto& other = node("event4", recording.info);
+    auto* backend = start();
+    ASSERT_EQ(backend->devicePath(), dir + "/event3");
+    ASSERT_TRUE(backend->isGrabbed());
+    other.initial = recording.stateAfterDrop;  // drawn on while event3 is read: the pen is down
+
+    io.unplug(dir + "/event3");
+    std::filesystem::remove(dir + "/event3");
+    backend->readAvailable();
+    ASSERT_EQ(backend->devicePath(), dir + "/event4");
+    EXPECT_FALSE(backend->isGrabbed());
+    EXPECT_FALSE(io.node(dir + "/event4").grabbed);
+
+    posted.clear();
+    io.send(dir + "/event4", {evdevEvent(EV_ABS, ABS_X, 6400), evdevEvent(EV_SYN, SYN_REPORT, 0)});
+    backend->readAvailable();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[1].type(), EventType::LeftMouseDown);
+    EXPECT_DOUBLE_EQ(posted[1].location().x, 320);
+    io.send(dir + "/event4", {evdevEvent(EV_KEY, BTN_TOUCH, 0), evdevEvent(EV_SYN, SYN_REPORT, 0),
+                              evdevEvent(EV_KEY, BTN_TOOL_PEN, 0), evdevEvent(EV_SYN, SYN_REPORT, 0)});
+    backend->readAvailable();
+    EXPECT_TRUE(backend->isGrabbed());
+    EXPECT_TRUE(io.node(dir + "/event4").grabbed);
+}
+
 // A node flooded faster than the main thread takes its events (a device that lies about being a
 // tablet, thousands of frames queued) is taken a budget at a time, so that the main loop gets to
 // its other work between; nothing is lost, and the rest follows without another event of the node.
