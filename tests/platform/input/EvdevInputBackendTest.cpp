@@ -200,6 +200,55 @@ TEST_F(EvdevBackend, TheEventsTheTapsReturnLeaveAsFramesOfAPenWithTheTabletsAxes
     }
 }
 
+// The eraser end at the tablet's extremes - its corners, no pressure and full pressure while it
+// touches, tilt to both ends of its range - reaches the applications as the tablet sent it.
+TEST_F(EvdevBackend, TheEraserAtTheExtremesOfEveryAxisReachesTheApplicationsAsTheTabletSentIt) {
+    node("event3", recording.info);
+    auto* backend = start();
+    ASSERT_TRUE(backend->isGrabbed());
+    const struct {
+        std::int32_t x, y, pressure, tiltX, tiltY;
+        const char* what;
+    } cases[] = {
+        {0, 0, 0, -64, -64, "top left, touching without pressure, tilted to the top left"},
+        {40000, 20000, 8191, 63, 63, "bottom right, full pressure, tilted to the bottom right"},
+        {0, 20000, 8191, -64, 63, "bottom left"},
+        {40000, 0, 1, 63, -64, "top right, the least pressure"},
+    };
+    io.send(dir + "/event3", {evdevEvent(EV_KEY, BTN_TOOL_RUBBER, 1), evdevEvent(EV_ABS, ABS_X, 20000),
+                              evdevEvent(EV_ABS, ABS_Y, 10000), evdevEvent(EV_SYN, SYN_REPORT, 0),
+                              evdevEvent(EV_KEY, BTN_TOUCH, 1), evdevEvent(EV_ABS, ABS_PRESSURE, 500),
+                              evdevEvent(EV_SYN, SYN_REPORT, 0)});
+    backend->readAvailable();
+    (void)io.takeFrames();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        io.send(dir + "/event3", {evdevEvent(EV_ABS, ABS_X, c.x), evdevEvent(EV_ABS, ABS_Y, c.y),
+                                  evdevEvent(EV_ABS, ABS_PRESSURE, c.pressure), evdevEvent(EV_ABS, ABS_TILT_X, c.tiltX),
+                                  evdevEvent(EV_ABS, ABS_TILT_Y, c.tiltY), evdevEvent(EV_SYN, SYN_REPORT, 0)});
+        backend->readAvailable();
+        ASSERT_EQ(posted.back().type(), EventType::LeftMouseDragged);
+        const auto frames = io.takeFrames();
+        ASSERT_EQ(frames.size(), 1u);
+        const auto& f = frames.front();
+        EXPECT_EQ(frameValue(f, EV_ABS, ABS_X), c.x);
+        EXPECT_EQ(frameValue(f, EV_ABS, ABS_Y), c.y);
+        EXPECT_EQ(frameValue(f, EV_ABS, ABS_PRESSURE), c.pressure);
+        EXPECT_EQ(frameValue(f, EV_ABS, ABS_TILT_X), c.tiltX);
+        EXPECT_EQ(frameValue(f, EV_ABS, ABS_TILT_Y), c.tiltY);
+    }
+    // Lifted and gone: the eraser leaves as the eraser.
+    io.send(dir + "/event3", {evdevEvent(EV_KEY, BTN_TOUCH, 0), evdevEvent(EV_ABS, ABS_PRESSURE, 0),
+                              evdevEvent(EV_SYN, SYN_REPORT, 0), evdevEvent(EV_KEY, BTN_TOOL_RUBBER, 0),
+                              evdevEvent(EV_SYN, SYN_REPORT, 0)});
+    backend->readAvailable();
+    const auto frames = io.takeFrames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frameValue(frames[0], EV_KEY, BTN_TOUCH), 0);
+    EXPECT_EQ(frameValue(frames[1], EV_KEY, BTN_TOOL_RUBBER), 0);
+    EXPECT_EQ(frameValue(frames[1], EV_KEY, BTN_TOOL_PEN), -99999);
+}
+
 TEST_F(EvdevBackend, StoppingLiftsThePenRemovesTheVirtualPenAndGivesTheTabletBack) {
     node("event3", recording.info);
     auto* backend = start();
