@@ -144,7 +144,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     r.posted.clear();
     r.io.send(r.node, events);
-    r.backend->readAvailable();
+    // All of it, a budget at a time, as the main loop's turns take it.
+    while (r.backend->readAvailable() == EvdevInputBackend::kIntakeBudget) {
+    }
     r.clock.advance(0.05);
     (void)r.io.takeFrames();
     for (const auto& e : r.posted) {

@@ -75,6 +75,7 @@ std::span<const std::uint8_t> ProxyReportPipeline::process(std::span<const std::
         }
         chain_.reset();
         chain_.beginStroke();
+        mappingMovedInStroke_ = false;
         ++stats_.resets;
         ++stats_.strokes;
         // The filters see the starting point; the report keeps the tablet's position and tilt,
@@ -91,6 +92,14 @@ std::span<const std::uint8_t> ProxyReportPipeline::process(std::span<const std::
         ++stats_.resets;
         ++stats_.bypassedStrokes;
         return passUnchanged(report, p, ux, uy, t);
+    }
+    if (mappingMovedInStroke_) {
+        // The screens changed under the stroke: the filters' history lies in the old arrangement's
+        // points, and would hold the pen away from the nib (past the tablet's edge) until they
+        // caught up. They start again from where the nib is on the new one; the stroke goes on.
+        mappingMovedInStroke_ = false;
+        chain_.reset();
+        ++stats_.resets;
     }
     filter(p, screen.x, screen.y, t, positionActive, pressureActive, tiltActive);
     return sendFiltered(p, ux, uy, t);
@@ -163,6 +172,7 @@ void ProxyReportPipeline::finishReport(const WacomPenReport& sent, bool contact,
             }
         }
         strokeBypassed_ = false;
+        mappingMovedInStroke_ = false;
     }
     previousContact_ = contact;
     previousInRange_ = inRange;
@@ -304,6 +314,7 @@ bool ProxyReportPipeline::calibrationApplied() const {
 
 void ProxyReportPipeline::setDisplayMapping(TabletDisplayMapping mapping) {
     Lock lock(lock_);
+    if (previousContact_ && !strokeBypassed_ && !(mapping == referenceMapping_)) mappingMovedInStroke_ = true;
     mapping_ = mapping;
     referenceMapping_ = mapping;
     calibration_ = {};
@@ -315,6 +326,7 @@ void ProxyReportPipeline::clearStrokeState() {
     previousContact_ = false;
     previousInRange_ = false;
     strokeBypassed_ = false;
+    mappingMovedInStroke_ = false;
     chain_.reset();
 }
 

@@ -103,7 +103,9 @@ public:
     TabletDisplayCalibration calibration() const;
     bool calibrationApplied() const;
     bool ignoresEraser() const { return ignoresEraser_; }
-    // A new display arrangement: maps onto `mapping` and learns the calibration afresh.
+    // A new display arrangement: maps onto `mapping` and learns the calibration afresh. Under a
+    // filtered stroke that it moves, the filters start again from the next report: their history
+    // lies in the old arrangement's points.
     void setDisplayMapping(TabletDisplayMapping mapping);
     // A re-wiring: forgets the stroke in progress and resets the chain; counters, mapping,
     // calibration and gates stay.
@@ -129,6 +131,7 @@ private:
     bool previousContact_ = false;
     bool previousInRange_ = false;
     bool strokeBypassed_ = false;
+    bool mappingMovedInStroke_ = false;  // the screens changed under the stroke: filters start again
     TabletDisplayMapping referenceMapping_;
     TabletDisplayCalibration calibration_;
     bool calibrationApplied_ = false;

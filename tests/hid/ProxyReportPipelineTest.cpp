@@ -394,6 +394,69 @@ TEST_F(PipelineTest, ScreenChangeDropsTheCalibration) {
     EXPECT_EQ(pipeline.calibration(), TabletDisplayCalibration{});
 }
 
+// A position stage that lags as smoothing does: each output moves a fifth of the way from the last
+// one to the input.
+class LaggingChain final : public PenReportFiltering {
+public:
+    int resets = 0;
+    bool isPositionStageActive() const override { return true; }
+    bool isPressureStageActive() const override { return false; }
+    bool isTiltStageActive() const override { return false; }
+    void reset() override {
+        ++resets;
+        last_.reset();
+    }
+    void beginStroke() override {}
+    FilterPoint processPosition(double, double x, double y) override {
+        last_ = last_ ? FilterPoint{last_->x + (x - last_->x) / 5, last_->y + (y - last_->y) / 5} : FilterPoint{x, y};
+        return *last_;
+    }
+    double processPressure(double, double p, bool) override { return p; }
+    FilterPoint processTilt(double, double x, double y) override { return {x, y}; }
+    std::optional<double> sampleIntervalEstimate() const override { return std::nullopt; }
+
+private:
+    std::optional<FilterPoint> last_;
+};
+
+// The screens change under a stroke (the pen display moved from the right of the other screen to
+// its left): the stroke goes on, unlifted, from under the nib on the new layout, instead of from
+// where the filters' history puts it in the old one (past the tablet's edge, held there until the
+// filters caught up). A change while the pen hovers, or one that moves nothing, leaves the filters be.
+TEST(PipelineScreens, AStrokeGoesOnUnderTheNibWhenTheScreensChangeUnderIt) {
+    LaggingChain chain;
+    ProxyReportPipeline pipeline(chain, false, {{1920, 0}, {1920, 1080}});
+    double t = 100;
+    const auto send = [&](std::uint8_t switches, double ux) {
+        t += 0.005;
+        return decoded(pipeline.process(report(switches, *WacomPenReport::quantize(ux, WacomPenReport::maxX)), t));
+    };
+    send(kHover, 0.5);
+    for (int i = 0; i < 20; ++i) send(kTip, 0.5 + i * 0.001);
+    const int resets = chain.resets;
+    pipeline.setDisplayMapping({{1920, 0}, {1920, 1080}});  // the same again: nothing moved
+    send(kTip, 0.52);
+    EXPECT_EQ(chain.resets, resets);
+
+    pipeline.setDisplayMapping({{0, 0}, {1920, 1080}});
+    const auto moved = send(kTip, 0.52);
+    EXPECT_TRUE(moved.hasContact());
+    EXPECT_NEAR(static_cast<double>(moved.x) / WacomPenReport::maxX, 0.52, 0.005);
+    for (int i = 0; i < 5; ++i) {
+        const auto next = send(kTip, 0.52 + i * 0.001);
+        EXPECT_NEAR(static_cast<double>(next.x) / WacomPenReport::maxX, 0.52 + i * 0.001, 0.005);
+    }
+
+    send(kTip, 0.53);
+    send(kHover, 0.53);  // lifted: the stroke's end resets the filters as always
+    const int hovering = chain.resets;
+    pipeline.setDisplayMapping({{1920, 0}, {1920, 1080}});
+    send(kHover, 0.53);
+    send(kTip, 0.53);  // a new stroke: reset once at its start, as every stroke
+    send(kTip, 0.54);
+    EXPECT_EQ(chain.resets, hovering + 1);
+}
+
 // The driver maps the tablet onto `driver`; the pipeline was told `kScreen`.
 struct CalibrationTest : PipelineTest {
     TabletDisplayMapping driver{{100, 50}, {1800, 1000}};

@@ -97,6 +97,7 @@ FakeEvdevIo::Node& FakeEvdevIo::addNode(const std::string& path, const EvdevDevi
 
 void FakeEvdevIo::send(const std::string& path, const std::vector<input_event>& events) {
     const auto bytes = events.size() * sizeof(input_event);
+    nodes_.at(path).sent = true;
     if (::write(nodes_.at(path).deviceEnd, events.data(), bytes) != static_cast<ssize_t>(bytes))
         throw std::runtime_error("short write to the fake node");
 }
@@ -162,7 +163,7 @@ bool FakeEvdevIo::describeUnopened(const std::string& path, EvdevDeviceInfo& inf
 bool FakeEvdevIo::readState(int fd, EvdevDeviceState& state) {
     const Node* n = byFd(fd);
     if (!n) return false;
-    state = n->state;
+    state = n->sent ? n->state : n->initial;
     return true;
 }
 
@@ -181,10 +182,14 @@ bool FakeEvdevIo::grab(int fd, bool grabbed) {
 
 int FakeEvdevIo::createUinputDevice(const EvdevDeviceInfo& like) {
     if (uinputError) return -uinputError;
-    // The kernel refuses an axis whose maximum lies below its minimum.
-    for (int code = 0; code < ABS_CNT; ++code)
-        if (const auto& a = like.axisInfo[static_cast<std::size_t>(code)]; like.hasAxis(code) && a.maximum < a.minimum)
-            return -EINVAL;
+    // The kernel refuses an axis whose maximum lies below its minimum, and one whose flat zone
+    // is wider than its range.
+    for (int code = 0; code < ABS_CNT; ++code) {
+        const auto& a = like.axisInfo[static_cast<std::size_t>(code)];
+        if (!like.hasAxis(code)) continue;
+        if (a.maximum < a.minimum) return -EINVAL;
+        if (static_cast<long long>(a.flat) > static_cast<long long>(a.maximum) - a.minimum) return -EINVAL;
+    }
     int p[2];
     if (pipe2(p, O_NONBLOCK | O_CLOEXEC) != 0) return -errno;
     uinputs_.push_back({like, p[0], p[1], false});

@@ -27,7 +27,11 @@ class FakeEvdevIo final : public EvdevIo {
 public:
     struct Node {
         EvdevDeviceInfo info;
+        // What the device holds before the test sent it any event (a pen already near it), and
+        // once it did (the state read back after a SYN_DROPPED).
+        EvdevDeviceState initial;
         EvdevDeviceState state;
+        bool sent = false;
         int deviceEnd = -1;  // the test writes here
         int readerEnd = -1;  // openNode() hands out duplicates of this
         int openError = 0;   // errno that openNode() answers, 0 to open

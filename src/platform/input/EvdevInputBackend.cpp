@@ -48,16 +48,29 @@ std::string describeTablet(const EvdevDeviceInfo& info) {
     return Log::quoted(info.name) + " " + ids;
 }
 
-// A range whose maximum lies below its minimum (no tablet declares one, but a driver may) is
-// said in the log and taken as an axis that cannot move: uinput refuses such a range, and it
-// maps onto nothing.
-void uncrossAxes(EvdevDeviceInfo& tablet, const std::string& path) {
+// What uinput refuses of a tablet's axes, which no tablet declares but a driver (or a device that
+// lies) may: a range whose maximum lies below its minimum is said in the log and taken as an axis
+// that cannot move (it maps onto nothing), and a flat zone wider than the range (uinput's other
+// refusal, one that would leave the tablet unfiltered) is dropped, with a line too. A position
+// axis with no range at all is said as well: the pen cannot move along it.
+void mendAxes(EvdevDeviceInfo& tablet, const std::string& path) {
     for (int code = 0; code < ABS_CNT; ++code) {
+        if (!tablet.hasAxis(code)) continue;
         input_absinfo& a = tablet.axisInfo[static_cast<std::size_t>(code)];
-        if (!tablet.hasAxis(code) || a.maximum >= a.minimum) continue;
-        Log::error("[Input] " + path + " nennt für Achse " + std::to_string(code) + " den Bereich " +
-                   std::to_string(a.minimum) + " … " + std::to_string(a.maximum) + " — die Achse gilt als fest");
-        a.maximum = a.minimum;
+        const std::string range = std::to_string(a.minimum) + " … " + std::to_string(a.maximum);
+        if (a.maximum < a.minimum) {
+            Log::error("[Input] " + path + " nennt für Achse " + std::to_string(code) + " den Bereich " + range +
+                       " — die Achse gilt als fest");
+            a.maximum = a.minimum;
+        } else if (a.maximum == a.minimum && (code == ABS_X || code == ABS_Y)) {
+            Log::error("[Input] " + path + " nennt für Achse " + std::to_string(code) + " den Bereich " + range +
+                       " — der Stift kann sich auf ihr nicht bewegen");
+        }
+        if (static_cast<long long>(a.flat) > static_cast<long long>(a.maximum) - a.minimum) {
+            Log::error("[Input] " + path + " nennt für Achse " + std::to_string(code) + " eine tote Zone von " +
+                       std::to_string(a.flat) + " über den Bereich " + range + " hinaus — ohne sie übernommen");
+            a.flat = 0;
+        }
     }
 }
 
@@ -320,7 +333,7 @@ bool EvdevInputBackend::openTablet(const Candidate& candidate) {
     fd_ = fd;
     path_ = candidate.path;
     io_.describe(fd_, tablet_);
-    uncrossAxes(tablet_, path_);
+    mendAxes(tablet_, path_);
     synthesizer_.reset();
     TabletIdentity identity;
     identity.vendorId = tablet_.vendor;
@@ -330,17 +343,24 @@ bool EvdevInputBackend::openTablet(const Candidate& candidate) {
     // only its own refusal.
     if (!options_.clone || state_ == State::permissionMissing) InputDeviceAccess::noteGranted();
 
-    // The pen goes out through uinput; only when it can do we take the tablet from the others.
-    // Its axes span the whole desktop, as the desktop maps them, and each point is written where
-    // it lies in it: a pen display's point lands under the nib although the tablet covers only
-    // its own screen.
-    takeOver();
     decoder_ = EvdevPenDecoder(EvdevAxisMapping(tablet_, options_.screenArea));
+    // The node's state now: the kernel sends only changes, so a pen already near the tablet says
+    // nothing of its proximity, nor an axis of where it rests.
+    if (EvdevDeviceState now; io_.readState(fd_, now)) (void)decoder_.resync(now);
+    // The pen goes out through uinput; only when it can do we take the tablet from the others,
+    // and only while no tool is near it (see takeOverPending_). Its axes span the whole desktop,
+    // as the desktop maps them, and each point is written where it lies in it: a pen display's
+    // point lands under the nib although the tablet covers only its own screen.
+    takeOverPending_ = toolNear();
+    if (!takeOverPending_) takeOver();
     placement_.clear();
     place();
     state_ = State::running;
     Log::info(std::string(options_.clone ? "[Input] HID-Klon " : "[Input] Tablet ") + describeTablet(tablet_) + " an " +
-              path_ + (grabbed_ ? " übernommen" : " mitgelesen"));
+              path_ +
+              (grabbed_            ? " übernommen"
+               : takeOverPending_ ? " mitgelesen — übernommen, sobald der Stift das Tablet verlassen hat"
+                                  : " mitgelesen"));
     reader_->reset();
     if (options_.readerThread && !reader_->start(fd_))
         Log::error("[Input] Lese-Thread für " + path_ + " nicht startbar — gelesen wird auf dem Haupt-Thread");
@@ -370,6 +390,16 @@ void EvdevInputBackend::takeOver() {
     } else {
         grabbed_ = true;
     }
+}
+
+void EvdevInputBackend::takeOverOnceAway() {
+    takeOverPending_ = false;
+    const bool refused = uinputRefused_;
+    takeOver();
+    if (!writer_) return;  // said by takeOver()
+    if (refused) InputDeviceAccess::noteGranted();
+    place();
+    Log::info("[Input] Stift hat das Tablet verlassen — " + path_ + " übernommen");
 }
 
 void EvdevInputBackend::place() {
@@ -447,6 +477,8 @@ void EvdevInputBackend::holdIntake() {
 
 void EvdevInputBackend::closeTablet(bool removed) {
     if (fd_ < 0) return;
+    moreIntake_.cancel();
+    moreIntake_ = {};
     if (intakeTimer_) intakeTimer_->invalidate();
     intakeTimer_.reset();
     nodeNotifier_.reset();
@@ -457,6 +489,7 @@ void EvdevInputBackend::closeTablet(bool removed) {
     grabbed_ = false;
     io_.closeNode(fd_);
     fd_ = -1;
+    takeOverPending_ = false;
     Log::info("[Input] Tablet " + path_ + (removed ? " entfernt" : " freigegeben"));
     path_.clear();
     state_ = State::waitingForTablet;
@@ -484,8 +517,22 @@ void EvdevInputBackend::stageRaw() {
 std::size_t EvdevInputBackend::readAvailable() {
     std::size_t taken = 0;
     while (fd_ >= 0) {
+        if (taken >= kIntakeBudget) {
+            // Come back on a later turn: the reader's wake-up, or (read on this thread) a turn of
+            // its own, since the node may say nothing more of what waits in the queue.
+            if (reader_->isRunning()) {
+                reader_->remind();
+            } else if (!moreIntake_ || moreIntake_.isCancelled()) {
+                moreIntake_ = DispatchWorkItem([this] {
+                    moreIntake_ = {};
+                    readAvailable();
+                });
+                DispatchQueue::main().async(moreIntake_);
+            }
+            return taken;
+        }
         if (!reader_->isRunning()) reader_->readNow(fd_);
-        const std::size_t count = reader_->take(batch_);
+        const std::size_t count = reader_->take(std::span(batch_.data(), std::min(batch_.size(), kIntakeBudget - taken)));
         if (count == 0) {
             if (reader_->hasEnded()) {
                 closeTablet(true);
@@ -511,6 +558,7 @@ std::size_t EvdevInputBackend::readAvailable() {
             }
             if (frame != EvdevPenDecoder::Frame::rawOnly) ++frames_;
             if (writer_) writer_->flushStaged();
+            if (takeOverPending_ && !toolNear()) takeOverOnceAway();
         }
     }
     return taken;
@@ -545,12 +593,17 @@ void EvdevInputBackend::handleDirectoryChanges() {
         }
     }
     if (ourNodeGone) closeTablet(true);
-    if (uinputChanged && fd_ >= 0 && !writer_ && uinputRefused_) {
-        takeOver();
-        if (writer_) {
-            InputDeviceAccess::noteGranted();
-            place();
-            Log::info("[Input] uinput-Stift angelegt — Tablet " + path_ + " übernommen");
+    if (uinputChanged && fd_ >= 0 && !writer_ && uinputRefused_ && !takeOverPending_) {
+        if (toolNear()) {
+            takeOverPending_ = true;
+            Log::info("[Input] uinput-Stift verfügbar — " + path_ + " wird übernommen, sobald der Stift das Tablet verlassen hat");
+        } else {
+            takeOver();
+            if (writer_) {
+                InputDeviceAccess::noteGranted();
+                place();
+                Log::info("[Input] uinput-Stift angelegt — Tablet " + path_ + " übernommen");
+            }
         }
     }
     if (!changed || fd_ >= 0) return;

@@ -104,8 +104,11 @@ public:
 
     // Takes what the tablet node delivered (read by the reader thread, or read now when none
     // runs) and posts its events; the main loop calls it when the reader wakes it. Answers how
-    // many events of the node it took.
+    // many events of the node it took: at most kIntakeBudget, so that a node flooded faster than
+    // the main thread takes its events never holds the main loop; the rest is taken on a later
+    // turn of it.
     std::size_t readAvailable();
+    static constexpr std::size_t kIntakeBudget = 2048;
     // Times the main loop took the node's events (a wake-up of the reader, or the intake
     // interval's end with events waiting).
     std::uint64_t intakes() const { return intakes_; }
@@ -150,6 +153,10 @@ private:
     void closeTablet(bool removed);
     // Makes the virtual pen and grabs the tablet; without the pen the tablet is only read.
     void takeOver();
+    // Whether a tool of the tablet (pen, eraser, puck) is near it, as last read.
+    bool toolNear() const { return decoder_.penTool() != 0 || decoder_.isPuckInProximity(); }
+    // The take-over put off while a tool was near the tablet, now that it has left.
+    void takeOverOnceAway();
     // Posts the pen's lift and departure to the taps, where the last sample left it.
     void liftThroughTaps();
     void postSample(const PenSample& sample, std::uint64_t timestamp);
@@ -186,7 +193,12 @@ private:
     // (/dev/input/by-id/...), of the folder of the nodes it links to (`directory`).
     int folderWatch_ = -1, nodesWatch_ = -1, uinputWatch_ = -1;
     bool uinputRefused_ = false;  // the tablet is only read: /dev/uinput refused or not there
+    // A grab ends the applications' events of the tablet without a release: a pen taken from them
+    // while near the tablet would stay pressed (or in proximity) there. The tablet is then only
+    // read until its tool has left it, and taken over at that moment.
+    bool takeOverPending_ = false;
     DispatchWorkItem recheck_;
+    DispatchWorkItem moreIntake_;  // the rest of a node's events past the budget, read on the main thread
     int inotify_ = -1;
     std::unique_ptr<QSocketNotifier> nodeNotifier_;
     std::shared_ptr<Timer> intakeTimer_;

@@ -149,6 +149,10 @@ std::size_t EvdevReader::take(std::span<input_event> out) {
     return n;
 }
 
+void EvdevReader::remind() {
+    if (head_.load(std::memory_order_acquire) != tail_.load(std::memory_order_relaxed)) signal();
+}
+
 bool EvdevReader::hasEnded() const {
     return ended_.load(std::memory_order_acquire) &&
            head_.load(std::memory_order_acquire) == tail_.load(std::memory_order_relaxed);

@@ -41,6 +41,8 @@ public:
 
     // Consumer: clears the wake-up, then takes up to out.size() queued events.
     std::size_t take(std::span<input_event> out);
+    // Makes the wake-up readable again while events wait: the consumer left some for its next turn.
+    void remind();
     // The node ended (unplugged, or its other side closed) and every event before that was taken.
     bool hasEnded() const;
     // Readable while events wait (an eventfd).

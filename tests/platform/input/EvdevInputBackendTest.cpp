@@ -1,6 +1,8 @@
 #include "platform/input/EvdevInputBackend.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <QCoreApplication>
@@ -14,6 +16,7 @@
 
 #include "platform/Log.h"
 #include "platform/ManualClock.h"
+#include "platform/RunLoop.h"
 #include "platform/input/EventSystem.h"
 #include "platform/input/InputDeviceAccess.h"
 #include "support/AllocationCounter.h"
@@ -197,6 +200,55 @@ TEST_F(EvdevBackend, TheEventsTheTapsReturnLeaveAsFramesOfAPenWithTheTabletsAxes
     }
 }
 
+// The eraser end at the tablet's extremes - its corners, no pressure and full pressure while it
+// touches, tilt to both ends of its range - reaches the applications as the tablet sent it.
+TEST_F(EvdevBackend, TheEraserAtTheExtremesOfEveryAxisReachesTheApplicationsAsTheTabletSentIt) {
+    node("event3", recording.info);
+    auto* backend = start();
+    ASSERT_TRUE(backend->isGrabbed());
+    const struct {
+        std::int32_t x, y, pressure, tiltX, tiltY;
+        const char* what;
+    } cases[] = {
+        {0, 0, 0, -64, -64, "top left, touching without pressure, tilted to the top left"},
+        {40000, 20000, 8191, 63, 63, "bottom right, full pressure, tilted to the bottom right"},
+        {0, 20000, 8191, -64, 63, "bottom left"},
+        {40000, 0, 1, 63, -64, "top right, the least pressure"},
+    };
+    io.send(dir + "/event3", {evdevEvent(EV_KEY, BTN_TOOL_RUBBER, 1), evdevEvent(EV_ABS, ABS_X, 20000),
+                              evdevEvent(EV_ABS, ABS_Y, 10000), evdevEvent(EV_SYN, SYN_REPORT, 0),
+                              evdevEvent(EV_KEY, BTN_TOUCH, 1), evdevEvent(EV_ABS, ABS_PRESSURE, 500),
+                              evdevEvent(EV_SYN, SYN_REPORT, 0)});
+    backend->readAvailable();
+    (void)io.takeFrames();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        io.send(dir + "/event3", {evdevEvent(EV_ABS, ABS_X, c.x), evdevEvent(EV_ABS, ABS_Y, c.y),
+                                  evdevEvent(EV_ABS, ABS_PRESSURE, c.pressure), evdevEvent(EV_ABS, ABS_TILT_X, c.tiltX),
+                                  evdevEvent(EV_ABS, ABS_TILT_Y, c.tiltY), evdevEvent(EV_SYN, SYN_REPORT, 0)});
+        backend->readAvailable();
+        ASSERT_EQ(posted.back().type(), EventType::LeftMouseDragged);
+        const auto frames = io.takeFrames();
+        ASSERT_EQ(frames.size(), 1u);
+        const auto& f = frames.front();
+        EXPECT_EQ(frameValue(f, EV_ABS, ABS_X), c.x);
+        EXPECT_EQ(frameValue(f, EV_ABS, ABS_Y), c.y);
+        EXPECT_EQ(frameValue(f, EV_ABS, ABS_PRESSURE), c.pressure);
+        EXPECT_EQ(frameValue(f, EV_ABS, ABS_TILT_X), c.tiltX);
+        EXPECT_EQ(frameValue(f, EV_ABS, ABS_TILT_Y), c.tiltY);
+    }
+    // Lifted and gone: the eraser leaves as the eraser.
+    io.send(dir + "/event3", {evdevEvent(EV_KEY, BTN_TOUCH, 0), evdevEvent(EV_ABS, ABS_PRESSURE, 0),
+                              evdevEvent(EV_SYN, SYN_REPORT, 0), evdevEvent(EV_KEY, BTN_TOOL_RUBBER, 0),
+                              evdevEvent(EV_SYN, SYN_REPORT, 0)});
+    backend->readAvailable();
+    const auto frames = io.takeFrames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frameValue(frames[0], EV_KEY, BTN_TOUCH), 0);
+    EXPECT_EQ(frameValue(frames[1], EV_KEY, BTN_TOOL_RUBBER), 0);
+    EXPECT_EQ(frameValue(frames[1], EV_KEY, BTN_TOOL_PEN), -99999);
+}
+
 TEST_F(EvdevBackend, StoppingLiftsThePenRemovesTheVirtualPenAndGivesTheTabletBack) {
     node("event3", recording.info);
     auto* backend = start();
@@ -270,6 +322,185 @@ TEST_F(EvdevBackend, AnAxisWithACrossedRangeCannotMoveAndThePenIsStillTakenOver)
     const EvdevAxisMapping m(tablet, kScreens);
     EXPECT_EQ(m.axisTilt(ABS_TILT_X, 0.5), 63);
     EXPECT_EQ(m.axisTilts(-1, 0).first, 63);
+}
+
+// A device that lies about its axes: whatever uinput would refuse of them (a flat zone wider than
+// the range, a crossed range with a flat zone) is mended and said in the log, so that the tablet is
+// still taken over and filtered; a position axis without a range is said too.
+TEST_F(EvdevBackend, AxesUinputWouldRefuseAreMendedAndSaidAndTheTabletIsStillTakenOver) {
+    const struct {
+        const char* what;
+        int code;
+        std::int32_t minimum, maximum, flat;
+        const char* logged;
+    } cases[] = {
+        {"a flat zone wider than the range", ABS_X, 0, 40000, 50000, "tote Zone von 50000"},
+        {"a crossed range with a flat zone", ABS_TILT_Y, 63, -64, 4, "den Bereich 63 … -64"},
+        {"a pressure flat zone as wide as the range and one more", ABS_PRESSURE, 0, 8191, 8192, "tote Zone von 8192"},
+        {"no range for x", ABS_X, 7, 7, 0, "den Bereich 7 … 7 — der Stift kann sich"},
+    };
+    int n = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EvdevDeviceInfo tablet = recording.info;
+        auto& axis = tablet.axisInfo[static_cast<std::size_t>(c.code)];
+        axis.minimum = c.minimum;
+        axis.maximum = c.maximum;
+        axis.flat = c.flat;
+        const std::string name = "event" + std::to_string(n++);
+        node(name, tablet);
+        LogCapture log;
+        auto* backend = start();
+        EXPECT_TRUE(log.contains(c.logged));
+        ASSERT_FALSE(io.uinputDevices().empty());
+        EXPECT_FALSE(io.uinputDevices().back().destroyed);
+        EXPECT_TRUE(backend->isGrabbed());
+        io.send(dir + "/" + name, frames(0, 4));
+        backend->readAvailable();
+        const auto written = io.takeFrames();
+        ASSERT_FALSE(written.empty());
+        if (c.code == ABS_X && c.minimum == c.maximum) {
+            for (const auto& frame : written) EXPECT_EQ(frameValue(frame, EV_ABS, ABS_X, c.minimum), c.minimum);
+        }
+        system.setBackend(nullptr);
+        std::filesystem::remove(dir + "/" + name);
+    }
+}
+
+// A grab ends the applications' events of a tablet without a release: a tablet whose pen is
+// near it (touching, hovering, the eraser down) when the program takes it up - started with the
+// pen in hand, another tablet unplugged while this one is drawn on - is only read until the pen
+// has left it, so that nothing stays pressed in the applications, and taken over then. The taps
+// meanwhile see the pen where it is, its place read from the node.
+TEST_F(EvdevBackend, ATabletWhosePenIsNearIsTakenOverOnlyOnceThePenHasLeftIt) {
+    const struct {
+        const char* what;
+        std::vector<int> keysDown;
+        EventType first;  // what the taps get with the first move
+    } cases[] = {
+        {"the pen touching", {BTN_TOOL_PEN, BTN_TOUCH}, EventType::LeftMouseDown},
+        {"the pen hovering with a side button held", {BTN_TOOL_PEN, BTN_STYLUS}, EventType::MouseMoved},
+        {"the eraser touching", {BTN_TOOL_RUBBER, BTN_TOUCH}, EventType::LeftMouseDown},
+    };
+    int n = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "event" + std::to_string(n++);
+        auto& tablet = node(name, recording.info);
+        for (const int key : c.keysDown) tablet.initial.keysDown.set(static_cast<std::size_t>(key));
+        tablet.initial.axisValues[ABS_X] = 6000;
+        tablet.initial.axisValues[ABS_Y] = 3000;
+        tablet.initial.axisValues[ABS_PRESSURE] = 2000;
+        LogCapture log;
+        posted.clear();
+        const std::size_t pens = io.uinputDevices().size();
+        auto* backend = start();
+        ASSERT_EQ(backend->state(), EvdevInputBackend::State::running);
+        EXPECT_FALSE(backend->isGrabbed());
+        EXPECT_FALSE(io.node(dir + "/" + name).grabbed);
+        EXPECT_EQ(io.uinputDevices().size(), pens);
+        EXPECT_TRUE(log.contains("sobald der Stift das Tablet verlassen hat"));
+
+        io.send(dir + "/" + name, {evdevEvent(EV_ABS, ABS_Y, 3100), evdevEvent(EV_SYN, SYN_REPORT, 0)});
+        backend->readAvailable();
+        ASSERT_EQ(posted.size(), 2u);
+        EXPECT_EQ(posted[0].type(), EventType::TabletProximity);
+        EXPECT_EQ(posted[1].type(), c.first);
+        EXPECT_DOUBLE_EQ(posted[1].location().x, 300);  // 6000 of 40000 over 2000 points
+        EXPECT_DOUBLE_EQ(posted[1].location().y, 155);
+        EXPECT_FALSE(backend->isGrabbed());
+
+        const int tool = c.keysDown.front();
+        io.send(dir + "/" + name, {evdevEvent(EV_KEY, BTN_TOUCH, 0), evdevEvent(EV_ABS, ABS_PRESSURE, 0),
+                                   evdevEvent(EV_SYN, SYN_REPORT, 0), evdevEvent(EV_KEY, BTN_STYLUS, 0),
+                                   evdevEvent(EV_KEY, static_cast<std::uint16_t>(tool), 0),
+                                   evdevEvent(EV_SYN, SYN_REPORT, 0)});
+        backend->readAvailable();
+        EXPECT_EQ(posted.back().type(), EventType::TabletProximity);
+        EXPECT_EQ(posted.back().integerValue(EventField::ProximityEnterProximity), 0);
+        EXPECT_TRUE(backend->isGrabbed());
+        EXPECT_TRUE(io.node(dir + "/" + name).grabbed);
+        ASSERT_EQ(io.uinputDevices().size(), pens + 1);
+        EXPECT_TRUE(io.takeFrames().empty()) << "nothing is written for the pen that left";
+        EXPECT_TRUE(log.contains("übernommen"));
+
+        io.send(dir + "/" + name, frames(0, 4));
+        backend->readAvailable();
+        const auto written = io.takeFrames();
+        EXPECT_TRUE(std::any_of(written.begin(), written.end(),
+                                [](const auto& frame) { return frameValue(frame, EV_KEY, BTN_TOUCH) == 1; }));
+        system.setBackend(nullptr);
+        std::filesystem::remove(dir + "/" + name);
+    }
+}
+
+// Two tablets, the one read unplugged while the user draws on the other: the other is taken up
+// at once, for the taps, and grabbed once its pen has left it.
+TEST_F(EvdevBackend, TheOtherTabletTakenUpWhileItsPenDrawsIsGrabbedOnceThePenHasLeftIt) {
+    node("event3", recording.info);
+    auto& other = node("event4", recording.info);
+    auto* backend = start();
+    ASSERT_EQ(backend->devicePath(), dir + "/event3");
+    ASSERT_TRUE(backend->isGrabbed());
+    other.initial = recording.stateAfterDrop;  // drawn on while event3 is read: the pen is down
+
+    io.unplug(dir + "/event3");
+    std::filesystem::remove(dir + "/event3");
+    backend->readAvailable();
+    ASSERT_EQ(backend->devicePath(), dir + "/event4");
+    EXPECT_FALSE(backend->isGrabbed());
+    EXPECT_FALSE(io.node(dir + "/event4").grabbed);
+
+    posted.clear();
+    io.send(dir + "/event4", {evdevEvent(EV_ABS, ABS_X, 6400), evdevEvent(EV_SYN, SYN_REPORT, 0)});
+    backend->readAvailable();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[1].type(), EventType::LeftMouseDown);
+    EXPECT_DOUBLE_EQ(posted[1].location().x, 320);
+    io.send(dir + "/event4", {evdevEvent(EV_KEY, BTN_TOUCH, 0), evdevEvent(EV_SYN, SYN_REPORT, 0),
+                              evdevEvent(EV_KEY, BTN_TOOL_PEN, 0), evdevEvent(EV_SYN, SYN_REPORT, 0)});
+    backend->readAvailable();
+    EXPECT_TRUE(backend->isGrabbed());
+    EXPECT_TRUE(io.node(dir + "/event4").grabbed);
+}
+
+// A node flooded faster than the main thread takes its events (a device that lies about being a
+// tablet, thousands of frames queued) is taken a budget at a time, so that the main loop gets to
+// its other work between; nothing is lost, and the rest follows without another event of the node.
+TEST_F(EvdevBackend, AFloodedNodeIsTakenABudgetAtATimeAndNothingIsLost) {
+    node("event3", recording.info);
+    auto* backend = start();
+    std::vector<input_event> flood{evdevEvent(EV_KEY, BTN_TOOL_PEN, 1), evdevEvent(EV_SYN, SYN_REPORT, 0)};
+    constexpr int kFrames = 2500;
+    for (int i = 1; i < kFrames; ++i) {
+        flood.push_back(evdevEvent(EV_ABS, ABS_X, 1000 + i));
+        flood.push_back(evdevEvent(EV_SYN, SYN_REPORT, 0));
+    }
+    for (std::size_t at = 0; at < flood.size(); at += 500)
+        io.send(dir + "/event3",
+                std::vector<input_event>(flood.begin() + static_cast<std::ptrdiff_t>(at),
+                                         flood.begin() + static_cast<std::ptrdiff_t>(std::min(at + 500, flood.size()))));
+    EXPECT_EQ(backend->readAvailable(), EvdevInputBackend::kIntakeBudget);
+    EXPECT_EQ(backend->framesRead(), EvdevInputBackend::kIntakeBudget / 2);
+    // The next turn takes the rest: the node has nothing new to say.
+    RunLoop::runUntilIdle();
+    EXPECT_EQ(backend->framesRead(), static_cast<std::uint64_t>(kFrames));
+    EXPECT_DOUBLE_EQ(posted.back().location().x, (1000 + kFrames - 1) / 20.0);
+
+    // With a reader thread its wake-up stays readable while events wait.
+    EvdevReader reader;
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair), 0);
+    ASSERT_EQ(::write(pair[0], flood.data(), 100 * sizeof(input_event)), static_cast<ssize_t>(100 * sizeof(input_event)));
+    reader.readNow(pair[1]);
+    std::array<input_event, 40> some{};
+    EXPECT_EQ(reader.take(some), some.size());
+    pollfd wake{reader.wakeDescriptor(), POLLIN, 0};
+    EXPECT_EQ(poll(&wake, 1, 0), 0);
+    reader.remind();
+    EXPECT_EQ(poll(&wake, 1, 0), 1);
+    ::close(pair[0]);
+    ::close(pair[1]);
 }
 
 TEST_F(EvdevBackend, OnlyTheFirstTabletIsReadAndNoVirtualPenIsEverTakenForOne) {
