@@ -23,6 +23,7 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
 #include "platform/input/KeyCodes.h"
 #include "platform/ui/CaughtMouseQueue.h"
 #include "platform/ui/ClickCounter.h"
@@ -431,8 +432,7 @@ Window::~Window() {
   if (reg.main == this) reg.main = nullptr;
   static_cast<detail::WindowWidget*>(qt_.get())->detach();
   if (nativePut_) detail::releaseNativePixelsPut(*nativePut_);
-  // The widget outlives the window a moment: a put it still has to run would find no window.
-  if (viewsPutDue_) QCoreApplication::removePostedEvents(qt_.get(), QEvent::MetaCall);
+  alive_.reset();  // a put still due finds the window gone
   if (mouseCatcher_) detail::setMouseCatcher(*qt_, mouseCatcher_, nullptr);
   if (content_) {
     content_->widget_->setParent(nullptr);
@@ -1009,8 +1009,13 @@ bool Window::drawsViewsItself(QWidget& view, const QRect& area) {
   }
   if (!view.isVisible()) return true;  // as Qt's update: nothing shows it
   viewsToPut_ += (area & view.rect()).translated(view.mapTo(qt_.get(), QPoint()));
+  // Put by the main loop's work rather than through a Qt event: asked for by a display refresh (the
+  // main loop's timed work), the put runs in that same wake-up of the loop instead of waking it
+  // once more.
   if (!std::exchange(viewsPutDue_, true))
-    QMetaObject::invokeMethod(qt_.get(), [this] { (void)putViewsDrawing(); }, Qt::QueuedConnection);
+    RunLoop::main().perform([this, alive = std::weak_ptr<const bool>(alive_)] {
+      if (!alive.expired()) (void)putViewsDrawing();
+    });
   return true;
 }
 
@@ -1335,8 +1340,11 @@ void Window::updateShapes() {
       detail::dropNativeBoundingShape(*qt_, uncoversDesktopWhole());
     detail::setNativeShape(*qt_, detail::NativeShape::bounding, bounds ? &*bounds : nullptr);
     boundingRuns_ = bounds ? drawnRuns : 0;
-    // The cut's own image stays unshared: the next update changes it in place.
-    boundingShape_ = cutOut ? bounds->copy() : bounds;
+    // The cut's own image stays unshared: the next update changes it in place. The cut given last
+    // is brought up to date where it may have changed (a full screen's mask copied at every update
+    // of a pen's cut cost more than the rest of the update's own work on it).
+    if (givenCut) shapeCut_.copyChangesTo(*boundingShape_);
+    else boundingShape_ = cutOut ? bounds->copy() : bounds;
     if (!overlayPlacement_) {
       shownBoxBefore_ = std::exchange(shownBox_, bounds && !bounds->isNull() ? regionOfMask(*bounds).boundingRect() : QRect());
       programWindowChanged(qt_.get());
@@ -1447,8 +1455,11 @@ QRegion Window::areaOfProgramWindows() const {
   QRegion area;
   const QPoint origin = qt_->geometry().topLeft();
   const double scale = qt_->devicePixelRatioF();
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (!widget->isVisible() || widget == qt_.get()) continue;
+  // The visible windows' widgets, found from Qt's native windows (its list of top-level widgets is
+  // picked from every widget of the program, at every update of a pen's cut).
+  for (QWindow* handle : QGuiApplication::topLevelWindows()) {
+    QWidget* widget = handle->handle() ? QWidget::find(handle->winId()) : nullptr;
+    if (!widget || !widget->isWindow() || !widget->isVisible() || widget == qt_.get()) continue;
     const auto owner = std::find_if(registry().all.begin(), registry().all.end(),
                                     [widget](Window* w) { return w->qt_.get() == widget; });
     const Window* window = owner != registry().all.end() ? *owner : nullptr;
