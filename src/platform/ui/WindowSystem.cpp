@@ -42,11 +42,19 @@ namespace nw::platform::detail {
 // ---- X11 ----------------------------------------------------------------------------------------
 
 namespace {
-// Qt's connection to the X server; null on other platforms (offscreen, Wayland).
+// Qt's connection to the X server; null on other platforms (offscreen, Wayland). Main thread. Kept
+// for the application's life: a pen's window asks for it at every put and cut.
 xcb_connection_t* x11Connection() {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->connection() : nullptr;
+  static QPointer<QGuiApplication> asked;
+  static xcb_connection_t* connection = nullptr;
+  if (asked && asked == qGuiApp) return connection;
+  connection = nullptr;
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    connection = x11 ? x11->connection() : nullptr;
+  }
+  asked = qGuiApp;
+  return connection;
 }
 }  // namespace
 
