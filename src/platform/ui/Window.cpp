@@ -23,7 +23,6 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
-#include "platform/RunLoop.h"
 #include "platform/input/KeyCodes.h"
 #include "platform/ui/CaughtMouseQueue.h"
 #include "platform/ui/ClickCounter.h"
@@ -432,7 +431,8 @@ Window::~Window() {
   if (reg.main == this) reg.main = nullptr;
   static_cast<detail::WindowWidget*>(qt_.get())->detach();
   if (nativePut_) detail::releaseNativePixelsPut(*nativePut_);
-  alive_.reset();  // a put still due finds the window gone
+  // The widget outlives the window a moment: a put it still has to run would find no window.
+  if (viewsPutDue_) QCoreApplication::removePostedEvents(qt_.get(), QEvent::MetaCall);
   if (mouseCatcher_) detail::setMouseCatcher(*qt_, mouseCatcher_, nullptr);
   if (content_) {
     content_->widget_->setParent(nullptr);
@@ -1009,13 +1009,8 @@ bool Window::drawsViewsItself(QWidget& view, const QRect& area) {
   }
   if (!view.isVisible()) return true;  // as Qt's update: nothing shows it
   viewsToPut_ += (area & view.rect()).translated(view.mapTo(qt_.get(), QPoint()));
-  // Put by the main loop's work rather than through a Qt event: asked for by a display refresh (the
-  // main loop's timed work), the put runs in that same wake-up of the loop instead of waking it
-  // once more.
   if (!std::exchange(viewsPutDue_, true))
-    RunLoop::main().perform([this, alive = std::weak_ptr<const bool>(alive_)] {
-      if (!alive.expired()) (void)putViewsDrawing();
-    });
+    QMetaObject::invokeMethod(qt_.get(), [this] { (void)putViewsDrawing(); }, Qt::QueuedConnection);
   return true;
 }
 

@@ -521,7 +521,6 @@ class Window : public std::enable_shared_from_this<Window> {
   // image they are rendered into, with the painter's engine Qt makes for it, among them).
   QRegion viewsToPut_;
   bool viewsPutDue_ = false;
-  std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);  // until the window goes
   bool viewsPut_ = false;
   std::unique_ptr<detail::NativePixelsPut> nativePut_;
   QImage viewsImage_;
