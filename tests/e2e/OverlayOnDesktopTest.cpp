@@ -206,6 +206,75 @@ TEST_F(SmoothingVisualOnDesktop, FollowsASlowStrokeWithoutCompositorAndLeavesNot
     followsASlowStrokeAndLeavesNothingBehind(false);
 }
 
+// Without a compositing manager the pen's window is cut to what it shows, less what the program's
+// own windows cover. A slow stroke over another program that passes under the panel: the cut
+// follows the smoothing visual along the stroke, never reaches onto what the panel shows, and
+// once the stroke ended it shrinks back to nothing over the other program, which shows there
+// again pixel for pixel.
+TEST_F(SmoothingVisualOnDesktop, ItsCutFollowsAStrokeUnderThePanelAndShrinksBackWithoutCompositor) {
+    startDesktop({.compositor = false});
+    auto& canvas = startOtherProgram("Canvas", kCanvasGrey, QRect(100, 100, 1100, 500));
+    const std::string trigger = (session().folder() / "pen-stroke").string();
+    NibwiseOptions options = withDefaults([](platform::UserDefaults& d) {
+        d.setBool("powerEnabled", true);
+        d.setDouble("v4PanelPositionX", 700);
+        d.setDouble("v4PanelPositionY", 20);
+        writeTwoPositionFilters(d);
+    });
+    // 40 reports at 10 a second, from left to right, under the panel and past it.
+    const QPoint from(200, 500), to(1150, 500);
+    options.arguments = {"--input=simulated:rate=10,stroke=" + std::to_string(from.x()) + "," + std::to_string(from.y()) +
+                         "," + std::to_string(to.x()) + "," + std::to_string(to.y()) + "," + trigger};
+    auto& nw = startNibwise(options);
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    const auto pen = nw.waitForWindow(
+        [&](const XWindowInfo& w) { return w.geometry.size() == x().screenSize() && w.depth == 32; });
+    ASSERT_TRUE(panel && pen);
+    waitForScreen([&](const QImage& s) { return image::spread(s, panel->geometry) > 60; });
+    EXPECT_TRUE(waitUntilIdle());
+    const QRegion panelShows = x().shape(panel->id, XClient::ShapeKind::bounding);
+    const QRect stroke(from, QSize(to.x() - from.x(), 1));
+    ASSERT_TRUE(panelShows.intersects(stroke)) << "the stroke does not pass under the panel";
+    const QRect area = x().geometry(canvas.window());
+    const QRect along(150, 460, 1050, 80);  // the stroke and the visual's circles around it
+    const double canvasBefore = image::share(screenshot("canvas"), along, kCanvasGrey, 2);
+
+    std::FILE* file = std::fopen(trigger.c_str(), "w");
+    ASSERT_TRUE(file);
+    std::fclose(file);
+    // The pen's cut, read while the stroke goes on.
+    int looks = 0, showing = 0, onPanel = 0;
+    QRect reached;
+    const bool drawn = x().waitUntil(
+        [&] {
+            const QRegion cut = x().shape(pen->id, XClient::ShapeKind::bounding) & along;
+            ++looks;
+            if (!cut.isEmpty()) {
+                ++showing;
+                reached |= cut.boundingRect();
+            }
+            onPanel += cut.intersects(panelShows);
+            return std::filesystem::exists(trigger + ".done");
+        },
+        15s);
+    ASSERT_TRUE(drawn) << "the pen did not draw";
+    EXPECT_GE(showing, looks / 3) << "the cut showed the visual in " << showing << " of " << looks << " looks";
+    EXPECT_LT(reached.left(), from.x() + 100) << "the cut did not follow the stroke from its start";
+    EXPECT_GT(reached.right(), to.x() - 100) << "the cut did not follow the stroke to its end";
+    EXPECT_EQ(onPanel, 0) << "the cut reached onto the panel in " << onPanel << " of " << looks << " looks";
+
+    EXPECT_TRUE(x().waitUntil([&] { return (x().shape(pen->id, XClient::ShapeKind::bounding) & area).isEmpty(); }, 10s))
+        << "the cut keeps " << (x().shape(pen->id, XClient::ShapeKind::bounding) & area).rectCount()
+        << " rectangles over the other program after the stroke";
+    // (The panel has blue of its own.)
+    const auto visual = [&](const QImage& s) { return bluePixels(s, area) - bluePixels(s, area & panel->geometry); };
+    const QImage after = waitForScreen(
+        [&](const QImage& s) { return visual(s) == 0 && image::share(s, along, kCanvasGrey, 2) >= canvasBefore; }, 10s,
+        "after");
+    EXPECT_EQ(visual(after), 0) << "the smoothing visual stays after the stroke";
+    EXPECT_GE(image::share(after, along, kCanvasGrey, 2), canvasBefore) << "the stroke's place shows something else than before it";
+}
+
 // Without a compositing manager a stroke under the instant ruler draws its line along the stroke,
 // and the tools' drawing changes at the press and the release only where the ruler is: the line
 // shows while the pen draws, is gone after the stroke, and the start point's dot keeps showing in

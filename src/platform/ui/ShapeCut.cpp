@@ -198,6 +198,17 @@ std::size_t ShapeCut::uncoveredRuns(const QImage& given) {
   return runs;
 }
 
+void ShapeCut::copyChangesTo(QImage& given) {
+  updateCut();
+  if (given.size() != cut_.size() || given.format() != cut_.format()) {
+    given = cut_.copy();
+    return;
+  }
+  const auto bytes = std::size_t(std::min(given.bytesPerLine(), cut_.bytesPerLine()));
+  for (const QRect& band : changedRows_)
+    for (int y = band.top(); y <= band.bottom(); ++y) std::memcpy(given.scanLine(y), cut_.constScanLine(y), bytes);
+}
+
 void ShapeCut::forgetChanges() { changedRows_ = QRegion(); }
 
 }  // namespace nw::platform::detail

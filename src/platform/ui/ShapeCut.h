@@ -6,7 +6,7 @@
 //
 //     cut.alpha() ... written in `area` ...;  cut.alphaChanged(area);
 //     cut.setCovered(areaOfProgramWindows);
-//     if (cut.differsFrom(given)) { ... cut.uncoveredRuns(given) ...; given = cut.cut().copy(); }
+//     if (cut.differsFrom(given)) { ... cut.uncoveredRuns(given) ...; cut.copyChangesTo(given); }
 //     cut.forgetChanges();
 //
 // Masks are QImage::Format_MonoLSB, device pixels from the window's top left; their row padding
@@ -53,6 +53,8 @@ class ShapeCut {
   /// The runs of the pixels set in `given` (as above) and in neither the cut nor what is covered:
   /// what the cut uncovers of the window system's desktop when it replaces `given`.
   std::size_t uncoveredRuns(const QImage& given);
+  /// Makes `given` (as above) the cut as it is now, copying only the rows changed since.
+  void copyChangesTo(QImage& given);
   /// The cut as it is now was given: later comparisons look only at the rows changed after.
   void forgetChanges();
 

@@ -1335,8 +1335,11 @@ void Window::updateShapes() {
       detail::dropNativeBoundingShape(*qt_, uncoversDesktopWhole());
     detail::setNativeShape(*qt_, detail::NativeShape::bounding, bounds ? &*bounds : nullptr);
     boundingRuns_ = bounds ? drawnRuns : 0;
-    // The cut's own image stays unshared: the next update changes it in place.
-    boundingShape_ = cutOut ? bounds->copy() : bounds;
+    // The cut's own image stays unshared: the next update changes it in place. The cut given last
+    // is brought up to date where it may have changed (a full screen's mask copied at every update
+    // of a pen's cut cost more than the rest of the update's own work on it).
+    if (givenCut) shapeCut_.copyChangesTo(*boundingShape_);
+    else boundingShape_ = cutOut ? bounds->copy() : bounds;
     if (!overlayPlacement_) {
       shownBoxBefore_ = std::exchange(shownBox_, bounds && !bounds->isNull() ? regionOfMask(*bounds).boundingRect() : QRect());
       programWindowChanged(qt_.get());
@@ -1447,8 +1450,11 @@ QRegion Window::areaOfProgramWindows() const {
   QRegion area;
   const QPoint origin = qt_->geometry().topLeft();
   const double scale = qt_->devicePixelRatioF();
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (!widget->isVisible() || widget == qt_.get()) continue;
+  // The visible windows' widgets, found from Qt's native windows (its list of top-level widgets is
+  // picked from every widget of the program, at every update of a pen's cut).
+  for (QWindow* handle : QGuiApplication::topLevelWindows()) {
+    QWidget* widget = handle->handle() ? QWidget::find(handle->winId()) : nullptr;
+    if (!widget || !widget->isWindow() || !widget->isVisible() || widget == qt_.get()) continue;
     const auto owner = std::find_if(registry().all.begin(), registry().all.end(),
                                     [widget](Window* w) { return w->qt_.get() == widget; });
     const Window* window = owner != registry().all.end() ? *owner : nullptr;

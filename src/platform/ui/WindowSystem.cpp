@@ -42,11 +42,19 @@ namespace nw::platform::detail {
 // ---- X11 ----------------------------------------------------------------------------------------
 
 namespace {
-// Qt's connection to the X server; null on other platforms (offscreen, Wayland).
+// Qt's connection to the X server; null on other platforms (offscreen, Wayland). Main thread. Kept
+// for the application's life: a pen's window asks for it at every put and cut.
 xcb_connection_t* x11Connection() {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->connection() : nullptr;
+  static QPointer<QGuiApplication> asked;
+  static xcb_connection_t* connection = nullptr;
+  if (asked && asked == qGuiApp) return connection;
+  connection = nullptr;
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    connection = x11 ? x11->connection() : nullptr;
+  }
+  asked = qGuiApp;
+  return connection;
 }
 }  // namespace
 
@@ -92,9 +100,30 @@ bool rectanglesOfMask(const QImage& mask, std::vector<QRect>& out, std::size_t l
     return out.size() <= limit;
   };
   const int w = mask.width();
+  // Whether a row has no pixel set: most rows of an overlay's mask (a pen's cut) have none.
+  auto emptyRow = [w](const uchar* line) {
+    std::uint64_t any = 0;
+    int i = 0;
+    for (; i + 8 <= w / 8; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, line + i, sizeof word);
+      any |= word;
+    }
+    for (; i < w / 8; ++i) any |= line[i];
+    if (w % 8 != 0) any |= line[w / 8] & ((1u << (w % 8)) - 1);
+    return any == 0;
+  };
   for (int y = 0; y < mask.height(); ++y) {
     current.clear();
     const uchar* line = mask.constScanLine(y);
+    if (emptyRow(line)) {
+      if (!previous.empty()) {
+        if (!flush(y)) return false;
+        previous.clear();
+        bandStart = y;
+      }
+      continue;
+    }
     auto set = [line](int x) { return (line[x >> 3] >> (x & 7)) & 1; };
     // Most of an overlay's mask is empty: sixty-four pixels at a time where they are.
     auto emptyWord = [line, w](int x) {

@@ -134,7 +134,9 @@ TEST(ShapeCut, FollowsEveryChangeExactlyAsTheWholeWindowWorkedOutAfresh) {
     const bool differs = !samePixels(given, expected);
     EXPECT_EQ(cut.differsFrom(given), differs) << step.name;
     EXPECT_EQ(cut.uncoveredRuns(given), wholeUncoveredRuns(given, expected, whole.covered)) << step.name;
-    if (differs) given = cut.cut().copy();
+    // The window brings its given cut up to date where the rows changed.
+    if (differs) cut.copyChangesTo(given);
+    EXPECT_TRUE(samePixels(given, expected)) << step.name;
     cut.forgetChanges();
   }
 }

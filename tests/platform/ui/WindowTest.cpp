@@ -633,6 +633,10 @@ TEST(MaskRectangles, CoverTheSetPixelsInBandsAndRefuseMoreThanTheLimit) {
       {"a run past a byte's edge", maskOf({"......######...."}), {QRect(6, 0, 6, 1)}},
       {"an L is two bands", maskOf({"#.........", "#.........", "#####....."}),
        {QRect(0, 0, 1, 2), QRect(0, 2, 5, 1)}},
+      {"empty rows end a band", maskOf({".##.......", "..........", "..........", ".##.......", ".........."}),
+       {QRect(1, 0, 2, 1), QRect(1, 3, 2, 1)}},
+      {"the last pixel of a row that ends inside a byte", maskOf({"..........", ".........#", ".........#"}),
+       {QRect(9, 1, 1, 2)}},
   };
   for (const Case& c : cases) {
     std::vector<QRect> rects;
@@ -647,6 +651,17 @@ TEST(MaskRectangles, CoverTheSetPixelsInBandsAndRefuseMoreThanTheLimit) {
     std::vector<QRect> rects;
     EXPECT_TRUE(detail::rectanglesOfMask(wide, rects));
     EXPECT_EQ(rects, (std::vector<QRect>{QRect(3, 1, 1, 1), QRect(130, 1, 3, 1), QRect(199, 1, 1, 1)}));
+  }
+  {
+    // Bits set in a row's padding, past its last pixel, are no pixels (the rows in between are
+    // wider than a word, the last one is not).
+    QImage padded(70, 3, QImage::Format_MonoLSB);
+    padded.fill(0);
+    padded.scanLine(0)[8] = 0xc0;  // pixels 70 and 71: padding
+    padded.scanLine(1)[8] = 0x20;  // pixel 69
+    std::vector<QRect> rects;
+    EXPECT_TRUE(detail::rectanglesOfMask(padded, rects));
+    EXPECT_EQ(rects, (std::vector<QRect>{QRect(69, 1, 1, 1)}));
   }
   // Ten separate runs: refused at a limit of nine, given at ten.
   const QImage dots = maskOf({"#.#.#.#.#.#.#.#.#.#."});
