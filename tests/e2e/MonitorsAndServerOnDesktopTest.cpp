@@ -13,6 +13,7 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/support/DesktopTest.h"
@@ -241,6 +242,79 @@ TEST_F(MonitorsAndServer, GuidesFollowThePointerBetweenMonitorsUnderThePreferenc
 // The compositing manager stops once the monitors are split: the guides are cut from then on.
 TEST_F(MonitorsAndServer, GuidesFollowThePointerBetweenMonitorsUnderThePreferencesAt360RaysAfterTheCompositorStopped) {
     guidesFollowThePointerBetweenMonitors(true);
+}
+
+// The panel dragged by its header from one monitor to the other, then to the first monitor's left
+// edge, where it docks, the mouse left still each time where the drag ended (the second time on
+// the docked panel): the guides come to the monitor the pointer is on. They stayed behind until the
+// mouse moved again: a press in the program's own windows grabs the mouse itself until the
+// release, and the desktop's pointer watch heard neither the drag nor its end.
+TEST_F(MonitorsAndServer, GuidesFollowThePanelDraggedAndDockedToTheOtherMonitorWithTheMouseLeftStill) {
+    startDesktop({.compositor = false, .screen = kScreen});
+    x().paintDesktop(kDesktopColour);
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        d.setBool("powerEnabled", true);
+        d.setBool("perspectiveToggle", true);
+        d.setInteger("perspectiveToolType", 1);
+        d.setInteger("perspectiveRayAmount", 16);
+        d.setBool("showHelperLines", true);
+        auto p = std::make_shared<RulerPoint>();
+        p->position = {500.0, 450.0};
+        p->state = RulerPoint::State::Locked;
+        d.set("perspectiveOnePointData", archiveSetting(p));
+    }));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    const auto guides = nw.waitForWindowOfClass("OverlayGuidesWindow");
+    ASSERT_TRUE(panel && guides) << nw.log();
+    for (const std::vector<std::string>& monitor :
+         {std::vector<std::string>{"--setmonitor", "NW-A", "816/215x900/238+0+0", "screen"},
+          std::vector<std::string>{"--setmonitor", "NW-B", "784/207x900/238+816+0", "none"}}) {
+        std::vector<std::string> argv{findProgram("xrandr")};
+        ASSERT_FALSE(argv[0].empty()) << "xrandr is not installed (tools/bootstrap.sh installs it)";
+        argv.insert(argv.end(), monitor.begin(), monitor.end());
+        ChildProcess xrandr({argv, session().environment(), (session().folder() / "xrandr.log").string()});
+        ASSERT_TRUE(xrandr.waitForExit(10s) && xrandr.exitStatus() == 0) << "xrandr " << monitor[2];
+    }
+    const QRect left(0, 0, 816, 900), right(816, 0, 784, 900);
+    const auto guidesOn = [&](const QRect& monitor) {
+        return x().waitUntil([&] { return x().geometry(guides->id) == monitor && x().isViewable(guides->id); }, 5s);
+    };
+    const auto where = [&] {
+        const QRect g = x().geometry(guides->id);
+        return std::to_string(g.x()) + "," + std::to_string(g.y()) + " " + std::to_string(g.width()) + "x" +
+               std::to_string(g.height());
+    };
+    // Paced as a hand drags, and let go there.
+    const auto drag = [&](QPoint from, QPoint to) {
+        x().movePointer(from);
+        x().pressButton();
+        for (int i = 1; i <= 30; ++i) {
+            x().movePointer(from + (to - from) * i / 30);
+            std::this_thread::sleep_for(15ms);
+        }
+        x().releaseButton();
+    };
+    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+    const QRect start = x().settledGeometry(panel->id);
+    ASSERT_TRUE(left.contains(start.topLeft() + QPoint(120, 12))) << "the panel's header is not on the first monitor";
+    drag(start.topLeft() + QPoint(120, 12), QPoint(1200, 60));
+    EXPECT_TRUE(guidesOn(right)) << "the panel dragged to the second monitor left the guides at " << where();
+    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+    const QRect floating = x().settledGeometry(panel->id);
+    ASSERT_TRUE(right.contains(floating.topLeft())) << "the panel is not on the second monitor";
+
+    drag(floating.topLeft() + QPoint(120, 12), QPoint(1, 450));
+    EXPECT_TRUE(x().waitUntil([&] { return x().geometry(panel->id).x() == 0 && x().geometry(panel->id).height() == 900; }, 5s))
+        << "the panel did not dock at the first monitor's left edge";
+    EXPECT_TRUE(guidesOn(left)) << "the guides stayed behind with the mouse still: they lie at " << where();
+    // And they show there: the rays on the first monitor, right of the docked panel (while the
+    // guides lay on the second monitor, nothing was drawn there).
+    const QRect firstMonitorBesideThePanel(300, 50, 480, 800);
+    const auto raysShow = [&](const QImage& s) {
+        return image::ink(s, firstMonitorBesideThePanel, kDesktopColour, 6) > 100;
+    };
+    EXPECT_TRUE(raysShow(waitForScreen(raysShow, 10s, "docked"))) << "the rays do not show on the first monitor";
+    EXPECT_TRUE(nw.quit());
 }
 
 }  // namespace
