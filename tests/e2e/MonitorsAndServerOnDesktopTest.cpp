@@ -317,5 +317,100 @@ TEST_F(MonitorsAndServer, GuidesFollowThePanelDraggedAndDockedToTheOtherMonitorW
     EXPECT_TRUE(nw.quit());
 }
 
+// The guides of a four-point figure at 360 rays (cut to hundreds of thousands of rectangles once
+// the compositing manager has stopped) follow the pointer between a narrow monitor and a wide one,
+// the panel docked to its notch on the narrow one and the preferences open across both: each
+// click on the other monitor moves them there and resizes them. Grown to the wide monitor where
+// they showed, they kept the X server busy for 1.7 to 2.3 s each time (a random run saw 20 s).
+TEST_F(MonitorsAndServer, GuidesFollowThePointerBetweenMonitorsOfDifferentWidthsAt360RaysAfterTheCompositorStopped) {
+    startDesktop({.compositor = true, .screen = QSize(1280, 800)});
+    x().paintDesktop(kDesktopColour);
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        d.setBool("powerEnabled", true);
+        d.setBool("perspectiveToggle", true);
+        d.setInteger("perspectiveToolType", 4);
+        d.setInteger("perspectiveRayAmount", 360);
+        d.setBool("showHelperLines", true);
+        RulerPointList points;
+        for (int i = 0; i < 4; ++i) {
+            auto p = std::make_shared<RulerPoint>();
+            p->position = {250.0 + 250 * i, 250.0 + 150 * (i % 2)};
+            p->state = RulerPoint::State::Locked;
+            points.push_back(p);
+        }
+        d.set("perspectiveFourPointData", archiveSetting(points));
+    }));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    const auto guides = nw.waitForWindowOfClass("OverlayGuidesWindow");
+    ASSERT_TRUE(panel && guides) << nw.log();
+    auto& canvas = startOtherProgram("Canvas", qRgb(0x66, 0x66, 0x99), QRect(20, 420, 500, 350));
+    ASSERT_TRUE(canvas.started()) << "the other window never showed";
+    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+    x().click(x().settledGeometry(panel->id).topLeft() + QPoint(175, 22));  // the header's gear
+    const auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
+    ASSERT_TRUE(prefs);
+    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+    const auto xrandr = [&](const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv{findProgram("xrandr")};
+        ASSERT_FALSE(argv[0].empty()) << "xrandr is not installed (tools/bootstrap.sh installs it)";
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        ChildProcess p({argv, session().environment(), (session().folder() / "xrandr.log").string()});
+        ASSERT_TRUE(p.waitForExit(10s));
+    };
+    xrandr({"--setmonitor", "NW-A", "448/118x800/211+0+0", "screen"});
+    xrandr({"--setmonitor", "NW-B", "832/220x800/211+448+0", "none"});
+    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+    const QRect narrow(0, 0, 448, 800), wide(448, 0, 832, 800);
+    // Each step: the X server's longest busy wait meanwhile, and the guides on `monitor`, showing
+    // their rays in `beside` (a part of it no window of the program covers), when given.
+    const auto step = [&](const std::string& label, const QRect& monitor, const QRect& beside,
+                          const std::function<void()>& act) {
+        SCOPED_TRACE(label);
+        ServerAnswers answers(session());
+        ASSERT_TRUE(answers.probing()) << "no second connection to the X server";
+        act();
+        EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s)) << "the program or the X server never came to rest";
+        answers.stop();
+        std::cout << "[ measure  ] " << label << ": the X server's longest busy wait " << int(answers.longestBusyMs())
+                  << " ms" << std::endl;
+        // Tens of milliseconds here; 1.7 s and more while the guides were resized where they showed.
+        EXPECT_LT(answers.longestBusyMs(), 750);
+        EXPECT_TRUE(x().waitUntil([&] { return x().geometry(guides->id) == monitor && x().isViewable(guides->id); }, 10s))
+            << "the guides lie at " << x().geometry(guides->id).x() << "," << x().geometry(guides->id).y() << " "
+            << x().geometry(guides->id).width() << "x" << x().geometry(guides->id).height();
+        if (!beside.isEmpty()) {
+            const auto raysShow = [&](const QImage& s) { return image::ink(s, beside, kDesktopColour, 6) > 100; };
+            EXPECT_TRUE(raysShow(waitForScreen(raysShow, 10s, label))) << "the rays do not show there";
+        }
+    };
+    step("the compositing manager stopped", wide, {}, [&] { ASSERT_TRUE(session().stopCompositor()); });
+    // The panel dragged by its header to the narrow monitor's left edge, where it docks, and left:
+    // it folds to its notch.
+    step("the panel docked", narrow, {}, [&] {
+        const QPoint from = x().geometry(panel->id).topLeft() + QPoint(120, 12), to(1, 400);
+        x().movePointer(from);
+        x().pressButton();
+        for (int i = 1; i <= 30; ++i) {
+            x().movePointer(from + (to - from) * i / 30);
+            std::this_thread::sleep_for(15ms);
+        }
+        x().releaseButton();
+        std::this_thread::sleep_for(500ms);
+        x().movePointer(QPoint(300, 200));
+        x().movePointer(QPoint(310, 200));
+    });
+    const QRect p = x().geometry(prefs->id);
+    ASSERT_TRUE(p.left() < narrow.right() - 40 && p.right() > wide.left() + 40 && p.right() < wide.right() - 100)
+        << "the preferences do not lie across both monitors with room beside them";
+    const QRect besideOnNarrow(40, 40, p.left() - 60, 300), besideOnWide(p.right() + 20, 40, wide.right() - p.right() - 40, 700);
+    for (int i = 0; i < 3; ++i) {
+        step("a click in the preferences on the wide monitor", wide, besideOnWide,
+             [&] { x().click(QPoint(std::max(p.left() + 40, wide.left() + 60), p.top() + 230)); });
+        step("a click on the other program's window on the narrow monitor", narrow, besideOnNarrow,
+             [&] { x().click(QPoint(200, 600)); });
+    }
+    EXPECT_TRUE(nw.quit());
+}
+
 }  // namespace
 }  // namespace nw::e2e
