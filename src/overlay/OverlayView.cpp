@@ -70,9 +70,20 @@ void OverlayView::setGuideTools(std::shared_ptr<OverlayGuideTools> tools) {
 void OverlayView::setActiveScreen(std::shared_ptr<platform::Screen> screen) {
     activeScreen_ = std::move(screen);
     if (!activeScreen_) return;
-    if (auto* w = window()) w->setFrame(activeScreen_->frame(), true);
-    if (guidesView_)
-        if (auto* w = guidesView_->window()) w->setFrame(activeScreen_->frame(), true);
+    const platform::Rect frame = activeScreen_->frame();
+    auto* pen = window();
+    auto* guides = guidesView_ ? guidesView_->window() : nullptr;
+    const auto place = [&] {
+        if (pen) pen->setFrame(frame, true);
+        if (guides) guides->setFrame(frame, true);
+    };
+    // To a monitor of another size, a window cut to hundreds of rays (without a compositing
+    // manager) resized where it shows kept the X server busy for seconds, as a change of the
+    // screens did: it goes from the screen for that moment, as then.
+    if ((pen && pen->frame().size != frame.size) || (guides && guides->frame().size != frame.size))
+        platform::Window::layOutWithLargeCutsAway(place);
+    else
+        place();
 }
 
 void OverlayView::attachGuidesView(std::shared_ptr<platform::View> view) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/support/DesktopTest.h"
@@ -34,10 +35,92 @@ struct MonitorsCase {
     bool compositor = false;
 };
 
+// A perspective of a vanishing point locked at each of `places` (1 to 4, the overlay's coordinates),
+// at `rays` rays, the power on.
+void writePerspective(platform::UserDefaults& d, const std::vector<QPointF>& places, int rays) {
+    static const char* const keys[] = {"perspectiveOnePointData", "perspectiveTwoPointData", "perspectiveThreePointData",
+                                       "perspectiveFourPointData"};
+    d.setBool("powerEnabled", true);
+    d.setBool("perspectiveToggle", true);
+    d.setInteger("perspectiveToolType", int(places.size()));
+    d.setInteger("perspectiveRayAmount", rays);
+    RulerPointList points;
+    for (const QPointF& at : places) {
+        auto p = std::make_shared<RulerPoint>();
+        p->position = {at.x(), at.y()};
+        p->state = RulerPoint::State::Locked;
+        points.push_back(p);
+    }
+    if (points.size() == 1)
+        d.set(keys[0], archiveSetting(points.front()));
+    else
+        d.set(keys[points.size() - 1], archiveSetting(points));
+}
+
 class MonitorsAndServer : public DesktopTest {
 protected:
     void keepAnsweringWhileMonitorsComeAndGo(const MonitorsCase& c);
     void guidesFollowThePointerBetweenMonitors(bool compositorGoes);
+
+    void xrandr(const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv{findProgram("xrandr")};
+        ASSERT_FALSE(argv[0].empty()) << "xrandr is not installed (tools/bootstrap.sh installs it)";
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        ChildProcess p({argv, session().environment(), (session().folder() / "xrandr.log").string()});
+        ASSERT_TRUE(p.waitForExit(10s) && p.exitStatus() == 0) << "xrandr " << arguments[0] << " " << arguments[1];
+    }
+    // Runs `act` and waits until the program and the X server rest: the X server's longest busy
+    // wait meanwhile (ms), also printed after `label`.
+    double serverBusyWhile(const std::string& label, const std::function<void()>& act) {
+        ServerAnswers answers(session());
+        EXPECT_TRUE(answers.probing()) << "no second connection to the X server";
+        act();
+        EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s)) << "the program or the X server never came to rest";
+        answers.stop();
+        std::cout << "[ measure  ] " << label << ": the X server's longest busy wait " << int(answers.longestBusyMs())
+                  << " ms" << std::endl;
+        return answers.longestBusyMs();
+    }
+    // Whether the guides come to lie on `monitor` (and show) within 10 s, and where they lie if not.
+    ::testing::AssertionResult guidesLieOn(XWindowId guides, const QRect& monitor, bool shown = false) {
+        if (x().waitUntil([&] { return x().geometry(guides) == monitor && (!shown || x().isViewable(guides)); }, 10s))
+            return ::testing::AssertionSuccess();
+        const QRect g = x().geometry(guides);
+        return ::testing::AssertionFailure() << "the guides lie at " << g.x() << "," << g.y() << " " << g.width() << "x"
+                                             << g.height() << (x().isViewable(guides) ? "" : ", not shown");
+    }
+    // The program started with `write`'s settings, another program's window (a canvas) at the
+    // screen's left, and the preferences opened by the panel's gear, all at rest: the panel, the
+    // guides and the preferences (the case has failed where one of them never showed).
+    struct ProgramWindows {
+        std::optional<XWindowInfo> panel, guides, prefs;
+    };
+    ProgramWindows startWithThePreferencesOverACanvas(std::function<void(platform::UserDefaults&)> write) {
+        ProgramWindows shown;
+        auto& nw = startNibwise(withDefaults(std::move(write)));
+        shown.panel = nw.waitForWindowOfClass("V4PanelWindow");
+        shown.guides = nw.waitForWindowOfClass("OverlayGuidesWindow");
+        EXPECT_TRUE(shown.panel && shown.guides) << nw.log();
+        if (!shown.panel || !shown.guides) return shown;
+        auto& canvas = startOtherProgram("Canvas", qRgb(0x66, 0x66, 0x99), QRect(20, 420, 500, 350));
+        EXPECT_TRUE(canvas.started()) << "the other window never showed";
+        EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+        x().click(x().settledGeometry(shown.panel->id).topLeft() + QPoint(175, 22));  // the header's gear
+        shown.prefs = nw.waitForWindowOfClass("V4PrefsWindow");
+        EXPECT_TRUE(shown.prefs) << "the preferences did not open";
+        EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+        return shown;
+    }
+    // Pressed at `from`, moved to `to` in 30 steps as a hand drags, and let go there.
+    void pacedDrag(QPoint from, QPoint to) {
+        x().movePointer(from);
+        x().pressButton();
+        for (int i = 1; i <= 30; ++i) {
+            x().movePointer(from + (to - from) * i / 30);
+            std::this_thread::sleep_for(15ms);
+        }
+        x().releaseButton();
+    }
 };
 
 void MonitorsAndServer::keepAnsweringWhileMonitorsComeAndGo(const MonitorsCase& c) {
@@ -153,28 +236,12 @@ TEST_F(MonitorsAndServer, KeepAnsweringWhileMonitorsComeAndGoOverAnotherWindowAt
 void MonitorsAndServer::guidesFollowThePointerBetweenMonitors(bool compositorGoes) {
     startDesktop({.compositor = compositorGoes, .screen = kScreen});
     x().paintDesktop(kDesktopColour);
-    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
-        d.setBool("powerEnabled", true);
-        d.setBool("perspectiveToggle", true);
-        d.setInteger("perspectiveToolType", 1);
-        d.setInteger("perspectiveRayAmount", 360);
-        auto p = std::make_shared<RulerPoint>();
-        p->position = {1200.0, 450.0};
-        p->state = RulerPoint::State::Locked;
-        d.set("perspectiveOnePointData", archiveSetting(p));
+    const auto [panel, guides, prefs] = startWithThePreferencesOverACanvas([](platform::UserDefaults& d) {
+        writePerspective(d, {{1200, 450}}, 360);
         d.setDouble("v4PanelPositionX", 700);
         d.setDouble("v4PanelPositionY", 20);
-    }));
-    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
-    const auto guides = nw.waitForWindowOfClass("OverlayGuidesWindow");
-    ASSERT_TRUE(panel && guides) << nw.log();
-    auto& canvas = startOtherProgram("Canvas", qRgb(0x66, 0x66, 0x99), QRect(20, 420, 500, 350));
-    ASSERT_TRUE(canvas.started()) << "the other window never showed";
-    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
-    x().click(x().geometry(panel->id).topLeft() + QPoint(175, 22));  // the header's gear
-    const auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
-    ASSERT_TRUE(prefs);
-    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+    });
+    ASSERT_TRUE(panel && guides && prefs);
     x().movePointer(QPoint(1200, 450));
 
     const QRect left(0, 0, 816, 900), right(816, 0, 784, 900);
@@ -182,26 +249,10 @@ void MonitorsAndServer::guidesFollowThePointerBetweenMonitors(bool compositorGoe
     // pointer ended on.
     const auto step = [&](const std::string& label, const QRect& monitor, const std::function<void()>& act) {
         SCOPED_TRACE(label);
-        ServerAnswers answers(session());
-        ASSERT_TRUE(answers.probing()) << "no second connection to the X server";
-        act();
-        EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s)) << "the program or the X server never came to rest";
-        answers.stop();
-        std::cout << "[ measure  ] " << label << ": the X server's longest busy wait " << int(answers.longestBusyMs())
-                  << " ms" << std::endl;
         // Tens of milliseconds here; the bound leaves room for a loaded machine.
-        EXPECT_LT(answers.longestBusyMs(), 1500);
-        EXPECT_TRUE(x().waitUntil([&] { return x().geometry(guides->id) == monitor; }, 10s))
-            << "the guides lie at " << x().geometry(guides->id).x() << "," << x().geometry(guides->id).y() << " "
-            << x().geometry(guides->id).width() << "x" << x().geometry(guides->id).height();
+        EXPECT_LT(serverBusyWhile(label, act), 1500);
+        EXPECT_TRUE(guidesLieOn(guides->id, monitor));
         EXPECT_TRUE(x().isAbove(prefs->id, guides->id)) << "the guides went above the preferences";
-    };
-    const auto xrandr = [&](const std::vector<std::string>& arguments) {
-        std::vector<std::string> argv{findProgram("xrandr")};
-        ASSERT_FALSE(argv[0].empty()) << "xrandr is not installed (tools/bootstrap.sh installs it)";
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        ChildProcess p({argv, session().environment(), (session().folder() / "xrandr.log").string()});
-        ASSERT_TRUE(p.waitForExit(10s));
     };
     step("split", right, [&] {
         xrandr({"--setmonitor", "NW-A", "816/215x900/238+0+0", "screen"});
@@ -231,7 +282,7 @@ void MonitorsAndServer::guidesFollowThePointerBetweenMonitors(bool compositorGoe
         xrandr({"--delmonitor", "NW-B"});
         xrandr({"--delmonitor", "NW-A"});
     });
-    EXPECT_TRUE(nw.quit());
+    EXPECT_TRUE(nibwise().quit());
 }
 
 TEST_F(MonitorsAndServer, GuidesFollowThePointerBetweenMonitorsUnderThePreferencesAt360RaysWithoutCompositor) {
@@ -241,6 +292,99 @@ TEST_F(MonitorsAndServer, GuidesFollowThePointerBetweenMonitorsUnderThePreferenc
 // The compositing manager stops once the monitors are split: the guides are cut from then on.
 TEST_F(MonitorsAndServer, GuidesFollowThePointerBetweenMonitorsUnderThePreferencesAt360RaysAfterTheCompositorStopped) {
     guidesFollowThePointerBetweenMonitors(true);
+}
+
+// The panel dragged by its header from one monitor to the other, then to the first monitor's left
+// edge, where it docks, the mouse left still each time where the drag ended (the second time on
+// the docked panel): the guides come to the monitor the pointer is on. They stayed behind until the
+// mouse moved again: a press in the program's own windows grabs the mouse itself until the
+// release, and the desktop's pointer watch heard neither the drag nor its end.
+TEST_F(MonitorsAndServer, GuidesFollowThePanelDraggedAndDockedToTheOtherMonitorWithTheMouseLeftStill) {
+    startDesktop({.compositor = false, .screen = kScreen});
+    x().paintDesktop(kDesktopColour);
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        writePerspective(d, {{500, 450}}, 16);
+        d.setBool("showHelperLines", true);
+    }));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    const auto guides = nw.waitForWindowOfClass("OverlayGuidesWindow");
+    ASSERT_TRUE(panel && guides) << nw.log();
+    xrandr({"--setmonitor", "NW-A", "816/215x900/238+0+0", "screen"});
+    xrandr({"--setmonitor", "NW-B", "784/207x900/238+816+0", "none"});
+    const QRect left(0, 0, 816, 900), right(816, 0, 784, 900);
+    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+    const QRect start = x().settledGeometry(panel->id);
+    ASSERT_TRUE(left.contains(start.topLeft() + QPoint(120, 12))) << "the panel's header is not on the first monitor";
+    pacedDrag(start.topLeft() + QPoint(120, 12), QPoint(1200, 60));
+    EXPECT_TRUE(guidesLieOn(guides->id, right, true)) << "after the panel was dragged to the second monitor";
+    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+    const QRect floating = x().settledGeometry(panel->id);
+    ASSERT_TRUE(right.contains(floating.topLeft())) << "the panel is not on the second monitor";
+
+    pacedDrag(floating.topLeft() + QPoint(120, 12), QPoint(1, 450));
+    EXPECT_TRUE(x().waitUntil([&] { return x().geometry(panel->id).x() == 0 && x().geometry(panel->id).height() == 900; }, 5s))
+        << "the panel did not dock at the first monitor's left edge";
+    EXPECT_TRUE(guidesLieOn(guides->id, left, true)) << "after the panel docked there, the mouse left still";
+    // And they show there: the rays on the first monitor, right of the docked panel (while the
+    // guides lay on the second monitor, nothing was drawn there).
+    const QRect firstMonitorBesideThePanel(300, 50, 480, 800);
+    const auto raysShow = [&](const QImage& s) {
+        return image::ink(s, firstMonitorBesideThePanel, kDesktopColour, 6) > 100;
+    };
+    EXPECT_TRUE(raysShow(waitForScreen(raysShow, 10s, "docked"))) << "the rays do not show on the first monitor";
+    EXPECT_TRUE(nw.quit());
+}
+
+// The guides of a four-point figure at 360 rays (cut to hundreds of thousands of rectangles once
+// the compositing manager has stopped) follow the pointer between a narrow monitor and a wide one,
+// the panel docked to its notch on the narrow one and the preferences open across both: each
+// click on the other monitor moves them there and resizes them. Grown to the wide monitor where
+// they showed, they kept the X server busy for 1.7 to 2.3 s each time (a random run saw 20 s).
+TEST_F(MonitorsAndServer, GuidesFollowThePointerBetweenMonitorsOfDifferentWidthsAt360RaysAfterTheCompositorStopped) {
+    startDesktop({.compositor = true, .screen = QSize(1280, 800)});
+    x().paintDesktop(kDesktopColour);
+    const auto [panel, guides, prefs] = startWithThePreferencesOverACanvas([](platform::UserDefaults& d) {
+        writePerspective(d, {{250, 250}, {500, 400}, {750, 250}, {1000, 400}}, 360);
+        d.setBool("showHelperLines", true);
+    });
+    ASSERT_TRUE(panel && guides && prefs);
+    xrandr({"--setmonitor", "NW-A", "448/118x800/211+0+0", "screen"});
+    xrandr({"--setmonitor", "NW-B", "832/220x800/211+448+0", "none"});
+    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+    const QRect narrow(0, 0, 448, 800), wide(448, 0, 832, 800);
+    // Each step: the X server's longest busy wait meanwhile, and the guides on `monitor`, showing
+    // their rays in `beside` (a part of it no window of the program covers), when given.
+    const auto step = [&](const std::string& label, const QRect& monitor, const QRect& beside,
+                          const std::function<void()>& act) {
+        SCOPED_TRACE(label);
+        // Tens of milliseconds here; 1.7 s and more while the guides were resized where they showed.
+        EXPECT_LT(serverBusyWhile(label, act), 750);
+        EXPECT_TRUE(guidesLieOn(guides->id, monitor, true));
+        if (!beside.isEmpty()) {
+            const auto raysShow = [&](const QImage& s) { return image::ink(s, beside, kDesktopColour, 6) > 100; };
+            EXPECT_TRUE(raysShow(waitForScreen(raysShow, 10s, label))) << "the rays do not show there";
+        }
+    };
+    step("the compositing manager stopped", wide, {}, [&] { ASSERT_TRUE(session().stopCompositor()); });
+    // The panel dragged by its header to the narrow monitor's left edge, where it docks, and left:
+    // it folds to its notch.
+    step("the panel docked", narrow, {}, [&] {
+        pacedDrag(x().geometry(panel->id).topLeft() + QPoint(120, 12), QPoint(1, 400));
+        std::this_thread::sleep_for(500ms);
+        x().movePointer(QPoint(300, 200));
+        x().movePointer(QPoint(310, 200));
+    });
+    const QRect p = x().geometry(prefs->id);
+    ASSERT_TRUE(p.left() < narrow.right() - 40 && p.right() > wide.left() + 40 && p.right() < wide.right() - 100)
+        << "the preferences do not lie across both monitors with room beside them";
+    const QRect besideOnNarrow(40, 40, p.left() - 60, 300), besideOnWide(p.right() + 20, 40, wide.right() - p.right() - 40, 700);
+    for (int i = 0; i < 3; ++i) {
+        step("a click in the preferences on the wide monitor", wide, besideOnWide,
+             [&] { x().click(QPoint(std::max(p.left() + 40, wide.left() + 60), p.top() + 230)); });
+        step("a click on the other program's window on the narrow monitor", narrow, besideOnNarrow,
+             [&] { x().click(QPoint(200, 600)); });
+    }
+    EXPECT_TRUE(nibwise().quit());
 }
 
 }  // namespace

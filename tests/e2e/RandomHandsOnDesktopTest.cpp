@@ -11,11 +11,11 @@
 // given up with Escape, a folder opened and closed, the import and export dialogs cancelled
 // or confirmed into a folder of the case), the recording section alone (record, stop, replay, stamp
 // while the pen draws), the older bar's popovers (sliders, curves, number fields given odd text, the
-// wheel), the panel docked to either edge, undocked, collapsed and the hiding cycle. The desktop changes
-// under the program too: the screen's mode (a portrait one standing in for a rotation, which Xvfb
-// lacks), the screen split into two monitors and joined again, the keyboard layout (us, de, fr,
-// us dvorak), the compositing manager started and stopped, the window manager replaced by a new
-// one, the wallpaper.
+// wheel), the panel docked to either edge of either monitor, undocked, collapsed and the hiding
+// cycle. The desktop changes under the program too: the screen's mode (a portrait one standing in
+// for a rotation, which Xvfb lacks), the screen split into two monitors and joined again, the
+// keyboard layout (us, de, fr, us dvorak), the compositing manager started and stopped, the window
+// manager replaced by a new one, the wallpaper.
 //
 // After every action the program must still run and answer a ping within 5 s, the X server must
 // have answered another client within a second of its own processor time all along (a loaded
@@ -1113,9 +1113,13 @@ protected:
             note("undock " + at(from) + " to " + at(to));
             pacedDrag(from, to, 30);
         } else if (roll < 7) {
+            // To an edge of one of the monitors (the one it is on, or across to the other).
             const bool left = chance(0.5);
-            const QPoint from = g.topLeft() + QPoint(120, 12), to(left ? 1 : screen.width() - 2, uniform(100, screen.height() - 100));
-            note(std::string("dock ") + (left ? "left" : "right"));
+            const QRect monitor = screens_.empty() ? QRect(QPoint(0, 0), screen)
+                                                   : screens_[std::size_t(uniform(0, int(screens_.size()) - 1))];
+            const QPoint from = g.topLeft() + QPoint(120, 12),
+                         to(left ? monitor.left() + 1 : monitor.right() - 1, uniform(100, screen.height() - 100));
+            note(std::string("dock ") + (left ? "left" : "right") + " at " + at(to));
             pacedDrag(from, to, 30);
         } else {
             const QPoint from = g.topLeft() + QPoint(120, 12), to(uniform(100, screen.width() - 100), uniform(20, screen.height() - 100));

@@ -25,6 +25,9 @@ namespace {
 
 constexpr unsigned kAnyButton = Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
 
+// A raw press or release of a mouse's buttons proper (not the wheel's steps, 4 to 7).
+bool isDragButton(const XIRawEvent* raw) { return raw && raw->detail >= 1 && raw->detail <= 3; }
+
 }  // namespace
 
 struct X11PointerMonitor::Impl {
@@ -39,10 +42,12 @@ struct X11PointerMonitor::Impl {
     std::vector<std::uint64_t> presses;  // times of the left-button presses read, not yet handed on
     std::unique_ptr<QSocketNotifier> notifier;
     std::unique_ptr<QTimer> reading;  // the next reading of the pointer while it moves
+    std::unique_ptr<QTimer> holding;  // the next look at the pointer while a button is held
 
     ~Impl() {
         notifier.reset();
         reading.reset();
+        holding.reset();
         if (display) x.XCloseDisplay(display);
     }
 
@@ -81,8 +86,8 @@ struct X11PointerMonitor::Impl {
         if (devices) x.XIFreeDeviceInfo(devices);
         unsigned char motion[XIMaskLen(XI_LASTEVENT)] = {};
         XISetMask(motion, XI_RawMotion);
+        XISetMask(motion, XI_RawButtonPress);
         XISetMask(motion, XI_RawButtonRelease);
-        if (pressed) XISetMask(motion, XI_RawButtonPress);
         unsigned char nothing[XIMaskLen(XI_LASTEVENT)] = {};
         const Window root = x.XDefaultRootWindow(display);
         const auto contains = [](const std::vector<int>& ids, int id) {
@@ -120,15 +125,15 @@ struct X11PointerMonitor::Impl {
                 moved = moved || event.xcookie.evtype == XI_RawMotion;
                 devicesChanged = devicesChanged || event.xcookie.evtype == XI_HierarchyChanged;
                 // A drag's end: its moves were not handed on while the button was held, and the
-                // pointer may lie still from here on (a window dragged to another monitor).
-                if (event.xcookie.evtype == XI_RawButtonRelease && x.XGetEventData(display, &event.xcookie)) {
+                // pointer may lie still from here on (a window dragged to another monitor). Its
+                // beginning: the release may never be heard (see read()), so the pointer is read
+                // until it is let go.
+                if ((event.xcookie.evtype == XI_RawButtonRelease || event.xcookie.evtype == XI_RawButtonPress) &&
+                    x.XGetEventData(display, &event.xcookie)) {
                     const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
-                    moved = moved || (raw && raw->detail >= 1 && raw->detail <= 3);
-                    x.XFreeEventData(display, &event.xcookie);
-                }
-                if (event.xcookie.evtype == XI_RawButtonPress && pressed && x.XGetEventData(display, &event.xcookie)) {
-                    const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
-                    if (raw && raw->detail == 1) presses.push_back(static_cast<std::uint64_t>(raw->time));
+                    moved = moved || isDragButton(raw);
+                    if (event.xcookie.evtype == XI_RawButtonPress && pressed && raw && raw->detail == 1)
+                        presses.push_back(static_cast<std::uint64_t>(raw->time));
                     x.XFreeEventData(display, &event.xcookie);
                 }
             }
@@ -178,7 +183,14 @@ struct X11PointerMonitor::Impl {
         const auto at = pointer(mask);
         if (!at) return;  // on another X screen
         // A held button belongs to another program's drag, or to the overlay's handle under it.
-        if (!(mask & kAnyButton)) deliver(*at);
+        // Its release is not always heard: a program that asks for the buttons of every device
+        // (Qt 6 does, for the program's own windows too) grabs the mouse itself from a press in
+        // its window to the release, and the X server sends a 2.0 client nothing of a device
+        // grabbed. The pointer is looked at again meanwhile, so that the drag's end is read.
+        if (mask & kAnyButton)
+            holding->start();
+        else
+            deliver(*at);
         // Motion that Xlib read with the reply leaves the socket quiet: it is looked at now.
         if (x.XEventsQueued(display, QueuedAlready) > 0) readable();
     }
@@ -256,6 +268,10 @@ std::unique_ptr<X11PointerMonitor> X11PointerMonitor::open(Deliver deliver, Pres
     impl->reading->setSingleShot(true);
     impl->reading->setInterval(static_cast<int>(std::lround(kInterval * 1000)));
     QObject::connect(impl->reading.get(), &QTimer::timeout, [raw] { raw->read(); });
+    impl->holding = std::make_unique<QTimer>();
+    impl->holding->setSingleShot(true);
+    impl->holding->setInterval(static_cast<int>(std::lround(kHeldInterval * 1000)));
+    QObject::connect(impl->holding.get(), &QTimer::timeout, [raw] { raw->read(); });
     raw->drain();  // what came with the replies of the set-up
     raw->eventsRead = 0;
     Log::info("[Input] Watching the desktop's pointer (XInput 2 raw motion of " + std::to_string(raw->watched.size()) +

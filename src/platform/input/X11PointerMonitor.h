@@ -9,7 +9,10 @@
 // is, at most once per kInterval while it moves (the socket is left alone in between, so a
 // 1000 Hz mouse wakes the program no more than a display does), and hands on its place in
 // root-window pixels once it lies still or the interval has passed, while no button is held; a
-// drag's end (the release of a button, no motion after it) is read too. At rest nothing is read. A press of the left button (its raw event) is handed on with the
+// drag's end (the release of a button, no motion after it) is read too: at the release, or, where
+// the release is not heard (a drag in a window of a program that grabs the mouse itself for it, the
+// program's own among them), within kHeldInterval of it, the pointer being looked at that often
+// while a button is held. At rest nothing is read. A press of the left button (its raw event) is handed on with the
 // pointer's place as the monitor reads the press, which the press's program takes meanwhile.
 //
 // The raw motion is asked for device by device: of every pointer that moves the desktop's pointer
@@ -39,6 +42,8 @@ public:
     using Pressed = std::function<void(Point pixel, std::uint64_t time)>;
     // Seconds between two readings of the pointer while it moves.
     static constexpr double kInterval = 1.0 / 60;
+    // Seconds between two looks at the pointer while a button is held, whether it moves or not.
+    static constexpr double kHeldInterval = 0.1;
 
     // Nothing when there is no X display ($DISPLAY), no Qt application, no libX11/libXi, or the
     // server lacks XInput 2; the reason is logged.

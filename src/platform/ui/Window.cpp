@@ -46,6 +46,7 @@ struct Registry {
   Window* main = nullptr;
   std::uint64_t orderCounter = 0;
   int nextNumber = 1;
+  int largeCutsAway = 0;  // depth of the layouts with the overlays of large cuts off the screen
 };
 Registry& registry() {
   static Registry r;
@@ -1396,6 +1397,8 @@ bool Window::layIntoBackdrop() {
 }
 
 void Window::screensWillChange() {
+  // Nested (a layout of the program's own within a change of the screens): the outermost decides.
+  if (registry().largeCutsAway++ > 0) return;
   for (Window* w : registry().all) {
     // Held in the backdrop a window has no cut (the backdrop's face shows its drawing), and a
     // small cut costs the X server little: those stay.
@@ -1408,6 +1411,7 @@ void Window::screensWillChange() {
 }
 
 void Window::screensDidChange() {
+  if (registry().largeCutsAway > 0 && --registry().largeCutsAway > 0) return;
   const std::vector<Window*> all = registry().all;  // (a shape update may not open windows, but be safe)
   for (Window* w : all) {
     const auto& reg = registry().all;
@@ -1417,6 +1421,12 @@ void Window::screensDidChange() {
     w->awayForScreens_ = false;
     if (w->visible_) detail::setNativeWindowShown(*w->qt_, true);
   }
+}
+
+void Window::layOutWithLargeCutsAway(const std::function<void()>& layOut) {
+  screensWillChange();
+  layOut();
+  screensDidChange();
 }
 
 namespace detail {

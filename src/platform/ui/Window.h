@@ -22,6 +22,7 @@
 #include <QWindow>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -318,6 +319,12 @@ class Window : public std::enable_shared_from_this<Window> {
   /// place and size, while it still shows nowhere, and shows it: the change costs one cut.
   static void screensWillChange();
   static void screensDidChange();
+  /// The same around a layout of the program's own, outside a change of the screens (the guides
+  /// following the pointer to a monitor of another size): `layOut` runs while the overlays of a
+  /// large cut are off the screen, and they are cut again for their new place and size and shown
+  /// after it. Within a change of the screens (or another such layout) it only runs `layOut`: the
+  /// outermost brings them back.
+  static void layOutWithLargeCutsAway(const std::function<void()>& layOut);
   /// An exact shape keeps every pixel the window shows however many runs of pixels that makes
   /// (a window whose drawing changes only with the settings: the window system's work for a large
   /// shape is paid once per change). Otherwise a shape beyond some ten thousand runs leaves out

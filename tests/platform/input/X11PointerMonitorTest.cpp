@@ -124,28 +124,50 @@ private:
     int (*motion_)(Display*, int, int, int, unsigned long) = nullptr;
 };
 
+// Another program's connection to the X server (libX11 and libXi loaded at run time): what it
+// grabs or makes goes with it when the object goes (the libraries stay loaded).
+class OtherClient {
+public:
+    OtherClient(const OtherClient&) = delete;
+    OtherClient& operator=(const OtherClient&) = delete;
+
+protected:
+    explicit OtherClient(const std::string& display)
+        : x11_(dlopen("libX11.so.6", RTLD_NOW)), xi_(dlopen("libXi.so.6", RTLD_NOW)) {
+        if (x11_ && xi_ && sym(x11_, open_, "XOpenDisplay") && sym(x11_, close_, "XCloseDisplay") &&
+            sym(x11_, sync_, "XSync"))
+            display_ = open_(display.c_str());
+    }
+    ~OtherClient() {
+        if (display_) close_(display_);
+    }
+    template <typename Function>
+    static bool sym(void* lib, Function& fn, const char* symbol) {
+        fn = lib ? reinterpret_cast<Function>(dlsym(lib, symbol)) : nullptr;
+        return fn != nullptr;
+    }
+
+    void* x11_ = nullptr;
+    void* xi_ = nullptr;
+    Display* display_ = nullptr;  // none where the libraries or the server are missing
+    int (*sync_)(Display*, Bool) = nullptr;
+
+private:
+    Display* (*open_)(const char*) = nullptr;
+    int (*close_)(Display*) = nullptr;
+};
+
 // Another program that grabs the pointer, as a menu it shows or a window manager's move by the
 // keyboard does: the desktop's pointer still moves, and every motion goes to the grabbing client.
 // `device` 0 grabs the core pointer (XGrabPointer), else that XInput 2 device (XIGrabDevice).
-class PointerGrab {
+class PointerGrab : public OtherClient {
 public:
-    PointerGrab(const std::string& display, int device) {
-        void* x11 = dlopen("libX11.so.6", RTLD_NOW);
-        void* xi = dlopen("libXi.so.6", RTLD_NOW);
-        if (!x11 || !xi) return;
-        auto sym = [](void* lib, auto& fn, const char* symbol) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, symbol));
-            return fn != nullptr;
-        };
+    PointerGrab(const std::string& display, int device) : OtherClient(display) {
         using GrabPointer = int (*)(Display*, Window, Bool, unsigned, int, int, Window, Cursor, Time);
         using GrabDevice = int (*)(Display*, int, Window, Time, Cursor, int, int, Bool, XIEventMask*);
         GrabPointer grabPointer = nullptr;
         GrabDevice grabDevice = nullptr;
-        if (!sym(x11, open_, "XOpenDisplay") || !sym(x11, close_, "XCloseDisplay") || !sym(x11, sync_, "XSync") ||
-            !sym(x11, grabPointer, "XGrabPointer") || !sym(xi, grabDevice, "XIGrabDevice"))
-            return;
-        display_ = open_(display.c_str());
-        if (!display_) return;
+        if (!display_ || !sym(x11_, grabPointer, "XGrabPointer") || !sym(xi_, grabDevice, "XIGrabDevice")) return;
         const Window root = RootWindow(display_, DefaultScreen(display_));
         if (device == 0) {
             grabbed_ = grabPointer(display_, root, False, PointerMotionMask, GrabModeAsync, GrabModeAsync, None, None,
@@ -159,17 +181,46 @@ public:
         }
         sync_(display_, False);
     }
-    ~PointerGrab() {
-        if (display_) close_(display_);  // the grab goes with the connection; the libraries stay loaded
-    }
     bool grabbed() const { return grabbed_; }
 
 private:
-    Display* display_ = nullptr;
     bool grabbed_ = false;
-    Display* (*open_)(const char*) = nullptr;
-    int (*close_)(Display*) = nullptr;
-    int (*sync_)(Display*, Bool) = nullptr;
+};
+
+// A window of another program that takes the buttons of every pointer device through XInput 2, as
+// Qt 6 asks for them (the program's own windows among them): a press in it grabs the mouse that
+// pressed for that program until the release, the device itself as well as the desktop's pointer.
+class XI2Window : public OtherClient {
+public:
+    XI2Window(const std::string& display, int x, int y, unsigned width, unsigned height) : OtherClient(display) {
+        using Create = Window (*)(Display*, Window, int, int, unsigned, unsigned, unsigned, unsigned long, unsigned long);
+        using Map = int (*)(Display*, Window);
+        using QueryVersion = int (*)(Display*, int*, int*);
+        using Select = int (*)(Display*, Window, XIEventMask*, int);
+        Create create = nullptr;
+        Map map = nullptr;
+        QueryVersion queryVersion = nullptr;
+        Select select = nullptr;
+        if (!display_ || !sym(x11_, create, "XCreateSimpleWindow") || !sym(x11_, map, "XMapWindow") ||
+            !sym(xi_, queryVersion, "XIQueryVersion") || !sym(xi_, select, "XISelectEvents"))
+            return;
+        int major = 2, minor = 2;
+        if (queryVersion(display_, &major, &minor) != Success) return;
+        const Window window = create(display_, RootWindow(display_, DefaultScreen(display_)), x, y, width, height, 0, 0, 0);
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(bits, XI_ButtonPress);
+        XISetMask(bits, XI_ButtonRelease);
+        XISetMask(bits, XI_Motion);
+        XIEventMask mask{XIAllDevices, static_cast<int>(sizeof bits), bits};
+        select(display_, window, &mask, 1);
+        map(display_, window);
+        sync_(display_, False);
+        shown_ = true;
+    }
+    bool shown() const { return shown_; }
+
+private:
+    bool shown_ = false;
 };
 
 using X11PointerMonitorTest = nw::test::X11KeyboardTest;
@@ -207,6 +258,30 @@ TEST_F(X11PointerMonitorTest, AMovedMouseIsReadOncePerIntervalEndsWhereItRestsAn
         << "the place where the drag ended";
     mouse.moveTo(410, 400);
     EXPECT_TRUE(runUntil([&] { return !seen.empty() && seen.back() == Point(410, 400); }, 2000));
+}
+
+// A drag that begins in a window taking the buttons through XInput 2 (another program's, or the
+// program's own panel dragged to another monitor and docked there) holds the pointer grabbed for
+// that window's program until the release: where the drag ended is read all the same once the
+// button is let go with the mouse still.
+TEST_F(X11PointerMonitorTest, ADragInAWindowThatTakesTheButtonsThroughXInput2IsReadWhereItEnded) {
+    FakeMouse mouse(server.display());
+    ASSERT_TRUE(mouse.ready());
+    XI2Window window(server.display(), 100, 100, 300, 200);
+    ASSERT_TRUE(window.shown()) << "XInput 2.2 on Xvfb";
+    std::vector<Point> seen;
+    auto monitor = X11PointerMonitor::open([&](Point pixel) { seen.push_back(pixel); });
+    ASSERT_TRUE(monitor) << "XInput 2 on Xvfb";
+    mouse.moveTo(200, 200);
+    ASSERT_TRUE(runUntil([&] { return !seen.empty() && seen.back() == Point(200, 200); }, 2000));
+    seen.clear();
+    mouse.button(true);
+    for (int i = 1; i <= 10; ++i) mouse.moveTo(200 + 40 * i, 200 + 20 * i);  // out of the window, too
+    runUntil([] { return false; }, 200);
+    EXPECT_TRUE(seen.empty()) << "read while a button was held";
+    mouse.button(false);
+    EXPECT_TRUE(runUntil([&] { return !seen.empty() && seen.back() == Point(600, 400); }, 2000))
+        << "the place where the drag ended was not read";
 }
 
 // The program's own pen moves the desktop's pointer through the X server as a mouse does, at the
