@@ -93,6 +93,35 @@ void clearMask(QImage& mask, const QRegion& area) {
   }
 }
 
+void finishEdgePixels(const QImage& source, QImage& out, const QRect& area, EdgeFinish mode) {
+  const QRect r = area & source.rect() & out.rect();
+  const int w = source.width(), h = source.height();
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const int a = qAlpha(line[x]);
+      if (a == 0 || a == 255) continue;
+      QRgb most = line[x];
+      bool transparentNear = false;
+      for (int v = std::max(0, y - kEdgeReach); v <= std::min(h - 1, y + kEdgeReach); ++v) {
+        const auto* near = reinterpret_cast<const QRgb*>(source.constScanLine(v));
+        for (int u = std::max(0, x - kEdgeReach); u <= std::min(w - 1, x + kEdgeReach); ++u) {
+          const int b = qAlpha(near[u]);
+          transparentNear |= b == 0;
+          if (b > qAlpha(most)) most = near[u];
+        }
+      }
+      const int m = qAlpha(most);
+      if (!transparentNear || m == a) continue;  // inside what it draws, or its most covered part
+      const bool faint = 2 * a < m;
+      if (mode == EdgeFinish::fill && !faint)
+        reinterpret_cast<QRgb*>(out.scanLine(y))[x] = most;
+      else if (mode == EdgeFinish::drop && faint)
+        reinterpret_cast<QRgb*>(out.scanLine(y))[x] = 0;
+    }
+  }
+}
+
 void ShapeCut::reset(QSize size) {
   *this = ShapeCut();
   if (size.isEmpty()) return;

@@ -78,5 +78,16 @@ std::size_t runCount(const QImage& mask);
 void thresholdMask(QImage& mask, const QImage& alpha, int threshold, const QRect& area);
 /// Clears the pixels of `mask` in `area`.
 void clearMask(QImage& mask, const QRegion& area);
+/// How far (pixels) finishEdgePixels looks around a pixel.
+inline constexpr int kEdgeReach = 2;
+/// What finishEdgePixels does with the smoothed edge of what a window draws, for a desktop that shows
+/// its pixels as they are (premultiplied, without blending): an edge pixel is a partly covered one
+/// with a transparent pixel and a more covered one within kEdgeReach. One at least half as covered
+/// as the most covered of those takes its look (`fill`: what the screen shows); a fainter one goes
+/// (`drop`: made transparent, for the window's cut).
+enum class EdgeFinish { fill, drop };
+/// Finishes the edge pixels of `area` in `out`, looking at `source` (premultiplied ARGB32 of the
+/// same size; `out` may share its data, and is written only where a pixel changes).
+void finishEdgePixels(const QImage& source, QImage& out, const QRect& area, EdgeFinish mode);
 
 }  // namespace nw::platform::detail
