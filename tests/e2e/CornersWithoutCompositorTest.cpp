@@ -35,7 +35,7 @@ std::vector<Dark> darkPixels(const QImage& shot, const QRect& area, const std::v
     double darkest = lightness(kLightDesktop);
     for (const QPoint& p : own)
         if (shot.rect().contains(p)) darkest = std::min(darkest, lightness(shot.pixel(p)));
-    const double bound = darkest * 0.6 - 4;
+    const double bound = darkest * 0.7;
     std::vector<Dark> out;
     const QRect r = area & shot.rect();
     for (int y = r.top(); y <= r.bottom(); ++y)

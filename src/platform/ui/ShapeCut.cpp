@@ -1,6 +1,7 @@
 #include "platform/ui/ShapeCut.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace nw::platform::detail {
@@ -101,22 +102,33 @@ void finishEdgePixels(const QImage& source, QImage& out, const QRect& area, Edge
     for (int x = r.left(); x <= r.right(); ++x) {
       const int a = qAlpha(line[x]);
       if (a == 0 || a == 255) continue;
+      // How covered the most covered pixel beside it is, and the least covered one a little further.
       QRgb most = line[x];
-      bool transparentNear = false;
+      int least = a;
       for (int v = std::max(0, y - kEdgeReach); v <= std::min(h - 1, y + kEdgeReach); ++v) {
         const auto* near = reinterpret_cast<const QRgb*>(source.constScanLine(v));
+        const bool beside = std::abs(v - y) <= kEdgeLookReach;
         for (int u = std::max(0, x - kEdgeReach); u <= std::min(w - 1, x + kEdgeReach); ++u) {
           const int b = qAlpha(near[u]);
-          transparentNear |= b == 0;
-          if (b > qAlpha(most)) most = near[u];
+          least = std::min(least, b);
+          if (beside && std::abs(u - x) <= kEdgeLookReach && b > qAlpha(most)) most = near[u];
         }
       }
       const int m = qAlpha(most);
-      if (!transparentNear || m == a) continue;  // inside what it draws, or its most covered part
-      const bool faint = 2 * a < m;
-      if (mode == EdgeFinish::fill && !faint)
-        reinterpret_cast<QRgb*>(out.scanLine(y))[x] = most;
-      else if (mode == EdgeFinish::drop && faint)
+      // Inside what the window draws (no pixel near less than half as covered as the most), or
+      // its most covered part: as drawn.
+      if (2 * least >= m || m == a) continue;
+      if (mode == EdgeFinish::fill) {
+        // The look of the most covered pixel beside it, where that is of its own colour (not where
+        // two colours meet, one laid over the other); its own alpha is kept.
+        const auto colour = [](QRgb c, int channel) { return channel * 255 / std::max(1, qAlpha(c)); };
+        const QRgb own = line[x];
+        const bool alike = std::abs(colour(own, qRed(own)) - colour(most, qRed(most))) <= kEdgeColourSpread &&
+                           std::abs(colour(own, qGreen(own)) - colour(most, qGreen(most))) <= kEdgeColourSpread &&
+                           std::abs(colour(own, qBlue(own)) - colour(most, qBlue(most))) <= kEdgeColourSpread;
+        if (alike) reinterpret_cast<QRgb*>(out.scanLine(y))[x] = qRgba(qRed(most), qGreen(most), qBlue(most), a);
+      }
+      else if (2 * a < m)
         reinterpret_cast<QRgb*>(out.scanLine(y))[x] = 0;
     }
   }

@@ -110,9 +110,9 @@ std::optional<Rect> keyWindowFrame() {
 
 // Without a compositing manager the X server shows a see-through window's pixels as they are: the
 // partly covered ones along its rounded corners and edges, premultiplied, as dark as they are faint.
-// This child, above the window's others and so painted after them, gives each such pixel at least
-// half as covered as the most covered one beside it that one's look, in what Qt puts on the screen;
-// the window's cut leaves out the fainter ones (EdgeFinish::drop). The edge reads as the window's
+// This child, above the window's others and so painted after them, gives each such pixel the look of
+// the most covered one of its colour beside it, in what Qt puts on the screen; the window's cut
+// leaves out those less than half as covered (EdgeFinish::drop). The edge reads as the window's
 // own colour over any desktop, drawn without smoothing. Renders elsewhere (the cut's look, a grab)
 // keep the views' own pixels.
 class EdgeFinisher final : public QWidget {
