@@ -1,7 +1,6 @@
 #include "platform/ui/Window.h"
 
 #include <QApplication>
-#include <QBackingStore>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QKeyEvent>
@@ -125,19 +124,23 @@ class EdgeFinisher final : public QWidget {
     show();
   }
   bool finishing = true;
+  // Whether the window paints for the screen now (not rendered for its cut, a grab or a put).
+  std::function<bool()> paintsForScreen;
 
  protected:
   void paintEvent(QPaintEvent* event) override {
-    if (!finishing) return;
-    QBackingStore* store = window()->backingStore();
-    QPaintDevice* device = store ? store->paintDevice() : nullptr;
-    if (!device || device->devType() != QInternal::Image) return;
+    if (!finishing || !paintsForScreen || !paintsForScreen()) return;
     QPainter p(this);
-    if (!p.paintEngine() || p.paintEngine()->paintDevice() != device) return;
+    QPaintDevice* device = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return;
     const QTransform toPixels = p.deviceTransform();
     p.end();
     auto* image = static_cast<QImage*>(device);
-    if (image->format() != QImage::Format_ARGB32_Premultiplied) return;
+    // Qt's backing store: the whole window's pixels.
+    const double scale = window()->devicePixelRatioF();
+    if (image->format() != QImage::Format_ARGB32_Premultiplied ||
+        image->size() != QSize(int(std::lround(window()->width() * scale)), int(std::lround(window()->height() * scale))))
+      return;
     for (const QRect& r : event->region()) {
       const QRect area = toPixels.mapRect(QRectF(r)).toAlignedRect() & image->rect();
       if (area.isEmpty()) continue;
@@ -174,6 +177,10 @@ class WindowWidget final : public QWidget {
     bool changed = false;
     if (!edgeFinisher_) {
       edgeFinisher_ = new EdgeFinisher(this);
+      edgeFinisher_->paintsForScreen = [this] {
+        return owner_ && !owner_->renderingForShape_ && !owner_->renderingNewest_ && !owner_->exportingInk_ &&
+               !owner_->renderingOnCleared_;
+      };
       edgeFinisher_->raise();
       changed = true;
     }
