@@ -22,6 +22,10 @@ namespace nw::platform {
 struct Image::Data {
   QImage bitmap;
   std::shared_ptr<QSvgRenderer> svg;
+  // A symbol's own drawing for the few pixels a screen of normal density gives a small one: its
+  // strokes on whole pixels and apart by whole pixels, where the large drawing made smaller would
+  // run together.
+  std::shared_ptr<QSvgRenderer> smallSvg;
   std::function<void(GraphicsContext&)> handler;
   bool handlerFlipped = false;
   std::string symbolName;
@@ -36,6 +40,11 @@ QString symbolPath(const std::string& name) {
   (void)once;
   return QStringLiteral(":/nw/icons/") + QString::fromStdString(name) + QStringLiteral(".svg");
 }
+QString smallSymbolPath(const std::string& name) {
+  return QStringLiteral(":/nw/icons/small/") + QString::fromStdString(name) + QStringLiteral(".svg");
+}
+// How many pixels from its own size a small drawing is used at (made a little larger or smaller).
+constexpr int kSmallSymbolReach = 1;
 
 constexpr double kMinimumStrokePixels = 1.5;
 
@@ -123,6 +132,11 @@ std::optional<Image> Image::systemSymbol(const std::string& name, double pointSi
   auto d = std::make_shared<Data>();
   d->svg = svg;
   d->symbolName = name;
+  if (const QString small = smallSymbolPath(name); QFile::exists(small)) {
+    auto drawing = std::make_shared<QSvgRenderer>(small);
+    if (drawing->isValid()) d->smallSvg = std::move(drawing);
+    else Log::error("[UI] the small icon of symbol " + name + " does not load");
+  }
   (void)weight;
   img.d_ = std::move(d);
   // The symbol keeps its own proportions; its height follows the font size.
@@ -149,7 +163,11 @@ QImage Image::render(QSize px, std::optional<Color> tint) const {
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     QRectF target(0, 0, out.width(), out.height());
-    if (d_->svg) {
+    const QSize smallSize = d_->smallSvg ? d_->smallSvg->defaultSize() : QSize();
+    if (d_->smallSvg && std::abs(out.height() - smallSize.height()) <= kSmallSymbolReach &&
+        std::abs(out.width() - smallSize.width()) <= kSmallSymbolReach) {
+      d_->smallSvg->render(&p, target);
+    } else if (d_->svg) {
       // The symbols' strokes are 2 units of 24: below about 18 pixels they would be thinner than
       // 1.5 pixels, and smoothing would spread a thin stroke over two half-covered pixels, too
       // faint to read at the size a screen of normal density shows it. Drawn widened by what is

@@ -1,6 +1,7 @@
 #include "platform/ui/ShapeCut.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace nw::platform::detail {
@@ -90,6 +91,46 @@ void clearMask(QImage& mask, const QRegion& area) {
   for (const QRect& r : area) {
     const QRect px = r & mask.rect();
     for (int y = px.top(); y <= px.bottom(); ++y) clearSpan(mask.scanLine(y), px.left(), px.right() + 1);
+  }
+}
+
+void finishEdgePixels(const QImage& source, QImage& out, const QRect& area, EdgeFinish mode) {
+  const QRect r = area & source.rect() & out.rect();
+  const int w = source.width(), h = source.height();
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const int a = qAlpha(line[x]);
+      if (a == 0 || a == 255) continue;
+      // How covered the most covered pixel beside it is, and the least covered one a little further.
+      QRgb most = line[x];
+      int least = a;
+      for (int v = std::max(0, y - kEdgeReach); v <= std::min(h - 1, y + kEdgeReach); ++v) {
+        const auto* near = reinterpret_cast<const QRgb*>(source.constScanLine(v));
+        const bool beside = std::abs(v - y) <= kEdgeLookReach;
+        for (int u = std::max(0, x - kEdgeReach); u <= std::min(w - 1, x + kEdgeReach); ++u) {
+          const int b = qAlpha(near[u]);
+          least = std::min(least, b);
+          if (beside && std::abs(u - x) <= kEdgeLookReach && b > qAlpha(most)) most = near[u];
+        }
+      }
+      const int m = qAlpha(most);
+      // Inside what the window draws (no pixel near less than half as covered as the most), or
+      // its most covered part: as drawn.
+      if (2 * least >= m || m == a) continue;
+      if (mode == EdgeFinish::fill) {
+        // The look of the most covered pixel beside it, where that is of its own colour (not where
+        // two colours meet, one laid over the other); its own alpha is kept.
+        const auto colour = [](QRgb c, int channel) { return channel * 255 / std::max(1, qAlpha(c)); };
+        const QRgb own = line[x];
+        const bool alike = std::abs(colour(own, qRed(own)) - colour(most, qRed(most))) <= kEdgeColourSpread &&
+                           std::abs(colour(own, qGreen(own)) - colour(most, qGreen(most))) <= kEdgeColourSpread &&
+                           std::abs(colour(own, qBlue(own)) - colour(most, qBlue(most))) <= kEdgeColourSpread;
+        if (alike) reinterpret_cast<QRgb*>(out.scanLine(y))[x] = qRgba(qRed(most), qGreen(most), qBlue(most), a);
+      }
+      else if (2 * a < m)
+        reinterpret_cast<QRgb*>(out.scanLine(y))[x] = 0;
+    }
   }
 }
 

@@ -80,5 +80,23 @@ std::size_t runCount(const QImage& mask);
 void thresholdMask(QImage& mask, const QImage& alpha, int threshold, const QRect& area);
 /// Clears the pixels of `mask` in `area`.
 void clearMask(QImage& mask, const QRegion& area);
+/// How far (pixels) finishEdgePixels looks around a pixel for a fainter one, and for the most
+/// covered one.
+inline constexpr int kEdgeReach = 4;
+inline constexpr int kEdgeLookReach = 2;
+/// How far (per channel, unpremultiplied) an edge pixel's colour may be from the most covered one's
+/// for it to take that one's look.
+inline constexpr int kEdgeColourSpread = 32;
+/// What finishEdgePixels does with the smoothed edge of what a window draws, for a desktop that shows
+/// its pixels as they are (premultiplied, without blending): an edge pixel is a partly covered one
+/// with a pixel within kEdgeReach (itself, or one near) less than half as covered as the most
+/// covered one within kEdgeLookReach. `fill` (what the screen shows) gives each of that most covered
+/// pixel's colour the look of that pixel, and keeps its own alpha, which the X server does not
+/// show: a later look at the pixels finished judges them as drawn, whatever was finished beside
+/// them. `drop` (for the window's cut) makes those less than half as covered transparent.
+enum class EdgeFinish { fill, drop };
+/// Finishes the edge pixels of `area` in `out`, looking at `source` (premultiplied ARGB32 of the
+/// same size; `out` may share its data, and is written only where a pixel changes).
+void finishEdgePixels(const QImage& source, QImage& out, const QRect& area, EdgeFinish mode);
 
 }  // namespace nw::platform::detail

@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QLabel>
@@ -107,6 +108,57 @@ std::optional<Rect> keyWindowFrame() {
   return std::nullopt;
 }
 
+// Without a compositing manager the X server shows a see-through window's pixels as they are: the
+// partly covered ones along its rounded corners and edges, premultiplied, as dark as they are faint.
+// This child, above the window's others and so painted after them, gives each such pixel the look of
+// the most covered one of its colour beside it, in what Qt puts on the screen; the window's cut
+// leaves out those less than half as covered (EdgeFinish::drop). The edge reads as the window's
+// own colour over any desktop, drawn without smoothing. Renders elsewhere (the cut's look, a grab)
+// keep the views' own pixels.
+class EdgeFinisher final : public QWidget {
+ public:
+  explicit EdgeFinisher(QWidget* window) : QWidget(window) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(window->rect());
+    show();
+  }
+  bool finishing = true;
+  // Whether the window paints for the screen now (not rendered for its cut, a grab or a put).
+  std::function<bool()> paintsForScreen;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (!finishing || !paintsForScreen || !paintsForScreen()) return;
+    QPainter p(this);
+    QPaintDevice* device = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return;
+    const QTransform toPixels = p.deviceTransform();
+    p.end();
+    auto* image = static_cast<QImage*>(device);
+    // Qt's backing store: the whole window's pixels.
+    const double scale = window()->devicePixelRatioF();
+    if (image->format() != QImage::Format_ARGB32_Premultiplied ||
+        image->size() != QSize(int(std::lround(window()->width() * scale)), int(std::lround(window()->height() * scale))))
+      return;
+    for (const QRect& r : event->region()) {
+      const QRect area = toPixels.mapRect(QRectF(r)).toAlignedRect() & image->rect();
+      if (area.isEmpty()) continue;
+      const QRect around = area.adjusted(-kEdgeReach, -kEdgeReach, kEdgeReach, kEdgeReach) & image->rect();
+      const QImage before = image->copy(around);
+      QImage after = before;
+      finishEdgePixels(before, after, area.translated(-around.topLeft()), EdgeFinish::fill);
+      if (after.constBits() == before.constBits()) continue;  // nothing changed
+      // In place: a detach would leave Qt's backing store with a copy the screen never sees.
+      auto* bits = const_cast<uchar*>(image->constBits());
+      for (int y = area.top(); y <= area.bottom(); ++y)
+        std::memcpy(bits + y * image->bytesPerLine() + area.left() * 4,
+                    after.constScanLine(y - around.top()) + (area.left() - around.left()) * 4, std::size_t(area.width()) * 4);
+    }
+  }
+};
+
 class WindowWidget final : public QWidget {
  public:
   explicit WindowWidget(Window* owner) : owner_(owner) {
@@ -120,6 +172,22 @@ class WindowWidget final : public QWidget {
   }
   // True: the window put the exposed pixels itself, Qt has nothing to put.
   bool viewsExposed(const QRegion& region) { return owner_ && owner_->viewsExposed(region); }
+  // Whether the window's smoothed edges are shown whole (see EdgeFinisher).
+  void finishEdges(bool finish) {
+    if (!finish && !edgeFinisher_) return;
+    bool changed = false;
+    if (!edgeFinisher_) {
+      edgeFinisher_ = new EdgeFinisher(this);
+      edgeFinisher_->paintsForScreen = [this] {
+        return owner_ && !owner_->renderingForShape_ && !owner_->renderingNewest_ && !owner_->exportingInk_ &&
+               !owner_->renderingOnCleared_;
+      };
+      edgeFinisher_->raise();
+      changed = true;
+    }
+    changed |= std::exchange(edgeFinisher_->finishing, finish) != finish;
+    if (changed) update();  // painted again, finished or as the views draw it
+  }
 
   // A child widget painted or moved: the part of this window it changed.
   void childChanged(QWidget& child, QEvent& event) {
@@ -154,6 +222,7 @@ class WindowWidget final : public QWidget {
     if (owner_) owner_->geometryChangedByWindowSystem();
   }
   void resizeEvent(QResizeEvent*) override {
+    if (edgeFinisher_) edgeFinisher_->setGeometry(rect());
     if (owner_) {
       owner_->geometryChangedByWindowSystem();
       owner_->scheduleShapeUpdate();
@@ -164,6 +233,9 @@ class WindowWidget final : public QWidget {
     if (owner_) owner_->performClose();
   }
   bool event(QEvent* e) override {
+    // The edges' finisher stays above every other child.
+    if (e->type() == QEvent::ChildAdded && edgeFinisher_ && static_cast<QChildEvent*>(e)->child() != edgeFinisher_)
+      edgeFinisher_->raise();
     if (owner_) {
       if (e->type() == QEvent::Leave) owner_->mouseLeftWindow();
       if (e->type() == QEvent::Enter) {
@@ -201,6 +273,7 @@ class WindowWidget final : public QWidget {
 
  private:
   Window* owner_;
+  EdgeFinisher* edgeFinisher_ = nullptr;
 };
 
 namespace {
@@ -898,8 +971,13 @@ bool Window::isSeeThrough() const { return !opaque_; }
 
 void Window::markDrawnPixels(const QRegion& area) {
   const double scale = qt_->devicePixelRatioF();
-  const QRect box = area.boundingRect();
+  QRect box = area.boundingRect();
   if (box.isEmpty()) return;
+  // Edges finished, each pixel is judged by those around it: they are drawn too.
+  if (finishesEdges_) {
+    const int reach = int(std::ceil(detail::kEdgeReach / scale));
+    box = box.adjusted(-reach, -reach, reach, reach) & qt_->rect();
+  }
   const QRect pixels = pixelsCovering(box, scale);
   QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(scale);
@@ -910,6 +988,11 @@ void Window::markDrawnPixels(const QRegion& area) {
   rendering = true;
   qt_->render(&image, QPoint(), QRegion(box), QWidget::DrawChildren);
   rendering = false;
+  if (finishesEdges_) {
+    const QImage drawn = image;
+    for (const QRect& r : area)
+      detail::finishEdgePixels(drawn, image, pixelsCovering(r, scale).translated(-pixels.topLeft()), detail::EdgeFinish::drop);
+  }
   QRegion put;
   for (const QRect& r : area) {
     const QRect covered = pixelsCovering(r, scale);
@@ -1248,6 +1331,13 @@ void Window::updateShapes() {
     boundingRuns_ = 0;
     qt_->update();
     return scheduleShapeUpdate();
+  }
+  // Cut to its pixels without blending, a window other than an overlay shows its smoothed edges
+  // whole (see EdgeFinisher); its cut is made of what it shows then.
+  if (const bool finish = shapeBounds && !overlayPlacement_ && !exactShape_; finish != finishesEdges_) {
+    finishesEdges_ = finish;
+    if (!shapeCut_.isNull()) paintedSinceShape_ = QRegion(qt_->rect());
+    static_cast<detail::WindowWidget*>(qt_.get())->finishEdges(finish);
   }
   // Shapes are masks of window pixels (a window with thousands of thin guide lines has more
   // rectangles than the window system takes in one list); none: the whole window.

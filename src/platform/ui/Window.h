@@ -496,6 +496,7 @@ class Window : public std::enable_shared_from_this<Window> {
   bool awayForScreens_ = false;  // taken from the screen while the screens change (screensWillChange)
   QRegion heldPixelsPut_;  // window pixels put for the backdrop since it last showed them
   bool shapedComposed_ = false;  // whether a compositing manager ran at the last shape update
+  bool finishesEdges_ = false;  // its smoothed edges are shown whole, its cut made of them (see updateShapes)
   // The box of the bounding shape's pixels, and the one before it (window pixels).
   QRect shownBox_, shownBoxBefore_;
   std::unique_ptr<QTimer> shapeTimer_;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QRegion>
 #include <functional>
 #include <string>
@@ -155,6 +157,87 @@ TEST(ShapeCut, MaskHelpersSetAndClearExactlyTheirArea) {
   clearMask(mask, area);
   EXPECT_TRUE(samePixels(mask, wholeCut(alpha, 9, area)));
   EXPECT_EQ(runCount(mask), wholeRuns(mask));
+}
+
+// A pixel as stored (premultiplied), as the X server reads it.
+QRgb raw(const QImage& image, int x, int y) { return reinterpret_cast<const QRgb*>(image.constScanLine(y))[x]; }
+
+// Shown without blending, a window's smoothed edges: what the screen shows (fill) within the cut
+// (what drop leaves drawn) is, at every pixel, the window's own look there, never a faint pixel's
+// premultiplied darkness; the edge pixels less than half covered leave the cut, the others stay;
+// what lies away from the edge (text smoothed over a translucent surface) and outside the area
+// stays as drawn. Finished again (a later paint beside finished pixels), the screen shows the same.
+TEST(ShapeCut, FinishedEdgesShowTheWindowsOwnLookAndLeaveTheirFaintPixelsOutOfTheCut) {
+  struct Case {
+    const char* name;
+    QColor fill;  // of a rounded rectangle on a transparent window
+    bool text;    // smoothed text drawn inside it
+  };
+  const Case cases[] = {
+      {"opaque light", QColor(236, 236, 236), false},
+      {"opaque dark", QColor(40, 40, 42), false},
+      {"translucent bar", QColor(10, 100, 220, 115), false},
+      {"translucent material with text", QColor(245, 245, 245, 235), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QImage drawn(60, 40, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    {
+      QPainter p(&drawn);
+      p.setRenderHint(QPainter::Antialiasing);
+      QPainterPath shape;
+      shape.addRoundedRect(QRectF(3.3, 2.6, 50.2, 33.5), 9.5, 9.5);
+      p.fillPath(shape, c.fill);
+      if (c.text) {
+        p.setPen(QPen(Qt::black, 1.3));
+        p.drawLine(QPointF(14.2, 12.4), QPointF(40.7, 25.1));
+      }
+    }
+    const QRgb inside = raw(drawn, 28, 8);  // the surface's own look, away from the text
+    const QRect area(0, 0, 45, 40);          // the window's left part painted again
+    QImage shown = drawn, cut = drawn;
+    finishEdgePixels(drawn, shown, area, EdgeFinish::fill);
+    finishEdgePixels(drawn, cut, area, EdgeFinish::drop);
+    int dropped = 0, filled = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x) {
+        const QRgb before = raw(drawn, x, y), screen = raw(shown, x, y), kept = raw(cut, x, y);
+        if (!area.contains(x, y)) {
+          EXPECT_EQ(screen, before) << x << "," << y;
+          EXPECT_EQ(kept, before) << x << "," << y;
+          continue;
+        }
+        dropped += qAlpha(kept) == 0 && qAlpha(before) != 0;
+        filled += screen != before;
+        // Dropped only: faint pixels.
+        if (qAlpha(kept) != qAlpha(before)) {
+          EXPECT_EQ(qAlpha(kept), 0);
+          EXPECT_LT(2 * qAlpha(before), qAlpha(inside)) << x << "," << y;
+        } else if (qAlpha(before) != 0 && !c.text) {
+          EXPECT_GE(2 * qAlpha(before), qAlpha(inside)) << x << "," << y;
+        }
+        if (qAlpha(kept) == 0 || c.text) continue;
+        // Every pixel the cut shows looks like the surface's inside (the X server shows no alpha),
+        // and keeps its own alpha.
+        EXPECT_EQ(screen | 0xff000000u, inside | 0xff000000u) << x << "," << y;
+        EXPECT_EQ(qAlpha(screen), qAlpha(before)) << x << "," << y;
+      }
+    EXPECT_GT(dropped, 8);
+    EXPECT_GT(filled, 8);
+    QImage again = shown;
+    finishEdgePixels(shown, again, area, EdgeFinish::fill);
+    for (int y = 0; y < drawn.height() && !c.text; ++y)
+      for (int x = 0; x < area.right(); ++x)
+        if (qAlpha(raw(cut, x, y)) != 0) {
+          EXPECT_EQ(raw(again, x, y), raw(shown, x, y)) << "again " << x << "," << y;
+        }
+    if (c.text) {
+      // The text's smoothing, away from the edge, is the drawing's own.
+      for (int y = 10; y < 28; ++y)
+        for (int x = 12; x < 42; ++x) EXPECT_EQ(raw(shown, x, y), raw(drawn, x, y)) << x << "," << y;
+    }
+  }
 }
 
 }  // namespace
