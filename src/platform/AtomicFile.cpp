@@ -66,10 +66,22 @@ void removeStaleTemporaryFiles(const std::filesystem::path& folder) {
     ::closedir(dir);
 }
 
+// A target that is a symbolic link (a settings file the user keeps elsewhere and links into place,
+// as dotfile managers do) is written where the link leads, so that the link stays a link. A link
+// that leads nowhere (dangling, a loop) is replaced as a plain file would be.
+std::filesystem::path fileBehind(const std::filesystem::path& target) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(target, ec)) return target;
+    const std::filesystem::path resolved = std::filesystem::canonical(target, ec);
+    if (ec || !std::filesystem::is_regular_file(resolved, ec)) return target;
+    return resolved;
+}
+
 }  // namespace
 
-AtomicFileResult writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+AtomicFileResult writeFileAtomically(const std::filesystem::path& linkOrFile, std::string_view bytes,
                                      const AtomicFileOptions& options) {
+    const std::filesystem::path target = fileBehind(linkOrFile);
     const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
     std::string tmp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);

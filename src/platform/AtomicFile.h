@@ -2,7 +2,8 @@
 // Whole-file writes that readers see either as the old file or as the complete new one: the bytes
 // go to a hidden temporary file in the same folder ("." + name + random suffix), are flushed to
 // disk, renamed over the target, and the folder is flushed so that the rename itself survives a
-// crash. On failure no temporary file is left behind and the target is untouched. A process killed
+// crash. On failure no temporary file is left behind and the target is untouched. A target that is
+// a symbolic link to a file is written where it leads; the link stays. A process killed
 // mid-save leaves its temporary file; a later write into the same folder removes such files once
 // they are stale.
 #include <cstdint>

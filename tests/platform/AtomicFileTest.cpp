@@ -54,6 +54,33 @@ TEST_F(AtomicFileTest, ReplacesTheWholeFileWithTheRequestedRights) {
     EXPECT_EQ(names(), std::vector<std::string>{"a.plist"});  // no temporary file stays
 }
 
+TEST_F(AtomicFileTest, ALinkedFileIsWrittenWhereTheLinkLeadsAndTheLinkStays) {
+    // A settings file kept in another folder and linked into place (dotfile managers do so).
+    fs::create_directories(folder / "kept");
+    const fs::path kept = folder / "kept" / "settings.plist";
+    { std::ofstream(kept) << "old"; }
+    fs::create_directories(folder / "config");
+    const fs::path link = folder / "config" / "settings.plist";
+    fs::create_symlink("../kept/settings.plist", link);
+    const AtomicFileResult r = writeFileAtomically(link, std::string("new"), AtomicFileOptions{.permissions = 0600});
+    ASSERT_TRUE(r) << r.message;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read(kept), "new");
+    EXPECT_EQ(fs::directory_iterator(folder / "config")->path().filename(), "settings.plist");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "kept"), fs::directory_iterator()), 1);
+
+    // A link that leads nowhere is replaced by the file, as a missing file would be created.
+    const fs::path dangling = folder / "dangling.plist";
+    fs::create_symlink("no-such-file", dangling);
+    ASSERT_TRUE(writeFileAtomically(dangling, std::string("data")));
+    EXPECT_FALSE(fs::is_symlink(dangling));
+    EXPECT_EQ(read(dangling), "data");
+    const fs::path loop = folder / "loop.plist";
+    fs::create_symlink("loop.plist", loop);
+    ASSERT_TRUE(writeFileAtomically(loop, std::string("data")));
+    EXPECT_EQ(read(loop), "data");
+}
+
 TEST_F(AtomicFileTest, FailuresNameTheStepAndLeaveNothingBehind) {
     const AtomicFileResult missing = writeFileAtomically(folder / "no-such-folder" / "x", std::string("data"));
     EXPECT_FALSE(missing);
