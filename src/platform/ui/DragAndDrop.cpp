@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/NotificationCenter.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/UIEvent.h"
 #include "platform/ui/View.h"
@@ -55,6 +56,9 @@ struct Session {
   DragOperation operation = DragOperations::none;
   int monitor = 0;
   Point start;
+  // The source window going off the screen (a popover closed by Escape) takes the mouse's
+  // release with it: the drag ends there, dropped nowhere, its picture gone.
+  ObserverToken sourceHidden;
 };
 
 std::optional<Session>& session() {
@@ -130,6 +134,7 @@ void finish(DragOperation result) {
   auto& s = session();
   if (!s) return;
   LocalEventMonitor::remove(s->monitor);
+  s->sourceHidden.reset();
   auto ended = std::move(s->ended);
   s.reset();
   if (ended) ended(result);
@@ -197,6 +202,9 @@ bool DraggingSession::begin(View& source, Point locationInWindow, DragOperation 
         handle(e);
         return e;
       });
+  s.sourceHidden = NotificationCenter::shared().addObserver(
+      Window::kDidHideNotification, static_cast<const void*>(source.window()), nullptr,
+      [](const Notification&) { DraggingSession::cancel(); });
   session() = std::move(s);
   return true;
 }

@@ -151,6 +151,23 @@ TEST_F(TableViewTest, ThePictureOfTheDraggedRowFollowsTheMouse) {
   EXPECT_EQ(DraggingSession::previewWindow(), nullptr);
 }
 
+// A drag whose window goes off the screen under it (a popover closed by Escape) ends there without
+// a drop: its picture goes, and the next release, a click in the window shown again, drops nothing.
+TEST_F(TableViewTest, ADragEndsWithoutADropWhenItsWindowGoesOffTheScreen) {
+  send(UIEventType::leftMouseDown, rowPoint(0));
+  send(UIEventType::leftMouseDragged, {80, 120});
+  ASSERT_TRUE(DraggingSession::isActive());
+  window->orderOut();
+  EXPECT_FALSE(DraggingSession::isActive());
+  EXPECT_EQ(DraggingSession::previewWindow(), nullptr) << "the row's picture stayed on the screen";
+
+  window->orderFront();
+  send(UIEventType::leftMouseDown, rowPoint(2));
+  send(UIEventType::leftMouseUp, rowPoint(2));
+  EXPECT_EQ(list.titles, (std::vector<std::string>{"A", "B", "C", "D"})) << "the click dropped the row";
+  EXPECT_EQ(table->selectedRow(), 2);
+}
+
 TEST_F(TableViewTest, TheDataSourceMayRetargetTheDrop) {
   list.retarget = 0;
   drag(rowPoint(3), rowPoint(1));
