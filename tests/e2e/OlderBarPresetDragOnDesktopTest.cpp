@@ -1,5 +1,5 @@
 // A row of the older bar's presets popover dragged by a hand: taken beyond the popover's edge and
-// brought back it is dropped where it is let go; a drag given up with Escape (which closes the
+// brought back it shows the line of its drop's place and is dropped where it is let go; a drag given up with Escape (which closes the
 // popover) leaves nothing on the screen and changes nothing, and the next click on a row of the
 // popover opened again drops nothing either.
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@ std::vector<std::string> legacyTitles(platform::UserDefaults& d) {
     return titles;
 }
 
-TEST_F(OlderBarPresetDrag, ARowDraggedOutAndBackIsDroppedAndADragGivenUpWithEscapeLeavesNoTrace) {
+TEST_F(OlderBarPresetDrag, ARowDraggedOutAndBackShowsItsPlaceAndADragGivenUpWithEscapeLeavesNoTrace) {
     startDesktop({.compositor = false});
     if (IsSkipped()) return;
     auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
@@ -78,7 +78,21 @@ TEST_F(OlderBarPresetDrag, ARowDraggedOutAndBackIsDroppedAndADragGivenUpWithEsca
     EXPECT_TRUE(x().isViewable(popover->id)) << "the popover closed under the dragged row";
     const QPoint abovePencil = row(2) - QPoint(0, kRowPitch / 2 - 2);
     glide(outside, abovePencil);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The line of the drop's place shows over the rows, on the boundary above "Pencil".
+    const QRect gap(popover->geometry.left() + 20, row(2).y() - kRowPitch / 2 - 3, 120, 6);
+    const auto accentPixels = [&](const QImage& shot) {
+        int n = 0;
+        for (int y = gap.top(); y <= gap.bottom(); ++y)
+            for (int x = gap.left(); x <= gap.right(); ++x) {
+                const QRgb c = shot.pixel(x, y);
+                n += qBlue(c) > qRed(c) + 80;
+            }
+        return n;
+    };
+    QImage held;
+    EXPECT_TRUE(x().waitUntil([&] { return accentPixels(held = x().screenshot()) > 100; }, 3s))
+        << "no drop line above the row the drop goes before";
+    keep(held, "drop-line");
     x().releaseButton();
     const auto stored = [&] { return legacyTitles(nw.storedDefaults()); };
     const std::vector<std::string> moved{"Wash", "Ink", "Pencil"};

@@ -220,7 +220,9 @@ void DraggingSession::setPreview(std::optional<Image> image) {
   window->setBackgroundColor(Color::clear());
   window->setHasShadow(false);
   window->setIgnoresMouseEvents(true);
-  window->setLevel(WindowLevel::popUpMenu);
+  // Above the window the row comes from, also where that one lies above pop-up menus (a popover
+  // of a bar at the overlay's level).
+  window->setLevel(std::max(WindowLevel::popUpMenu, s.sourceWindow->level()));
   window->setContentView(std::make_shared<PreviewView>(Rect{Point{}, size}, *image));
   s.preview = std::move(window);
   movePreview(s.start);
