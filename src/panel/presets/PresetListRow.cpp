@@ -27,13 +27,19 @@ namespace {
 // Distance the pointer moves with the button down before a press becomes a drag, in points.
 constexpr int kDragThreshold = 3;
 
-// The title on one line: a name longer than the row ends in an ellipsis, not cut inside a letter.
-// text() stays the whole name.
+// The title on one line: a name longer than the row ends in an ellipsis, not cut inside a letter,
+// and the line breaks of a name (one pasted, or from a preset file) show as spaces. text() stays
+// the whole name.
 class TitleLabel final : public QLabel {
 public:
     explicit TitleLabel(QWidget* parent) : QLabel(parent) {}
     QString shownText() const {
-        return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, contentsRect().width()));
+        QString line = text();
+        line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        // The last one would make the elision take the text as several lengths to choose from.
+        for (const char16_t lineBreak : {u'\n', u'\r', u'\v', u'\f', u'\u0085', u'\u2028', u'\u2029', u'\u009c'})
+            line.replace(QChar(lineBreak), QLatin1Char(' '));
+        return fontMetrics().elidedText(line, Qt::ElideRight, std::max(0, contentsRect().width()));
     }
 
 protected:

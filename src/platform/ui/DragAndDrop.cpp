@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/NotificationCenter.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/UIEvent.h"
 #include "platform/ui/View.h"
@@ -55,6 +56,9 @@ struct Session {
   DragOperation operation = DragOperations::none;
   int monitor = 0;
   Point start;
+  // The source window going off the screen (a popover closed by Escape) takes the mouse's
+  // release with it: the drag ends there, dropped nowhere, its picture gone.
+  ObserverToken sourceHidden;
 };
 
 std::optional<Session>& session() {
@@ -130,6 +134,7 @@ void finish(DragOperation result) {
   auto& s = session();
   if (!s) return;
   LocalEventMonitor::remove(s->monitor);
+  s->sourceHidden.reset();
   auto ended = std::move(s->ended);
   s.reset();
   if (ended) ended(result);
@@ -197,6 +202,9 @@ bool DraggingSession::begin(View& source, Point locationInWindow, DragOperation 
         handle(e);
         return e;
       });
+  s.sourceHidden = NotificationCenter::shared().addObserver(
+      Window::kDidHideNotification, static_cast<const void*>(source.window()), nullptr,
+      [](const Notification&) { DraggingSession::cancel(); });
   session() = std::move(s);
   return true;
 }
@@ -212,7 +220,9 @@ void DraggingSession::setPreview(std::optional<Image> image) {
   window->setBackgroundColor(Color::clear());
   window->setHasShadow(false);
   window->setIgnoresMouseEvents(true);
-  window->setLevel(WindowLevel::popUpMenu);
+  // Above the window the row comes from, also where that one lies above pop-up menus (a popover
+  // of a bar at the overlay's level).
+  window->setLevel(std::max(WindowLevel::popUpMenu, s.sourceWindow->level()));
   window->setContentView(std::make_shared<PreviewView>(Rect{Point{}, size}, *image));
   s.preview = std::move(window);
   movePreview(s.start);

@@ -10,7 +10,15 @@
 namespace nw::platform {
 namespace {
 constexpr double kDragThreshold = 4.0;
-}
+
+// Where a drop would go, drawn over the rows (their views cover the table's own drawing); the
+// mouse goes through it.
+class DropIndicator final : public View {
+ public:
+  using View::View;
+  View* hitTest(Point) override { return nullptr; }
+};
+}  // namespace
 
 double TableViewDelegate::heightOfRow(TableView& table, int /*row*/) { return table.rowHeight(); }
 
@@ -102,7 +110,8 @@ View* TableView::viewAtRow(int row, bool makeIfNecessary) {
     slot = delegate_->viewForRow(*this, row);
     if (slot) {
       slot->setFrame(rectOfRow(row));
-      addSubview(slot);
+      if (dropIndicator_) addSubview(slot, Order::below, dropIndicator_.get());
+      else addSubview(slot);
     }
   }
   return slot.get();
@@ -234,7 +243,7 @@ void TableView::registerForDraggedTypes(std::vector<std::string> types) {
   handlers.targeted = [this](bool on) {
     showDrop_ = on;
     if (!on) dropRow_ = -1;
-    setNeedsDisplay();
+    placeDropIndicator();
   };
   handlers.perform = [this](const DraggingInfo& info) {
     if (!dataSource_ || dropRow_ < 0) return false;
@@ -246,7 +255,31 @@ void TableView::registerForDraggedTypes(std::vector<std::string> types) {
 void TableView::setDropRow(int row, TableDropOperation op) {
   dropRow_ = row;
   dropOp_ = op;
-  setNeedsDisplay();
+  placeDropIndicator();
+}
+
+void TableView::placeDropIndicator() {
+  if (!showDrop_ || dropRow_ < 0) {
+    if (dropIndicator_) dropIndicator_->setHidden(true);
+    return;
+  }
+  if (!dropIndicator_) {
+    dropIndicator_ = std::make_shared<DropIndicator>(Rect{});
+    addSubview(dropIndicator_);
+  }
+  if (dropOp_ == TableDropOperation::on && dropRow_ < numberOfRows()) {
+    dropIndicator_->setFrame(rectOfRow(dropRow_));
+    dropIndicator_->setBackgroundColor(std::nullopt);
+    dropIndicator_->setBorder(Color::controlAccentColor(), 2);
+  } else {
+    // A line 2 points high on the boundary above the row (below the last row for the end).
+    double y = dropRow_ < numberOfRows() ? rowTops_[std::size_t(dropRow_)] : contentHeight();
+    y = std::clamp(y, 1.0, std::max(1.0, bounds().size.height - 1));
+    dropIndicator_->setFrame(Rect{0, y - 1, bounds().size.width, 2});
+    dropIndicator_->setBorder(std::nullopt, 0);
+    dropIndicator_->setBackgroundColor(Color::controlAccentColor());
+  }
+  dropIndicator_->setHidden(false);
 }
 
 DragOperation TableView::validate(const DraggingInfo& info) {
@@ -262,7 +295,7 @@ DragOperation TableView::validate(const DraggingInfo& info) {
   dropRow_ = proposed;
   dropOp_ = TableDropOperation::above;
   DragOperation op = dataSource_->validateDrop(*this, info, proposed, TableDropOperation::above);
-  setNeedsDisplay();
+  placeDropIndicator();
   return op;
 }
 
@@ -272,17 +305,6 @@ void TableView::draw(const Rect& /*dirty*/) {
   if (highlights_) {
     g->setFillColor(Color::controlAccentColor().withAlphaComponent(0.35));
     for (int row : selection_) g->fillRect(rectOfRow(row));
-  }
-  if (showDrop_ && dropRow_ >= 0) {
-    g->setStrokeColor(Color::controlAccentColor());
-    g->setLineWidth(2);
-    if (dropOp_ == TableDropOperation::on && dropRow_ < numberOfRows()) {
-      g->strokeRect(rectOfRow(dropRow_).insetBy(1, 1));
-    } else {
-      double y = dropRow_ < numberOfRows() ? rowTops_[std::size_t(dropRow_)] : contentHeight();
-      y = std::clamp(y, 1.0, std::max(1.0, bounds().size.height - 1));
-      g->strokeLine(Point{0, y}, Point{bounds().size.width, y});
-    }
   }
 }
 

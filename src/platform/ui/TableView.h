@@ -126,6 +126,7 @@ class TableView : public View {
   double heightOf(int row);
   void changeSelection(std::set<int> next);
   DragOperation validate(const DraggingInfo& info);
+  void placeDropIndicator();
 
   TableViewDataSource* dataSource_ = nullptr;
   TableViewDelegate* delegate_ = nullptr;
@@ -148,6 +149,7 @@ class TableView : public View {
   int dropRow_ = -1;
   TableDropOperation dropOp_ = TableDropOperation::above;
   bool showDrop_ = false;
+  std::shared_ptr<View> dropIndicator_;  // over the rows while a drag is over the table
 };
 
 }  // namespace nw::platform

@@ -559,5 +559,42 @@ TEST_F(PresetsSectionTest, ANameLongerThanItsRowEndsInAnEllipsisAndAShortOneShow
     }
 }
 
+// A name with line breaks (pasted into the field, or read from a preset file) shows on its row's
+// one line, each break as a space; the name itself keeps them.
+TEST_F(PresetsSectionTest, ANameWithLineBreaksShowsOnOneLine) {
+    struct Case {
+        const char* name;
+        QString title;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"line feed", "Ink\nWash", "Ink Wash"},
+        {"carriage return and line feed", "Ink\r\nWash", "Ink Wash"},
+        {"carriage return", "Ink\rWash", "Ink Wash"},
+        {"line and paragraph separators", QString::fromUtf16(u"Ink\u2028Wash\u2029Pen"), "Ink Wash Pen"},
+        {"next line", QString::fromUtf16(u"Ink\u0085Wash"), "Ink Wash"},
+    };
+    for (const auto kind : {PresetListRow::Kind::preset, PresetListRow::Kind::groupHeader}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kind == PresetListRow::Kind::preset ? "preset row, " : "folder header, ") + c.name);
+            PresetListRow row(kind, Uuid::random(), {});
+            row.resize(240, PresetListRow::kHeight);
+            PresetListRow::Look look;
+            look.title = c.title;
+            row.setLook(look, "");
+            row.show();
+            QApplication::processEvents();
+            EXPECT_EQ(row.shownTitle().toStdString(), c.shown.toStdString());
+            EXPECT_EQ(row.titleLabel()->text(), c.title);
+        }
+    }
+    // Through the list: the stored name keeps its break, the row shows one line.
+    const Uuid id = Uuid::random();
+    presets().saveEntries({PresetListEntry::preset({id, "Ink\nWash", PresetSnapshot::capturePresetSnapshot(settings())})});
+    restart();
+    EXPECT_EQ(row(id).shownTitle().toStdString(), "Ink Wash");
+    EXPECT_EQ(presets().loadEntries().at(0).presetValue().title, "Ink\nWash");
+}
+
 }  // namespace
 }  // namespace nw

@@ -151,6 +151,60 @@ TEST_F(TableViewTest, ThePictureOfTheDraggedRowFollowsTheMouse) {
   EXPECT_EQ(DraggingSession::previewWindow(), nullptr);
 }
 
+// A drag whose window goes off the screen under it (a popover closed by Escape) ends there without
+// a drop: its picture goes, and the next release, a click in the window shown again, drops nothing.
+TEST_F(TableViewTest, ADragEndsWithoutADropWhenItsWindowGoesOffTheScreen) {
+  send(UIEventType::leftMouseDown, rowPoint(0));
+  send(UIEventType::leftMouseDragged, {80, 120});
+  ASSERT_TRUE(DraggingSession::isActive());
+  window->orderOut();
+  EXPECT_FALSE(DraggingSession::isActive());
+  EXPECT_EQ(DraggingSession::previewWindow(), nullptr) << "the row's picture stayed on the screen";
+
+  window->orderFront();
+  send(UIEventType::leftMouseDown, rowPoint(2));
+  send(UIEventType::leftMouseUp, rowPoint(2));
+  EXPECT_EQ(list.titles, (std::vector<std::string>{"A", "B", "C", "D"})) << "the click dropped the row";
+  EXPECT_EQ(table->selectedRow(), 2);
+}
+
+// The place a drag would drop its row shows over the rows' own views (which cover the table), as a
+// line on the boundary above the row the drop goes before; clicks go through it, and it goes with
+// the drag.
+TEST_F(TableViewTest, TheDropLineShowsOverTheRowViewsWhileARowIsDragged) {
+  const auto drawnOver = [&](const Rect& line) {
+    // The topmost of the table's children covering the line's middle, as the window draws them.
+    const Point middle{line.midX(), line.midY()};
+    View* top = nullptr;
+    for (const auto& v : table->subviews())
+      if (!v->isHidden() && v->frame().contains(middle)) top = v.get();
+    return top;
+  };
+  send(UIEventType::leftMouseDown, rowPoint(0));
+  send(UIEventType::leftMouseDragged, rowPoint(1));
+  send(UIEventType::leftMouseDragged, rowPoint(2, 8));  // the lower half of row 2: above row 3
+  ASSERT_TRUE(DraggingSession::isActive());
+  const Rect line{0, 72 - 1, 200, 2};
+  View* over = drawnOver(line);
+  ASSERT_NE(over, nullptr) << "no drop line over the rows";
+  EXPECT_NE(over, table->viewAtRow(2, false));
+  EXPECT_NE(over, table->viewAtRow(3, false));
+  EXPECT_EQ(over->frame(), line);
+  EXPECT_EQ(over->hitTest(Point{line.midX(), line.midY()}), nullptr) << "the line takes the mouse";
+  send(UIEventType::leftMouseUp, rowPoint(2, 8));
+  EXPECT_EQ(drawnOver(line), table->viewAtRow(3, false)) << "the line stayed after the drop";
+}
+
+// The row's picture lies above its own window, also one above pop-up menus.
+TEST_F(TableViewTest, ThePictureOfTheDraggedRowLiesAboveItsWindow) {
+  window->setLevel(WindowLevel::overlay);
+  send(UIEventType::leftMouseDown, rowPoint(1));
+  send(UIEventType::leftMouseDragged, {80, 120});
+  ASSERT_NE(DraggingSession::previewWindow(), nullptr);
+  EXPECT_GE(DraggingSession::previewWindow()->level(), WindowLevel::overlay);
+  send(UIEventType::leftMouseUp, {80, 120});
+}
+
 TEST_F(TableViewTest, TheDataSourceMayRetargetTheDrop) {
   list.retarget = 0;
   drag(rowPoint(3), rowPoint(1));
