@@ -305,6 +305,7 @@ private:
     double lastTimestampSeconds_ = 0;
     std::set<int> loggedEventTimeBases_;
     StrokeState stroke_;
+    std::uint64_t penPlacement_ = 0;  // the event system's pen placements the filters started from
     UserPenPress userPress_;
     // The settings chose other guide tools during a stroke they hold (see guideToolsHoldStroke).
     bool guideToolChoiceHeld_ = false;

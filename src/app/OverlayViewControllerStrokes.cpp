@@ -116,6 +116,7 @@ Event* OverlayViewController::tapMouseDown(Event& event) {
             auto& chain = coordinator().algorithmState.filterChain();
             chain.reset();
             chain.beginStroke();
+            penPlacement_ = events_->penPlacements();
             if (chain.hasPositionFilters()) {
                 const Point p = event.location();
                 chain.processPosition(eventTimestampSeconds(event), p.x, p.y);
@@ -208,6 +209,13 @@ void OverlayViewController::applyTabletSmoothing(Event& event, bool skipMapping,
     auto& chain = state.filterChain();
     const double t = eventTimestampSeconds(event);
     if (!isClone) {
+        if (const auto placed = events_->penPlacements(); placed != penPlacement_) {
+            // The screens changed under the stroke: the filters' history lies in the old
+            // arrangement's points and would glide the pen from there. They start again from
+            // where the nib is now; the stroke goes on.
+            penPlacement_ = placed;
+            chain.reset();
+        }
         if (!state.gateFlags.gridStrokeActive() && chain.isPositionStageActive()) {
             const Point p = event.location();
             const FilterPoint q = chain.processPosition(t, p.x, p.y);

@@ -1,10 +1,14 @@
 #include "hid/PenReportStream.h"
 
 #include <chrono>
+#include <string>
+#include <utility>
+
+#include "platform/Log.h"
 
 namespace nw {
 
-PenReportStream::PenReportStream() : slots_(initialCapacity) {
+PenReportStream::PenReportStream() : slots_(capacity) {
     for (auto& s : slots_) s.bytes.reserve(slotReserve);
 }
 
@@ -13,12 +17,10 @@ void PenReportStream::yield(std::span<const std::uint8_t> report, double receive
         std::lock_guard guard(mutex_);
         if (finished_) return;
         if (count_ == slots_.size()) {
-            // The consumer is a whole ring behind: grow, keeping the order.
-            std::vector<Slot> grown(slots_.size() * 2);
-            for (std::size_t i = 0; i < count_; ++i) grown[i] = std::move(slots_[(head_ + i) % slots_.size()]);
-            for (std::size_t i = count_; i < grown.size(); ++i) grown[i].bytes.reserve(slotReserve);
-            slots_ = std::move(grown);
-            head_ = 0;
+            // The consumer is a whole ring behind: the oldest gives way.
+            head_ = (head_ + 1) % slots_.size();
+            --count_;
+            ++dropped_;
         }
         auto& slot = slots_[(head_ + count_) % slots_.size()];
         slot.bytes.assign(report.begin(), report.end());
@@ -48,6 +50,11 @@ bool PenReportStream::next(std::vector<std::uint8_t>& report, double& receivedAt
     head_ = (head_ + 1) % slots_.size();
     --count_;
     busy_ = true;
+    const std::uint64_t lost = std::exchange(dropped_, 0);
+    guard.unlock();
+    if (lost)
+        platform::Log::error("[HID] " + std::to_string(lost) + " Reports an den virtuellen Stift verworfen: er lag mehr als " +
+                             std::to_string(capacity) + " Reports zurück; die neuesten wurden behalten");
     return true;
 }
 

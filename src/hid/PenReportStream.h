@@ -1,8 +1,10 @@
 #pragma once
 // The stream of reports from the HID forwarding thread to the virtual pen: each element is the
 // report's bytes and the uptime at which the pipeline handed it on. The producer never waits
-// for the consumer. The buffer is a ring of reused slots that grows only when the consumer
-// falls that far behind, so the steady report road allocates nothing.
+// for the consumer. The buffer is a ring of reused slots, so the report road allocates nothing;
+// a consumer a whole ring behind loses the oldest reports (what the pen does now, a lift among
+// it, must still arrive; a stale report is worth nothing once a newer one waits), and its next
+// element comes with a log line that says how many.
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -13,7 +15,7 @@ namespace nw {
 
 class PenReportStream {
 public:
-    static constexpr std::size_t initialCapacity = 256;
+    static constexpr std::size_t capacity = 256;
     static constexpr std::size_t slotReserve = 64;  // bytes; larger reports grow their slot once
 
     PenReportStream();
@@ -50,6 +52,7 @@ private:
     bool busy_ = false;
     bool finished_ = false;
     bool stopped_ = false;
+    std::uint64_t dropped_ = 0;  // overwritten since the consumer last said so
 };
 
 }  // namespace nw

@@ -154,6 +154,41 @@ TEST_F(OverlayStrokeTest, EveryTwentyFifthPenUpLogsTheLearntReportRate) {
     EXPECT_EQ(capture.count("[Tap] Geräterate-Uhr ≈ 5.00 ms (200 Hz) nach 50 Strichen"), 1u);
 }
 
+TEST_F(OverlayStrokeTest, ScreensChangedUnderAStrokeRestartTheFiltersWhereTheNibNowIs) {
+    // Halfway through a stroke the pen lands 600 points further right: because the screens
+    // changed under it (the backend placed the tablet anew), the filters start again from the
+    // nib; because the pen itself went there, the filters follow it as they follow any motion.
+    configureEndToEnd();
+    settings->setGridEnabled(false);
+    coordinator->algorithmState.syncFromSettings(*settings);
+    load();
+    constexpr std::size_t kJump = 20;
+    auto samples = platform::ScriptedPenSource::stroke({700, 600}, {900, 700}, 40);
+    for (std::size_t i = kJump; i < samples.size(); ++i) samples[i].location.x += 600;
+    for (const bool placedAnew : {false, true}) {
+        SCOPED_TRACE(placedAnew ? "placed anew" : "the pen's own motion");
+        sim->clearReceived();
+        auto& driver = sim->driver();
+        driver.setSource(std::make_unique<platform::ScriptedPenSource>(samples));
+        for (std::size_t i = 0; driver.step(); ++i) {
+            clock.advance(kReportInterval);
+            if (i + 1 == kJump && placedAnew) system.notePenPlacedAnew();
+        }
+        std::vector<Event> stroke;
+        for (const auto& e : pointerEvents())
+            if (isStrokeEvent(e)) stroke.push_back(e);
+        ASSERT_EQ(stroke.size(), 40u);
+        const Point landed = stroke[kJump].location();
+        if (placedAnew) {
+            EXPECT_EQ(landed, samples[kJump].location);
+        } else {
+            EXPECT_LT(landed.x, samples[kJump].location.x - 100) << "smoothed as the pen's own motion";
+        }
+        for (std::size_t i = kJump + 1; i < stroke.size(); ++i)
+            EXPECT_GT(stroke[i].location().x, placedAnew ? 1300.0 : stroke[kJump].location().x) << i;
+    }
+}
+
 TEST_F(OverlayStrokeTest, PressureNoiseFollowsTheStrokeSeed) {
     configureEndToEnd();
     load();

@@ -108,8 +108,10 @@ TEST_F(SeizeTest, ReportsAreCountedLoggedAndHandedToTheHook) {
     c.onInputReport = [&](std::span<const std::uint8_t>, double t) { stamps.push_back(t); };
     ASSERT_FALSE(c.seize(match, true));
     const Bytes long64(64, 0x11);
-    for (int i = 1; i <= 600; ++i) tablet->sendRaw(i == 2 ? long64 : penReport(0x20, 10, 10));
-    settle();
+    for (int i = 1; i <= 600; ++i) {
+        tablet->sendRaw(i == 2 ? long64 : penReport(0x20, 10, 10));
+        if (i % 200 == 0) settle();  // a tablet's pace: the forwarding loop keeps up
+    }
     EXPECT_EQ(c.inputReportCount(), 600);
     EXPECT_EQ(stamps.size(), 600u);
     EXPECT_TRUE(capture.contains("[TabletSeizeController] input #1 reportID=16 len=27 bytes=10 20 0a 00 00"));

@@ -176,8 +176,10 @@ TEST_F(PenTest, ReportsWaitForTheGateAndAreForwardedAfterIt) {
     EXPECT_TRUE(logged("Input-Schleuse geöffnet: 2 Reports vor der Adoption zurückgehalten, Stift WAR in Reichweite, "
                        "Handshake nan ms ruhig"));
 
-    for (int i = 0; i < 1200; ++i) stream->yield(i % 2 ? Bytes{0x11, 1} : penReport(0x00), 1000);
-    pen->waitUntilForwarded();
+    for (int i = 0; i < 1200; ++i) {
+        stream->yield(i % 2 ? Bytes{0x11, 1} : penReport(0x00), 1000);
+        if ((i + 1) % 200 == 0) pen->waitUntilForwarded();  // a tablet's pace: the pen keeps up
+    }
     EXPECT_EQ(received.size(), 1200u);
     EXPECT_EQ(pen->forwardedCount(), 1200);
     for (const char* n : {"#1 len=27 rid=0x10", "#2 len=2 rid=0x11", "#3 ", "#600 ", "#1200 "})

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/Log.h"
 #include "platform/hid/HIDAccess.h"
 
 namespace nw::platform::hid {
@@ -11,7 +14,9 @@ namespace nw::platform::hid {
 struct HIDManager::Shared : std::enable_shared_from_this<HIDManager::Shared> {
     // Reports from a device's reading thread wait here for the scheduled loop: one hand-over
     // per batch, and slots reused, so the report road allocates nothing. Reports that do not
-    // fit a slot, or that carry element values, take the general road.
+    // fit a slot, or that carry element values, take the general road. A loop that falls a
+    // whole ring behind loses the oldest reports: what the pen does now (a lift, leaving the
+    // tablet) must still arrive, and a stale position is worth nothing once a newer one waits.
     static constexpr std::size_t kSlots = 256;
     static constexpr std::size_t kSlotBytes = 64;
     struct Slot {
@@ -25,20 +30,21 @@ struct HIDManager::Shared : std::enable_shared_from_this<HIDManager::Shared> {
     std::array<Slot, kSlots> ring;
     std::size_t head = 0, count = 0;
     bool drainQueued = false;
-    // The ring was full: reports take the general road (in order, allocating) until the drain
-    // has emptied it.
-    bool spilling = false;
+    std::uint64_t dropped = 0;  // overwritten since the last drain said so
     std::shared_ptr<Shared> keepAlive;  // while a drain is queued
 
     // On the scheduled loop: hands every waiting report to the callbacks in place now.
     void drain();
-    // Puts the report in a slot: true when a drain must be queued, false when one is queued
-    // already, nothing when the ring is spilling.
-    std::optional<bool> queue(HIDDevice& sender, std::span<const std::uint8_t> report, std::uint8_t reportID,
-                              std::uint64_t timestamp) {
+    // Puts the report in a slot, over the oldest when the ring is full: true when a drain must
+    // be queued, false when one is queued already.
+    bool queue(HIDDevice& sender, std::span<const std::uint8_t> report, std::uint8_t reportID,
+               std::uint64_t timestamp) {
         std::lock_guard guard(ringLock);
-        spilling = spilling || count == kSlots;
-        if (spilling) return std::nullopt;
+        if (count == kSlots) {
+            head = (head + 1) % kSlots;
+            --count;
+            ++dropped;
+        }
         auto& slot = ring[(head + count) % kSlots];
         std::copy(report.begin(), report.end(), slot.bytes.begin());
         slot.size = report.size();
@@ -149,24 +155,33 @@ void HIDManager::unscheduleFromRunLoop() {
 
 void HIDManager::Shared::drain() {
     Slot slot;
+    std::uint64_t lost = 0;
     for (;;) {
+        std::shared_ptr<Shared> keep;  // last: may release this object once the function has returned
+        bool emptied = false;
         {
             std::lock_guard guard(ringLock);
+            lost += std::exchange(dropped, 0);
             if (count == 0) {
                 drainQueued = false;
-                spilling = false;
-                // Last: may release this object once the function has returned.
-                const auto keep = std::move(keepAlive);
-                return;
+                keep = std::move(keepAlive);
+                emptied = true;
+            } else {
+                Slot& s = ring[head];
+                slot.bytes = s.bytes;
+                slot.size = s.size;
+                slot.reportID = s.reportID;
+                slot.timestamp = s.timestamp;
+                slot.device = std::move(s.device);
+                head = (head + 1) % kSlots;
+                --count;
             }
-            Slot& s = ring[head];
-            slot.bytes = s.bytes;
-            slot.size = s.size;
-            slot.reportID = s.reportID;
-            slot.timestamp = s.timestamp;
-            slot.device = std::move(s.device);
-            head = (head + 1) % kSlots;
-            --count;
+        }
+        if (emptied) {
+            if (lost)
+                Log::error("[HID] " + std::to_string(lost) + " Reports verworfen: die Weitergabe lag mehr als " +
+                           std::to_string(kSlots) + " Reports zurück; die neuesten wurden behalten");
+            return;
         }
         RunLoop* loop = nullptr;
         const auto c = current(loop);
@@ -196,10 +211,8 @@ void HIDManager::deliverReport(const std::shared_ptr<Shared>& shared_, HIDDevice
     // Another thread. The callbacks are those in place when the report runs on the loop, so a
     // replaced callback never sees a later report.
     if (elements.empty() && report.size() <= Shared::kSlotBytes) {
-        if (const auto queued = shared_->queue(sender, report, reportID, timestamp)) {
-            if (*queued) loop->perform([s = shared_.get()] { s->drain(); });
-            return;
-        }
+        if (shared_->queue(sender, report, reportID, timestamp)) loop->perform([s = shared_.get()] { s->drain(); });
+        return;
     }
     // The bytes travel with the block.
     loop->perform([weakShared = std::weak_ptr<Shared>(shared_), device = sender.shared_from_this(),

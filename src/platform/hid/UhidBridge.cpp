@@ -143,7 +143,10 @@ void UhidBridge::publish(const std::shared_ptr<HIDVirtualDevice>& device) {
     });
     if (watch_ && QCoreApplication::instance()) {
         clone->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-        QObject::connect(clone->notifier.get(), &QSocketNotifier::activated, [this, raw = clone.get()] { answer(*raw); });
+        QObject::connect(clone->notifier.get(), &QSocketNotifier::activated,
+                         [this, weak = std::weak_ptr<Clone>(clone)] {
+                             if (const auto c = weak.lock()) answer(c);
+                         });
     }
     Log::info("[HID] Virtuelles Gerät " + clone->name + " über uhid angelegt");
     std::lock_guard guard(lock_);
@@ -183,55 +186,26 @@ void UhidBridge::processRequests() {
         std::lock_guard guard(lock_);
         clones = clones_;
     }
-    for (const auto& c : clones) answer(*c);
+    for (const auto& c : clones) answer(c);
 }
 
-void UhidBridge::answer(Clone& clone) {
-    const auto device = clone.device.lock();
+void UhidBridge::answer(const std::shared_ptr<Clone>& clone) {
+    const auto device = clone->device.lock();
     if (!device) return;
     auto in = std::make_unique<uhid_event>();
-    auto out = std::make_unique<uhid_event>();
-    while (::read(clone.fd, in.get(), sizeof *in) == static_cast<ssize_t>(sizeof *in)) {
+    while (::read(clone->fd, in.get(), sizeof *in) == static_cast<ssize_t>(sizeof *in)) {
         switch (in->type) {
-            case UHID_GET_REPORT: {
-                const auto& r = in->u.get_report;
-                const auto result = device->sendGetReportRequest(
-                    reportType(r.rtype), r.rnum ? std::optional<std::uint8_t>(r.rnum) : std::nullopt, UHID_DATA_MAX);
-                *out = uhid_event{};
-                out->type = UHID_GET_REPORT_REPLY;
-                out->u.get_report_reply.id = r.id;
-                if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&result)) {
-                    const std::size_t n = std::min<std::size_t>(bytes->size(), UHID_DATA_MAX);
-                    std::memcpy(out->u.get_report_reply.data, bytes->data(), n);
-                    out->u.get_report_reply.size = static_cast<std::uint16_t>(n);
-                } else {
-                    out->u.get_report_reply.err = errnoFor(std::get<HIDDeviceError>(result));
-                }
-                std::lock_guard guard(clone.writeLock);
-                if (clone.fd >= 0) send(clone.fd, *out);
+            case UHID_GET_REPORT:
+            case UHID_SET_REPORT:
+            case UHID_OUTPUT:
+                // Asking the tablet may take as long as the tablet lets it (a USB control request
+                // the kernel gives up on after seconds): the answer is made on the requests' own
+                // queue, never on the main loop, and the kernel matches it by its id.
+                requests_.async([clone, request = std::shared_ptr<uhid_event>(std::move(in))] {
+                    fulfil(*clone, *request);
+                });
+                in = std::make_unique<uhid_event>();
                 break;
-            }
-            case UHID_SET_REPORT: {
-                const auto& r = in->u.set_report;
-                const std::size_t n = std::min<std::size_t>(r.size, UHID_DATA_MAX);
-                const auto error = device->sendSetReportRequest(
-                    reportType(r.rtype), r.rnum ? std::optional<std::uint8_t>(r.rnum) : std::nullopt,
-                    std::span<const std::uint8_t>(r.data, n));
-                *out = uhid_event{};
-                out->type = UHID_SET_REPORT_REPLY;
-                out->u.set_report_reply.id = r.id;
-                out->u.set_report_reply.err = error ? errnoFor(*error) : 0;
-                std::lock_guard guard(clone.writeLock);
-                if (clone.fd >= 0) send(clone.fd, *out);
-                break;
-            }
-            case UHID_OUTPUT: {
-                const auto& r = in->u.output;
-                const std::size_t n = std::min<std::size_t>(r.size, UHID_DATA_MAX);
-                const std::optional<std::uint8_t> id = n ? std::optional<std::uint8_t>(r.data[0]) : std::nullopt;
-                (void)device->sendSetReportRequest(reportType(r.rtype), id, std::span<const std::uint8_t>(r.data, n));
-                break;
-            }
             case UHID_START:
                 device->noteHostStarted(true);
                 Log::info("[HID] Kernel-Treiber hat das virtuelle Gerät übernommen");
@@ -245,6 +219,55 @@ void UhidBridge::answer(Clone& clone) {
             default: break;
         }
     }
+}
+
+void UhidBridge::fulfil(Clone& clone, const uhid_event& in) {
+    {
+        std::lock_guard guard(clone.writeLock);
+        if (clone.fd < 0) return;  // retired while the request waited: nobody to answer
+    }
+    const auto device = clone.device.lock();
+    if (!device) return;
+    auto out = std::make_unique<uhid_event>();
+    *out = uhid_event{};
+    switch (in.type) {
+        case UHID_GET_REPORT: {
+            const auto& r = in.u.get_report;
+            const auto result = device->sendGetReportRequest(
+                reportType(r.rtype), r.rnum ? std::optional<std::uint8_t>(r.rnum) : std::nullopt, UHID_DATA_MAX);
+            out->type = UHID_GET_REPORT_REPLY;
+            out->u.get_report_reply.id = r.id;
+            if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&result)) {
+                const std::size_t n = std::min<std::size_t>(bytes->size(), UHID_DATA_MAX);
+                std::memcpy(out->u.get_report_reply.data, bytes->data(), n);
+                out->u.get_report_reply.size = static_cast<std::uint16_t>(n);
+            } else {
+                out->u.get_report_reply.err = errnoFor(std::get<HIDDeviceError>(result));
+            }
+            break;
+        }
+        case UHID_SET_REPORT: {
+            const auto& r = in.u.set_report;
+            const std::size_t n = std::min<std::size_t>(r.size, UHID_DATA_MAX);
+            const auto error =
+                device->sendSetReportRequest(reportType(r.rtype), r.rnum ? std::optional<std::uint8_t>(r.rnum) : std::nullopt,
+                                             std::span<const std::uint8_t>(r.data, n));
+            out->type = UHID_SET_REPORT_REPLY;
+            out->u.set_report_reply.id = r.id;
+            out->u.set_report_reply.err = error ? errnoFor(*error) : 0;
+            break;
+        }
+        case UHID_OUTPUT: {
+            const auto& r = in.u.output;
+            const std::size_t n = std::min<std::size_t>(r.size, UHID_DATA_MAX);
+            const std::optional<std::uint8_t> id = n ? std::optional<std::uint8_t>(r.data[0]) : std::nullopt;
+            (void)device->sendSetReportRequest(reportType(r.rtype), id, std::span<const std::uint8_t>(r.data, n));
+            return;  // the kernel waits for no answer
+        }
+        default: return;
+    }
+    std::lock_guard guard(clone.writeLock);
+    if (clone.fd >= 0) send(clone.fd, *out);
 }
 
 }  // namespace nw::platform::hid

@@ -3,8 +3,9 @@
 // activated becomes a uhid device with its report descriptor, ids, name and serial (so that the
 // kernel's driver for those ids adopts it, as it would the tablet), its dispatched input
 // reports become the device's input reports, and the kernel's get and set report requests are
-// answered by the device's delegate. A cancelled device - and every device when the bridge
-// goes - is destroyed.
+// answered by the device's delegate, one after another on a thread of the bridge's own (the
+// delegate asks the tablet, which may keep it waiting until the kernel gives up). A cancelled
+// device - and every device when the bridge goes - is destroyed.
 //
 // Clones carry the physical path "nibwise-uhid/<n>", by which the hidraw and evdev backends know
 // them and never take one for a tablet.
@@ -13,11 +14,13 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/DispatchQueue.h"
 #include "platform/hid/HIDVirtualDevice.h"
 #include "platform/hid/HidrawIo.h"
 #include "platform/input/EvdevInputBackend.h"
 
 class QSocketNotifier;
+struct uhid_event;
 
 namespace nw::platform::hid {
 
@@ -32,7 +35,8 @@ public:
     UhidBridge(const UhidBridge&) = delete;
     UhidBridge& operator=(const UhidBridge&) = delete;
 
-    // Answers every request the kernel has sent for the published devices.
+    // Takes every request the kernel has sent for the published devices; the answers follow
+    // from the requests' thread.
     void processRequests();
     std::size_t publishedCount() const;
 
@@ -41,7 +45,8 @@ public:
 private:
     void publish(const std::shared_ptr<HIDVirtualDevice>& device);
     void retire(const std::shared_ptr<HIDVirtualDevice>& device);
-    void answer(Clone& clone);
+    void answer(const std::shared_ptr<Clone>& clone);
+    static void fulfil(Clone& clone, const uhid_event& request);
 
     HidrawIo& io_;
     HIDRegistry& registry_;
@@ -50,6 +55,7 @@ private:
     int serial_ = 0;
     mutable std::mutex lock_;
     std::vector<std::shared_ptr<Clone>> clones_;
+    DispatchQueue requests_{"nw.uhid.requests"};  // last: goes first, after the clones are retired
 };
 
 }  // namespace nw::platform::hid

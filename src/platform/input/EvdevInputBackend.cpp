@@ -434,7 +434,7 @@ void EvdevInputBackend::place() {
             desktop = layout->pixelBounds();
         }
     }
-    decoder_.setMapping(EvdevAxisMapping(tablet_, area, layout, rotation));
+    if (decoder_.setMapping(EvdevAxisMapping(tablet_, area, layout, rotation)) && system_) system_->notePenPlacedAnew();
     if (writer_) writer_->setMapping(EvdevAxisMapping(tablet_, desktop, layout));
     if (!reason.empty() && reason != placement_) Log::info("[Input] Abbildung: " + reason);
     placement_ = reason;

@@ -36,6 +36,12 @@ void EvdevPenDecoder::keep(const input_event& e, bool extra) {
     if (pendingCount_ < pending_.size()) pending_[pendingCount_++] = {{e.type, e.code, e.value}, extra};
 }
 
+bool EvdevPenDecoder::setMapping(const EvdevAxisMapping& mapping) {
+    const Point before = mapping_.location(x_, y_);
+    mapping_ = mapping;
+    return mapping_.location(x_, y_) != before;
+}
+
 EvdevPenDecoder::Frame EvdevPenDecoder::feed(const input_event& e) {
     if (e.type == EV_SYN && e.code == SYN_DROPPED) {
         dropping_ = true;

@@ -35,7 +35,8 @@ public:
     EvdevPenDecoder() = default;
     explicit EvdevPenDecoder(const EvdevAxisMapping& mapping) : mapping_(mapping) {}
     // Places the samples from the next frame on anew (the screens changed); the pen's state stays.
-    void setMapping(const EvdevAxisMapping& mapping) { mapping_ = mapping; }
+    // True when the pen, where it last was, now lands on another point.
+    bool setMapping(const EvdevAxisMapping& mapping);
 
     // Takes one event. At the end of a frame answers `sample` (the sample is in sample(); raw
     // events may come with it), `rawOnly` (only side buttons or other extras changed),

@@ -123,6 +123,12 @@ public:
     // the global monitors only: no tap, no hot key, no application receives it again. A key
     // code outside the virtual key range changes only the flags. Main thread.
     void postObservedKey(const Event& event);
+    // A backend placed its tablet anew so that the pen, where it is, lands on another point (the
+    // screens changed). Counted, so that whoever follows the pen's points through a stroke (the
+    // smoothing filters) starts again from the next event rather than glide from the old place
+    // to the new one. Main thread.
+    void notePenPlacedAnew() { ++penPlacements_; }
+    std::uint64_t penPlacements() const { return penPlacements_; }
     // The pointer where the window system shows it (global display coordinates), moved by a device
     // the program does not read (a mouse): it becomes the mouse location, and a mouse-moved event
     // there with the keys held goes to the global monitors only (no tap, no application gets it
@@ -232,6 +238,7 @@ private:
     Point mouseLocation_;
     std::uint32_t pressedButtons_ = 0;
     std::uint64_t lastDevicePointer_ = 0;  // time stamp of the devices' last pointer or tablet event
+    std::uint64_t penPlacements_ = 0;
 };
 
 }  // namespace nw::platform

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "platform/Log.h"
@@ -340,18 +341,31 @@ TEST(HIDManagerDelivery, ReportsFromAReadingThreadReachTheLoopInOrderWithoutAllo
     EXPECT_EQ(loopAllocations, 0);
     for (int i = 0; i < kReports; ++i) ASSERT_EQ(stamps[static_cast<std::size_t>(i)], static_cast<std::uint64_t>(i));
 
-    // A loop far behind (a burst with nobody reading): past the slots the reports wait on the
-    // general road, none lost and none out of order.
+    // A loop far behind (held while a burst comes): the ring keeps the newest reports, in order,
+    // the oldest give way without the reading thread allocating, and the loss is said once.
+    LogCapture log;
     stamps.clear();
     received = 0;
+    std::promise<void> release;
+    forwarding.runLoop().perform([held = release.get_future().share()] { held.wait(); });
+    long burstAllocations = -1;
     std::thread burst([&] {
         std::array<std::uint8_t, 27> bytes{0x10};
-        for (int i = 0; i < kReports; ++i) device->report(bytes, static_cast<std::uint64_t>(i));
+        device->report(bytes, 0);  // the first hand-over may size the loop's queue
+        const long before = nw::test::allocationsOnThisThread();
+        for (int i = 1; i < kReports; ++i) device->report(bytes, static_cast<std::uint64_t>(i));
+        burstAllocations = nw::test::allocationsOnThisThread() - before;
     });
     burst.join();
+    release.set_value();
     forwarding.runLoop().performAndWait([] {});
-    ASSERT_EQ(received.load(), kReports);
-    for (int i = 0; i < kReports; ++i) ASSERT_EQ(stamps[static_cast<std::size_t>(i)], static_cast<std::uint64_t>(i));
+    EXPECT_EQ(burstAllocations, 0);
+    constexpr int kKept = 256;
+    ASSERT_EQ(received.load(), kKept);
+    for (int i = 0; i < kKept; ++i)
+        ASSERT_EQ(stamps[static_cast<std::size_t>(i)], static_cast<std::uint64_t>(kReports - kKept + i));
+    EXPECT_EQ(log.count("Reports verworfen"), 1u);
+    EXPECT_TRUE(log.contains(std::to_string(kReports - kKept) + " Reports verworfen"));
     manager.unscheduleFromRunLoop();
 }
 

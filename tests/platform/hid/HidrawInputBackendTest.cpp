@@ -349,24 +349,16 @@ TEST_F(HidrawBackend, TheCloneIsPublishedThroughUhidAndAnswersTheKernel) {
         ask.u.get_report = {++id, g.rnum, UHID_FEATURE_REPORT};
         io.writeUhid(ask, kernel);
         backend->bridge()->processRequests();
-        const auto reply = io.readUhid(kernel);
+        const auto reply = io.awaitUhid(kernel);
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->type, UHID_GET_REPORT_REPLY);
         EXPECT_EQ(reply->u.get_report_reply.id, id);
         EXPECT_EQ(reply->u.get_report_reply.err, g.err);
         EXPECT_EQ(Bytes(reply->u.get_report_reply.data, reply->u.get_report_reply.data + reply->u.get_report_reply.size), g.data);
     }
-    uhid_event set{};
-    set.type = UHID_SET_REPORT;
-    set.u.set_report.id = 77;
-    set.u.set_report.rnum = 2;
-    set.u.set_report.rtype = UHID_FEATURE_REPORT;
-    set.u.set_report.size = 2;
-    set.u.set_report.data[0] = 2;
-    set.u.set_report.data[1] = 0x03;
-    io.writeUhid(set, kernel);
+    io.askToSetFeature(77, 2, {2, 0x03}, kernel);
     backend->bridge()->processRequests();
-    const auto setReply = io.readUhid(kernel);
+    const auto setReply = io.awaitUhid(kernel);
     ASSERT_TRUE(setReply);
     EXPECT_EQ(setReply->type, UHID_SET_REPORT_REPLY);
     EXPECT_EQ(setReply->u.set_report_reply.id, 77u);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 #include "platform/Log.h"
 #include "platform/hid/SimulatedWacomPenInterface.h"
 #include "platform/hid/support/FakeHidrawIo.h"
@@ -61,6 +64,59 @@ TEST(UhidBridge, AReportTooLongForTheKernelIsDroppedAndSaidOncePerDevice) {
     second->dispatchInputReport(tooLong, 3);  // another device says it once of its own
     EXPECT_EQ(log.count("4097 Bytes"), 2u);
     EXPECT_EQ(log.count("\"Pen B\""), 2u);
+}
+
+// A tablet slow to answer the kernel's requests: it answers once the test lets it, or gives up
+// after two seconds as a tablet that never answers would.
+struct SlowTablet final : HIDVirtualDeviceDelegate {
+    std::promise<void> letAnswer;
+    std::shared_future<void> mayAnswer = letAnswer.get_future().share();
+    bool waited() const { return mayAnswer.wait_for(std::chrono::seconds(2)) == std::future_status::ready; }
+    std::optional<HIDDeviceError> setReportRequest(ReportType, std::optional<std::uint8_t>,
+                                                   std::span<const std::uint8_t>) override {
+        if (!waited()) return HIDDeviceError::timeout;
+        return std::nullopt;
+    }
+    std::variant<Bytes, HIDDeviceError> getReportRequest(ReportType, std::optional<std::uint8_t> id,
+                                                         std::size_t) override {
+        if (!waited()) return HIDDeviceError::timeout;
+        return Bytes{id.value_or(0), 0x2A};
+    }
+};
+
+TEST(UhidBridge, TheKernelsRequestsAreAnsweredOffTheLoopThatTakesThem) {
+    // Taking the requests returns at once though the tablet has not answered yet; the answers
+    // follow, in order, each with the id of its request.
+    FakeHidrawIo io;
+    HIDRegistry registry;
+    UhidBridge bridge(io, registry, false);
+    HIDVirtualDevice::Properties p;
+    p.descriptor = SimulatedWacomPenInterface::reportDescriptor();
+    const auto clone = HIDVirtualDevice::create(p, registry);
+    const auto tablet = std::make_shared<SlowTablet>();
+    clone->activate(tablet);
+    ASSERT_EQ(io.readUhid(0)->type, UHID_CREATE2);
+
+    uhid_event get{};
+    get.type = UHID_GET_REPORT;
+    get.u.get_report = {.id = 7, .rnum = 2, .rtype = UHID_FEATURE_REPORT};
+    io.writeUhid(get);
+    io.askToSetFeature(8, 3, {3, 0x01});
+    bridge.processRequests();
+    tablet->letAnswer.set_value();
+
+    const auto first = io.awaitUhid();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->type, UHID_GET_REPORT_REPLY);
+    EXPECT_EQ(first->u.get_report_reply.id, 7u);
+    EXPECT_EQ(first->u.get_report_reply.err, 0) << "the tablet was asked after the loop had let go";
+    EXPECT_EQ(Bytes(first->u.get_report_reply.data, first->u.get_report_reply.data + first->u.get_report_reply.size),
+              (Bytes{0x02, 0x2A}));
+    const auto second = io.awaitUhid();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->type, UHID_SET_REPORT_REPLY);
+    EXPECT_EQ(second->u.set_report_reply.id, 8u);
+    EXPECT_EQ(second->u.set_report_reply.err, 0);
 }
 
 TEST(UhidBridge, ADescriptorTooLongForTheKernelIsCutAndSaid) {

@@ -445,6 +445,23 @@ protected:
         EvdevInputBackend::setScreenAreaChooser(nullptr);
         EvdevInputBackend::setDefaultScreenArea(desktopBefore);
     }
+    // The tablet taken up by a backend that names no area (the chooser places it), and a stroke
+    // from the middle of the tablet to `toX` of its width, the pen still down.
+    EvdevInputBackend* drawFromTheMiddle(double toX) {
+        plug("event4", tablet().pen);
+        EvdevInputBackend::Options options;
+        options.directory = dir;
+        options.watch = false;
+        options.readerThread = false;
+        system.setBackend(std::make_unique<EvdevInputBackend>(options, io));
+        auto* backend = static_cast<EvdevInputBackend*>(system.backend());
+        io.send(path("event4"), EventStream()
+                                    .key(BTN_TOOL_PEN, 1).abs(ABS_X, x(0.5)).abs(ABS_Y, y(0.5)).frame()
+                                    .key(BTN_TOUCH, 1).abs(ABS_PRESSURE, pressure(0.5)).frame()
+                                    .abs(ABS_X, x(toX)).frame());
+        backend->readAvailable();
+        return backend;
+    }
     const Rect desktopBefore;
 };
 
@@ -465,20 +482,8 @@ TEST_P(ScreenArea, APenDisplaysStrokeLandsUnderTheNibOnItsOwnScreenAndATabletCov
         return chooseTabletArea(libwacomSays(tablet()), screens, desktop);
     });
     EvdevInputBackend::setDefaultScreenArea(desktop);
-    plug("event4", tablet().pen);
-    EvdevInputBackend::Options options;
-    options.directory = dir;
-    options.watch = false;
-    options.readerThread = false;
     LogCapture log;
-    system.setBackend(std::make_unique<EvdevInputBackend>(options, io));
-    auto* backend = static_cast<EvdevInputBackend*>(system.backend());
-    // A stroke through the middle of the tablet, to three quarters of its width.
-    io.send(path("event4"), EventStream()
-                                .key(BTN_TOOL_PEN, 1).abs(ABS_X, x(0.5)).abs(ABS_Y, y(0.5)).frame()
-                                .key(BTN_TOUCH, 1).abs(ABS_PRESSURE, pressure(0.5)).frame()
-                                .abs(ABS_X, x(0.75)).frame());
-    backend->readAvailable();
+    drawFromTheMiddle(0.75);
     ASSERT_EQ(posted.back().type(), EventType::LeftMouseDragged);
     const Rect own = tablet().has(nw::test::kIntegratedDisplay) ? screens[1].bounds : desktop;
     EXPECT_NEAR(posted[1].location().x, own.midX(), 0.5);
@@ -501,6 +506,51 @@ TEST_P(ScreenArea, APenDisplaysStrokeLandsUnderTheNibOnItsOwnScreenAndATabletCov
     }
     // The log says which and why.
     EXPECT_TRUE(log.contains(tablet().has(nw::test::kIntegratedDisplay) ? "Bildschirm HDMI-1" : "ganzer Desktop"));
+}
+
+TEST_P(ScreenArea, ScreensChangedUnderAStrokeAreSaidWhenThePenLandsElsewhere) {
+    // The event system counts each placing anew that moves the pen off its point, so that the
+    // smoothing starts again rather than glide from the old point to the new one; a change that
+    // leaves the pen where it was says nothing.
+    struct ForgetDesktop {
+        ~ForgetDesktop() { EvdevInputBackend::setDesktop(DesktopLayout()); }
+    } forget;
+    const bool penDisplay = tablet().has(nw::test::kIntegratedDisplay);
+    std::vector<ScreenSpan> screens = twoScreens(tablet());
+    EvdevInputBackend::setScreenAreaChooser([&](const EvdevDeviceInfo&) {
+        return chooseTabletArea(libwacomSays(tablet()), screens, DesktopLayout(screens).bounds());
+    });
+    EvdevInputBackend::setDesktop(DesktopLayout(screens));
+    auto* backend = drawFromTheMiddle(0.6);
+    ASSERT_EQ(posted.back().type(), EventType::LeftMouseDragged);
+
+    const ScreenSpan third{"DP-2", Rect(4480, 0, 1920, 1080), 344, 194};
+    const struct {
+        const char* change;
+        std::vector<ScreenSpan> screens;
+        bool lands;  // elsewhere
+    } changes[] = {
+        // A pen display keeps its own screen, a tablet over the whole desktop stretches; screens
+        // swapping places move a pen display with its screen and leave the desktop as it was.
+        {"a third screen to the right", {screens[0], screens[1], third}, !penDisplay},
+        {"the same screens again", {screens[0], screens[1], third}, false},
+        {"the two first screens swap places",
+         {{"DP-1", Rect(1920, 0, 2560, 1440), 597, 336}, {"HDMI-1", Rect(0, 0, 1920, 1080), screens[1].widthMm,
+                                                       screens[1].heightMm}, third},
+         penDisplay},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        const auto before = system.penPlacements();
+        const Point was = posted.back().location();
+        screens = c.screens;
+        EvdevInputBackend::setDesktop(DesktopLayout(screens));
+        io.send(path("event4"), EventStream().abs(ABS_PRESSURE, pressure(0.55)).frame());
+        backend->readAvailable();
+        ASSERT_EQ(posted.back().type(), EventType::LeftMouseDragged);
+        EXPECT_EQ(posted.back().location() != was, c.lands);
+        EXPECT_EQ(system.penPlacements() - before, c.lands ? 1u : 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tablets, ScreenArea, ::testing::ValuesIn(tabletsWith(0)), DescribedTabletName());

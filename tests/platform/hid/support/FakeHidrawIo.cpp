@@ -1,5 +1,8 @@
 #include "platform/hid/support/FakeHidrawIo.h"
 
+#include <poll.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -44,9 +47,28 @@ std::optional<uhid_event> FakeHidrawIo::readUhid(std::size_t index) {
     return e;
 }
 
+std::optional<uhid_event> FakeHidrawIo::awaitUhid(std::size_t index) {
+    if (index >= uhidKernelEnds.size()) return std::nullopt;
+    pollfd p{uhidKernelEnds[index], POLLIN, 0};
+    if (::poll(&p, 1, 10000) != 1) return std::nullopt;
+    return readUhid(index);
+}
+
 void FakeHidrawIo::writeUhid(const uhid_event& e, std::size_t index) {
     if (::write(uhidKernelEnds.at(index), &e, sizeof e) != static_cast<ssize_t>(sizeof e))
         throw std::runtime_error("short write to the fake uhid");
+}
+
+void FakeHidrawIo::askToSetFeature(std::uint32_t id, std::uint8_t rnum, const std::vector<std::uint8_t>& data,
+                                   std::size_t index) {
+    uhid_event set{};
+    set.type = UHID_SET_REPORT;
+    set.u.set_report.id = id;
+    set.u.set_report.rnum = rnum;
+    set.u.set_report.rtype = UHID_FEATURE_REPORT;
+    set.u.set_report.size = static_cast<std::uint16_t>(std::min<std::size_t>(data.size(), UHID_DATA_MAX));
+    std::copy_n(data.begin(), set.u.set_report.size, set.u.set_report.data);
+    writeUhid(set, index);
 }
 
 FakeHidrawIo::Node* FakeHidrawIo::byFd(int fd) {

@@ -39,7 +39,13 @@ public:
     // The kernel's side of every /dev/uhid opened, in order.
     std::vector<int> uhidKernelEnds;
     std::optional<uhid_event> readUhid(std::size_t index = 0);
+    // The next event, waiting for it (a reply made on the bridge's requests thread); none when
+    // ten seconds pass without one.
+    std::optional<uhid_event> awaitUhid(std::size_t index = 0);
     void writeUhid(const uhid_event& event, std::size_t index = 0);
+    // The kernel asks the clone to set a feature report (request `id`, report number `rnum`).
+    void askToSetFeature(std::uint32_t id, std::uint8_t rnum, const std::vector<std::uint8_t>& data,
+                         std::size_t index = 0);
 
     int openNode(const std::string& path) override;
     void closeNode(int fd) override;
