@@ -2,6 +2,7 @@
 // The sections shown in windows of their own: one floating window per detached section, placed
 // beside the panel, kept inside its screen when dragged, hidden while the program is suspended
 // for the frontmost application. Nothing of it is stored: every section starts in the panel.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -9,6 +10,7 @@
 
 #include "overlay/OwnWindows.h"
 #include "panel/controls/FeatureSection.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Observable.h"
 #include "platform/ui/Window.h"
 
@@ -34,7 +36,7 @@ class SectionDetachCoordinator final : public platform::WindowDelegate {
 public:
     static constexpr const char* kSectionWindowDidCloseNotification = "sectionWindowDidClose";
 
-    SectionDetachCoordinator() = default;
+    SectionDetachCoordinator();
     ~SectionDetachCoordinator() override;
     SectionDetachCoordinator(const SectionDetachCoordinator&) = delete;
     SectionDetachCoordinator& operator=(const SectionDetachCoordinator&) = delete;
@@ -59,8 +61,16 @@ public:
 private:
     void clampDetachedWindow(platform::Window& window);
     void installDetachedDragClampMonitors();
+    // The screen a window was put on (beside the panel, or by the hand's drag): a window manager
+    // moving it when that screen goes away does not change it.
+    void rememberHomeScreen(FeatureSection section, const platform::Window& window);
+    // After the screens changed and the panel was laid out again: a window whose screen is gone
+    // goes beside the panel again (the next ones a little lower), the others are kept inside theirs.
+    void placeWindowsForScreens();
 
     std::map<FeatureSection, std::shared_ptr<DetachableSectionWindow>> windows_;
+    std::map<FeatureSection, std::uint32_t> homeScreens_;
+    platform::ObserverToken screenChangeObserver_;
     std::vector<int> dragClampMonitors_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
