@@ -255,7 +255,8 @@ TEST_F(RecordingSectionTest, AStoppedRecordingIsSavedOffTheMainThreadAndQuitting
     EXPECT_FALSE(view.isSaving());
 }
 
-// The recorder's names lose nothing of their date and time in the row; other names stay whole.
+// The recorder's names lose nothing of their date and time in the row; other names stay whole, on
+// one line (a name from a file of elsewhere may hold a line feed or a tab).
 TEST(RecordingRowName, ShowsTheDateAndTimeOfTheRecordersNames) {
     const struct {
         const char* name;
@@ -266,6 +267,8 @@ TEST(RecordingRowName, ShowsTheDateAndTimeOfTheRecordersNames) {
         {"My sketch", "My sketch"},
         {"stroke_2026-12-15", "stroke_2026-12-15"},
         {"session_2026-12-15_09-41-07_x", "session_2026-12-15_09-41-07_x"},
+        {"two\nlines\tand <b>tags</b>", "two lines and <b>tags</b>"},
+        {"\tstroke_2026-12-15_09-41-07\r\n", "2026-12-15 09:41:07"},
     };
     for (const auto& c : cases) EXPECT_EQ(RecordingSectionView::shownRecordingName(c.name).toStdString(), c.shown) << c.name;
 }

@@ -198,7 +198,8 @@ QString RecordingSectionView::loadingText() const {
 QString RecordingSectionView::shownRecordingName(const std::string& name) {
     static const QRegularExpression stamped(
         QStringLiteral("^(?:session|stroke)_(\\d{4}-\\d{2}-\\d{2})_(\\d{2})-(\\d{2})-(\\d{2})(?:_(\\d+))?$"));
-    const QString whole = QString::fromStdString(name);
+    // One line, whatever a file from elsewhere holds: a line feed made the row two lines high.
+    const QString whole = QString::fromStdString(platform::singleLineName(name));
     const auto match = stamped.match(whole);
     if (!match.hasMatch()) return whole;
     QString shown = match.captured(1) + ' ' + match.captured(2) + ':' + match.captured(3) + ':' + match.captured(4);
