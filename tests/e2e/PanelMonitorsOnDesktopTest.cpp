@@ -4,6 +4,7 @@
 // reach them, as they were.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,21 @@ protected:
             defaults(d);
         }));
     }
+    // Detaches the Presets section by its row's context menu; its window, beside the panel.
+    std::optional<XWindowInfo> detachPresets(const XWindowInfo& panel) {
+        x().click(panel.geometry.topLeft() + kPresetsRowToDetach, 3);
+        const auto menu =
+            nibwise().waitForWindow([&](const XWindowInfo& w) { return isPopUp(w) && w.geometry.height() > 60; });
+        if (!menu) return std::nullopt;
+        x().pressKeys("Down");  // "Detach"
+        x().pressKeys("Return");
+        return nibwise().waitForWindowOfClass("DetachableSectionWindow");
+    }
+    // The section's window shows on `monitor`, clear of the panel, which is there too.
+    bool besideThePanel(XWindowId window, XWindowId panel, const QRect& monitor) {
+        const QRect w = x().geometry(window), p = x().geometry(panel);
+        return x().isViewable(window) && monitor.contains(w) && monitor.contains(p) && !w.intersects(p);
+    }
     std::string where(XWindowId window) {
         const QRect g = x().geometry(window);
         return std::to_string(g.x()) + "," + std::to_string(g.y()) + " " + std::to_string(g.width()) + "x" +
@@ -56,24 +72,40 @@ TEST_F(PanelMonitors, ASectionsWindowOnAMonitorUnpluggedComesBesideThePanelAgain
     ASSERT_TRUE(kRightMonitor.contains(panel->geometry)) << "the panel did not open on the right monitor";
     waitForStillScreen(panel->geometry, 300ms, 10s);
 
-    x().click(panel->geometry.topLeft() + kPresetsRowToDetach, 3);
-    const auto menu = nw.waitForWindow([&](const XWindowInfo& w) { return isPopUp(w) && w.geometry.height() > 60; });
-    ASSERT_TRUE(menu) << "no context menu";
-    x().pressKeys("Down");  // "Detach"
-    x().pressKeys("Return");
-    const auto detached = nw.waitForWindowOfClass("DetachableSectionWindow");
-    ASSERT_TRUE(detached) << "no section window";
+    const auto detached = detachPresets(*panel);
     ASSERT_TRUE(kRightMonitor.contains(detached->geometry)) << "the section's window opened off the right monitor";
     screenshot("detached");
 
     ASSERT_TRUE(unplugRight());
-    const auto placed = [&] {
-        const QRect w = x().geometry(detached->id), p = x().geometry(panel->id);
-        return x().isViewable(detached->id) && kLeftMonitor.contains(w) && kLeftMonitor.contains(p) && !w.intersects(p);
-    };
+    const auto placed = [&] { return besideThePanel(detached->id, panel->id, kLeftMonitor); };
     EXPECT_TRUE(x().waitUntil(placed, 5s)) << "the section's window is at " << where(detached->id) << ", the panel at "
                                            << where(panel->id) << ": on no monitor, or under the panel";
     screenshot("unplugged");
+    EXPECT_TRUE(nw.quit()) << nw.log();
+}
+
+// The screen made smaller (another resolution chosen) while a section's window stands beside the
+// panel, where the smaller screen has no room: kept on the screen, the window comes beside the
+// panel on its other side, not over it (covering its header's buttons) nor under it.
+TEST_F(PanelMonitors, ASectionsWindowKeptOnASmallerScreenStaysClearOfThePanel) {
+    startDesktop({.compositor = false, .screen = QSize(1280, 800)});
+    ASSERT_TRUE(xrandr({"--newmode", "1024x600", "0", "1024", "0", "0", "0", "600", "0", "0", "0"}));
+    ASSERT_TRUE(xrandr({"--addmode", "screen", "1024x600"}));
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        d.setDouble("v4PanelPositionX", 700);
+        d.setDouble("v4PanelPositionY", 100);
+    }));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    waitForStillScreen(panel->geometry, 300ms, 10s);
+    const auto detached = detachPresets(*panel);
+    ASSERT_TRUE(detached) << "no section window";
+    ASSERT_GT(detached->geometry.right(), 1024) << "the section's window would fit the smaller screen as it is";
+
+    ASSERT_TRUE(xrandr({"--output", "screen", "--mode", "1024x600", "--fb", "1024x600"}));
+    EXPECT_TRUE(x().waitUntil([&] { return besideThePanel(detached->id, panel->id, QRect(0, 0, 1024, 600)); }, 5s))
+        << "the section's window is at " << where(detached->id) << ", the panel at " << where(panel->id);
+    screenshot("smaller");
     EXPECT_TRUE(nw.quit()) << nw.log();
 }
 

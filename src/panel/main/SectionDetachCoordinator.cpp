@@ -77,7 +77,7 @@ void SectionDetachCoordinator::detach(FeatureSection section, std::shared_ptr<Pa
         w->setFrameOrigin(pg::detachedWindowOrigin(panel->first, panel->second, w->frame().size));
     w->orderFront();
     windows_[section] = w;
-    rememberHomeScreen(section, *w);
+    rememberPlacement(section, *w);
     auto set = detachedSections.peek();
     set.insert(section);
     detachedSections.set(set);
@@ -93,7 +93,7 @@ void SectionDetachCoordinator::reDock(FeatureSection section) {
         w->setDelegate(nullptr);
         windows_.erase(it);
     }
-    homeScreens_.erase(section);
+    placements_.erase(section);
     auto set = detachedSections.peek();
     set.erase(section);
     detachedSections.set(set);
@@ -150,16 +150,18 @@ void SectionDetachCoordinator::installDetachedDragClampMonitors() {
             dragClampMonitors_.clear();
             for (auto& [section, w] : windows_) {
                 clampDetachedWindow(*w);
-                rememberHomeScreen(section, *w);
+                rememberPlacement(section, *w);
             }
         });
         return std::optional<UIEvent>(e);
     }));
 }
 
-void SectionDetachCoordinator::rememberHomeScreen(FeatureSection section, const Window& window) {
+void SectionDetachCoordinator::rememberPlacement(FeatureSection section, const Window& window) {
     const auto screen = Screen::screenWithMostOf(window.frame());
-    if (const auto number = screen ? screen->displayNumber() : std::nullopt) homeScreens_[section] = *number;
+    const auto panel = panelFrameAndScreen();
+    placements_[section] = {screen ? screen->displayNumber().value_or(0) : 0,
+                            panel && window.frame().intersects(panel->first)};
 }
 
 void SectionDetachCoordinator::placeWindowsForScreens() {
@@ -167,18 +169,20 @@ void SectionDetachCoordinator::placeWindowsForScreens() {
     const auto panel = panelFrameAndScreen();
     int besidePanel = 0;
     for (auto& [section, w] : windows_) {
-        const auto home = homeScreens_.find(section);
-        const bool homeGone = home != homeScreens_.end() && std::none_of(screens.begin(), screens.end(), [&](const auto& s) {
-                                  return s->displayNumber() == home->second;
-                              });
-        if (homeGone && panel) {
+        const auto placed = placements_.find(section);
+        const bool screenGone = placed != placements_.end() && std::none_of(screens.begin(), screens.end(), [&](const auto& s) {
+                                    return s->displayNumber() == placed->second.screen;
+                                });
+        if (!screenGone) clampDetachedWindow(*w);
+        // Kept inside a smaller screen (by the window manager or here), it may have come over the panel.
+        const bool overPanel = panel && w->frame().intersects(panel->first) &&
+                               !(placed != placements_.end() && placed->second.overPanel);
+        if (panel && (screenGone || overPanel)) {
             Point origin = pg::detachedWindowOrigin(panel->first, panel->second, w->frame().size);
             origin.y = std::max(panel->second.minY(), origin.y - kCascadeStep * besidePanel++);
             w->setFrameOrigin(origin);
-        } else {
-            clampDetachedWindow(*w);
         }
-        rememberHomeScreen(section, *w);
+        rememberPlacement(section, *w);
     }
 }
 

@@ -61,15 +61,20 @@ public:
 private:
     void clampDetachedWindow(platform::Window& window);
     void installDetachedDragClampMonitors();
-    // The screen a window was put on (beside the panel, or by the hand's drag): a window manager
-    // moving it when that screen goes away does not change it.
-    void rememberHomeScreen(FeatureSection section, const platform::Window& window);
-    // After the screens changed and the panel was laid out again: a window whose screen is gone
-    // goes beside the panel again (the next ones a little lower), the others are kept inside theirs.
+    // Where a window was put (beside the panel, or by the hand's drag): its screen, and whether it
+    // lay over the panel. A window manager moving it when that screen goes or shrinks changes neither.
+    struct Placement {
+        std::uint32_t screen = 0;
+        bool overPanel = false;
+    };
+    void rememberPlacement(FeatureSection section, const platform::Window& window);
+    // After the screens changed and the panel was laid out again: a window whose screen is gone, or
+    // that came over the panel, goes beside the panel again (the next ones a little lower); the
+    // others are kept inside their screens.
     void placeWindowsForScreens();
 
     std::map<FeatureSection, std::shared_ptr<DetachableSectionWindow>> windows_;
-    std::map<FeatureSection, std::uint32_t> homeScreens_;
+    std::map<FeatureSection, Placement> placements_;
     platform::ObserverToken screenChangeObserver_;
     std::vector<int> dragClampMonitors_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
