@@ -10,6 +10,7 @@
 
 #include "app/OverlayBridge.h"
 #include "app/OverlayViewControllerFixture.h"
+#include "panel/controls/SymbolButton.h"
 #include "panel/main/MainPanelView.h"
 #include "panel/main/PanelHeaderView.h"
 #include "panel/main/PanelHost.h"
@@ -121,6 +122,43 @@ TEST_F(RecordingSectionTest, RecordStampReplayAndDelete) {
     view.deleteRow(0);
     settle(view);
     EXPECT_TRUE(view.recordings().empty());
+}
+
+// While a recording runs the mode picker takes no choice, and looks so: its segments' text is
+// drawn fainter than when it takes one (the chosen segment keeps its plate).
+TEST_F(RecordingSectionTest, TheModePickerLooksDisabledWhileRecording) {
+    configureEndToEnd();
+    load();
+    RecordingSectionView view(&recorder);
+    settle(view);
+    view.resize(view.sizeHint());
+    // The strongest ink of a segment's text against its own plate.
+    const auto ink = [&](const QString& text) {
+        for (auto* segment : view.findChildren<SymbolButton*>()) {
+            if (segment->look().text != text) continue;
+            const QImage shot = segment->grab().toImage();
+            const QColor plate = shot.pixelColor(shot.width() - 2, shot.height() / 2);
+            int strongest = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    strongest = std::max(strongest, std::abs(c.red() - plate.red()) + std::abs(c.green() - plate.green()) +
+                                                        std::abs(c.blue() - plate.blue()));
+                }
+            return strongest;
+        }
+        ADD_FAILURE() << "no segment " << text.toStdString();
+        return 0;
+    };
+    const int sessionIdle = ink("Session"), strokeIdle = ink("Stroke");
+    view.pressRecord();
+    MainQueue::drain();
+    ASSERT_TRUE(view.isRecording());
+    EXPECT_LT(ink("Session"), sessionIdle * 3 / 4) << "the chosen mode looks as it does when it can be changed";
+    EXPECT_LT(ink("Stroke"), strokeIdle * 3 / 4) << "the other mode looks as if it could be chosen";
+    view.pressRecord();
+    settle(view);
+    EXPECT_EQ(ink("Stroke"), strokeIdle);
 }
 
 // A recording file is read off the main thread: while it is read the panel goes on answering,

@@ -32,15 +32,15 @@ SymbolButton::Look pill(const std::string& symbol, const QString& text, bool emp
     return look;
 }
 
-SymbolButton::Look segment(const QString& text, bool selected) {
+SymbolButton::Look segment(const QString& text, bool selected, bool enabled) {
     SymbolButton::Look look;
     look.text = text;
     look.font = panelCaptionFont();
     look.pointSize = 0;
     look.padding = {6, 3, 8, 3};
     // The chosen segment's text in the primary text colour: on its darker plate the label colour
-    // fell short of 4.5:1 in the dark appearance.
-    look.tint = selected ? panelPrimaryText() : panelSecondaryText();
+    // fell short of 4.5:1 in the dark appearance. Taking no choice (while recording), both faint.
+    look.tint = !enabled ? Color::tertiaryLabelColor() : selected ? panelPrimaryText() : panelSecondaryText();
     look.fill = Color::labelColor().withDynamicAlpha(selected ? 0.14 : 0.04);
     look.cornerRadius = 5;
     return look;
@@ -210,8 +210,8 @@ QString RecordingSectionView::shownRecordingName(const std::string& name) {
 void RecordingSectionView::rebuild() {
     record_->setLook(isRecording_ ? pill("stop.fill", "Stop", true, Color::sRGB(0.84, 0.0, 0.08))
                                   : pill("record.circle", "Record", false, {}));
-    sessionSegment_->setLook(segment("Session", mode_ == RecordMode::session));
-    strokeSegment_->setLook(segment("Stroke", mode_ == RecordMode::stroke));
+    sessionSegment_->setLook(segment("Session", mode_ == RecordMode::session, !isRecording_));
+    strokeSegment_->setLook(segment("Stroke", mode_ == RecordMode::stroke, !isRecording_));
     sessionSegment_->setEnabled(!isRecording_);
     strokeSegment_->setEnabled(!isRecording_);
     replay_->setLook(stampArmed_ ? pill("xmark.circle", "Disarm", true, panelAccent())
