@@ -249,6 +249,24 @@ TEST_F(RecordingSectionTest, AReplayAskedForStartsAlsoWhenTheSectionWentMeanwhil
     EXPECT_FALSE(controller->overlayView().stampInjecting);
 }
 
+// A row whose file was renamed or removed since the list was read (in a file manager): its play
+// button finds nothing to play, and the list is read again, so that it shows the folder as it is.
+TEST_F(RecordingSectionTest, ARowWhoseFileWentReadsTheListAgain) {
+    RecordingSectionView& view = showWithOneRecording();
+    const auto old = view.recordings().front().url;
+    const auto renamed = old.parent_path() / "renamed.nwrec";
+    std::filesystem::rename(old, renamed);
+    view.playRow(0);
+    settle(view);
+    EXPECT_FALSE(recorder.replaySession);
+    ASSERT_EQ(view.recordings().size(), 1u);
+    EXPECT_EQ(view.recordings().front().url, renamed) << "the list still shows the file gone";
+    std::filesystem::remove(renamed);
+    view.playRow(0);
+    settle(view);
+    EXPECT_TRUE(view.recordings().empty());
+}
+
 // Stopping a recording writes its file off the main thread: the panel answers meanwhile and says
 // it is saving. Quitting then (a recording also being read) ends the recorder's thread first: the
 // read is dropped and never plays, the file is written whole.

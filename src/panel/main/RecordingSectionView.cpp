@@ -154,8 +154,10 @@ void RecordingSectionView::loadAndPlay(const QString& what, const SessionReader&
         }
         auto& overlayView = PanelHost::shared().overlayView;
         if (!session) {
-            // Gone or changed since it was listed (or there is none): nothing to play.
+            // Gone or changed since it was listed (or there is none): nothing to play, and the
+            // list is read again to show the folder as it is now (a file renamed or removed).
             platform::Log::notice("[Recording] keine lesbare Aufnahme zum Abspielen (" + what.toStdString() + ")");
+            if (*alive) reloadRecordings();
             return;
         }
         if (overlayView && overlayView()) play(*engine, *session);
