@@ -1,9 +1,10 @@
-// The panel and the sections taken out of it into windows of their own, on a real desktop of two
-// monitors side by side, one of which is unplugged and plugged in again: whatever the window
-// manager does with the windows it finds on no monitor, the program puts them where a hand can
-// reach them, as they were.
+// The panel and the sections taken out of it into windows of their own, on a real desktop whose
+// monitors change under them (one of two side by side unplugged and plugged in again, the screen
+// made smaller): whatever the window manager does with the windows it finds off a monitor, the
+// program puts them where a hand can reach them, as they were.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
