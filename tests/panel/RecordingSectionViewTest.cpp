@@ -10,6 +10,7 @@
 
 #include "app/OverlayBridge.h"
 #include "app/OverlayViewControllerFixture.h"
+#include "panel/controls/SymbolButton.h"
 #include "panel/main/MainPanelView.h"
 #include "panel/main/PanelHeaderView.h"
 #include "panel/main/PanelHost.h"
@@ -123,6 +124,43 @@ TEST_F(RecordingSectionTest, RecordStampReplayAndDelete) {
     EXPECT_TRUE(view.recordings().empty());
 }
 
+// While a recording runs the mode picker takes no choice, and looks so: its segments' text is
+// drawn fainter than when it takes one (the chosen segment keeps its plate).
+TEST_F(RecordingSectionTest, TheModePickerLooksDisabledWhileRecording) {
+    configureEndToEnd();
+    load();
+    RecordingSectionView view(&recorder);
+    settle(view);
+    view.resize(view.sizeHint());
+    // The strongest ink of a segment's text against its own plate.
+    const auto ink = [&](const QString& text) {
+        for (auto* segment : view.findChildren<SymbolButton*>()) {
+            if (segment->look().text != text) continue;
+            const QImage shot = segment->grab().toImage();
+            const QColor plate = shot.pixelColor(shot.width() - 2, shot.height() / 2);
+            int strongest = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    strongest = std::max(strongest, std::abs(c.red() - plate.red()) + std::abs(c.green() - plate.green()) +
+                                                        std::abs(c.blue() - plate.blue()));
+                }
+            return strongest;
+        }
+        ADD_FAILURE() << "no segment " << text.toStdString();
+        return 0;
+    };
+    const int sessionIdle = ink("Session"), strokeIdle = ink("Stroke");
+    view.pressRecord();
+    MainQueue::drain();
+    ASSERT_TRUE(view.isRecording());
+    EXPECT_LT(ink("Session"), sessionIdle * 3 / 4) << "the chosen mode looks as it does when it can be changed";
+    EXPECT_LT(ink("Stroke"), strokeIdle * 3 / 4) << "the other mode looks as if it could be chosen";
+    view.pressRecord();
+    settle(view);
+    EXPECT_EQ(ink("Stroke"), strokeIdle);
+}
+
 // A recording file is read off the main thread: while it is read the panel goes on answering,
 // says after a moment what it is loading, and plays the recording once it is there; the list
 // keeps its rows while a new listing is read.
@@ -211,6 +249,24 @@ TEST_F(RecordingSectionTest, AReplayAskedForStartsAlsoWhenTheSectionWentMeanwhil
     EXPECT_FALSE(controller->overlayView().stampInjecting);
 }
 
+// A row whose file was renamed or removed since the list was read (in a file manager): its play
+// button finds nothing to play, and the list is read again, so that it shows the folder as it is.
+TEST_F(RecordingSectionTest, ARowWhoseFileWentReadsTheListAgain) {
+    RecordingSectionView& view = showWithOneRecording();
+    const auto old = view.recordings().front().url;
+    const auto renamed = old.parent_path() / "renamed.nwrec";
+    std::filesystem::rename(old, renamed);
+    view.playRow(0);
+    settle(view);
+    EXPECT_FALSE(recorder.replaySession);
+    ASSERT_EQ(view.recordings().size(), 1u);
+    EXPECT_EQ(view.recordings().front().url, renamed) << "the list still shows the file gone";
+    std::filesystem::remove(renamed);
+    view.playRow(0);
+    settle(view);
+    EXPECT_TRUE(view.recordings().empty());
+}
+
 // Stopping a recording writes its file off the main thread: the panel answers meanwhile and says
 // it is saving. Quitting then (a recording also being read) ends the recorder's thread first: the
 // read is dropped and never plays, the file is written whole.
@@ -255,7 +311,8 @@ TEST_F(RecordingSectionTest, AStoppedRecordingIsSavedOffTheMainThreadAndQuitting
     EXPECT_FALSE(view.isSaving());
 }
 
-// The recorder's names lose nothing of their date and time in the row; other names stay whole.
+// The recorder's names lose nothing of their date and time in the row; other names stay whole, on
+// one line (a name from a file of elsewhere may hold a line feed or a tab).
 TEST(RecordingRowName, ShowsTheDateAndTimeOfTheRecordersNames) {
     const struct {
         const char* name;
@@ -266,6 +323,8 @@ TEST(RecordingRowName, ShowsTheDateAndTimeOfTheRecordersNames) {
         {"My sketch", "My sketch"},
         {"stroke_2026-12-15", "stroke_2026-12-15"},
         {"session_2026-12-15_09-41-07_x", "session_2026-12-15_09-41-07_x"},
+        {"two\nlines\tand <b>tags</b>", "two lines and <b>tags</b>"},
+        {"\tstroke_2026-12-15_09-41-07\r\n", "2026-12-15 09:41:07"},
     };
     for (const auto& c : cases) EXPECT_EQ(RecordingSectionView::shownRecordingName(c.name).toStdString(), c.shown) << c.name;
 }

@@ -32,15 +32,15 @@ SymbolButton::Look pill(const std::string& symbol, const QString& text, bool emp
     return look;
 }
 
-SymbolButton::Look segment(const QString& text, bool selected) {
+SymbolButton::Look segment(const QString& text, bool selected, bool enabled) {
     SymbolButton::Look look;
     look.text = text;
     look.font = panelCaptionFont();
     look.pointSize = 0;
     look.padding = {6, 3, 8, 3};
     // The chosen segment's text in the primary text colour: on its darker plate the label colour
-    // fell short of 4.5:1 in the dark appearance.
-    look.tint = selected ? panelPrimaryText() : panelSecondaryText();
+    // fell short of 4.5:1 in the dark appearance. Taking no choice (while recording), both faint.
+    look.tint = !enabled ? Color::tertiaryLabelColor() : selected ? panelPrimaryText() : panelSecondaryText();
     look.fill = Color::labelColor().withDynamicAlpha(selected ? 0.14 : 0.04);
     look.cornerRadius = 5;
     return look;
@@ -154,8 +154,10 @@ void RecordingSectionView::loadAndPlay(const QString& what, const SessionReader&
         }
         auto& overlayView = PanelHost::shared().overlayView;
         if (!session) {
-            // Gone or changed since it was listed (or there is none): nothing to play.
+            // Gone or changed since it was listed (or there is none): nothing to play, and the
+            // list is read again to show the folder as it is now (a file renamed or removed).
             platform::Log::notice("[Recording] keine lesbare Aufnahme zum Abspielen (" + what.toStdString() + ")");
+            if (*alive) reloadRecordings();
             return;
         }
         if (overlayView && overlayView()) play(*engine, *session);
@@ -198,7 +200,8 @@ QString RecordingSectionView::loadingText() const {
 QString RecordingSectionView::shownRecordingName(const std::string& name) {
     static const QRegularExpression stamped(
         QStringLiteral("^(?:session|stroke)_(\\d{4}-\\d{2}-\\d{2})_(\\d{2})-(\\d{2})-(\\d{2})(?:_(\\d+))?$"));
-    const QString whole = QString::fromStdString(name);
+    // One line, whatever a file from elsewhere holds: a line feed made the row two lines high.
+    const QString whole = QString::fromStdString(platform::singleLineName(name));
     const auto match = stamped.match(whole);
     if (!match.hasMatch()) return whole;
     QString shown = match.captured(1) + ' ' + match.captured(2) + ':' + match.captured(3) + ':' + match.captured(4);
@@ -209,8 +212,8 @@ QString RecordingSectionView::shownRecordingName(const std::string& name) {
 void RecordingSectionView::rebuild() {
     record_->setLook(isRecording_ ? pill("stop.fill", "Stop", true, Color::sRGB(0.84, 0.0, 0.08))
                                   : pill("record.circle", "Record", false, {}));
-    sessionSegment_->setLook(segment("Session", mode_ == RecordMode::session));
-    strokeSegment_->setLook(segment("Stroke", mode_ == RecordMode::stroke));
+    sessionSegment_->setLook(segment("Session", mode_ == RecordMode::session, !isRecording_));
+    strokeSegment_->setLook(segment("Stroke", mode_ == RecordMode::stroke, !isRecording_));
     sessionSegment_->setEnabled(!isRecording_);
     strokeSegment_->setEnabled(!isRecording_);
     replay_->setLook(stampArmed_ ? pill("xmark.circle", "Disarm", true, panelAccent())

@@ -1,5 +1,9 @@
 #include "panel/main/SectionDetachCoordinator.h"
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+
 #include "panel/main/PanelGeometry.h"
 #include "panel/main/V4PanelWindow.h"
 #include "platform/DispatchQueue.h"
@@ -16,6 +20,38 @@ DetachableSectionWindow::DetachableSectionWindow(FeatureSection section)
     : Panel({0, 0, 240, 300}, WindowStyle::nonactivatingPanel), section_(section) {
     configureFloatingPanelWindow(*this);
     setTitle(std::string(nw::title(section)));
+}
+
+namespace {
+
+// The panel's frame and the visible frame of its screen; none without a panel window.
+std::optional<std::pair<Rect, Rect>> panelFrameAndScreen() {
+    for (Window* candidate : Window::windows()) {
+        if (!dynamic_cast<V4PanelWindow*>(candidate)) continue;
+        const Rect p = candidate->frame();
+        Rect visible = p;
+        if (auto s = candidate->screen()) visible = s->visibleFrame();
+        else if (auto m = Screen::mainScreen()) visible = m->visibleFrame();
+        return std::pair{p, visible};
+    }
+    return std::nullopt;
+}
+
+// How far each further window put beside the panel at once lies below the one before.
+constexpr double kCascadeStep = 24;
+
+}  // namespace
+
+SectionDetachCoordinator::SectionDetachCoordinator() {
+    std::weak_ptr<bool> alive = alive_;
+    screenChangeObserver_ = NotificationCenter::shared().addObserver(
+        kScreenParametersDidChangeNotification, {}, &DispatchQueue::main(), [this, alive](const Notification&) {
+            if (alive.expired() || windows_.empty()) return;
+            // After this turn: the panel lays itself out on the screens first.
+            MainQueue::async([this, alive] {
+                if (!alive.expired()) placeWindowsForScreens();
+            });
+        });
 }
 
 SectionDetachCoordinator::~SectionDetachCoordinator() {
@@ -37,17 +73,11 @@ void SectionDetachCoordinator::detach(FeatureSection section, std::shared_ptr<Pa
     w->setContentView(content);
     installPanelDragGrip(content->content(), w.get());
     w->setDelegate(this);
-    for (Window* candidate : Window::windows()) {
-        if (!dynamic_cast<V4PanelWindow*>(candidate)) continue;
-        const Rect p = candidate->frame();
-        Rect visible = p;
-        if (auto s = candidate->screen()) visible = s->visibleFrame();
-        else if (auto m = Screen::mainScreen()) visible = m->visibleFrame();
-        w->setFrameOrigin(pg::detachedWindowOrigin(p, visible, w->frame().size));
-        break;
-    }
+    if (const auto panel = panelFrameAndScreen())
+        w->setFrameOrigin(pg::detachedWindowOrigin(panel->first, panel->second, w->frame().size));
     w->orderFront();
     windows_[section] = w;
+    rememberPlacement(section, *w);
     auto set = detachedSections.peek();
     set.insert(section);
     detachedSections.set(set);
@@ -63,6 +93,7 @@ void SectionDetachCoordinator::reDock(FeatureSection section) {
         w->setDelegate(nullptr);
         windows_.erase(it);
     }
+    placements_.erase(section);
     auto set = detachedSections.peek();
     set.erase(section);
     detachedSections.set(set);
@@ -117,10 +148,42 @@ void SectionDetachCoordinator::installDetachedDragClampMonitors() {
             if (alive.expired()) return;
             for (int token : dragClampMonitors_) LocalEventMonitor::remove(token);
             dragClampMonitors_.clear();
-            for (auto& [section, w] : windows_) clampDetachedWindow(*w);
+            for (auto& [section, w] : windows_) {
+                clampDetachedWindow(*w);
+                rememberPlacement(section, *w);
+            }
         });
         return std::optional<UIEvent>(e);
     }));
+}
+
+void SectionDetachCoordinator::rememberPlacement(FeatureSection section, const Window& window) {
+    const auto screen = Screen::screenWithMostOf(window.frame());
+    const auto panel = panelFrameAndScreen();
+    placements_[section] = {screen ? screen->displayNumber().value_or(0) : 0,
+                            panel && window.frame().intersects(panel->first)};
+}
+
+void SectionDetachCoordinator::placeWindowsForScreens() {
+    const auto screens = Screen::screens();
+    const auto panel = panelFrameAndScreen();
+    int besidePanel = 0;
+    for (auto& [section, w] : windows_) {
+        const auto placed = placements_.find(section);
+        const bool screenGone = placed != placements_.end() && std::none_of(screens.begin(), screens.end(), [&](const auto& s) {
+                                    return s->displayNumber() == placed->second.screen;
+                                });
+        if (!screenGone) clampDetachedWindow(*w);
+        // Kept inside a smaller screen (by the window manager or here), it may have come over the panel.
+        const bool overPanel = panel && w->frame().intersects(panel->first) &&
+                               !(placed != placements_.end() && placed->second.overPanel);
+        if (panel && (screenGone || overPanel)) {
+            Point origin = pg::detachedWindowOrigin(panel->first, panel->second, w->frame().size);
+            origin.y = std::max(panel->second.minY(), origin.y - kCascadeStep * besidePanel++);
+            w->setFrameOrigin(origin);
+        }
+        rememberPlacement(section, *w);
+    }
 }
 
 void SectionDetachCoordinator::clampDetachedWindow(Window& window) {

@@ -2,6 +2,7 @@
 // The sections shown in windows of their own: one floating window per detached section, placed
 // beside the panel, kept inside its screen when dragged, hidden while the program is suspended
 // for the frontmost application. Nothing of it is stored: every section starts in the panel.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -9,6 +10,7 @@
 
 #include "overlay/OwnWindows.h"
 #include "panel/controls/FeatureSection.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Observable.h"
 #include "platform/ui/Window.h"
 
@@ -34,7 +36,7 @@ class SectionDetachCoordinator final : public platform::WindowDelegate {
 public:
     static constexpr const char* kSectionWindowDidCloseNotification = "sectionWindowDidClose";
 
-    SectionDetachCoordinator() = default;
+    SectionDetachCoordinator();
     ~SectionDetachCoordinator() override;
     SectionDetachCoordinator(const SectionDetachCoordinator&) = delete;
     SectionDetachCoordinator& operator=(const SectionDetachCoordinator&) = delete;
@@ -59,8 +61,21 @@ public:
 private:
     void clampDetachedWindow(platform::Window& window);
     void installDetachedDragClampMonitors();
+    // Where a window was put (beside the panel, or by the hand's drag): its screen, and whether it
+    // lay over the panel. A window manager moving it when that screen goes or shrinks changes neither.
+    struct Placement {
+        std::uint32_t screen = 0;
+        bool overPanel = false;
+    };
+    void rememberPlacement(FeatureSection section, const platform::Window& window);
+    // After the screens changed and the panel was laid out again: a window whose screen is gone, or
+    // that came over the panel, goes beside the panel again (the next ones a little lower); the
+    // others are kept inside their screens.
+    void placeWindowsForScreens();
 
     std::map<FeatureSection, std::shared_ptr<DetachableSectionWindow>> windows_;
+    std::map<FeatureSection, Placement> placements_;
+    platform::ObserverToken screenChangeObserver_;
     std::vector<int> dragClampMonitors_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -559,8 +559,12 @@ void V4PanelWindowController::windowDidMove(Window&) {
     case PanelState::dockedRight:
         if (auto snap = pg::dockedDragSnap(panelState_, f, v, panelWidth()))
             setFrameQuietly(*snap);
-        else
+        else if (UIEvent::pressedMouseButtons() & MouseButtonMask::left)
             setPanelState(PanelState::floating);
+        else
+            // Moved by the window manager (a monitor unplugged, its windows gathered on another):
+            // only the hand pulls the panel off its edge.
+            setFrameQuietly(pg::dockedFrame(panelState_, v, panelWidth()));
         break;
     case PanelState::minimized: clampPanelIntoScreen(); break;
     case PanelState::collapsed: break;

@@ -1,0 +1,144 @@
+// The panel and the sections taken out of it into windows of their own, on a real desktop whose
+// monitors change under them (one of two side by side unplugged and plugged in again, the screen
+// made smaller): whatever the window manager does with the windows it finds off a monitor, the
+// program puts them where a hand can reach them, as they were.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/support/DesktopTest.h"
+
+namespace nw::e2e {
+namespace {
+
+// The Presets row of a floating panel, from its top-left corner.
+constexpr QPoint kPresetsRowToDetach(60, 65);
+constexpr QRect kLeftMonitor(0, 0, 1280, 800), kRightMonitor(1280, 0, 1280, 800);
+
+class PanelMonitors : public DesktopTest {
+protected:
+    bool xrandr(const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv{findProgram("xrandr")};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        ChildProcess p({argv, session().environment(), (session().folder() / "xrandr.log").string()});
+        return p.waitForExit(10s) && p.exitStatus() == 0;
+    }
+    bool plugRight() { return xrandr({"--setmonitor", "RIGHT", "1280/338x800/211+1280+0", "none"}); }
+    bool unplugRight() { return xrandr({"--delmonitor", "RIGHT"}); }
+    // Two monitors side by side; the panel on the right one (the program's second screen).
+    void startOnTheRightMonitor(const std::function<void(platform::UserDefaults&)>& defaults) {
+        startDesktop({.compositor = false, .screen = QSize(2560, 800)});
+        ASSERT_TRUE(xrandr({"--setmonitor", "LEFT", "1280/338x800/211+0+0", "screen"}));
+        ASSERT_TRUE(plugRight());
+        startNibwise(withDefaults([&](platform::UserDefaults& d) {
+            d.setString("v4PanelScreenID", "2");
+            defaults(d);
+        }));
+    }
+    // Detaches the Presets section by its row's context menu; its window, beside the panel.
+    std::optional<XWindowInfo> detachPresets(const XWindowInfo& panel) {
+        x().click(panel.geometry.topLeft() + kPresetsRowToDetach, 3);
+        const auto menu =
+            nibwise().waitForWindow([&](const XWindowInfo& w) { return isPopUp(w) && w.geometry.height() > 60; });
+        if (!menu) return std::nullopt;
+        x().pressKeys("Down");  // "Detach"
+        x().pressKeys("Return");
+        return nibwise().waitForWindowOfClass("DetachableSectionWindow");
+    }
+    // The section's window shows on `monitor`, clear of the panel, which is there too.
+    bool besideThePanel(XWindowId window, XWindowId panel, const QRect& monitor) {
+        const QRect w = x().geometry(window), p = x().geometry(panel);
+        return x().isViewable(window) && monitor.contains(w) && monitor.contains(p) && !w.intersects(p);
+    }
+    std::string where(XWindowId window) {
+        const QRect g = x().geometry(window);
+        return std::to_string(g.x()) + "," + std::to_string(g.y()) + " " + std::to_string(g.width()) + "x" +
+               std::to_string(g.height());
+    }
+};
+
+// A section's window beside the panel: both come onto the monitor that is left, the window again
+// beside the panel, not under it (where the window manager put it).
+TEST_F(PanelMonitors, ASectionsWindowOnAMonitorUnpluggedComesBesideThePanelAgain) {
+    ASSERT_NO_FATAL_FAILURE(startOnTheRightMonitor([](platform::UserDefaults& d) {
+        d.setDouble("v4PanelPositionX", 1700);
+        d.setDouble("v4PanelPositionY", 200);
+    }));
+    auto& nw = nibwise();
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    ASSERT_TRUE(kRightMonitor.contains(panel->geometry)) << "the panel did not open on the right monitor";
+    waitForStillScreen(panel->geometry, 300ms, 10s);
+
+    const auto detached = detachPresets(*panel);
+    ASSERT_TRUE(kRightMonitor.contains(detached->geometry)) << "the section's window opened off the right monitor";
+    screenshot("detached");
+
+    ASSERT_TRUE(unplugRight());
+    const auto placed = [&] { return besideThePanel(detached->id, panel->id, kLeftMonitor); };
+    EXPECT_TRUE(x().waitUntil(placed, 5s)) << "the section's window is at " << where(detached->id) << ", the panel at "
+                                           << where(panel->id) << ": on no monitor, or under the panel";
+    screenshot("unplugged");
+    EXPECT_TRUE(nw.quit()) << nw.log();
+}
+
+// The screen made smaller (another resolution chosen) while a section's window stands beside the
+// panel, where the smaller screen has no room: kept on the screen, the window comes beside the
+// panel on its other side, not over it (covering its header's buttons) nor under it.
+TEST_F(PanelMonitors, ASectionsWindowKeptOnASmallerScreenStaysClearOfThePanel) {
+    startDesktop({.compositor = false, .screen = QSize(1280, 800)});
+    ASSERT_TRUE(xrandr({"--newmode", "1024x600", "0", "1024", "0", "0", "0", "600", "0", "0", "0"}));
+    ASSERT_TRUE(xrandr({"--addmode", "screen", "1024x600"}));
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        d.setDouble("v4PanelPositionX", 700);
+        d.setDouble("v4PanelPositionY", 100);
+    }));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    waitForStillScreen(panel->geometry, 300ms, 10s);
+    const auto detached = detachPresets(*panel);
+    ASSERT_TRUE(detached) << "no section window";
+    ASSERT_GT(detached->geometry.right(), 1024) << "the section's window would fit the smaller screen as it is";
+
+    ASSERT_TRUE(xrandr({"--output", "screen", "--mode", "1024x600", "--fb", "1024x600"}));
+    EXPECT_TRUE(x().waitUntil([&] { return besideThePanel(detached->id, panel->id, QRect(0, 0, 1024, 600)); }, 5s))
+        << "the section's window is at " << where(detached->id) << ", the panel at " << where(panel->id);
+    screenshot("smaller");
+    EXPECT_TRUE(nw.quit()) << nw.log();
+}
+
+// A panel docked at the right monitor's right edge stays docked: at the left monitor's right edge
+// while the right one is gone, back at its own when it comes again, and there at the next start.
+TEST_F(PanelMonitors, APanelDockedOnAMonitorUnpluggedStaysDocked) {
+    ASSERT_NO_FATAL_FAILURE(startOnTheRightMonitor([](platform::UserDefaults& d) {
+        d.setInteger("v4PanelState", 2);  // docked right
+        d.setInteger("v4LastDockSide", 2);
+    }));
+    auto& nw = nibwise();
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    const QRect dockedRight(2320, 0, 240, 800), dockedLeftMonitor(1040, 0, 240, 800);
+    ASSERT_EQ(panel->geometry, dockedRight) << "the panel did not dock at the right monitor's right edge";
+
+    ASSERT_TRUE(unplugRight());
+    EXPECT_TRUE(x().waitUntil([&] { return x().geometry(panel->id) == dockedLeftMonitor; }, 5s))
+        << "the panel is at " << where(panel->id) << ", not docked at the left monitor's right edge";
+    screenshot("unplugged");
+    ASSERT_TRUE(plugRight());
+    EXPECT_TRUE(x().waitUntil([&] { return x().geometry(panel->id) == dockedRight; }, 5s))
+        << "the panel is at " << where(panel->id) << ", not docked at the right monitor's edge again";
+    ASSERT_TRUE(nw.quit()) << nw.log();
+    EXPECT_EQ(nw.storedDefaults().integerForKey("v4PanelState"), 2) << "stored as undocked";
+
+    auto& again = startNibwise();
+    const auto restarted = again.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(restarted) << again.log();
+    EXPECT_EQ(restarted->geometry, dockedRight) << "after a restart";
+    EXPECT_TRUE(again.quit()) << again.log();
+}
+
+}  // namespace
+}  // namespace nw::e2e
