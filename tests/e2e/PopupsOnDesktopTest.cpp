@@ -12,7 +12,7 @@ namespace nw::e2e {
 namespace {
 
 // Places, in pixels from a window's top left: the panel with the preset list and the grid open.
-constexpr QPoint kSmoothingRow(60, 190);
+constexpr QPoint kSmoothingRowUnderOpenPresets(60, 190);
 constexpr QPoint kFrameTile(27, 429);
 constexpr QPoint kBarPresetsButton(703, 192);
 
@@ -45,7 +45,7 @@ TEST_P(Popups, AContextMenuAPopoverAndAToolTipShowTheirContent) {
     const QImage start = waitForScreen([&](const QImage& s) { return image::share(s, panel->geometry, kDesktopColour) < 0.05; });
 
     // The panel's context menu, on a section row.
-    x().click(panel->geometry.topLeft() + kSmoothingRow, 3);
+    x().click(panel->geometry.topLeft() + kSmoothingRowUnderOpenPresets, 3);
     const auto menu = nw.waitForWindow([&](const XWindowInfo& w) { return isPopUp(w) && w.geometry.height() > 60; });
     ASSERT_TRUE(menu) << "no context menu";
     const QImage withMenu = waitForScreen([&](const QImage& s) { return image::changed(s, start, menu->geometry) > 500; }, 10s, "menu");
@@ -95,7 +95,7 @@ TEST_F(PopupsAndScreens, AnOpenContextMenuClosesWhenTheScreenChanges) {
     }));
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
     ASSERT_TRUE(panel) << nw.log();
-    x().click(panel->geometry.topLeft() + kSmoothingRow, 3);
+    x().click(panel->geometry.topLeft() + kSmoothingRowUnderOpenPresets, 3);
     const auto menu = nw.waitForWindow([&](const XWindowInfo& w) { return isPopUp(w) && w.geometry.height() > 60; });
     ASSERT_TRUE(menu) << "no context menu";
     ASSERT_GT(menu->geometry.left(), 1280) << "the menu opened where the smaller screen still shows it";
