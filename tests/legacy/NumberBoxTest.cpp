@@ -303,6 +303,9 @@ TEST_F(NumberBoxTest, AnglesStayWithin359WhateverIsTypedOrPasted) {
         {"123456789", true, "359.", "359"},   {"-123456789012", true, "-359.", "-359"},
         {"1.23456789", true, "1.2345678", "1.23457"},  {"nan", true, "na", "0"},
         {"123456789", false, "359.5678", "359.568"},  // typed: the fourth digit clamps, the ninth goes again
+        // The decimal comma of a German or Russian keypad is the point.
+        {"22,5", false, "22.5", "22.5"},      {"0,5", false, "0.5", "0.5"},
+        {"-12,25", true, "-12.25", "-12.25"},
     };
     for (const auto& c : cases) {
         auto box = place<ToggleableNumberBox>(Rect{20, 20, 110, 28});
