@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+#include <optional>
+#include <utility>
+
 #include "platform/input/KeyCodes.h"
 #include "platform/input/Shortcuts.h"
 #include "platform/ui/BezierPath.h"
@@ -40,6 +43,7 @@ ShortcutRecorder::ShortcutRecorder(const Rect& frame, ShortcutRecorderBinding bi
 bool ShortcutRecorder::hasKeyboardFocus() const { return widget()->hasFocus(); }
 
 ShortcutRecorder::~ShortcutRecorder() {
+    if (clickMonitor_) LocalEventMonitor::remove(clickMonitor_);
     if (recording_ && binding_.setRecording) binding_.setRecording(false);
 }
 
@@ -79,6 +83,17 @@ void ShortcutRecorder::startRecording() {
         resignObserver_ = center.addObserver(Window::kDidResignKeyNotification, static_cast<const void*>(w), nullptr, stop);
         hideObserver_ = center.addObserver(Window::kDidHideNotification, static_cast<const void*>(w), nullptr, stop);
     }
+    // A click anywhere but on the field gives up recording, as the user means by it: the keys
+    // typed next (Ctrl+W to close the window) must not become the shortcut. The click goes on.
+    clickMonitor_ = LocalEventMonitor::add(
+        eventMaskFor(UIEventType::leftMouseDown) | eventMaskFor(UIEventType::rightMouseDown) |
+            eventMaskFor(UIEventType::otherMouseDown),
+        [this](UIEvent& event) {
+            const bool onField = event.window && event.window == window() &&
+                                 bounds().contains(convertPointFromView(event.locationInWindow, nullptr));
+            if (!onField) finishRecording();
+            return std::optional<UIEvent>(event);
+        });
     setNeedsDisplay();
 }
 
@@ -89,6 +104,7 @@ void ShortcutRecorder::finishRecording() {
     refused_.clear();
     resignObserver_.reset();
     hideObserver_.reset();
+    if (clickMonitor_) LocalEventMonitor::remove(std::exchange(clickMonitor_, 0));
     if (binding_.setRecording) binding_.setRecording(false);
     setNeedsDisplay();
 }

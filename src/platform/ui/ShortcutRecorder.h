@@ -6,7 +6,8 @@
 // program holds is drawn with a warning border and its text says so. A click starts recording
 // ("Type Shortcut", then the modifiers held so far); while it records, shortcuts stand still. A key with Control, Option or Command (or a function
 // key, with any modifiers) becomes the combination; Escape cancels; Delete or Backspace clears
-// it; a second click cancels. A key without those modifiers is not taken and recording goes on.
+// it; a second click, or a click anywhere else, cancels. A key without those modifiers is not taken
+// and recording goes on.
 // A combination the binding refuses (a key that cannot fire, one another shortcut or another
 // program has) is not taken either: the field says why, whole (on two lines where one is too
 // short), and recording goes on. The field is reached by Tab; Space or Return starts recording.
@@ -111,6 +112,7 @@ private:
     std::string refused_;  // why the last combination typed was not taken, until the next one
     ObserverToken stateObserver_;  // the shortcut component's state notices, while in a window
     ObserverToken resignObserver_, hideObserver_;  // the window's, while recording
+    int clickMonitor_ = 0;  // clicks anywhere in the program, while recording
 };
 
 }  // namespace nw::platform

@@ -146,6 +146,12 @@ TEST_F(ShortcutRecorderTest, RecordingEndsWhenTheControlLosesTheKeyboard) {
         {"window hidden", [&] { window->orderOut(); }},
         {"another window made key", [&] { other.makeKeyWindow(); }},
         {"another control first responder", [&] { window->makeFirstResponder(nullptr); }},
+        // The user clicked away to give up (a Ctrl+W typed next would have become the shortcut).
+        {"a click elsewhere in its window", [&] { click({250, 15}); }},
+        {"a right click elsewhere in its window",
+         [&] { window->sendEvent(UIEvent::mouse(UIEventType::rightMouseDown, {250, 15})); }},
+        {"a click in another window of the program",
+         [&] { other.sendEvent(UIEvent::mouse(UIEventType::leftMouseDown, {50, 50})); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
