@@ -91,6 +91,8 @@ public:
 
     bool isFlipped() const override { return true; }
     bool acceptsFirstResponder() const override { return true; }
+    // While it records, Ctrl+W is a combination like any other, not the window's close command.
+    bool takesCommandKeys() const override { return recording_; }
     bool mouseDownCanMoveWindow() const override { return false; }
     void draw(const Rect& dirtyRect) override;
     void mouseDown(UIEvent& event) override;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -167,6 +169,27 @@ TEST_F(ShortcutRecorderTest, RecordingEndsWhenTheControlLosesTheKeyboard) {
         EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
         EXPECT_EQ(recorder->displayedText(), "Record Shortcut");
     }
+}
+
+// Ctrl+W typed while the recorder records is the combination recorded, not the window's close
+// command (the preferences vanished and nothing was recorded); at other times it closes the window.
+TEST_F(ShortcutRecorderTest, CtrlWTypedWhileRecordingIsRecordedAndLeavesTheWindowOpen) {
+    window->setStyleMask(WindowStyle::titled | WindowStyle::closable);
+    window->makeKeyWindow();
+    const auto ctrlW = [this] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier, QStringLiteral("\x17"));
+        QApplication::sendEvent(recorder->widget(), &press);
+    };
+    clickField();
+    ASSERT_TRUE(recorder->isRecording());
+    ctrlW();
+    EXPECT_TRUE(window->isVisible()) << "the close command closed the window";
+    ASSERT_TRUE(stored) << "Ctrl+W was not recorded";
+    EXPECT_EQ(*stored, std::make_pair(std::uint16_t{13}, ModifierFlags{ModifierFlag::control}));
+    EXPECT_FALSE(recorder->isRecording());
+
+    ctrlW();
+    EXPECT_FALSE(window->isVisible()) << "Ctrl+W no longer closes the window";
 }
 
 // A combination the binding refuses is not taken: the field says why and recording goes on, so
