@@ -354,6 +354,54 @@ TEST_F(NumberBoxTest, AngleBoxReportsEveryStepInOrder) {
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"state 1", "state 2"}));
 }
 
+// Escape takes back what was typed: the box shows the number it had before, its owner is told that
+// number again (it had followed every key: the vanishing point stayed where the keys took it while
+// the box showed the number from before), and the editing ends.
+TEST_F(NumberBoxTest, EscapeTakesTheTypingBackAndTellsTheOwner) {
+    const auto escape = [](platform::TextField& field) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(field.hostedQtWidget(), &press);
+    };
+    {
+        SCOPED_TRACE("labelled box");
+        auto box = place<LabeledNumberBox>(Rect{20, 20, 100, 22}, "x");
+        box->textField->setStringValue("500");
+        BoxRecorder recorder;
+        box->delegate = &recorder;
+        test::click(*box->textField, test::centerOf(*box->textField), 0, 2);
+        ASSERT_TRUE(box->textField->isEditing());
+        box->textField->selectAll();
+        typeEach(*box->textField, "77");
+        ASSERT_EQ(box->textField->stringValue(), "77");
+        recorder.calls.clear();
+        escape(*box->textField);
+        EXPECT_EQ(box->textField->stringValue(), "500");
+        EXPECT_EQ(recorder.calls, std::vector<bool>{false}) << "the owner was not told the number shown again";
+        EXPECT_EQ(box->textField->textColor(), legacyColor(legacy_color::defaultTextColor));
+        box->removeFromSuperview();
+    }
+    {
+        SCOPED_TRACE("angle box");
+        auto box = place<ToggleableNumberBox>(Rect{20, 20, 110, 28});
+        box->textField->setStringValue("45");
+        AngleRecorder recorder;
+        box->delegate = &recorder;
+        test::click(*box->textField, test::centerOf(*box->textField));
+        box->textField->selectAll();
+        typeEach(*box->textField, "12");
+        ASSERT_EQ(box->textField->stringValue(), "12");
+        recorder.calls.clear();
+        escape(*box->textField);
+        EXPECT_EQ(box->textField->stringValue(), "45");
+        ASSERT_FALSE(recorder.values().empty()) << "the owner was not told the angle shown again";
+        EXPECT_EQ(recorder.values().back(), "45");
+        ASSERT_FALSE(recorder.calls.empty());
+        EXPECT_EQ(recorder.calls.back(), "state 2") << "the editing did not end";
+        EXPECT_EQ(box->textField->textColor(), legacyColor(legacy_color::defaultTextColor));
+        box->removeFromSuperview();
+    }
+}
+
 // ---- vanishing-point editor ----------------------------------------------------------------------
 
 struct PointRecorder : PerspectivePointViewDelegate {
