@@ -7,7 +7,9 @@
 #include <QCursor>
 #include <QPixmap>
 #include <QKeyEvent>
+
 #include <algorithm>
+#include <functional>
 #include <sstream>
 #include <tuple>
 
@@ -358,7 +360,12 @@ TEST_F(NumberBoxTest, AngleBoxReportsEveryStepInOrder) {
 // number again (it had followed every key: the vanishing point stayed where the keys took it while
 // the box showed the number from before), and the editing ends.
 TEST_F(NumberBoxTest, EscapeTakesTheTypingBackAndTellsTheOwner) {
-    const auto escape = [](platform::TextField& field) {
+    // Types the keys over the whole text, runs `typed`, then presses Escape.
+    const auto typeThenEscape = [](platform::TextField& field, const char* keys, const std::function<void()>& typed) {
+        field.selectAll();
+        typeEach(field, keys);
+        ASSERT_EQ(field.stringValue(), keys);
+        typed();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(field.hostedQtWidget(), &press);
     };
@@ -370,11 +377,7 @@ TEST_F(NumberBoxTest, EscapeTakesTheTypingBackAndTellsTheOwner) {
         box->delegate = &recorder;
         test::click(*box->textField, test::centerOf(*box->textField), 0, 2);
         ASSERT_TRUE(box->textField->isEditing());
-        box->textField->selectAll();
-        typeEach(*box->textField, "77");
-        ASSERT_EQ(box->textField->stringValue(), "77");
-        recorder.calls.clear();
-        escape(*box->textField);
+        typeThenEscape(*box->textField, "77", [&] { recorder.calls.clear(); });
         EXPECT_EQ(box->textField->stringValue(), "500");
         EXPECT_EQ(recorder.calls, std::vector<bool>{false}) << "the owner was not told the number shown again";
         EXPECT_EQ(box->textField->textColor(), legacyColor(legacy_color::defaultTextColor));
@@ -387,11 +390,7 @@ TEST_F(NumberBoxTest, EscapeTakesTheTypingBackAndTellsTheOwner) {
         AngleRecorder recorder;
         box->delegate = &recorder;
         test::click(*box->textField, test::centerOf(*box->textField));
-        box->textField->selectAll();
-        typeEach(*box->textField, "12");
-        ASSERT_EQ(box->textField->stringValue(), "12");
-        recorder.calls.clear();
-        escape(*box->textField);
+        typeThenEscape(*box->textField, "12", [&] { recorder.calls.clear(); });
         EXPECT_EQ(box->textField->stringValue(), "45");
         ASSERT_FALSE(recorder.values().empty()) << "the owner was not told the angle shown again";
         EXPECT_EQ(recorder.values().back(), "45");
