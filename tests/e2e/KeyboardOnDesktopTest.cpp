@@ -54,6 +54,14 @@ protected:
         if (prefs) waitForScreen([&](const QImage& s) { return showsSomething(s, prefs->geometry); });
         return prefs;
     }
+    // Switches the preferences to their Shortcuts tab: the tab once drawn whole (the preferences no
+    // longer change).
+    QImage showShortcutsTab(const XWindowInfo& prefs) {
+        const QImage general = screenshot("general");
+        x().click(prefs.geometry.topLeft() + QPoint(kShortcutsTabX, 24));  // "Shortcuts"
+        waitForScreen([&](const QImage& s) { return image::changed(s, general, prefs.geometry) > 1000; }, 10s);
+        return waitForStillScreen(prefs.geometry, 300ms, 5s, "shortcuts");
+    }
     // Starts the program with the panel at the left (and these defaults), opens the preferences.
     struct Started {
         NibwiseProcess* nw = nullptr;
@@ -235,11 +243,7 @@ TEST_F(Keyboard, TabReachesEveryShortcutRecorderAndSpaceRecords) {
     const std::optional<XWindowInfo>& prefs = started.prefs;
     ASSERT_TRUE(panel && prefs) << "the gear did not open the preferences";
     ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == prefs->id; }, 5s));
-    const QImage general = screenshot("general");
-    x().click(prefs->geometry.topLeft() + QPoint(kShortcutsTabX, 24));  // "Shortcuts"
-    waitForScreen([&](const QImage& s) { return image::changed(s, general, prefs->geometry) > 1000; }, 10s);
-    // The tab drawn whole: the preferences no longer change.
-    const QImage tab = waitForStillScreen(prefs->geometry, 300ms, 5s, "shortcuts");
+    const QImage tab = showShortcutsTab(*prefs);
     // Tab after Tab, until the Grid recorder (the thirteenth of 23) shows it has the keyboard.
     const QPoint recorder = prefs->geometry.topLeft() + kGridRecorder;
     const QRect field(recorder - QPoint(68, 12), QSize(136, 24));
@@ -280,10 +284,7 @@ TEST_F(Keyboard, AClickBesideTheRecorderEndsRecordingAndCtrlWTypedWhileRecording
     const std::optional<XWindowInfo>& prefs = started.prefs;
     ASSERT_TRUE(panel && prefs) << "the gear did not open the preferences";
     ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == prefs->id; }, 5s));
-    const QImage general = screenshot("general");
-    x().click(prefs->geometry.topLeft() + QPoint(kShortcutsTabX, 24));  // "Shortcuts"
-    waitForScreen([&](const QImage& s) { return image::changed(s, general, prefs->geometry) > 1000; }, 10s);
-    const QImage tab = waitForStillScreen(prefs->geometry, 300ms, 5s, "shortcuts");
+    const QImage tab = showShortcutsTab(*prefs);
     const QPoint recorder = prefs->geometry.topLeft() + kGridRecorder;
     // The field's text ("Type Shortcut" while it records), inside the ring it keeps while it has the
     // keyboard.
