@@ -27,6 +27,8 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/View.h"
 
+class QObject;
+
 namespace nw::platform {
 
 struct ShortcutRecorderBinding {
@@ -115,6 +117,7 @@ private:
     ObserverToken stateObserver_;  // the shortcut component's state notices, while in a window
     ObserverToken resignObserver_, hideObserver_;  // the window's, while recording
     int clickMonitor_ = 0;  // clicks anywhere in the program, while recording
+    std::unique_ptr<QObject> pressWatch_;  // the presses Qt hands hosted widgets, while recording
 };
 
 }  // namespace nw::platform

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -154,6 +155,15 @@ TEST_F(ShortcutRecorderTest, RecordingEndsWhenTheControlLosesTheKeyboard) {
          [&] { window->sendEvent(UIEvent::mouse(UIEventType::rightMouseDown, {250, 15})); }},
         {"a click in another window of the program",
          [&] { other.sendEvent(UIEvent::mouse(UIEventType::leftMouseDown, {50, 50})); }},
+        // A check box or list the window hosts gets its presses from Qt, past the window.
+        {"a press on a widget the program hosts",
+         [&] {
+             QWidget hosted;
+             const QPointF at(5, 5);
+             QMouseEvent press(QEvent::MouseButtonPress, at, hosted.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                               Qt::NoModifier);
+             QApplication::sendEvent(&hosted, &press);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
