@@ -14,15 +14,23 @@ TextField::TextField(const platform::Rect& frame) : platform::TextField(frame) {
 
 void TextField::setEditingHandlers(std::function<void()> began, std::function<void()> changed,
                                    std::function<void()> ended) {
-    setOnTextChange([this, began = std::move(began), changed = std::move(changed)](platform::TextField&) {
+    setOnTextChange([this, began = std::move(began), changed](platform::TextField&) {
         if (!editingBegun_) {
             editingBegun_ = true;
             began();
         }
         changed();
     });
-    setOnCommit([this, ended = std::move(ended)](platform::TextField&, EndReason) {
+    setOnCommit([this, ended](platform::TextField&, EndReason) {
         if (!editingBegun_) return;
+        editingBegun_ = false;
+        ended();
+    });
+    // Escape puts back the text the field had when the editing began: the owner, which followed
+    // every key, hears of it as of a change, and the editing ends.
+    setOnCancel([this, changed = std::move(changed), ended = std::move(ended)](platform::TextField&) {
+        if (!editingBegun_) return;
+        changed();
         editingBegun_ = false;
         ended();
     });

@@ -24,7 +24,8 @@ public:
     void setFocusRingMaskBounds(const platform::Rect& /*bounds*/) {}
 
     // Editing as the number boxes follow it: it begins with the first change after the field took
-    // the focus or committed, and ends at the next commit (Return or the loss of the focus).
+    // the focus or committed, and ends at the next commit (Return or the loss of the focus), or at
+    // Escape, which puts the text back as it was and tells it as a change first.
     void setEditingHandlers(std::function<void()> began, std::function<void()> changed, std::function<void()> ended);
 
     Cell cell() const { return cell_; }

@@ -1,5 +1,6 @@
 #include "legacy/ToggleableNumberBox.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -99,6 +100,12 @@ void ToggleableNumberBox::controlTextDidEndEditing() {
 
 void ToggleableNumberBox::controlTextDidChange() {
     auto text = [this] { return textField->stringValue(); };
+    // A German or Russian keypad types its decimal key as a comma: it is the point.
+    if (text().find(',') != std::string::npos) {
+        std::string pointed = text();
+        std::replace(pointed.begin(), pointed.end(), ',', '.');
+        textField->setStringValue(pointed);
+    }
     if (text().empty()) {
         reportState(GridRulersAngleState::None);
         if (delegate) delegate->didChangeValue(std::nullopt, *this);

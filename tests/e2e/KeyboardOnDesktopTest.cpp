@@ -1,6 +1,7 @@
 // The keyboard on a real desktop: the program's windows do not take it from each other at rest
 // (no CPU spent while nothing happens, with every window shown), the preferences close with the
-// close command, come back from the gear when minimised and are worked by Tab; a stored shortcut
+// close command (but for a shortcut recorder recording, which takes it, as a click beside it ends
+// the recording), come back from the gear when minimised and are worked by Tab; a stored shortcut
 // never takes a typing key from the other programs; a flood of keys from another client neither
 // starves the pen nor delays the end.
 #include <gtest/gtest.h>
@@ -52,6 +53,14 @@ protected:
         auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
         if (prefs) waitForScreen([&](const QImage& s) { return showsSomething(s, prefs->geometry); });
         return prefs;
+    }
+    // Switches the preferences to their Shortcuts tab: the tab once drawn whole (the preferences no
+    // longer change).
+    QImage showShortcutsTab(const XWindowInfo& prefs) {
+        const QImage general = screenshot("general");
+        x().click(prefs.geometry.topLeft() + QPoint(kShortcutsTabX, 24));  // "Shortcuts"
+        waitForScreen([&](const QImage& s) { return image::changed(s, general, prefs.geometry) > 1000; }, 10s);
+        return waitForStillScreen(prefs.geometry, 300ms, 5s, "shortcuts");
     }
     // Starts the program with the panel at the left (and these defaults), opens the preferences.
     struct Started {
@@ -234,11 +243,7 @@ TEST_F(Keyboard, TabReachesEveryShortcutRecorderAndSpaceRecords) {
     const std::optional<XWindowInfo>& prefs = started.prefs;
     ASSERT_TRUE(panel && prefs) << "the gear did not open the preferences";
     ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == prefs->id; }, 5s));
-    const QImage general = screenshot("general");
-    x().click(prefs->geometry.topLeft() + QPoint(kShortcutsTabX, 24));  // "Shortcuts"
-    waitForScreen([&](const QImage& s) { return image::changed(s, general, prefs->geometry) > 1000; }, 10s);
-    // The tab drawn whole: the preferences no longer change.
-    const QImage tab = waitForStillScreen(prefs->geometry, 300ms, 5s, "shortcuts");
+    const QImage tab = showShortcutsTab(*prefs);
     // Tab after Tab, until the Grid recorder (the thirteenth of 23) shows it has the keyboard.
     const QPoint recorder = prefs->geometry.topLeft() + kGridRecorder;
     const QRect field(recorder - QPoint(68, 12), QSize(136, 24));
@@ -266,6 +271,47 @@ TEST_F(Keyboard, TabReachesEveryShortcutRecorderAndSpaceRecords) {
     ASSERT_TRUE(stored) << "the combination typed after Space was not recorded";
     EXPECT_EQ(stored->find("keyCode")->asInt(), 40);  // K
     EXPECT_EQ(stored->find("modifierFlags")->asInt(), 0x40000 | 0x80000);  // Ctrl+Alt
+}
+
+// A click beside the recorder gives up recording: the Ctrl+W typed next closes the preferences and
+// becomes no shortcut (recording went on, and took it). Typed while the recorder records, Ctrl+W is
+// the combination recorded, and the preferences stay (the close command took it: they vanished).
+TEST_F(Keyboard, AClickBesideTheRecorderEndsRecordingAndCtrlWTypedWhileRecordingIsRecorded) {
+    startDesktop({.compositor = false});
+    const Started started = startWithPreferences();
+    NibwiseProcess* const nw = started.nw;
+    const std::optional<XWindowInfo>& panel = started.panel;
+    const std::optional<XWindowInfo>& prefs = started.prefs;
+    ASSERT_TRUE(panel && prefs) << "the gear did not open the preferences";
+    ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == prefs->id; }, 5s));
+    const QImage tab = showShortcutsTab(*prefs);
+    const QPoint recorder = prefs->geometry.topLeft() + kGridRecorder;
+    // The field's text ("Type Shortcut" while it records), inside the ring it keeps while it has the
+    // keyboard.
+    const QRect text(recorder - QPoint(50, 6), QSize(100, 12));
+    const auto recording = [&](const QImage& s) { return image::changed(s, tab, text) > 30; };
+
+    x().click(recorder);
+    waitForScreen(recording, 5s, "recording");
+    x().click(recorder - QPoint(150, 0));  // the card, between the label and the field
+    const QImage given = waitForScreen([&](const QImage& s) { return !recording(s); }, 5s, "given-up");
+    EXPECT_FALSE(recording(given)) << "the click beside the recorder left it recording";
+    x().pressKeys("ctrl+w");
+    EXPECT_TRUE(x().waitUntil([&] { return !x().isViewable(prefs->id); }, 5s)) << "Ctrl+W left the preferences open";
+
+    // Back from the gear, on the same tab: Ctrl+W typed into the recorder is recorded.
+    ASSERT_TRUE(openPreferences(*nw, *panel)) << "the gear did not bring the preferences back";
+    x().click(recorder);
+    waitForScreen(recording, 5s, "recording-again");
+    x().pressKeys("ctrl+w");
+    const QRect clearButton(recorder + QPoint(51, -6), QSize(12, 12));
+    waitForScreen([&](const QImage& s) { return image::ink(s, clearButton, s.pixel(recorder)) > 20; }, 5s, "recorded");
+    EXPECT_TRUE(x().isViewable(prefs->id)) << "Ctrl+W typed into the recorder closed the preferences";
+    ASSERT_TRUE(nw->quit());
+    const auto stored = nw->storedDefaults().dictionaryForKey("GlobalShortcut_toggleGrid");
+    ASSERT_TRUE(stored) << "Ctrl+W typed into the recorder was not recorded";
+    EXPECT_EQ(stored->find("keyCode")->asInt(), 13);  // W
+    EXPECT_EQ(stored->find("modifierFlags")->asInt(), 0x40000);  // Ctrl
 }
 
 // A window opened with the mouse has no control chosen for the keyboard: Space or Return pressed

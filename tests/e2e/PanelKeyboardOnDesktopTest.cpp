@@ -1,7 +1,8 @@
 // Typing into the panel on a real desktop: the panel does not activate the program, yet the keys
 // of a field being edited reach it and not the program in front; a click inside the field being
 // edited keeps the editing, also in a docked panel whose content sits in the middle of its window;
-// a click on another row ends a rename with the name typed.
+// a click on another row ends a rename with the name typed; a German keypad's decimal comma is the
+// point of an angle.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include "e2e/support/DesktopTest.h"
 #include "presets/PresetManager.h"
+#include "settings/SettingsArchiving.h"
 
 namespace nw::e2e {
 namespace {
@@ -30,6 +32,9 @@ constexpr QPoint kGridSizeField(108, 529);
 // Docked, the header is lower and the content sits in the middle of the window.
 constexpr int kDockedContentHeight = 560;
 constexpr QPoint kDockedGridSizeField(108, 530);
+// With the perspective section open on its precise angles, the first angle's field, from the
+// panel window's top left.
+constexpr QPoint kFirstAngleField(56, 484);
 
 NibwiseOptions withPresetsAndGridOpen(int panelState) {
     return withDefaults([panelState](platform::UserDefaults& d) {
@@ -268,6 +273,41 @@ INSTANTIATE_TEST_SUITE_P(
         TypedOnLayout{"Russian", "ru", {"#38", "#39", "#40", "shift+#38"}, "\u0444\u044b\u0432\u0424", {"#11", "#13"}},
         TypedOnLayout{"Dvorak", "us -variant dvorak", {"#24", "#25", "#26", "#27"}, "',.p", {"#11", "#13"}}),
     [](const ::testing::TestParamInfo<TypedOnLayout>& info) { return std::string(info.param.name); });
+
+// On a German keyboard the keypad's decimal key types a comma: 22,5 typed there into the first
+// precise angle of the panel's perspective section (Num Lock on) is 22.5 degrees, not 225.
+TEST_F(PanelKeyboard, AnAngleTypedOnAGermanKeypadKeepsItsDecimalComma) {
+    startDesktop({.compositor = false});
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        d.setDouble("v4PanelPositionX", 20);
+        d.setDouble("v4PanelPositionY", 100);
+        d.setStringArray("v4ExpandedSections", {"perspective"});
+        d.setBool("perspectiveToggle", true);
+        d.setInteger("perspectiveToolType", 0);  // precise angles: their six fields show
+    }));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    const QImage shown = waitForPanel(panel->geometry);
+    ASSERT_EQ(std::system(("setxkbmap -display " + session().display() + " de").c_str()), 0);
+    x().pressKeys("Num_Lock");
+
+    const QPoint field = panel->geometry.topLeft() + kFirstAngleField;
+    x().click(field);
+    ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), panel->id); }, 5s))
+        << "the panel did not take the keyboard for the angle";
+    waitForScreen([&](const QImage& s) { return image::changed(s, shown, QRect(field - QPoint(20, 10), QSize(40, 20))) > 6; },
+                  5s, "editing");
+    for (const char* key : {"KP_2", "KP_2", "KP_Separator", "KP_5", "KP_Enter"}) x().pressKeys(key);
+    const auto firstAngle = [&]() -> std::optional<double> {
+        const auto data = nw.storedDefaults().dataForKey("perspectivePreciseAnglesData");
+        const auto angles = data ? unarchiveSetting<AngleList>(*data) : std::nullopt;
+        if (!angles || angles->empty() || !angles->front()) return std::nullopt;
+        return angles->front()->theta;
+    };
+    x().waitUntil([&] { return firstAngle().has_value(); }, 10s);
+    screenshot("typed");
+    EXPECT_EQ(firstAngle(), std::optional<double>(22.5));
+}
 
 // A docked panel that collapsed to its notch (the pointer left it) and was hovered open again
 // takes the digits typed into a number field, while another program is in front: they reach the

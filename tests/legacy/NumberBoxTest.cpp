@@ -7,7 +7,9 @@
 #include <QCursor>
 #include <QPixmap>
 #include <QKeyEvent>
+
 #include <algorithm>
+#include <functional>
 #include <sstream>
 #include <tuple>
 
@@ -303,6 +305,9 @@ TEST_F(NumberBoxTest, AnglesStayWithin359WhateverIsTypedOrPasted) {
         {"123456789", true, "359.", "359"},   {"-123456789012", true, "-359.", "-359"},
         {"1.23456789", true, "1.2345678", "1.23457"},  {"nan", true, "na", "0"},
         {"123456789", false, "359.5678", "359.568"},  // typed: the fourth digit clamps, the ninth goes again
+        // The decimal comma of a German or Russian keypad is the point.
+        {"22,5", false, "22.5", "22.5"},      {"0,5", false, "0.5", "0.5"},
+        {"-12,25", true, "-12.25", "-12.25"},
     };
     for (const auto& c : cases) {
         auto box = place<ToggleableNumberBox>(Rect{20, 20, 110, 28});
@@ -349,6 +354,51 @@ TEST_F(NumberBoxTest, AngleBoxReportsEveryStepInOrder) {
     EXPECT_DOUBLE_EQ(box->alphaValue(), 1.0);
     EXPECT_TRUE(box->textField->isEnabled());
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"state 1", "state 2"}));
+}
+
+// Escape takes back what was typed: the box shows the number it had before, its owner is told that
+// number again (it had followed every key: the vanishing point stayed where the keys took it while
+// the box showed the number from before), and the editing ends.
+TEST_F(NumberBoxTest, EscapeTakesTheTypingBackAndTellsTheOwner) {
+    // Types the keys over the whole text, runs `typed`, then presses Escape.
+    const auto typeThenEscape = [](platform::TextField& field, const char* keys, const std::function<void()>& typed) {
+        field.selectAll();
+        typeEach(field, keys);
+        ASSERT_EQ(field.stringValue(), keys);
+        typed();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(field.hostedQtWidget(), &press);
+    };
+    {
+        SCOPED_TRACE("labelled box");
+        auto box = place<LabeledNumberBox>(Rect{20, 20, 100, 22}, "x");
+        box->textField->setStringValue("500");
+        BoxRecorder recorder;
+        box->delegate = &recorder;
+        test::click(*box->textField, test::centerOf(*box->textField), 0, 2);
+        ASSERT_TRUE(box->textField->isEditing());
+        typeThenEscape(*box->textField, "77", [&] { recorder.calls.clear(); });
+        EXPECT_EQ(box->textField->stringValue(), "500");
+        EXPECT_EQ(recorder.calls, std::vector<bool>{false}) << "the owner was not told the number shown again";
+        EXPECT_EQ(box->textField->textColor(), legacyColor(legacy_color::defaultTextColor));
+        box->removeFromSuperview();
+    }
+    {
+        SCOPED_TRACE("angle box");
+        auto box = place<ToggleableNumberBox>(Rect{20, 20, 110, 28});
+        box->textField->setStringValue("45");
+        AngleRecorder recorder;
+        box->delegate = &recorder;
+        test::click(*box->textField, test::centerOf(*box->textField));
+        typeThenEscape(*box->textField, "12", [&] { recorder.calls.clear(); });
+        EXPECT_EQ(box->textField->stringValue(), "45");
+        ASSERT_FALSE(recorder.values().empty()) << "the owner was not told the angle shown again";
+        EXPECT_EQ(recorder.values().back(), "45");
+        ASSERT_FALSE(recorder.calls.empty());
+        EXPECT_EQ(recorder.calls.back(), "state 2") << "the editing did not end";
+        EXPECT_EQ(box->textField->textColor(), legacyColor(legacy_color::defaultTextColor));
+        box->removeFromSuperview();
+    }
 }
 
 // ---- vanishing-point editor ----------------------------------------------------------------------

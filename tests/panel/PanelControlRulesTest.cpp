@@ -43,6 +43,9 @@ TEST(NumberFieldRules, InputFilterKeepsOnlyAllowedCharacters) {
     EXPECT_EQ(filterNumberText("-1.5a", false, false), "15");
     EXPECT_EQ(filterNumberText("-1.5a", true, true), "-1.5");
     EXPECT_EQ(filterNumberText("+42", false, true), "42");
+    // The decimal comma of a German or Russian keypad is the point; without decimals it is dropped.
+    EXPECT_EQ(filterNumberText("22,5", true, false), "22.5");
+    EXPECT_EQ(filterNumberText("22,5", false, false), "225");
 }
 
 TEST(NumberFieldRules, IntegerCommitParsesAndClamps) {

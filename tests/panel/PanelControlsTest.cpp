@@ -71,7 +71,8 @@ TEST_F(PanelControlsTest, IntDragFieldCommitsTypedTextClampedOrReverts) {
 }
 
 // Return commits; leaving the field commits only what was typed since (so a value shown rounded is
-// not stored rounded); the field then shows the value its owner holds.
+// not stored rounded); the field then shows the value its owner holds. Escape takes back what was
+// typed: the field shows its owner's value again and leaving it commits nothing.
 TEST_F(PanelControlsTest, NumberFieldCommitsOncePerEdit) {
     std::vector<std::string> commits;
     PanelNumberField::Config c;
@@ -93,13 +94,14 @@ TEST_F(PanelControlsTest, NumberFieldCommitsOncePerEdit) {
     struct Case {
         const char* name;
         std::string typed;
-        bool pressReturn;
+        int lastKey;  // pressed after the typing, 0 for none
         std::vector<std::string> commits;
     } cases[] = {
-        {"focus in and out", "", false, {}},
-        {"typed, then left", "5", false, {"33.335"}},
-        {"typed, Return, then left", "7", true, {"33.337"}},
-        {"Return alone, then left", "", true, {"33.33"}},
+        {"focus in and out", "", 0, {}},
+        {"typed, then left", "5", 0, {"33.335"}},
+        {"typed, Return, then left", "7", Qt::Key_Return, {"33.337"}},
+        {"Return alone, then left", "", Qt::Key_Return, {"33.33"}},
+        {"typed, Escape, then left", "9", Qt::Key_Escape, {}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -108,7 +110,10 @@ TEST_F(PanelControlsTest, NumberFieldCommitsOncePerEdit) {
         ASSERT_TRUE(edit->hasFocus());
         edit->end(false);
         for (char ch : k.typed) key(int(ch), QString(QChar(ch)));
-        if (k.pressReturn) key(Qt::Key_Return);
+        if (k.lastKey != 0) key(k.lastKey);
+        if (k.lastKey == Qt::Key_Escape) {
+            EXPECT_EQ(field.text(), "33.33");
+        }
         edit->clearFocus();
         EXPECT_EQ(commits, k.commits);
         EXPECT_EQ(field.text(), "33.33");

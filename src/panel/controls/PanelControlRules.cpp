@@ -29,8 +29,11 @@ double sliderValueAt(double x, ClosedRange r, double width) {
 
 std::string filterNumberText(std::string_view text, bool allowsDecimal, bool allowsNegative) {
     std::string out;
-    for (char c : text)
+    for (char c : text) {
+        // A German or Russian keypad types its decimal key as a comma: it is the point.
+        if (c == ',' && allowsDecimal) c = '.';
         if ((c >= '0' && c <= '9') || (c == '.' && allowsDecimal) || (c == '-' && allowsNegative)) out.push_back(c);
+    }
     return out;
 }
 

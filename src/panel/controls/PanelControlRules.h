@@ -30,7 +30,8 @@ double sliderKnobOffset(double value, ClosedRange range, double width);
 double sliderValueAt(double x, ClosedRange range, double width);
 
 // ---- number fields ----
-// Keeps digits, "." when decimals are allowed and "-" when negatives are, in their order.
+// Keeps digits, "." when decimals are allowed (a "," typed is taken for it) and "-" when negatives
+// are, in their order.
 std::string filterNumberText(std::string_view text, bool allowsDecimal, bool allowsNegative);
 // An optional sign and at least one digit, nothing else, within 64 bits.
 std::optional<std::int64_t> parseInteger(std::string_view text);

@@ -2,6 +2,7 @@
 
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -133,6 +134,14 @@ void PanelNumberField::setEditColor(const platform::Color& color) {
 
 bool PanelNumberField::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edit_) {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            // Escape takes back what was typed: the owner's value shows again, selected as after
+            // Return, and leaving the field commits nothing.
+            edited_ = false;
+            edit_->setText(QString::fromStdString(config_.modelText));
+            edit_->selectAll();
+            return true;
+        }
         if (event->type() == QEvent::FocusIn) {
             setEditColor(panelAccent());
             edited_ = false;

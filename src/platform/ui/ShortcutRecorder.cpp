@@ -1,6 +1,12 @@
 #include "platform/ui/ShortcutRecorder.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <utility>
 
 #include "platform/input/KeyCodes.h"
 #include "platform/input/Shortcuts.h"
@@ -29,6 +35,22 @@ void focusNextControl(QWidget* from, bool forward) {
     }
 }
 
+// Every press of the mouse the program gets, also those Qt hands a hosted widget (a check box)
+// past the window: a press away from the recorder ends its recording.
+class PressWatch final : public QObject {
+public:
+    explicit PressWatch(std::function<void(QPointF)> pressed) : pressed_(std::move(pressed)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress) pressed_(static_cast<QMouseEvent*>(event)->globalPosition());
+        return false;
+    }
+
+private:
+    std::function<void(QPointF)> pressed_;
+};
+
 }  // namespace
 
 ShortcutRecorder::ShortcutRecorder(const Rect& frame, ShortcutRecorderBinding binding)
@@ -40,6 +62,8 @@ ShortcutRecorder::ShortcutRecorder(const Rect& frame, ShortcutRecorderBinding bi
 bool ShortcutRecorder::hasKeyboardFocus() const { return widget()->hasFocus(); }
 
 ShortcutRecorder::~ShortcutRecorder() {
+    if (clickMonitor_) LocalEventMonitor::remove(clickMonitor_);
+    if (pressWatch_ && qApp) qApp->removeEventFilter(pressWatch_.get());
     if (recording_ && binding_.setRecording) binding_.setRecording(false);
 }
 
@@ -79,6 +103,23 @@ void ShortcutRecorder::startRecording() {
         resignObserver_ = center.addObserver(Window::kDidResignKeyNotification, static_cast<const void*>(w), nullptr, stop);
         hideObserver_ = center.addObserver(Window::kDidHideNotification, static_cast<const void*>(w), nullptr, stop);
     }
+    // A click anywhere but on the field gives up recording, as the user means by it: the keys
+    // typed next (Ctrl+W to close the window) must not become the shortcut. The click goes on.
+    if (!pressWatch_)
+        pressWatch_ = std::make_unique<PressWatch>([this](QPointF global) {
+            const QWidget* field = widget();
+            if (!QRectF(field->mapToGlobal(QPointF(0, 0)), QSizeF(field->size())).contains(global)) finishRecording();
+        });
+    qApp->installEventFilter(pressWatch_.get());
+    clickMonitor_ = LocalEventMonitor::add(
+        eventMaskFor(UIEventType::leftMouseDown) | eventMaskFor(UIEventType::rightMouseDown) |
+            eventMaskFor(UIEventType::otherMouseDown),
+        [this](UIEvent& event) {
+            const bool onField = event.window && event.window == window() &&
+                                 bounds().contains(convertPointFromView(event.locationInWindow, nullptr));
+            if (!onField) finishRecording();
+            return std::optional<UIEvent>(event);
+        });
     setNeedsDisplay();
 }
 
@@ -89,6 +130,8 @@ void ShortcutRecorder::finishRecording() {
     refused_.clear();
     resignObserver_.reset();
     hideObserver_.reset();
+    if (clickMonitor_) LocalEventMonitor::remove(std::exchange(clickMonitor_, 0));
+    if (pressWatch_ && qApp) qApp->removeEventFilter(pressWatch_.get());
     if (binding_.setRecording) binding_.setRecording(false);
     setNeedsDisplay();
 }

@@ -6,7 +6,8 @@
 // program holds is drawn with a warning border and its text says so. A click starts recording
 // ("Type Shortcut", then the modifiers held so far); while it records, shortcuts stand still. A key with Control, Option or Command (or a function
 // key, with any modifiers) becomes the combination; Escape cancels; Delete or Backspace clears
-// it; a second click cancels. A key without those modifiers is not taken and recording goes on.
+// it; a second click, or a click anywhere else, cancels. A key without those modifiers is not taken
+// and recording goes on.
 // A combination the binding refuses (a key that cannot fire, one another shortcut or another
 // program has) is not taken either: the field says why, whole (on two lines where one is too
 // short), and recording goes on. The field is reached by Tab; Space or Return starts recording.
@@ -25,6 +26,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/View.h"
+
+class QObject;
 
 namespace nw::platform {
 
@@ -90,6 +93,8 @@ public:
 
     bool isFlipped() const override { return true; }
     bool acceptsFirstResponder() const override { return true; }
+    // While it records, Ctrl+W is a combination like any other, not the window's close command.
+    bool takesCommandKeys() const override { return recording_; }
     bool mouseDownCanMoveWindow() const override { return false; }
     void draw(const Rect& dirtyRect) override;
     void mouseDown(UIEvent& event) override;
@@ -111,6 +116,8 @@ private:
     std::string refused_;  // why the last combination typed was not taken, until the next one
     ObserverToken stateObserver_;  // the shortcut component's state notices, while in a window
     ObserverToken resignObserver_, hideObserver_;  // the window's, while recording
+    int clickMonitor_ = 0;  // clicks anywhere in the program, while recording
+    std::unique_ptr<QObject> pressWatch_;  // the presses Qt hands hosted widgets, while recording
 };
 
 }  // namespace nw::platform

@@ -182,6 +182,9 @@ class View : public std::enable_shared_from_this<View> {
   virtual void keyUp(UIEvent& event);
   virtual void flagsChanged(UIEvent& event);
   virtual bool acceptsFirstResponder() const { return false; }
+  /// Whether, as its window's first responder, the view takes every key typed before the window's
+  /// own commands (Ctrl+W): a shortcut recorder while it records.
+  virtual bool takesCommandKeys() const { return false; }
   /// Asked when the view is about to become its window's first responder; false refuses.
   virtual bool becomeFirstResponder() { return true; }
   /// Asked when the view is about to stop being first responder; false keeps it (a field ends

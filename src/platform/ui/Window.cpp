@@ -326,6 +326,7 @@ class CloseCommandFilter final : public QObject {
       if (window->qtWindow() != widget->window()) continue;
       // Like its close button: windows without one stay.
       if (!(window->styleMask() & WindowStyle::closable)) return false;
+      if (const View* responder = window->firstResponder(); responder && responder->takesCommandKeys()) return false;
       window->performClose();
       return true;
     }

@@ -154,6 +154,7 @@ TEST_F(PreciseAngleEditorTest, TypedAnglesAreStoredClampedAndShown) {
         std::string shown;
     } cases[] = {
         {0, "22.5", {AngleState::Enabled, 22.5}, "22.5"},   {0, "33.3333", {AngleState::Enabled, 33.3333}, "33.33"},
+        {3, "22,5", {AngleState::Enabled, 22.5}, "22.5"},   // the decimal comma of a German keypad
         {2, "720", {AngleState::Enabled, 360}, "360"},      {2, "-400", {AngleState::Enabled, -360}, "-360"},
         {1, "15", {AngleState::Enabled, 15}, "15"},          // a Disabled slot is enabled by typing
         {1, "1.2.3", {AngleState::Enabled, 15}, "15"},       // not a number: kept

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -146,6 +149,21 @@ TEST_F(ShortcutRecorderTest, RecordingEndsWhenTheControlLosesTheKeyboard) {
         {"window hidden", [&] { window->orderOut(); }},
         {"another window made key", [&] { other.makeKeyWindow(); }},
         {"another control first responder", [&] { window->makeFirstResponder(nullptr); }},
+        // The user clicked away to give up (a Ctrl+W typed next would have become the shortcut).
+        {"a click elsewhere in its window", [&] { click({250, 15}); }},
+        {"a right click elsewhere in its window",
+         [&] { window->sendEvent(UIEvent::mouse(UIEventType::rightMouseDown, {250, 15})); }},
+        {"a click in another window of the program",
+         [&] { other.sendEvent(UIEvent::mouse(UIEventType::leftMouseDown, {50, 50})); }},
+        // A check box or list the window hosts gets its presses from Qt, past the window.
+        {"a press on a widget the program hosts",
+         [&] {
+             QWidget hosted;
+             const QPointF at(5, 5);
+             QMouseEvent press(QEvent::MouseButtonPress, at, hosted.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                               Qt::NoModifier);
+             QApplication::sendEvent(&hosted, &press);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -161,6 +179,27 @@ TEST_F(ShortcutRecorderTest, RecordingEndsWhenTheControlLosesTheKeyboard) {
         EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
         EXPECT_EQ(recorder->displayedText(), "Record Shortcut");
     }
+}
+
+// Ctrl+W typed while the recorder records is the combination recorded, not the window's close
+// command (the preferences vanished and nothing was recorded); at other times it closes the window.
+TEST_F(ShortcutRecorderTest, CtrlWTypedWhileRecordingIsRecordedAndLeavesTheWindowOpen) {
+    window->setStyleMask(WindowStyle::titled | WindowStyle::closable);
+    window->makeKeyWindow();
+    const auto ctrlW = [this] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier, QStringLiteral("\x17"));
+        QApplication::sendEvent(recorder->widget(), &press);
+    };
+    clickField();
+    ASSERT_TRUE(recorder->isRecording());
+    ctrlW();
+    EXPECT_TRUE(window->isVisible()) << "the close command closed the window";
+    ASSERT_TRUE(stored) << "Ctrl+W was not recorded";
+    EXPECT_EQ(*stored, std::make_pair(std::uint16_t{13}, ModifierFlags{ModifierFlag::control}));
+    EXPECT_FALSE(recorder->isRecording());
+
+    ctrlW();
+    EXPECT_FALSE(window->isVisible()) << "Ctrl+W no longer closes the window";
 }
 
 // A combination the binding refuses is not taken: the field says why and recording goes on, so
