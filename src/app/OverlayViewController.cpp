@@ -479,8 +479,7 @@ void setPrimaryScreen(OverlayViewController& controller, std::shared_ptr<platfor
 }
 
 void setActiveScreen(OverlayViewController& controller, std::shared_ptr<platform::Screen> screen) {
-    controller.activeScreen = screen;
-    controller.overlayView().setActiveScreen(std::move(screen));
+    controller.showOnScreen(std::move(screen));
 }
 
 }  // namespace overlay_bridge

@@ -169,6 +169,9 @@ public:
     void handleObservedPress(const platform::Event& event);
     // Point in screen coordinates (origin bottom-left of the primary screen, y up).
     void trackActiveScreen(platform::Point point);
+    // The overlay covers `screen` from now on, drawn for its place and size (the frame and the
+    // grid lie on the desktop, the vanishing points' edge handles on the screen's border).
+    void showOnScreen(std::shared_ptr<platform::Screen> screen);
 
     // ---- guide tool dispatch (each guarded by the tool family's enabled flag) ----
     void rulerMouseDown(platform::Event& event);

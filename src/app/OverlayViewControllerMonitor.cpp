@@ -98,21 +98,27 @@ void OverlayViewController::trackActiveScreen(Point point) {
         else
             candidate = activeScreen;
     }
-    activeScreen = candidate;
+    if (overlayView().activeScreen() == candidate) {
+        activeScreen = candidate;
+        return;
+    }
+    showOnScreen(candidate);
+}
 
+void OverlayViewController::showOnScreen(std::shared_ptr<platform::Screen> screen) {
+    activeScreen = std::move(screen);
     auto& view = overlayView();
-    if (view.activeScreen() == activeScreen) return;
     view.setActiveScreen(activeScreen);
     view.requestRedraw();
     auto* tools = GuideTools::of(view);
     if (tools && tools->currentPerspectiveEnabled) {
-        const platform::Rect screen = overlay_bridge::activeScreenRectInView(*this);
+        const platform::Rect area = overlay_bridge::activeScreenRectInView(*this);
         auto& points = tools->vanishingPoints;
-        points.updateOffscreenHandle(points.onePointVanishingPoint, points.onePointEdgeHandle, screen);
-        points.updateTwoPointEdgeHandles(screen);
-        points.updateThreePointEdgeHandles(screen);
+        points.updateOffscreenHandle(points.onePointVanishingPoint, points.onePointEdgeHandle, area);
+        points.updateTwoPointEdgeHandles(area);
+        points.updateThreePointEdgeHandles(area);
         // The four-point figure's too: a point beyond the new screen's edge needs its handle there.
-        points.updateFourPointDerivedPoints(screen);
+        points.updateFourPointDerivedPoints(area);
     }
 }
 

@@ -206,6 +206,9 @@ void OverlayViewController::mouseOnHandles(const HandleMouseEvent& mouse) {
     // The pointer is on the handle, whatever the desktop's pointer was last seen doing.
     events_->setMouseLocation(mouse.global);
     routeTapEvent(view.eventTap.value_or(platform::EventTapProxy()), mouse.type, *event);
+    // A drag that ended on another monitor (the frame carried there by its tab) takes the guides
+    // to it: the desktop's pointer, read where the drag ended, tells nothing new after this.
+    if (mouse.type == EventType::LeftMouseUp) trackActiveScreen(mouse.global);
 }
 
 void OverlayViewController::yieldStrokeToInjection() {

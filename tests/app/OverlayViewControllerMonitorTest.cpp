@@ -1,5 +1,6 @@
 // The global monitor: the space bar, the screen under the pointer and the preview of an armed
 // stamp, from events that other applications receive.
+#include "app/OverlayBridge.h"
 #include "app/OverlayViewControllerFixture.h"
 #include "overlay/GuideTools.h"
 #include "overlay/OwnWindows.h"
@@ -74,6 +75,33 @@ TEST_F(OverlayMonitorTest, TheOverlayFollowsThePointerToAnotherScreen) {
     EXPECT_EQ(controller->activeScreen, screens[1]);
     moveTo({10, 10});
     EXPECT_EQ(controller->activeScreen, screens[0]);
+}
+
+// A change of the screens lays the overlay on the screen under the pointer (the pointer lying
+// still): it is drawn anew there, as when it follows the pointer. It kept the drawing made for
+// the screen it covered before, so that the frame and the grid, which lie on the desktop, showed
+// beside their place on a screen of the same size, and a vanishing point beyond the new screen's
+// edge had no handle there.
+TEST_F(OverlayMonitorTest, LaidOnAnotherScreenByAChangeOfTheScreensItIsDrawnForIt) {
+    moveTo({100, 500});
+    const auto screens = platform::Screen::screens();
+    ASSERT_EQ(view().activeScreen(), screens[0]);
+    auto* tools = GuideTools::of(view());
+    ASSERT_NE(tools, nullptr);
+    tools->currentPerspectiveEnabled = true;
+    auto point = std::make_shared<RulerPoint>();
+    point->position = {1500, 500};
+    tools->vanishingPoints.restoreOnePointPerspective({point}, {0, 0, 1920, 1080});
+    // The right screen as a smaller one.
+    platform::FakeScreens::install({platform::FakeScreen{{0, 0, 1920, 1080}, {}, 1, "Left"},
+                                    platform::FakeScreen{{1920, 0, 1280, 720}, {}, 2, "Right"}});
+    const auto now = platform::Screen::screens();
+    view().refreshArea.reset();
+    overlay_bridge::setActiveScreen(*controller, now[1]);
+    EXPECT_EQ(controller->activeScreen, now[1]);
+    EXPECT_EQ(view().activeScreen(), now[1]);
+    EXPECT_TRUE(view().refreshArea.has_value() && view().layersRedrawPending()) << "not drawn anew for the screen";
+    EXPECT_NE(tools->vanishingPoints.onePointEdgeHandle, nullptr) << "no edge handle for the point beyond the screen";
 }
 
 TEST_F(OverlayMonitorTest, AnArmedStampPreviewsUnderThePointerAndRedrawsOnlyOnRealMoves) {

@@ -1,8 +1,10 @@
 // The guides on a desktop of two screens side by side: the overlay covers the screen the mouse is
-// on, follows the mouse to the other one and back, and a vanishing point (kept in the overlay's
-// coordinates) is dragged by the mouse on the second screen.
+// on, follows the mouse to the other one and back, a vanishing point (kept in the overlay's
+// coordinates) is dragged by the mouse on the second screen, and the frame (kept in the desktop's
+// coordinates) dragged by its tab to the second screen shows there.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,39 +15,57 @@
 namespace nw::e2e {
 namespace {
 
-using GuidesOnTwoScreens = DesktopTest;
+class GuidesOnTwoScreens : public DesktopTest {
+protected:
+    // A desktop of two screens of 1280 x 800 side by side.
+    void startTwoScreens(bool compositor = false) {
+        startDesktop({.compositor = compositor, .screen = QSize(2560, 800)});
+        for (const std::vector<std::string>& monitor :
+             {std::vector<std::string>{"--setmonitor", "LEFT", "1280/338x800/211+0+0", "screen"},
+              std::vector<std::string>{"--setmonitor", "RIGHT", "1280/338x800/211+1280+0", "none"}}) {
+            std::vector<std::string> argv{findProgram("xrandr")};
+            ASSERT_FALSE(argv[0].empty()) << "xrandr is not installed (tools/bootstrap.sh installs it)";
+            argv.insert(argv.end(), monitor.begin(), monitor.end());
+            ChildProcess xrandr({argv, session().environment(), (session().folder() / "xrandr.log").string()});
+            ASSERT_TRUE(xrandr.waitForExit(10s) && xrandr.exitStatus() == 0) << "xrandr " << monitor[2];
+        }
+    }
+    // The program with the power on, the panel at the top left and what `write` stores, the
+    // mouse on the left screen and the overlay there.
+    NibwiseProcess& startOnTheLeftScreen(const std::function<void(platform::UserDefaults&)>& write) {
+        auto& nw = startNibwise(withDefaults([&](platform::UserDefaults& d) {
+            d.setBool("powerEnabled", true);
+            d.setDouble("v4PanelPositionX", 20);
+            d.setDouble("v4PanelPositionY", 20);
+            write(d);
+        }));
+        EXPECT_TRUE(nw.waitForWindowOfClass("V4PanelWindow")) << nw.log();
+        x().movePointer({600, 650});
+        x().movePointer({640, 650});
+        EXPECT_TRUE(overlayAt(0)) << "the overlay does not cover the left screen";
+        return nw;
+    }
+    // Whether the overlay comes to cover the screen whose left edge lies at `left`.
+    bool overlayAt(int left) {
+        return x().waitUntil([&] {
+            const auto overlay = nibwise().waitForWindow([](const XWindowInfo& w) { return w.role == "Window"; }, 0ms);
+            return overlay && overlay->geometry == QRect(left, 0, 1280, 800);
+        });
+    }
+};
 
 TEST_F(GuidesOnTwoScreens, TheOverlayFollowsTheMouseToTheOtherScreenWhereAPointIsDragged) {
-    startDesktop({.compositor = false, .screen = QSize(2560, 800)});
-    for (const std::vector<std::string>& monitor :
-         {std::vector<std::string>{"--setmonitor", "LEFT", "1280/338x800/211+0+0", "screen"},
-          std::vector<std::string>{"--setmonitor", "RIGHT", "1280/338x800/211+1280+0", "none"}}) {
-        std::vector<std::string> argv{findProgram("xrandr")};
-        argv.insert(argv.end(), monitor.begin(), monitor.end());
-        ChildProcess xrandr({argv, session().environment(), (session().folder() / "xrandr.log").string()});
-        ASSERT_TRUE(xrandr.waitForExit(10s) && xrandr.exitStatus() == 0) << "xrandr " << monitor[2];
-    }
-    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
-        d.setBool("powerEnabled", true);
+    startTwoScreens();
+    if (HasFatalFailure() || IsSkipped()) return;
+    auto& nw = startOnTheLeftScreen([](platform::UserDefaults& d) {
         d.setInteger("perspectiveToggle", 1);
         d.setInteger("perspectiveToolType", 1);  // one point
         auto point = std::make_shared<RulerPoint>();
         point->position = {640, 400};  // the middle of the screen the overlay covers
         point->state = RulerPoint::State::Locked;
         d.set("perspectiveOnePointData", archiveSetting(RulerPointList{point}));
-        d.setDouble("v4PanelPositionX", 20);
-        d.setDouble("v4PanelPositionY", 20);
-    }));
-    ASSERT_TRUE(nw.waitForWindowOfClass("V4PanelWindow")) << nw.log();
-    const auto overlayAt = [&](int left) {
-        return x().waitUntil([&] {
-            const auto overlay = nw.waitForWindow([](const XWindowInfo& w) { return w.role == "Window"; }, 0ms);
-            return overlay && overlay->geometry == QRect(left, 0, 1280, 800);
-        });
-    };
-    x().movePointer({600, 300});
-    x().movePointer({640, 300});
-    ASSERT_TRUE(overlayAt(0)) << "the overlay does not cover the left screen";
+    });
+    if (HasFailure()) return;
 
     x().movePointer({1800, 300});
     x().movePointer({1850, 300});
@@ -73,6 +93,50 @@ TEST_F(GuidesOnTwoScreens, TheOverlayFollowsTheMouseToTheOtherScreenWhereAPointI
     EXPECT_NEAR(points->front()->position.x, 700, 1);
     EXPECT_NEAR(points->front()->position.y, 450, 1);
 }
+
+// The frame dragged by the mouse on its move tab from the left screen to the right one, the mouse
+// left still where the drag ended: the overlay comes to the right screen at the release and shows
+// the frame there. It stayed on the left screen, the frame out of sight, until the mouse moved
+// again (the overlay's window took the drag, and the desktop's pointer then told nothing new).
+class FrameOnTwoScreens : public GuidesOnTwoScreens, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FrameOnTwoScreens, DraggedByItsTabToTheOtherScreenShowsThereWithTheMouseLeftStill) {
+    startTwoScreens(GetParam());
+    if (HasFatalFailure() || IsSkipped()) return;
+    x().paintDesktop(kDesktopColour);
+    const QRect frame(340, 250, 600, 300);
+    auto& nw = startOnTheLeftScreen([&](platform::UserDefaults& d) {
+        d.setBool("frameEnabled", true);
+        d.setDouble("frameBoundsOriginX", frame.x());
+        d.setDouble("frameBoundsOriginY", frame.y());
+        d.setDouble("frameBoundsWidth", frame.width());
+        d.setDouble("frameBoundsHeight", frame.height());
+    });
+    if (HasFailure()) return;
+    const auto leftEdgeShows = [](const QRect& f) {
+        const QRect edge(f.left() - 2, f.top() + 40, 5, f.height() - 80);
+        // Faint under a compositing manager: a thin line at part of the indicator colour's strength.
+        return [edge](const QImage& s) { return image::ink(s, edge, kDesktopColour, 12) > 100; };
+    };
+    ASSERT_TRUE(leftEdgeShows(frame)(waitForScreen(leftEdgeShows(frame), 10s, "left"))) << "the frame does not show";
+
+    // The move tab: the middle of the top edge, just above it.
+    const QPoint tab(frame.center().x(), frame.top() - 4);
+    const QPoint by(1280, 100);
+    x().drag(tab, tab + by, 20);
+    ASSERT_TRUE(overlayAt(1280)) << "the overlay stayed on the left screen after the drag ended on the right one";
+    const QRect moved = frame.translated(by);
+    EXPECT_TRUE(leftEdgeShows(moved)(waitForScreen(leftEdgeShows(moved), 10s, "right")))
+        << "the frame does not show on the right screen";
+
+    ASSERT_TRUE(nw.quit());
+    auto& stored = nw.storedDefaults();
+    EXPECT_NEAR(stored.doubleForKey("frameBoundsOriginX"), moved.x(), 2);
+    EXPECT_NEAR(stored.doubleForKey("frameBoundsOriginY"), moved.y(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, FrameOnTwoScreens, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "WithCompositor" : "WithoutCompositor"; });
 
 }  // namespace
 }  // namespace nw::e2e

@@ -51,10 +51,7 @@ void writePerspective(platform::UserDefaults& d, const std::vector<QPointF>& pla
         p->state = RulerPoint::State::Locked;
         points.push_back(p);
     }
-    if (points.size() == 1)
-        d.set(keys[0], archiveSetting(points.front()));
-    else
-        d.set(keys[points.size() - 1], archiveSetting(points));
+    d.set(keys[points.size() - 1], archiveSetting(points));
 }
 
 class MonitorsAndServer : public DesktopTest {
