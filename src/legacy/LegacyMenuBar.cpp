@@ -24,11 +24,7 @@ namespace {
 // The plate open at the start lies on the side of the row that is on the screen: below it, or
 // above it where the bar is along the screen's bottom.
 void openPlateTowardsTheScreen(LegacyMenuBar& b) {
-    if (!b.plate || !b.plate->view()) return;
-    b.plate->updatePositioningState();
-    const bool up = b.plate->positioningState == MenuSlidersViewController::PositioningState::Upwards;
-    b.plate->view()->setFrame(Rect{MenuSlidersViewController::kPlateX, up ? 0.0 : 209.0, MenuSlidersViewController::kPlateWidth,
-                                   MenuSlidersViewController::kPlateHeight});
+    if (b.plate) b.plate->openTowardsTheScreen();
 }
 }  // namespace
 

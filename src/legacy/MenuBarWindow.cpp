@@ -1,5 +1,7 @@
 // The bar's window: dragging it by its grip, what happens to the pen while one of its windows is
 // key, giving the focus back, and opening the older preferences window.
+#include <utility>
+
 #include "app/ApplicationHost.h"
 #include "app/OverlayBridge.h"
 #include "app/OverlayViewController.h"
@@ -46,11 +48,15 @@ void MenuBarViewController::mouseDragged(UIEvent&) {
 }
 
 void MenuBarViewController::mouseUp(UIEvent&) {
-    isDragging = false;
+    const bool dragged = std::exchange(isDragging, false);
     const Point mouse = UIEvent::mouseLocation();
     if (overlayViewController) overlayViewController->trackActiveScreen(mouse);
     auto* window = view()->window();
     if (!window) return;
+    // The plate open beside the row opens again on the side the screen has room on now (the
+    // screen just taken as the active one).
+    if (dragged && container && container->containerView().slidersViewShown) container->showSlidersView();
+    else if (dragged && menuSlidersViewController) menuSlidersViewController->openTowardsTheScreen();
     const Point p{window->frame().minX(), window->frame().minY() + kWindowTopOffset};
     defaults().set("windowPosition", archiveSetting(p));
     if (auto screen = screenContaining(p)) {

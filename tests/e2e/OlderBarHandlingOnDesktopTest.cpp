@@ -320,5 +320,48 @@ TEST_F(OlderBarHandling, TheCloseButtonClosesTheBarAndEndsTheProgram) {
     EXPECT_FALSE(nw.logContains("showNotch"));
 }
 
+// The plate of sliders the bar shows open at the start, its grip dragged to the other end of the
+// screen before the hand went over the stage buttons: the plate opens on the side of the row the
+// screen has room on (above a row along the bottom, below a row along the top), not hanging off
+// the screen's edge.
+struct PlateDrag {
+    const char* name;
+    QSize screen;
+    int rowTop;         // where the hand takes the row's top, in pixels from the screen's top
+    bool plateAbove;    // where the plate shows once the hand let go
+    QPoint panel;       // the panel's place, clear of where the plate shows
+};
+
+class PlateAfterADrag : public OlderBarHandling, public ::testing::WithParamInterface<PlateDrag> {};
+
+TEST_P(PlateAfterADrag, ThePlateOpensOnTheSideOfTheRowThatIsOnTheScreen) {
+    const PlateDrag c = GetParam();
+    startDesktop({.screen = c.screen});
+    auto& nw = startNibwise(withDefaults([&](platform::UserDefaults& d) {
+        d.setBool("legacyMenuBar", true);
+        d.setDouble("v4PanelPositionX", c.panel.x());
+        d.setDouble("v4PanelPositionY", c.panel.y());
+    }));
+    bar = nw.waitForWindowOfClass("MenuContainerWindow");
+    ASSERT_TRUE(bar) << nw.log();
+    waitForScreen([&](const QImage& s) { return image::spread(s, olderBarRow(*bar)) > 60; });
+    // By the grip (the hand never passes over the stage buttons, which would open the plate anew).
+    const QPoint grip(14, 192);
+    const QPoint to(bar->geometry.x() + grip.x(), c.rowTop + 25);
+    x().drag(bar->geometry.topLeft() + grip, to, 20);
+    const QRect moved = x().settledGeometry(bar->id);
+    ASSERT_LT(std::abs(moved.y() + 167 - c.rowTop), 3) << "the bar's row is at " << moved.y() + 167;
+    // The sliders' band: above the row (0 to 167 from the window's top) or below it (217 to 384).
+    const QRect plate = QRect(moved.x() + 150, moved.y() + (c.plateAbove ? 12 : 229), 385, 150);
+    ASSERT_TRUE(QRect(QPoint(0, 0), c.screen).contains(plate)) << "the case's plate is off the screen";
+    const QImage after = waitForScreen([&](const QImage& s) { return image::spread(s, plate) > 60; }, 5s, "dragged");
+    EXPECT_GT(image::spread(after, plate), 60) << "no plate " << (c.plateAbove ? "above" : "below") << " the row";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, PlateAfterADrag,
+                         ::testing::Values(PlateDrag{"FromTheTopToTheBottom", QSize(1280, 800), 720, true, {20, 200}},
+                                           PlateDrag{"FromTheBottomToTheTop", QSize(800, 600), 20, false, {540, 380}}),
+                         [](const ::testing::TestParamInfo<PlateDrag>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace nw::e2e
