@@ -135,6 +135,46 @@ void LegacyMenuBar::placeClearOf(const Rect& keepClear, platform::UserDefaults* 
     else openPlateTowardsTheScreen(*this);
 }
 
+namespace {
+
+// The window's origin that puts the row's top left as near to `rowTopLeft` as the row fits on
+// `screen` (its grip on it where the screen is narrower than the row).
+Point originForRowOn(const platform::Screen& screen, Point rowTopLeft) {
+    const Rect visible = screen.visibleFrame();
+    const double rowHeight = MenuBarViewController::kBarSize.height;
+    const double x = std::clamp(rowTopLeft.x, visible.minX(),
+                                std::max(visible.minX(), visible.maxX() - MenuContainerViewController::kContainerSize.width));
+    const double top =
+        std::clamp(rowTopLeft.y, visible.minY() + rowHeight, std::max(visible.minY() + rowHeight, visible.maxY() - 1));
+    return Point{x, top - MenuBarViewController::kWindowTopOffset};
+}
+
+}  // namespace
+
+std::optional<Point> legacyMenuBarOriginBackOnScreen(Point rowTopLeft) {
+    auto main = platform::Screen::mainScreen();
+    if (screenContaining(rowTopLeft) || !main) return std::nullopt;
+    return originForRowOn(*main, rowTopLeft);
+}
+
+std::optional<Point> legacyMenuBarOriginOnScreens(Point rowTopLeft) {
+    // The row's top and bottom edges, a point every 50 points along them (no monitor is narrower).
+    const double width = MenuBarViewController::kBarSize.width, height = MenuBarViewController::kBarSize.height;
+    bool whole = true;
+    for (int i = 0; i <= static_cast<int>(std::ceil(width / 50)); ++i) {
+        const double x = rowTopLeft.x + std::min(i * 50.0, width - 1);
+        for (const double y : {rowTopLeft.y - 1, rowTopLeft.y - height + 1})
+            whole = whole && screenContaining(Point{x, y});
+    }
+    if (whole) return std::nullopt;
+    auto screen = screenContaining(rowTopLeft);
+    if (!screen) screen = platform::Screen::mainScreen();
+    if (!screen) return std::nullopt;
+    const Point origin = originForRowOn(*screen, rowTopLeft);
+    if (origin.x == rowTopLeft.x && origin.y + MenuBarViewController::kWindowTopOffset == rowTopLeft.y) return std::nullopt;
+    return origin;
+}
+
 LegacyMenuBar makeLegacyMenuBar(platform::UserDefaults* given, std::optional<Rect> keepClear) {
     auto& defaults = given ? *given : platform::UserDefaults::standard();
     // From now on the window the user works in is known, for giving the focus back to it.
@@ -168,17 +208,9 @@ LegacyMenuBar makeLegacyMenuBar(platform::UserDefaults* given, std::optional<Rec
     std::optional<Point> stored;
     if (auto data = defaults.dataForKey("windowPosition")) stored = unarchiveSetting<Point>(*data);
     if (stored) {
-        origin = Point{stored->x, stored->y - MenuBarViewController::kWindowTopOffset};
         // A place left on a screen that is gone: the row comes back onto the main screen.
-        auto main = platform::Screen::mainScreen();
-        if (!screenContaining(*stored) && main) {
-            const Rect visible = main->visibleFrame();
-            const double rowHeight = MenuBarViewController::kBarSize.height;
-            const double x = std::clamp(stored->x, visible.minX(),
-                                        std::max(visible.minX(), visible.maxX() - MenuContainerViewController::kContainerSize.width));
-            const double top = std::clamp(stored->y, visible.minY() + rowHeight, std::max(visible.minY() + rowHeight, visible.maxY() - 1));
-            origin = Point{x, top - MenuBarViewController::kWindowTopOffset};
-        }
+        origin = legacyMenuBarOriginBackOnScreen(*stored)
+                     .value_or(Point{stored->x, stored->y - MenuBarViewController::kWindowTopOffset});
     } else if (auto main = platform::Screen::mainScreen()) {
         origin = legacyMenuBarFirstOrigin(main->visibleFrame(), keepClear);
     }
@@ -186,6 +218,7 @@ LegacyMenuBar makeLegacyMenuBar(platform::UserDefaults* given, std::optional<Rec
     menuBar.window->setContentViewController(menuBar.container);
     menuBar.window->setDelegate(menuBar.bar.get());
     openPlateTowardsTheScreen(menuBar);
+    menuBar.bar->observeScreenChanges();
     return menuBar;
 }
 

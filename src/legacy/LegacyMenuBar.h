@@ -32,6 +32,16 @@ struct LegacyMenuBar {
     std::vector<platform::Rect> coveredParts() const;
 };
 
+// Where the bar's window goes when the top left of its row (`rowTopLeft`, screen coordinates) lies
+// on no screen now: onto the main screen, as near to that place as the row fits there. None while
+// that place is on a screen.
+std::optional<platform::Point> legacyMenuBarOriginBackOnScreen(platform::Point rowTopLeft);
+// Where the bar's window goes once the screens changed (a monitor gone, a resolution changed) and
+// part of its row lies on no screen now: onto the screen that holds the row's top left corner (the
+// main screen where none does), as near to that place as the row fits there. None while every
+// part of the row is on a screen.
+std::optional<platform::Point> legacyMenuBarOriginOnScreens(platform::Point rowTopLeft);
+
 // The window sits where the bar was last left ("windowPosition": the top left of the bar row), or
 // on the main screen where that place lies on no screen now. The first time, its row lies along the top of the main screen (the window's upper part, room
 // for the plate to open upwards, above it), and neither the row nor the open plate covers

@@ -32,6 +32,7 @@
 #include "legacy/PressureMapViewController.h"
 #include "legacy/RulersToolViewController.h"
 #include "platform/Geometry.h"
+#include "platform/NotificationCenter.h"
 #include "platform/PropertyList.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/ViewController.h"
@@ -153,6 +154,11 @@ public:
     // slides the window so that the row's end beyond that edge comes on the screen: every button
     // can be reached, the grip again at the other edge.
     void mouseMoved(platform::UIEvent& event);
+    // From now on, when the screens change (a monitor gone), a bar left on no screen comes back
+    // onto the main screen as a start puts it, its open plate on the side the screen has room on;
+    // its stored place stays (the monitor may come back).
+    void observeScreenChanges();
+    void keepOnScreen();
 
     // ---- buttons ----
     void didPressMenuButton(MenuButton& sender) override;
@@ -258,6 +264,7 @@ private:
     void setGuideToolEnabled(bool rulersFamily, bool on);
     void showPullIndicator(MenuSlider& slider);
     void resetSpring();
+    platform::ObserverToken screenObserver_;
     // A new popover with the controller made for `identifier` (stored in `content`; none when the
     // identifier has no controller), shown below `from`.
     std::shared_ptr<platform::Popover> openPopover(const char* identifier, MenuButton& from,

@@ -7,11 +7,14 @@
 #include "app/OverlayViewController.h"
 #include "legacy/DetachedWindowDragging.h"
 #include "legacy/LegacyFocus.h"
+#include "legacy/LegacyMenuBar.h"
 #include "legacy/LegacyStoryboard.h"
 #include "legacy/MenuBarViewController.h"
 #include "legacy/MenuContainerView.h"
 #include "legacy/MenuContainerWindow.h"
 #include "legacy/PreferencesViewController.h"
+#include "platform/DispatchQueue.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ColorPanel.h"
 #include "platform/ui/Screen.h"
@@ -82,6 +85,22 @@ void MenuBarViewController::mouseMoved(UIEvent&) {
     if (mouse.x >= visible.maxX() - kEdge && rowRight > visible.maxX()) x = visible.maxX() - kBarSize.width;
     else if (mouse.x <= visible.minX() + kEdge && rowLeft < visible.minX()) x = visible.minX();
     if (x != rowLeft) window->setFrameOrigin(Point{x, frame.minY()});
+}
+
+void MenuBarViewController::observeScreenChanges() {
+    screenObserver_ = platform::NotificationCenter::shared().addObserver<MenuBarViewController>(
+        weak_from_this(), platform::kScreenParametersDidChangeNotification, {}, &platform::DispatchQueue::main(),
+        [](MenuBarViewController& bar, const platform::Notification&) { bar.keepOnScreen(); });
+}
+
+void MenuBarViewController::keepOnScreen() {
+    auto* window = view()->window();
+    if (!window || !window->isVisible()) return;
+    const auto origin = legacyMenuBarOriginOnScreens(Point{window->frame().minX(), window->frame().minY() + kWindowTopOffset});
+    if (!origin) return;
+    window->setFrameOrigin(*origin);
+    if (container && container->containerView().slidersViewShown) container->showSlidersView();
+    else if (menuSlidersViewController) menuSlidersViewController->openTowardsTheScreen();
 }
 
 // ---- focus and the tap ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The older bar handled as a user does on a real desktop: a popover dragged away from the bar
 // tears off and its window stays under the hand to the end of the drag; the bar's close button
-// closes the bar and ends the program, and does nothing else on the way.
+// closes the bar and ends the program, and does nothing else on the way; the bar and its plate
+// stay on the screen when the bar is dragged to the screen's other end or its monitor goes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -33,10 +34,14 @@ protected:
     // The bar along the top of the screen: the panel at the left leaves it room there.
     void startWithTheBar(bool compositor = true) {
         startDesktop({.compositor = compositor});
-        auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        ASSERT_NO_FATAL_FAILURE(showTheBar());
+    }
+    // The program on the desktop started, the bar shown, the panel at `panel`.
+    void showTheBar(QPoint panel = {20, 200}) {
+        auto& nw = startNibwise(withDefaults([panel](platform::UserDefaults& d) {
             d.setBool("legacyMenuBar", true);
-            d.setDouble("v4PanelPositionX", 20);
-            d.setDouble("v4PanelPositionY", 200);
+            d.setDouble("v4PanelPositionX", panel.x());
+            d.setDouble("v4PanelPositionY", panel.y());
         }));
         bar = nw.waitForWindowOfClass("MenuContainerWindow");
         ASSERT_TRUE(bar) << nw.log();
@@ -320,6 +325,38 @@ TEST_F(OlderBarHandling, TheCloseButtonClosesTheBarAndEndsTheProgram) {
     EXPECT_FALSE(nw.logContains("showNotch"));
 }
 
+// The bar left on a second monitor that goes (a laptop taken off its desk): the bar comes back
+// onto the monitor that is left, as a start puts it back, where the hand reaches its row again.
+TEST_F(OlderBarHandling, TheBarLeftOnAMonitorThatGoesComesBackOntoTheScreen) {
+    startDesktop({.compositor = false, .screen = QSize(2560, 800)});
+    auto xrandr = [&](const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv{findProgram("xrandr")};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        ChildProcess run({argv, session().environment(), (session().folder() / "xrandr.log").string()});
+        return run.waitForExit(10s) && run.exitStatus() == 0;
+    };
+    ASSERT_TRUE(xrandr({"--setmonitor", "LEFT", "1280/338x800/211+0+0", "screen"}));
+    ASSERT_TRUE(xrandr({"--setmonitor", "RIGHT", "1280/338x800/211+1280+0", "none"}));
+    ASSERT_NO_FATAL_FAILURE(showTheBar());
+    // By its grip onto the right monitor.
+    x().drag(bar->geometry.topLeft() + QPoint(14, 192), QPoint(1700, 400), 30);
+    const QRect right(1280, 0, 1280, 800);
+    ASSERT_TRUE(right.contains(x().settledGeometry(bar->id).topLeft() + QPoint(10, 170)))
+        << "the drag did not take the bar onto the right monitor";
+    x().movePointer(QPoint(600, 600));
+
+    ASSERT_TRUE(xrandr({"--delmonitor", "RIGHT"}));
+    const QRect left(0, 0, 1280, 800);
+    auto row = [&] {
+        const QRect g = x().geometry(bar->id);
+        return QRect(g.x() + 10, g.y() + 170, 740, 44);
+    };
+    EXPECT_TRUE(x().waitUntil([&] { return left.contains(row()); }, 10s))
+        << "the bar's row stays at " << row().x() << "," << row().y() << ", on no monitor";
+    const QImage back = waitForScreen([&](const QImage& s) { return image::spread(s, row()) > 60; }, 5s, "back");
+    EXPECT_GT(image::spread(back, row()), 60) << "the bar does not show on the monitor left";
+}
+
 // The plate of sliders the bar shows open at the start, its grip dragged to the other end of the
 // screen before the hand went over the stage buttons: the plate opens on the side of the row the
 // screen has room on (above a row along the bottom, below a row along the top), not hanging off
@@ -337,14 +374,7 @@ class PlateAfterADrag : public OlderBarHandling, public ::testing::WithParamInte
 TEST_P(PlateAfterADrag, ThePlateOpensOnTheSideOfTheRowThatIsOnTheScreen) {
     const PlateDrag c = GetParam();
     startDesktop({.screen = c.screen});
-    auto& nw = startNibwise(withDefaults([&](platform::UserDefaults& d) {
-        d.setBool("legacyMenuBar", true);
-        d.setDouble("v4PanelPositionX", c.panel.x());
-        d.setDouble("v4PanelPositionY", c.panel.y());
-    }));
-    bar = nw.waitForWindowOfClass("MenuContainerWindow");
-    ASSERT_TRUE(bar) << nw.log();
-    waitForScreen([&](const QImage& s) { return image::spread(s, olderBarRow(*bar)) > 60; });
+    ASSERT_NO_FATAL_FAILURE(showTheBar(c.panel));
     // By the grip (the hand never passes over the stage buttons, which would open the plate anew).
     const QPoint grip(14, 192);
     const QPoint to(bar->geometry.x() + grip.x(), c.rowTop + 25);
