@@ -157,21 +157,24 @@ std::optional<Point> legacyMenuBarOriginBackOnScreen(Point rowTopLeft) {
     return originForRowOn(*main, rowTopLeft);
 }
 
-std::optional<Point> legacyMenuBarOriginOnScreens(Point rowTopLeft) {
-    // The row's top and bottom edges, a point every 50 points along them (no monitor is narrower).
-    const double width = MenuBarViewController::kBarSize.width, height = MenuBarViewController::kBarSize.height;
+std::optional<Point> legacyPartOriginOnScreens(const Rect& part) {
+    // Its top and bottom edges, a point every 50 points along them (no monitor is narrower).
     bool whole = true;
-    for (int i = 0; i <= static_cast<int>(std::ceil(width / 50)); ++i) {
-        const double x = rowTopLeft.x + std::min(i * 50.0, width - 1);
-        for (const double y : {rowTopLeft.y - 1, rowTopLeft.y - height + 1})
-            whole = whole && screenContaining(Point{x, y});
+    for (int i = 0; i <= static_cast<int>(std::ceil(part.size.width / 50)); ++i) {
+        const double x = part.minX() + std::min(i * 50.0, std::max(part.size.width - 1, 0.0));
+        for (const double y : {part.maxY() - 1, part.minY() + 1}) whole = whole && screenContaining(Point{x, y});
     }
     if (whole) return std::nullopt;
-    auto screen = screenContaining(rowTopLeft);
+    const Point topLeft{part.minX(), part.maxY()};
+    auto screen = screenContaining(topLeft);
     if (!screen) screen = platform::Screen::mainScreen();
     if (!screen) return std::nullopt;
-    const Point origin = originForRowOn(*screen, rowTopLeft);
-    if (origin.x == rowTopLeft.x && origin.y + MenuBarViewController::kWindowTopOffset == rowTopLeft.y) return std::nullopt;
+    const Rect visible = screen->visibleFrame();
+    const double x = std::clamp(part.minX(), visible.minX(), std::max(visible.minX(), visible.maxX() - part.size.width));
+    const double top =
+        std::clamp(part.maxY(), std::min(visible.maxY(), visible.minY() + part.size.height), visible.maxY());
+    const Point origin{x, top - part.size.height};
+    if (origin == part.origin) return std::nullopt;
     return origin;
 }
 

@@ -36,11 +36,12 @@ struct LegacyMenuBar {
 // on no screen now: onto the main screen, as near to that place as the row fits there. None while
 // that place is on a screen.
 std::optional<platform::Point> legacyMenuBarOriginBackOnScreen(platform::Point rowTopLeft);
-// Where the bar's window goes once the screens changed (a monitor gone, a resolution changed) and
-// part of its row lies on no screen now: onto the screen that holds the row's top left corner (the
-// main screen where none does), as near to that place as the row fits there. None while every
-// part of the row is on a screen.
-std::optional<platform::Point> legacyMenuBarOriginOnScreens(platform::Point rowTopLeft);
+// Where a part of a window (`part`, screen coordinates: the bar's row, a torn-off popover) goes
+// once the screens changed (a monitor gone, a resolution changed) and some of it lies on no screen
+// now: onto the screen that holds its top left corner (the main screen where none does), as near
+// to its place as it fits there (its top left on it where it is larger). The part's new origin;
+// none while all of it lies on screens.
+std::optional<platform::Point> legacyPartOriginOnScreens(const platform::Rect& part);
 
 // The window sits where the bar was last left ("windowPosition": the top left of the bar row), or
 // on the main screen where that place lies on no screen now. The first time, its row lies along the top of the main screen (the window's upper part, room

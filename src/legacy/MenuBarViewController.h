@@ -154,9 +154,10 @@ public:
     // slides the window so that the row's end beyond that edge comes on the screen: every button
     // can be reached, the grip again at the other edge.
     void mouseMoved(platform::UIEvent& event);
-    // From now on, when the screens change (a monitor gone), a bar left on no screen comes back
-    // onto the main screen as a start puts it, its open plate on the side the screen has room on;
-    // its stored place stays (the monitor may come back).
+    // From now on, when the screens change (a monitor gone), the bar's row and its torn-off
+    // popovers, where some of them lies on no screen, come back onto a screen whole where they fit,
+    // the bar's open plate on the side the screen has room on; its stored place stays (the monitor
+    // may come back).
     void observeScreenChanges();
     void keepOnScreen();
 

@@ -94,11 +94,20 @@ void MenuBarViewController::observeScreenChanges() {
 }
 
 void MenuBarViewController::keepOnScreen() {
+    // The torn-off popovers first: the bar's button opens nothing while one is shown.
+    for (const auto& controller :
+         {pressuremapWindowController, rulersToolWindowController, perspectiveToolWindowController, presetsWindowController}) {
+        auto* torn = controller ? controller->window() : nullptr;
+        if (!torn || !torn->isVisible()) continue;
+        if (const auto origin = legacyPartOriginOnScreens(torn->frame())) torn->setFrameOrigin(*origin);
+    }
     auto* window = view()->window();
     if (!window || !window->isVisible()) return;
-    const auto origin = legacyMenuBarOriginOnScreens(Point{window->frame().minX(), window->frame().minY() + kWindowTopOffset});
+    const Rect frame = window->frame();
+    const Rect row{frame.minX(), frame.minY() + kWindowTopOffset - kBarSize.height, kBarSize.width, kBarSize.height};
+    const auto origin = legacyPartOriginOnScreens(row);
     if (!origin) return;
-    window->setFrameOrigin(*origin);
+    window->setFrameOrigin(Point{origin->x, origin->y + kBarSize.height - kWindowTopOffset});
     if (container && container->containerView().slidersViewShown) container->showSlidersView();
     else if (menuSlidersViewController) menuSlidersViewController->openTowardsTheScreen();
 }

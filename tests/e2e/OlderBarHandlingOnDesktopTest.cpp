@@ -325,9 +325,10 @@ TEST_F(OlderBarHandling, TheCloseButtonClosesTheBarAndEndsTheProgram) {
     EXPECT_FALSE(nw.logContains("showNotch"));
 }
 
-// The bar left on a second monitor that goes (a laptop taken off its desk): the bar comes back
-// onto the monitor that is left, as a start puts it back, where the hand reaches its row again.
-TEST_F(OlderBarHandling, TheBarLeftOnAMonitorThatGoesComesBackOntoTheScreen) {
+// The bar and a torn-off popover left on a second monitor that goes (a laptop taken off its desk):
+// both come back onto the monitor that is left (the bar as a start puts it back), where the hand
+// reaches them again.
+TEST_F(OlderBarHandling, TheBarAndATornOffPopoverLeftOnAMonitorThatGoesComeBackOntoTheScreen) {
     startDesktop({.compositor = false, .screen = QSize(2560, 800)});
     auto xrandr = [&](const std::vector<std::string>& arguments) {
         std::vector<std::string> argv{findProgram("xrandr")};
@@ -338,11 +339,22 @@ TEST_F(OlderBarHandling, TheBarLeftOnAMonitorThatGoesComesBackOntoTheScreen) {
     ASSERT_TRUE(xrandr({"--setmonitor", "LEFT", "1280/338x800/211+0+0", "screen"}));
     ASSERT_TRUE(xrandr({"--setmonitor", "RIGHT", "1280/338x800/211+1280+0", "none"}));
     ASSERT_NO_FATAL_FAILURE(showTheBar());
-    // By its grip onto the right monitor.
+    auto& nw = nibwise();
+    // The rulers popover torn off by its background (below its tools) onto the right monitor.
+    x().click(bar->geometry.topLeft() + QPoint(613, 192));
+    const auto popover = nw.waitForWindowOfClass("PopoverWindow");
+    ASSERT_TRUE(popover) << "the rulers popover did not open";
+    const QRect placed = x().settledGeometry(popover->id);
+    waitForStillScreen(placed);
+    x().drag(placed.topLeft() + QPoint(130, 88), QPoint(2300, 600), 30);
+    const auto torn = nw.waitForWindowOfClass("MenuDetachableWindow", 5s);
+    ASSERT_TRUE(torn) << "the popover did not tear off";
+    // The bar by its grip onto the right monitor.
     x().drag(bar->geometry.topLeft() + QPoint(14, 192), QPoint(1700, 400), 30);
     const QRect right(1280, 0, 1280, 800);
     ASSERT_TRUE(right.contains(x().settledGeometry(bar->id).topLeft() + QPoint(10, 170)))
         << "the drag did not take the bar onto the right monitor";
+    ASSERT_TRUE(right.contains(x().settledGeometry(torn->id))) << "the torn-off window is not on the right monitor";
     x().movePointer(QPoint(600, 600));
 
     ASSERT_TRUE(xrandr({"--delmonitor", "RIGHT"}));
@@ -353,6 +365,8 @@ TEST_F(OlderBarHandling, TheBarLeftOnAMonitorThatGoesComesBackOntoTheScreen) {
     };
     EXPECT_TRUE(x().waitUntil([&] { return left.contains(row()); }, 10s))
         << "the bar's row stays at " << row().x() << "," << row().y() << ", on no monitor";
+    EXPECT_TRUE(x().waitUntil([&] { return left.contains(x().geometry(torn->id)); }, 10s))
+        << "the torn-off window stays at " << x().geometry(torn->id).x() << "," << x().geometry(torn->id).y();
     const QImage back = waitForScreen([&](const QImage& s) { return image::spread(s, row()) > 60; }, 5s, "back");
     EXPECT_GT(image::spread(back, row()), 60) << "the bar does not show on the monitor left";
 }
