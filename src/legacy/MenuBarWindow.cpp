@@ -94,9 +94,10 @@ void MenuBarViewController::observeScreenChanges() {
 }
 
 void MenuBarViewController::keepOnScreen() {
-    // The torn-off popovers first: the bar's button opens nothing while one is shown.
-    for (const auto& controller :
-         {pressuremapWindowController, rulersToolWindowController, perspectiveToolWindowController, presetsWindowController}) {
+    // The torn-off popovers (the bar's button opens nothing while one is shown) and the older
+    // preferences (their button opens nothing while they are).
+    for (const auto& controller : {pressuremapWindowController, rulersToolWindowController, perspectiveToolWindowController,
+                                   presetsWindowController, preferencesWindowController}) {
         auto* torn = controller ? controller->window() : nullptr;
         if (!torn || !torn->isVisible()) continue;
         if (const auto origin = legacyPartOriginOnScreens(torn->frame())) torn->setFrameOrigin(*origin);

@@ -325,10 +325,10 @@ TEST_F(OlderBarHandling, TheCloseButtonClosesTheBarAndEndsTheProgram) {
     EXPECT_FALSE(nw.logContains("showNotch"));
 }
 
-// The bar and a torn-off popover left on a second monitor that goes (a laptop taken off its desk):
-// both come back onto the monitor that is left (the bar as a start puts it back), where the hand
-// reaches them again.
-TEST_F(OlderBarHandling, TheBarAndATornOffPopoverLeftOnAMonitorThatGoesComeBackOntoTheScreen) {
+// The bar, a torn-off popover and the older preferences left on a second monitor that goes (a
+// laptop taken off its desk): all come back onto the monitor that is left (the bar as a start puts
+// it back), where the hand reaches them again.
+TEST_F(OlderBarHandling, TheBarAndItsWindowsLeftOnAMonitorThatGoesComeBackOntoTheScreen) {
     startDesktop({.compositor = false, .screen = QSize(2560, 800)});
     auto xrandr = [&](const std::vector<std::string>& arguments) {
         std::vector<std::string> argv{findProgram("xrandr")};
@@ -349,12 +349,19 @@ TEST_F(OlderBarHandling, TheBarAndATornOffPopoverLeftOnAMonitorThatGoesComeBackO
     x().drag(placed.topLeft() + QPoint(130, 88), QPoint(2300, 600), 30);
     const auto torn = nw.waitForWindowOfClass("MenuDetachableWindow", 5s);
     ASSERT_TRUE(torn) << "the popover did not tear off";
+    // The older preferences, dragged by their background onto the right monitor.
+    x().click(bar->geometry.topLeft() + QPoint(65, 192));
+    const auto preferences = nw.waitForWindowOfClass("MenuPreferencesWindow");
+    ASSERT_TRUE(preferences) << "the dial did not open the older preferences";
+    waitForStillScreen(preferences->geometry);
+    x().drag(preferences->geometry.topLeft() + QPoint(280, 310), QPoint(2000, 500), 30);
     // The bar by its grip onto the right monitor.
     x().drag(bar->geometry.topLeft() + QPoint(14, 192), QPoint(1700, 400), 30);
     const QRect right(1280, 0, 1280, 800);
     ASSERT_TRUE(right.contains(x().settledGeometry(bar->id).topLeft() + QPoint(10, 170)))
         << "the drag did not take the bar onto the right monitor";
     ASSERT_TRUE(right.contains(x().settledGeometry(torn->id))) << "the torn-off window is not on the right monitor";
+    ASSERT_TRUE(right.contains(x().settledGeometry(preferences->id))) << "the preferences are not on the right monitor";
     x().movePointer(QPoint(600, 600));
 
     ASSERT_TRUE(xrandr({"--delmonitor", "RIGHT"}));
@@ -367,6 +374,8 @@ TEST_F(OlderBarHandling, TheBarAndATornOffPopoverLeftOnAMonitorThatGoesComeBackO
         << "the bar's row stays at " << row().x() << "," << row().y() << ", on no monitor";
     EXPECT_TRUE(x().waitUntil([&] { return left.contains(x().geometry(torn->id)); }, 10s))
         << "the torn-off window stays at " << x().geometry(torn->id).x() << "," << x().geometry(torn->id).y();
+    EXPECT_TRUE(x().waitUntil([&] { return left.contains(x().geometry(preferences->id)); }, 10s))
+        << "the preferences stay at " << x().geometry(preferences->id).x() << "," << x().geometry(preferences->id).y();
     const QImage back = waitForScreen([&](const QImage& s) { return image::spread(s, row()) > 60; }, 5s, "back");
     EXPECT_GT(image::spread(back, row()), 60) << "the bar does not show on the monitor left";
 }
