@@ -20,13 +20,6 @@ void LegacyMenuBar::show() {
     if (window) window->makeKeyAndOrderFront();
 }
 
-namespace {
-// The plate open at the start lies on the side of the row that is on the screen: below it, or
-// above it where the bar is along the screen's bottom.
-void openPlateTowardsTheScreen(LegacyMenuBar& b) {
-    if (b.plate) b.plate->openTowardsTheScreen();
-}
-}  // namespace
 
 namespace {
 
@@ -131,8 +124,7 @@ void LegacyMenuBar::placeClearOf(const Rect& keepClear, platform::UserDefaults* 
     if (origin == here || cover(here, visible, keepClear) <= cover(origin, visible, keepClear)) return;
     window->setFrameOrigin(origin);
     // The open plate opens again on the side that is on the screen now.
-    if (container && container->containerView().slidersViewShown) container->showSlidersView();
-    else openPlateTowardsTheScreen(*this);
+    if (bar) bar->openPlateTowardsTheScreen();
 }
 
 namespace {
@@ -157,14 +149,26 @@ std::optional<Point> legacyMenuBarOriginBackOnScreen(Point rowTopLeft) {
     return originForRowOn(*main, rowTopLeft);
 }
 
-std::optional<Point> legacyPartOriginOnScreens(const Rect& part) {
+std::vector<Rect> legacyScreenFrames() {
+    std::vector<Rect> frames;
+    for (const auto& screen : platform::Screen::screens())
+        if (screen) frames.push_back(screen->frame());
+    return frames;
+}
+
+bool legacyPartOnScreens(const Rect& part, const std::vector<Rect>& screens) {
     // Its top and bottom edges, a point every 50 points along them (no monitor is narrower).
-    bool whole = true;
     for (int i = 0; i <= static_cast<int>(std::ceil(part.size.width / 50)); ++i) {
         const double x = part.minX() + std::min(i * 50.0, std::max(part.size.width - 1, 0.0));
-        for (const double y : {part.maxY() - 1, part.minY() + 1}) whole = whole && screenContaining(Point{x, y});
+        for (const double y : {part.maxY() - 1, part.minY() + 1})
+            if (std::none_of(screens.begin(), screens.end(), [&](const Rect& s) { return s.contains(Point{x, y}); }))
+                return false;
     }
-    if (whole) return std::nullopt;
+    return true;
+}
+
+std::optional<Point> legacyPartOriginOnScreens(const Rect& part, const std::vector<Rect>& before) {
+    if (!legacyPartOnScreens(part, before) || legacyPartOnScreens(part, legacyScreenFrames())) return std::nullopt;
     const Point topLeft{part.minX(), part.maxY()};
     auto screen = screenContaining(topLeft);
     if (!screen) screen = platform::Screen::mainScreen();
@@ -220,7 +224,9 @@ LegacyMenuBar makeLegacyMenuBar(platform::UserDefaults* given, std::optional<Rec
     menuBar.window = std::make_shared<MenuContainerWindow>(Rect{origin, size}, platform::WindowStyle::borderless);
     menuBar.window->setContentViewController(menuBar.container);
     menuBar.window->setDelegate(menuBar.bar.get());
-    openPlateTowardsTheScreen(menuBar);
+    // The plate open at the start lies on the side of the row that is on the screen: below it, or
+    // above it where the bar is along the screen's bottom.
+    menuBar.bar->openPlateTowardsTheScreen();
     menuBar.bar->observeScreenChanges();
     return menuBar;
 }

@@ -154,12 +154,16 @@ public:
     // slides the window so that the row's end beyond that edge comes on the screen: every button
     // can be reached, the grip again at the other edge.
     void mouseMoved(platform::UIEvent& event);
-    // From now on, when the screens change (a monitor gone), the bar's row and its torn-off
-    // popovers, where some of them lies on no screen, come back onto a screen whole where they fit,
-    // the bar's open plate on the side the screen has room on; its stored place stays (the monitor
-    // may come back).
+    // From now on, when the screens change (a monitor gone), the bar's row, its torn-off popovers
+    // and its preferences, where one lay wholly on the screens before and does not now (the bar
+    // also where its grip is on no screen), come back onto a screen whole where they fit, the
+    // bar's open plate on the side the screen has room on; its stored place stays (the monitor may
+    // come back).
     void observeScreenChanges();
     void keepOnScreen();
+    // The plate, open (shown, or as at the start) beside the row, opens again on the side of the
+    // row that the active screen has room on.
+    void openPlateTowardsTheScreen();
 
     // ---- buttons ----
     void didPressMenuButton(MenuButton& sender) override;
@@ -266,6 +270,7 @@ private:
     void showPullIndicator(MenuSlider& slider);
     void resetSpring();
     platform::ObserverToken screenObserver_;
+    std::vector<platform::Rect> screensBefore_;  // the screens' frames at the last change
     // A new popover with the controller made for `identifier` (stored in `content`; none when the
     // identifier has no controller), shown below `from`.
     std::shared_ptr<platform::Popover> openPopover(const char* identifier, MenuButton& from,

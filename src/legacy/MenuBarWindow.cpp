@@ -58,8 +58,7 @@ void MenuBarViewController::mouseUp(UIEvent&) {
     if (!window) return;
     // The plate open beside the row opens again on the side the screen has room on now (the
     // screen just taken as the active one).
-    if (dragged && container && container->containerView().slidersViewShown) container->showSlidersView();
-    else if (dragged && menuSlidersViewController) menuSlidersViewController->openTowardsTheScreen();
+    if (dragged) openPlateTowardsTheScreen();
     const Point p{window->frame().minX(), window->frame().minY() + kWindowTopOffset};
     defaults().set("windowPosition", archiveSetting(p));
     if (auto screen = screenContaining(p)) {
@@ -88,27 +87,36 @@ void MenuBarViewController::mouseMoved(UIEvent&) {
 }
 
 void MenuBarViewController::observeScreenChanges() {
+    screensBefore_ = legacyScreenFrames();
     screenObserver_ = platform::NotificationCenter::shared().addObserver<MenuBarViewController>(
         weak_from_this(), platform::kScreenParametersDidChangeNotification, {}, &platform::DispatchQueue::main(),
         [](MenuBarViewController& bar, const platform::Notification&) { bar.keepOnScreen(); });
 }
 
 void MenuBarViewController::keepOnScreen() {
+    const auto before = std::exchange(screensBefore_, legacyScreenFrames());
     // The torn-off popovers (the bar's button opens nothing while one is shown) and the older
     // preferences (their button opens nothing while they are).
     for (const auto& controller : {pressuremapWindowController, rulersToolWindowController, perspectiveToolWindowController,
                                    presetsWindowController, preferencesWindowController}) {
-        auto* torn = controller ? controller->window() : nullptr;
-        if (!torn || !torn->isVisible()) continue;
-        if (const auto origin = legacyPartOriginOnScreens(torn->frame())) torn->setFrameOrigin(*origin);
+        auto* shown = controller ? controller->window() : nullptr;
+        if (!shown || !shown->isVisible()) continue;
+        if (const auto origin = legacyPartOriginOnScreens(shown->frame(), before)) shown->setFrameOrigin(*origin);
     }
     auto* window = view()->window();
     if (!window || !window->isVisible()) return;
     const Rect frame = window->frame();
     const Rect row{frame.minX(), frame.minY() + kWindowTopOffset - kBarSize.height, kBarSize.width, kBarSize.height};
-    const auto origin = legacyPartOriginOnScreens(row);
+    // The row whole on the screens before, or its grip on none now (as a start puts it back).
+    std::optional<Point> origin = legacyMenuBarOriginBackOnScreen(Point{row.minX(), row.maxY()});
+    if (const auto rowOrigin = legacyPartOriginOnScreens(row, before))
+        origin = Point{rowOrigin->x, rowOrigin->y + kBarSize.height - kWindowTopOffset};
     if (!origin) return;
-    window->setFrameOrigin(Point{origin->x, origin->y + kBarSize.height - kWindowTopOffset});
+    window->setFrameOrigin(*origin);
+    openPlateTowardsTheScreen();
+}
+
+void MenuBarViewController::openPlateTowardsTheScreen() {
     if (container && container->containerView().slidersViewShown) container->showSlidersView();
     else if (menuSlidersViewController) menuSlidersViewController->openTowardsTheScreen();
 }
