@@ -186,6 +186,8 @@ public:
     // The button a popover was opened from lets its highlight go once the popover has closed or
     // been torn off: the pointer's leaving went unseen while the popover was the key window.
     void releaseButtonOf(const platform::Popover& popover);
+    // The button shows the pointer as it is now: hovered where it is over the button, else not.
+    void showPointerOn(MenuButton& button);
     std::shared_ptr<platform::Window> detachableWindowForPopover(platform::Popover& popover) override;
     std::shared_ptr<platform::WindowController> makeDetachedPresetsWindow();
     std::shared_ptr<platform::WindowController> makeDetachedPressureMapWindow();

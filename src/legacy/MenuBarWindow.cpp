@@ -131,9 +131,12 @@ void MenuBarViewController::windowDidBecomeKey(platform::Window&) { applyTapStat
 
 void MenuBarViewController::windowDidResignKey(platform::Window&) { applyTapState(powerToggle->isOn()); }
 
-void MenuBarViewController::windowWillClose(platform::Window&) {
+void MenuBarViewController::windowWillClose(platform::Window& window) {
     if (platform::ColorPanel::shared().isVisible()) platform::ColorPanel::shared().orderOut();
     applyTapState(powerToggle->isOn());
+    // The preferences closing: their dial lets its highlight go where the pointer left it unseen
+    // while they had the keyboard.
+    if (preferencesButton && &window != view()->window()) showPointerOn(*preferencesButton);
 }
 
 void MenuBarViewController::returnFocusIfPointerOutside() {
