@@ -20,17 +20,6 @@ void LegacyMenuBar::show() {
     if (window) window->makeKeyAndOrderFront();
 }
 
-namespace {
-// The plate open at the start lies on the side of the row that is on the screen: below it, or
-// above it where the bar is along the screen's bottom.
-void openPlateTowardsTheScreen(LegacyMenuBar& b) {
-    if (!b.plate || !b.plate->view()) return;
-    b.plate->updatePositioningState();
-    const bool up = b.plate->positioningState == MenuSlidersViewController::PositioningState::Upwards;
-    b.plate->view()->setFrame(Rect{MenuSlidersViewController::kPlateX, up ? 0.0 : 209.0, MenuSlidersViewController::kPlateWidth,
-                                   MenuSlidersViewController::kPlateHeight});
-}
-}  // namespace
 
 namespace {
 
@@ -135,8 +124,62 @@ void LegacyMenuBar::placeClearOf(const Rect& keepClear, platform::UserDefaults* 
     if (origin == here || cover(here, visible, keepClear) <= cover(origin, visible, keepClear)) return;
     window->setFrameOrigin(origin);
     // The open plate opens again on the side that is on the screen now.
-    if (container && container->containerView().slidersViewShown) container->showSlidersView();
-    else openPlateTowardsTheScreen(*this);
+    if (bar) bar->openPlateTowardsTheScreen();
+}
+
+namespace {
+
+// The window's origin that puts the row's top left as near to `rowTopLeft` as the row fits on
+// `screen` (its grip on it where the screen is narrower than the row).
+Point originForRowOn(const platform::Screen& screen, Point rowTopLeft) {
+    const Rect visible = screen.visibleFrame();
+    const double rowHeight = MenuBarViewController::kBarSize.height;
+    const double x = std::clamp(rowTopLeft.x, visible.minX(),
+                                std::max(visible.minX(), visible.maxX() - MenuContainerViewController::kContainerSize.width));
+    const double top =
+        std::clamp(rowTopLeft.y, visible.minY() + rowHeight, std::max(visible.minY() + rowHeight, visible.maxY() - 1));
+    return Point{x, top - MenuBarViewController::kWindowTopOffset};
+}
+
+}  // namespace
+
+std::optional<Point> legacyMenuBarOriginBackOnScreen(Point rowTopLeft) {
+    auto main = platform::Screen::mainScreen();
+    if (screenContaining(rowTopLeft) || !main) return std::nullopt;
+    return originForRowOn(*main, rowTopLeft);
+}
+
+std::vector<Rect> legacyScreenFrames() {
+    std::vector<Rect> frames;
+    for (const auto& screen : platform::Screen::screens())
+        if (screen) frames.push_back(screen->frame());
+    return frames;
+}
+
+bool legacyPartOnScreens(const Rect& part, const std::vector<Rect>& screens) {
+    // Its top and bottom edges, a point every 50 points along them (no monitor is narrower).
+    for (int i = 0; i <= static_cast<int>(std::ceil(part.size.width / 50)); ++i) {
+        const double x = part.minX() + std::min(i * 50.0, std::max(part.size.width - 1, 0.0));
+        for (const double y : {part.maxY() - 1, part.minY() + 1})
+            if (std::none_of(screens.begin(), screens.end(), [&](const Rect& s) { return s.contains(Point{x, y}); }))
+                return false;
+    }
+    return true;
+}
+
+std::optional<Point> legacyPartOriginOnScreens(const Rect& part, const std::vector<Rect>& before) {
+    if (!legacyPartOnScreens(part, before) || legacyPartOnScreens(part, legacyScreenFrames())) return std::nullopt;
+    const Point topLeft{part.minX(), part.maxY()};
+    auto screen = screenContaining(topLeft);
+    if (!screen) screen = platform::Screen::mainScreen();
+    if (!screen) return std::nullopt;
+    const Rect visible = screen->visibleFrame();
+    const double x = std::clamp(part.minX(), visible.minX(), std::max(visible.minX(), visible.maxX() - part.size.width));
+    const double top =
+        std::clamp(part.maxY(), std::min(visible.maxY(), visible.minY() + part.size.height), visible.maxY());
+    const Point origin{x, top - part.size.height};
+    if (origin == part.origin) return std::nullopt;
+    return origin;
 }
 
 LegacyMenuBar makeLegacyMenuBar(platform::UserDefaults* given, std::optional<Rect> keepClear) {
@@ -172,24 +215,19 @@ LegacyMenuBar makeLegacyMenuBar(platform::UserDefaults* given, std::optional<Rec
     std::optional<Point> stored;
     if (auto data = defaults.dataForKey("windowPosition")) stored = unarchiveSetting<Point>(*data);
     if (stored) {
-        origin = Point{stored->x, stored->y - MenuBarViewController::kWindowTopOffset};
         // A place left on a screen that is gone: the row comes back onto the main screen.
-        auto main = platform::Screen::mainScreen();
-        if (!screenContaining(*stored) && main) {
-            const Rect visible = main->visibleFrame();
-            const double rowHeight = MenuBarViewController::kBarSize.height;
-            const double x = std::clamp(stored->x, visible.minX(),
-                                        std::max(visible.minX(), visible.maxX() - MenuContainerViewController::kContainerSize.width));
-            const double top = std::clamp(stored->y, visible.minY() + rowHeight, std::max(visible.minY() + rowHeight, visible.maxY() - 1));
-            origin = Point{x, top - MenuBarViewController::kWindowTopOffset};
-        }
+        origin = legacyMenuBarOriginBackOnScreen(*stored)
+                     .value_or(Point{stored->x, stored->y - MenuBarViewController::kWindowTopOffset});
     } else if (auto main = platform::Screen::mainScreen()) {
         origin = legacyMenuBarFirstOrigin(main->visibleFrame(), keepClear);
     }
     menuBar.window = std::make_shared<MenuContainerWindow>(Rect{origin, size}, platform::WindowStyle::borderless);
     menuBar.window->setContentViewController(menuBar.container);
     menuBar.window->setDelegate(menuBar.bar.get());
-    openPlateTowardsTheScreen(menuBar);
+    // The plate open at the start lies on the side of the row that is on the screen: below it, or
+    // above it where the bar is along the screen's bottom.
+    menuBar.bar->openPlateTowardsTheScreen();
+    menuBar.bar->observeScreenChanges();
     return menuBar;
 }
 

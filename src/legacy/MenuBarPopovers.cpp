@@ -138,13 +138,15 @@ void MenuBarViewController::releaseButtonOf(const Popover& popover) {
                                                               {pressureMapPopover.get(), pressureMap.get()},
                                                               {rulersToolPopover.get(), rulers.get()},
                                                               {perspectiveToolPopover.get(), perspective.get()}};
-    MenuButton* button = nullptr;
     for (const auto& [p, b] : owners)
-        if (p == &popover) button = b;
-    if (!button || !button->window()) return;
-    const bool pointerOver = button->convertRectToScreen(button->bounds()).contains(platform::UIEvent::mouseLocation());
-    button->interactionState = pointerOver ? MenuButton::InteractionState::Hover : MenuButton::InteractionState::None;
-    button->updateImage();
+        if (p == &popover && b) showPointerOn(*b);
+}
+
+void MenuBarViewController::showPointerOn(MenuButton& button) {
+    if (!button.window()) return;
+    const bool pointerOver = button.convertRectToScreen(button.bounds()).contains(platform::UIEvent::mouseLocation());
+    button.interactionState = pointerOver ? MenuButton::InteractionState::Hover : MenuButton::InteractionState::None;
+    button.updateImage();
 }
 
 void MenuBarViewController::popoverDidClose(Popover& popover) { releaseButtonOf(popover); }

@@ -32,6 +32,7 @@
 #include "legacy/PressureMapViewController.h"
 #include "legacy/RulersToolViewController.h"
 #include "platform/Geometry.h"
+#include "platform/NotificationCenter.h"
 #include "platform/PropertyList.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/ViewController.h"
@@ -153,6 +154,16 @@ public:
     // slides the window so that the row's end beyond that edge comes on the screen: every button
     // can be reached, the grip again at the other edge.
     void mouseMoved(platform::UIEvent& event);
+    // From now on, when the screens change (a monitor gone), the bar's row, its torn-off popovers
+    // and its preferences, where one lay wholly on the screens before and does not now (the bar
+    // also where its grip is on no screen), come back onto a screen whole where they fit, the
+    // bar's open plate on the side the screen has room on; its stored place stays (the monitor may
+    // come back).
+    void observeScreenChanges();
+    void keepOnScreen();
+    // The plate, open (shown, or as at the start) beside the row, opens again on the side of the
+    // row that the active screen has room on.
+    void openPlateTowardsTheScreen();
 
     // ---- buttons ----
     void didPressMenuButton(MenuButton& sender) override;
@@ -175,6 +186,8 @@ public:
     // The button a popover was opened from lets its highlight go once the popover has closed or
     // been torn off: the pointer's leaving went unseen while the popover was the key window.
     void releaseButtonOf(const platform::Popover& popover);
+    // The button shows the pointer as it is now: hovered where it is over the button, else not.
+    void showPointerOn(MenuButton& button);
     std::shared_ptr<platform::Window> detachableWindowForPopover(platform::Popover& popover) override;
     std::shared_ptr<platform::WindowController> makeDetachedPresetsWindow();
     std::shared_ptr<platform::WindowController> makeDetachedPressureMapWindow();
@@ -258,6 +271,8 @@ private:
     void setGuideToolEnabled(bool rulersFamily, bool on);
     void showPullIndicator(MenuSlider& slider);
     void resetSpring();
+    platform::ObserverToken screenObserver_;
+    std::vector<platform::Rect> screensBefore_;  // the screens' frames at the last change
     // A new popover with the controller made for `identifier` (stored in `content`; none when the
     // identifier has no controller), shown below `from`.
     std::shared_ptr<platform::Popover> openPopover(const char* identifier, MenuButton& from,

@@ -1,15 +1,20 @@
 // The bar's window: dragging it by its grip, what happens to the pen while one of its windows is
 // key, giving the focus back, and opening the older preferences window.
+#include <utility>
+
 #include "app/ApplicationHost.h"
 #include "app/OverlayBridge.h"
 #include "app/OverlayViewController.h"
 #include "legacy/DetachedWindowDragging.h"
 #include "legacy/LegacyFocus.h"
+#include "legacy/LegacyMenuBar.h"
 #include "legacy/LegacyStoryboard.h"
 #include "legacy/MenuBarViewController.h"
 #include "legacy/MenuContainerView.h"
 #include "legacy/MenuContainerWindow.h"
 #include "legacy/PreferencesViewController.h"
+#include "platform/DispatchQueue.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ColorPanel.h"
 #include "platform/ui/Screen.h"
@@ -46,11 +51,14 @@ void MenuBarViewController::mouseDragged(UIEvent&) {
 }
 
 void MenuBarViewController::mouseUp(UIEvent&) {
-    isDragging = false;
+    const bool dragged = std::exchange(isDragging, false);
     const Point mouse = UIEvent::mouseLocation();
     if (overlayViewController) overlayViewController->trackActiveScreen(mouse);
     auto* window = view()->window();
     if (!window) return;
+    // The plate open beside the row opens again on the side the screen has room on now (the
+    // screen just taken as the active one).
+    if (dragged) openPlateTowardsTheScreen();
     const Point p{window->frame().minX(), window->frame().minY() + kWindowTopOffset};
     defaults().set("windowPosition", archiveSetting(p));
     if (auto screen = screenContaining(p)) {
@@ -78,6 +86,41 @@ void MenuBarViewController::mouseMoved(UIEvent&) {
     if (x != rowLeft) window->setFrameOrigin(Point{x, frame.minY()});
 }
 
+void MenuBarViewController::observeScreenChanges() {
+    screensBefore_ = legacyScreenFrames();
+    screenObserver_ = platform::NotificationCenter::shared().addObserver<MenuBarViewController>(
+        weak_from_this(), platform::kScreenParametersDidChangeNotification, {}, &platform::DispatchQueue::main(),
+        [](MenuBarViewController& bar, const platform::Notification&) { bar.keepOnScreen(); });
+}
+
+void MenuBarViewController::keepOnScreen() {
+    const auto before = std::exchange(screensBefore_, legacyScreenFrames());
+    // The torn-off popovers (the bar's button opens nothing while one is shown) and the older
+    // preferences (their button opens nothing while they are).
+    for (const auto& controller : {pressuremapWindowController, rulersToolWindowController, perspectiveToolWindowController,
+                                   presetsWindowController, preferencesWindowController}) {
+        auto* shown = controller ? controller->window() : nullptr;
+        if (!shown || !shown->isVisible()) continue;
+        if (const auto origin = legacyPartOriginOnScreens(shown->frame(), before)) shown->setFrameOrigin(*origin);
+    }
+    auto* window = view()->window();
+    if (!window || !window->isVisible()) return;
+    const Rect frame = window->frame();
+    const Rect row{frame.minX(), frame.minY() + kWindowTopOffset - kBarSize.height, kBarSize.width, kBarSize.height};
+    // The row whole on the screens before, or its grip on none now (as a start puts it back).
+    std::optional<Point> origin = legacyMenuBarOriginBackOnScreen(Point{row.minX(), row.maxY()});
+    if (const auto rowOrigin = legacyPartOriginOnScreens(row, before))
+        origin = Point{rowOrigin->x, rowOrigin->y + kBarSize.height - kWindowTopOffset};
+    if (!origin) return;
+    window->setFrameOrigin(*origin);
+    openPlateTowardsTheScreen();
+}
+
+void MenuBarViewController::openPlateTowardsTheScreen() {
+    if (container && container->containerView().slidersViewShown) container->showSlidersView();
+    else if (menuSlidersViewController) menuSlidersViewController->openTowardsTheScreen();
+}
+
 // ---- focus and the tap ---------------------------------------------------------------------------
 
 void MenuBarViewController::applyTapState(bool enabled) {
@@ -88,9 +131,12 @@ void MenuBarViewController::windowDidBecomeKey(platform::Window&) { applyTapStat
 
 void MenuBarViewController::windowDidResignKey(platform::Window&) { applyTapState(powerToggle->isOn()); }
 
-void MenuBarViewController::windowWillClose(platform::Window&) {
+void MenuBarViewController::windowWillClose(platform::Window& window) {
     if (platform::ColorPanel::shared().isVisible()) platform::ColorPanel::shared().orderOut();
     applyTapState(powerToggle->isOn());
+    // The preferences closing: their dial lets its highlight go where the pointer left it unseen
+    // while they had the keyboard.
+    if (preferencesButton && &window != view()->window()) showPointerOn(*preferencesButton);
 }
 
 void MenuBarViewController::returnFocusIfPointerOutside() {

@@ -160,6 +160,13 @@ void MenuSlidersViewController::updatePositioningState() {
     positioningState = screen.minY() > onScreen.minY() ? PositioningState::Upwards : PositioningState::DownWards;
 }
 
+void MenuSlidersViewController::openTowardsTheScreen() {
+    if (!view() || view()->frame().size.height <= 0 || (animation_ && animation_->isRunning())) return;
+    updatePositioningState();
+    const bool up = positioningState == PositioningState::Upwards;
+    view()->setFrame(Rect{kPlateX, up ? 0.0 : 209.0, kPlateWidth, kPlateHeight});
+}
+
 MenuSlidersViewController::~MenuSlidersViewController() {
     if (animation_) animation_->cancel();
 }

@@ -105,6 +105,9 @@ public:
     void setUpSliders();
     void updatePositioningState();
     void animateSlidersView(bool show);
+    // The plate shown open (not closed, not sliding) lies again on the side of the row that the
+    // active screen has room on: below it, or above it where the bar hangs below the screen's bottom.
+    void openTowardsTheScreen();
 
 protected:
     std::shared_ptr<platform::View> loadView() override;

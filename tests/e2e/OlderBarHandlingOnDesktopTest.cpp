@@ -1,6 +1,7 @@
 // The older bar handled as a user does on a real desktop: a popover dragged away from the bar
 // tears off and its window stays under the hand to the end of the drag; the bar's close button
-// closes the bar and ends the program, and does nothing else on the way.
+// closes the bar and ends the program, and does nothing else on the way; the bar and its plate
+// stay on the screen when the bar is dragged to the screen's other end or its monitor goes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -33,10 +34,14 @@ protected:
     // The bar along the top of the screen: the panel at the left leaves it room there.
     void startWithTheBar(bool compositor = true) {
         startDesktop({.compositor = compositor});
-        auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        ASSERT_NO_FATAL_FAILURE(showTheBar());
+    }
+    // The program on the desktop started, the bar shown, the panel at `panel`.
+    void showTheBar(QPoint panel = {20, 200}) {
+        auto& nw = startNibwise(withDefaults([panel](platform::UserDefaults& d) {
             d.setBool("legacyMenuBar", true);
-            d.setDouble("v4PanelPositionX", 20);
-            d.setDouble("v4PanelPositionY", 200);
+            d.setDouble("v4PanelPositionX", panel.x());
+            d.setDouble("v4PanelPositionY", panel.y());
         }));
         bar = nw.waitForWindowOfClass("MenuContainerWindow");
         ASSERT_TRUE(bar) << nw.log();
@@ -319,6 +324,97 @@ TEST_F(OlderBarHandling, TheCloseButtonClosesTheBarAndEndsTheProgram) {
     EXPECT_EQ(nw.storedDefaults().integerForKey("v4PanelState"), 0);
     EXPECT_FALSE(nw.logContains("showNotch"));
 }
+
+// The bar, a torn-off popover and the older preferences left on a second monitor that goes (a
+// laptop taken off its desk): all come back onto the monitor that is left (the bar as a start puts
+// it back), where the hand reaches them again.
+TEST_F(OlderBarHandling, TheBarAndItsWindowsLeftOnAMonitorThatGoesComeBackOntoTheScreen) {
+    startDesktop({.compositor = false, .screen = QSize(2560, 800)});
+    auto xrandr = [&](const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv{findProgram("xrandr")};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        ChildProcess run({argv, session().environment(), (session().folder() / "xrandr.log").string()});
+        return run.waitForExit(10s) && run.exitStatus() == 0;
+    };
+    ASSERT_TRUE(xrandr({"--setmonitor", "LEFT", "1280/338x800/211+0+0", "screen"}));
+    ASSERT_TRUE(xrandr({"--setmonitor", "RIGHT", "1280/338x800/211+1280+0", "none"}));
+    ASSERT_NO_FATAL_FAILURE(showTheBar());
+    auto& nw = nibwise();
+    // The rulers popover torn off by its background (below its tools) onto the right monitor.
+    x().click(bar->geometry.topLeft() + QPoint(613, 192));
+    const auto popover = nw.waitForWindowOfClass("PopoverWindow");
+    ASSERT_TRUE(popover) << "the rulers popover did not open";
+    const QRect placed = x().settledGeometry(popover->id);
+    waitForStillScreen(placed);
+    x().drag(placed.topLeft() + QPoint(130, 88), QPoint(2300, 600), 30);
+    const auto torn = nw.waitForWindowOfClass("MenuDetachableWindow", 5s);
+    ASSERT_TRUE(torn) << "the popover did not tear off";
+    // The older preferences, dragged by their background onto the right monitor.
+    x().click(bar->geometry.topLeft() + QPoint(65, 192));
+    const auto preferences = nw.waitForWindowOfClass("MenuPreferencesWindow");
+    ASSERT_TRUE(preferences) << "the dial did not open the older preferences";
+    waitForStillScreen(preferences->geometry);
+    x().drag(preferences->geometry.topLeft() + QPoint(280, 310), QPoint(2000, 500), 30);
+    // The bar by its grip onto the right monitor.
+    x().drag(bar->geometry.topLeft() + QPoint(14, 192), QPoint(1700, 400), 30);
+    const QRect right(1280, 0, 1280, 800);
+    ASSERT_TRUE(right.contains(x().settledGeometry(bar->id).topLeft() + QPoint(10, 170)))
+        << "the drag did not take the bar onto the right monitor";
+    ASSERT_TRUE(right.contains(x().settledGeometry(torn->id))) << "the torn-off window is not on the right monitor";
+    ASSERT_TRUE(right.contains(x().settledGeometry(preferences->id))) << "the preferences are not on the right monitor";
+    x().movePointer(QPoint(600, 600));
+
+    ASSERT_TRUE(xrandr({"--delmonitor", "RIGHT"}));
+    const QRect left(0, 0, 1280, 800);
+    auto row = [&] {
+        const QRect g = x().geometry(bar->id);
+        return QRect(g.x() + 10, g.y() + 170, 740, 44);
+    };
+    EXPECT_TRUE(x().waitUntil([&] { return left.contains(row()); }, 10s))
+        << "the bar's row stays at " << row().x() << "," << row().y() << ", on no monitor";
+    EXPECT_TRUE(x().waitUntil([&] { return left.contains(x().geometry(torn->id)); }, 10s))
+        << "the torn-off window stays at " << x().geometry(torn->id).x() << "," << x().geometry(torn->id).y();
+    EXPECT_TRUE(x().waitUntil([&] { return left.contains(x().geometry(preferences->id)); }, 10s))
+        << "the preferences stay at " << x().geometry(preferences->id).x() << "," << x().geometry(preferences->id).y();
+    const QImage back = waitForScreen([&](const QImage& s) { return image::spread(s, row()) > 60; }, 5s, "back");
+    EXPECT_GT(image::spread(back, row()), 60) << "the bar does not show on the monitor left";
+}
+
+// The plate of sliders the bar shows open at the start, its grip dragged to the other end of the
+// screen before the hand went over the stage buttons: the plate opens on the side of the row the
+// screen has room on (above a row along the bottom, below a row along the top), not hanging off
+// the screen's edge.
+struct PlateDrag {
+    const char* name;
+    QSize screen;
+    int rowTop;         // where the hand takes the row's top, in pixels from the screen's top
+    bool plateAbove;    // where the plate shows once the hand let go
+    QPoint panel;       // the panel's place, clear of where the plate shows
+};
+
+class PlateAfterADrag : public OlderBarHandling, public ::testing::WithParamInterface<PlateDrag> {};
+
+TEST_P(PlateAfterADrag, ThePlateOpensOnTheSideOfTheRowThatIsOnTheScreen) {
+    const PlateDrag c = GetParam();
+    startDesktop({.screen = c.screen});
+    ASSERT_NO_FATAL_FAILURE(showTheBar(c.panel));
+    // By the grip (the hand never passes over the stage buttons, which would open the plate anew).
+    const QPoint grip(14, 192);
+    const QPoint to(bar->geometry.x() + grip.x(), c.rowTop + 25);
+    x().drag(bar->geometry.topLeft() + grip, to, 20);
+    const QRect moved = x().settledGeometry(bar->id);
+    ASSERT_LT(std::abs(moved.y() + 167 - c.rowTop), 3) << "the bar's row is at " << moved.y() + 167;
+    // The sliders' band: above the row (0 to 167 from the window's top) or below it (217 to 384).
+    const QRect plate = QRect(moved.x() + 150, moved.y() + (c.plateAbove ? 12 : 229), 385, 150);
+    ASSERT_TRUE(QRect(QPoint(0, 0), c.screen).contains(plate)) << "the case's plate is off the screen";
+    const QImage after = waitForScreen([&](const QImage& s) { return image::spread(s, plate) > 60; }, 5s, "dragged");
+    EXPECT_GT(image::spread(after, plate), 60) << "no plate " << (c.plateAbove ? "above" : "below") << " the row";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, PlateAfterADrag,
+                         ::testing::Values(PlateDrag{"FromTheTopToTheBottom", QSize(1280, 800), 720, true, {20, 200}},
+                                           PlateDrag{"FromTheBottomToTheTop", QSize(800, 600), 20, false, {540, 380}}),
+                         [](const ::testing::TestParamInfo<PlateDrag>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace nw::e2e

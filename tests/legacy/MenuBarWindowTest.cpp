@@ -164,6 +164,38 @@ TEST_F(MenuBarWindowTest, APlaceOnAScreenThatIsGoneComesBackOntoTheMainScreen) {
     }
 }
 
+// The screens change under a shown bar: a row that lay wholly on the screens and does not now
+// comes onto the screen its grip is on (else the main one), whole where it fits; one left partly
+// off the screen by the user stays where it is while its grip is on a screen.
+TEST_F(MenuBarWindowTest, AScreenChangeBringsBackARowThatWasWholeOnTheScreens) {
+    const platform::FakeScreen main{{0, 0, 1440, 900}, {0, 0, 1440, 875}, 1, "Main"};
+    const platform::FakeScreen narrower{{0, 0, 1280, 900}, {0, 0, 1280, 875}, 1, "Main"};
+    const platform::FakeScreen right{{1440, 0, 1440, 900}, {1440, 0, 1440, 875}, 2, "Right"};
+    struct Case {
+        const char* name;
+        std::vector<platform::FakeScreen> before, after;
+        double rowLeft;   // where the row was left (its top at 500)
+        double leftAfter; // and where it is after the change
+    };
+    const Case cases[] = {
+        {"on a monitor that goes", {main, right}, {main}, 2000, 1440 - 772},
+        {"on a screen that narrows", {main}, {narrower}, 600, 1280 - 772},
+        {"partly off the screen, its grip on it", {main}, {narrower}, 1000, 1000},
+        {"whole on the screens as they are now", {main, right}, {main, right}, 1200, 1200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::FakeScreens::install(c.before);
+        auto& b = show();
+        menuBar.window->setFrameOrigin(Point{c.rowLeft, 500 - 217});
+        b.observeScreenChanges();  // the screens as they are now are the ones before the change
+        platform::FakeScreens::install(c.after);
+        b.keepOnScreen();
+        EXPECT_EQ(menuBar.window->frame().origin, (Point{c.leftAfter, 500 - 217}));
+        menuBar.window->orderOut();
+    }
+}
+
 // The bar's first place: its row along the top of the screen, and neither the row nor the open
 // plate over the panel at the panel's own first place (centred, 240 pt wide, 500 pt high until its
 // content reports its height) on the usual screens.

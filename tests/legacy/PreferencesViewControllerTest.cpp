@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <tuple>
 
 #include "legacy/LegacyColors.h"
 #include "legacy/MenuContainerWindow.h"
@@ -125,6 +126,25 @@ TEST_F(LegacyPreferencesTest, WithNothingStoredTheControlsShowTheDefaultsInOneWi
     test::click(*bar().preferencesButton);
     settle();
     EXPECT_EQ(bar().preferencesViewController.get(), &prefs);
+}
+
+// The dial the pointer lit as it opened the preferences shows as the pointer leaves it when they
+// close: its leaving went unseen while the preferences had the keyboard. Still over it, it stays lit.
+TEST_F(LegacyPreferencesTest, ClosingThePreferencesShowsTheDialAsThePointerLeftIt) {
+    using IS = MenuButton::InteractionState;
+    show();
+    auto& dial = *bar().preferencesButton;
+    const Point over = dial.convertPointToScreen(Point{11, 10});
+    for (const auto& [where, pointer, shown] : {std::tuple{"away", Point{700, 500}, IS::None}, std::tuple{"over it", over, IS::Hover}}) {
+        SCOPED_TRACE(where);
+        platform::UIEvent::simulateMouseLocation(over);
+        dial.onHoverEnter();
+        auto& prefs = open();
+        platform::UIEvent::simulateMouseLocation(pointer);
+        window(prefs).close();
+        settle();
+        EXPECT_EQ(dial.interactionState, shown);
+    }
 }
 
 TEST_F(LegacyPreferencesTest, StoredSettingsAreShownWhenTheViewLoads) {
