@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -139,9 +140,13 @@ int main(int argc, char** argv) {
         [&events](platform::Point pixel) {
             events.postObservedPointer(platform::Screen::desktopLayout().pointFromPixel(pixel));
         },
-        [&events, &observedClicks](platform::Point pixel, std::uint64_t time) {
-            const platform::Point at = platform::Screen::desktopLayout().pointFromPixel(pixel);
-            events.postObservedPress(at, observedClicks.press(0, at, time));
+        [&events, &observedClicks](std::optional<platform::Point> pixel, std::uint64_t time) {
+            // A press whose place is not known counts, but pairs with no press before or after it.
+            constexpr double nowhere = std::numeric_limits<double>::quiet_NaN();
+            const platform::Point at =
+                pixel ? platform::Screen::desktopLayout().pointFromPixel(*pixel) : platform::Point{nowhere, nowhere};
+            const int clicks = observedClicks.press(0, at, time);
+            if (pixel) events.postObservedPress(at, clicks);
         });
 
     // The application filter's frontmost application, from the window manager (X11 only).

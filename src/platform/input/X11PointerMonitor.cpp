@@ -28,6 +28,17 @@ constexpr unsigned kAnyButton = Button1Mask | Button2Mask | Button3Mask | Button
 // A raw press or release of a mouse's buttons proper (not the wheel's steps, 4 to 7).
 bool isDragButton(const XIRawEvent* raw) { return raw && raw->detail >= 1 && raw->detail <= 3; }
 
+// The first two axes (x, y) of a raw motion, where it has them.
+std::pair<std::optional<double>, std::optional<double>> firstAxes(const XIRawEvent& raw) {
+    std::pair<std::optional<double>, std::optional<double>> axes;
+    const double* value = raw.raw_values;
+    for (int axis = 0; axis < raw.valuators.mask_len * 8 && axis < 2; ++axis) {
+        if (!XIMaskIsSet(raw.valuators.mask, axis)) continue;
+        (axis == 0 ? axes.first : axes.second) = *value++;
+    }
+    return axes;
+}
+
 }  // namespace
 
 struct X11PointerMonitor::Impl {
@@ -39,7 +50,17 @@ struct X11PointerMonitor::Impl {
     std::uint64_t eventsRead = 0;
     Deliver deliver;
     Pressed pressed;
-    std::vector<std::uint64_t> presses;  // times of the left-button presses read, not yet handed on
+    struct Press {
+        std::uint64_t time;
+        bool movedOn = false;  // the pointer moved after it: where it was is no longer known
+    };
+    std::vector<Press> presses;  // the left-button presses read, not yet handed on
+    // Per pointer whose x and y are absolute (a tablet, XTEST): where its last raw motion put them.
+    // A motion to where the pointer already is moves nothing (a relative one of no length neither).
+    struct Place {
+        std::optional<double> x, y;
+    };
+    std::vector<std::pair<int, Place>> absolute;
     std::unique_ptr<QSocketNotifier> notifier;
     std::unique_ptr<QTimer> reading;  // the next reading of the pointer while it moves
     std::unique_ptr<QTimer> holding;  // the next look at the pointer while a button is held
@@ -82,6 +103,14 @@ struct X11PointerMonitor::Impl {
             if (device.use == XISlavePointer &&
                 !isProgramsOwnDevice(device.name ? device.name : "", physicalPathOf(device.deviceid)))
                 wanted.push_back(device.deviceid);
+            // (An XTEST pointer says it is relative, but its raw motion is where it was sent.)
+            bool placed = std::string_view(device.name ? device.name : "").ends_with("XTEST pointer");
+            for (int c = 0; c < device.num_classes; ++c) {
+                const auto* valuator = reinterpret_cast<const XIValuatorClassInfo*>(device.classes[c]);
+                placed = placed || (valuator->type == XIValuatorClass && valuator->number == 0 &&
+                                    valuator->mode == XIModeAbsolute);
+            }
+            if (placed && placeOf(device.deviceid) == nullptr) absolute.emplace_back(device.deviceid, Place{});
         }
         if (devices) x.XIFreeDeviceInfo(devices);
         unsigned char motion[XIMaskLen(XI_LASTEVENT)] = {};
@@ -122,7 +151,11 @@ struct X11PointerMonitor::Impl {
                 x.XNextEvent(display, &event);  // a cookie's data left unclaimed goes with the next event
                 ++eventsRead;
                 if (event.type != GenericEvent || event.xcookie.extension != xiOpcode) continue;
-                moved = moved || event.xcookie.evtype == XI_RawMotion;
+                if (event.xcookie.evtype == XI_RawMotion) {
+                    moved = true;
+                    if (movesThePointer(event.xcookie))
+                        for (Press& press : presses) press.movedOn = true;
+                }
                 devicesChanged = devicesChanged || event.xcookie.evtype == XI_HierarchyChanged;
                 // A drag's end: its moves were not handed on while the button was held, and the
                 // pointer may lie still from here on (a window dragged to another monitor). Its
@@ -133,7 +166,7 @@ struct X11PointerMonitor::Impl {
                     const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
                     moved = moved || isDragButton(raw);
                     if (event.xcookie.evtype == XI_RawButtonPress && pressed && raw && raw->detail == 1)
-                        presses.push_back(static_cast<std::uint64_t>(raw->time));
+                        presses.push_back(Press{static_cast<std::uint64_t>(raw->time)});
                     x.XFreeEventData(display, &event.xcookie);
                 }
             }
@@ -149,13 +182,37 @@ struct X11PointerMonitor::Impl {
         return moved;
     }
 
+    Place* placeOf(int device) {
+        for (auto& [id, place] : absolute)
+            if (id == device) return &place;
+        return nullptr;
+    }
+
+    // Whether a raw motion (its cookie not yet claimed) took the pointer anywhere.
+    bool movesThePointer(XGenericEventCookie& cookie) {
+        if (!x.XGetEventData(display, &cookie)) return true;
+        const auto* raw = static_cast<const XIRawEvent*>(cookie.data);
+        const auto [alongX, alongY] = firstAxes(*raw);
+        bool moves = false;
+        if (Place* place = placeOf(raw->sourceid)) {
+            moves = (alongX && alongX != place->x) || (alongY && alongY != place->y);
+            if (alongX) place->x = alongX;
+            if (alongY) place->y = alongY;
+        } else {
+            moves = (alongX && *alongX != 0) || (alongY && *alongY != 0);
+        }
+        x.XFreeEventData(display, &cookie);
+        return moves;
+    }
+
     // The presses read, at the pointer's place now (a press moves nothing: where it was, unless
-    // the mouse went on at once).
+    // the mouse went on at once, when its place is not told: a click in one place and a press in
+    // another read together must not make a double click where the second one was).
     void handOnPresses() {
-        const std::vector<std::uint64_t> times = std::exchange(presses, {});
+        const std::vector<Press> read = std::exchange(presses, {});
         unsigned buttons = 0;
         if (const auto at = pointer(buttons))
-            for (const std::uint64_t time : times) pressed(*at, time);
+            for (const Press& press : read) pressed(press.movedOn ? std::nullopt : at, press.time);
     }
 
     // Where the pointer is (root-window pixels) and the buttons held; none on another X screen.

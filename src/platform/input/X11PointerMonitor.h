@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <optional>
 #include <string_view>
 
 #include "platform/Geometry.h"
@@ -38,8 +39,10 @@ public:
     // Where the pointer is, in root-window pixels.
     using Deliver = std::function<void(Point pixel)>;
     // A press of the left button, where the pointer is (root-window pixels), and its X server
-    // time (ms): it went to whichever program is under the pointer.
-    using Pressed = std::function<void(Point pixel, std::uint64_t time)>;
+    // time (ms): it went to whichever program is under the pointer. A raw press carries no place:
+    // the pointer is looked at once the press is read, and a press the pointer has moved on from by
+    // then (a click followed at once by a move, read late by a busy program) comes without one.
+    using Pressed = std::function<void(std::optional<Point> pixel, std::uint64_t time)>;
     // Seconds between two readings of the pointer while it moves.
     static constexpr double kInterval = 1.0 / 60;
     // Seconds between two looks at the pointer while a button is held, whether it moves or not.
