@@ -3,9 +3,15 @@
 // windows are shaped to what they draw, each guide in its own colour).
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "e2e/support/DesktopTest.h"
 
@@ -149,6 +155,105 @@ INSTANTIATE_TEST_SUITE_P(Desktop, PanelAboveTheOverlay,
                              return std::string(info.param.otherWindow ? "BesideAnotherProgram" : "OnAnEmptyDesktop") +
                                     (info.param.compositor ? "WithCompositor" : "WithoutCompositor");
                          });
+
+}  // namespace
+}  // namespace nw::e2e
+
+namespace nw::e2e {
+namespace {
+
+// A curved composition guide chosen in the panel while the program runs, on a bare desktop without
+// a compositing manager: its many runs take the guides' window into the desktop's backdrop, whose
+// face shows their drawing from then on. The frame's outline, its move tab and its handles, drawn
+// before and after, still show there, and so does the guide.
+struct CurvedGuideCase {
+    const char* name;
+    const char* title;
+    int downs;  // the Down keys from the opened guide menu to the guide (its headers are passed over)
+};
+
+void PrintTo(const CurvedGuideCase& c, std::ostream* os) { *os << c.name; }
+
+class CurvedGuideWithoutCompositor : public DesktopTest, public ::testing::WithParamInterface<CurvedGuideCase> {
+protected:
+    // Where the panel's picture noted the text `what` (NW_INK_MARKS_DIR), on the screen.
+    std::optional<QRect> textOnScreen(const std::string& marksFile, const QRect& window, const QString& what) {
+        QFile file(QString::fromStdString(marksFile));
+        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+        for (const QJsonValue v : QJsonDocument::fromJson(file.readAll()).array()) {
+            const QJsonObject m = v.toObject();
+            if (m["role"].toString() != "text" || m["what"].toString() != what) continue;
+            return QRectF(m["x"].toDouble(), m["y"].toDouble(), m["width"].toDouble(), m["height"].toDouble())
+                .toAlignedRect()
+                .translated(window.topLeft());
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_P(CurvedGuideWithoutCompositor, KeepsTheFramesOutlineOnTheScreen) {
+    startDesktop({.compositor = false});
+    if (IsSkipped() || HasFatalFailure()) return;
+    const std::string marks = (session().folder() / "ink").string();
+    NibwiseOptions options = withDefaults([](platform::UserDefaults& d) {
+        d.setBool("powerEnabled", true);
+        d.setBool("frameEnabled", true);
+        d.setDouble("frameBoundsOriginX", 80);
+        d.setDouble("frameBoundsOriginY", 100);
+        d.setDouble("frameBoundsWidth", 809);
+        d.setDouble("frameBoundsHeight", 500);
+        d.setDouble("v4PanelPositionX", 1000);
+        d.setDouble("v4PanelPositionY", 20);
+        d.setStringArray("v4ExpandedSections", {"grids"});
+    });
+    options.environment["NW_INK_MARKS_DIR"] = marks;
+    auto& nw = startNibwise(options);
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    ASSERT_TRUE(nw.waitForWindowOfClass("OverlayGuidesWindow"));
+    const QRect panelFrame = x().settledGeometry(panel->id);
+    const QRect panelArea = panelFrame.adjusted(-20, -20, 20, 20);
+    const auto frameShown = [&](const QImage& s) { return count(guidePixels(s, panelArea)) > 2000; };
+    const QImage before = waitForStillScreen({}, 400ms, 15s, "outline", frameShown);
+    const auto outline = guidePixels(before, panelArea);
+    const std::size_t total = count(outline);
+    ASSERT_GT(total, 2000u) << "the frame does not show";
+
+    // The guide menu shows "None"; the menu opens with it chosen.
+    const std::string panelMarks = marks + "/" + std::to_string(panel->id) + ".json";
+    std::optional<QRect> guideMenu;
+    ASSERT_TRUE(x().waitUntil([&] { return (guideMenu = textOnScreen(panelMarks, panelFrame, "None")).has_value(); }, 10s))
+        << "no guide menu in the panel";
+    x().click(guideMenu->center());
+    const auto menu = nw.waitForWindow([&](const XWindowInfo& w) { return isPopUp(w) && w.geometry.height() > 200; });
+    ASSERT_TRUE(menu) << "the guide menu did not open";
+    for (int i = 0; i < GetParam().downs; ++i) x().pressKeys("Down");
+    waitForStillScreen(menu->geometry, 200ms, 5s, "menu");
+    x().pressKeys("Return");
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(menu->id); }, 5s));
+    ASSERT_TRUE(x().waitUntil([&] { return textOnScreen(panelMarks, panelFrame, GetParam().title).has_value(); }, 10s))
+        << "the panel does not show " << GetParam().title << " chosen";
+    ASSERT_TRUE(x().waitUntil([&] { return nw.logContains("Der Desktop-Hintergrund zeigt die Hilfslinien selbst"); }, 10s))
+        << "the guide did not go into the desktop's backdrop";
+
+    // The outline's pixels, and the guide's beside them.
+    const auto kept = [&](const QImage& s) {
+        const auto shown = guidePixels(s, panelArea);
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < shown.size(); ++i) n += outline[i] && shown[i];
+        return n;
+    };
+    const double nearlyAll = 0.98 * double(total);
+    const QImage after = waitForStillScreen({}, 400ms, 15s, GetParam().name,
+                                            [&](const QImage& s) { return double(kept(s)) >= nearlyAll; });
+    EXPECT_GE(double(kept(after)), nearlyAll) << kept(after) << " of the outline's " << total << " pixels shown";
+    EXPECT_GT(count(guidePixels(after, panelArea)), total + 1000) << "the guide does not show";
+}
+
+INSTANTIATE_TEST_SUITE_P(Guides, CurvedGuideWithoutCompositor,
+                         ::testing::Values(CurvedGuideCase{"GoldenSpiral", "Golden Spiral", 21},
+                                           CurvedGuideCase{"GoldenCircles", "Golden Circles", 22}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace nw::e2e

@@ -242,20 +242,24 @@ class SelectionWatcher {
       xcb_put_image(connection_, XCB_IMAGE_FORMAT_XY_BITMAP, d->cut, d->cutGc, std::uint16_t(bits.width()),
                     std::uint16_t(count), 0, std::int16_t(y), 0, 1, std::uint32_t(rows_.size()), rows_.data());
     }
+    const bool newlyUnder = !d->underFace;
+    if (newlyUnder) {
+      // Shown by the face from now on: the window goes below it, before the program takes its cut
+      // away, and before the face is drawn. (Lowered after, it would uncover the face where its
+      // cut showed, which the server fills with the face's background: the pixels the window's
+      // old and new drawings share would be gone.)
+      d->underFace = true;
+      Log::info("[Window] Der Desktop-Hintergrund zeigt die Hilfslinien selbst; ihr Fenster liegt ungeschnitten darunter.");
+      const std::uint32_t bottom[] = {XCB_STACK_MODE_BELOW};
+      xcb_configure_window(connection_, w, XCB_CONFIG_WINDOW_STACK_MODE, bottom);
+    }
     const QRegion onScreen = (area & QRect(QPoint(), d->rect.size())).translated(d->rect.topLeft());
     if (onScreen.rectCount() > 16) {
       lay(onScreen.boundingRect());
     } else {
       for (const QRect& r : onScreen) lay(r);
     }
-    if (!d->underFace) {
-      // Shown by the face now: the window goes below it, before the program takes its cut away.
-      d->underFace = true;
-      Log::info("[Window] Der Desktop-Hintergrund zeigt die Hilfslinien selbst; ihr Fenster liegt ungeschnitten darunter.");
-      const std::uint32_t bottom[] = {XCB_STACK_MODE_BELOW};
-      xcb_configure_window(connection_, w, XCB_CONFIG_WINDOW_STACK_MODE, bottom);
-      std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-    }
+    if (newlyUnder) std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     xcb_flush(connection_);
     return true;
   }
