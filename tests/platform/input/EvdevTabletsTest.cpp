@@ -512,11 +512,13 @@ TEST_P(ScreenArea, ScreensChangedUnderAStrokeAreSaidWhenThePenLandsElsewhere) {
     // The event system counts each placing anew that moves the pen off its point, so that the
     // smoothing starts again rather than glide from the old point to the new one; a change that
     // leaves the pen where it was says nothing.
+    const bool penDisplay = tablet().has(nw::test::kIntegratedDisplay);
+    std::vector<ScreenSpan> screens = twoScreens(tablet());
+    // (After the screens: forgetting the desktop places the tablet once more, through the chooser
+    // that reads them.)
     struct ForgetDesktop {
         ~ForgetDesktop() { EvdevInputBackend::setDesktop(DesktopLayout()); }
     } forget;
-    const bool penDisplay = tablet().has(nw::test::kIntegratedDisplay);
-    std::vector<ScreenSpan> screens = twoScreens(tablet());
     EvdevInputBackend::setScreenAreaChooser([&](const EvdevDeviceInfo&) {
         return chooseTabletArea(libwacomSays(tablet()), screens, DesktopLayout(screens).bounds());
     });
