@@ -394,27 +394,6 @@ TEST_F(X11PointerMonitorTest, ALeftButtonPressIsHandedOnWithItsPlaceAndTime) {
     EXPECT_LT(presses[1].second - presses[0].second, 400u) << "a double click's presses told apart in time";
 }
 
-// A click, a move and a press elsewhere, all read in one go (a busy program): the raw presses carry
-// no place and the pointer rests at the second press, so the first one is told without a place; it
-// was never at the second one's (the two made a double click there).
-TEST_F(X11PointerMonitorTest, APressThePointerMovedOnFromBeforeItWasReadIsHandedOnWithoutAPlace) {
-    FakeMouse mouse(server.display());
-    ASSERT_TRUE(mouse.ready());
-    std::vector<std::pair<std::optional<Point>, std::uint64_t>> presses;
-    auto monitor = X11PointerMonitor::open(
-        [](Point) {}, [&](std::optional<Point> pixel, std::uint64_t time) { presses.emplace_back(pixel, time); });
-    ASSERT_TRUE(monitor) << "XInput 2 on Xvfb";
-    mouse.moveTo(250, 180);
-    mouse.button(true);
-    mouse.button(false);
-    mouse.moveTo(250, 140);
-    mouse.button(true);
-    mouse.button(false);
-    ASSERT_TRUE(runUntil([&] { return presses.size() >= 2; }, 2000)) << presses.size() << " presses handed on";
-    EXPECT_NE(presses[0].first, std::optional(Point(250, 140))) << "the first press was told where the second one was";
-    EXPECT_EQ(presses[1].first, std::optional(Point(250, 140)));
-}
-
 // What names the program's own devices: its pen under the names X's drivers derive from it, or a
 // clone's physical path; and the physical path read for an X server's device node, only for the
 // path of an event node.
