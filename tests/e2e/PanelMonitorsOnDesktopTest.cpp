@@ -74,7 +74,9 @@ TEST_F(PanelMonitors, ASectionsWindowOnAMonitorUnpluggedComesBesideThePanelAgain
     waitForStillScreen(panel->geometry, 300ms, 10s);
 
     const auto detached = detachPresets(*panel);
-    ASSERT_TRUE(kRightMonitor.contains(detached->geometry)) << "the section's window opened off the right monitor";
+    // (The window manager places it after it shows: a loaded machine takes a moment.)
+    ASSERT_TRUE(x().waitUntil([&] { return kRightMonitor.contains(x().geometry(detached->id)); }, 5s))
+        << "the section's window opened off the right monitor, at " << where(detached->id);
     screenshot("detached");
 
     ASSERT_TRUE(unplugRight());
