@@ -4,6 +4,9 @@
 #include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QMimeDatabase>
 #include <QGridLayout>
 #include <QLabel>
 #include <QStandardPaths>
@@ -22,18 +25,37 @@ Responder& savePanelResponder() {
   return r;
 }
 
-bool isExistingFolder(const std::filesystem::path& p) {
-  std::error_code ec;
-  return !p.empty() && std::filesystem::is_directory(p, ec);
-}
-
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   return s;
 }
 }  // namespace
 
+// Names and icons of a panel's files told by their names alone. Qt's own provider reads a file
+// whose name does not tell its type to find it out, on the main thread, for every file the panel
+// lists or its name field completes: a file that blocks its reader (/proc/kmsg, a file of a share
+// that no longer answers) would hold the program for good.
+class FileNameIconProvider final : public QFileIconProvider {
+ public:
+  using QFileIconProvider::icon;
+  QIcon icon(const QFileInfo& info) const override {
+    if (info.isDir() || !info.exists()) return QFileIconProvider::icon(info);
+    const QIcon themed = QIcon::fromTheme(typeOf(info).iconName());
+    return themed.isNull() ? QFileIconProvider::icon(QAbstractFileIconProvider::File) : themed;
+  }
+  QString type(const QFileInfo& info) const override {
+    if (info.isDir() || !info.exists()) return QFileIconProvider::type(info);
+    const QMimeType mime = typeOf(info);
+    return mime.comment().isEmpty() ? mime.name() : mime.comment();
+  }
+
+ private:
+  QMimeType typeOf(const QFileInfo& info) const { return database_.mimeTypeForFile(info, QMimeDatabase::MatchExtension); }
+  QMimeDatabase database_;
+};
+
 struct SavePanel::Dialog {
+  FileNameIconProvider icons;  // outlives the dialog, which holds it
   QFileDialog dialog;
 };
 
@@ -42,10 +64,10 @@ SavePanel::~SavePanel() { delete dialog_; }
 void SavePanel::setTestResponder(Responder r) { savePanelResponder() = std::move(r); }
 
 std::filesystem::path SavePanel::startDirectory() const {
-  if (!directory_.empty()) return directory_;
+  if (PanelFolderMemory::isBrowsable(directory_)) return directory_;
   if (auto last = PanelFolderMemory::shared().folder()) return *last;
   const std::filesystem::path documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
-  if (isExistingFolder(documents)) return documents;
+  if (PanelFolderMemory::isBrowsable(documents)) return documents;
   return QDir::homePath().toStdString();
 }
 
@@ -69,8 +91,9 @@ ModalResponse SavePanel::accept(std::optional<std::vector<std::filesystem::path>
 }
 
 namespace {
-void configure(QFileDialog& d, const SavePanel& p) {
+void configure(QFileDialog& d, QAbstractFileIconProvider& icons, const SavePanel& p) {
   d.setOption(QFileDialog::DontUseNativeDialog, true);
+  d.setIconProvider(&icons);
   d.setWindowTitle(QString::fromStdString(p.title()));
   d.setDirectory(QString::fromStdString(p.startDirectory().string()));
   if (!p.prompt().empty()) d.setLabelText(QFileDialog::Accept, QString::fromStdString(p.prompt()));
@@ -119,8 +142,9 @@ std::vector<std::filesystem::path> chosenFiles(const QFileDialog& d) {
 ModalResponse SavePanel::runModal() {
   if (visible_) return kModalResponseCancel;
   if (auto& r = savePanelResponder()) return accept(r(*this));
+  FileNameIconProvider icons;
   QFileDialog d;
-  configure(d, *this);
+  configure(d, icons, *this);
   visible_ = true;
   int result = d.exec();
   visible_ = false;
@@ -136,7 +160,7 @@ void SavePanel::begin(std::function<void(ModalResponse)> completion) {
   }
   delete dialog_;
   dialog_ = new Dialog;
-  configure(dialog_->dialog, *this);
+  configure(dialog_->dialog, dialog_->icons, *this);
   visible_ = true;
   QObject::connect(&dialog_->dialog, &QDialog::finished, [this, completion](int result) {
     if (!visible_) return;

@@ -39,9 +39,9 @@ class SavePanel {
   const std::filesystem::path& directory() const { return directory_; }
   void setDirectory(std::filesystem::path p) { directory_ = std::move(p); }
   /// The folder the panel opens in: its directory when one is set, else the folder of the last
-  /// choice made in any panel, in this run or an earlier one (while it exists: PanelFolderMemory),
-  /// else the user's documents folder (while it exists), else the home folder. Never the
-  /// program's working directory.
+  /// choice made in any panel, in this run or an earlier one, else the user's documents folder,
+  /// else the home folder; each only while a panel may open in it (PanelFolderMemory::isBrowsable:
+  /// never /proc and its kind). Never the program's working directory.
   std::filesystem::path startDirectory() const;
   /// File-name extensions without the dot; empty: every file.
   const std::vector<std::string>& allowedFileTypes() const { return types_; }

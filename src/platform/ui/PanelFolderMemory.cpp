@@ -1,5 +1,11 @@
 #include "platform/ui/PanelFolderMemory.h"
 
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <string>
 #include <system_error>
@@ -29,7 +35,51 @@ std::optional<std::filesystem::path> readFolder(const std::filesystem::path& fil
   return folder;
 }
 
+// The kernel's file systems of state rather than files (statfs's f_type).
+constexpr std::array<unsigned long, 20> kPseudoFileSystems{
+    0x9fa0,      // proc
+    0x62656572,  // sysfs
+    0x1cd1,      // devpts
+    0x64626720,  // debugfs
+    0x74726163,  // tracefs
+    0x73636673,  // securityfs
+    0x27e0eb,    // cgroup
+    0x63677270,  // cgroup2
+    0xcafe4a11,  // bpf
+    0x6165676c,  // pstore
+    0x62656570,  // configfs
+    0xde5e81e4,  // efivarfs
+    0x65735543,  // fusectl
+    0x19800202,  // mqueue
+    0x42494e4d,  // binfmt_misc
+    0xf97cff8c,  // selinuxfs
+    0x43415d53,  // smackfs
+    0x6e736673,  // nsfs
+    0x7655821,   // resctrl
+    0x5a3c69f0,  // apparmorfs
+};
+
+// Whether `folder` lies on the file system mounted at /dev (devtmpfs, which statfs names tmpfs),
+// where that is not the root's.
+bool isOnDevices(const struct stat& folder) {
+  struct stat devices {}, root {};
+  return ::stat("/dev", &devices) == 0 && ::stat("/", &root) == 0 && devices.st_dev != root.st_dev &&
+         folder.st_dev == devices.st_dev;
+}
+
 }  // namespace
+
+bool PanelFolderMemory::isBrowsable(const std::filesystem::path& folder) {
+  if (folder.empty() || !folder.is_absolute()) return false;
+  struct stat status {};
+  if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
+  if (::access(folder.c_str(), R_OK | X_OK) != 0) return false;
+  struct statfs fileSystem {};
+  if (::statfs(folder.c_str(), &fileSystem) != 0) return false;
+  const auto type = static_cast<unsigned long>(fileSystem.f_type) & 0xffffffffUL;
+  return std::find(kPseudoFileSystems.begin(), kPseudoFileSystems.end(), type) == kPseudoFileSystems.end() &&
+         !isOnDevices(status);
+}
 
 PanelFolderMemory::PanelFolderMemory(std::filesystem::path file) : file_(std::move(file)) {}
 
@@ -49,13 +99,12 @@ std::optional<std::filesystem::path> PanelFolderMemory::folder() {
     read_ = true;
     folder_ = readFolder(file());
   }
-  std::error_code ec;
-  if (!folder_ || !std::filesystem::is_directory(*folder_, ec)) return std::nullopt;
+  if (!folder_ || !isBrowsable(*folder_)) return std::nullopt;
   return folder_;
 }
 
 void PanelFolderMemory::remember(const std::filesystem::path& folder, bool keep) {
-  if (folder.empty() || !folder.is_absolute()) return;
+  if (!isBrowsable(folder)) return;
   read_ = true;
   folder_ = folder;
   const std::string line = folder.string() + "\n";

@@ -5,8 +5,9 @@
 // $XDG_STATE_HOME (an absolute path), else below ~/.local/state; one line, the folder's absolute
 // path, written atomically.
 //
-// A file that is missing, unreadable or names no existing folder (a relative path, a folder gone
-// since, a file) remembers nothing: the panel falls back quietly. A file that cannot be written
+// A file that is missing, unreadable or names no folder a panel may open in (a relative path, a
+// folder gone since, a file, one of the kernel's pseudo file systems) remembers nothing: the panel
+// falls back quietly. A file that cannot be written
 // is logged once; the folder is then remembered for this run only. Main thread only.
 #include <filesystem>
 #include <optional>
@@ -22,11 +23,17 @@ class PanelFolderMemory {
   // The file in the platform's state folder.
   static std::filesystem::path standardFile();
 
-  // The folder remembered last (in this run, else read from the file once), while it is an
-  // existing folder.
+  // The folder remembered last (in this run, else read from the file once), while a panel may
+  // open in it.
   std::optional<std::filesystem::path> folder();
-  // Remembers `folder` for this run and, with `keep`, for the next runs too.
+  // Remembers `folder` for this run and, with `keep`, for the next runs too; a folder no panel may
+  // open in (a failed choice below /proc) leaves the one remembered before.
   void remember(const std::filesystem::path& folder, bool keep);
+
+  // Whether a panel may open in `folder`: an existing folder this user may list, holding files
+  // (not the kernel's pseudo file systems, /proc, /sys, /dev and their kind, whose entries a
+  // panel's listing would read: /proc/kmsg blocks a reader until the kernel logs again).
+  static bool isBrowsable(const std::filesystem::path& folder);
 
  private:
   std::filesystem::path file() const;

@@ -6,7 +6,13 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 
 #include "platform/ui/OpenSavePanel.h"
@@ -127,6 +133,36 @@ TEST_F(OpenSavePanelTest, ARealPanelIsOnScreenUntilItIsCancelled) {
   EXPECT_FALSE(panel.isVisible());
 }
 
+// A real panel names its files by their names alone: Qt's own way reads a file whose name says
+// nothing of its type, on the main thread, and a file that blocks its reader (/proc/kmsg) would
+// hold the program for good.
+TEST_F(OpenSavePanelTest, ARealPanelNamesItsFilesWithoutReadingThem) {
+  TemporaryHome folder({});
+  const fs::path picture = folder.root / "picture";  // a PNG image without its extension
+  std::ofstream(picture, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n", 8) << std::string(64, '\0');
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, picture.c_str(), IN_OPEN | IN_ACCESS), 0);
+
+  OpenPanel panel;
+  panel.setDirectory(folder.root);
+  panel.begin([](ModalResponse) {});
+  QFileDialog* dialog = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_NE(dialog->iconProvider(), nullptr);
+  const QFileInfo info(QString::fromStdString(picture.string()));
+  EXPECT_FALSE(dialog->iconProvider()->icon(info).isNull());
+  EXPECT_FALSE(dialog->iconProvider()->type(info).contains("PNG")) << "told by its content";
+  EXPECT_EQ(dialog->iconProvider()->type(QFileInfo(QString::fromStdString(folder.root.string()))).toStdString(),
+            QFileIconProvider().type(QFileInfo(QString::fromStdString(folder.root.string()))).toStdString());
+  char events[4096];
+  EXPECT_LE(::read(watch, events, sizeof events), 0) << "the panel opened the file to name it";
+  panel.cancel();
+  ::close(watch);
+}
+
 // A panel given no folder opens where the user last chose something, else in their documents,
 // else at home: never in whatever folder the program was started from.
 TEST_F(OpenSavePanelTest, APanelWithoutAFolderOpensWhereTheUserLastChoseElseInTheirDocumentsElseAtHome) {
@@ -149,6 +185,13 @@ TEST_F(OpenSavePanelTest, APanelWithoutAFolderOpensWhereTheUserLastChoseElseInTh
   EXPECT_EQ(open.startDirectory(), home / "Documents");
   open.setDirectory("/usr");
   EXPECT_EQ(open.startDirectory(), "/usr");
+  // Never in one of the kernel's pseudo file systems, whose files a listing reads.
+  open.setDirectory("/proc");
+  EXPECT_EQ(open.startDirectory(), home / "Documents");
+  answer(std::vector<fs::path>{"/proc/Nibwise-Presets.nwv4"});  // an export there failed
+  EXPECT_EQ(save.runModal(), kModalResponseOK);
+  open.setDirectory({});
+  EXPECT_EQ(open.startDirectory(), home / "Documents");
 
   // A real panel opens there.
   SavePanel::setTestResponder({});

@@ -2,6 +2,8 @@
 // quietly, and a state folder that cannot be written.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -50,6 +52,12 @@ TEST_F(PanelFolderMemoryTest, ARestartReadsBackAnExistingFolderAndQuietlyNothing
       {"a file", (root / "notes.txt").string() + "\n", std::nullopt},
       {"a path cut by a NUL", drawings + std::string(1, '\0') + "x\n", std::nullopt},
       {"a line far too long", "/" + std::string(10000, 'a') + "\n", std::nullopt},
+      // The kernel's pseudo file systems: a panel listing them reads their files (/proc/kmsg
+      // blocks its reader for good).
+      {"the processes' folder", "/proc\n", std::nullopt},
+      {"a folder below it", "/proc/self\n", std::nullopt},
+      {"the devices' folder", "/sys/kernel\n", std::nullopt},
+      {"the device nodes", "/dev\n", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -72,6 +80,31 @@ TEST_F(PanelFolderMemoryTest, AFolderKeptIsTheNextRunsAndOneForThisRunOnlyIsNot)
   run.remember(root, false);
   EXPECT_EQ(run.folder(), root);
   EXPECT_EQ(PanelFolderMemory(file).folder(), root / "Drawings") << "a folder for this run only was kept";
+}
+
+// A choice that failed below /proc (an export there) leaves the folder remembered before, for this
+// run and the next: the next panel must not open where its listing hangs the program.
+TEST_F(PanelFolderMemoryTest, AFolderNoPanelMayOpenInLeavesTheOneRememberedBefore) {
+  const fs::path file = root / "state" / "nibwise" / "panel-folder";
+  PanelFolderMemory run(file);
+  run.remember(root / "Drawings", true);
+  for (const fs::path refused : {"/proc", "/proc/sys", "/sys", "/dev", "relative", ""}) {
+    SCOPED_TRACE(refused.string());
+    run.remember(refused, true);
+    EXPECT_EQ(run.folder(), root / "Drawings");
+    EXPECT_EQ(PanelFolderMemory(file).folder(), root / "Drawings") << "the next run";
+  }
+  // A folder the user may not list (root lists every folder).
+  if (::geteuid() != 0) {
+    fs::create_directories(root / "Locked");
+    fs::permissions(root / "Locked", fs::perms::none);
+    run.remember(root / "Locked", true);
+    EXPECT_EQ(run.folder(), root / "Drawings");
+    fs::permissions(root / "Locked", fs::perms::owner_all);
+  }
+  EXPECT_TRUE(PanelFolderMemory::isBrowsable(root / "Drawings"));
+  EXPECT_TRUE(PanelFolderMemory::isBrowsable("/tmp"));
+  EXPECT_TRUE(PanelFolderMemory::isBrowsable("/"));
 }
 
 TEST_F(PanelFolderMemoryTest, AStateFolderThatCannotBeWrittenIsLoggedOnceAndTheFolderKeptForThisRun) {
