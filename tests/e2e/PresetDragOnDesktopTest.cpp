@@ -25,9 +25,7 @@ protected:
     std::optional<XWindowInfo> startWithOnePreset(const platform::Uuid& id) {
         NibwiseOptions options;
         options.defaults = [id](platform::UserDefaults& d) {
-            d.setDouble("v4PanelPositionX", 40);
-            d.setDouble("v4PanelPositionY", 120);
-            d.setStringArray("v4ExpandedSections", {"presets"});
+            writePresetPanel(d);
             SettingsStore settings(&d);
             PresetManager presets(&d);
             presets.saveEntries({PresetListEntry::preset(

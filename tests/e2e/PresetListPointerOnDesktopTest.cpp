@@ -38,9 +38,7 @@ protected:
         for (int i = 0; i < presets; ++i) presets_.push_back(platform::Uuid::random());
         NibwiseOptions options;
         options.defaults = [this](platform::UserDefaults& d) {
-            d.setDouble("v4PanelPositionX", 40);
-            d.setDouble("v4PanelPositionY", 120);
-            d.setStringArray("v4ExpandedSections", {"presets"});
+            writePresetPanel(d);
             SettingsStore settings(&d);
             const auto snapshot = PresetSnapshot::capturePresetSnapshot(settings);
             PresetGroup folder{folder_, "Folder", false, {}};

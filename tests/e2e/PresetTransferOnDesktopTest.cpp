@@ -29,9 +29,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         NibwiseOptions options;
         options.defaults = [presets](platform::UserDefaults& d) {
-            d.setDouble("v4PanelPositionX", 40);
-            d.setDouble("v4PanelPositionY", 120);
-            d.setStringArray("v4ExpandedSections", {"presets"});
+            writePresetPanel(d);
             SettingsStore settings(&d);
             const auto snapshot = PresetSnapshot::capturePresetSnapshot(settings);
             std::vector<PresetListEntry> entries;

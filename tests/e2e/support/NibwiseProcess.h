@@ -38,6 +38,14 @@ inline NibwiseOptions withDefaults(std::function<void(platform::UserDefaults&)> 
     return o;
 }
 
+// The panel where the preset cases find it: its top left at 40, 120 (points from the screen's
+// bottom left), only the preset section expanded.
+inline void writePresetPanel(platform::UserDefaults& d) {
+    d.setDouble("v4PanelPositionX", 40);
+    d.setDouble("v4PanelPositionY", 120);
+    d.setStringArray("v4ExpandedSections", {"presets"});
+}
+
 // The busiest drawing of the guides: grid (fully opaque) and frame, a two-point perspective of
 // `rays` rays with its helper lines, the power on. Where the vanishing points lie is the case's.
 inline void writeBusyGuides(platform::UserDefaults& d, int rays) {
