@@ -1,15 +1,18 @@
-// The panel's small section icons at one pixel per point, the size a screen of normal density shows
-// them, light and dark: each shows its strokes apart, ink separated by the row's background, rather
-// than strokes run together into a blot.
+// The panel's small icons at one pixel per point, the size a screen of normal density shows them,
+// light and dark: the section icons and those of a recording's row each show their strokes apart,
+// ink separated by the row's background, rather than strokes run together into a blot.
 #include <gtest/gtest.h>
 
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "e2e/support/DesktopTest.h"
+#include "recording/RecordedSession.h"
 
 namespace nw::e2e {
 namespace {
@@ -94,6 +97,67 @@ TEST_P(SmallIcons, ThePresetsAndPressureMappingIconsShowTheirStrokesApart) {
         std::string picture;
         const int rows = rowsWithThreeStrokes(shot, box, background, picture);
         EXPECT_GE(rows, 3) << "the icon's strokes run together at one pixel per point:\n" << picture;
+    }
+}
+
+// A recording of `mode` with one stroke of ten samples, stopped at `createdAt`.
+void writeRecording(const std::filesystem::path& file, RecordMode mode, const std::string& createdAt) {
+    RecordedSession session;
+    session.mode = mode;
+    session.name = std::string(rawValue(mode)) + "_" + createdAt;
+    session.createdAt = std::chrono::time_point_cast<std::chrono::microseconds>(*platform::parseIso8601(createdAt));
+    RecordedStroke stroke;
+    for (int i = 0; i < 10; ++i) stroke.samples.push_back({200.0 + 5 * i, 300, 200.0 + 5 * i, 300, 0.5, 0, 0, i ? 5.0 : 0.0});
+    session.strokes = {stroke};
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << session.encodeFileText();
+}
+
+// The rows of the recording list, a stroke recording above a session recording: the mode icon
+// (10 pt: a scribble, a waveform) and the delete button's trash (9 pt) left and right of each.
+TEST_P(SmallIcons, TheRecordingRowsIconsShowTheirStrokesApart) {
+    const IconCase c = GetParam();
+    startDesktop();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const auto recordings = session().folder() / "data" / "Nibwise" / "Recordings";
+    writeRecording(recordings / "session.nwrec", RecordMode::session, "2026-12-17T00:10:00Z");
+    writeRecording(recordings / "stroke.nwrec", RecordMode::stroke, "2026-12-17T00:11:00Z");
+    auto& nw = startNibwise(withDefaults([&](platform::UserDefaults& d) {
+        d.setInteger("skinMode", c.dark ? 1 : 2);
+        d.setDouble("v4PanelPositionX", 100);
+        d.setDouble("v4PanelPositionY", 100);
+        d.setStringArray("v4ExpandedSections", {"recordingPlayback"});
+    }));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    const QRect frame = x().settledGeometry(panel->id);
+    x().movePointer(QPoint(1200, 700));  // no row hovered
+    // The rows' middles, 35 pixels apart below the buttons; they show once the files are read.
+    const auto rowMiddle = [&](int row) { return frame.topLeft() + QPoint(26, 221 + 35 * row); };
+    const auto listed = [&](const QImage& s) {
+        return image::ink(s, QRect(rowMiddle(1) - QPoint(8, 6), QSize(16, 12)), s.pixel(frame.left() + 10, rowMiddle(1).y())) > 4;
+    };
+    const QImage shot = waitForStillScreen(frame, 400ms, 10s, "panel", listed);
+    ASSERT_TRUE(listed(shot)) << "the recordings are not listed";
+    struct Icon {
+        const char* name;
+        int row;
+        int left, right;  // from the panel's left edge
+    };
+    for (const Icon icon : {Icon{"scribble", 0, 16, 37}, Icon{"waveform", 1, 16, 37}, Icon{"trash", 0, 205, 225},
+                            Icon{"trash", 1, 205, 225}}) {
+        SCOPED_TRACE(std::string(icon.name) + " of row " + std::to_string(icon.row));
+        const QPoint middle = rowMiddle(icon.row);
+        const QRgb background = shot.pixel(frame.left() + 14, middle.y());
+        const QRect box = iconBox(shot, middle, frame.left() + icon.left, frame.left() + icon.right, background);
+        ASSERT_FALSE(box.isEmpty()) << "no icon in the row";
+        EXPECT_GE(box.height(), std::string(icon.name) == "trash" ? 8 : 9) << "smaller than its point size";
+        EXPECT_LE(box.height(), 12);
+        QImage zoom = shot.copy(box.adjusted(-3, -3, 3, 3));
+        keep(zoom.scaled(zoom.size() * 12), std::string(icon.name) + "-icon-" + std::to_string(icon.row));
+        std::string picture;
+        const int rows = rowsWithThreeStrokes(shot, box, background, picture);
+        EXPECT_GE(rows, 2) << "the icon's strokes run together at one pixel per point:\n" << picture;
     }
 }
 

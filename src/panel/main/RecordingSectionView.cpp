@@ -46,10 +46,12 @@ SymbolButton::Look segment(const QString& text, bool selected, bool enabled) {
     return look;
 }
 
-SymbolButton::Look rowButton(const std::string& symbol, Color tint) {
+// A row's symbol: the mode icon at 10 pt, its buttons at 9.
+SymbolButton::Look rowButton(const std::string& symbol, Color tint, double pointSize = 9) {
     SymbolButton::Look look;
     look.symbol = symbol;
     look.tint = tint;
+    look.pointSize = pointSize;
     return look;
 }
 
@@ -251,7 +253,7 @@ void RecordingSectionView::rebuild() {
         h->setContentsMargins(6, 3, 6, 3);
         h->setSpacing(6);
         const bool stroke = item.mode == RecordMode::stroke;
-        auto* icon = new SymbolButton(rowButton(stroke ? "scribble.variable" : "waveform", Color::secondaryLabelColor()),
+        auto* icon = new SymbolButton(rowButton(stroke ? "scribble.variable" : "waveform", Color::secondaryLabelColor(), 10),
                                       {}, row);
         icon->setEnabled(false);
         h->addWidget(icon);

@@ -4,11 +4,14 @@
 
 #include <QIcon>
 
+#include <QDirIterator>
 #include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <vector>
 
 #include "platform/Log.h"
 #include "platform/ui/GraphicsContext.h"
@@ -22,10 +25,10 @@ namespace nw::platform {
 struct Image::Data {
   QImage bitmap;
   std::shared_ptr<QSvgRenderer> svg;
-  // A symbol's own drawing for the few pixels a screen of normal density gives a small one: its
-  // strokes on whole pixels and apart by whole pixels, where the large drawing made smaller would
-  // run together.
-  std::shared_ptr<QSvgRenderer> smallSvg;
+  // A symbol's own drawings for the few pixels a screen of normal density gives a small one, one
+  // per size: its strokes on whole pixels and apart by whole pixels, where the large drawing made
+  // smaller would run together.
+  std::vector<std::shared_ptr<QSvgRenderer>> smallSvgs;
   std::function<void(GraphicsContext&)> handler;
   bool handlerFlipped = false;
   std::string symbolName;
@@ -40,8 +43,23 @@ QString symbolPath(const std::string& name) {
   (void)once;
   return QStringLiteral(":/nw/icons/") + QString::fromStdString(name) + QStringLiteral(".svg");
 }
-QString smallSymbolPath(const std::string& name) {
-  return QStringLiteral(":/nw/icons/small/") + QString::fromStdString(name) + QStringLiteral(".svg");
+// The small drawings of a symbol: "small/<name>.svg" and "small/<pixels>/<name>.svg" for each
+// further size, listed once.
+const std::vector<QString>& smallSymbolPaths(const std::string& name) {
+  static const auto index = [] {
+    symbolPath({});  // the resources registered
+    std::map<std::string, std::vector<QString>, std::less<>> paths;
+    QDirIterator files(QStringLiteral(":/nw/icons/small"), {QStringLiteral("*.svg")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+      const QString path = files.next();
+      paths[files.fileInfo().completeBaseName().toStdString()].push_back(path);
+    }
+    return paths;
+  }();
+  static const std::vector<QString> none;
+  const auto found = index.find(name);
+  return found == index.end() ? none : found->second;
 }
 // How many pixels from its own size a small drawing is used at (made a little larger or smaller).
 constexpr int kSmallSymbolReach = 1;
@@ -132,9 +150,9 @@ std::optional<Image> Image::systemSymbol(const std::string& name, double pointSi
   auto d = std::make_shared<Data>();
   d->svg = svg;
   d->symbolName = name;
-  if (const QString small = smallSymbolPath(name); QFile::exists(small)) {
+  for (const QString& small : smallSymbolPaths(name)) {
     auto drawing = std::make_shared<QSvgRenderer>(small);
-    if (drawing->isValid()) d->smallSvg = std::move(drawing);
+    if (drawing->isValid()) d->smallSvgs.push_back(std::move(drawing));
     else Log::error("[UI] the small icon of symbol " + name + " does not load");
   }
   (void)weight;
@@ -163,10 +181,19 @@ QImage Image::render(QSize px, std::optional<Color> tint) const {
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     QRectF target(0, 0, out.width(), out.height());
-    const QSize smallSize = d_->smallSvg ? d_->smallSvg->defaultSize() : QSize();
-    if (d_->smallSvg && std::abs(out.height() - smallSize.height()) <= kSmallSymbolReach &&
-        std::abs(out.width() - smallSize.width()) <= kSmallSymbolReach) {
-      d_->smallSvg->render(&p, target);
+    // The small drawing nearest in size, within reach.
+    QSvgRenderer* small = nullptr;
+    int nearest = kSmallSymbolReach + 1;
+    for (const auto& drawing : d_->smallSvgs) {
+      const QSize size = drawing->defaultSize();
+      const int off = std::max(std::abs(out.height() - size.height()), std::abs(out.width() - size.width()));
+      if (off < nearest) {
+        nearest = off;
+        small = drawing.get();
+      }
+    }
+    if (small) {
+      small->render(&p, target);
     } else if (d_->svg) {
       // The symbols' strokes are 2 units of 24: below about 18 pixels they would be thinner than
       // 1.5 pixels, and smoothing would spread a thin stroke over two half-covered pixels, too
