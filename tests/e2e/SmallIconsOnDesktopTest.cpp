@@ -61,22 +61,30 @@ struct IconCase {
 
 void PrintTo(const IconCase& c, std::ostream* os) { *os << c.name; }
 
-class SmallIcons : public DesktopTest, public ::testing::WithParamInterface<IconCase> {};
+class SmallIcons : public DesktopTest, public ::testing::WithParamInterface<IconCase> {
+protected:
+    // Starts the program in the case's appearance with these sections expanded; the panel's frame
+    // once it shows, with the pointer away from it.
+    QRect startWithThePanel(const std::vector<std::string>& sections) {
+        auto& nw = startNibwise(withDefaults([&](platform::UserDefaults& d) {
+            d.setInteger("skinMode", GetParam().dark ? 1 : 2);
+            d.setDouble("v4PanelPositionX", 100);
+            d.setDouble("v4PanelPositionY", 100);
+            d.setStringArray("v4ExpandedSections", sections);
+        }));
+        const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+        EXPECT_TRUE(panel) << nw.log();
+        if (!panel) return {};
+        x().movePointer(QPoint(1200, 700));  // no row hovered
+        return x().settledGeometry(panel->id);
+    }
+};
 
 TEST_P(SmallIcons, ThePresetsAndPressureMappingIconsShowTheirStrokesApart) {
-    const IconCase c = GetParam();
     startDesktop();
     if (IsSkipped() || HasFatalFailure()) return;
-    auto& nw = startNibwise(withDefaults([&](platform::UserDefaults& d) {
-        d.setInteger("skinMode", c.dark ? 1 : 2);
-        d.setDouble("v4PanelPositionX", 100);
-        d.setDouble("v4PanelPositionY", 100);
-        d.setStringArray("v4ExpandedSections", {});
-    }));
-    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
-    ASSERT_TRUE(panel) << nw.log();
-    const QRect frame = x().settledGeometry(panel->id);
-    x().movePointer(QPoint(1200, 700));  // no row hovered
+    const QRect frame = startWithThePanel({});
+    ASSERT_FALSE(frame.isEmpty());
     const QImage shot = waitForStillScreen(frame, 400ms, 10s, "panel");
     // The section rows, all closed: 32 pixels high, 38 apart, below the header; the presets row
     // first, the pressure mapping row fourth. Their icons lie left of the titles.
@@ -116,22 +124,13 @@ void writeRecording(const std::filesystem::path& file, RecordMode mode, const st
 // The rows of the recording list, a stroke recording above a session recording: the mode icon
 // (10 pt: a scribble, a waveform) and the delete button's trash (9 pt) left and right of each.
 TEST_P(SmallIcons, TheRecordingRowsIconsShowTheirStrokesApart) {
-    const IconCase c = GetParam();
     startDesktop();
     if (IsSkipped() || HasFatalFailure()) return;
     const auto recordings = session().folder() / "data" / "Nibwise" / "Recordings";
     writeRecording(recordings / "session.nwrec", RecordMode::session, "2026-12-17T00:10:00Z");
     writeRecording(recordings / "stroke.nwrec", RecordMode::stroke, "2026-12-17T00:11:00Z");
-    auto& nw = startNibwise(withDefaults([&](platform::UserDefaults& d) {
-        d.setInteger("skinMode", c.dark ? 1 : 2);
-        d.setDouble("v4PanelPositionX", 100);
-        d.setDouble("v4PanelPositionY", 100);
-        d.setStringArray("v4ExpandedSections", {"recordingPlayback"});
-    }));
-    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
-    ASSERT_TRUE(panel) << nw.log();
-    const QRect frame = x().settledGeometry(panel->id);
-    x().movePointer(QPoint(1200, 700));  // no row hovered
+    const QRect frame = startWithThePanel({"recordingPlayback"});
+    ASSERT_FALSE(frame.isEmpty());
     // The rows' middles, 35 pixels apart below the buttons; they show once the files are read.
     const auto rowMiddle = [&](int row) { return frame.topLeft() + QPoint(26, 221 + 35 * row); };
     const auto listed = [&](const QImage& s) {
