@@ -273,6 +273,15 @@ void setNativeShape(QWidget& window, NativeShape kind, const QImage* mask) {
   xcb_flush(c);
 }
 
+void takeNoPointer(QWindow& window) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || !window.handle()) return;
+  xcb_connection_t* c = x11Connection();
+  if (!c) return;
+  const QImage noPixel;
+  setShapeOf(c, xcb_window_t(window.winId()), XCB_SHAPE_SK_INPUT, &noPixel);
+  xcb_flush(c);
+}
+
 bool putNativePixels(QWidget& window, const QImage& image, QPoint at, const QRegion& area, NativePixelsPut& put) {
   if (QGuiApplication::platformName() != QLatin1String("xcb") || !window.internalWinId()) return false;
   xcb_connection_t* c = x11Connection();
