@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "e2e/support/DesktopTest.h"
 #include "settings/RulerPoint.h"
@@ -64,6 +66,69 @@ TEST_F(GuideSections, AToolTipOverAFieldLetsTheClickThrough) {
     EXPECT_TRUE(x().waitUntil([&] { return storedOnePointX() == typedX; }, 5s))
         << "the field did not take the number (its point's x is " << storedOnePointX().value_or(-1) << ")";
     EXPECT_TRUE(nibwise().quit()) << nibwise().log();
+}
+
+// The composition guides' menu on a screen too short for it scrolls in one column, as wide as
+// on a tall screen and wholly on the screen: split into columns, a section's header ended one
+// column with its items at the top of the next. Its last guide is reached with the keyboard.
+TEST_F(GuideSections, TheGuidesMenuScrollsInOneColumnOnAShortScreen) {
+    startDesktop({.compositor = false, .screen = QSize(1280, 800)});
+    const auto xrandr = [&](const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv{findProgram("xrandr")};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        ChildProcess p({argv, session().environment(), (session().folder() / "xrandr.log").string()});
+        return p.waitForExit(10s) && p.exitStatus() == 0;
+    };
+    ASSERT_TRUE(xrandr({"--newmode", "1280x560", "0", "1280", "0", "0", "0", "560", "0", "0", "0"}));
+    ASSERT_TRUE(xrandr({"--addmode", "screen", "1280x560"}));
+    const std::string marks = (session().folder() / "ink").string();
+    NibwiseOptions options = withDefaults([](platform::UserDefaults& d) {
+        d.setBool("frameEnabled", true);
+        d.setDouble("v4PanelPositionX", 1000);
+        d.setDouble("v4PanelPositionY", 20);
+        d.setStringArray("v4ExpandedSections", {"grids"});
+    });
+    options.environment["NW_INK_MARKS_DIR"] = marks;
+    auto& nw = startNibwise(options);
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    const std::string panelMarks = marks + "/" + std::to_string(panel->id) + ".json";
+    // Opens the menu from its button, which shows "None", and returns the menu's window.
+    const auto openMenu = [&](const std::string& label) -> std::optional<XWindowInfo> {
+        const QRect panelFrame = x().settledGeometry(panel->id);
+        std::optional<QRect> button;
+        if (!x().waitUntil([&] { return (button = textOnScreen(panelMarks, panelFrame, "None")).has_value(); }, 10s))
+            return std::nullopt;
+        x().click(button->center());
+        auto menu = nw.waitForWindow([&](const XWindowInfo& w) { return isPopUp(w) && w.geometry.height() > 200; });
+        if (menu) menu->geometry = x().settledGeometry(menu->id, 200ms);
+        if (menu) waitForStillScreen(menu->geometry, 200ms, 5s, label);
+        return menu;
+    };
+    const auto tall = openMenu("tall");
+    ASSERT_TRUE(tall) << "the guide menu did not open";
+    x().pressKeys("Escape");
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(tall->id); }, 5s));
+
+    ASSERT_TRUE(xrandr({"--output", "screen", "--mode", "1280x560", "--fb", "1280x560"}));
+    ASSERT_TRUE(x().waitUntil([&] { return x().screenSize() == QSize(1280, 560); }, 5s));
+    ASSERT_TRUE(x().waitUntil([&] { return QRect(0, 0, 1280, 560).contains(x().geometry(panel->id)); }, 10s))
+        << "the panel did not come onto the shorter screen";
+    const auto menu = openMenu("short");
+    ASSERT_TRUE(menu) << "the guide menu did not open on the short screen";
+    ASSERT_LT(tall->geometry.height(), 800) << "the menu fits no tall screen: the case tests nothing";
+    ASSERT_GT(tall->geometry.height(), 560) << "the menu fits the short screen: the case tests nothing";
+    EXPECT_TRUE(QRect(0, 0, 1280, 560).contains(menu->geometry)) << "the menu lies off the screen";
+    EXPECT_NEAR(menu->geometry.width(), tall->geometry.width(), 2) << "the menu was split into columns";
+
+    // The last guide: the first Down reaches "None", 24 more the last item (headers are passed over).
+    for (int i = 0; i < 25; ++i) x().pressKeys("Down");
+    waitForStillScreen(menu->geometry, 200ms, 5s, "last");
+    x().pressKeys("Return");
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(menu->id); }, 5s));
+    EXPECT_TRUE(x().waitUntil([&] { return nw.storedDefaults().integerForKey("frameGuideType") == 11; }, 5s))
+        << "the last guide (Quincunx) was not chosen";
+    EXPECT_TRUE(nw.quit()) << nw.log();
 }
 
 }  // namespace

@@ -3,11 +3,6 @@
 // windows are shaped to what they draw, each guide in its own colour).
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -174,22 +169,7 @@ struct CurvedGuideCase {
 
 void PrintTo(const CurvedGuideCase& c, std::ostream* os) { *os << c.name; }
 
-class CurvedGuideWithoutCompositor : public DesktopTest, public ::testing::WithParamInterface<CurvedGuideCase> {
-protected:
-    // Where the panel's picture noted the text `what` (NW_INK_MARKS_DIR), on the screen.
-    std::optional<QRect> textOnScreen(const std::string& marksFile, const QRect& window, const QString& what) {
-        QFile file(QString::fromStdString(marksFile));
-        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-        for (const QJsonValue v : QJsonDocument::fromJson(file.readAll()).array()) {
-            const QJsonObject m = v.toObject();
-            if (m["role"].toString() != "text" || m["what"].toString() != what) continue;
-            return QRectF(m["x"].toDouble(), m["y"].toDouble(), m["width"].toDouble(), m["height"].toDouble())
-                .toAlignedRect()
-                .translated(window.topLeft());
-        }
-        return std::nullopt;
-    }
-};
+class CurvedGuideWithoutCompositor : public DesktopTest, public ::testing::WithParamInterface<CurvedGuideCase> {};
 
 TEST_P(CurvedGuideWithoutCompositor, KeepsTheFramesOutlineOnTheScreen) {
     startDesktop({.compositor = false});
