@@ -73,26 +73,17 @@ TEST_F(GuideSections, AToolTipOverAFieldLetsTheClickThrough) {
 // column with its items at the top of the next. Its last guide is reached with the keyboard.
 TEST_F(GuideSections, TheGuidesMenuScrollsInOneColumnOnAShortScreen) {
     startDesktop({.compositor = false, .screen = QSize(1280, 800)});
-    const auto xrandr = [&](const std::vector<std::string>& arguments) {
-        std::vector<std::string> argv{findProgram("xrandr")};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        ChildProcess p({argv, session().environment(), (session().folder() / "xrandr.log").string()});
-        return p.waitForExit(10s) && p.exitStatus() == 0;
-    };
     ASSERT_TRUE(xrandr({"--newmode", "1280x560", "0", "1280", "0", "0", "0", "560", "0", "0", "0"}));
     ASSERT_TRUE(xrandr({"--addmode", "screen", "1280x560"}));
-    const std::string marks = (session().folder() / "ink").string();
-    NibwiseOptions options = withDefaults([](platform::UserDefaults& d) {
-        d.setBool("frameEnabled", true);
+    auto& nw = startNibwise(withInkMarks(withDefaults([](platform::UserDefaults& d) {
         d.setDouble("v4PanelPositionX", 1000);
         d.setDouble("v4PanelPositionY", 20);
         d.setStringArray("v4ExpandedSections", {"grids"});
-    });
-    options.environment["NW_INK_MARKS_DIR"] = marks;
-    auto& nw = startNibwise(options);
+        d.setBool("frameEnabled", true);
+    })));
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
     ASSERT_TRUE(panel) << nw.log();
-    const std::string panelMarks = marks + "/" + std::to_string(panel->id) + ".json";
+    const std::string panelMarks = inkMarksFile(*panel);
     // Opens the menu from its button, which shows "None", and returns the menu's window.
     const auto openMenu = [&](const std::string& label) -> std::optional<XWindowInfo> {
         const QRect panelFrame = x().settledGeometry(panel->id);

@@ -174,8 +174,7 @@ class CurvedGuideWithoutCompositor : public DesktopTest, public ::testing::WithP
 TEST_P(CurvedGuideWithoutCompositor, KeepsTheFramesOutlineOnTheScreen) {
     startDesktop({.compositor = false});
     if (IsSkipped() || HasFatalFailure()) return;
-    const std::string marks = (session().folder() / "ink").string();
-    NibwiseOptions options = withDefaults([](platform::UserDefaults& d) {
+    auto& nw = startNibwise(withInkMarks(withDefaults([](platform::UserDefaults& d) {
         d.setBool("powerEnabled", true);
         d.setBool("frameEnabled", true);
         d.setDouble("frameBoundsOriginX", 80);
@@ -185,9 +184,7 @@ TEST_P(CurvedGuideWithoutCompositor, KeepsTheFramesOutlineOnTheScreen) {
         d.setDouble("v4PanelPositionX", 1000);
         d.setDouble("v4PanelPositionY", 20);
         d.setStringArray("v4ExpandedSections", {"grids"});
-    });
-    options.environment["NW_INK_MARKS_DIR"] = marks;
-    auto& nw = startNibwise(options);
+    })));
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
     ASSERT_TRUE(panel) << nw.log();
     ASSERT_TRUE(nw.waitForWindowOfClass("OverlayGuidesWindow"));
@@ -200,7 +197,7 @@ TEST_P(CurvedGuideWithoutCompositor, KeepsTheFramesOutlineOnTheScreen) {
     ASSERT_GT(total, 2000u) << "the frame does not show";
 
     // The guide menu shows "None"; the menu opens with it chosen.
-    const std::string panelMarks = marks + "/" + std::to_string(panel->id) + ".json";
+    const std::string panelMarks = inkMarksFile(*panel);
     std::optional<QRect> guideMenu;
     ASSERT_TRUE(x().waitUntil([&] { return (guideMenu = textOnScreen(panelMarks, panelFrame, "None")).has_value(); }, 10s))
         << "no guide menu in the panel";

@@ -104,6 +104,22 @@ QImage DesktopTest::screenshot(const std::string& label) {
     return shot;
 }
 
+bool DesktopTest::xrandr(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{findProgram("xrandr")};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    ChildProcess p({argv, session().environment(), (session().folder() / "xrandr.log").string()});
+    return p.waitForExit(10s) && p.exitStatus() == 0;
+}
+
+NibwiseOptions DesktopTest::withInkMarks(NibwiseOptions options) {
+    options.environment["NW_INK_MARKS_DIR"] = (session().folder() / "ink").string();
+    return options;
+}
+
+std::string DesktopTest::inkMarksFile(const XWindowInfo& window) {
+    return (session().folder() / "ink" / (std::to_string(window.id) + ".json")).string();
+}
+
 std::optional<QRect> DesktopTest::textOnScreen(const std::string& marksFile, const QRect& window, const QString& what) {
     QFile file(QString::fromStdString(marksFile));
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
