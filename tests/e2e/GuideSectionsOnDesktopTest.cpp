@@ -20,8 +20,8 @@ constexpr QPoint kPointXField(80, 375);
 
 class GuideSections : public DesktopTest {
 protected:
-    std::optional<XWindowInfo> startWithPerspectiveOpen(int tool) {
-        startDesktop({.compositor = false});
+    std::optional<XWindowInfo> startWithPerspectiveOpen(int tool, bool compositor) {
+        startDesktop({.compositor = compositor});
         auto& nw = startNibwise(withDefaults([tool](platform::UserDefaults& d) {
             d.setDouble("v4PanelPositionX", 20);
             d.setDouble("v4PanelPositionY", 20);
@@ -44,8 +44,10 @@ protected:
 // The pointer rests on the "1-Point" tile until its tool-tip shows, then goes straight down to
 // the X field and clicks it: the tool-tip, still showing over the field for a moment, lets the
 // click through to the field, which takes the number typed.
-TEST_F(GuideSections, AToolTipOverAFieldLetsTheClickThrough) {
-    const auto panel = startWithPerspectiveOpen(1);
+class ToolTipOverAField : public GuideSections, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ToolTipOverAField, LetsTheClickThrough) {
+    const auto panel = startWithPerspectiveOpen(1, GetParam());
     ASSERT_TRUE(panel) << nibwise().log();
     const QPoint tile = panel->geometry.topLeft() + kOnePointTile;
     const QPoint field = panel->geometry.topLeft() + kPointXField;
@@ -68,14 +70,26 @@ TEST_F(GuideSections, AToolTipOverAFieldLetsTheClickThrough) {
     EXPECT_TRUE(nibwise().quit()) << nibwise().log();
 }
 
+INSTANTIATE_TEST_SUITE_P(Compositing, ToolTipOverAField, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "WithCompositor" : "WithoutCompositor"; });
+
 // The composition guides' menu on a screen too short for it scrolls in one column, as wide as
 // on a tall screen and wholly on the screen: split into columns, a section's header ended one
 // column with its items at the top of the next. Its last guide is reached with the keyboard.
-TEST_F(GuideSections, TheGuidesMenuScrollsInOneColumnOnAShortScreen) {
-    startDesktop({.compositor = false, .screen = QSize(1280, 800)});
+struct Desktop {
+    const char* name;
+    bool compositor;
+    bool dark;
+};
+
+class GuideMenuOnAShortScreen : public GuideSections, public ::testing::WithParamInterface<Desktop> {};
+
+TEST_P(GuideMenuOnAShortScreen, ScrollsInOneColumn) {
+    startDesktop({.compositor = GetParam().compositor, .screen = QSize(1280, 800)});
     ASSERT_TRUE(xrandr({"--newmode", "1280x560", "0", "1280", "0", "0", "0", "560", "0", "0", "0"}));
     ASSERT_TRUE(xrandr({"--addmode", "screen", "1280x560"}));
     auto& nw = startNibwise(withInkMarks(withDefaults([](platform::UserDefaults& d) {
+        d.setInteger("skinMode", GetParam().dark ? 1 : 2);
         d.setDouble("v4PanelPositionX", 1000);
         d.setDouble("v4PanelPositionY", 20);
         d.setStringArray("v4ExpandedSections", {"grids"});
@@ -121,6 +135,12 @@ TEST_F(GuideSections, TheGuidesMenuScrollsInOneColumnOnAShortScreen) {
         << "the last guide (Quincunx) was not chosen";
     EXPECT_TRUE(nw.quit()) << nw.log();
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, GuideMenuOnAShortScreen,
+                         ::testing::Values(Desktop{"Light", false, false}, Desktop{"Dark", false, true},
+                                           Desktop{"LightWithCompositor", true, false},
+                                           Desktop{"DarkWithCompositor", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace nw::e2e
