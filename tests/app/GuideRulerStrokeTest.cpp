@@ -587,5 +587,61 @@ TEST_F(GuideRulerStrokeTest, SyntheticPressReachesTheApplicationBeforeTheReleasi
     EXPECT_EQ(events[press + 1].location(), Point(300, 300));
 }
 
+// The magnet pulls each dragged point its share of the way from the pen onto the guide: a straight
+// stroke reaches the applications along the straight line through its start that lies that share
+// of the way from the pen's direction to the guide's, for the rulers' magnet and the perspective's.
+TEST_F(GuideRulerStrokeTest, TheMagnetPullsItsShareOfTheWayOntoTheGuide) {
+    const struct {
+        const char* guide;
+        std::function<void(double)> place;
+        Point direction;  // of the guide through the stroke's start, global coordinates
+    } cases[] = {
+        {"two-point ruler",
+         [this](double magnet) {
+             settings->setRulersMagnetSlider(magnet);
+             start(RulersToolType::TwoPoint);
+             for (const Point end : {Point(300, 300), Point(800, 500)}) {
+                 hover(end);
+                 hover(end);
+                 drive(click(end));
+             }
+         },
+         {500, 200}},
+        {"precise angles",
+         [this](double magnet) {
+             settings->setRulersEnabled(false);
+             settings->setPerspectiveEnabled(true);
+             settings->setPerspectiveToolType(PerspectiveToolType::PreciseAngles);
+             settings->setPerspectiveMagnetSlider(magnet);
+             load();
+             coordinator->applySettings();
+         },
+         {0, 1}},  // the vertical, nearer the stroke than the horizontal
+    };
+    for (const auto& g : cases) {
+        for (const double magnet : {0.0, 0.5, 0.8, 1.0}) {
+            SCOPED_TRACE(std::string(g.guide) + " at " + std::to_string(magnet));
+            g.place(magnet);
+            sim->clearReceived();
+            const Point from(400, 500), to(550, 800);
+            drive(platform::ScriptedPenSource::stroke(from, to, kStrokeSamples));
+            const auto drags = lastDrags();
+            ASSERT_GT(drags.size(), kStrokeSamples / 2);
+            const Point pen = guides::unit(to - from), along = guides::unit(g.direction);
+            const Point onGuide = along * guides::dot(pen, along);
+            const Point expected = onGuide + (pen - onGuide) * (1 - magnet);
+            const Point start = view().viewToGlobal(*view().rulerMouseStart);
+            for (const Point p : drags) ASSERT_LT(distanceToLine(p, start, expected), 1e-6) << p.x << ", " << p.y;
+            // The pen's point t along its stroke goes to the start plus t times that direction.
+            const double length = std::hypot(to.x - from.x, to.y - from.y);
+            EXPECT_NEAR(guides::dot(drags.back() - start, expected), length * guides::dot(expected, expected), 5)
+                << "the stroke did not follow the pen";
+            controller.reset();
+            settings->setRulersEnabled(true);
+            settings->setPerspectiveEnabled(false);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace nw

@@ -3,11 +3,6 @@
 // windows are shaped to what they draw, each guide in its own colour).
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -174,28 +169,12 @@ struct CurvedGuideCase {
 
 void PrintTo(const CurvedGuideCase& c, std::ostream* os) { *os << c.name; }
 
-class CurvedGuideWithoutCompositor : public DesktopTest, public ::testing::WithParamInterface<CurvedGuideCase> {
-protected:
-    // Where the panel's picture noted the text `what` (NW_INK_MARKS_DIR), on the screen.
-    std::optional<QRect> textOnScreen(const std::string& marksFile, const QRect& window, const QString& what) {
-        QFile file(QString::fromStdString(marksFile));
-        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-        for (const QJsonValue v : QJsonDocument::fromJson(file.readAll()).array()) {
-            const QJsonObject m = v.toObject();
-            if (m["role"].toString() != "text" || m["what"].toString() != what) continue;
-            return QRectF(m["x"].toDouble(), m["y"].toDouble(), m["width"].toDouble(), m["height"].toDouble())
-                .toAlignedRect()
-                .translated(window.topLeft());
-        }
-        return std::nullopt;
-    }
-};
+class CurvedGuideWithoutCompositor : public DesktopTest, public ::testing::WithParamInterface<CurvedGuideCase> {};
 
 TEST_P(CurvedGuideWithoutCompositor, KeepsTheFramesOutlineOnTheScreen) {
     startDesktop({.compositor = false});
     if (IsSkipped() || HasFatalFailure()) return;
-    const std::string marks = (session().folder() / "ink").string();
-    NibwiseOptions options = withDefaults([](platform::UserDefaults& d) {
+    auto& nw = startNibwise(withInkMarks(withDefaults([](platform::UserDefaults& d) {
         d.setBool("powerEnabled", true);
         d.setBool("frameEnabled", true);
         d.setDouble("frameBoundsOriginX", 80);
@@ -205,9 +184,7 @@ TEST_P(CurvedGuideWithoutCompositor, KeepsTheFramesOutlineOnTheScreen) {
         d.setDouble("v4PanelPositionX", 1000);
         d.setDouble("v4PanelPositionY", 20);
         d.setStringArray("v4ExpandedSections", {"grids"});
-    });
-    options.environment["NW_INK_MARKS_DIR"] = marks;
-    auto& nw = startNibwise(options);
+    })));
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
     ASSERT_TRUE(panel) << nw.log();
     ASSERT_TRUE(nw.waitForWindowOfClass("OverlayGuidesWindow"));
@@ -220,7 +197,7 @@ TEST_P(CurvedGuideWithoutCompositor, KeepsTheFramesOutlineOnTheScreen) {
     ASSERT_GT(total, 2000u) << "the frame does not show";
 
     // The guide menu shows "None"; the menu opens with it chosen.
-    const std::string panelMarks = marks + "/" + std::to_string(panel->id) + ".json";
+    const std::string panelMarks = inkMarksFile(*panel);
     std::optional<QRect> guideMenu;
     ASSERT_TRUE(x().waitUntil([&] { return (guideMenu = textOnScreen(panelMarks, panelFrame, "None")).has_value(); }, 10s))
         << "no guide menu in the panel";

@@ -80,12 +80,6 @@ using PopupsAndScreens = DesktopTest;
 
 TEST_F(PopupsAndScreens, AnOpenContextMenuClosesWhenTheScreenChanges) {
     startDesktop({.compositor = false, .screen = QSize(1920, 1080)});
-    const auto xrandr = [&](const std::vector<std::string>& arguments) {
-        std::vector<std::string> argv{findProgram("xrandr")};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        ChildProcess p({argv, session().environment(), (session().folder() / "xrandr.log").string()});
-        return p.waitForExit(10s) && p.exitStatus() == 0;
-    };
     ASSERT_TRUE(xrandr({"--newmode", "1280x800", "0", "1280", "0", "0", "0", "800", "0", "0", "0"}));
     ASSERT_TRUE(xrandr({"--addmode", "screen", "1280x800"}));
     auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {

@@ -123,11 +123,10 @@ constexpr const char* kDestructiveProperty = "nwDestructive";
 // highlight keeps its own contrast); everything else as the toolkit's style draws it.
 class DestructiveItemStyle final : public QProxyStyle {
  public:
-  // As the application's style: dimmed text is not etched.
+  // As the application's style (dimmed text not etched, a long menu scrolled).
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                 QStyleHintReturn* returnData) const override {
-    if (hint == SH_EtchDisabledText) return 0;
-    return QProxyStyle::styleHint(hint, option, widget, returnData);
+    return QApplication::style()->styleHint(hint, option, widget, returnData);
   }
   void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                    const QWidget* widget) const override {

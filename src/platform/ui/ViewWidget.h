@@ -4,6 +4,7 @@
 #include <QRegion>
 #include <QWidget>
 #include <QRect>
+#include <QWindow>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -61,6 +62,10 @@ enum class NativeShape { bounding, input };
 /// the window its whole rectangle back. Nothing where there is no X11 or the window has no native
 /// window yet.
 void setNativeShape(QWidget& window, NativeShape kind, const QImage* mask);
+
+/// Gives a native window an empty input shape: the pointer's presses and moves go to whatever
+/// lies below it. Nothing where there is no X11 or the window has no native window yet.
+void takeNoPointer(QWindow& window);
 
 /// Takes the native window's bounding shape away (it shows nothing). With `repaintDesktopWhole`,
 /// the X server repaints what that uncovers of the desktop as one area (the box of it, clipped to

@@ -279,6 +279,11 @@ class WindowWidget final : public QWidget {
 namespace {
 bool ChildWidgetWatcher::eventFilter(QObject* object, QEvent* event) {
   const QEvent::Type type = event->type();
+  // A tool-tip shows for a moment after the pointer left its widget, often over the control the
+  // pointer went to: it never takes the click meant for that control. Qt makes its X window anew
+  // as it shows it (without telling of a new surface): the window shown is the one made so.
+  if (type == QEvent::Expose && object->isWindowType() && static_cast<QWindow*>(object)->type() == Qt::ToolTip)
+    takeNoPointer(*static_cast<QWindow*>(object));
   // A top-level window of the program (a platform window, a menu, a tooltip) showed, went, moved
   // or changed its size: the overlays below it cut themselves around it again.
   if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move || type == QEvent::Resize) &&

@@ -273,6 +273,15 @@ void setNativeShape(QWidget& window, NativeShape kind, const QImage* mask) {
   xcb_flush(c);
 }
 
+void takeNoPointer(QWindow& window) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || !window.handle()) return;
+  xcb_connection_t* c = x11Connection();
+  if (!c) return;
+  const QImage noPixel;
+  setShapeOf(c, xcb_window_t(window.winId()), XCB_SHAPE_SK_INPUT, &noPixel);
+  xcb_flush(c);
+}
+
 bool putNativePixels(QWidget& window, const QImage& image, QPoint at, const QRegion& area, NativePixelsPut& put) {
   if (QGuiApplication::platformName() != QLatin1String("xcb") || !window.internalWinId()) return false;
   xcb_connection_t* c = x11Connection();
@@ -756,10 +765,13 @@ QPalette paletteForCurrentAppearance() {
 class ReadableIndicatorStyle final : public QProxyStyle {
  public:
   // Dimmed text (a menu's headers) drawn once in its colour, not etched with a lighter copy a
-  // pixel lower and to the right: in the dark appearance that copy doubled every letter.
+  // pixel lower and to the right: in the dark appearance that copy doubled every letter. A menu
+  // taller than its screen scrolls in one column: split into columns, a header could end one
+  // column with its items at the top of the next.
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                 QStyleHintReturn* returnData) const override {
     if (hint == SH_EtchDisabledText) return 0;
+    if (hint == SH_Menu_Scrollable) return 1;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
   }
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,

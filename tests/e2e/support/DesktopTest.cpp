@@ -1,5 +1,10 @@
 #include "e2e/support/DesktopTest.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +102,35 @@ QImage DesktopTest::screenshot(const std::string& label) {
     keep(shot, label);
     kept_ = kept_ || label.empty();
     return shot;
+}
+
+bool DesktopTest::xrandr(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{findProgram("xrandr")};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    ChildProcess p({argv, session().environment(), (session().folder() / "xrandr.log").string()});
+    return p.waitForExit(10s) && p.exitStatus() == 0;
+}
+
+NibwiseOptions DesktopTest::withInkMarks(NibwiseOptions options) {
+    options.environment["NW_INK_MARKS_DIR"] = (session().folder() / "ink").string();
+    return options;
+}
+
+std::string DesktopTest::inkMarksFile(const XWindowInfo& window) {
+    return (session().folder() / "ink" / (std::to_string(window.id) + ".json")).string();
+}
+
+std::optional<QRect> DesktopTest::textOnScreen(const std::string& marksFile, const QRect& window, const QString& what) {
+    QFile file(QString::fromStdString(marksFile));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    for (const QJsonValue v : QJsonDocument::fromJson(file.readAll()).array()) {
+        const QJsonObject m = v.toObject();
+        if (m["role"].toString() != "text" || m["what"].toString() != what) continue;
+        return QRectF(m["x"].toDouble(), m["y"].toDouble(), m["width"].toDouble(), m["height"].toDouble())
+            .toAlignedRect()
+            .translated(window.topLeft());
+    }
+    return std::nullopt;
 }
 
 QImage DesktopTest::waitForScreen(const std::function<bool(const QImage&)>& shows, std::chrono::milliseconds timeout,

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,16 @@ protected:
     enum class Idle { program, programAndServer };
     bool waitUntilIdle(Idle what = Idle::program, std::chrono::milliseconds window = 300ms,
                        std::chrono::milliseconds timeout = 15s);
+    /// Runs xrandr on the case's display (its output in <case folder>/xrandr.log); true when it
+    /// ended with status 0.
+    bool xrandr(const std::vector<std::string>& arguments);
+    /// Options that have the program note the places of what its windows draw, one file per window
+    /// (NW_INK_MARKS_DIR, in the case's folder), and the file of a window.
+    NibwiseOptions withInkMarks(NibwiseOptions options);
+    std::string inkMarksFile(const XWindowInfo& window);
+    /// Where a window's last picture drew the text `what`, on the screen: read from the places the
+    /// program notes in `marksFile` (NW_INK_MARKS_DIR/<window id>.json) for the window at `window`.
+    static std::optional<QRect> textOnScreen(const std::string& marksFile, const QRect& window, const QString& what);
     /// Saves an image (e.g. a crop) next to the screenshots under the case's name and a label.
     void keep(const QImage& image, const std::string& label);
 
