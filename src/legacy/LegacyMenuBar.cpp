@@ -196,6 +196,7 @@ LegacyMenuBar makeLegacyMenuBar(platform::UserDefaults* given, std::optional<Rec
     menuBar.bar->container = &container;
     menuBar.bar->menuSlidersViewController = menuBar.plate.get();
     menuBar.plate->container = &container;
+    menuBar.plate->pullRadiusMark = menuBar.bar->pullRadiusMark;
     std::weak_ptr<MenuBarViewController> weakBar = menuBar.bar;
     menuBar.plate->activeScreenFrame = [weakBar]() -> Rect {
         auto bar = weakBar.lock();

@@ -11,6 +11,7 @@
 #include "app/OverlayViewController.h"
 #include "legacy/MenuBarViewController.h"
 #include "legacy/MenuContainerView.h"
+#include "legacy/PullRadiusMark.h"
 #include "overlay/GuideTools.h"
 #include "overlay/OverlayView.h"
 #include "platform/UserDefaults.h"
@@ -54,15 +55,19 @@ void MenuBarViewController::didMoveMenuSlider(MenuSlider& sender, InteractionSta
 void MenuBarViewController::showPullIndicator(MenuSlider& slider) {
     auto* view = overlayView();
     if (!view) return;
+    // Around the knob where it stands now (its next drawing puts it there).
+    slider.cell().placeKnob(slider.knobRect());
     const Rect knob = slider.convertRectToScreen(slider.drawnKnobRect);
     Point origin{};
     if (const auto& screen = view->activeScreen()) origin = screen->frame().origin;
     view->isDrawMenuIndicator = true;
     view->menuIndicatorLocation = Point{knob.midX() - origin.x, knob.midY() - origin.y};
     redrawOverlay();
+    pullRadiusMark->show(Point{knob.midX(), knob.midY()}, view->_circleRadius);
 }
 
 void MenuBarViewController::resetSpring() {
+    pullRadiusMark->hide();
     auto* view = overlayView();
     if (!view) return;
     view->isDrawMenuIndicator = false;

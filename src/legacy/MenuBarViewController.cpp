@@ -6,6 +6,7 @@
 #include "app/OverlayViewController.h"
 #include "legacy/LegacyArtwork.h"
 #include "legacy/MenuContainerView.h"
+#include "legacy/PullRadiusMark.h"
 #include "overlay/GuideTools.h"
 #include "overlay/OverlayView.h"
 #include "platform/DispatchQueue.h"
@@ -46,6 +47,8 @@ MenuBarViewController::~MenuBarViewController() = default;
 
 std::shared_ptr<platform::View> MenuBarViewController::loadView() {
     auto bar = std::make_shared<MenuBarView>(Rect{{0, 0}, kBarSize});
+    bar->pullRadiusMark = pullRadiusMark;
+    pullRadiusMark->addView(bar);
     bar->onMouseDown = [this](platform::UIEvent& e) { mouseDown(e); };
     bar->onMouseDragged = [this](platform::UIEvent& e) { mouseDragged(e); };
     bar->onMouseUp = [this](platform::UIEvent& e) { mouseUp(e); };

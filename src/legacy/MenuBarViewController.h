@@ -29,6 +29,7 @@
 #include "legacy/PerspectiveToolViewController.h"
 #include "legacy/PopupContainerView.h"
 #include "legacy/PresetsViewController.h"
+#include "legacy/PullRadiusMark.h"
 #include "legacy/PressureMapViewController.h"
 #include "legacy/RulersToolViewController.h"
 #include "platform/Geometry.h"
@@ -109,6 +110,9 @@ public:
         rulersToolWindowController, perspectiveToolWindowController;
     MenuContainerViewController* container = nullptr;
     MenuSlidersViewController* menuSlidersViewController = nullptr;
+    // The pull circle the held pull knob previews, drawn by the row and the plate over themselves
+    // (the overlay, which draws it elsewhere, lies below them).
+    std::shared_ptr<PullRadiusMark> pullRadiusMark = std::make_shared<PullRadiusMark>();
     bool isDragging = false;
     std::optional<platform::Point> mouseWindowOffset;
     std::optional<std::vector<MenuButton*>> nonRulerActivePositionModes;

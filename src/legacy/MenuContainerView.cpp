@@ -5,6 +5,7 @@
 #include "legacy/LegacyFocus.h"
 #include "legacy/MenuBarViewController.h"
 #include "legacy/TrackingAreas.h"
+#include "legacy/PullRadiusMark.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -53,6 +54,10 @@ MenuSlidersView::MenuSlidersView(const Rect& frame) : View(frame) {
     setClipsToBounds(true);
     setCornerRadius(7.5);
     setBackgroundColor(legacyColor(legacy_color::defaultColor));
+}
+
+void MenuSlidersView::draw(const Rect&) {
+    if (pullRadiusMark) pullRadiusMark->drawIn(*this);
 }
 
 // ---- container controller -----------------------------------------------------------------------
@@ -106,6 +111,10 @@ void MenuContainerViewController::hideSlidersView() {
 
 std::shared_ptr<platform::View> MenuSlidersViewController::loadView() {
     auto plate = std::make_shared<MenuSlidersView>(Rect{kPlateX, 209, kPlateWidth, kPlateHeight});
+    if (pullRadiusMark) {
+        plate->pullRadiusMark = pullRadiusMark;
+        pullRadiusMark->addView(plate);
+    }
     // Eight sliders under the eight stage buttons of the row (50 points apart), 140 points long.
     std::array<std::shared_ptr<MenuSlider>*, 8> outlets{&positionPullSlider,    &positionStringSlider,
                                                         &positionGravitySlider, &positionAverageSlider,

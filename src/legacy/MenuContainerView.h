@@ -24,6 +24,7 @@ namespace nw {
 
 class MenuBarViewController;
 class MenuSlidersViewController;
+class PullRadiusMark;
 
 class MenuContainerViewDelegate {
 public:
@@ -58,6 +59,9 @@ private:
 class MenuSlidersView final : public platform::View {
 public:
     explicit MenuSlidersView(const platform::Rect& frame);
+    // The pull circle over the plate (under its sliders) while the pull knob is held.
+    std::shared_ptr<const PullRadiusMark> pullRadiusMark;
+    void draw(const platform::Rect& dirtyRect) override;
 };
 
 class MenuContainerViewController final : public platform::ViewController, public MenuContainerViewDelegate {
@@ -96,6 +100,8 @@ public:
         pressureBufferSlider, pressureAverageSlider, rotationAverageSlider, tiltAverageSlider;
     // The screen the plate's direction is judged against (the overlay's active screen).
     std::function<platform::Rect()> activeScreenFrame;
+    // The bar's pull circle, drawn over the plate too (given before the view loads).
+    std::shared_ptr<PullRadiusMark> pullRadiusMark;
 
     // The eight sliders in plate order.
     std::array<MenuSlider*, 8> sliders() const;

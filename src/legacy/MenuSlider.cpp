@@ -44,10 +44,9 @@ void MenuSliderCell::setKnobRect(const Rect& rect) {
     if (slider) slider->drawnKnobRect = rect;
 }
 
-void MenuSliderCell::drawKnob(const Rect& knob) {
+void MenuSliderCell::placeKnob(const Rect& knob) {
     if (!knobImage || !knobImagePressed) {
         setKnobRect(knob);
-        if (slider && GraphicsContext::current()) slider->Slider::drawKnob(knob);
         return;
     }
     const platform::Size size = knobImage->size();
@@ -56,7 +55,15 @@ void MenuSliderCell::drawKnob(const Rect& knob) {
     const Rect centred = knob.insetBy(dx, dy);
     setKnobRect(centred);
     updateActualKnobRect(*knobImage, knob, centred, dx);
+}
+
+void MenuSliderCell::drawKnob(const Rect& knob) {
+    placeKnob(knob);
     if (!GraphicsContext::current()) return;
+    if (!knobImage || !knobImagePressed) {
+        if (slider) slider->Slider::drawKnob(knob);
+        return;
+    }
     const Image& shown = interactionState == InteractionState::Pressed ? *knobImagePressed : *knobImage;
     shown.drawInRect(*actualKnobRect);
 }

@@ -43,6 +43,9 @@ public:
     MenuSlider* slider = nullptr;
 
     virtual bool isVertical() const { return true; }
+    // Works out where the knob's image goes for `knobRect` (the slider's knob for its value) and
+    // notes it in actualKnobRect and the slider's drawnKnobRect; drawKnob draws it there.
+    void placeKnob(const platform::Rect& knobRect);
     void drawKnob(const platform::Rect& knobRect);
     virtual void drawBarInside(const platform::Rect& barRect);
 

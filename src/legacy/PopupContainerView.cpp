@@ -4,6 +4,7 @@
 #include "legacy/LegacyFocus.h"
 #include "legacy/MenuContainerWindow.h"
 #include "legacy/TrackingAreas.h"
+#include "legacy/PullRadiusMark.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Window.h"
 
@@ -114,6 +115,10 @@ MenuBarView::MenuBarView(const Rect& frame) : View(frame) {
     setClipsToBounds(true);
     setCornerRadius(7.5);
     setBackgroundColor(legacyColor(legacy_color::defaultColor));
+}
+
+void MenuBarView::draw(const Rect&) {
+    if (pullRadiusMark) pullRadiusMark->drawIn(*this);
 }
 
 void MenuBarView::updateTrackingAreas() {

@@ -18,6 +18,8 @@
 
 namespace nw {
 
+class PullRadiusMark;
+
 class PopupContainerViewDelegate {
 public:
     virtual ~PopupContainerViewDelegate() = default;
@@ -103,6 +105,9 @@ public:
     void mouseUp(platform::UIEvent& event) override;
     void mouseMoved(platform::UIEvent& event) override;
     bool mouseDownCanMoveWindow() const override { return false; }
+    // The pull circle over the row while the pull knob is held.
+    std::shared_ptr<const PullRadiusMark> pullRadiusMark;
+    void draw(const platform::Rect& dirtyRect) override;
 
 private:
     std::shared_ptr<platform::TrackingArea> trackingArea_;

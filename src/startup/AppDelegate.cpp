@@ -176,14 +176,16 @@ void AppDelegate::startMainUI() {
     v4WindowController = std::make_shared<V4PanelWindowController>(&coordinator.settings);
     coordinator.v4PanelController = v4WindowController;
     v4WindowController->showWindow();
+    // The pen is filtered with the power on before the older bar comes up: the bar takes the
+    // keyboard as it shows, and lets the pen pass until the user goes back to the drawing program.
+    if (coordinator.settings.powerEnabled())
+        if (auto overlay = coordinator.overlay()) overlay_bridge::setEventTapEnabled(*overlay, true);
     if (UserDefaults::standard().boolForKey(kLegacyMenuBarKey)) showLegacyMenuBar();
 
     migrateLegacyShortcutsIfNeeded();
     installDefaultShortcuts(UserDefaults::standard(), platform::Shortcuts::shared());
     ShortcutsManager::shared().registerAllShortcuts();
 
-    if (coordinator.settings.powerEnabled())
-        if (auto overlay = coordinator.overlay()) overlay_bridge::setEventTapEnabled(*overlay, true);
     coordinator.applySettings();
 }
 

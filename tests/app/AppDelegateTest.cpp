@@ -148,6 +148,27 @@ TEST_F(AppDelegateTest, NormalStartTurnsTheTapOnOnlyWithThePower) {
     }
 }
 
+// The older bar comes up with the keyboard: the pen passes unfiltered while it has it, and is
+// filtered with the power on once the user has gone back to the drawing program.
+TEST_F(AppDelegateTest, AStartWithTheOlderBarLeavesThePenUnfilteredWhileTheBarHasTheKeyboard) {
+    UserDefaults::standard().setBool("powerEnabled", true);
+    UserDefaults::standard().setBool("legacyMenuBar", true);
+    WithOverlay w;
+    AppDelegate::setApplicationDelegate(w.delegate);  // the bar finds the overlay through it
+    w.delegate->applicationDidFinishLaunching();
+    ASSERT_TRUE(w.delegate->legacyMenuBar && w.delegate->legacyMenuBar->window);
+    auto& bar = *w.delegate->legacyMenuBar->window;
+    ASSERT_TRUE(bar.isKeyWindow());
+    EXPECT_FALSE(w.overlay->gateFlags().tapEnabled());
+    EXPECT_FALSE(ProxyGateState::shared().flag(&ProxyGateState::tapEnabled));
+    platform::Window drawing(platform::Rect(100, 100, 300, 200), platform::WindowStyle::titled);
+    drawing.makeKeyWindow();
+    EXPECT_TRUE(w.overlay->gateFlags().tapEnabled());
+    EXPECT_TRUE(ProxyGateState::shared().flag(&ProxyGateState::tapEnabled));
+    bar.orderOut();
+    AppDelegate::setApplicationDelegate(nullptr);
+}
+
 // A settings file that cannot be read is set aside as the domain loads, long before anything
 // shows: the start tells the user once the panel is there, saying which file and where it went.
 TEST_F(AppDelegateTest, ASettingsFileSetAsideAtLoadingIsToldInAnAlert) {

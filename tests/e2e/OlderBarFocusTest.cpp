@@ -6,6 +6,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
 #include "e2e/support/DesktopTest.h"
 
 namespace nw::e2e {
@@ -68,6 +72,57 @@ TEST_F(OlderBarFocus, LeavingTheBarGivesTheFocusBackWithAutomaticSwitchingOn) {
 
 TEST_F(OlderBarFocus, LeavingTheBarKeepsTheFocusWithAutomaticSwitchingOff) {
     EXPECT_FALSE(focusReturnsAfterLeavingTheBar(false));
+}
+
+// With the power on the program comes up with the older bar, which takes the keyboard: the pen
+// passes unfiltered (no smoothing visual along a stroke) until the user clicks into the drawing
+// program, and is filtered from then on.
+TEST_F(OlderBarFocus, AStartWithTheBarLetsThePenPassUntilTheDrawingProgramHasTheKeyboard) {
+    startDesktop({.compositor = false});
+    auto& canvas = startOtherProgram("Canvas", qRgb(0x80, 0x80, 0x80), QRect(100, 480, 800, 300));
+    const std::filesystem::path trigger = session().folder() / "pen-stroke";
+    const std::filesystem::path done = trigger.string() + ".done";
+    NibwiseOptions options = withDefaults([](platform::UserDefaults& d) {
+        d.setBool("powerEnabled", true);
+        d.setBool("legacyMenuBar", true);
+        d.setDouble("v4PanelPositionX", 1000);
+        d.setDouble("v4PanelPositionY", 20);
+        writeTwoPositionFilters(d);
+    });
+    options.arguments = {"--input=simulated:rate=20,stroke=200,640,800,640," + trigger.string()};
+    auto& nw = startNibwise(options);
+    const auto bar = nw.waitForWindowOfClass("MenuContainerWindow");
+    ASSERT_TRUE(bar) << nw.log();
+    ASSERT_TRUE(waitForActive(bar->id, 5s)) << "the bar comes up with the keyboard";
+
+    // The most of the smoothing visual seen along a stroke of the pen.
+    const QRect along(150, 600, 700, 80);
+    const auto visualAlongAStroke = [&](const std::string& label) {
+        std::filesystem::remove(done);
+        std::FILE* file = std::fopen(trigger.c_str(), "w");
+        EXPECT_TRUE(file);
+        if (file) std::fclose(file);
+        int most = 0;
+        QImage shot;
+        const bool drawn = x().waitUntil(
+            [&] {
+                QImage now = x().screenshot();
+                if (const int blue = image::bluePixels(now, along); blue >= most) {
+                    most = blue;
+                    shot = now;
+                }
+                return std::filesystem::exists(done);
+            },
+            15s);
+        EXPECT_TRUE(drawn) << "the pen did not draw";
+        keep(shot, label);
+        return most;
+    };
+    EXPECT_EQ(visualAlongAStroke("bar-has-the-keyboard"), 0) << "the pen was filtered while the bar had the keyboard";
+
+    x().click(QPoint(500, 520));
+    ASSERT_TRUE(waitForActive(canvas.window(), 5s)) << "the click gave the drawing program the keyboard";
+    EXPECT_GT(visualAlongAStroke("drawing-program-has-the-keyboard"), 40) << "the pen is not filtered with the power on";
 }
 
 }  // namespace

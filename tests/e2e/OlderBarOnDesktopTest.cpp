@@ -2,7 +2,8 @@
 // leave the bar (and the panel) where they were; a preset name typed into the bar's presets
 // popover at a person's pace arrives whole; its Import adds a document's presets after the
 // stored ones and says so; its popovers open one after another by clicks, every one of them; the
-// rulers popover's tools are chosen and switched off by clicks, and a perspective tool takes over.
+// rulers popover's tools are chosen and switched off by clicks, and a perspective tool takes over;
+// the held pull knob's circle shows over the bar.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -426,6 +427,28 @@ TEST_F(OlderBar, TheRulersPopoversToolsAreChosenAndSwitchedOffByClicks) {
     EXPECT_EQ(nw.storedDefaults().integerForKey("rulersToggle"), 0);
     EXPECT_EQ(nw.storedDefaults().integerForKey("perspectiveToolType"), 0);
     EXPECT_EQ(nw.storedDefaults().integerForKey("perspectiveToggle"), 1);
+}
+
+// The pull slider's knob held: its circle shows over the plate (the overlay, which draws it over the
+// rest of the screen, lies below the bar), and goes with the release. Beside the pull slider,
+// where nothing else of the plate changes.
+TEST_F(OlderBar, TheHeldPullKnobsCircleShowsOverThePlate) {
+    startWithBarAndPanel();
+    const QPoint origin = bar->geometry.topLeft();
+    const QPoint knob = origin + QPoint(168, 292);  // the pull slider's knob at the middle
+    const QRect besidePull(origin + QPoint(185, 215), QSize(40, 160));
+    const QImage before = waitForStillScreen(besidePull, 300ms, 5s, "before");
+    x().movePointer(knob);
+    x().pressButton();
+    x().movePointer(knob - QPoint(0, 10));
+    x().movePointer(knob - QPoint(0, 20));
+    // The circle's faint fill (a tenth of grey) over the plate, and its outline.
+    const auto circle = [&](const QImage& s) { return image::changed(before, s, besidePull, 4); };
+    const QImage held = waitForScreen([&](const QImage& s) { return circle(s) > 500; }, 5s, "held");
+    EXPECT_GT(circle(held), 500) << "no circle over the plate while the knob is held";
+    x().releaseButton();
+    const QImage released = waitForScreen([&](const QImage& s) { return circle(s) == 0; }, 5s, "released");
+    EXPECT_EQ(circle(released), 0) << "the circle stays after the release";
 }
 
 }  // namespace

@@ -122,17 +122,7 @@ namespace {
 
 constexpr QRgb kCanvasGrey = qRgb(0x80, 0x80, 0x80);
 
-// Pixels of the smoothing visual's blue (whatever its blending) in `region`.
-int bluePixels(const QImage& shot, const QRect& region) {
-    int n = 0;
-    const QRect r = region & shot.rect();
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x) {
-            const QRgb p = shot.pixel(x, y);
-            n += qBlue(p) > qRed(p) + 60 && qBlue(p) > qGreen(p) + 20;
-        }
-    return n;
-}
+using image::bluePixels;
 
 // The pen's window puts what its views draw again itself (with a compositing manager blended,
 // without one cut to what it put). A slow stroke over another program: the smoothing visual

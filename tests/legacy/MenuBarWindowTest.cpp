@@ -336,6 +336,53 @@ TEST_F(MenuBarWindowTest, ASidewaysDragOnThePullSliderPreviewsThePullRadius) {
     EXPECT_FALSE(overlayView().isDrawMenuIndicator);
 }
 
+// The overlay lies below the program's windows: the circle the held pull knob previews is drawn
+// over the plate and the row by their own views, around the knob as it stands, and goes with the
+// release.
+TEST_F(MenuBarWindowTest, TheHeldPullKnobsCircleShowsOverThePlateAndTheRow) {
+    auto& b = show();
+    menuBar.container->showSlidersView();
+    settle();
+    auto& plate = *menuBar.plate->view();
+    auto& row = *b.view();
+    auto* pull = b.sliderFor(MenufunctionalityType::PositionPull);
+    ASSERT_NE(pull, nullptr);
+    (void)pull->grabImage();
+    const QImage plateBefore = plate.grabImage(), rowBefore = row.grabImage();
+    const auto differing = [](const QImage& a, const QImage& b, int fromX = 0, int toX = 1 << 20) {
+        int n = 0;
+        for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+            for (int x = fromX; x < std::min({a.width(), b.width(), toX}); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+        return n;
+    };
+
+    // Dragged from the middle up to 0.8 and held there.
+    auto& window = *menuBar.window;
+    const Point middle = pull->convertPointToView(Point{pull->bounds().midX(), pull->bounds().midY()}, nullptr);
+    window.sendEvent(UIEvent::mouse(UIEventType::leftMouseDown, middle));
+    window.sendEvent(UIEvent::mouse(UIEventType::leftMouseDragged, Point{middle.x, middle.y + 20}));
+    window.sendEvent(UIEvent::mouse(UIEventType::leftMouseDragged, Point{middle.x, middle.y + 40}));
+    ASSERT_TRUE(overlayView().isDrawMenuIndicator);
+    const Point shownAt = overlayView().menuIndicatorLocation;
+    const QImage plateHeld = plate.grabImage();  // draws the knob where it stands now
+    const platform::Rect knob = pull->convertRectToScreen(pull->drawnKnobRect);
+    EXPECT_NEAR(shownAt.x, knob.midX(), 1.5) << "the circle is not around the knob";
+    EXPECT_NEAR(shownAt.y, knob.midY(), 1.5) << "the circle is not around the knob as it stands";
+    // Beside the pull slider, where nothing else changed (the circle's radius is 80 points).
+    const int besidePull = int(pull->frame().maxX()) + 5;
+    EXPECT_GT(differing(plateBefore, plateHeld, besidePull, besidePull + 50), 200) << "no circle over the plate";
+    test::saveScreenshot(plateHeld, "MenuBarWindowTest-pull-circle-over-the-plate");
+
+    // The largest circle (a sideways drag to the far right) reaches over the row as well.
+    b.didMoveMenuSlider(*pull, InteractionState::Pressed, 1.0);
+    EXPECT_GT(differing(rowBefore, row.grabImage()), 200) << "no circle over the row";
+
+    window.sendEvent(UIEvent::mouse(UIEventType::leftMouseUp, Point{middle.x, middle.y + 40}));
+    EXPECT_FALSE(overlayView().isDrawMenuIndicator);
+    (void)pull->grabImage();
+    EXPECT_EQ(differing(rowBefore, row.grabImage()), 0) << "the circle stays over the row after the release";
+}
+
 // Two breakpoints at one x give a slope of infinity (never a flat 0): nothing divides by it.
 TEST_F(MenuBarWindowTest, TheLinearCurveIsRestoredWithItsEndsAndSlope) {
     auto& b = show();

@@ -663,6 +663,17 @@ int changed(const QImage& a, const QImage& b, const QRect& region, int threshold
     return count;
 }
 
+int bluePixels(const QImage& img, const QRect& region) {
+    const QRect r = region.intersected(img.rect());
+    int count = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            count += qBlue(p) > qRed(p) + 60 && qBlue(p) > qGreen(p) + 20;
+        }
+    return count;
+}
+
 }  // namespace image
 
 }  // namespace nw::e2e

@@ -180,6 +180,8 @@ inline double blackShare(const QImage& img, const QRect& region) { return share(
 /// The most frequent colour of `region` other than `except` (a guide's over the desktop); `except`
 /// itself when the region has no other.
 QRgb mostFrequentColour(const QImage& img, const QRect& region, QRgb except);
+/// Pixels of the smoothing visual's blue (whatever its blending) in `region`.
+int bluePixels(const QImage& img, const QRect& region);
 }  // namespace image
 
 }  // namespace nw::e2e
