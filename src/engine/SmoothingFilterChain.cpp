@@ -96,6 +96,31 @@ std::unique_ptr<EMAHoltFilter> emaHolt(double s, double beta) {
     return std::make_unique<EMAHoltFilter>("EMAHolt", atLeast(1 - s, 0.05), beta);
 }
 
+// The strength a factory builds from. A slot's strength means 0 (weakest) to 1 (strongest); a stored
+// value outside that (a hand-edited settings file, an older preset) is taken as the nearest end, and
+// one that is not a number as the weakest. Beyond the ends the formulas leave the filters' stable
+// range: an EMA-Holt pair of strength 5 or -2 runs away to infinity within a few samples.
+double slotStrength(const SlotAssignment& slot) { return clamped(slot.sliderValue, 0, 1); }
+
+bool isFinite(FilterPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// One sample through one filter. A stage that yields a value that is not finite (an input far beyond
+// any screen, a filter pushed past its numeric range) forgets its history, so that it does not carry
+// the value into every later sample, and hands on its input instead; it starts afresh with the next.
+FilterPoint throughStage(StylusPositionFilter& f, double t, FilterPoint in) {
+    const FilterPoint out = f.process(t, in.x, in.y);
+    if (isFinite(out)) return out;
+    f.reset();
+    return in;
+}
+
+double throughStage(StylusFilter& f, double t, double in) {
+    const double out = f.process(t, in);
+    if (std::isfinite(out)) return out;
+    f.reset();
+    return in;
+}
+
 K::CurvePoint curvePoint(const std::shared_ptr<Breakpoint>& p, K::CurvePoint fallback) {
     if (!p) return fallback;
     return {p->coordinate.x, p->coordinate.y};
@@ -121,7 +146,7 @@ std::unique_ptr<StylusFilter> SmoothingFilterChain::makeSavitzkyGolayCascade(dou
 
 std::unique_ptr<StylusPositionFilter> SmoothingFilterChain::makePositionFilter(
     const SlotAssignment& slot, FilterChannel channel, Mode timing, const std::shared_ptr<SampleIntervalClock>& clock) {
-    const double s = slot.sliderValue;
+    const double s = slotStrength(slot);
     const bool tilt = channel == FilterChannel::tilt;
     const bool real = timing == Mode::real;
     switch (slot.algorithmID) {
@@ -171,7 +196,7 @@ std::unique_ptr<StylusPositionFilter> SmoothingFilterChain::makePositionFilter(
 
 std::unique_ptr<StylusFilter> SmoothingFilterChain::makeScalarFilter(const SlotAssignment& slot, Mode timing,
                                                                      const std::shared_ptr<SampleIntervalClock>& clock) {
-    const double s = slot.sliderValue;
+    const double s = slotStrength(slot);
     switch (slot.algorithmID) {
     case FilterAlgorithmID::emaHolt: return emaHolt(s, atLeast(0.5 * (1 - s), 0.01));
     case FilterAlgorithmID::savitzkyGolay: return binomialForStrength(s);
@@ -323,11 +348,14 @@ void SmoothingFilterChain::beginStroke() {
 
 FilterPoint SmoothingFilterChain::processPosition(double t, double x, double y) {
     Lock lock(lock_);
-    lastRawInput_ = {x, y};
     FilterPoint p{x, y};
+    // A point that is not finite is no place: it goes back as it came, and the filters' history, the
+    // snapshot and the modulation's counter stay as they are.
+    if (!isFinite(p)) return p;
+    lastRawInput_ = p;
     const std::size_t count = positionFilters_.size();
     for (std::size_t i = 0; i < count; ++i) {
-        p = positionFilters_[i]->process(t, p.x, p.y);
+        p = throughStage(*positionFilters_[i], t, p);
         if (i < lastStageOutputs_.size()) lastStageOutputs_[i] = p;
     }
     lastStageCount_ = count < 3 ? static_cast<int>(count) : 3;
@@ -346,7 +374,9 @@ FilterPoint SmoothingFilterChain::processPosition(double t, double x, double y) 
 double SmoothingFilterChain::processPressure(double t, double pressure, bool applyMapping) {
     Lock lock(lock_);
     double p = pressure;
-    if (pressureFilter_) p = pressureFilter_->process(t, p);
+    // A pressure that is not a number passes the filter by (it would stay in its history); the
+    // linear curve still takes it for no pressure.
+    if (pressureFilter_ && std::isfinite(p)) p = throughStage(*pressureFilter_, t, p);
     if (mappingEnabled_ && applyMapping && mappingTables_) {
         switch (mappingType_) {
         case PressureMapTransferType::Linear: {
@@ -387,7 +417,8 @@ double SmoothingFilterChain::processPressure(double t, double pressure, bool app
 FilterPoint SmoothingFilterChain::processTilt(double t, double x, double y) {
     Lock lock(lock_);
     FilterPoint p{x, y};
-    if (tiltFilter_) p = tiltFilter_->process(t, x, y);
+    if (!isFinite(p)) return p;
+    if (tiltFilter_) p = throughStage(*tiltFilter_, t, p);
     if (tilt_.active) {
         const std::int64_t k = tiltSampleIndex_++;
         const double d = tilt_.scale * tilt_.signal(strokeSeed_ ^ kStreamTilt, k);
@@ -400,7 +431,8 @@ FilterPoint SmoothingFilterChain::processTilt(double t, double x, double y) {
 double SmoothingFilterChain::processRotation(double t, double degrees) {
     Lock lock(lock_);
     double r = degrees;
-    if (rotationFilter_) r = rotationFilter_->process(t, r);
+    if (!std::isfinite(r)) return r;
+    if (rotationFilter_) r = throughStage(*rotationFilter_, t, r);
     if (rotation_.active) {
         const std::int64_t k = rotationSampleIndex_++;
         r = r + rotation_.scale * rotation_.signal(strokeSeed_ ^ kStreamRotation, k);

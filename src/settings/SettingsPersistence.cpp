@@ -40,7 +40,10 @@ std::optional<bool> numberAsBool(const UserDefaults& d, const char* key) {
     switch (v->kind()) {
     case PlistKind::Boolean: return v->asBool();
     case PlistKind::Integer: return v->asInt() != 0;
-    case PlistKind::Real: return v->asDouble() != 0;
+    case PlistKind::Real:
+        // Not a number is not "not 0": no switch means it.
+        if (!std::isfinite(v->asDouble())) return std::nullopt;
+        return v->asDouble() != 0;
     default: return std::nullopt;
     }
 }
@@ -131,17 +134,36 @@ std::string describeUsed(E v) {
     return std::to_string(rawValue(v));
 }
 
-// A key that is present but whose value is not taken: the fallback stays in force, and the line
-// says what was stored and what is used instead. Absent keys are the normal case and stay quiet.
-void logRefused(const UserDefaults& d, const char* key, const std::string& used) {
+// One line for a stored value the store does not take as it stands: what was stored (its kind and
+// start; long archives would flood the log), why, and what is used instead.
+void logStored(const UserDefaults& d, const char* key, const char* why, const std::string& used) {
     const auto stored = d.objectForKey(key);
     if (!stored) return;
-    // Long archives would flood the log; the kind and the start are enough to recognise them.
     constexpr std::size_t kMaxShown = 80;  // characters
     std::string found = stored->isString() ? "\"" + stored->asString() + "\"" : stored->describe();
-    if (found.size() > kMaxShown) found = found.substr(0, kMaxShown) + "...";
+    // One line: a dictionary or an array describes itself over several, indented.
+    std::string line;
+    for (char c : found) {
+        const bool space = c == '\n' || c == '\t' || c == ' ';
+        if (!space || line.empty() || line.back() != ' ') line += space ? ' ' : c;
+    }
+    found = line.size() > kMaxShown ? line.substr(0, kMaxShown) + "..." : line;
     platform::Log::error(std::string("[Settings] \"") + key + "\": gespeicherter Wert " + found + " (" +
-                         stored->kindName() + ") nicht verwendbar; verwendet wird " + used);
+                         stored->kindName() + ") " + why + "; verwendet wird " + used);
+}
+
+// A key that is present but whose value is not taken: the fallback stays in force. Absent keys are
+// the normal case and stay quiet.
+void logRefused(const UserDefaults& d, const char* key, const std::string& used) {
+    logStored(d, key, "nicht verwendbar", used);
+}
+
+// A value that was taken, but that the property holds to its range (a clamp of the store, a rule of
+// its loading): the nearest value in range is used, and saved from then on.
+template <class T>
+void logHeldToRange(const UserDefaults& d, const char* key, const T& taken, const T& held) {
+    if (taken == held) return;
+    logStored(d, key, "liegt außerhalb des Bereichs", describeUsed(held));
 }
 
 constexpr const char* kKeptValue = "der bisherige Wert";
@@ -202,6 +224,7 @@ Entry number(const char* key, Property<T> p, T fallback) {
                     v = numberAsDouble(d, key);
                 if (!v) logRefused(d, key, describeUsed(fallback));
                 p.assign(s, v.value_or(fallback));
+                if (v) logHeldToRange(d, key, *v, p.read(s));
             },
             [=](const SettingsStore& s, UserDefaults& d) { writeValue(d, key, p.read(s)); }};
 }
@@ -232,9 +255,14 @@ Entry enumeration(const char* key, Property<E> p) {
             [=](const SettingsStore& s, UserDefaults& d) { d.setInteger(key, rawValue(p.read(s))); }};
 }
 
+// Whether a taken value that its property changes on assignment is reported. The paddings are
+// clamped against each other one by one while they load, and fitted together only at the end.
+enum class RangeReport { reported, settledLater };
+
 // "exact number"; without a fallback the property is kept when the value is not taken.
 template <class T>
-Entry exact(const char* key, Property<T> p, std::optional<T> fallback) {
+Entry exact(const char* key, Property<T> p, std::optional<T> fallback,
+            RangeReport report = RangeReport::reported) {
     return {p.name,
             {key},
             [=](SettingsStore& s, const UserDefaults& d) {
@@ -245,11 +273,14 @@ Entry exact(const char* key, Property<T> p, std::optional<T> fallback) {
                     v = exactInt(d, key);
                 else
                     v = exactDouble(d, key);
+                const bool taken = v.has_value();
                 if (!v) {
                     logRefused(d, key, fallback ? describeUsed(*fallback) : kKeptValue);
                     v = fallback;
                 }
-                if (v) p.assign(s, *v);
+                if (!v) return;
+                p.assign(s, *v);
+                if (taken && report == RangeReport::reported) logHeldToRange(d, key, *v, p.read(s));
             },
             [=](const SettingsStore& s, UserDefaults& d) { writeValue(d, key, p.read(s)); }};
 }
@@ -259,7 +290,9 @@ Entry exact(const char* key, Property<T> p, std::optional<T> fallback) {
 // else reads as false or 0 without a word from the defaults, so the store says it.
 bool readsAsNumber(const UserDefaults& d, const char* key, bool truth) {
     const auto v = d.objectForKey(key);
-    if (!v || v->isNumber() || v->kind() == PlistKind::Boolean) return true;
+    if (!v || v->kind() == PlistKind::Boolean || v->kind() == PlistKind::Integer) return true;
+    // A real that is not finite reads as no number at all (the plain reading takes NaN for true).
+    if (v->kind() == PlistKind::Real) return std::isfinite(v->asDouble());
     if (!v->isString()) return false;
     const std::string& text = v->asString();
     const auto at = text.find_first_not_of(" \t\n");
@@ -272,8 +305,9 @@ bool readsAsNumber(const UserDefaults& d, const char* key, bool truth) {
 Entry storeBool(const char* key, Property<bool> p) {
     return {p.name, {key},
             [=](SettingsStore& s, const UserDefaults& d) {
-                const bool v = d.boolForKey(key);
-                if (!readsAsNumber(d, key, true)) logRefused(d, key, describeUsed(v));
+                const bool number = readsAsNumber(d, key, true);
+                const bool v = number && d.boolForKey(key);
+                if (!number) logRefused(d, key, describeUsed(v));
                 p.assign(s, v);
             },
             [=](const SettingsStore& s, UserDefaults& d) { d.setBool(key, p.read(s)); }};
@@ -282,9 +316,11 @@ Entry storeBool(const char* key, Property<bool> p) {
 Entry storeInt(const char* key, Property<std::int64_t> p) {
     return {p.name, {key},
             [=](SettingsStore& s, const UserDefaults& d) {
-                const std::int64_t v = d.integerForKey(key);
-                if (!readsAsNumber(d, key, false)) logRefused(d, key, describeUsed(v));
+                const bool number = readsAsNumber(d, key, false);
+                const std::int64_t v = number ? d.integerForKey(key) : 0;
+                if (!number) logRefused(d, key, describeUsed(v));
                 p.assign(s, v);
+                if (number) logHeldToRange(d, key, v, p.read(s));
             },
             [=](const SettingsStore& s, UserDefaults& d) { d.setInteger(key, p.read(s)); }};
 }
@@ -293,7 +329,10 @@ Entry storeString(const char* key, Property<std::string> p, std::string fallback
     return {p.name,
             {key},
             [=](SettingsStore& s, const UserDefaults& d) {
-                const auto v = d.stringForKey(key);
+                // The plain reading spells a number as text; one that is not finite spells nothing.
+                const auto stored = d.objectForKey(key);
+                const bool spelled = !stored || stored->kind() != PlistKind::Real || std::isfinite(stored->asDouble());
+                const auto v = spelled ? d.stringForKey(key) : std::nullopt;
                 if (!v) logRefused(d, key, "\"" + fallback + "\"");
                 p.assign(s, v.value_or(fallback));
             },
@@ -337,6 +376,26 @@ Entry archived(const char* key, Property<std::optional<T>> p) {
             }};
 }
 
+// The first strength or amount of a record that lies outside 0 ... 1, where the engine takes the
+// nearest end instead. The record is kept as stored; the line says what is used.
+bool isFraction(double v) { return v >= 0 && v <= 1; }
+
+std::optional<double> firstOutsideFraction(const SmoothingSlotConfiguration& c) {
+    for (const SlotAssignment& slot : c.positionSlots)
+        if (!isFraction(slot.sliderValue)) return slot.sliderValue;
+    for (const auto* slot : {&c.pressureSlot, &c.tiltSlot, &c.rotationSlot})
+        if (*slot && !isFraction((*slot)->sliderValue)) return (*slot)->sliderValue;
+    return std::nullopt;
+}
+
+std::optional<double> firstOutsideFraction(const ModulationConfiguration& c) {
+    for (ModulationTarget target : allModulationTargets)
+        if (const auto& slot = c.slot(target); slot && !isFraction(slot->amount)) return slot->amount;
+    return std::nullopt;
+}
+
+std::optional<double> firstOutsideFraction(const std::vector<GridGuide>&) { return std::nullopt; }
+
 // A JSON record: absent key keeps the property, undecodable data gives none. A record that cannot
 // be encoded leaves the stored value as it is (with a log line) rather than losing it.
 template <class T>
@@ -348,6 +407,11 @@ Entry jsonRecord(const char* key, Property<std::optional<T>> p) {
                 if (!stored) return;
                 auto value = stored->isData() ? decodeSettingRecord<T>(stored->asData()) : std::nullopt;
                 if (!value) logRefused(d, key, kNoValue);
+                if (const auto outside = value ? firstOutsideFraction(*value) : std::nullopt) {
+                    const double used = *outside > 1 ? 1 : 0;  // a value that is not a number: the weakest
+                    platform::Log::error(std::string("[Settings] \"") + key + "\": Stärke " + describeUsed(*outside) +
+                                         " liegt außerhalb von 0...1; verwendet wird " + describeUsed(used));
+                }
                 p.assign(s, std::move(value));
             },
             [=](const SettingsStore& s, UserDefaults& d) {
@@ -420,7 +484,11 @@ Entry floatingPair(const char* first, const char* second, Property<T> p, T (*mak
                 const auto b = exactDouble(d, second);
                 if (!a) logRefused(d, first, kKeptValue);
                 if (!b) logRefused(d, second, kKeptValue);
-                if (a && b) p.assign(s, make(*a, *b));
+                if (!a || !b) return;
+                p.assign(s, make(*a, *b));
+                const auto [heldA, heldB] = parts(p.read(s));
+                logHeldToRange(d, first, *a, heldA);
+                logHeldToRange(d, second, *b, heldB);
             },
             [=](const SettingsStore& s, UserDefaults& d) {
                 const auto [a, b] = parts(p.read(s));
@@ -452,7 +520,7 @@ Entry frameActiveDisplayID() {
     return {"frameActiveDisplayID",
             {key},
             [](SettingsStore& s, const UserDefaults& d) {
-                const std::int64_t n = d.integerForKey(key);
+                const std::int64_t n = readsAsNumber(d, key, false) ? d.integerForKey(key) : -1;
                 const bool fits = n >= 0 && n <= std::numeric_limits<std::uint32_t>::max();
                 if (!fits) logRefused(d, key, describeUsed(std::uint32_t{0}));
                 s.setFrameActiveDisplayID(fits ? static_cast<std::uint32_t>(n) : 0);
@@ -485,6 +553,7 @@ Entry subGridDivisions() {
                 const auto n = exactInt(d, key);
                 if (!n) logRefused(d, key, describeUsed(s.gridsSubDivisions()));
                 s.setSubGridDivisions(n.value_or(s.gridsSubDivisions()));
+                if (n) logHeldToRange(d, key, *n, s.subGridDivisions());
             },
             [](const SettingsStore& s, UserDefaults& d) { d.setInteger(key, s.subGridDivisions()); }};
 }
@@ -575,10 +644,10 @@ std::vector<Entry> makeHeadEntries() {
         [](double w, double h) { return Size(w < 50 ? 50 : w, h < 50 ? 50 : h); },
         [](const Size& z) { return std::pair(z.width, z.height); }));
     e.push_back(storeInt("framePaddingMode", NW_PROPERTY(framePaddingMode)));
-    e.push_back(exact<double>("framePaddingTop", NW_PROPERTY(framePaddingTop), 0.0));
-    e.push_back(exact<double>("framePaddingRight", NW_PROPERTY(framePaddingRight), 0.0));
-    e.push_back(exact<double>("framePaddingBottom", NW_PROPERTY(framePaddingBottom), 0.0));
-    e.push_back(exact<double>("framePaddingLeft", NW_PROPERTY(framePaddingLeft), 0.0));
+    e.push_back(exact<double>("framePaddingTop", NW_PROPERTY(framePaddingTop), 0.0, RangeReport::settledLater));
+    e.push_back(exact<double>("framePaddingRight", NW_PROPERTY(framePaddingRight), 0.0, RangeReport::settledLater));
+    e.push_back(exact<double>("framePaddingBottom", NW_PROPERTY(framePaddingBottom), 0.0, RangeReport::settledLater));
+    e.push_back(exact<double>("framePaddingLeft", NW_PROPERTY(framePaddingLeft), 0.0, RangeReport::settledLater));
     e.push_back(storeInt("frameGuideType", NW_PROPERTY(frameGuideType)));
     e.push_back(storeInt("frameGuideSubVariant", NW_PROPERTY(frameGuideSubVariant)));
     e.push_back(storeBool("frameGuideFlipH", NW_PROPERTY(frameGuideFlipH)));

@@ -79,6 +79,20 @@ void SettingsStore::installChangeHandlers() {
     clampOnAssignment(gridColorB_, 0.0, 1.0);
     clampOnAssignment(frameAlpha_, 0.1, 1.0);
     clampOnAssignment(v4HoverExpandDelay_, 0.2, 1.5);
+    // Strengths and opacities are fractions: the sliders offer 0 ... 1, and what takes them (the
+    // older bar's stages and pull radius, the guides' magnets) runs away or throws the pen past the
+    // guide with a value beyond (a hand-edited file, an old preset). A value that is not a number is
+    // the weakest, as a slot's strength is to the filters.
+    for (platform::Observable<double>* fraction :
+         {&positionPullSlider_, &positionStringSlider_, &positionGravitySlider_, &positionAverageSlider_,
+          &pressureBufferSlider_, &pressureAverageSlider_, &rotationSmoothSlider_, &tiltSmoothSlider_,
+          &rulersMagnetSlider_, &perspectiveMagnetSlider_, &indicatorAlpha_}) {
+        fraction->setDidSet([fraction](const double&) {
+            const double value = fraction->peek();
+            const double held = std::isnan(value) ? 0 : clampToRange(value, 0.0, 1.0);
+            if (!(held == value)) fraction->set(held);
+        });
+    }
 
     appChooserMode_.setDidSet([this](const std::int64_t&) {
         const std::int64_t normalised = appChooserMode_.peek() > 0 ? 1 : 0;

@@ -3,6 +3,7 @@
 // stroke pass untouched; and a stamp placed by the pen.
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "app/OverlayViewControllerFixture.h"
@@ -51,6 +52,10 @@ struct Seen {
     Point at;
     std::int64_t pressure, tiltX, tiltY, rotation;
     friend bool operator==(const Seen&, const Seen&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Seen& e) {
+        return out << "(" << e.at.x << "," << e.at.y << " p" << e.pressure << " t" << e.tiltX << "," << e.tiltY
+                   << " r" << e.rotation << ")";
+    }
 };
 
 std::vector<Seen> seen(const std::vector<Event>& events) {
@@ -105,6 +110,36 @@ TEST_F(OverlayStrokeTest, AStrokeIsSmoothedMappedAndKeptOnTheLatticeRails) {
     for (double p : pressures) {
         EXPECT_GE(p, 0.005);
         EXPECT_LE(p, 1.0);
+    }
+}
+
+// A hand-edited strength far beyond 1 in every slot: the applications get the stroke of the
+// strongest filters, every point near the nib and every value within its field (an EMA-Holt pair of
+// strength 5 sent points millions of pixels away, then none that were numbers).
+TEST_F(OverlayStrokeTest, AStrengthBeyondOneReachesTheApplicationsAsTheStrongest) {
+    const auto strokeWithStrength = [this](double strength) {
+        SmoothingSlotConfiguration slots;
+        slots.positionSlots = {SlotAssignment{FilterAlgorithmID::emaHolt, strength, true}};
+        slots.pressureSlot = slots.tiltSlot = slots.rotationSlot =
+            SlotAssignment{FilterAlgorithmID::emaHolt, strength, true};
+        settings->setV4SmoothingSlots(slots);
+        settings->setPowerEnabled(true);
+        coordinator->algorithmState.syncFromSettings(*settings);
+        if (!controller) load();
+        sim->clearReceived();
+        auto samples = scriptedStroke();
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            samples[i].tiltX = std::sin(0.1 * double(i)) * 0.8;
+            samples[i].rotation = std::fmod(7.0 * double(i), 360.0);
+        }
+        drive(samples);
+        return seen(pointerEvents());
+    };
+    const std::vector<Seen> strongest = strokeWithStrength(1);
+    ASSERT_EQ(strongest.size(), kSamples);
+    EXPECT_EQ(strokeWithStrength(5), strongest);
+    for (const Seen& e : strongest) {
+        EXPECT_TRUE(e.at.x > 200 && e.at.x < 600 && e.at.y > 200 && e.at.y < 500) << e.at.x << "," << e.at.y;
     }
 }
 

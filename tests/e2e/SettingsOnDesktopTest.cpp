@@ -12,6 +12,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "e2e/support/DesktopTest.h"
 #include "platform/KeyCodes.h"
@@ -27,7 +28,20 @@ namespace {
 using platform::PlistKind;
 using platform::PropertyList;
 using platform::UserDefaults;
-using SettingsOnDesktop = DesktopTest;
+class SettingsOnDesktop : public DesktopTest {
+protected:
+    // The power comes on by its default shortcut (Command-Option-Shift-H here: Super+Alt+Shift+H),
+    // typed while another program is in front: the program's first save. Then the program quits.
+    void switchPowerOnFromAnotherProgramAndQuit(NibwiseProcess& nw) {
+        auto& other = startOtherProgram("Drawing", qRgb(0x33, 0x66, 0x99), QRect(300, 200, 500, 300));
+        x().activate(other.window());
+        x().waitUntil([&] { return x().activeWindow() == other.window(); }, 5s);
+        x().pressKeys("super+alt+shift+h");
+        x().sync();
+        ASSERT_TRUE(x().waitUntil([&] { return nw.storedDefaults().boolForKey("powerEnabled"); }, 10s)) << nw.log();
+        ASSERT_TRUE(nw.quit()) << nw.log();
+    }
+};
 
 PropertyList dataOf(const std::string& text) {
     return PropertyList::data(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
@@ -72,15 +86,8 @@ TEST_F(SettingsOnDesktop, AFirstStartTakesOverReadsWhatItCanAndTheFirstEditStore
         EXPECT_TRUE(nw.logContains(std::string("[Settings] \"") + key + "\": gespeicherter Wert")) << key << "\n"
                                                                                                    << nw.log();
 
-    // The power comes on by its default shortcut (Command-Option-Shift-H here: Super+Alt+Shift+H),
-    // typed while another program is in front.
-    auto& other = startOtherProgram("Drawing", qRgb(0x33, 0x66, 0x99), QRect(300, 200, 500, 300));
-    x().activate(other.window());
-    x().waitUntil([&] { return x().activeWindow() == other.window(); }, 5s);
-    x().pressKeys("super+alt+shift+h");
-    x().sync();
-    ASSERT_TRUE(x().waitUntil([&] { return nw.storedDefaults().boolForKey("powerEnabled"); }, 10s)) << nw.log();
-    ASSERT_TRUE(nw.quit()) << nw.log();
+    // The power comes on by its default shortcut, typed while another program is in front.
+    ASSERT_NO_FATAL_FAILURE(switchPowerOnFromAnotherProgramAndQuit(nw));
     auto& stored = nw.storedDefaults();
 
     // Taken over once; the key this domain held kept its value.
@@ -247,6 +254,75 @@ TEST_F(SettingsOnDesktop, ThePresetShortcutsStepThroughTheListAndApplyEachPreset
     ASSERT_TRUE(step("ctrl+alt+n", first)) << "Next Preset after the last wraps to the first\n" << nw.log();
     ASSERT_TRUE(step("ctrl+alt+b", second)) << "Previous Preset before the first wraps to the last\n" << nw.log();
     ASSERT_TRUE(nw.quit()) << nw.log();
+}
+
+// A hand-edited domain as a user may leave it: values of the wrong kind, numbers beyond what their
+// setting means, numbers that are not numbers, and a long list. The program starts, names each bad
+// key once in the log, and its first save (the power switched on by its shortcut) stores the values
+// it uses in their place and every good value as it was.
+TEST_F(SettingsOnDesktop, AHandEditedDomainStartsNamesEachBadKeyOnceAndKeepsEveryGoodValue) {
+    startDesktop({.compositor = false});
+    std::vector<std::string> bundles;
+    for (int i = 0; i < 5000; ++i) bundles.push_back("org.example.painter" + std::to_string(i));
+    const double nan = std::nan("");
+    NibwiseOptions o;
+    o.defaults = [&](UserDefaults& d) {
+        // Good values, none of them the fallback.
+        d.setString("gridsLineColor", "#123456");
+        d.setDouble("gridSize", 24);
+        d.setInteger("rulersToolType", 2);
+        d.setDouble("perspectiveMagnetSlider", 0.25);
+        d.setStringArray("appChooserBundleIDs", bundles);
+        d.set("v4ModulationConfig", dataOf(R"({"tilt":{"source":"grain","mode":"add","amount":0.5,"enabled":false}})"));
+        // Bad ones.
+        d.setDouble("positionAverageSlider", 5);  // a strength: 1
+        d.setDouble("rulersMagnetSlider", 1e300);  // a magnet: 1
+        d.setDouble("showHelperLines", nan);       // no switch: off
+        d.setDouble("frameEnabled", nan);
+        d.set("gridStyle", PropertyList::dictionary());  // no number: 0
+        d.setString("frameActiveDisplayID", "main");
+        d.setInteger("gridDivisionsX", 100);  // 64
+        d.set("v4SmoothingSlots",
+              dataOf(R"({"positionSlots":[{"algorithmID":"emaHolt","sliderValue":5,"enabled":true}]})"));
+    };
+    auto& nw = startNibwise(o);
+    const std::string log = nw.log();
+    for (const char* key : {"positionAverageSlider", "rulersMagnetSlider", "showHelperLines", "frameEnabled",
+                            "gridStyle", "frameActiveDisplayID", "gridDivisionsX", "v4SmoothingSlots"}) {
+        const std::string line = std::string("[Settings] \"") + key + "\"";
+        const auto first = log.find(line);
+        EXPECT_NE(first, std::string::npos) << key << "\n" << log;
+        EXPECT_EQ(log.find(line, first + 1), std::string::npos) << key << " named twice\n" << log;
+    }
+
+    ASSERT_NO_FATAL_FAILURE(switchPowerOnFromAnotherProgramAndQuit(nw));
+    auto& stored = nw.storedDefaults();
+
+    EXPECT_EQ(stored.stringForKey("gridsLineColor"), std::optional<std::string>("#123456"));
+    EXPECT_EQ(stored.doubleForKey("gridSize"), 24);
+    EXPECT_EQ(stored.integerForKey("rulersToolType"), 2);
+    EXPECT_EQ(stored.doubleForKey("perspectiveMagnetSlider"), 0.25);
+    EXPECT_EQ(stored.stringArrayForKey("appChooserBundleIDs"), std::optional(bundles));
+    const auto modulation = stored.dataForKey("v4ModulationConfig");
+    ASSERT_TRUE(modulation) << "the modulation record kept";
+    EXPECT_NE(std::string(modulation->begin(), modulation->end()).find("\"amount\":0.5"), std::string::npos);
+
+    EXPECT_EQ(stored.doubleForKey("positionAverageSlider"), 1);
+    EXPECT_EQ(stored.doubleForKey("rulersMagnetSlider"), 1);
+    const auto helperLines = stored.objectForKey("showHelperLines");
+    ASSERT_TRUE(helperLines);
+    EXPECT_EQ(helperLines->kind(), PlistKind::Boolean);
+    EXPECT_FALSE(helperLines->asBool());
+    EXPECT_FALSE(stored.boolForKey("frameEnabled"));
+    EXPECT_EQ(stored.integerForKey("gridStyle"), 0);
+    EXPECT_EQ(stored.integerForKey("gridDivisionsX"), 64);
+    const auto display = stored.objectForKey("frameActiveDisplayID");
+    ASSERT_TRUE(display);
+    EXPECT_EQ(display->kind(), PlistKind::Integer);
+    // The slot record stays as stored; the engine builds its filter of strength 1.
+    const auto slots = stored.dataForKey("v4SmoothingSlots");
+    ASSERT_TRUE(slots);
+    EXPECT_NE(std::string(slots->begin(), slots->end()).find("\"sliderValue\":5"), std::string::npos);
 }
 
 // A frame stored where no display is any more comes back centred on the main display with its

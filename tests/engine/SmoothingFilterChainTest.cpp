@@ -1,15 +1,18 @@
 #include "engine/SmoothingFilterChain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/CascadeFilter.h"
 #include "engine/EMAHoltFilter.h"
+#include "engine/FilterMath.h"
 #include "engine/KalmanPositionFilter.h"
 #include "engine/OneEuroFilter.h"
 #include "engine/PressureBufferFilter.h"
@@ -537,6 +540,87 @@ TEST(SmoothingFilterChain, StageSnapshot) {
     EXPECT_EQ(snap.count, 0);
     EXPECT_EQ(snap.raw, (FilterPoint{200, 0}));
     EXPECT_DOUBLE_EQ(snap.stages[0].x, 200 - 1.99);
+}
+
+// Every slot of one algorithm at strength s, run over a stroke of 600 samples at 1 kHz (a wavy line,
+// a pressure swell, a tilt sweep and a turning barrel); the outputs of each sample in order.
+std::vector<double> strokeThrough(ID id, double s) {
+    SmoothingFilterChain chain(Mode::real);
+    SmoothingSlotConfiguration c;
+    c.positionSlots = {slot(id, s)};
+    c.pressureSlot = c.tiltSlot = c.rotationSlot = slot(id, s);
+    chain.apply(c);
+    chain.reset();
+    chain.beginStroke();
+    std::vector<double> out;
+    for (int i = 0; i < 600; ++i) {
+        const double t = 1 + i * 0.001;
+        const FilterPoint p = chain.processPosition(t, 500 + 300 * std::sin(i * 0.05) + i % 7, 300 + 2.0 * i);
+        const FilterPoint tilt = chain.processTilt(t, 0.5 * std::sin(i * 0.02), -0.3);
+        out.insert(out.end(), {p.x, p.y, chain.processPressure(t, 0.5 + 0.5 * std::sin(i * 0.1), true), tilt.x,
+                               tilt.y, chain.processRotation(t, std::fmod(i * 3.0, 360.0))});
+    }
+    return out;
+}
+
+TEST(SmoothingFilterChain, AStrengthBeyondTheEndsBuildsTheFilterOfTheNearestEnd) {
+    // A hand-edited settings file or an old preset may hold any number; an EMA-Holt slot of strength
+    // 5 or -2 ran away to infinity within a few samples, and the pen's smoothing stopped there.
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double stored;
+        double used;
+    } strengths[] = {{-2, 0}, {-0.5, 0}, {1.5, 1}, {5, 1}, {1e6, 1}, {inf, 1}, {-inf, 0}, {std::nan(""), 0}};
+    for (ID id : allFilterAlgorithmIDs) {
+        for (const auto& s : strengths) {
+            const std::vector<double> out = strokeThrough(id, s.stored);
+            EXPECT_EQ(out, strokeThrough(id, s.used)) << rawValue(id) << " at strength " << s.stored;
+            EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](double v) { return std::isfinite(v); }))
+                << rawValue(id) << " at strength " << s.stored;
+        }
+    }
+}
+
+TEST(SmoothingFilterChain, NoStageHandsOnAValueThatIsNotFinite) {
+    const double huge = std::numeric_limits<double>::max();
+    SmoothingSlotConfiguration c;
+    c.positionSlots = {slot(ID::kalman, 0.5), slot(ID::pull, 0)};
+    c.pressureSlot = slot(ID::emaHolt, 0.5);
+    const auto startStroke = [&c](SmoothingFilterChain& chain) {
+        chain.apply(c);
+        chain.reset();
+        chain.beginStroke();
+    };
+
+    // Points far beyond any screen drive the Kalman filter's velocity past the largest number; the
+    // stage forgets its history and hands on what it was given, and the stroke goes on from the
+    // pen's next points instead of staying without a place to its end.
+    SmoothingFilterChain chain(Mode::real);
+    startStroke(chain);
+    for (int i = 0; i < 40; ++i) {
+        const bool far = i >= 20 && i < 23;
+        const FilterPoint p = chain.processPosition(i * 0.001, far ? huge : 100 + i, far ? huge : 100);
+        ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << "sample " << i;
+        if (i >= 30) {
+            EXPECT_LT(length(p.x - (100 + i), p.y - 100), 5.0) << "sample " << i;  // the filters' lag
+        }
+    }
+
+    // Values that are not numbers come back as they came and leave every history as it was: the
+    // chain that saw them goes on exactly as its twin that did not.
+    SmoothingFilterChain seen(Mode::real), twin(Mode::real);
+    startStroke(seen);
+    startStroke(twin);
+    const double nan = std::nan("");
+    for (int i = 0; i < 10; ++i) {
+        const double t = i * 0.001;
+        EXPECT_EQ(seen.processPosition(t, 100 + 3 * i, 50), twin.processPosition(t, 100 + 3 * i, 50)) << i;
+        EXPECT_EQ(seen.processPressure(t, 0.1 * i, true), twin.processPressure(t, 0.1 * i, true)) << i;
+        EXPECT_TRUE(std::isnan(seen.processPosition(t, nan, 50).x));
+        EXPECT_EQ(seen.processPosition(t, 50, huge * 2).y, huge * 2);
+        EXPECT_TRUE(std::isnan(seen.processPressure(t, nan, false)));
+    }
+    EXPECT_EQ(seen.stageSnapshot().raw, twin.stageSnapshot().raw);
 }
 
 TEST(SmoothingFilterChain, ResetKeepsTheLearnedInterval) {

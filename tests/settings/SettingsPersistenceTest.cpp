@@ -33,6 +33,13 @@ std::string textOf(const PropertyList& value) {
     return {data.begin(), data.end()};
 }
 
+// The captured lines, one a line, for a failure's message.
+std::string linesOf(const platform::LogCapture& log) {
+    std::string text;
+    for (const auto& record : log.records()) text += record.message + "\n";
+    return text;
+}
+
 class SettingsPersistenceTest : public ::testing::Test {
 protected:
     UserDefaults& defaults() { return UserDefaults::standard(); }
@@ -389,6 +396,93 @@ TEST_F(SettingsPersistenceTest, APresentButRefusedValueIsLoggedWithWhatIsUsedIns
     store.savePersistedSettings();
     store.loadPersistedSettings();
     EXPECT_EQ(log.count("[Settings]"), 0u);
+}
+
+// A number of the right kind that lies beyond what its setting means (a hand-edited file) is held
+// to the setting's range, with one line that names the key, what was stored and what is used; the
+// next save stores the value used and every other key as it was.
+TEST_F(SettingsPersistenceTest, AValueBeyondItsRangeIsHeldToItWithALine) {
+    const std::string slots5 =
+        R"({"positionSlots":[{"algorithmID":"emaHolt","sliderValue":0.5,"enabled":true}],)"
+        R"("pressureSlot":{"algorithmID":"emaHolt","sliderValue":5,"enabled":true}})";
+    const struct Case {
+        const char* key;
+        PropertyList stored;
+        std::function<bool(const SettingsStore&)> holds;
+        const char* expectation;
+        const char* line;
+    } cases[] = {
+        {"positionAverageSlider", 5.0, NW_EXPECT_LOADED(s.positionAverageSlider() == 1), "verwendet wird 1"},
+        {"positionPullSlider", -3, NW_EXPECT_LOADED(s.positionPullSlider() == 0), "verwendet wird 0"},
+        {"tiltSmoothSlider", 1e300, NW_EXPECT_LOADED(s.tiltSmoothSlider() == 1), "verwendet wird 1"},
+        {"rulersMagnetSlider", 1e300, NW_EXPECT_LOADED(s.rulersMagnetSlider() == 1), "verwendet wird 1"},
+        {"perspectiveMagnetSlider", -7.0, NW_EXPECT_LOADED(s.perspectiveMagnetSlider() == 0), "verwendet wird 0"},
+        {"indicatorAlpha", -5, NW_EXPECT_LOADED(s.indicatorAlpha() == 0), "verwendet wird 0"},
+        {"gridSize", 5000, NW_EXPECT_LOADED(s.gridSize() == 1000), "verwendet wird 1000"},
+        {"gridDivisionsX", 100, NW_EXPECT_LOADED(s.gridDivisionsX() == 64), "verwendet wird 64"},
+        {"gridOpacity", 0.0, NW_EXPECT_LOADED(s.gridOpacity() == 0.1), "verwendet wird 0.1"},
+        {"subGridDivisions", 0, NW_EXPECT_LOADED(s.subGridDivisions() == 1), "verwendet wird 1"},
+        {"frameColorR", 1.5, NW_EXPECT_LOADED(s.frameColorR() == 1), "verwendet wird 1"},
+        {"frameAlpha", 0, NW_EXPECT_LOADED(s.frameAlpha() == 0.1), "verwendet wird 0.1"},
+        {"v4HoverExpandDelay", 9.0, NW_EXPECT_LOADED(s.v4HoverExpandDelay() == 1.5), "verwendet wird 1.5"},
+        {"appChooserMode", 7, NW_EXPECT_LOADED(s.appChooserMode() == 1), "verwendet wird 1"},
+        {"frameBoundsHeight", 1e9, NW_EXPECT_LOADED(s.frameBoundsSize().height == SettingsStore::maximumFrameSide),
+         "verwendet wird 32767"},
+        // The engine takes a strength beyond 0...1 as the nearest end; the record stays as stored.
+        {"v4SmoothingSlots", dataOf(slots5),
+         NW_EXPECT_LOADED(s.v4SmoothingSlots() && s.v4SmoothingSlots()->pressureSlot->sliderValue == 5),
+         "Stärke 5 liegt außerhalb von 0...1; verwendet wird 1"},
+        {"v4ModulationConfig", dataOf(R"({"tilt":{"source":"grain","mode":"add","amount":-2,"enabled":true}})"),
+         NW_EXPECT_LOADED(s.v4ModulationConfig() && s.v4ModulationConfig()->tilt->amount == -2),
+         "Stärke -2 liegt außerhalb von 0...1; verwendet wird 0"},
+    };
+    for (const auto& c : cases) {
+        test::TempDefaults fresh;
+        auto& d = UserDefaults::standard();
+        d.set(c.key, c.stored);
+        d.setDouble("frameBoundsWidth", 400);  // the other half of the frame's size
+        if (std::string_view(c.key) != "frameBoundsHeight") d.setDouble("frameBoundsHeight", 300);
+        d.setString("gridsLineColor", "#123456");
+        SettingsStore relaunched;
+        platform::LogCapture log;
+        relaunched.loadPersistedSettings();
+        EXPECT_TRUE(c.holds(relaunched)) << c.key << " = " << c.stored.describe() << ": expected " << c.expectation;
+        EXPECT_EQ(log.count("[Settings]"), 1u) << c.key << "\n" << linesOf(log);
+        EXPECT_TRUE(log.contains(std::string("[Settings] \"") + c.key + "\"")) << c.key << "\n" << linesOf(log);
+        EXPECT_TRUE(log.contains(c.line)) << c.key << "\n" << linesOf(log);
+
+        relaunched.savePersistedSettings();
+        EXPECT_EQ(d.stringForKey("gridsLineColor"), std::optional<std::string>("#123456")) << c.key;
+        EXPECT_EQ(d.doubleForKey("frameBoundsWidth"), 400) << c.key;
+        SettingsStore again;
+        platform::LogCapture quiet;
+        again.loadPersistedSettings();
+        EXPECT_TRUE(c.holds(again)) << c.key << " after a save";
+        if (!std::string_view(c.key).starts_with("v4")) {
+            EXPECT_EQ(quiet.count("[Settings]"), 0u) << c.key << "\n" << linesOf(quiet);
+        }
+    }
+}
+
+// A domain whose every key holds a value of a kind no setting takes (a dictionary; NaN for the
+// numbers): the program starts from the fallbacks, each key named once in the log.
+TEST_F(SettingsPersistenceTest, EveryKeyOfAWrongKindIsNamedOnceAndFallsBack) {
+    for (const PropertyList& wrong : {PropertyList(platform::PlistDictionary{{"x", PropertyList(1)}}),
+                                      PropertyList(std::numeric_limits<double>::quiet_NaN())}) {
+        test::TempDefaults fresh;
+        for (const auto& key : SettingsStore::persistedKeys()) UserDefaults::standard().set(key, wrong);
+        SettingsStore relaunched;
+        platform::LogCapture log;
+        relaunched.loadPersistedSettings();
+        for (const auto& key : SettingsStore::persistedKeys()) {
+            EXPECT_EQ(log.count("[Settings] \"" + key + "\""), 1u) << key << " = " << wrong.describe() << "\n"
+                                                                   << linesOf(log);
+        }
+        // Not a number switches nothing on.
+        EXPECT_FALSE(relaunched.powerEnabled()) << wrong.describe();
+        EXPECT_FALSE(relaunched.showHelperLines()) << wrong.describe();
+        EXPECT_EQ(relaunched.gridsLineColor(), "#FFFFFF") << wrong.describe();
+    }
 }
 
 TEST_F(SettingsPersistenceTest, KeptPropertiesStayWhenTheirKeysAreAbsentOrUnusable) {

@@ -87,6 +87,14 @@ TEST_F(SettingsStoreTest, ClampsKeepValuesInRangeAndNonFiniteValuesTakeABound) {
     const Clamped alpha = NW_CLAMPED_DOUBLE(frameAlpha, FrameAlpha);
     const Clamped hover = NW_CLAMPED_DOUBLE(v4HoverExpandDelay, V4HoverExpandDelay);
     const Clamped chooser = NW_CLAMPED_INT(appChooserMode, AppChooserMode);
+    // Strengths and opacities: 0 ... 1, and a value that is not a number is the weakest.
+    const Clamped pull = NW_CLAMPED_DOUBLE(positionPullSlider, PositionPullSlider);
+    const Clamped average = NW_CLAMPED_DOUBLE(positionAverageSlider, PositionAverageSlider);
+    const Clamped buffer = NW_CLAMPED_DOUBLE(pressureBufferSlider, PressureBufferSlider);
+    const Clamped tilt = NW_CLAMPED_DOUBLE(tiltSmoothSlider, TiltSmoothSlider);
+    const Clamped rulersMagnet = NW_CLAMPED_DOUBLE(rulersMagnetSlider, RulersMagnetSlider);
+    const Clamped perspectiveMagnet = NW_CLAMPED_DOUBLE(perspectiveMagnetSlider, PerspectiveMagnetSlider);
+    const Clamped indicator = NW_CLAMPED_DOUBLE(indicatorAlpha, IndicatorAlpha);
     struct Case {
         const Clamped& property;
         double assigned;
@@ -100,7 +108,9 @@ TEST_F(SettingsStoreTest, ClampsKeepValuesInRangeAndNonFiniteValuesTakeABound) {
         {frameG, -0.2, 0},       {frameB, kNaN, 1},       {gridR, 1.5, 1},        {gridG, -0.2, 0},
         {gridB, -kInf, 0},       {alpha, 0, 0.1},         {alpha, kNaN, 1},       {hover, 0.1, 0.2},
         {hover, 2, 1.5},         {hover, kNaN, 1.5},      {chooser, 7, 1},        {chooser, -3, 0},
-        {chooser, 1, 1},
+        {chooser, 1, 1},         {pull, 5, 1},            {pull, -3, 0},          {pull, 0.25, 0.25},
+        {average, kInf, 1},      {buffer, kNaN, 0},       {tilt, -kInf, 0},       {rulersMagnet, 1e300, 1},
+        {rulersMagnet, 0.5, 0.5}, {perspectiveMagnet, -7, 0}, {indicator, 2, 1},  {indicator, kNaN, 0},
     };
     for (const auto& c : cases) {
         SettingsStore fresh;
