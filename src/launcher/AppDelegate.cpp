@@ -66,7 +66,9 @@ void AppDelegate::launchMainAppIfNeeded() {
         kKillLauncherNotification, kMainBundleIdentifier,
         [this](const platform::DistributedNotification&) { terminate(); });
     *services_.out << "launch app with path: " << path << std::endl;
-    services_.launchApplication(path);
+    // A program that could not be started (the log says why) never tells the launcher to go: it
+    // goes at once rather than wait out the session.
+    if (!services_.launchApplication(path)) terminate();
 }
 
 void AppDelegate::terminate() { services_.terminateApplication(); }

@@ -7,7 +7,8 @@
 // whether that name has an owner. When the bus cannot tell (none, or one that does not answer in
 // time) it looks for a process of this user in this session (the same login session and
 // displays); another user's program, or this user's on another display, never counts, and the
-// launcher quits once it has started the program (no notification could reach it).
+// launcher quits once it has started the program (no notification could reach it). A program that
+// cannot be started at all lets the launcher quit at once too.
 #include <functional>
 #include <iosfwd>
 #include <optional>

@@ -390,6 +390,8 @@ bool Workspace::setLoginItemEnabled(const std::string& bundleIdentifier, bool en
     std::error_code ec;
     if (!enabled) {
         fs::remove(file, ec);
+        // An entry left would start the program at the next login all the same.
+        if (ec) Log::error("[Workspace] Autostart-Eintrag nicht entfernt: " + file.string() + ": " + ec.message());
         return !ec;
     }
     // An entry for a program that is not there would fail at every login without a word.
@@ -407,7 +409,9 @@ bool Workspace::setLoginItemEnabled(const std::string& bundleIdentifier, bool en
                                  : execArgument(program.string());
     const std::string entry = "[Desktop Entry]\nType=Application\nName=" + program.filename().string() + "\nExec=" + exec +
                               "\nNoDisplay=true\nX-GNOME-Autostart-enabled=true\n";
-    return static_cast<bool>(writeFileAtomically(file, entry));
+    const AtomicFileResult written = writeFileAtomically(file, entry);
+    if (!written) Log::error("[Workspace] Kein Autostart-Eintrag geschrieben: " + written.message);
+    return static_cast<bool>(written);
 }
 
 bool Workspace::isLoginItemEnabled(const std::string& bundleIdentifier) const {

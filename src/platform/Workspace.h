@@ -89,7 +89,8 @@ public:
     // The autostart entry $XDG_CONFIG_HOME/autostart/<id>.desktop. Enabling needs the program's
     // path: for our own bundle identifiers it is the sibling program of the running one.
     // Enabling writes no entry (and returns false) when the program is not there to be started:
-    // loginItemUnavailable says why, in words for the user.
+    // loginItemUnavailable says why, in words for the user. An entry that cannot be written or
+    // removed returns false too, the reason logged.
     bool setLoginItemEnabled(const std::string& bundleIdentifier, bool enabled);
     std::optional<std::string> loginItemUnavailable(const std::string& bundleIdentifier) const;
     bool isLoginItemEnabled(const std::string& bundleIdentifier) const;

@@ -103,21 +103,30 @@ std::shared_ptr<platform::StackView> V4PrefsOptionsView::generalSections() {
 
 void V4PrefsOptionsView::launchOnStartupDidChange(bool on) {
     auto& note = *controls_.launchOnStartupRefused;
-    if (ApplicationHost::shared() && !Workspace::shared().setLoginItemEnabled(kLauncherBundleIdentifier, on) && on) {
-        // No entry that would fail at every login: the switch goes back off and says why under it.
-        const auto why = Workspace::shared().loginItemUnavailable(kLauncherBundleIdentifier);
-        note.setText("Nibwise cannot launch on startup: " +
-                     why.value_or("the login item could not be written to " + Workspace::autostartDirectory() + "."));
+    if (turningLaunchOnStartupBack_) {
+        save();  // the entry is already as the switch now says
+        return;
+    }
+    if (ApplicationHost::shared() && !Workspace::shared().setLoginItemEnabled(kLauncherBundleIdentifier, on)) {
+        // No entry that would fail at every login, and none left behind that would start the
+        // program at the next one: the switch goes back to what the login does and says why under it.
+        const auto why = on ? Workspace::shared().loginItemUnavailable(kLauncherBundleIdentifier) : std::nullopt;
+        note.setText(on ? "Nibwise cannot launch on startup: " +
+                              why.value_or("the login item could not be written to " + Workspace::autostartDirectory() + ".")
+                        : "Nibwise still launches on startup: the login item could not be removed from " +
+                              Workspace::autostartDirectory() + ".");
         note.setHidden(false);
         // Turned back once this change has reached every observer of the setting.
-        platform::MainQueue::async([this, alive = std::weak_ptr<bool>(alive_)] {
+        platform::MainQueue::async([this, alive = std::weak_ptr<bool>(alive_), on] {
             if (alive.expired()) return;
-            settings_.launchOnStartupProperty().set(false);
-            controls_.launchOnStartup->setState(ControlState::off);
+            turningLaunchOnStartupBack_ = true;
+            settings_.launchOnStartupProperty().set(!on);
+            turningLaunchOnStartupBack_ = false;
+            controls_.launchOnStartup->setState(on ? ControlState::off : ControlState::on);
         });
         return;
     }
-    if (on) note.setHidden(true);
+    note.setHidden(true);
     save();
 }
 

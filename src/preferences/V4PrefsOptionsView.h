@@ -118,6 +118,7 @@ private:
     std::vector<std::function<void()>> refreshers_;  // run by update(): each control shows its value
     std::vector<platform::Subscription> observers_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    bool turningLaunchOnStartupBack_ = false;  // the switch set back to what the login does
 };
 
 }  // namespace nw

@@ -14,6 +14,7 @@
 #include "app/support/X11TestDesktop.h"
 #include "overlay/FrameInteraction.h"
 #include "overlay/OverlayView.h"
+#include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/Workspace.h"
 #include "platform/ui/Screen.h"
@@ -144,6 +145,28 @@ TEST_F(WindowListOnX11, WithoutAWindowManagerTheListIsUnavailableWithItsReason) 
         << platform::WindowList::unavailableReason();
     desktop.setStacking({paint.window});
     EXPECT_TRUE(platform::WindowList::isAvailable());
+}
+
+// A manager that ends while the program runs takes its check window with it (a crashed one leaves
+// its lists on the root window): the list is unavailable from then on and the log says so; the
+// next manager brings it back, and the log says that too.
+TEST_F(WindowListOnX11, AManagerThatEndsOrStartsWhileTheProgramRunsIsSeenAndLogged) {
+    const auto& paint = desktop.start("nwtest_paint", {"30", "40", "200", "100"});
+    desktop.setStacking({paint.window});
+    const auto manager = desktop.nameCheckWindow();
+    platform::LogCapture log;
+    list = platform::X11WindowListProvider::connect(display);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(platform::WindowList::isAvailable());
+
+    desktop.destroyWindow(manager);
+    EXPECT_TRUE(platform::RunLoop::runUntil([&] { return log.contains("[WindowList] Der Fenstermanager ist beendet"); }, 10.0));
+    EXPECT_FALSE(platform::WindowList::isAvailable()) << "the list a crashed manager left behind was taken for a running one's";
+
+    desktop.nameCheckWindow();
+    EXPECT_TRUE(platform::RunLoop::runUntil([&] { return log.contains("[WindowList] Ein Fenstermanager läuft wieder"); }, 10.0));
+    EXPECT_TRUE(platform::WindowList::isAvailable());
+    EXPECT_EQ(log.count("[WindowList] Der Fenstermanager ist beendet"), 1u);
 }
 
 TEST(WindowListOnX11Connection, NoDisplayMeansNoListAndAReason) {

@@ -81,6 +81,28 @@ protected:
         if (started.panel) started.prefs = openPreferences(*started.nw, *started.panel);
         return started;
     }
+    // Starts the program without a compositing manager, opens the preferences and shows their
+    // Shortcuts tab, the preferences holding the keyboard; empty (the failure said) where they did not.
+    struct OnShortcutsTab {
+        NibwiseProcess* nw = nullptr;
+        std::optional<XWindowInfo> panel, prefs;
+        QImage tab;       // the tab as first drawn whole
+        QPoint recorder;  // the Grid shortcut's recorder, on the screen
+    };
+    std::optional<OnShortcutsTab> startOnShortcutsTab() {
+        startDesktop({.compositor = false});
+        const Started started = startWithPreferences();
+        if (!started.panel || !started.prefs) {
+            ADD_FAILURE() << "the gear did not open the preferences";
+            return std::nullopt;
+        }
+        if (!x().waitUntil([&] { return x().activeWindow() == started.prefs->id; }, 5s)) {
+            ADD_FAILURE() << "the preferences opened without the keyboard";
+            return std::nullopt;
+        }
+        return OnShortcutsTab{started.nw, started.panel, started.prefs, showShortcutsTab(*started.prefs),
+                              started.prefs->geometry.topLeft() + kGridRecorder};
+    }
 };
 
 TEST_F(Keyboard, AtRestWithTheOlderBarPanelAndPreferencesShownTheProgramUsesNoCpu) {
@@ -236,16 +258,13 @@ INSTANTIATE_TEST_SUITE_P(Compositing, KeyboardMinimised, ::testing::Values(true,
 // In the Shortcuts tab every recorder is reached by Tab (past the header's controls), and Space
 // then records the combination typed: the tab worked by keyboard alone.
 TEST_F(Keyboard, TabReachesEveryShortcutRecorderAndSpaceRecords) {
-    startDesktop({.compositor = false});
-    const Started started = startWithPreferences();
-    NibwiseProcess* const nw = started.nw;
-    const std::optional<XWindowInfo>& panel = started.panel;
-    const std::optional<XWindowInfo>& prefs = started.prefs;
-    ASSERT_TRUE(panel && prefs) << "the gear did not open the preferences";
-    ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == prefs->id; }, 5s));
-    const QImage tab = showShortcutsTab(*prefs);
+    const auto started = startOnShortcutsTab();
+    ASSERT_TRUE(started);
+    NibwiseProcess* const nw = started->nw;
+    const std::optional<XWindowInfo>& prefs = started->prefs;
+    const QImage& tab = started->tab;
+    const QPoint recorder = started->recorder;
     // Tab after Tab, until the Grid recorder (the thirteenth of 23) shows it has the keyboard.
-    const QPoint recorder = prefs->geometry.topLeft() + kGridRecorder;
     const QRect field(recorder - QPoint(68, 12), QSize(136, 24));
     const auto focusedHere = [&](const QImage& s) { return image::changed(s, tab, field) > 30; };
     int presses = 0;
@@ -277,15 +296,13 @@ TEST_F(Keyboard, TabReachesEveryShortcutRecorderAndSpaceRecords) {
 // becomes no shortcut (recording went on, and took it). Typed while the recorder records, Ctrl+W is
 // the combination recorded, and the preferences stay (the close command took it: they vanished).
 TEST_F(Keyboard, AClickBesideTheRecorderEndsRecordingAndCtrlWTypedWhileRecordingIsRecorded) {
-    startDesktop({.compositor = false});
-    const Started started = startWithPreferences();
-    NibwiseProcess* const nw = started.nw;
-    const std::optional<XWindowInfo>& panel = started.panel;
-    const std::optional<XWindowInfo>& prefs = started.prefs;
-    ASSERT_TRUE(panel && prefs) << "the gear did not open the preferences";
-    ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == prefs->id; }, 5s));
-    const QImage tab = showShortcutsTab(*prefs);
-    const QPoint recorder = prefs->geometry.topLeft() + kGridRecorder;
+    const auto started = startOnShortcutsTab();
+    ASSERT_TRUE(started);
+    NibwiseProcess* const nw = started->nw;
+    const std::optional<XWindowInfo>& panel = started->panel;
+    const std::optional<XWindowInfo>& prefs = started->prefs;
+    const QImage& tab = started->tab;
+    const QPoint recorder = started->recorder;
     // The field's text ("Type Shortcut" while it records), inside the ring it keeps while it has the
     // keyboard.
     const QRect text(recorder - QPoint(50, 6), QSize(100, 12));

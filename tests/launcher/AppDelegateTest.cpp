@@ -18,6 +18,7 @@ struct LauncherTest : ::testing::Test {
     std::optional<bool> onSessionBus;  // none: no session bus
     std::vector<RunningApplication> running;
     std::vector<std::string> launched;
+    bool launches = true;  // the program could be started
     int terminations = 0;
     std::ostringstream out;
 
@@ -25,7 +26,7 @@ struct LauncherTest : ::testing::Test {
         return AppDelegate({[this] { return onSessionBus; }, [this] { return running; },
                             [this](const std::string& p) {
                                 launched.push_back(p);
-                                return true;
+                                return launches;
                             },
                             [this] { ++terminations; }, &center, std::move(exe), &out});
     }
@@ -57,6 +58,17 @@ TEST_F(LauncherTest, StartsTheMainProgramAndQuitsOnlyWhenItSaysSo) {
     EXPECT_EQ(terminations, 0);
     center.post(kKillLauncherNotification, kMainBundleIdentifier);
     nw::platform::MainQueue::drain();
+    EXPECT_EQ(terminations, 1);
+}
+
+// A program that cannot be started (not installed beside the launcher, not executable) would never
+// tell the launcher to quit: it quits at once.
+TEST_F(LauncherTest, QuitsAtOnceWhenTheMainProgramCannotBeStarted) {
+    onSessionBus = false;
+    launches = false;
+    AppDelegate delegate = make("/opt/nibwise/bin/nwlauncher");
+    delegate.applicationDidFinishLaunching();
+    EXPECT_EQ(launched, std::vector<std::string>{"/opt/nibwise/bin/nibwise"});
     EXPECT_EQ(terminations, 1);
 }
 

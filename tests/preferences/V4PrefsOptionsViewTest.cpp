@@ -125,6 +125,55 @@ TEST_F(V4PrefsOptionsViewTest, LaunchOnStartupWithoutTheLauncherBesideTheProgram
     AppDelegate::setApplicationDelegate(nullptr);
 }
 
+// A login item that cannot be written (the autostart folder's place taken by a file) or removed
+// (its place a folder with something in it) leaves the switch as the next login will be, saved so,
+// with the reason under it and in the log.
+TEST_F(V4PrefsOptionsViewTest, ALoginItemThatCannotBeWrittenOrRemovedLeavesTheSwitchAsTheLoginIsAndSaysWhy) {
+    AppDelegate::setApplicationDelegate(std::make_shared<AppDelegate>());
+    const std::filesystem::path bin = std::filesystem::path(temp.configHome()) / "bin";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin / "nwlauncher") << "#!/bin/sh\n";
+    std::filesystem::permissions(bin / "nwlauncher", std::filesystem::perms::owner_all);
+    platform::Bundle::setMain({kOwnBundleID, "4.2", "421", (bin / "nibwise").string()});
+    const std::filesystem::path folder = platform::Workspace::autostartDirectory();
+    const std::filesystem::path entry = folder / "com.quorvale.NWLauncherV4.desktop";
+    platform::LogCapture log;
+    const struct {
+        const char* what;
+        bool from;
+        std::function<void()> block;
+        const char* note;
+        const char* logged;
+    } cases[] = {
+        {"unwritable", false, [&] { std::ofstream(folder) << "not a folder"; },
+         "Nibwise cannot launch on startup: the login item could not be written to ",
+         "[Workspace] Kein Autostart-Eintrag geschrieben"},
+        {"unremovable", true, [&] { std::filesystem::create_directories(entry / "kept"); },
+         "Nibwise still launches on startup: the login item could not be removed from ",
+         "[Workspace] Autostart-Eintrag nicht entfernt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        c.block();
+        settings().setLaunchOnStartup(c.from);
+        settings().savePersistedSettings();
+        open();
+        test::performClick(*controls().launchOnStartup);
+        settle();
+        EXPECT_EQ(settings().launchOnStartup(), c.from);
+        EXPECT_EQ(controls().launchOnStartup->state(), c.from ? ControlState::on : ControlState::off);
+        EXPECT_EQ(reloaded()->launchOnStartup(), c.from) << "the setting saved is not what the login does";
+        EXPECT_FALSE(controls().launchOnStartupRefused->isHidden());
+        EXPECT_NE(controls().launchOnStartupRefused->text().find(c.note + folder.string()), std::string::npos)
+            << controls().launchOnStartupRefused->text();
+        EXPECT_TRUE(log.contains(c.logged));
+        screenshot(std::string("prefs-options-login-item-") + c.what);
+    }
+    std::filesystem::remove_all(folder);
+    AppDelegate::setApplicationDelegate(nullptr);
+}
+
 TEST_F(V4PrefsOptionsViewTest, TheAppearanceMenuStoresAndAppliesSystemLightAndDark) {
     AppDelegate::setApplicationDelegate(std::make_shared<AppDelegate>());
     open();

@@ -24,6 +24,8 @@ struct X11Library {
     NW_X(XPending);
     NW_X(XEventsQueued);
     NW_X(XNextEvent);
+    NW_X(XCheckIfEvent);
+    NW_X(XNextRequest);
     NW_X(XGetEventData);
     NW_X(XFreeEventData);
     NW_X(XFlush);
@@ -63,6 +65,8 @@ struct X11Library {
         sym(x11, XPending, "XPending");
         sym(x11, XEventsQueued, "XEventsQueued");
         sym(x11, XNextEvent, "XNextEvent");
+        sym(x11, XCheckIfEvent, "XCheckIfEvent");
+        sym(x11, XNextRequest, "XNextRequest");
         sym(x11, XGetEventData, "XGetEventData");
         sym(x11, XFreeEventData, "XFreeEventData");
         sym(x11, XFlush, "XFlush");

@@ -55,6 +55,7 @@ struct X11PointerMonitor::Impl {
         bool movedOn = false;  // the pointer moved after it: where it was is no longer known
     };
     std::vector<Press> presses;  // the left-button presses read, not yet handed on
+    std::function<void()> beforeLook;  // tests: the pointer moved as a busy server moves it
     // Per pointer whose x and y are absolute (a tablet, XTEST): where its last raw motion put them.
     // A motion to where the pointer already is moves nothing (a relative one of no length neither).
     struct Place {
@@ -149,35 +150,41 @@ struct X11PointerMonitor::Impl {
             while (queued-- > 0) {
                 XEvent event;
                 x.XNextEvent(display, &event);  // a cookie's data left unclaimed goes with the next event
-                ++eventsRead;
-                if (event.type != GenericEvent || event.xcookie.extension != xiOpcode) continue;
-                if (event.xcookie.evtype == XI_RawMotion) {
-                    moved = true;
-                    if (movesThePointer(event.xcookie))
-                        for (Press& press : presses) press.movedOn = true;
-                }
-                devicesChanged = devicesChanged || event.xcookie.evtype == XI_HierarchyChanged;
-                // A drag's end: its moves were not handed on while the button was held, and the
-                // pointer may lie still from here on (a window dragged to another monitor). Its
-                // beginning: the release may never be heard (see read()), so the pointer is read
-                // until it is let go.
-                if ((event.xcookie.evtype == XI_RawButtonRelease || event.xcookie.evtype == XI_RawButtonPress) &&
-                    x.XGetEventData(display, &event.xcookie)) {
-                    const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
-                    moved = moved || isDragButton(raw);
-                    if (event.xcookie.evtype == XI_RawButtonPress && pressed && raw && raw->detail == 1)
-                        presses.push_back(Press{static_cast<std::uint64_t>(raw->time)});
-                    x.XFreeEventData(display, &event.xcookie);
-                }
+                moved = take(event, devicesChanged) || moved;
             }
             // (What comes during its round trip is read by the next turn of the loop.)
             if (devicesChanged) watchDevices();
         }
         if (!presses.empty()) {
-            handOnPresses();
+            moved = handOnPresses() || moved;
             // What Xlib read with the reply leaves the socket quiet (a double click's second press
             // among it): it is looked at now.
             if (x.XEventsQueued(display, QueuedAlready) > 0) moved = drain() || moved;
+        }
+        return moved;
+    }
+
+    // One event read (its cookie's data not yet claimed); true when the pointer moved.
+    bool take(XEvent& event, bool& devicesChanged) {
+        ++eventsRead;
+        if (event.type != GenericEvent || event.xcookie.extension != xiOpcode) return false;
+        bool moved = false;
+        if (event.xcookie.evtype == XI_RawMotion) {
+            moved = true;
+            if (movesThePointer(event.xcookie))
+                for (Press& press : presses) press.movedOn = true;
+        }
+        devicesChanged = devicesChanged || event.xcookie.evtype == XI_HierarchyChanged;
+        // A drag's end: its moves were not handed on while the button was held, and the pointer
+        // may lie still from here on (a window dragged to another monitor). Its beginning: the
+        // release may never be heard (see read()), so the pointer is read until it is let go.
+        if ((event.xcookie.evtype == XI_RawButtonRelease || event.xcookie.evtype == XI_RawButtonPress) &&
+            x.XGetEventData(display, &event.xcookie)) {
+            const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
+            moved = moved || isDragButton(raw);
+            if (event.xcookie.evtype == XI_RawButtonPress && pressed && raw && raw->detail == 1)
+                presses.push_back(Press{static_cast<std::uint64_t>(raw->time)});
+            x.XFreeEventData(display, &event.xcookie);
         }
         return moved;
     }
@@ -205,14 +212,31 @@ struct X11PointerMonitor::Impl {
         return moves;
     }
 
-    // The presses read, at the pointer's place now (a press moves nothing: where it was, unless
-    // the mouse went on at once, when its place is not told: a click in one place and a press in
-    // another read together must not make a double click where the second one was).
-    void handOnPresses() {
-        const std::vector<Press> read = std::exchange(presses, {});
+    // The presses read, at the pointer's place as the server answers the look (a press moves
+    // nothing: where it was, unless the mouse went on before the look, when its place is not told:
+    // a click in one place and a press in another read together must not make a double click where
+    // the second one was). The server sends what happened before it answered ahead of the answer,
+    // each event numbered with the last request it had carried out: the events Xlib read with the
+    // reply that are numbered below the look happened before it, a motion among them (or a press)
+    // is taken as if read before; those from the look on are left for the next read. True when the
+    // pointer moved.
+    bool handOnPresses() {
+        if (beforeLook) beforeLook();
         unsigned buttons = 0;
-        if (const auto at = pointer(buttons))
+        unsigned long look = x.XNextRequest(display);
+        const auto at = pointer(buttons);
+        bool moved = false, devicesChanged = false;
+        XEvent event;
+        while (x.XCheckIfEvent(display, &event, sentBefore, reinterpret_cast<XPointer>(&look)))
+            moved = take(event, devicesChanged) || moved;
+        if (devicesChanged) watchDevices();
+        const std::vector<Press> read = std::exchange(presses, {});
+        if (at)
             for (const Press& press : read) pressed(press.movedOn ? std::nullopt : at, press.time);
+        return moved;
+    }
+    static Bool sentBefore(Display*, XEvent* event, XPointer look) {
+        return event->xany.serial < *reinterpret_cast<const unsigned long*>(look) ? True : False;
     }
 
     // Where the pointer is (root-window pixels) and the buttons held; none on another X screen.
@@ -257,6 +281,8 @@ X11PointerMonitor::X11PointerMonitor(std::unique_ptr<Impl> impl) : impl_(std::mo
 X11PointerMonitor::~X11PointerMonitor() = default;
 
 std::uint64_t X11PointerMonitor::eventsRead() const { return impl_->eventsRead; }
+
+void X11PointerMonitor::setBeforePressLook(std::function<void()> hook) { impl_->beforeLook = std::move(hook); }
 
 bool X11PointerMonitor::isProgramsOwnDevice(std::string_view name, std::string_view physicalPath) {
     // X's drivers name a device after the kernel's name, some with the tool after it ("... Pen (0)",

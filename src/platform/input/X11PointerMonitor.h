@@ -40,8 +40,9 @@ public:
     using Deliver = std::function<void(Point pixel)>;
     // A press of the left button, where the pointer is (root-window pixels), and its X server
     // time (ms): it went to whichever program is under the pointer. A raw press carries no place:
-    // the pointer is looked at once the press is read, and a press the pointer has moved on from by
-    // then (a click followed at once by a move, read late by a busy program) comes without one.
+    // the pointer is looked at once the press is read, and a press the pointer has moved on from
+    // before that look (a click followed at once by a move, read late by a busy program) comes
+    // without one.
     using Pressed = std::function<void(std::optional<Point> pixel, std::uint64_t time)>;
     // Seconds between two readings of the pointer while it moves.
     static constexpr double kInterval = 1.0 / 60;
@@ -57,6 +58,9 @@ public:
 
     // The events taken from the X server since the monitor opened (motion and device changes).
     std::uint64_t eventsRead() const;
+    // Called once presses have been read, just before the pointer is looked at for them: tests
+    // move the pointer there, as a mouse does while a busy program has yet to look.
+    void setBeforePressLook(std::function<void()> hook);
 
     // Whether an input device the X server names so, whose kernel node has this physical path
     // (empty when unknown), is one of the program's own: its virtual pen under any name a driver

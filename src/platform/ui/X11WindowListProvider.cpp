@@ -2,6 +2,8 @@
 
 #include <xcb/xcb.h>
 
+#include <QCoreApplication>
+#include <QSocketNotifier>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -29,17 +31,37 @@ struct X11WindowListProvider::Connection : x11::Display {
     xcb_atom_t frameExtents = XCB_ATOM_NONE;
     xcb_atom_t activeWindow = XCB_ATOM_NONE;
     xcb_atom_t supportingWmCheck = XCB_ATOM_NONE;
+    xcb_window_t checkWindow = XCB_WINDOW_NONE;  // the running manager's, watched for its end
+    bool managerRuns = false;
+    std::unique_ptr<QSocketNotifier> notifier;
+
+    ~Connection() { notifier.reset(); }  // before the connection it watches goes
 };
 
 namespace {
 constexpr const char* kNoWindowManager = "There is no window manager that tells where the windows are.";
 
-// A window manager runs: it names itself on the root window or keeps the stacking list there.
+// The running window manager's check window, named on the root window; none where no manager
+// runs. A manager that ends (or crashes) takes its window with it, but may leave the root's
+// property behind.
+xcb_window_t managersWindow(const X11WindowListProvider::Connection& c) {
+    if (xcb_connection_has_error(c.conn) || c.supportingWmCheck == XCB_ATOM_NONE) return XCB_WINDOW_NONE;
+    const auto check = x11::propertyValues(c.conn, c.root, c.supportingWmCheck, XCB_ATOM_WINDOW, 1);
+    if (check.empty() || check.front() == XCB_WINDOW_NONE) return XCB_WINDOW_NONE;
+    xcb_get_window_attributes_reply_t* exists =
+        xcb_get_window_attributes_reply(c.conn, xcb_get_window_attributes(c.conn, check.front()), nullptr);
+    std::free(exists);
+    return exists ? xcb_window_t(check.front()) : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+// A window manager runs: its check window is there, or (a manager that names none) it keeps the
+// stacking list on the root window.
 bool windowManagerRuns(const X11WindowListProvider::Connection& c) {
     if (xcb_connection_has_error(c.conn)) return false;
+    if (managersWindow(c) != XCB_WINDOW_NONE) return true;
     if (c.supportingWmCheck != XCB_ATOM_NONE &&
         !x11::propertyValues(c.conn, c.root, c.supportingWmCheck, XCB_ATOM_WINDOW, 1).empty())
-        return true;
+        return false;  // left behind by a manager that has ended
     return !x11::propertyValues(c.conn, c.root, c.stacking, XCB_ATOM_WINDOW, 1).empty();
 }
 }  // namespace
@@ -75,11 +97,23 @@ std::unique_ptr<X11WindowListProvider> X11WindowListProvider::connect(const std:
     WindowList::setProvider([raw] { return raw->windows(); });
     // The list is the window manager's: without one (or while it restarts) there is none.
     WindowList::setAvailabilityCheck([raw] { return windowManagerRuns(*raw->connection_) ? std::string() : kNoWindowManager; });
-    if (windowManagerRuns(*raw->connection_))
+    raw->connection_->managerRuns = windowManagerRuns(*raw->connection_);
+    if (raw->connection_->managerRuns)
         Log::info("[WindowList] Fensterliste vom Fenstermanager auf " + raw->connection_->name);
     else
         Log::notice("[WindowList] Kein Fenstermanager auf " + raw->connection_->name +
                     " — keine Fensterliste, solange keiner läuft");
+    // A manager that ends or starts while the program runs: its check window named on the root
+    // window (or taken from it) and the window's end.
+    if (QCoreApplication::instance()) {
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(raw->connection_->conn, raw->connection_->root, XCB_CW_EVENT_MASK, &mask);
+        raw->watchManagersWindow();
+        raw->connection_->notifier =
+            std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(raw->connection_->conn), QSocketNotifier::Read);
+        QObject::connect(raw->connection_->notifier.get(), &QSocketNotifier::activated, [raw] { raw->processEvents(); });
+        xcb_flush(raw->connection_->conn);
+    }
     return provider;
 }
 
@@ -89,6 +123,49 @@ X11WindowListProvider::X11WindowListProvider(std::unique_ptr<Connection> connect
 X11WindowListProvider::~X11WindowListProvider() {
     WindowList::setProvider(nullptr);
     WindowList::setAvailabilityCheck(nullptr);
+}
+
+void X11WindowListProvider::watchManagersWindow() {
+    Connection& c = *connection_;
+    // Watched before it is looked for once more: a window that went in between is not found then,
+    // one still there tells of its end.
+    for (xcb_window_t window = managersWindow(c); window != c.checkWindow;) {
+        c.checkWindow = window;
+        if (window == XCB_WINDOW_NONE) break;
+        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c.conn, window, XCB_CW_EVENT_MASK, &mask);
+        window = managersWindow(c);
+    }
+}
+
+void X11WindowListProvider::processEvents() {
+    Connection& c = *connection_;
+    bool look = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c.conn)) {
+        const int type = event->response_type & 0x7f;
+        if (type == XCB_PROPERTY_NOTIFY) {
+            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            look = look || (notify->window == c.root && notify->atom == c.supportingWmCheck);
+        } else if (type == XCB_DESTROY_NOTIFY) {
+            look = look || reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == c.checkWindow;
+        }
+        std::free(event);  // errors too: a window that went before it was watched
+    }
+    if (xcb_connection_has_error(c.conn)) {
+        c.notifier.reset();  // the X server has gone: the program ends with it
+        return;
+    }
+    if (!look) return;
+    watchManagersWindow();
+    xcb_flush(c.conn);
+    const bool runs = windowManagerRuns(c);
+    if (runs == c.managerRuns) return;
+    c.managerRuns = runs;
+    if (runs)
+        Log::info("[WindowList] Ein Fenstermanager läuft wieder auf " + c.name + " — Fensterliste vom Fenstermanager");
+    else
+        Log::notice("[WindowList] Der Fenstermanager ist beendet auf " + c.name +
+                    " — keine Fensterliste, bis wieder einer läuft; die Fenster des Programms bleiben, wo sie sind");
 }
 
 std::vector<WindowInfo> X11WindowListProvider::windows() const {

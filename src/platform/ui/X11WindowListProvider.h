@@ -10,7 +10,8 @@
 // The list is read when asked for, on the main thread; asking is rare (fitting the frame to a
 // window). Wayland compositors do not tell other programs where windows are: there nothing is
 // connected and WindowList says why; without a window manager (none yet, or it has gone) the
-// list is not available and WindowList says so.
+// list is not available and WindowList says so. A manager that ends or starts while the program
+// runs is logged.
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ public:
 
 private:
     explicit X11WindowListProvider(std::unique_ptr<Connection> connection);
+    // Watches the running manager's check window for its end (none: nothing to watch).
+    void watchManagersWindow();
+    // A manager that ended or started is logged.
+    void processEvents();
     std::unique_ptr<Connection> connection_;
 };
 

@@ -64,6 +64,19 @@ void X11TestDesktop::activate(std::uint32_t window) {
     sync();
 }
 
+std::uint32_t X11TestDesktop::nameCheckWindow() {
+    const xcb_window_t w = unmappedWindow();
+    for (const xcb_window_t on : {root_, w})
+        xcb_change_property(wm_, XCB_PROP_MODE_REPLACE, on, atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 32, 1, &w);
+    sync();
+    return w;
+}
+
+void X11TestDesktop::destroyWindow(std::uint32_t window) {
+    xcb_destroy_window(wm_, window);
+    sync();
+}
+
 std::uint32_t X11TestDesktop::unmappedWindow() {
     const xcb_window_t w = xcb_generate_id(wm_);
     const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(wm_)).data;

@@ -43,6 +43,10 @@ public:
     void setFrameExtents(std::uint32_t window, std::uint32_t left, std::uint32_t right, std::uint32_t top,
                          std::uint32_t bottom);
     void activate(std::uint32_t window);
+    // A manager's check window, named on the root window and on itself; the window destroyed
+    // again (the root's property left behind, as by a manager that crashed).
+    std::uint32_t nameCheckWindow();
+    void destroyWindow(std::uint32_t window);
     // A window of the desktop's own connection that is never mapped.
     std::uint32_t unmappedWindow();
     // A mapped window of the desktop's own connection at (x, y), naming no process (as many X

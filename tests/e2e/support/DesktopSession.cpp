@@ -118,35 +118,47 @@ DesktopSession::DesktopSession(const std::string& caseName, const SessionOptions
     x_->paintDesktop(kDesktopColour);
     startSessionBus();
 
-    if (options.windowManager) {
-        // A real window manager of the distribution: openbox (tools/bootstrap.sh installs it),
-        // else jwm where only that is installed; NW_E2E_WINDOW_MANAGER names another.
-        std::string name = std::getenv("NW_E2E_WINDOW_MANAGER") ? std::getenv("NW_E2E_WINDOW_MANAGER") : "";
-        if (name.empty()) name = findProgram("openbox").empty() ? "jwm" : "openbox";
-        if (!options.windowManagerCommand.empty()) name = options.windowManagerCommand.front();
-        const std::string program = options.windowManagerCommand.empty() ? findProgram(name) : name;
-        if (program.empty()) {
-            unavailable_ = error_ = name + " is not installed (tools/bootstrap.sh installs openbox)";
-            return;
-        }
-        std::vector<std::string> argv{program};
-        if (!options.windowManagerCommand.empty())
-            argv.insert(argv.end(), options.windowManagerCommand.begin() + 1, options.windowManagerCommand.end());
-        if (name == "openbox") argv.push_back("--sm-disable");  // the system's configuration
-        // jwm's system configuration adds a task bar with a clock, its own wallpaper and
-        // half-transparent inactive windows: a desktop of plain windows keeps the screenshots
-        // comparable.
-        if (name == "jwm") std::ofstream(folder_ / "home" / ".jwmrc") << kJwmConfiguration;
-        windowManager_ = ChildProcess({argv, environment(), (folder_ / "window-manager.log").string()});
-        if (!x_->waitUntil([&] { return x_->windowManagerRunning(); }, 15s) || !x_->waitForWindowManagerToManage()) {
-            error_ = name + " did not start managing windows";
-            return;
-        }
+    if (options.windowManager && !startWindowManager(options.windowManagerCommand)) {
+        if (error_.empty()) error_ = "the window manager did not start managing windows";
+        return;
     }
     if (options.compositor && !startCompositor()) {
         if (error_.empty()) error_ = "picom did not take the compositing-manager selection";
         return;
     }
+}
+
+bool DesktopSession::startWindowManager(const std::vector<std::string>& command) {
+    // A real window manager of the distribution: openbox (tools/bootstrap.sh installs it),
+    // else jwm where only that is installed; NW_E2E_WINDOW_MANAGER names another.
+    std::string name = std::getenv("NW_E2E_WINDOW_MANAGER") ? std::getenv("NW_E2E_WINDOW_MANAGER") : "";
+    if (name.empty()) name = findProgram("openbox").empty() ? "jwm" : "openbox";
+    if (!command.empty()) name = command.front();
+    const std::string program = command.empty() ? findProgram(name) : name;
+    if (program.empty()) {
+        unavailable_ = error_ = name + " is not installed (tools/bootstrap.sh installs openbox)";
+        return false;
+    }
+    std::vector<std::string> argv{program};
+    if (!command.empty()) argv.insert(argv.end(), command.begin() + 1, command.end());
+    if (name == "openbox") argv.push_back("--sm-disable");  // the system's configuration
+    // jwm's system configuration adds a task bar with a clock, its own wallpaper and
+    // half-transparent inactive windows: a desktop of plain windows keeps the screenshots
+    // comparable.
+    if (name == "jwm") std::ofstream(folder_ / "home" / ".jwmrc") << kJwmConfiguration;
+    windowManager_.stop(1s);
+    windowManager_ = ChildProcess({argv, environment(), (folder_ / "window-manager.log").string()});
+    if (!x_->waitUntil([&] { return x_->windowManagerRunning(); }, 15s) || !x_->waitForWindowManagerToManage()) {
+        error_ = name + " did not start managing windows";
+        return false;
+    }
+    return true;
+}
+
+bool DesktopSession::stopWindowManager() {
+    holdWindowManager(false);
+    windowManager_.stop(1s);
+    return x_ && x_->waitUntil([&] { return !x_->windowManagerRunning(); }, 5s);
 }
 
 void DesktopSession::holdWindowManager(bool hold) {

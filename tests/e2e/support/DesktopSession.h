@@ -72,6 +72,10 @@ public:
     /// Ends the X server, as a session's end on many desktops does (this process's own connection
     /// closed first); the session is no longer ready from then on.
     void endServer();
+    /// Ends the window manager (true once the server shows none runs), or starts it again (the
+    /// distribution's, or `command`; true once it manages windows). The windows stay.
+    bool stopWindowManager();
+    bool startWindowManager(const std::vector<std::string>& command = {});
     /// Holds the window manager still (as one busy elsewhere: the windows mapped meanwhile are
     /// framed only once it goes on) or lets it go on.
     void holdWindowManager(bool hold);

@@ -37,9 +37,10 @@ public:
         open_ = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
         close_ = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
         flush_ = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XFlush"));
+        sync_ = reinterpret_cast<int (*)(void*, int)>(dlsym(x11, "XSync"));
         motion_ = reinterpret_cast<int (*)(void*, int, int, int, unsigned long)>(dlsym(xtst, "XTestFakeMotionEvent"));
         button_ = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(xtst, "XTestFakeButtonEvent"));
-        if (open_ && close_ && flush_ && motion_ && button_) display_ = open_(display.c_str());
+        if (open_ && close_ && flush_ && sync_ && motion_ && button_) display_ = open_(display.c_str());
     }
     ~FakeMouse() {
         if (display_) close_(display_);  // the libraries stay loaded
@@ -53,12 +54,15 @@ public:
         button_(display_, number, press ? 1 : 0, 0);
         flush_(display_);
     }
+    // Waits until the server has carried out what was sent (the pointer is where it was moved).
+    void sync() { sync_(display_, 0); }
 
 private:
     void* display_ = nullptr;
     void* (*open_)(const char*) = nullptr;
     int (*close_)(void*) = nullptr;
     int (*flush_)(void*) = nullptr;
+    int (*sync_)(void*, int) = nullptr;
     int (*motion_)(void*, int, int, int, unsigned long) = nullptr;
     int (*button_)(void*, unsigned, int, unsigned long) = nullptr;
 };
@@ -392,6 +396,38 @@ TEST_F(X11PointerMonitorTest, ALeftButtonPressIsHandedOnWithItsPlaceAndTime) {
     for (const auto& [at, time] : presses) EXPECT_EQ(at, std::optional(Point(250, 180)));
     EXPECT_GE(presses[1].second, presses[0].second);
     EXPECT_LT(presses[1].second - presses[0].second, 400u) << "a double click's presses told apart in time";
+}
+
+// A press the pointer moved on from before the monitor looked at it (a click followed at once by a
+// move, read by a busy program) is handed on without a place, however late the move came before
+// the look; a press the pointer stayed on is handed on at its place.
+TEST_F(X11PointerMonitorTest, APressThePointerMovedOnFromBeforeTheLookHasNoPlace) {
+    FakeMouse mouse(server.display());
+    ASSERT_TRUE(mouse.ready());
+    std::vector<std::optional<Point>> presses;
+    auto monitor = X11PointerMonitor::open([](Point) {}, [&](std::optional<Point> pixel, std::uint64_t) {
+        presses.push_back(pixel);
+    });
+    ASSERT_TRUE(monitor) << "XInput 2 on Xvfb";
+    struct Case {
+        bool movedBeforeTheLook;
+        std::optional<Point> handedOn;
+    };
+    for (const Case c : {Case{true, std::nullopt}, Case{false, Point(250, 180)}}) {
+        SCOPED_TRACE(c.movedBeforeTheLook);
+        mouse.moveTo(250, 180);
+        mouse.sync();
+        presses.clear();
+        monitor->setBeforePressLook([&, moved = false]() mutable {
+            if (!c.movedBeforeTheLook || std::exchange(moved, true)) return;
+            mouse.moveTo(400, 300);
+            mouse.sync();
+        });
+        mouse.button(true);
+        mouse.button(false);
+        ASSERT_TRUE(runUntil([&] { return !presses.empty(); }, 2000));
+        EXPECT_EQ(presses.front(), c.handedOn);
+    }
 }
 
 // What names the program's own devices: its pen under the names X's drivers derive from it, or a
