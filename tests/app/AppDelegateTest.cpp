@@ -167,6 +167,10 @@ TEST_F(AppDelegateTest, AStartWithTheOlderBarLeavesThePenUnfilteredWhileTheBarHa
     EXPECT_TRUE(ProxyGateState::shared().flag(&ProxyGateState::tapEnabled));
     bar.orderOut();
     AppDelegate::setApplicationDelegate(nullptr);
+    // The bar's controllers hold the delegate that holds them (for the program's life): let go of
+    // them, or this start's overlay stays alive over an event system gone with the case.
+    w.delegate->menuViewController.reset();
+    w.delegate->legacyMenuBar.reset();
 }
 
 // A settings file that cannot be read is set aside as the domain loads, long before anything
