@@ -439,9 +439,6 @@ TEST_F(OverlayStrokeTest, TheSmoothingVisualGrowsWithTheOverlayOnALargerDisplay)
     EXPECT_GT(pixel.blue(), pixel.red());
 }
 
-}  // namespace
-}  // namespace nw
-
 // ---- recording while a replay runs ------------------------------------------------------------
 
 class OverlayRecordingTest : public OverlayStrokeTest {
@@ -541,3 +538,6 @@ TEST_F(OverlayRecordingTest, AStrokeRecordingKeepsEveryReceivedSampleOfItsStroke
     EXPECT_EQ(recorder.recordedStrokes[0].samples.size(), 20u);  // the samples before the replay
     recorder.stopRecordingAndSave();
 }
+
+}  // namespace
+}  // namespace nw
