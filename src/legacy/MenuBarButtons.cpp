@@ -115,6 +115,9 @@ void MenuBarViewController::runButtonFunction(MenuButton& button) {
             appDelegate->coordinator.settings.setPowerEnabled(on);
             appDelegate->coordinator.settings.savePersistedSettings();
         }
+        // The pen stays unfiltered while the bar has the keyboard (the panel following the power
+        // has just switched the tap): the press takes effect when the bar gives the keyboard up.
+        if (auto* w = this->view()->window(); w && w->isKeyWindow()) applyTapState(false);
         refreshOverlayToolState();
         break;
     case T::Presets: showPresetsPopover(button); break;

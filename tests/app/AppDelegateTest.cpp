@@ -24,6 +24,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/UIEvent.h"
 #include "preferences/DefaultShortcuts.h"
+#include "preferences/ShortcutsManager.h"
 #include "presets/PresetData.h"
 #include "recording/RecordingEngine.h"
 #include "support/FakeProcessRunner.h"
@@ -154,7 +155,10 @@ TEST_F(AppDelegateTest, AStartWithTheOlderBarLeavesThePenUnfilteredWhileTheBarHa
     UserDefaults::standard().setBool("powerEnabled", true);
     UserDefaults::standard().setBool("legacyMenuBar", true);
     WithOverlay w;
-    AppDelegate::setApplicationDelegate(w.delegate);  // the bar finds the overlay through it
+    // The bar finds the overlay through the application's delegate. The shortcuts manager, made
+    // once for the process, would keep this case's delegate (and its overlay) for the cases after.
+    (void)ShortcutsManager::shared();
+    AppDelegate::setApplicationDelegate(w.delegate);
     w.delegate->applicationDidFinishLaunching();
     ASSERT_TRUE(w.delegate->legacyMenuBar && w.delegate->legacyMenuBar->window);
     auto& bar = *w.delegate->legacyMenuBar->window;
@@ -165,12 +169,14 @@ TEST_F(AppDelegateTest, AStartWithTheOlderBarLeavesThePenUnfilteredWhileTheBarHa
     drawing.makeKeyWindow();
     EXPECT_TRUE(w.overlay->gateFlags().tapEnabled());
     EXPECT_TRUE(ProxyGateState::shared().flag(&ProxyGateState::tapEnabled));
+    // The program's windows and the bar go with the case (a panel left on the screen, or an
+    // overlay kept by the bar, would take later cases' strokes).
     bar.orderOut();
-    AppDelegate::setApplicationDelegate(nullptr);
-    // The bar's controllers hold the delegate that holds them (for the program's life): let go of
-    // them, or this start's overlay stays alive over an event system gone with the case.
-    w.delegate->menuViewController.reset();
+    if (auto* panel = w.delegate->v4WindowController->window()) panel->orderOut();
     w.delegate->legacyMenuBar.reset();
+    w.delegate->menuViewController.reset();
+    AppDelegate::setApplicationDelegate(nullptr);
+    platform::MainQueue::drain();
 }
 
 // A settings file that cannot be read is set aside as the domain loads, long before anything

@@ -1,6 +1,8 @@
 // The older bar gives the keyboard focus back to the program the user draws in: a click in the
 // bar makes the bar's window active, and once the pointer has left the bar the window manager is
 // asked to activate the drawing program's window again - with automatic focus switching on only.
+// While the bar has the keyboard the pen passes unfiltered, from the start on and after the bar's
+// power button was pressed; back in the drawing program it is filtered with the power on.
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -74,32 +76,32 @@ TEST_F(OlderBarFocus, LeavingTheBarKeepsTheFocusWithAutomaticSwitchingOff) {
     EXPECT_FALSE(focusReturnsAfterLeavingTheBar(false));
 }
 
-// With the power on the program comes up with the older bar, which takes the keyboard: the pen
-// passes unfiltered (no smoothing visual along a stroke) until the user clicks into the drawing
-// program, and is filtered from then on.
-TEST_F(OlderBarFocus, AStartWithTheBarLetsThePenPassUntilTheDrawingProgramHasTheKeyboard) {
-    startDesktop({.compositor = false});
-    auto& canvas = startOtherProgram("Canvas", qRgb(0x80, 0x80, 0x80), QRect(100, 480, 800, 300));
-    const std::filesystem::path trigger = session().folder() / "pen-stroke";
-    const std::filesystem::path done = trigger.string() + ".done";
-    NibwiseOptions options = withDefaults([](platform::UserDefaults& d) {
-        d.setBool("powerEnabled", true);
-        d.setBool("legacyMenuBar", true);
-        d.setDouble("v4PanelPositionX", 1000);
-        d.setDouble("v4PanelPositionY", 20);
-        writeTwoPositionFilters(d);
-    });
-    options.arguments = {"--input=simulated:rate=20,stroke=200,640,800,640," + trigger.string()};
-    auto& nw = startNibwise(options);
-    const auto bar = nw.waitForWindowOfClass("MenuContainerWindow");
-    ASSERT_TRUE(bar) << nw.log();
-    ASSERT_TRUE(waitForActive(bar->id, 5s)) << "the bar comes up with the keyboard";
-
-    // The most of the smoothing visual seen along a stroke of the pen.
-    const QRect along(150, 600, 700, 80);
-    const auto visualAlongAStroke = [&](const std::string& label) {
+// The pen's strokes over a drawing program, with the older bar: `visualAlongAStroke` draws one
+// and answers the most of the smoothing visual seen along it (none while the pen is not filtered).
+class OlderBarPen : public OlderBarFocus {
+protected:
+    void startWithTheBar(bool power) {
+        startDesktop({.compositor = false});
+        canvas = &startOtherProgram("Canvas", qRgb(0x80, 0x80, 0x80), QRect(100, 480, 800, 300));
+        NibwiseOptions options = withDefaults([power](platform::UserDefaults& d) {
+            d.setBool("powerEnabled", power);
+            d.setBool("legacyMenuBar", true);
+            d.setDouble("v4PanelPositionX", 1000);
+            d.setDouble("v4PanelPositionY", 20);
+            writeTwoPositionFilters(d);
+        });
+        options.arguments = {"--input=simulated:rate=20,stroke=200,640,800,640," + trigger().string()};
+        auto& nw = startNibwise(options);
+        bar = nw.waitForWindowOfClass("MenuContainerWindow");
+        ASSERT_TRUE(bar) << nw.log();
+        ASSERT_TRUE(waitForActive(bar->id, 5s)) << "the bar comes up with the keyboard";
+    }
+    std::filesystem::path trigger() { return session().folder() / "pen-stroke"; }
+    int visualAlongAStroke(const std::string& label) {
+        const std::filesystem::path done = trigger().string() + ".done";
+        const QRect along(150, 600, 700, 80);
         std::filesystem::remove(done);
-        std::FILE* file = std::fopen(trigger.c_str(), "w");
+        std::FILE* file = std::fopen(trigger().c_str(), "w");
         EXPECT_TRUE(file);
         if (file) std::fclose(file);
         int most = 0;
@@ -117,12 +119,38 @@ TEST_F(OlderBarFocus, AStartWithTheBarLetsThePenPassUntilTheDrawingProgramHasThe
         EXPECT_TRUE(drawn) << "the pen did not draw";
         keep(shot, label);
         return most;
-    };
-    EXPECT_EQ(visualAlongAStroke("bar-has-the-keyboard"), 0) << "the pen was filtered while the bar had the keyboard";
+    }
+    // A click into the drawing program gives it the keyboard.
+    void clickTheDrawingProgram() {
+        x().click(QPoint(500, 520));
+        ASSERT_TRUE(waitForActive(canvas->window(), 5s)) << "the click gave the drawing program the keyboard";
+    }
 
-    x().click(QPoint(500, 520));
-    ASSERT_TRUE(waitForActive(canvas.window(), 5s)) << "the click gave the drawing program the keyboard";
+    OtherProgram* canvas = nullptr;
+    std::optional<XWindowInfo> bar;
+};
+
+// With the power on the program comes up with the older bar, which takes the keyboard: the pen
+// passes unfiltered (no smoothing visual along a stroke) until the user clicks into the drawing
+// program, and is filtered from then on.
+TEST_F(OlderBarPen, AStartWithTheBarLetsThePenPassUntilTheDrawingProgramHasTheKeyboard) {
+    startWithTheBar(true);
+    EXPECT_EQ(visualAlongAStroke("bar-has-the-keyboard"), 0) << "the pen was filtered while the bar had the keyboard";
+    clickTheDrawingProgram();
     EXPECT_GT(visualAlongAStroke("drawing-program-has-the-keyboard"), 40) << "the pen is not filtered with the power on";
+}
+
+// The bar's power button switched on while the bar has the keyboard takes effect once the user is
+// back in the drawing program: the pen working the bar is not filtered meanwhile.
+TEST_F(OlderBarPen, ThePowerSwitchedOnInTheBarTakesEffectWhenTheBarGivesTheKeyboardUp) {
+    startWithTheBar(false);
+    x().click(bar->geometry.topLeft() + QPoint(109, 192));  // the bar's power button
+    waitUntilIdle();
+    EXPECT_EQ(visualAlongAStroke("power-on-bar-has-the-keyboard"), 0)
+        << "the pen was filtered while the bar had the keyboard";
+    clickTheDrawingProgram();
+    EXPECT_GT(visualAlongAStroke("power-on-drawing-program-has-the-keyboard"), 40)
+        << "the power switched on in the bar did not filter the pen";
 }
 
 }  // namespace
