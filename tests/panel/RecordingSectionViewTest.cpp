@@ -267,6 +267,39 @@ TEST_F(RecordingSectionTest, ARowWhoseFileWentReadsTheListAgain) {
     EXPECT_TRUE(view.recordings().empty());
 }
 
+// A change that leaves the list as it was (the mode picked, a recording started, a stamp armed)
+// keeps the rows it shows: built anew at every change, a list of hundreds of recordings held the
+// panel for seconds at each click.
+TEST_F(RecordingSectionTest, AChangeThatLeavesTheListAsItWasKeepsItsRows) {
+    RecordingSectionView& view = showWithOneRecording();
+    // The rows shown (a row taken out is hidden at once and deleted once the click is over).
+    const auto rows = [&] {
+        QList<QWidget*> shownRows;
+        for (QWidget* row : view.findChildren<QWidget*>("recordingRow"))
+            if (!row->isHidden()) shownRows.push_back(row);
+        return shownRows;
+    };
+    const auto before = rows();
+    ASSERT_EQ(before.size(), 1);
+    view.chooseMode(RecordMode::stroke);
+    MainQueue::drain();
+    settle(view);
+    view.pressRecord();
+    MainQueue::drain();
+    settle(view);
+    ASSERT_TRUE(view.isRecording());
+    EXPECT_EQ(rows(), before) << "the rows were built anew for a list that did not change";
+    view.pressRecord();  // nothing drawn: no file, the list stays
+    MainQueue::drain();
+    settle(view);
+    EXPECT_EQ(rows(), before);
+
+    // A change of the list still shows: a second recording adds its row.
+    record(view, RecordMode::session);
+    ASSERT_EQ(view.recordings().size(), 2u);
+    EXPECT_EQ(rows().size(), 2);
+}
+
 // Stopping a recording writes its file off the main thread: the panel answers meanwhile and says
 // it is saving. Quitting then (a recording also being read) ends the recorder's thread first: the
 // read is dropped and never plays, the file is written whole.

@@ -111,6 +111,7 @@ RecordingSectionView::RecordingSectionView(RecordingEngine* engine, QWidget* par
 
     changeObserver_ = platform::NotificationCenter::shared().addObserver(
         RecordingEngine::didChangeNotification, {}, &platform::DispatchQueue::main(), [this](const platform::Notification&) { refresh(); });
+    rebuildRows();
     refresh();
 }
 
@@ -124,7 +125,9 @@ void RecordingSectionView::refresh() {
     stampArmed_ = engine_.stampArmed;
     isSaving_ = engine_.isSaving();
     if (!isRecording_) mode_ = engine_.recordMode;
-    rebuild();
+    // The rows follow the list read below, and only when it changed: built anew at every change, a
+    // list of hundreds of recordings held the panel for seconds at each click.
+    updateControls();
     reloadRecordings();
 }
 
@@ -212,6 +215,11 @@ QString RecordingSectionView::shownRecordingName(const std::string& name) {
 }
 
 void RecordingSectionView::rebuild() {
+    updateControls();
+    rebuildRows();
+}
+
+void RecordingSectionView::updateControls() {
     record_->setLook(isRecording_ ? pill("stop.fill", "Stop", true, Color::sRGB(0.84, 0.0, 0.08))
                                   : pill("record.circle", "Record", false, {}));
     sessionSegment_->setLook(segment("Session", mode_ == RecordMode::session, !isRecording_));
@@ -224,7 +232,9 @@ void RecordingSectionView::rebuild() {
                                          : QString::fromStdString("Saving failed: " + saveError_ +
                                                                   ". The strokes are kept."));
     failure_->setVisible(!saveError_.empty());
+}
 
+void RecordingSectionView::rebuildRows() {
     while (auto* item = listLayout_->takeAt(0)) {
         // A row's button may be the one being clicked: let Qt delete the row after the click.
         if (auto* w = item->widget()) {
@@ -312,7 +322,7 @@ void RecordingSectionView::pressRecord() {
         // A failed write is not "nothing recorded": say so, the recorder keeps the session.
         if (result.status == StopRecordingResult::Status::WriteFailed) {
             saveError_ = result.error.empty() ? std::string("the file could not be written") : result.error;
-            rebuild();
+            updateControls();
         } else {
             saveError_.clear();
         }

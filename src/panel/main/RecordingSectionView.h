@@ -70,7 +70,10 @@ public:
 
 private:
     using SessionReader = std::function<void(std::function<void(std::optional<RecordedSession>)>)>;
+    // The buttons, the picker and the failure line, then the rows of the list.
     void rebuild();
+    void updateControls();
+    void rebuildRows();
     void reloadRecordings();
     // Reads a session through `read` and plays it once it is there, unless a later load or a stop
     // came first (of this section or of one shown since). The play is the user's: it starts also
