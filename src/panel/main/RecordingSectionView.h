@@ -74,6 +74,7 @@ private:
     void rebuild();
     void updateControls();
     void rebuildRows();
+    QWidget* makeRow(const RecordingItem& item);
     void reloadRecordings();
     // Reads a session through `read` and plays it once it is there, unless a later load or a stop
     // came first (of this section or of one shown since). The play is the user's: it starts also
@@ -108,6 +109,8 @@ private:
     QLabel* failure_ = nullptr;
     QWidget* list_ = nullptr;
     QVBoxLayout* listLayout_ = nullptr;
+    QLabel* none_ = nullptr;  // "No recordings yet"
+    std::vector<std::pair<RecordingItem, QWidget*>> rows_;  // the row of each recording, in list order
 };
 
 }  // namespace nw
