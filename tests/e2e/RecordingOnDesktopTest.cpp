@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "e2e/support/DesktopTest.h"
+#include "e2e/support/RecordingFiles.h"
 
 namespace nw::e2e {
 namespace {
@@ -174,6 +175,51 @@ TEST_F(RecordingOnDesktop, ASessionRecordedInThePanelIsReplayedAndItsRowDeletesI
     const int delivered = std::atoi(log.c_str() + end + std::string("Striche verarbeitet, ").size());
     // The 40 samples recorded of the pen's stroke are replayed as a press, drags and a release.
     EXPECT_EQ(delivered, 42 + 41) << "events the applications got: the pen's stroke, then its replay";
+}
+
+// A long list of recordings under a hand: a mode picked and a recording deleted each leave the
+// program idle at once (the rows were built anew at every change: 1,000 recordings held the panel
+// 3.6 s at a click and 4.3 s at a delete), and a row's trash deletes that row's file only.
+TEST_F(RecordingOnDesktop, ALongListOfRecordingsAnswersAModePickedAndADeleteAtOnce) {
+    startDesktop();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const auto folder = session().folder() / "data" / "Nibwise" / "Recordings";
+    constexpr int kRecordings = 1000;
+    for (int i = 0; i < kRecordings; ++i) {
+        char createdAt[32];
+        std::snprintf(createdAt, sizeof createdAt, "2026-12-17T00:%02d:%02dZ", i / 60, i % 60);
+        writeRecording(folder / ("r" + std::to_string(i) + ".nwrec"), i % 2 ? RecordMode::stroke : RecordMode::session,
+                       createdAt);
+    }
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        d.setDouble("v4PanelPositionX", 900);
+        d.setDouble("v4PanelPositionY", 20);
+        d.setStringArray("v4ExpandedSections", {"recordingPlayback"});
+    }));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    panel_ = *panel;
+    // The list is read and shown (the panel grows with it): then the program rests.
+    ASSERT_TRUE(waitUntilIdle(Idle::program, 500ms, 30s)) << "the program did not come to rest over the list";
+    panel_.geometry = x().settledGeometry(panel_.id);
+    const QImage listed = waitForStillScreen(panel_.geometry, 300ms, 10s, "listed");
+    ASSERT_GT(image::ink(listed, QRect(at() + QPoint(12, 206), QSize(216, 30)), listed.pixel(at() + QPoint(10, 200)), 40), 50)
+        << "the recordings are not listed";
+
+    double before = nw.cpuSeconds();
+    x().click(at() + kStrokeMode);
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_LT(nw.cpuSeconds() - before, 1.0) << "picking a mode took the program that long";
+
+    const auto newest = folder / ("r" + std::to_string(kRecordings - 1) + ".nwrec");
+    before = nw.cpuSeconds();
+    x().click(at() + kDeleteButton);
+    ASSERT_TRUE(x().waitUntil([&] { return !std::filesystem::exists(newest); }, 10s)) << "the first row's trash left its file";
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_LT(nw.cpuSeconds() - before, 1.0) << "deleting a recording took the program that long";
+    EXPECT_EQ(recordings(), kRecordings - 1) << "the trash deleted more than its row's file";
+    screenshot("deleted");
+    ASSERT_TRUE(nw.quit()) << nw.log();
 }
 
 // The X server goes away while a recording runs (the session's end on many desktops): Qt ends

@@ -8,11 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "e2e/support/DesktopTest.h"
-#include "recording/RecordedSession.h"
+#include "e2e/support/RecordingFiles.h"
 
 namespace nw::e2e {
 namespace {
@@ -106,19 +105,6 @@ TEST_P(SmallIcons, ThePresetsAndPressureMappingIconsShowTheirStrokesApart) {
         const int rows = rowsWithThreeStrokes(shot, box, background, picture);
         EXPECT_GE(rows, 3) << "the icon's strokes run together at one pixel per point:\n" << picture;
     }
-}
-
-// A recording of `mode` with one stroke of ten samples, stopped at `createdAt`.
-void writeRecording(const std::filesystem::path& file, RecordMode mode, const std::string& createdAt) {
-    RecordedSession session;
-    session.mode = mode;
-    session.name = std::string(rawValue(mode)) + "_" + createdAt;
-    session.createdAt = std::chrono::time_point_cast<std::chrono::microseconds>(*platform::parseIso8601(createdAt));
-    RecordedStroke stroke;
-    for (int i = 0; i < 10; ++i) stroke.samples.push_back({200.0 + 5 * i, 300, 200.0 + 5 * i, 300, 0.5, 0, 0, i ? 5.0 : 0.0});
-    session.strokes = {stroke};
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << session.encodeFileText();
 }
 
 // The rows of the recording list, a stroke recording above a session recording: the mode icon

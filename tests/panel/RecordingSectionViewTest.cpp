@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -265,6 +266,70 @@ TEST_F(RecordingSectionTest, ARowWhoseFileWentReadsTheListAgain) {
     view.playRow(0);
     settle(view);
     EXPECT_TRUE(view.recordings().empty());
+}
+
+// A change that leaves the list as it was (the mode picked, a recording started, a stamp armed)
+// keeps the rows it shows: built anew at every change, a list of hundreds of recordings held the
+// panel for seconds at each click.
+TEST_F(RecordingSectionTest, AChangeThatLeavesTheListAsItWasKeepsItsRows) {
+    RecordingSectionView& view = showWithOneRecording();
+    // The rows shown, in list order (a row taken out is hidden at once and deleted once the click
+    // is over).
+    const auto rows = [&] {
+        QList<QWidget*> shownRows;
+        for (QWidget* row : view.findChildren<QWidget*>("recordingRow"))
+            if (!row->isHidden()) shownRows.push_back(row);
+        std::sort(shownRows.begin(), shownRows.end(), [](QWidget* a, QWidget* b) {
+            return a->parentWidget()->layout()->indexOf(a) < b->parentWidget()->layout()->indexOf(b);
+        });
+        return shownRows;
+    };
+    const auto before = rows();
+    ASSERT_EQ(before.size(), 1);
+    const auto first = view.recordings()[0].url;
+    view.chooseMode(RecordMode::stroke);
+    MainQueue::drain();
+    settle(view);
+    view.pressRecord();
+    MainQueue::drain();
+    settle(view);
+    ASSERT_TRUE(view.isRecording());
+    EXPECT_EQ(rows(), before) << "the rows were built anew for a list that did not change";
+    view.pressRecord();  // nothing drawn: no file, the list stays
+    MainQueue::drain();
+    settle(view);
+    EXPECT_EQ(rows(), before);
+
+    // A change of the list builds only what changed: a second recording adds its row, a deleted
+    // one takes its own; the other rows stay as they were, and their buttons act on their own
+    // recordings wherever they now lie.
+    record(view, RecordMode::session);
+    ASSERT_EQ(view.recordings().size(), 2u);
+    const auto two = rows();
+    ASSERT_EQ(two.size(), 2);
+    const std::size_t firstAt = view.recordings()[0].url == first ? 0 : 1;
+    EXPECT_EQ(two[firstAt], before[0]) << "the first recording's row was built anew";
+    auto buttons = two[1 - firstAt]->findChildren<SymbolButton*>();
+    ASSERT_EQ(buttons.size(), 3);  // the mode icon, play, delete
+    buttons[2]->click();
+    MainQueue::drain();
+    settle(view);
+    ASSERT_EQ(view.recordings().size(), 1u);
+    EXPECT_EQ(view.recordings()[0].url, first) << "the second row's trash deleted another recording";
+    EXPECT_EQ(rows(), QList<QWidget*>{before[0]});
+    before[0]->findChildren<SymbolButton*>()[2]->click();
+    MainQueue::drain();
+    settle(view);
+    EXPECT_TRUE(view.recordings().empty()) << "the row now first deleted nothing";
+    EXPECT_TRUE(rows().empty());
+    const auto none = [&] {
+        for (QLabel* label : view.findChildren<QLabel*>())
+            if (label->text() == "No recordings yet") return !label->isHidden();
+        return false;
+    };
+    EXPECT_TRUE(none()) << "an empty list says so";
+    record(view, RecordMode::stroke);
+    EXPECT_FALSE(none()) << "a list with a row says it is empty";
 }
 
 // Stopping a recording writes its file off the main thread: the panel answers meanwhile and says

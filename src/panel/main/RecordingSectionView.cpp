@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+#include <filesystem>
+#include <unordered_map>
 
 #include "overlay/OverlayView.h"
 #include "panel/controls/PanelTokens.h"
@@ -111,6 +113,11 @@ RecordingSectionView::RecordingSectionView(RecordingEngine* engine, QWidget* par
 
     changeObserver_ = platform::NotificationCenter::shared().addObserver(
         RecordingEngine::didChangeNotification, {}, &platform::DispatchQueue::main(), [this](const platform::Notification&) { refresh(); });
+    none_ = new QLabel("No recordings yet", list_);
+    none_->setFont(panelCaptionFont());
+    // Quieter than a row's name, yet it must read: the secondary text colour.
+    setTokenStyleSheet(none_, [] { return tokenColorCss(panelSecondaryText()); });
+    rebuildRows();
     refresh();
 }
 
@@ -124,7 +131,9 @@ void RecordingSectionView::refresh() {
     stampArmed_ = engine_.stampArmed;
     isSaving_ = engine_.isSaving();
     if (!isRecording_) mode_ = engine_.recordMode;
-    rebuild();
+    // The rows follow the list read below, and only when it changed: built anew at every change, a
+    // list of hundreds of recordings held the panel for seconds at each click.
+    updateControls();
     reloadRecordings();
 }
 
@@ -212,6 +221,11 @@ QString RecordingSectionView::shownRecordingName(const std::string& name) {
 }
 
 void RecordingSectionView::rebuild() {
+    updateControls();
+    rebuildRows();
+}
+
+void RecordingSectionView::updateControls() {
     record_->setLook(isRecording_ ? pill("stop.fill", "Stop", true, Color::sRGB(0.84, 0.0, 0.08))
                                   : pill("record.circle", "Record", false, {}));
     sessionSegment_->setLook(segment("Session", mode_ == RecordMode::session, !isRecording_));
@@ -224,66 +238,88 @@ void RecordingSectionView::rebuild() {
                                          : QString::fromStdString("Saving failed: " + saveError_ +
                                                                   ". The strokes are kept."));
     failure_->setVisible(!saveError_.empty());
+}
 
-    while (auto* item = listLayout_->takeAt(0)) {
-        // A row's button may be the one being clicked: let Qt delete the row after the click.
-        if (auto* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
+void RecordingSectionView::rebuildRows() {
+    // A row that shows a recording as it still is stays; the others go, and rows come for the new
+    // ones: a recording recorded or deleted builds one row, not the whole list again.
+    std::vector<std::pair<RecordingItem, QWidget*>> kept;
+    kept.reserve(recordings_.size());
+    std::unordered_map<std::filesystem::path::string_type, std::size_t> shown;
+    for (std::size_t i = 0; i < rows_.size(); ++i) shown.emplace(rows_[i].first.url.native(), i);
+    for (const auto& item : recordings_) {
+        QWidget* row = nullptr;
+        if (const auto known = shown.find(item.url.native()); known != shown.end()) {
+            auto& [was, widget] = rows_[known->second];
+            if (widget && was == item) std::swap(row, widget);
         }
-        delete item;
+        kept.emplace_back(item, row ? row : makeRow(item));
     }
-    if (recordings_.empty()) {
-        auto* none = new QLabel("No recordings yet", list_);
-        none->setFont(panelCaptionFont());
-        // Quieter than a row's name, yet it must read: the secondary text colour.
-        setTokenStyleSheet(none, [] { return tokenColorCss(panelSecondaryText()); });
-        listLayout_->addWidget(none);
+    while (auto* item = listLayout_->takeAt(0)) delete item;
+    for (auto& [item, row] : rows_) {
+        // A row's button may be the one being clicked: let Qt delete the row after the click.
+        if (!row) continue;
+        row->hide();
+        row->deleteLater();
     }
-    for (std::size_t i = 0; i < recordings_.size(); ++i) {
-        const auto& item = recordings_[i];
-        auto* row = new QWidget(list_);
-        row->setObjectName("recordingRow");
-        row->setAttribute(Qt::WA_StyledBackground);
-        setTokenStyleSheet(row, [] {
-            return "#recordingRow { background: " + qt(Color::labelColor().withAlphaComponent(0.04)).name(QColor::HexArgb) +
-                   "; border-radius: 5px; }";
-        });
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(6, 3, 6, 3);
-        h->setSpacing(6);
-        const bool stroke = item.mode == RecordMode::stroke;
-        auto* icon = new SymbolButton(rowButton(stroke ? "scribble.variable" : "waveform", Color::secondaryLabelColor(), 10),
-                                      {}, row);
-        icon->setEnabled(false);
-        h->addWidget(icon);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(1);
-        auto* name = new QLabel(row);
-        platform::showPlainText(*name);
-        name->setFont(panelCaptionFont());
-        // Date and time whole (cutting in the middle took digits of both); the full name on hover.
-        name->setText(name->fontMetrics().elidedText(shownRecordingName(item.name), Qt::ElideRight, 150));
-        name->setToolTip(platform::plainToolTip(QString::fromStdString(item.name)));
-        name->setObjectName("name");
-        texts->addWidget(name);
-        auto* counts = new QLabel(QString("%1 strokes · %2 pts").arg(item.strokeCount).arg(item.sampleCount), row);
-        counts->setObjectName("counts");
-        counts->setFont(panelCaptionFont());
-        setTokenStyleSheet(counts, [] { return tokenColorCss(Color::tertiaryLabelColor()); });
-        counts->setProperty("nwInkRole", QStringLiteral("faint"));
-        texts->addWidget(counts);
-        h->addLayout(texts);
-        h->addStretch(1);
-        auto* play = new SymbolButton(rowButton("play.fill", Color::labelColor()), [this, i] { playRow(i); }, row);
-        play->setToolTip(stroke ? "Stamp" : "Replay");
-        h->addWidget(play);
-        auto* trash = new SymbolButton(rowButton("trash", Color::secondaryLabelColor()), [this, i] { deleteRow(i); }, row);
-        trash->setToolTip("Delete");
-        h->addWidget(trash);
-        listLayout_->addWidget(row);
-    }
+    rows_ = std::move(kept);
+    none_->setVisible(rows_.empty());
+    listLayout_->addWidget(none_);
+    for (const auto& [item, row] : rows_) listLayout_->addWidget(row);
     updateGeometry();
+}
+
+QWidget* RecordingSectionView::makeRow(const RecordingItem& item) {
+    auto* row = new QWidget(list_);
+    row->setObjectName("recordingRow");
+    row->setAttribute(Qt::WA_StyledBackground);
+    setTokenStyleSheet(row, [] {
+        return "#recordingRow { background: " + qt(Color::labelColor().withAlphaComponent(0.04)).name(QColor::HexArgb) +
+               "; border-radius: 5px; }";
+    });
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(6, 3, 6, 3);
+    h->setSpacing(6);
+    const bool stroke = item.mode == RecordMode::stroke;
+    auto* icon = new SymbolButton(rowButton(stroke ? "scribble.variable" : "waveform", Color::secondaryLabelColor(), 10),
+                                  {}, row);
+    icon->setEnabled(false);
+    h->addWidget(icon);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    auto* name = new QLabel(row);
+    platform::showPlainText(*name);
+    name->setFont(panelCaptionFont());
+    // Date and time whole (cutting in the middle took digits of both); the full name on hover.
+    name->setText(name->fontMetrics().elidedText(shownRecordingName(item.name), Qt::ElideRight, 150));
+    name->setToolTip(platform::plainToolTip(QString::fromStdString(item.name)));
+    name->setObjectName("name");
+    texts->addWidget(name);
+    auto* counts = new QLabel(QString("%1 strokes · %2 pts").arg(item.strokeCount).arg(item.sampleCount), row);
+    counts->setObjectName("counts");
+    counts->setFont(panelCaptionFont());
+    setTokenStyleSheet(counts, [] { return tokenColorCss(Color::tertiaryLabelColor()); });
+    counts->setProperty("nwInkRole", QStringLiteral("faint"));
+    texts->addWidget(counts);
+    h->addLayout(texts);
+    h->addStretch(1);
+    // The row's place in the list is found at the click: the rows before it may have gone since.
+    const auto at = [this, url = item.url]() -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < recordings_.size(); ++i)
+            if (recordings_[i].url == url) return i;
+        return std::nullopt;
+    };
+    auto* play = new SymbolButton(rowButton("play.fill", Color::labelColor()), [this, at] {
+        if (const auto i = at()) playRow(*i);
+    }, row);
+    play->setToolTip(stroke ? "Stamp" : "Replay");
+    h->addWidget(play);
+    auto* trash = new SymbolButton(rowButton("trash", Color::secondaryLabelColor()), [this, at] {
+        if (const auto i = at()) deleteRow(*i);
+    }, row);
+    trash->setToolTip("Delete");
+    h->addWidget(trash);
+    return row;
 }
 
 QString RecordingSectionView::recordButtonText() const { return isRecording_ ? "Stop" : "Record"; }
@@ -312,7 +348,7 @@ void RecordingSectionView::pressRecord() {
         // A failed write is not "nothing recorded": say so, the recorder keeps the session.
         if (result.status == StopRecordingResult::Status::WriteFailed) {
             saveError_ = result.error.empty() ? std::string("the file could not be written") : result.error;
-            rebuild();
+            updateControls();
         } else {
             saveError_.clear();
         }

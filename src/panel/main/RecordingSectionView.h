@@ -70,7 +70,11 @@ public:
 
 private:
     using SessionReader = std::function<void(std::function<void(std::optional<RecordedSession>)>)>;
+    // The buttons, the picker and the failure line, then the rows of the list.
     void rebuild();
+    void updateControls();
+    void rebuildRows();
+    QWidget* makeRow(const RecordingItem& item);
     void reloadRecordings();
     // Reads a session through `read` and plays it once it is there, unless a later load or a stop
     // came first (of this section or of one shown since). The play is the user's: it starts also
@@ -105,6 +109,8 @@ private:
     QLabel* failure_ = nullptr;
     QWidget* list_ = nullptr;
     QVBoxLayout* listLayout_ = nullptr;
+    QLabel* none_ = nullptr;  // "No recordings yet"
+    std::vector<std::pair<RecordingItem, QWidget*>> rows_;  // the row of each recording, in list order
 };
 
 }  // namespace nw
