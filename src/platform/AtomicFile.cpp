@@ -93,7 +93,11 @@ AtomicFileResult writeFileAtomically(const std::filesystem::path& linkOrFile, st
         ::unlink(tmp.c_str());
         return failure(what, err);
     };
-    (void)::fchmod(fd, static_cast<mode_t>(options.permissions));
+    // A file replaced keeps what its owner took away: an export over a file made private stays
+    // private. The new file never has rights the old one or the caller did not give.
+    mode_t mode = static_cast<mode_t>(options.permissions) & 07777;
+    if (struct stat old {}; ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) mode &= old.st_mode & 07777;
+    (void)::fchmod(fd, mode);
     if (!writeAll(fd, bytes.data(), bytes.size())) return abandon("cannot write " + tmp);
     if (::fsync(fd) != 0) return abandon("cannot flush " + tmp);
     if (::close(fd) != 0) {

@@ -16,7 +16,8 @@
 namespace nw::platform {
 
 struct AtomicFileOptions {
-    // Access rights of the new file (the process umask does not apply).
+    // Access rights of the new file (the process umask does not apply); a file replaced keeps
+    // those of its rights that it lacked.
     unsigned permissions = 0644;
 };
 

@@ -54,6 +54,26 @@ TEST_F(AtomicFileTest, ReplacesTheWholeFileWithTheRequestedRights) {
     EXPECT_EQ(names(), std::vector<std::string>{"a.plist"});  // no temporary file stays
 }
 
+// A file its owner made private (an exported preset list, a settings file) stays private when the
+// program writes it again; rights it had beyond the ones asked for are not kept either.
+TEST_F(AtomicFileTest, AReplacedFileNeverGainsRights) {
+    const struct {
+        unsigned before, asked, after;
+    } cases[] = {{0600, 0644, 0600}, {0640, 0644, 0640}, {0666, 0600, 0600}, {0400, 0644, 0400}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.before) + " asked " + std::to_string(c.asked));
+        const fs::path file = folder / "export.nwv4";
+        fs::remove(file);
+        { std::ofstream(file) << "old"; }
+        ASSERT_EQ(::chmod(file.c_str(), c.before), 0);
+        ASSERT_TRUE(writeFileAtomically(file, std::string("new"), AtomicFileOptions{.permissions = c.asked}));
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.after);
+        EXPECT_EQ(read(file), "new");
+    }
+}
+
 TEST_F(AtomicFileTest, ALinkedFileIsWrittenWhereTheLinkLeadsAndTheLinkStays) {
     // A settings file kept in another folder and linked into place (dotfile managers do so).
     fs::create_directories(folder / "kept");
