@@ -295,7 +295,9 @@ void GuideTools::handleAreas(const OverlayView& view, std::vector<platform::Rect
     // wherever it lands: the pen's is taken wherever it comes down, and so is the mouse's. A
     // square following the pointer would miss a click made before the next refresh moved it, and
     // a point carried off the pointer (by a handle, or turning with an axis) misses it anyway.
-    if (rulerAwaitsAnyPress(view) || perspectiveAwaitsAnyPress()) out.push_back(view.bounds());
+    // So does an armed frame: the press that draws the new one comes down anywhere.
+    if (rulerAwaitsAnyPress(view) || perspectiveAwaitsAnyPress() || (store.frameEnabled() && view.frameDrawPending))
+        out.push_back(view.bounds());
 }
 
 }  // namespace nw

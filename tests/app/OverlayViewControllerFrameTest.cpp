@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "app/OverlayViewControllerFixture.h"
+#include "overlay/FrameInteraction.h"
+#include "overlay/GuideTools.h"
+#include "platform/ui/UIEvent.h"
 
 namespace nw {
 namespace {
@@ -51,6 +54,29 @@ TEST_F(OverlayFrameTest, AStrokeInsideTheFramePassesAsDrawn) {
     EXPECT_EQ(count(types, EventType::LeftMouseDown), 1u);
     EXPECT_EQ(count(types, EventType::LeftMouseUp), 1u);
     EXPECT_EQ(settings->frameBoundsSize(), (platform::Size{400, 300}));
+}
+
+// Drawing a new frame with the mouse: once armed, the overlay takes the mouse's press wherever it
+// comes down, as the pen's, and the drag draws the frame (the press went to the program below,
+// and the frame stayed hidden until a pen came).
+TEST_F(OverlayFrameTest, AnArmedFrameIsDrawnWithTheMouseAnywhere) {
+    load();
+    auto& view = controller->overlayView();
+    auto& tools = *GuideTools::of(view);
+    armFrameDrawing(view);
+    std::vector<platform::Rect> areas;
+    tools.handleAreas(view, areas);
+    const Point from{900, 700}, to{1200, 900};  // view points, far from the old frame
+    ASSERT_TRUE(std::any_of(areas.begin(), areas.end(), [&](const platform::Rect& r) { return r.contains(from); }))
+        << "the overlay lets the press through to the program below";
+    auto press = platform::UIEvent::mouse(platform::UIEventType::leftMouseDown, from);
+    view.mouseDown(press);
+    auto drag = platform::UIEvent::mouse(platform::UIEventType::leftMouseDragged, to);
+    view.mouseDragged(drag);
+    auto release = platform::UIEvent::mouse(platform::UIEventType::leftMouseUp, to);
+    view.mouseUp(release);
+    EXPECT_EQ(settings->frameBoundsSize(), (platform::Size{300, 200}));
+    EXPECT_FALSE(view.frameDrawPending);
 }
 
 }  // namespace

@@ -142,5 +142,39 @@ INSTANTIATE_TEST_SUITE_P(Desktops, GuideMenuOnAShortScreen,
                                            Desktop{"DarkWithCompositor", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The frame, its rulers shown, dragged by its move tab with the mouse: the screen then shows what a
+// new start of the program shows for the frame's new place, without the rulers' labels of the
+// places it passed (they stayed on the screen beside the new ones, the area repainted held only
+// the ticks).
+class FrameMovedOnTheDesktop : public GuideSections, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FrameMovedOnTheDesktop, LeavesNoLabelsBehind) {
+    startDesktop({.compositor = GetParam()});
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        d.setBool("powerEnabled", true);
+        d.setBool("frameEnabled", true);
+        d.setBool("frameShowRulers", true);
+        for (const char* side : {"framePaddingLeft", "framePaddingRight", "framePaddingTop", "framePaddingBottom"})
+            d.setDouble(side, 20);
+        d.setInteger("frameGuideType", 2);  // thirds
+        d.setDouble("v4PanelPositionX", 1000);
+        d.setDouble("v4PanelPositionY", 20);
+    }));
+    ASSERT_TRUE(nw.waitForWindowOfClass("V4PanelWindow")) << nw.log();
+    // The frame of 400 x 300 at (200, 200), its move tab above the middle of its top edge.
+    const QRect around(100, 100, 800, 600);
+    waitForStillScreen(around, 400ms, 10s, "before");
+    x().drag({400, 195}, {450, 225}, 12);
+    x().movePointer({900, 750});
+    const QImage moved = waitForStillScreen(around, 400ms, 10s, "moved");
+    ASSERT_TRUE(nw.quit());
+    ASSERT_TRUE(startNibwise().waitForWindowOfClass("V4PanelWindow"));
+    const QImage restarted = waitForStillScreen(around, 400ms, 10s, "restarted");
+    EXPECT_LT(image::changed(moved, restarted, around), 20) << "the moved frame shows otherwise than after a new start";
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositing, FrameMovedOnTheDesktop, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "WithCompositor" : "WithoutCompositor"; });
+
 }  // namespace
 }  // namespace nw::e2e

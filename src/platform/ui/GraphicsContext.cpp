@@ -3,6 +3,7 @@
 #include "platform/ui/InkMarks.h"
 
 #include <QLinearGradient>
+#include <QPaintDevice>
 #include <QPainterPath>
 #include <algorithm>
 #include <QTextLayout>
@@ -266,8 +267,25 @@ void GraphicsContext::upright(const Rect& rect, Fn&& fn) {
   painter_.restore();
 }
 
+namespace {
+// A recorded drawing (a picture) leaves its text out of its bounding box, by which a recorded layer
+// finds where it changed: the box the text is laid in goes into the record as a drawing without
+// ink, so that a label moved with its ticks is repainted where it was and where it is.
+void recordTextBox(QPainter& painter, const QRectF& box) {
+  if (!painter.device() || painter.device()->devType() != QInternal::Picture) return;
+  painter.save();
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(box);
+  painter.restore();
+}
+}  // namespace
+
 void GraphicsContext::drawText(const std::string& text, const Rect& rect, const TextAttributes& attributes) {
-  upright(rect, [&](const QRectF& box) { textrendering::draw(painter_, text, box, attributes); });
+  upright(rect, [&](const QRectF& box) {
+    recordTextBox(painter_, box);
+    textrendering::draw(painter_, text, box, attributes);
+  });
 }
 
 void GraphicsContext::drawText(const std::string& text, Point point, const TextAttributes& attributes) {
@@ -277,6 +295,7 @@ void GraphicsContext::drawText(const std::string& text, Point point, const TextA
   oneLine.overflow = TextOverflow::clip;
   oneLine.alignment = TextAlignment::left;
   upright(box, [&](const QRectF& b) {
+    recordTextBox(painter_, QRectF(0, 0, b.width() + 1, b.height()));
     textrendering::draw(painter_, text, QRectF(0, 0, b.width() + 1, b.height()), oneLine);
   });
 }

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "platform/ui/Font.h"
 #include "platform/ui/GraphicsContext.h"
 
 namespace nw::platform {
@@ -55,6 +56,45 @@ TEST(RecordedLayer, ChangesAreFoundWhereTheyAreAndPixelsFollowThem) {
     const auto resized = layer.record({300, 100}, [] { drawBox(120); });
     ASSERT_TRUE(resized);
     EXPECT_EQ(*resized, (Rect{0, 0, 300, 100}));
+}
+
+// Text that moved with a drawing (a frame's ruler labels beside their ticks) is found where it was
+// and where it is, in either way of placing it: the area held only the ticks, and the labels' old
+// pixels stayed on the screen beside the new ones.
+TEST(RecordedLayer, MovedTextIsFoundWhereItWasAndWhereItIs) {
+    const auto label = [](double x, bool inRect) {
+        return [x, inRect] {
+            auto* context = GraphicsContext::current();
+            context->fillRect({x, 40, 1, 10});  // its tick, below it
+            TextAttributes attributes;
+            attributes.font = Font::system(10);
+            if (inRect) context->drawText("250", Rect{x, 60, 30, 14}, attributes);
+            else context->drawText("250", Point(x, 60), attributes);
+        };
+    };
+    for (const bool inRect : {false, true}) {
+        RecordedLayer layer;
+        ASSERT_TRUE(layer.record(kLayerSize, {[] { drawBox(30); }, label(20, inRect)}));
+        const QImage before = shown(layer);
+        const auto moved = layer.record(kLayerSize, {[] { drawBox(30); }, label(140, inRect)});
+        ASSERT_TRUE(moved) << inRect;
+        const auto inked = [](const QImage& image, int from, int to) {
+            QRect ink;
+            for (int y = 0; y < 100 - 52; ++y)  // above the tick and the box
+                for (int x = from; x < to; ++x)
+                    if (qAlpha(image.pixel(x, y)) > 0) ink |= QRect(x, y, 1, 1);
+            return ink;
+        };
+        // The letters' pixels, before and after, in view points (y up).
+        for (const QRect ink : {inked(before, 10, 80), inked(shown(layer), 130, 200)}) {
+            ASSERT_FALSE(ink.isEmpty()) << inRect;
+            const Rect letters{double(ink.x()), double(100 - ink.bottom() - 1), double(ink.width()), double(ink.height())};
+            EXPECT_TRUE(moved->contains(letters))
+                << (inRect ? "in a rect: " : "at a point: ") << letters.origin.x << "," << letters.origin.y << " "
+                << letters.size.width << "x" << letters.size.height << " not in " << moved->origin.x << ","
+                << moved->origin.y << " " << moved->size.width << "x" << moved->size.height;
+        }
+    }
 }
 
 // A drawing in parts: a small mark in the corner that stays as it is adds nothing to the area of a
