@@ -40,6 +40,15 @@ std::optional<pid_t> windowProcess(xcb_connection_t* c, xcb_window_t window, xcb
     return static_cast<pid_t>(pid[0]);
 }
 
+std::optional<std::string> displayRefusal(const std::string& name) {
+    if (name.empty()) return "no X display is named (DISPLAY is not set)";
+    xcb_connection_t* c = xcb_connect(name.c_str(), nullptr);
+    const bool failed = !c || xcb_connection_has_error(c);
+    if (c) xcb_disconnect(c);
+    if (!failed) return std::nullopt;
+    return "cannot connect to the X display " + name + " (is its X server running, and may this user use it?)";
+}
+
 Display::~Display() {
     if (conn) xcb_disconnect(conn);
 }
