@@ -140,32 +140,36 @@ void X11WindowListProvider::watchManagersWindow() {
 
 void X11WindowListProvider::processEvents() {
     Connection& c = *connection_;
-    bool look = false;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(c.conn)) {
-        const int type = event->response_type & 0x7f;
-        if (type == XCB_PROPERTY_NOTIFY) {
-            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-            look = look || (notify->window == c.root && notify->atom == c.supportingWmCheck);
-        } else if (type == XCB_DESTROY_NOTIFY) {
-            look = look || reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == c.checkWindow;
+    // What comes during the look (its round trips) is read from the socket then: it is taken in
+    // the same turn.
+    for (bool look = true; look;) {
+        look = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c.conn)) {
+            const int type = event->response_type & 0x7f;
+            if (type == XCB_PROPERTY_NOTIFY) {
+                const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                look = look || (notify->window == c.root && notify->atom == c.supportingWmCheck);
+            } else if (type == XCB_DESTROY_NOTIFY) {
+                look = look || reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == c.checkWindow;
+            }
+            std::free(event);  // errors too: a window that went before it was watched
         }
-        std::free(event);  // errors too: a window that went before it was watched
+        if (xcb_connection_has_error(c.conn)) {
+            c.notifier.reset();  // the X server has gone: the program ends with it
+            return;
+        }
+        if (!look) return;
+        watchManagersWindow();
+        xcb_flush(c.conn);
+        const bool runs = windowManagerRuns(c);
+        if (runs == c.managerRuns) continue;
+        c.managerRuns = runs;
+        if (runs)
+            Log::info("[WindowList] Ein Fenstermanager läuft wieder auf " + c.name + " — Fensterliste vom Fenstermanager");
+        else
+            Log::notice("[WindowList] Der Fenstermanager ist beendet auf " + c.name +
+                        " — keine Fensterliste, bis wieder einer läuft; die Fenster des Programms bleiben, wo sie sind");
     }
-    if (xcb_connection_has_error(c.conn)) {
-        c.notifier.reset();  // the X server has gone: the program ends with it
-        return;
-    }
-    if (!look) return;
-    watchManagersWindow();
-    xcb_flush(c.conn);
-    const bool runs = windowManagerRuns(c);
-    if (runs == c.managerRuns) return;
-    c.managerRuns = runs;
-    if (runs)
-        Log::info("[WindowList] Ein Fenstermanager läuft wieder auf " + c.name + " — Fensterliste vom Fenstermanager");
-    else
-        Log::notice("[WindowList] Der Fenstermanager ist beendet auf " + c.name +
-                    " — keine Fensterliste, bis wieder einer läuft; die Fenster des Programms bleiben, wo sie sind");
 }
 
 std::vector<WindowInfo> X11WindowListProvider::windows() const {
