@@ -19,6 +19,10 @@ std::vector<std::uint32_t> propertyValues(xcb_connection_t* c, xcb_window_t wind
                                           xcb_atom_t type, std::uint32_t count);
 // The root window of screen `screenNumber`; 0 when the server has no such screen.
 xcb_window_t rootWindow(xcb_connection_t* c, int screenNumber);
+// The running window manager's check window: the one _NET_SUPPORTING_WM_CHECK (`check`) names on
+// the root window, naming itself in turn; none where no manager runs (one that ended or crashed
+// takes its window with it, but may leave the root's property behind).
+xcb_window_t windowManagerCheckWindow(xcb_connection_t* c, xcb_window_t root, xcb_atom_t check);
 // The process a window names (_NET_WM_PID, whose atom is `wmPid`); none when it names none.
 std::optional<pid_t> windowProcess(xcb_connection_t* c, xcb_window_t window, xcb_atom_t wmPid);
 

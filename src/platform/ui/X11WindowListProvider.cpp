@@ -41,17 +41,9 @@ struct X11WindowListProvider::Connection : x11::Display {
 namespace {
 constexpr const char* kNoWindowManager = "There is no window manager that tells where the windows are.";
 
-// The running window manager's check window, named on the root window; none where no manager
-// runs. A manager that ends (or crashes) takes its window with it, but may leave the root's
-// property behind.
 xcb_window_t managersWindow(const X11WindowListProvider::Connection& c) {
-    if (xcb_connection_has_error(c.conn) || c.supportingWmCheck == XCB_ATOM_NONE) return XCB_WINDOW_NONE;
-    const auto check = x11::propertyValues(c.conn, c.root, c.supportingWmCheck, XCB_ATOM_WINDOW, 1);
-    if (check.empty() || check.front() == XCB_WINDOW_NONE) return XCB_WINDOW_NONE;
-    xcb_get_window_attributes_reply_t* exists =
-        xcb_get_window_attributes_reply(c.conn, xcb_get_window_attributes(c.conn, check.front()), nullptr);
-    std::free(exists);
-    return exists ? xcb_window_t(check.front()) : xcb_window_t(XCB_WINDOW_NONE);
+    if (xcb_connection_has_error(c.conn)) return XCB_WINDOW_NONE;
+    return x11::windowManagerCheckWindow(c.conn, c.root, c.supportingWmCheck);
 }
 
 // A window manager runs: its check window is there, or (a manager that names none) it keeps the
