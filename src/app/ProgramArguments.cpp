@@ -119,6 +119,23 @@ ProgramArguments parseProgramArguments(int argc, const char* const* argv) {
     return parsed;
 }
 
+std::optional<std::string> qtOptionValue(const ProgramArguments& arguments, std::string_view name) {
+    const auto& options = arguments.options;
+    std::optional<std::string> value;  // the last one given counts, as Qt reads them
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        const std::string_view option = options[i];
+        const std::size_t equals = option.find('=');
+        const OptionSpec* spec = findOption(option.substr(0, equals));
+        if (!spec || !spec->takesValue) continue;
+        // The space form's value is the next entry, whatever it looks like.
+        const std::optional<std::string> given = equals != std::string_view::npos ? std::string(option.substr(equals + 1))
+                                                 : i + 1 < options.size()         ? std::optional(options[++i])
+                                                                                  : std::nullopt;
+        if (spec->option == Option::Qt && spec->name.substr(1) == name) value = given;
+    }
+    return value;
+}
+
 const char* programUsage() {
     return "usage: nibwise [--input=SELECTION] [DOCUMENT...] [-- DOCUMENT...]\n"
            "\n"

@@ -4,6 +4,7 @@
 // to the application delegate's open-file handler once the launch has run.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nw {
@@ -33,6 +34,10 @@ struct ProgramArguments {
 // Reads the command line before Qt has seen it: Qt's own options (-platform NAME, -display NAME
 // and the others QGuiApplication takes, with one dash or two) are passed over with their values.
 ProgramArguments parseProgramArguments(int argc, const char* const* argv);
+
+// The value given to one of Qt's options ("platform", "display"), in any form it takes; none when
+// it was not given.
+std::optional<std::string> qtOptionValue(const ProgramArguments& arguments, std::string_view name);
 
 // The program's options and documents, as printed for "--help" and after a refused command line.
 const char* programUsage();

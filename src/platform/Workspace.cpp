@@ -17,6 +17,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Process.h"
 #include "platform/UserDefaults.h"
+#include "platform/XdgFolders.h"
 
 namespace nw::platform {
 namespace fs = std::filesystem;
@@ -350,15 +351,8 @@ bool Workspace::revealFile(const std::string& path, OpenFailureHandler onFailure
 }
 
 std::string Workspace::autostartDirectory() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    fs::path base;
-    if (config && *config) {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = fs::path(home && *home ? home : "/tmp") / ".config";
-    }
-    return (base / "autostart").string();
+    // Where the desktop looks for the entries: a relative XDG_CONFIG_HOME is none to it.
+    return (XdgFolders::configHome() / "autostart").string();
 }
 
 namespace {

@@ -35,6 +35,8 @@ fs::path XdgFolders::home() {
     return ec ? fs::path("/tmp") : temporary;
 }
 
+fs::path XdgFolders::configHome() { return baseFolder("XDG_CONFIG_HOME", ".config"); }
+
 fs::path XdgFolders::dataHome() { return baseFolder("XDG_DATA_HOME", ".local/share"); }
 
 fs::path XdgFolders::stateHome() { return baseFolder("XDG_STATE_HOME", ".local/state"); }

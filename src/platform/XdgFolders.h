@@ -9,6 +9,8 @@ namespace nw::platform {
 
 class XdgFolders {
 public:
+    // $XDG_CONFIG_HOME, else <home>/.config.
+    static std::filesystem::path configHome();
     // $XDG_DATA_HOME, else <home>/.local/share.
     static std::filesystem::path dataHome();
     // $XDG_STATE_HOME, else <home>/.local/state.

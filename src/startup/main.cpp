@@ -32,6 +32,7 @@
 #include "platform/input/SimulatedInputBackend.h"
 #include "platform/ui/ClickCounter.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/X11Properties.h"
 #include "platform/ui/X11FrontmostApplicationProvider.h"
 #include "platform/ui/X11WindowListProvider.h"
 #include "startup/AppDelegate.h"
@@ -60,9 +61,21 @@ int main(int argc, char** argv) {
     }
     platform::Bundle::setMain({"com.quorvale.NibwiseV4", "4.0", "400", ""});
     platform::Bundle::setLaunchArguments(arguments.options);
+    const auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    };
     // Without a display the windows are made offscreen.
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+    if (variable("DISPLAY").empty() && variable("WAYLAND_DISPLAY").empty() && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // An X display that cannot be reached (a DISPLAY left from another session, a server not yet
+    // up): said with its name, where Qt would abort with a word about its plugins.
+    const std::string qtPlatform = qtOptionValue(arguments, "platform").value_or(variable("QT_QPA_PLATFORM"));
+    if (qtPlatform.empty() ? variable("WAYLAND_DISPLAY").empty() : qtPlatform.starts_with("xcb"))
+        if (const auto refusal = platform::x11::displayRefusal(qtOptionValue(arguments, "display").value_or(variable("DISPLAY")))) {
+            std::fprintf(stderr, "nibwise: %s\n", refusal->c_str());
+            return 1;
+        }
     // Qt reads its own options wherever they stand: it is given only the arguments before a lone
     // "--", after which every argument is a document ("-display x.nwv3" included).
     // A session bus that takes connections and never answers is found out first, within a short

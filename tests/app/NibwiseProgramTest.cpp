@@ -172,6 +172,37 @@ TEST(NibwiseProgram, AnUnknownInputIsRefusedWithStatus64) {
     EXPECT_FALSE(fs::exists(nw::platform::UserDefaults::domainFilePath("com.quorvale.NibwiseV4")));
 }
 
+// An X display that cannot be reached (a DISPLAY left from another session, one named by Qt's
+// -display, xcb asked for with no display named) ends the start at once with status 1 and the
+// display named on standard error: no abort, nothing started, nothing saved.
+TEST(NibwiseProgram, AnXDisplayThatCannotBeReachedIsNamedAndEndsTheStartWithStatus1) {
+    if (!fs::exists(kProgram)) GTEST_SKIP() << "program not built: " << kProgram;
+    nw::test::TempDefaults defaults;
+    HeadlessStart start(defaults);
+    struct Case {
+        const char* display;
+        const char* platform;
+        std::vector<std::string> arguments;
+        std::string named;
+    } cases[] = {
+        {":987654", nullptr, {}, "cannot connect to the X display :987654"},
+        {":987654", nullptr, {"-display", ":987653"}, "cannot connect to the X display :987653"},
+        {":987654", "offscreen", {"--platform=xcb"}, "cannot connect to the X display :987654"},
+        {nullptr, "xcb", {}, "no X display is named"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        ScopedEnv display("DISPLAY", c.display);
+        ScopedEnv platformName("QT_QPA_PLATFORM", c.platform);
+        std::vector<std::string> shellArgs{"-c", "\"$0\" \"$@\" 2>&1 >/dev/null", kProgram, "--input=simulated"};
+        shellArgs.insert(shellArgs.end(), c.arguments.begin(), c.arguments.end());
+        const auto result = ProcessRunner::system().run("/bin/sh", shellArgs);
+        EXPECT_EQ(result.exitCode, 1) << result.standardOutput;
+        EXPECT_EQ(result.standardOutput.rfind("nibwise: " + c.named, 0), 0u) << result.standardOutput;
+    }
+    EXPECT_FALSE(fs::exists(nw::platform::UserDefaults::domainFilePath("com.quorvale.NibwiseV4")));
+}
+
 TEST(NibwiseProgram, StartsHeadlessDrawsAStrokeAndStopsCleanlyOnSigterm) {
     if (!fs::exists(kProgram)) GTEST_SKIP() << "program not built: " << kProgram;
     nw::test::TempDefaults defaults;

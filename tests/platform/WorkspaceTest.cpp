@@ -181,6 +181,14 @@ TEST(Workspace, LoginItemIsAnAutostartEntryForOurProgramsOnly) {
     EXPECT_FALSE(ws.setLoginItemEnabled("org.example.unknown", true));
     EXPECT_FALSE(ws.setLoginItemEnabled("../../evil", true));
     Bundle::setMain({});
+    // A relative XDG_CONFIG_HOME is none to the desktop, which looks below the home folder: the
+    // entry goes there, not below the working folder.
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    ::setenv("HOME", root.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
+    EXPECT_EQ(Workspace::autostartDirectory(), (root / ".config/autostart").string());
+    home ? ::setenv("HOME", savedHome.c_str(), 1) : ::unsetenv("HOME");
 }
 
 TEST(Workspace, AppearanceFollowsTheSystemUnlessOverridden) {

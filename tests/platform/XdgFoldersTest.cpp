@@ -1,4 +1,4 @@
-// The user's data and state folders by the XDG rules: only an absolute variable counts, else the
+// The user's config, data and state folders by the XDG rules: only an absolute variable counts, else the
 // folder below the home folder.
 #include <gtest/gtest.h>
 
@@ -35,14 +35,15 @@ TEST(XdgFolders, AnAbsoluteVariableNamesTheFolderAnythingElseFallsBackBelowHome)
         const char* variable;  // null: unset
         const char* expectedData;
         const char* expectedState;
+        const char* expectedConfig;
     };
     const Case cases[] = {
-        {"/srv/someone/xdg", "/srv/someone/xdg", "/srv/someone/xdg"},
-        {"/srv/someone/xdg/", "/srv/someone/xdg/", "/srv/someone/xdg/"},
-        {nullptr, "/home/someone/.local/share", "/home/someone/.local/state"},
-        {"", "/home/someone/.local/share", "/home/someone/.local/state"},
-        {"relative/xdg", "/home/someone/.local/share", "/home/someone/.local/state"},
-        {"~/xdg", "/home/someone/.local/share", "/home/someone/.local/state"},
+        {"/srv/someone/xdg", "/srv/someone/xdg", "/srv/someone/xdg", "/srv/someone/xdg"},
+        {"/srv/someone/xdg/", "/srv/someone/xdg/", "/srv/someone/xdg/", "/srv/someone/xdg/"},
+        {nullptr, "/home/someone/.local/share", "/home/someone/.local/state", "/home/someone/.config"},
+        {"", "/home/someone/.local/share", "/home/someone/.local/state", "/home/someone/.config"},
+        {"relative/xdg", "/home/someone/.local/share", "/home/someone/.local/state", "/home/someone/.config"},
+        {"~/xdg", "/home/someone/.local/share", "/home/someone/.local/state", "/home/someone/.config"},
     };
     ScopedVariable home("HOME", "/home/someone");
     for (const Case& c : cases) {
@@ -50,6 +51,10 @@ TEST(XdgFolders, AnAbsoluteVariableNamesTheFolderAnythingElseFallsBackBelowHome)
         {
             ScopedVariable data("XDG_DATA_HOME", c.variable);
             EXPECT_EQ(XdgFolders::dataHome().string(), c.expectedData) << shown;
+        }
+        {
+            ScopedVariable config("XDG_CONFIG_HOME", c.variable);
+            EXPECT_EQ(XdgFolders::configHome().string(), c.expectedConfig) << shown;
         }
         ScopedVariable state("XDG_STATE_HOME", c.variable);
         EXPECT_EQ(XdgFolders::stateHome().string(), c.expectedState) << shown;

@@ -54,11 +54,7 @@ public:
     }
 
     bool windowManagerActivates() override {
-        const auto check = x11::propertyValues(conn_, root_, wmCheck_, XCB_ATOM_WINDOW, 1);
-        if (check.empty() || check.front() == XCB_WINDOW_NONE) return false;
-        // A stale check window (a window manager that has gone) no longer names itself.
-        const auto self = x11::propertyValues(conn_, check.front(), wmCheck_, XCB_ATOM_WINDOW, 1);
-        if (self.empty() || self.front() != check.front()) return false;
+        if (x11::windowManagerCheckWindow(conn_, root_, wmCheck_) == XCB_WINDOW_NONE) return false;
         for (std::uint32_t atom : x11::propertyValues(conn_, root_, supported_, XCB_ATOM_ATOM, 1024))
             if (atom == activeWindow_) return true;
         return false;

@@ -34,10 +34,27 @@ xcb_window_t rootWindow(xcb_connection_t* c, int screenNumber) {
     return it.rem ? it.data->root : 0;
 }
 
+xcb_window_t windowManagerCheckWindow(xcb_connection_t* c, xcb_window_t root, xcb_atom_t check) {
+    if (check == XCB_ATOM_NONE) return XCB_WINDOW_NONE;
+    const auto named = propertyValues(c, root, check, XCB_ATOM_WINDOW, 1);
+    if (named.empty() || named.front() == XCB_WINDOW_NONE) return XCB_WINDOW_NONE;
+    const auto self = propertyValues(c, named.front(), check, XCB_ATOM_WINDOW, 1);
+    return !self.empty() && self.front() == named.front() ? named.front() : xcb_window_t(XCB_WINDOW_NONE);
+}
+
 std::optional<pid_t> windowProcess(xcb_connection_t* c, xcb_window_t window, xcb_atom_t wmPid) {
     const auto pid = propertyValues(c, window, wmPid, XCB_ATOM_CARDINAL, 1);
     if (pid.empty() || pid[0] == 0) return std::nullopt;
     return static_cast<pid_t>(pid[0]);
+}
+
+std::optional<std::string> displayRefusal(const std::string& name) {
+    if (name.empty()) return "no X display is named (DISPLAY is not set)";
+    xcb_connection_t* c = xcb_connect(name.c_str(), nullptr);
+    const bool failed = !c || xcb_connection_has_error(c);
+    if (c) xcb_disconnect(c);
+    if (!failed) return std::nullopt;
+    return "cannot connect to the X display " + name + " (is its X server running, and may this user use it?)";
 }
 
 Display::~Display() {

@@ -41,17 +41,9 @@ struct X11WindowListProvider::Connection : x11::Display {
 namespace {
 constexpr const char* kNoWindowManager = "There is no window manager that tells where the windows are.";
 
-// The running window manager's check window, named on the root window; none where no manager
-// runs. A manager that ends (or crashes) takes its window with it, but may leave the root's
-// property behind.
 xcb_window_t managersWindow(const X11WindowListProvider::Connection& c) {
-    if (xcb_connection_has_error(c.conn) || c.supportingWmCheck == XCB_ATOM_NONE) return XCB_WINDOW_NONE;
-    const auto check = x11::propertyValues(c.conn, c.root, c.supportingWmCheck, XCB_ATOM_WINDOW, 1);
-    if (check.empty() || check.front() == XCB_WINDOW_NONE) return XCB_WINDOW_NONE;
-    xcb_get_window_attributes_reply_t* exists =
-        xcb_get_window_attributes_reply(c.conn, xcb_get_window_attributes(c.conn, check.front()), nullptr);
-    std::free(exists);
-    return exists ? xcb_window_t(check.front()) : xcb_window_t(XCB_WINDOW_NONE);
+    if (xcb_connection_has_error(c.conn)) return XCB_WINDOW_NONE;
+    return x11::windowManagerCheckWindow(c.conn, c.root, c.supportingWmCheck);
 }
 
 // A window manager runs: its check window is there, or (a manager that names none) it keeps the
@@ -140,32 +132,36 @@ void X11WindowListProvider::watchManagersWindow() {
 
 void X11WindowListProvider::processEvents() {
     Connection& c = *connection_;
-    bool look = false;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(c.conn)) {
-        const int type = event->response_type & 0x7f;
-        if (type == XCB_PROPERTY_NOTIFY) {
-            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-            look = look || (notify->window == c.root && notify->atom == c.supportingWmCheck);
-        } else if (type == XCB_DESTROY_NOTIFY) {
-            look = look || reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == c.checkWindow;
+    // What comes during the look (its round trips) is read from the socket then: it is taken in
+    // the same turn.
+    for (bool look = true; look;) {
+        look = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c.conn)) {
+            const int type = event->response_type & 0x7f;
+            if (type == XCB_PROPERTY_NOTIFY) {
+                const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                look = look || (notify->window == c.root && notify->atom == c.supportingWmCheck);
+            } else if (type == XCB_DESTROY_NOTIFY) {
+                look = look || reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == c.checkWindow;
+            }
+            std::free(event);  // errors too: a window that went before it was watched
         }
-        std::free(event);  // errors too: a window that went before it was watched
+        if (xcb_connection_has_error(c.conn)) {
+            c.notifier.reset();  // the X server has gone: the program ends with it
+            return;
+        }
+        if (!look) return;
+        watchManagersWindow();
+        xcb_flush(c.conn);
+        const bool runs = windowManagerRuns(c);
+        if (runs == c.managerRuns) continue;
+        c.managerRuns = runs;
+        if (runs)
+            Log::info("[WindowList] Ein Fenstermanager läuft wieder auf " + c.name + " — Fensterliste vom Fenstermanager");
+        else
+            Log::notice("[WindowList] Der Fenstermanager ist beendet auf " + c.name +
+                        " — keine Fensterliste, bis wieder einer läuft; die Fenster des Programms bleiben, wo sie sind");
     }
-    if (xcb_connection_has_error(c.conn)) {
-        c.notifier.reset();  // the X server has gone: the program ends with it
-        return;
-    }
-    if (!look) return;
-    watchManagersWindow();
-    xcb_flush(c.conn);
-    const bool runs = windowManagerRuns(c);
-    if (runs == c.managerRuns) return;
-    c.managerRuns = runs;
-    if (runs)
-        Log::info("[WindowList] Ein Fenstermanager läuft wieder auf " + c.name + " — Fensterliste vom Fenstermanager");
-    else
-        Log::notice("[WindowList] Der Fenstermanager ist beendet auf " + c.name +
-                    " — keine Fensterliste, bis wieder einer läuft; die Fenster des Programms bleiben, wo sie sind");
 }
 
 std::vector<WindowInfo> X11WindowListProvider::windows() const {

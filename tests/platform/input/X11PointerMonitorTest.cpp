@@ -400,7 +400,8 @@ TEST_F(X11PointerMonitorTest, ALeftButtonPressIsHandedOnWithItsPlaceAndTime) {
 
 // A press the pointer moved on from before the monitor looked at it (a click followed at once by a
 // move, read by a busy program) is handed on without a place, however late the move came before
-// the look; a press the pointer stayed on is handed on at its place.
+// the look; a press the pointer stayed on is handed on at its place, and so is one more that came
+// before the look (a double click's second press, read with the look's answer).
 TEST_F(X11PointerMonitorTest, APressThePointerMovedOnFromBeforeTheLookHasNoPlace) {
     FakeMouse mouse(server.display());
     ASSERT_TRUE(mouse.ready());
@@ -409,24 +410,32 @@ TEST_F(X11PointerMonitorTest, APressThePointerMovedOnFromBeforeTheLookHasNoPlace
         presses.push_back(pixel);
     });
     ASSERT_TRUE(monitor) << "XInput 2 on Xvfb";
+    enum class BeforeTheLook { moved, nothing, pressedAgain };
     struct Case {
-        bool movedBeforeTheLook;
-        std::optional<Point> handedOn;
+        BeforeTheLook before;
+        std::vector<std::optional<Point>> handedOn;
     };
-    for (const Case c : {Case{true, std::nullopt}, Case{false, Point(250, 180)}}) {
-        SCOPED_TRACE(c.movedBeforeTheLook);
+    const Point at(250, 180);
+    for (const Case& c : {Case{BeforeTheLook::moved, {std::nullopt}}, Case{BeforeTheLook::nothing, {at}},
+                          Case{BeforeTheLook::pressedAgain, {at, at}}}) {
+        SCOPED_TRACE(static_cast<int>(c.before));
         mouse.moveTo(250, 180);
         mouse.sync();
         presses.clear();
-        monitor->setBeforePressLook([&, moved = false]() mutable {
-            if (!c.movedBeforeTheLook || std::exchange(moved, true)) return;
-            mouse.moveTo(400, 300);
+        monitor->setBeforePressLook([&, done = false]() mutable {
+            if (std::exchange(done, true)) return;
+            if (c.before == BeforeTheLook::moved) mouse.moveTo(400, 300);
+            if (c.before == BeforeTheLook::pressedAgain) {
+                mouse.button(true);
+                mouse.button(false);
+            }
             mouse.sync();
         });
         mouse.button(true);
         mouse.button(false);
-        ASSERT_TRUE(runUntil([&] { return !presses.empty(); }, 2000));
-        EXPECT_EQ(presses.front(), c.handedOn);
+        ASSERT_TRUE(runUntil([&] { return presses.size() >= c.handedOn.size(); }, 2000));
+        runUntil([] { return false; }, 100);
+        EXPECT_EQ(presses, c.handedOn);
     }
 }
 
