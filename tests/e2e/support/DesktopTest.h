@@ -19,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,10 @@ protected:
     NibwiseProcess& startNibwise(const NibwiseOptions& options = {});
     /// Starts another program with a window of `colour` at `geometry` and waits until it shows.
     OtherProgram& startOtherProgram(const std::string& title, QRgb colour, const QRect& geometry);
+
+    /// The virtual-device model's status window once nibwise shows it: a small window of the
+    /// program's, centred on the screen near its top.
+    std::optional<XWindowInfo> waitForStatusWindow(std::chrono::milliseconds timeout = 15s);
 
     /// A pop-up of the program (a menu, a tool-tip, a list): one of its windows that no window
     /// manager handles, other than the overlay's, which cover the screen.
