@@ -470,6 +470,30 @@ TEST_P(ContrastOfOtherWindowsOnScreen, EveryTextAndGlyphOfThePreferencesReadsOnT
     }
 }
 
+// The status window of the virtual-device model, faded in while the pointer rests (no event from
+// the X server wakes the program): on the screen it is as opaque as it is drawn, and its title,
+// message and symbol read there in either appearance. (With a compositing manager it stayed at
+// the opacity of its first frames until something else woke the program: under 3:1.)
+TEST_P(ContrastOfOtherWindowsOnScreen, TheStatusWindowReadsOnTheScreenOnceFadedIn) {
+    const ScreenCase c = GetParam();
+    auto& nw = startFollowingTheDesktop(c.startsDark, [](platform::UserDefaults& d) {
+        d.setBool("useHIDVirtualDevice", true);  // no tablet: the window says so for six seconds
+        d.setDouble("v4PanelPositionX", 20);
+        d.setDouble("v4PanelPositionY", 400);
+    });
+    const auto status = waitForStatusWindow();
+    ASSERT_TRUE(status) << nw.log();
+    const QRect where = x().settledGeometry(status->id);
+    const QImage shot = waitForSettledScreen([&](const QImage&) { return hasMarks(*status); }, "status");
+    ASSERT_TRUE(x().isViewable(status->id)) << "the status window went before it was read";
+    test::WindowPicture picture;
+    picture.image = shot;
+    picture.readings = readOnScreen(shot, marksFile(*status), where);
+    EXPECT_NE(test::findReading(picture, "Standard mode: no Wacom tablet found"), nullptr);
+    EXPECT_NE(test::findReading(picture, "Nibwise!"), nullptr);
+    EXPECT_TRUE(test::isReadable(picture));
+}
+
 // A settings portal still starting at the login answers after the moment the program's start
 // waits for it: the panel comes up light and turns dark once the answer comes.
 using DesktopPortal = DesktopTest;

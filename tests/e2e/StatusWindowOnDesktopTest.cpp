@@ -31,12 +31,7 @@ TEST_F(StatusWindowOnDesktop, SaysThereIsNoTabletNearTheTopWithoutTakingTheKeybo
     ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == other.window(); }));
     // The status window: a window of the program's, centred, at the top, no wider than 340 points
     // and no narrower than 240.
-    const auto status = nw.waitForWindow(
-        [&](const XWindowInfo& w) {
-            return w.viewable && w.geometry.width() >= 200 && w.geometry.width() <= 400 && w.geometry.top() < 60 &&
-                   std::abs(w.geometry.center().x() - screen.width() / 2) <= 2 && w.geometry.height() < 120;
-        },
-        15s);
+    const auto status = waitForStatusWindow();
     ASSERT_TRUE(status) << nw.log();
     const auto shownAt = std::chrono::steady_clock::now();
     EXPECT_TRUE(nw.logContains("[CoreHID] Proxy nicht gestartet: kein USB-Wacom-Pen-Interface (0 Interfaces geprobt)"))

@@ -495,6 +495,7 @@ Window::Window(const Rect& contentRect, std::uint64_t styleMask)
     return true;
   }();
   (void)watchingDecorations;
+  detail::sendRequestsBeforeWaiting();
   detail::watchAppearance();
   detail::installCloseCommand();
   KeyFloodGuard::install();

@@ -1,5 +1,6 @@
 // What the UI layer asks of the window system beyond Qt's own API: workspaces (X11 desktops),
 // native shapes and roles, and following the light or dark appearance.
+#include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QGuiApplication>
@@ -725,6 +726,23 @@ void watchWindowDecorations(std::function<void(std::uintptr_t)> handler) {
     return f;
   }();
   (void)filter;
+}
+
+// ---- Requests out before the loop waits -----------------------------------------------------------
+
+void sendRequestsBeforeWaiting() {
+  if (!x11Connection()) return;
+  static QPointer<QAbstractEventDispatcher> connected;
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(qGuiApp->thread());
+  if (!dispatcher || connected == dispatcher) return;
+  connected = dispatcher;
+  // Qt sends what it asked of the X server when its own events wake the loop; the program's
+  // timers and queue wake it too, and what their work asks (a window's opacity, its place) would
+  // otherwise wait in the connection's buffer for the next event from the server: a status window
+  // faded in while the pointer rests stayed at the opacity of its first frames.
+  QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [] {
+    if (xcb_connection_t* c = x11Connection()) xcb_flush(c);
+  });
 }
 
 // ---- Appearance ---------------------------------------------------------------------------------

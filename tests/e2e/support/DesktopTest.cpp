@@ -6,6 +6,7 @@
 #include <QJsonObject>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -72,6 +73,16 @@ OtherProgram& DesktopTest::startOtherProgram(const std::string& title, QRgb colo
     others_.push_back(std::make_unique<OtherProgram>(*session_, title, colour, geometry));
     EXPECT_TRUE(others_.back()->started()) << title << " did not show its window";
     return *others_.back();
+}
+
+std::optional<XWindowInfo> DesktopTest::waitForStatusWindow(std::chrono::milliseconds timeout) {
+    const QSize screen = x().screenSize();
+    return nibwise().waitForWindow(
+        [&](const XWindowInfo& w) {
+            return w.viewable && w.geometry.width() >= 200 && w.geometry.width() <= 400 && w.geometry.top() < 60 &&
+                   std::abs(w.geometry.center().x() - screen.width() / 2) <= 2 && w.geometry.height() < 120;
+        },
+        timeout);
 }
 
 void DesktopTest::keep(const QImage& image, const std::string& label) {

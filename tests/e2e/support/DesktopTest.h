@@ -63,6 +63,10 @@ protected:
     /// Starts another program with a window of `colour` at `geometry` and waits until it shows.
     OtherProgram& startOtherProgram(const std::string& title, QRgb colour, const QRect& geometry);
 
+    /// The virtual-device model's status window once nibwise shows it: a small window of the
+    /// program's, centred on the screen near its top.
+    std::optional<XWindowInfo> waitForStatusWindow(std::chrono::milliseconds timeout = 15s);
+
     /// A pop-up of the program (a menu, a tool-tip, a list): one of its windows that no window
     /// manager handles, other than the overlay's, which cover the screen.
     bool isPopUp(const XWindowInfo& w) { return w.overrideRedirect && w.geometry.size() != x().screenSize(); }
