@@ -43,7 +43,7 @@ protected:
         x().click(panel.geometry.topLeft() + kPresetsRowToDetach, 3);
         const auto menu =
             nibwise().waitForWindow([&](const XWindowInfo& w) { return isPopUp(w) && w.geometry.height() > 60; });
-        if (!menu || !chooseFirstMenuItem(*menu)) return std::nullopt;  // "Detach"
+        if (!menu || !chooseMenuItem(*menu)) return std::nullopt;  // "Detach"
         return nibwise().waitForWindowOfClass("DetachableSectionWindow");
     }
     // The section's window shows on `monitor`, clear of the panel, which is there too.

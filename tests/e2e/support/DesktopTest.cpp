@@ -185,7 +185,7 @@ bool DesktopTest::waitUntilIdle(Idle what, std::chrono::milliseconds window, std
         timeout);
 }
 
-bool DesktopTest::chooseFirstMenuItem(const XWindowInfo& menu) {
+bool DesktopTest::chooseMenuItem(const XWindowInfo& menu, int index) {
     const QRect area = x().settledGeometry(menu.id, 200ms);
     const QImage drawn =
         waitForStillScreen(area, 200ms, 5s, "menu", [&](const QImage& s) { return image::spread(s, area) > 60; });
@@ -194,6 +194,7 @@ bool DesktopTest::chooseFirstMenuItem(const XWindowInfo& menu) {
         x().pressKeys("Down");
         if (!x().roundTripWith(menu.id)) return false;
         if (x().waitUntil(chosen, 2s) || (waitUntilIdle(Idle::program) && chosen())) {
+            for (int i = 0; i < index; ++i) x().pressKeys("Down");
             x().pressKeys("Return");
             return true;
         }
