@@ -128,8 +128,7 @@ TEST_P(CornersWithoutCompositor, ThePanelAndADetachedSectionShowNoDarkPixelsArou
     x().click(panelFrame.topLeft() + kSmoothingRowOfPanel, 3);
     const auto menu = nw.waitForWindow([&](const XWindowInfo& w) { return isPopUp(w) && w.geometry.height() > 60; });
     ASSERT_TRUE(menu) << "no context menu on the smoothing row";
-    x().pressKeys("Down");
-    x().pressKeys("Return");
+    ASSERT_TRUE(chooseMenuItem(*menu)) << "the menu's first item never showed chosen";
     const auto detached = nw.waitForWindowOfClass("DetachableSectionWindow");
     ASSERT_TRUE(detached) << nw.log();
     const QRect detachedFrame = x().settledGeometry(detached->id);

@@ -5,11 +5,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "e2e/support/DesktopTest.h"
 #include "platform/Json.h"
@@ -60,30 +63,47 @@ void storePresets(int count, bool full = false) {
 
 TEST_F(LongPresetList, AnEarlierBuildsListOf20002StartsQuicklyAndSetsTheRestAside) {
     startDesktop();
+    const auto folder = session().folder() / "data" / "Nibwise" / "Set-Aside Presets";
     // The same start over a short list first: the long one may take at most a second more.
     // Each start's time leaves out what its main thread waited for a processor that other
     // processes of a loaded machine had: the time it took itself (working, or waiting on its files
-    // and threads) is what the long list may make longer.
-    storePresets(15);
-    auto started = std::chrono::steady_clock::now();
-    auto* small = &startNibwise();
-    ASSERT_TRUE(small->waitForWindowOfClass("V4PanelWindow")) << small->log();
-    const double smallWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const double smallStart = smallWall - small->waitForProcessorSeconds();
-    ASSERT_TRUE(small->quit());
-
-    storePresets(20002);
-    started = std::chrono::steady_clock::now();
-    auto& nw = startNibwise();
-    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
-    ASSERT_TRUE(panel) << nw.log();
-    const double longWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const double longStart = longWall - nw.waitForProcessorSeconds();
-    RecordProperty("secondsToLaunched15", std::to_string(smallStart));
-    RecordProperty("secondsToLaunched20002", std::to_string(longStart));
+    // and threads) is what the long list may make longer. Three such pairs, the median of their
+    // differences counting: a moment in which other processes had the disk or the X server does
+    // not make one start look slow.
+    const auto secondsToPanel = [&](int presets) {
+        std::filesystem::remove_all(folder);
+        storePresets(presets);
+        const auto started = std::chrono::steady_clock::now();
+        auto& nw = startNibwise();
+        const bool shown = nw.waitForWindowOfClass("V4PanelWindow").has_value();
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        return shown ? wall - nw.waitForProcessorSeconds() : -1.0;
+    };
+    constexpr int kPairs = 3;
+    std::vector<double> differences;
+    std::ostringstream times;
+    for (int pair = 1; pair <= kPairs; ++pair) {
+        const double smallStart = secondsToPanel(15);
+        ASSERT_GE(smallStart, 0) << nibwise().log();
+        ASSERT_TRUE(nibwise().quit());
+        const double longStart = secondsToPanel(20002);
+        ASSERT_GE(longStart, 0) << nibwise().log();
+        if (pair < kPairs) {
+            // What lies beyond 5,000 is written aside before the program may end.
+            ASSERT_TRUE(x().waitUntil(
+                [&] { return nibwise().log().find("the other 15002 were saved as") != std::string::npos; }, 60s))
+                << nibwise().log();
+            ASSERT_TRUE(nibwise().quit());
+        }
+        RecordProperty("secondsToLaunched15-" + std::to_string(pair), std::to_string(smallStart));
+        RecordProperty("secondsToLaunched20002-" + std::to_string(pair), std::to_string(longStart));
+        times << " 15 presets: " << smallStart << " s, 20002: " << longStart << " s;";
+        differences.push_back(longStart - smallStart);
+    }
+    std::nth_element(differences.begin(), differences.begin() + kPairs / 2, differences.end());
     // 1.0 s apart once while the whole suite ran beside it on an 8-core machine.
-    EXPECT_LT(longStart - smallStart, 2.0) << "15 presets: " << smallStart << " s (" << smallWall << " s on the clock), 20002: "
-                                           << longStart << " s (" << longWall << " s on the clock)";
+    EXPECT_LT(differences[kPairs / 2], 2.0) << times.str();
+    auto& nw = nibwise();
 
     // The alert follows once the files are written; it says what was not loaded.
     ASSERT_TRUE(x().waitUntil([&] { return nw.log().find("the other 15002 were saved as") != std::string::npos; }, 60s))
@@ -95,7 +115,6 @@ TEST_F(LongPresetList, AnEarlierBuildsListOf20002StartsQuicklyAndSetsTheRestAsid
     waitForScreen([&](const QImage& s) { return image::spread(s, alert->geometry) > 60; }, 10s, "alert");
     x().pressKeys("Return");
     EXPECT_TRUE(x().waitUntil([&] { return !x().isViewable(alert->id); }, 5s)) << "the alert stayed";
-    const auto folder = session().folder() / "data" / "Nibwise" / "Set-Aside Presets";
     std::size_t aside = 0;
     EXPECT_TRUE(std::filesystem::exists(folder / "Panel presets not loaded.json")) << "the list's own text of them";
     for (const auto& file : std::filesystem::directory_iterator(folder)) {

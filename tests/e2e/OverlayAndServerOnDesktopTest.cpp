@@ -515,7 +515,9 @@ TEST_P(OtherWindowOverTheGuides, KeepsTheServerAnsweringWithoutCompositor) {
     EXPECT_TRUE(waitUntilIdle(Idle::programAndServer));
     const QRect whole(QPoint(0, 0), screen);
     const QImage before = waitForStillScreen(whole, 300ms, 15s, "before");
-    const double slowness = serverSlowness(session());
+    // Measured before the steps and again after them, the larger counting: the load of a busy
+    // machine comes and goes, and the steps lie between the two.
+    const double slownessBefore = serverSlowness(session());
 
     XDisplayHandle* display = x().display();
     XSetWindowAttributes attributes{};
@@ -553,6 +555,7 @@ TEST_P(OtherWindowOverTheGuides, KeepsTheServerAnsweringWithoutCompositor) {
     XDestroyWindow(display, cover);
     XSync(display, False);
     RecordProperty("longestBusyMs", int(longestMs));
+    const double slowness = std::max(slownessBefore, serverSlowness(session()));
 
     // The guides show as they did, over the desktop: nothing black, nothing missing. (Around the
     // panel they may end a pixel sooner: on a bare desktop they lie below every window and are

@@ -43,9 +43,7 @@ protected:
         x().click(panel.geometry.topLeft() + kPresetsRowToDetach, 3);
         const auto menu =
             nibwise().waitForWindow([&](const XWindowInfo& w) { return isPopUp(w) && w.geometry.height() > 60; });
-        if (!menu) return std::nullopt;
-        x().pressKeys("Down");  // "Detach"
-        x().pressKeys("Return");
+        if (!menu || !chooseMenuItem(*menu)) return std::nullopt;  // "Detach"
         return nibwise().waitForWindowOfClass("DetachableSectionWindow");
     }
     // The section's window shows on `monitor`, clear of the panel, which is there too.
@@ -74,6 +72,7 @@ TEST_F(PanelMonitors, ASectionsWindowOnAMonitorUnpluggedComesBesideThePanelAgain
     waitForStillScreen(panel->geometry, 300ms, 10s);
 
     const auto detached = detachPresets(*panel);
+    ASSERT_TRUE(detached) << "no section window";
     // (The window manager places it after it shows: a loaded machine takes a moment.)
     ASSERT_TRUE(x().waitUntil([&] { return kRightMonitor.contains(x().geometry(detached->id)); }, 5s))
         << "the section's window opened off the right monitor, at " << where(detached->id);

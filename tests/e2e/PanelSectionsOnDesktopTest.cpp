@@ -41,9 +41,7 @@ protected:
         x().click(panel.geometry.topLeft() + kSmoothingRow, 3);
         const auto menu =
             nibwise().waitForWindow([&](const XWindowInfo& w) { return isPopUp(w) && w.geometry.height() > 60; });
-        if (!menu) return false;
-        for (int i = 0; i <= index; ++i) x().pressKeys("Down");
-        x().pressKeys("Return");
+        if (!menu || !chooseMenuItem(*menu, index)) return false;
         return x().waitUntil([&] { return !x().isViewable(menu->id); }, 5s);
     }
     bool storedOpen(const std::string& section) {

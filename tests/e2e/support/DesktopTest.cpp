@@ -196,6 +196,23 @@ bool DesktopTest::waitUntilIdle(Idle what, std::chrono::milliseconds window, std
         timeout);
 }
 
+bool DesktopTest::chooseMenuItem(const XWindowInfo& menu, int index) {
+    const QRect area = x().settledGeometry(menu.id, 200ms);
+    const QImage drawn =
+        waitForStillScreen(area, 200ms, 5s, "menu", [&](const QImage& s) { return image::spread(s, area) > 60; });
+    const auto chosen = [&] { return image::changed(x().screenshot(), drawn, area) > 20; };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        x().pressKeys("Down");
+        if (!x().roundTripWith(menu.id)) return false;
+        if (x().waitUntil(chosen, 2s) || (waitUntilIdle(Idle::program) && chosen())) {
+            for (int i = 0; i < index; ++i) x().pressKeys("Down");
+            x().pressKeys("Return");
+            return true;
+        }
+    }
+    return false;
+}
+
 void DesktopTest::TearDown() {
     // The screen as the case left it, for a person to look at (unless the case kept its own).
     if (session_ && session_->ready() && !kept_) screenshot();

@@ -71,6 +71,12 @@ protected:
     /// manager handles, other than the overlay's, which cover the screen.
     bool isPopUp(const XWindowInfo& w) { return w.overrideRedirect && w.geometry.size() != x().screenSize(); }
 
+    /// Chooses an item of the program's open menu `menu` with the keyboard, as a hand does: Down
+    /// once the menu shows drawn, and once the first item shows chosen `index` more, then Return.
+    /// A Down that came before the menu took the keyboard went elsewhere: when the program has read
+    /// it and rests with nothing chosen, Down is pressed again. False when no item showed chosen.
+    bool chooseMenuItem(const XWindowInfo& menu, int index = 0);
+
     DesktopSession& session() { return *session_; }
     XClient& x() { return session_->x(); }
     NibwiseProcess& nibwise() { return *nibwise_; }

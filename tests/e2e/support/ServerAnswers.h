@@ -1,8 +1,9 @@
 #pragma once
 // Another program's view of the X server: round trip after round trip on a connection of its own,
 // the longest time the server kept it waiting while busy. A round trip counts for the server's
-// processor time over it, up to its own length: a machine too loaded to run the probe or the
-// server at once does not make the server look slow.
+// processor time over it, up to its own length less the time the probe itself waited for a
+// processor: a machine too loaded to run the probe or the server at once does not make the server
+// look slow.
 #include <atomic>
 #include <thread>
 
