@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <numbers>
@@ -21,6 +22,7 @@
 #include "overlay/OverlayView.h"
 #include "overlay/support/QtTestApplication.h"
 #include "platform/CubicBezier.h"
+#include "platform/ManualClock.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Screen.h"
 #include "settings/SettingsStore.h"
@@ -132,6 +134,15 @@ TEST(GuideRulesGeometry, NearestPreciseAngle) {
     AngleList none;
     none.push_back(std::make_shared<Angle>(GridRulersAngleState::Disabled, 45.0));
     none.push_back(std::make_shared<Angle>(GridRulersAngleState::None, std::nullopt));
+    const auto list = [](std::initializer_list<double> thetas) {
+        AngleList l;
+        for (const double t : thetas) l.push_back(std::make_shared<Angle>(GridRulersAngleState::Enabled, t));
+        return l;
+    };
+    // Straight up is 360 here (an angle of 0 counts as a full turn), a whole number of degrees from
+    // each of these, so the ties below are exact.
+    const AngleList ninety = list({90}), thirtyBothWays = list({30, -30}), minusThirtyFirst = list({-30, 30});
+    const AngleList minusNinety = list({-90});
     const struct {
         const AngleList* angles;
         Point movement;
@@ -142,6 +153,13 @@ TEST(GuideRulesGeometry, NearestPreciseAngle) {
         {&thirty, {std::sin(200 * M_PI / 180), std::cos(200 * M_PI / 180)}, 210},
         {&thirty, {std::sin(20 * M_PI / 180), std::cos(20 * M_PI / 180)}, 30},
         {&none, {5, 5}, std::nullopt},
+        // An angle and its opposite equally near: the opposite.
+        {&ninety, {0, 1}, 270},
+        // Two entries equally near: the earlier one; a negative angle counts a full turn on.
+        {&thirtyBothWays, {0, 1}, 30},
+        {&minusThirtyFirst, {0, 1}, 330},
+        {&minusNinety, {1, 0}, 90},
+        {&minusNinety, {-1, 0}, 270},
     };
     for (const auto& c : cases) {
         const auto theta = nearestPreciseAngle({100, 100}, Point(100, 100) + c.movement, *c.angles);
@@ -354,6 +372,39 @@ TEST_F(GuideRulesTest, BendyRulerDoubleClickForgetsTheStoredRulerEverywhere) {
     EXPECT_FALSE(store.bezierRulerHandlebars());
 }
 
+// On a straight bendy ruler (both handlebars zero: x = 300 + 600 (3t^2 - 2t^3)), a press closer
+// than 20 pt to the curve's middle (t from 0.33 to 0.67) takes the whole ruler, elsewhere it
+// starts a stroke; a double click closer than 40 pt removes the ruler.
+TEST_F(GuideRulesTest, BendyRulerMiddleGrabAndDoubleClickDistances) {
+    useRuler(RulersToolType::Bendy);
+    auto& bendy = tools->bendyRuler;
+    const auto place = [&] {
+        bendy.reset();
+        bendy.restore(*view,
+                      {guides::makeRulerPoint({300, 500}, State::Locked), guides::makeRulerPoint({900, 500}, State::Locked)},
+                      std::vector<Point>{{0, 0}, {0, 0}});
+    };
+    const auto at = [](double t) { return Point(300 + 600 * (3 * t * t - 2 * t * t * t), 500); };
+    const std::pair<Point, bool> presses[] = {
+        {at(0.325), false}, {at(0.335), true}, {at(0.665), true}, {at(0.675), false},
+        {{600, 519.9}, true}, {{600, 520}, false}, {{600, 480.1}, true}, {{600, 480}, false},
+    };
+    for (const auto& [p, grabs] : presses) {
+        place();
+        down(p);
+        EXPECT_EQ(bendy.moving, grabs) << p.x << "," << p.y;
+        up(p);
+    }
+    const std::pair<Point, bool> doubleClicks[] = {
+        {{600, 539.9}, true}, {{600, 540}, false}, {{450, 460.1}, true}, {{450, 460}, false},
+    };
+    for (const auto& [p, removes] : doubleClicks) {
+        place();
+        EXPECT_EQ(bendy.removeByDoubleClickAt(*view, p), removes) << p.x << "," << p.y;
+        EXPECT_EQ(!bendy.ends[0], removes) << p.x << "," << p.y;
+    }
+}
+
 TEST_F(GuideRulesTest, ShortListsFromPresetsLeaveTheToolsEmpty) {
     const RulerPointList two{guides::makeRulerPoint({1, 1}, State::Locked), guides::makeRulerPoint({5, 5}, State::Locked)};
     tools->circularRuler.restore(*view, two);
@@ -428,6 +479,57 @@ TEST_F(GuideRulesTest, OnePointRulerFixedPointIsPlacedPickedUpAndCarried) {
     }
 }
 
+// The one-point ruler's fixed point is picked up by a press in its 16 pt square (lower edges in,
+// upper edges out), and put down where it was carried when the pen moved 6 pt or more; a shorter
+// move is a click that lets it follow the pointer.
+TEST_F(GuideRulesTest, OnePointRulerGrabSquareAndClickDistance) {
+    useRuler(RulersToolType::OnePoint);
+    const auto& anchor = tools->oneLockRuler.anchor;
+    hover({300, 300});
+    down({300, 300});
+    up({300, 300});
+    ASSERT_EQ(anchor->state, State::Locked);
+    hover({700, 700});  // the cursor point
+
+    const std::pair<Point, bool> presses[] = {
+        {{-8, -8}, true}, {{7.9, 7.9}, true}, {{8, 0}, false}, {{0, 8}, false}, {{-8.1, 0}, false}, {{0, -8.1}, false},
+    };
+    for (const auto& [offset, picks] : presses) {
+        const Point at = Point(300, 300) + offset;
+        Event press = penEvent(EventType::LeftMouseDown, at);
+        view->lastUserMouseDownEvent = press;
+        tools->rulerMouseDown(*view, press);
+        EXPECT_EQ(press.type(), picks ? EventType::MouseMoved : EventType::LeftMouseDown) << at.x << "," << at.y;
+        EXPECT_EQ(anchor->state, picks ? State::RepositionDrag : State::Locked) << at.x << "," << at.y;
+        // Put it back down where it was: a release where the press was is a click, the next one puts
+        // it down.
+        up(at);
+        if (picks) {
+            hover({300, 300});
+            down({300, 300});
+            up({300, 300});
+        }
+        ASSERT_EQ(anchor->state, State::Locked);
+        ASSERT_EQ(anchor->position, Point(300, 300));
+        hover({700, 700});
+    }
+
+    const std::pair<double, State> carries[] = {{5.9, State::RepositionHover}, {6, State::Locked}};
+    for (const auto& [travel, state] : carries) {
+        const Point from = anchor->position, to = from + Point(0, travel);
+        down(from);
+        drag(to);
+        EXPECT_EQ(up(to).type(), EventType::MouseMoved) << travel;
+        EXPECT_EQ(anchor->state, state) << travel;
+        EXPECT_EQ(anchor->position, to) << travel;
+        if (anchor->state == State::RepositionHover) {
+            down(to);
+            up(to);
+            hover({700, 700});
+        }
+    }
+}
+
 // The two-point ruler's handles sit 20 pt straight above its ends, or beside a steep ruler on
 // its upper side, whichever end comes first.
 TEST_F(GuideRulesTest, TwoPointRulerHandlesStayOnTheUpperSideOfTheLine) {
@@ -441,6 +543,9 @@ TEST_F(GuideRulesTest, TwoPointRulerHandlesStayOnTheUpperSideOfTheLine) {
         {{100, 100}, {50, 300}, {across, up}},        // rises to the left: right of it
         {{100, 100}, {100, 300}, {-20, 0}},           // vertical, second end above: left
         {{100, 300}, {100, 100}, {20, 0}},            // vertical, second end below: right
+        // Either side of a slope of 0.7 (|u.y| about 0.696 and 0.718).
+        {{100, 100}, {200, 197}, {0, 20}},
+        {{100, 100}, {200, 203}, {-20 * 103 / std::hypot(100.0, 103.0), 20 * 100 / std::hypot(100.0, 103.0)}},
     };
     auto& ruler = tools->twoLockRuler;
     for (const auto& c : cases) {
@@ -635,6 +740,56 @@ TEST_F(GuideRulesTest, FormRulerTurnsInQuarterTurnsWithShift) {
     EXPECT_EQ(form.scale, scale);
     EXPECT_EQ(form.theta, 0);
     up(c + Point(3, 2));
+}
+
+// Holding the Form template's handle 0.45 s without moving it more than 8 pt mirrors the template
+// across its long axis, and a second long press mirrors it back; a larger move, the space bar or
+// the pen lifting first keeps it as it was.
+TEST_F(GuideRulesTest, FormRulerLongPressOnTheHandleMirrorsIt) {
+    platform::ManualClock clock;
+    platform::ScopedClockOverride useClock(clock);
+    useRuler(RulersToolType::Form);
+    auto& form = tools->formRuler;
+    struct Case {
+        const char* what;
+        double wander;  // how far the pen moves from where it grabbed the handle (along the long axis)
+        bool space;
+        bool liftsEarly;
+        bool mirrors;
+    };
+    const Case cases[] = {
+        {"held still", 0, false, false, true},
+        {"moved exactly 8 pt", 8, false, false, true},
+        {"moved 9 pt", 9, false, false, false},
+        {"the space bar held", 0, true, false, false},
+        {"lifted at 0.3 s", 0, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form.reset(*view);
+        ASSERT_EQ(form.sigmaY, 1);
+        const Point grab = form.handle->position;
+        down(grab);
+        view->isHoldingDownSpaceBar = c.space;
+        drag(grab + Point(c.wander, 0));
+        if (c.liftsEarly) {
+            clock.advance(0.3);
+            up(grab);
+        }
+        clock.advance(c.liftsEarly ? 0.14 : 0.44);
+        EXPECT_EQ(form.sigmaY, 1);  // not before its time
+        clock.advance(0.02);
+        EXPECT_EQ(form.sigmaY, c.mirrors ? -1 : 1);
+        view->isHoldingDownSpaceBar = false;
+        if (!c.liftsEarly) up(form.handle->position);
+        if (c.mirrors) {
+            EXPECT_EQ(*store.defaults().objectForKey("formRuler.sigmaY")->numberValue(), -1);
+            down(form.handle->position);
+            clock.advance(0.46);
+            EXPECT_EQ(form.sigmaY, 1);  // a second long press mirrors it back
+            up(form.handle->position);
+        }
+    }
 }
 
 // A circular ruler's handle dragged to within 20 pt of the centre keeps its direction while the
