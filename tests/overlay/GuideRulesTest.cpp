@@ -592,6 +592,33 @@ TEST_F(GuideRulesTest, TwoPointRulerStartsAStrokeOnTheFootOfItsLine) {
 }
 
 // A tap on a handle picks its end up; only a click count of exactly 2 then discards the ruler.
+// A press counts as on the two-point ruler's line when the line, drawn out by twice the screen's
+// width beyond both ends, is less than 0.008 pt shorter than the way through the press. From
+// (300, 400) to (900, 400) on a 1200 pt screen that line runs 5400 pt, so at its middle a press
+// up to about 4.6476 pt off it starts on the line.
+TEST_F(GuideRulesTest, TwoPointRulerLineTestTolerance) {
+    useRuler(RulersToolType::TwoPoint);
+    auto& ruler = tools->twoLockRuler;
+    ruler.restore(*view, {guides::makeRulerPoint({300, 400}, State::Locked),
+                          guides::makeRulerPoint({900, 400}, State::Locked)});
+    ASSERT_TRUE(ruler.direction);
+    const std::pair<Point, Point> presses[] = {
+        {{600, 404.64}, {600, 400}}, {{600, 395.36}, {600, 400}},
+        {{600, 404.66}, {600, 404.66}}, {{600, 395.34}, {600, 395.34}},
+        {{1000, 420}, {1000, 420}},  // 20 pt off
+    };
+    for (const auto& [press, start] : presses) {
+        Event e = penEvent(EventType::LeftMouseDown, press);
+        view->lastUserMouseDownEvent = e;
+        tools->rulerMouseDown(*view, e);
+        ASSERT_TRUE(view->rulerMouseStart);
+        EXPECT_NEAR(view->rulerMouseStart->x, start.x, 1e-9) << press.y;
+        EXPECT_NEAR(view->rulerMouseStart->y, start.y, 1e-9) << press.y;
+        EXPECT_EQ(e.type(), EventType::LeftMouseDown);
+        up(press);
+    }
+}
+
 TEST_F(GuideRulesTest, TwoPointRulerDiscardsOnlyOnADoubleClick) {
     useRuler(RulersToolType::TwoPoint);
     auto& ruler = tools->twoLockRuler;
@@ -739,7 +766,13 @@ TEST_F(GuideRulesTest, FormRulerTurnsInQuarterTurnsWithShift) {
     drag(c + Point(3, 2));
     EXPECT_EQ(form.scale, scale);
     EXPECT_EQ(form.theta, 0);
-    up(c + Point(3, 2));
+    drag(c + Point(0, 4));  // exactly 4 pt: still nothing
+    EXPECT_EQ(form.scale, scale);
+    EXPECT_EQ(form.theta, 0);
+    drag(c + Point(0, 4.01));
+    EXPECT_NEAR(form.theta, M_PI / 2, 1e-12);
+    EXPECT_NE(form.scale, scale);
+    up(c + Point(0, 4.01));
 }
 
 // Holding the Form template's handle 0.45 s without moving it more than 8 pt mirrors the template
