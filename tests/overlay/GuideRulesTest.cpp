@@ -60,10 +60,11 @@ protected:
         e.setIntegerValue(platform::EventField::MouseClickState, clicks);
         return e;
     }
-    void down(Point p, std::int64_t clicks = 1) {
+    Event down(Point p, std::int64_t clicks = 1) {
         Event e = penEvent(EventType::LeftMouseDown, p, clicks);
         view->lastUserMouseDownEvent = e;
         tools->rulerMouseDown(*view, e);
+        return e;
     }
     Event drag(Point p) {
         Event e = penEvent(EventType::LeftMouseDragged, p);
@@ -79,6 +80,13 @@ protected:
     void useRuler(RulersToolType type) {
         tools->currentRulersEnabled = true;
         tools->currentRulersToolType = type;
+    }
+    // A placed two-point ruler between the two ends, in use.
+    TwoLockRuler& twoPointRuler(Point first, Point second) {
+        useRuler(RulersToolType::TwoPoint);
+        tools->twoLockRuler.restore(*view, {guides::makeRulerPoint(first, State::Locked),
+                                            guides::makeRulerPoint(second, State::Locked)});
+        return tools->twoLockRuler;
     }
 
     test::TempDefaults defaults;
@@ -496,9 +504,7 @@ TEST_F(GuideRulesTest, OnePointRulerGrabSquareAndClickDistance) {
     };
     for (const auto& [offset, picks] : presses) {
         const Point at = Point(300, 300) + offset;
-        Event press = penEvent(EventType::LeftMouseDown, at);
-        view->lastUserMouseDownEvent = press;
-        tools->rulerMouseDown(*view, press);
+        const Event press = down(at);
         EXPECT_EQ(press.type(), picks ? EventType::MouseMoved : EventType::LeftMouseDown) << at.x << "," << at.y;
         EXPECT_EQ(anchor->state, picks ? State::RepositionDrag : State::Locked) << at.x << "," << at.y;
         // Put it back down where it was: a release where the press was is a click, the next one puts
@@ -565,10 +571,7 @@ TEST_F(GuideRulesTest, TwoPointRulerHandlesStayOnTheUpperSideOfTheLine) {
 // worked out from the two segments by their ends: the crossing segment's vector is its end minus
 // its start, which is not always exactly 4W N (here it differs in the last digits).
 TEST_F(GuideRulesTest, TwoPointRulerStartsAStrokeOnTheFootOfItsLine) {
-    useRuler(RulersToolType::TwoPoint);
-    auto& ruler = tools->twoLockRuler;
-    ruler.restore(*view, {guides::makeRulerPoint({290, 245}, State::Locked),
-                          guides::makeRulerPoint({685, 418}, State::Locked)});
+    auto& ruler = twoPointRuler({290, 245}, {685, 418});
     ASSERT_TRUE(ruler.direction);
     const Point p(1117.9860487987557, 607.6377597576278);
     const double w = 1200;
@@ -582,35 +585,26 @@ TEST_F(GuideRulesTest, TwoPointRulerStartsAStrokeOnTheFootOfItsLine) {
     const double den = s.x * t.y - s.y * t.x;
     const double k = ((c.x - a.x) * t.y - (c.y - a.y) * t.x) / den;
     const Point foot(a.x + s.x * k, a.y + s.y * k);
-    Event e = penEvent(EventType::LeftMouseDown, p);
-    view->lastUserMouseDownEvent = e;
-    tools->rulerMouseDown(*view, e);
+    const Event e = down(p);
     ASSERT_TRUE(view->rulerMouseStart);
     EXPECT_EQ(*view->rulerMouseStart, foot);
     EXPECT_EQ(view->rulerMouseStart->x, 1117.986354565448);
     EXPECT_EQ(e.location(), view->viewToGlobal(foot));
 }
 
-// A tap on a handle picks its end up; only a click count of exactly 2 then discards the ruler.
 // A press counts as on the two-point ruler's line when the line, drawn out by twice the screen's
 // width beyond both ends, is less than 0.008 pt shorter than the way through the press. From
 // (300, 400) to (900, 400) on a 1200 pt screen that line runs 5400 pt, so at its middle a press
 // up to about 4.6476 pt off it starts on the line.
 TEST_F(GuideRulesTest, TwoPointRulerLineTestTolerance) {
-    useRuler(RulersToolType::TwoPoint);
-    auto& ruler = tools->twoLockRuler;
-    ruler.restore(*view, {guides::makeRulerPoint({300, 400}, State::Locked),
-                          guides::makeRulerPoint({900, 400}, State::Locked)});
-    ASSERT_TRUE(ruler.direction);
+    ASSERT_TRUE(twoPointRuler({300, 400}, {900, 400}).direction);
     const std::pair<Point, Point> presses[] = {
         {{600, 404.64}, {600, 400}}, {{600, 395.36}, {600, 400}},
         {{600, 404.66}, {600, 404.66}}, {{600, 395.34}, {600, 395.34}},
         {{1000, 420}, {1000, 420}},  // 20 pt off
     };
     for (const auto& [press, start] : presses) {
-        Event e = penEvent(EventType::LeftMouseDown, press);
-        view->lastUserMouseDownEvent = e;
-        tools->rulerMouseDown(*view, e);
+        const Event e = down(press);
         ASSERT_TRUE(view->rulerMouseStart);
         EXPECT_NEAR(view->rulerMouseStart->x, start.x, 1e-9) << press.y;
         EXPECT_NEAR(view->rulerMouseStart->y, start.y, 1e-9) << press.y;
@@ -619,6 +613,7 @@ TEST_F(GuideRulesTest, TwoPointRulerLineTestTolerance) {
     }
 }
 
+// A tap on a handle picks its end up; only a click count of exactly 2 then discards the ruler.
 TEST_F(GuideRulesTest, TwoPointRulerDiscardsOnlyOnADoubleClick) {
     useRuler(RulersToolType::TwoPoint);
     auto& ruler = tools->twoLockRuler;
