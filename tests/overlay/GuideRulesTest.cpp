@@ -844,6 +844,27 @@ TEST_F(GuideRulesTest, CircularRulerHandleKeepsItsDirectionNearTheCentreUntilThe
     EXPECT_EQ(circle.handleB->position, Point(570, 400));  // released: it points away from the centre
 }
 
+// Only a point closer than 20 pt to the centre freezes its handle's direction: B brought 20 pt
+// (19.9 pt) right of the centre, then 30 pt left of it, has its handle beyond it on the left
+// (still on the right).
+TEST_F(GuideRulesTest, CircularRulerHandleFreezesOnlyCloserThan20PointsToTheCentre) {
+    useRuler(RulersToolType::Circular);
+    auto& circle = tools->circularRuler;
+    const std::pair<double, Point> approaches[] = {{20, {550, 400}}, {19.9, {590, 400}}};
+    for (const auto& [closest, handle] : approaches) {
+        circle.restore(*view, {guides::makeRulerPoint({600, 400}, State::Locked),
+                               guides::makeRulerPoint({600, 500}, State::Locked),
+                               guides::makeRulerPoint({700, 400}, State::Locked)});
+        ASSERT_EQ(circle.handleB->position, Point(720, 400));
+        down({720, 400});
+        drag({620 + closest, 400});
+        drag({590, 400});
+        EXPECT_EQ(circle.pointB->position, Point(570, 400)) << closest;
+        EXPECT_EQ(circle.handleB->position, handle) << closest;
+        up({590, 400});
+    }
+}
+
 // Places every ruler and draws each into one picture; the guides must show up where they lie.
 // The older followers' lines by display state: the pull line, the averaging line, both, the
 // spring's and the averaging line, the spring's line; nothing while the state's start point is not
