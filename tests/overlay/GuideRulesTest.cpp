@@ -413,6 +413,56 @@ TEST_F(GuideRulesTest, BendyRulerMiddleGrabAndDoubleClickDistances) {
     }
 }
 
+// The bendy ruler's handlebar as the pen drags it out: right after the press that placed its end
+// a drag shorter than 10 pt leaves it zero; a later edit makes it at least 5 pt long unless the
+// pen is on the end; Shift turns it to the nearest multiple of 45 degrees, keeping its length.
+TEST_F(GuideRulesTest, BendyRulerHandlebarLengthsAndShiftAngles) {
+    useRuler(RulersToolType::Bendy);
+    auto& bendy = tools->bendyRuler;
+    const Point end{300, 500};
+    const auto dragBy = [&](Point v, bool shift) {
+        Event e = penEvent(EventType::LeftMouseDragged, end + v);
+        if (shift) e.setFlags(platform::EventFlag::Shift);
+        tools->rulerMouseDragged(*view, e);
+    };
+    const double l = std::hypot(30.0, 20.0);
+    struct Case {
+        bool placing;  // the press placed the end, or took the knob of a placed ruler
+        Point v;
+        bool shift;
+        Point handlebar;
+    };
+    const Case cases[] = {
+        {true, {9.9, 0}, false, {0, 0}},
+        {true, {10, 0}, false, {10, 0}},
+        {true, {0, -9.9}, false, {0, 0}},
+        {true, {30, 20}, true, {l * std::cos(M_PI / 4), l * std::sin(M_PI / 4)}},  // 33.7 degrees: 45
+        {true, {30, 10}, true, {std::hypot(30.0, 10.0), 0}},                       // 18.4 degrees: 0
+        {false, {3, 0}, false, {5, 0}},
+        {false, {0, -4.9}, false, {0, -5}},
+        {false, {0, 0}, false, {0, 0}},
+        {false, {8, 0}, false, {8, 0}},
+        {false, {-30, -20}, true, {-l * std::cos(M_PI / 4), -l * std::sin(M_PI / 4)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.placing ? "placing " : "editing ") << c.v.x << "," << c.v.y);
+        bendy.reset();
+        if (c.placing) {
+            hover(end);
+            down(end);
+        } else {
+            bendy.restore(*view,
+                          {guides::makeRulerPoint(end, State::Locked), guides::makeRulerPoint({900, 500}, State::Locked)},
+                          std::vector<Point>{{100, 0}, {-100, 0}});
+            down(end + Point(100, 0));  // the first control point's knob
+        }
+        dragBy(c.v, c.shift);
+        EXPECT_NEAR(bendy.handlebars[0].x, c.handlebar.x, 1e-9);
+        EXPECT_NEAR(bendy.handlebars[0].y, c.handlebar.y, 1e-9);
+        up(end + c.v);
+    }
+}
+
 TEST_F(GuideRulesTest, ShortListsFromPresetsLeaveTheToolsEmpty) {
     const RulerPointList two{guides::makeRulerPoint({1, 1}, State::Locked), guides::makeRulerPoint({5, 5}, State::Locked)};
     tools->circularRuler.restore(*view, two);
