@@ -463,6 +463,35 @@ TEST_F(GuideRulesTest, BendyRulerHandlebarLengthsAndShiftAngles) {
     }
 }
 
+// How far from the bendy ruler a press may land: up to 12 pt it begins on the guide, up to 60 pt
+// it is held until the pen comes that close, beyond that the stroke is left alone.
+TEST_F(GuideRulesTest, BendyRulerPressDistancesAttachHoldOrFree) {
+    useRuler(RulersToolType::Bendy);
+    tools->bendyRuler.restore(*view,
+                              {guides::makeRulerPoint({300, 400}, State::Locked),
+                               guides::makeRulerPoint({900, 400}, State::Locked)},
+                              std::vector<Point>{{0, 0}, {0, 0}});  // along y = 400
+    struct Case {
+        double off;
+        EventType type;
+        bool held;
+        double y;  // where the press lands
+    };
+    const Case cases[] = {
+        {11.99, EventType::LeftMouseDown, false, 400},   {12.01, EventType::MouseMoved, true, 412.01},
+        {-11.99, EventType::LeftMouseDown, false, 400},  {59.99, EventType::MouseMoved, true, 459.99},
+        {60.01, EventType::LeftMouseDown, false, 460.01}, {-60.01, EventType::LeftMouseDown, false, 339.99},
+    };
+    for (const auto& c : cases) {
+        tools->bendyStrokeHeld = false;
+        const Event e = down({350, 400 + c.off});  // clear of the middle, which a press takes whole
+        EXPECT_EQ(e.type(), c.type) << c.off;
+        EXPECT_EQ(tools->bendyStrokeHeld, c.held) << c.off;
+        EXPECT_NEAR(view->globalToView(e.location()).y, c.y, 1e-6) << c.off;
+        up({350, 400 + c.off});
+    }
+}
+
 TEST_F(GuideRulesTest, ShortListsFromPresetsLeaveTheToolsEmpty) {
     const RulerPointList two{guides::makeRulerPoint({1, 1}, State::Locked), guides::makeRulerPoint({5, 5}, State::Locked)};
     tools->circularRuler.restore(*view, two);
