@@ -153,6 +153,15 @@ TEST(FrameGeometry, ShiftKeepsTheRatioWithADeadBandAroundSquare) {
     // An upright frame stays upright up to 1.08.
     EXPECT_LT(aspectLockedSize({107, 100}, {300, 400}, 2.0).width, 100.0);
     EXPECT_GT(aspectLockedSize({109, 100}, {300, 400}, 2.0).width, 100.0);
+    // The band's edges: a wide frame turns upright below 0.92, an upright one stays so at 1.08.
+    const struct {
+        Size wanted, start;
+        bool upright;
+    } band[] = {{{92, 100}, {400, 300}, false}, {{91.9, 100}, {400, 300}, true}, {{108, 100}, {300, 400}, true}};
+    for (const auto& b : band) {
+        const Size fit = aspectLockedSize(b.wanted, b.start, 2.0);
+        EXPECT_EQ(fit.width < fit.height, b.upright) << b.wanted.width;
+    }
     // A zero ratio counts as extremely long rather than dividing by zero.
     const Size zero = aspectLockedSize({400, 300}, {400, 300}, 0);
     EXPECT_TRUE(std::isfinite(zero.width) && std::isfinite(zero.height));

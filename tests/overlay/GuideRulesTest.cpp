@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <numbers>
@@ -21,6 +22,7 @@
 #include "overlay/OverlayView.h"
 #include "overlay/support/QtTestApplication.h"
 #include "platform/CubicBezier.h"
+#include "platform/ManualClock.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Screen.h"
 #include "settings/SettingsStore.h"
@@ -58,10 +60,11 @@ protected:
         e.setIntegerValue(platform::EventField::MouseClickState, clicks);
         return e;
     }
-    void down(Point p, std::int64_t clicks = 1) {
+    Event down(Point p, std::int64_t clicks = 1) {
         Event e = penEvent(EventType::LeftMouseDown, p, clicks);
         view->lastUserMouseDownEvent = e;
         tools->rulerMouseDown(*view, e);
+        return e;
     }
     Event drag(Point p) {
         Event e = penEvent(EventType::LeftMouseDragged, p);
@@ -77,6 +80,13 @@ protected:
     void useRuler(RulersToolType type) {
         tools->currentRulersEnabled = true;
         tools->currentRulersToolType = type;
+    }
+    // A placed two-point ruler between the two ends, in use.
+    TwoLockRuler& twoPointRuler(Point first, Point second) {
+        useRuler(RulersToolType::TwoPoint);
+        tools->twoLockRuler.restore(*view, {guides::makeRulerPoint(first, State::Locked),
+                                            guides::makeRulerPoint(second, State::Locked)});
+        return tools->twoLockRuler;
     }
 
     test::TempDefaults defaults;
@@ -132,6 +142,15 @@ TEST(GuideRulesGeometry, NearestPreciseAngle) {
     AngleList none;
     none.push_back(std::make_shared<Angle>(GridRulersAngleState::Disabled, 45.0));
     none.push_back(std::make_shared<Angle>(GridRulersAngleState::None, std::nullopt));
+    const auto list = [](std::initializer_list<double> thetas) {
+        AngleList l;
+        for (const double t : thetas) l.push_back(std::make_shared<Angle>(GridRulersAngleState::Enabled, t));
+        return l;
+    };
+    // Straight up is 360 here (an angle of 0 counts as a full turn), a whole number of degrees from
+    // each of these, so the ties below are exact.
+    const AngleList ninety = list({90}), thirtyBothWays = list({30, -30}), minusThirtyFirst = list({-30, 30});
+    const AngleList minusNinety = list({-90});
     const struct {
         const AngleList* angles;
         Point movement;
@@ -142,6 +161,13 @@ TEST(GuideRulesGeometry, NearestPreciseAngle) {
         {&thirty, {std::sin(200 * M_PI / 180), std::cos(200 * M_PI / 180)}, 210},
         {&thirty, {std::sin(20 * M_PI / 180), std::cos(20 * M_PI / 180)}, 30},
         {&none, {5, 5}, std::nullopt},
+        // An angle and its opposite equally near: the opposite.
+        {&ninety, {0, 1}, 270},
+        // Two entries equally near: the earlier one; a negative angle counts a full turn on.
+        {&thirtyBothWays, {0, 1}, 30},
+        {&minusThirtyFirst, {0, 1}, 330},
+        {&minusNinety, {1, 0}, 90},
+        {&minusNinety, {-1, 0}, 270},
     };
     for (const auto& c : cases) {
         const auto theta = nearestPreciseAngle({100, 100}, Point(100, 100) + c.movement, *c.angles);
@@ -354,6 +380,118 @@ TEST_F(GuideRulesTest, BendyRulerDoubleClickForgetsTheStoredRulerEverywhere) {
     EXPECT_FALSE(store.bezierRulerHandlebars());
 }
 
+// On a straight bendy ruler (both handlebars zero: x = 300 + 600 (3t^2 - 2t^3)), a press closer
+// than 20 pt to the curve's middle (t from 0.33 to 0.67) takes the whole ruler, elsewhere it
+// starts a stroke; a double click closer than 40 pt removes the ruler.
+TEST_F(GuideRulesTest, BendyRulerMiddleGrabAndDoubleClickDistances) {
+    useRuler(RulersToolType::Bendy);
+    auto& bendy = tools->bendyRuler;
+    const auto place = [&] {
+        bendy.reset();
+        bendy.restore(*view,
+                      {guides::makeRulerPoint({300, 500}, State::Locked), guides::makeRulerPoint({900, 500}, State::Locked)},
+                      std::vector<Point>{{0, 0}, {0, 0}});
+    };
+    const auto at = [](double t) { return Point(300 + 600 * (3 * t * t - 2 * t * t * t), 500); };
+    const std::pair<Point, bool> presses[] = {
+        {at(0.325), false}, {at(0.335), true}, {at(0.665), true}, {at(0.675), false},
+        {{600, 519.9}, true}, {{600, 520}, false}, {{600, 480.1}, true}, {{600, 480}, false},
+    };
+    for (const auto& [p, grabs] : presses) {
+        place();
+        down(p);
+        EXPECT_EQ(bendy.moving, grabs) << p.x << "," << p.y;
+        up(p);
+    }
+    const std::pair<Point, bool> doubleClicks[] = {
+        {{600, 539.9}, true}, {{600, 540}, false}, {{450, 460.1}, true}, {{450, 460}, false},
+    };
+    for (const auto& [p, removes] : doubleClicks) {
+        place();
+        EXPECT_EQ(bendy.removeByDoubleClickAt(*view, p), removes) << p.x << "," << p.y;
+        EXPECT_EQ(!bendy.ends[0], removes) << p.x << "," << p.y;
+    }
+}
+
+// The bendy ruler's handlebar as the pen drags it out: right after the press that placed its end
+// a drag shorter than 10 pt leaves it zero; a later edit makes it at least 5 pt long unless the
+// pen is on the end; Shift turns it to the nearest multiple of 45 degrees, keeping its length.
+TEST_F(GuideRulesTest, BendyRulerHandlebarLengthsAndShiftAngles) {
+    useRuler(RulersToolType::Bendy);
+    auto& bendy = tools->bendyRuler;
+    const Point end{300, 500};
+    const auto dragBy = [&](Point v, bool shift) {
+        Event e = penEvent(EventType::LeftMouseDragged, end + v);
+        if (shift) e.setFlags(platform::EventFlag::Shift);
+        tools->rulerMouseDragged(*view, e);
+    };
+    const double l = std::hypot(30.0, 20.0);
+    struct Case {
+        bool placing;  // the press placed the end, or took the knob of a placed ruler
+        Point v;
+        bool shift;
+        Point handlebar;
+    };
+    const Case cases[] = {
+        {true, {9.9, 0}, false, {0, 0}},
+        {true, {10, 0}, false, {10, 0}},
+        {true, {0, -9.9}, false, {0, 0}},
+        {true, {30, 20}, true, {l * std::cos(M_PI / 4), l * std::sin(M_PI / 4)}},  // 33.7 degrees: 45
+        {true, {30, 10}, true, {std::hypot(30.0, 10.0), 0}},                       // 18.4 degrees: 0
+        {false, {3, 0}, false, {5, 0}},
+        {false, {0, -4.9}, false, {0, -5}},
+        {false, {0, 0}, false, {0, 0}},
+        {false, {8, 0}, false, {8, 0}},
+        {false, {-30, -20}, true, {-l * std::cos(M_PI / 4), -l * std::sin(M_PI / 4)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.placing ? "placing " : "editing ") << c.v.x << "," << c.v.y);
+        bendy.reset();
+        if (c.placing) {
+            hover(end);
+            down(end);
+        } else {
+            bendy.restore(*view,
+                          {guides::makeRulerPoint(end, State::Locked), guides::makeRulerPoint({900, 500}, State::Locked)},
+                          std::vector<Point>{{100, 0}, {-100, 0}});
+            down(end + Point(100, 0));  // the first control point's knob
+        }
+        dragBy(c.v, c.shift);
+        EXPECT_NEAR(bendy.handlebars[0].x, c.handlebar.x, 1e-9);
+        EXPECT_NEAR(bendy.handlebars[0].y, c.handlebar.y, 1e-9);
+        up(end + c.v);
+    }
+}
+
+// How far from the bendy ruler a press may land: up to 12 pt it begins on the guide, up to 60 pt
+// it is held until the pen comes that close, beyond that the stroke is left alone.
+TEST_F(GuideRulesTest, BendyRulerPressDistancesAttachHoldOrFree) {
+    useRuler(RulersToolType::Bendy);
+    tools->bendyRuler.restore(*view,
+                              {guides::makeRulerPoint({300, 400}, State::Locked),
+                               guides::makeRulerPoint({900, 400}, State::Locked)},
+                              std::vector<Point>{{0, 0}, {0, 0}});  // along y = 400
+    struct Case {
+        double off;
+        EventType type;
+        bool held;
+        double y;  // where the press lands
+    };
+    const Case cases[] = {
+        {11.99, EventType::LeftMouseDown, false, 400},   {12.01, EventType::MouseMoved, true, 412.01},
+        {-11.99, EventType::LeftMouseDown, false, 400},  {59.99, EventType::MouseMoved, true, 459.99},
+        {60.01, EventType::LeftMouseDown, false, 460.01}, {-60.01, EventType::LeftMouseDown, false, 339.99},
+    };
+    for (const auto& c : cases) {
+        tools->bendyStrokeHeld = false;
+        const Event e = down({350, 400 + c.off});  // clear of the middle, which a press takes whole
+        EXPECT_EQ(e.type(), c.type) << c.off;
+        EXPECT_EQ(tools->bendyStrokeHeld, c.held) << c.off;
+        EXPECT_NEAR(view->globalToView(e.location()).y, c.y, 1e-6) << c.off;
+        up({350, 400 + c.off});
+    }
+}
+
 TEST_F(GuideRulesTest, ShortListsFromPresetsLeaveTheToolsEmpty) {
     const RulerPointList two{guides::makeRulerPoint({1, 1}, State::Locked), guides::makeRulerPoint({5, 5}, State::Locked)};
     tools->circularRuler.restore(*view, two);
@@ -428,6 +566,55 @@ TEST_F(GuideRulesTest, OnePointRulerFixedPointIsPlacedPickedUpAndCarried) {
     }
 }
 
+// The one-point ruler's fixed point is picked up by a press in its 16 pt square (lower edges in,
+// upper edges out), and put down where it was carried when the pen moved 6 pt or more; a shorter
+// move is a click that lets it follow the pointer.
+TEST_F(GuideRulesTest, OnePointRulerGrabSquareAndClickDistance) {
+    useRuler(RulersToolType::OnePoint);
+    const auto& anchor = tools->oneLockRuler.anchor;
+    hover({300, 300});
+    down({300, 300});
+    up({300, 300});
+    ASSERT_EQ(anchor->state, State::Locked);
+    hover({700, 700});  // the cursor point
+
+    const std::pair<Point, bool> presses[] = {
+        {{-8, -8}, true}, {{7.9, 7.9}, true}, {{8, 0}, false}, {{0, 8}, false}, {{-8.1, 0}, false}, {{0, -8.1}, false},
+    };
+    for (const auto& [offset, picks] : presses) {
+        const Point at = Point(300, 300) + offset;
+        const Event press = down(at);
+        EXPECT_EQ(press.type(), picks ? EventType::MouseMoved : EventType::LeftMouseDown) << at.x << "," << at.y;
+        EXPECT_EQ(anchor->state, picks ? State::RepositionDrag : State::Locked) << at.x << "," << at.y;
+        // Put it back down where it was: a release where the press was is a click, the next one puts
+        // it down.
+        up(at);
+        if (picks) {
+            hover({300, 300});
+            down({300, 300});
+            up({300, 300});
+        }
+        ASSERT_EQ(anchor->state, State::Locked);
+        ASSERT_EQ(anchor->position, Point(300, 300));
+        hover({700, 700});
+    }
+
+    const std::pair<double, State> carries[] = {{5.9, State::RepositionHover}, {6, State::Locked}};
+    for (const auto& [travel, state] : carries) {
+        const Point from = anchor->position, to = from + Point(0, travel);
+        down(from);
+        drag(to);
+        EXPECT_EQ(up(to).type(), EventType::MouseMoved) << travel;
+        EXPECT_EQ(anchor->state, state) << travel;
+        EXPECT_EQ(anchor->position, to) << travel;
+        if (anchor->state == State::RepositionHover) {
+            down(to);
+            up(to);
+            hover({700, 700});
+        }
+    }
+}
+
 // The two-point ruler's handles sit 20 pt straight above its ends, or beside a steep ruler on
 // its upper side, whichever end comes first.
 TEST_F(GuideRulesTest, TwoPointRulerHandlesStayOnTheUpperSideOfTheLine) {
@@ -441,6 +628,9 @@ TEST_F(GuideRulesTest, TwoPointRulerHandlesStayOnTheUpperSideOfTheLine) {
         {{100, 100}, {50, 300}, {across, up}},        // rises to the left: right of it
         {{100, 100}, {100, 300}, {-20, 0}},           // vertical, second end above: left
         {{100, 300}, {100, 100}, {20, 0}},            // vertical, second end below: right
+        // Either side of a slope of 0.7 (|u.y| about 0.696 and 0.718).
+        {{100, 100}, {200, 197}, {0, 20}},
+        {{100, 100}, {200, 203}, {-20 * 103 / std::hypot(100.0, 103.0), 20 * 100 / std::hypot(100.0, 103.0)}},
     };
     auto& ruler = tools->twoLockRuler;
     for (const auto& c : cases) {
@@ -460,10 +650,7 @@ TEST_F(GuideRulesTest, TwoPointRulerHandlesStayOnTheUpperSideOfTheLine) {
 // worked out from the two segments by their ends: the crossing segment's vector is its end minus
 // its start, which is not always exactly 4W N (here it differs in the last digits).
 TEST_F(GuideRulesTest, TwoPointRulerStartsAStrokeOnTheFootOfItsLine) {
-    useRuler(RulersToolType::TwoPoint);
-    auto& ruler = tools->twoLockRuler;
-    ruler.restore(*view, {guides::makeRulerPoint({290, 245}, State::Locked),
-                          guides::makeRulerPoint({685, 418}, State::Locked)});
+    auto& ruler = twoPointRuler({290, 245}, {685, 418});
     ASSERT_TRUE(ruler.direction);
     const Point p(1117.9860487987557, 607.6377597576278);
     const double w = 1200;
@@ -477,13 +664,32 @@ TEST_F(GuideRulesTest, TwoPointRulerStartsAStrokeOnTheFootOfItsLine) {
     const double den = s.x * t.y - s.y * t.x;
     const double k = ((c.x - a.x) * t.y - (c.y - a.y) * t.x) / den;
     const Point foot(a.x + s.x * k, a.y + s.y * k);
-    Event e = penEvent(EventType::LeftMouseDown, p);
-    view->lastUserMouseDownEvent = e;
-    tools->rulerMouseDown(*view, e);
+    const Event e = down(p);
     ASSERT_TRUE(view->rulerMouseStart);
     EXPECT_EQ(*view->rulerMouseStart, foot);
     EXPECT_EQ(view->rulerMouseStart->x, 1117.986354565448);
     EXPECT_EQ(e.location(), view->viewToGlobal(foot));
+}
+
+// A press counts as on the two-point ruler's line when the line, drawn out by twice the screen's
+// width beyond both ends, is less than 0.008 pt shorter than the way through the press. From
+// (300, 400) to (900, 400) on a 1200 pt screen that line runs 5400 pt, so at its middle a press
+// up to about 4.6476 pt off it starts on the line.
+TEST_F(GuideRulesTest, TwoPointRulerLineTestTolerance) {
+    ASSERT_TRUE(twoPointRuler({300, 400}, {900, 400}).direction);
+    const std::pair<Point, Point> presses[] = {
+        {{600, 404.64}, {600, 400}}, {{600, 395.36}, {600, 400}},
+        {{600, 404.66}, {600, 404.66}}, {{600, 395.34}, {600, 395.34}},
+        {{1000, 420}, {1000, 420}},  // 20 pt off
+    };
+    for (const auto& [press, start] : presses) {
+        const Event e = down(press);
+        ASSERT_TRUE(view->rulerMouseStart);
+        EXPECT_NEAR(view->rulerMouseStart->x, start.x, 1e-9) << press.y;
+        EXPECT_NEAR(view->rulerMouseStart->y, start.y, 1e-9) << press.y;
+        EXPECT_EQ(e.type(), EventType::LeftMouseDown);
+        up(press);
+    }
 }
 
 // A tap on a handle picks its end up; only a click count of exactly 2 then discards the ruler.
@@ -634,7 +840,63 @@ TEST_F(GuideRulesTest, FormRulerTurnsInQuarterTurnsWithShift) {
     drag(c + Point(3, 2));
     EXPECT_EQ(form.scale, scale);
     EXPECT_EQ(form.theta, 0);
-    up(c + Point(3, 2));
+    drag(c + Point(0, 4));  // exactly 4 pt: still nothing
+    EXPECT_EQ(form.scale, scale);
+    EXPECT_EQ(form.theta, 0);
+    drag(c + Point(0, 4.01));
+    EXPECT_NEAR(form.theta, M_PI / 2, 1e-12);
+    EXPECT_NE(form.scale, scale);
+    up(c + Point(0, 4.01));
+}
+
+// Holding the Form template's handle 0.45 s without moving it more than 8 pt mirrors the template
+// across its long axis, and a second long press mirrors it back; a larger move, the space bar or
+// the pen lifting first keeps it as it was.
+TEST_F(GuideRulesTest, FormRulerLongPressOnTheHandleMirrorsIt) {
+    platform::ManualClock clock;
+    platform::ScopedClockOverride useClock(clock);
+    useRuler(RulersToolType::Form);
+    auto& form = tools->formRuler;
+    struct Case {
+        const char* what;
+        double wander;  // how far the pen moves from where it grabbed the handle (along the long axis)
+        bool space;
+        bool liftsEarly;
+        bool mirrors;
+    };
+    const Case cases[] = {
+        {"held still", 0, false, false, true},
+        {"moved exactly 8 pt", 8, false, false, true},
+        {"moved 9 pt", 9, false, false, false},
+        {"the space bar held", 0, true, false, false},
+        {"lifted at 0.3 s", 0, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form.reset(*view);
+        ASSERT_EQ(form.sigmaY, 1);
+        const Point grab = form.handle->position;
+        down(grab);
+        view->isHoldingDownSpaceBar = c.space;
+        drag(grab + Point(c.wander, 0));
+        if (c.liftsEarly) {
+            clock.advance(0.3);
+            up(grab);
+        }
+        clock.advance(c.liftsEarly ? 0.14 : 0.44);
+        EXPECT_EQ(form.sigmaY, 1);  // not before its time
+        clock.advance(0.02);
+        EXPECT_EQ(form.sigmaY, c.mirrors ? -1 : 1);
+        view->isHoldingDownSpaceBar = false;
+        if (!c.liftsEarly) up(form.handle->position);
+        if (c.mirrors) {
+            EXPECT_EQ(*store.defaults().objectForKey("formRuler.sigmaY")->numberValue(), -1);
+            down(form.handle->position);
+            clock.advance(0.46);
+            EXPECT_EQ(form.sigmaY, 1);  // a second long press mirrors it back
+            up(form.handle->position);
+        }
+    }
 }
 
 // A circular ruler's handle dragged to within 20 pt of the centre keeps its direction while the
@@ -659,6 +921,27 @@ TEST_F(GuideRulesTest, CircularRulerHandleKeepsItsDirectionNearTheCentreUntilThe
     up({610, 400});
     EXPECT_EQ(circle.pointB->state, State::Locked);
     EXPECT_EQ(circle.handleB->position, Point(570, 400));  // released: it points away from the centre
+}
+
+// Only a point closer than 20 pt to the centre freezes its handle's direction: B brought 20 pt
+// (19.9 pt) right of the centre, then 30 pt left of it, has its handle beyond it on the left
+// (still on the right).
+TEST_F(GuideRulesTest, CircularRulerHandleFreezesOnlyCloserThan20PointsToTheCentre) {
+    useRuler(RulersToolType::Circular);
+    auto& circle = tools->circularRuler;
+    const std::pair<double, Point> approaches[] = {{20, {550, 400}}, {19.9, {590, 400}}};
+    for (const auto& [closest, handle] : approaches) {
+        circle.restore(*view, {guides::makeRulerPoint({600, 400}, State::Locked),
+                               guides::makeRulerPoint({600, 500}, State::Locked),
+                               guides::makeRulerPoint({700, 400}, State::Locked)});
+        ASSERT_EQ(circle.handleB->position, Point(720, 400));
+        down({720, 400});
+        drag({620 + closest, 400});
+        drag({590, 400});
+        EXPECT_EQ(circle.pointB->position, Point(570, 400)) << closest;
+        EXPECT_EQ(circle.handleB->position, handle) << closest;
+        up({590, 400});
+    }
 }
 
 // Places every ruler and draws each into one picture; the guides must show up where they lie.

@@ -309,6 +309,41 @@ TEST_F(PerspectiveToolsTest, PreciseAnglesPenUpRightAfterTheFixingDragEndsAtTheP
     expectNear(viewOf(release), {100, 340}, 1e-9);
 }
 
+// Where a locked stroke's release counts as a click (it lands at the pen and keeps the lock) or
+// ends the stroke on its line: closer to the press than 12 pt for the precise angles, than 6 pt
+// for the vanishing-point tools. A vertical lock through the press at (400, 400); the last locked
+// drag at (407, 500).
+TEST_F(PerspectiveToolsTest, AReleaseNearThePressIsAClickOnEitherSideOfItsDistance) {
+    points().restoreOnePointPerspective({at({1000, 400})}, screen);
+    struct Case {
+        PerspectiveToolType tool;
+        double off;  // the release's distance to the right of the press
+        bool click;
+        Point lands;
+    };
+    const Case cases[] = {
+        {PerspectiveToolType::PreciseAngles, 11.9, true, {411.9, 400}},
+        {PerspectiveToolType::PreciseAngles, 12, false, {400, 500}},  // the lock of the last drag
+        {PerspectiveToolType::OnePoint, 5.9, true, {405.9, 400}},
+        {PerspectiveToolType::OnePoint, 6, false, {400, 400}},  // the lock of the release
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tool " << static_cast<int>(c.tool) << " release " << c.off << " pt off");
+        use(c.tool);
+        hover({10, 10});  // the vanishing-point tools' tracker
+        down({400, 400});
+        drag({402, 413});  // fixes the vertical
+        ASSERT_TRUE(view->perspectiveVector);
+        expectNear(*view->perspectiveVector, {0, 1}, 1e-6);
+        expectNear(viewOf(drag({407, 500})), {400, 500}, 1e-6);
+        const Event release = up({400 + c.off, 400});
+        EXPECT_EQ(release.type(), EventType::LeftMouseUp);
+        expectNear(viewOf(release), c.lands, 1e-6);
+        EXPECT_EQ(view->perspectiveVector.has_value(), c.click);
+        view->perspectiveVector.reset();
+    }
+}
+
 TEST_F(PerspectiveToolsTest, TheRayCountIsTheOneThePickersShow) {
     auto& d = store.defaults();
     store.loadPersistedSettings();
