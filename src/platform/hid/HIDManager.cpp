@@ -13,21 +13,30 @@ namespace nw::platform::hid {
 
 struct HIDManager::Shared : std::enable_shared_from_this<HIDManager::Shared> {
     // Reports from a device's reading thread wait here for the scheduled loop: one hand-over
-    // per batch, and slots reused, so the report road allocates nothing. Reports that do not
-    // fit a slot, or that carry element values, take the general road. A loop that falls a
-    // whole ring behind loses the oldest reports: what the pen does now (a lift, leaving the
-    // tablet) must still arrive, and a stale position is worth nothing once a newer one waits.
+    // per batch, and slots reused, so the report road allocates nothing. A slot holds 64 bytes
+    // and grows once to a longer report (a touch report, or a device that sends more than its
+    // descriptor says), so that a flood of long reports is held to the ring too and keeps its
+    // order among the short ones. Reports longer than any hidraw node or uhid hands out, or
+    // that carry element values, take the general road. A loop that falls a whole ring behind
+    // loses the oldest reports: what the pen does now (a lift, leaving the tablet) must still
+    // arrive, and a stale position is worth nothing once a newer one waits.
     static constexpr std::size_t kSlots = 256;
     static constexpr std::size_t kSlotBytes = 64;
+    static constexpr std::size_t kLongestSlotBytes = 4096;
     struct Slot {
-        std::array<std::uint8_t, kSlotBytes> bytes{};
-        std::size_t size = 0;
+        std::vector<std::uint8_t> bytes;
         std::uint8_t reportID = 0;
         std::uint64_t timestamp = 0;
         std::shared_ptr<HIDDevice> device;
     };
+    Shared() {
+        for (auto& slot : ring) slot.bytes.reserve(kSlotBytes);
+        delivering.reserve(kSlotBytes);
+    }
     std::mutex ringLock;
     std::array<Slot, kSlots> ring;
+    // The bytes of the report the drain hands on, copied out of its slot (on the loop only).
+    std::vector<std::uint8_t> delivering;
     std::size_t head = 0, count = 0;
     bool drainQueued = false;
     std::uint64_t dropped = 0;  // overwritten since the last drain said so
@@ -46,8 +55,7 @@ struct HIDManager::Shared : std::enable_shared_from_this<HIDManager::Shared> {
             ++dropped;
         }
         auto& slot = ring[(head + count) % kSlots];
-        std::copy(report.begin(), report.end(), slot.bytes.begin());
-        slot.size = report.size();
+        slot.bytes.assign(report.begin(), report.end());
         slot.reportID = reportID;
         slot.timestamp = timestamp;
         slot.device = sender.shared_from_this();
@@ -154,7 +162,9 @@ void HIDManager::unscheduleFromRunLoop() {
 }
 
 void HIDManager::Shared::drain() {
-    Slot slot;
+    std::uint8_t reportID = 0;
+    std::uint64_t timestamp = 0;
+    std::shared_ptr<HIDDevice> device;
     std::uint64_t lost = 0;
     for (;;) {
         std::shared_ptr<Shared> keep;  // last: may release this object once the function has returned
@@ -168,11 +178,10 @@ void HIDManager::Shared::drain() {
                 emptied = true;
             } else {
                 Slot& s = ring[head];
-                slot.bytes = s.bytes;
-                slot.size = s.size;
-                slot.reportID = s.reportID;
-                slot.timestamp = s.timestamp;
-                slot.device = std::move(s.device);
+                delivering.assign(s.bytes.begin(), s.bytes.end());
+                reportID = s.reportID;
+                timestamp = s.timestamp;
+                device = std::move(s.device);
                 head = (head + 1) % kSlots;
                 --count;
             }
@@ -186,9 +195,9 @@ void HIDManager::Shared::drain() {
         RunLoop* loop = nullptr;
         const auto c = current(loop);
         if (loop && c->report)
-            c->report(kIOReturnSuccess, *slot.device, ReportType::input, slot.reportID,
-                      std::span<const std::uint8_t>(slot.bytes.data(), slot.size), slot.timestamp);
-        slot.device.reset();
+            c->report(kIOReturnSuccess, *device, ReportType::input, reportID,
+                      std::span<const std::uint8_t>(delivering.data(), delivering.size()), timestamp);
+        device.reset();
     }
 }
 
@@ -210,7 +219,7 @@ void HIDManager::deliverReport(const std::shared_ptr<Shared>& shared_, HIDDevice
     }
     // Another thread. The callbacks are those in place when the report runs on the loop, so a
     // replaced callback never sees a later report.
-    if (elements.empty() && report.size() <= Shared::kSlotBytes) {
+    if (elements.empty() && report.size() <= Shared::kLongestSlotBytes) {
         if (shared_->queue(sender, report, reportID, timestamp)) loop->perform([s = shared_.get()] { s->drain(); });
         return;
     }

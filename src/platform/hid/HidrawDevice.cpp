@@ -143,7 +143,9 @@ HidrawDevice::~HidrawDevice() {
 }
 
 bool HidrawDevice::readAvailable() {
-    while (!gone_) {
+    for (int turn = 0; !gone_; ++turn) {
+        // The rest waits for the next turn; the reading thread looks for a stop in between.
+        if (turn == kReportsPerTurn) return true;
         const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) return true;

@@ -36,7 +36,10 @@ public:
 
     const std::string& path() const { return path_; }
     const HidrawDeviceInfo& info() const { return info_; }
-    // Reads and delivers the reports the node holds now; false once the node is gone.
+    // Reads and delivers the reports the node holds now, at most kReportsPerTurn of them, so
+    // that a device that never pauses (a flood) leaves its reading thread free to see a stop;
+    // false once the node is gone.
+    static constexpr int kReportsPerTurn = 64;
     bool readAvailable();
     void startReading();
     void stopReading();

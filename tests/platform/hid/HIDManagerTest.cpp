@@ -297,16 +297,23 @@ public:
     void report(std::span<const std::uint8_t> bytes, std::uint64_t stamp) { deliverInputReport(bytes, bytes[0], stamp); }
 };
 
-TEST(HIDManagerDelivery, ReportsFromAReadingThreadReachTheLoopInOrderWithoutAllocating) {
+// That device seized by a manager whose reports go to a loop of their own.
+class HIDManagerDelivery : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registry.attach(device);
+        manager.setDeviceMatchingMultiple({{{"VendorID", 0x056A}}});
+        ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
+    }
+    HIDRegistry registry;
+    std::shared_ptr<ThreadReadDevice> device = std::make_shared<ThreadReadDevice>();
+    RunLoopThread forwarding{"test.forwarding"};
+    HIDManager manager{registry};
+};
+
+TEST_F(HIDManagerDelivery, ReportsFromAReadingThreadReachTheLoopInOrderWithoutAllocating) {
     // One hand-over per batch of reports, through reused slots: neither the reading thread nor
     // the loop allocates per report.
-    HIDRegistry registry;
-    auto device = std::make_shared<ThreadReadDevice>();
-    registry.attach(device);
-    RunLoopThread forwarding("test.forwarding");
-    HIDManager manager(registry);
-    manager.setDeviceMatchingMultiple({{{"VendorID", 0x056A}}});
-    ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
     constexpr int kReports = 2000;
     std::vector<std::uint64_t> stamps;
     stamps.reserve(kReports);
@@ -365,6 +372,51 @@ TEST(HIDManagerDelivery, ReportsFromAReadingThreadReachTheLoopInOrderWithoutAllo
     for (int i = 0; i < kKept; ++i)
         ASSERT_EQ(stamps[static_cast<std::size_t>(i)], static_cast<std::uint64_t>(kReports - kKept + i));
     EXPECT_EQ(log.count("Reports verworfen"), 1u);
+    EXPECT_TRUE(log.contains(std::to_string(kReports - kKept) + " Reports verworfen"));
+    manager.unscheduleFromRunLoop();
+}
+
+TEST_F(HIDManagerDelivery, AFloodOfLongReportsIsHeldToTheRingInOrderAmongThePenReports) {
+    // Touch reports run to a few hundred bytes, and a device that lies about its reports sends
+    // up to what hidraw hands out: they wait in the same ring as the pen's, so a loop held while
+    // such a flood comes gets the newest 256 in the order sent, and the reading thread, once its
+    // slots have grown, allocates nothing.
+    constexpr std::size_t kLengths[] = {27, 361, 4096};
+    std::vector<std::pair<std::uint64_t, std::size_t>> received;
+    received.reserve(1024);
+    manager.registerInputReportCallback([&](IOReturn, HIDDevice&, ReportType, std::uint32_t,
+                                            std::span<const std::uint8_t> bytes, std::uint64_t stamp) {
+        received.emplace_back(stamp, bytes.size());
+    });
+    manager.scheduleWithRunLoop(forwarding.runLoop());
+    const std::vector<std::uint8_t> longest(4096, 0x10);
+    constexpr int kReports = 3000;
+    constexpr int kKept = 256;
+    LogCapture log;
+    for (int round = 0; round < 2; ++round) {
+        received.clear();
+        std::promise<void> release;
+        forwarding.runLoop().perform([held = release.get_future().share()] { held.wait(); });
+        long allocations = -1;
+        std::thread flood([&] {
+            const long before = nw::test::allocationsOnThisThread();
+            for (int i = 0; i < kReports; ++i)
+                device->report(std::span(longest).first(kLengths[i % 3]), static_cast<std::uint64_t>(i));
+            allocations = nw::test::allocationsOnThisThread() - before;
+        });
+        flood.join();
+        release.set_value();
+        forwarding.runLoop().performAndWait([] {});
+        ASSERT_EQ(received.size(), static_cast<std::size_t>(kKept)) << "round " << round;
+        for (int i = 0; i < kKept; ++i) {
+            const int sent = kReports - kKept + i;
+            ASSERT_EQ(received[static_cast<std::size_t>(i)],
+                      std::make_pair(static_cast<std::uint64_t>(sent), kLengths[sent % 3]));
+        }
+        if (round == 1) {
+            EXPECT_EQ(allocations, 0);  // the slots grew in the first round
+        }
+    }
     EXPECT_TRUE(log.contains(std::to_string(kReports - kKept) + " Reports verworfen"));
     manager.unscheduleFromRunLoop();
 }

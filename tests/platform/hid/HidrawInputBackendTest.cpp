@@ -186,6 +186,44 @@ TEST_F(HidrawBackend, TheTabletsPenReportsReachTheManagerThatSeizedIt) {
     EXPECT_TRUE(registry.devices().empty());
 }
 
+TEST_F(HidrawBackend, AFloodOfReportsIsReadInTurnsSoTheReaderCanBeStopped) {
+    // A device that never pauses would keep its reading thread from ever looking at its stop
+    // (the program's quit, the interface released): the reports are read a turn at a time,
+    // every one of them in order.
+    node("hidraw0", wacomPen());
+    start();
+    ASSERT_EQ(backend->devices().size(), 1u);
+    const auto device = backend->devices().front();
+    HIDManager manager(registry);
+    manager.setDeviceMatchingMultiple({{{"VendorID", 0x056A}}});
+    std::vector<int> received;
+    manager.registerInputReportCallback([&](IOReturn, HIDDevice&, ReportType, std::uint32_t,
+                                            std::span<const std::uint8_t> r, std::uint64_t) {
+        received.push_back(r[1] | r[2] << 8);
+    });
+    manager.scheduleWithRunLoop(RunLoop::main());
+    ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
+    constexpr int kReports = 200;  // what the fake node holds at once
+    for (int i = 0; i < kReports; ++i) {
+        Bytes report(27, 0);
+        report[0] = 0x10;
+        report[1] = static_cast<std::uint8_t>(i);
+        report[2] = static_cast<std::uint8_t>(i >> 8);
+        io.sendReport(dir + "/hidraw0", report);
+    }
+    std::vector<std::size_t> turns;
+    while (received.size() < kReports && turns.size() < kReports) {
+        const std::size_t before = received.size();
+        ASSERT_TRUE(device->readAvailable());
+        turns.push_back(received.size() - before);
+    }
+    ASSERT_EQ(received.size(), static_cast<std::size_t>(kReports));
+    for (int i = 0; i < kReports; ++i) ASSERT_EQ(received[static_cast<std::size_t>(i)], i);
+    EXPECT_GT(turns.size(), 1u);
+    for (const std::size_t n : turns) EXPECT_LE(n, static_cast<std::size_t>(HidrawDevice::kReportsPerTurn));
+    manager.close();
+}
+
 TEST_F(HidrawBackend, AnUnreadableTabletIsReportedWithItsRuleAndTakenUpOnceReadable) {
     node("hidraw0", wacomPen()).openError = EACCES;
     LogCapture log;
