@@ -204,8 +204,8 @@ TEST_F(RecordingOnDesktop, ALongListOfRecordingsAnswersAModePickedAndADeleteAtOn
     ASSERT_TRUE(waitUntilIdle(Idle::program, 500ms, 30s)) << "the program did not come to rest over the list";
     panel_.geometry = x().settledGeometry(panel_.id);
     const QImage listed = waitForStillScreen(panel_.geometry, 300ms, 10s, "listed");
-    // Rows are built for what is in sight only: every row built took the start 3.6 s.
-    EXPECT_LT(nw.cpuSeconds(), 1.5) << "the start over the list took the program that long";
+    // Rows are built for what is in sight only: every row built took the start 1.35 s of CPU.
+    EXPECT_LT(nw.cpuSeconds(), 0.6) << "the start over the list took the program that long";
     ASSERT_GT(image::ink(listed, QRect(at() + QPoint(12, 206), QSize(216, 30)), listed.pixel(at() + QPoint(10, 200)), 40), 50)
         << "the recordings are not listed";
 
