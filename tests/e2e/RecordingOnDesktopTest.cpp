@@ -250,6 +250,14 @@ TEST_F(RecordingOnDesktop, ALongListOfRecordingsAnswersAModePickedAndADeleteAtOn
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(recordings(), kRecordings - 2);
     screenshot("scrolled-back");
+
+    // The scrollbar's thumb dragged far down: the rows there show.
+    x().drag(at() + QPoint(246, 62), at() + QPoint(246, 600));
+    ASSERT_TRUE(waitUntilIdle());
+    const QImage dragged = waitForStillScreen(panel_.geometry, 300ms, 10s, "dragged");
+    EXPECT_GT(image::ink(dragged, lower, dragged.pixel(at() + QPoint(10, panel_.geometry.height() - 95)), 40), 50)
+        << "no rows where the scrollbar stopped";
+    EXPECT_EQ(recordings(), kRecordings - 2);
     ASSERT_TRUE(nw.quit()) << nw.log();
 }
 
