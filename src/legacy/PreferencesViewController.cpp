@@ -17,7 +17,6 @@
 #include "legacy/TextField.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
-#include "platform/Workspace.h"
 #include "platform/input/Shortcuts.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Button.h"
@@ -28,6 +27,7 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
+#include "preferences/LaunchOnStartup.h"
 #include "preferences/PrefsLayout.h"
 #include "preferences/ShortcutNames.h"
 #include "presets/PersistencyManager.h"
@@ -368,17 +368,14 @@ void PreferencesViewController::storedSettingsDidChange() { reloadSettingsFromDe
 
 void PreferencesViewController::didToggleLaunchOnStartup(Button& sender) {
     bool on = sender.state() != platform::ControlState::off;
-    auto& workspace = platform::Workspace::shared();
-    if (!workspace.setLoginItemEnabled(ApplicationHost::kLauncherBundleIdentifier, on) && on) {
-        // No entry that would fail at every login: the switch goes back off, and the alert says why.
-        on = false;
-        sender.setState(platform::ControlState::off);
+    if (const auto refused = LaunchOnStartup::set(on)) {
+        // The switch goes back to what the next login does, stored so, and the alert says why.
+        on = !on;
+        sender.setState(on ? platform::ControlState::on : platform::ControlState::off);
         platform::Alert alert;
         alert.setStyle(platform::AlertStyle::warning);
-        alert.setMessageText("Nibwise cannot launch on startup");
-        alert.setInformativeText(workspace.loginItemUnavailable(ApplicationHost::kLauncherBundleIdentifier)
-                                     .value_or("The login item could not be written to " +
-                                               platform::Workspace::autostartDirectory() + "."));
+        alert.setMessageText(refused->headline);
+        alert.setInformativeText(refused->reason);
         alert.addButton("OK");
         alert.setLevel(platform::windowLevelForKey(platform::WindowLevelKey::overlay));
         // The answer to the user's own click: in front, with the keyboard, whichever program had it.

@@ -27,6 +27,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/PropertyListBinary.h"
 #include "platform/RunLoop.h"
+#include "platform/XdgFolders.h"
 
 namespace nw::platform {
 
@@ -378,14 +379,9 @@ bool UserDefaults::isValidDomainName(std::string_view name) {
 }
 
 std::string UserDefaults::preferencesDirectory() {
-    std::string base;
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && home[0] ? home : "/tmp") + "/.config";
-    }
+    // The config folder every other file of the user's follows (without HOME, the home folder of
+    // the password database, never a shared folder another user could have made first).
+    std::string base = XdgFolders::configHome().string();
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     return base + "/nibwise/Preferences";
 }

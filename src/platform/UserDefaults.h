@@ -1,8 +1,9 @@
 #pragma once
 // User defaults: named domains of property-list values, one binary property-list file per domain
-// at $XDG_CONFIG_HOME/nibwise/Preferences/<domain>.plist ($HOME/.config when XDG_CONFIG_HOME is
-// unset). `standard()` is the program's own domain; `global()` holds system-wide keys such as
-// "AppleInterfaceStyle" and is consulted by every other domain for keys it lacks.
+// at $XDG_CONFIG_HOME/nibwise/Preferences/<domain>.plist (XdgFolders::configHome: the home
+// folder's .config when XDG_CONFIG_HOME is unset). `standard()` is the program's own domain;
+// `global()` holds system-wide keys such as "AppleInterfaceStyle" and is consulted by every other
+// domain for keys it lacks.
 //
 // Reads come from memory and are safe from any thread (the HID thread reads the developer
 // switches). Writes change memory at once; the file is written later, coalesced: a change

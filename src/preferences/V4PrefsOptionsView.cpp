@@ -13,6 +13,7 @@
 #include "platform/Workspace.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/SegmentedControl.h"
+#include "preferences/LaunchOnStartup.h"
 #include "presets/PersistencyManager.h"
 #include "settings/SettingsStore.h"
 
@@ -107,14 +108,10 @@ void V4PrefsOptionsView::launchOnStartupDidChange(bool on) {
         save();  // the entry is already as the switch now says
         return;
     }
-    if (ApplicationHost::shared() && !Workspace::shared().setLoginItemEnabled(kLauncherBundleIdentifier, on)) {
-        // No entry that would fail at every login, and none left behind that would start the
-        // program at the next one: the switch goes back to what the login does and says why under it.
-        const auto why = on ? Workspace::shared().loginItemUnavailable(kLauncherBundleIdentifier) : std::nullopt;
-        note.setText(on ? "Nibwise cannot launch on startup: " +
-                              why.value_or("the login item could not be written to " + Workspace::autostartDirectory() + ".")
-                        : "Nibwise still launches on startup: the login item could not be removed from " +
-                              Workspace::autostartDirectory() + ".");
+    const auto refused = ApplicationHost::shared() ? LaunchOnStartup::set(on) : std::nullopt;
+    if (refused) {
+        // The switch goes back to what the login does and says why under it.
+        note.setText(refused->note());
         note.setHidden(false);
         // Turned back once this change has reached every observer of the setting.
         platform::MainQueue::async([this, alive = std::weak_ptr<bool>(alive_), on] {

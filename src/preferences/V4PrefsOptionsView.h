@@ -30,8 +30,6 @@ class SegmentedControl;
 
 class V4PrefsOptionsView final : public prefs::TabView {
 public:
-    // The launcher's bundle identifier, whose login item "Launch on Startup" switches.
-    static constexpr const char* kLauncherBundleIdentifier = "com.quorvale.NWLauncherV4";
     static constexpr const char* kInputMonitoringSettingsURL =
         "x-apple.systempreferences:com.apple.preference.security?Privacy_ListenEvent";
     // The indicator colour while none is stored (65, 165, 250 of 255).

@@ -177,9 +177,10 @@ TEST_F(RecordingOnDesktop, ASessionRecordedInThePanelIsReplayedAndItsRowDeletesI
     EXPECT_EQ(delivered, 42 + 41) << "events the applications got: the pen's stroke, then its replay";
 }
 
-// A long list of recordings under a hand: a mode picked and a recording deleted each leave the
-// program idle at once (the rows were built anew at every change: 1,000 recordings held the panel
-// 3.6 s at a click and 4.3 s at a delete), and a row's trash deletes that row's file only.
+// A long list of recordings under a hand: the start over it, a mode picked and a recording deleted
+// each leave the program idle at once (the rows were built anew at every change: 1,000 recordings
+// held the panel 3.6 s at a click and 4.3 s at a delete), a row's trash deletes that row's file
+// only, and the wheel scrolls through the list with its rows showing wherever it stops.
 TEST_F(RecordingOnDesktop, ALongListOfRecordingsAnswersAModePickedAndADeleteAtOnce) {
     startDesktop();
     if (IsSkipped() || HasFatalFailure()) return;
@@ -203,6 +204,8 @@ TEST_F(RecordingOnDesktop, ALongListOfRecordingsAnswersAModePickedAndADeleteAtOn
     ASSERT_TRUE(waitUntilIdle(Idle::program, 500ms, 30s)) << "the program did not come to rest over the list";
     panel_.geometry = x().settledGeometry(panel_.id);
     const QImage listed = waitForStillScreen(panel_.geometry, 300ms, 10s, "listed");
+    // Rows are built for what is in sight only: every row built took the start 1.35 s of CPU.
+    EXPECT_LT(nw.cpuSeconds(), 0.6) << "the start over the list took the program that long";
     ASSERT_GT(image::ink(listed, QRect(at() + QPoint(12, 206), QSize(216, 30)), listed.pixel(at() + QPoint(10, 200)), 40), 50)
         << "the recordings are not listed";
 
@@ -219,6 +222,42 @@ TEST_F(RecordingOnDesktop, ALongListOfRecordingsAnswersAModePickedAndADeleteAtOn
     EXPECT_LT(nw.cpuSeconds() - before, 1.0) << "deleting a recording took the program that long";
     EXPECT_EQ(recordings(), kRecordings - 1) << "the trash deleted more than its row's file";
     screenshot("deleted");
+
+    // The wheel over the list scrolls the panel through it: rows show wherever it stops, and back
+    // at the top the first row's trash deletes the newest recording left.
+    const QPoint overList = at() + QPoint(120, 260);
+    x().movePointer(overList);
+    const auto wheel = [&](int notches, int button) {
+        for (int i = 0; i < notches; ++i) {
+            x().click(overList, button);
+            std::this_thread::sleep_for(50ms);
+        }
+    };
+    before = nw.cpuSeconds();
+    wheel(20, 5);
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_LT(nw.cpuSeconds() - before, 1.0) << "scrolling through the list took the program that long";
+    const QImage scrolled = waitForStillScreen(panel_.geometry, 300ms, 10s, "scrolled");
+    const QRect lower(at() + QPoint(12, panel_.geometry.height() - 90), QSize(216, 70));
+    EXPECT_GT(image::ink(scrolled, lower, scrolled.pixel(at() + QPoint(10, panel_.geometry.height() - 95)), 40), 50)
+        << "no rows where the wheel stopped";
+    wheel(60, 4);
+    ASSERT_TRUE(waitUntilIdle());
+    const auto secondNewest = folder / ("r" + std::to_string(kRecordings - 2) + ".nwrec");
+    x().click(at() + kDeleteButton);
+    ASSERT_TRUE(x().waitUntil([&] { return !std::filesystem::exists(secondNewest); }, 10s))
+        << "the first row's trash back at the top left its file";
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(recordings(), kRecordings - 2);
+    screenshot("scrolled-back");
+
+    // The scrollbar's thumb dragged far down: the rows there show.
+    x().drag(at() + QPoint(246, 62), at() + QPoint(246, 600));
+    ASSERT_TRUE(waitUntilIdle());
+    const QImage dragged = waitForStillScreen(panel_.geometry, 300ms, 10s, "dragged");
+    EXPECT_GT(image::ink(dragged, lower, dragged.pixel(at() + QPoint(10, panel_.geometry.height() - 95)), 40), 50)
+        << "no rows where the scrollbar stopped";
+    EXPECT_EQ(recordings(), kRecordings - 2);
     ASSERT_TRUE(nw.quit()) << nw.log();
 }
 

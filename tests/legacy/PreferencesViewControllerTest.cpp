@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <tuple>
 
 #include "legacy/LegacyColors.h"
@@ -385,6 +387,43 @@ TEST_F(LegacyPreferencesTest, LaunchOnStartupWithoutTheLauncherSaysWhyAndStaysOf
     EXPECT_TRUE(defaults().contains("launchOnStartup"));
     EXPECT_FALSE(defaults().boolForKey("launchOnStartup"));
     EXPECT_FALSE(platform::Workspace::shared().isLoginItemEnabled("com.quorvale.NWLauncherV4"));
+}
+
+// A login item that cannot be written (the autostart folder's place taken by a file) or removed
+// (its place a folder with something in it) leaves the switch as the next login will be, stored
+// so, and an alert says why, in the newer preferences' words.
+TEST_F(LegacyPreferencesTest, ALoginItemThatCannotBeWrittenOrRemovedLeavesTheSwitchAsTheLoginIs) {
+    auto& prefs = open();
+    const std::filesystem::path folder = platform::Workspace::autostartDirectory();
+    const std::filesystem::path entry = folder / "com.quorvale.NWLauncherV4.desktop";
+    const struct {
+        const char* what;
+        bool from;
+        std::function<void()> block;
+        const char* headline;
+        const char* reason;
+    } cases[] = {
+        {"unwritable", false, [&] { std::ofstream(folder) << "not a folder"; }, "Nibwise cannot launch on startup",
+         "The login item could not be written to "},
+        {"unremovable", true, [&] { std::filesystem::create_directories(entry / "kept"); },
+         "Nibwise still launches on startup", "The login item could not be removed from "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        c.block();
+        defaults().setBool("launchOnStartup", c.from);
+        prefs.launchOnStartupToggle->setState(c.from ? ControlState::on : ControlState::off);
+        alerts.clear();
+        test::performClick(*prefs.launchOnStartupToggle);
+        settle();
+        ASSERT_EQ(alerts, std::vector<std::string>{c.headline});
+        EXPECT_EQ(lastAlertInformative, c.reason + folder.string() + ".");
+        EXPECT_EQ(isOn(*prefs.launchOnStartupToggle), c.from);
+        EXPECT_EQ(defaults().boolForKey("launchOnStartup"), c.from) << "the setting stored is not what the login does";
+        EXPECT_EQ(settings().launchOnStartup(), c.from);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(LegacyPreferencesTest, TheShortcutsPageWarnsOnceAndForAll) {

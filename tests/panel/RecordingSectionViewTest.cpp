@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -279,9 +281,7 @@ TEST_F(RecordingSectionTest, AChangeThatLeavesTheListAsItWasKeepsItsRows) {
         QList<QWidget*> shownRows;
         for (QWidget* row : view.findChildren<QWidget*>("recordingRow"))
             if (!row->isHidden()) shownRows.push_back(row);
-        std::sort(shownRows.begin(), shownRows.end(), [](QWidget* a, QWidget* b) {
-            return a->parentWidget()->layout()->indexOf(a) < b->parentWidget()->layout()->indexOf(b);
-        });
+        std::sort(shownRows.begin(), shownRows.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
         return shownRows;
     };
     const auto before = rows();
@@ -330,6 +330,55 @@ TEST_F(RecordingSectionTest, AChangeThatLeavesTheListAsItWasKeepsItsRows) {
     EXPECT_TRUE(none()) << "an empty list says so";
     record(view, RecordMode::stroke);
     EXPECT_FALSE(none()) << "a list with a row says it is empty";
+}
+
+// A long list in the panel's scrolled view builds rows only for what is in sight: scrolled to its
+// end, the rows there come, and a row's trash deletes its own recording.
+TEST_F(RecordingSectionTest, ALongListBuildsTheRowsInSightAndTheirButtonsActOnTheirOwnRecordings) {
+    configureEndToEnd();
+    load();
+    QScrollArea scroller;
+    scroller.setWidgetResizable(true);
+    scroller.resize(240, 300);
+    auto* view = new RecordingSectionView(&recorder);
+    scroller.setWidget(view);
+    scroller.show();
+    settle(*view);
+    record(*view, RecordMode::session);
+    ASSERT_EQ(view->recordings().size(), 1u);
+    const auto recorded = view->recordings()[0].url;
+    constexpr int kRecordings = 300;
+    for (int i = 1; i < kRecordings; ++i)
+        std::filesystem::copy_file(recorded, recorded.parent_path() / ("copy" + std::to_string(i) + ".nwrec"));
+    view->refresh();
+    settle(*view);
+    ASSERT_EQ(view->recordings().size(), std::size_t(kRecordings));
+    const auto shownRows = [&] {
+        QList<QWidget*> rows;
+        for (QWidget* row : view->findChildren<QWidget*>("recordingRow"))
+            if (!row->isHidden()) rows.push_back(row);
+        std::sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+        return rows;
+    };
+    EXPECT_LT(shownRows().size(), 20) << "rows built for recordings out of sight";
+    EXPECT_GT(view->height(), 300 * 20) << "the list is not as tall as its rows";
+
+    scroller.verticalScrollBar()->setValue(scroller.verticalScrollBar()->maximum());
+    MainQueue::drain();
+    const auto atEnd = shownRows();
+    ASSERT_FALSE(atEnd.isEmpty()) << "no rows in sight at the end of the list";
+    EXPECT_LT(atEnd.size(), 20);
+    const QPoint lastInViewport = atEnd.back()->mapTo(scroller.viewport(), QPoint(0, 0));
+    EXPECT_TRUE(scroller.viewport()->rect().contains(lastInViewport)) << "the last row is not where the list ends";
+    const auto last = view->recordings().back().url;
+    auto buttons = atEnd.back()->findChildren<SymbolButton*>();
+    ASSERT_EQ(buttons.size(), 3);  // the mode icon, play, delete
+    buttons[2]->click();
+    MainQueue::drain();
+    settle(*view);
+    ASSERT_EQ(view->recordings().size(), std::size_t(kRecordings - 1));
+    EXPECT_FALSE(std::filesystem::exists(last)) << "the last row's trash deleted another recording";
+    EXPECT_FALSE(shownRows().isEmpty()) << "the end of the list shows nothing after a delete";
 }
 
 // Stopping a recording writes its file off the main thread: the panel answers meanwhile and says

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/UserDefaults.h"
 #include "platform/XdgFolders.h"
 
 namespace nw::platform {
@@ -70,6 +71,33 @@ TEST(XdgFolders, WithoutHomeTheUsersEntryInThePasswordDatabaseIsTheHomeFolder) {
         ScopedVariable variable("HOME", home);
         EXPECT_EQ(XdgFolders::home().string(), expected);
         EXPECT_EQ(XdgFolders::dataHome().string(), expected + "/.local/share");
+    }
+}
+
+// The settings lie in the config folder by the same rules: with HOME set exactly where they always
+// were, without it in the user's home from the password database (never in a shared folder such as
+// /tmp, where another user may have made the folder first).
+TEST(XdgFolders, TheSettingsFolderIsBelowTheSameConfigFolder) {
+    passwd* entry = ::getpwuid(::getuid());
+    if (!entry || !entry->pw_dir || entry->pw_dir[0] != '/') GTEST_SKIP() << "this user has no home folder entry";
+    const std::string database = entry->pw_dir;
+    const struct {
+        const char* home;    // null: unset
+        const char* config;  // null: unset
+        std::string expected;
+    } cases[] = {
+        {"/home/someone", nullptr, "/home/someone/.config/nibwise/Preferences"},
+        {"/home/someone", "/srv/xdg/", "/srv/xdg/nibwise/Preferences"},
+        {"/home/someone", "relative", "/home/someone/.config/nibwise/Preferences"},
+        {nullptr, nullptr, database + "/.config/nibwise/Preferences"},
+        {"", nullptr, database + "/.config/nibwise/Preferences"},
+        {nullptr, "/srv/xdg", "/srv/xdg/nibwise/Preferences"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("HOME=") + (c.home ? c.home : "(unset)") + " XDG_CONFIG_HOME=" + (c.config ? c.config : "(unset)"));
+        ScopedVariable home("HOME", c.home);
+        ScopedVariable config("XDG_CONFIG_HOME", c.config);
+        EXPECT_EQ(UserDefaults::preferencesDirectory(), c.expected);
     }
 }
 

@@ -3,7 +3,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 #include <unordered_map>
 
@@ -106,9 +109,7 @@ RecordingSectionView::RecordingSectionView(RecordingEngine* engine, QWidget* par
     column->addWidget(divider);
 
     list_ = new QWidget(this);
-    listLayout_ = new QVBoxLayout(list_);
-    listLayout_->setContentsMargins(0, 0, 0, 0);
-    listLayout_->setSpacing(4);
+    list_->installEventFilter(this);
     column->addWidget(list_);
 
     changeObserver_ = platform::NotificationCenter::shared().addObserver(
@@ -122,6 +123,8 @@ RecordingSectionView::RecordingSectionView(RecordingEngine* engine, QWidget* par
 }
 
 RecordingSectionView::~RecordingSectionView() {
+    for (const auto& w : watched_)
+        if (w) w->removeEventFilter(this);
     *alive_ = false;
     indicatorDelay_.cancel();
 }
@@ -241,32 +244,96 @@ void RecordingSectionView::updateControls() {
 }
 
 void RecordingSectionView::rebuildRows() {
-    // A row that shows a recording as it still is stays; the others go, and rows come for the new
-    // ones: a recording recorded or deleted builds one row, not the whole list again.
-    std::vector<std::pair<RecordingItem, QWidget*>> kept;
-    kept.reserve(recordings_.size());
-    std::unordered_map<std::filesystem::path::string_type, std::size_t> shown;
-    for (std::size_t i = 0; i < rows_.size(); ++i) shown.emplace(rows_[i].first.url.native(), i);
-    for (const auto& item : recordings_) {
-        QWidget* row = nullptr;
-        if (const auto known = shown.find(item.url.native()); known != shown.end()) {
-            auto& [was, widget] = rows_[known->second];
-            if (widget && was == item) std::swap(row, widget);
-        }
-        kept.emplace_back(item, row ? row : makeRow(item));
+    // A row that shows a recording as it still is stays where it is in sight; the others go, and
+    // rows come for the new ones in sight: a recording recorded or deleted builds one row at most.
+    placeRows();
+    updateGeometry();
+}
+
+void RecordingSectionView::placeRows() {
+    if (placing_) return;
+    placing_ = true;
+    constexpr int kSpacing = 4;
+    const int count = int(recordings_.size());
+    const int width = list_->width();
+    none_->setVisible(count == 0);
+    if (count == 0) {
+        list_->setFixedHeight(none_->sizeHint().height());
+        none_->setGeometry(0, 0, width, none_->sizeHint().height());
     }
-    while (auto* item = listLayout_->takeAt(0)) delete item;
+    if (count > 0 && rowHeight_ == 0) {
+        QWidget* first = makeRow(recordings_.front());
+        rowHeight_ = std::max(1, first->sizeHint().height());
+        rows_.push_back({recordings_.front(), first});
+    }
+    const int pitch = rowHeight_ + kSpacing;
+    if (count > 0) list_->setFixedHeight(count * pitch - kSpacing);
+    // The part of the list in the panel's viewport (all of it where nothing scrolls it).
+    QRect sight = list_->rect();
+    if (scroller_) sight &= QRect(list_->mapFrom(scroller_->viewport(), QPoint(0, 0)), scroller_->viewport()->size());
+    int first = 0, end = 0;
+    if (count > 0 && !sight.isEmpty()) {
+        first = std::clamp(sight.top() / pitch, 0, count);
+        end = std::clamp(sight.bottom() / pitch + 1, first, count);
+    }
+    std::unordered_map<std::filesystem::path::string_type, std::size_t> built;
+    for (std::size_t k = 0; k < rows_.size(); ++k) built.emplace(rows_[k].item.url.native(), k);
+    std::vector<BuiltRow> placed;
+    placed.reserve(std::size_t(end - first));
+    for (int i = first; i < end; ++i) {
+        const auto& item = recordings_[std::size_t(i)];
+        QWidget* row = nullptr;
+        if (const auto known = built.find(item.url.native()); known != built.end()) {
+            auto& was = rows_[known->second];
+            if (was.widget && was.item == item) std::swap(row, was.widget);
+        }
+        if (!row) row = makeRow(item);
+        row->setGeometry(0, i * pitch, width, rowHeight_);
+        if (row->isHidden()) row->show();
+        placed.push_back({item, row});
+    }
     for (auto& [item, row] : rows_) {
         // A row's button may be the one being clicked: let Qt delete the row after the click.
         if (!row) continue;
         row->hide();
         row->deleteLater();
     }
-    rows_ = std::move(kept);
-    none_->setVisible(rows_.empty());
-    listLayout_->addWidget(none_);
-    for (const auto& [item, row] : rows_) listLayout_->addWidget(row);
-    updateGeometry();
+    rows_ = std::move(placed);
+    placing_ = false;
+}
+
+void RecordingSectionView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    watchSight();
+    placeRows();
+}
+
+void RecordingSectionView::watchSight() {
+    for (const auto& w : watched_)
+        if (w) w->removeEventFilter(this);
+    watched_.clear();
+    scroller_ = nullptr;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if ((scroller_ = qobject_cast<QScrollArea*>(w))) break;
+    if (!scroller_) return;
+    // Scrolling moves the scroller's content; a section opened or closed above moves this one.
+    for (QWidget* w = this; w && w != scroller_->viewport(); w = w->parentWidget()) watched_.emplace_back(w);
+    watched_.emplace_back(scroller_->viewport());
+    for (const auto& w : watched_) w->installEventFilter(this);
+}
+
+bool RecordingSectionView::eventFilter(QObject* watched, QEvent* event) {
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        (watched == list_ || std::find(watched_.begin(), watched_.end(), watched) != watched_.end()))
+        placeRows();
+    if (event->type() == QEvent::ParentChange && std::find(watched_.begin(), watched_.end(), watched) != watched_.end()) {
+        // Taken out of the panel (detached): watched anew when shown again, all of it in sight till then.
+        for (const auto& w : watched_)
+            if (w && w != watched) w->removeEventFilter(this);
+        watched_.clear();
+        scroller_ = nullptr;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* RecordingSectionView::makeRow(const RecordingItem& item) {

@@ -8,6 +8,7 @@
 // read, and a read that takes longer than kLoadingIndicatorDelay says so beside the replay button.
 // A stopped recording is written off the main thread too, and a write that takes as long says so
 // there as well.
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -21,7 +22,7 @@
 #include "recording/RecordingEngine.h"
 
 class QLabel;
-class QVBoxLayout;
+class QScrollArea;
 
 namespace nw {
 
@@ -74,6 +75,13 @@ private:
     void rebuild();
     void updateControls();
     void rebuildRows();
+    // Gives the rows in the part of the list in sight their widgets (reusing those still showing
+    // their recording) and lets the others go: a list of a thousand recordings builds a screenful.
+    void placeRows();
+    // Follows the panel's scrolling and every move or resize between the list and its viewport.
+    void watchSight();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     QWidget* makeRow(const RecordingItem& item);
     void reloadRecordings();
     // Reads a session through `read` and plays it once it is there, unless a later load or a stop
@@ -108,9 +116,17 @@ private:
     QLabel* loading_ = nullptr;
     QLabel* failure_ = nullptr;
     QWidget* list_ = nullptr;
-    QVBoxLayout* listLayout_ = nullptr;
     QLabel* none_ = nullptr;  // "No recordings yet"
-    std::vector<std::pair<RecordingItem, QWidget*>> rows_;  // the row of each recording, in list order
+    // The rows built (those in sight), each with the recording it shows and its place in the list.
+    struct BuiltRow {
+        RecordingItem item;
+        QWidget* widget = nullptr;
+    };
+    std::vector<BuiltRow> rows_;
+    int rowHeight_ = 0;  // measured on the first row built
+    bool placing_ = false;
+    QScrollArea* scroller_ = nullptr;  // the panel's, when the section is in one
+    std::vector<QPointer<QWidget>> watched_;  // the list's ancestors up to the scroller's viewport
 };
 
 }  // namespace nw
