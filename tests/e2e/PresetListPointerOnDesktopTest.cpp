@@ -50,11 +50,8 @@ protected:
                 entries.push_back(PresetListEntry::preset({presets_[i], "Preset " + std::to_string(i + 1), snapshot}));
             PresetManager(&d).saveEntries(entries);
         };
-        auto& nw = startNibwise(options);
-        const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
-        ASSERT_TRUE(panel) << nw.log();
-        panel_ = x().settledGeometry(panel->id);
-        waitForScreen([&](const QImage& s) { return image::spread(s, panel_) > 60; });
+        panel_ = startWithPanelDrawn(options);
+        ASSERT_FALSE(panel_.isEmpty());
     }
 
     // The middle of the row shown `row` rows below the list's top with the list scrolled by

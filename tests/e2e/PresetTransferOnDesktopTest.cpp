@@ -37,11 +37,8 @@ protected:
                 entries.push_back(PresetListEntry::preset({platform::Uuid::random(), "Preset " + std::to_string(i + 1), snapshot}));
             PresetManager(&d).saveEntries(entries);
         };
-        auto& nw = startNibwise(options);
-        const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
-        ASSERT_TRUE(panel) << nw.log();
-        panel_ = x().settledGeometry(panel->id);
-        waitForScreen([&](const QImage& s) { return image::spread(s, panel_) > 60; });
+        panel_ = startWithPanelDrawn(options);
+        ASSERT_FALSE(panel_.isEmpty());
     }
     // Clicks `button` of the panel and waits for the dialog titled `title` to take the keyboard.
     std::optional<XWindowInfo> openDialog(QPoint button, const std::string& title) {

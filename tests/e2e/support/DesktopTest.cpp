@@ -69,6 +69,16 @@ NibwiseProcess& DesktopTest::startNibwise(const NibwiseOptions& options) {
     return *nibwise_;
 }
 
+QRect DesktopTest::startWithPanelDrawn(const NibwiseOptions& options) {
+    auto& nw = startNibwise(options);
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    EXPECT_TRUE(panel) << nw.log();
+    if (!panel) return {};
+    const QRect place = x().settledGeometry(panel->id);
+    waitForScreen([&](const QImage& s) { return image::spread(s, place) > 60; });
+    return place;
+}
+
 OtherProgram& DesktopTest::startOtherProgram(const std::string& title, QRgb colour, const QRect& geometry) {
     others_.push_back(std::make_unique<OtherProgram>(*session_, title, colour, geometry));
     EXPECT_TRUE(others_.back()->started()) << title << " did not show its window";

@@ -60,6 +60,9 @@ protected:
     void startDesktop(const SessionOptions& options = {});
     /// Starts nibwise and waits until it has launched (fails the case otherwise).
     NibwiseProcess& startNibwise(const NibwiseOptions& options = {});
+    /// Starts nibwise and waits until its panel stands still and shows drawn: the panel's place
+    /// (an empty rectangle, and the case failed, where no panel came).
+    QRect startWithPanelDrawn(const NibwiseOptions& options);
     /// Starts another program with a window of `colour` at `geometry` and waits until it shows.
     OtherProgram& startOtherProgram(const std::string& title, QRgb colour, const QRect& geometry);
 
