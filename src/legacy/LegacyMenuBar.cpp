@@ -229,6 +229,7 @@ LegacyMenuBar makeLegacyMenuBar(platform::UserDefaults* given, std::optional<Rec
     // above it where the bar is along the screen's bottom.
     menuBar.bar->openPlateTowardsTheScreen();
     menuBar.bar->observeScreenChanges();
+    menuBar.bar->observePopoverKeys();
     return menuBar;
 }
 

@@ -23,21 +23,22 @@ std::shared_ptr<Controller> make(const char* identifier) {
 
 }  // namespace
 
-std::shared_ptr<Popover> MenuBarViewController::openPopover(const char* identifier, MenuButton& from,
-                                                           PopoverBehavior behavior,
-                                                           std::shared_ptr<ToolPopoverController>& content) {
+void MenuBarViewController::openPopover(const char* identifier, MenuButton& from, PopoverBehavior behavior,
+                                       std::shared_ptr<Popover>& popover,
+                                       std::shared_ptr<ToolPopoverController>& content) {
     content = make<ToolPopoverController>(identifier);
-    auto popover = std::make_shared<Popover>();
+    // Held before it shows: a transient one takes the keyboard as it opens, and the bar knows it
+    // for its own then.
+    popover = std::make_shared<Popover>();
     popover->setDelegate(this);
     popover->setAnimates(false);
-    if (!content) return popover;
+    if (!content) return;
     content->attachBar(*this);
     content->popover = popover.get();
     popover->setContentSize(content->view()->frame().size);
     popover->setContentViewController(content);
     popover->setBehavior(behavior);
     popover->show(from.bounds(), from, platform::RectEdge::minY);
-    return popover;
 }
 
 // (The platform has one appearance for the whole program: the presets popover cannot follow
@@ -45,28 +46,28 @@ std::shared_ptr<Popover> MenuBarViewController::openPopover(const char* identifi
 void MenuBarViewController::showPresetsPopover(MenuButton& from) {
     if (controllerOnScreen(presetsViewController)) return;
     std::shared_ptr<ToolPopoverController> content;
-    presetsPopOver = openPopover("popoverPresetViewController", from, PopoverBehavior::semitransient, content);
+    openPopover("popoverPresetViewController", from, PopoverBehavior::semitransient, presetsPopOver, content);
     presetsViewController = content;
 }
 
 void MenuBarViewController::showPressureMapPopover(MenuButton& from) {
     if (controllerOnScreen(pressureMapViewController)) return;
     std::shared_ptr<ToolPopoverController> content;
-    pressureMapPopover = openPopover("pressureMapViewController", from, PopoverBehavior::transient, content);
+    openPopover("pressureMapViewController", from, PopoverBehavior::transient, pressureMapPopover, content);
     pressureMapViewController = std::dynamic_pointer_cast<PressureMapViewController>(content);
 }
 
 void MenuBarViewController::showRulersToolPopover(MenuButton& from) {
     if (controllerOnScreen(rulersToolViewController)) return;
     std::shared_ptr<ToolPopoverController> content;
-    rulersToolPopover = openPopover("rulersToolViewController", from, PopoverBehavior::transient, content);
+    openPopover("rulersToolViewController", from, PopoverBehavior::transient, rulersToolPopover, content);
     rulersToolViewController = content;
 }
 
 void MenuBarViewController::showPerspectiveToolPopover(MenuButton& from) {
     if (controllerOnScreen(perspectiveToolViewController)) return;
     std::shared_ptr<ToolPopoverController> content;
-    perspectiveToolPopover = openPopover("gridRulersViewController", from, PopoverBehavior::transient, content);
+    openPopover("gridRulersViewController", from, PopoverBehavior::transient, perspectiveToolPopover, content);
     perspectiveToolViewController = content;
 }
 

@@ -165,6 +165,10 @@ public:
     // come back).
     void observeScreenChanges();
     void keepOnScreen();
+    // From now on an open popover of the bar counts as the bar for the pen: while it has the
+    // keyboard the pen passes unfiltered, as while the bar has it, and when it gives the keyboard
+    // up (closed, or another program clicked) the pen follows the power button again.
+    void observePopoverKeys();
     // The plate, open (shown, or as at the start) beside the row, opens again on the side of the
     // row that the active screen has room on.
     void openPlateTowardsTheScreen();
@@ -276,12 +280,13 @@ private:
     void showPullIndicator(MenuSlider& slider);
     void resetSpring();
     platform::ObserverToken screenObserver_;
+    platform::ObserverToken popoverKeyObserver_, popoverResignObserver_;
+    bool isPopoverWindow(const platform::NotificationObject& window) const;
     std::vector<platform::Rect> screensBefore_;  // the screens' frames at the last change
-    // A new popover with the controller made for `identifier` (stored in `content`; none when the
-    // identifier has no controller), shown below `from`.
-    std::shared_ptr<platform::Popover> openPopover(const char* identifier, MenuButton& from,
-                                                   platform::PopoverBehavior behavior,
-                                                   std::shared_ptr<ToolPopoverController>& content);
+    // A new popover (stored in `popover`) with the controller made for `identifier` (stored in
+    // `content`; none when the identifier has no controller), shown below `from`.
+    void openPopover(const char* identifier, MenuButton& from, platform::PopoverBehavior behavior,
+                     std::shared_ptr<platform::Popover>& popover, std::shared_ptr<ToolPopoverController>& content);
     std::shared_ptr<platform::WindowController> makeDetachedWindow(const char* identifier, bool presets,
                                                                    std::shared_ptr<ToolPopoverController>& content);
 

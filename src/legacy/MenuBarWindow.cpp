@@ -131,6 +131,29 @@ void MenuBarViewController::windowDidBecomeKey(platform::Window&) { applyTapStat
 
 void MenuBarViewController::windowDidResignKey(platform::Window&) { applyTapState(powerToggle->isOn()); }
 
+void MenuBarViewController::observePopoverKeys() {
+    auto& center = platform::NotificationCenter::shared();
+    popoverKeyObserver_ = center.addObserver<MenuBarViewController>(
+        weak_from_this(), platform::Window::kDidBecomeKeyNotification, {}, &platform::DispatchQueue::main(),
+        [](MenuBarViewController& bar, const platform::Notification& n) {
+            if (bar.isPopoverWindow(n.object)) bar.applyTapState(false);
+        });
+    popoverResignObserver_ = center.addObserver<MenuBarViewController>(
+        weak_from_this(), platform::Window::kDidResignKeyNotification, {}, &platform::DispatchQueue::main(),
+        [](MenuBarViewController& bar, const platform::Notification& n) {
+            if (bar.isPopoverWindow(n.object)) bar.applyTapState(bar.powerToggle->isOn());
+        });
+}
+
+bool MenuBarViewController::isPopoverWindow(const platform::NotificationObject& object) const {
+    const auto* window = std::get_if<const void*>(&object);
+    if (!window || !*window) return false;
+    for (const auto* popover : {presetsPopOver.get(), pressureMapPopover.get(), rulersToolPopover.get(),
+                                perspectiveToolPopover.get()})
+        if (popover && popover->window() == *window) return true;
+    return false;
+}
+
 void MenuBarViewController::windowWillClose(platform::Window& window) {
     if (platform::ColorPanel::shared().isVisible()) platform::ColorPanel::shared().orderOut();
     applyTapState(powerToggle->isOn());

@@ -153,5 +153,38 @@ TEST_F(OlderBarPen, ThePowerSwitchedOnInTheBarTakesEffectWhenTheBarGivesTheKeybo
         << "the power switched on in the bar did not filter the pen";
 }
 
+// A popover of the bar counts as the bar: while it has the keyboard (a tool's popover takes it as
+// it opens, the presets popover at a click on its title) the pen passes unfiltered, as while the
+// bar has it; the click into the drawing program that closes it lets the pen be filtered again.
+TEST_F(OlderBarPen, ThePenPassesUnfilteredWhileAPopoverOfTheBarHasTheKeyboard) {
+    startWithTheBar(true);
+    clickTheDrawingProgram();
+    struct Popover {
+        std::string name;
+        QPoint button;  // from the bar window's top left
+        bool clickedInside;
+    };
+    for (const Popover& p : {Popover{"rulers", {613, 192}, false}, Popover{"presets", {703, 192}, true}}) {
+        SCOPED_TRACE(p.name);
+        x().click(bar->geometry.topLeft() + p.button);
+        std::optional<XWindowInfo> popover;
+        ASSERT_TRUE(x().waitUntil(
+            [&] {
+                for (const auto& w : nibwise().windows())
+                    if (w.role == "PopoverWindow" && x().isViewable(w.id)) popover = w;
+                return popover.has_value();
+            },
+            5s))
+            << "its button opened no popover";
+        if (p.clickedInside) x().click(x().geometry(popover->id).topLeft() + QPoint(x().geometry(popover->id).width() / 2, 10));
+        waitUntilIdle();
+        EXPECT_EQ(visualAlongAStroke(p.name + "-popover-has-the-keyboard"), 0)
+            << "the pen was filtered while the bar's popover had the keyboard";
+        clickTheDrawingProgram();
+        ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(popover->id); }, 5s)) << "the click left it open";
+        EXPECT_GT(visualAlongAStroke(p.name + "-popover-closed"), 40) << "the pen is not filtered with the power on";
+    }
+}
+
 }  // namespace
 }  // namespace nw::e2e

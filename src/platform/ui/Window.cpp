@@ -1764,6 +1764,7 @@ void Window::becomeKey() {
     if (old && old->delegate_) old->delegate_->windowDidResignKey(*old);
     if (old) NotificationCenter::shared().post(kDidResignKeyNotification, static_cast<const void*>(old));
     if (delegate_) delegate_->windowDidBecomeKey(*this);
+    NotificationCenter::shared().post(kDidBecomeKeyNotification, static_cast<const void*>(this));
   }
   if (canBecomeMainWindow() && reg.main != this) {
     Window* old = reg.main;

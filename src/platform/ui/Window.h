@@ -140,6 +140,8 @@ class Window : public std::enable_shared_from_this<Window> {
   /// Posted on NotificationCenter::shared() with the window as object: it stopped being the key
   /// window (another window or program took the keyboard, or it was hidden), and it was hidden.
   static constexpr const char* kDidResignKeyNotification = "NWWindowDidResignKey";
+  /// Posted with the window as object once it became the key window (after its delegate heard it).
+  static constexpr const char* kDidBecomeKeyNotification = "NWWindowDidBecomeKey";
   static constexpr const char* kDidHideNotification = "NWWindowDidHide";
 
   Window(const Rect& contentRect, std::uint64_t styleMask);
