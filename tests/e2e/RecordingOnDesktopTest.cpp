@@ -88,6 +88,34 @@ protected:
         x().click(at() + kRecordButton);
         ASSERT_TRUE(x().waitUntil([&] { return recordings() == 1; }, 10s)) << "no recording was written";
     }
+    // A desktop, `count` recordings in the program's folder ("r<i>.nwrec", the last the newest, every
+    // other one a stroke recording), then the program over them, its panel at the top right with
+    // the recording section open in it or not; once it rests, the panel in `panel_` as it settled.
+    // The recordings' folder.
+    std::filesystem::path startOverRecordings(int count, bool sectionOpen) {
+        startDesktop();
+        if (IsSkipped() || HasFatalFailure()) return {};
+        const auto folder = session().folder() / "data" / "Nibwise" / "Recordings";
+        for (int i = 0; i < count; ++i) {
+            char createdAt[32];
+            std::snprintf(createdAt, sizeof createdAt, "2026-12-17T00:%02d:%02dZ", i / 60, i % 60);
+            writeRecording(folder / ("r" + std::to_string(i) + ".nwrec"),
+                           i % 2 ? RecordMode::stroke : RecordMode::session, createdAt);
+        }
+        auto& nw = startNibwise(withDefaults([sectionOpen](platform::UserDefaults& d) {
+            d.setDouble("v4PanelPositionX", 900);
+            d.setDouble("v4PanelPositionY", 20);
+            if (sectionOpen) d.setStringArray("v4ExpandedSections", {"recordingPlayback"});
+        }));
+        const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+        EXPECT_TRUE(panel) << nw.log();
+        if (!panel) return folder;
+        panel_ = *panel;
+        // The list is read and shown (the panel grows with it): then the program rests.
+        EXPECT_TRUE(waitUntilIdle(Idle::program, 500ms, 30s)) << "the program did not come to rest over the list";
+        panel_.geometry = x().settledGeometry(panel_.id);
+        return folder;
+    }
     int recordings() {
         const auto folder = session().folder() / "data" / "Nibwise" / "Recordings";
         int count = 0;
@@ -182,27 +210,10 @@ TEST_F(RecordingOnDesktop, ASessionRecordedInThePanelIsReplayedAndItsRowDeletesI
 // held the panel 3.6 s at a click and 4.3 s at a delete), a row's trash deletes that row's file
 // only, and the wheel scrolls through the list with its rows showing wherever it stops.
 TEST_F(RecordingOnDesktop, ALongListOfRecordingsAnswersAModePickedAndADeleteAtOnce) {
-    startDesktop();
-    if (IsSkipped() || HasFatalFailure()) return;
-    const auto folder = session().folder() / "data" / "Nibwise" / "Recordings";
     constexpr int kRecordings = 1000;
-    for (int i = 0; i < kRecordings; ++i) {
-        char createdAt[32];
-        std::snprintf(createdAt, sizeof createdAt, "2026-12-17T00:%02d:%02dZ", i / 60, i % 60);
-        writeRecording(folder / ("r" + std::to_string(i) + ".nwrec"), i % 2 ? RecordMode::stroke : RecordMode::session,
-                       createdAt);
-    }
-    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
-        d.setDouble("v4PanelPositionX", 900);
-        d.setDouble("v4PanelPositionY", 20);
-        d.setStringArray("v4ExpandedSections", {"recordingPlayback"});
-    }));
-    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
-    ASSERT_TRUE(panel) << nw.log();
-    panel_ = *panel;
-    // The list is read and shown (the panel grows with it): then the program rests.
-    ASSERT_TRUE(waitUntilIdle(Idle::program, 500ms, 30s)) << "the program did not come to rest over the list";
-    panel_.geometry = x().settledGeometry(panel_.id);
+    const auto folder = startOverRecordings(kRecordings, true);
+    if (IsSkipped() || HasFailure()) return;
+    auto& nw = nibwise();
     const QImage listed = waitForStillScreen(panel_.geometry, 300ms, 10s, "listed");
     // Rows are built for what is in sight only: every row built took the start 1.35 s of CPU.
     EXPECT_LT(nw.cpuSeconds(), 0.6) << "the start over the list took the program that long";
@@ -258,6 +269,76 @@ TEST_F(RecordingOnDesktop, ALongListOfRecordingsAnswersAModePickedAndADeleteAtOn
     EXPECT_GT(image::ink(dragged, lower, dragged.pixel(at() + QPoint(10, panel_.geometry.height() - 95)), 40), 50)
         << "no rows where the scrollbar stopped";
     EXPECT_EQ(recordings(), kRecordings - 2);
+    ASSERT_TRUE(nw.quit()) << nw.log();
+}
+
+// The recording section torn off the panel over a long list: its window opens at once (a row was
+// built for each of 1,000 recordings: over a second), within the screen (it grew to the list's
+// height, far past the screen's bottom), and its rows answer as the panel's: the wheel scrolls
+// through the list with rows wherever it stops, a row's trash deletes that row's file only, the
+// scrollbar's thumb dragged down shows the rows there.
+TEST_F(RecordingOnDesktop, ADetachedRecordingSectionOverALongListOpensAtOnceWithinTheScreenAndScrolls) {
+    constexpr int kRecordings = 1000;
+    const auto folder = startOverRecordings(kRecordings, false);
+    if (IsSkipped() || HasFailure()) return;
+    auto& nw = nibwise();
+
+    // Detached by its row's context menu ("Detach", its first item).
+    const double before = nw.cpuSeconds();
+    x().click(at() + QPoint(60, 104), 3);
+    const auto menu = nw.waitForWindow([&](const XWindowInfo& w) { return isPopUp(w) && w.geometry.height() > 60; });
+    ASSERT_TRUE(menu) << "no context menu on the recording row";
+    ASSERT_TRUE(chooseMenuItem(*menu));
+    const auto detached = nw.waitForWindowOfClass("DetachableSectionWindow");
+    ASSERT_TRUE(detached) << nw.log();
+    ASSERT_TRUE(waitUntilIdle(Idle::program, 500ms, 30s)) << "the program did not come to rest over the list";
+    EXPECT_LT(nw.cpuSeconds() - before, 0.6) << "detaching the section over the list took the program that long";
+    const QRect window = x().settledGeometry(detached->id);
+    const QRect screen(QPoint(0, 0), x().screenSize());
+    EXPECT_TRUE(screen.contains(window)) << "the window lies off the screen: " << window.x() << ", " << window.y() << ", "
+                                         << window.width() << " x " << window.height();
+    const QPoint w = window.topLeft();
+    const QImage listed = waitForStillScreen(window, 300ms, 10s, "detached");
+    const QPoint blank = w + QPoint(10, 40);
+    const QRect firstRows(w + QPoint(12, 110), QSize(206, 60));
+    ASSERT_GT(image::ink(listed, firstRows, listed.pixel(blank), 40), 50) << "the recordings are not listed";
+
+    // The wheel over the list scrolls through it.
+    const QPoint overList = w + QPoint(120, window.height() / 2);
+    x().movePointer(overList);
+    const auto wheel = [&](int notches, int button) {
+        for (int i = 0; i < notches; ++i) {
+            x().click(overList, button);
+            std::this_thread::sleep_for(50ms);
+        }
+    };
+    wheel(20, 5);
+    ASSERT_TRUE(waitUntilIdle());
+    const QRect lower(w + QPoint(12, window.height() - 80), QSize(206, 60));
+    const QImage scrolled = waitForStillScreen(window, 300ms, 10s, "scrolled");
+    EXPECT_NE(scrolled.copy(window), listed.copy(window)) << "the wheel did not scroll the list";
+    EXPECT_GT(image::ink(scrolled, lower, scrolled.pixel(blank), 40), 50) << "no rows where the wheel stopped";
+
+    // Back at the top the first row's trash deletes the newest recording.
+    wheel(60, 4);
+    ASSERT_TRUE(waitUntilIdle());
+    const QPoint firstRowTrash = w + QPoint(214, 136);
+    const auto newest = folder / ("r" + std::to_string(kRecordings - 1) + ".nwrec");
+    x().click(firstRowTrash);
+    ASSERT_TRUE(x().waitUntil([&] { return !std::filesystem::exists(newest); }, 10s)) << "the first row's trash left its file";
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(recordings(), kRecordings - 1) << "the trash deleted more than its row's file";
+    screenshot("deleted");
+
+    // The scrollbar's thumb dragged far down: the rows there show.
+    const QImage top = waitForStillScreen(window, 300ms, 10s);
+    x().drag(w + QPoint(window.width() - 5, 60), w + QPoint(window.width() - 5, window.height() - 40));
+    ASSERT_TRUE(waitUntilIdle());
+    const QImage dragged = waitForStillScreen(window, 300ms, 10s, "dragged");
+    EXPECT_NE(dragged.copy(window), top.copy(window)) << "the scrollbar's thumb did not scroll the list";
+    EXPECT_GT(image::ink(dragged, lower, dragged.pixel(blank), 40), 50) << "no rows where the scrollbar stopped";
+    EXPECT_EQ(recordings(), kRecordings - 1);
+
     ASSERT_TRUE(nw.quit()) << nw.log();
 }
 

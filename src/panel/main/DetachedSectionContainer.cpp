@@ -3,11 +3,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "panel/controls/PanelPainting.h"
 #include "panel/controls/PanelTokens.h"
 #include "panel/controls/SymbolButton.h"
+#include "panel/main/PanelScrollbar.h"
 #include "platform/ui/WidgetEffects.h"
 #include "settings/SettingsStore.h"
 
@@ -75,9 +79,18 @@ DetachedSectionContainer::DetachedSectionContainer(FeatureSection section, std::
     separator_ = new TitleSeparator(this);
     column->addWidget(separator_);
     if (content_) {
-        content_->setParent(this);
+        scroll_ = makePanelScrollArea(this);
+        scroll_->setWidget(content_);
+        content_->setAutoFillBackground(false);
         setWindowDragBlocker(content_);
-        column->addWidget(content_);
+        // The content asking for another height reaches the window through this container.
+        content_->installEventFilter(this);
+        column->addWidget(scroll_);
+        scrollbar_ = new PanelScrollbar(
+            [this](double y) { scroll_->verticalScrollBar()->setValue(int(std::lround(y))); }, this);
+        connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateScrollbar(); });
+        connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { updateScrollbar(); });
+        updateScrollbar();
     }
     powerObserver_ = settings_.powerEnabledProperty().subscribe([this](const bool&, const bool&) { updatePower(); });
     updatePower();
@@ -96,7 +109,8 @@ void DetachedSectionContainer::setCollapsed(bool collapsed) {
     if (collapsed == isCollapsed_) return;
     isCollapsed_ = collapsed;
     separator_->setVisible(!collapsed);
-    if (content_) content_->setVisible(!collapsed);
+    if (scroll_) scroll_->setVisible(!collapsed);
+    updateScrollbar();
     auto look = fold_->look();
     look.degrees = collapsed ? -90 : 0;
     fold_->setLook(look);
@@ -109,14 +123,38 @@ void DetachedSectionContainer::setCollapsed(bool collapsed) {
 // window follows, as it does when the content is folded.
 bool DetachedSectionContainer::event(QEvent* event) {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::LayoutRequest) {
-        const int height = sizeHint().height();
-        if (height != reportedHeight_) {
-            reportedHeight_ = height;
-            if (onHeightChanged_) onHeightChanged_();
-        }
-    }
+    if (event->type() == QEvent::LayoutRequest) reportHeightIfChanged();
     return handled;
+}
+
+bool DetachedSectionContainer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == content_ && event->type() == QEvent::LayoutRequest) reportHeightIfChanged();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DetachedSectionContainer::reportHeightIfChanged() {
+    const int height = sizeHint().height();
+    if (height == reportedHeight_) return;
+    reportedHeight_ = height;
+    if (onHeightChanged_) onHeightChanged_();
+}
+
+void DetachedSectionContainer::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateScrollbar();
+}
+
+// Over the frame's right edge, beside the content, as tall as the scrolled part.
+void DetachedSectionContainer::updateScrollbar() {
+    if (!scrollbar_) return;
+    const auto* bar = scroll_->verticalScrollBar();
+    const PanelScrollMetrics m{double(bar->value()), double(content_->height()), double(scroll_->viewport()->height())};
+    const QRect area = scroll_->geometry();
+    scrollbar_->setGeometry(width() - int(panel_scrollbar::kBarWidth), area.top(), int(panel_scrollbar::kBarWidth),
+                            area.height());
+    scrollbar_->setMetrics(m);
+    scrollbar_->setVisible(!isCollapsed_ && panel_scrollbar::isShown(m));
+    scrollbar_->raise();
 }
 
 QSize DetachedSectionContainer::sizeHint() const {

@@ -98,18 +98,7 @@ MainPanelView::MainPanelView(SettingsStore& settings, QWidget* parent) : QWidget
     surface_ = new Surface(settings_, this);
     headerBlock_ = new QWidget(surface_);
     divider_ = new Line(0, 4, headerBlock_);
-    scroll_ = new QScrollArea(surface_);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setWidgetResizable(true);
-    // A click on the panel leaves the keyboard focus where it is: the scroll area took it, so
-    // the first key typed after a click into a field reached the scroll area (End scrolled).
-    scroll_->setFocusPolicy(Qt::NoFocus);
-    // No fill of its own: the panel's material shows through. (A style sheet would do it too, but
-    // keeps the scroll area and its sections from hearing of a new palette.)
-    scroll_->setAutoFillBackground(false);
-    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_ = makePanelScrollArea(surface_);
     stack_ = new QWidget;
     stack_->setFixedWidth(int(kColumnWidth));
     stackLayout_ = new QVBoxLayout(stack_);

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 
 #include "panel/controls/PanelPainting.h"
 #include "panel/controls/PanelTokens.h"
@@ -41,6 +42,22 @@ void PanelScrollbar::mousePressEvent(QMouseEvent* e) {
 
 void PanelScrollbar::mouseMoveEvent(QMouseEvent* e) {
     if ((e->buttons() & Qt::LeftButton) && onScroll_) onScroll_(sb::offsetForPointer(metrics_, height(), e->position().y()));
+}
+
+QScrollArea* makePanelScrollArea(QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    // A click on the panel leaves the keyboard focus where it is: the scroll area took it, so
+    // the first key typed after a click into a field reached the scroll area (End scrolled).
+    scroll->setFocusPolicy(Qt::NoFocus);
+    // (A style sheet would do it too, but keeps the scroll area and what it holds from hearing of
+    // a new palette.)
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
 }
 
 }  // namespace nw

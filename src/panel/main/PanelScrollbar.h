@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <functional>
 
+class QScrollArea;
+
 #include "panel/main/PanelScrollMetrics.h"
 
 namespace nw {
@@ -23,5 +25,10 @@ private:
     PanelScrollMetrics metrics_;
     std::function<void(double)> onScroll_;
 };
+
+// A scroll area for the panel's look: no frame, no fill of its own (the panel's material shows
+// through), no keyboard focus, and no bars of its own (a PanelScrollbar shows where it is). Its
+// widget fills it, and scrolls where it is taller.
+QScrollArea* makePanelScrollArea(QWidget* parent);
 
 }  // namespace nw

@@ -108,11 +108,18 @@ void SectionDetachCoordinator::fitWindowToContent(FeatureSection section, bool a
         auto* w = window(section);
         auto* host = w ? dynamic_cast<PanelHostingView*>(w->contentView()) : nullptr;
         if (!host) return;
-        if (auto frame = pg::fittedToHeight(w->frame(), host->fittingHeight())) {
-            if (animated)
+        // Never taller than its screen: the content scrolls in what the window shows of it.
+        double fitting = host->fittingHeight();
+        auto screen = w->screen();
+        if (!screen) screen = Screen::mainScreen();
+        if (screen) fitting = std::min(fitting, screen->visibleFrame().height());
+        if (auto frame = pg::fittedToHeight(w->frame(), fitting)) {
+            if (animated) {
                 w->animateFrame(*frame, w->animationResizeTime(*frame), TimingFunction::easeInEaseOut());
-            else
+            } else {
                 w->setFrame(*frame, true, false);
+                clampDetachedWindow(*w);  // grown down past the screen's bottom: up onto it
+            }
         }
     });
 }
