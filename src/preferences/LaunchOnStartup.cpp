@@ -1,21 +1,12 @@
 #include "preferences/LaunchOnStartup.h"
 
-#include <cctype>
-
 #include "app/ApplicationHost.h"
 #include "platform/Workspace.h"
 
 namespace nw {
 
-std::string LaunchOnStartup::Refusal::note() const {
-    std::string line = headline + ": " + reason;
-    // "The login item ..." goes on after the colon in lower case; a program's name stays as it is.
-    const std::size_t at = headline.size() + 2;
-    if (reason.size() > 1 && std::isupper(static_cast<unsigned char>(reason[0])) &&
-        std::islower(static_cast<unsigned char>(reason[1])))
-        line[at] = static_cast<char>(std::tolower(static_cast<unsigned char>(line[at])));
-    return line;
-}
+// The reason stays the sentence it is: its first word may be a file's or a program's name.
+std::string LaunchOnStartup::Refusal::note() const { return headline + ": " + reason; }
 
 std::optional<LaunchOnStartup::Refusal> LaunchOnStartup::set(bool on) {
     auto& workspace = platform::Workspace::shared();

@@ -127,7 +127,7 @@ TEST_F(V4PrefsOptionsViewTest, LaunchOnStartupWithoutTheLauncherBesideTheProgram
 
 // A login item that cannot be written (the autostart folder's place taken by a file) or removed
 // (its place a folder with something in it) leaves the switch as the next login will be, saved so,
-// with the reason under it and in the log.
+// with the reason under it as the sentence it is, and in the log.
 TEST_F(V4PrefsOptionsViewTest, ALoginItemThatCannotBeWrittenOrRemovedLeavesTheSwitchAsTheLoginIsAndSaysWhy) {
     AppDelegate::setApplicationDelegate(std::make_shared<AppDelegate>());
     const std::filesystem::path bin = std::filesystem::path(temp.configHome()) / "bin";
@@ -146,10 +146,10 @@ TEST_F(V4PrefsOptionsViewTest, ALoginItemThatCannotBeWrittenOrRemovedLeavesTheSw
         const char* logged;
     } cases[] = {
         {"unwritable", false, [&] { std::ofstream(folder) << "not a folder"; },
-         "Nibwise cannot launch on startup: the login item could not be written to ",
+         "Nibwise cannot launch on startup: The login item could not be written to ",
          "[Workspace] Kein Autostart-Eintrag geschrieben"},
         {"unremovable", true, [&] { std::filesystem::create_directories(entry / "kept"); },
-         "Nibwise still launches on startup: the login item could not be removed from ",
+         "Nibwise still launches on startup: The login item could not be removed from ",
          "[Workspace] Autostart-Eintrag nicht entfernt"},
     };
     for (const auto& c : cases) {
