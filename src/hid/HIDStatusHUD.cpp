@@ -44,14 +44,16 @@ void HIDStatusHUD::show(const std::string& text, Tone tone, std::optional<double
     model_.text = text;
     model_.tone = tone;
     auto& panel = makePanelIfNeeded();
-    positionPanel(panel);
+    // Looked up once a message: finding it works out (and logs) the tablet's display mapping.
+    auto screen = targetScreen();
+    positionPanel(panel, screen);
     if (!panel.isVisible()) panel.setAlphaValue(0);
     panel.orderFrontRegardless();
     animateAlpha(1.0, fadeInSeconds, {});
     // Once more after this turn's work, when the content has settled.
-    platform::MainQueue::async([this, weak = std::weak_ptr<bool>(alive_)] {
+    platform::MainQueue::async([this, weak = std::weak_ptr<bool>(alive_), screen = std::move(screen)] {
         const auto alive = weak.lock();
-        if (alive && *alive && panel_ && panel_->isVisible()) positionPanel(*panel_);
+        if (alive && *alive && panel_ && panel_->isVisible()) positionPanel(*panel_, screen);
     });
     if (!duration) return;
     hideWorkItem_ = platform::DispatchWorkItem([this, weak = std::weak_ptr<bool>(alive_)] {
@@ -104,14 +106,13 @@ platform::Panel& HIDStatusHUD::makePanelIfNeeded() {
     return *panel_;
 }
 
-void HIDStatusHUD::positionPanel(platform::Panel& panel) {
+void HIDStatusHUD::positionPanel(platform::Panel& panel, std::shared_ptr<platform::Screen> screen) {
     using namespace platform;
     View* content = panel.contentView();
     if (!content) return;
     content->setNeedsLayout();
     content->layoutSubtreeIfNeeded();
     const Size size = fittingSize(*content);
-    auto screen = targetScreen();
     if (!screen) screen = Screen::mainScreen();
     if (!screen) {
         const auto all = Screen::screens();

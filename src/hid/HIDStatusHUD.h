@@ -58,7 +58,8 @@ public:
 
 private:
     platform::Panel& makePanelIfNeeded();
-    void positionPanel(platform::Panel& panel);
+    // Centred near the top of `screen` (the main one when none).
+    void positionPanel(platform::Panel& panel, std::shared_ptr<platform::Screen> screen);
     void animateAlpha(double target, double duration, std::function<void()> completion);
 
     std::shared_ptr<platform::Panel> panel_;

@@ -7,8 +7,10 @@
 #include <QWindow>
 
 #include "hid/CoreHIDStatusTexts.h"
+#include "hid/HIDDiagnosticsLog.h"
 #include "hid/HIDStatusHUDView.h"
 #include "hid/ProxyReportPipeline.h"
+#include "platform/Log.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -61,6 +63,15 @@ TEST_F(HUDTest, ANewerMessageCancelsTheOlderOnesHide) {
     EXPECT_EQ(hud.text(), "Connecting to the tablet…");
     EXPECT_EQ(hud.tone(), Tone::info);
     EXPECT_DOUBLE_EQ(hud.panel()->alphaValue(), 1.0);
+}
+
+// A message looks for the tablet's screen once: the display mapping is logged once a message.
+TEST_F(HUDTest, AMessageLogsTheDisplayMappingOnce) {
+    platform::LogCapture log;
+    hud.show("Pen ready", Tone::success, 2.0);
+    time.advance(3);
+    HIDDiagnosticsLog::shared().flushAndWait();
+    EXPECT_EQ(log.count("Display-Mapping"), 1u);
 }
 
 TEST_F(HUDTest, AShowDuringTheFadeOutKeepsTheWindow) {
