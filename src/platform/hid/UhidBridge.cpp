@@ -134,7 +134,8 @@ void UhidBridge::publish(const std::shared_ptr<HIDVirtualDevice>& device) {
                            " Bytes; weitere zu lange Reports werden still verworfen");
             return;
         }
-        uhid_event e;
+        // Cleared whole: the kernel reads only the stated size, but it is handed every byte.
+        uhid_event e{};
         e.type = UHID_INPUT2;
         e.u.input2.size = static_cast<std::uint16_t>(report.size());
         std::memcpy(e.u.input2.data, report.data(), report.size());

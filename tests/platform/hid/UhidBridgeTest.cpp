@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 
@@ -64,6 +65,34 @@ TEST(UhidBridge, AReportTooLongForTheKernelIsDroppedAndSaidOncePerDevice) {
     second->dispatchInputReport(tooLong, 3);  // another device says it once of its own
     EXPECT_EQ(log.count("4097 Bytes"), 2u);
     EXPECT_EQ(log.count("\"Pen B\""), 2u);
+}
+
+// Leaves the stack below the caller full of a pattern, as earlier calls leave it full of their
+// own bytes.
+[[gnu::noinline]] void dirtyTheStack() {
+    volatile std::uint8_t used[64 * 1024];
+    for (auto& byte : used) byte = 0xA5;
+}
+
+// The event the kernel is given holds the report and nothing else: the bytes past it are zero,
+// not what the stack held before.
+TEST(UhidBridge, AnInputReportReachesTheKernelWithNothingPastIt) {
+    FakeHidrawIo io;
+    HIDRegistry registry;
+    UhidBridge bridge(io, registry, false);
+    const auto pen = activatedClone(registry, "Pen", SimulatedWacomPenInterface::reportDescriptor());
+    ASSERT_TRUE(pen);
+    ASSERT_EQ(io.readUhid(0)->type, UHID_CREATE2);
+    const Bytes report{0x02, 0xE1, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x00};
+    dirtyTheStack();
+    pen->dispatchInputReport(report, 1);
+    const auto input = io.readUhid(0);
+    ASSERT_TRUE(input);
+    ASSERT_EQ(input->type, UHID_INPUT2);
+    ASSERT_EQ(input->u.input2.size, report.size());
+    EXPECT_EQ(Bytes(input->u.input2.data, input->u.input2.data + report.size()), report);
+    const Bytes past(input->u.input2.data + report.size(), input->u.input2.data + UHID_DATA_MAX);
+    EXPECT_EQ(std::count(past.begin(), past.end(), 0), std::ptrdiff_t(past.size())) << "bytes past the report were not cleared";
 }
 
 // A tablet slow to answer the kernel's requests: it answers once the test lets it, or gives up
