@@ -146,6 +146,41 @@ TEST_F(RecordingOnDesktop, AStrokeRecordedInThePanelIsArmedAsAStampThatFollowsAn
     EXPECT_EQ(delivered, 42 + 41) << "events the applications got: the pen's stroke, then the stamp";
 }
 
+// An armed stamp whose file goes (its row's trash, or removed from outside) stays armed with the
+// strokes it was armed with: the outline still follows the mouse and a click places all of it.
+TEST_F(RecordingOnDesktop, AStampWhoseFileWasDeletedIsStillPlacedWhole) {
+    ASSERT_NO_FATAL_FAILURE(startWithThePanel());
+    auto& nw = nibwise();
+    x().click(at() + kStrokeMode);
+    waitForStillScreen(buttons(), 300ms, 5s);
+    ASSERT_NO_FATAL_FAILURE(recordThePensStroke());
+    waitForStillScreen(panel_.geometry, 300ms, 10s, "recorded");
+    x().click(at() + kStampButton);
+    const auto armed = [&](const QImage& s) { return pixels(s, buttons(), blue) > 100; };
+    ASSERT_TRUE(armed(waitForScreen(armed, 5s, "armed"))) << "the Stamp button did not arm the recording";
+
+    x().click(at() + kDeleteButton);
+    ASSERT_TRUE(x().waitUntil([&] { return recordings() == 0; }, 10s)) << "the row's trash button left the file";
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_TRUE(armed(screenshot("deleted"))) << "the stamp was disarmed by the delete";
+
+    const QPoint pointer(300, 500);
+    x().movePointer(pointer + QPoint(3, 3));
+    x().movePointer(pointer);
+    const QPoint end = pointer + (kStrokeTo - kStrokeFrom);
+    const auto shows = [&](const QImage& s) { return inkAlong(s, pointer, end, 0.5) > 3; };
+    EXPECT_TRUE(shows(waitForScreen(shows, 5s, "outline"))) << "no outline of the stamp whose file went";
+    x().click(pointer);
+    ASSERT_TRUE(waitUntilIdle());
+    ASSERT_TRUE(nw.quit());
+    EXPECT_EQ(canvas_->clickCount(), 0) << "the click went through to the program below";
+    const std::string log = nw.log();
+    const auto last = log.rfind("Striche verarbeitet, ");
+    ASSERT_NE(last, std::string::npos) << log;
+    EXPECT_EQ(std::atoi(log.c_str() + last + std::string("Striche verarbeitet, ").size()), 42 + 41)
+        << "events the applications got: the pen's stroke, then the stamp";
+}
+
 // A session recording: its row shows in the list, Replay plays it where it was drawn (the
 // applications get its events a second time, nothing is armed), and the trash button of its row
 // removes its file and the row.
