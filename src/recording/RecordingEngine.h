@@ -105,6 +105,9 @@ public:
     // still fails, posts when one was written, and returns how many are still unsaved.
     const std::vector<RecordedSession>& unsavedSessions() const { return unsavedSessions_; }
     std::size_t saveUnsavedSessions();
+    // Why the last write of a kept recording failed, for as long as one is kept unsaved (empty once
+    // every one is written), whoever stopped it: the panel shows it.
+    const std::string& saveFailure() const { return saveFailure_; }
 
     // ---- the held session ----
     // The newest recording (of the mode, when given), read from its file; posts nothing.
@@ -178,7 +181,11 @@ private:
     // The name for a session stopped now that no existing file nor file being written uses.
     std::string uniqueSessionName(RecordMode mode) const;
 
+    // Keeps a session whose file could not be written, and why.
+    void keepUnsaved(RecordedSession session, const std::string& error);
+
     std::vector<RecordedSession> unsavedSessions_;
+    std::string saveFailure_;
     std::vector<std::shared_ptr<WriteJob>> pendingWrites_;  // oldest first
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
@@ -443,23 +444,56 @@ TEST(RecordingRowName, ShowsTheDateAndTimeOfTheRecordersNames) {
     for (const auto& c : cases) EXPECT_EQ(RecordingSectionView::shownRecordingName(c.name).toStdString(), c.shown) << c.name;
 }
 
-TEST_F(RecordingSectionTest, AFailedSaveIsShownAndTheStrokesAreKept) {
-    // The recordings folder cannot be made: a file stands where it should be.
+// A recording whose file cannot be written is kept, and the section says so, whoever stopped it
+// (its Stop, or a shortcut's stop on the recorder), whole at the section's width, until the kept
+// strokes are written by a later stop.
+TEST_F(RecordingSectionTest, AFailedSaveIsShownWholeUntilTheStrokesAreWritten) {
+    // A data folder of a long name, which the message names and cannot break, and a recordings
+    // folder that cannot be made: a file stands where it should be.
+    ::setenv("XDG_DATA_HOME", (data.path() / "ADataFolderWhoseNameIsLongerThanTheLineOfTheMessageIsWide").c_str(), 1);
     const auto base = RecordingEngine::recordingsDirectory().parent_path();
     std::filesystem::remove_all(base / "Recordings");
     std::ofstream(base / "Recordings") << "not a folder";
     RecordingSectionView view(&recorder);
-    view.pressRecord();
+    view.setFixedWidth(240);
+    view.show();
+    const auto drawn = [&] {
+        recorder.beginStroke(1e9);
+        recorder.appendSample(RecordedSample{10, 10, 10, 10, 0.5, 0, 0, 0}, 1e9);
+        recorder.appendSample(RecordedSample{20, 20, 20, 20, 0.5, 0, 0, 0}, 1.005e9);
+        recorder.endStroke();
+    };
+    auto* failure = view.findChild<QLabel*>("failure");
+    ASSERT_TRUE(failure);
+    for (const bool byTheSection : {true, false}) {
+        SCOPED_TRACE(byTheSection ? "the section's Stop" : "a stop elsewhere");
+        if (byTheSection) view.pressRecord(); else recorder.startRecording(RecordMode::session);
+        MainQueue::drain();
+        drawn();
+        if (byTheSection) view.pressRecord(); else recorder.stopRecordingAndSaveInBackground();
+        settle(view);
+        EXPECT_FALSE(view.saveError().empty());
+        EXPECT_TRUE(view.recordings().empty());
+        // As the panel sizes the section: by its size hint at its width.
+        view.layout()->activate();
+        view.setFixedHeight(view.sizeHint().height());
+        view.layout()->activate();
+        EXPECT_TRUE(failure->isVisible());
+        EXPECT_GE(failure->height(), failure->heightForWidth(failure->width())) << "the message is cut off";
+        EXPECT_TRUE(failure->text().contains("The strokes are kept."));
+    }
+    EXPECT_EQ(recorder.unsavedSessions().size(), 2u);
+    view.pressRecord();  // the message stays while the kept strokes are unsaved
     MainQueue::drain();
-    recorder.beginStroke(1e9);
-    recorder.appendSample(RecordedSample{10, 10, 10, 10, 0.5, 0, 0, 0}, 1e9);
-    recorder.appendSample(RecordedSample{20, 20, 20, 20, 0.5, 0, 0, 0}, 1.005e9);
-    recorder.endStroke();
-    view.pressRecord();
-    settle(view);
     EXPECT_FALSE(view.saveError().empty());
-    EXPECT_EQ(recorder.unsavedSessions().size(), 1u);
-    EXPECT_TRUE(view.recordings().empty());
+
+    std::filesystem::remove(base / "Recordings");
+    view.pressRecord();  // nothing drawn; the kept strokes are written
+    settle(view);
+    EXPECT_TRUE(recorder.unsavedSessions().empty());
+    EXPECT_TRUE(view.saveError().empty());
+    EXPECT_FALSE(failure->isVisible());
+    EXPECT_EQ(view.recordings().size(), 2u);
 }
 
 TEST_F(RecordingSectionTest, PowerSwitchReachesTheTapAndTheProxyGateAndSurvivesARestart) {
