@@ -366,6 +366,16 @@ void RecordingEngine::readSessionInBackground(std::filesystem::path file,
                                                  std::move(done));
 }
 
+std::optional<RecordedSession> RecordingEngine::stampToArm(const RecordedSession& session) {
+    RecordedSession stamp = session;
+    std::erase_if(stamp.strokes, [](const RecordedStroke& stroke) { return stroke.samples.empty(); });
+    if (stamp.strokes.empty()) {
+        platform::Log::notice("[Recording] \"" + session.name + "\" hat keine Stiftprobe, nichts zu setzen; nicht scharf gestellt");
+        return std::nullopt;
+    }
+    return stamp;
+}
+
 void RecordingEngine::setReplaySession(const RecordedSession& session, bool armed) {
     if (session.strokes.empty() || isRecording) return;
     replaySession = session;

@@ -115,6 +115,11 @@ public:
     // The same, read off the main thread (see "reading off the main thread").
     static void loadSessionInBackground(std::optional<RecordMode> mode,
                                         std::function<void(std::optional<RecordedSession>)> done);
+    // What arming `session` as a stamp places: its strokes that have samples. A file from elsewhere
+    // may hold strokes without one (the recorder writes none): they place nothing, and a first one
+    // kept every click from placing the stamp. None (logged) when no stroke has a sample: a stamp
+    // of nothing is not armed.
+    static std::optional<RecordedSession> stampToArm(const RecordedSession& session);
     void replay(const RecordedSession& session) { setReplaySession(session, false); }
     void armStamp(const RecordedSession& session) { setReplaySession(session, true); }
     // Refused (no change, no post) for a session without strokes or while recording.

@@ -19,6 +19,7 @@
 #include "panel/main/PanelHeaderView.h"
 #include "panel/main/PanelHost.h"
 #include "panel/main/RecordingSectionView.h"
+#include "platform/Log.h"
 #include "platform/Semaphore.h"
 #include "platform/input/PenSampleSource.h"
 #include "support/TempDataHome.h"
@@ -274,6 +275,56 @@ TEST_F(RecordingSectionTest, ARowWhoseFileWentReadsTheListAgain) {
 // A change that leaves the list as it was (the mode picked, a recording started, a stamp armed)
 // keeps the rows it shows: built anew at every change, a list of hundreds of recordings held the
 // panel for seconds at each click.
+// A stroke recording from elsewhere may hold strokes without samples (the recorder writes none):
+// one with no sample at all has nothing to place, and is not armed (the log says why), so that no
+// "Disarm" stands for a stamp that no click places; strokes without samples before one that has
+// some do not keep the stamp from being placed.
+TEST_F(RecordingSectionTest, AStrokeRecordingIsArmedOnlyWithSamplesToPlace) {
+    configureEndToEnd();
+    load();
+    drawStroke({300, 300}, {320, 310});  // the tap has seen the pen: it can post
+    RecordedSample sample;
+    sample.filteredX = sample.rawX = 100;
+    sample.filteredY = sample.rawY = 100;
+    sample.pressure = 0.5;
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> samplesPerStroke;
+        bool placed;
+    };
+    const Case cases[] = {
+        {"one stroke without samples", {0}, false},
+        {"two strokes without samples", {0, 0}, false},
+        {"a stroke without samples before one with", {0, 3}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(data.recordings());
+        RecordedSession session;
+        session.mode = RecordMode::stroke;
+        session.name = "from elsewhere";
+        for (const std::size_t n : c.samplesPerStroke)
+            session.strokes.push_back(RecordedStroke{std::vector<RecordedSample>(n, sample), 0});
+        data.writeRecordingFile("elsewhere.nwrec", session.encodeFileText());
+        RecordingSectionView view(&recorder);
+        settle(view);
+        ASSERT_EQ(view.recordings().size(), 1u);
+        platform::LogCapture log;
+        for (const bool byTheRow : {true, false}) {
+            byTheRow ? view.playRow(0) : view.pressReplayToggle();
+            settle(view);
+            EXPECT_EQ(view.stampArmed(), c.placed) << (byTheRow ? "its row" : "the Stamp button");
+            EXPECT_EQ(controller->overlayView().startStampInjection({700, 400}), c.placed);
+            controller->overlayView().stopInjection();
+            if (!c.placed) {
+                EXPECT_TRUE(log.contains("nichts zu setzen"));
+            }
+            recorder.clearReplay();
+            MainQueue::drain();
+        }
+    }
+}
+
 TEST_F(RecordingSectionTest, AChangeThatLeavesTheListAsItWasKeepsItsRows) {
     RecordingSectionView& view = showWithOneRecording();
     // The rows shown, in list order (a row taken out is hidden at once and deleted once the click

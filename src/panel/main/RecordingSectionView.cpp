@@ -478,8 +478,10 @@ void RecordingSectionView::playRow(std::size_t index) {
 void RecordingSectionView::play(RecordingEngine& engine, const RecordedSession& session) {
     OverlayView* overlay = PanelHost::shared().overlayView();
     if (session.mode == RecordMode::stroke) {
+        const auto stamp = RecordingEngine::stampToArm(session);
+        if (!stamp) return;
         overlay->stopInjection();
-        engine.armStamp(session);
+        engine.armStamp(*stamp);
     } else {
         engine.replay(session);
         overlay->stampHoverPoint.reset();
