@@ -23,6 +23,7 @@
 #include "platform/Semaphore.h"
 #include "platform/input/PenSampleSource.h"
 #include "support/TempDataHome.h"
+#include "support/UIActions.h"
 #include "support/PanelClicks.h"
 
 namespace nw {
@@ -530,7 +531,7 @@ TEST_F(RecordingSectionTest, AFailedSaveIsShownWholeUntilTheStrokesAreWritten) {
         view.setFixedHeight(view.sizeHint().height());
         view.layout()->activate();
         EXPECT_TRUE(failure->isVisible());
-        EXPECT_GE(failure->height(), failure->heightForWidth(failure->width())) << "the message is cut off";
+        EXPECT_EQ(failure->height(), test::wrappedTextHeight(*failure)) << "the message is cut off or padded";
         EXPECT_TRUE(failure->text().contains("The strokes are kept."));
     }
     EXPECT_EQ(recorder.unsavedSessions().size(), 2u);

@@ -334,9 +334,16 @@ void RecordingSectionView::watchSight() {
 
 void RecordingSectionView::fitFailureText() {
     // The panel sizes the section by its size hint, which gives a wrapped label the height of a
-    // guessed width: a message of three lines was cut to two, its first and last line halved.
-    const int height = failure_->text().isEmpty() || failure_->width() <= 0 ? 0 : failure_->heightForWidth(failure_->width());
-    if (height != failure_->minimumHeight()) failure_->setMinimumHeight(height);
+    // guessed width: a message of four lines was cut to three, its first and last line halved
+    // (or, guessed narrower, stood between blank lines). The label's own height for a width counts
+    // its minimum height in, so the text is measured here.
+    if (failure_->text().isEmpty() || failure_->width() <= 0) return;
+    const QMargins margins = failure_->contentsMargins();
+    const QRect text = failure_->fontMetrics().boundingRect(
+        QRect(0, 0, failure_->width() - margins.left() - margins.right(), QWIDGETSIZE_MAX),
+        Qt::TextWordWrap | int(failure_->alignment()), failure_->text());
+    const int height = text.height() + margins.top() + margins.bottom();
+    if (height != failure_->minimumHeight() || height != failure_->maximumHeight()) failure_->setFixedHeight(height);
 }
 
 bool RecordingSectionView::eventFilter(QObject* watched, QEvent* event) {
