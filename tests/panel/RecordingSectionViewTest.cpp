@@ -273,9 +273,6 @@ TEST_F(RecordingSectionTest, ARowWhoseFileWentReadsTheListAgain) {
     EXPECT_TRUE(view.recordings().empty());
 }
 
-// A change that leaves the list as it was (the mode picked, a recording started, a stamp armed)
-// keeps the rows it shows: built anew at every change, a list of hundreds of recordings held the
-// panel for seconds at each click.
 // A stroke recording from elsewhere may hold strokes without samples (the recorder writes none):
 // one with no sample at all has nothing to place, and is not armed (the log says why), so that no
 // "Disarm" stands for a stamp that no click places; strokes without samples before one that has
@@ -326,6 +323,9 @@ TEST_F(RecordingSectionTest, AStrokeRecordingIsArmedOnlyWithSamplesToPlace) {
     }
 }
 
+// A change that leaves the list as it was (the mode picked, a recording started, a stamp armed)
+// keeps the rows it shows: built anew at every change, a list of hundreds of recordings held the
+// panel for seconds at each click.
 TEST_F(RecordingSectionTest, AChangeThatLeavesTheListAsItWasKeepsItsRows) {
     RecordingSectionView& view = showWithOneRecording();
     // The rows shown, in list order (a row taken out is hidden at once and deleted once the click
