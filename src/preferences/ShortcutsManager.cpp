@@ -216,8 +216,10 @@ void ShortcutsManager::replayStrokes() {
     if (recorder_.stampArmed) return stopReplay(*overlay);
     withNewestRecording(RecordMode::stroke, [](ShortcutsManager& self, OverlayViewController& overlay,
                                                const RecordedSession& session) {
+        const auto stamp = RecordingEngine::stampToArm(session);
+        if (!stamp) return;
         overlay_bridge::overlayView(overlay).stopInjection();
-        self.recorder_.armStamp(session);
+        self.recorder_.armStamp(*stamp);
         overlay_bridge::redraw(overlay);
     });
 }

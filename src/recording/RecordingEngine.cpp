@@ -199,9 +199,7 @@ StopRecordingResult RecordingEngine::stopRecordingAndSave() {
     } catch (const std::exception& e) {
         result.status = StopRecordingResult::Status::WriteFailed;
         result.error = e.what();
-        platform::Log::error("[Recording] Aufnahme \"" + session->name +
-                             "\" konnte nicht gespeichert werden, sie bleibt im Speicher: " + result.error);
-        unsavedSessions_.push_back(std::move(*session));
+        keepUnsaved(std::move(*session), result.error);
     }
     post();
     return result;
@@ -250,12 +248,17 @@ void RecordingEngine::completeWrite(const std::shared_ptr<WriteJob>& job) {
     if (job->result.saved()) {
         job->result.session = std::move(job->session);
     } else {
-        platform::Log::error("[Recording] Aufnahme \"" + job->session.name +
-                             "\" konnte nicht gespeichert werden, sie bleibt im Speicher: " + job->result.error);
-        unsavedSessions_.push_back(std::move(job->session));
+        keepUnsaved(std::move(job->session), job->result.error);
     }
     post();
     if (job->done) job->done(job->result);
+}
+
+void RecordingEngine::keepUnsaved(RecordedSession session, const std::string& error) {
+    platform::Log::error("[Recording] Aufnahme \"" + session.name +
+                         "\" konnte nicht gespeichert werden, sie bleibt im Speicher: " + error);
+    saveFailure_ = error.empty() ? std::string("the file could not be written") : error;
+    unsavedSessions_.push_back(std::move(session));
 }
 
 std::size_t RecordingEngine::saveUnsavedSessions() {
@@ -280,10 +283,12 @@ bool RecordingEngine::retryUnsavedSessions() {
         } catch (const std::exception& e) {
             platform::Log::error("[Recording] Aufnahme \"" + session.name +
                                  "\" konnte wieder nicht gespeichert werden: " + e.what());
+            saveFailure_ = e.what();
             stillUnsaved.push_back(std::move(session));
         }
     }
     unsavedSessions_ = std::move(stillUnsaved);
+    if (unsavedSessions_.empty()) saveFailure_.clear();
     return savedAny;
 }
 
@@ -359,6 +364,16 @@ void RecordingEngine::readSessionInBackground(std::filesystem::path file,
                                               std::function<void(std::optional<RecordedSession>)> done) {
     inBackground<std::optional<RecordedSession>>([file = std::move(file)] { return readSession(file); },
                                                  std::move(done));
+}
+
+std::optional<RecordedSession> RecordingEngine::stampToArm(const RecordedSession& session) {
+    RecordedSession stamp = session;
+    std::erase_if(stamp.strokes, [](const RecordedStroke& stroke) { return stroke.samples.empty(); });
+    if (stamp.strokes.empty()) {
+        platform::Log::notice("[Recording] \"" + session.name + "\" hat keine Stiftprobe, nichts zu setzen; nicht scharf gestellt");
+        return std::nullopt;
+    }
+    return stamp;
 }
 
 void RecordingEngine::setReplaySession(const RecordedSession& session, bool armed) {

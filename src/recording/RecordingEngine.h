@@ -105,6 +105,9 @@ public:
     // still fails, posts when one was written, and returns how many are still unsaved.
     const std::vector<RecordedSession>& unsavedSessions() const { return unsavedSessions_; }
     std::size_t saveUnsavedSessions();
+    // Why the last write of a kept recording failed, for as long as one is kept unsaved (empty once
+    // every one is written), whoever stopped it: the panel shows it.
+    const std::string& saveFailure() const { return saveFailure_; }
 
     // ---- the held session ----
     // The newest recording (of the mode, when given), read from its file; posts nothing.
@@ -112,6 +115,11 @@ public:
     // The same, read off the main thread (see "reading off the main thread").
     static void loadSessionInBackground(std::optional<RecordMode> mode,
                                         std::function<void(std::optional<RecordedSession>)> done);
+    // What arming `session` as a stamp places: its strokes that have samples. A file from elsewhere
+    // may hold strokes without one (the recorder writes none): they place nothing, and a first one
+    // kept every click from placing the stamp. None (logged) when no stroke has a sample: a stamp
+    // of nothing is not armed.
+    static std::optional<RecordedSession> stampToArm(const RecordedSession& session);
     void replay(const RecordedSession& session) { setReplaySession(session, false); }
     void armStamp(const RecordedSession& session) { setReplaySession(session, true); }
     // Refused (no change, no post) for a session without strokes or while recording.
@@ -178,7 +186,11 @@ private:
     // The name for a session stopped now that no existing file nor file being written uses.
     std::string uniqueSessionName(RecordMode mode) const;
 
+    // Keeps a session whose file could not be written, and why.
+    void keepUnsaved(RecordedSession session, const std::string& error);
+
     std::vector<RecordedSession> unsavedSessions_;
+    std::string saveFailure_;
     std::vector<std::shared_ptr<WriteJob>> pendingWrites_;  // oldest first
 };
 

@@ -8,11 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
 #include "e2e/support/DesktopTest.h"
 #include "e2e/support/RecordingFiles.h"
+#include "platform/KeyCodes.h"
+#include "platform/PropertyList.h"
 
 namespace nw::e2e {
 namespace {
@@ -48,6 +51,12 @@ protected:
             d.setDouble("v4PanelPositionX", 900);
             d.setDouble("v4PanelPositionY", 20);
             d.setStringArray("v4ExpandedSections", {"recordingPlayback"});
+            // Ctrl+Alt+R records a session and stops it.
+            const auto modifiers = static_cast<std::int64_t>(platform::EventFlag::Control | platform::EventFlag::Option);
+            d.set("GlobalShortcut_recordSession",
+                  platform::PropertyList(platform::PlistDictionary{
+                      {"keyCode", platform::PropertyList(std::int64_t{platform::KeyCode::R})},
+                      {"modifierFlags", platform::PropertyList(modifiers)}}));
         });
         char stroke[64];
         std::snprintf(stroke, sizeof stroke, "%d,%d,%d,%d,", kStrokeFrom.x(), kStrokeFrom.y(), kStrokeTo.x(), kStrokeTo.y());
@@ -88,6 +97,7 @@ protected:
         x().click(at() + kRecordButton);
         ASSERT_TRUE(x().waitUntil([&] { return recordings() == 1; }, 10s)) << "no recording was written";
     }
+    std::filesystem::path folder() { return session().folder() / "data" / "Nibwise" / "Recordings"; }
     // A desktop, `count` recordings in the program's folder ("r<i>.nwrec", the last the newest, every
     // other one a stroke recording), then the program over them, its panel at the top right with
     // the recording section open in it or not; once it rests, the panel in `panel_` as it settled.
@@ -95,7 +105,7 @@ protected:
     std::filesystem::path startOverRecordings(int count, bool sectionOpen) {
         startDesktop();
         if (IsSkipped() || HasFatalFailure()) return {};
-        const auto folder = session().folder() / "data" / "Nibwise" / "Recordings";
+        const auto folder = this->folder();
         for (int i = 0; i < count; ++i) {
             char createdAt[32];
             std::snprintf(createdAt, sizeof createdAt, "2026-12-17T00:%02d:%02dZ", i / 60, i % 60);
@@ -117,7 +127,7 @@ protected:
         return folder;
     }
     int recordings() {
-        const auto folder = session().folder() / "data" / "Nibwise" / "Recordings";
+        const auto folder = this->folder();
         int count = 0;
         std::error_code ec;
         for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
@@ -174,6 +184,41 @@ TEST_F(RecordingOnDesktop, AStrokeRecordedInThePanelIsArmedAsAStampThatFollowsAn
     EXPECT_EQ(delivered, 42 + 41) << "events the applications got: the pen's stroke, then the stamp";
 }
 
+// An armed stamp whose file goes (its row's trash, or removed from outside) stays armed with the
+// strokes it was armed with: the outline still follows the mouse and a click places all of it.
+TEST_F(RecordingOnDesktop, AStampWhoseFileWasDeletedIsStillPlacedWhole) {
+    ASSERT_NO_FATAL_FAILURE(startWithThePanel());
+    auto& nw = nibwise();
+    x().click(at() + kStrokeMode);
+    waitForStillScreen(buttons(), 300ms, 5s);
+    ASSERT_NO_FATAL_FAILURE(recordThePensStroke());
+    waitForStillScreen(panel_.geometry, 300ms, 10s, "recorded");
+    x().click(at() + kStampButton);
+    const auto armed = [&](const QImage& s) { return pixels(s, buttons(), blue) > 100; };
+    ASSERT_TRUE(armed(waitForScreen(armed, 5s, "armed"))) << "the Stamp button did not arm the recording";
+
+    x().click(at() + kDeleteButton);
+    ASSERT_TRUE(x().waitUntil([&] { return recordings() == 0; }, 10s)) << "the row's trash button left the file";
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_TRUE(armed(screenshot("deleted"))) << "the stamp was disarmed by the delete";
+
+    const QPoint pointer(300, 500);
+    x().movePointer(pointer + QPoint(3, 3));
+    x().movePointer(pointer);
+    const QPoint end = pointer + (kStrokeTo - kStrokeFrom);
+    const auto shows = [&](const QImage& s) { return inkAlong(s, pointer, end, 0.5) > 3; };
+    EXPECT_TRUE(shows(waitForScreen(shows, 5s, "outline"))) << "no outline of the stamp whose file went";
+    x().click(pointer);
+    ASSERT_TRUE(waitUntilIdle());
+    ASSERT_TRUE(nw.quit());
+    EXPECT_EQ(canvas_->clickCount(), 0) << "the click went through to the program below";
+    const std::string log = nw.log();
+    const auto last = log.rfind("Striche verarbeitet, ");
+    ASSERT_NE(last, std::string::npos) << log;
+    EXPECT_EQ(std::atoi(log.c_str() + last + std::string("Striche verarbeitet, ").size()), 42 + 41)
+        << "events the applications got: the pen's stroke, then the stamp";
+}
+
 // A session recording: its row shows in the list, Replay plays it where it was drawn (the
 // applications get its events a second time, nothing is armed), and the trash button of its row
 // removes its file and the row.
@@ -203,6 +248,40 @@ TEST_F(RecordingOnDesktop, ASessionRecordedInThePanelIsReplayedAndItsRowDeletesI
     const int delivered = std::atoi(log.c_str() + end + std::string("Striche verarbeitet, ").size());
     // The 40 samples recorded of the pen's stroke are replayed as a press, drags and a release.
     EXPECT_EQ(delivered, 42 + 41) << "events the applications got: the pen's stroke, then its replay";
+}
+
+// A recording that cannot be saved (here a file stands where the recordings folder belongs, which
+// no permission lets through) says so in the panel, whether the panel's Stop or the shortcut ended
+// it, for as long as its strokes are kept unsaved; the next stop, once the folder can take files
+// again, writes them beside the new recording and the message goes.
+TEST_F(RecordingOnDesktop, ARecordingThatCannotBeSavedSaysSoUntilItsStrokesAreWritten) {
+    ASSERT_NO_FATAL_FAILURE(startWithThePanel());
+    auto& nw = nibwise();
+    std::filesystem::remove_all(folder());
+    std::ofstream(folder()) << "not a folder";
+    const auto message = [&] { return QRect(at() + QPoint(8, 190), QSize(230, 40)); };
+    const auto says = [&](const QImage& s) { return pixels(s, message(), red) > 30; };
+
+    x().pressKeys("ctrl+alt+r");
+    const auto recording = [&](const QImage& s) { return pixels(s, buttons(), red) > 100; };
+    ASSERT_TRUE(recording(waitForScreen(recording, 5s, "recording"))) << "the shortcut did not start a recording";
+    ASSERT_TRUE(draw()) << "the pen did not draw";
+    x().pressKeys("ctrl+alt+r");
+    ASSERT_TRUE(nw.waitForLog("konnte nicht gespeichert werden", 10s)) << nw.log();
+    // The panel grows by the message.
+    ASSERT_TRUE(waitUntilIdle());
+    panel_.geometry = x().settledGeometry(panel_.id);
+    EXPECT_TRUE(says(waitForScreen(says, 5s, "failed"))) << "the panel does not say that the recording was not saved";
+
+    std::filesystem::remove(folder());
+    std::filesystem::create_directories(folder());
+    ASSERT_NO_FATAL_FAILURE(recordThePensStrokeWithoutStopping());
+    EXPECT_TRUE(says(screenshot("recording"))) << "the message went while the strokes are still unsaved";
+    x().click(at() + kRecordButton);
+    EXPECT_TRUE(x().waitUntil([&] { return recordings() == 2; }, 10s)) << "the kept strokes were not written";
+    const auto quiet = [&](const QImage& s) { return pixels(s, message(), red) < 5; };
+    EXPECT_TRUE(quiet(waitForScreen(quiet, 5s, "saved"))) << "the message stays after the strokes were written";
+    ASSERT_TRUE(nw.quit()) << nw.log();
 }
 
 // A long list of recordings under a hand: the start over it, a mode picked and a recording deleted

@@ -67,6 +67,7 @@ TEST_F(HUDTest, ANewerMessageCancelsTheOlderOnesHide) {
 
 // A message looks for the tablet's screen once: the display mapping is logged once a message.
 TEST_F(HUDTest, AMessageLogsTheDisplayMappingOnce) {
+    HIDDiagnosticsLog::shared().flushAndWait();  // lines of the cases before, written by the log's thread
     platform::LogCapture log;
     hud.show("Pen ready", Tone::success, 2.0);
     time.advance(3);

@@ -4,6 +4,10 @@
 // both appearances, after a switch each way while it is shown, with the power off and suspended.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <filesystem>
+#include <fstream>
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -169,6 +173,42 @@ TEST_F(PanelScreenshotTest, TheRecordingSectionShowsThatItIsLoading) {
         controller.reset();
         settle();
     }
+}
+
+// A recording that could not be saved: the section says why in both appearances, readable and
+// whole (a message of several lines was cut to fewer, its first and last line halved).
+TEST_F(PanelScreenshotTest, TheRecordingSectionSaysWhyARecordingWasNotSaved) {
+    auto& recorder = RecordingEngine::shared();
+    std::filesystem::create_directories(data.path() / "Nibwise");
+    std::filesystem::remove_all(data.recordings());
+    std::ofstream(data.recordings()) << "not a folder";
+    recorder.startRecording(RecordMode::session);
+    recorder.beginStroke(1e9);
+    recorder.appendSample(RecordedSample{10, 10, 10, 10, 0.5, 0, 0, 0}, 1e9);
+    recorder.endStroke();
+    recorder.stopRecordingAndSave();
+    ASSERT_FALSE(recorder.saveFailure().empty());
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(appearanceName(dark));
+        test::ScopedAppearance appearance(dark);
+        makeFullPanel();
+        // The label's height follows its width once laid out: the layouts take that on their turn.
+        for (int turn = 0; turn < 3; ++turn) {
+            settle();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+        const auto picture = read(std::string("panel-recording-not-saved-") + appearanceName(dark));
+        EXPECT_TRUE(test::isReadable(picture));
+        const auto* last = test::findReading(picture, "The strokes are kept.");
+        ASSERT_NE(last, nullptr) << "the message's last line does not show";
+        auto* failure = window().qtWindow()->findChild<QLabel*>("failure");
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->height(), test::wrappedTextHeight(*failure)) << "the message is cut off or padded";
+        controller.reset();
+        settle();
+    }
+    std::filesystem::remove(data.recordings());
+    EXPECT_EQ(recorder.saveUnsavedSessions(), 0u);
 }
 
 // The check itself: it fails where a symbol the panel draws is missing from the picture, and where

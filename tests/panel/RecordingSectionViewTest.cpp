@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
@@ -18,9 +19,11 @@
 #include "panel/main/PanelHeaderView.h"
 #include "panel/main/PanelHost.h"
 #include "panel/main/RecordingSectionView.h"
+#include "platform/Log.h"
 #include "platform/Semaphore.h"
 #include "platform/input/PenSampleSource.h"
 #include "support/TempDataHome.h"
+#include "support/UIActions.h"
 #include "support/PanelClicks.h"
 
 namespace nw {
@@ -270,6 +273,56 @@ TEST_F(RecordingSectionTest, ARowWhoseFileWentReadsTheListAgain) {
     EXPECT_TRUE(view.recordings().empty());
 }
 
+// A stroke recording from elsewhere may hold strokes without samples (the recorder writes none):
+// one with no sample at all has nothing to place, and is not armed (the log says why), so that no
+// "Disarm" stands for a stamp that no click places; strokes without samples before one that has
+// some do not keep the stamp from being placed.
+TEST_F(RecordingSectionTest, AStrokeRecordingIsArmedOnlyWithSamplesToPlace) {
+    configureEndToEnd();
+    load();
+    drawStroke({300, 300}, {320, 310});  // the tap has seen the pen: it can post
+    RecordedSample sample;
+    sample.filteredX = sample.rawX = 100;
+    sample.filteredY = sample.rawY = 100;
+    sample.pressure = 0.5;
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> samplesPerStroke;
+        bool placed;
+    };
+    const Case cases[] = {
+        {"one stroke without samples", {0}, false},
+        {"two strokes without samples", {0, 0}, false},
+        {"a stroke without samples before one with", {0, 3}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(data.recordings());
+        RecordedSession session;
+        session.mode = RecordMode::stroke;
+        session.name = "from elsewhere";
+        for (const std::size_t n : c.samplesPerStroke)
+            session.strokes.push_back(RecordedStroke{std::vector<RecordedSample>(n, sample), 0});
+        data.writeRecordingFile("elsewhere.nwrec", session.encodeFileText());
+        RecordingSectionView view(&recorder);
+        settle(view);
+        ASSERT_EQ(view.recordings().size(), 1u);
+        platform::LogCapture log;
+        for (const bool byTheRow : {true, false}) {
+            byTheRow ? view.playRow(0) : view.pressReplayToggle();
+            settle(view);
+            EXPECT_EQ(view.stampArmed(), c.placed) << (byTheRow ? "its row" : "the Stamp button");
+            EXPECT_EQ(controller->overlayView().startStampInjection({700, 400}), c.placed);
+            controller->overlayView().stopInjection();
+            if (!c.placed) {
+                EXPECT_TRUE(log.contains("nichts zu setzen"));
+            }
+            recorder.clearReplay();
+            MainQueue::drain();
+        }
+    }
+}
+
 // A change that leaves the list as it was (the mode picked, a recording started, a stamp armed)
 // keeps the rows it shows: built anew at every change, a list of hundreds of recordings held the
 // panel for seconds at each click.
@@ -443,23 +496,56 @@ TEST(RecordingRowName, ShowsTheDateAndTimeOfTheRecordersNames) {
     for (const auto& c : cases) EXPECT_EQ(RecordingSectionView::shownRecordingName(c.name).toStdString(), c.shown) << c.name;
 }
 
-TEST_F(RecordingSectionTest, AFailedSaveIsShownAndTheStrokesAreKept) {
-    // The recordings folder cannot be made: a file stands where it should be.
+// A recording whose file cannot be written is kept, and the section says so, whoever stopped it
+// (its Stop, or a shortcut's stop on the recorder), whole at the section's width, until the kept
+// strokes are written by a later stop.
+TEST_F(RecordingSectionTest, AFailedSaveIsShownWholeUntilTheStrokesAreWritten) {
+    // A data folder of a long name, which the message names and cannot break, and a recordings
+    // folder that cannot be made: a file stands where it should be.
+    ::setenv("XDG_DATA_HOME", (data.path() / "ADataFolderWhoseNameIsLongerThanTheLineOfTheMessageIsWide").c_str(), 1);
     const auto base = RecordingEngine::recordingsDirectory().parent_path();
     std::filesystem::remove_all(base / "Recordings");
     std::ofstream(base / "Recordings") << "not a folder";
     RecordingSectionView view(&recorder);
-    view.pressRecord();
+    view.setFixedWidth(240);
+    view.show();
+    const auto drawn = [&] {
+        recorder.beginStroke(1e9);
+        recorder.appendSample(RecordedSample{10, 10, 10, 10, 0.5, 0, 0, 0}, 1e9);
+        recorder.appendSample(RecordedSample{20, 20, 20, 20, 0.5, 0, 0, 0}, 1.005e9);
+        recorder.endStroke();
+    };
+    auto* failure = view.findChild<QLabel*>("failure");
+    ASSERT_TRUE(failure);
+    for (const bool byTheSection : {true, false}) {
+        SCOPED_TRACE(byTheSection ? "the section's Stop" : "a stop elsewhere");
+        if (byTheSection) view.pressRecord(); else recorder.startRecording(RecordMode::session);
+        MainQueue::drain();
+        drawn();
+        if (byTheSection) view.pressRecord(); else recorder.stopRecordingAndSaveInBackground();
+        settle(view);
+        EXPECT_FALSE(view.saveError().empty());
+        EXPECT_TRUE(view.recordings().empty());
+        // As the panel sizes the section: by its size hint at its width.
+        view.layout()->activate();
+        view.setFixedHeight(view.sizeHint().height());
+        view.layout()->activate();
+        EXPECT_TRUE(failure->isVisible());
+        EXPECT_EQ(failure->height(), test::wrappedTextHeight(*failure)) << "the message is cut off or padded";
+        EXPECT_TRUE(failure->text().contains("The strokes are kept."));
+    }
+    EXPECT_EQ(recorder.unsavedSessions().size(), 2u);
+    view.pressRecord();  // the message stays while the kept strokes are unsaved
     MainQueue::drain();
-    recorder.beginStroke(1e9);
-    recorder.appendSample(RecordedSample{10, 10, 10, 10, 0.5, 0, 0, 0}, 1e9);
-    recorder.appendSample(RecordedSample{20, 20, 20, 20, 0.5, 0, 0, 0}, 1.005e9);
-    recorder.endStroke();
-    view.pressRecord();
-    settle(view);
     EXPECT_FALSE(view.saveError().empty());
-    EXPECT_EQ(recorder.unsavedSessions().size(), 1u);
-    EXPECT_TRUE(view.recordings().empty());
+
+    std::filesystem::remove(base / "Recordings");
+    view.pressRecord();  // nothing drawn; the kept strokes are written
+    settle(view);
+    EXPECT_TRUE(recorder.unsavedSessions().empty());
+    EXPECT_TRUE(view.saveError().empty());
+    EXPECT_FALSE(failure->isVisible());
+    EXPECT_EQ(view.recordings().size(), 2u);
 }
 
 TEST_F(RecordingSectionTest, PowerSwitchReachesTheTapAndTheProxyGateAndSurvivesARestart) {

@@ -342,6 +342,26 @@ TEST_F(ShortcutsManagerTest, ReplayAndStampShortcutsArmAndDisarm) {
     EXPECT_FALSE(view().stampHoverPoint);
 }
 
+// The newest stroke recording holds strokes without samples (a file from elsewhere): the stamp
+// shortcut arms what they can place, and nothing when none has a sample.
+TEST_F(ShortcutsManagerTest, TheStampShortcutArmsOnlySamplesToPlace) {
+    RecordedSession stroke = recording(RecordMode::stroke);
+    stroke.strokes.insert(stroke.strokes.begin(), RecordedStroke{});
+    RecordingEngine::writeSession(stroke);
+    fire(name::replayStrokes);
+    ASSERT_TRUE(recorder.stampArmed);
+    ASSERT_TRUE(recorder.replaySession);
+    EXPECT_EQ(recorder.replaySession->strokes.size(), 1u);
+    EXPECT_EQ(recorder.replaySession->strokes.front().samples.size(), 3u);
+    fire(name::disarmRecording);
+
+    stroke.strokes = {RecordedStroke{}};
+    RecordingEngine::writeSession(stroke);
+    fire(name::replayStrokes);
+    EXPECT_FALSE(recorder.stampArmed);
+    EXPECT_FALSE(recorder.replaySession);
+}
+
 // The replay shortcuts read their recording off the main thread: the stamp is armed once the read
 // is done, and a stop pressed meanwhile keeps the late read from arming anything.
 TEST_F(ShortcutsManagerTest, ReplayShortcutsReadTheirRecordingOffTheMainThread) {

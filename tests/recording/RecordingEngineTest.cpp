@@ -430,6 +430,7 @@ TEST_F(RecordingEngineTest, AFailedWriteReturnsNoSessionKeepsItAndTriesAgain) {
     EXPECT_TRUE(log.contains("[Recording]"));
     ASSERT_EQ(engine.unsavedSessions().size(), 1u);
     EXPECT_EQ(engine.unsavedSessions()[0].sampleCount(), 3u);
+    EXPECT_EQ(engine.saveFailure(), r.error);  // what the panel shows, whoever stopped it
 
     // The next stop tries the kept one first; still failing, both are kept and each is logged.
     time.clock.setWallTime(1767225600 + 60);  // a minute later: a name of its own
@@ -447,6 +448,7 @@ TEST_F(RecordingEngineTest, AFailedWriteReturnsNoSessionKeepsItAndTriesAgain) {
     engine.stopRecordingAndSave();  // nothing drawn this time
     EXPECT_EQ(posts.take(), 2);
     EXPECT_TRUE(engine.unsavedSessions().empty());
+    EXPECT_TRUE(engine.saveFailure().empty());
     std::vector<std::int64_t> samples;
     for (const auto& item : RecordingEngine::listRecordings()) samples.push_back(item.sampleCount);
     std::sort(samples.begin(), samples.end());

@@ -12,6 +12,7 @@
 // the user's. Header-only: tests that use it link the UI layer themselves.
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QWidget>
 #include <optional>
@@ -99,6 +100,15 @@ inline bool performClick(View& view) {
 /// Widgets of views that went away are deleted on a later turn of the event loop; tests that
 /// count widgets or objects let that turn happen here.
 inline void deleteDisposedWidgets() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+/// The height a wrapped label's text takes at the label's width, its margins included: what it
+/// needs to show whole, with no blank line.
+inline int wrappedTextHeight(const QLabel& label) {
+  const QMargins m = label.contentsMargins();
+  const QRect text = label.fontMetrics().boundingRect(QRect(0, 0, label.width() - m.left() - m.right(), QWIDGETSIZE_MAX),
+                                                      Qt::TextWordWrap | int(label.alignment()), label.text());
+  return text.height() + m.top() + m.bottom();
+}
 
 /// Fixes the light or dark appearance for a scope (every window restyles and redraws).
 class ScopedAppearance {

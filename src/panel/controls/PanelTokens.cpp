@@ -35,7 +35,9 @@ NW_PANEL_TOKEN(panelSliderTick, panelDynamicColor(0.32, 0.15))
 NW_PANEL_TOKEN(panelFieldFill, Color::dynamic(Color::white(), Color::gray(1.0, 0.05)))
 NW_PANEL_TOKEN(panelFieldBorder, panelDynamicColor(0.0, 0.09))
 NW_PANEL_TOKEN(panelWarningText, Color::dynamic(Color::sRGB(0.65, 0.27, 0.0), Color::sRGB(1.0, 0.62, 0.04)))
-NW_PANEL_TOKEN(panelFailureText, Color::dynamic(Color::sRGB(0.84, 0.0, 0.08), Color::sRGB(1.0, 0.41, 0.38)))
+// Dark 0.6 and 0.57: the recording section's failure line (10 pt) keeps 4.5:1 on the section's
+// card (0.41 and 0.38 read 3.4:1).
+NW_PANEL_TOKEN(panelFailureText, Color::dynamic(Color::sRGB(0.84, 0.0, 0.08), Color::sRGB(1.0, 0.6, 0.57)))
 #undef NW_PANEL_TOKEN
 
 namespace {

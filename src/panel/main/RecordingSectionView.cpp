@@ -98,9 +98,12 @@ RecordingSectionView::RecordingSectionView(RecordingEngine* engine, QWidget* par
     column->addLayout(replayRow);
 
     failure_ = new QLabel(this);
+    failure_->setObjectName("failure");
     failure_->setFont(panelCaptionFont());
     failure_->setWordWrap(true);
     setTokenStyleSheet(failure_, [] { return tokenColorCss(panelFailureText()); });
+    // Its height follows its width (see fitFailureText).
+    failure_->installEventFilter(this);
     column->addWidget(failure_);
 
     auto* divider = new QWidget(this);
@@ -133,6 +136,7 @@ void RecordingSectionView::refresh() {
     isRecording_ = engine_.isRecording;
     stampArmed_ = engine_.stampArmed;
     isSaving_ = engine_.isSaving();
+    saveError_ = engine_.saveFailure();
     if (!isRecording_) mode_ = engine_.recordMode;
     // The rows follow the list read below, and only when it changed: built anew at every change, a
     // list of hundreds of recordings held the panel for seconds at each click.
@@ -237,10 +241,16 @@ void RecordingSectionView::updateControls() {
     strokeSegment_->setEnabled(!isRecording_);
     replay_->setLook(stampArmed_ ? pill("xmark.circle", "Disarm", true, panelAccent())
                                  : pill("play.circle", replayButtonText(), false, {}));
-    failure_->setText(saveError_.empty() ? QString()
-                                         : QString::fromStdString("Saving failed: " + saveError_ +
-                                                                  ". The strokes are kept."));
+    const QString failure = saveError_.empty() ? QString()
+                                               : QString::fromStdString("Saving failed: " + saveError_ +
+                                                                        ". The strokes are kept.");
+    // A path wraps after any of its slashes: a folder's name longer than the line is cut off there.
+    QString shown = failure;
+    shown.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+    failure_->setText(shown);
+    failure_->setToolTip(failure);
     failure_->setVisible(!saveError_.empty());
+    fitFailureText();
 }
 
 void RecordingSectionView::rebuildRows() {
@@ -322,7 +332,22 @@ void RecordingSectionView::watchSight() {
     for (const auto& w : watched_) w->installEventFilter(this);
 }
 
+void RecordingSectionView::fitFailureText() {
+    // The panel sizes the section by its size hint, which gives a wrapped label the height of a
+    // guessed width: a message of four lines was cut to three, its first and last line halved
+    // (or, guessed narrower, stood between blank lines). The label's own height for a width counts
+    // its minimum height in, so the text is measured here.
+    if (failure_->text().isEmpty() || failure_->width() <= 0) return;
+    const QMargins margins = failure_->contentsMargins();
+    const QRect text = failure_->fontMetrics().boundingRect(
+        QRect(0, 0, failure_->width() - margins.left() - margins.right(), QWIDGETSIZE_MAX),
+        Qt::TextWordWrap | int(failure_->alignment()), failure_->text());
+    const int height = text.height() + margins.top() + margins.bottom();
+    if (height != failure_->minimumHeight() || height != failure_->maximumHeight()) failure_->setFixedHeight(height);
+}
+
 bool RecordingSectionView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == failure_ && event->type() == QEvent::Resize) fitFailureText();
     if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
         (watched == list_ || std::find(watched_.begin(), watched_.end(), watched) != watched_.end()))
         placeRows();
@@ -405,21 +430,13 @@ QStringList RecordingSectionView::rowTexts() const {
 
 void RecordingSectionView::pressRecord() {
     if (!engine_.isRecording) {
-        saveError_.clear();
         engine_.startRecording(mode_);
         return;
     }
     // A long recording takes seconds to write: the panel goes on answering and says it is saving.
-    engine_.stopRecordingAndSaveInBackground([this, alive = alive_](const StopRecordingResult& result) {
-        if (!*alive) return;
-        // A failed write is not "nothing recorded": say so, the recorder keeps the session.
-        if (result.status == StopRecordingResult::Status::WriteFailed) {
-            saveError_ = result.error.empty() ? std::string("the file could not be written") : result.error;
-            updateControls();
-        } else {
-            saveError_.clear();
-        }
-    });
+    // A failed write is not "nothing recorded": the recorder keeps the session and says why, which
+    // the refresh at its announcement shows.
+    engine_.stopRecordingAndSaveInBackground();
 }
 
 void RecordingSectionView::chooseMode(RecordMode mode) {
@@ -468,8 +485,10 @@ void RecordingSectionView::playRow(std::size_t index) {
 void RecordingSectionView::play(RecordingEngine& engine, const RecordedSession& session) {
     OverlayView* overlay = PanelHost::shared().overlayView();
     if (session.mode == RecordMode::stroke) {
+        const auto stamp = RecordingEngine::stampToArm(session);
+        if (!stamp) return;
         overlay->stopInjection();
-        engine.armStamp(session);
+        engine.armStamp(*stamp);
     } else {
         engine.replay(session);
         overlay->stampHoverPoint.reset();

@@ -39,7 +39,8 @@ public:
     bool stampArmed() const { return stampArmed_; }
     RecordMode mode() const { return mode_; }
     const std::vector<RecordingItem>& recordings() const { return recordings_; }
-    // Why the last stop did not save, empty after a stop that saved or when none failed.
+    // Mirror of the recorder's saveFailure(): why a stopped recording kept unsaved (by this
+    // section's Stop or another's, a shortcut's) could not be written; empty when none is kept.
     const std::string& saveError() const { return saveError_; }
     // A listing or a recording to play is being read.
     bool isLoading() const { return listing_ || loadingWhat_.has_value(); }
@@ -74,6 +75,8 @@ private:
     // The buttons, the picker and the failure line, then the rows of the list.
     void rebuild();
     void updateControls();
+    // Gives the failure line the height its wrapped text takes at its width.
+    void fitFailureText();
     void rebuildRows();
     // Gives the rows in the part of the list in sight their widgets (reusing those still showing
     // their recording) and lets the others go: a list of a thousand recordings builds a screenful.
