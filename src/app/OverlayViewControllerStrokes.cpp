@@ -410,8 +410,12 @@ void OverlayViewController::updateSmoothingVisual() {
     auto& view = overlayView();
     const auto* window = view.window();
     if (!window || !window->isVisible()) return;
-    const auto snapshot = coordinator().algorithmState.filterChain().stageSnapshot();
-    if (snapshot.count <= 0) {
+    const auto& chain = coordinator().algorithmState.filterChain();
+    const auto snapshot = chain.stageSnapshot();
+    // The snapshot keeps the last sample the position stages saw: once they are gone in the middle
+    // of a stroke (a preset chosen by its key, the slots emptied), it would stand still where the
+    // pen was then while the pen goes on.
+    if (snapshot.count <= 0 || !chain.hasPositionFilters()) {
         hideSmoothingVisual();
         return;
     }

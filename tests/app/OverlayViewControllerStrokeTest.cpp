@@ -1,6 +1,7 @@
 // A pen stroke from the simulated tablet through the event tap, the filter chain, the pressure
 // curve with noise and the grid lattice, to what the applications receive; the gates that let a
 // stroke pass untouched; and a stamp placed by the pen.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <ostream>
@@ -437,6 +438,53 @@ TEST_F(OverlayStrokeTest, TheSmoothingVisualGrowsWithTheOverlayOnALargerDisplay)
     const QColor pixel = image.pixelColor(static_cast<int>(tip.x), image.height() - 1 - static_cast<int>(tip.y));
     EXPECT_GT(pixel.alpha(), 0) << "the tip at the far corner was not drawn";
     EXPECT_GT(pixel.blue(), pixel.red());
+}
+
+// The position slots emptied halfway through a stroke (a preset chosen by its shortcut, the grid
+// snapping switched on by its key): the smoothing visual, which showed the pull behind the pen,
+// goes with them instead of standing where the pen was then for the rest of the stroke.
+TEST_F(OverlayStrokeTest, TheSmoothingVisualGoesWithThePositionSlotsEmptiedMidStroke) {
+    SmoothingSlotConfiguration slots;
+    slots.positionSlots = {SlotAssignment{FilterAlgorithmID::pull, 0.5, true}};
+    settings->setV4SmoothingSlots(slots);
+    settings->setPowerEnabled(true);
+    coordinator->algorithmState.syncFromSettings(*settings);
+    load();
+    platform::Window window({0, 0, 1920, 1080}, platform::WindowStyle::borderless);
+    window.setContentViewController(controller);
+    window.orderFront();
+    const auto samples = platform::ScriptedPenSource::stroke({700, 600}, {1100, 800}, 80);
+    auto& driver = sim->driver();
+    driver.setSource(std::make_unique<platform::ScriptedPenSource>(samples));
+    const auto visualShows = [&] {
+        const auto* line = controller->v4SmoothingVisualLine.get();
+        return line && !line->isHidden() && !line->path().isEmpty();
+    };
+    for (std::size_t i = 0; i < 60 && driver.step(); ++i) {
+        clock.advance(kReportInterval);
+        QCoreApplication::sendPostedEvents();
+        if (i == 30) {
+            ASSERT_TRUE(visualShows()) << "no visual while the pull ran";
+            slots.positionSlots.clear();
+            settings->setV4SmoothingSlots(slots);
+            coordinator->algorithmState.syncFromSettings(*settings);
+        }
+    }
+    clock.advance(0.05);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(visualShows()) << "the visual stayed where the slots were emptied";
+    while (driver.step()) clock.advance(kReportInterval);
+    // The stroke stays one stroke, and the applications get the nib's own place once the slots
+    // are empty.
+    std::vector<Event> stroke;
+    for (const auto& e : pointerEvents())
+        if (isStrokeEvent(e)) stroke.push_back(e);
+    ASSERT_EQ(stroke.size(), samples.size() - 1);  // the last sample lifts the pen out of reach
+    EXPECT_EQ(std::count_if(stroke.begin(), stroke.end(),
+                            [](const Event& e) { return e.type() == EventType::LeftMouseDown; }),
+              1);
+    EXPECT_EQ(stroke.back().type(), EventType::LeftMouseUp);
+    for (std::size_t i = 40; i < stroke.size(); ++i) EXPECT_EQ(stroke[i].location(), samples[i].location) << i;
 }
 
 // ---- recording while a replay runs ------------------------------------------------------------
