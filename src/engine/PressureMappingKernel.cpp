@@ -1,6 +1,7 @@
 #include "engine/PressureMappingKernel.h"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/FilterMath.h"
 
@@ -34,6 +35,14 @@ LinearConfig linearConfig(const BreakpointList& points) {
 }
 
 BezierLUT bezierLUT(CurvePoint p0, CurvePoint p3, CurvePoint p1, CurvePoint p2) {
+    // An end point dragged past the other one leaves the same curve, run from right to left: it is
+    // read from its left end (the start when both lie at the same x), as the editors draw it.
+    // Read from the start it would run against x from its first sample and map every pressure
+    // left of the start to the start's height.
+    if (p0.x > p3.x) {
+        std::swap(p0, p3);
+        std::swap(p1, p2);
+    }
     constexpr int samples = 2049;
     std::vector<double> xs(samples), ys(samples), m(samples);
     for (int i = 0; i < samples; ++i) {

@@ -34,7 +34,7 @@ struct BezierLUT {
 
 // Reads the coordinates of the first two break points only.
 LinearConfig linearConfig(const BreakpointList& points);
-// Inverse of the cubic's x over y, sampled at 2049 parameters.
+// Inverse of the cubic's x over y, sampled at 2049 parameters, read from the curve's left end.
 BezierLUT bezierLUT(CurvePoint start, CurvePoint end, CurvePoint control1, CurvePoint control2);
 // The hand-drawn curve's repairs and resampling live with the stored settings, which keep the
 // curve at a fixed number of values.

@@ -60,6 +60,17 @@ TEST(PressureMappingKernel, BezierFoldingBackGivesAFlatStretchWithinRange) {
     }
 }
 
+// The start point dragged past the end point: the curve is the same one, run from right to left,
+// and maps as the same curve given from left to right (not as a step at the start point's x).
+TEST(PressureMappingKernel, BezierEndsPassedOverEachOtherMapTheSameCurve) {
+    const K::BezierLUT leftToRight = K::bezierLUT({0.05, 0.9}, {0.95, 0.1}, {0.25, 0.8}, {0.75, 0.2});
+    const K::BezierLUT rightToLeft = K::bezierLUT({0.95, 0.1}, {0.05, 0.9}, {0.75, 0.2}, {0.25, 0.8});
+    for (int j = 0; j < 256; ++j) EXPECT_NEAR(rightToLeft.table[j], leftToRight.table[j], 1e-12) << j;
+    EXPECT_NEAR(K::lookupBezier(rightToLeft, 0.05), 0.9, 1e-3);  // between two entries of the table
+    EXPECT_NEAR(K::lookupBezier(rightToLeft, 0.95), 0.1, 1e-3);
+    EXPECT_NEAR(K::lookupBezier(rightToLeft, 0.5), 0.5, 1e-3);
+}
+
 TEST(PressureMappingKernel, LookupsClampTheirInput) {
     const K::BezierLUT identity = K::bezierLUT({0, 0}, {1, 1}, {1.0 / 3, 1.0 / 3}, {2.0 / 3, 2.0 / 3});
     EXPECT_EQ(K::lookupBezier(identity, -3), 0);

@@ -2,7 +2,9 @@
 // and what reaches the settings, the saved keys and the pen engine afterwards.
 #include <gtest/gtest.h>
 
+#include "engine/SmoothingFilterChain.h"
 #include "panel/sections/BezierCurveCanvas.h"
+#include "panel/sections/CurveCanvasRules.h"
 #include "panel/sections/DrawCurveCanvas.h"
 #include "panel/sections/LinearCurveCanvas.h"
 #include "panel/sections/PressureMappingSectionView.h"
@@ -146,6 +148,46 @@ TEST_F(PressureMappingSectionTest, DragAreasOverhangTheCanvas) {
     EXPECT_NEAR(points[1]->coordinate.x, 0.95, 1e-9);
     EXPECT_FALSE(settings->bezierMapHandles());
     EXPECT_EQ(saves, 1);
+}
+
+// The Bezier curve's end points dragged over each other, so that it falls from left to right: the
+// pen gets the pressure of the curve the card draws, read off the drawn curve at each pressure.
+TEST_F(PressureMappingSectionTest, BezierEndsDraggedPastEachOtherMapAsTheCardDrawsThem) {
+    settings->setPressureMapEnabled(true);
+    settings->setPressureMapType(PressureMapTransferType::Bezier);
+    make(true);
+    auto* canvas = section().editor();
+    ASSERT_NE(dynamic_cast<BezierCurveCanvas*>(canvas), nullptr);
+    const double w = canvas->width(), h = canvas->height();
+    const auto at = [&](double x, double y) { return QPointF(x * w, (1 - y) * h); };
+    const auto dragPoint = [&](QPointF from, QPointF to) {
+        press(canvas, from);
+        for (int i = 1; i <= 10; ++i) move(canvas, from + (to - from) * (i / 10.0));
+        release(canvas, to);
+        settle();
+    };
+    dragPoint(at(0.95, 0.95), at(0.1, 0.9));  // the end to the top left
+    dragPoint(at(0.05, 0.05), at(0.9, 0.1));  // the start past it, to the bottom right
+    const auto& ends = *settings->bezierMapBreakPoints();
+    ASSERT_NEAR(ends[0]->coordinate.x, 0.9, 1e-9);
+    ASSERT_NEAR(ends[1]->coordinate.x, 0.1, 1e-9);
+    // The drawn curve runs from its left end (the end point) with the end's handle first.
+    using platform::Point;
+    const Point left = ends[1]->coordinate, right = ends[0]->coordinate;
+    const Point cLeft{0.75, 0.55}, cRight{0.25, 0.45};  // the handles as they were
+    const auto drawnAt = [&](double x) {
+        double lo = 0, hi = 1;  // x rises along this curve
+        for (int i = 0; i < 60; ++i) {
+            const double mid = (lo + hi) / 2;
+            (curve_canvas::bezierAt(left, cLeft, cRight, right, mid).x < x ? lo : hi) = mid;
+        }
+        return curve_canvas::bezierAt(left, cLeft, cRight, right, lo).y;
+    };
+    auto& chain = engine().filterChain();
+    for (double pressure : {0.05, 0.2, 0.35, 0.5, 0.65, 0.8, 0.95}) {
+        const double expected = pressure <= left.x ? left.y : pressure >= right.x ? right.y : drawnAt(pressure);
+        EXPECT_NEAR(chain.processPressure(0, pressure, true), expected, 2e-3) << pressure;
+    }
 }
 
 }  // namespace
