@@ -111,6 +111,33 @@ TEST_F(PanelMonitors, ASectionsWindowKeptOnASmallerScreenStaysClearOfThePanel) {
     EXPECT_TRUE(nw.quit()) << nw.log();
 }
 
+// The preferences open on the right monitor when it is unplugged: they come whole onto the left
+// one, title bar and all, where a hand reaches them. The window manager left them with a sliver
+// on the left monitor, their title bar on none (and under the panel), until the program moved them.
+TEST_F(PanelMonitors, ThePreferencesOnAMonitorUnpluggedComeWholeOntoTheOther) {
+    ASSERT_NO_FATAL_FAILURE(startOnTheRightMonitor([](platform::UserDefaults& d) {
+        d.setDouble("v4PanelPositionX", 1300);
+        d.setDouble("v4PanelPositionY", 20);
+    }));
+    auto& nw = nibwise();
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    x().click(x().settledGeometry(panel->id).topLeft() + QPoint(175, 22));  // the header's gear
+    const auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
+    ASSERT_TRUE(prefs) << "the preferences did not open";
+    // With the window manager's frame: the title bar.
+    const auto framed = [&] { return x().geometry(x().info(prefs->id).value_or(*prefs).topLevel); };
+    ASSERT_TRUE(x().waitUntil([&] { return kRightMonitor.contains(framed()); }, 5s))
+        << "the preferences opened off the right monitor, at " << where(prefs->topLevel);
+    waitUntilIdle();
+
+    ASSERT_TRUE(unplugRight());
+    EXPECT_TRUE(x().waitUntil([&] { return kLeftMonitor.contains(framed()) && x().isViewable(prefs->id); }, 5s))
+        << "the preferences are at " << where(prefs->topLevel) << " with their title bar";
+    screenshot("unplugged");
+    EXPECT_TRUE(nw.quit()) << nw.log();
+}
+
 // A panel docked at the right monitor's right edge stays docked: at the left monitor's right edge
 // while the right one is gone, back at its own when it comes again, and there at the next start.
 TEST_F(PanelMonitors, APanelDockedOnAMonitorUnpluggedStaysDocked) {
