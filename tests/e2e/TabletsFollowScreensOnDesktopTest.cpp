@@ -141,6 +141,10 @@ TEST_P(TabletsFollowScreens, ThePenLandsUnderTheNibAfterEachChangeOnBothRoads) {
           {"--delmonitor", "DP-1"},
           {"--setmonitor", "HDMI-1", "1920/344x1080/194+0+0", "none"},
           {"--setmonitor", "DP-1", "2560/597x1440/336+1920+0", "screen"}}},
+        // The screen on the right made the main one: the desktop's points start there, the pen
+        // display's lie left of 0.
+        {"the screen on the right made the main one",
+         {{"--delmonitor", "DP-1"}, {"--setmonitor", "*DP-1", "2560/597x1440/336+1920+0", "screen"}}},
         // A laptop's panel of the pen display's very size, listed first: the pen display is the
         // screen that is not the laptop's own.
         {"two screens of one size, the pen display second",
