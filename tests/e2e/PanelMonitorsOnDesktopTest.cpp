@@ -168,5 +168,47 @@ TEST_F(PanelMonitors, APanelDockedOnAMonitorUnpluggedStaysDocked) {
     EXPECT_TRUE(again.quit()) << again.log();
 }
 
+// A panel docked at the right monitor's edge and folded to its notch when that monitor is unplugged:
+// the notch comes to the left monitor's edge, resting on it brings the panel there, and the pointer
+// leaving folds it again. It stayed open: shown where it had been hidden, the panel took the place
+// it had before for its own, off every monitor, where the pointer never came near it.
+TEST_F(PanelMonitors, APanelFoldedToItsNotchOnAMonitorUnpluggedOpensAndFoldsOnTheOther) {
+    ASSERT_NO_FATAL_FAILURE(startOnTheRightMonitor([](platform::UserDefaults& d) {
+        d.setInteger("v4PanelState", 2);  // docked right
+        d.setInteger("v4LastDockSide", 2);
+        d.setDouble("v4HoverExpandDelay", 0.5);
+    }));
+    auto& nw = nibwise();
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    x().movePointer(x().settledGeometry(panel->id).center());
+    ASSERT_TRUE(waitUntilIdle());
+    x().movePointer(QPoint(1500, 300));
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(panel->id); }, 5s)) << "the panel did not fold";
+    x().movePointer(QPoint(500, 300));
+
+    ASSERT_TRUE(unplugRight());
+    const auto notch = [&]() -> std::optional<QRect> {
+        for (const auto& w : nw.windows())
+            if (w.id != panel->id && w.viewable && w.geometry.width() < 60 && w.geometry.height() < 120 &&
+                kLeftMonitor.contains(w.geometry) && w.geometry.right() == kLeftMonitor.right())
+                return w.geometry;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(x().waitUntil([&] { return notch().has_value(); }, 5s)) << "no notch at the left monitor's right edge";
+    const QPoint onTheNotch(notch()->right() - 3, notch()->center().y());
+    x().movePointer(onTheNotch - QPoint(8, 0));
+    x().movePointer(onTheNotch);
+    const QRect dockedLeftMonitor(1040, 0, 240, 800);
+    ASSERT_TRUE(x().waitUntil([&] { return x().isViewable(panel->id) && x().geometry(panel->id) == dockedLeftMonitor; }, 5s))
+        << "resting on the notch did not bring the panel to the left monitor's edge: at " << where(panel->id);
+    ASSERT_TRUE(waitUntilIdle());
+    x().movePointer(QPoint(500, 300));
+    EXPECT_TRUE(x().waitUntil([&] { return !x().isViewable(panel->id); }, 5s))
+        << "the panel stayed open after the pointer left it";
+    screenshot("folded again");
+    EXPECT_TRUE(nw.quit()) << nw.log();
+}
+
 }  // namespace
 }  // namespace nw::e2e
