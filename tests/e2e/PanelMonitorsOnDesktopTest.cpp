@@ -210,5 +210,35 @@ TEST_F(PanelMonitors, APanelFoldedToItsNotchOnAMonitorUnpluggedOpensAndFoldsOnTh
     EXPECT_TRUE(nw.quit()) << nw.log();
 }
 
+// The panel made the minimized bar by its shortcut, a monitor unplugged meanwhile (the other
+// one, where the panel is not): the pointer entering the bar brings the whole panel back as it was.
+// It came back as tall as the bar, its content out of sight.
+TEST_F(PanelMonitors, APanelMinimizedWhileAMonitorIsUnpluggedComesBackWhole) {
+    ASSERT_NO_FATAL_FAILURE(startOnTheRightMonitor([](platform::UserDefaults& d) {
+        d.setString("v4PanelScreenID", "1");
+        d.setDouble("v4PanelPositionX", 300);
+        d.setDouble("v4PanelPositionY", 100);
+    }));
+    auto& nw = nibwise();
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    const QRect whole = x().settledGeometry(panel->id);
+    ASSERT_TRUE(kLeftMonitor.contains(whole)) << "the panel did not open on the left monitor: at " << where(panel->id);
+    x().movePointer(QPoint(900, 600));
+    x().pressKeys("ctrl+alt+super+#43");  // Hide / Unhide: Control-Option-Command-H
+    ASSERT_TRUE(x().waitUntil([&] { return x().geometry(panel->id).height() < 60; }, 5s))
+        << "the panel did not become the bar: at " << where(panel->id);
+    const QRect bar = x().settledGeometry(panel->id);
+
+    ASSERT_TRUE(unplugRight());
+    EXPECT_TRUE(waitUntilIdle());
+    x().movePointer(bar.center() + QPoint(0, 2));
+    x().movePointer(bar.center());
+    EXPECT_TRUE(x().waitUntil([&] { return x().geometry(panel->id) == whole; }, 5s))
+        << "the panel came back at " << where(panel->id) << ", not as it was";
+    screenshot("back");
+    EXPECT_TRUE(nw.quit()) << nw.log();
+}
+
 }  // namespace
 }  // namespace nw::e2e
