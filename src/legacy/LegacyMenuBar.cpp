@@ -149,39 +149,6 @@ std::optional<Point> legacyMenuBarOriginBackOnScreen(Point rowTopLeft) {
     return originForRowOn(*main, rowTopLeft);
 }
 
-std::vector<Rect> legacyScreenFrames() {
-    std::vector<Rect> frames;
-    for (const auto& screen : platform::Screen::screens())
-        if (screen) frames.push_back(screen->frame());
-    return frames;
-}
-
-bool legacyPartOnScreens(const Rect& part, const std::vector<Rect>& screens) {
-    // Its top and bottom edges, a point every 50 points along them (no monitor is narrower).
-    for (int i = 0; i <= static_cast<int>(std::ceil(part.size.width / 50)); ++i) {
-        const double x = part.minX() + std::min(i * 50.0, std::max(part.size.width - 1, 0.0));
-        for (const double y : {part.maxY() - 1, part.minY() + 1})
-            if (std::none_of(screens.begin(), screens.end(), [&](const Rect& s) { return s.contains(Point{x, y}); }))
-                return false;
-    }
-    return true;
-}
-
-std::optional<Point> legacyPartOriginOnScreens(const Rect& part, const std::vector<Rect>& before) {
-    if (!legacyPartOnScreens(part, before) || legacyPartOnScreens(part, legacyScreenFrames())) return std::nullopt;
-    const Point topLeft{part.minX(), part.maxY()};
-    auto screen = screenContaining(topLeft);
-    if (!screen) screen = platform::Screen::mainScreen();
-    if (!screen) return std::nullopt;
-    const Rect visible = screen->visibleFrame();
-    const double x = std::clamp(part.minX(), visible.minX(), std::max(visible.minX(), visible.maxX() - part.size.width));
-    const double top =
-        std::clamp(part.maxY(), std::min(visible.maxY(), visible.minY() + part.size.height), visible.maxY());
-    const Point origin{x, top - part.size.height};
-    if (origin == part.origin) return std::nullopt;
-    return origin;
-}
-
 LegacyMenuBar makeLegacyMenuBar(platform::UserDefaults* given, std::optional<Rect> keepClear) {
     auto& defaults = given ? *given : platform::UserDefaults::standard();
     // From now on the window the user works in is known, for giving the focus back to it.

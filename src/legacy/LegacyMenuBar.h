@@ -36,19 +36,6 @@ struct LegacyMenuBar {
 // on no screen now: onto the main screen, as near to that place as the row fits there. None while
 // that place is on a screen.
 std::optional<platform::Point> legacyMenuBarOriginBackOnScreen(platform::Point rowTopLeft);
-// The frames of the screens there are now.
-std::vector<platform::Rect> legacyScreenFrames();
-// Whether every part of `part` (screen coordinates) lies on one of `screens` (their frames).
-bool legacyPartOnScreens(const platform::Rect& part, const std::vector<platform::Rect>& screens);
-// Where a part of a window (`part`, screen coordinates: the bar's row, a torn-off popover) goes
-// once the screens changed (a monitor gone, a resolution changed) when it lay wholly on the
-// screens before (`before`: their frames then) and does not now: onto the screen that holds its
-// top left corner (the main screen where none does), as near to its place as it fits there (its
-// top left on it where it is larger). The part's new origin; none where it stays (a part the user
-// left partly off the screens stays so).
-std::optional<platform::Point> legacyPartOriginOnScreens(const platform::Rect& part,
-                                                         const std::vector<platform::Rect>& before);
-
 // The window sits where the bar was last left ("windowPosition": the top left of the bar row), or
 // on the main screen where that place lies on no screen now. The first time, its row lies along the top of the main screen (the window's upper part, room
 // for the plate to open upwards, above it), and neither the row nor the open plate covers

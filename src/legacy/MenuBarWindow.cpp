@@ -87,21 +87,21 @@ void MenuBarViewController::mouseMoved(UIEvent&) {
 }
 
 void MenuBarViewController::observeScreenChanges() {
-    screensBefore_ = legacyScreenFrames();
+    screensBefore_ = screenFrames();
     screenObserver_ = platform::NotificationCenter::shared().addObserver<MenuBarViewController>(
         weak_from_this(), platform::kScreenParametersDidChangeNotification, {}, &platform::DispatchQueue::main(),
         [](MenuBarViewController& bar, const platform::Notification&) { bar.keepOnScreen(); });
 }
 
 void MenuBarViewController::keepOnScreen() {
-    const auto before = std::exchange(screensBefore_, legacyScreenFrames());
+    const auto before = std::exchange(screensBefore_, screenFrames());
     // The torn-off popovers (the bar's button opens nothing while one is shown) and the older
     // preferences (their button opens nothing while they are).
     for (const auto& controller : {pressuremapWindowController, rulersToolWindowController, perspectiveToolWindowController,
                                    presetsWindowController, preferencesWindowController}) {
         auto* shown = controller ? controller->window() : nullptr;
         if (!shown || !shown->isVisible()) continue;
-        if (const auto origin = legacyPartOriginOnScreens(shown->frame(), before)) shown->setFrameOrigin(*origin);
+        if (const auto origin = partOriginOnScreens(shown->frame(), before)) shown->setFrameOrigin(*origin);
     }
     auto* window = view()->window();
     if (!window || !window->isVisible()) return;
@@ -109,7 +109,7 @@ void MenuBarViewController::keepOnScreen() {
     const Rect row{frame.minX(), frame.minY() + kWindowTopOffset - kBarSize.height, kBarSize.width, kBarSize.height};
     // The row whole on the screens before, or its grip on none now (as a start puts it back).
     std::optional<Point> origin = legacyMenuBarOriginBackOnScreen(Point{row.minX(), row.maxY()});
-    if (const auto rowOrigin = legacyPartOriginOnScreens(row, before))
+    if (const auto rowOrigin = partOriginOnScreens(row, before))
         origin = Point{rowOrigin->x, rowOrigin->y + kBarSize.height - kWindowTopOffset};
     if (!origin) return;
     window->setFrameOrigin(*origin);

@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/DispatchQueue.h"
 #include "platform/ui/ColorPanel.h"
 #include "platform/ui/Screen.h"
 #include "preferences/V4PrefsWindow.h"
+#include "settings/ScreenHelpers.h"
 
 namespace nw {
 
@@ -69,6 +72,11 @@ V4PrefsWindowController::V4PrefsWindowController(const PrefsEnvironment& environ
             if (height && *height > 0) resize(*height);
         });
     view_->startReportingHeight();
+    screensBefore_ = screenFrames();
+    screenObserver_ = NotificationCenter::shared().addObserver(
+        kScreenParametersDidChangeNotification, {}, &DispatchQueue::main(), [this, alive](const Notification&) {
+            if (!alive.expired()) followScreens();
+        });
 }
 
 V4PrefsWindowController::~V4PrefsWindowController() {
@@ -114,6 +122,22 @@ void V4PrefsWindowController::keepOnScreen() {
     if (top + dy > visible.maxY()) dy = visible.maxY() - top;  // too high: the title bar shows
     if (dx == 0 && dy == 0) return;
     w->setFrameOrigin({frame.minX() + dx, frame.minY() + dy});
+}
+
+void V4PrefsWindowController::followScreens() {
+    const auto before = std::exchange(screensBefore_, screenFrames());
+    Window* w = window();
+    if (!w) return;
+    // The whole window with its title bar, shown or closed (it opens again where it was).
+    const platform::EdgeInsets d = decorationToFit(*w);
+    const Rect frame = w->frame();
+    const Rect outer{frame.minX() - d.left, frame.minY() - d.bottom, frame.width() + d.left + d.right,
+                     frame.height() + d.top + d.bottom};
+    const auto origin = partOriginOnScreens(outer, before);
+    if (!origin) return;
+    w->setFrameOrigin({origin->x + d.left, origin->y + d.bottom});
+    // No taller than the screen it came onto.
+    if (requestedHeight_ > 0) resize(requestedHeight_);
 }
 
 platform::EdgeInsets V4PrefsWindowController::decorationToFit(platform::Window& w) {

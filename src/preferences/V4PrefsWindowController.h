@@ -7,8 +7,11 @@
 // to rest on the bottom of that area when it would hang below it. The window manager's
 // decoration (its title bar with the close button) counts as part of the panel: the whole of
 // it stays within the visible area, at every height and whenever the manager tells the
-// decoration anew. Main thread only.
+// decoration anew. When the screens change (a monitor unplugged, a smaller resolution), a panel
+// that lay whole on the screens and does not now comes onto the screen holding its top left
+// corner (else the main one), whole where it fits. Main thread only.
 #include <memory>
+#include <vector>
 
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Window.h"
@@ -46,6 +49,8 @@ private:
     // Moves the panel, decoration included, into its screen's visible area (width and height
     // are left as they are).
     void keepOnScreen();
+    // After a change of the screens: the panel back onto them (see the top of the file).
+    void followScreens();
     // The decoration to fit the window to: the present one, or the one last seen while shown.
     platform::EdgeInsets decorationToFit(platform::Window& w);
 
@@ -54,7 +59,8 @@ private:
     // The window manager's decoration as last seen on the shown window: a closed window has none,
     // and a height fitted then would open again too tall for the title bar that comes back.
     platform::EdgeInsets shownDecoration_{};
-    platform::ObserverToken heightObserver_;
+    platform::ObserverToken heightObserver_, screenObserver_;
+    std::vector<platform::Rect> screensBefore_;  // the screens' frames as the last change left them
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -135,6 +135,40 @@ TEST_P(FrameOnTwoScreens, DraggedByItsTabToTheOtherScreenShowsThereWithTheMouseL
     EXPECT_NEAR(stored.doubleForKey("frameBoundsOriginY"), moved.y(), 2);
 }
 
+// The frame on the right screen when that monitor is unplugged, the mouse on the left one: it comes
+// centred onto the main screen with its size, shows there at once, and stays there (stored so)
+// when the monitor is plugged in again.
+TEST_P(FrameOnTwoScreens, OnAMonitorUnpluggedComesCentredOntoTheMainScreenAndStaysThere) {
+    startTwoScreens(GetParam());
+    if (HasFatalFailure() || IsSkipped()) return;
+    x().paintDesktop(kDesktopColour);
+    auto& nw = startOnTheLeftScreen([&](platform::UserDefaults& d) {
+        d.setBool("frameEnabled", true);
+        d.setDouble("frameBoundsOriginX", 1620);
+        d.setDouble("frameBoundsOriginY", 250);
+        d.setDouble("frameBoundsWidth", 600);
+        d.setDouble("frameBoundsHeight", 300);
+        d.setInteger("frameActiveDisplayID", 2);  // the right screen's
+    });
+    if (HasFailure()) return;
+    ASSERT_TRUE(xrandr({"--delmonitor", "RIGHT"}));
+    const QRect centred(340, 250, 600, 300);
+    const auto leftEdgeShows = [&](const QImage& s) {
+        return image::ink(s, QRect(centred.left() - 2, centred.top() + 40, 5, centred.height() - 80), kDesktopColour, 12) > 100;
+    };
+    EXPECT_TRUE(leftEdgeShows(waitForScreen(leftEdgeShows, 10s, "unplugged")))
+        << "the frame does not show centred on the left screen";
+    ASSERT_TRUE(xrandr({"--setmonitor", "RIGHT", "1280/338x800/211+1280+0", "none"}));
+    EXPECT_TRUE(waitUntilIdle());
+
+    ASSERT_TRUE(nw.quit());
+    auto& stored = nw.storedDefaults();
+    EXPECT_EQ(stored.doubleForKey("frameBoundsOriginX"), centred.x());
+    EXPECT_EQ(stored.doubleForKey("frameBoundsOriginY"), centred.y());
+    EXPECT_EQ(stored.doubleForKey("frameBoundsWidth"), centred.width());
+    EXPECT_EQ(stored.integerForKey("frameActiveDisplayID"), 1) << "the frame's display is not the one left";
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktop, FrameOnTwoScreens, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WithCompositor" : "WithoutCompositor"; });
 

@@ -111,6 +111,33 @@ TEST_F(PanelMonitors, ASectionsWindowKeptOnASmallerScreenStaysClearOfThePanel) {
     EXPECT_TRUE(nw.quit()) << nw.log();
 }
 
+// The preferences open on the right monitor when it is unplugged: they come whole onto the left
+// one, title bar and all, where a hand reaches them. The window manager left them with a sliver
+// on the left monitor, their title bar on none (and under the panel), until the program moved them.
+TEST_F(PanelMonitors, ThePreferencesOnAMonitorUnpluggedComeWholeOntoTheOther) {
+    ASSERT_NO_FATAL_FAILURE(startOnTheRightMonitor([](platform::UserDefaults& d) {
+        d.setDouble("v4PanelPositionX", 1300);
+        d.setDouble("v4PanelPositionY", 20);
+    }));
+    auto& nw = nibwise();
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    x().click(x().settledGeometry(panel->id).topLeft() + QPoint(175, 22));  // the header's gear
+    const auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
+    ASSERT_TRUE(prefs) << "the preferences did not open";
+    // With the window manager's frame: the title bar.
+    const auto framed = [&] { return x().geometry(x().info(prefs->id).value_or(*prefs).topLevel); };
+    ASSERT_TRUE(x().waitUntil([&] { return kRightMonitor.contains(framed()); }, 5s))
+        << "the preferences opened off the right monitor, at " << where(prefs->topLevel);
+    waitUntilIdle();
+
+    ASSERT_TRUE(unplugRight());
+    EXPECT_TRUE(x().waitUntil([&] { return kLeftMonitor.contains(framed()) && x().isViewable(prefs->id); }, 5s))
+        << "the preferences are at " << where(prefs->topLevel) << " with their title bar";
+    screenshot("unplugged");
+    EXPECT_TRUE(nw.quit()) << nw.log();
+}
+
 // A panel docked at the right monitor's right edge stays docked: at the left monitor's right edge
 // while the right one is gone, back at its own when it comes again, and there at the next start.
 TEST_F(PanelMonitors, APanelDockedOnAMonitorUnpluggedStaysDocked) {
@@ -139,6 +166,78 @@ TEST_F(PanelMonitors, APanelDockedOnAMonitorUnpluggedStaysDocked) {
     ASSERT_TRUE(restarted) << again.log();
     EXPECT_EQ(restarted->geometry, dockedRight) << "after a restart";
     EXPECT_TRUE(again.quit()) << again.log();
+}
+
+// A panel docked at the right monitor's edge and folded to its notch when that monitor is unplugged:
+// the notch comes to the left monitor's edge, resting on it brings the panel there, and the pointer
+// leaving folds it again. It stayed open: shown where it had been hidden, the panel took the place
+// it had before for its own, off every monitor, where the pointer never came near it.
+TEST_F(PanelMonitors, APanelFoldedToItsNotchOnAMonitorUnpluggedOpensAndFoldsOnTheOther) {
+    ASSERT_NO_FATAL_FAILURE(startOnTheRightMonitor([](platform::UserDefaults& d) {
+        d.setInteger("v4PanelState", 2);  // docked right
+        d.setInteger("v4LastDockSide", 2);
+        d.setDouble("v4HoverExpandDelay", 0.5);
+    }));
+    auto& nw = nibwise();
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    x().movePointer(x().settledGeometry(panel->id).center());
+    ASSERT_TRUE(waitUntilIdle());
+    x().movePointer(QPoint(1500, 300));
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(panel->id); }, 5s)) << "the panel did not fold";
+    x().movePointer(QPoint(500, 300));
+
+    ASSERT_TRUE(unplugRight());
+    const auto notch = [&]() -> std::optional<QRect> {
+        for (const auto& w : nw.windows())
+            if (w.id != panel->id && w.viewable && w.geometry.width() < 60 && w.geometry.height() < 120 &&
+                kLeftMonitor.contains(w.geometry) && w.geometry.right() == kLeftMonitor.right())
+                return w.geometry;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(x().waitUntil([&] { return notch().has_value(); }, 5s)) << "no notch at the left monitor's right edge";
+    const QPoint onTheNotch(notch()->right() - 3, notch()->center().y());
+    x().movePointer(onTheNotch - QPoint(8, 0));
+    x().movePointer(onTheNotch);
+    const QRect dockedLeftMonitor(1040, 0, 240, 800);
+    ASSERT_TRUE(x().waitUntil([&] { return x().isViewable(panel->id) && x().geometry(panel->id) == dockedLeftMonitor; }, 5s))
+        << "resting on the notch did not bring the panel to the left monitor's edge: at " << where(panel->id);
+    ASSERT_TRUE(waitUntilIdle());
+    x().movePointer(QPoint(500, 300));
+    EXPECT_TRUE(x().waitUntil([&] { return !x().isViewable(panel->id); }, 5s))
+        << "the panel stayed open after the pointer left it";
+    screenshot("folded again");
+    EXPECT_TRUE(nw.quit()) << nw.log();
+}
+
+// The panel made the minimized bar by its shortcut, a monitor unplugged meanwhile (the other
+// one, where the panel is not): the pointer entering the bar brings the whole panel back as it was.
+// It came back as tall as the bar, its content out of sight.
+TEST_F(PanelMonitors, APanelMinimizedWhileAMonitorIsUnpluggedComesBackWhole) {
+    ASSERT_NO_FATAL_FAILURE(startOnTheRightMonitor([](platform::UserDefaults& d) {
+        d.setString("v4PanelScreenID", "1");
+        d.setDouble("v4PanelPositionX", 300);
+        d.setDouble("v4PanelPositionY", 100);
+    }));
+    auto& nw = nibwise();
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    const QRect whole = x().settledGeometry(panel->id);
+    ASSERT_TRUE(kLeftMonitor.contains(whole)) << "the panel did not open on the left monitor: at " << where(panel->id);
+    x().movePointer(QPoint(900, 600));
+    x().pressKeys("ctrl+alt+super+#43");  // Hide / Unhide: Control-Option-Command-H
+    ASSERT_TRUE(x().waitUntil([&] { return x().geometry(panel->id).height() < 60; }, 5s))
+        << "the panel did not become the bar: at " << where(panel->id);
+    const QRect bar = x().settledGeometry(panel->id);
+
+    ASSERT_TRUE(unplugRight());
+    EXPECT_TRUE(waitUntilIdle());
+    x().movePointer(bar.center() + QPoint(0, 2));
+    x().movePointer(bar.center());
+    EXPECT_TRUE(x().waitUntil([&] { return x().geometry(panel->id) == whole; }, 5s))
+        << "the panel came back at " << where(panel->id) << ", not as it was";
+    screenshot("back");
+    EXPECT_TRUE(nw.quit()) << nw.log();
 }
 
 }  // namespace

@@ -117,6 +117,9 @@ TEST_P(TabletsFollowScreens, ThePenLandsUnderTheNibAfterEachChangeOnBothRoads) {
     NibwiseOptions start;
     start.environment["QT_SCALE_FACTOR"] = std::to_string(scale);
     auto& nw = startNibwise(start);
+    // The pointer on the screen that stays throughout, where the overlay follows it (on the part of
+    // the root a monitor switched off leaves, the overlay stays where it was).
+    x().movePointer({100, 100});
 
     const auto cintiq16 = nw::test::tabletsWith(nw::test::kIntegratedDisplay | nw::test::kAirbrush).front();
     ASSERT_EQ(std::string(cintiq16.id), "Cintiq16");
@@ -129,11 +132,19 @@ TEST_P(TabletsFollowScreens, ThePenLandsUnderTheNibAfterEachChangeOnBothRoads) {
         // The X server takes a monitor's new place as the monitor made anew.
         {"moved down",
          {{"--delmonitor", "HDMI-1"}, {"--setmonitor", "HDMI-1", "1920/344x1080/194+2560+360", "none"}}},
+        // Switched off and on again: the tablet covers the whole desktop meanwhile, and its screen
+        // once it is back.
+        {"the pen display switched off", {{"--delmonitor", "HDMI-1"}}},
+        {"the pen display switched on again", {{"--setmonitor", "HDMI-1", "1920/344x1080/194+2560+360", "none"}}},
         {"re-ordered: the pen display on the left",
          {{"--delmonitor", "HDMI-1"},
           {"--delmonitor", "DP-1"},
           {"--setmonitor", "HDMI-1", "1920/344x1080/194+0+0", "none"},
           {"--setmonitor", "DP-1", "2560/597x1440/336+1920+0", "screen"}}},
+        // The screen on the right made the main one: the desktop's points start there, the pen
+        // display's lie left of 0.
+        {"the screen on the right made the main one",
+         {{"--delmonitor", "DP-1"}, {"--setmonitor", "*DP-1", "2560/597x1440/336+1920+0", "screen"}}},
         // A laptop's panel of the pen display's very size, listed first: the pen display is the
         // screen that is not the laptop's own.
         {"two screens of one size, the pen display second",

@@ -164,6 +164,25 @@ TEST_F(PanelControllerTest, MinimizingKeepsTheTopEdgeAndComesBack) {
     EXPECT_EQ(window().frame(), before);
 }
 
+// The screens change while the panel is the minimized bar (a second monitor plugged in, one
+// unplugged): the bar stays where it is, and the panel comes back from it as it was.
+TEST_F(PanelControllerTest, TheScreensChangingUnderTheMinimizedBarKeepThePanelItComesBackTo) {
+    make();
+    const Rect before = window().frame();
+    controller->setPanelState(PanelState::minimized);
+    settle();
+    const Rect bar = window().frame();
+    const platform::FakeScreen main{{0, 0, 1440, 900}, {0, 0, 1440, 875}, 1, "Main"};
+    platform::FakeScreens::install({main, platform::FakeScreen{{1440, 0, 1280, 800}, {1440, 0, 1280, 800}, 2, "Other"}});
+    settle();
+    platform::FakeScreens::install({main});
+    settle();
+    EXPECT_EQ(window().frame(), bar);
+    controller->setPanelState(PanelState::floating);
+    settle();
+    EXPECT_EQ(window().frame(), before);
+}
+
 TEST_F(PanelControllerTest, ComingBackFromTheMinimizedBarSavesThePanelsPlaceNotTheBars) {
     make();
     dragWindowTo(300, 200);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -125,6 +126,53 @@ TEST_F(V4PrefsWindowControllerTest, SwitchingTabsResizesThePanelAndAScreenshotSh
         }
     }
     platform::Color::setDarkAppearance(std::nullopt);
+}
+
+// A monitor unplugged, or a smaller resolution chosen, while the panel lies on the part of the
+// desktop that goes: the panel, open or closed, comes whole onto the screen that holds its top left
+// corner, else the main one, no taller than that screen. One left partly off the screens by the
+// user, or still whole on them, stays where it is.
+TEST_F(V4PrefsWindowControllerTest, APanelOnAPartOfTheDesktopThatGoesComesWholeOntoAScreen) {
+    const platform::FakeScreen main{{0, 0, 1440, 900}, kVisible, 1, "Main"};
+    const platform::FakeScreen right{{1440, 0, 1920, 1080}, Rect{1440, 0, 1920, 1080}, 2, "Right"};
+    const platform::FakeScreen smaller{{0, 0, 1024, 768}, Rect{0, 0, 1024, 740}, 1, "Main"};
+    using platform::Point;
+    const struct {
+        const char* name;
+        Point topLeft;  // on the two screens side by side
+        bool shown;
+        platform::FakeScreen after;  // the one screen left
+        Point expected;  // the top left corner afterwards
+    } cases[] = {
+        {"on the monitor unplugged", {2000, 1000}, true, main, {800, 875}},
+        {"closed there", {2000, 1000}, false, main, {800, 875}},
+        {"across both monitors", {1100, 850}, true, main, {800, 850}},
+        {"on the monitor that stays", {100, 850}, true, main, {100, 850}},
+        {"left partly off the screens", {3000, 850}, true, main, {3000, 850}},
+        {"the screen made smaller", {700, 850}, true, smaller, {384, 740}},
+        {"taller than the smaller screen", {100, 850}, true,
+         platform::FakeScreen{{0, 0, 1024, 500}, Rect{0, 0, 1024, 480}, 1, "Main"}, {100, 480}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::FakeScreens::install({main, right});
+        make();
+        postHeight({{"height", 600.0}});
+        window().setFrameOrigin({c.topLeft.x, c.topLeft.y - 600});
+        if (!c.shown) window().orderOut();
+        settle();
+        platform::FakeScreens::install({c.after});
+        settle();
+        const Rect frame = window().frame();
+        EXPECT_EQ(frame.minX(), c.expected.x);
+        EXPECT_EQ(frame.maxY(), c.expected.y);
+        if (c.expected != c.topLeft) {
+            EXPECT_GE(frame.minY(), c.after.visibleFrame.minY()) << "the panel's bottom off the screen";
+        }
+        EXPECT_EQ(window().isVisible(), c.shown);
+        controller.reset();
+        settle();
+    }
 }
 
 // On a 1366 x 768 screen (a 28 pt bar at its top) every tab fits the screen: a tab taller than

@@ -268,7 +268,8 @@ void V4PanelWindowController::layoutMinimized(const Screen& screen) {
     dropNotch();
     window_->setMovableByWindowBackground(true);
     const Rect f = window_->frame();
-    preMinimizeFrame_ = f;
+    // Laid out again as the bar (the screens changed), it keeps the panel it comes back to.
+    if (previousState_ != PanelState::minimized || !preMinimizeFrame_) preMinimizeFrame_ = f;
     const Rect visible = screen.visibleFrame();
     setFrameQuietly(pg::clampFrame({f.minX(), f.minY(), pg::kPanelWidth, f.height()}, visible));
     animateFrame(pg::minimizedFrame(f, visible));

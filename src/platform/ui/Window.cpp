@@ -681,7 +681,11 @@ bool Window::isPlaceOnTheScreen(QRect& reported) const {
 }
 
 void Window::geometryChangedByWindowSystem() {
-  if (applyingGeometry_) return;
+  // A hidden window is where the program puts it. Qt hands on a place given to it while hidden as
+  // the window shows, before it gives the window system that place, with the handle's old one:
+  // taken, that would keep the frame where the window was (a docked panel shown again on the other
+  // monitor after one was unplugged), the window shown elsewhere.
+  if (applyingGeometry_ || !qt_->isVisible()) return;
   QRect reported = reportedGeometry();
   if (!isPlaceOnTheScreen(reported)) return;
   if (!askedGeometries_.empty() && isEchoOfOlderRequest(reported)) {
