@@ -296,7 +296,7 @@ void HIDDiagnosticsLog::openFile(const std::string& day, double date) {
 
 bool HIDDiagnosticsLog::writeRecord(const std::string& text, double date) {
     State& s = *state_;
-    const std::string record = timeStamp(date) + " " + text + "\n";
+    const std::string record = timeStamp(date) + " " + platform::Log::oneLine(text) + "\n";
     if (auto err = files_->write(s.fd, record)) {
         recordFailure("write", *err, date);
         return false;

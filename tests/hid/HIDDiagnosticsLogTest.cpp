@@ -144,6 +144,17 @@ TEST_F(HIDDiagnosticsLogTest, LinesCarryTimeStampAndFileStartsWithHeader) {
     EXPECT_EQ(log->currentURL(), file("2026-03-07"));
 }
 
+// A document named with a line break (its path logged as it is opened) forges no line of the file.
+TEST_F(HIDDiagnosticsLogTest, ALineStaysOneLineWhateverItsTextHolds) {
+    auto log = make();
+    log->log("[PresetManager] Preset-Dokument nicht geöffnet (/tmp/a\n2026-03-07 12:00:00.000 [App] gefälscht\r.nwv4)", false);
+    log->flushAndWait();
+    const auto l = lines(file("2026-03-07"));
+    ASSERT_EQ(l.size(), 2u);
+    EXPECT_EQ(l[1], "2026-03-07 12:00:00.000 [PresetManager] Preset-Dokument nicht geöffnet "
+                    "(/tmp/a\\n2026-03-07 12:00:00.000 [App] gefälscht\\r.nwv4)");
+}
+
 TEST_F(HIDDiagnosticsLogTest, MidnightStartsANewFileWithItsOwnHeader) {
     clock.setWallTime(kNoon + 12 * 3600 - 0.001);
     auto log = make();
