@@ -180,6 +180,66 @@ TEST_F(SecondStart, TheAlertOfADocumentHandedOverComesInFrontOfTheProgramInUse) 
     ASSERT_TRUE(nw.quit()) << nw.log();
 }
 
+// Documents opened one after another while the alert of the first waits for its answer: each start
+// ends at once, and the alerts come one at a time in the order the documents were opened, each
+// after the one before it was answered, never laid over it.
+TEST_F(SecondStart, DocumentsOpenedWhileAnAlertWaitsAreAnsweredOneAfterAnotherInTheirOrder) {
+    startDesktop();
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        PresetManager(&d).saveLegacyPresets(titled({"Keep"}));
+    }));
+    ASSERT_TRUE(nw.waitForWindowOfClass("V4PanelWindow")) << nw.log();
+    const char* titles[] = {"First", "Second", "Third"};
+    for (const char* title : titles) {
+        Document out;
+        out.presets = titled({title});
+        DocumentError error;
+        ASSERT_TRUE(out.writeToURL(session().folder() / (std::string(title) + ".nwv4"), "com.quorvale.Nibwise-doc", &error))
+            << error.localizedDescription;
+    }
+    const auto alerts = [&] {
+        std::vector<XWindowInfo> shown;
+        for (const auto& w : nw.windows())
+            if (w.role.empty() && w.viewable) shown.push_back(w);
+        return shown;
+    };
+    const auto stored = [&] {
+        std::vector<std::string> out;
+        for (const auto& p : PresetManager(&nw.storedDefaults()).legacyPresets()) out.push_back(p->title.value_or(""));
+        return out;
+    };
+    std::vector<std::string> expected{"Keep"};
+    for (const char* title : titles) {
+        const LaterStart handed = startAgain(session(), {(session().folder() / (std::string(title) + ".nwv4")).string()}, title);
+        ASSERT_TRUE(handed.status) << title << ": the later start did not end";
+        EXPECT_EQ(*handed.status, 0) << title;
+        if (expected.size() == 1) {
+            expected.push_back(title);
+            ASSERT_TRUE(x().waitUntil([&] { return stored() == expected && alerts().size() == 1; }, 10s)) << nw.log();
+        }
+    }
+    ASSERT_TRUE(nw.waitForLog("weiterer Start übergibt 1 Dokument(e)")) << nw.log();
+    for (const char* title : {"Second", "Third", ""}) {
+        // What the first alert's time left waiting is not opened beside it.
+        x().waitUntil([&] { return alerts().size() > 1; }, 1s);
+        const auto shown = alerts();
+        ASSERT_EQ(shown.size(), 1u) << "alerts laid over each other; " << nw.log();
+        ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), shown.front().id); }, 5s))
+            << "the alert did not take the keyboard";
+        x().pressKeys("Return");
+        ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(shown.front().id); }, 5s)) << "Return did not answer the alert";
+        if (*title) {
+            expected.push_back(title);
+            EXPECT_TRUE(x().waitUntil([&] { return stored() == expected && alerts().size() == 1; }, 10s))
+                << "the next document is not the next opened; " << nw.log();
+        }
+    }
+    EXPECT_EQ(stored(), expected);
+    EXPECT_TRUE(x().waitUntil([&] { return alerts().empty(); }, 5s)) << "an alert more than the documents";
+    EXPECT_TRUE(nw.running());
+    EXPECT_TRUE(nw.quit()) << nw.log();
+}
+
 // A document opened just as the program quits is not lost with it: the later start hands it over
 // before the quit, or waits for the quitting program to let its name go and opens it itself.
 // Either way the document's presets end up stored, and one program runs.
