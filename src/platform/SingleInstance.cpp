@@ -498,11 +498,15 @@ void SingleInstance::deliver() {
     opening_ = false;
 }
 
-void SingleInstance::setOpenHandler(OpenHandler handler) {
+void SingleInstance::setOpenHandler(OpenHandler handler, const std::function<void()>& openOwnFirst) {
+    const bool outermost = !opening_;
+    opening_ = true;  // what comes meanwhile is answered and waits its turn
     {
         std::lock_guard lock(mutex_);
         handler_ = std::move(handler);
     }
+    if (openOwnFirst) openOwnFirst();
+    if (outermost) opening_ = false;
     deliver();
 }
 

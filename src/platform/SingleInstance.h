@@ -77,8 +77,10 @@ public:
     // Receives (on the main queue) the documents of each later start, one call per start, in
     // the order they came; starts that came before a handler was set are handed to it when set.
     // A start that comes while the handler runs (its alert's loop turning) is answered at once and
-    // handed to it once it has returned, never inside it.
-    void setOpenHandler(OpenHandler handler);
+    // handed to it once it has returned, never inside it. `openOwnFirst` (this start's own
+    // documents) runs first, once the handler is set: the starts that come meanwhile are answered
+    // as well and handed over after it.
+    void setOpenHandler(OpenHandler handler, const std::function<void()>& openOwnFirst = {});
     // The program quits: no handler any more, and the later starts waiting for an answer (and
     // those still to come) are refused as quitting, so that they open their documents themselves.
     void stopTaking();

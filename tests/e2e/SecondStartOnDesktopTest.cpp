@@ -240,6 +240,48 @@ TEST_F(SecondStart, DocumentsOpenedWhileAnAlertWaitsAreAnsweredOneAfterAnotherIn
     EXPECT_TRUE(nw.quit()) << nw.log();
 }
 
+// A document opened while the alert of a document of the program's own command line waits for its
+// answer: the later start is answered at once and ends (it took the program for hung after 10 s
+// and ran as a second one), and its document is opened once that alert is answered.
+TEST_F(SecondStart, ALaterStartWhileAnAlertOfTheCommandLinesDocumentWaitsEndsAtOnce) {
+    startDesktop();
+    NibwiseOptions options = withDefaults([](platform::UserDefaults& d) {
+        PresetManager(&d).saveLegacyPresets(titled({"Keep"}));
+    });
+    options.arguments.push_back("/proc/self/mem");
+    auto& nw = startNibwise(options);
+    const auto alertShown = [&] {
+        return nw.waitForWindow([](const XWindowInfo& w) { return w.role.empty() && w.viewable; }, 10s);
+    };
+    const auto first = alertShown();
+    ASSERT_TRUE(first) << nw.log();
+    const fs::path document = session().folder() / "during-alert.nwv4";
+    {
+        Document out;
+        out.presets = titled({"Handed during the alert"});
+        DocumentError error;
+        ASSERT_TRUE(out.writeToURL(document, "com.quorvale.Nibwise-doc", &error)) << error.localizedDescription;
+    }
+    const LaterStart handed = startAgain(session(), {document.string()}, "during-alert");
+    ASSERT_TRUE(handed.status) << "the later start did not end";
+    EXPECT_EQ(*handed.status, 0);
+    EXPECT_LT(handed.took, 2s);
+    EXPECT_EQ(nibwiseProcessCountOnDisplay(session().display()), 1);
+
+    ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), first->id); }, 5s));
+    x().pressKeys("Return");
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(first->id); }, 5s)) << "Return did not answer the alert";
+    const auto stored = [&] {
+        std::vector<std::string> out;
+        for (const auto& p : PresetManager(&nw.storedDefaults()).legacyPresets()) out.push_back(p->title.value_or(""));
+        return out;
+    };
+    const std::vector<std::string> expected{"Keep", "Handed during the alert"};
+    EXPECT_TRUE(x().waitUntil([&] { return stored() == expected; }, 10s)) << nw.log();
+    EXPECT_TRUE(nw.running());
+    EXPECT_TRUE(nw.quit()) << nw.log();
+}
+
 // A document opened just as the program quits is not lost with it: the later start hands it over
 // before the quit, or waits for the quitting program to let its name go and opens it itself.
 // Either way the document's presets end up stored, and one program runs.

@@ -117,6 +117,29 @@ TEST(SingleInstance, StartsHandedOverDuringAnOpenWaitTheirTurnAndWhatWaitsIsBoun
     EXPECT_EQ(journal.back(), "done /tmp/many.nwv4");
 }
 
+// The command line's own documents are opened first, once the handler is set; a later start that
+// comes while one of them waits for the user (its alert's loop turning) is answered at once, so it
+// ends instead of taking the program for hung, and is opened after them.
+TEST(SingleInstance, ALaterStartDuringTheCommandLinesDocumentsIsAnsweredAndOpenedAfterThem) {
+    SingleInstance instance("com.quorvale.NibwiseTest");
+    std::vector<std::string> journal;
+    std::vector<SingleInstance::Reply> replies;
+    const auto arrive = [&](std::vector<std::string> documents) {
+        instance.received(std::move(documents), [&](SingleInstance::Reply reply) { replies.push_back(reply); });
+    };
+    arrive({"/before"});  // came while the program started
+    instance.setOpenHandler([&](std::vector<std::string> documents) { journal.push_back("later " + documents.front()); },
+                            [&] {
+                                journal.push_back("own");
+                                arrive({"/during"});
+                                MainQueue::drain();  // the alert of an own document waits
+                                journal.push_back("own answered " + std::to_string(replies.size()));
+                            });
+    MainQueue::drain();
+    EXPECT_EQ(journal, (std::vector<std::string>{"own", "own answered 2", "later /before", "later /during"}));
+    EXPECT_EQ(replies, (std::vector<SingleInstance::Reply>(2, SingleInstance::Reply::taken)));
+}
+
 bool printedLine(const std::string& output, const std::string& line) { return output.find(line + "\n") != std::string::npos; }
 
 const std::string kBusRunner = "/usr/bin/dbus-run-session";
