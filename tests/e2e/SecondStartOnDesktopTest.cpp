@@ -31,6 +31,13 @@ PresetDataList titled(std::initializer_list<const char*> titles) {
     return list;
 }
 
+// The titles of the older bar's stored preset list, in order.
+std::vector<std::string> storedTitles(NibwiseProcess& nw) {
+    std::vector<std::string> out;
+    for (const auto& p : PresetManager(&nw.storedDefaults()).legacyPresets()) out.push_back(p->title.value_or(""));
+    return out;
+}
+
 // `pgrep -u $USER -x nibwise`, limited to the processes on this case's display.
 int nibwiseProcessCountOnDisplay(const std::string& display) {
     return static_cast<int>(nibwiseProcessesOnDisplay(display).size());
@@ -87,11 +94,7 @@ TEST_F(SecondStart, HandsItsDocumentToTheRunningProgramAndEndsWithinTwoSeconds) 
         << secondLog("document");
 
     // The running program appended the document's presets after the stored ones.
-    const auto titles = [&] {
-        std::vector<std::string> out;
-        for (const auto& p : PresetManager(&nw.storedDefaults()).legacyPresets()) out.push_back(p->title.value_or(""));
-        return out;
-    };
+    const auto titles = [&] { return storedTitles(nw); };
     const std::vector<std::string> expected{"Inking steady", "Keep", "Handed one", "Handed two"};
     EXPECT_TRUE(x().waitUntil([&] { return titles() == expected; }, 10s)) << nw.log();
     EXPECT_EQ(titles(), expected);
@@ -203,11 +206,7 @@ TEST_F(SecondStart, DocumentsOpenedWhileAnAlertWaitsAreAnsweredOneAfterAnotherIn
             if (w.role.empty() && w.viewable) shown.push_back(w);
         return shown;
     };
-    const auto stored = [&] {
-        std::vector<std::string> out;
-        for (const auto& p : PresetManager(&nw.storedDefaults()).legacyPresets()) out.push_back(p->title.value_or(""));
-        return out;
-    };
+    const auto stored = [&] { return storedTitles(nw); };
     std::vector<std::string> expected{"Keep"};
     for (const char* title : titles) {
         const LaterStart handed = startAgain(session(), {(session().folder() / (std::string(title) + ".nwv4")).string()}, title);
@@ -271,11 +270,7 @@ TEST_F(SecondStart, ALaterStartWhileAnAlertOfTheCommandLinesDocumentWaitsEndsAtO
     ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), first->id); }, 5s));
     x().pressKeys("Return");
     ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(first->id); }, 5s)) << "Return did not answer the alert";
-    const auto stored = [&] {
-        std::vector<std::string> out;
-        for (const auto& p : PresetManager(&nw.storedDefaults()).legacyPresets()) out.push_back(p->title.value_or(""));
-        return out;
-    };
+    const auto stored = [&] { return storedTitles(nw); };
     const std::vector<std::string> expected{"Keep", "Handed during the alert"};
     EXPECT_TRUE(x().waitUntil([&] { return stored() == expected; }, 10s)) << nw.log();
     EXPECT_TRUE(nw.running());
@@ -303,11 +298,7 @@ TEST_F(SecondStart, ADocumentOpenedWhileTheProgramQuitsIsOpenedAllTheSame) {
     ASSERT_EQ(::kill(static_cast<pid_t>(nw.pid()), SIGTERM), 0);
     ChildProcess again({{NW_NIBWISE_PROGRAM, document.string()}, env, (session().folder() / "second-quit.log").string()});
     EXPECT_TRUE(x().waitUntil([&] { return !nw.running(); }, 15s)) << nw.log();
-    const auto stored = [&] {
-        std::vector<std::string> out;
-        for (const auto& p : PresetManager(&nw.storedDefaults()).legacyPresets()) out.push_back(p->title.value_or(""));
-        return out;
-    };
+    const auto stored = [&] { return storedTitles(nw); };
     const std::vector<std::string> expected{"Keep", "Handed while quitting"};
     EXPECT_TRUE(x().waitUntil([&] { return stored() == expected; }, 20s))
         << nw.log() << "\nsecond start:\n" << [&] {
@@ -366,11 +357,7 @@ TEST_F(SecondStart, DocumentsWithOddNamesFromAnotherFolderAreOpenedByTheRunningP
         x().pressKeys("Return");
         ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(alert->id); }, 5s)) << "Return did not answer the alert";
     }
-    const auto stored = [&] {
-        std::vector<std::string> out;
-        for (const auto& p : PresetManager(&nw.storedDefaults()).legacyPresets()) out.push_back(p->title.value_or(""));
-        return out;
-    };
+    const auto stored = [&] { return storedTitles(nw); };
     const std::vector<std::string> expected{"Keep", "Dashed", "Blank", "Quoted", "Unicode"};
     x().waitUntil([&] { return stored() == expected; }, 10s);
     EXPECT_EQ(stored(), expected);
