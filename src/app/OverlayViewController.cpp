@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 
 #include "app/AppCoordinator.h"
 #include "app/ApplicationHost.h"
@@ -45,7 +46,10 @@ OverlayViewController::SystemActions defaultSystemActions() {
     };
     // This platform has no alert panel of its own: the guidance goes to the log and counts as read.
     actions.presentAlert = [](const AccessibilityAlert& alert, platform::Window*, std::function<void()> dismissed) {
-        platform::Log::error(alert.messageText + "\n\n" + alert.informativeText);
+        // A line of the log for each line of the text: the log writes a line break as "\n".
+        std::istringstream text(alert.messageText + "\n" + alert.informativeText);
+        for (std::string line; std::getline(text, line);)
+            if (!line.empty()) platform::Log::error(line);
         if (dismissed) dismissed();
     };
     return actions;

@@ -81,9 +81,19 @@ std::optional<std::string> DiagnosticsLogFiles::createDirectories(const fs::path
     return std::nullopt;
 }
 
+// Only a regular file is written: a FIFO nobody reads would hold the opening (and every quit
+// waiting for the log) without end, a device would take the lines. The file is its user's alone:
+// it names the documents opened and the applications used.
 std::optional<std::string> DiagnosticsLogFiles::openForAppend(const fs::path& file, int& fd) {
-    fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return errnoText(errno);
+    fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+    if (fd < 0) return errno == ENXIO ? std::string("Not a regular file") : errnoText(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fd = -1;
+        return std::string("Not a regular file");
+    }
+    (void)::fcntl(fd, F_SETFL, O_APPEND);  // writes wait for the disk again
     return std::nullopt;
 }
 
@@ -286,7 +296,7 @@ void HIDDiagnosticsLog::openFile(const std::string& day, double date) {
 
 bool HIDDiagnosticsLog::writeRecord(const std::string& text, double date) {
     State& s = *state_;
-    const std::string record = timeStamp(date) + " " + text + "\n";
+    const std::string record = timeStamp(date) + " " + platform::Log::oneLine(text) + "\n";
     if (auto err = files_->write(s.fd, record)) {
         recordFailure("write", *err, date);
         return false;

@@ -37,6 +37,10 @@ std::string mainProgramPathForLauncherExecutable(const std::string& executablePa
 
 AppDelegate::AppDelegate(Services services) : services_(std::move(services)) {}
 
+AppDelegate::~AppDelegate() {
+    if (alive_) *alive_ = false;
+}
+
 AppDelegate::Running AppDelegate::mainProgramRuns() const {
     if (services_.mainProgramOnSessionBus)
         if (const auto owned = services_.mainProgramOnSessionBus()) return {*owned, true};
@@ -58,7 +62,7 @@ void AppDelegate::launchMainAppIfNeeded() {
     if (!running.busAnswered) {
         // Without a bus that answers, the program's "killLauncher" cannot reach us: start it and go.
         *services_.out << "launch app with path: " << path << std::endl;
-        services_.launchApplication(path);
+        services_.launchApplication(path, nullptr);
         terminate();
         return;
     }
@@ -66,11 +70,20 @@ void AppDelegate::launchMainAppIfNeeded() {
         kKillLauncherNotification, kMainBundleIdentifier,
         [this](const platform::DistributedNotification&) { terminate(); });
     *services_.out << "launch app with path: " << path << std::endl;
-    // A program that could not be started (the log says why) never tells the launcher to go: it
-    // goes at once rather than wait out the session.
-    if (!services_.launchApplication(path)) terminate();
+    // A program that could not be started (the log says why), or that ends before it told the
+    // launcher to go, never will: the launcher goes then rather than wait out the session.
+    const bool started = services_.launchApplication(path, [this, alive = alive_](const std::string& how) {
+        if (!*alive || terminating_) return;
+        *services_.out << "app ended before it told the launcher to quit (" << how << ")" << std::endl;
+        terminate();
+    });
+    if (!started) terminate();
 }
 
-void AppDelegate::terminate() { services_.terminateApplication(); }
+void AppDelegate::terminate() {
+    if (terminating_) return;
+    terminating_ = true;
+    services_.terminateApplication();
+}
 
 }  // namespace nw::launcher

@@ -8,9 +8,11 @@
 // time) it looks for a process of this user in this session (the same login session and
 // displays); another user's program, or this user's on another display, never counts, and the
 // launcher quits once it has started the program (no notification could reach it). A program that
-// cannot be started at all lets the launcher quit at once too.
+// cannot be started at all lets the launcher quit at once too, and so does one that ends before it
+// told the launcher to quit (it failed at its start, or handed itself to a program already running).
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,12 +41,15 @@ std::string mainProgramPathForLauncherExecutable(const std::string& executablePa
 
 class AppDelegate {
 public:
+    // Told (on the main queue) how the program the launcher started ended, in a few words.
+    using ProgramEnded = std::function<void(const std::string& how)>;
     struct Services {
         // Whether the main program's bus name has an owner in this session; none without a bus.
         std::function<std::optional<bool>()> mainProgramOnSessionBus;
         // This user's programs in this session, asked only when the session bus cannot tell.
         std::function<std::vector<platform::RunningApplication>()> runningApplications;
-        std::function<bool(const std::string&)> launchApplication;
+        // Starts the program at the path; false when it could not be started.
+        std::function<bool(const std::string&, ProgramEnded)> launchApplication;
         std::function<void()> terminateApplication;
         platform::DistributedNotificationCenter* notifications = nullptr;
         std::string executablePath;
@@ -52,6 +57,7 @@ public:
     };
 
     explicit AppDelegate(Services services);
+    ~AppDelegate();
 
     void applicationDidFinishLaunching();
     void launchMainAppIfNeeded();
@@ -67,6 +73,8 @@ private:
 
     Services services_;
     platform::ObserverToken killObserver_;
+    bool terminating_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace nw::launcher

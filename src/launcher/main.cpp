@@ -17,7 +17,9 @@ int main(int argc, char** argv) {
     nw::launcher::AppDelegate delegate({
         [] { return nw::platform::SingleInstance::nameHasOwner(nw::launcher::kMainBundleIdentifier); },
         [&] { return workspace.sessionApplications(); },
-        [&](const std::string& path) { return workspace.launchApplication(path); },
+        [&](const std::string& path, nw::launcher::AppDelegate::ProgramEnded ended) {
+            return workspace.launchApplication(path, std::move(ended));
+        },
         [] { QCoreApplication::quit(); },
         &nw::platform::DistributedNotificationCenter::shared(),
         nw::platform::Bundle::main().executablePath,

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -444,7 +445,18 @@ BusNameOwnerAnswer askBusNameHasOwner(const std::string& address, const std::str
         if (const char* env = std::getenv("DBUS_SESSION_BUS_ADDRESS"); env && *env) {
             text = env;
         } else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-            text = std::string("unix:path=") + runtime + "/bus";
+            // Only this user's socket, as the bus library takes it: in a runtime folder others may
+            // write to, another user's "bus" would answer for this user's session.
+            const std::string path = std::string(runtime) + "/bus";
+            struct stat socketStatus {};
+            if (::stat(path.c_str(), &socketStatus) != 0 || !S_ISSOCK(socketStatus.st_mode) ||
+                socketStatus.st_uid != ::getuid()) {
+                BusNameOwnerAnswer none;
+                none.failure = "no session bus (DBUS_SESSION_BUS_ADDRESS is not set, and " + printable(path) +
+                               " is not this user's socket)";
+                return none;
+            }
+            text = "unix:path=" + path;
         } else {
             BusNameOwnerAnswer none;
             none.failure = "no session bus (DBUS_SESSION_BUS_ADDRESS is not set)";

@@ -4,6 +4,7 @@
 
 #include <syslog.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -91,6 +92,7 @@ void deliverLogRecord(LogRecord&& record) {
         line.append(record.subsystem).append(":").append(record.category).append(" ");
     }
     line.append(record.message);
+    line = Log::oneLine(line);
     syslog(syslogPriority(record.level), "%s", line.c_str());
     std::fprintf(stderr, "%s\n", line.c_str());
 }
@@ -98,6 +100,25 @@ void deliverLogRecord(LogRecord&& record) {
 void Log::setLineFollower(std::vector<std::string> tags, std::function<void(const std::string&)> receive) {
     std::lock_guard lock(logMutex());
     follower() = receive ? std::make_shared<const Follower>(Follower{std::move(tags), std::move(receive)}) : nullptr;
+}
+
+std::string Log::oneLine(std::string_view text) {
+    const auto isControl = [](unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7f; };
+    if (std::none_of(text.begin(), text.end(), isControl)) return std::string(text);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (const unsigned char c : text) {
+        if (!isControl(c))
+            out += static_cast<char>(c);
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out.append("\\x").append(1, hex[c >> 4]).append(1, hex[c & 0xf]);
+    }
+    return out;
 }
 
 std::string Log::quoted(std::string_view text) { return PropertyList(std::string(text)).describe(); }

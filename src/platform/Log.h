@@ -31,6 +31,9 @@ inline void fault(std::string_view m) { write(LogLevel::Fault, m); }
 // defaults tool writes a string, quoted when more than a plain word and its control characters
 // escaped, so that it can neither forge a line nor steer a terminal.
 std::string quoted(std::string_view text);
+// A line as written to a log: its line breaks and other control characters (a tab excepted)
+// escaped ("\n", "\x1b"), so that no text in it can forge a line or steer a terminal.
+std::string oneLine(std::string_view text);
 // Plain lines that begin with one of `tags` ("[Input] ") are also handed to `receive`, whatever
 // their level; an empty `receive` ends it. Any thread.
 void setLineFollower(std::vector<std::string> tags, std::function<void(const std::string&)> receive);

@@ -145,16 +145,24 @@ public:
         }
         logInstance(LogLevel::Notice, "weiterer Start übergibt " + std::to_string(paths.size()) + " Dokument(e)");
         // Answered once the documents are in the program's hands, or refused when it quits first.
-        owner_.received(std::move(paths), [message, connection, quitting = quittingError()](bool taken) {
-            connection.send(taken ? message.createReply()
-                                  : message.createErrorReply(quitting, QStringLiteral("the program is quitting")));
+        owner_.received(std::move(paths), [message, connection, interface = interface_](SingleInstance::Reply reply) {
+            switch (reply) {
+            case SingleInstance::Reply::taken: connection.send(message.createReply()); break;
+            case SingleInstance::Reply::quitting:
+                connection.send(message.createErrorReply(interface + QLatin1String(".Error.Quitting"),
+                                                         QStringLiteral("the program is quitting")));
+                break;
+            case SingleInstance::Reply::tooManyWaiting:
+                connection.send(message.createErrorReply(
+                    interface + QLatin1String(".Error.TooManyWaiting"),
+                    QStringLiteral("too many documents wait to be opened; answer the program's alerts first")));
+                break;
+            }
         });
         return true;
     }
 
 private:
-    QString quittingError() const { return interface_ + QLatin1String(".Error.Quitting"); }
-
     SingleInstance& owner_;
     QString interface_;
 };
@@ -428,16 +436,30 @@ SingleInstance::HandOver SingleInstance::handOver(const std::vector<std::string>
 }
 
 void SingleInstance::received(std::vector<std::string> documents, Answer answer) {
+    const std::size_t weight = std::max<std::size_t>(1, documents.size());
+    std::optional<Reply> refused;
+    std::size_t waiting = 0;
     {
         std::lock_guard lock(mutex_);
-        if (!quitting_) {
+        waiting = waiting_;
+        if (quitting_) {
+            refused = Reply::quitting;
+        } else if (weight > maxWaitingDocuments - std::min(waiting_, maxWaitingDocuments)) {
+            refused = Reply::tooManyWaiting;
+        } else {
+            waiting_ += weight;
             pending_.push_back({std::move(documents), std::move(answer)});
-            answer = nullptr;
         }
     }
-    if (answer) {
+    if (refused == Reply::quitting) {
         logInstance(LogLevel::Notice, "das Programm endet: die Dokumente des weiteren Starts abgelehnt, er öffnet sie selbst");
-        answer(false);
+    } else if (refused) {
+        logInstance(LogLevel::Error, "weiterer Start abgelehnt: " + std::to_string(waiting) +
+                                         " Dokument(e) warten schon darauf, geöffnet zu werden (höchstens " +
+                                         std::to_string(maxWaitingDocuments) + ")");
+    }
+    if (refused) {
+        answer(*refused);
         return;
     }
     MainQueue::async([this, alive = alive_] {
@@ -456,15 +478,35 @@ void SingleInstance::deliver() {
     }
     // All are answered first: opening one may wait for the user (an alert), and the later starts
     // must not wait with it.
-    for (auto& start : handed) start.answer(true);
-    for (auto& start : handed) handler(std::move(start.documents));
+    for (auto& start : handed) {
+        start.answer(Reply::taken);
+        toOpen_.push_back(std::move(start.documents));
+    }
+    // Called again from the loop of an open under way (its alert waiting): that open hands these
+    // on when it returns.
+    if (opening_) return;
+    opening_ = true;
+    while (!toOpen_.empty()) {
+        std::vector<std::string> documents = std::move(toOpen_.front());
+        toOpen_.pop_front();
+        {
+            std::lock_guard lock(mutex_);
+            waiting_ -= std::min(waiting_, std::max<std::size_t>(1, documents.size()));
+        }
+        handler(std::move(documents));
+    }
+    opening_ = false;
 }
 
-void SingleInstance::setOpenHandler(OpenHandler handler) {
+void SingleInstance::setOpenHandler(OpenHandler handler, const std::function<void()>& openOwnFirst) {
+    const bool outermost = !opening_;
+    opening_ = true;  // what comes meanwhile is answered and waits its turn
     {
         std::lock_guard lock(mutex_);
         handler_ = std::move(handler);
     }
+    if (openOwnFirst) openOwnFirst();
+    if (outermost) opening_ = false;
     deliver();
 }
 
@@ -479,7 +521,7 @@ void SingleInstance::stopTaking() {
     if (!refused.empty())
         logInstance(LogLevel::Notice, "das Programm endet: " + std::to_string(refused.size()) +
                                           " weitere(n) Start(s) abgelehnt, sie öffnen ihre Dokumente selbst");
-    for (auto& start : refused) start.answer(false);
+    for (auto& start : refused) start.answer(Reply::quitting);
 }
 
 std::optional<bool> SingleInstance::nameHasOwner(const std::string& busName, const std::string& busAddress) {

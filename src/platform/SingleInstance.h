@@ -20,6 +20,7 @@
 // block their caller for at most their timeout.
 #include <chrono>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,9 @@ public:
 
     static constexpr std::size_t maxDocuments = 256;
     static constexpr std::size_t maxPathBytes = 4096;  // PATH_MAX
+    // How many documents may wait to be opened (taken, not yet given to the open handler; a start
+    // without documents counts as one): a call beyond it is refused with "<name>.Error.TooManyWaiting".
+    static constexpr std::size_t maxWaitingDocuments = 16 * maxDocuments;
     static constexpr const char* openMethod = "OpenDocuments";
 
     // busName is the well-known name; busAddress empty = the session bus of the environment.
@@ -72,7 +76,11 @@ public:
 
     // Receives (on the main queue) the documents of each later start, one call per start, in
     // the order they came; starts that came before a handler was set are handed to it when set.
-    void setOpenHandler(OpenHandler handler);
+    // A start that comes while the handler runs (its alert's loop turning) is answered at once and
+    // handed to it once it has returned, never inside it. `openOwnFirst` (this start's own
+    // documents) runs first, once the handler is set: the starts that come meanwhile are answered
+    // as well and handed over after it.
+    void setOpenHandler(OpenHandler handler, const std::function<void()>& openOwnFirst = {});
     // The program quits: no handler any more, and the later starts waiting for an answer (and
     // those still to come) are refused as quitting, so that they open their documents themselves.
     void stopTaking();
@@ -92,8 +100,9 @@ public:
     // the D-Bus signature of the whole call; `paths` its strings when it is "as".
     static std::optional<std::string> refusal(const std::string& signature, const std::vector<std::string>& paths);
 
-    // Used by the bus object: a later start's documents, and how to answer it (true: taken).
-    using Answer = std::function<void(bool taken)>;
+    // Used by the bus object: a later start's documents, and how to answer it.
+    enum class Reply { taken, quitting, tooManyWaiting };
+    using Answer = std::function<void(Reply)>;
     void received(std::vector<std::string> documents, Answer answer);
 
 private:
@@ -114,10 +123,14 @@ private:
     std::unique_ptr<Bus> bus_;
     Role role_ = Role::noBus;
     std::vector<std::string> ownDocuments_;
-    std::mutex mutex_;  // guards handler_, pending_ and quitting_
+    std::mutex mutex_;  // guards handler_, pending_, waiting_ and quitting_
     OpenHandler handler_;
     std::vector<Handed> pending_;
+    std::size_t waiting_ = 0;  // documents taken and not yet given to the handler (at least one a start)
     bool quitting_ = false;
+    // Main thread only: the starts answered and not yet opened, and whether the handler runs.
+    std::deque<std::vector<std::string>> toOpen_;
+    bool opening_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

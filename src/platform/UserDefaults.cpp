@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "platform/AtomicFile.h"
@@ -243,9 +245,13 @@ bool writeAtomically(const std::string& path, const std::vector<std::uint8_t>& b
 // Holds an exclusive lock on the folder of a domain file while a process reads, merges and
 // replaces the file, so that two processes saving the same domain never lose each other's
 // changes. `create` makes the folder first (a save); without the folder there is nothing to
-// merge and nothing is locked.
+// merge and nothing is locked. A save holds it for a moment: a process that holds it longer than
+// kPatience (stopped in its save, hung, or another user's where the folder is open to others) is
+// not waited for; the save goes ahead without it, and the log says so.
 class FolderLock {
 public:
+    static constexpr std::chrono::milliseconds kPatience{2000};
+
     FolderLock(const std::string& filePath, bool create) {
         const auto slash = filePath.rfind('/');
         if (slash == std::string::npos) return;
@@ -253,7 +259,16 @@ public:
         if (create) makeDirectories(dir);
         fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd_ < 0) return;
-        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        const auto until = std::chrono::steady_clock::now() + kPatience;
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= until) {
+                Log::error("[UserDefaults] Der Ordner " + dir + " ist seit " + std::to_string(kPatience.count() / 1000) +
+                           " s von einem anderen Prozess gesperrt (" + errnoText(errno) +
+                           "): gespeichert wird ohne die Sperre");
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
     ~FolderLock() {

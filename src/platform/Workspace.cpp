@@ -254,8 +254,15 @@ void Workspace::noteApplicationActivated(const RunningApplication& app) {
                                       UserInfo{{kApplicationKey, UserInfoObject{app}}});
 }
 
-bool Workspace::launchApplication(const std::string& path) {
-    const SpawnResult r = ProcessRunner::shared().spawnDetached(path, {});
+bool Workspace::launchApplication(const std::string& path, std::function<void(const std::string& how)> ended) {
+    const SpawnResult r =
+        ended ? ProcessRunner::shared().spawnWatched(path, {},
+                                                     [ended = std::move(ended)](const ProcessResult& status) {
+                                                         ended(status.terminatingSignal
+                                                                   ? "signal " + std::to_string(status.terminatingSignal)
+                                                                   : "exit status " + std::to_string(status.exitCode));
+                                                     })
+              : ProcessRunner::shared().spawnDetached(path, {});
     if (!r.started()) Log::error("[Workspace] Programm konnte nicht gestartet werden: " + path + " (" + r.error + ")");
     return r.started();
 }

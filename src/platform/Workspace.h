@@ -70,8 +70,9 @@ public:
     // Tests: read processes from another folder laid out like /proc.
     void setProcRootForTesting(std::string root);
 
-    // Starts the program at `path` with no arguments; false when it could not be started.
-    bool launchApplication(const std::string& path);
+    // Starts the program at `path` with no arguments; false when it could not be started. `ended`,
+    // when given, is told on the main queue once the program has ended (its status in a few words).
+    bool launchApplication(const std::string& path, std::function<void(const std::string& how)> ended = {});
     // Told what could not be opened and why, in words for the user: at once when the launcher is
     // missing or cannot start, else on the main queue once it has ended with a failure.
     using OpenFailureHandler = std::function<void(const std::string& what, const std::string& reason)>;

@@ -190,9 +190,14 @@ int main(int argc, char** argv) {
     });
     platform::MainQueue::async([&ui, &instance, documents] {
         ui.delegate->applicationDidFinishLaunching();
-        for (const auto& path : documents) ui.delegate->applicationOpenFile(path);
+        // The command line's documents first; a later start that comes while one of their alerts
+        // waits for the user is answered at once (it would take the program for hung and run as a
+        // second one) and opened after them.
         instance.setOpenHandler(
-            [&ui](std::vector<std::string> handed) { ui.delegate->applicationOpenDocumentsOfLaterStart(handed); });
+            [&ui](std::vector<std::string> handed) { ui.delegate->applicationOpenDocumentsOfLaterStart(handed); },
+            [&ui, &documents] {
+                for (const auto& path : documents) ui.delegate->applicationOpenFile(path);
+            });
     });
 
     app.exec();

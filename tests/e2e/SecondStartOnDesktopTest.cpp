@@ -31,6 +31,13 @@ PresetDataList titled(std::initializer_list<const char*> titles) {
     return list;
 }
 
+// The titles of the older bar's stored preset list, in order.
+std::vector<std::string> storedTitles(NibwiseProcess& nw) {
+    std::vector<std::string> out;
+    for (const auto& p : PresetManager(&nw.storedDefaults()).legacyPresets()) out.push_back(p->title.value_or(""));
+    return out;
+}
+
 // `pgrep -u $USER -x nibwise`, limited to the processes on this case's display.
 int nibwiseProcessCountOnDisplay(const std::string& display) {
     return static_cast<int>(nibwiseProcessesOnDisplay(display).size());
@@ -87,11 +94,7 @@ TEST_F(SecondStart, HandsItsDocumentToTheRunningProgramAndEndsWithinTwoSeconds) 
         << secondLog("document");
 
     // The running program appended the document's presets after the stored ones.
-    const auto titles = [&] {
-        std::vector<std::string> out;
-        for (const auto& p : PresetManager(&nw.storedDefaults()).legacyPresets()) out.push_back(p->title.value_or(""));
-        return out;
-    };
+    const auto titles = [&] { return storedTitles(nw); };
     const std::vector<std::string> expected{"Inking steady", "Keep", "Handed one", "Handed two"};
     EXPECT_TRUE(x().waitUntil([&] { return titles() == expected; }, 10s)) << nw.log();
     EXPECT_EQ(titles(), expected);
@@ -180,6 +183,100 @@ TEST_F(SecondStart, TheAlertOfADocumentHandedOverComesInFrontOfTheProgramInUse) 
     ASSERT_TRUE(nw.quit()) << nw.log();
 }
 
+// Documents opened one after another while the alert of the first waits for its answer: each start
+// ends at once, and the alerts come one at a time in the order the documents were opened, each
+// after the one before it was answered, never laid over it.
+TEST_F(SecondStart, DocumentsOpenedWhileAnAlertWaitsAreAnsweredOneAfterAnotherInTheirOrder) {
+    startDesktop();
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        PresetManager(&d).saveLegacyPresets(titled({"Keep"}));
+    }));
+    ASSERT_TRUE(nw.waitForWindowOfClass("V4PanelWindow")) << nw.log();
+    const char* titles[] = {"First", "Second", "Third"};
+    for (const char* title : titles) {
+        Document out;
+        out.presets = titled({title});
+        DocumentError error;
+        ASSERT_TRUE(out.writeToURL(session().folder() / (std::string(title) + ".nwv4"), "com.quorvale.Nibwise-doc", &error))
+            << error.localizedDescription;
+    }
+    const auto alerts = [&] {
+        std::vector<XWindowInfo> shown;
+        for (const auto& w : nw.windows())
+            if (w.role.empty() && w.viewable) shown.push_back(w);
+        return shown;
+    };
+    const auto stored = [&] { return storedTitles(nw); };
+    std::vector<std::string> expected{"Keep"};
+    for (const char* title : titles) {
+        const LaterStart handed = startAgain(session(), {(session().folder() / (std::string(title) + ".nwv4")).string()}, title);
+        ASSERT_TRUE(handed.status) << title << ": the later start did not end";
+        EXPECT_EQ(*handed.status, 0) << title;
+        if (expected.size() == 1) {
+            expected.push_back(title);
+            ASSERT_TRUE(x().waitUntil([&] { return stored() == expected && alerts().size() == 1; }, 10s)) << nw.log();
+        }
+    }
+    ASSERT_TRUE(nw.waitForLog("weiterer Start übergibt 1 Dokument(e)")) << nw.log();
+    for (const char* title : {"Second", "Third", ""}) {
+        // What the first alert's time left waiting is not opened beside it.
+        x().waitUntil([&] { return alerts().size() > 1; }, 1s);
+        const auto shown = alerts();
+        ASSERT_EQ(shown.size(), 1u) << "alerts laid over each other; " << nw.log();
+        ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), shown.front().id); }, 5s))
+            << "the alert did not take the keyboard";
+        x().pressKeys("Return");
+        ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(shown.front().id); }, 5s)) << "Return did not answer the alert";
+        if (*title) {
+            expected.push_back(title);
+            EXPECT_TRUE(x().waitUntil([&] { return stored() == expected && alerts().size() == 1; }, 10s))
+                << "the next document is not the next opened; " << nw.log();
+        }
+    }
+    EXPECT_EQ(stored(), expected);
+    EXPECT_TRUE(x().waitUntil([&] { return alerts().empty(); }, 5s)) << "an alert more than the documents";
+    EXPECT_TRUE(nw.running());
+    EXPECT_TRUE(nw.quit()) << nw.log();
+}
+
+// A document opened while the alert of a document of the program's own command line waits for its
+// answer: the later start is answered at once and ends (it took the program for hung after 10 s
+// and ran as a second one), and its document is opened once that alert is answered.
+TEST_F(SecondStart, ALaterStartWhileAnAlertOfTheCommandLinesDocumentWaitsEndsAtOnce) {
+    startDesktop();
+    NibwiseOptions options = withDefaults([](platform::UserDefaults& d) {
+        PresetManager(&d).saveLegacyPresets(titled({"Keep"}));
+    });
+    options.arguments.push_back("/proc/self/mem");
+    auto& nw = startNibwise(options);
+    const auto alertShown = [&] {
+        return nw.waitForWindow([](const XWindowInfo& w) { return w.role.empty() && w.viewable; }, 10s);
+    };
+    const auto first = alertShown();
+    ASSERT_TRUE(first) << nw.log();
+    const fs::path document = session().folder() / "during-alert.nwv4";
+    {
+        Document out;
+        out.presets = titled({"Handed during the alert"});
+        DocumentError error;
+        ASSERT_TRUE(out.writeToURL(document, "com.quorvale.Nibwise-doc", &error)) << error.localizedDescription;
+    }
+    const LaterStart handed = startAgain(session(), {document.string()}, "during-alert");
+    ASSERT_TRUE(handed.status) << "the later start did not end";
+    EXPECT_EQ(*handed.status, 0);
+    EXPECT_LT(handed.took, 2s);
+    EXPECT_EQ(nibwiseProcessCountOnDisplay(session().display()), 1);
+
+    ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), first->id); }, 5s));
+    x().pressKeys("Return");
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(first->id); }, 5s)) << "Return did not answer the alert";
+    const auto stored = [&] { return storedTitles(nw); };
+    const std::vector<std::string> expected{"Keep", "Handed during the alert"};
+    EXPECT_TRUE(x().waitUntil([&] { return stored() == expected; }, 10s)) << nw.log();
+    EXPECT_TRUE(nw.running());
+    EXPECT_TRUE(nw.quit()) << nw.log();
+}
+
 // A document opened just as the program quits is not lost with it: the later start hands it over
 // before the quit, or waits for the quitting program to let its name go and opens it itself.
 // Either way the document's presets end up stored, and one program runs.
@@ -201,11 +298,7 @@ TEST_F(SecondStart, ADocumentOpenedWhileTheProgramQuitsIsOpenedAllTheSame) {
     ASSERT_EQ(::kill(static_cast<pid_t>(nw.pid()), SIGTERM), 0);
     ChildProcess again({{NW_NIBWISE_PROGRAM, document.string()}, env, (session().folder() / "second-quit.log").string()});
     EXPECT_TRUE(x().waitUntil([&] { return !nw.running(); }, 15s)) << nw.log();
-    const auto stored = [&] {
-        std::vector<std::string> out;
-        for (const auto& p : PresetManager(&nw.storedDefaults()).legacyPresets()) out.push_back(p->title.value_or(""));
-        return out;
-    };
+    const auto stored = [&] { return storedTitles(nw); };
     const std::vector<std::string> expected{"Keep", "Handed while quitting"};
     EXPECT_TRUE(x().waitUntil([&] { return stored() == expected; }, 20s))
         << nw.log() << "\nsecond start:\n" << [&] {
@@ -264,11 +357,7 @@ TEST_F(SecondStart, DocumentsWithOddNamesFromAnotherFolderAreOpenedByTheRunningP
         x().pressKeys("Return");
         ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(alert->id); }, 5s)) << "Return did not answer the alert";
     }
-    const auto stored = [&] {
-        std::vector<std::string> out;
-        for (const auto& p : PresetManager(&nw.storedDefaults()).legacyPresets()) out.push_back(p->title.value_or(""));
-        return out;
-    };
+    const auto stored = [&] { return storedTitles(nw); };
     const std::vector<std::string> expected{"Keep", "Dashed", "Blank", "Quoted", "Unicode"};
     x().waitUntil([&] { return stored() == expected; }, 10s);
     EXPECT_EQ(stored(), expected);

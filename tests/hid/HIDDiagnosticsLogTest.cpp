@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include "platform/Bundle.h"
@@ -138,6 +144,17 @@ TEST_F(HIDDiagnosticsLogTest, LinesCarryTimeStampAndFileStartsWithHeader) {
     EXPECT_EQ(log->currentURL(), file("2026-03-07"));
 }
 
+// A document named with a line break (its path logged as it is opened) forges no line of the file.
+TEST_F(HIDDiagnosticsLogTest, ALineStaysOneLineWhateverItsTextHolds) {
+    auto log = make();
+    log->log("[PresetManager] Preset-Dokument nicht geöffnet (/tmp/a\n2026-03-07 12:00:00.000 [App] gefälscht\r.nwv4)", false);
+    log->flushAndWait();
+    const auto l = lines(file("2026-03-07"));
+    ASSERT_EQ(l.size(), 2u);
+    EXPECT_EQ(l[1], "2026-03-07 12:00:00.000 [PresetManager] Preset-Dokument nicht geöffnet "
+                    "(/tmp/a\\n2026-03-07 12:00:00.000 [App] gefälscht\\r.nwv4)");
+}
+
 TEST_F(HIDDiagnosticsLogTest, MidnightStartsANewFileWithItsOwnHeader) {
     clock.setWallTime(kNoon + 12 * 3600 - 0.001);
     auto log = make();
@@ -251,6 +268,44 @@ TEST_F(HIDDiagnosticsLogTest, FiveFailuresSwitchTheFileLogOff) {
     log->log("nie mehr", false);
     log->flushAndWait();
     EXPECT_EQ(readFile(file("2026-03-07")).find("nie mehr"), std::string::npos);
+}
+
+// Something other than a file where the day's log goes (a FIFO nobody reads, a folder) is refused
+// at once: opening a FIFO to write waits for a reader without end, and the quit waits for the log.
+// The lines still reach the system log. The log file the program makes is for its user only: it
+// names the documents opened and the applications used.
+TEST_F(HIDDiagnosticsLogTest, NothingButAFileIsWrittenAtTheLogsPlaceAndTheFileIsPrivate) {
+    for (const char* kind : {"fifo", "folder"}) {
+        SCOPED_TRACE(kind);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const fs::path day = file("2026-03-07");
+        if (std::string(kind) == "fifo")
+            ASSERT_EQ(::mkfifo(day.c_str(), 0600), 0);
+        else
+            fs::create_directories(day);
+        auto log = make();
+        log->log("[CoreHID] trotzdem im Systemlog", true);
+        auto flushed = std::async(std::launch::async, [&] { log->flushAndWait(); });
+        if (flushed.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Let the blocked writer go, so the case can end.
+            const int reader = ::open(day.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            flushed.wait();
+            if (reader >= 0) ::close(reader);
+            ADD_FAILURE() << "the log waited on the " << kind << " at its place";
+        }
+        EXPECT_TRUE(capture.contains("[CoreHID] trotzdem im Systemlog"));
+        EXPECT_TRUE(capture.contains("[HIDLog] Datei-Log open-Fehler 1/5")) << kind;
+        EXPECT_FALSE(log->currentURL());
+        log.reset();
+    }
+    fs::remove_all(dir);
+    auto log = make();
+    log->log("privat", false);
+    log->flushAndWait();
+    struct stat st {};
+    ASSERT_EQ(::stat(file("2026-03-07").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(HIDDiagnosticsLogTest, PrunesDatedFilesOlderThanAWeekOnly) {

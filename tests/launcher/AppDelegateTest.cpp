@@ -19,13 +19,15 @@ struct LauncherTest : ::testing::Test {
     std::vector<RunningApplication> running;
     std::vector<std::string> launched;
     bool launches = true;  // the program could be started
+    AppDelegate::ProgramEnded ended;  // what the launcher is told when the program it started ends
     int terminations = 0;
     std::ostringstream out;
 
     AppDelegate make(std::string exe = "/Applications/Nibwise.app/Contents/Library/LoginItems/NWLauncher.app/Contents/MacOS/NWLauncher") {
         return AppDelegate({[this] { return onSessionBus; }, [this] { return running; },
-                            [this](const std::string& p) {
+                            [this](const std::string& p, AppDelegate::ProgramEnded whenEnded) {
                                 launched.push_back(p);
+                                ended = std::move(whenEnded);
                                 return launches;
                             },
                             [this] { ++terminations; }, &center, std::move(exe), &out});
@@ -59,6 +61,31 @@ TEST_F(LauncherTest, StartsTheMainProgramAndQuitsOnlyWhenItSaysSo) {
     center.post(kKillLauncherNotification, kMainBundleIdentifier);
     nw::platform::MainQueue::drain();
     EXPECT_EQ(terminations, 1);
+}
+
+// The program it started ends without telling it to quit (it failed at its start, or handed its
+// start to a program already running): the launcher quits then rather than wait out the session.
+// Once told to quit, the program's end changes nothing.
+TEST_F(LauncherTest, QuitsWhenTheProgramItStartedEndsWithoutTellingIt) {
+    for (const bool toldFirst : {false, true}) {
+        SCOPED_TRACE(toldFirst ? "told, then ended" : "ended untold");
+        onSessionBus = false;
+        terminations = 0;
+        ended = nullptr;
+        out.str("");
+        AppDelegate delegate = make("/opt/nibwise/bin/nwlauncher");
+        delegate.applicationDidFinishLaunching();
+        ASSERT_TRUE(ended) << "the launcher does not watch the program it started";
+        EXPECT_EQ(terminations, 0);
+        if (toldFirst) {
+            center.post(kKillLauncherNotification, kMainBundleIdentifier);
+            nw::platform::MainQueue::drain();
+            EXPECT_EQ(terminations, 1);
+        }
+        ended("exit status 1");
+        EXPECT_EQ(terminations, 1);
+        EXPECT_EQ(out.str().find("app ended") != std::string::npos, !toldFirst) << out.str();
+    }
 }
 
 // A program that cannot be started (not installed beside the launcher, not executable) would never

@@ -9,13 +9,16 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -177,6 +180,39 @@ TEST(BusNameOwner, AddressesAreTriedInTurnAndOnlyUnixSocketsAreSpoken) {
     StandInBus bus(folder.configHome() + "/bus", answering(busDaemonReply(2, 'u', ::getuid())));
     EXPECT_EQ(askBusNameHasOwner("unix:path=/nonexistent/bus;" + bus.address(), "com.quorvale.NibwiseV4", 400ms).owned,
               true);
+}
+
+// Without DBUS_SESSION_BUS_ADDRESS the session bus is the socket "bus" in the runtime folder, and
+// only when it is this user's, as the bus library takes it: in a runtime folder others can write
+// to, another user's socket there would tell the launcher that the program runs (it then starts
+// nothing) and learn the names asked.
+TEST(BusNameOwner, TheRuntimeFoldersBusCountsOnlyWhenItIsThisUsersSocket) {
+    test::TempDefaults folder;
+    const std::string runtime = folder.configHome();
+    const auto previous = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const auto address = previous("DBUS_SESSION_BUS_ADDRESS"), runtimeBefore = previous("XDG_RUNTIME_DIR");
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    {
+        StandInBus bus(runtime + "/bus", answering(busDaemonReply(2, 'u', ::getuid())));
+        EXPECT_EQ(askBusNameHasOwner({}, "com.quorvale.NibwiseV4", 400ms).owned, true) << "this user's own bus";
+    }
+    if (::geteuid() == 0) {
+        StandInBus bus(runtime + "/bus", answering(busDaemonReply(2, 'u', ::getuid())));
+        ASSERT_EQ(::chown((runtime + "/bus").c_str(), 65534, 65534), 0);
+        const BusNameOwnerAnswer answer = askBusNameHasOwner({}, "com.quorvale.NibwiseV4", 400ms);
+        EXPECT_EQ(answer.owned, std::nullopt) << "another user's socket was asked";
+        EXPECT_NE(answer.failure.find("not this user's"), std::string::npos) << answer.failure;
+    }
+    if (address) ::setenv("DBUS_SESSION_BUS_ADDRESS", address->c_str(), 1);
+    if (runtimeBefore)
+        ::setenv("XDG_RUNTIME_DIR", runtimeBefore->c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's socket needs root to make";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 
@@ -56,6 +57,87 @@ TEST(SingleInstance, RefusesAnythingButAShortListOfAbsolutePaths) {
 
 TEST(SingleInstance, ObjectPathFollowsTheName) {
     EXPECT_EQ(SingleInstance::objectPathFor("com.quorvale.NibwiseV4"), "/com/quorvale/NibwiseV4");
+}
+
+// Later starts that come while documents are being opened (an alert of an earlier one waits for
+// the user, its loop turning) are answered at once and opened after it, one start after another in
+// the order they came: never inside the open under way, where each would lay its alert over the
+// last and a stream of calls would nest loops without end. What waits to be opened is bounded:
+// calls beyond it are refused, and the starts already taken are still opened.
+TEST(SingleInstance, StartsHandedOverDuringAnOpenWaitTheirTurnAndWhatWaitsIsBounded) {
+    SingleInstance instance("com.quorvale.NibwiseTest");
+    std::vector<std::string> journal;
+    std::vector<SingleInstance::Reply> replies;
+    int depth = 0, deepest = 0;
+    std::size_t refusedDuringFirst = 0;
+    const auto arrive = [&](std::vector<std::string> documents) {
+        instance.received(std::move(documents), [&](SingleInstance::Reply reply) { replies.push_back(reply); });
+    };
+    const std::vector<std::string> full(SingleInstance::maxDocuments, "/tmp/many.nwv4");
+    const std::size_t fullCalls = SingleInstance::maxWaitingDocuments / SingleInstance::maxDocuments;
+    instance.setOpenHandler([&](std::vector<std::string> documents) {
+        deepest = std::max(deepest, ++depth);
+        const std::string first = documents.empty() ? "(none)" : documents.front();
+        journal.push_back("open " + first + " x" + std::to_string(documents.size()));
+        if (first == "/a") {
+            // The first alert's loop: two starts come, then as many full calls as may wait, and more.
+            arrive({"/b"});
+            arrive({});
+            MainQueue::drain();
+            for (std::size_t i = 0; i < fullCalls + 2; ++i) arrive(full);
+            MainQueue::drain();
+            refusedDuringFirst = static_cast<std::size_t>(
+                std::count(replies.begin(), replies.end(), SingleInstance::Reply::tooManyWaiting));
+            journal.push_back("answered " + std::to_string(replies.size()));
+        }
+        journal.push_back("done " + first);
+        --depth;
+    });
+    arrive({"/a"});
+    MainQueue::drain();
+
+    EXPECT_EQ(deepest, 1) << "an open began inside another";
+    // Two small starts wait beside the full ones, so the last full call that fits is one fewer.
+    const std::size_t takenFull = fullCalls - 1;
+    std::vector<std::string> expected{"open /a x1", "answered " + std::to_string(3 + fullCalls + 2), "done /a",
+                                      "open /b x1", "done /b", "open (none) x0", "done (none)"};
+    for (std::size_t i = 0; i < takenFull; ++i) {
+        expected.push_back("open /tmp/many.nwv4 x" + std::to_string(SingleInstance::maxDocuments));
+        expected.push_back("done /tmp/many.nwv4");
+    }
+    EXPECT_EQ(journal, expected);
+    EXPECT_EQ(refusedDuringFirst, 3u);
+    EXPECT_EQ(std::count(replies.begin(), replies.end(), SingleInstance::Reply::taken),
+              static_cast<std::ptrdiff_t>(3 + takenFull));
+
+    // Once opened, there is room again.
+    arrive(full);
+    MainQueue::drain();
+    EXPECT_EQ(replies.back(), SingleInstance::Reply::taken);
+    EXPECT_EQ(journal.back(), "done /tmp/many.nwv4");
+}
+
+// The command line's own documents are opened first, once the handler is set; a later start that
+// comes while one of them waits for the user (its alert's loop turning) is answered at once, so it
+// ends instead of taking the program for hung, and is opened after them.
+TEST(SingleInstance, ALaterStartDuringTheCommandLinesDocumentsIsAnsweredAndOpenedAfterThem) {
+    SingleInstance instance("com.quorvale.NibwiseTest");
+    std::vector<std::string> journal;
+    std::vector<SingleInstance::Reply> replies;
+    const auto arrive = [&](std::vector<std::string> documents) {
+        instance.received(std::move(documents), [&](SingleInstance::Reply reply) { replies.push_back(reply); });
+    };
+    arrive({"/before"});  // came while the program started
+    instance.setOpenHandler([&](std::vector<std::string> documents) { journal.push_back("later " + documents.front()); },
+                            [&] {
+                                journal.push_back("own");
+                                arrive({"/during"});
+                                MainQueue::drain();  // the alert of an own document waits
+                                journal.push_back("own answered " + std::to_string(replies.size()));
+                            });
+    MainQueue::drain();
+    EXPECT_EQ(journal, (std::vector<std::string>{"own", "own answered 2", "later /before", "later /during"}));
+    EXPECT_EQ(replies, (std::vector<SingleInstance::Reply>(2, SingleInstance::Reply::taken)));
 }
 
 bool printedLine(const std::string& output, const std::string& line) { return output.find(line + "\n") != std::string::npos; }

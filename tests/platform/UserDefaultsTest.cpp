@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <limits>
 #include <thread>
@@ -295,6 +299,35 @@ TEST_F(UserDefaultsTest, SavingMergesWhatAnotherProcessWrote) {
     const auto saved = PropertyList::fromBytes(readAll(file));
     EXPECT_EQ(saved->get("mine")->asInt(), 3);
     EXPECT_TRUE(saved->get("theirs")->isBool());
+}
+
+// The settings folder held locked by a process that does not let go (stopped in the middle of its
+// save, hung, or another user's where the folder is open to others): a save waits for it only a
+// moment, then goes ahead and says so, so that neither the program's quit nor the defaults tool
+// waits without end; the value is saved.
+TEST_F(UserDefaultsTest, AFolderLockNobodyLetsGoHoldsASaveOnlyAMoment) {
+    auto& d = UserDefaults::standard();
+    d.setInteger("before", 1);
+    ASSERT_TRUE(d.synchronize());
+    const std::string file = temp.domainFile(UserDefaults::kStandardDomain);
+    int held = ::open(fs::path(file).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    LogCapture capture;
+    d.setInteger("while held", 2);
+    auto saved = std::async(std::launch::async, [&] { return d.synchronize(); });
+    if (saved.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ::close(held);  // lets the save go, so that the case ends
+        held = -1;
+        ADD_FAILURE() << "the save waited for the lock without end";
+    }
+    EXPECT_TRUE(saved.get());
+    if (held >= 0) ::close(held);
+    const auto stored = PropertyList::fromBytes(readAll(file));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->get("while held")->asInt(), 2);
+    EXPECT_EQ(stored->get("before")->asInt(), 1);
+    EXPECT_TRUE(capture.contains("gesperrt")) << "the log does not say why the save went ahead";
 }
 
 TEST_F(UserDefaultsTest, ObserversHearRealChangesUntilRemoved) {

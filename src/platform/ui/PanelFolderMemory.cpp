@@ -1,12 +1,13 @@
 #include "platform/ui/PanelFolderMemory.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
-#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -20,12 +21,24 @@ namespace {
 // A path is a line; anything longer is no path of ours.
 constexpr std::size_t kLongestLine = 4096;
 
+// Only a regular file is read: a FIFO at its place would hold the reader (a file dialog) for good.
 std::optional<std::filesystem::path> readFolder(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string line(kLongestLine + 1, '\0');
-  in.read(line.data(), static_cast<std::streamsize>(line.size()));
-  line.resize(static_cast<std::size_t>(in.gcount()));
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat status {};
+  std::string line;
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    line.resize(kLongestLine + 1);
+    std::size_t got = 0;
+    while (got < line.size()) {
+      const ssize_t n = ::read(fd, line.data() + got, line.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    line.resize(got);
+  }
+  ::close(fd);
   if (const std::size_t end = line.find('\n'); end != std::string::npos)
     line.resize(end);
   else if (line.size() > kLongestLine)

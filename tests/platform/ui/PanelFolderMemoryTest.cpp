@@ -2,7 +2,12 @@
 // quietly, and a state folder that cannot be written.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <future>
 
 #include <cstdlib>
 #include <fstream>
@@ -68,6 +73,19 @@ TEST_F(PanelFolderMemoryTest, ARestartReadsBackAnExistingFolderAndQuietlyNothing
   // A folder where the file should be (unreadable as a file).
   fs::create_directories(root / "state" / "folder" / "panel-folder");
   EXPECT_EQ(PanelFolderMemory(root / "state" / "folder" / "panel-folder").folder(), std::nullopt);
+  // A FIFO where the file should be: opening it to read waits for a writer without end, and the
+  // file dialog that asked with it.
+  const fs::path fifo = root / "state" / "fifo" / "panel-folder";
+  fs::create_directories(fifo.parent_path());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto read = std::async(std::launch::async, [&] { return PanelFolderMemory(fifo).folder(); });
+  if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);  // lets the reader go
+    if (writer >= 0) ::close(writer);
+    read.wait();
+    ADD_FAILURE() << "the FIFO was waited on";
+  }
+  EXPECT_EQ(read.get(), std::nullopt);
 }
 
 TEST_F(PanelFolderMemoryTest, AFolderKeptIsTheNextRunsAndOneForThisRunOnlyIsNot) {
