@@ -30,6 +30,7 @@
 #include "platform/ui/CompositingManager.h"
 #include "platform/ui/HoverUnderPointer.h"
 #include "platform/ui/InkMarks.h"
+#include "platform/ui/ComposedKeyOrder.h"
 #include "platform/ui/KeyFloodGuard.h"
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/Screen.h"
@@ -498,6 +499,7 @@ Window::Window(const Rect& contentRect, std::uint64_t styleMask)
   detail::sendRequestsBeforeWaiting();
   detail::watchAppearance();
   detail::installCloseCommand();
+  ComposedKeyOrder::install();  // before the flood guard: Qt asks the filter installed last first
   KeyFloodGuard::install();
   applyQtFlags();
   applyGeometry();
