@@ -123,7 +123,11 @@ TEST_F(Keyboard, AtRestWithTheOlderBarPanelAndPreferencesShownTheProgramUsesNoCp
     screenshot();
 }
 
-TEST_F(Keyboard, TheCloseCommandClosesThePreferencesAndLeavesThePanel) {
+// Ctrl+W closes the preferences on a US keyboard, and on a Russian one without a Latin layout
+// beside it (the key in the place of W, which Qt names by its Cyrillic letter).
+class KeyboardCloseCommand : public Keyboard, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(KeyboardCloseCommand, TheCloseCommandClosesThePreferencesAndLeavesThePanel) {
     startDesktop();
     NibwiseOptions options;
     options.defaults = [](platform::UserDefaults& d) {
@@ -133,17 +137,21 @@ TEST_F(Keyboard, TheCloseCommandClosesThePreferencesAndLeavesThePanel) {
     auto& nw = startNibwise(options);
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
     ASSERT_TRUE(panel) << nw.log();
+    ASSERT_EQ(std::system(("setxkbmap -display " + session().display() + " " + GetParam()).c_str()), 0);
     const auto prefs = openPreferences(nw, *panel);
     ASSERT_TRUE(prefs) << "the gear did not open the preferences";
     // The preferences have the keyboard once they are shown.
     ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == prefs->id; }, 5s))
         << "the preferences did not take the keyboard";
-    x().pressKeys("ctrl+w");
+    x().pressKeys("ctrl+#25");  // the key of W
     EXPECT_TRUE(x().waitUntil([&] { return !x().isViewable(prefs->id); }, 5s)) << "Ctrl+W left the preferences open";
     EXPECT_TRUE(x().isViewable(panel->id));
     EXPECT_EQ(x().geometry(panel->id), panel->geometry) << "the panel moved";
     screenshot();
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, KeyboardCloseCommand, ::testing::Values("us", "ru"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // After the user worked in another program, a click on the preferences' title bar gives them the
 // keyboard back: a shortcut recorder clicked then records the combination typed (stored, shown),

@@ -66,6 +66,24 @@ protected:
         if (panel) waitForPanel(contentOf(*panel));
         return panel;
     }
+    // A click on the new group button, and its name field shown with the keyboard (false, the
+    // failure said, where it did not take it).
+    bool startNamingANewGroup(const QRect& content, XWindowId panel) {
+        const QImage beforeGroup = screenshot();
+        x().click(content.topLeft() + kNewGroupButton);
+        const QRect rows(content.left(), content.top() + 90, content.width(), 40);
+        waitForScreen([&](const QImage& s) { return image::changed(s, beforeGroup, rows) > 200; });
+        if (x().waitUntil([&] { return x().isInside(x().inputFocus(), panel); }, 5s)) return true;
+        ADD_FAILURE() << "the panel did not take the keyboard for the name";
+        return false;
+    }
+    // The names of the stored preset groups, each followed by "|".
+    std::string storedGroupNames() {
+        std::string names;
+        for (const PresetListEntry& e : PresetManager(&nibwise().storedDefaults()).loadEntries())
+            if (e.isGroup()) names += e.groupValue().name + "|";
+        return names;
+    }
 };
 
 TEST_F(PanelKeyboard, APresetNameAndANumberTypedIntoThePanelReachItAndNotTheProgramInFront) {
@@ -234,14 +252,7 @@ protected:
     // round trip through it) or all at once: the names of the groups stored once it is named
     // ("name|"), or as they stood after 10 s.
     std::string nameANewGroup(const QRect& content, bool aKeyAtATime) {
-        const QImage beforeGroup = screenshot();
-        x().click(content.topLeft() + kNewGroupButton);
-        const QRect rows(content.left(), content.top() + 90, content.width(), 40);
-        waitForScreen([&](const QImage& s) { return image::changed(s, beforeGroup, rows) > 200; });
-        if (!x().waitUntil([&] { return x().isInside(x().inputFocus(), panel_); }, 5s)) {
-            ADD_FAILURE() << "the panel did not take the keyboard for the name";
-            return {};
-        }
+        if (!startNamingANewGroup(content, panel_)) return {};
         for (const char* key : GetParam().nameKeys) {
             x().pressKeys(key);
             if (aKeyAtATime) {
@@ -249,15 +260,10 @@ protected:
             }
         }
         x().pressKeys("Return");
-        const auto groupNames = [&] {
-            std::string names;
-            for (const PresetListEntry& e : PresetManager(&nibwise().storedDefaults()).loadEntries())
-                if (e.isGroup()) names += e.groupValue().name + "|";
-            return names;
-        };
-        x().waitUntil([&] { return groupNames() == std::string(GetParam().typedName) + "|"; }, 10s);
+        const std::string named = std::string(GetParam().typedName) + "|";
+        x().waitUntil([&] { return storedGroupNames() == named; }, 10s);
         screenshot("named");
-        return groupNames();
+        return storedGroupNames();
     }
 
     XWindowId panel_ = 0;
@@ -342,6 +348,26 @@ TEST_F(PanelKeyboard, AnAngleTypedOnAGermanKeypadKeepsItsDecimalComma) {
     x().waitUntil([&] { return firstAngle().has_value(); }, 10s);
     screenshot("typed");
     EXPECT_EQ(firstAngle(), std::optional<double>(22.5));
+}
+
+// On a keyboard that types another script only (Russian, no Latin layout beside it), Control with
+// the keys in the places of A, C and V selects, copies and pastes in a name field, as a Russian
+// user expects (the keys did nothing: Qt named them by their Cyrillic letters).
+TEST_F(PanelKeyboard, TheCommandKeysOfAFieldWorkOnAKeyboardOfAnotherScriptOnly) {
+    const auto panel = startWithTheFloatingPanel();
+    ASSERT_TRUE(panel) << nibwise().log();
+    const QRect content = contentOf(*panel);
+    ASSERT_EQ(std::system(("setxkbmap -display " + session().display() + " ru").c_str()), 0);
+    ASSERT_TRUE(startNamingANewGroup(content, panel->id));
+    // X key codes: 38 to 40 the keys of A S D, 54 C, 55 V.
+    for (const char* key : {"#38", "#39", "#40", "ctrl+#38", "ctrl+#54", "End", "ctrl+#55", "ctrl+#55", "Return"}) {
+        x().pressKeys(key);
+        ASSERT_TRUE(x().roundTripWith(panel->id)) << "the program did not take the keys";
+    }
+    const std::string typed = "\u0444\u044b\u0432";  // фыв
+    x().waitUntil([&] { return storedGroupNames() == typed + typed + typed + "|"; }, 10s);
+    screenshot("named");
+    EXPECT_EQ(storedGroupNames(), typed + typed + typed + "|") << "Ctrl+A, Ctrl+C, Ctrl+V did not select, copy and paste";
 }
 
 // A docked panel that collapsed to its notch (the pointer left it) and was hovered open again

@@ -32,6 +32,7 @@
 #include "platform/ui/InkMarks.h"
 #include "platform/ui/ComposedKeyOrder.h"
 #include "platform/ui/KeyFloodGuard.h"
+#include "platform/ui/LatinCommandKeys.h"
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
@@ -499,6 +500,7 @@ Window::Window(const Rect& contentRect, std::uint64_t styleMask)
   detail::sendRequestsBeforeWaiting();
   detail::watchAppearance();
   detail::installCloseCommand();
+  LatinCommandKeys::install();  // after the close command: Qt asks the filter installed last first
   ComposedKeyOrder::install();  // before the flood guard: Qt asks the filter installed last first
   KeyFloodGuard::install();
   applyQtFlags();
