@@ -477,7 +477,7 @@ TEST_P(KeyboardLayouts, TheRecordedKeyFiresTheShortcutFromAnotherProgram) {
     // keyboard) with its clear button.
     const QRect clearButton(recorder + QPoint(51, -6), QSize(12, 12));
     waitForScreen([&](const QImage& s) { return image::ink(s, clearButton, s.pixel(recorder)) > 20; }, 5s, "recorded");
-    x().pressKeys("ctrl+w");
+    x().pressKeys(layout == "ru" ? "ctrl+#25" : "ctrl+w");  // a Russian keyboard has no W: the key in its place
     ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(prefs->id); }, 5s));
 
     x().activate(other.window());
@@ -495,8 +495,8 @@ TEST_P(KeyboardLayouts, TheRecordedKeyFiresTheShortcutFromAnotherProgram) {
     EXPECT_EQ(stored->find("modifierFlags")->asInt(), 0x40000 | 0x100000);  // Ctrl+Super
 }
 
-// "ru,us": a Russian keyboard, its Latin layout second.
-INSTANTIATE_TEST_SUITE_P(Layouts, KeyboardLayouts, ::testing::Values("us", "de", "fr", "gb", "ru,us"),
+// "ru,us": a Russian keyboard, its Latin layout second; "ru": without a Latin layout.
+INSTANTIATE_TEST_SUITE_P(Layouts, KeyboardLayouts, ::testing::Values("us", "de", "fr", "gb", "ru,us", "ru"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
                              std::replace(name.begin(), name.end(), ',', '_');
