@@ -123,7 +123,11 @@ TEST_F(Keyboard, AtRestWithTheOlderBarPanelAndPreferencesShownTheProgramUsesNoCp
     screenshot();
 }
 
-TEST_F(Keyboard, TheCloseCommandClosesThePreferencesAndLeavesThePanel) {
+// Ctrl+W closes the preferences on a US keyboard, and on a Russian one without a Latin layout
+// beside it (the key in the place of W, which Qt names by its Cyrillic letter).
+class KeyboardCloseCommand : public Keyboard, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(KeyboardCloseCommand, TheCloseCommandClosesThePreferencesAndLeavesThePanel) {
     startDesktop();
     NibwiseOptions options;
     options.defaults = [](platform::UserDefaults& d) {
@@ -133,17 +137,21 @@ TEST_F(Keyboard, TheCloseCommandClosesThePreferencesAndLeavesThePanel) {
     auto& nw = startNibwise(options);
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
     ASSERT_TRUE(panel) << nw.log();
+    ASSERT_EQ(std::system(("setxkbmap -display " + session().display() + " " + GetParam()).c_str()), 0);
     const auto prefs = openPreferences(nw, *panel);
     ASSERT_TRUE(prefs) << "the gear did not open the preferences";
     // The preferences have the keyboard once they are shown.
     ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == prefs->id; }, 5s))
         << "the preferences did not take the keyboard";
-    x().pressKeys("ctrl+w");
+    x().pressKeys("ctrl+#25");  // the key of W
     EXPECT_TRUE(x().waitUntil([&] { return !x().isViewable(prefs->id); }, 5s)) << "Ctrl+W left the preferences open";
     EXPECT_TRUE(x().isViewable(panel->id));
     EXPECT_EQ(x().geometry(panel->id), panel->geometry) << "the panel moved";
     screenshot();
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, KeyboardCloseCommand, ::testing::Values("us", "ru"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // After the user worked in another program, a click on the preferences' title bar gives them the
 // keyboard back: a shortcut recorder clicked then records the combination typed (stored, shown),
@@ -469,7 +477,7 @@ TEST_P(KeyboardLayouts, TheRecordedKeyFiresTheShortcutFromAnotherProgram) {
     // keyboard) with its clear button.
     const QRect clearButton(recorder + QPoint(51, -6), QSize(12, 12));
     waitForScreen([&](const QImage& s) { return image::ink(s, clearButton, s.pixel(recorder)) > 20; }, 5s, "recorded");
-    x().pressKeys("ctrl+w");
+    x().pressKeys(layout == "ru" ? "ctrl+#25" : "ctrl+w");  // a Russian keyboard has no W: the key in its place
     ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(prefs->id); }, 5s));
 
     x().activate(other.window());
@@ -487,8 +495,8 @@ TEST_P(KeyboardLayouts, TheRecordedKeyFiresTheShortcutFromAnotherProgram) {
     EXPECT_EQ(stored->find("modifierFlags")->asInt(), 0x40000 | 0x100000);  // Ctrl+Super
 }
 
-// "ru,us": a Russian keyboard, its Latin layout second.
-INSTANTIATE_TEST_SUITE_P(Layouts, KeyboardLayouts, ::testing::Values("us", "de", "fr", "gb", "ru,us"),
+// "ru,us": a Russian keyboard, its Latin layout second; "ru": without a Latin layout.
+INSTANTIATE_TEST_SUITE_P(Layouts, KeyboardLayouts, ::testing::Values("us", "de", "fr", "gb", "ru,us", "ru"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
                              std::replace(name.begin(), name.end(), ',', '_');

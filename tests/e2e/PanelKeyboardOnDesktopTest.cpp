@@ -1,8 +1,9 @@
 // Typing into the panel on a real desktop: the panel does not activate the program, yet the keys
 // of a field being edited reach it and not the program in front; a click inside the field being
 // edited keeps the editing, also in a docked panel whose content sits in the middle of its window;
-// a click on another row ends a rename with the name typed; a German keypad's decimal comma is the
-// point of an angle.
+// a click on another row ends a rename with the name typed; names and numbers typed on other
+// layouts arrive as typed, a composed character in its place also when the keys come in a burst; a
+// German keypad's decimal comma is the point of an angle.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,6 +65,24 @@ protected:
         auto panel = startNibwise(withPresetsAndGridOpen(0)).waitForWindowOfClass("V4PanelWindow");
         if (panel) waitForPanel(contentOf(*panel));
         return panel;
+    }
+    // A click on the new group button, and its name field shown with the keyboard (false, the
+    // failure said, where it did not take it).
+    bool startNamingANewGroup(const QRect& content, XWindowId panel) {
+        const QImage beforeGroup = screenshot();
+        x().click(content.topLeft() + kNewGroupButton);
+        const QRect rows(content.left(), content.top() + 90, content.width(), 40);
+        waitForScreen([&](const QImage& s) { return image::changed(s, beforeGroup, rows) > 200; });
+        if (x().waitUntil([&] { return x().isInside(x().inputFocus(), panel); }, 5s)) return true;
+        ADD_FAILURE() << "the panel did not take the keyboard for the name";
+        return false;
+    }
+    // The names of the stored preset groups, each followed by "|".
+    std::string storedGroupNames() {
+        std::string names;
+        for (const PresetListEntry& e : PresetManager(&nibwise().storedDefaults()).loadEntries())
+            if (e.isGroup()) names += e.groupValue().name + "|";
+        return names;
     }
 };
 
@@ -201,8 +220,10 @@ TEST_F(PanelKeyboard, AClickOnAnotherPresetRowEndsTheRenameUnderWayWithTheNameTy
 }
 
 // On the user's keyboard layout, set while the program runs: a group's name typed with dead keys,
-// AltGr characters and another script, and a number typed on the layout's digit keys (shifted on a
-// French one), reach the panel as the layout types them. Keys by their X key codes: their places.
+// the Compose key, AltGr characters and another script, and a number typed on the layout's digit
+// keys (shifted on a French one), reach the panel as the layout types them, a key at a time as a
+// person types and in one burst (keys the program reads together, as when it was busy). Keys by
+// their X key codes: their places.
 struct TypedOnLayout {
     const char* name;
     const char* layout;
@@ -213,20 +234,50 @@ struct TypedOnLayout {
 
 void PrintTo(const TypedOnLayout& c, std::ostream* os) { *os << c.name; }
 
-class PanelKeyboardLayouts : public PanelKeyboard, public ::testing::WithParamInterface<TypedOnLayout> {};
+class PanelKeyboardLayouts : public PanelKeyboard, public ::testing::WithParamInterface<TypedOnLayout> {
+protected:
+    // The floating panel's content once the layout is set; empty (the failure said) where it did not show.
+    std::optional<QRect> startOnTheLayout() {
+        const auto panel = startWithTheFloatingPanel();
+        if (!panel) {
+            ADD_FAILURE() << nibwise().log();
+            return std::nullopt;
+        }
+        panel_ = panel->id;
+        const std::string setLayout = "setxkbmap -display " + session().display() + " " + GetParam().layout;
+        EXPECT_EQ(std::system(setLayout.c_str()), 0);
+        return contentOf(*panel);
+    }
+    // A new group named with the case's keys, each sent once the program took the one before (a
+    // round trip through it) or all at once: the names of the groups stored once it is named
+    // ("name|"), or as they stood after 10 s.
+    std::string nameANewGroup(const QRect& content, bool aKeyAtATime) {
+        if (!startNamingANewGroup(content, panel_)) return {};
+        for (const char* key : GetParam().nameKeys) {
+            x().pressKeys(key);
+            if (aKeyAtATime) {
+                EXPECT_TRUE(x().roundTripWith(panel_)) << "the program did not take the keys";
+            }
+        }
+        x().pressKeys("Return");
+        const std::string named = std::string(GetParam().typedName) + "|";
+        x().waitUntil([&] { return storedGroupNames() == named; }, 10s);
+        screenshot("named");
+        return storedGroupNames();
+    }
+
+    XWindowId panel_ = 0;
+};
 
 TEST_P(PanelKeyboardLayouts, ANameAndANumberReachThePanelAsTheLayoutTypesThem) {
     const TypedOnLayout& c = GetParam();
-    const auto panel = startWithTheFloatingPanel();
-    ASSERT_TRUE(panel) << nibwise().log();
-    auto& nw = nibwise();
-    const QRect content = contentOf(*panel);
-    ASSERT_EQ(std::system(("setxkbmap -display " + session().display() + " " + c.layout).c_str()), 0);
+    const auto content = startOnTheLayout();
+    ASSERT_TRUE(content);
 
-    const QRect fieldArea(content.topLeft() + kGridSizeField - QPoint(20, 10), QSize(60, 20));
+    const QRect fieldArea(content->topLeft() + kGridSizeField - QPoint(20, 10), QSize(60, 20));
     const QImage beforeEdit = screenshot();
-    x().click(content.topLeft() + kGridSizeField);
-    ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), panel->id); }, 5s))
+    x().click(content->topLeft() + kGridSizeField);
+    ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), panel_); }, 5s))
         << "the panel did not take the keyboard for the number";
     waitForScreen([&](const QImage& s) { return image::changed(s, beforeEdit, fieldArea) > 6; }, 5s, "editing");
     for (const char* key : {"End", "BackSpace", "BackSpace"}) x().pressKeys(key);
@@ -236,32 +287,19 @@ TEST_P(PanelKeyboardLayouts, ANameAndANumberReachThePanelAsTheLayoutTypesThem) {
     screenshot("number");
     EXPECT_EQ(storedGridSize(), 24) << "the digits typed on the layout did not make 24";
 
-    const QImage beforeGroup = screenshot();
-    x().click(content.topLeft() + kNewGroupButton);
-    const QRect rows(content.left(), content.top() + 90, content.width(), 40);
-    waitForScreen([&](const QImage& s) { return image::changed(s, beforeGroup, rows) > 200; });
-    ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), panel->id); }, 5s))
-        << "the panel did not take the keyboard for the name";
-    // As a person types, a key at a time (keys that come together may be put in another order:
-    // the toolkit hands a composed character on at once, the others queued).
-    for (const char* key : c.nameKeys) {
-        x().pressKeys(key);
-        ASSERT_TRUE(x().roundTripWith(panel->id)) << "the program did not take the keys";
-    }
-    x().pressKeys("Return");
-    const auto groupNames = [&] {
-        std::string names;
-        for (const PresetListEntry& e : PresetManager(&nw.storedDefaults()).loadEntries())
-            if (e.isGroup()) names += e.groupValue().name + "|";
-        return names;
-    };
-    x().waitUntil([&] { return groupNames() == std::string(c.typedName) + "|"; }, 10s);
-    screenshot("named");
-    EXPECT_EQ(groupNames(), std::string(c.typedName) + "|");
+    EXPECT_EQ(nameANewGroup(*content, true), std::string(c.typedName) + "|");
+}
+
+// A composed character came before the keys typed just before it when the program read them
+// together ("êé€a" for "é€êa").
+TEST_P(PanelKeyboardLayouts, ANameTypedInOneBurstReachesThePanelAsTyped) {
+    const auto content = startOnTheLayout();
+    ASSERT_TRUE(content);
+    EXPECT_EQ(nameANewGroup(*content, false), std::string(GetParam().typedName) + "|");
 }
 
 // X key codes: 49 the key left of 1, 10 to 19 the digits, 24 Q, 26 E, 34 and 35 right of P, 20
-// right of 0, 38 to 40 A S D, 108 the right Alt (AltGr).
+// right of 0, 38 to 40 A S D, 48 the apostrophe (US), 108 the right Alt (AltGr, or Compose).
 INSTANTIATE_TEST_SUITE_P(
     Layouts, PanelKeyboardLayouts,
     ::testing::Values(
@@ -270,6 +308,9 @@ INSTANTIATE_TEST_SUITE_P(
         // É, AltGr+E, a dead circumflex and e, A (where Q is elsewhere); the digits are shifted.
         TypedOnLayout{"French", "fr", {"#11", "#108+#26", "#34", "#26", "#24"}, "\u00e9\u20ac\u00eaa",
                       {"shift+#11", "shift+#13"}},
+        // a, then Compose, ' and e make é, then s.
+        TypedOnLayout{"Compose", "us -option compose:ralt", {"#38", "#108", "#48", "#26", "#39"}, "a\u00e9s",
+                      {"#11", "#13"}},
         TypedOnLayout{"Russian", "ru", {"#38", "#39", "#40", "shift+#38"}, "\u0444\u044b\u0432\u0424", {"#11", "#13"}},
         TypedOnLayout{"Dvorak", "us -variant dvorak", {"#24", "#25", "#26", "#27"}, "',.p", {"#11", "#13"}}),
     [](const ::testing::TestParamInfo<TypedOnLayout>& info) { return std::string(info.param.name); });
@@ -307,6 +348,26 @@ TEST_F(PanelKeyboard, AnAngleTypedOnAGermanKeypadKeepsItsDecimalComma) {
     x().waitUntil([&] { return firstAngle().has_value(); }, 10s);
     screenshot("typed");
     EXPECT_EQ(firstAngle(), std::optional<double>(22.5));
+}
+
+// On a keyboard that types another script only (Russian, no Latin layout beside it), Control with
+// the keys in the places of A, C and V selects, copies and pastes in a name field, as a Russian
+// user expects (the keys did nothing: Qt named them by their Cyrillic letters).
+TEST_F(PanelKeyboard, TheCommandKeysOfAFieldWorkOnAKeyboardOfAnotherScriptOnly) {
+    const auto panel = startWithTheFloatingPanel();
+    ASSERT_TRUE(panel) << nibwise().log();
+    const QRect content = contentOf(*panel);
+    ASSERT_EQ(std::system(("setxkbmap -display " + session().display() + " ru").c_str()), 0);
+    ASSERT_TRUE(startNamingANewGroup(content, panel->id));
+    // X key codes: 38 to 40 the keys of A S D, 54 C, 55 V.
+    for (const char* key : {"#38", "#39", "#40", "ctrl+#38", "ctrl+#54", "End", "ctrl+#55", "ctrl+#55", "Return"}) {
+        x().pressKeys(key);
+        ASSERT_TRUE(x().roundTripWith(panel->id)) << "the program did not take the keys";
+    }
+    const std::string typed = "\u0444\u044b\u0432";  // фыв
+    x().waitUntil([&] { return storedGroupNames() == typed + typed + typed + "|"; }, 10s);
+    screenshot("named");
+    EXPECT_EQ(storedGroupNames(), typed + typed + typed + "|") << "Ctrl+A, Ctrl+C, Ctrl+V did not select, copy and paste";
 }
 
 // A docked panel that collapsed to its notch (the pointer left it) and was hovered open again

@@ -27,10 +27,12 @@
 #include "platform/input/KeyCodes.h"
 #include "platform/ui/CaughtMouseQueue.h"
 #include "platform/ui/ClickCounter.h"
+#include "platform/ui/ComposedKeyOrder.h"
 #include "platform/ui/CompositingManager.h"
 #include "platform/ui/HoverUnderPointer.h"
 #include "platform/ui/InkMarks.h"
 #include "platform/ui/KeyFloodGuard.h"
+#include "platform/ui/LatinCommandKeys.h"
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
@@ -498,6 +500,8 @@ Window::Window(const Rect& contentRect, std::uint64_t styleMask)
   detail::sendRequestsBeforeWaiting();
   detail::watchAppearance();
   detail::installCloseCommand();
+  LatinCommandKeys::install();  // after the close command: Qt asks the filter installed last first
+  ComposedKeyOrder::install();  // before the flood guard: Qt asks the filter installed last first
   KeyFloodGuard::install();
   applyQtFlags();
   applyGeometry();
