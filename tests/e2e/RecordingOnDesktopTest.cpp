@@ -97,6 +97,17 @@ protected:
         x().click(at() + kRecordButton);
         ASSERT_TRUE(x().waitUntil([&] { return recordings() == 1; }, 10s)) << "no recording was written";
     }
+    // Stroke mode, the pen's stroke recorded, then Stamp: armed.
+    void recordAStrokeAndArmIt() {
+        x().click(at() + kStrokeMode);
+        waitForStillScreen(buttons(), 300ms, 5s);
+        ASSERT_NO_FATAL_FAILURE(recordThePensStroke());
+        waitForStillScreen(panel_.geometry, 300ms, 10s, "recorded");
+        x().click(at() + kStampButton);
+        ASSERT_TRUE(armed(waitForScreen([&](const QImage& s) { return armed(s); }, 5s, "armed"))) << "the Stamp button did not arm the recording";
+    }
+    // The Stamp button reads "Disarm" on the accent colour.
+    bool armed(const QImage& s) const { return pixels(s, buttons(), blue) > 100; }
     std::filesystem::path folder() { return session().folder() / "data" / "Nibwise" / "Recordings"; }
     // A desktop, `count` recordings in the program's folder ("r<i>.nwrec", the last the newest, every
     // other one a stroke recording), then the program over them, its panel at the top right with
@@ -147,15 +158,7 @@ protected:
 TEST_F(RecordingOnDesktop, AStrokeRecordedInThePanelIsArmedAsAStampThatFollowsAndIsPlacedByTheMouse) {
     ASSERT_NO_FATAL_FAILURE(startWithThePanel());
     auto& nw = nibwise();
-    x().click(at() + kStrokeMode);
-    waitForStillScreen(buttons(), 300ms, 5s);
-    ASSERT_NO_FATAL_FAILURE(recordThePensStroke());
-    waitForStillScreen(panel_.geometry, 300ms, 10s, "recorded");
-
-    x().click(at() + kStampButton);
-    // Armed: the button reads "Disarm" on the accent colour.
-    const auto armed = [&](const QImage& s) { return pixels(s, buttons(), blue) > 100; };
-    ASSERT_TRUE(armed(waitForScreen(armed, 5s, "armed"))) << "the Stamp button did not arm the recording";
+    ASSERT_NO_FATAL_FAILURE(recordAStrokeAndArmIt());
 
     // The mouse over the canvas: the outline lies with its first sample under the pointer.
     for (const QPoint pointer : {QPoint(300, 500), QPoint(250, 180)}) {
@@ -189,13 +192,7 @@ TEST_F(RecordingOnDesktop, AStrokeRecordedInThePanelIsArmedAsAStampThatFollowsAn
 TEST_F(RecordingOnDesktop, AStampWhoseFileWasDeletedIsStillPlacedWhole) {
     ASSERT_NO_FATAL_FAILURE(startWithThePanel());
     auto& nw = nibwise();
-    x().click(at() + kStrokeMode);
-    waitForStillScreen(buttons(), 300ms, 5s);
-    ASSERT_NO_FATAL_FAILURE(recordThePensStroke());
-    waitForStillScreen(panel_.geometry, 300ms, 10s, "recorded");
-    x().click(at() + kStampButton);
-    const auto armed = [&](const QImage& s) { return pixels(s, buttons(), blue) > 100; };
-    ASSERT_TRUE(armed(waitForScreen(armed, 5s, "armed"))) << "the Stamp button did not arm the recording";
+    ASSERT_NO_FATAL_FAILURE(recordAStrokeAndArmIt());
 
     x().click(at() + kDeleteButton);
     ASSERT_TRUE(x().waitUntil([&] { return recordings() == 0; }, 10s)) << "the row's trash button left the file";
