@@ -26,7 +26,9 @@
 // every window of the program must lie on a screen. Each kind of guide gets a run of the program
 // of its own, ended as a session ends it: it must quit with status 0.
 //
-// Off unless NW_RANDOM_HANDS_SECONDS gives the length of each case (e.g. 300). NW_RANDOM_HANDS_SEED
+// Off unless NW_RANDOM_HANDS_SECONDS gives the length of each case (e.g. 300); a case over two
+// minutes is run by the test program itself (build/tests/e2e/test_e2e --gtest_filter=...), as
+// ctest stops every case at 120 s. NW_RANDOM_HANDS_SEED
 // replays a run; the seed is printed and recorded as a property of the case, and every action is
 // written to <case folder>/hands.log, the distinct lines of the program's log to
 // <case folder>/log-lines.txt for a reader. NW_RANDOM_HANDS_DESKTOP=0 leaves the desktop as it is.
