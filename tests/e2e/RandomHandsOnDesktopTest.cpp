@@ -26,7 +26,9 @@
 // every window of the program must lie on a screen. Each kind of guide gets a run of the program
 // of its own, ended as a session ends it: it must quit with status 0.
 //
-// Off unless NW_RANDOM_HANDS_SECONDS gives the length of each case (e.g. 300). NW_RANDOM_HANDS_SEED
+// Off unless NW_RANDOM_HANDS_SECONDS gives the length of each case (e.g. 300); a case over two
+// minutes is run by the test program itself (build/tests/e2e/test_e2e --gtest_filter=...), as
+// ctest stops every case at 120 s. NW_RANDOM_HANDS_SEED
 // replays a run; the seed is printed and recorded as a property of the case, and every action is
 // written to <case folder>/hands.log, the distinct lines of the program's log to
 // <case folder>/log-lines.txt for a reader. NW_RANDOM_HANDS_DESKTOP=0 leaves the desktop as it is.
@@ -464,11 +466,15 @@ protected:
     }
     // Whether a press at `at` reaches one of the program's windows (not a frame's title bar,
     // whose right button opens the window manager's menu).
-    bool oursAt(QPoint at) {
+    bool oursAt(QPoint at) { return roleAt(at) != kNotOurs; }
+    // The role of the program's window a press at `at` reaches (kNotOurs else).
+    static constexpr const char* kNotOurs = "another program's window";
+    std::string roleAt(QPoint at) {
         const XWindowId under = x().windowUnderPoint(at);
+        std::string role = kNotOurs;
         for (const auto& w : nibwise().windows())
-            if (w.viewable && x().isInside(under, w.id)) return true;
-        return false;
+            if (w.viewable && x().isInside(under, w.id)) role = w.role;
+        return role;
     }
     // Places of the guide's handles on the screen, from what the program stored last.
     std::vector<QPoint> handles(const GuideKind& kind) {
@@ -921,7 +927,9 @@ protected:
         std::set<XWindowId> before;
         for (const auto& w : nibwise().windows())
             if (w.viewable) before.insert(w.id);
-        x().click(panel.topLeft() + (exporting ? kExportButton : kImportButton));
+        const QPoint button = panel.topLeft() + (exporting ? kExportButton : kImportButton);
+        const std::string under = roleAt(button);
+        x().click(button);
         const auto dialog = nibwise().waitForWindow(
             [&](const XWindowInfo& w) {
                 return !before.count(w.id) && !w.overrideRedirect && w.role != "MouseCatcher" && !isOverlay(w) &&
@@ -929,7 +937,8 @@ protected:
             },
             5s);
         if (!dialog) {
-            note("no dialog");
+            // A window over the button takes the click; the panel's own button opening none is for a reader.
+            note("no dialog (the button under " + under + ")");
             return;
         }
         x().waitUntil([&] { return x().activeWindow() == dialog->id; }, 3s);
