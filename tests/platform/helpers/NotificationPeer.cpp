@@ -2,13 +2,16 @@
 // `dbus-run-session -- nwtest_notification_peer parent`; the parent starts a child of the same
 // program, waits for it to listen, posts "killLauncher" for another object and then for the
 // main program's bundle identifier, and exits with the child's status. The child checks that
-// only the second one passes the object filter.
+// only the second one passes the object filter. The bus takes an observer's match rule on the
+// connection's own thread, after the call that adds it has returned: the child says it listens
+// only once its own post has come back to it (its rules are in place), posting again until then.
 #include <QCoreApplication>
 #include <QTimer>
 
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/DispatchQueue.h"
 #include "platform/DistributedNotificationCenter.h"
@@ -24,7 +27,9 @@ void say(const std::string& line) {
 }
 
 int runParent(QCoreApplication& app, DistributedNotificationCenter& center) {
-    auto ready = center.addObserver("peerReady", "", [&](const DistributedNotification&) {
+    bool posted = false;
+    auto ready = center.addObserver("peerListening", "", [&](const DistributedNotification&) {
+        if (std::exchange(posted, true)) return;
         center.post("killLauncher", "org.example.Other");
         center.post("killLauncher", "com.quorvale.NibwiseV4", {{"reason", "test"}});
     });
@@ -46,7 +51,6 @@ int runParent(QCoreApplication& app, DistributedNotificationCenter& center) {
 int runChild(QCoreApplication& app, DistributedNotificationCenter& center) {
     int anyObject = 0;
     bool ownPostSeen = false;  // a process's own posts come back to it over the bus
-    auto own = center.addObserver("peerReady", "", [&](const DistributedNotification&) { ownPostSeen = true; });
     auto all = center.addObserver("killLauncher", "", [&](const DistributedNotification&) { ++anyObject; });
     auto filtered = center.addObserver("killLauncher", "com.quorvale.NibwiseV4", [&](const DistributedNotification& n) {
         const auto reason = n.userInfo.count("reason") ? n.userInfo.at("reason") : std::string("-");
@@ -54,6 +58,14 @@ int runChild(QCoreApplication& app, DistributedNotificationCenter& center) {
             " own=" + (ownPostSeen ? "yes" : "no"));
         app.exit(anyObject == 2 && ownPostSeen ? 0 : 5);
     });
+    auto own = center.addObserver("peerReady", "", [&](const DistributedNotification&) {
+        if (!std::exchange(ownPostSeen, true)) center.post("peerListening");
+    });
+    QTimer again;
+    QObject::connect(&again, &QTimer::timeout, [&] {
+        if (!ownPostSeen) center.post("peerReady");
+    });
+    again.start(100);
     center.post("peerReady");
     return app.exec();
 }
