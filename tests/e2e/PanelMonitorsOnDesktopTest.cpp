@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/support/DesktopTest.h"
@@ -237,6 +238,94 @@ TEST_F(PanelMonitors, APanelMinimizedWhileAMonitorIsUnpluggedComesBackWhole) {
     EXPECT_TRUE(x().waitUntil([&] { return x().geometry(panel->id) == whole; }, 5s))
         << "the panel came back at " << where(panel->id) << ", not as it was";
     screenshot("back");
+    EXPECT_TRUE(nw.quit()) << nw.log();
+}
+
+
+// The window manager replaced (another one taking over the screen) and at once, while it frames
+// the windows again, the hiding shortcut pressed, once or twice a few milliseconds apart: the
+// program's windows end as it says they are (the panel hidden after an odd count, shown and framed
+// after an even one), and the toolkit has nothing to warn about in the log.
+TEST_F(PanelMonitors, TheHidingShortcutPressedWhileAnotherWindowManagerTakesOverHoldsTheWindowsAsSaid) {
+    ASSERT_NO_FATAL_FAILURE(startOnTheRightMonitor([](platform::UserDefaults& d) {
+        d.setInteger("v4PanelState", 2);  // docked right
+        d.setInteger("v4LastDockSide", 2);
+    }));
+    auto& nw = nibwise();
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    const std::string openbox = findProgram("openbox");
+    if (openbox.empty()) GTEST_SKIP() << "openbox is not installed";
+    const struct {
+        const char* name;
+        std::chrono::milliseconds first;  // after the new manager was started
+        int presses;
+        std::chrono::milliseconds between;
+    } cases[] = {
+        {"hidden at once", 0ms, 1, 0ms},
+        {"shown at once", 0ms, 1, 0ms},
+        {"hidden and shown at once", 0ms, 2, 5ms},
+        {"hidden a moment later", 20ms, 1, 0ms},
+        {"shown a moment later", 20ms, 1, 0ms},
+        {"hidden and shown a moment later", 20ms, 2, 20ms},
+    };
+    std::vector<ChildProcess> managers;
+    int pressed = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(waitUntilIdle());
+        managers.emplace_back(ChildProcess::Options{{openbox, "--replace", "--sm-disable"}, session().environment(),
+                                                    (session().folder() / "window-managers.log").string()});
+        std::this_thread::sleep_for(c.first);
+        for (int i = 0; i < c.presses; ++i) {
+            if (i > 0) std::this_thread::sleep_for(c.between);
+            x().pressKeys("ctrl+alt+super+#43");  // Hide / Unhide
+            ++pressed;
+        }
+        ASSERT_TRUE(x().waitForWindowManagerToManage(20s)) << "the new window manager did not take windows in hand";
+        ASSERT_TRUE(waitUntilIdle());
+        const bool hidden = pressed % 2 == 1;
+        // The window manager's own answers come after the program's: a second look a moment later.
+        for (int look = 0; look < 2; ++look) {
+            std::this_thread::sleep_for(300ms);
+            EXPECT_EQ(x().isViewable(panel->id), !hidden) << "look " << look;
+            for (const auto& w : nw.windows()) {
+                if (w.viewable && !w.overrideRedirect) {
+                    EXPECT_NE(w.topLevel, w.id) << w.role << " shown without the window manager's frame";
+                }
+            }
+        }
+    }
+    screenshot("after");
+    EXPECT_FALSE(nw.logContains("qt.qpa.xcb")) << nw.log();
+    EXPECT_TRUE(nw.quit()) << nw.log();
+}
+
+
+// A window manager taking over lists the windows it finds on the screen and maps them in its
+// frames: one the program hid in the meantime (the panel by the hiding shortcut) is mapped again
+// behind its back. The program takes it down again, and the shortcut shows it as before, without a
+// toolkit warning in the log.
+TEST_F(PanelMonitors, APanelHiddenAndMappedAgainByAWindowManagerStaysHidden) {
+    ASSERT_NO_FATAL_FAILURE(startOnTheRightMonitor([](platform::UserDefaults& d) {
+        d.setInteger("v4PanelState", 2);  // docked right
+        d.setInteger("v4LastDockSide", 2);
+    }));
+    auto& nw = nibwise();
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    ASSERT_TRUE(waitUntilIdle());
+    x().pressKeys("ctrl+alt+super+#43");  // Hide / Unhide
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(panel->id); }, 5s)) << "the shortcut did not hide the panel";
+    ASSERT_TRUE(waitUntilIdle());
+    x().mapWindow(panel->id);
+    ASSERT_TRUE(x().waitForWindowManagerToManage(5s));  // the manager has answered the map request
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_FALSE(x().isViewable(panel->id)) << "the hidden panel stayed on the screen once mapped by another client";
+    x().pressKeys("ctrl+alt+super+#43");
+    EXPECT_TRUE(x().waitUntil([&] { return x().isViewable(panel->id); }, 5s)) << "the shortcut did not show the panel";
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_FALSE(nw.logContains("qt.qpa.xcb")) << nw.log();
     EXPECT_TRUE(nw.quit()) << nw.log();
 }
 
