@@ -39,6 +39,12 @@ protected:
             defaults(d);
         }));
     }
+    void startDockedRightOnTheRightMonitor() {
+        startOnTheRightMonitor([](platform::UserDefaults& d) {
+            d.setInteger("v4PanelState", 2);  // docked right
+            d.setInteger("v4LastDockSide", 2);
+        });
+    }
     // Detaches the Presets section by its row's context menu; its window, beside the panel.
     std::optional<XWindowInfo> detachPresets(const XWindowInfo& panel) {
         x().click(panel.geometry.topLeft() + kPresetsRowToDetach, 3);
@@ -247,10 +253,7 @@ TEST_F(PanelMonitors, APanelMinimizedWhileAMonitorIsUnpluggedComesBackWhole) {
 // program's windows end as it says they are (the panel hidden after an odd count, shown and framed
 // after an even one), and the toolkit has nothing to warn about in the log.
 TEST_F(PanelMonitors, TheHidingShortcutPressedWhileAnotherWindowManagerTakesOverHoldsTheWindowsAsSaid) {
-    ASSERT_NO_FATAL_FAILURE(startOnTheRightMonitor([](platform::UserDefaults& d) {
-        d.setInteger("v4PanelState", 2);  // docked right
-        d.setInteger("v4LastDockSide", 2);
-    }));
+    ASSERT_NO_FATAL_FAILURE(startDockedRightOnTheRightMonitor());
     auto& nw = nibwise();
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
     ASSERT_TRUE(panel) << nw.log();
@@ -307,10 +310,7 @@ TEST_F(PanelMonitors, TheHidingShortcutPressedWhileAnotherWindowManagerTakesOver
 // behind its back. The program takes it down again, and the shortcut shows it as before, without a
 // toolkit warning in the log.
 TEST_F(PanelMonitors, APanelHiddenAndMappedAgainByAWindowManagerStaysHidden) {
-    ASSERT_NO_FATAL_FAILURE(startOnTheRightMonitor([](platform::UserDefaults& d) {
-        d.setInteger("v4PanelState", 2);  // docked right
-        d.setInteger("v4LastDockSide", 2);
-    }));
+    ASSERT_NO_FATAL_FAILURE(startDockedRightOnTheRightMonitor());
     auto& nw = nibwise();
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
     ASSERT_TRUE(panel) << nw.log();
