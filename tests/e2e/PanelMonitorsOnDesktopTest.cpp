@@ -45,6 +45,19 @@ protected:
             d.setInteger("v4LastDockSide", 2);
         });
     }
+    // The panel floating at the right monitor's left edge, and the preferences opened by its gear.
+    void openThePreferencesFromThePanelOnTheRightMonitor(std::optional<XWindowInfo>& prefs) {
+        ASSERT_NO_FATAL_FAILURE(startOnTheRightMonitor([](platform::UserDefaults& d) {
+            d.setDouble("v4PanelPositionX", 1300);
+            d.setDouble("v4PanelPositionY", 20);
+        }));
+        auto& nw = nibwise();
+        const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+        ASSERT_TRUE(panel) << nw.log();
+        x().click(x().settledGeometry(panel->id).topLeft() + QPoint(175, 22));  // the header's gear
+        prefs = nw.waitForWindowOfClass("V4PrefsWindow");
+        ASSERT_TRUE(prefs) << "the preferences did not open";
+    }
     // Detaches the Presets section by its row's context menu; its window, beside the panel.
     std::optional<XWindowInfo> detachPresets(const XWindowInfo& panel) {
         x().click(panel.geometry.topLeft() + kPresetsRowToDetach, 3);
@@ -122,16 +135,9 @@ TEST_F(PanelMonitors, ASectionsWindowKeptOnASmallerScreenStaysClearOfThePanel) {
 // one, title bar and all, where a hand reaches them. The window manager left them with a sliver
 // on the left monitor, their title bar on none (and under the panel), until the program moved them.
 TEST_F(PanelMonitors, ThePreferencesOnAMonitorUnpluggedComeWholeOntoTheOther) {
-    ASSERT_NO_FATAL_FAILURE(startOnTheRightMonitor([](platform::UserDefaults& d) {
-        d.setDouble("v4PanelPositionX", 1300);
-        d.setDouble("v4PanelPositionY", 20);
-    }));
+    std::optional<XWindowInfo> prefs;
+    ASSERT_NO_FATAL_FAILURE(openThePreferencesFromThePanelOnTheRightMonitor(prefs));
     auto& nw = nibwise();
-    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
-    ASSERT_TRUE(panel) << nw.log();
-    x().click(x().settledGeometry(panel->id).topLeft() + QPoint(175, 22));  // the header's gear
-    const auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
-    ASSERT_TRUE(prefs) << "the preferences did not open";
     // With the window manager's frame: the title bar.
     const auto framed = [&] { return x().geometry(x().info(prefs->id).value_or(*prefs).topLevel); };
     ASSERT_TRUE(x().waitUntil([&] { return kRightMonitor.contains(framed()); }, 5s))
@@ -326,6 +332,35 @@ TEST_F(PanelMonitors, APanelHiddenAndMappedAgainByAWindowManagerStaysHidden) {
     EXPECT_TRUE(x().waitUntil([&] { return x().isViewable(panel->id); }, 5s)) << "the shortcut did not show the panel";
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_FALSE(nw.logContains("qt.qpa.xcb")) << nw.log();
+    EXPECT_TRUE(nw.quit()) << nw.log();
+}
+
+
+// The colour panel opened from the preferences on the right monitor, that monitor unplugged: the
+// colour panel comes whole onto the left one with its title bar, as the preferences do.
+TEST_F(PanelMonitors, TheColourPanelOnAMonitorUnpluggedComesWholeOntoTheOther) {
+    std::optional<XWindowInfo> prefs;
+    ASSERT_NO_FATAL_FAILURE(openThePreferencesFromThePanelOnTheRightMonitor(prefs));
+    auto& nw = nibwise();
+    ASSERT_TRUE(waitUntilIdle());
+    x().click(x().geometry(prefs->id).topLeft() + QPoint(434, 342));  // the indicator's colour well
+    const auto colours = nw.waitForWindow([](const XWindowInfo& w) { return w.title == "Colors" && w.viewable; }, 5s);
+    ASSERT_TRUE(colours) << "the colour well opened no colour panel";
+    const auto framed = [&] { return x().geometry(x().info(colours->id).value_or(*colours).topLevel); };
+    ASSERT_TRUE(x().waitUntil([&] { return framed() != x().geometry(colours->id); }, 5s)) << "never framed";
+    // By its title bar onto the right monitor, clear of the preferences.
+    const QRect before = framed();
+    const QPoint grip = before.topLeft() + QPoint(before.width() / 2, 8);
+    x().drag(grip, grip + QPoint(kRightMonitor.left() + 40 - before.left(), kRightMonitor.top() + 40 - before.top()), 20);
+    ASSERT_TRUE(x().waitUntil([&] { return kRightMonitor.contains(framed()); }, 5s))
+        << "the colour panel was not dragged onto the right monitor: at " << where(colours->topLevel);
+    ASSERT_TRUE(waitUntilIdle());
+    screenshot("dragged");
+
+    ASSERT_TRUE(unplugRight());
+    EXPECT_TRUE(x().waitUntil([&] { return kLeftMonitor.contains(framed()) && x().isViewable(colours->id); }, 5s))
+        << "the colour panel is at " << where(x().info(colours->id).value_or(*colours).topLevel) << " with its title bar";
+    screenshot("unplugged");
     EXPECT_TRUE(nw.quit()) << nw.log();
 }
 
