@@ -95,6 +95,7 @@ void MenuBarViewController::observeScreenChanges() {
 
 void MenuBarViewController::keepOnScreen() {
     const auto before = std::exchange(screensBefore_, screenFrames());
+    colorPanelOntoScreens(before);
     // The torn-off popovers (the bar's button opens nothing while one is shown) and the older
     // preferences (their button opens nothing while they are).
     for (const auto& controller : {pressuremapWindowController, rulersToolWindowController, perspectiveToolWindowController,

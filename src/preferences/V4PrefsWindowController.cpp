@@ -126,6 +126,7 @@ void V4PrefsWindowController::keepOnScreen() {
 
 void V4PrefsWindowController::followScreens() {
     const auto before = std::exchange(screensBefore_, screenFrames());
+    colorPanelOntoScreens(before);
     Window* w = window();
     if (!w) return;
     // The whole window with its title bar, shown or closed (it opens again where it was).

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Geometry.h"
+#include "platform/ui/ColorPanel.h"
 #include "platform/ui/Screen.h"
 
 namespace nw {
@@ -96,6 +97,15 @@ inline std::optional<platform::Point> partOriginOnScreens(const platform::Rect& 
     const platform::Point origin{x, top - part.size.height};
     if (origin == part.origin) return std::nullopt;
     return origin;
+}
+
+// The shared colour panel, shown or closed, once the screens changed: by the rule above, with
+// its title bar. Every interface that opens it calls this from its own screen follower; the
+// first call moves it, the others find it on the screens.
+inline void colorPanelOntoScreens(const std::vector<platform::Rect>& before) {
+    auto& panel = platform::ColorPanel::shared();
+    if (const auto frame = panel.frame())
+        if (const auto origin = partOriginOnScreens(*frame, before)) panel.setFrameOrigin(*origin);
 }
 
 }  // namespace nw

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/support/DesktopTest.h"
@@ -37,6 +38,25 @@ protected:
             d.setString("v4PanelScreenID", "2");
             defaults(d);
         }));
+    }
+    void startDockedRightOnTheRightMonitor() {
+        startOnTheRightMonitor([](platform::UserDefaults& d) {
+            d.setInteger("v4PanelState", 2);  // docked right
+            d.setInteger("v4LastDockSide", 2);
+        });
+    }
+    // The panel floating at the right monitor's left edge, and the preferences opened by its gear.
+    void openThePreferencesFromThePanelOnTheRightMonitor(std::optional<XWindowInfo>& prefs) {
+        ASSERT_NO_FATAL_FAILURE(startOnTheRightMonitor([](platform::UserDefaults& d) {
+            d.setDouble("v4PanelPositionX", 1300);
+            d.setDouble("v4PanelPositionY", 20);
+        }));
+        auto& nw = nibwise();
+        const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+        ASSERT_TRUE(panel) << nw.log();
+        x().click(x().settledGeometry(panel->id).topLeft() + QPoint(175, 22));  // the header's gear
+        prefs = nw.waitForWindowOfClass("V4PrefsWindow");
+        ASSERT_TRUE(prefs) << "the preferences did not open";
     }
     // Detaches the Presets section by its row's context menu; its window, beside the panel.
     std::optional<XWindowInfo> detachPresets(const XWindowInfo& panel) {
@@ -115,16 +135,9 @@ TEST_F(PanelMonitors, ASectionsWindowKeptOnASmallerScreenStaysClearOfThePanel) {
 // one, title bar and all, where a hand reaches them. The window manager left them with a sliver
 // on the left monitor, their title bar on none (and under the panel), until the program moved them.
 TEST_F(PanelMonitors, ThePreferencesOnAMonitorUnpluggedComeWholeOntoTheOther) {
-    ASSERT_NO_FATAL_FAILURE(startOnTheRightMonitor([](platform::UserDefaults& d) {
-        d.setDouble("v4PanelPositionX", 1300);
-        d.setDouble("v4PanelPositionY", 20);
-    }));
+    std::optional<XWindowInfo> prefs;
+    ASSERT_NO_FATAL_FAILURE(openThePreferencesFromThePanelOnTheRightMonitor(prefs));
     auto& nw = nibwise();
-    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
-    ASSERT_TRUE(panel) << nw.log();
-    x().click(x().settledGeometry(panel->id).topLeft() + QPoint(175, 22));  // the header's gear
-    const auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
-    ASSERT_TRUE(prefs) << "the preferences did not open";
     // With the window manager's frame: the title bar.
     const auto framed = [&] { return x().geometry(x().info(prefs->id).value_or(*prefs).topLevel); };
     ASSERT_TRUE(x().waitUntil([&] { return kRightMonitor.contains(framed()); }, 5s))
@@ -237,6 +250,117 @@ TEST_F(PanelMonitors, APanelMinimizedWhileAMonitorIsUnpluggedComesBackWhole) {
     EXPECT_TRUE(x().waitUntil([&] { return x().geometry(panel->id) == whole; }, 5s))
         << "the panel came back at " << where(panel->id) << ", not as it was";
     screenshot("back");
+    EXPECT_TRUE(nw.quit()) << nw.log();
+}
+
+
+// The window manager replaced (another one taking over the screen) and at once, while it frames
+// the windows again, the hiding shortcut pressed, once or twice a few milliseconds apart: the
+// program's windows end as it says they are (the panel hidden after an odd count, shown and framed
+// after an even one), and the toolkit has nothing to warn about in the log.
+TEST_F(PanelMonitors, TheHidingShortcutPressedWhileAnotherWindowManagerTakesOverHoldsTheWindowsAsSaid) {
+    ASSERT_NO_FATAL_FAILURE(startDockedRightOnTheRightMonitor());
+    auto& nw = nibwise();
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    const std::string openbox = findProgram("openbox");
+    if (openbox.empty()) GTEST_SKIP() << "openbox is not installed";
+    const struct {
+        const char* name;
+        std::chrono::milliseconds first;  // after the new manager was started
+        int presses;
+        std::chrono::milliseconds between;
+    } cases[] = {
+        {"hidden at once", 0ms, 1, 0ms},
+        {"shown at once", 0ms, 1, 0ms},
+        {"hidden and shown at once", 0ms, 2, 5ms},
+        {"hidden a moment later", 20ms, 1, 0ms},
+        {"shown a moment later", 20ms, 1, 0ms},
+        {"hidden and shown a moment later", 20ms, 2, 20ms},
+    };
+    std::vector<ChildProcess> managers;
+    int pressed = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(waitUntilIdle());
+        managers.emplace_back(ChildProcess::Options{{openbox, "--replace", "--sm-disable"}, session().environment(),
+                                                    (session().folder() / "window-managers.log").string()});
+        std::this_thread::sleep_for(c.first);
+        for (int i = 0; i < c.presses; ++i) {
+            if (i > 0) std::this_thread::sleep_for(c.between);
+            x().pressKeys("ctrl+alt+super+#43");  // Hide / Unhide
+            ++pressed;
+        }
+        ASSERT_TRUE(x().waitForWindowManagerToManage(20s)) << "the new window manager did not take windows in hand";
+        ASSERT_TRUE(waitUntilIdle());
+        const bool hidden = pressed % 2 == 1;
+        // The window manager's own answers come after the program's: a second look a moment later.
+        for (int look = 0; look < 2; ++look) {
+            std::this_thread::sleep_for(300ms);
+            EXPECT_EQ(x().isViewable(panel->id), !hidden) << "look " << look;
+            for (const auto& w : nw.windows()) {
+                if (w.viewable && !w.overrideRedirect) {
+                    EXPECT_NE(w.topLevel, w.id) << w.role << " shown without the window manager's frame";
+                }
+            }
+        }
+    }
+    screenshot("after");
+    EXPECT_FALSE(nw.logContains("qt.qpa.xcb")) << nw.log();
+    EXPECT_TRUE(nw.quit()) << nw.log();
+}
+
+
+// A window manager taking over lists the windows it finds on the screen and maps them in its
+// frames: one the program hid in the meantime (the panel by the hiding shortcut) is mapped again
+// behind its back. The program takes it down again, and the shortcut shows it as before, without a
+// toolkit warning in the log.
+TEST_F(PanelMonitors, APanelHiddenAndMappedAgainByAWindowManagerStaysHidden) {
+    ASSERT_NO_FATAL_FAILURE(startDockedRightOnTheRightMonitor());
+    auto& nw = nibwise();
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    ASSERT_TRUE(waitUntilIdle());
+    x().pressKeys("ctrl+alt+super+#43");  // Hide / Unhide
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(panel->id); }, 5s)) << "the shortcut did not hide the panel";
+    ASSERT_TRUE(waitUntilIdle());
+    x().mapWindow(panel->id);
+    ASSERT_TRUE(x().waitForWindowManagerToManage(5s));  // the manager has answered the map request
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_FALSE(x().isViewable(panel->id)) << "the hidden panel stayed on the screen once mapped by another client";
+    x().pressKeys("ctrl+alt+super+#43");
+    EXPECT_TRUE(x().waitUntil([&] { return x().isViewable(panel->id); }, 5s)) << "the shortcut did not show the panel";
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_FALSE(nw.logContains("qt.qpa.xcb")) << nw.log();
+    EXPECT_TRUE(nw.quit()) << nw.log();
+}
+
+
+// The colour panel opened from the preferences on the right monitor, that monitor unplugged: the
+// colour panel comes whole onto the left one with its title bar, as the preferences do.
+TEST_F(PanelMonitors, TheColourPanelOnAMonitorUnpluggedComesWholeOntoTheOther) {
+    std::optional<XWindowInfo> prefs;
+    ASSERT_NO_FATAL_FAILURE(openThePreferencesFromThePanelOnTheRightMonitor(prefs));
+    auto& nw = nibwise();
+    ASSERT_TRUE(waitUntilIdle());
+    x().click(x().geometry(prefs->id).topLeft() + QPoint(434, 342));  // the indicator's colour well
+    const auto colours = nw.waitForWindow([](const XWindowInfo& w) { return w.title == "Colors" && w.viewable; }, 5s);
+    ASSERT_TRUE(colours) << "the colour well opened no colour panel";
+    const auto framed = [&] { return x().geometry(x().info(colours->id).value_or(*colours).topLevel); };
+    ASSERT_TRUE(x().waitUntil([&] { return framed() != x().geometry(colours->id); }, 5s)) << "never framed";
+    // By its title bar onto the right monitor, clear of the preferences.
+    const QRect before = framed();
+    const QPoint grip = before.topLeft() + QPoint(before.width() / 2, 8);
+    x().drag(grip, grip + QPoint(kRightMonitor.left() + 40 - before.left(), kRightMonitor.top() + 40 - before.top()), 20);
+    ASSERT_TRUE(x().waitUntil([&] { return kRightMonitor.contains(framed()); }, 5s))
+        << "the colour panel was not dragged onto the right monitor: at " << where(colours->topLevel);
+    ASSERT_TRUE(waitUntilIdle());
+    screenshot("dragged");
+
+    ASSERT_TRUE(unplugRight());
+    EXPECT_TRUE(x().waitUntil([&] { return kLeftMonitor.contains(framed()) && x().isViewable(colours->id); }, 5s))
+        << "the colour panel is at " << where(x().info(colours->id).value_or(*colours).topLevel) << " with its title bar";
+    screenshot("unplugged");
     EXPECT_TRUE(nw.quit()) << nw.log();
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/ColorPanel.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Updater.h"
 #include "platform/ui/Button.h"
@@ -170,6 +171,54 @@ TEST_F(V4PrefsWindowControllerTest, APanelOnAPartOfTheDesktopThatGoesComesWholeO
             EXPECT_GE(frame.minY(), c.after.visibleFrame.minY()) << "the panel's bottom off the screen";
         }
         EXPECT_EQ(window().isVisible(), c.shown);
+        controller.reset();
+        settle();
+    }
+}
+
+// The colour panel opened from the preferences follows the same rule, open or closed: on the
+// monitor unplugged it comes whole onto the one left; one left partly off the screens stays.
+TEST_F(V4PrefsWindowControllerTest, TheColourPanelOnAMonitorUnpluggedComesWholeOntoTheOther) {
+    const platform::FakeScreen main{{0, 0, 1440, 900}, kVisible, 1, "Main"};
+    const platform::FakeScreen right{{1440, 0, 1920, 1080}, Rect{1440, 0, 1920, 1080}, 2, "Right"};
+    auto& colors = platform::ColorPanel::shared();
+    const struct {
+        const char* name;
+        platform::Point topLeft;
+        bool shown;
+        bool moves;
+    } cases[] = {
+        {"on the monitor unplugged", {2400, 900}, true, true},
+        {"closed there", {2400, 900}, false, true},
+        {"on the monitor that stays", {100, 850}, true, false},
+        {"left partly off the screens", {3300, 900}, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::FakeScreens::install({main, right});
+        make();
+        settle();
+        colors.orderFront();
+        const auto opened = colors.frame();
+        ASSERT_TRUE(opened);
+        colors.setFrameOrigin({c.topLeft.x, c.topLeft.y - opened->height()});
+        ASSERT_EQ(colors.frame()->minX(), c.topLeft.x);
+        if (!c.shown) colors.orderOut();
+        settle();
+        platform::FakeScreens::install({main});
+        settle();
+        const Rect frame = *colors.frame();
+        if (c.moves) {
+            EXPECT_GE(frame.minX(), main.visibleFrame.minX());
+            EXPECT_LE(frame.maxX(), main.visibleFrame.maxX());
+            EXPECT_GE(frame.minY(), main.visibleFrame.minY());
+            EXPECT_LE(frame.maxY(), main.visibleFrame.maxY());
+        } else {
+            EXPECT_EQ(frame.minX(), c.topLeft.x);
+            EXPECT_EQ(frame.maxY(), c.topLeft.y);
+        }
+        EXPECT_EQ(colors.isVisible(), c.shown);
+        colors.orderOut();
         controller.reset();
         settle();
     }

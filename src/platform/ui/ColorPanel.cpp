@@ -1,7 +1,10 @@
 #include "platform/ui/ColorPanel.h"
 
+#include <cmath>
+
 #include "platform/ui/BezierPath.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/QtBridge.h"
 
 namespace nw::platform {
 
@@ -58,6 +61,19 @@ void ColorPanel::setLevel(int level) {
 void ColorPanel::orderOut() {
   if (dialog_) dialog_->hide();
   visible_ = false;
+}
+
+std::optional<Rect> ColorPanel::frame() const {
+  if (!dialog_) return std::nullopt;
+  return qtbridge::screenFromQtGlobal(QRectF(dialog_->frameGeometry()));
+}
+
+void ColorPanel::setFrameOrigin(Point origin) {
+  const auto now = frame();
+  if (!now) return;
+  const QRectF moved = qtbridge::qtGlobalFromScreen(Rect{origin, now->size});
+  // A top-level widget's position is that of its decorated frame.
+  dialog_->move(int(std::lround(moved.x())), int(std::lround(moved.y())));
 }
 
 void ColorPanel::setTarget(const void* owner, std::function<void(const Color&)> handler) {

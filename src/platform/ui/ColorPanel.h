@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/ui/Color.h"
 #include "platform/ui/View.h"
@@ -26,6 +27,11 @@ class ColorPanel {
   bool isVisible() const;
   void orderFront();
   void orderOut();
+  /// The panel's frame with the window manager's decoration (screen coordinates); none before it
+  /// was first shown. A closed panel keeps it and opens there again.
+  std::optional<Rect> frame() const;
+  /// Moves the panel, shown or closed, so that its decorated frame begins at `origin`.
+  void setFrameOrigin(Point origin);
   /// The panel's window level (above windows of lower levels while shown) and its behaviour
   /// flags, as the platform's windows have them.
   int level() const { return level_; }

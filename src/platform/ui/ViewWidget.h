@@ -152,6 +152,10 @@ NativePlacement nativePlacement(QWidget& window);
 /// decoration anew (one handler for the program).
 void watchWindowDecorations(std::function<void(std::uintptr_t nativeWindow)> handler);
 
+/// Withdraws again a hidden window of the program that another client mapped (a window manager
+/// taking over). Nothing where there is no X11.
+void keepHiddenWindowsUnmapped();
+
 /// Sends the program's requests to the X server whenever the main loop is about to wait, whatever
 /// woke it (once per event dispatcher). Nothing where there is no X11.
 void sendRequestsBeforeWaiting();

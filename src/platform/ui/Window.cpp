@@ -498,6 +498,7 @@ Window::Window(const Rect& contentRect, std::uint64_t styleMask)
   }();
   (void)watchingDecorations;
   detail::sendRequestsBeforeWaiting();
+  detail::keepHiddenWindowsUnmapped();
   detail::watchAppearance();
   detail::installCloseCommand();
   LatinCommandKeys::install();  // after the close command: Qt asks the filter installed last first

@@ -728,6 +728,59 @@ void watchWindowDecorations(std::function<void(std::uintptr_t)> handler) {
   (void)filter;
 }
 
+// ---- Hidden windows stay unmapped --------------------------------------------------------------------
+
+namespace {
+// Another client may map a window of ours that the program has hidden: a window manager taking
+// over lists the windows on the screen and maps them in its frames, one hidden meanwhile too. Qt
+// then takes the window for mapped while it holds it hidden (its next show warns and sets no
+// state), and the window stays on the screen. Such a window is withdrawn again, as Qt's own hide
+// withdraws it: unmapped, and the window manager told so.
+class HiddenWindowFilter final : public QAbstractNativeEventFilter {
+ public:
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY) return false;
+    const xcb_window_t window = reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
+    // After Qt has seen the event too, so that it sees the unmapping that follows.
+    QMetaObject::invokeMethod(qApp, [window] { withdrawIfHidden(window); }, Qt::QueuedConnection);
+    return false;
+  }
+
+ private:
+  static void withdrawIfHidden(xcb_window_t window) {
+    xcb_connection_t* c = x11Connection();
+    if (!c) return;
+    for (QWindow* w : QGuiApplication::topLevelWindows()) {
+      if (!w->handle() || xcb_window_t(w->winId()) != window) continue;
+      if (w->isVisible()) return;
+      xcb_unmap_window(c, window);
+      xcb_unmap_notify_event_t unmap{};
+      unmap.response_type = XCB_UNMAP_NOTIFY;
+      unmap.event = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+      unmap.window = window;
+      xcb_send_event(c, 0, unmap.event, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                     reinterpret_cast<const char*>(&unmap));
+      xcb_flush(c);
+      Log::info("[Window] Ein verborgenes Fenster (\"" + w->title().toStdString() +
+                "\") wurde von außen gezeigt und ist wieder verborgen.");
+      return;
+    }
+  }
+};
+}  // namespace
+
+void keepHiddenWindowsUnmapped() {
+  if (!x11Connection()) return;
+  static HiddenWindowFilter filter;  // static storage: see the mouse catchers' filter
+  static const bool installed = [] {
+    QCoreApplication::instance()->installNativeEventFilter(&filter);
+    return true;
+  }();
+  (void)installed;
+}
+
 // ---- Requests out before the loop waits -----------------------------------------------------------
 
 void sendRequestsBeforeWaiting() {

@@ -278,6 +278,11 @@ bool XClient::isViewable(XWindowId window) {
     return XGetWindowAttributes(display_, window, &a) && a.map_state == IsViewable;
 }
 
+void XClient::mapWindow(XWindowId window) {
+    XMapWindow(display_, window);
+    XSync(display_, False);
+}
+
 QRegion XClient::shape(XWindowId window, ShapeKind kind) {
     const QPoint origin = geometry(window).topLeft();
     int count = 0, ordering = 0;

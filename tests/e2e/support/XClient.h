@@ -79,6 +79,8 @@ public:
                           std::chrono::milliseconds timeout = 10s);
     int depth(XWindowId window);
     bool isViewable(XWindowId window);
+    /// Maps another client's window, as a window manager taking up the windows at its start does.
+    void mapWindow(XWindowId window);
     /// What a window shows (bounding) or where it takes the pointer (input), in root
     /// coordinates: all of it when it has no shape of that kind.
     enum class ShapeKind { bounding, input };
