@@ -505,7 +505,7 @@ class SelectionWatcher {
   void makeWitness(const xcb_screen_t& screen) {
     const xcb_query_extension_reply_t* composite = xcb_get_extension_data(connection_, &xcb_composite_id);
     if (!composite || !composite->present) {
-      Log::notice("[Window] Ohne Composite-Erweiterung werden durchsichtige Fenster nie ueberblendet.");
+      Log::notice("[Window] Ohne Composite-Erweiterung werden durchsichtige Fenster nie überblendet.");
       return;
     }
     std::free(xcb_composite_query_version_reply(connection_, xcb_composite_query_version(connection_, 0, 4), nullptr));
@@ -818,7 +818,7 @@ class SelectionWatcher {
       NotificationCenter::shared().post(CompositingManager::kDidMoveHeldWindowsNotification);
     const bool changed = running_ != before;
     if (changed && announce) {
-      Log::info(running_ ? "[Window] Ein Compositing-Manager laeuft: durchsichtige Fenster werden ueberblendet."
+      Log::info(running_ ? "[Window] Ein Compositing-Manager läuft: durchsichtige Fenster werden überblendet."
                          : "[Window] Kein Compositing-Manager mehr: durchsichtige Fenster werden auf ihren Inhalt zugeschnitten.");
       NotificationCenter::shared().post(CompositingManager::kDidChangeNotification);
     }
