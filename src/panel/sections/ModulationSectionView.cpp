@@ -143,7 +143,7 @@ void ModulationSectionView::build(QVBoxLayout& column) {
                       [this, target](bool v) { setSlotEnabled(v, target); }};
         PanelBinding<double> amount{[this, target] {
                                    const auto now = slot(target);
-                                   return now ? now->amount : 0.5;
+                                   return now ? slot_section::shownStrength(now->amount) : 0.5;
                                },
                                [this, target](double v) { setAmount(v, target); }};
         c.sliderValue = amount;

@@ -30,6 +30,8 @@ public:
 
 }  // namespace
 
+double shownStrength(double stored) { return stored >= 0 ? (stored <= 1 ? stored : 1.0) : 0.0; }
+
 QString percentText(double strength) {
     // A strength far out of range (a hand-edited preset) still converts to a whole number.
     constexpr double limit = 9.0e18;

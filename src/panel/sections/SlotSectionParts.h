@@ -14,6 +14,12 @@
 
 namespace nw::slot_section {
 
+// A slot's strength (or a modulation amount) as the pen gets it: the filters and the modulation
+// take a stored value beyond 0...1 (a hand-edited settings file, an older preset) as the nearest
+// end and one that is not a number as 0, so the tiles, sliders and percent show that, and a drag
+// starts from it. The stored value stays as it is until the user sets another.
+double shownStrength(double stored);
+
 // Strength 0...1 as whole percent, truncated toward zero ("%lld"): 0.999 reads "99".
 QString percentText(double strength);
 

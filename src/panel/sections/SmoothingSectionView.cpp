@@ -200,25 +200,19 @@ void SmoothingSectionView::build(QVBoxLayout& column) {
                           return now && now->enabled;
                       },
                       [this, slot](bool v) { setEnabled(v, slot); }};
-        c.sliderValue = {[this, slot] {
-                             const auto now = assignment(slot);
-                             return now ? now->sliderValue : 0.5;
-                         },
-                         [this, slot](double v) { setStrength(v, slot); }};
+        PanelBinding<double> strength{[this, slot] {
+                                          const auto now = assignment(slot);
+                                          return now ? slot_section::shownStrength(now->sliderValue) : 0.5;
+                                      },
+                                      [this, slot](double v) { setStrength(v, slot); }};
+        c.sliderValue = strength;
         auto* tile = new AlgorithmToggleButton(std::move(c));
         slot_section::attachContextMenu(tile, [this, slot] { return algorithmMenu(slot); });
         tiles_[i] = tile;
         tiles[i] = tile;
         if (isExpanded() && a && a->enabled) {
             const QString label = QString::fromStdString(caption(slot) + " \u00B7 " + std::string(displayName(*algorithm)));
-            rows_.emplace_back(slot, slot_section::strengthRow(
-                                         label, 76,
-                                         {[this, slot] {
-                                              const auto now = assignment(slot);
-                                              return now ? now->sliderValue : 0.5;
-                                          },
-                                          [this, slot](double v) { setStrength(v, slot); }},
-                                         26));
+            rows_.emplace_back(slot, slot_section::strengthRow(label, 76, strength, 26));
         }
     }
     column.addWidget(slot_section::tileRow(tiles, isExpanded()));

@@ -5,6 +5,7 @@
 #include "panel/controls/PanelControls.h"
 #include "panel/controls/SymbolButton.h"
 #include "panel/sections/ModulationSectionView.h"
+#include "panel/sections/SectionValueLabel.h"
 #include "panel/support/SectionFixture.h"
 
 namespace nw {
@@ -42,6 +43,19 @@ TEST_F(ModulationSectionTest, TiltClickAddsNoiseAtHalfAmountInScaleMode) {
     EXPECT_EQ(section().modeButton(), nullptr);  // the mode belongs to the pressure row only
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(syncs, 2);
+}
+
+TEST_F(ModulationSectionTest, AStoredAmountBeyondItsRangeShowsAndDragsAsTheChainTakesIt) {
+    ModulationConfiguration c;
+    c.tilt = ModulationSlot{Src::grain, Mode::add, 3.0, true};
+    settings->setV4ModulationConfig(c);
+    make();
+    ASSERT_EQ(section().amountRows().size(), 1u);
+    auto* percent = find<SectionValueLabel>(section().amountRows()[0].second);
+    ASSERT_NE(percent, nullptr);
+    EXPECT_EQ(percent->text().toStdString(), "100");
+    drag(tile(T::tilt), QPointF(40, 14), QPointF(10, 14), 4);
+    EXPECT_NEAR(stored(T::tilt)->amount, 0.7, 1e-9);
 }
 
 TEST_F(ModulationSectionTest, SourceChooserKeepsTheSwitchAndEmptySlotClearsIt) {

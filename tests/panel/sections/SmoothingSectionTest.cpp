@@ -4,6 +4,7 @@
 
 #include "engine/SmoothingFilterChain.h"
 #include "panel/controls/PanelControls.h"
+#include "panel/sections/SectionValueLabel.h"
 #include "panel/sections/SlotSectionParts.h"
 #include "panel/sections/SmoothingSectionView.h"
 #include "panel/support/SectionFixture.h"
@@ -128,6 +129,26 @@ TEST_F(SmoothingSectionTest, SwitchedOffSlotKeepsItsStateThroughTheChooserAndIts
     answerMenus(std::nullopt);
     rightClick(tile(0));
     EXPECT_EQ(lastMenu[4], "Coaster *");
+}
+
+TEST_F(SmoothingSectionTest, AStoredStrengthBeyondItsRangeShowsAndDragsAsTheFiltersTakeIt) {
+    // A hand-edited settings file or an older preset: the filters take the nearest end.
+    configure({{A::oneEuro, 1.5, true}, {A::pull, 0.4, true}}, SlotAssignment{A::pressureBuffer, -0.25, true});
+    make();
+    ASSERT_EQ(section().strengthRows().size(), 3u);
+    const char* shown[] = {"100", "40", "0"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        auto* percent = find<SectionValueLabel>(section().strengthRows()[i].second);
+        ASSERT_NE(percent, nullptr);
+        EXPECT_EQ(percent->text().toStdString(), shown[i]) << "row " << i;
+    }
+    EXPECT_EQ(settings->v4SmoothingSlots()->positionSlots[0].sliderValue, 1.5) << "showing it stores nothing";
+    // A drag starts from the strength shown: 20 pt to the left is 0.8, not the stored 1.5 less 0.2
+    // (which the filters would still take as 1).
+    drag(tile(0), QPointF(40, 14), QPointF(20, 14), 4);
+    EXPECT_NEAR(settings->v4SmoothingSlots()->positionSlots[0].sliderValue, 0.8, 1e-9);
+    drag(tile(3), QPointF(20, 14), QPointF(30, 14), 4);
+    EXPECT_NEAR(settings->v4SmoothingSlots()->pressureSlot->sliderValue, 0.1, 1e-9);
 }
 
 TEST_F(SmoothingSectionTest, StrengthDragsWriteEveryStepButTheDefaultsFileOncePerTurn) {
