@@ -29,7 +29,8 @@ TEST_F(DesktopTest, AStrengthStoredBeyondItsRangeShowsAndDragsAsThePenGetsIt) {
         d.setDouble("v4PanelPositionY", 60);
         d.setStringArray("v4ExpandedSections", {"smoothing"});
         // A hand-edited file: the filters take 1.5 as 1.
-        d.set("v4SmoothingSlots", dataOf(R"({"positionSlots":[{"algorithmID":"oneEuro","sliderValue":1.5,"enabled":true}]})"));
+        d.set("v4SmoothingSlots",
+              dataOf(R"({"positionSlots":[{"algorithmID":"oneEuro","sliderValue":1.5,"enabled":true}]})"));
     })));
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
     ASSERT_TRUE(panel) << nw.log();
