@@ -334,24 +334,41 @@ TEST_P(EventStreams, SideButtonsTheLiftAndDropsReachTheVirtualPenAsTheTabletMean
     EXPECT_NEAR(posted.back().doubleValue(EventField::TabletPressure), 0.02, 0.001);
 }
 
+// The second time it comes back as after a suspend and resume under another node, with another
+// range and resolution (another mode of its firmware, another model under the same ids): read and
+// written over the range it has now.
 TEST_P(EventStreams, ATabletPluggedInLaterIsTakenUpLiftedWhenUnpluggedAndTakenUpAgain) {
     auto* backend = start();
     EXPECT_EQ(backend->state(), EvdevInputBackend::State::waitingForTablet);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         const char* name = round == 0 ? "event7" : "event8";
-        plug(name, tablet().pen);
+        EvdevDeviceInfo pen = tablet().pen;
+        if (round == 1)
+            for (const int code : {ABS_X, ABS_Y, ABS_PRESSURE}) {
+                pen.axisInfo[code].maximum = pen.axisInfo[code].maximum * 3 / 2;
+                pen.axisInfo[code].resolution *= 2;
+            }
+        const auto at = [&](int code, double f) { return axisAt(pen, code, f); };
+        plug(name, pen);
         clock.advance(5);
         backend->handleDirectoryChanges();
         ASSERT_EQ(backend->state(), EvdevInputBackend::State::running);
         EXPECT_TRUE(io.node(path(name)).grabbed);
+        EXPECT_EQ(io.uinputDevices().back().info.axisInfo[ABS_X].resolution, pen.axisInfo[ABS_X].resolution);
         posted.clear();
+        (void)io.takeFrames();
         io.send(path(name), EventStream()
-                                .key(BTN_TOOL_PEN, 1).abs(ABS_X, x(0.5)).abs(ABS_Y, y(0.5)).frame()
-                                .key(BTN_TOUCH, 1).abs(ABS_PRESSURE, pressure(0.5)).frame()
-                                .abs(ABS_X, x(0.55)).frame());
+                                .key(BTN_TOOL_PEN, 1).abs(ABS_X, at(ABS_X, 0.5)).abs(ABS_Y, at(ABS_Y, 0.5)).frame()
+                                .key(BTN_TOUCH, 1).abs(ABS_PRESSURE, at(ABS_PRESSURE, 0.5)).frame()
+                                .abs(ABS_X, at(ABS_X, 0.55)).frame());
         backend->readAvailable();
         ASSERT_EQ(posted.back().type(), EventType::LeftMouseDragged);
+        EXPECT_NEAR(posted.back().location().x, kTabletScreens.minX() + 0.55 * kTabletScreens.width(), 1.0);
+        EXPECT_NEAR(posted.back().doubleValue(EventField::TabletPressure), 0.5, 0.01);
+        const auto frames = io.takeFrames();
+        ASSERT_FALSE(frames.empty());
+        EXPECT_NEAR(frameValue(frames.back(), EV_ABS, ABS_X), at(ABS_X, 0.55), 2) << "written over its range now";
 
         io.unplug(path(name));
         std::filesystem::remove(path(name));
