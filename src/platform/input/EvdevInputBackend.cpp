@@ -580,6 +580,10 @@ std::size_t EvdevInputBackend::readAvailable() {
         if (count == 0) {
             if (reader_->hasEnded()) {
                 closeTablet(true);
+                // What the folder says first: a node the kernel made again under the same name
+                // meanwhile (a resume) is then fresh (its rights a moment away, no refusal), and
+                // the old node's removal is not taken for the new one's.
+                handleDirectoryChanges();
                 scan();
             }
             return taken;

@@ -419,6 +419,42 @@ TEST_P(Rights, ANodeWhoseRightsArriveAfterItAppearsIsTakenUpWithoutARefusal) {
     EXPECT_FALSE(log.contains("Keine Berechtigung"));
 }
 
+// A resume that brings the tablet back under the same node while the program was still held up
+// (the kernel removed and made the node before the program heard of either): the old node's end
+// is taken with what the folder says, so the new node is fresh (its rights a moment away, no
+// refusal) and its old name's removal does not drop the tablet just taken up.
+TEST_P(Rights, ANodeMadeAgainUnderItsNameBeforeTheProgramHeardItGoIsTakenUpOnceWithoutARefusal) {
+    for (const bool rightsAtOnce : {false, true}) {
+        SCOPED_TRACE(rightsAtOnce ? "rights at once" : "rights a moment later");
+        auto* backend = start();
+        plug("event9", tablet().pen);
+        backend->handleDirectoryChanges();
+        ASSERT_TRUE(backend->isGrabbed());
+        clock.advance(60);  // drawn on for a while, then the machine sleeps
+        const std::size_t pens = io.uinputDevices().size();
+        LogCapture log;
+        io.unplug(path("event9"));
+        std::filesystem::remove(path("event9"));
+        plug("event9", tablet().pen).openError = rightsAtOnce ? 0 : EACCES;
+        io.node(path("event9")).grabbed = false;
+        backend->readAvailable();
+        backend->handleDirectoryChanges();
+        EXPECT_FALSE(log.contains("Keine Berechtigung"));
+        EXPECT_FALSE(InputDeviceAccess::isMissing());
+        if (!rightsAtOnce) {
+            io.node(path("event9")).openError = 0;
+            ASSERT_EQ(chmod(path("event9").c_str(), 0660), 0);
+            backend->handleDirectoryChanges();
+        }
+        EXPECT_EQ(backend->state(), EvdevInputBackend::State::running);
+        EXPECT_TRUE(io.node(path("event9")).grabbed);
+        EXPECT_EQ(log.count("entfernt"), 1u) << "the tablet went once";
+        EXPECT_EQ(io.uinputDevices().size(), pens + 1) << "one virtual pen for the tablet that came back";
+        system.setBackend(nullptr);
+        std::filesystem::remove(path("event9"));
+    }
+}
+
 TEST_P(Rights, ANodeStillRefusedAfterUdevsMomentIsReportedWithTheRuleFileAndTheGroup) {
     auto* backend = start();
     LogCapture log;
