@@ -85,6 +85,12 @@ private:
     EvdevIo& evdev_;
     std::mutex grabLock_;
     std::vector<int> grabbed_;  // evdev descriptors held grabbed while seized
+    // Pen nodes held open while seized, grabbed once no tool is near them: a grab ends the
+    // applications' events of a node without a release, so a pen pressed on the tablet when the
+    // seize came (the program started with the pen in hand) would stay pressed there.
+    std::vector<int> awaitingGrab_;
+    // Looks every tenth of a second whether the pen has left the nodes in awaitingGrab_.
+    void grabOnceAway();
     bool seized_ = false;
     std::function<void(bool)> seizeObserver_;
 };

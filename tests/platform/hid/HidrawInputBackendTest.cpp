@@ -533,6 +533,46 @@ TEST_F(HidrawBackend, TheClonesSnappedStrokeReachesTheApplicationsThroughTheVirt
     events.setBackend(nullptr);
 }
 
+// The program started with the pen pressed on the tablet: a grab would end the applications'
+// events of the pen node without a release, and the pen would stay pressed there. The seize takes
+// the node only once the pen has left the tablet, and says so.
+TEST_F(HidrawBackend, ASeizeWhileThePenIsOnTheTabletGrabsItsNodeOnceThePenHasLeft) {
+    ManualClock clock;
+    ScopedClockOverride useClock(clock);
+    const auto tablet = nw::test::tabletsWith(0).front();
+    auto& pen = evdevNode("event7", tablet.pen);
+    pen.initial.keysDown.set(BTN_TOOL_PEN).set(BTN_TOUCH);
+    node("hidraw0", wacomPen()).evdevNodes = {dir + "/input/event7"};
+    start();
+    HIDManager manager(registry);
+    manager.setDeviceMatchingMultiple({{{"VendorID", 0x056A}}});
+    LogCapture log;
+    ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
+    EXPECT_FALSE(pen.grabbed) << "the applications keep the pen down until it is lifted";
+    EXPECT_TRUE(log.contains("/dev/input/event7") || log.contains(dir + "/input/event7"));
+    clock.advance(1);
+    EXPECT_FALSE(pen.grabbed) << "the pen still hovers";
+    pen.initial.keysDown.reset(BTN_TOUCH);
+    clock.advance(1);
+    EXPECT_FALSE(pen.grabbed) << "the pen still hovers";
+    pen.initial.keysDown.reset(BTN_TOOL_PEN);
+    clock.advance(1);
+    EXPECT_TRUE(pen.grabbed) << "taken once the pen has left";
+    manager.close();
+    EXPECT_FALSE(pen.grabbed);
+
+    // Let go of before the pen left: the seize grabs nothing later (the event-tap model's reader
+    // takes the tablet back).
+    clock.advance(1);
+    pen.initial.keysDown.set(BTN_TOOL_PEN);
+    ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
+    manager.close();
+    pen.initial.keysDown.reset();
+    log.clear();
+    clock.advance(1);
+    EXPECT_FALSE(log.contains("Stiftknoten von"));
+}
+
 // The kernel's driver makes the clone a pad of its own from the express-key and ring reports the
 // clone passes on with the pen's; the applications keep the tablet's own pad, so the clone's is
 // held by the program (with or without /dev/uinput), and each key reaches them once. A clone made
