@@ -248,7 +248,7 @@ void HidrawDevice::seizeChanged(bool seized) {
         if (released && seizeObserver_) seizeObserver_(false);
         return;
     }
-    if (seizeObserver_) seizeObserver_(true);
+    const bool heldByUs = seizeObserver_ && seizeObserver_(true);
     std::lock_guard guard(grabLock_);
     seized_ = true;
     if (!grabbed_.empty() || !awaitingGrab_.empty()) return;
@@ -266,7 +266,7 @@ void HidrawDevice::seizeChanged(bool seized) {
             evdev_.closeNode(fd);
             continue;
         }
-        if (toolNear(evdev_, fd)) {
+        if (!heldByUs && toolNear(evdev_, fd)) {
             Log::info("[HID] " + node + " (zu " + path_ +
                       ") wird gegriffen, sobald der Stift das Tablet verlassen hat — bis dahin bekommen die "
                       "Anwendungen ihn vom Tablet");

@@ -58,8 +58,10 @@ public:
 
     // Told true before a seize grabs the tablet's pen nodes (on the seizing thread, which lets
     // go of them first when it holds them itself), and false once a seize has let go of them
-    // (on any thread). Set before the device is put in the registry.
-    void setSeizeObserver(std::function<void(bool seized)> observer) { seizeObserver_ = std::move(observer); }
+    // (on any thread). Set before the device is put in the registry. Answers whether the
+    // program held the pen nodes until then (the applications then had no pen from them, so a
+    // pen near the tablet may be taken at once).
+    void setSeizeObserver(std::function<bool(bool seized)> observer) { seizeObserver_ = std::move(observer); }
     bool isSeized();
 
 protected:
@@ -92,7 +94,7 @@ private:
     // Looks every tenth of a second whether the pen has left the nodes in awaitingGrab_.
     void grabOnceAway();
     bool seized_ = false;
-    std::function<void(bool)> seizeObserver_;
+    std::function<bool(bool)> seizeObserver_;
 };
 
 }  // namespace nw::platform::hid

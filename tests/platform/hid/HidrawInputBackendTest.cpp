@@ -571,6 +571,15 @@ TEST_F(HidrawBackend, ASeizeWhileThePenIsOnTheTabletGrabsItsNodeOnceThePenHasLef
     log.clear();
     clock.advance(1);
     EXPECT_FALSE(log.contains("Stiftknoten von"));
+
+    // The event-tap model's reader held the node (its pen the applications' through the virtual
+    // pen, which it lifts as it lets go): a pen on the tablet then is taken at once.
+    ASSERT_TRUE(backend->isTabletReaderRunning());
+    ASSERT_TRUE(backend->tabletReader()->isGrabbed());
+    pen.initial.keysDown.set(BTN_TOOL_PEN).set(BTN_TOUCH);
+    ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
+    EXPECT_TRUE(pen.grabbed);
+    manager.close();
 }
 
 // The kernel's driver makes the clone a pad of its own from the express-key and ring reports the
