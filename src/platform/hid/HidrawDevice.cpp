@@ -8,11 +8,21 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/input/EvdevIo.h"
 
 namespace nw::platform::hid {
 namespace {
+
+// A tool (pen, eraser, puck) near the node's tablet, or its tip down, as the kernel holds it.
+bool toolNear(EvdevIo& evdev, int fd) {
+    EvdevDeviceState state;
+    if (!evdev.readState(fd, state)) return false;
+    for (int code = BTN_TOOL_PEN; code <= BTN_TOOL_LENS; ++code)
+        if (state.keysDown.test(static_cast<std::size_t>(code))) return true;
+    return state.keysDown.test(BTN_TOUCH);
+}
 
 constexpr std::size_t kMaxReport = 4096;
 
@@ -231,15 +241,17 @@ void HidrawDevice::seizeChanged(bool seized) {
                 evdev_.closeNode(fd);
             }
             grabbed_.clear();
+            for (const int fd : awaitingGrab_) evdev_.closeNode(fd);
+            awaitingGrab_.clear();
             released = std::exchange(seized_, false);
         }
         if (released && seizeObserver_) seizeObserver_(false);
         return;
     }
-    if (seizeObserver_) seizeObserver_(true);
+    const bool heldByUs = seizeObserver_ && seizeObserver_(true);
     std::lock_guard guard(grabLock_);
     seized_ = true;
-    if (!grabbed_.empty()) return;
+    if (!grabbed_.empty() || !awaitingGrab_.empty()) return;
     // The pen's nodes only: the express keys (the pad, often on the same interface) and touch
     // stay with the applications.
     for (const auto& node : io_.evdevNodes(path_)) {
@@ -254,7 +266,13 @@ void HidrawDevice::seizeChanged(bool seized) {
             evdev_.closeNode(fd);
             continue;
         }
-        if (evdev_.grab(fd, true)) {
+        if (!heldByUs && toolNear(evdev_, fd)) {
+            Log::info("[HID] " + node + " (zu " + path_ +
+                      ") wird gegriffen, sobald der Stift das Tablet verlassen hat — bis dahin bekommen die "
+                      "Anwendungen ihn vom Tablet");
+            awaitingGrab_.push_back(fd);
+            if (awaitingGrab_.size() == 1) grabOnceAway();
+        } else if (evdev_.grab(fd, true)) {
             grabbed_.push_back(fd);
         } else {
             Log::error("[HID] " + node + " (" + Log::quoted(what.name) + ", zu " + path_ + ") nicht gegriffen (" +
@@ -262,6 +280,27 @@ void HidrawDevice::seizeChanged(bool seized) {
             evdev_.closeNode(fd);
         }
     }
+}
+
+void HidrawDevice::grabOnceAway() {
+    MainQueue::asyncAfter(0.1, [weak = weak_from_this()] {
+        const auto self = std::static_pointer_cast<HidrawDevice>(weak.lock());
+        if (!self) return;
+        std::lock_guard guard(self->grabLock_);
+        std::erase_if(self->awaitingGrab_, [&](int fd) {
+            if (toolNear(self->evdev_, fd)) return false;
+            if (self->evdev_.grab(fd, true)) {
+                self->grabbed_.push_back(fd);
+                Log::info("[HID] Stift hat das Tablet verlassen — Stiftknoten von " + self->path_ + " gegriffen");
+            } else {
+                Log::error("[HID] Stiftknoten von " + self->path_ + " nicht gegriffen (" + std::strerror(errno) +
+                           ", ein anderes Programm hält es?) — Anwendungen bekommen den Stift doppelt");
+                self->evdev_.closeNode(fd);
+            }
+            return true;
+        });
+        if (!self->awaitingGrab_.empty()) self->grabOnceAway();
+    });
 }
 
 }  // namespace nw::platform::hid

@@ -58,8 +58,10 @@ public:
 
     // Told true before a seize grabs the tablet's pen nodes (on the seizing thread, which lets
     // go of them first when it holds them itself), and false once a seize has let go of them
-    // (on any thread). Set before the device is put in the registry.
-    void setSeizeObserver(std::function<void(bool seized)> observer) { seizeObserver_ = std::move(observer); }
+    // (on any thread). Set before the device is put in the registry. Answers whether the
+    // program held the pen nodes until then (the applications then had no pen from them, so a
+    // pen near the tablet may be taken at once).
+    void setSeizeObserver(std::function<bool(bool seized)> observer) { seizeObserver_ = std::move(observer); }
     bool isSeized();
 
 protected:
@@ -85,8 +87,14 @@ private:
     EvdevIo& evdev_;
     std::mutex grabLock_;
     std::vector<int> grabbed_;  // evdev descriptors held grabbed while seized
+    // Pen nodes held open while seized, grabbed once no tool is near them: a grab ends the
+    // applications' events of a node without a release, so a pen pressed on the tablet when the
+    // seize came (the program started with the pen in hand) would stay pressed there.
+    std::vector<int> awaitingGrab_;
+    // Looks every tenth of a second whether the pen has left the nodes in awaitingGrab_.
+    void grabOnceAway();
     bool seized_ = false;
-    std::function<void(bool)> seizeObserver_;
+    std::function<bool(bool)> seizeObserver_;
 };
 
 }  // namespace nw::platform::hid

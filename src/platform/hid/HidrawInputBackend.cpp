@@ -120,15 +120,20 @@ void HidrawInputBackend::start(EventSystem& system) {
     resumeTabletReader();
 }
 
-void HidrawInputBackend::seizeChanged(bool seized) {
-    if (!seized) return resumeTabletReader();
-    if (!tabletReaderRunning_) return;
+bool HidrawInputBackend::seizeChanged(bool seized) {
+    if (!seized) {
+        resumeTabletReader();
+        return false;
+    }
+    if (!tabletReaderRunning_) return false;
+    const bool held = tabletReader_->isGrabbed();
     // The seize grabs the pen node next: the reader lifts its pen (for the taps too: a stroke
     // under way ends there, and the clone's pen comes in afresh), removes its virtual pen and
     // lets go of the node first.
     tabletReader_->handOver();
     tabletReaderRunning_ = false;
     Log::info("[HID] Stiftknoten des Tablets an die Übernahme der HID-Schnittstelle abgegeben");
+    return held;
 }
 
 void HidrawInputBackend::resumeTabletReader() {
@@ -206,12 +211,14 @@ void HidrawInputBackend::scan() {
         Log::info("[HID] " + path + " (" + Log::quoted(device->info().name) + ") im HID-Register");
         device->setSeizeObserver([this, alive = std::weak_ptr<bool>(alive_)](bool seized) {
             if (seized && isMainThread()) {
-                if (const auto a = alive.lock(); a && *a) seizeChanged(true);
-                return;
+                const auto a = alive.lock();
+                return a && *a && seizeChanged(true);
             }
+            // Told later: whether the reader held the node is not known here.
             MainQueue::async([this, alive, seized] {
                 if (const auto a = alive.lock(); a && *a) seizeChanged(seized);
             });
+            return false;
         });
         registry_.attach(device);
         if (options_.watch) device->startReading();

@@ -78,8 +78,9 @@ public:
 private:
     void scan();
     bool isFresh(const std::string& path) const;
-    // A seize of one of the tablet's interfaces began or ended (see HidrawDevice::setSeizeObserver).
-    void seizeChanged(bool seized);
+    // A seize of one of the tablet's interfaces began or ended (see HidrawDevice::setSeizeObserver);
+    // answers whether the tablet's reader held its pen node until then.
+    bool seizeChanged(bool seized);
     void resumeTabletReader();
 
     Options options_;

@@ -187,6 +187,7 @@ void EvdevInputBackend::start(EventSystem& system) {
         runningBackends().push_back(this);
     watchDirectory();
     scan();
+    holdCloneExtras();
     if (state_ == State::waitingForTablet && !options_.clone)
         Log::notice("[Input] Kein Tablet in " + (options_.devicePath.empty() ? options_.directory : options_.devicePath) +
                     " — warte auf ein Tablet");
@@ -202,6 +203,7 @@ bool EvdevInputBackend::isFresh(const std::string& path) const {
 void EvdevInputBackend::stop() {
     recheck_.cancel();
     closeTablet(false);
+    releaseCloneExtras();
     folderNotifier_.reset();
     if (inotify_ >= 0) ::close(inotify_);
     inotify_ = -1;
@@ -253,6 +255,48 @@ void EvdevInputBackend::watchDirectory() {
         folderNotifier_ = std::make_unique<QSocketNotifier>(inotify_, QSocketNotifier::Read);
         QObject::connect(folderNotifier_.get(), &QSocketNotifier::activated, [this] { handleDirectoryChanges(); });
     }
+}
+
+void EvdevInputBackend::holdCloneExtras(const std::vector<std::string>& gone) {
+    if (!options_.clone) return;
+    std::erase_if(cloneExtras_, [&](const auto& held) {
+        if (std::find(gone.begin(), gone.end(), std::filesystem::path(held.first).filename()) == gone.end())
+            return false;
+        io_.grab(held.second, false);
+        io_.closeNode(held.second);
+        return true;
+    });
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(options_.directory, ec)) {
+        const std::string path = entry.path().string();
+        if (nodeNumber(entry.path().filename().string()) < 0 || path == path_) continue;
+        if (std::any_of(cloneExtras_.begin(), cloneExtras_.end(), [&](const auto& held) { return held.first == path; }))
+            continue;
+        const int fd = io_.openNode(path);
+        if (fd < 0) continue;  // not ours to read, or its rights not given yet (IN_ATTRIB brings it again)
+        EvdevDeviceInfo info;
+        if (!io_.describe(fd, info) || !isClone(info) || info.isPen()) {
+            io_.closeNode(fd);
+            continue;
+        }
+        if (!io_.grab(fd, true)) {
+            Log::error("[Input] " + path + " (" + describeTablet(info) + ", vom HID-Klon) nicht greifbar (" +
+                       std::strerror(errno) + ") — Anwendungen bekommen dessen Tasten doppelt");
+            io_.closeNode(fd);
+            continue;
+        }
+        cloneExtras_.emplace_back(path, fd);
+        Log::info("[Input] " + path + " (" + describeTablet(info) +
+                  ", vom HID-Klon) gehalten — Anwendungen bekommen diese Tasten vom Tablet selbst");
+    }
+}
+
+void EvdevInputBackend::releaseCloneExtras() {
+    for (const auto& [path, fd] : cloneExtras_) {
+        io_.grab(fd, false);
+        io_.closeNode(fd);
+    }
+    cloneExtras_.clear();
 }
 
 void EvdevInputBackend::scan() {
@@ -536,6 +580,10 @@ std::size_t EvdevInputBackend::readAvailable() {
         if (count == 0) {
             if (reader_->hasEnded()) {
                 closeTablet(true);
+                // What the folder says first: a node the kernel made again under the same name
+                // meanwhile (a resume) is then fresh (its rights a moment away, no refusal), and
+                // the old node's removal is not taken for the new one's.
+                handleDirectoryChanges();
                 scan();
             }
             return taken;
@@ -568,6 +616,7 @@ void EvdevInputBackend::handleDirectoryChanges() {
     if (inotify_ < 0) return;
     alignas(inotify_event) char buf[4096];
     bool changed = false, ourNodeGone = false, appeared = false, uinputChanged = false;
+    std::vector<std::string> gone;
     const std::string named = std::filesystem::path(options_.devicePath).filename().string();
     const std::string uinputName = std::filesystem::path(options_.uinputNode).filename().string();
     for (;;) {
@@ -582,6 +631,7 @@ void EvdevInputBackend::handleDirectoryChanges() {
                 ourNodeGone = true;
             if (nodeNumber(name) >= 0 || (inFolder && !named.empty() && name == named)) {
                 changed = true;
+                if (ev->mask & IN_DELETE) gone.push_back(name);
                 if (ev->mask & (IN_CREATE | IN_MOVED_TO)) {
                     appeared = true;
                     const double now = Clock::current().uptime();
@@ -593,6 +643,7 @@ void EvdevInputBackend::handleDirectoryChanges() {
         }
     }
     if (ourNodeGone) closeTablet(true);
+    if (changed) holdCloneExtras(gone);
     if (uinputChanged && fd_ >= 0 && !writer_ && uinputRefused_ && !takeOverPending_) {
         if (toolNear()) {
             takeOverPending_ = true;

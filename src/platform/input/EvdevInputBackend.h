@@ -166,6 +166,13 @@ private:
     void stageRaw();
     void watchDirectory();
     bool isFresh(const std::string& path) const;
+    // The clone's other nodes (with `clone`): the kernel's driver makes the clone a pad (and a
+    // touch surface) of its own from the reports the clone passes on with the pen's, while the
+    // applications keep the tablet's own; these are grabbed and never read, so that each express
+    // key and ring turn reaches them once. Those whose node went (`gone`, names in the folder)
+    // are let go first.
+    void holdCloneExtras(const std::vector<std::string>& gone = {});
+    void releaseCloneExtras();
 
     Options options_;
     bool areaGiven_ = false;  // the options named the area: no chooser
@@ -204,6 +211,7 @@ private:
     std::shared_ptr<Timer> intakeTimer_;
     std::uint64_t intakes_ = 0;
     std::unique_ptr<QSocketNotifier> folderNotifier_;
+    std::vector<std::pair<std::string, int>> cloneExtras_;  // path, grabbed descriptor
 };
 
 }  // namespace nw::platform

@@ -533,6 +533,108 @@ TEST_F(HidrawBackend, TheClonesSnappedStrokeReachesTheApplicationsThroughTheVirt
     events.setBackend(nullptr);
 }
 
+// The program started with the pen pressed on the tablet: a grab would end the applications'
+// events of the pen node without a release, and the pen would stay pressed there. The seize takes
+// the node only once the pen has left the tablet, and says so.
+TEST_F(HidrawBackend, ASeizeWhileThePenIsOnTheTabletGrabsItsNodeOnceThePenHasLeft) {
+    ManualClock clock;
+    ScopedClockOverride useClock(clock);
+    const auto tablet = nw::test::tabletsWith(0).front();
+    auto& pen = evdevNode("event7", tablet.pen);
+    pen.initial.keysDown.set(BTN_TOOL_PEN).set(BTN_TOUCH);
+    node("hidraw0", wacomPen()).evdevNodes = {dir + "/input/event7"};
+    start();
+    HIDManager manager(registry);
+    manager.setDeviceMatchingMultiple({{{"VendorID", 0x056A}}});
+    LogCapture log;
+    ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
+    EXPECT_FALSE(pen.grabbed) << "the applications keep the pen down until it is lifted";
+    EXPECT_TRUE(log.contains("/dev/input/event7") || log.contains(dir + "/input/event7"));
+    clock.advance(1);
+    EXPECT_FALSE(pen.grabbed) << "the pen still hovers";
+    pen.initial.keysDown.reset(BTN_TOUCH);
+    clock.advance(1);
+    EXPECT_FALSE(pen.grabbed) << "the pen still hovers";
+    pen.initial.keysDown.reset(BTN_TOOL_PEN);
+    clock.advance(1);
+    EXPECT_TRUE(pen.grabbed) << "taken once the pen has left";
+    manager.close();
+    EXPECT_FALSE(pen.grabbed);
+
+    // Let go of before the pen left: the seize grabs nothing later (the event-tap model's reader
+    // takes the tablet back).
+    clock.advance(1);
+    pen.initial.keysDown.set(BTN_TOOL_PEN);
+    ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
+    manager.close();
+    pen.initial.keysDown.reset();
+    log.clear();
+    clock.advance(1);
+    EXPECT_FALSE(log.contains("Stiftknoten von"));
+
+    // The event-tap model's reader held the node (its pen the applications' through the virtual
+    // pen, which it lifts as it lets go): a pen on the tablet then is taken at once.
+    ASSERT_TRUE(backend->isTabletReaderRunning());
+    ASSERT_TRUE(backend->tabletReader()->isGrabbed());
+    pen.initial.keysDown.set(BTN_TOOL_PEN).set(BTN_TOUCH);
+    ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
+    EXPECT_TRUE(pen.grabbed);
+    manager.close();
+}
+
+// The kernel's driver makes the clone a pad of its own from the express-key and ring reports the
+// clone passes on with the pen's; the applications keep the tablet's own pad, so the clone's is
+// held by the program (with or without /dev/uinput), and each key reaches them once. A clone made
+// anew (its nodes under other numbers, the pad before or after the pen) is held again.
+TEST_F(HidrawBackend, TheClonesPadIsHeldSoEachExpressKeyReachesTheApplicationsOnce) {
+    const auto tablet = nw::test::tabletsWith(nw::test::kPad).front();
+    for (const bool uinput : {true, false}) {
+        SCOPED_TRACE(uinput ? "with uinput" : "without uinput");
+        evdev.uinputError = uinput ? 0 : ENOENT;
+        const std::string n = uinput ? "1" : "2";
+        evdevNode("event7" + n, tablet.pen);
+        auto& ownPad = evdevNode("event8" + n, *tablet.pad);
+        node("hidraw" + n, wacomPen()).evdevNodes = {dir + "/input/event7" + n, dir + "/input/event8" + n};
+        start();
+        HIDManager manager(registry);
+        manager.setDeviceMatchingMultiple({{{"VendorID", 0x056A}}});
+        ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
+        EvdevDeviceInfo clonePen = tablet.pen, clonePad = *tablet.pad;
+        clonePen.phys = clonePad.phys = "nibwise-uhid/0";
+        auto* reader = backend->cloneReader();
+        // The pen's node first, its pad's a moment later; then a clone made anew, pad first.
+        evdevNode("event9" + n, clonePen);
+        reader->handleDirectoryChanges();
+        auto& pad = evdevNode("event10" + n, clonePad);
+        reader->handleDirectoryChanges();
+        EXPECT_EQ(reader->devicePath(), dir + "/input/event9" + n) << "the pad is never read as the pen";
+        EXPECT_TRUE(pad.grabbed);
+        EXPECT_EQ(ownPad.grabCount, 0) << "the tablet's own express keys stay with the applications";
+
+        for (const char* gone : {"event9", "event10"}) {
+            evdev.unplug(dir + "/input/" + gone + n);
+            std::filesystem::remove(dir + "/input/" + gone + n);
+        }
+        reader->readAvailable();
+        reader->handleDirectoryChanges();
+        EXPECT_FALSE(pad.grabbed) << "a pad that went is let go";
+        auto& newPad = evdevNode("event11" + n, clonePad);
+        reader->handleDirectoryChanges();
+        evdevNode("event12" + n, clonePen);
+        reader->handleDirectoryChanges();
+        EXPECT_EQ(reader->devicePath(), dir + "/input/event12" + n);
+        EXPECT_TRUE(newPad.grabbed);
+
+        backend->stop();
+        backend.reset();
+        EXPECT_FALSE(newPad.grabbed) << "given back when the road stops";
+        manager.close();
+        for (const char* gone : {"event7", "event8", "event11", "event12"})
+            std::filesystem::remove(dir + "/input/" + gone + n);
+        std::filesystem::remove(dir + "/hidraw" + n);
+    }
+}
+
 // Without /dev/uinput nothing could carry the taps' stroke: the clone's node is only read, the
 // kernel's pen goes to the applications over the whole desktop, and the taps see it there.
 TEST_F(HidrawBackend, WithoutUinputTheClonesPenIsOnlyReadWhereTheDesktopPutsIt) {

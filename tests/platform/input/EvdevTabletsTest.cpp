@@ -334,24 +334,41 @@ TEST_P(EventStreams, SideButtonsTheLiftAndDropsReachTheVirtualPenAsTheTabletMean
     EXPECT_NEAR(posted.back().doubleValue(EventField::TabletPressure), 0.02, 0.001);
 }
 
+// The second time it comes back as after a suspend and resume under another node, with another
+// range and resolution (another mode of its firmware, another model under the same ids): read and
+// written over the range it has now.
 TEST_P(EventStreams, ATabletPluggedInLaterIsTakenUpLiftedWhenUnpluggedAndTakenUpAgain) {
     auto* backend = start();
     EXPECT_EQ(backend->state(), EvdevInputBackend::State::waitingForTablet);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         const char* name = round == 0 ? "event7" : "event8";
-        plug(name, tablet().pen);
+        EvdevDeviceInfo pen = tablet().pen;
+        if (round == 1)
+            for (const int code : {ABS_X, ABS_Y, ABS_PRESSURE}) {
+                pen.axisInfo[code].maximum = pen.axisInfo[code].maximum * 3 / 2;
+                pen.axisInfo[code].resolution *= 2;
+            }
+        const auto at = [&](int code, double f) { return axisAt(pen, code, f); };
+        plug(name, pen);
         clock.advance(5);
         backend->handleDirectoryChanges();
         ASSERT_EQ(backend->state(), EvdevInputBackend::State::running);
         EXPECT_TRUE(io.node(path(name)).grabbed);
+        EXPECT_EQ(io.uinputDevices().back().info.axisInfo[ABS_X].resolution, pen.axisInfo[ABS_X].resolution);
         posted.clear();
+        (void)io.takeFrames();
         io.send(path(name), EventStream()
-                                .key(BTN_TOOL_PEN, 1).abs(ABS_X, x(0.5)).abs(ABS_Y, y(0.5)).frame()
-                                .key(BTN_TOUCH, 1).abs(ABS_PRESSURE, pressure(0.5)).frame()
-                                .abs(ABS_X, x(0.55)).frame());
+                                .key(BTN_TOOL_PEN, 1).abs(ABS_X, at(ABS_X, 0.5)).abs(ABS_Y, at(ABS_Y, 0.5)).frame()
+                                .key(BTN_TOUCH, 1).abs(ABS_PRESSURE, at(ABS_PRESSURE, 0.5)).frame()
+                                .abs(ABS_X, at(ABS_X, 0.55)).frame());
         backend->readAvailable();
         ASSERT_EQ(posted.back().type(), EventType::LeftMouseDragged);
+        EXPECT_NEAR(posted.back().location().x, kTabletScreens.minX() + 0.55 * kTabletScreens.width(), 1.0);
+        EXPECT_NEAR(posted.back().doubleValue(EventField::TabletPressure), 0.5, 0.01);
+        const auto frames = io.takeFrames();
+        ASSERT_FALSE(frames.empty());
+        EXPECT_NEAR(frameValue(frames.back(), EV_ABS, ABS_X), at(ABS_X, 0.55), 2) << "written over its range now";
 
         io.unplug(path(name));
         std::filesystem::remove(path(name));
@@ -400,6 +417,42 @@ TEST_P(Rights, ANodeWhoseRightsArriveAfterItAppearsIsTakenUpWithoutARefusal) {
     EXPECT_EQ(backend->state(), EvdevInputBackend::State::running);
     EXPECT_TRUE(backend->isGrabbed());
     EXPECT_FALSE(log.contains("Keine Berechtigung"));
+}
+
+// A resume that brings the tablet back under the same node while the program was still held up
+// (the kernel removed and made the node before the program heard of either): the old node's end
+// is taken with what the folder says, so the new node is fresh (its rights a moment away, no
+// refusal) and its old name's removal does not drop the tablet just taken up.
+TEST_P(Rights, ANodeMadeAgainUnderItsNameBeforeTheProgramHeardItGoIsTakenUpOnceWithoutARefusal) {
+    for (const bool rightsAtOnce : {false, true}) {
+        SCOPED_TRACE(rightsAtOnce ? "rights at once" : "rights a moment later");
+        auto* backend = start();
+        plug("event9", tablet().pen);
+        backend->handleDirectoryChanges();
+        ASSERT_TRUE(backend->isGrabbed());
+        clock.advance(60);  // drawn on for a while, then the machine sleeps
+        const std::size_t pens = io.uinputDevices().size();
+        LogCapture log;
+        io.unplug(path("event9"));
+        std::filesystem::remove(path("event9"));
+        plug("event9", tablet().pen).openError = rightsAtOnce ? 0 : EACCES;
+        io.node(path("event9")).grabbed = false;
+        backend->readAvailable();
+        backend->handleDirectoryChanges();
+        EXPECT_FALSE(log.contains("Keine Berechtigung"));
+        EXPECT_FALSE(InputDeviceAccess::isMissing());
+        if (!rightsAtOnce) {
+            io.node(path("event9")).openError = 0;
+            ASSERT_EQ(chmod(path("event9").c_str(), 0660), 0);
+            backend->handleDirectoryChanges();
+        }
+        EXPECT_EQ(backend->state(), EvdevInputBackend::State::running);
+        EXPECT_TRUE(io.node(path("event9")).grabbed);
+        EXPECT_EQ(log.count("entfernt"), 1u) << "the tablet went once";
+        EXPECT_EQ(io.uinputDevices().size(), pens + 1) << "one virtual pen for the tablet that came back";
+        system.setBackend(nullptr);
+        std::filesystem::remove(path("event9"));
+    }
 }
 
 TEST_P(Rights, ANodeStillRefusedAfterUdevsMomentIsReportedWithTheRuleFileAndTheGroup) {
