@@ -176,6 +176,12 @@ TEST_F(FrontmostOnX11, TheClassTellsTheProgramWhereTheProcessCannotAndTheActiveW
     desktop.activate(notes.window);
     ASSERT_TRUE(frontIs("org.example.Notes"));
     EXPECT_FALSE(settings.v4AppSuspended());
+    // A window that names nothing comes to the front and goes while it is there: the provider's
+    // watch of it ends in the server's error, and the next activation is followed all the same.
+    const auto gone = desktop.anonymousWindow(0, 0, 20, 20);
+    desktop.activate(gone);
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !provider->frontmost(); }, 10.0));
+    desktop.destroyWindow(gone);
 
     const std::string paintClass = std::string("nwtest_paint") + '\0' + "nwtest_paint" + '\0';
     const std::string notesClass = std::string("nwtest_notes") + '\0' + "nwtest_notes" + '\0';
