@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -16,6 +21,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/X11FrontmostApplicationProvider.h"
 #include "startup/AppDelegate.h"
+#include "support/TempDataHome.h"
 #include "support/TempDefaults.h"
 #include "app/support/X11TestDesktop.h"
 
@@ -32,6 +38,7 @@ protected:
     }
     void TearDown() override {
         provider.reset();
+        platform::Workspace::shared().setProcRootForTesting("/proc");
         if (desktop.started()) platform::FakeScreens::uninstall();
     }
 
@@ -131,6 +138,79 @@ TEST_F(FrontmostOnX11, AWindowWithoutAProcessIsKnownByItsClassAndEditsAreJudgedA
     settings.setAppChooserMode(0);
     platform::RunLoop::runUntilIdle();
     platform::Bundle::setMain(previousBundle);
+}
+
+// A window's _NET_WM_PID tells its program only where that process is this machine's and can be
+// looked into: a window of another machine (WM_CLIENT_MACHINE), or one of a sandbox whose process
+// number here is a kernel thread's, is known by its class. A change of the active window's class
+// or process is followed as another window's activation is.
+TEST_F(FrontmostOnX11, TheClassTellsTheProgramWhereTheProcessCannotAndTheActiveWindowIsFollowed) {
+    const auto& paint = desktop.start("nwtest_paint");
+    const auto& notes = desktop.start("nwtest_notes");
+    // The notes program has a desktop entry that knows it by its executable.
+    test::TempDataHome dataHome;
+    std::filesystem::create_directories(dataHome.path() / "applications");
+    std::ofstream(dataHome.path() / "applications" / "org.example.Notes.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Notes\nExec=nwtest_notes %F\n";
+    // This machine's processes as the test has them: one of them a kernel thread.
+    const std::filesystem::path proc = dataHome.path() / "proc";
+    std::filesystem::create_directories(proc / "2");
+    std::ofstream(proc / "2" / "comm") << "kthreadd\n";
+    const std::string notesProcess = std::to_string(notes.process.pid);
+    std::filesystem::create_directories(proc / notesProcess);
+    std::ofstream(proc / notesProcess / "comm") << "nwtest_notes\n";
+    std::filesystem::create_symlink(std::filesystem::read_symlink("/proc/" + notesProcess + "/exe"),
+                                    proc / notesProcess / "exe");
+    platform::Workspace::shared().setProcRootForTesting(proc.string());
+
+    auto panel = excludePaintAndFollowTheActiveWindow();
+    ASSERT_NE(provider, nullptr);
+    auto frontIs = [&](const std::string& id) {
+        return platform::RunLoop::runUntil(
+            [&] {
+                const auto front = platform::Workspace::shared().frontmostApplication();
+                return front && front->bundleIdentifier == id;
+            },
+            10.0);
+    };
+    desktop.activate(notes.window);
+    ASSERT_TRUE(frontIs("org.example.Notes"));
+    EXPECT_FALSE(settings.v4AppSuspended());
+    // A window that names nothing comes to the front and goes while it is there: the provider's
+    // watch of it ends in the server's error, and the next activation is followed all the same.
+    const auto gone = desktop.anonymousWindow(0, 0, 20, 20);
+    desktop.activate(gone);
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !provider->frontmost(); }, 10.0));
+    desktop.destroyWindow(gone);
+
+    const std::string paintClass = std::string("nwtest_paint") + '\0' + "nwtest_paint" + '\0';
+    const std::string notesClass = std::string("nwtest_notes") + '\0' + "nwtest_notes" + '\0';
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    // Each step changes which program is in front.
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        const char* front;
+    } steps[] = {
+        {"another window is activated", [&] { desktop.activate(paint.window); }, "nwtest_paint"},
+        {"the active window's class changes", [&] { desktop.setStringProperty(paint.window, "WM_CLASS", notesClass); },
+         "nwtest_notes"},
+        {"and back", [&] { desktop.setStringProperty(paint.window, "WM_CLASS", paintClass); }, "nwtest_paint"},
+        {"the active window's process changes", [&] { desktop.setWindowProcess(paint.window, notes.process.pid); },
+         "org.example.Notes"},
+        {"the window names another machine, whose process numbers are not this one's",
+         [&] { desktop.setStringProperty(paint.window, "WM_CLIENT_MACHINE", "elsewhere.example"); }, "nwtest_paint"},
+        {"the window names this machine", [&] { desktop.setStringProperty(paint.window, "WM_CLIENT_MACHINE", host); },
+         "org.example.Notes"},
+        {"the process number is a kernel thread's here (a sandbox's own number)",
+         [&] { desktop.setWindowProcess(paint.window, 2); }, "nwtest_paint"},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        EXPECT_TRUE(frontIs(step.front)) << step.what;
+        EXPECT_EQ(settings.v4AppSuspended(), std::string(step.front) == "nwtest_paint") << step.what;
+    }
 }
 
 TEST(FrontmostOnX11Connection, NoDisplayMeansNoProvider) {

@@ -2,7 +2,8 @@
 // bar makes the bar's window active, and once the pointer has left the bar the window manager is
 // asked to activate the drawing program's window again - with automatic focus switching on only.
 // While the bar has the keyboard the pen passes unfiltered, from the start on and after the bar's
-// power button was pressed; back in the drawing program it is filtered with the power on.
+// power button was pressed; back in the drawing program it is filtered with the power on, unless
+// the application filter lists the program in front.
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "e2e/support/DesktopTest.h"
 
@@ -81,20 +84,25 @@ TEST_F(OlderBarFocus, LeavingTheBarKeepsTheFocusWithAutomaticSwitchingOff) {
 class OlderBarPen : public OlderBarFocus {
 protected:
     void startWithTheBar(bool power) {
-        startDesktop({.compositor = false});
-        canvas = &startOtherProgram("Canvas", qRgb(0x80, 0x80, 0x80), QRect(100, 480, 800, 300));
-        NibwiseOptions options = withDefaults([power](platform::UserDefaults& d) {
+        auto& nw = startOverTheCanvas([power](platform::UserDefaults& d) {
             d.setBool("powerEnabled", power);
             d.setBool("legacyMenuBar", true);
-            d.setDouble("v4PanelPositionX", 1000);
-            d.setDouble("v4PanelPositionY", 20);
-            writeTwoPositionFilters(d);
         });
-        options.arguments = {"--input=simulated:rate=20,stroke=200,640,800,640," + trigger().string()};
-        auto& nw = startNibwise(options);
         bar = nw.waitForWindowOfClass("MenuContainerWindow");
         ASSERT_TRUE(bar) << nw.log();
         ASSERT_TRUE(waitForActive(bar->id, 5s)) << "the bar comes up with the keyboard";
+    }
+    NibwiseProcess& startOverTheCanvas(const std::function<void(platform::UserDefaults&)>& more) {
+        startDesktop({.compositor = false});
+        canvas = &startOtherProgram("Canvas", qRgb(0x80, 0x80, 0x80), QRect(100, 480, 800, 300));
+        NibwiseOptions options = withDefaults([more](platform::UserDefaults& d) {
+            d.setDouble("v4PanelPositionX", 1000);
+            d.setDouble("v4PanelPositionY", 20);
+            writeTwoPositionFilters(d);
+            more(d);
+        });
+        options.arguments = {"--input=simulated:rate=20,stroke=200,640,800,640," + trigger().string()};
+        return startNibwise(options);
     }
     std::filesystem::path trigger() { return session().folder() / "pen-stroke"; }
     int visualAlongAStroke(const std::string& label) {
@@ -184,6 +192,36 @@ TEST_F(OlderBarPen, ThePenPassesUnfilteredWhileAPopoverOfTheBarHasTheKeyboard) {
         ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(popover->id); }, 5s)) << "the click left it open";
         EXPECT_GT(visualAlongAStroke(p.name + "-popover-closed"), 40) << "the pen is not filtered with the power on";
     }
+}
+
+// The application filter as a user meets it: the pen is filtered in the drawing program, passes
+// unfiltered while the window in front is one of a listed program, and is filtered again when it
+// is not, also when the window in front changes its class (a program that names itself only once
+// its window is up) rather than another window coming to the front.
+TEST_F(OlderBarPen, ThePenPassesUnfilteredInAListedProgramAlsoWhenItsWindowRenamesItself) {
+    auto& nw = startOverTheCanvas([](platform::UserDefaults& d) {
+        d.setBool("powerEnabled", true);
+        d.setStringArray("appChooserBundleIDs", {"nwtest_sketch"});
+        d.setInteger("appChooserMode", 0);  // everywhere except in the listed programs
+    });
+    ASSERT_TRUE(nw.waitUntilLaunched()) << nw.log();
+    clickTheDrawingProgram();
+    EXPECT_GT(visualAlongAStroke("drawing-program"), 40) << "the pen is not filtered in a program not listed";
+
+    auto setClass = [&](const std::string& name) {
+        const std::string both = name + '\0' + name + '\0';
+        XChangeProperty(x().display(), canvas->window(), XA_WM_CLASS, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(both.data()), static_cast<int>(both.size()));
+        XFlush(x().display());
+    };
+    setClass("nwtest_sketch");
+    ASSERT_TRUE(nw.waitForLog("[AppFilter] Angehalten in nwtest_sketch", 5s)) << nw.log();
+    EXPECT_EQ(visualAlongAStroke("listed-program"), 0) << "the pen was filtered in a listed program";
+
+    setClass("nwtest_window");
+    ASSERT_TRUE(nw.waitForLog("[AppFilter] Fortgesetzt in nwtest_window", 5s)) << nw.log();
+    EXPECT_GT(visualAlongAStroke("drawing-program-again"), 40) << "the pen is not filtered back in the drawing program";
+    EXPECT_TRUE(nw.quit());
 }
 
 }  // namespace

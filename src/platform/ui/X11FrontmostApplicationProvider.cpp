@@ -1,5 +1,6 @@
 #include "platform/ui/X11FrontmostApplicationProvider.h"
 
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QCoreApplication>
@@ -33,6 +34,24 @@ std::optional<WindowClass> windowClass(xcb_connection_t* c, xcb_window_t window)
             std::string_view(static_cast<const char*>(xcb_get_property_value(reply)), static_cast<std::size_t>(length)));
     std::free(reply);
     return result;
+}
+
+// Whether a window's program runs on this machine: WM_CLIENT_MACHINE names this host (or nothing).
+// A program of another machine (shown here over ssh -X) names a process number of that machine.
+bool ofThisMachine(xcb_connection_t* c, xcb_window_t window) {
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 0, 64), nullptr);
+    if (!reply) return true;
+    std::string machine;
+    if (reply->format == 8)
+        machine.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                       static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+    std::free(reply);
+    while (!machine.empty() && machine.back() == '\0') machine.pop_back();
+    if (machine.empty() || machine == "localhost") return true;
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0) return true;
+    return machine == host;
 }
 
 std::string hexWindow(std::uint32_t window) {
@@ -95,11 +114,16 @@ X11FrontmostApplicationProvider::~X11FrontmostApplicationProvider() {
 std::optional<RunningApplication> X11FrontmostApplicationProvider::applicationOfWindow(std::uint32_t window) const {
     xcb_connection_t* c = connection_->conn;
     const auto wc = windowClass(c, window);
-    if (const auto pid = x11::windowProcess(c, window, connection_->wmPid))
-        if (auto app = Workspace::shared().runningApplication(*pid, wc)) return app;
-    // Many X programs name no process: the window's class still tells which program it is.
-    if (wc) return Workspace::shared().applicationOfWindow(*wc);
-    return std::nullopt;
+    std::optional<RunningApplication> process;
+    if (const auto pid = x11::windowProcess(c, window, connection_->wmPid); pid && ofThisMachine(c, window))
+        process = Workspace::shared().runningApplication(*pid, wc);
+    if (process && process->bundleIdentifier) return process;
+    // Many X programs name no process, and a process this user may not look into (another user's,
+    // or a kernel thread where a sandboxed program wrote its own number) tells nothing: the
+    // window's class still tells which program it is.
+    if (wc)
+        if (auto app = Workspace::shared().applicationOfWindow(*wc)) return app;
+    return process;
 }
 
 std::vector<RunningApplication> X11FrontmostApplicationProvider::windowApplications() const {
@@ -119,6 +143,12 @@ void X11FrontmostApplicationProvider::processEvents() {
         if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
             const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
             if (notify->window == connection_->root && notify->atom == connection_->activeWindow) activeChanged = true;
+            // The active window names another program or process (a program that sets its class
+            // after mapping, a window that changes it).
+            if (notify->window == watchedWindow_ && watchedWindow_ != XCB_WINDOW_NONE &&
+                (notify->atom == XCB_ATOM_WM_CLASS || notify->atom == connection_->wmPid ||
+                 notify->atom == XCB_ATOM_WM_CLIENT_MACHINE))
+                activeChanged = true;
         }
         std::free(event);
     }
@@ -131,10 +161,25 @@ void X11FrontmostApplicationProvider::processEvents() {
     if (activeChanged) refresh();
 }
 
+// Hears of the property changes of the active window only (a window gone meanwhile answers with an
+// error, which the event loop passes over).
+void X11FrontmostApplicationProvider::watch(std::uint32_t window) {
+    if (window == watchedWindow_) return;
+    xcb_connection_t* c = connection_->conn;
+    const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+    const std::uint32_t properties = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    if (watchedWindow_ != XCB_WINDOW_NONE) xcb_change_window_attributes(c, watchedWindow_, XCB_CW_EVENT_MASK, &none);
+    if (window != XCB_WINDOW_NONE && window != connection_->root)
+        xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &properties);
+    watchedWindow_ = window == connection_->root ? std::uint32_t(XCB_WINDOW_NONE) : window;
+    xcb_flush(c);
+}
+
 void X11FrontmostApplicationProvider::refresh() {
     xcb_connection_t* c = connection_->conn;
     std::optional<RunningApplication> app;
     const auto window = cardinalProperty(c, connection_->root, connection_->activeWindow, XCB_ATOM_WINDOW);
+    watch(window.value_or(XCB_WINDOW_NONE));
     if (window && *window != XCB_WINDOW_NONE) {
         app = applicationOfWindow(*window);
         if (!app && *window != unidentifiedWindow_) {

@@ -6,7 +6,8 @@
 // xcalc set no _NET_WM_PID) is known by its class alone. The windows of _NET_CLIENT_LIST give the
 // workspace the applications that have windows. While connected, the provider answers the workspace's
 // frontmost application and posts the workspace's activation notice whenever the active window
-// changes to another application - the window manager's property change, read on the main loop.
+// changes to another application - the window manager's property change, read on the main loop -
+// or the active window's class or process changes.
 //
 // Wayland compositors tell no other program which window is active; there (and without a
 // display) nothing is connected and the frontmost application stays unknown, unless the
@@ -43,11 +44,13 @@ public:
 private:
     explicit X11FrontmostApplicationProvider(std::unique_ptr<Connection> connection);
     void refresh();
+    void watch(std::uint32_t window);
     std::optional<RunningApplication> applicationOfWindow(std::uint32_t window) const;
 
     std::unique_ptr<Connection> connection_;
     std::optional<RunningApplication> frontmost_;
     std::uint32_t unidentifiedWindow_ = 0;  // the last active window that named nothing (logged once)
+    std::uint32_t watchedWindow_ = 0;       // the active window, whose property changes are heard
 };
 
 }  // namespace nw::platform

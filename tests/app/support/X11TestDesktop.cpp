@@ -64,6 +64,17 @@ void X11TestDesktop::activate(std::uint32_t window) {
     sync();
 }
 
+void X11TestDesktop::setStringProperty(std::uint32_t window, const char* property, const std::string& bytes) {
+    xcb_change_property(wm_, XCB_PROP_MODE_REPLACE, window, atom(property), XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(bytes.size()), bytes.data());
+    sync();
+}
+
+void X11TestDesktop::setWindowProcess(std::uint32_t window, std::uint32_t pid) {
+    xcb_change_property(wm_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+    sync();
+}
+
 std::uint32_t X11TestDesktop::nameCheckWindow() {
     const xcb_window_t w = unmappedWindow();
     for (const xcb_window_t on : {root_, w})

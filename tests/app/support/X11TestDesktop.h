@@ -43,6 +43,10 @@ public:
     void setFrameExtents(std::uint32_t window, std::uint32_t left, std::uint32_t right, std::uint32_t top,
                          std::uint32_t bottom);
     void activate(std::uint32_t window);
+    // What a program (or a sandbox around it) writes on its own window: a STRING property such as
+    // WM_CLASS (instance and class, each ended by a NUL) or WM_CLIENT_MACHINE, and _NET_WM_PID.
+    void setStringProperty(std::uint32_t window, const char* property, const std::string& bytes);
+    void setWindowProcess(std::uint32_t window, std::uint32_t pid);
     // A manager's check window, named on the root window and on itself; the window destroyed
     // again (the root's property left behind, as by a manager that crashed).
     std::uint32_t nameCheckWindow();
