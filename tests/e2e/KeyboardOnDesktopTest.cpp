@@ -477,7 +477,8 @@ TEST_P(KeyboardLayouts, TheRecordedKeyFiresTheShortcutFromAnotherProgram) {
     // keyboard) with its clear button.
     const QRect clearButton(recorder + QPoint(51, -6), QSize(12, 12));
     waitForScreen([&](const QImage& s) { return image::ink(s, clearButton, s.pixel(recorder)) > 20; }, 5s, "recorded");
-    x().pressKeys(layout == "ru" ? "ctrl+#25" : "ctrl+w");  // a Russian keyboard has no W: the key in its place
+    // A Russian or Greek keyboard has no W: the key in its place.
+    x().pressKeys(layout == "ru" || layout == "gr" ? "ctrl+#25" : "ctrl+w");
     ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(prefs->id); }, 5s));
 
     x().activate(other.window());
@@ -496,7 +497,7 @@ TEST_P(KeyboardLayouts, TheRecordedKeyFiresTheShortcutFromAnotherProgram) {
 }
 
 // "ru,us": a Russian keyboard, its Latin layout second; "ru": without a Latin layout.
-INSTANTIATE_TEST_SUITE_P(Layouts, KeyboardLayouts, ::testing::Values("us", "de", "fr", "gb", "ru,us", "ru"),
+INSTANTIATE_TEST_SUITE_P(Layouts, KeyboardLayouts, ::testing::Values("us", "de", "fr", "gb", "ru,us", "ru", "gr"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
                              std::replace(name.begin(), name.end(), ',', '_');
