@@ -40,6 +40,9 @@ inline constexpr std::uint16_t Home = 115, PageUp = 116, ForwardDelete = 117, En
 // which the platform's own keyboards lack, take codes above its range.
 inline constexpr std::uint16_t IsoSection = 10, Insert = 114, Menu = 110, PrintScreen = 128, ScrollLock = 129,
                                Pause = 130;
+// The Japanese keyboard's yen key (right of the key right of 0) and its ro key (left of the right
+// Shift; a Brazilian ABNT2 keyboard's "/" key).
+inline constexpr std::uint16_t JisYen = 93, JisUnderscore = 94;
 }  // namespace KeyCode
 
 // True for the keys that only change modifier flags (Shift, Control, Option, Command, Caps Lock,

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -141,6 +142,7 @@ struct PointCase {
     const char* typed;
     double expectedX;  // overlay view coordinates
     double tolerance;
+    const char* layout = nullptr;  // set before the keys are held (setxkbmap's arguments)
 };
 
 class VanishingPointKeys : public PenWithKeysHeld, public ::testing::WithParamInterface<PointCase> {};
@@ -158,6 +160,7 @@ TEST_P(VanishingPointKeys, TheOnePointVanishingPointDraggedByThePen) {
                                          10s, "point"),
                            centre, kCanvasColour) > 10)
         << "the vanishing point is not drawn";
+    if (c.layout) ASSERT_EQ(std::system(("setxkbmap -display " + session().display() + " " + c.layout).c_str()), 0);
 
     drawWithKeysHeld(c.keys, c.typed);
     if (HasFatalFailure()) return;
@@ -169,7 +172,12 @@ TEST_P(VanishingPointKeys, TheOnePointVanishingPointDraggedByThePen) {
 
 INSTANTIATE_TEST_SUITE_P(Desktop, VanishingPointKeys,
                          ::testing::Values(PointCase{"NoKey", "", "", 718, 6},
-                                           PointCase{"ShiftMovesItTwiceAsFar", "shift", "<Shift_L>", 640 + 2 * 2 * 38, 2}),
+                                           PointCase{"ShiftMovesItTwiceAsFar", "shift", "<Shift_L>", 640 + 2 * 2 * 38, 2},
+                                           // With Alt and Super swapped the key in Super's place
+                                           // is Alt: the point follows the pen (it went four
+                                           // times as far, the key taken for Super by its place).
+                                           PointCase{"TheSuperKeyMadeAltLeavesTheMoveAsIs", "#133", "<Alt_L>", 718, 6,
+                                                     "us -option altwin:swap_alt_win"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The pen over a one-point perspective with its rays shown: a stroke beside the point leaves the

@@ -477,7 +477,8 @@ TEST_P(KeyboardLayouts, TheRecordedKeyFiresTheShortcutFromAnotherProgram) {
     // keyboard) with its clear button.
     const QRect clearButton(recorder + QPoint(51, -6), QSize(12, 12));
     waitForScreen([&](const QImage& s) { return image::ink(s, clearButton, s.pixel(recorder)) > 20; }, 5s, "recorded");
-    x().pressKeys(layout == "ru" ? "ctrl+#25" : "ctrl+w");  // a Russian keyboard has no W: the key in its place
+    // A Russian or Greek keyboard has no W: the key in its place.
+    x().pressKeys(layout == "ru" || layout == "gr" ? "ctrl+#25" : "ctrl+w");
     ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(prefs->id); }, 5s));
 
     x().activate(other.window());
@@ -496,12 +497,54 @@ TEST_P(KeyboardLayouts, TheRecordedKeyFiresTheShortcutFromAnotherProgram) {
 }
 
 // "ru,us": a Russian keyboard, its Latin layout second; "ru": without a Latin layout.
-INSTANTIATE_TEST_SUITE_P(Layouts, KeyboardLayouts, ::testing::Values("us", "de", "fr", "gb", "ru,us", "ru"),
+INSTANTIATE_TEST_SUITE_P(Layouts, KeyboardLayouts, ::testing::Values("us", "de", "fr", "gb", "ru,us", "ru", "gr"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
                              std::replace(name.begin(), name.end(), ',', '_');
                              return name;
                          });
+
+// On a German keyboard the right Alt is AltGr: Ctrl+AltGr+Q typed into a recorder is refused (it
+// was stored as Ctrl+Q), and Ctrl+Alt+Q, recorded next, fires from another program while
+// Ctrl+AltGr+Q there (Ctrl with an "@") does not.
+TEST_F(Keyboard, ACombinationWithAltGrIsRefusedAndOneWithAltFiresFromAnotherProgram) {
+    startDesktop({.compositor = false});
+    auto& other = startOtherProgram("Notes", qRgb(0x99, 0x99, 0x66), QRect(700, 300, 480, 340));
+    const Started started = startWithPreferences();
+    ASSERT_TRUE(started.panel && started.prefs) << "the gear did not open the preferences";
+    ASSERT_EQ(std::system(("setxkbmap -display " + session().display() + " de").c_str()), 0);
+    const QImage tab = showShortcutsTab(*started.prefs);
+    const QPoint recorder = started.prefs->geometry.topLeft() + kGridRecorder;
+    const QRect field(recorder - QPoint(66, 10), QSize(132, 20));
+    const QRect clearButton(recorder + QPoint(51, -6), QSize(12, 12));
+    x().click(recorder);
+    const QImage recording = waitForScreen([&](const QImage& s) { return image::changed(s, tab, field) > 30; }, 5s,
+                                           "recording");
+    constexpr const char* kCtrlAltGrQ = "ctrl+#108+#24";
+    x().pressKeys(kCtrlAltGrQ);
+    const QImage refused = waitForScreen([&](const QImage& s) { return image::changed(s, recording, field) > 30; }, 5s,
+                                         "refused");
+    EXPECT_LE(image::ink(refused, clearButton, refused.pixel(recorder)), 20) << "Ctrl+AltGr+Q was recorded";
+    x().pressKeys("ctrl+alt+#24");
+    waitForScreen([&](const QImage& s) { return image::ink(s, clearButton, s.pixel(recorder)) > 20; }, 5s, "recorded");
+    x().pressKeys("ctrl+w");
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(started.prefs->id); }, 5s));
+
+    x().activate(other.window());
+    ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == other.window(); }, 5s));
+    NibwiseProcess* const nw = started.nw;
+    const auto gridOn = [&] { return nw->storedDefaults().boolForKey("gridEnabled"); };
+    ASSERT_FALSE(gridOn());
+    x().pressKeys(kCtrlAltGrQ);
+    EXPECT_FALSE(x().waitUntil(gridOn, 1s)) << "Ctrl+AltGr+Q fired the shortcut";
+    x().pressKeys("ctrl+alt+#24");
+    EXPECT_TRUE(x().waitUntil(gridOn, 5s)) << "Ctrl+Alt+Q did not fire its shortcut";
+    ASSERT_TRUE(nw->quit());
+    const auto stored = nw->storedDefaults().dictionaryForKey("GlobalShortcut_toggleGrid");
+    ASSERT_TRUE(stored) << "nothing recorded";
+    EXPECT_EQ(stored->find("keyCode")->asInt(), 12) << "not stored as Q";
+    EXPECT_EQ(stored->find("modifierFlags")->asInt(), 0x40000 | 0x80000);  // Ctrl+Alt
+}
 
 // Another client floods the server with key presses (XTEST, 25,000 a second, far faster than
 // anyone types) while the preferences have the keyboard: the simulated pen keeps its rate all

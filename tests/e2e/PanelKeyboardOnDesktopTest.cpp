@@ -315,6 +315,30 @@ INSTANTIATE_TEST_SUITE_P(
         TypedOnLayout{"Dvorak", "us -variant dvorak", {"#24", "#25", "#26", "#27"}, "',.p", {"#11", "#13"}}),
     [](const ::testing::TestParamInfo<TypedOnLayout>& info) { return std::string(info.param.name); });
 
+// Compose and ' typed into the grid's size field, then a click on the new group button: the
+// sequence left unfinished is given up, and the e typed into the name is an e (it completed the
+// sequence into an é).
+TEST_F(PanelKeyboard, AComposeSequenceLeftForAnotherFieldIsGivenUp) {
+    const auto panel = startWithTheFloatingPanel();
+    ASSERT_TRUE(panel) << nibwise().log();
+    const QRect content = contentOf(*panel);
+    ASSERT_EQ(std::system(("setxkbmap -display " + session().display() + " us -option compose:ralt").c_str()), 0);
+    const QRect fieldArea(content.topLeft() + kGridSizeField - QPoint(20, 10), QSize(60, 20));
+    const QImage beforeEdit = screenshot();
+    x().click(content.topLeft() + kGridSizeField);
+    ASSERT_TRUE(x().waitUntil([&] { return x().isInside(x().inputFocus(), panel->id); }, 5s))
+        << "the panel did not take the keyboard for the number";
+    waitForScreen([&](const QImage& s) { return image::changed(s, beforeEdit, fieldArea) > 6; }, 5s, "editing");
+    for (const char* key : {"#108", "#48"}) x().pressKeys(key);  // Compose, '
+    ASSERT_TRUE(x().roundTripWith(panel->id)) << "the program did not take the keys";
+
+    ASSERT_TRUE(startNamingANewGroup(content, panel->id));
+    for (const char* key : {"#26", "Return"}) x().pressKeys(key);  // e
+    x().waitUntil([&] { return !storedGroupNames().empty(); }, 10s);
+    screenshot("named");
+    EXPECT_EQ(storedGroupNames(), "e|") << "the e completed the sequence begun in the other field";
+}
+
 // On a German keyboard the keypad's decimal key types a comma: 22,5 typed there into the first
 // precise angle of the panel's perspective section (Num Lock on) is 22.5 degrees, not 225.
 TEST_F(PanelKeyboard, AnAngleTypedOnAGermanKeypadKeepsItsDecimalComma) {

@@ -47,6 +47,10 @@ constexpr KeyInfo kKeys[] = {
     {114, "Insert", 0xff63, 110}, {115, "Home", 0xff50, 102}, {116, "Page Up", 0xff55, 104},
     {117, "Delete", 0xffff, 111}, {119, "End", 0xff57, 107}, {121, "Page Down", 0xff56, 109},
     {123, "Left", 0xff51, 105}, {124, "Right", 0xff53, 106}, {125, "Down", 0xff54, 108}, {126, "Up", 0xff52, 103},
+    // The two keys a Japanese (and a Brazilian ABNT2) keyboard has beyond the 105: right of 0's
+    // neighbours and left of the right Shift. A US layout gives them nothing: they stand for the
+    // symbols of their Japanese caps (yen, the kana RO), and read as the active layout gives them.
+    {KeyCode::JisYen, "Yen", 0xa5, 124}, {KeyCode::JisUnderscore, "Ro", 0x4db, 89},
     {KeyCode::Menu, "Menu", 0xff67, 127}, {KeyCode::PrintScreen, "Print", 0xff61, 99},
     {KeyCode::ScrollLock, "Scroll Lock", 0xff14, 70}, {KeyCode::Pause, "Pause", 0xff13, 119},
     // The modifier keys: Option is Alt, Command is Super (the Windows key).
@@ -60,6 +64,10 @@ const KeyInfo* find(std::uint16_t code) {
         if (k.code == code) return &k;
     return nullptr;
 }
+
+// A key whose cap is what the active layout gives it: the keys that type a character (not Space,
+// Return, the keypad's or the function keys).
+bool labelledByLayout(const KeyInfo& k) { return k.keysym > 0x20 && k.keysym < 0xff00; }
 
 // Side-specific flag bits of the platform's modifier flags.
 constexpr EventFlags kLeftControl = 0x1, kLeftShift = 0x2, kRightShift = 0x4, kLeftCommand = 0x8,
@@ -218,7 +226,7 @@ constexpr std::pair<std::uint32_t, const char*> kKeySymNames[] = {
     {0xffac, "KP_Separator"}, {0xffad, "KP_Subtract"}, {0xffae, "KP_Decimal"}, {0xffaf, "KP_Divide"},
     {0xffbd, "KP_Equal"}, {0xffe1, "Shift_L"}, {0xffe2, "Shift_R"}, {0xffe3, "Control_L"},
     {0xffe4, "Control_R"}, {0xffe5, "Caps_Lock"}, {0xffe9, "Alt_L"}, {0xffea, "Alt_R"}, {0xffeb, "Super_L"},
-    {0xffec, "Super_R"}, {0xffff, "Delete"},
+    {0xffec, "Super_R"}, {0xffff, "Delete"}, {0x4db, "kana_RO"},
 };
 
 }  // namespace
@@ -240,7 +248,7 @@ std::string keySymName(std::uint32_t keysym) {
 std::uint32_t shortcutKeySym(std::uint16_t keyCode) {
     const KeyInfo* k = find(keyCode);
     if (!k) return 0;
-    if (k->keysym > 0x20 && k->keysym < 0x7f) {
+    if (labelledByLayout(*k)) {
         // As keyName() labels it: what the active layout gives the key, where that has a name.
         const std::uint32_t unshifted = activeSymbols(k->evdev + 8u).first;
         if (!symbolLabel(unshifted).empty() && !keySymName(unshifted).empty()) return unshifted;
@@ -251,8 +259,7 @@ std::uint32_t shortcutKeySym(std::uint16_t keyCode) {
 std::string keyName(std::uint16_t keyCode) {
     const KeyInfo* k = find(keyCode);
     if (!k) return "Key " + std::to_string(keyCode);
-    const bool character = k->keysym > 0x20 && k->keysym < 0x7f;
-    if (character) {
+    if (labelledByLayout(*k)) {
         // The cap of the active layout: "+" and "#" on a German keyboard, "&" on a French one.
         const auto [unshifted, shifted] = activeSymbols(k->evdev + 8u);
         std::string label = symbolLabel(unshifted);
@@ -318,6 +325,7 @@ std::uint32_t x11KeySym(std::uint16_t keyCode) {
 }
 
 bool keyCodeForX11KeySym(std::uint32_t keysym, std::uint16_t& keyCode) {
+    if (keysym == 0) return false;  // NoSymbol
     if (keysym >= 'A' && keysym <= 'Z') keysym += 'a' - 'A';
     for (const auto& k : kKeys) {
         if (k.keysym == keysym) {

@@ -36,6 +36,7 @@ struct X11KeyMonitor::Impl {
     EventFlags xkbFlags = 0;       // from XKB's effective modifiers
     EventFlags heldFlags = 0;      // modifiers and side bits of the modifier keys held
     EventFlags posted = 0;         // the flags last handed on
+    unsigned group = 0;            // XKB's active group (layout)
     std::unique_ptr<QSocketNotifier> notifier;
     Deliver deliver;
 
@@ -46,13 +47,30 @@ struct X11KeyMonitor::Impl {
         if (display) x.XCloseDisplay(display);
     }
 
-    // The platform's key for an X key code: its place, else (a server whose key codes are not
-    // Linux's) the unshifted symbol or the second level (keypad digits with Num Lock off).
-    bool platformKey(unsigned keycode, std::uint16_t& code) const {
-        if (keyCodeForX11Keycode(keycode, code)) return true;
+    // What a key gives at a level in the active group (a key of one group only, as the modifier
+    // keys mostly are, gives its first group's).
+    std::uint32_t symbolAt(unsigned keycode, int level) const {
         const auto kc = static_cast<::KeyCode>(keycode);
-        return keyCodeForX11KeySym(static_cast<std::uint32_t>(x.XkbKeycodeToKeysym(display, kc, 0, 0)), code) ||
-               keyCodeForX11KeySym(static_cast<std::uint32_t>(x.XkbKeycodeToKeysym(display, kc, 0, 1)), code);
+        KeySym sym = x.XkbKeycodeToKeysym(display, kc, static_cast<int>(group), level);
+        if (sym == NoSymbol && group != 0) sym = x.XkbKeycodeToKeysym(display, kc, 0, level);
+        return static_cast<std::uint32_t>(sym);
+    }
+
+    // The platform's key for an X key code. A modifier key is the modifier its symbol names,
+    // wherever it sits: with Alt and Super swapped (altwin:swap_alt_win) the key in Alt's place is
+    // Super, and the right Alt of a German layout types AltGr, which is none of the modifiers the
+    // guides read (it selects the keys' third characters), so it counts for nothing. Other keys
+    // are their place, else (a server whose key codes are not Linux's) the unshifted symbol or
+    // the second level (keypad digits with Num Lock off).
+    bool platformKey(unsigned keycode, std::uint16_t& code) const {
+        std::uint16_t typed = 0;
+        if (keyCodeForX11KeySym(symbolAt(keycode, 0), typed) && isModifierKey(typed)) {
+            code = typed;
+            return true;
+        }
+        if (keyCodeForX11Keycode(keycode, code)) return !isModifierKey(code);
+        return (keyCodeForX11KeySym(symbolAt(keycode, 0), code) || keyCodeForX11KeySym(symbolAt(keycode, 1), code)) &&
+               !isModifierKey(code);
     }
 
     EventFlags currentFlags() const {
@@ -171,8 +189,8 @@ struct X11KeyMonitor::Impl {
             const auto* xkb = reinterpret_cast<const XkbEvent*>(&event);
             if (xkb->any.xkb_type == XkbStateNotify) {
                 // Another layout of the keymap (a group switch): the keys read otherwise.
-                if (setLayoutGroup(static_cast<unsigned>(xkb->state.group)))
-                    NotificationCenter::shared().post(kKeyboardLayoutDidChangeNotification);
+                group = static_cast<unsigned>(xkb->state.group);
+                if (setLayoutGroup(group)) NotificationCenter::shared().post(kKeyboardLayoutDidChangeNotification);
                 if (stateOwed) xkbFlags = flagsFromX11State(static_cast<unsigned>(xkb->state.mods));
                 else xkbState(static_cast<unsigned>(xkb->state.mods), static_cast<unsigned>(xkb->state.keycode));
             } else if (xkb->any.xkb_type == XkbMapNotify) {  // another layout: key codes name other keys
@@ -211,7 +229,8 @@ struct X11KeyMonitor::Impl {
         XkbStateRec state{};
         if (x.XkbGetState(display, XkbUseCoreKbd, &state) == Success) {
             xkbFlags = flagsFromX11State(state.mods);
-            setLayoutGroup(static_cast<unsigned>(state.group));
+            group = static_cast<unsigned>(state.group);
+            setLayoutGroup(group);
         }
         char keys[32] = {};
         x.XQueryKeymap(display, keys);
@@ -269,7 +288,10 @@ std::unique_ptr<X11KeyMonitor> X11KeyMonitor::open(Deliver deliver) {
         x.XISelectEvents(d, x.XDefaultRootWindow(d), &mask, 1);
         x.XkbSelectEventDetails(d, XkbUseCoreKbd, XkbStateNotify, XkbModifierStateMask | XkbGroupStateMask,
                                 XkbModifierStateMask | XkbGroupStateMask);
-        x.XkbSelectEvents(d, XkbUseCoreKbd, XkbMapNotifyMask, XkbMapNotifyMask);
+        // A keymap loaded whole (setxkbmap) comes as a new keyboard, not as a mapping change: Xlib
+        // reads the new symbols when told of either.
+        x.XkbSelectEvents(d, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
+                          XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
         x.XSync(d, False);
     }
     x.XSetErrorHandler(previousHandler);

@@ -8,7 +8,9 @@
 // for ordinary keys (a press of a key already down is marked as auto-repeat), flags-changed for the
 // modifier keys, and flags-changed with key code 0xFFFF when only XKB's state moved (Caps Lock, a
 // latched modifier). The flags map X's modifiers as the shortcut labels read them: Shift is Shift,
-// Control is Ctrl, Option is Alt (Mod1), Command is Super (Mod4), Caps Lock is Lock.
+// Control is Ctrl, Option is Alt (Mod1), Command is Super (Mod4), Caps Lock is Lock. A modifier key
+// is what the layout makes it, wherever it sits: AltGr is none of these, and with Alt and Super
+// swapped the key in Alt's place is Super.
 //
 // libX11 and libXi are loaded at run time: where they, XInput 2.2 or XKB are missing the program
 // runs without the desktop's key state, and says so once in the log. Main thread only (the

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QInputMethod>
 
 #include <cstdlib>
 #include <cstring>
@@ -104,7 +105,17 @@ private:
 }  // namespace
 
 void ComposedKeyOrder::install() {
-    if (!QCoreApplication::instance() || QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    if (!qGuiApp) return;
+    // A sequence begun in one field and left for another (a click, Tab, another window) is given
+    // up, as the user means by leaving it: Qt's compose input context kept it, and the next key
+    // typed in the other field completed it ("é" for an "e").
+    static const bool abandoning = [] {
+        QObject::connect(qGuiApp, &QGuiApplication::focusObjectChanged, qGuiApp,
+                         [] { QGuiApplication::inputMethod()->reset(); });
+        return true;
+    }();
+    (void)abandoning;
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
     static const bool installed = [] {
         xcb_connection_t* connection = x11Connection();
         if (!connection) return false;

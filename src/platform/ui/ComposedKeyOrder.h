@@ -21,7 +21,8 @@ public:
     static std::array<bool, 256> sequenceKeys(const std::vector<std::uint32_t>& keysyms, int perKeycode,
                                               unsigned firstKeycode);
 
-    // Puts the ordering before Qt on the X connection of the windows (once; nothing off X11).
+    // Puts the ordering before Qt on the X connection of the windows (once; nothing off X11), and
+    // gives up a sequence left unfinished when the keyboard moves to another field or window.
     static void install();
 };
 

@@ -20,6 +20,9 @@ namespace {
 
 constexpr double kClearButtonSize = 14;
 constexpr const char* kStealsTyping = "Needs Ctrl, Alt or Super";
+// A shortcut is a key and the four modifiers: with AltGr the combination would be stored as the
+// key without it, and fire from keys the user did not press.
+constexpr const char* kAltGr = "Use Alt, not AltGr";
 
 // Moves the keyboard to the next (or previous) control of the window that takes it by Tab.
 void focusNextControl(QWidget* from, bool forward) {
@@ -186,7 +189,7 @@ void ShortcutRecorder::keyDown(UIEvent& event) {
         return;
     }
     if (isModifierKey(event.keyCode)) return;
-    refused_ = binding_.refusal ? binding_.refusal(event.keyCode, mods) : std::string();
+    refused_ = event.withAltGr ? kAltGr : binding_.refusal ? binding_.refusal(event.keyCode, mods) : std::string();
     if (refused_.empty() && event.keyCode == kNoVirtualKeyCode) refused_ = "This key cannot be a shortcut";
     if (refused_.empty() && stealsTyping(event.keyCode, mods)) refused_ = kStealsTyping;
     if (!refused_.empty()) {

@@ -9,7 +9,7 @@
 // it; a second click, or a click anywhere else, cancels. A key without those modifiers is not taken
 // and recording goes on.
 // A combination the binding refuses (a key that cannot fire, one another shortcut or another
-// program has) is not taken either: the field says why, whole (on two lines where one is too
+// program has) or typed with AltGr is not taken either: the field says why, whole (on two lines where one is too
 // short), and recording goes on. The field is reached by Tab; Space or Return starts recording.
 // Recording also ends when the control loses the keyboard: its window hides or stops being key
 // (another program or window took the keyboard), or another control becomes first responder; the

@@ -73,6 +73,9 @@ struct UIEvent {
   std::string characters;
   std::string charactersIgnoringModifiers;
   bool isARepeat = false;
+  /// AltGr held (the layout's third-level shift: the key types another of its characters). It is
+  /// none of the modifier flags, so the key must not pass for the key typed alone.
+  bool withAltGr = false;
   // Scroll wheel (points) and pressure.
   double scrollingDeltaX = 0;
   double scrollingDeltaY = 0;

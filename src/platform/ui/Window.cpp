@@ -426,6 +426,7 @@ bool dispatchQtInput(View& view, QEvent* event) {
       case Qt::Key_Alt:
       case Qt::Key_Meta:
       case Qt::Key_CapsLock:
+      case Qt::Key_AltGr:  // wherever the layout puts it (the right Alt, Caps Lock, Menu)
         e.type = UIEventType::flagsChanged;  // modifier keys only change the flags
         break;
       default:
@@ -450,6 +451,7 @@ bool dispatchQtInput(View& view, QEvent* event) {
     e.charactersIgnoringModifiers = plain.toStdString();
     e.isARepeat = ke->isAutoRepeat();
     e.modifierFlags = flagsFromQt(ke->modifiers());
+    e.withAltGr = (ke->modifiers() & Qt::GroupSwitchModifier) != 0;
     e.locationInWindow = window->mouseLocationOutsideOfEventStream();
   } else {
     return false;

@@ -229,7 +229,7 @@ TEST_F(ShortcutsX11, ACombinationFiresFromTheKeyItWasRecordedFromOnEveryLayout) 
                                                              [&](const Notification&) { ++changes; });
     // X key codes of places on a 105-key keyboard.
     constexpr unsigned kLSGT = 94, kKPDL = 91, kAD12 = 35, kBKSL = 51, kAE01 = 10, kAE02 = 11, kAE11 = 20,
-                       kAD01 = 24, kTLDE = 49, kComma = 59, kPeriod = 60, kSlash = 61;
+                       kAD01 = 24, kTLDE = 49, kComma = 59, kPeriod = 60, kSlash = 61, kAB11 = 97, kAE13 = 132;
     const struct {
         const char* layout;
         unsigned keycode;
@@ -248,6 +248,10 @@ TEST_F(ShortcutsX11, ACombinationFiresFromTheKeyItWasRecordedFromOnEveryLayout) 
         // on a Russian layout) is not labelled as the period key.
         {"ru", kAD01, "Q"},   {"ru", kSlash, "/"},      {"ru", kPeriod, "."},  {"ru", kKPDL, "Keypad ,"},
         {"ru,us", kAD01, "Q"}, {"ru,us", kSlash, "/"},
+        // The keys of a Japanese keyboard beyond the 105 (the yen key and the ro key, both "\\"
+        // there), and the "/" key a Brazilian one has in the ro key's place: their own places, not
+        // the US backslash or slash key.
+        {"jp", kAE13, "\\"}, {"jp", kAB11, "\\"}, {"br -model abnt2", kAB11, "/"},
     };
     int fired = 0;
     shortcuts.onKeyUp("toggleGrid", [&] { ++fired; });
@@ -286,7 +290,7 @@ TEST_F(ShortcutsX11, ACombinationFiresFromTheKeyItWasRecordedFromOnEveryLayout) 
         shortcuts.clear("toggleGrid");
         MainQueue::drain();
     }
-    std::system(("setxkbmap -display " + server.display() + " us").c_str());
+    std::system(("setxkbmap -display " + server.display() + " -model pc105 us").c_str());
 }
 
 // A keymap of two layouts: switching between them (XKB's group) relabels the keys, and the

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <map>
 #include <vector>
 
@@ -143,6 +144,54 @@ TEST_F(X11KeyMonitorTest, KeysHeldInAnotherProgramSetTheKeyStateAndTheFlagsOfThe
     ASSERT_TRUE(runUntil([&] { return (system.modifierFlags() & EventFlag::ShortcutModifiers) == 0; }));
     EXPECT_FALSE(system.isKeyDown(KeyCode::RightShift));
     EXPECT_FALSE(system.isKeyDown(KeyCode::Control));
+}
+
+// A modifier key counts as what it types on the layout, not as the key usually in its place: the
+// right Alt is Option where it types Alt, but AltGr (a German layout) is no modifier of the guides;
+// with Alt and Super swapped the key in Alt's place is Super alone, and the one in Super's place Alt.
+TEST_F(X11KeyMonitorTest, AModifierKeyCountsAsWhatTheLayoutMakesIt) {
+    if (std::system("command -v setxkbmap >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setxkbmap";
+    EventSystem system;
+    auto monitor = X11KeyMonitor::open(system);
+    ASSERT_TRUE(monitor);
+    // X key codes of places: the left Alt, the right Alt, the left Super.
+    constexpr unsigned kLeftAlt = 64, kRightAlt = 108, kLeftSuper = 133;
+    const struct {
+        const char* layout;
+        unsigned keycode;
+        EventFlags flags;       // the shortcut modifiers while the key is held
+        std::uint16_t keyCode;  // the key the key state holds down, none for 0xFFFF
+    } cases[] = {
+        {"us", kRightAlt, EventFlag::Option, KeyCode::RightOption},
+        {"de", kRightAlt, 0, 0xFFFF},
+        {"de", kLeftAlt, EventFlag::Option, KeyCode::Option},
+        {"us -option altwin:swap_alt_win", kLeftAlt, EventFlag::Command, KeyCode::Command},
+        {"us -option altwin:swap_alt_win", kLeftSuper, EventFlag::Option, KeyCode::Option},
+        {"us -option altwin:swap_alt_win", kRightAlt, EventFlag::Command, KeyCode::RightCommand},
+    };
+    std::string layout;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.layout) + " key " + std::to_string(c.keycode));
+        if (layout != c.layout) {
+            layout = c.layout;
+            ASSERT_EQ(std::system(("setxkbmap -display " + server.display() + " -option '' " + layout).c_str()), 0);
+        }
+        // Space held with the key: its press comes after the key's in the server's order, so the
+        // key's state is read once the space bar is down.
+        keyboard->keyAt(c.keycode, true);
+        keyboard->key(nw::test::kXSpace, true);
+        ASSERT_TRUE(runUntil([&] { return system.isKeyDown(KeyCode::Space); }));
+        runUntil([&] { return (system.modifierFlags() & EventFlag::ShortcutModifiers) == c.flags; }, 1000);
+        EXPECT_EQ(system.modifierFlags() & EventFlag::ShortcutModifiers, c.flags);
+        for (std::uint16_t k : {KeyCode::Option, KeyCode::RightOption, KeyCode::Command, KeyCode::RightCommand})
+            EXPECT_EQ(system.isKeyDown(k), k == c.keyCode) << "key " << k;
+        keyboard->key(nw::test::kXSpace, false);
+        keyboard->keyAt(c.keycode, false);
+        ASSERT_TRUE(runUntil([&] {
+            return !system.isKeyDown(KeyCode::Space) && (system.modifierFlags() & EventFlag::ShortcutModifiers) == 0;
+        }));
+    }
+    std::system(("setxkbmap -display " + server.display() + " -option '' us").c_str());
 }
 
 // A key held for longer than the key-repeat delay is one press to the key state: the repeats the

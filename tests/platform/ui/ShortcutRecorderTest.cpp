@@ -202,6 +202,28 @@ TEST_F(ShortcutRecorderTest, CtrlWTypedWhileRecordingIsRecordedAndLeavesTheWindo
     EXPECT_FALSE(window->isVisible()) << "Ctrl+W no longer closes the window";
 }
 
+// Ctrl+AltGr+Q (a German "@") is not recorded as Ctrl+Q, which would fire from a combination the
+// user did not press: the field says to use Alt, and recording goes on. AltGr itself, pressed
+// first, only changes what is held.
+TEST_F(ShortcutRecorderTest, ACombinationTypedWithAltGrIsRefused) {
+    const auto send = [this](int qtKey, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
+        QKeyEvent press(QEvent::KeyPress, qtKey, modifiers, text);
+        QApplication::sendEvent(recorder->widget(), &press);
+    };
+    clickField();
+    ASSERT_TRUE(recorder->isRecording());
+    send(Qt::Key_Control, Qt::ControlModifier);
+    send(Qt::Key_AltGr, Qt::ControlModifier);
+    EXPECT_EQ(recorder->displayedText(), "Ctrl+\u2026") << "AltGr was taken for a key";
+    send(Qt::Key_Q, Qt::ControlModifier | Qt::GroupSwitchModifier, QStringLiteral("@"));
+    EXPECT_FALSE(stored) << "recorded as the key without AltGr";
+    EXPECT_TRUE(recorder->isRecording());
+    window->sendEvent(UIEvent::key(UIEventType::flagsChanged, 59, "", 0));
+    EXPECT_EQ(recorder->displayedText(), "Use Alt, not AltGr");
+    send(Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(stored, std::make_pair(KeyCode::Q, kCtrlOpt));
+}
+
 // A combination the binding refuses is not taken: the field says why and recording goes on, so
 // the next combination typed is taken. A key the keyboard layer could not name is refused too.
 TEST_F(ShortcutRecorderTest, ARefusedCombinationShowsWhyAndRecordingGoesOn) {
