@@ -160,7 +160,9 @@ TEST_P(VanishingPointKeys, TheOnePointVanishingPointDraggedByThePen) {
                                          10s, "point"),
                            centre, kCanvasColour) > 10)
         << "the vanishing point is not drawn";
-    if (c.layout) ASSERT_EQ(std::system(("setxkbmap -display " + session().display() + " " + c.layout).c_str()), 0);
+    if (c.layout) {
+        ASSERT_EQ(std::system(("setxkbmap -display " + session().display() + " " + c.layout).c_str()), 0);
+    }
 
     drawWithKeysHeld(c.keys, c.typed);
     if (HasFatalFailure()) return;
