@@ -301,5 +301,47 @@ TEST_F(PresetSetAsideTest, AtStartTheListIsTrimmedAtOnceAndTheDocumentsFollow) {
     EXPECT_EQ(titles(readBack((*reported)[0].files)), (std::vector<std::string>{"p5000", "p5001", "p5002"}));
 }
 
+// Entries of a stored list that do not read (a null or wrong-typed field, an entry that is no
+// record) go aside as their text, each at its list's start; the others stay loaded in their
+// order, and the next save keeps them. A list read whole is left alone.
+TEST_F(PresetSetAsideTest, EntriesThatDoNotReadGoAsideAndTheOthersStay) {
+    auto preset = [](const std::string& title) {
+        return PresetListEntry::preset(PresetDataSnapshot{platform::Uuid::random(), title, {}});
+    };
+    PresetGroup folder{platform::Uuid::random(), "Inks", false, {}};
+    folder.presets.push_back(PresetDataSnapshot{platform::Uuid::random(), "in folder", {}});
+    auto json = PresetListEntry::listToJson({preset("first"), preset("null title"), PresetListEntry::group(folder),
+                                             preset("id a number"), PresetListEntry::group(folder), preset("last")});
+    json[1]["preset"]["_0"]["title"] = platform::JsonValue();
+    json[3]["preset"]["_0"]["id"] = 42;
+    json[4]["group"]["_0"]["collapsed"] = "no";
+    json.push_back(platform::JsonValue());
+    const std::string text = platform::encodeJsonCanonical(json);
+    defaults.set(PresetManager::entriesKey, platform::PlistData(text.begin(), text.end()));
+
+    const auto reports = manager.setAsideWhatCannotBeLoaded();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].unreadable, 4u);
+    EXPECT_EQ(reports[0].kept, 3u);
+    EXPECT_NE(reports[0].reason.find("entry 2"), std::string::npos) << reports[0].reason;
+    ASSERT_EQ(reports[0].files.files.size(), 1u);
+    const auto aside = platform::decodeJson(test::readFile(reports[0].files.files[0]),
+                                            [](const platform::JsonDecoder& d) { return d.value(); });
+    ASSERT_TRUE(aside);
+    EXPECT_EQ(*aside, platform::JsonValue::array({json[1], json[3], json[4], json[6]})) << "kept as they were stored";
+
+    auto titles = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : manager.loadEntries()) out.push_back(e.isPreset() ? e.presetValue().title : e.groupValue().name);
+        return out;
+    };
+    EXPECT_EQ(titles(), (std::vector<std::string>{"first", "Inks", "last"}));
+    auto entries = manager.loadEntries();
+    entries.push_back(preset("new"));
+    ASSERT_TRUE(manager.saveEntries(entries));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"first", "Inks", "last", "new"})) << "a save keeps what was loaded";
+    EXPECT_TRUE(manager.setAsideWhatCannotBeLoaded().empty()) << "a list that reads stays as it is";
+}
+
 }  // namespace
 }  // namespace nw
