@@ -460,6 +460,7 @@ std::vector<SetAsideReport> PresetManager::prepareSetAside(std::optional<Pending
         }
     }
     if (auto report = setAsideUnreadableEntries()) reports.push_back(std::move(*report));
+    giveRepeatedIdsTheirOwn();
     // The older bar's list is read only when it is used (it may be long to read); one larger than
     // its reader takes cannot be read at all, and would slow every save of the defaults.
     if (const auto value = defaults_->sharedObjectForKey(legacyPresetsKey);
@@ -503,6 +504,37 @@ std::optional<SetAsideReport> PresetManager::setAsideUnreadableEntries() {
         entriesCache_.reset();
     }
     return report;
+}
+
+void PresetManager::giveRepeatedIdsTheirOwn() {
+    const auto& stored = currentEntries();
+    std::unordered_set<platform::Uuid> seen;
+    seen.reserve(stored.size());
+    bool repeated = false;
+    for (const auto& e : stored) {
+        repeated = !seen.insert(e.id()).second;
+        if (e.isGroup())
+            for (const auto& p : e.groupValue().presets) repeated = !seen.insert(p.id).second || repeated;
+        if (repeated) break;
+    }
+    if (!repeated) return;
+    std::vector<PresetListEntry> entries = stored;
+    seen.clear();
+    std::size_t renewed = 0;
+    auto own = [&](platform::Uuid& id) {
+        if (seen.insert(id).second) return;
+        do id = platform::Uuid::random();
+        while (!seen.insert(id).second);
+        ++renewed;
+    };
+    for (auto& e : entries) {
+        own(e.isPreset() ? e.presetValue().id : e.groupValue().id);
+        if (e.isGroup())
+            for (auto& p : e.groupValue().presets) own(p.id);
+    }
+    if (saveEntries(entries))
+        platform::Log::info("[PresetManager] " + std::to_string(renewed) +
+                            " Presets und Ordner der gespeicherten Liste trugen eine schon vergebene ID und haben eine eigene bekommen");
 }
 
 std::vector<SetAsideReport> PresetManager::setAsideWhatCannotBeLoaded() {

@@ -204,6 +204,11 @@ private:
     // drop every preset: they are written aside as their text, the others stay. Nothing when
     // every entry reads; the report says where they went, or why the list stays as stored.
     std::optional<SetAsideReport> setAsideUnreadableEntries();
+    // An id that more than one preset or folder of the stored list carries (written by hand, by
+    // another tool or carried over from an older list) names only the first of them to every
+    // operation: a rename or delete of another one would change the first. The later ones get
+    // ids of their own; the first keeps its id, so the last applied preset stays what it was.
+    void giveRepeatedIdsTheirOwn();
     static void convertSetAside(PendingSetAside& pending);
     bool storeEntries(const std::vector<PresetListEntry>& entries, const std::vector<platform::Uuid>* settingsChanged,
                       std::string* why);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 #include <fstream>
 
@@ -267,7 +268,8 @@ TEST_F(PresetSetAsideTest, AListWithinTheBoundIsLeftAsStored) {
     const PresetListEntry entry = PresetListEntry::preset(PresetDataSnapshot{platform::Uuid::random(), "kept", {}});
     std::string text = platform::encodeJsonCanonical(entry.toJson());
     text.insert(1, "\"_comment\": \"written elsewhere\", ");
-    const std::string list = "[ " + text + " ,\n " + platform::encodeJsonCanonical(entry.toJson()) + " ]";
+    const PresetListEntry other = PresetListEntry::preset(PresetDataSnapshot{platform::Uuid::random(), "kept too", {}});
+    const std::string list = "[ " + text + " ,\n " + platform::encodeJsonCanonical(other.toJson()) + " ]";
     defaults.set(PresetManager::entriesKey, platform::PlistData(list.begin(), list.end()));
     ASSERT_EQ(manager.loadEntries().size(), 2u) << "the reader takes it";
     EXPECT_TRUE(manager.setAsideWhatCannotBeLoaded().empty());
@@ -341,6 +343,45 @@ TEST_F(PresetSetAsideTest, EntriesThatDoNotReadGoAsideAndTheOthersStay) {
     ASSERT_TRUE(manager.saveEntries(entries));
     EXPECT_EQ(titles(), (std::vector<std::string>{"first", "Inks", "last", "new"})) << "a save keeps what was loaded";
     EXPECT_TRUE(manager.setAsideWhatCannotBeLoaded().empty()) << "a list that reads stays as it is";
+}
+
+// Ids that more than one preset or folder carries: the later ones get ids of their own, the first
+// keeps its id, and nothing else of the list changes.
+TEST_F(PresetSetAsideTest, RepeatedIdsAreMadeTheirOwnKeepingTheFirst) {
+    const auto once = platform::Uuid::random();
+    const auto folderID = platform::Uuid::random();
+    PresetGroup folder{folderID, "Inks", true, {}};
+    folder.presets.push_back(PresetDataSnapshot{once, "member", {}});
+    folder.presets.push_back(PresetDataSnapshot{folderID, "member with the folder's id", {}});
+    const std::vector<PresetListEntry> entries{
+        PresetListEntry::preset(PresetDataSnapshot{once, "first", {}}),
+        PresetListEntry::preset(PresetDataSnapshot{once, "second", {}}), PresetListEntry::group(folder),
+        PresetListEntry::group(folder)};
+    ASSERT_TRUE(manager.saveEntries(entries));
+
+    EXPECT_TRUE(manager.setAsideWhatCannotBeLoaded().empty());
+    const auto loaded = manager.loadEntries();
+    ASSERT_EQ(loaded.size(), 4u);
+    std::vector<std::string> names;
+    std::set<platform::Uuid> ids;
+    std::size_t count = 0;
+    for (const auto& e : loaded) {
+        names.push_back(e.isPreset() ? e.presetValue().title : e.groupValue().name);
+        ids.insert(e.id());
+        ++count;
+        if (e.isGroup())
+            for (const auto& p : e.groupValue().presets) {
+                names.push_back(p.title);
+                ids.insert(p.id);
+                ++count;
+            }
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"first", "second", "Inks", "member", "member with the folder's id", "Inks",
+                                               "member", "member with the folder's id"}));
+    EXPECT_EQ(ids.size(), count) << "every preset and folder has an id of its own";
+    EXPECT_EQ(loaded[0].id(), once);
+    EXPECT_EQ(loaded[2].id(), folderID);
+    EXPECT_TRUE(loaded[3].groupValue().collapsed);
 }
 
 }  // namespace
