@@ -328,8 +328,8 @@ std::string_view firstKey(std::string_view text) {
 void logReport(const SetAsideReport& r) {
     if (r.files && r.unreadable > 0)
         platform::Log::error("[PresetManager] Gespeicherte Presetliste (" + r.list + ") nicht ganz geladen (" + r.reason +
-                             "): " + std::to_string(r.unreadable) + (r.unreadable == 1 ? " unlesbarer Eintrag" : " unlesbare Einträge") +
-                             " beiseitegelegt in " +
+                             "): " + std::to_string(r.unreadable) +
+                             (r.unreadable == 1 ? " unlesbarer Eintrag" : " unlesbare Einträge") + " beiseitegelegt in " +
                              PresetSetAside::describe(r.files) + ", " + std::to_string(r.kept) + " Presets geladen");
     else if (r.files)
         platform::Log::error("[PresetManager] Gespeicherte Presetliste (" + r.list + ") nicht ganz geladen (" + r.reason +
@@ -535,7 +535,8 @@ void PresetManager::giveRepeatedIdsTheirOwn() {
     }
     if (saveEntries(entries))
         platform::Log::info("[PresetManager] " + std::to_string(renewed) +
-                            " Presets und Ordner der gespeicherten Liste trugen eine schon vergebene ID und haben eine eigene bekommen");
+                            " Presets und Ordner der gespeicherten Liste trugen eine schon vergebene ID und haben "
+                            "eine eigene bekommen");
 }
 
 std::vector<SetAsideReport> PresetManager::setAsideWhatCannotBeLoaded() {
