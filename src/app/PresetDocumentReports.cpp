@@ -38,6 +38,12 @@ std::string setAsideSentence(const SetAsideReport& report) {
     if (!report.files)
         return listName(report) + " could not be loaded whole (" + report.reason + ") and could not be saved aside (" +
                report.files.error + "); it stays stored as it was.";
+    if (report.unreadable > 0)
+        return listName(report) + " held " +
+               (report.unreadable == 1 ? std::string("an entry") : std::to_string(report.unreadable) + " entries") +
+               " that could not be read (" + report.reason + "); " + (report.unreadable == 1 ? "it was" : "they were") +
+               " saved unchanged as " + PresetSetAside::describe(report.files) + ". The other " +
+               std::to_string(report.kept) + " presets were loaded.";
     if (report.presets == 0)
         return listName(report) + " could not be read (" + report.reason + "); it was saved unchanged as " +
                PresetSetAside::describe(report.files) + ".";

@@ -35,6 +35,9 @@ public:
     virtual void setToolButtonsEnabled(bool /*enabled*/) {}
     // The active preset changed: a list that shows it reloads.
     virtual void reloadPresetList() {}
+    // Presets were added to the stored list from elsewhere (a document opened): a list on screen
+    // shows them.
+    virtual void presetListChanged() {}
 };
 
 class LegacyStoryboard {

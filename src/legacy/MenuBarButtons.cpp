@@ -69,6 +69,10 @@ void MenuBarViewController::markPresetActive(bool active) {
     if (auto presets = presetsViewController.lock()) presets->reloadPresetList();
 }
 
+void MenuBarViewController::presetListChanged() {
+    if (auto presets = presetsViewController.lock()) presets->presetListChanged();
+}
+
 void MenuBarViewController::switchOff(MenuButton& button) {
     button.activationState = AS::Disabled;
     button.updateImage();

@@ -178,6 +178,9 @@ public:
     void didEnterMenuButton(MenuButton& sender) override;
     void didExitMenuButton(MenuButton& sender) override;
     void markPresetActive(bool active);
+    // Presets were added to the stored list from elsewhere: the presets popover or its torn-off
+    // window, where it shows, lists them.
+    void presetListChanged();
     void runButtonFunction(MenuButton& button);
     void refreshOverlayToolState();
     // What the InfoSheet button opens.

@@ -107,7 +107,13 @@ const PresetDataList& PresetsViewController::shownList() {
 
 void PresetsViewController::listWasRead() {
     readingList_ = false;
-    if (!tableView) return;
+    presetListChanged();
+}
+
+void PresetsViewController::presetListChanged() {
+    // While the list is read on another thread the rows show it as it was; the read's end shows
+    // the stored one.
+    if (!tableView || readingList_) return;
     // As the popover opens: the rows, its size, the end of the list in sight, the active preset.
     tableView->reloadData();
     updateSize();

@@ -104,6 +104,7 @@ public:
 
     void attachBar(MenuBarViewController& menuBar) override;
     void reloadPresetList() override;
+    void presetListChanged() override;
 
     // ---- lifecycle ----
     void viewDidLoad() override;

@@ -326,7 +326,12 @@ std::string_view firstKey(std::string_view text) {
 
 
 void logReport(const SetAsideReport& r) {
-    if (r.files)
+    if (r.files && r.unreadable > 0)
+        platform::Log::error("[PresetManager] Gespeicherte Presetliste (" + r.list + ") nicht ganz geladen (" + r.reason +
+                             "): " + std::to_string(r.unreadable) +
+                             (r.unreadable == 1 ? " unlesbarer Eintrag" : " unlesbare Einträge") + " beiseitegelegt in " +
+                             PresetSetAside::describe(r.files) + ", " + std::to_string(r.kept) + " Presets geladen");
+    else if (r.files)
         platform::Log::error("[PresetManager] Gespeicherte Presetliste (" + r.list + ") nicht ganz geladen (" + r.reason +
                              "): " + std::to_string(r.presets) + " Presets beiseitegelegt in " +
                              PresetSetAside::describe(r.files));
@@ -387,8 +392,7 @@ std::vector<SetAsideReport> PresetManager::prepareSetAside(std::optional<Pending
                 continue;
             }
             auto entry = platform::decodeJson(texts[i], PresetListEntry::fromJson);
-            readable = entry.has_value();
-            if (!readable) break;
+            if (!entry) continue;  // an entry that does not read goes aside on its own, below
             if (entry->isPreset()) {
                 ++count;  // written with its keys in another order
                 continue;
@@ -398,7 +402,7 @@ std::vector<SetAsideReport> PresetManager::prepareSetAside(std::optional<Pending
         }
         std::string error;
         if (readable && count <= kMaxPresetRecords) {
-            // Nothing beyond the bound; a damaged preset entry shows when the list is read.
+            // Nothing beyond the bound; entries that do not read go aside below.
             readable = count > 0 || platform::decodeJson(json, PresetListEntry::listFromJson, &error).has_value();
             if (readable) texts.clear();
         }
@@ -456,6 +460,8 @@ std::vector<SetAsideReport> PresetManager::prepareSetAside(std::optional<Pending
             }
         }
     }
+    if (auto report = setAsideUnreadableEntries()) reports.push_back(std::move(*report));
+    giveRepeatedIdsTheirOwn();
     // The older bar's list is read only when it is used (it may be long to read); one larger than
     // its reader takes cannot be read at all, and would slow every save of the defaults.
     if (const auto value = defaults_->sharedObjectForKey(legacyPresetsKey);
@@ -465,6 +471,72 @@ std::vector<SetAsideReport> PresetManager::prepareSetAside(std::optional<Pending
         if (report) reports.push_back(std::move(*report));
     }
     return reports;
+}
+
+std::optional<SetAsideReport> PresetManager::setAsideUnreadableEntries() {
+    const auto stored = storedData(*defaults_, entriesKey);
+    if (!stored) return std::nullopt;
+    const std::vector<std::string_view> texts = topLevelTextViews(textOf(stored->asData()));
+    // Read whole first: a list that reads is then decoded once, for the panel too.
+    if (texts.empty() || currentEntries().size() == texts.size()) return std::nullopt;
+    std::vector<std::string_view> kept, unreadable;
+    std::vector<PresetListEntry> keptEntries;
+    std::string firstError;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        std::string error;
+        if (auto entry = platform::decodeJson(texts[i], PresetListEntry::fromJson, &error)) {
+            kept.push_back(texts[i]);
+            keptEntries.push_back(std::move(*entry));
+            continue;
+        }
+        if (firstError.empty()) firstError = "entry " + std::to_string(i + 1) + ": " + error;
+        unreadable.push_back(texts[i]);
+    }
+    if (unreadable.empty()) return std::nullopt;
+    SetAsideReport report;
+    report.list = "panel";
+    report.unreadable = unreadable.size();
+    report.kept = presetCount(keptEntries);
+    report.reason = unreadable.size() == 1 ? firstError
+                                           : firstError + ", and " + std::to_string(unreadable.size() - 1) + " more";
+    report.files = PresetSetAside::writeBytes(jsonArray(unreadable), "Panel presets (unreadable)", "json");
+    if (report.files) {
+        defaults_->set(entriesKey, jsonArray(kept));
+        entriesCache_.reset();
+    }
+    return report;
+}
+
+void PresetManager::giveRepeatedIdsTheirOwn() {
+    const auto& stored = currentEntries();
+    std::unordered_set<platform::Uuid> seen;
+    seen.reserve(stored.size());
+    bool repeated = false;
+    for (const auto& e : stored) {
+        repeated = !seen.insert(e.id()).second;
+        if (e.isGroup())
+            for (const auto& p : e.groupValue().presets) repeated = !seen.insert(p.id).second || repeated;
+        if (repeated) break;
+    }
+    if (!repeated) return;
+    std::vector<PresetListEntry> entries = stored;
+    seen.clear();
+    std::size_t renewed = 0;
+    auto own = [&](platform::Uuid& id) {
+        if (seen.insert(id).second) return;
+        do id = platform::Uuid::random();
+        while (!seen.insert(id).second);
+        ++renewed;
+    };
+    for (auto& e : entries) {
+        own(e.isPreset() ? e.presetValue().id : e.groupValue().id);
+        if (e.isGroup())
+            for (auto& p : e.groupValue().presets) own(p.id);
+    }
+    if (saveEntries(entries))
+        platform::Log::info("[PresetManager] " + std::to_string(renewed) +
+                            " Presets und Ordner der gespeicherten Liste trugen eine schon vergebene ID und haben "
+                            "eine eigene bekommen");
 }
 
 std::vector<SetAsideReport> PresetManager::setAsideWhatCannotBeLoaded() {

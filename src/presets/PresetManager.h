@@ -46,6 +46,7 @@ struct SetAsideReport {
     std::string list;         // which list: "panel" (the preset browser's) or "menuBar" (the older bar's)
     std::size_t presets = 0;  // presets set aside; 0 when the stored bytes could not be read at all
     std::size_t kept = 0;     // presets still in the list
+    std::size_t unreadable = 0;  // entries that do not read (a wrong-typed or missing field), kept as their text
     std::string reason;       // why the stored list could not be kept as it was
     SetAsideResult files;     // where they went; its error says when they could not be written
 };
@@ -198,6 +199,16 @@ private:
         SetAsideReport report;     // its files: the text file, then the documents made of it
     };
     std::vector<SetAsideReport> prepareSetAside(std::optional<PendingSetAside>& pending);
+    // Entries of the stored list that do not read (a field null or of another kind, written by
+    // hand or by another tool) would make the whole list read as empty, and the next save would
+    // drop every preset: they are written aside as their text, the others stay. Nothing when
+    // every entry reads; the report says where they went, or why the list stays as stored.
+    std::optional<SetAsideReport> setAsideUnreadableEntries();
+    // An id that more than one preset or folder of the stored list carries (written by hand, by
+    // another tool or carried over from an older list) names only the first of them to every
+    // operation: a rename or delete of another one would change the first. The later ones get
+    // ids of their own; the first keeps its id, so the last applied preset stays what it was.
+    void giveRepeatedIdsTheirOwn();
     static void convertSetAside(PendingSetAside& pending);
     bool storeEntries(const std::vector<PresetListEntry>& entries, const std::vector<platform::Uuid>* settingsChanged,
                       std::string* why);

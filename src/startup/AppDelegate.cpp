@@ -354,8 +354,11 @@ bool AppDelegate::openPresetDocument(const std::string& path) {
     if (openPresetDocumentForUser(path, coordinator.presets(), &failure, barShown, [this] {
             UserDefaults::standard().setBool(kLegacyMenuBarKey, true);
             showLegacyMenuBar();
-        }))
+        })) {
+        // The bar's presets popover may be open, or torn off into a window that stays.
+        if (legacyMenuBar && legacyMenuBar->bar) legacyMenuBar->bar->presetListChanged();
         return true;
+    }
     reportDocumentNotOpened(path, failure);
     return false;
 }

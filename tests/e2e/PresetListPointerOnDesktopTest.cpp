@@ -14,14 +14,9 @@
 namespace nw::e2e {
 namespace {
 
-// The panel with only the preset section expanded, in pixels from its window's top left: the top
-// of the list's visible part, the row pitch, its height in sight, where a row's title and its
-// hover buttons lie.
-constexpr int kListTop = 97;
-constexpr int kRowPitch = 28;
+// The panel with only the preset section expanded (writePresetPanel): its list's height in sight.
+using namespace presetPanel;
 constexpr int kListHeight = 280;
-constexpr int kTitleX = 80;
-constexpr int kDeleteX = 210;
 constexpr int kRows = 41;
 constexpr QPoint kNewFolderButton{188, 393};
 constexpr QPoint kNewPresetButton{217, 393};

@@ -367,5 +367,52 @@ TEST_F(SecondStart, DocumentsWithOddNamesFromAnotherFolderAreOpenedByTheRunningP
     EXPECT_TRUE(nw.quit()) << nw.log();
 }
 
+// A document handed over while the older bar's presets popover is open: once the alert is
+// answered, the popover lists the document's preset after the stored ones (it kept showing the
+// list as it was until it was opened again, the torn-off window for good).
+TEST_F(SecondStart, TheOlderBarsOpenPresetsPopoverListsTheDocumentsPresets) {
+    startDesktop();
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        d.setBool("legacyMenuBar", true);
+        d.setDouble("v4PanelPositionX", 20);
+        d.setDouble("v4PanelPositionY", 300);
+        PresetManager(&d).saveLegacyPresets(titled({"Inking steady", "Keep"}));
+    }));
+    const auto bar = nw.waitForWindowOfClass("MenuContainerWindow");
+    ASSERT_TRUE(bar) << nw.log();
+    waitForScreen([&](const QImage& s) { return image::spread(s, bar->geometry) > 60; });
+    constexpr QPoint kPresetsButton(703, 192);  // on the bar's window
+    x().click(bar->geometry.topLeft() + kPresetsButton);
+    const auto popover = nw.waitForWindowOfClass("PopoverWindow");
+    ASSERT_TRUE(popover) << "the presets popover did not open";
+    waitForStillScreen(popover->geometry, 300ms, 5s, "open");
+    const int openHeight = x().geometry(popover->id).height();
+
+    const fs::path document = session().folder() / "handed.nwv4";
+    {
+        Document out;
+        out.presets = titled({"Handed one"});
+        DocumentError error;
+        ASSERT_TRUE(out.writeToURL(document, "com.quorvale.Nibwise-doc", &error)) << error.localizedDescription;
+    }
+    ASSERT_TRUE(startAgain(session(), {document.string()}, "document").status);
+    const auto alert = nw.waitForWindow([](const XWindowInfo& w) { return w.role.empty() && w.viewable; });
+    ASSERT_TRUE(alert) << nw.log();
+    x().waitUntil([&] { return x().isInside(x().inputFocus(), alert->id); }, 5s);
+    x().pressKeys("Return");
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(alert->id); }, 5s)) << "the alert stayed";
+
+    // One row more, 24 pixels, showing the document's title below the stored ones.
+    EXPECT_TRUE(x().waitUntil([&] { return x().geometry(popover->id).height() == openHeight + 24; }, 5s))
+        << "the popover did not grow by the document's row: " << openHeight << " -> "
+        << x().geometry(popover->id).height();
+    const QRect popoverNow = x().geometry(popover->id);
+    const QImage shown = waitForStillScreen(popoverNow, 300ms, 5s, "listed");
+    const QRect thirdRow(popoverNow.left() + 20, popoverNow.top() + 106, 100, 16);
+    EXPECT_GT(image::spread(shown, thirdRow), 60) << "no title on the third row";
+    EXPECT_TRUE(nw.quit()) << nw.log();
+    EXPECT_EQ(storedTitles(nw), (std::vector<std::string>{"Inking steady", "Keep", "Handed one"}));
+}
+
 }  // namespace
 }  // namespace nw::e2e

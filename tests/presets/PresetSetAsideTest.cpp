@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 #include <fstream>
 
@@ -267,7 +268,8 @@ TEST_F(PresetSetAsideTest, AListWithinTheBoundIsLeftAsStored) {
     const PresetListEntry entry = PresetListEntry::preset(PresetDataSnapshot{platform::Uuid::random(), "kept", {}});
     std::string text = platform::encodeJsonCanonical(entry.toJson());
     text.insert(1, "\"_comment\": \"written elsewhere\", ");
-    const std::string list = "[ " + text + " ,\n " + platform::encodeJsonCanonical(entry.toJson()) + " ]";
+    const PresetListEntry other = PresetListEntry::preset(PresetDataSnapshot{platform::Uuid::random(), "kept too", {}});
+    const std::string list = "[ " + text + " ,\n " + platform::encodeJsonCanonical(other.toJson()) + " ]";
     defaults.set(PresetManager::entriesKey, platform::PlistData(list.begin(), list.end()));
     ASSERT_EQ(manager.loadEntries().size(), 2u) << "the reader takes it";
     EXPECT_TRUE(manager.setAsideWhatCannotBeLoaded().empty());
@@ -299,6 +301,87 @@ TEST_F(PresetSetAsideTest, AtStartTheListIsTrimmedAtOnceAndTheDocumentsFollow) {
     ASSERT_EQ((*reported)[0].files.files.size(), 1u);
     EXPECT_EQ((*reported)[0].files.files[0].extension(), ".nwv4");
     EXPECT_EQ(titles(readBack((*reported)[0].files)), (std::vector<std::string>{"p5000", "p5001", "p5002"}));
+}
+
+// Entries of a stored list that do not read (a null or wrong-typed field, an entry that is no
+// record) go aside as their text, each at its list's start; the others stay loaded in their
+// order, and the next save keeps them. A list read whole is left alone.
+TEST_F(PresetSetAsideTest, EntriesThatDoNotReadGoAsideAndTheOthersStay) {
+    auto preset = [](const std::string& title) {
+        return PresetListEntry::preset(PresetDataSnapshot{platform::Uuid::random(), title, {}});
+    };
+    PresetGroup folder{platform::Uuid::random(), "Inks", false, {}};
+    folder.presets.push_back(PresetDataSnapshot{platform::Uuid::random(), "in folder", {}});
+    auto json = PresetListEntry::listToJson({preset("first"), preset("null title"), PresetListEntry::group(folder),
+                                             preset("id a number"), PresetListEntry::group(folder), preset("last")});
+    json[1]["preset"]["_0"]["title"] = platform::JsonValue();
+    json[3]["preset"]["_0"]["id"] = 42;
+    json[4]["group"]["_0"]["collapsed"] = "no";
+    json.push_back(platform::JsonValue());
+    const std::string text = platform::encodeJsonCanonical(json);
+    defaults.set(PresetManager::entriesKey, platform::PlistData(text.begin(), text.end()));
+
+    const auto reports = manager.setAsideWhatCannotBeLoaded();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].unreadable, 4u);
+    EXPECT_EQ(reports[0].kept, 3u);
+    EXPECT_NE(reports[0].reason.find("entry 2"), std::string::npos) << reports[0].reason;
+    ASSERT_EQ(reports[0].files.files.size(), 1u);
+    const auto aside = platform::decodeJson(test::readFile(reports[0].files.files[0]),
+                                            [](const platform::JsonDecoder& d) { return d.value(); });
+    ASSERT_TRUE(aside);
+    EXPECT_EQ(*aside, platform::JsonValue::array({json[1], json[3], json[4], json[6]})) << "kept as they were stored";
+
+    auto titles = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : manager.loadEntries()) out.push_back(e.isPreset() ? e.presetValue().title : e.groupValue().name);
+        return out;
+    };
+    EXPECT_EQ(titles(), (std::vector<std::string>{"first", "Inks", "last"}));
+    auto entries = manager.loadEntries();
+    entries.push_back(preset("new"));
+    ASSERT_TRUE(manager.saveEntries(entries));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"first", "Inks", "last", "new"})) << "a save keeps what was loaded";
+    EXPECT_TRUE(manager.setAsideWhatCannotBeLoaded().empty()) << "a list that reads stays as it is";
+}
+
+// Ids that more than one preset or folder carries: the later ones get ids of their own, the first
+// keeps its id, and nothing else of the list changes.
+TEST_F(PresetSetAsideTest, RepeatedIdsAreMadeTheirOwnKeepingTheFirst) {
+    const auto once = platform::Uuid::random();
+    const auto folderID = platform::Uuid::random();
+    PresetGroup folder{folderID, "Inks", true, {}};
+    folder.presets.push_back(PresetDataSnapshot{once, "member", {}});
+    folder.presets.push_back(PresetDataSnapshot{folderID, "member with the folder's id", {}});
+    const std::vector<PresetListEntry> entries{
+        PresetListEntry::preset(PresetDataSnapshot{once, "first", {}}),
+        PresetListEntry::preset(PresetDataSnapshot{once, "second", {}}), PresetListEntry::group(folder),
+        PresetListEntry::group(folder)};
+    ASSERT_TRUE(manager.saveEntries(entries));
+
+    EXPECT_TRUE(manager.setAsideWhatCannotBeLoaded().empty());
+    const auto loaded = manager.loadEntries();
+    ASSERT_EQ(loaded.size(), 4u);
+    std::vector<std::string> names;
+    std::set<platform::Uuid> ids;
+    std::size_t count = 0;
+    for (const auto& e : loaded) {
+        names.push_back(e.isPreset() ? e.presetValue().title : e.groupValue().name);
+        ids.insert(e.id());
+        ++count;
+        if (e.isGroup())
+            for (const auto& p : e.groupValue().presets) {
+                names.push_back(p.title);
+                ids.insert(p.id);
+                ++count;
+            }
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"first", "second", "Inks", "member", "member with the folder's id", "Inks",
+                                               "member", "member with the folder's id"}));
+    EXPECT_EQ(ids.size(), count) << "every preset and folder has an id of its own";
+    EXPECT_EQ(loaded[0].id(), once);
+    EXPECT_EQ(loaded[2].id(), folderID);
+    EXPECT_TRUE(loaded[3].groupValue().collapsed);
 }
 
 }  // namespace

@@ -46,6 +46,16 @@ inline void writePresetPanel(platform::UserDefaults& d) {
     d.setStringArray("v4ExpandedSections", {"presets"});
 }
 
+// That panel's preset list, in pixels from its window's top left: the top of the list's visible
+// part, the row pitch, where a row's title and its delete button (shown while the pointer is over
+// the row) lie.
+namespace presetPanel {
+inline constexpr int kListTop = 97;
+inline constexpr int kRowPitch = 28;
+inline constexpr int kTitleX = 80;
+inline constexpr int kDeleteX = 210;
+}  // namespace presetPanel
+
 // The busiest drawing of the guides: grid (fully opaque) and frame, a two-point perspective of
 // `rays` rays with its helper lines, the power on. Where the vanishing points lie is the case's.
 inline void writeBusyGuides(platform::UserDefaults& d, int rays) {
