@@ -63,6 +63,10 @@ void ColorPanel::orderOut() {
   visible_ = false;
 }
 
+void ColorPanel::raiseIfShown() {
+  if (dialog_ && visible_ && dialog_->isVisible()) dialog_->raise();
+}
+
 std::optional<Rect> ColorPanel::frame() const {
   if (!dialog_) return std::nullopt;
   return qtbridge::screenFromQtGlobal(QRectF(dialog_->frameGeometry()));

@@ -27,6 +27,9 @@ class ColorPanel {
   bool isVisible() const;
   void orderFront();
   void orderOut();
+  /// Raises the shown panel over the program's windows raised so far (the windows' restacking
+  /// puts it in its level's place among them); a closed panel stays closed.
+  void raiseIfShown();
   /// The panel's frame with the window manager's decoration (screen coordinates); none before it
   /// was first shown. A closed panel keeps it and opens there again.
   std::optional<Rect> frame() const;
