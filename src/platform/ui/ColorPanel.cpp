@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <QWindow>
+
 #include "platform/ui/BezierPath.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/QtBridge.h"
@@ -43,6 +45,18 @@ void ColorPanel::setShowsAlpha(bool v) {
 }
 
 bool ColorPanel::isVisible() const { return visible_; }
+
+void ColorPanel::orderFront(QWidget* owner) {
+  ensureDialog();
+  QWindow* ownerWindow = owner ? owner->window()->windowHandle() : nullptr;
+  dialog_->winId();  // the native window, to carry its owner
+  if (QWindow* handle = dialog_->windowHandle(); handle && handle->transientParent() != ownerWindow) {
+    // The window system reads the owner when the panel is mapped: a shown panel is mapped again.
+    if (dialog_->isVisible()) dialog_->hide();
+    handle->setTransientParent(ownerWindow);
+  }
+  orderFront();
+}
 
 void ColorPanel::orderFront() {
   ensureDialog();
@@ -128,7 +142,7 @@ void ColorWell::activate() {
     if (action_) action_(*this);
   });
   panel.setColor(color_);
-  panel.orderFront();
+  panel.orderFront(widget());
   setNeedsDisplay();
 }
 
