@@ -363,9 +363,7 @@ TEST_F(PanelMonitors, TheColourPanelOnAMonitorUnpluggedComesWholeOntoTheOther) {
         << "the colour panel is at " << where(x().info(colours->id).value_or(*colours).topLevel) << " with its title bar";
     ASSERT_TRUE(waitUntilIdle());
     // It belongs to the preferences and stays above them, where a hand reaches it.
-    EXPECT_TRUE(x().isAbove(colours->id, prefs->id)) << "the colour panel came back under the preferences";
-    EXPECT_TRUE(x().isInside(x().windowUnderPoint(framed().center()), colours->id))
-        << "another window covers the colour panel's middle";
+    expectShownAbove(colours->id, prefs->id, "the colour panel");
     screenshot("unplugged");
     EXPECT_TRUE(nw.quit()) << nw.log();
 }

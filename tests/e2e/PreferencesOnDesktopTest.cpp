@@ -154,9 +154,7 @@ TEST_F(Preferences, TheColourPanelStaysAboveThePreferencesAClickBringsForward) {
     ASSERT_FALSE(framed().contains(inThePreferences));
     x().click(inThePreferences);
     ASSERT_TRUE(waitUntilIdle());
-    EXPECT_TRUE(x().isAbove(colours->id, prefs->id)) << "the colour panel went behind the preferences";
-    EXPECT_TRUE(x().isInside(x().windowUnderPoint(framed().center()), colours->id))
-        << "another window covers the colour panel's middle";
+    expectShownAbove(colours->id, prefs->id, "the colour panel");
     screenshot("clicked");
     EXPECT_TRUE(nw.quit()) << nw.log();
 }
