@@ -337,7 +337,8 @@ TEST_F(PanelMonitors, APanelHiddenAndMappedAgainByAWindowManagerStaysHidden) {
 
 
 // The colour panel opened from the preferences on the right monitor, that monitor unplugged: the
-// colour panel comes whole onto the left one with its title bar, as the preferences do.
+// colour panel comes whole onto the left one with its title bar, as the preferences do, and above
+// them.
 TEST_F(PanelMonitors, TheColourPanelOnAMonitorUnpluggedComesWholeOntoTheOther) {
     std::optional<XWindowInfo> prefs;
     ASSERT_NO_FATAL_FAILURE(openThePreferencesFromThePanelOnTheRightMonitor(prefs));
@@ -360,6 +361,9 @@ TEST_F(PanelMonitors, TheColourPanelOnAMonitorUnpluggedComesWholeOntoTheOther) {
     ASSERT_TRUE(unplugRight());
     EXPECT_TRUE(x().waitUntil([&] { return kLeftMonitor.contains(framed()) && x().isViewable(colours->id); }, 5s))
         << "the colour panel is at " << where(x().info(colours->id).value_or(*colours).topLevel) << " with its title bar";
+    ASSERT_TRUE(waitUntilIdle());
+    // It belongs to the preferences and stays above them, where a hand reaches it.
+    expectShownAbove(colours->id, prefs->id, "the colour panel");
     screenshot("unplugged");
     EXPECT_TRUE(nw.quit()) << nw.log();
 }

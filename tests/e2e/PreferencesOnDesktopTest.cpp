@@ -1,6 +1,6 @@
 // The preferences window on a real desktop: choosing an application, from the running programs
 // or through the file dialog, adds it and leaves the preferences open and the panel where it was;
-// the file dialog shows above the preferences that opened it.
+// the file dialog and the colour panel show above the preferences that opened them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -125,6 +125,40 @@ TEST_F(Preferences, ChoosingAnApplicationAddsItAndLeavesThePreferencesAndThePane
 // On the small screens of many laptops the whole preferences window, the window manager's frame
 // with its title bar and close button included, lies within the work area for every tab: the
 // first one shown and each one chosen after a shorter or a taller one.
+// The colour panel opened from a colour well of the preferences belongs to them: a click in the
+// preferences brings them forward and the colour panel with them, above them, where a hand reaches
+// it (it went behind them, the well still showing it active).
+TEST_F(Preferences, TheColourPanelStaysAboveThePreferencesAClickBringsForward) {
+    startDesktop({.compositor = false});
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        d.setDouble("v4PanelPositionX", 20);
+        d.setDouble("v4PanelPositionY", 300);
+    }));
+    panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    waitForScreen([&](const QImage& s) { return drawsItself(s, panel->geometry); });
+    x().click(panel->geometry.topLeft() + QPoint(175, 22));  // the header's gear
+    prefs = nw.waitForWindowOfClass("V4PrefsWindow");
+    ASSERT_TRUE(prefs) << "the gear did not open the preferences";
+    ASSERT_TRUE(waitUntilIdle());
+    x().click(x().geometry(prefs->id).topLeft() + QPoint(434, 342));  // the indicator's colour well
+    const auto colours = nw.waitForWindow([](const XWindowInfo& w) { return w.title == "Colors" && w.viewable; }, 5s);
+    ASSERT_TRUE(colours) << "the colour well opened no colour panel";
+    ASSERT_TRUE(waitUntilIdle());
+    const auto framed = [&] { return x().geometry(x().info(colours->id).value_or(*colours).topLevel); };
+    EXPECT_TRUE(x().isAbove(colours->id, prefs->id)) << "the colour panel opened under the preferences";
+
+    // A click on the preferences' lower left corner, clear of the colour panel.
+    const QRect p = x().geometry(prefs->id);
+    const QPoint inThePreferences(p.left() + 12, p.bottom() - 12);
+    ASSERT_FALSE(framed().contains(inThePreferences));
+    x().click(inThePreferences);
+    ASSERT_TRUE(waitUntilIdle());
+    expectShownAbove(colours->id, prefs->id, "the colour panel");
+    screenshot("clicked");
+    EXPECT_TRUE(nw.quit()) << nw.log();
+}
+
 class PreferencesOnSmallScreens : public DesktopTest, public ::testing::WithParamInterface<QSize> {};
 
 TEST_P(PreferencesOnSmallScreens, TheWholeWindowWithItsTitleBarStaysOnTheScreenForEveryTab) {

@@ -56,6 +56,7 @@ int rowsWithThreeStrokes(const QImage& shot, const QRect& box, QRgb background, 
 struct IconCase {
     const char* name;
     bool dark;
+    double scale = 1;  // QT_SCALE_FACTOR
 };
 
 void PrintTo(const IconCase& c, std::ostream* os) { *os << c.name; }
@@ -65,27 +66,33 @@ protected:
     // Starts the program in the case's appearance with these sections expanded; the panel's frame
     // once it shows, with the pointer away from it.
     QRect startWithThePanel(const std::vector<std::string>& sections) {
-        auto& nw = startNibwise(withDefaults([&](platform::UserDefaults& d) {
+        NibwiseOptions options = withDefaults([&](platform::UserDefaults& d) {
             d.setInteger("skinMode", GetParam().dark ? 1 : 2);
             d.setDouble("v4PanelPositionX", 100);
             d.setDouble("v4PanelPositionY", 100);
             d.setStringArray("v4ExpandedSections", sections);
-        }));
+        });
+        if (GetParam().scale != 1) options.environment["QT_SCALE_FACTOR"] = QString::number(GetParam().scale).toStdString();
+        auto& nw = startNibwise(options);
         const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
         EXPECT_TRUE(panel) << nw.log();
         if (!panel) return {};
         x().movePointer(QPoint(1200, 700));  // no row hovered
         return x().settledGeometry(panel->id);
     }
+    void expectTheSectionIconsApart();
 };
 
-TEST_P(SmallIcons, ThePresetsAndPressureMappingIconsShowTheirStrokesApart) {
+// The closed Presets and Pressure Mapping rows' icons, at the case's scale.
+void SmallIcons::expectTheSectionIconsApart() {
     startDesktop();
     if (IsSkipped() || HasFatalFailure()) return;
     const QRect frame = startWithThePanel({});
     ASSERT_FALSE(frame.isEmpty());
     const QImage shot = waitForStillScreen(frame, 400ms, 10s, "panel");
-    // The section rows, all closed: 32 pixels high, 38 apart, below the header; the presets row
+    const double scale = GetParam().scale;
+    const auto px = [scale](double points) { return int(std::lround(points * scale)); };
+    // The section rows, all closed: 32 points high, 38 apart, below the header; the presets row
     // first, the pressure mapping row fourth. Their icons lie left of the titles.
     struct Row {
         const char* section;
@@ -93,19 +100,26 @@ TEST_P(SmallIcons, ThePresetsAndPressureMappingIconsShowTheirStrokesApart) {
     };
     for (const Row row : {Row{"Presets", 0}, Row{"Pressure Mapping", 3}}) {
         SCOPED_TRACE(row.section);
-        const QPoint middle = frame.topLeft() + QPoint(30, 66 + 38 * row.index);
-        const QRgb background = shot.pixel(frame.left() + 10, middle.y());
-        const QRect box = iconBox(shot, middle, frame.left() + 10, frame.left() + 33, background);
+        const QPoint middle = frame.topLeft() + QPoint(px(30), px(66 + 38 * row.index));
+        const QRgb background = shot.pixel(frame.left() + px(10), middle.y());
+        const QRect box = iconBox(shot, middle, frame.left() + px(10), frame.left() + px(33), background);
         ASSERT_FALSE(box.isEmpty()) << "no icon in the row";
-        EXPECT_GE(box.height(), 9);
-        EXPECT_LE(box.height(), 16);
+        EXPECT_GE(box.height(), 9) << "smaller than at one pixel per point";
+        EXPECT_LE(box.height(), px(16));
         QImage zoom = shot.copy(box.adjusted(-3, -3, 3, 3));
         keep(zoom.scaled(zoom.size() * 12), std::string(row.section) == "Presets" ? "presets-icon" : "pressure-icon");
         std::string picture;
         const int rows = rowsWithThreeStrokes(shot, box, background, picture);
-        EXPECT_GE(rows, 3) << "the icon's strokes run together at one pixel per point:\n" << picture;
+        EXPECT_GE(rows, 3) << "the icon's strokes run together at " << scale << " pixels per point:\n" << picture;
     }
 }
+
+TEST_P(SmallIcons, ThePresetsAndPressureMappingIconsShowTheirStrokesApart) { expectTheSectionIconsApart(); }
+
+// At a fractional scale (1.25: 16 pixels for a 13-point icon) the strokes stay apart too.
+class SmallIconsScaled : public SmallIcons {};
+
+TEST_P(SmallIconsScaled, ThePresetsAndPressureMappingIconsShowTheirStrokesApart) { expectTheSectionIconsApart(); }
 
 // The rows of the recording list, a stroke recording above a session recording: the mode icon
 // (10 pt: a scribble, a waveform) and the delete button's trash (9 pt) left and right of each.
@@ -147,6 +161,10 @@ TEST_P(SmallIcons, TheRecordingRowsIconsShowTheirStrokesApart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, SmallIcons, ::testing::Values(IconCase{"Light", false}, IconCase{"Dark", true}),
+                         [](const ::testing::TestParamInfo<IconCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(LightAndDark, SmallIconsScaled,
+                         ::testing::Values(IconCase{"Light125", false, 1.25}, IconCase{"Dark125", true, 1.25},
+                                           IconCase{"Light150", false, 1.5}),
                          [](const ::testing::TestParamInfo<IconCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

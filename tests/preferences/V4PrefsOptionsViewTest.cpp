@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+
 #include "panel/main/PanelHost.h"
 #include "panel/main/V4NotchView.h"
 #include "panel/main/V4PanelWindowController.h"
@@ -391,6 +395,29 @@ TEST_F(V4PrefsOptionsViewTest, AReloadWithThePanelAndTheTabShownKeepsEveryStored
     panel.reset();
     settle();
     test::deleteDisposedWidgets();
+}
+
+// A desktop whose font is large (15 points, 20 pixels) changes no control of the tab: its boxes,
+// buttons and menus keep the program's own text size, so that no title is cut at its column's edge.
+TEST_F(V4PrefsOptionsViewTest, ALargeDesktopFontCutsNoControlsTitle) {
+    const QFont desktop = QApplication::font();
+    QFont large = desktop;
+    large.setPixelSize(20);
+    QApplication::setFont(large);
+    open();
+    settle();
+    int controlsRead = 0;
+    for (QWidget* w : window().qtWindow()->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window().qtWindow()) || !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w)))
+            continue;
+        ++controlsRead;
+        const QString title = qobject_cast<QAbstractButton*>(w) ? qobject_cast<QAbstractButton*>(w)->text()
+                                                                : qobject_cast<QComboBox*>(w)->currentText();
+        EXPECT_LE(w->sizeHint().width(), w->width()) << "cut: " << title.toStdString();
+        EXPECT_LT(w->font().pixelSize(), 20) << title.toStdString();
+    }
+    EXPECT_GT(controlsRead, 8);
+    QApplication::setFont(desktop);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ namespace nw::platform {
 Button::Button(const Rect& frame, ButtonType type) : View(frame), type_(type) {
   if (type == ButtonType::checkbox) button_ = new QCheckBox();
   else button_ = new QPushButton();
+  button_->setFont(Font::system(Font::controlFontSize()).toQFont());
   button_->setCheckable(type != ButtonType::momentaryPushIn);
   hostQtWidget(button_);
   QObject::connect(button_, &QAbstractButton::clicked, [this](bool) { clicked(); });

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <QWindow>
+
 #include "platform/ui/BezierPath.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/QtBridge.h"
@@ -44,6 +46,18 @@ void ColorPanel::setShowsAlpha(bool v) {
 
 bool ColorPanel::isVisible() const { return visible_; }
 
+void ColorPanel::orderFront(QWidget* owner) {
+  ensureDialog();
+  QWindow* ownerWindow = owner ? owner->window()->windowHandle() : nullptr;
+  dialog_->winId();  // the native window, to carry its owner
+  if (QWindow* handle = dialog_->windowHandle(); handle && handle->transientParent() != ownerWindow) {
+    // The window system reads the owner when the panel is mapped: a shown panel is mapped again.
+    if (dialog_->isVisible()) dialog_->hide();
+    handle->setTransientParent(ownerWindow);
+  }
+  orderFront();
+}
+
 void ColorPanel::orderFront() {
   ensureDialog();
   setColor(color_);
@@ -61,6 +75,10 @@ void ColorPanel::setLevel(int level) {
 void ColorPanel::orderOut() {
   if (dialog_) dialog_->hide();
   visible_ = false;
+}
+
+void ColorPanel::raiseIfShown() {
+  if (dialog_ && visible_ && dialog_->isVisible()) dialog_->raise();
 }
 
 std::optional<Rect> ColorPanel::frame() const {
@@ -124,7 +142,7 @@ void ColorWell::activate() {
     if (action_) action_(*this);
   });
   panel.setColor(color_);
-  panel.orderFront();
+  panel.orderFront(widget());
   setNeedsDisplay();
 }
 

@@ -26,7 +26,13 @@ class ColorPanel {
   void setShowsAlpha(bool v);
   bool isVisible() const;
   void orderFront();
+  /// Shows the panel as belonging to `owner`'s window (a well's): the window manager keeps it
+  /// above that window, also when a click brings the window forward.
+  void orderFront(QWidget* owner);
   void orderOut();
+  /// Raises the shown panel over the program's windows raised so far (the windows' restacking
+  /// puts it in its level's place among them); a closed panel stays closed.
+  void raiseIfShown();
   /// The panel's frame with the window manager's decoration (screen coordinates); none before it
   /// was first shown. A closed panel keeps it and opens there again.
   std::optional<Rect> frame() const;

@@ -30,6 +30,10 @@ struct Font {
   }
   static double systemFontSize() { return 13.0; }
   static double smallSystemFontSize() { return 11.0; }
+  /// The text of a box, button or pop-up menu given no font of its own: the size the usual
+  /// desktop font (9 points at 96 dpi) gives, whatever size the desktop's font has, since the
+  /// windows lay their controls out in columns of their own width.
+  static double controlFontSize() { return 12.0; }
 
   bool isBold() const { return weight >= FontWeight::bold; }
   /// Line height (ascent + descent + leading) in points.

@@ -192,6 +192,19 @@ QImage Image::render(QSize px, std::optional<Color> tint) const {
         small = drawing.get();
       }
     }
+    // Above their own sizes, up to where the large drawing's strokes reach 1.5 pixels (a 13-point
+    // symbol at 1.25 pixels a point: 16 pixels), the largest small drawing is drawn larger: the
+    // large drawing's detail would run together there as it does at one pixel a point.
+    if (!small && 2.0 * out.height() / 24.0 < kMinimumStrokePixels) {
+      int largest = 0;
+      for (const auto& drawing : d_->smallSvgs) {
+        const QSize size = drawing->defaultSize();
+        if (size.height() < out.height() && size.width() < out.width() && size.height() > largest) {
+          largest = size.height();
+          small = drawing.get();
+        }
+      }
+    }
     if (small) {
       small->render(&p, target);
     } else if (d_->svg) {

@@ -2,9 +2,12 @@
 
 #include <QSignalBlocker>
 
+#include "platform/ui/Font.h"
+
 namespace nw::platform {
 
 PopUpButton::PopUpButton(const Rect& frame) : View(frame), box_(new QComboBox()) {
+  box_->setFont(Font::system(Font::controlFontSize()).toQFont());
   hostQtWidget(box_);
   QObject::connect(box_, &QComboBox::activated, [this](int index) {
     if (index >= 0 && action_) {

@@ -27,6 +27,7 @@
 #include "platform/input/KeyCodes.h"
 #include "platform/ui/CaughtMouseQueue.h"
 #include "platform/ui/ClickCounter.h"
+#include "platform/ui/ColorPanel.h"
 #include "platform/ui/ComposedKeyOrder.h"
 #include "platform/ui/CompositingManager.h"
 #include "platform/ui/HoverUnderPointer.h"
@@ -2019,8 +2020,19 @@ void Window::restack() {
   // there yet: raised here first, a large cut of theirs would make the X server work out again the
   // clips of every window below it twice (seconds over another program's window, at every window of
   // the program ordered front).
-  for (auto it = ordered.rbegin(); it != ordered.rend(); ++it)
+  // The shared colour panel is the toolkit's window, not one of these: it is raised in its
+  // level's place among them, above the preferences it was opened from, or every window raised
+  // here (the preferences brought back from a monitor that went) would end over it.
+  ColorPanel& colours = ColorPanel::shared();
+  bool coloursPlaced = false;
+  for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
+    if (!coloursPlaced && (*it)->level_ > colours.level()) {
+      colours.raiseIfShown();
+      coloursPlaced = true;
+    }
     if (!(*it)->overlayPlacement_) (*it)->qt_->raise();
+  }
+  if (!coloursPlaced) colours.raiseIfShown();
   // Catchers go with their windows.
   for (Window* w : ordered)
     if (w->mouseCatcher_) w->placeMouseCatcher(w->catcherShape_ ? *w->catcherShape_ : w->mouseAreasMask());

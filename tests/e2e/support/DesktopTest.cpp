@@ -206,6 +206,13 @@ bool DesktopTest::waitUntilIdle(Idle what, std::chrono::milliseconds window, std
         timeout);
 }
 
+void DesktopTest::expectShownAbove(XWindowId upper, XWindowId lower, const std::string& what) {
+    EXPECT_TRUE(x().isAbove(upper, lower)) << what << " lies under the window it belongs to";
+    const auto info = x().info(upper);
+    const QRect frame = x().geometry(info ? info->topLevel : upper);
+    EXPECT_TRUE(x().isInside(x().windowUnderPoint(frame.center()), upper)) << "another window covers " << what << "'s middle";
+}
+
 bool DesktopTest::chooseMenuItem(const XWindowInfo& menu, int index) {
     const QRect area = x().settledGeometry(menu.id, 200ms);
     const QImage drawn =

@@ -79,6 +79,9 @@ protected:
     /// A Down that came before the menu took the keyboard went elsewhere: when the program has read
     /// it and rests with nothing chosen, Down is pressed again. False when no item showed chosen.
     bool chooseMenuItem(const XWindowInfo& menu, int index = 0);
+    /// `upper` (a window of the program's) lies above `lower` and nothing covers the middle of
+    /// its frame, where a hand reaches it; `what` names it in the failures.
+    void expectShownAbove(XWindowId upper, XWindowId lower, const std::string& what);
 
     DesktopSession& session() { return *session_; }
     XClient& x() { return session_->x(); }
