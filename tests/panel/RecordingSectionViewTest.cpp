@@ -90,9 +90,14 @@ TEST_F(RecordingSectionTest, RecordStampReplayAndDelete) {
     settle(view);
     EXPECT_TRUE(view.recordings().empty());
     EXPECT_EQ(view.replayButtonText(), "Replay");
-    view.pressReplayToggle();  // nothing to replay
-    settle(view);
-    EXPECT_FALSE(recorder.replaySession);
+    {
+        platform::LogCapture log;
+        view.pressReplayToggle();  // nothing to replay
+        settle(view);
+        EXPECT_FALSE(recorder.replaySession);
+        // The log's line is German throughout, the recording it missed named too.
+        EXPECT_TRUE(log.contains("keine lesbare Aufnahme zum Abspielen (die neueste Aufnahme)"));
+    }
 
     record(view, RecordMode::stroke);
     ASSERT_EQ(view.recordings().size(), 1u);

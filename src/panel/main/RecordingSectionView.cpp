@@ -160,11 +160,11 @@ void RecordingSectionView::reloadRecordings() {
     });
 }
 
-void RecordingSectionView::loadAndPlay(const QString& what, const SessionReader& read) {
+void RecordingSectionView::loadAndPlay(const QString& what, const std::string& logged, const SessionReader& read) {
     const auto generation = ++loadGeneration();
     loadingWhat_ = what;
     loadingChanged();
-    read([this, alive = alive_, engine = &engine_, generation, what](std::optional<RecordedSession> session) {
+    read([this, alive = alive_, engine = &engine_, generation, logged](std::optional<RecordedSession> session) {
         if (generation != loadGeneration()) return;
         if (*alive) {
             loadingWhat_.reset();
@@ -174,7 +174,7 @@ void RecordingSectionView::loadAndPlay(const QString& what, const SessionReader&
         if (!session) {
             // Gone or changed since it was listed (or there is none): nothing to play, and the
             // list is read again to show the folder as it is now (a file renamed or removed).
-            platform::Log::notice("[Recording] keine lesbare Aufnahme zum Abspielen (" + what.toStdString() + ")");
+            platform::Log::notice("[Recording] keine lesbare Aufnahme zum Abspielen (" + logged + ")");
             if (*alive) reloadRecordings();
             return;
         }
@@ -469,7 +469,10 @@ void RecordingSectionView::pressReplayToggle() {
         redrawOverlay();
         return;
     }
-    loadAndPlay(recordings_.empty() ? QStringLiteral("the newest recording") : shownRecordingName(recordings_.front().name),
+    // The log names the recording as the list shows it; with none listed, in the log's own words.
+    const QString newest = recordings_.empty() ? QString() : shownRecordingName(recordings_.front().name);
+    loadAndPlay(newest.isEmpty() ? QStringLiteral("the newest recording") : newest,
+                newest.isEmpty() ? std::string("die neueste Aufnahme") : newest.toStdString(),
                 [](auto done) { RecordingEngine::loadSessionInBackground(std::nullopt, std::move(done)); });
 }
 
@@ -478,7 +481,8 @@ void RecordingSectionView::playRow(std::size_t index) {
     auto& overlayView = PanelHost::shared().overlayView;
     if (!overlayView || !overlayView()) return;
     const RecordingItem& item = recordings_[index];
-    loadAndPlay(shownRecordingName(item.name),
+    const QString name = shownRecordingName(item.name);
+    loadAndPlay(name, name.toStdString(),
                 [url = item.url](auto done) { RecordingEngine::readSessionInBackground(url, std::move(done)); });
 }
 

@@ -89,8 +89,9 @@ private:
     void reloadRecordings();
     // Reads a session through `read` and plays it once it is there, unless a later load or a stop
     // came first (of this section or of one shown since). The play is the user's: it starts also
-    // when the section was collapsed or detached meanwhile and this view is gone.
-    void loadAndPlay(const QString& what, const SessionReader& read);
+    // when the section was collapsed or detached meanwhile and this view is gone. `what` names it
+    // beside the replay button, `logged` in the log.
+    void loadAndPlay(const QString& what, const std::string& logged, const SessionReader& read);
     void loadingChanged();
     static void play(RecordingEngine& engine, const RecordedSession& session);
     static void redrawOverlay();
