@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
@@ -538,6 +539,14 @@ TEST_F(RecordingSectionTest, AFailedSaveIsShownWholeUntilTheStrokesAreWritten) {
         EXPECT_TRUE(failure->isVisible());
         EXPECT_EQ(failure->height(), test::wrappedTextHeight(*failure)) << "the message is cut off or padded";
         EXPECT_TRUE(failure->text().contains("The strokes are kept."));
+        // The folder's name, wider than the line, is cut in its middle, not at the label's edge;
+        // the tooltip names it whole.
+        for (const QString& word : failure->text().split(QRegularExpression(QStringLiteral("[ \u200B]"))))
+            EXPECT_LE(failure->fontMetrics().horizontalAdvance(word), failure->contentsRect().width())
+                << word.toStdString() << " runs past the label's edge";
+        EXPECT_TRUE(failure->text().contains(QStringLiteral("ADataFolder"))) << failure->text().toStdString();
+        EXPECT_TRUE(failure->text().contains(QChar(0x2026))) << failure->text().toStdString();
+        EXPECT_TRUE(failure->toolTip().contains("/ADataFolderWhoseNameIsLongerThanTheLineOfTheMessageIsWide/"));
     }
     EXPECT_EQ(recorder.unsavedSessions().size(), 2u);
     view.pressRecord();  // the message stays while the kept strokes are unsaved

@@ -51,6 +51,24 @@ SymbolButton::Look segment(const QString& text, bool selected, bool enabled) {
     return look;
 }
 
+// The text with every word wider than `width` cut in its middle: a wrapped line breaks only between
+// words (at a space, or where a zero-width space allows it), so such a word ran past the label's
+// right edge, the end of a folder's or file's name lost. Its start and end show; the tooltip
+// holds it whole.
+QString wordsCutToWidth(const QString& text, const QFontMetrics& metrics, int width) {
+    QString out;
+    out.reserve(text.size());
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != QLatin1Char(' ') && text[i] != QChar(0x200B)) continue;
+        const QString word = text.mid(start, i - start);
+        out += metrics.horizontalAdvance(word) > width ? metrics.elidedText(word, Qt::ElideMiddle, width) : word;
+        if (i < text.size()) out += text[i];
+        start = i + 1;
+    }
+    return out;
+}
+
 // A row's symbol: the mode icon at 10 pt, its buttons at 9.
 SymbolButton::Look rowButton(const std::string& symbol, Color tint, double pointSize = 9) {
     SymbolButton::Look look;
@@ -244,10 +262,9 @@ void RecordingSectionView::updateControls() {
     const QString failure = saveError_.empty() ? QString()
                                                : QString::fromStdString("Saving failed: " + saveError_ +
                                                                         ". The strokes are kept.");
-    // A path wraps after any of its slashes: a folder's name longer than the line is cut off there.
-    QString shown = failure;
-    shown.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
-    failure_->setText(shown);
+    // A path wraps after any of its slashes.
+    failureText_ = failure;
+    failureText_.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
     failure_->setToolTip(failure);
     failure_->setVisible(!saveError_.empty());
     fitFailureText();
@@ -337,11 +354,13 @@ void RecordingSectionView::fitFailureText() {
     // guessed width: a message of four lines was cut to three, its first and last line halved
     // (or, guessed narrower, stood between blank lines). The label's own height for a width counts
     // its minimum height in, so the text is measured here.
-    if (failure_->text().isEmpty() || failure_->width() <= 0) return;
     const QMargins margins = failure_->contentsMargins();
-    const QRect text = failure_->fontMetrics().boundingRect(
-        QRect(0, 0, failure_->width() - margins.left() - margins.right(), QWIDGETSIZE_MAX),
-        Qt::TextWordWrap | int(failure_->alignment()), failure_->text());
+    const int width = failure_->width() - margins.left() - margins.right();
+    failure_->setText(width > 0 ? wordsCutToWidth(failureText_, failure_->fontMetrics(), width) : failureText_);
+    if (failure_->text().isEmpty() || width <= 0) return;
+    const QRect text = failure_->fontMetrics().boundingRect(QRect(0, 0, width, QWIDGETSIZE_MAX),
+                                                            Qt::TextWordWrap | int(failure_->alignment()),
+                                                            failure_->text());
     const int height = text.height() + margins.top() + margins.bottom();
     if (height != failure_->minimumHeight() || height != failure_->maximumHeight()) failure_->setFixedHeight(height);
 }

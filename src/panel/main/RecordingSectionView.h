@@ -75,7 +75,7 @@ private:
     // The buttons, the picker and the failure line, then the rows of the list.
     void rebuild();
     void updateControls();
-    // Gives the failure line the height its wrapped text takes at its width.
+    // Fits the failure line's words to its width and gives it the height its wrapped text takes.
     void fitFailureText();
     void rebuildRows();
     // Gives the rows in the part of the list in sight their widgets (reusing those still showing
@@ -105,6 +105,7 @@ private:
     RecordMode mode_ = RecordMode::session;
     std::vector<RecordingItem> recordings_;
     std::string saveError_;
+    QString failureText_;  // the failure line before it is fitted to the label's width
     platform::ObserverToken changeObserver_;
     bool listing_ = false;
     std::uint64_t listGeneration_ = 0;
