@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <unordered_map>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
@@ -290,6 +292,108 @@ bool RecordingEngine::retryUnsavedSessions() {
     unsavedSessions_ = std::move(stillUnsaved);
     if (unsavedSessions_.empty()) saveFailure_.clear();
     return savedAny;
+}
+
+std::vector<std::filesystem::path> RecordingEngine::setAsideFolders() {
+    std::vector<std::filesystem::path> folders{platform::XdgFolders::stateHome() / "Nibwise" / "Unsaved Recordings"};
+    // Only an absolute one, as every XDG folder.
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
+        folders.push_back(std::filesystem::path(runtime) / "Nibwise" / "Unsaved Recordings");
+    return folders;
+}
+
+namespace {
+
+// A file of the folder that no file there has yet: `stem`.nwrec, else `stem`_2.nwrec and so on.
+std::filesystem::path freeFileIn(const std::filesystem::path& folder, const std::string& stem) {
+    const std::string extension = std::string(".") + RecordingEngine::fileExtension;
+    std::filesystem::path file = folder / (stem + extension);
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(file, ec)); ++n)
+        file = folder / (stem + "_" + std::to_string(n) + extension);
+    return file;
+}
+
+}  // namespace
+
+std::size_t RecordingEngine::setAsideUnsavedSessions() {
+    std::vector<RecordedSession> lost;
+    for (RecordedSession& session : unsavedSessions_) {
+        std::string failures;
+        bool kept = false;
+        for (const auto& folder : setAsideFolders()) {
+            try {
+                std::error_code ec;
+                std::filesystem::create_directories(folder, ec);
+                const auto file = freeFileIn(folder, sanitizedFileName(session.name));
+                writeSessionTo(session, file);
+                platform::Log::error("[Recording] Aufnahme \"" + session.name + "\" abgelegt in " + file.string() +
+                                     "; der nächste Start holt sie in den Aufnahmeordner");
+                kept = true;
+                break;
+            } catch (const std::exception& e) {
+                failures += std::string(failures.empty() ? "" : "; ") + e.what();
+            }
+        }
+        if (!kept) {
+            platform::Log::error("[Recording] Aufnahme \"" + session.name + "\" geht verloren, kein Ordner nimmt sie: " +
+                                 failures);
+            lost.push_back(std::move(session));
+        }
+    }
+    unsavedSessions_ = std::move(lost);
+    return unsavedSessions_.size();
+}
+
+std::size_t RecordingEngine::takeBackSetAsideRecordings() {
+    std::size_t taken = 0;
+    const std::string extension = std::string(".") + fileExtension;
+    std::filesystem::path recordings;
+    for (const auto& folder : setAsideFolders()) {
+        std::error_code ec;
+        std::vector<std::filesystem::path> files;
+        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().extension() == extension && it->path().filename().string().front() != '.' &&
+                regularFileStamp(it->path()))
+                files.push_back(it->path());
+        if (files.empty()) continue;
+        if (recordings.empty()) recordings = recordingsDirectory();
+        for (const auto& from : files) {
+            const auto to = freeFileIn(recordings, from.stem().string());
+            // A hard link takes no name already there; a folder on another file system (the
+            // runtime folder) is copied instead.
+            std::string failure;
+            if (::link(from.c_str(), to.c_str()) != 0) {
+                if (errno != EXDEV && errno != EPERM) {
+                    failure = std::strerror(errno);
+                } else {
+                    std::ifstream in(from, std::ios::binary);
+                    std::ostringstream bytes;
+                    bytes << in.rdbuf();
+                    const auto written = in ? platform::writeFileAtomically(to, bytes.str())
+                                            : platform::AtomicFileResult{EIO, "nicht lesbar"};
+                    if (!written) failure = written.message;
+                }
+            }
+            if (!failure.empty()) {
+                platform::Log::error("[Recording] Abgelegte Aufnahme " + from.string() +
+                                     " nicht in den Aufnahmeordner geholt (" + failure + "); sie bleibt dort");
+                continue;
+            }
+            std::filesystem::remove(from, ec);
+            platform::Log::notice("[Recording] Abgelegte Aufnahme " + from.string() + " in den Aufnahmeordner geholt: " +
+                                  to.filename().string());
+            ++taken;
+        }
+    }
+    return taken;
+}
+
+void RecordingEngine::takeBackSetAsideRecordingsInBackground() {
+    readerQueue().async([] {
+        if (takeBackSetAsideRecordings() == 0) return;
+        platform::MainQueue::async([] { platform::NotificationCenter::shared().post(didChangeNotification); });
+    });
 }
 
 // ---- the held session -----------------------------------------------------------------------------

@@ -105,6 +105,21 @@ public:
     // still fails, posts when one was written, and returns how many are still unsaved.
     const std::vector<RecordedSession>& unsavedSessions() const { return unsavedSessions_; }
     std::size_t saveUnsavedSessions();
+    // The program's end, after the last try: each recording still unsaved is written into the
+    // first of setAsideFolders() that takes it, where the next start finds it; the log says where,
+    // or that it is lost when no folder takes it. Those set aside are no longer kept; returns how
+    // many are lost.
+    std::size_t setAsideUnsavedSessions();
+    // Where recordings go that the recordings folder did not take at the program's end, in the
+    // order tried: "Nibwise/Unsaved Recordings" in the user's state folder, then in the session's
+    // runtime folder ($XDG_RUNTIME_DIR: in memory, it has room when the disk is full).
+    static std::vector<std::filesystem::path> setAsideFolders();
+    // The start: moves the recordings set aside into the recordings folder, each under a name no
+    // file there has, and logs each; one that cannot be moved stays for a later start. Returns how
+    // many came. Any thread.
+    static std::size_t takeBackSetAsideRecordings();
+    // The same on the recorder's thread, before the reads asked for later; posts when one came.
+    static void takeBackSetAsideRecordingsInBackground();
     // Why the last write of a kept recording failed, for as long as one is kept unsaved (empty once
     // every one is written), whoever stopped it: the panel shows it.
     const std::string& saveFailure() const { return saveFailure_; }

@@ -281,6 +281,47 @@ TEST_F(RecordingOnDesktop, ARecordingThatCannotBeSavedSaysSoUntilItsStrokesAreWr
     ASSERT_TRUE(nw.quit()) << nw.log();
 }
 
+// A recording that the recordings folder still does not take when the program quits is not lost:
+// it goes into a folder of its own, which the log names, and the next start takes it into the
+// recordings folder, where the panel lists it.
+TEST_F(RecordingOnDesktop, ARecordingUnsavedAtTheQuitIsListedAfterTheNextStart) {
+    ASSERT_NO_FATAL_FAILURE(startWithThePanel());
+    auto& nw = nibwise();
+    std::filesystem::remove_all(folder());
+    std::ofstream(folder()) << "not a folder";
+    x().pressKeys("ctrl+alt+r");
+    const auto recording = [&](const QImage& s) { return pixels(s, buttons(), red) > 100; };
+    ASSERT_TRUE(recording(waitForScreen(recording, 5s, "recording"))) << "the shortcut did not start a recording";
+    ASSERT_TRUE(draw()) << "the pen did not draw";
+    x().pressKeys("ctrl+alt+r");
+    ASSERT_TRUE(nw.waitForLog("konnte nicht gespeichert werden", 10s)) << nw.log();
+    ASSERT_TRUE(nw.quit()) << nw.log();
+    EXPECT_TRUE(nw.logContains("Unsaved Recordings/session_")) << "the log does not say where the strokes went\n"
+                                                                  << nw.log();
+
+    std::filesystem::remove(folder());
+    auto& next = startNibwise(withInkMarks(withDefaults([](platform::UserDefaults& d) {
+        d.setStringArray("v4ExpandedSections", {"recordingPlayback"});
+    })));
+    EXPECT_TRUE(x().waitUntil([&] { return recordings() == 1; }, 10s)) << "the strokes were lost\n" << next.log();
+    EXPECT_TRUE(next.waitForLog("in den Aufnahmeordner geholt", 10s)) << next.log();
+    const auto panel = next.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << next.log();
+    // Its row, named by the date and time of the stop ("session_2026-12-17_06-31-16" shows as
+    // "2026-12-17 06:31:16").
+    std::optional<RecordedSession> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(folder()))
+        kept = RecordedSession::decodeFileText(std::string(std::istreambuf_iterator<char>(std::ifstream(entry.path()).rdbuf()), {}));
+    ASSERT_TRUE(kept) << "the recording taken back does not read";
+    QString shown = QString::fromStdString(kept->name).mid(QString("session_").size());
+    shown[10] = ' ';
+    shown[13] = shown[16] = ':';
+    EXPECT_TRUE(x().waitUntil([&] {
+        return textOnScreen(inkMarksFile(*panel), x().settledGeometry(panel->id), shown).has_value();
+    }, 10s)) << "the panel does not list the recording " << shown.toStdString();
+    ASSERT_TRUE(next.quit()) << next.log();
+}
+
 // A long list of recordings under a hand: the start over it, a mode picked and a recording deleted
 // each leave the program idle at once (the rows were built anew at every change: 1,000 recordings
 // held the panel 3.6 s at a click and 4.3 s at a delete), a row's trash deletes that row's file

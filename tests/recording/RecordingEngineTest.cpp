@@ -616,5 +616,77 @@ TEST_F(RecordingEngineTest, AWriteThatFailsAtTheEndIsKeptForTheLastTry) {
     EXPECT_EQ(RecordingEngine::listRecordings()[0].sampleCount, 3);
 }
 
+// Points an environment variable elsewhere for one scope.
+struct ScopedVariable {
+    const char* name;
+    std::optional<std::string> was;
+    ScopedVariable(const char* n, const fs::path& value) : name(n) {
+        if (const char* v = std::getenv(n)) was = v;
+        ::setenv(n, value.c_str(), 1);
+    }
+    ~ScopedVariable() { was ? (void)::setenv(name, was->c_str(), 1) : (void)::unsetenv(name); }
+};
+
+// A recording that the recordings folder still does not take when the program ends is written
+// into the state folder, else the session's runtime folder (another file system here, as the
+// memory-backed one is), and the next start takes it back into the recordings folder beside a
+// file of the same name. Where no folder takes it, the log says it is lost.
+TEST_F(RecordingEngineTest, ARecordingUnsavedAtTheEndIsSetAsideAndTakenBackAtTheNextStart) {
+    std::string runtimeTemplate = "/dev/shm/nw-runtime-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(runtimeTemplate.data()));
+    const fs::path runtime = runtimeTemplate;
+    ScopedVariable stateHome("XDG_STATE_HOME", data.path() / "state");
+    ScopedVariable runtimeDir("XDG_RUNTIME_DIR", runtime);
+    const fs::path inState = data.path() / "state" / "Nibwise" / "Unsaved Recordings";
+    const fs::path inRuntime = runtime / "Nibwise" / "Unsaved Recordings";
+    struct Case {
+        const char* what;
+        bool stateTakesIt, runtimeTakesIt;
+    };
+    for (const Case c : {Case{"the state folder", true, true}, Case{"the runtime folder", false, true},
+                         Case{"no folder", false, false}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(data.path() / "state");
+        fs::remove_all(runtime / "Nibwise");
+        fs::create_directories(data.path() / "state");
+        if (!c.stateTakesIt) std::ofstream(data.path() / "state" / "Nibwise") << "in the way";
+        if (!c.runtimeTakesIt) std::ofstream(runtime / "Nibwise") << "in the way";
+        fs::remove_all(data.path() / "Nibwise");
+        fs::create_directories(data.path() / "Nibwise");
+        { std::ofstream(data.recordings()) << "in the way"; }
+
+        platform::LogCapture log;
+        engine.startRecording(RecordMode::session);
+        drawStroke(0, {0, 5, 9});
+        ASSERT_EQ(engine.stopRecordingAndSave().status, Status::WriteFailed);
+        const std::string name = engine.unsavedSessions().at(0).name;
+        // The program's end: the last try fails too.
+        ASSERT_EQ(engine.saveUnsavedSessions(), 1u);
+        EXPECT_EQ(engine.setAsideUnsavedSessions(), c.runtimeTakesIt ? 0u : 1u);
+        const fs::path setAside = (c.stateTakesIt ? inState : inRuntime) / (name + ".nwrec");
+        if (!c.runtimeTakesIt) {
+            EXPECT_TRUE(log.contains("geht verloren"));
+            continue;
+        }
+        EXPECT_TRUE(fs::exists(setAside));
+        EXPECT_TRUE(log.contains(setAside.string())) << "the log names where it went";
+
+        // The next start: the recordings folder takes files again, one of the same name among them.
+        fs::remove(data.recordings());
+        const RecordedSession other = recordOne(RecordMode::session, 99);
+        ASSERT_EQ(other.name + ".nwrec", setAside.filename().string());
+        EXPECT_TRUE(engine.unsavedSessions().empty()) << "set aside, it is no longer the recorder's to write";
+        EXPECT_EQ(RecordingEngine::takeBackSetAsideRecordings(), 1u);
+        EXPECT_FALSE(fs::exists(setAside));
+        const auto items = RecordingEngine::listRecordings();
+        ASSERT_EQ(items.size(), 2u);
+        std::vector<std::int64_t> samples{items[0].sampleCount, items[1].sampleCount};
+        std::sort(samples.begin(), samples.end());
+        EXPECT_EQ(samples, (std::vector<std::int64_t>{2, 3})) << "both recordings of that name are kept";
+        EXPECT_EQ(RecordingEngine::takeBackSetAsideRecordings(), 0u);  // nothing twice
+    }
+    fs::remove_all(runtime);
+}
+
 }  // namespace
 }  // namespace nw
