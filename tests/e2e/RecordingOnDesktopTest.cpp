@@ -106,6 +106,18 @@ protected:
         x().click(at() + kStampButton);
         ASSERT_TRUE(armed(waitForScreen([&](const QImage& s) { return armed(s); }, 5s, "armed"))) << "the Stamp button did not arm the recording";
     }
+    // A file where the recordings folder belongs (which no permission lets through), then the
+    // pen's stroke recorded by the shortcut: its file cannot be written.
+    void recordByTheShortcutWhereNoFileCanGo() {
+        std::filesystem::remove_all(folder());
+        std::ofstream(folder()) << "not a folder";
+        x().pressKeys("ctrl+alt+r");
+        const auto recording = [&](const QImage& s) { return pixels(s, buttons(), red) > 100; };
+        ASSERT_TRUE(recording(waitForScreen(recording, 5s, "recording"))) << "the shortcut did not start a recording";
+        ASSERT_TRUE(draw()) << "the pen did not draw";
+        x().pressKeys("ctrl+alt+r");
+        ASSERT_TRUE(nibwise().waitForLog("konnte nicht gespeichert werden", 10s)) << nibwise().log();
+    }
     // The Stamp button reads "Disarm" on the accent colour.
     bool armed(const QImage& s) const { return pixels(s, buttons(), blue) > 100; }
     std::filesystem::path folder() { return session().folder() / "data" / "Nibwise" / "Recordings"; }
@@ -254,17 +266,9 @@ TEST_F(RecordingOnDesktop, ASessionRecordedInThePanelIsReplayedAndItsRowDeletesI
 TEST_F(RecordingOnDesktop, ARecordingThatCannotBeSavedSaysSoUntilItsStrokesAreWritten) {
     ASSERT_NO_FATAL_FAILURE(startWithThePanel());
     auto& nw = nibwise();
-    std::filesystem::remove_all(folder());
-    std::ofstream(folder()) << "not a folder";
     const auto message = [&] { return QRect(at() + QPoint(8, 190), QSize(230, 40)); };
     const auto says = [&](const QImage& s) { return pixels(s, message(), red) > 30; };
-
-    x().pressKeys("ctrl+alt+r");
-    const auto recording = [&](const QImage& s) { return pixels(s, buttons(), red) > 100; };
-    ASSERT_TRUE(recording(waitForScreen(recording, 5s, "recording"))) << "the shortcut did not start a recording";
-    ASSERT_TRUE(draw()) << "the pen did not draw";
-    x().pressKeys("ctrl+alt+r");
-    ASSERT_TRUE(nw.waitForLog("konnte nicht gespeichert werden", 10s)) << nw.log();
+    ASSERT_NO_FATAL_FAILURE(recordByTheShortcutWhereNoFileCanGo());
     // The panel grows by the message.
     ASSERT_TRUE(waitUntilIdle());
     panel_.geometry = x().settledGeometry(panel_.id);
@@ -287,14 +291,7 @@ TEST_F(RecordingOnDesktop, ARecordingThatCannotBeSavedSaysSoUntilItsStrokesAreWr
 TEST_F(RecordingOnDesktop, ARecordingUnsavedAtTheQuitIsListedAfterTheNextStart) {
     ASSERT_NO_FATAL_FAILURE(startWithThePanel());
     auto& nw = nibwise();
-    std::filesystem::remove_all(folder());
-    std::ofstream(folder()) << "not a folder";
-    x().pressKeys("ctrl+alt+r");
-    const auto recording = [&](const QImage& s) { return pixels(s, buttons(), red) > 100; };
-    ASSERT_TRUE(recording(waitForScreen(recording, 5s, "recording"))) << "the shortcut did not start a recording";
-    ASSERT_TRUE(draw()) << "the pen did not draw";
-    x().pressKeys("ctrl+alt+r");
-    ASSERT_TRUE(nw.waitForLog("konnte nicht gespeichert werden", 10s)) << nw.log();
+    ASSERT_NO_FATAL_FAILURE(recordByTheShortcutWhereNoFileCanGo());
     ASSERT_TRUE(nw.quit()) << nw.log();
     EXPECT_TRUE(nw.logContains("Unsaved Recordings/session_")) << "the log does not say where the strokes went\n"
                                                                   << nw.log();
