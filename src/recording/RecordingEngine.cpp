@@ -549,12 +549,77 @@ std::filesystem::path RecordingEngine::writeSession(const RecordedSession& sessi
     return file;
 }
 
-void RecordingEngine::writeSessionTo(const RecordedSession& session, const std::filesystem::path& file) {
+namespace {
+
+// The session's samples cut in two halves, each a session of its own: between strokes where
+// there are several, else within its one stroke. Each half's first stroke has no gap before it,
+// as the first stroke of every session, and a stroke's second half begins as a stroke does.
+std::pair<RecordedSession, RecordedSession> halves(const RecordedSession& session) {
+    RecordedSession first = session, second = session;
+    first.strokes.clear();
+    second.strokes.clear();
+    if (session.strokes.size() >= 2) {
+        const std::size_t half = session.sampleCount() / 2;
+        std::size_t seen = 0;
+        for (const RecordedStroke& stroke : session.strokes) {
+            const bool early = first.strokes.empty() || (seen + stroke.samples.size() <= half &&
+                                                         first.strokes.size() + 1 < session.strokes.size());
+            (early && second.strokes.empty() ? first : second).strokes.push_back(stroke);
+            seen += stroke.samples.size();
+        }
+    } else {
+        const RecordedStroke& stroke = session.strokes.front();
+        const auto middle = stroke.samples.begin() + static_cast<std::ptrdiff_t>(stroke.samples.size() / 2);
+        first.strokes.push_back({{stroke.samples.begin(), middle}, stroke.gapMillisBefore});
+        second.strokes.push_back({{middle, stroke.samples.end()}, 0});
+        second.strokes.front().samples.front().dtMillis = 0;
+    }
+    second.strokes.front().gapMillisBefore = 0;
+    return {std::move(first), std::move(second)};
+}
+
+// Writes `session` under `name` (the first part) or as the next part, cut in halves as long as
+// its file would take more than `limit`; the files written are added to `written`.
+void writeWithin(RecordedSession session, const std::string& name, const std::filesystem::path& file,
+                 std::uintmax_t limit, std::vector<std::filesystem::path>& written) {
+    const int part = static_cast<int>(written.size()) + 1;
+    session.name = part == 1 ? name : name + "_part" + std::to_string(part);
     const std::string text = session.encodeFileText();
-    if (text.size() > maxFileBytes)
-        throw std::length_error("the recording would take " + std::to_string(text.size()) + " bytes, more than the " +
-                                std::to_string(maxFileBytes) + " a recording file may take");
-    platform::writeFileAtomicallyOrThrow(file, text);
+    if (text.size() <= limit) {
+        const std::filesystem::path target =
+            part == 1 ? file
+                      : file.parent_path() / (RecordingEngine::sanitizedFileName(session.name) + "." +
+                                              RecordingEngine::fileExtension);
+        platform::writeFileAtomicallyOrThrow(target, text);
+        written.push_back(target);
+        return;
+    }
+    if (session.sampleCount() < 2)
+        throw std::length_error("a part of the recording would take " + std::to_string(text.size()) +
+                                " bytes, more than the " + std::to_string(limit) + " a recording file may take");
+    auto [first, second] = halves(session);
+    writeWithin(std::move(first), name, file, limit, written);
+    writeWithin(std::move(second), name, file, limit, written);
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> RecordingEngine::writeSessionTo(const RecordedSession& session,
+                                                                   const std::filesystem::path& file,
+                                                                   std::uintmax_t limit) {
+    std::vector<std::filesystem::path> written;
+    try {
+        writeWithin(session, session.name, file, limit, written);
+    } catch (...) {
+        // All or nothing: the session stays whole for the next try.
+        std::error_code ec;
+        for (const auto& part : written) std::filesystem::remove(part, ec);
+        throw;
+    }
+    if (written.size() > 1)
+        platform::Log::notice("[Recording] Aufnahme \"" + session.name + "\" größer als eine Datei fassen kann, in " +
+                              std::to_string(written.size()) + " Teilen gespeichert");
+    return written;
 }
 
 std::optional<RecordedSession> RecordingEngine::readSession(const std::filesystem::path& file) {

@@ -154,11 +154,16 @@ public:
     // The file a session of this name is written to.
     static std::filesystem::path fileForSessionName(std::string_view name);
     // Writes the session's file atomically, replacing a file of the same name. Throws
-    // platform::JsonError (a value that is not finite), platform::AtomicFileError, or
-    // std::length_error for a file larger than maxFileBytes (which would not read back).
+    // platform::JsonError (a value that is not finite) or platform::AtomicFileError. A session
+    // whose file would pass maxFileBytes (which would not read back) is written in parts that each
+    // take less, in recording order, a stroke cut where it must: the first part in the session's
+    // file, the others beside it named "<name>_part2", "<name>_part3"... Where one part cannot be
+    // written, none stays. Returns the first file.
     static std::filesystem::path writeSession(const RecordedSession& session);
-    // The same, to a given file.
-    static void writeSessionTo(const RecordedSession& session, const std::filesystem::path& file);
+    // The same, to a given file, with a given limit (tests); returns every file written.
+    static std::vector<std::filesystem::path> writeSessionTo(const RecordedSession& session,
+                                                             const std::filesystem::path& file,
+                                                             std::uintmax_t limit = maxFileBytes);
     // Every usable recording file of the folder, newest first. Never fails. A file is read only
     // when it is new or changed (inode, size, modification or change time) since the last listing;
     // an unchanged one, usable or not, keeps the row it gave then.

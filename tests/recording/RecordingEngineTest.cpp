@@ -688,5 +688,66 @@ TEST_F(RecordingEngineTest, ARecordingUnsavedAtTheEndIsSetAsideAndTakenBackAtThe
     fs::remove_all(runtime);
 }
 
+// A recording whose file would pass the size a recording file may take (it would not read back,
+// and every later stop tried it again in vain) is written in parts that each take less, its
+// strokes in order, a stroke cut where one alone is too large; a part that cannot be written
+// leaves none.
+TEST_F(RecordingEngineTest, ARecordingTooLargeForOneFileIsWrittenInParts) {
+    const auto session = [](std::vector<std::size_t> strokeSamples) {
+        RecordedSession s;
+        s.name = "session_2026-01-01_00-00-00";
+        double x = 0;
+        for (std::size_t n : strokeSamples) {
+            RecordedStroke stroke;
+            stroke.gapMillisBefore = s.strokes.empty() ? 0 : 40;
+            for (std::size_t i = 0; i < n; ++i, ++x) stroke.samples.push_back({x, x, x, x, 0.5, 0, 0, i ? 5.0 : 0.0});
+            s.strokes.push_back(stroke);
+        }
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::size_t> strokes;
+        double share;  // of the whole file's size that a part may take
+    };
+    for (const Case& c : {Case{"between strokes", {40, 40, 40, 40}, 0.4}, Case{"within its one stroke", {200}, 0.3},
+                          Case{"a long stroke among short ones", {5, 300, 5}, 0.2}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(data.recordings());
+        const RecordedSession whole = session(c.strokes);
+        const auto limit = static_cast<std::uintmax_t>(double(whole.encodeFileText().size()) * c.share);
+        const fs::path file = RecordingEngine::fileForSessionName(whole.name);
+        const auto files = RecordingEngine::writeSessionTo(whole, file, limit);
+        ASSERT_GE(files.size(), 2u);
+        EXPECT_EQ(files.front(), file);
+        std::vector<double> xs;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            EXPECT_LE(fs::file_size(files[i]), limit);
+            const auto part = RecordingEngine::readSession(files[i]);
+            ASSERT_TRUE(part);
+            EXPECT_EQ(part->name, i == 0 ? whole.name : whole.name + "_part" + std::to_string(i + 1));
+            EXPECT_EQ(files[i].filename().string(), part->name + ".nwrec");
+            EXPECT_EQ(part->strokes.front().gapMillisBefore, 0);
+            for (const auto& stroke : part->strokes) {
+                EXPECT_EQ(stroke.samples.front().dtMillis, 0);
+                for (const auto& sample : stroke.samples) xs.push_back(sample.rawX);
+            }
+        }
+        ASSERT_EQ(xs.size(), whole.sampleCount()) << "samples lost";
+        for (std::size_t i = 0; i < xs.size(); ++i) EXPECT_EQ(xs[i], double(i)) << "out of order";
+        EXPECT_EQ(RecordingEngine::listRecordings().size(), files.size());
+    }
+
+    // The second part's place is taken by a folder: nothing is written, the session stays whole.
+    fs::remove_all(data.recordings());
+    const RecordedSession whole = session({40, 40, 40, 40});
+    fs::create_directories(data.recordings() / (whole.name + "_part2.nwrec"));
+    EXPECT_THROW(RecordingEngine::writeSessionTo(whole, RecordingEngine::fileForSessionName(whole.name),
+                                                 whole.encodeFileText().size() * 2 / 5),
+                 std::exception);
+    EXPECT_TRUE(RecordingEngine::listRecordings().empty());
+    EXPECT_FALSE(fs::exists(RecordingEngine::fileForSessionName(whole.name)));
+}
+
 }  // namespace
 }  // namespace nw

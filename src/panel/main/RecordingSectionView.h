@@ -60,8 +60,9 @@ public:
     // Texts as shown (tests and screenshots).
     QString recordButtonText() const;
     // A recording's name as its row shows it: a name the recorder gave ("stroke_2026-12-15_09-41-07",
-    // "_2" and so on for more of the same second) as its date and time ("2026-12-15 09:41:07 (2)":
-    // the icon tells the kind); any other name whole, cut at its end only where the row needs it.
+    // "_2" and so on for more of the same second, "_part2" for a recording too large for one file)
+    // as its date and time ("2026-12-15 09:41:07 (2)", "2026-12-15 09:41:07 part 2": the icon
+    // tells the kind); any other name whole, cut at its end only where the row needs it.
     static QString shownRecordingName(const std::string& name);
     QString replayButtonText() const;
     QStringList rowTexts() const;
