@@ -279,6 +279,35 @@ TEST_F(RecordingSectionTest, ARowWhoseFileWentReadsTheListAgain) {
     EXPECT_TRUE(view.recordings().empty());
 }
 
+// The list follows the recordings folder as a file manager or another program changes it, with
+// nothing done in the panel: a file renamed, one copied in, one removed, and the whole folder
+// removed and made again with a file in it.
+TEST_F(RecordingSectionTest, TheListFollowsTheFolderAsOtherProgramsChangeIt) {
+    RecordingSectionView& view = showWithOneRecording();
+    const auto shows = [&](std::vector<std::string> names) {
+        const bool followed = platform::RunLoop::runUntil([&] {
+            std::vector<std::string> listed;
+            for (const auto& item : view.recordings()) listed.push_back(item.url.filename().string());
+            std::sort(listed.begin(), listed.end());
+            return !view.isLoading() && listed == names;
+        }, 10);
+        MainQueue::drain();
+        return followed;
+    };
+    const auto folder = view.recordings().front().url.parent_path();
+    std::filesystem::rename(view.recordings().front().url, folder / "renamed.nwrec");
+    EXPECT_TRUE(shows({"renamed.nwrec"})) << "a file renamed";
+    std::filesystem::copy_file(folder / "renamed.nwrec", folder / "copy.nwrec");
+    EXPECT_TRUE(shows({"copy.nwrec", "renamed.nwrec"})) << "a file copied in";
+    std::filesystem::remove(folder / "renamed.nwrec");
+    EXPECT_TRUE(shows({"copy.nwrec"})) << "a file removed";
+    std::filesystem::rename(folder, folder.parent_path() / "Old Recordings");
+    EXPECT_TRUE(shows({})) << "the folder moved away";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(folder.parent_path() / "Old Recordings" / "copy.nwrec", folder / "back.nwrec");
+    EXPECT_TRUE(shows({"back.nwrec"})) << "a file in the folder made anew";
+}
+
 // A stroke recording from elsewhere may hold strokes without samples (the recorder writes none):
 // one with no sample at all has nothing to place, and is not armed (the log says why), so that no
 // "Disarm" stands for a stamp that no click places; strokes without samples before one that has

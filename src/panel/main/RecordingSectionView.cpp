@@ -175,7 +175,20 @@ void RecordingSectionView::reloadRecordings() {
             rebuild();
         }
         loadingChanged();
+        followFolder();
     });
+}
+
+void RecordingSectionView::followFolder() {
+    const auto folder = RecordingEngine::recordingsDirectory();
+    if (folderWatch_ && folderWatch_->isWatching() && folderWatch_->folder() == folder) return;
+    // Never from within the watch's own call: the listing it starts comes back on a later turn.
+    folderWatch_ = std::make_unique<platform::FolderWatch>(folder, std::string(".") + RecordingEngine::fileExtension,
+                                                           [this] { reloadRecordings(); });
+    if (folderWatch_->error() != folderWatchError_ && !folderWatch_->error().empty())
+        platform::Log::error("[Recording] Aufnahmeordner " + folder.string() + " wird nicht beobachtet (" +
+                             folderWatch_->error() + "); Änderungen von außen zeigen sich erst bei der nächsten Änderung hier");
+    folderWatchError_ = folderWatch_->error();
 }
 
 void RecordingSectionView::loadAndPlay(const QString& what, const std::string& logged, const SessionReader& read) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/DispatchQueue.h"
+#include "platform/FolderWatch.h"
 #include "platform/NotificationCenter.h"
 #include "recording/RecordingEngine.h"
 
@@ -88,6 +89,9 @@ private:
     void showEvent(QShowEvent* event) override;
     QWidget* makeRow(const RecordingItem& item);
     void reloadRecordings();
+    // Watches the recordings folder (anew when it was removed or replaced), so that the list
+    // follows what a file manager or another program does there.
+    void followFolder();
     // Reads a session through `read` and plays it once it is there, unless a later load or a stop
     // came first (of this section or of one shown since). The play is the user's: it starts also
     // when the section was collapsed or detached meanwhile and this view is gone. `what` names it
@@ -108,6 +112,8 @@ private:
     std::string saveError_;
     QString failureText_;  // the failure line before it is fitted to the label's width
     platform::ObserverToken changeObserver_;
+    std::unique_ptr<platform::FolderWatch> folderWatch_;
+    std::string folderWatchError_;  // logged once for as long as it stays
     bool listing_ = false;
     std::uint64_t listGeneration_ = 0;
     std::optional<QString> loadingWhat_;  // what is being read to be played
