@@ -155,6 +155,15 @@ void RecordingEngine::endStroke() {
 // outcome; the main thread reads it only after the hand-back to the main queue or the thread's end.
 struct RecordingEngine::WriteJob {
     RecordingEngine* engine = nullptr;  // none once the engine is gone (main thread)
+    // Kept recordings tried again first, each under a name settled on the main thread; those that
+    // still fail stay here with the reason, the others go.
+    struct Retry {
+        RecordedSession session;
+        std::filesystem::path file;
+        std::string error;
+    };
+    std::vector<Retry> retries;
+    bool hasSession = false;            // the stopped recording's own file is written too
     RecordedSession session;            // moved out when it was written
     std::filesystem::path file;
     StopRecordingResult result;
@@ -173,8 +182,6 @@ std::optional<RecordedSession> RecordingEngine::endRecording() {
     std::vector<RecordedStroke> strokes = std::move(recordedStrokes);
     recordedStrokes.clear();
     currentStrokeSamples.clear();
-    // Older recordings first, so that they keep the names of their own stop times.
-    retryUnsavedSessions();
     if (strokes.empty()) return std::nullopt;
     RecordedSession session;
     session.version = RecordedSession::currentVersion;
@@ -188,6 +195,8 @@ std::optional<RecordedSession> RecordingEngine::endRecording() {
 StopRecordingResult RecordingEngine::stopRecordingAndSave() {
     StopRecordingResult result;
     if (!isRecording) return result;
+    // Older recordings first, so that they keep the names of their own stop times.
+    retryUnsavedSessions();
     std::optional<RecordedSession> session = endRecording();
     if (!session) {
         result.status = StopRecordingResult::Status::NothingRecorded;
@@ -212,46 +221,81 @@ void RecordingEngine::stopRecordingAndSaveInBackground(std::function<void(const 
         if (done) done({});
         return;
     }
+    // The kept recordings are written again on the recorder's thread too (each may take seconds
+    // to encode), older first: their names are settled here, before the new one takes its own.
+    auto job = std::make_shared<WriteJob>();
+    job->engine = this;
+    pendingWrites_.push_back(job);
+    for (auto& kept : unsavedSessions_) {
+        WriteJob::Retry retry{std::move(kept), {}, {}};
+        retry.file = freeFileFor(retry.session);
+        job->retries.push_back(std::move(retry));
+    }
+    unsavedSessions_.clear();
     std::optional<RecordedSession> session = endRecording();
+    if (session) {
+        job->hasSession = true;
+        job->file = fileForSessionName(session->name);
+        job->session = std::move(*session);
+        job->done = std::move(done);
+    }
+    if (!session && job->retries.empty()) {
+        pendingWrites_.pop_back();
+    } else {
+        // Queued before the announcement: the listing that it starts is read after the files are there.
+        readerQueue().async([job] {
+            for (auto& retry : job->retries) {
+                try {
+                    writeSessionTo(retry.session, retry.file);
+                } catch (const std::exception& e) {
+                    retry.error = e.what();
+                }
+            }
+            if (job->hasSession) {
+                try {
+                    writeSessionTo(job->session, job->file);
+                    job->result.status = StopRecordingResult::Status::Saved;
+                    job->result.file = job->file;
+                } catch (const std::exception& e) {
+                    job->result.status = StopRecordingResult::Status::WriteFailed;
+                    job->result.error = e.what();
+                }
+            }
+            platform::MainQueue::async([job] {
+                if (job->engine) job->engine->completeWrite(job);
+            });
+        });
+    }
+    post();
     if (!session) {
-        post();
         StopRecordingResult result;
         result.status = StopRecordingResult::Status::NothingRecorded;
         if (done) done(result);
-        return;
     }
-    auto job = std::make_shared<WriteJob>();
-    job->engine = this;
-    job->file = fileForSessionName(session->name);
-    job->session = std::move(*session);
-    job->done = std::move(done);
-    pendingWrites_.push_back(job);
-    // Queued before the announcement: the listing that it starts is read after the file is there.
-    readerQueue().async([job] {
-        try {
-            writeSessionTo(job->session, job->file);
-            job->result.status = StopRecordingResult::Status::Saved;
-            job->result.file = job->file;
-        } catch (const std::exception& e) {
-            job->result.status = StopRecordingResult::Status::WriteFailed;
-            job->result.error = e.what();
-        }
-        platform::MainQueue::async([job] {
-            if (job->engine) job->engine->completeWrite(job);
-        });
-    });
-    post();
 }
 
 void RecordingEngine::completeWrite(const std::shared_ptr<WriteJob>& job) {
     if (job->completed) return;
     job->completed = true;
     std::erase(pendingWrites_, job);
-    if (job->result.saved()) {
-        job->result.session = std::move(job->session);
-    } else {
-        keepUnsaved(std::move(job->session), job->result.error);
+    // Still unsaved, in their order: before the recording stopped with them.
+    std::vector<RecordedSession> stillUnsaved;
+    for (auto& retry : job->retries) {
+        if (retry.error.empty()) continue;
+        platform::Log::error("[Recording] Aufnahme \"" + retry.session.name +
+                             "\" konnte wieder nicht gespeichert werden: " + retry.error);
+        saveFailure_ = retry.error;
+        stillUnsaved.push_back(std::move(retry.session));
     }
+    unsavedSessions_.insert(unsavedSessions_.begin(), std::make_move_iterator(stillUnsaved.begin()),
+                            std::make_move_iterator(stillUnsaved.end()));
+    if (job->hasSession) {
+        if (job->result.saved())
+            job->result.session = std::move(job->session);
+        else
+            keepUnsaved(std::move(job->session), job->result.error);
+    }
+    if (unsavedSessions_.empty()) saveFailure_.clear();
     post();
     if (job->done) job->done(job->result);
 }
@@ -273,12 +317,7 @@ bool RecordingEngine::retryUnsavedSessions() {
     std::vector<RecordedSession> stillUnsaved;
     bool savedAny = false;
     for (auto& session : unsavedSessions_) {
-        // Another recording may have taken the name since.
-        if (std::filesystem::exists(fileForSessionName(session.name))) {
-            std::string base = session.name;
-            for (int n = 2; std::filesystem::exists(fileForSessionName(session.name)); ++n)
-                session.name = base + "_" + std::to_string(n);
-        }
+        freeFileFor(session);
         try {
             writeSession(session);
             savedAny = true;
@@ -530,17 +569,27 @@ std::filesystem::path RecordingEngine::fileForSessionName(std::string_view name)
     return recordingsDirectory() / (sanitizedFileName(name) + "." + fileExtension);
 }
 
+bool RecordingEngine::isNameTaken(const std::string& name) const {
+    // A file still being written is not on the disk yet, and may already have this second's name.
+    const auto file = fileForSessionName(name);
+    return std::filesystem::exists(file) || std::any_of(pendingWrites_.begin(), pendingWrites_.end(), [&](const auto& job) {
+               return (job->hasSession && job->file == file) ||
+                      std::any_of(job->retries.begin(), job->retries.end(), [&](const auto& r) { return r.file == file; });
+           });
+}
+
 std::string RecordingEngine::uniqueSessionName(RecordMode mode) const {
     const std::string base = defaultSessionName(mode);
-    // A file still being written is not on the disk yet, and may already have this second's name.
-    const auto taken = [&](const std::string& name) {
-        const auto file = fileForSessionName(name);
-        return std::filesystem::exists(file) ||
-               std::any_of(pendingWrites_.begin(), pendingWrites_.end(), [&](const auto& job) { return job->file == file; });
-    };
     std::string name = base;
-    for (int n = 2; taken(name); ++n) name = base + "_" + std::to_string(n);
+    for (int n = 2; isNameTaken(name); ++n) name = base + "_" + std::to_string(n);
     return name;
+}
+
+std::filesystem::path RecordingEngine::freeFileFor(RecordedSession& session) const {
+    // Another recording may have taken the name since.
+    const std::string base = session.name;
+    for (int n = 2; isNameTaken(session.name); ++n) session.name = base + "_" + std::to_string(n);
+    return fileForSessionName(session.name);
 }
 
 std::filesystem::path RecordingEngine::writeSession(const RecordedSession& session) {

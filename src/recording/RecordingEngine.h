@@ -88,7 +88,8 @@ public:
     // The same stop, without waiting for the file: the recording ends at once and its file (a long
     // recording takes seconds to encode and write) is written on the recorder's thread, after the
     // reads already asked for; `done` gets the outcome on the main queue. A failed write keeps the
-    // session in unsavedSessions(), as the stop above does.
+    // session in unsavedSessions(), as the stop above does. The recordings kept unsaved are tried
+    // again there too, before it (also when nothing was drawn).
     void stopRecordingAndSaveInBackground(std::function<void(const StopRecordingResult&)> done = {});
     // A stopped recording's file is still being written.
     bool isSaving() const { return !pendingWrites_.empty(); }
@@ -205,6 +206,10 @@ private:
     void completeWrite(const std::shared_ptr<WriteJob>& job);
     // The name for a session stopped now that no existing file nor file being written uses.
     std::string uniqueSessionName(RecordMode mode) const;
+    // A file of that name is on the disk or being written.
+    bool isNameTaken(const std::string& name) const;
+    // Renames a kept session ("_2" and on) until its file is free; returns that file.
+    std::filesystem::path freeFileFor(RecordedSession& session) const;
 
     // Keeps a session whose file could not be written, and why.
     void keepUnsaved(RecordedSession session, const std::string& error);

@@ -749,5 +749,55 @@ TEST_F(RecordingEngineTest, ARecordingTooLargeForOneFileIsWrittenInParts) {
     EXPECT_FALSE(fs::exists(RecordingEngine::fileForSessionName(whole.name)));
 }
 
+// Kept recordings are tried again where the stop writes its own file, on the recorder's thread
+// (a long one took seconds of the main thread at every stop), each under its own name: a new
+// recording of the same second takes another.
+TEST_F(RecordingEngineTest, KeptRecordingsAreWrittenAgainOnTheRecordersThread) {
+    fs::create_directories(data.path() / "Nibwise");
+    { std::ofstream(data.recordings()) << "in the way"; }
+    engine.startRecording(RecordMode::session);
+    drawStroke(0, {0, 5, 9});
+    ASSERT_EQ(engine.stopRecordingAndSave().status, Status::WriteFailed);
+    fs::remove(data.recordings());
+
+    for (const bool drawn : {true, false}) {
+        SCOPED_TRACE(drawn ? "a recording stopped" : "a stop with nothing drawn");
+        if (!drawn) {
+            const fs::path aside = data.path() / "aside";
+            fs::rename(data.recordings(), aside);
+            { std::ofstream(data.recordings()) << "in the way"; }
+            engine.startRecording(RecordMode::session);
+            drawStroke(0, {0, 5, 9, 12});
+            engine.stopRecordingAndSave();
+            fs::remove(data.recordings());
+            fs::rename(aside, data.recordings());
+        }
+        ASSERT_EQ(engine.unsavedSessions().size(), 1u);
+        {
+            const std::size_t before = RecordingEngine::listRecordings().size();
+            platform::Semaphore gate;
+            RecordingEngine::readerQueue().async([&] { gate.wait(); });
+            engine.startRecording(RecordMode::session);
+            if (drawn) drawStroke(0, {0, 8});
+            engine.stopRecordingAndSaveInBackground();
+            EXPECT_TRUE(engine.isSaving());
+            EXPECT_EQ(RecordingEngine::listRecordings().size(), before) << "written on the main thread";
+            gate.signal();
+            RecordingEngine::readerQueue().sync([] {});
+            platform::MainQueue::drain();
+        }
+        EXPECT_FALSE(engine.isSaving());
+        EXPECT_TRUE(engine.unsavedSessions().empty());
+        EXPECT_TRUE(engine.saveFailure().empty());
+    }
+    std::vector<std::pair<std::string, std::int64_t>> files;
+    for (const auto& item : RecordingEngine::listRecordings())
+        files.emplace_back(item.url.filename().string(), item.sampleCount);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::pair<std::string, std::int64_t>>{{"session_2026-01-01_00-00-00.nwrec", 3},
+                                                                         {"session_2026-01-01_00-00-00_2.nwrec", 2},
+                                                                         {"session_2026-01-01_00-00-00_3.nwrec", 4}}));
+}
+
 }  // namespace
 }  // namespace nw
