@@ -29,7 +29,11 @@ FolderWatch::FolderWatch(const std::filesystem::path& folder, std::string suffix
 FolderWatch::~FolderWatch() { end(); }
 
 void FolderWatch::end() {
-    notifier_.reset();
+    if (notifier_) {
+        // Possibly from within its own signal: Qt lets it go on a later turn.
+        notifier_->setEnabled(false);
+        notifier_.release()->deleteLater();
+    }
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     watch_ = -1;
