@@ -4,7 +4,10 @@
 // places it there.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -109,8 +112,13 @@ protected:
     // A file where the recordings folder belongs (which no permission lets through), then the
     // pen's stroke recorded by the shortcut: its file cannot be written.
     void recordByTheShortcutWhereNoFileCanGo() {
-        std::filesystem::remove_all(folder());
-        std::ofstream(folder()) << "not a folder";
+        // Exchanged in one step: the program, which watches the folder, makes it again as soon as
+        // it goes (it lists it), before a file written after the removal could take its place.
+        const auto file = folder().parent_path() / "not a folder";
+        std::ofstream(file) << "not a folder";
+        ASSERT_EQ(::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, folder().c_str(), RENAME_EXCHANGE), 0)
+            << std::strerror(errno);
+        std::filesystem::remove_all(file);
         x().pressKeys("ctrl+alt+r");
         const auto recording = [&](const QImage& s) { return pixels(s, buttons(), red) > 100; };
         ASSERT_TRUE(recording(waitForScreen(recording, 5s, "recording"))) << "the shortcut did not start a recording";
