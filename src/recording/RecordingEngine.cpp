@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <unordered_map>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
@@ -153,6 +155,15 @@ void RecordingEngine::endStroke() {
 // outcome; the main thread reads it only after the hand-back to the main queue or the thread's end.
 struct RecordingEngine::WriteJob {
     RecordingEngine* engine = nullptr;  // none once the engine is gone (main thread)
+    // Kept recordings tried again first, each under a name settled on the main thread; those that
+    // still fail stay here with the reason, the others go.
+    struct Retry {
+        RecordedSession session;
+        std::filesystem::path file;
+        std::string error;
+    };
+    std::vector<Retry> retries;
+    bool hasSession = false;            // the stopped recording's own file is written too
     RecordedSession session;            // moved out when it was written
     std::filesystem::path file;
     StopRecordingResult result;
@@ -171,8 +182,6 @@ std::optional<RecordedSession> RecordingEngine::endRecording() {
     std::vector<RecordedStroke> strokes = std::move(recordedStrokes);
     recordedStrokes.clear();
     currentStrokeSamples.clear();
-    // Older recordings first, so that they keep the names of their own stop times.
-    retryUnsavedSessions();
     if (strokes.empty()) return std::nullopt;
     RecordedSession session;
     session.version = RecordedSession::currentVersion;
@@ -186,6 +195,8 @@ std::optional<RecordedSession> RecordingEngine::endRecording() {
 StopRecordingResult RecordingEngine::stopRecordingAndSave() {
     StopRecordingResult result;
     if (!isRecording) return result;
+    // Older recordings first, so that they keep the names of their own stop times.
+    retryUnsavedSessions();
     std::optional<RecordedSession> session = endRecording();
     if (!session) {
         result.status = StopRecordingResult::Status::NothingRecorded;
@@ -210,46 +221,81 @@ void RecordingEngine::stopRecordingAndSaveInBackground(std::function<void(const 
         if (done) done({});
         return;
     }
+    // The kept recordings are written again on the recorder's thread too (each may take seconds
+    // to encode), older first: their names are settled here, before the new one takes its own.
+    auto job = std::make_shared<WriteJob>();
+    job->engine = this;
+    pendingWrites_.push_back(job);
+    for (auto& kept : unsavedSessions_) {
+        WriteJob::Retry retry{std::move(kept), {}, {}};
+        retry.file = freeFileFor(retry.session);
+        job->retries.push_back(std::move(retry));
+    }
+    unsavedSessions_.clear();
     std::optional<RecordedSession> session = endRecording();
+    if (session) {
+        job->hasSession = true;
+        job->file = fileForSessionName(session->name);
+        job->session = std::move(*session);
+        job->done = std::move(done);
+    }
+    if (!session && job->retries.empty()) {
+        pendingWrites_.pop_back();
+    } else {
+        // Queued before the announcement: the listing that it starts is read after the files are there.
+        readerQueue().async([job] {
+            for (auto& retry : job->retries) {
+                try {
+                    writeSessionTo(retry.session, retry.file);
+                } catch (const std::exception& e) {
+                    retry.error = e.what();
+                }
+            }
+            if (job->hasSession) {
+                try {
+                    writeSessionTo(job->session, job->file);
+                    job->result.status = StopRecordingResult::Status::Saved;
+                    job->result.file = job->file;
+                } catch (const std::exception& e) {
+                    job->result.status = StopRecordingResult::Status::WriteFailed;
+                    job->result.error = e.what();
+                }
+            }
+            platform::MainQueue::async([job] {
+                if (job->engine) job->engine->completeWrite(job);
+            });
+        });
+    }
+    post();
     if (!session) {
-        post();
         StopRecordingResult result;
         result.status = StopRecordingResult::Status::NothingRecorded;
         if (done) done(result);
-        return;
     }
-    auto job = std::make_shared<WriteJob>();
-    job->engine = this;
-    job->file = fileForSessionName(session->name);
-    job->session = std::move(*session);
-    job->done = std::move(done);
-    pendingWrites_.push_back(job);
-    // Queued before the announcement: the listing that it starts is read after the file is there.
-    readerQueue().async([job] {
-        try {
-            writeSessionTo(job->session, job->file);
-            job->result.status = StopRecordingResult::Status::Saved;
-            job->result.file = job->file;
-        } catch (const std::exception& e) {
-            job->result.status = StopRecordingResult::Status::WriteFailed;
-            job->result.error = e.what();
-        }
-        platform::MainQueue::async([job] {
-            if (job->engine) job->engine->completeWrite(job);
-        });
-    });
-    post();
 }
 
 void RecordingEngine::completeWrite(const std::shared_ptr<WriteJob>& job) {
     if (job->completed) return;
     job->completed = true;
     std::erase(pendingWrites_, job);
-    if (job->result.saved()) {
-        job->result.session = std::move(job->session);
-    } else {
-        keepUnsaved(std::move(job->session), job->result.error);
+    // Still unsaved, in their order: before the recording stopped with them.
+    std::vector<RecordedSession> stillUnsaved;
+    for (auto& retry : job->retries) {
+        if (retry.error.empty()) continue;
+        platform::Log::error("[Recording] Aufnahme \"" + retry.session.name +
+                             "\" konnte wieder nicht gespeichert werden: " + retry.error);
+        saveFailure_ = retry.error;
+        stillUnsaved.push_back(std::move(retry.session));
     }
+    unsavedSessions_.insert(unsavedSessions_.begin(), std::make_move_iterator(stillUnsaved.begin()),
+                            std::make_move_iterator(stillUnsaved.end()));
+    if (job->hasSession) {
+        if (job->result.saved())
+            job->result.session = std::move(job->session);
+        else
+            keepUnsaved(std::move(job->session), job->result.error);
+    }
+    if (unsavedSessions_.empty()) saveFailure_.clear();
     post();
     if (job->done) job->done(job->result);
 }
@@ -271,12 +317,7 @@ bool RecordingEngine::retryUnsavedSessions() {
     std::vector<RecordedSession> stillUnsaved;
     bool savedAny = false;
     for (auto& session : unsavedSessions_) {
-        // Another recording may have taken the name since.
-        if (std::filesystem::exists(fileForSessionName(session.name))) {
-            std::string base = session.name;
-            for (int n = 2; std::filesystem::exists(fileForSessionName(session.name)); ++n)
-                session.name = base + "_" + std::to_string(n);
-        }
+        freeFileFor(session);
         try {
             writeSession(session);
             savedAny = true;
@@ -290,6 +331,108 @@ bool RecordingEngine::retryUnsavedSessions() {
     unsavedSessions_ = std::move(stillUnsaved);
     if (unsavedSessions_.empty()) saveFailure_.clear();
     return savedAny;
+}
+
+std::vector<std::filesystem::path> RecordingEngine::setAsideFolders() {
+    std::vector<std::filesystem::path> folders{platform::XdgFolders::stateHome() / "Nibwise" / "Unsaved Recordings"};
+    // Only an absolute one, as every XDG folder.
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
+        folders.push_back(std::filesystem::path(runtime) / "Nibwise" / "Unsaved Recordings");
+    return folders;
+}
+
+namespace {
+
+// A file of the folder that no file there has yet: `stem`.nwrec, else `stem`_2.nwrec and so on.
+std::filesystem::path freeFileIn(const std::filesystem::path& folder, const std::string& stem) {
+    const std::string extension = std::string(".") + RecordingEngine::fileExtension;
+    std::filesystem::path file = folder / (stem + extension);
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(file, ec)); ++n)
+        file = folder / (stem + "_" + std::to_string(n) + extension);
+    return file;
+}
+
+}  // namespace
+
+std::size_t RecordingEngine::setAsideUnsavedSessions() {
+    std::vector<RecordedSession> lost;
+    for (RecordedSession& session : unsavedSessions_) {
+        std::string failures;
+        bool kept = false;
+        for (const auto& folder : setAsideFolders()) {
+            try {
+                std::error_code ec;
+                std::filesystem::create_directories(folder, ec);
+                const auto file = freeFileIn(folder, sanitizedFileName(session.name));
+                writeSessionTo(session, file);
+                platform::Log::error("[Recording] Aufnahme \"" + session.name + "\" abgelegt in " + file.string() +
+                                     "; der nächste Start holt sie in den Aufnahmeordner");
+                kept = true;
+                break;
+            } catch (const std::exception& e) {
+                failures += std::string(failures.empty() ? "" : "; ") + e.what();
+            }
+        }
+        if (!kept) {
+            platform::Log::error("[Recording] Aufnahme \"" + session.name + "\" geht verloren, kein Ordner nimmt sie: " +
+                                 failures);
+            lost.push_back(std::move(session));
+        }
+    }
+    unsavedSessions_ = std::move(lost);
+    return unsavedSessions_.size();
+}
+
+std::size_t RecordingEngine::takeBackSetAsideRecordings() {
+    std::size_t taken = 0;
+    const std::string extension = std::string(".") + fileExtension;
+    std::filesystem::path recordings;
+    for (const auto& folder : setAsideFolders()) {
+        std::error_code ec;
+        std::vector<std::filesystem::path> files;
+        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().extension() == extension && it->path().filename().string().front() != '.' &&
+                regularFileStamp(it->path()))
+                files.push_back(it->path());
+        if (files.empty()) continue;
+        if (recordings.empty()) recordings = recordingsDirectory();
+        for (const auto& from : files) {
+            const auto to = freeFileIn(recordings, from.stem().string());
+            // A hard link takes no name already there; a folder on another file system (the
+            // runtime folder) is copied instead.
+            std::string failure;
+            if (::link(from.c_str(), to.c_str()) != 0) {
+                if (errno != EXDEV && errno != EPERM) {
+                    failure = std::strerror(errno);
+                } else {
+                    std::ifstream in(from, std::ios::binary);
+                    std::ostringstream bytes;
+                    bytes << in.rdbuf();
+                    const auto written = in ? platform::writeFileAtomically(to, bytes.str())
+                                            : platform::AtomicFileResult{EIO, "nicht lesbar"};
+                    if (!written) failure = written.message;
+                }
+            }
+            if (!failure.empty()) {
+                platform::Log::error("[Recording] Abgelegte Aufnahme " + from.string() +
+                                     " nicht in den Aufnahmeordner geholt (" + failure + "); sie bleibt dort");
+                continue;
+            }
+            std::filesystem::remove(from, ec);
+            platform::Log::notice("[Recording] Abgelegte Aufnahme " + from.string() + " in den Aufnahmeordner geholt: " +
+                                  to.filename().string());
+            ++taken;
+        }
+    }
+    return taken;
+}
+
+void RecordingEngine::takeBackSetAsideRecordingsInBackground() {
+    readerQueue().async([] {
+        if (takeBackSetAsideRecordings() == 0) return;
+        platform::MainQueue::async([] { platform::NotificationCenter::shared().post(didChangeNotification); });
+    });
 }
 
 // ---- the held session -----------------------------------------------------------------------------
@@ -426,17 +569,27 @@ std::filesystem::path RecordingEngine::fileForSessionName(std::string_view name)
     return recordingsDirectory() / (sanitizedFileName(name) + "." + fileExtension);
 }
 
+bool RecordingEngine::isNameTaken(const std::string& name) const {
+    // A file still being written is not on the disk yet, and may already have this second's name.
+    const auto file = fileForSessionName(name);
+    return std::filesystem::exists(file) || std::any_of(pendingWrites_.begin(), pendingWrites_.end(), [&](const auto& job) {
+               return (job->hasSession && job->file == file) ||
+                      std::any_of(job->retries.begin(), job->retries.end(), [&](const auto& r) { return r.file == file; });
+           });
+}
+
 std::string RecordingEngine::uniqueSessionName(RecordMode mode) const {
     const std::string base = defaultSessionName(mode);
-    // A file still being written is not on the disk yet, and may already have this second's name.
-    const auto taken = [&](const std::string& name) {
-        const auto file = fileForSessionName(name);
-        return std::filesystem::exists(file) ||
-               std::any_of(pendingWrites_.begin(), pendingWrites_.end(), [&](const auto& job) { return job->file == file; });
-    };
     std::string name = base;
-    for (int n = 2; taken(name); ++n) name = base + "_" + std::to_string(n);
+    for (int n = 2; isNameTaken(name); ++n) name = base + "_" + std::to_string(n);
     return name;
+}
+
+std::filesystem::path RecordingEngine::freeFileFor(RecordedSession& session) const {
+    // Another recording may have taken the name since.
+    const std::string base = session.name;
+    for (int n = 2; isNameTaken(session.name); ++n) session.name = base + "_" + std::to_string(n);
+    return fileForSessionName(session.name);
 }
 
 std::filesystem::path RecordingEngine::writeSession(const RecordedSession& session) {
@@ -445,12 +598,77 @@ std::filesystem::path RecordingEngine::writeSession(const RecordedSession& sessi
     return file;
 }
 
-void RecordingEngine::writeSessionTo(const RecordedSession& session, const std::filesystem::path& file) {
+namespace {
+
+// The session's samples cut in two halves, each a session of its own: between strokes where
+// there are several, else within its one stroke. Each half's first stroke has no gap before it,
+// as the first stroke of every session, and a stroke's second half begins as a stroke does.
+std::pair<RecordedSession, RecordedSession> halves(const RecordedSession& session) {
+    RecordedSession first = session, second = session;
+    first.strokes.clear();
+    second.strokes.clear();
+    if (session.strokes.size() >= 2) {
+        const std::size_t half = session.sampleCount() / 2;
+        std::size_t seen = 0;
+        for (const RecordedStroke& stroke : session.strokes) {
+            const bool early = first.strokes.empty() || (seen + stroke.samples.size() <= half &&
+                                                         first.strokes.size() + 1 < session.strokes.size());
+            (early && second.strokes.empty() ? first : second).strokes.push_back(stroke);
+            seen += stroke.samples.size();
+        }
+    } else {
+        const RecordedStroke& stroke = session.strokes.front();
+        const auto middle = stroke.samples.begin() + static_cast<std::ptrdiff_t>(stroke.samples.size() / 2);
+        first.strokes.push_back({{stroke.samples.begin(), middle}, stroke.gapMillisBefore});
+        second.strokes.push_back({{middle, stroke.samples.end()}, 0});
+        second.strokes.front().samples.front().dtMillis = 0;
+    }
+    second.strokes.front().gapMillisBefore = 0;
+    return {std::move(first), std::move(second)};
+}
+
+// Writes `session` under `name` (the first part) or as the next part, cut in halves as long as
+// its file would take more than `limit`; the files written are added to `written`.
+void writeWithin(RecordedSession session, const std::string& name, const std::filesystem::path& file,
+                 std::uintmax_t limit, std::vector<std::filesystem::path>& written) {
+    const int part = static_cast<int>(written.size()) + 1;
+    session.name = part == 1 ? name : name + "_part" + std::to_string(part);
     const std::string text = session.encodeFileText();
-    if (text.size() > maxFileBytes)
-        throw std::length_error("the recording would take " + std::to_string(text.size()) + " bytes, more than the " +
-                                std::to_string(maxFileBytes) + " a recording file may take");
-    platform::writeFileAtomicallyOrThrow(file, text);
+    if (text.size() <= limit) {
+        const std::filesystem::path target =
+            part == 1 ? file
+                      : file.parent_path() / (RecordingEngine::sanitizedFileName(session.name) + "." +
+                                              RecordingEngine::fileExtension);
+        platform::writeFileAtomicallyOrThrow(target, text);
+        written.push_back(target);
+        return;
+    }
+    if (session.sampleCount() < 2)
+        throw std::length_error("a part of the recording would take " + std::to_string(text.size()) +
+                                " bytes, more than the " + std::to_string(limit) + " a recording file may take");
+    auto [first, second] = halves(session);
+    writeWithin(std::move(first), name, file, limit, written);
+    writeWithin(std::move(second), name, file, limit, written);
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> RecordingEngine::writeSessionTo(const RecordedSession& session,
+                                                                   const std::filesystem::path& file,
+                                                                   std::uintmax_t limit) {
+    std::vector<std::filesystem::path> written;
+    try {
+        writeWithin(session, session.name, file, limit, written);
+    } catch (...) {
+        // All or nothing: the session stays whole for the next try.
+        std::error_code ec;
+        for (const auto& part : written) std::filesystem::remove(part, ec);
+        throw;
+    }
+    if (written.size() > 1)
+        platform::Log::notice("[Recording] Aufnahme \"" + session.name + "\" größer als eine Datei fassen kann, in " +
+                              std::to_string(written.size()) + " Teilen gespeichert");
+    return written;
 }
 
 std::optional<RecordedSession> RecordingEngine::readSession(const std::filesystem::path& file) {

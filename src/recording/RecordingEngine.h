@@ -88,7 +88,8 @@ public:
     // The same stop, without waiting for the file: the recording ends at once and its file (a long
     // recording takes seconds to encode and write) is written on the recorder's thread, after the
     // reads already asked for; `done` gets the outcome on the main queue. A failed write keeps the
-    // session in unsavedSessions(), as the stop above does.
+    // session in unsavedSessions(), as the stop above does. The recordings kept unsaved are tried
+    // again there too, before it (also when nothing was drawn).
     void stopRecordingAndSaveInBackground(std::function<void(const StopRecordingResult&)> done = {});
     // A stopped recording's file is still being written.
     bool isSaving() const { return !pendingWrites_.empty(); }
@@ -105,6 +106,21 @@ public:
     // still fails, posts when one was written, and returns how many are still unsaved.
     const std::vector<RecordedSession>& unsavedSessions() const { return unsavedSessions_; }
     std::size_t saveUnsavedSessions();
+    // The program's end, after the last try: each recording still unsaved is written into the
+    // first of setAsideFolders() that takes it, where the next start finds it; the log says where,
+    // or that it is lost when no folder takes it. Those set aside are no longer kept; returns how
+    // many are lost.
+    std::size_t setAsideUnsavedSessions();
+    // Where recordings go that the recordings folder did not take at the program's end, in the
+    // order tried: "Nibwise/Unsaved Recordings" in the user's state folder, then in the session's
+    // runtime folder ($XDG_RUNTIME_DIR: in memory, it has room when the disk is full).
+    static std::vector<std::filesystem::path> setAsideFolders();
+    // The start: moves the recordings set aside into the recordings folder, each under a name no
+    // file there has, and logs each; one that cannot be moved stays for a later start. Returns how
+    // many came. Any thread.
+    static std::size_t takeBackSetAsideRecordings();
+    // The same on the recorder's thread, before the reads asked for later; posts when one came.
+    static void takeBackSetAsideRecordingsInBackground();
     // Why the last write of a kept recording failed, for as long as one is kept unsaved (empty once
     // every one is written), whoever stopped it: the panel shows it.
     const std::string& saveFailure() const { return saveFailure_; }
@@ -139,11 +155,16 @@ public:
     // The file a session of this name is written to.
     static std::filesystem::path fileForSessionName(std::string_view name);
     // Writes the session's file atomically, replacing a file of the same name. Throws
-    // platform::JsonError (a value that is not finite), platform::AtomicFileError, or
-    // std::length_error for a file larger than maxFileBytes (which would not read back).
+    // platform::JsonError (a value that is not finite) or platform::AtomicFileError. A session
+    // whose file would pass maxFileBytes (which would not read back) is written in parts that each
+    // take less, in recording order, a stroke cut where it must: the first part in the session's
+    // file, the others beside it named "<name>_part2", "<name>_part3"... Where one part cannot be
+    // written, none stays. Returns the first file.
     static std::filesystem::path writeSession(const RecordedSession& session);
-    // The same, to a given file.
-    static void writeSessionTo(const RecordedSession& session, const std::filesystem::path& file);
+    // The same, to a given file, with a given limit (tests); returns every file written.
+    static std::vector<std::filesystem::path> writeSessionTo(const RecordedSession& session,
+                                                             const std::filesystem::path& file,
+                                                             std::uintmax_t limit = maxFileBytes);
     // Every usable recording file of the folder, newest first. Never fails. A file is read only
     // when it is new or changed (inode, size, modification or change time) since the last listing;
     // an unchanged one, usable or not, keeps the row it gave then.
@@ -185,6 +206,10 @@ private:
     void completeWrite(const std::shared_ptr<WriteJob>& job);
     // The name for a session stopped now that no existing file nor file being written uses.
     std::string uniqueSessionName(RecordMode mode) const;
+    // A file of that name is on the disk or being written.
+    bool isNameTaken(const std::string& name) const;
+    // Renames a kept session ("_2" and on) until its file is free; returns that file.
+    std::filesystem::path freeFileFor(RecordedSession& session) const;
 
     // Keeps a session whose file could not be written, and why.
     void keepUnsaved(RecordedSession session, const std::string& error);

@@ -157,6 +157,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     platform::Workspace::shared().followDesktopAppearance();
     applyAppearance(coordinator.settings.skinMode());
     quitRunningLauncher();
+    // Before the panel's first listing, on the same thread: recordings an earlier run had to set
+    // aside show with the others.
+    RecordingEngine::takeBackSetAsideRecordingsInBackground();
     startMainUI();
     // Told once the panel shows.
     if (auto setAside = UserDefaults::takeSetAsideFiles(); !setAside.empty())
@@ -272,10 +275,11 @@ void keepRunningRecording() {
 
 // The recorder's thread ends before anything static goes: a read is broken off, a recording's
 // file being written is finished. Recordings whose file could not be written live only in memory:
-// a last try before they go.
+// a last try, then a folder of their own, from which the next start takes them back.
 void finishRecordings() {
-    RecordingEngine::shared().finishBackgroundWork();
-    RecordingEngine::shared().saveUnsavedSessions();
+    auto& recorder = RecordingEngine::shared();
+    recorder.finishBackgroundWork();
+    if (recorder.saveUnsavedSessions() > 0) recorder.setAsideUnsavedSessions();
 }
 
 }  // namespace

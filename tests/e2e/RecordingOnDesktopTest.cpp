@@ -4,7 +4,10 @@
 // places it there.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -105,6 +108,23 @@ protected:
         waitForStillScreen(panel_.geometry, 300ms, 10s, "recorded");
         x().click(at() + kStampButton);
         ASSERT_TRUE(armed(waitForScreen([&](const QImage& s) { return armed(s); }, 5s, "armed"))) << "the Stamp button did not arm the recording";
+    }
+    // A file where the recordings folder belongs (which no permission lets through), then the
+    // pen's stroke recorded by the shortcut: its file cannot be written.
+    void recordByTheShortcutWhereNoFileCanGo() {
+        // Exchanged in one step: the program, which watches the folder, makes it again as soon as
+        // it goes (it lists it), before a file written after the removal could take its place.
+        const auto file = folder().parent_path() / "not a folder";
+        std::ofstream(file) << "not a folder";
+        ASSERT_EQ(::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, folder().c_str(), RENAME_EXCHANGE), 0)
+            << std::strerror(errno);
+        std::filesystem::remove_all(file);
+        x().pressKeys("ctrl+alt+r");
+        const auto recording = [&](const QImage& s) { return pixels(s, buttons(), red) > 100; };
+        ASSERT_TRUE(recording(waitForScreen(recording, 5s, "recording"))) << "the shortcut did not start a recording";
+        ASSERT_TRUE(draw()) << "the pen did not draw";
+        x().pressKeys("ctrl+alt+r");
+        ASSERT_TRUE(nibwise().waitForLog("konnte nicht gespeichert werden", 10s)) << nibwise().log();
     }
     // The Stamp button reads "Disarm" on the accent colour.
     bool armed(const QImage& s) const { return pixels(s, buttons(), blue) > 100; }
@@ -254,17 +274,9 @@ TEST_F(RecordingOnDesktop, ASessionRecordedInThePanelIsReplayedAndItsRowDeletesI
 TEST_F(RecordingOnDesktop, ARecordingThatCannotBeSavedSaysSoUntilItsStrokesAreWritten) {
     ASSERT_NO_FATAL_FAILURE(startWithThePanel());
     auto& nw = nibwise();
-    std::filesystem::remove_all(folder());
-    std::ofstream(folder()) << "not a folder";
     const auto message = [&] { return QRect(at() + QPoint(8, 190), QSize(230, 40)); };
     const auto says = [&](const QImage& s) { return pixels(s, message(), red) > 30; };
-
-    x().pressKeys("ctrl+alt+r");
-    const auto recording = [&](const QImage& s) { return pixels(s, buttons(), red) > 100; };
-    ASSERT_TRUE(recording(waitForScreen(recording, 5s, "recording"))) << "the shortcut did not start a recording";
-    ASSERT_TRUE(draw()) << "the pen did not draw";
-    x().pressKeys("ctrl+alt+r");
-    ASSERT_TRUE(nw.waitForLog("konnte nicht gespeichert werden", 10s)) << nw.log();
+    ASSERT_NO_FATAL_FAILURE(recordByTheShortcutWhereNoFileCanGo());
     // The panel grows by the message.
     ASSERT_TRUE(waitUntilIdle());
     panel_.geometry = x().settledGeometry(panel_.id);
@@ -279,6 +291,40 @@ TEST_F(RecordingOnDesktop, ARecordingThatCannotBeSavedSaysSoUntilItsStrokesAreWr
     const auto quiet = [&](const QImage& s) { return pixels(s, message(), red) < 5; };
     EXPECT_TRUE(quiet(waitForScreen(quiet, 5s, "saved"))) << "the message stays after the strokes were written";
     ASSERT_TRUE(nw.quit()) << nw.log();
+}
+
+// A recording that the recordings folder still does not take when the program quits is not lost:
+// it goes into a folder of its own, which the log names, and the next start takes it into the
+// recordings folder, where the panel lists it.
+TEST_F(RecordingOnDesktop, ARecordingUnsavedAtTheQuitIsListedAfterTheNextStart) {
+    ASSERT_NO_FATAL_FAILURE(startWithThePanel());
+    auto& nw = nibwise();
+    ASSERT_NO_FATAL_FAILURE(recordByTheShortcutWhereNoFileCanGo());
+    ASSERT_TRUE(nw.quit()) << nw.log();
+    EXPECT_TRUE(nw.logContains("Unsaved Recordings/session_")) << "the log does not say where the strokes went\n"
+                                                                  << nw.log();
+
+    std::filesystem::remove(folder());
+    auto& next = startNibwise(withInkMarks(withDefaults([](platform::UserDefaults& d) {
+        d.setStringArray("v4ExpandedSections", {"recordingPlayback"});
+    })));
+    EXPECT_TRUE(x().waitUntil([&] { return recordings() == 1; }, 10s)) << "the strokes were lost\n" << next.log();
+    EXPECT_TRUE(next.waitForLog("in den Aufnahmeordner geholt", 10s)) << next.log();
+    const auto panel = next.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << next.log();
+    // Its row, named by the date and time of the stop ("session_2026-12-17_06-31-16" shows as
+    // "2026-12-17 06:31:16").
+    std::optional<RecordedSession> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(folder()))
+        kept = RecordedSession::decodeFileText(std::string(std::istreambuf_iterator<char>(std::ifstream(entry.path()).rdbuf()), {}));
+    ASSERT_TRUE(kept) << "the recording taken back does not read";
+    QString shown = QString::fromStdString(kept->name).mid(QString("session_").size());
+    shown[10] = ' ';
+    shown[13] = shown[16] = ':';
+    EXPECT_TRUE(x().waitUntil([&] {
+        return textOnScreen(inkMarksFile(*panel), x().settledGeometry(panel->id), shown).has_value();
+    }, 10s)) << "the panel does not list the recording " << shown.toStdString();
+    ASSERT_TRUE(next.quit()) << next.log();
 }
 
 // A long list of recordings under a hand: the start over it, a mode picked and a recording deleted

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
@@ -90,9 +91,14 @@ TEST_F(RecordingSectionTest, RecordStampReplayAndDelete) {
     settle(view);
     EXPECT_TRUE(view.recordings().empty());
     EXPECT_EQ(view.replayButtonText(), "Replay");
-    view.pressReplayToggle();  // nothing to replay
-    settle(view);
-    EXPECT_FALSE(recorder.replaySession);
+    {
+        platform::LogCapture log;
+        view.pressReplayToggle();  // nothing to replay
+        settle(view);
+        EXPECT_FALSE(recorder.replaySession);
+        // The log's line is German throughout, the recording it missed named too.
+        EXPECT_TRUE(log.contains("keine lesbare Aufnahme zum Abspielen (die neueste Aufnahme)"));
+    }
 
     record(view, RecordMode::stroke);
     ASSERT_EQ(view.recordings().size(), 1u);
@@ -271,6 +277,35 @@ TEST_F(RecordingSectionTest, ARowWhoseFileWentReadsTheListAgain) {
     view.playRow(0);
     settle(view);
     EXPECT_TRUE(view.recordings().empty());
+}
+
+// The list follows the recordings folder as a file manager or another program changes it, with
+// nothing done in the panel: a file renamed, one copied in, one removed, and the whole folder
+// removed and made again with a file in it.
+TEST_F(RecordingSectionTest, TheListFollowsTheFolderAsOtherProgramsChangeIt) {
+    RecordingSectionView& view = showWithOneRecording();
+    const auto shows = [&](std::vector<std::string> names) {
+        const bool followed = platform::RunLoop::runUntil([&] {
+            std::vector<std::string> listed;
+            for (const auto& item : view.recordings()) listed.push_back(item.url.filename().string());
+            std::sort(listed.begin(), listed.end());
+            return !view.isLoading() && listed == names;
+        }, 10);
+        MainQueue::drain();
+        return followed;
+    };
+    const auto folder = view.recordings().front().url.parent_path();
+    std::filesystem::rename(view.recordings().front().url, folder / "renamed.nwrec");
+    EXPECT_TRUE(shows({"renamed.nwrec"})) << "a file renamed";
+    std::filesystem::copy_file(folder / "renamed.nwrec", folder / "copy.nwrec");
+    EXPECT_TRUE(shows({"copy.nwrec", "renamed.nwrec"})) << "a file copied in";
+    std::filesystem::remove(folder / "renamed.nwrec");
+    EXPECT_TRUE(shows({"copy.nwrec"})) << "a file removed";
+    std::filesystem::rename(folder, folder.parent_path() / "Old Recordings");
+    EXPECT_TRUE(shows({})) << "the folder moved away";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(folder.parent_path() / "Old Recordings" / "copy.nwrec", folder / "back.nwrec");
+    EXPECT_TRUE(shows({"back.nwrec"})) << "a file in the folder made anew";
 }
 
 // A stroke recording from elsewhere may hold strokes without samples (the recorder writes none):
@@ -487,6 +522,8 @@ TEST(RecordingRowName, ShowsTheDateAndTimeOfTheRecordersNames) {
     } cases[] = {
         {"stroke_2026-12-15_09-41-07", "2026-12-15 09:41:07"},
         {"session_2026-12-15_23-00-59_2", "2026-12-15 23:00:59 (2)"},
+        {"session_2026-12-15_23-00-59_part3", "2026-12-15 23:00:59 part 3"},
+        {"session_2026-12-15_23-00-59_2_part2", "2026-12-15 23:00:59 (2) part 2"},
         {"My sketch", "My sketch"},
         {"stroke_2026-12-15", "stroke_2026-12-15"},
         {"session_2026-12-15_09-41-07_x", "session_2026-12-15_09-41-07_x"},
@@ -533,6 +570,14 @@ TEST_F(RecordingSectionTest, AFailedSaveIsShownWholeUntilTheStrokesAreWritten) {
         EXPECT_TRUE(failure->isVisible());
         EXPECT_EQ(failure->height(), test::wrappedTextHeight(*failure)) << "the message is cut off or padded";
         EXPECT_TRUE(failure->text().contains("The strokes are kept."));
+        // The folder's name, wider than the line, is cut in its middle, not at the label's edge;
+        // the tooltip names it whole.
+        for (const QString& word : failure->text().split(QRegularExpression(QStringLiteral("[ \u200B]"))))
+            EXPECT_LE(failure->fontMetrics().horizontalAdvance(word), failure->contentsRect().width())
+                << word.toStdString() << " runs past the label's edge";
+        EXPECT_TRUE(failure->text().contains(QStringLiteral("ADataFolder"))) << failure->text().toStdString();
+        EXPECT_TRUE(failure->text().contains(QChar(0x2026))) << failure->text().toStdString();
+        EXPECT_TRUE(failure->toolTip().contains("/ADataFolderWhoseNameIsLongerThanTheLineOfTheMessageIsWide/"));
     }
     EXPECT_EQ(recorder.unsavedSessions().size(), 2u);
     view.pressRecord();  // the message stays while the kept strokes are unsaved

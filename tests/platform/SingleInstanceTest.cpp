@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "platform/BusNameOwner.h"
+#include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/Process.h"
 #include "support/PrivateSessionBus.h"

@@ -616,5 +616,188 @@ TEST_F(RecordingEngineTest, AWriteThatFailsAtTheEndIsKeptForTheLastTry) {
     EXPECT_EQ(RecordingEngine::listRecordings()[0].sampleCount, 3);
 }
 
+// Points an environment variable elsewhere for one scope.
+struct ScopedVariable {
+    const char* name;
+    std::optional<std::string> was;
+    ScopedVariable(const char* n, const fs::path& value) : name(n) {
+        if (const char* v = std::getenv(n)) was = v;
+        ::setenv(n, value.c_str(), 1);
+    }
+    ~ScopedVariable() { was ? (void)::setenv(name, was->c_str(), 1) : (void)::unsetenv(name); }
+};
+
+// A recording that the recordings folder still does not take when the program ends is written
+// into the state folder, else the session's runtime folder (another file system here, as the
+// memory-backed one is), and the next start takes it back into the recordings folder beside a
+// file of the same name. Where no folder takes it, the log says it is lost.
+TEST_F(RecordingEngineTest, ARecordingUnsavedAtTheEndIsSetAsideAndTakenBackAtTheNextStart) {
+    std::string runtimeTemplate = "/dev/shm/nw-runtime-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(runtimeTemplate.data()));
+    const fs::path runtime = runtimeTemplate;
+    ScopedVariable stateHome("XDG_STATE_HOME", data.path() / "state");
+    ScopedVariable runtimeDir("XDG_RUNTIME_DIR", runtime);
+    const fs::path inState = data.path() / "state" / "Nibwise" / "Unsaved Recordings";
+    const fs::path inRuntime = runtime / "Nibwise" / "Unsaved Recordings";
+    struct Case {
+        const char* what;
+        bool stateTakesIt, runtimeTakesIt;
+    };
+    for (const Case c : {Case{"the state folder", true, true}, Case{"the runtime folder", false, true},
+                         Case{"no folder", false, false}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(data.path() / "state");
+        fs::remove_all(runtime / "Nibwise");
+        fs::create_directories(data.path() / "state");
+        if (!c.stateTakesIt) std::ofstream(data.path() / "state" / "Nibwise") << "in the way";
+        if (!c.runtimeTakesIt) std::ofstream(runtime / "Nibwise") << "in the way";
+        fs::remove_all(data.path() / "Nibwise");
+        fs::create_directories(data.path() / "Nibwise");
+        { std::ofstream(data.recordings()) << "in the way"; }
+
+        platform::LogCapture log;
+        engine.startRecording(RecordMode::session);
+        drawStroke(0, {0, 5, 9});
+        ASSERT_EQ(engine.stopRecordingAndSave().status, Status::WriteFailed);
+        const std::string name = engine.unsavedSessions().at(0).name;
+        // The program's end: the last try fails too.
+        ASSERT_EQ(engine.saveUnsavedSessions(), 1u);
+        EXPECT_EQ(engine.setAsideUnsavedSessions(), c.runtimeTakesIt ? 0u : 1u);
+        const fs::path setAside = (c.stateTakesIt ? inState : inRuntime) / (name + ".nwrec");
+        if (!c.runtimeTakesIt) {
+            EXPECT_TRUE(log.contains("geht verloren"));
+            continue;
+        }
+        EXPECT_TRUE(fs::exists(setAside));
+        EXPECT_TRUE(log.contains(setAside.string())) << "the log names where it went";
+
+        // The next start: the recordings folder takes files again, one of the same name among them.
+        fs::remove(data.recordings());
+        const RecordedSession other = recordOne(RecordMode::session, 99);
+        ASSERT_EQ(other.name + ".nwrec", setAside.filename().string());
+        EXPECT_TRUE(engine.unsavedSessions().empty()) << "set aside, it is no longer the recorder's to write";
+        EXPECT_EQ(RecordingEngine::takeBackSetAsideRecordings(), 1u);
+        EXPECT_FALSE(fs::exists(setAside));
+        const auto items = RecordingEngine::listRecordings();
+        ASSERT_EQ(items.size(), 2u);
+        std::vector<std::int64_t> samples{items[0].sampleCount, items[1].sampleCount};
+        std::sort(samples.begin(), samples.end());
+        EXPECT_EQ(samples, (std::vector<std::int64_t>{2, 3})) << "both recordings of that name are kept";
+        EXPECT_EQ(RecordingEngine::takeBackSetAsideRecordings(), 0u);  // nothing twice
+    }
+    fs::remove_all(runtime);
+}
+
+// A recording whose file would pass the size a recording file may take (it would not read back,
+// and every later stop tried it again in vain) is written in parts that each take less, its
+// strokes in order, a stroke cut where one alone is too large; a part that cannot be written
+// leaves none.
+TEST_F(RecordingEngineTest, ARecordingTooLargeForOneFileIsWrittenInParts) {
+    const auto session = [](std::vector<std::size_t> strokeSamples) {
+        RecordedSession s;
+        s.name = "session_2026-01-01_00-00-00";
+        double x = 0;
+        for (std::size_t n : strokeSamples) {
+            RecordedStroke stroke;
+            stroke.gapMillisBefore = s.strokes.empty() ? 0 : 40;
+            for (std::size_t i = 0; i < n; ++i, ++x) stroke.samples.push_back({x, x, x, x, 0.5, 0, 0, i ? 5.0 : 0.0});
+            s.strokes.push_back(stroke);
+        }
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::size_t> strokes;
+        double share;  // of the whole file's size that a part may take
+    };
+    for (const Case& c : {Case{"between strokes", {40, 40, 40, 40}, 0.4}, Case{"within its one stroke", {200}, 0.3},
+                          Case{"a long stroke among short ones", {5, 300, 5}, 0.2}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(data.recordings());
+        const RecordedSession whole = session(c.strokes);
+        const auto limit = static_cast<std::uintmax_t>(double(whole.encodeFileText().size()) * c.share);
+        const fs::path file = RecordingEngine::fileForSessionName(whole.name);
+        const auto files = RecordingEngine::writeSessionTo(whole, file, limit);
+        ASSERT_GE(files.size(), 2u);
+        EXPECT_EQ(files.front(), file);
+        std::vector<double> xs;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            EXPECT_LE(fs::file_size(files[i]), limit);
+            const auto part = RecordingEngine::readSession(files[i]);
+            ASSERT_TRUE(part);
+            EXPECT_EQ(part->name, i == 0 ? whole.name : whole.name + "_part" + std::to_string(i + 1));
+            EXPECT_EQ(files[i].filename().string(), part->name + ".nwrec");
+            EXPECT_EQ(part->strokes.front().gapMillisBefore, 0);
+            for (const auto& stroke : part->strokes) {
+                EXPECT_EQ(stroke.samples.front().dtMillis, 0);
+                for (const auto& sample : stroke.samples) xs.push_back(sample.rawX);
+            }
+        }
+        ASSERT_EQ(xs.size(), whole.sampleCount()) << "samples lost";
+        for (std::size_t i = 0; i < xs.size(); ++i) EXPECT_EQ(xs[i], double(i)) << "out of order";
+        EXPECT_EQ(RecordingEngine::listRecordings().size(), files.size());
+    }
+
+    // The second part's place is taken by a folder: nothing is written, the session stays whole.
+    fs::remove_all(data.recordings());
+    const RecordedSession whole = session({40, 40, 40, 40});
+    fs::create_directories(data.recordings() / (whole.name + "_part2.nwrec"));
+    EXPECT_THROW(RecordingEngine::writeSessionTo(whole, RecordingEngine::fileForSessionName(whole.name),
+                                                 whole.encodeFileText().size() * 2 / 5),
+                 std::exception);
+    EXPECT_TRUE(RecordingEngine::listRecordings().empty());
+    EXPECT_FALSE(fs::exists(RecordingEngine::fileForSessionName(whole.name)));
+}
+
+// Kept recordings are tried again where the stop writes its own file, on the recorder's thread
+// (a long one took seconds of the main thread at every stop), each under its own name: a new
+// recording of the same second takes another.
+TEST_F(RecordingEngineTest, KeptRecordingsAreWrittenAgainOnTheRecordersThread) {
+    fs::create_directories(data.path() / "Nibwise");
+    { std::ofstream(data.recordings()) << "in the way"; }
+    engine.startRecording(RecordMode::session);
+    drawStroke(0, {0, 5, 9});
+    ASSERT_EQ(engine.stopRecordingAndSave().status, Status::WriteFailed);
+    fs::remove(data.recordings());
+
+    for (const bool drawn : {true, false}) {
+        SCOPED_TRACE(drawn ? "a recording stopped" : "a stop with nothing drawn");
+        if (!drawn) {
+            const fs::path aside = data.path() / "aside";
+            fs::rename(data.recordings(), aside);
+            { std::ofstream(data.recordings()) << "in the way"; }
+            engine.startRecording(RecordMode::session);
+            drawStroke(0, {0, 5, 9, 12});
+            engine.stopRecordingAndSave();
+            fs::remove(data.recordings());
+            fs::rename(aside, data.recordings());
+        }
+        ASSERT_EQ(engine.unsavedSessions().size(), 1u);
+        {
+            const std::size_t before = RecordingEngine::listRecordings().size();
+            platform::Semaphore gate;
+            RecordingEngine::readerQueue().async([&] { gate.wait(); });
+            engine.startRecording(RecordMode::session);
+            if (drawn) drawStroke(0, {0, 8});
+            engine.stopRecordingAndSaveInBackground();
+            EXPECT_TRUE(engine.isSaving());
+            EXPECT_EQ(RecordingEngine::listRecordings().size(), before) << "written on the main thread";
+            gate.signal();
+            RecordingEngine::readerQueue().sync([] {});
+            platform::MainQueue::drain();
+        }
+        EXPECT_FALSE(engine.isSaving());
+        EXPECT_TRUE(engine.unsavedSessions().empty());
+        EXPECT_TRUE(engine.saveFailure().empty());
+    }
+    std::vector<std::pair<std::string, std::int64_t>> files;
+    for (const auto& item : RecordingEngine::listRecordings())
+        files.emplace_back(item.url.filename().string(), item.sampleCount);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::pair<std::string, std::int64_t>>{{"session_2026-01-01_00-00-00.nwrec", 3},
+                                                                         {"session_2026-01-01_00-00-00_2.nwrec", 2},
+                                                                         {"session_2026-01-01_00-00-00_3.nwrec", 4}}));
+}
+
 }  // namespace
 }  // namespace nw

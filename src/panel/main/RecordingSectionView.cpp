@@ -51,6 +51,24 @@ SymbolButton::Look segment(const QString& text, bool selected, bool enabled) {
     return look;
 }
 
+// The text with every word wider than `width` cut in its middle: a wrapped line breaks only between
+// words (at a space, or where a zero-width space allows it), so such a word ran past the label's
+// right edge, the end of a folder's or file's name lost. Its start and end show; the tooltip
+// holds it whole.
+QString wordsCutToWidth(const QString& text, const QFontMetrics& metrics, int width) {
+    QString out;
+    out.reserve(text.size());
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != QLatin1Char(' ') && text[i] != QChar(0x200B)) continue;
+        const QString word = text.mid(start, i - start);
+        out += metrics.horizontalAdvance(word) > width ? metrics.elidedText(word, Qt::ElideMiddle, width) : word;
+        if (i < text.size()) out += text[i];
+        start = i + 1;
+    }
+    return out;
+}
+
 // A row's symbol: the mode icon at 10 pt, its buttons at 9.
 SymbolButton::Look rowButton(const std::string& symbol, Color tint, double pointSize = 9) {
     SymbolButton::Look look;
@@ -157,14 +175,27 @@ void RecordingSectionView::reloadRecordings() {
             rebuild();
         }
         loadingChanged();
+        followFolder();
     });
 }
 
-void RecordingSectionView::loadAndPlay(const QString& what, const SessionReader& read) {
+void RecordingSectionView::followFolder() {
+    const auto folder = RecordingEngine::recordingsDirectory();
+    if (folderWatch_ && folderWatch_->isWatching() && folderWatch_->folder() == folder) return;
+    // Never from within the watch's own call: the listing it starts comes back on a later turn.
+    folderWatch_ = std::make_unique<platform::FolderWatch>(folder, std::string(".") + RecordingEngine::fileExtension,
+                                                           [this] { reloadRecordings(); });
+    if (folderWatch_->error() != folderWatchError_ && !folderWatch_->error().empty())
+        platform::Log::error("[Recording] Aufnahmeordner " + folder.string() + " wird nicht beobachtet (" +
+                             folderWatch_->error() + "); Änderungen von außen zeigen sich erst bei der nächsten Änderung hier");
+    folderWatchError_ = folderWatch_->error();
+}
+
+void RecordingSectionView::loadAndPlay(const QString& what, const std::string& logged, const SessionReader& read) {
     const auto generation = ++loadGeneration();
     loadingWhat_ = what;
     loadingChanged();
-    read([this, alive = alive_, engine = &engine_, generation, what](std::optional<RecordedSession> session) {
+    read([this, alive = alive_, engine = &engine_, generation, logged](std::optional<RecordedSession> session) {
         if (generation != loadGeneration()) return;
         if (*alive) {
             loadingWhat_.reset();
@@ -174,7 +205,7 @@ void RecordingSectionView::loadAndPlay(const QString& what, const SessionReader&
         if (!session) {
             // Gone or changed since it was listed (or there is none): nothing to play, and the
             // list is read again to show the folder as it is now (a file renamed or removed).
-            platform::Log::notice("[Recording] keine lesbare Aufnahme zum Abspielen (" + what.toStdString() + ")");
+            platform::Log::notice("[Recording] keine lesbare Aufnahme zum Abspielen (" + logged + ")");
             if (*alive) reloadRecordings();
             return;
         }
@@ -217,13 +248,14 @@ QString RecordingSectionView::loadingText() const {
 
 QString RecordingSectionView::shownRecordingName(const std::string& name) {
     static const QRegularExpression stamped(
-        QStringLiteral("^(?:session|stroke)_(\\d{4}-\\d{2}-\\d{2})_(\\d{2})-(\\d{2})-(\\d{2})(?:_(\\d+))?$"));
+        QStringLiteral("^(?:session|stroke)_(\\d{4}-\\d{2}-\\d{2})_(\\d{2})-(\\d{2})-(\\d{2})(?:_(\\d+))?(?:_part(\\d+))?$"));
     // One line, whatever a file from elsewhere holds: a line feed made the row two lines high.
     const QString whole = QString::fromStdString(platform::singleLineName(name));
     const auto match = stamped.match(whole);
     if (!match.hasMatch()) return whole;
     QString shown = match.captured(1) + ' ' + match.captured(2) + ':' + match.captured(3) + ':' + match.captured(4);
     if (match.hasCaptured(5)) shown += QStringLiteral(" (") + match.captured(5) + ')';
+    if (match.hasCaptured(6)) shown += QStringLiteral(" part ") + match.captured(6);
     return shown;
 }
 
@@ -244,10 +276,9 @@ void RecordingSectionView::updateControls() {
     const QString failure = saveError_.empty() ? QString()
                                                : QString::fromStdString("Saving failed: " + saveError_ +
                                                                         ". The strokes are kept.");
-    // A path wraps after any of its slashes: a folder's name longer than the line is cut off there.
-    QString shown = failure;
-    shown.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
-    failure_->setText(shown);
+    // A path wraps after any of its slashes.
+    failureText_ = failure;
+    failureText_.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
     failure_->setToolTip(failure);
     failure_->setVisible(!saveError_.empty());
     fitFailureText();
@@ -337,11 +368,13 @@ void RecordingSectionView::fitFailureText() {
     // guessed width: a message of four lines was cut to three, its first and last line halved
     // (or, guessed narrower, stood between blank lines). The label's own height for a width counts
     // its minimum height in, so the text is measured here.
-    if (failure_->text().isEmpty() || failure_->width() <= 0) return;
     const QMargins margins = failure_->contentsMargins();
-    const QRect text = failure_->fontMetrics().boundingRect(
-        QRect(0, 0, failure_->width() - margins.left() - margins.right(), QWIDGETSIZE_MAX),
-        Qt::TextWordWrap | int(failure_->alignment()), failure_->text());
+    const int width = failure_->width() - margins.left() - margins.right();
+    failure_->setText(width > 0 ? wordsCutToWidth(failureText_, failure_->fontMetrics(), width) : failureText_);
+    if (failure_->text().isEmpty() || width <= 0) return;
+    const QRect text = failure_->fontMetrics().boundingRect(QRect(0, 0, width, QWIDGETSIZE_MAX),
+                                                            Qt::TextWordWrap | int(failure_->alignment()),
+                                                            failure_->text());
     const int height = text.height() + margins.top() + margins.bottom();
     if (height != failure_->minimumHeight() || height != failure_->maximumHeight()) failure_->setFixedHeight(height);
 }
@@ -469,7 +502,10 @@ void RecordingSectionView::pressReplayToggle() {
         redrawOverlay();
         return;
     }
-    loadAndPlay(recordings_.empty() ? QStringLiteral("the newest recording") : shownRecordingName(recordings_.front().name),
+    // The log names the recording as the list shows it; with none listed, in the log's own words.
+    const QString newest = recordings_.empty() ? QString() : shownRecordingName(recordings_.front().name);
+    loadAndPlay(newest.isEmpty() ? QStringLiteral("the newest recording") : newest,
+                newest.isEmpty() ? std::string("die neueste Aufnahme") : newest.toStdString(),
                 [](auto done) { RecordingEngine::loadSessionInBackground(std::nullopt, std::move(done)); });
 }
 
@@ -478,7 +514,8 @@ void RecordingSectionView::playRow(std::size_t index) {
     auto& overlayView = PanelHost::shared().overlayView;
     if (!overlayView || !overlayView()) return;
     const RecordingItem& item = recordings_[index];
-    loadAndPlay(shownRecordingName(item.name),
+    const QString name = shownRecordingName(item.name);
+    loadAndPlay(name, name.toStdString(),
                 [url = item.url](auto done) { RecordingEngine::readSessionInBackground(url, std::move(done)); });
 }
 

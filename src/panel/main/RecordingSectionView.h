@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/DispatchQueue.h"
+#include "platform/FolderWatch.h"
 #include "platform/NotificationCenter.h"
 #include "recording/RecordingEngine.h"
 
@@ -60,8 +61,9 @@ public:
     // Texts as shown (tests and screenshots).
     QString recordButtonText() const;
     // A recording's name as its row shows it: a name the recorder gave ("stroke_2026-12-15_09-41-07",
-    // "_2" and so on for more of the same second) as its date and time ("2026-12-15 09:41:07 (2)":
-    // the icon tells the kind); any other name whole, cut at its end only where the row needs it.
+    // "_2" and so on for more of the same second, "_part2" for a recording too large for one file)
+    // as its date and time ("2026-12-15 09:41:07 (2)", "2026-12-15 09:41:07 part 2": the icon
+    // tells the kind); any other name whole, cut at its end only where the row needs it.
     static QString shownRecordingName(const std::string& name);
     QString replayButtonText() const;
     QStringList rowTexts() const;
@@ -75,7 +77,7 @@ private:
     // The buttons, the picker and the failure line, then the rows of the list.
     void rebuild();
     void updateControls();
-    // Gives the failure line the height its wrapped text takes at its width.
+    // Fits the failure line's words to its width and gives it the height its wrapped text takes.
     void fitFailureText();
     void rebuildRows();
     // Gives the rows in the part of the list in sight their widgets (reusing those still showing
@@ -87,10 +89,14 @@ private:
     void showEvent(QShowEvent* event) override;
     QWidget* makeRow(const RecordingItem& item);
     void reloadRecordings();
+    // Watches the recordings folder (anew when it was removed or replaced), so that the list
+    // follows what a file manager or another program does there.
+    void followFolder();
     // Reads a session through `read` and plays it once it is there, unless a later load or a stop
     // came first (of this section or of one shown since). The play is the user's: it starts also
-    // when the section was collapsed or detached meanwhile and this view is gone.
-    void loadAndPlay(const QString& what, const SessionReader& read);
+    // when the section was collapsed or detached meanwhile and this view is gone. `what` names it
+    // beside the replay button, `logged` in the log.
+    void loadAndPlay(const QString& what, const std::string& logged, const SessionReader& read);
     void loadingChanged();
     static void play(RecordingEngine& engine, const RecordedSession& session);
     static void redrawOverlay();
@@ -104,7 +110,10 @@ private:
     RecordMode mode_ = RecordMode::session;
     std::vector<RecordingItem> recordings_;
     std::string saveError_;
+    QString failureText_;  // the failure line before it is fitted to the label's width
     platform::ObserverToken changeObserver_;
+    std::unique_ptr<platform::FolderWatch> folderWatch_;
+    std::string folderWatchError_;  // logged once for as long as it stays
     bool listing_ = false;
     std::uint64_t listGeneration_ = 0;
     std::optional<QString> loadingWhat_;  // what is being read to be played
