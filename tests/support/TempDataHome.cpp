@@ -26,14 +26,17 @@ TempDataHome::TempDataHome() {
     if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     path_ = tmpl;
     previous_ = getenvCopy("XDG_DATA_HOME");
+    previousState_ = getenvCopy("XDG_STATE_HOME");
     previousTz_ = getenvCopy("TZ");
     ::setenv("XDG_DATA_HOME", path_.c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (path_ / "state").c_str(), 1);
     ::setenv("TZ", "UTC", 1);
     ::tzset();
 }
 
 TempDataHome::~TempDataHome() {
     restore("XDG_DATA_HOME", previous_);
+    restore("XDG_STATE_HOME", previousState_);
     restore("TZ", previousTz_);
     ::tzset();
     std::error_code ec;

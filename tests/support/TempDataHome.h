@@ -1,6 +1,7 @@
 #pragma once
-// Points XDG_DATA_HOME at a fresh temporary folder for one test (so the recordings folder is
-// private to it) and restores it afterwards. Also fixes the time zone to UTC.
+// Points XDG_DATA_HOME (and XDG_STATE_HOME, below it) at a fresh temporary folder for one test (so
+// the recordings folder and the unsaved recordings' folder are private to it) and restores them
+// afterwards. Also fixes the time zone to UTC.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@ public:
 private:
     std::filesystem::path path_;
     std::optional<std::string> previous_;
+    std::optional<std::string> previousState_;
     std::optional<std::string> previousTz_;
 };
 
