@@ -47,7 +47,10 @@ case "$mode" in
     cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNW_LEAN_BUILD=ON -DNW_UNITY_BUILD=ON -DNW_TSAN=ON >/dev/null
     cmake --build "$tsan" -j "$jobs" --target test_engine_concurrency test_hid test_platform_input test_platform_hid \
       test_platform
+    # The folder takes reports of every user's processes: tests start processes of another user,
+    # which ThreadSanitizer ends when it cannot open their report file.
     reports=$(mktemp -d)
+    chmod 1777 "$reports"
     export TSAN_OPTIONS="halt_on_error=0 exitcode=0 log_path=$reports/tsan suppressions=$here/tools/tsan.supp"
     for program in engine/test_engine_concurrency hid/test_hid platform/input/test_platform_input \
       platform/hid/test_platform_hid platform/test_platform; do

@@ -45,6 +45,15 @@ def access_stacks(block):
     return stacks
 
 
+def mutex_stacks(block):
+    """The frames where each mutex of a lock-order report was taken."""
+    stacks = []
+    for section in re.split(r"\n(?=  \S)", block):
+        if re.match(r"Mutex M\d+ acquired here", section.strip()):
+            stacks.append(re.findall(r"#\d+ (.*)", section))
+    return stacks
+
+
 # What moc generates into our objects is Qt's machinery, called by Qt only (on its own threads
 # too): a frame of it counts as Qt's.
 MOC = re.compile(r"::(metaObject\(\) const|qt_metacast\(|qt_metacall\(|qt_static_metacall\()")
@@ -91,8 +100,15 @@ def main(arguments):
         with open(path, errors="replace") as f:
             text = f.read()
         for block in reports(text):
+            # A lock order taken wholly inside a library (libdbus's own mutexes on its connection's
+            # thread) is the library's, as its races are.
+            locks = mutex_stacks(block) if "lock-order-inversion" in block else []
+            if locks and all(kind(stack) == "lib" for stack in locks):
+                theirs += 1
+                continue
             kinds = [kind(stack) for stack in access_stacks(block)]
-            # A report of no two accesses (a thread leak, a lock order, a signal) is ours to read.
+            # Any other report of no two accesses (a thread leak, a lock order of ours, a signal) is
+            # ours to read.
             if not kinds or involves_us(kinds):
                 ours.append(block)
             else:
