@@ -202,6 +202,9 @@ void RecordingSectionView::followFolder() {
         platform::Log::error("[Recording] Aufnahmeordner " + folder.string() + " wird nicht beobachtet (" +
                              folderWatch_->error() + "); Änderungen von außen zeigen sich erst bei der nächsten Änderung hier");
     folderWatchError_ = folderWatch_->error();
+    // What came between the listing and the watch's start (the folder made anew by it, and
+    // another program quick to fill it) is seen by one more listing, of files already read.
+    if (folderWatch_->isWatching()) reloadRecordings();
 }
 
 void RecordingSectionView::loadAndPlay(const QString& what, const std::string& logged, const SessionReader& read) {
