@@ -391,10 +391,16 @@ std::size_t RecordingEngine::takeBackSetAsideRecordings() {
     for (const auto& folder : setAsideFolders()) {
         std::error_code ec;
         std::vector<std::filesystem::path> files;
-        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-            if (it->path().extension() == extension && it->path().filename().string().front() != '.' &&
-                regularFileStamp(it->path()))
+        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            if (it->path().extension() != extension || it->path().filename().string().front() == '.') continue;
+            // Only a file of its own: a link moved would list its target twice or lead nowhere.
+            std::error_code kindError;
+            if (std::filesystem::is_regular_file(std::filesystem::symlink_status(it->path(), kindError)))
                 files.push_back(it->path());
+            else
+                platform::Log::error("[Recording] " + it->path().string() +
+                                     " ist keine Aufnahmedatei des Programms (keine gewöhnliche Datei); sie bleibt dort");
+        }
         if (files.empty()) continue;
         if (recordings.empty()) recordings = recordingsDirectory();
         for (const auto& from : files) {
@@ -419,7 +425,15 @@ std::size_t RecordingEngine::takeBackSetAsideRecordings() {
                                      " nicht in den Aufnahmeordner geholt (" + failure + "); sie bleibt dort");
                 continue;
             }
-            std::filesystem::remove(from, ec);
+            if (std::filesystem::remove(from, ec); ec) {
+                // Kept in both places, every start would take it back once more.
+                std::error_code undone;
+                std::filesystem::remove(to, undone);
+                platform::Log::error("[Recording] Abgelegte Aufnahme " + from.string() +
+                                     " nicht in den Aufnahmeordner geholt (ihr Ordner gibt sie nicht her: " +
+                                     ec.message() + "); sie bleibt dort");
+                continue;
+            }
             platform::Log::notice("[Recording] Abgelegte Aufnahme " + from.string() + " in den Aufnahmeordner geholt: " +
                                   to.filename().string());
             ++taken;

@@ -394,6 +394,46 @@ TEST_F(RecordingOnDesktop, ALongListOfRecordingsAnswersAModePickedAndADeleteAtOn
     ASSERT_TRUE(nw.quit()) << nw.log();
 }
 
+// Another program moves 1,000 recordings into the folder at once, then removes them all: the
+// program follows with a few listings, not one per change (each a scan of the whole folder and,
+// in view, rows built anew), and lists them all, then none.
+TEST_F(RecordingOnDesktop, AFloodOfChangesFromAnotherProgramIsFollowedWithoutAListingForEach) {
+    constexpr int kRecordings = 1000;
+    const auto folder = startOverRecordings(0, true);
+    if (IsSkipped() || HasFailure()) return;
+    auto& nw = nibwise();
+    const auto staging = session().folder() / "staging";
+    for (int i = 0; i < kRecordings; ++i) {
+        char createdAt[32];
+        std::snprintf(createdAt, sizeof createdAt, "2026-12-17T00:%02d:%02dZ", i / 60, i % 60);
+        writeRecording(staging / ("r" + std::to_string(i) + ".nwrec"), RecordMode::session, createdAt);
+    }
+    const QImage empty = waitForStillScreen(panel_.geometry, 300ms, 10s, "empty");
+    const QRect firstRows(at() + QPoint(12, 206), QSize(216, 30));
+    const QRgb background = empty.pixel(at() + QPoint(10, 200));
+
+    double before = nw.cpuSeconds();
+    for (int i = 0; i < kRecordings; ++i) {
+        const auto name = "r" + std::to_string(i) + ".nwrec";
+        std::filesystem::rename(staging / name, folder / name);
+    }
+    ASSERT_TRUE(waitUntilIdle(Idle::program, 500ms, 30s)) << "the program did not come to rest";
+    const double moving = nw.cpuSeconds() - before;
+    const QImage listed = waitForStillScreen(panel_.geometry, 300ms, 10s, "flooded");
+    EXPECT_GT(image::ink(listed, firstRows, background, 40), 50) << "the recordings moved in are not listed";
+
+    before = nw.cpuSeconds();
+    for (int i = 0; i < kRecordings; ++i) std::filesystem::remove(folder / ("r" + std::to_string(i) + ".nwrec"));
+    ASSERT_TRUE(waitUntilIdle(Idle::program, 500ms, 30s)) << "the program did not come to rest";
+    const double removing = nw.cpuSeconds() - before;
+    screenshot("cleared");
+    EXPECT_LT(x().settledGeometry(panel_.id).height(), 500) << "rows stay for recordings removed";
+    std::fprintf(stderr, "moving in: %.2f s, removing: %.2f s of CPU\n", moving, removing);
+    EXPECT_LT(moving, 1.0) << "following 1,000 recordings moved in took the program that long";
+    EXPECT_LT(removing, 1.0) << "following 1,000 recordings removed took the program that long";
+    ASSERT_TRUE(nw.quit()) << nw.log();
+}
+
 // The recording section torn off the panel over a long list: its window opens at once (a row was
 // built for each of 1,000 recordings: over a second), within the screen (it grew to the list's
 // height, far past the screen's bottom), and its rows answer as the panel's: the wheel scrolls

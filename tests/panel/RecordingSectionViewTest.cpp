@@ -306,6 +306,16 @@ TEST_F(RecordingSectionTest, TheListFollowsTheFolderAsOtherProgramsChangeIt) {
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(folder.parent_path() / "Old Recordings" / "copy.nwrec", folder / "back.nwrec");
     EXPECT_TRUE(shows({"back.nwrec"})) << "a file in the folder made anew";
+
+    // A file that comes after the new folder was read but before the program watches it.
+    platform::Semaphore gate;
+    RecordingEngine::readerQueue().async([&] { gate.wait(); });
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return view.isLoading(); }, 10)) << "the folder's removal went unseen";
+    gate.signal();
+    RecordingEngine::readerQueue().sync([] {});  // read (the folder made again, empty), not yet shown
+    std::filesystem::copy_file(folder.parent_path() / "Old Recordings" / "copy.nwrec", folder / "late.nwrec");
+    EXPECT_TRUE(shows({"late.nwrec"})) << "a file come before the watch began";
 }
 
 // A stroke recording from elsewhere may hold strokes without samples (the recorder writes none):

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -686,6 +688,51 @@ TEST_F(RecordingEngineTest, ARecordingUnsavedAtTheEndIsSetAsideAndTakenBackAtThe
         EXPECT_EQ(RecordingEngine::takeBackSetAsideRecordings(), 0u);  // nothing twice
     }
     fs::remove_all(runtime);
+}
+
+// What the set-aside folder holds besides the program's own files is taken back only as a file of
+// its own: a link there (to a recording already listed, or by a relative path that would lead
+// elsewhere once moved) stays where it is, and a recording the folder does not let go (a folder
+// the user may not change) is not taken back at every start, one more copy each time.
+TEST_F(RecordingEngineTest, OnlyFilesTheSetAsideFolderLetsGoAreTakenBackOnce) {
+    ScopedVariable stateHome("XDG_STATE_HOME", data.path() / "state");
+    ScopedVariable runtimeDir("XDG_RUNTIME_DIR", data.path() / "no-runtime");
+    const fs::path setAside = data.path() / "state" / "Nibwise" / "Unsaved Recordings";
+    const RecordedSession listed = recordOne(RecordMode::session, 4);
+    const fs::path listedFile = RecordingEngine::fileForSessionName(listed.name);
+    struct Case {
+        const char* what;
+        std::function<void()> place;
+        bool folderLetsGo;
+    };
+    const Case cases[] = {
+        {"a link to a listed recording", [&] { fs::create_symlink(listedFile, setAside / "linked.nwrec"); }, true},
+        {"a relative link", [&] { fs::create_symlink("../../../Nibwise/Recordings/" + listedFile.filename().string(),
+                                                     setAside / "relative.nwrec"); }, true},
+        {"a folder that lets nothing go", [&] { fs::copy_file(listedFile, setAside / "kept.nwrec"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(data.path() / "state");
+        fs::create_directories(setAside);
+        c.place();
+        if (!c.folderLetsGo) {
+            fs::permissions(setAside, fs::perms::owner_write, fs::perm_options::remove);
+            if (std::ofstream(setAside / "probe")) {  // a superuser changes it all the same
+                fs::permissions(setAside, fs::perms::owner_all, fs::perm_options::add);
+                continue;
+            }
+        }
+        platform::LogCapture log;
+        for (int start = 0; start < 3; ++start) RecordingEngine::takeBackSetAsideRecordings();
+        fs::permissions(setAside, fs::perms::owner_all, fs::perm_options::add);
+        const auto items = RecordingEngine::listRecordings();
+        ASSERT_EQ(items.size(), 1u) << "listed once, whatever the set-aside folder holds";
+        EXPECT_EQ(items[0].url, listedFile);
+        EXPECT_EQ(std::distance(fs::directory_iterator(setAside), fs::directory_iterator()), 1)
+            << "what was not taken back stays";
+        EXPECT_TRUE(log.contains("bleibt dort")) << "the log says why it stays";
+    }
 }
 
 // A recording whose file would pass the size a recording file may take (it would not read back,

@@ -1,5 +1,6 @@
 #include "panel/main/RecordingSectionView.h"
 
+#include <utility>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRegularExpression>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <unordered_map>
+#include <utility>
 
 #include "overlay/OverlayView.h"
 #include "panel/controls/PanelTokens.h"
@@ -163,13 +165,24 @@ void RecordingSectionView::refresh() {
 }
 
 void RecordingSectionView::reloadRecordings() {
+    // One listing at a time, and one more after it for whatever changed meanwhile: another
+    // program moving 1,000 files in woke the watch hundreds of times, each wake-up a listing of
+    // the whole folder queued behind the others (seconds of work for a single result).
+    if (listing_) {
+        listAgain_ = true;
+        return;
+    }
     const auto generation = ++listGeneration_;
     listing_ = true;
     loadingChanged();
     RecordingEngine::listRecordingsInBackground([this, alive = alive_, generation](std::vector<RecordingItem> items) {
-        // Only the newest listing counts: an older one may miss a file written since.
         if (!*alive || generation != listGeneration_) return;
         listing_ = false;
+        // Only the newest listing counts: this one may miss a file written since it began.
+        if (std::exchange(listAgain_, false)) {
+            reloadRecordings();
+            return;
+        }
         if (items != recordings_) {
             recordings_ = std::move(items);
             rebuild();
@@ -189,6 +202,9 @@ void RecordingSectionView::followFolder() {
         platform::Log::error("[Recording] Aufnahmeordner " + folder.string() + " wird nicht beobachtet (" +
                              folderWatch_->error() + "); Änderungen von außen zeigen sich erst bei der nächsten Änderung hier");
     folderWatchError_ = folderWatch_->error();
+    // What came between the listing and the watch's start (the folder made anew by it, and
+    // another program quick to fill it) is seen by one more listing, of files already read.
+    if (folderWatch_->isWatching()) reloadRecordings();
 }
 
 void RecordingSectionView::loadAndPlay(const QString& what, const std::string& logged, const SessionReader& read) {

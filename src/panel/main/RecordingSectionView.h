@@ -115,6 +115,7 @@ private:
     std::unique_ptr<platform::FolderWatch> folderWatch_;
     std::string folderWatchError_;  // logged once for as long as it stays
     bool listing_ = false;
+    bool listAgain_ = false;  // a change came while listing_
     std::uint64_t listGeneration_ = 0;
     std::optional<QString> loadingWhat_;  // what is being read to be played
     bool indicatorDue_ = false;
