@@ -171,6 +171,7 @@ void PresetsViewController::openImportPanel() {
 void PresetsViewController::importChosenFiles(platform::ModalResponse response) {
     if (response != platform::kModalResponseOK) return;
     std::string failures;
+    bool added = false;
     for (const auto& url : openPanel->urls()) {
         // The document's presets come after the stored ones, as for a document opened with the
         // program; the list stays within its bound (a document that does not fit is refused).
@@ -180,9 +181,11 @@ void PresetsViewController::importChosenFiles(platform::ModalResponse response) 
             failures.append(url.filename().string()).append(": ").append(reason);
             continue;
         }
-        tableView->reloadData();
-        view()->setNeedsLayout();
+        added = true;
     }
+    // The rows, the popover's size to them and the new rows in sight, as for a document opened
+    // with the program.
+    if (added) presetListChanged();
     if (!failures.empty()) reportFailure("The presets could not be imported.", failures);
 }
 

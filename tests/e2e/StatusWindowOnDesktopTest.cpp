@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 
@@ -66,6 +67,27 @@ TEST_F(StatusWindowOnDesktop, SaysThereIsNoTabletNearTheTopWithoutTakingTheKeybo
     EXPECT_GT(shownFor, 4.5) << "it went before its six seconds";
     EXPECT_LT(shownFor, 9.0) << "it stayed well beyond its six seconds";
     EXPECT_TRUE(nw.running());
+}
+
+// At a scale of 1.25 the window is found as before, its sizes in points: 240 to 340 points of
+// text within the margins, 14 points below the top.
+TEST_F(StatusWindowOnDesktop, IsFoundAtAFractionalScaleWithItsSizesInPoints) {
+    startDesktop({.compositor = false});
+    constexpr double kScale = 1.25;
+    auto options = withDefaults([](platform::UserDefaults& d) {
+        d.setBool("useHIDVirtualDevice", true);
+        d.setDouble("v4PanelPositionX", 20);
+        d.setDouble("v4PanelPositionY", 400);
+    });
+    options.environment["QT_SCALE_FACTOR"] = "1.25";
+    auto& nw = startNibwise(options);
+    const auto status = waitForStatusWindow();
+    ASSERT_TRUE(status) << nw.log();
+    const QRect where = x().settledGeometry(status->id);
+    EXPECT_GE(where.width(), std::floor((240 + 2 * 9) * kScale)) << "the text gets at least 240 points";
+    EXPECT_LE(where.width(), std::ceil((340 + 2 * 9) * kScale)) << "the text gets at most 340 points";
+    EXPECT_NEAR(where.center().x(), x().screenSize().width() / 2.0, 1.0) << "centred on the screen";
+    EXPECT_NEAR(where.top(), 14 * kScale, 1.0) << "14 points below the top of the screen's visible area";
 }
 
 }  // namespace

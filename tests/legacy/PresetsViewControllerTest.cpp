@@ -404,6 +404,8 @@ TEST_F(PresetsPopoverTest, ExportAddsTheExtensionOnlyWhenMissingAndImportAppends
     EXPECT_EQ(store().legacyPresets()[2]->identifier, imported);
     EXPECT_FALSE(store().legacyPresets()[3]->preset) << "an entry without settings is kept as the document has it";
     EXPECT_EQ(c.tableView->numberOfRows(), 4);
+    EXPECT_DOUBLE_EQ(popoverWindow().frame().size.height, 4 * 24 + PresetsViewController::kExtraHeight)
+        << "the popover grows to its imported rows";
     EXPECT_EQ(store().lastActivePreset()->identifier, second);
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].substr(0, alerts[0].find(" | ")), "2 presets added");

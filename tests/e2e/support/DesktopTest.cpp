@@ -65,6 +65,11 @@ void DesktopTest::startDesktop(const SessionOptions& options) {
 
 NibwiseProcess& DesktopTest::startNibwise(const NibwiseOptions& options) {
     nibwise_ = std::make_unique<NibwiseProcess>(*session_, options);
+    Environment env = session_->environment();
+    for (const auto& [name, value] : options.environment) env[name] = value;
+    const auto factor = env.find("QT_SCALE_FACTOR");
+    const double scale = factor == env.end() ? 1 : std::atof(factor->second.c_str());
+    nibwiseScale_ = scale > 0 ? scale : 1;
     EXPECT_TRUE(nibwise_->waitUntilLaunched()) << "nibwise did not launch; its log:\n" << nibwise_->log();
     return *nibwise_;
 }
@@ -87,10 +92,12 @@ OtherProgram& DesktopTest::startOtherProgram(const std::string& title, QRgb colo
 
 std::optional<XWindowInfo> DesktopTest::waitForStatusWindow(std::chrono::milliseconds timeout) {
     const QSize screen = x().screenSize();
+    const double s = nibwiseScale_;
     return nibwise().waitForWindow(
         [&](const XWindowInfo& w) {
-            return w.viewable && w.geometry.width() >= 200 && w.geometry.width() <= 400 && w.geometry.top() < 60 &&
-                   std::abs(w.geometry.center().x() - screen.width() / 2) <= 2 && w.geometry.height() < 120;
+            return w.viewable && w.geometry.width() >= 200 * s && w.geometry.width() <= 400 * s &&
+                   w.geometry.top() < 60 * s && std::abs(w.geometry.center().x() - screen.width() / 2) <= 2 &&
+                   w.geometry.height() < 120 * s;
         },
         timeout);
 }

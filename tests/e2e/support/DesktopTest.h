@@ -67,7 +67,8 @@ protected:
     OtherProgram& startOtherProgram(const std::string& title, QRgb colour, const QRect& geometry);
 
     /// The virtual-device model's status window once nibwise shows it: a small window of the
-    /// program's, centred on the screen near its top.
+    /// program's, centred on the screen near its top (its sizes in points, at the scale the
+    /// program was started with).
     std::optional<XWindowInfo> waitForStatusWindow(std::chrono::milliseconds timeout = 15s);
 
     /// A pop-up of the program (a menu, a tool-tip, a list): one of its windows that no window
@@ -129,6 +130,7 @@ protected:
 
     std::unique_ptr<DesktopSession> session_;
     std::unique_ptr<NibwiseProcess> nibwise_;
+    double nibwiseScale_ = 1;  // QT_SCALE_FACTOR of the last start
     std::vector<std::unique_ptr<OtherProgram>> others_;
     bool kept_ = false;  // the case kept a screenshot under its own name
 };
