@@ -256,8 +256,8 @@ void MonitorsAndServer::guidesFollowThePointerBetweenMonitors(bool compositorGoe
         xrandr({"--setmonitor", "NW-B", "784/207x900/238+816+0", "none"});
     });
     if (compositorGoes) step("the compositing manager stopped", right, [&] { ASSERT_TRUE(session().stopCompositor()); });
-    const QRect p = x().geometry(prefs->id);
-    ASSERT_TRUE(p.left() < left.right() - 40 && p.right() > right.left() + 40) << "the preferences lie on one monitor";
+    const QRect p = x().settledGeometry(prefs->id);
+    ASSERT_TRUE(p.left() < left.right() - 40 && p.right() > right.left() + 40) << "the preferences lie on one monitor: x " << p.left() << " to " << p.right();
     const QPoint onLeft(left.right() - 30, p.top() + 300), onRight(right.left() + 30, p.top() + 300);
     step("a click in the preferences on the first monitor", left, [&] { x().click(onLeft); });
     step("typing there", left, [&] {
