@@ -548,16 +548,20 @@ TEST_F(HidrawBackend, ASeizeWhileThePenIsOnTheTabletGrabsItsNodeOnceThePenHasLef
     manager.setDeviceMatchingMultiple({{{"VendorID", 0x056A}}});
     LogCapture log;
     ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
+    const auto device = registry.devices().front();
     EXPECT_FALSE(pen.grabbed) << "the applications keep the pen down until it is lifted";
+    EXPECT_TRUE(device->isSeizePending()) << "the proxy keeps its clone silent meanwhile";
     EXPECT_TRUE(log.contains("/dev/input/event7") || log.contains(dir + "/input/event7"));
     clock.advance(1);
     EXPECT_FALSE(pen.grabbed) << "the pen still hovers";
     pen.initial.keysDown.reset(BTN_TOUCH);
     clock.advance(1);
     EXPECT_FALSE(pen.grabbed) << "the pen still hovers";
+    EXPECT_TRUE(device->isSeizePending());
     pen.initial.keysDown.reset(BTN_TOOL_PEN);
     clock.advance(1);
     EXPECT_TRUE(pen.grabbed) << "taken once the pen has left";
+    EXPECT_FALSE(device->isSeizePending());
     manager.close();
     EXPECT_FALSE(pen.grabbed);
 
@@ -579,6 +583,7 @@ TEST_F(HidrawBackend, ASeizeWhileThePenIsOnTheTabletGrabsItsNodeOnceThePenHasLef
     pen.initial.keysDown.set(BTN_TOOL_PEN).set(BTN_TOUCH);
     ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
     EXPECT_TRUE(pen.grabbed);
+    EXPECT_FALSE(device->isSeizePending());
     manager.close();
 }
 
