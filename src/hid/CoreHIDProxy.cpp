@@ -189,8 +189,8 @@ void CoreHIDProxy::watchTablets(const CoreHIDConfig& config) {
     tabletObserver_ = registry_.addDeviceObserver(
         [this, alive = std::weak_ptr<bool>(alive_)](const std::shared_ptr<platform::hid::HIDDevice>& device,
                                                     bool attached) {
-            // A tablet that goes is the removal's (the proxy's abort, when it held it).
-            if (!attached || device->numberProperty("VendorID") != wacomVendorID) return;
+            (void)attached;  // one that goes may leave another tablet to take up
+            if (device->numberProperty("VendorID") != wacomVendorID) return;
             platform::MainQueue::async([this, alive] {
                 if (const auto a = alive.lock(); !a || !*a) return;
                 tabletsChanged_ = true;
@@ -203,6 +203,12 @@ void CoreHIDProxy::followTablets() {
     if (!tabletsChanged_ || !followedConfig_ || appIsTerminating) return;
     // Busy: the end of the set-up or of the proxy looks again.
     if (proxySeizeController || !setupTask_.isFinished()) return;
+    tabletsChanged_ = false;
+    const auto devices = registry_.devices();
+    // The last tablet gone: the status that told why (its removal) stays.
+    if (std::none_of(devices.begin(), devices.end(),
+                     [](const auto& d) { return d->numberProperty("VendorID") == wacomVendorID; }))
+        return;
     hidLog("[CoreHID] Tablet angeschlossen — Einrichtung des HID-Geräts beginnt neu");
     startCoreHIDProxy(*followedConfig_);
 }

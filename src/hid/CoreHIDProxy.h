@@ -114,9 +114,10 @@ public:
     void startBridgeEventMonitor();
 
     // On a road whose driver is the kernel's the set-up follows the tablets: a Wacom interface
-    // plugged in (a tablet replugged, its node made anew after a suspend) starts it again once
-    // no set-up runs and no tablet is held, so that the road and its status are those of the
-    // tablet there now. A tablet that goes is told by the abort of the proxy that held it.
+    // plugged in or unplugged (a tablet replugged, its node made anew after a suspend, a second
+    // tablet left when the one held goes) starts it again once no set-up runs and no tablet is
+    // held, so that the road and its status are those of the tablet there now. With no tablet
+    // left the status that told why stays (the removal's, when the proxy held it).
     void followTablets();
 
     // ---- status ----
@@ -198,7 +199,7 @@ private:
     TaskHandle setupTask_;
     std::optional<CoreHIDConfig> followedConfig_;  // the configuration the set-up follows tablets with
     int tabletObserver_ = 0;
-    bool tabletsChanged_ = false;  // a tablet was plugged in since the set-up last started
+    bool tabletsChanged_ = false;  // a tablet came or went since the set-up last started
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     TaskScope tasks_;  // last: destroyed first, before the fields the tasks use
 };

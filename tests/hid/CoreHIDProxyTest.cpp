@@ -606,6 +606,18 @@ TEST_F(CoreHIDProxyTest, OnTheKernelsDriverTheSetUpFollowsTheTabletThatIsThereNo
     EXPECT_TRUE(rig.registry.virtualDevices().empty()) << "no clone left behind";
     third->stop();
     fifth->stop();
+
+    // Two tablets: the one held goes, the other is taken up.
+    platform::hid::SimulatedWacomPenInterface::Identity left, right;
+    left.locationID = 0x14100000;
+    right.locationID = 0x14300000;
+    const auto held = platform::hid::SimulatedWacomPenInterface::make(left, platform::Rect(0, 0, 1920, 1080));
+    const auto other = platform::hid::SimulatedWacomPenInterface::make(right, platform::Rect(0, 0, 1920, 1080));
+    rig.registry.attach(held);
+    rig.registry.attach(other);
+    ASSERT_TRUE(rig.advanceUntil([&] { return isActive() && held->isSeized(); }, 5));
+    rig.registry.detach(held);
+    ASSERT_TRUE(rig.advanceUntil([&] { return isActive() && other->isSeized(); }, 5));
     rig.registry.removeVirtualDeviceObserver(observer);
 }
 
