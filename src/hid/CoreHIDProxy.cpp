@@ -53,6 +53,7 @@ CoreHIDProxy::CoreHIDProxy(CoreHIDProxyHost& host, platform::hid::HIDRegistry& r
 
 CoreHIDProxy::~CoreHIDProxy() {
     *alive_ = false;
+    if (tabletObserver_) registry_.removeDeviceObserver(tabletObserver_);
     if (proxySeizeController) clearInputReportHook(proxySeizeController);
 }
 
@@ -75,6 +76,8 @@ void CoreHIDProxy::clearInputReportHook(const std::shared_ptr<TabletSeizeControl
 
 void CoreHIDProxy::startCoreHIDProxy(const CoreHIDConfig& config) {
     if (!config.enabled) return;
+    if (config.proxy && !driverControl_->isSupervised()) watchTablets(config);
+    tabletsChanged_ = false;
     hidLog(describeCoreHIDConfig(config));
     proxyStandalone = config.standalone;
     if (startLatencyBaseline()) return;
@@ -171,7 +174,43 @@ void CoreHIDProxy::startCoreHIDProxy(const CoreHIDConfig& config) {
     hidLog(std::string("[CoreHID] VirtualPenDevice profile=") + virtualPenProfileName(config.profile));
     virtualPenDevice = pen;
     installTerminationSignalHandlers();
-    setupTask_ = tasks_.spawn(runSetup(config, original, identity, pen));
+    setupTask_ = tasks_.spawn([](CoreHIDProxy& self, Task<void> setup, std::weak_ptr<bool> alive) -> Task<void> {
+        co_await std::move(setup);
+        // Whatever its end, a tablet plugged in meanwhile is taken up once the set-up is over.
+        platform::MainQueue::async([&self, alive] {
+            if (const auto a = alive.lock(); a && *a) self.followTablets();
+        });
+    }(*this, runSetup(config, original, identity, pen), alive_));
+}
+
+void CoreHIDProxy::watchTablets(const CoreHIDConfig& config) {
+    followedConfig_ = config;
+    if (tabletObserver_) return;
+    tabletObserver_ = registry_.addDeviceObserver(
+        [this, alive = std::weak_ptr<bool>(alive_)](const std::shared_ptr<platform::hid::HIDDevice>& device,
+                                                    bool attached) {
+            (void)attached;  // one that goes may leave another tablet to take up
+            if (device->numberProperty("VendorID") != wacomVendorID) return;
+            platform::MainQueue::async([this, alive] {
+                if (const auto a = alive.lock(); !a || !*a) return;
+                tabletsChanged_ = true;
+                followTablets();
+            });
+        });
+}
+
+void CoreHIDProxy::followTablets() {
+    if (!tabletsChanged_ || !followedConfig_ || appIsTerminating) return;
+    // Busy: the end of the set-up or of the proxy looks again.
+    if (proxySeizeController || !setupTask_.isFinished()) return;
+    tabletsChanged_ = false;
+    const auto devices = registry_.devices();
+    // The last tablet gone: the status that told why (its removal) stays.
+    if (std::none_of(devices.begin(), devices.end(),
+                     [](const auto& d) { return d->numberProperty("VendorID") == wacomVendorID; }))
+        return;
+    hidLog("[CoreHID] Tablet angeschlossen — Einrichtung des HID-Geräts beginnt neu");
+    startCoreHIDProxy(*followedConfig_);
 }
 
 Task<void> CoreHIDProxy::runSetup(CoreHIDConfig config, std::optional<ProbedDigitizerDevice> original,
@@ -349,8 +388,30 @@ Task<void> CoreHIDProxy::waitForPenOutOfRange(std::shared_ptr<TabletSeizeControl
     std::int64_t lastCount = controller->inputReportCount();
     double lastChange = start;
     bool hintShown = false;
-    while (uptime() - start < timeout) {
+    bool heldBack = false;
+    for (;;) {
+        // A clone made live while the seize still leaves the pen with the applications would
+        // give them the pen twice: past the timeout the wait goes on until the pen has left.
+        if (uptime() - start >= timeout) {
+            const bool pending = controller->isSeizePending();
+            if (heldBack && !pending) {
+                // The seize has taken the tablet now: the pen has left it.
+                if (hintShown) {
+                    timeline("Stift außer Reichweite — Klon wird aktiviert");
+                    queueHIDStatus(statusTexts::pickUp());
+                }
+                co_return;
+            }
+            if (!pending) break;
+            if (!std::exchange(heldBack, true)) {
+                hidLog(logFormat("[CoreHID] Stift nach %.0f s immer noch in Reichweite — die Anwendungen haben ihn vom "
+                                 "Tablet, der Klon bleibt stumm, bis der Stift weg ist",
+                                 timeout));
+                timeline("Stift weiter in Reichweite (Timeout) — Klon wartet, bis er weg ist");
+            }
+        }
         (void)co_await sleepFor(0.1);
+        if (!controller->isSeized()) co_return;  // the proxy stopped meanwhile: its caller gives up
         const double now = uptime();
         const std::int64_t count = controller->inputReportCount();
         if (count != lastCount) {
@@ -361,7 +422,7 @@ Task<void> CoreHIDProxy::waitForPenOutOfRange(std::shared_ptr<TabletSeizeControl
             }
             lastCount = count;
             lastChange = now;
-        } else if (now - lastChange >= quietPeriod) {
+        } else if (now - lastChange >= quietPeriod && !controller->isSeizePending()) {
             if (hintShown) {
                 timeline("Stift außer Reichweite — Klon wird aktiviert");
                 queueHIDStatus(statusTexts::pickUp());
@@ -369,6 +430,7 @@ Task<void> CoreHIDProxy::waitForPenOutOfRange(std::shared_ptr<TabletSeizeControl
             co_return;
         }
     }
+    if (!controller->isSeized()) co_return;
     hidLog(logFormat("[CoreHID] Stift nach %.0f s immer noch in Reichweite — aktiviere trotzdem (Health-Monitor fängt)",
                   timeout));
     timeline("Stift weiter in Reichweite (Timeout) — Klon wird trotzdem aktiviert");
@@ -380,6 +442,9 @@ Task<bool> CoreHIDProxy::activateCloneAndAwaitAdoption(std::shared_ptr<VirtualPe
                                                        std::shared_ptr<TabletSeizeController> controller,
                                                        CoreHIDConfig config) {
     co_await waitForPenOutOfRange(controller, 1, 30);
+    // A proxy stopped meanwhile (the tablet unplugged) must not bring its clone back to life
+    // nor call itself active: the caller sees the stop and retires the clone.
+    if (!controller->isSeized()) co_return false;
     pen->setProxy(controller);
     hidLog("[VirtualPenDevice] proxy gesetzt — Get/Set-Durchreiche aktiv");
     pen->activate();
@@ -390,6 +455,7 @@ Task<bool> CoreHIDProxy::activateCloneAndAwaitAdoption(std::shared_ptr<VirtualPe
     const double deadline = uptime() + 30;
     for (;;) {
         const double now = uptime();
+        if (!controller->isSeized()) co_return false;
         const bool requested = driverControl_->hasAdopted(*pen);
         if (requested) break;
         if (now >= deadline) co_return false;
@@ -399,6 +465,7 @@ Task<bool> CoreHIDProxy::activateCloneAndAwaitAdoption(std::shared_ptr<VirtualPe
     timeline("Klon adoptiert (Handshake)");
     PenEntryDiagnostics::shared().setWitnessAvailable(!config.standalone && host_.eventTapInstalled());
     const bool inRange = co_await pen->openInputGate();
+    if (!controller->isSeized()) co_return false;
     timeline(std::string("Input-Schleuse offen (Stift ") + (inRange ? "war" : "nicht") + " in Reichweite)");
     proxyGateOpenUptime = uptime();
     PenEntryDiagnostics::shared().setDriverAgeAtGate(wacomDriverProcessAge().value_or(-1));

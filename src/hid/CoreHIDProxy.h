@@ -113,6 +113,13 @@ public:
     void updateProxyWindowFrames();
     void startBridgeEventMonitor();
 
+    // On a road whose driver is the kernel's the set-up follows the tablets: a Wacom interface
+    // plugged in or unplugged (a tablet replugged, its node made anew after a suspend, a second
+    // tablet left when the one held goes) starts it again once no set-up runs and no tablet is
+    // held, so that the road and its status are those of the tablet there now. With no tablet
+    // left the status that told why stays (the removal's, when the proxy held it).
+    void followTablets();
+
     // ---- status ----
     // Stores the phase in `lastHIDPhase`, then queues the publication on the main queue.
     void queueHIDStatus(Status status);
@@ -180,6 +187,7 @@ private:
                         std::optional<VirtualPenDevice::CloneIdentity> identity, std::shared_ptr<VirtualPenDevice> pen);
     Task<void> healthLoop(std::int64_t generation, std::int64_t startTapCount);
     Task<void> delayedCoordinatorKick();
+    void watchTablets(const CoreHIDConfig& config);
     bool generationHolds(std::int64_t generation, const std::shared_ptr<TabletSeizeController>& controller) const;
     void clearInputReportHook(const std::shared_ptr<TabletSeizeController>& controller);
     void timeline(const std::string& text);
@@ -189,6 +197,9 @@ private:
     platform::hid::HIDRegistry& registry_;
     std::unique_ptr<TabletDriverControl> driverControl_ = std::make_unique<DriverProcessControl>();
     TaskHandle setupTask_;
+    std::optional<CoreHIDConfig> followedConfig_;  // the configuration the set-up follows tablets with
+    int tabletObserver_ = 0;
+    bool tabletsChanged_ = false;  // a tablet came or went since the set-up last started
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     TaskScope tasks_;  // last: destroyed first, before the fields the tasks use
 };

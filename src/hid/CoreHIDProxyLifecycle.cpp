@@ -329,6 +329,10 @@ void CoreHIDProxy::stopProxy(bool restartDriver) {
     } else {
         hidLog("[CoreHID] Proxy beendet — Original freigegeben");
     }
+    // A tablet plugged in while the proxy held another (its node made anew) is taken up now.
+    platform::MainQueue::async([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (const auto a = alive.lock(); a && *a) followTablets();
+    });
 }
 
 }  // namespace nw

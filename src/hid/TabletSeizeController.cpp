@@ -136,6 +136,11 @@ int TabletSeizeController::takeMotionSpan() {
     return span;
 }
 
+bool TabletSeizeController::isSeizePending() const {
+    const auto device = seizedDevice();
+    return device && device->isSeizePending();
+}
+
 std::shared_ptr<HIDDevice> TabletSeizeController::seizedDevice() const {
     std::lock_guard guard(managerLock_);
     if (!manager_) return nullptr;

@@ -56,6 +56,9 @@ public:
     // Any thread; a second call does nothing.
     void release();
     bool isSeized() const;
+    // Seized, but the rest of the system still gets the tablet's input until the pen has left
+    // it (HIDDevice::isSeizePending). Any thread.
+    bool isSeizePending() const;
 
     // The larger of the x and y span of in-range pen reports since the last call (0 without
     // any), then starts afresh. Any thread.

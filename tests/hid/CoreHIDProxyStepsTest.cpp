@@ -386,7 +386,9 @@ TEST_F(StepsTest, TheDriverCountsAsStableAfterThreeSecondsUnderOnePid) {
 
 // The clone waits for the pen to leave the tablet: a second without reports. Reports ask the
 // user once to lift the pen, the quiet after them says the driver is picking it up; a pen that
-// stays 30 s is given up on and the hint stays.
+// stays 30 s is given up on and the hint stays, unless the seize still leaves that pen with the
+// applications: then a live clone would give them the pen twice, and the wait goes on until the
+// pen has left.
 TEST_F(StepsTest, TheCloneWaitsForThePenToLeave) {
     struct Case {
         const char* name;
@@ -394,13 +396,17 @@ TEST_F(StepsTest, TheCloneWaitsForThePenToLeave) {
         double took;
         const char* status;  // after the wait
         bool timedOut;
+        bool seizeWaitsForPen = false;
     } cases[] = {
         {"far away", 0, 1.0, "", false},
         {"hovering 2 s", 2, 3.0, "Connecting: waiting for the Wacom driver to pick up the pen…", false},
         {"hovering throughout", 35, 30.0, "Connecting: lift the pen off the tablet for a moment…", true},
+        {"hovering 35 s while the applications keep the pen", 35, 35.0,
+         "Connecting: waiting for the Wacom driver to pick up the pen…", false, true},
     };
     for (const auto& c : cases) {
         ProxyRig r;
+        r.tablet->setSeizeWaitsForPen(c.seizeWaitsForPen);
         const auto controller = std::make_shared<TabletSeizeController>(r.registry);
         ASSERT_FALSE(controller->seize({DigitizerDeviceID(0x056A)}, true));
         if (c.hover > 0) {
@@ -427,6 +433,7 @@ TEST_F(StepsTest, TheCloneWaitsForThePenToLeave) {
                            "fängt)"),
                   c.timedOut)
             << c.name;
+        EXPECT_EQ(r.logged("der Klon bleibt stumm, bis der Stift weg ist"), c.seizeWaitsForPen) << c.name;
         r.tablet->stop();
         controller->release();
     }

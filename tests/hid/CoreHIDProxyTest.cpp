@@ -530,6 +530,129 @@ TEST_F(CoreHIDProxyTest, UnpluggingFallsBackWithTheRemovalReasonAndLeavesTheDriv
     EXPECT_FALSE(HIDStatusHUD::shared().isVisible());  // the fallback window goes after 6 s
 }
 
+// A pen that hovers from the start, `seconds` long at 200 Hz.
+std::unique_ptr<platform::PenSampleSource> hovering(double seconds) {
+    std::vector<PenSample> s(static_cast<std::size_t>(seconds / ProxyRig::reportInterval));
+    for (auto& p : s) p.location = {600, 400};
+    return std::make_unique<platform::ScriptedPenSource>(std::move(s));
+}
+
+// On the kernel's driver the set-up follows the tablet that is there now: one plugged in (again,
+// or its node made anew after a suspend, perhaps before the old node's removal is read) is taken
+// up once no other is held, and the status tells where the road stands at every step. A road
+// that fell back by itself is not set up again and again.
+TEST_F(CoreHIDProxyTest, OnTheKernelsDriverTheSetUpFollowsTheTabletThatIsThereNow) {
+    proxy.setDriverControl(std::make_unique<KernelDriverControl>());
+    rig.driver.setAdoptsClones(false);
+    const int observer = rig.registry.addVirtualDeviceObserver([](const auto& device, bool active) {
+        if (active) device->noteHostStarted(true);
+    });
+    const auto isActive = [&] { return settings.hidVirtualDevicePhase() == HIDVirtualDevicePhase::active; };
+    const auto plugIn = [&] {
+        auto tablet = platform::hid::SimulatedWacomPenInterface::make({}, platform::Rect(0, 0, 1920, 1080));
+        rig.registry.attach(tablet);
+        return tablet;
+    };
+
+    // No tablet at the start: standard mode, until one is plugged in.
+    rig.registry.detach(rig.tablet);
+    proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
+    rig.advance(1, 0.1);
+    EXPECT_EQ(settings.hidVirtualDeviceStatus(), "Inactive: no Wacom tablet found; EventTap model active");
+    const auto first = plugIn();
+    ASSERT_TRUE(rig.advanceUntil(isActive, 5));
+    EXPECT_TRUE(first->isSeized());
+
+    // Unplugged (a suspend): the removal's reason, and nothing set up again by itself.
+    rig.registry.detach(first);
+    rig.advance(40, 0.1);
+    EXPECT_EQ(settings.hidVirtualDeviceStatus(), "Inactive: Tablet entfernt; EventTap model active");
+    EXPECT_EQ(rig.capture.count("Einrichtung des HID-Geräts beginnt neu"), 1u);
+    // Back after the resume: taken up again, the status active.
+    const auto second = plugIn();
+    ASSERT_TRUE(rig.advanceUntil(isActive, 5));
+    EXPECT_TRUE(second->isSeized());
+    EXPECT_EQ(rig.capture.count("Einrichtung des HID-Geräts beginnt neu"), 2u);
+
+    // Its node made anew before the old one's removal is read: the proxy keeps the one it holds
+    // until that goes, then takes the new one.
+    const auto third = plugIn();
+    rig.advance(1, 0.1);
+    EXPECT_TRUE(second->isSeized());
+    EXPECT_FALSE(third->isSeized());
+    rig.registry.detach(second);
+    ASSERT_TRUE(rig.advanceUntil([&] { return isActive() && third->isSeized(); }, 5));
+    EXPECT_TRUE(proxy.proxySeizeController && proxy.virtualPenDevice);
+
+    // Unplugged while the set-up waits for the pen to leave: the road never calls itself active
+    // afterwards, nor brings the clone to life.
+    third->setSource(hovering(60));
+    third->start();
+    rig.registry.detach(third);
+    auto fourth = plugIn();
+    rig.registry.detach(fourth);  // a node made anew at once and gone again
+    const auto fifth = plugIn();
+    fifth->setSource(hovering(60));
+    fifth->start();
+    rig.advance(1, 0.1);
+    ASSERT_EQ(settings.hidVirtualDevicePhase(), HIDVirtualDevicePhase::connecting);
+    ASSERT_EQ(settings.hidVirtualDeviceStatus(), "Connecting: lift the pen off the tablet for a moment…");
+    const auto activations = rig.capture.count("[CoreHID] Klon aktiviert");
+    rig.registry.detach(fifth);
+    rig.advance(35, 0.1);
+    EXPECT_EQ(settings.hidVirtualDevicePhase(), HIDVirtualDevicePhase::fallback);
+    EXPECT_EQ(settings.hidVirtualDeviceStatus(), "Inactive: Tablet entfernt; EventTap model active");
+    EXPECT_EQ(rig.capture.count("[CoreHID] Klon aktiviert"), activations);
+    EXPECT_TRUE(rig.registry.virtualDevices().empty()) << "no clone left behind";
+    third->stop();
+    fifth->stop();
+
+    // Two tablets: the one held goes, the other is taken up.
+    platform::hid::SimulatedWacomPenInterface::Identity left, right;
+    left.locationID = 0x14100000;
+    right.locationID = 0x14300000;
+    const auto held = platform::hid::SimulatedWacomPenInterface::make(left, platform::Rect(0, 0, 1920, 1080));
+    const auto other = platform::hid::SimulatedWacomPenInterface::make(right, platform::Rect(0, 0, 1920, 1080));
+    rig.registry.attach(held);
+    rig.registry.attach(other);
+    ASSERT_TRUE(rig.advanceUntil([&] { return isActive() && held->isSeized(); }, 5));
+    rig.registry.detach(held);
+    ASSERT_TRUE(rig.advanceUntil([&] { return isActive() && other->isSeized(); }, 5));
+    rig.registry.removeVirtualDeviceObserver(observer);
+}
+
+// The seize leaves the pen with the applications until it has left the tablet (the hidraw road
+// grabs its node only then). A pen still near after the 30 s wait keeps the clone silent, so the
+// applications get the pen once, from the tablet; once it has left, the clone goes live.
+TEST_F(CoreHIDProxyTest, OnTheKernelsDriverAPenNearPastTheWaitKeepsTheCloneSilentUntilItLeaves) {
+    proxy.setDriverControl(std::make_unique<KernelDriverControl>());
+    rig.driver.setAdoptsClones(false);
+    const int observer = rig.registry.addVirtualDeviceObserver([](const auto& device, bool active) {
+        if (active) device->noteHostStarted(true);
+    });
+    rig.tablet->setSeizeWaitsForPen(true);
+    rig.tablet->setSource(hovering(45));
+    rig.tablet->start();
+    const double start = rig.time.uptime();
+    proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
+    rig.advance(40, 0.05);
+    EXPECT_TRUE(rig.tablet->isSeizePending());
+    EXPECT_EQ(settings.hidVirtualDeviceHint(), "Lift the pen off the tablet for a moment…");
+    EXPECT_FALSE(rig.logged("[CoreHID] Klon aktiviert"));
+    EXPECT_TRUE(rig.registry.virtualDevices().empty()) << "no clone the kernel could make a second pen of";
+    EXPECT_TRUE(rig.logged("[CoreHID] Stift nach 30 s immer noch in Reichweite — die Anwendungen haben ihn vom Tablet"));
+
+    ASSERT_TRUE(rig.advanceUntil([&] { return settings.hidVirtualDevicePhase() == HIDVirtualDevicePhase::active; },
+                                 10, 0.05));
+    const auto activated = rig.whenLogged("[CoreHID] Klon aktiviert");
+    ASSERT_TRUE(activated);
+    EXPECT_GE(*activated - start, 45.0) << "once the pen has left";
+    EXPECT_LT(*activated - start, 45.5);
+    EXPECT_EQ(rig.capture.count("Stift außer Reichweite — Klon wird aktiviert"), 1u);
+    EXPECT_FALSE(rig.tablet->isSeizePending());
+    rig.registry.removeVirtualDeviceObserver(observer);
+}
+
 TEST_F(CoreHIDProxyTest, TerminationSignalStopsInOrderRestartsTheDriverAndLeavesAWatchdog) {
     startUntilActive();
     rig.host.onTerminate = [&] {

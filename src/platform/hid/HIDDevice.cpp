@@ -166,16 +166,41 @@ HIDRegistry& HIDRegistry::shared() {
 }
 
 void HIDRegistry::attach(std::shared_ptr<HIDDevice> device) {
-    std::lock_guard guard(lock_);
-    devices_.push_back(std::move(device));
+    {
+        std::lock_guard guard(lock_);
+        devices_.push_back(device);
+    }
+    deviceChanged(device, true);
 }
 
 void HIDRegistry::detach(const std::shared_ptr<HIDDevice>& device) {
+    bool wasAttached = false;
     {
         std::lock_guard guard(lock_);
-        std::erase(devices_, device);
+        wasAttached = std::erase(devices_, device) > 0;
     }
     device->deliverRemoval();
+    if (wasAttached) deviceChanged(device, false);
+}
+
+int HIDRegistry::addDeviceObserver(std::function<void(const std::shared_ptr<HIDDevice>&, bool attached)> observer) {
+    std::lock_guard guard(lock_);
+    deviceObservers_.emplace_back(nextToken_, std::move(observer));
+    return nextToken_++;
+}
+
+void HIDRegistry::removeDeviceObserver(int token) {
+    std::lock_guard guard(lock_);
+    std::erase_if(deviceObservers_, [&](const auto& o) { return o.first == token; });
+}
+
+void HIDRegistry::deviceChanged(const std::shared_ptr<HIDDevice>& device, bool attached) {
+    std::vector<std::function<void(const std::shared_ptr<HIDDevice>&, bool)>> observers;
+    {
+        std::lock_guard guard(lock_);
+        for (const auto& o : deviceObservers_) observers.push_back(o.second);
+    }
+    for (const auto& o : observers) o(device, attached);
 }
 
 std::vector<std::shared_ptr<HIDDevice>> HIDRegistry::devices() const {

@@ -45,6 +45,10 @@ public:
     IOReturn open(OpenOptions options);
     IOReturn close(OpenOptions options);
     bool isSeized() const;
+    // A seize that has not yet taken the device's input from the system: the rest of the
+    // system still gets it (the hidraw road grabs a pen node only once the pen has left it, so
+    // that no pen stays pressed there). False for a device whose seize takes it at once.
+    virtual bool isSeizePending() { return false; }
 
     // Any thread. Without an open client the device answers kIOReturnNotOpen.
     IOReturn setReport(ReportType type, std::uint8_t reportID, std::span<const std::uint8_t> data);
@@ -105,8 +109,14 @@ public:
     // on the thread that did it. Answers a token for removeVirtualDeviceObserver().
     int addVirtualDeviceObserver(std::function<void(const std::shared_ptr<HIDVirtualDevice>&, bool active)> observer);
     void removeVirtualDeviceObserver(int token);
+    // Called with each device when it is attached (true) and when it is detached (false), on
+    // the thread that did it, no lock held. Answers a token for removeDeviceObserver().
+    int addDeviceObserver(std::function<void(const std::shared_ptr<HIDDevice>&, bool attached)> observer);
+    void removeDeviceObserver(int token);
 
 private:
+    void deviceChanged(const std::shared_ptr<HIDDevice>& device, bool attached);
+
     friend class HIDVirtualDevice;
     void virtualDeviceChanged(const std::shared_ptr<HIDVirtualDevice>& device, bool active);
 
@@ -114,6 +124,7 @@ private:
     std::vector<std::shared_ptr<HIDDevice>> devices_;
     std::vector<std::weak_ptr<HIDVirtualDevice>> virtualDevices_;
     std::vector<std::pair<int, std::function<void(const std::shared_ptr<HIDVirtualDevice>&, bool)>>> observers_;
+    std::vector<std::pair<int, std::function<void(const std::shared_ptr<HIDDevice>&, bool)>>> deviceObservers_;
     int nextToken_ = 1;
     bool virtualAllowed_ = true;
 };

@@ -231,6 +231,11 @@ bool HidrawDevice::isSeized() {
     return seized_;
 }
 
+bool HidrawDevice::isSeizePending() {
+    std::lock_guard guard(grabLock_);
+    return !awaitingGrab_.empty();
+}
+
 void HidrawDevice::seizeChanged(bool seized) {
     if (!seized) {
         bool released = false;

@@ -63,6 +63,9 @@ public:
     // pen near the tablet may be taken at once).
     void setSeizeObserver(std::function<bool(bool seized)> observer) { seizeObserver_ = std::move(observer); }
     bool isSeized();
+    // Seized while the pen is still near: its pen nodes wait to be grabbed, and the
+    // applications still get the pen from them.
+    bool isSeizePending() override;
 
 protected:
     IOReturn handleSetReport(ReportType type, std::uint8_t reportID, std::span<const std::uint8_t> data) override;

@@ -203,8 +203,17 @@ void HidrawInputBackend::scan() {
                 InputDeviceAccess::noteDenied(path, "Tablet " + Log::quoted(info.name), InputDeviceAccess::kHidrawUdevRule);
                 accessChanged = true;
             }
+            // Any other failure (a node that does not answer, a descriptor that cannot be read)
+            // is told once per node; the next change of /dev tries again.
+            if (!refused && std::find(unreadable_.begin(), unreadable_.end(), path) == unreadable_.end() &&
+                io_.describeUnopened(path, info) && isTablet(info)) {
+                unreadable_.push_back(path);
+                Log::error("[HID] Tablet " + Log::quoted(info.name) + " (" + path + ") nicht lesbar (" +
+                           std::strerror(error) + ") — übergangen, sein Stift bleibt auf dem evdev-Weg");
+            }
             continue;
         }
+        std::erase(unreadable_, path);
         if (!isTablet(device->info())) continue;  // closed as it goes
         std::erase(refused_, path);
         accessChanged = true;

@@ -89,6 +89,7 @@ private:
     EvdevIo* evdev_;
     std::vector<std::shared_ptr<HidrawDevice>> devices_;
     std::vector<std::string> refused_;
+    std::vector<std::string> unreadable_;  // tablets' nodes that failed otherwise, told once
     std::vector<std::pair<std::string, double>> fresh_;  // nodes that appeared, and when (uptime)
     DispatchWorkItem recheck_;
     std::unique_ptr<UhidBridge> bridge_;

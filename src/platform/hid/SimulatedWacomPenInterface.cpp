@@ -125,7 +125,10 @@ void SimulatedWacomPenInterface::stop() {
 void SimulatedWacomPenInterface::tick() {
     PenSample sample;
     switch (samples_.tick(absoluteClockTicksNow(), rate_, sample)) {
-        case PacedPenSamples::Tick::ended: stop(); return;
+        case PacedPenSamples::Tick::ended:
+            penNear_ = false;  // the hand took the pen away
+            stop();
+            return;
         case PacedPenSamples::Tick::wait: return;
         case PacedPenSamples::Tick::sample: send(sample); return;
     }
@@ -180,6 +183,7 @@ void SimulatedWacomPenInterface::send(const PenSample& sample) {
     note(0xFF0D, 0x131, get(report, 5, 3), get(last_, 5, 3), 0, maxY);
     note(0xFF0D, 0x30, get(report, 8, 2), get(last_, 8, 2), 0, maxPressure);
     last_ = report;
+    penNear_ = sample.inProximity;
     samples_.noteSent(now);
     deliverInputReport(report, 0x10, now, std::span<const ElementValue>(changed, n));
 }

@@ -8,6 +8,7 @@
 // The tablet surface covers `tabletArea` (global display coordinates, origin top-left, y
 // down); sample locations outside it sit on its edge.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -69,6 +70,11 @@ public:
     std::array<std::uint8_t, 27> encode(const PenSample& sample) const;
     std::uint64_t reportsSent() const { return samples_.sent(); }
 
+    // Tests: a seize that leaves the pen with the rest of the system while it is near (its last
+    // report in range, its source not at an end), as the hidraw road's does.
+    void setSeizeWaitsForPen(bool waits) { seizeWaitsForPen_ = waits; }
+    bool isSeizePending() override { return seizeWaitsForPen_ && penNear_ && isSeized(); }
+
     // Pen first, then the mouse collection beside it.
     std::vector<std::pair<std::int64_t, std::int64_t>> usagePairs() const override { return {{0x0D, 0x02}, {0x01, 0x02}}; }
 
@@ -88,6 +94,8 @@ private:
     std::array<std::uint8_t, 27> last_{};
     std::mutex featureLock_;
     std::map<std::uint8_t, std::vector<std::uint8_t>> features_;
+    std::atomic<bool> seizeWaitsForPen_{false};
+    std::atomic<bool> penNear_{false};
 };
 
 }  // namespace nw::platform::hid

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -241,6 +242,26 @@ TEST_F(HidrawBackend, AnUnreadableTabletIsReportedWithItsRuleAndTakenUpOnceReada
     backend->handleDirectoryChanges();
     EXPECT_EQ(backend->devices().size(), 1u);
     EXPECT_EQ(HIDAccess::check(), AccessStatus::granted);
+}
+
+// A tablet's node that fails for another reason than its rights (it does not answer, its
+// descriptor cannot be read) is named once in the log with the reason and taken up once it reads.
+TEST_F(HidrawBackend, ATabletNodeThatFailsOtherwiseIsToldOnceAndTakenUpOnceItReads) {
+    node("hidraw0", wacomPen()).openError = EIO;
+    LogCapture log;
+    start();
+    EXPECT_TRUE(backend->devices().empty());
+    EXPECT_EQ(log.count("nicht lesbar (" + std::string(std::strerror(EIO)) + ") — übergangen"), 1u);
+    EXPECT_TRUE(log.contains("Wacom Intuos Pro M"));
+    EXPECT_FALSE(log.contains(InputDeviceAccess::kHidrawUdevRule)) << "not a matter of rights";
+    ASSERT_EQ(chmod((dir + "/hidraw0").c_str(), 0660), 0);
+    backend->handleDirectoryChanges();
+    EXPECT_EQ(log.count("— übergangen"), 1u) << "told once";
+
+    io.node(dir + "/hidraw0").openError = 0;
+    ASSERT_EQ(chmod((dir + "/hidraw0").c_str(), 0640), 0);
+    backend->handleDirectoryChanges();
+    EXPECT_EQ(backend->devices().size(), 1u);
 }
 
 // A tablet the user may not read listed before one they may: the readable one is taken up and
@@ -548,16 +569,20 @@ TEST_F(HidrawBackend, ASeizeWhileThePenIsOnTheTabletGrabsItsNodeOnceThePenHasLef
     manager.setDeviceMatchingMultiple({{{"VendorID", 0x056A}}});
     LogCapture log;
     ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
+    const auto device = registry.devices().front();
     EXPECT_FALSE(pen.grabbed) << "the applications keep the pen down until it is lifted";
+    EXPECT_TRUE(device->isSeizePending()) << "the proxy keeps its clone silent meanwhile";
     EXPECT_TRUE(log.contains("/dev/input/event7") || log.contains(dir + "/input/event7"));
     clock.advance(1);
     EXPECT_FALSE(pen.grabbed) << "the pen still hovers";
     pen.initial.keysDown.reset(BTN_TOUCH);
     clock.advance(1);
     EXPECT_FALSE(pen.grabbed) << "the pen still hovers";
+    EXPECT_TRUE(device->isSeizePending());
     pen.initial.keysDown.reset(BTN_TOOL_PEN);
     clock.advance(1);
     EXPECT_TRUE(pen.grabbed) << "taken once the pen has left";
+    EXPECT_FALSE(device->isSeizePending());
     manager.close();
     EXPECT_FALSE(pen.grabbed);
 
@@ -579,6 +604,7 @@ TEST_F(HidrawBackend, ASeizeWhileThePenIsOnTheTabletGrabsItsNodeOnceThePenHasLef
     pen.initial.keysDown.set(BTN_TOOL_PEN).set(BTN_TOUCH);
     ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
     EXPECT_TRUE(pen.grabbed);
+    EXPECT_FALSE(device->isSeizePending());
     manager.close();
 }
 
