@@ -230,6 +230,7 @@ bool Shortcuts::setCombination(std::string_view name, std::uint16_t keyCode, Eve
         return false;
     }
     entry(name).combination = combo;
+    Log::info("[Shortcuts] " + std::string(name) + " gespeichert: " + combo.description());
     PlistDictionary value{{"keyCode", PropertyList(static_cast<std::int64_t>(combo.keyCode))},
                           {"modifierFlags", PropertyList(static_cast<std::int64_t>(combo.modifiers))}};
     defaults_.set(defaultsKey(name), PropertyList(std::move(value)));
