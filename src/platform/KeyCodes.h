@@ -43,6 +43,8 @@ inline constexpr std::uint16_t IsoSection = 10, Insert = 114, Menu = 110, PrintS
 // The Japanese keyboard's yen key (right of the key right of 0) and its ro key (left of the right
 // Shift; a Brazilian ABNT2 keyboard's "/" key).
 inline constexpr std::uint16_t JisYen = 93, JisUnderscore = 94;
+// The Japanese keyboard's keypad comma (left of the keypad's Enter).
+inline constexpr std::uint16_t JisKeypadComma = 95;
 }  // namespace KeyCode
 
 // True for the keys that only change modifier flags (Shift, Control, Option, Command, Caps Lock,

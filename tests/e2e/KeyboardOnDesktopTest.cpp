@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "e2e/support/DesktopTest.h"
@@ -503,6 +504,100 @@ INSTANTIATE_TEST_SUITE_P(Layouts, KeyboardLayouts, ::testing::Values("us", "de",
                              std::replace(name.begin(), name.end(), ',', '_');
                              return name;
                          });
+
+// Keys that a US keyboard lacks, or reads otherwise in another group of the keymap: each is
+// recorded with the label its layout gives it (the log names what was stored), stored as the
+// key it was typed on, and fires from another program, also after the desktop switched the
+// keymap to another group; a key beside it does not fire it.
+struct KeyOfALayout {
+    const char* name;
+    const char* layout;       // setxkbmap's arguments
+    int group;                // the group active while recording (0: the first layout)
+    const char* key;          // as XClient::pressKeys takes it, with Ctrl+Super
+    const char* label;        // what the recorder and the log show
+    int storedKeyCode;
+    const char* otherKey;     // a key beside it that must not fire it
+    std::vector<int> switchTo;  // groups the shortcut must also fire in
+};
+
+void PrintTo(const KeyOfALayout& key, std::ostream* out) { *out << key.name; }
+
+class KeyboardKeysOfLayouts : public Keyboard, public ::testing::WithParamInterface<KeyOfALayout> {};
+
+TEST_P(KeyboardKeysOfLayouts, AKeyIsRecordedWithItsLabelAndFiresFromAnotherProgram) {
+    const KeyOfALayout& c = GetParam();
+    startDesktop({.compositor = false});
+    auto& other = startOtherProgram("Notes", qRgb(0x99, 0x99, 0x66), QRect(700, 300, 480, 340));
+    const Started started = startWithPreferences();
+    NibwiseProcess* const nw = started.nw;
+    ASSERT_TRUE(started.panel && started.prefs) << "the gear did not open the preferences";
+    ASSERT_EQ(std::system(("setxkbmap -display " + session().display() + " " + c.layout).c_str()), 0);
+    x().lockKeyboardGroup(c.group);
+    const QImage tab = showShortcutsTab(*started.prefs);
+    const QPoint recorder = started.prefs->geometry.topLeft() + kGridRecorder;
+    const QRect field(recorder - QPoint(66, 10), QSize(132, 20));
+    const QRect clearButton(recorder + QPoint(51, -6), QSize(12, 12));
+    x().click(recorder);
+    waitForScreen([&](const QImage& s) { return image::changed(s, tab, field) > 30; }, 5s, "recording");
+    const std::string combination = std::string("ctrl+super+") + c.key;
+    x().pressKeys(combination);
+    waitForScreen([&](const QImage& s) { return image::ink(s, clearButton, s.pixel(recorder)) > 20; }, 5s, "recorded");
+    const std::string logged = std::string("toggleGrid gespeichert: Ctrl+Super+") + c.label + "\n";
+    EXPECT_TRUE(x().waitUntil([&] { return nw->log().find(logged) != std::string::npos; }, 5s))
+        << "not recorded as \"" << c.label << "\"\n" << nw->log();
+    const QImage recordedShot = waitForStillScreen(field, 300ms, 5s, "recorded");
+
+    if (!c.switchTo.empty()) {
+        // Another group relabels the key at once; back in the first, it reads as recorded.
+        x().lockKeyboardGroup(c.switchTo.front());
+        EXPECT_TRUE(x().waitUntil([&] { return image::changed(screenshot(), recordedShot, field) > 10; }, 5s))
+            << "the label did not follow the group";
+        x().lockKeyboardGroup(c.group);
+        EXPECT_TRUE(x().waitUntil([&] { return image::changed(screenshot(), recordedShot, field) == 0; }, 5s))
+            << "the label did not come back with the group";
+    }
+    x().lockKeyboardGroup(0);  // where the key of W types "w"
+    x().pressKeys("ctrl+w");
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(started.prefs->id); }, 5s));
+
+    x().activate(other.window());
+    ASSERT_TRUE(x().waitUntil([&] { return x().activeWindow() == other.window(); }, 5s));
+    const auto gridOn = [&] { return nw->storedDefaults().boolForKey("gridEnabled"); };
+    ASSERT_FALSE(gridOn());
+    x().lockKeyboardGroup(c.group);
+    x().pressKeys(std::string("ctrl+super+") + c.otherKey);
+    EXPECT_FALSE(x().waitUntil(gridOn, 1s)) << c.otherKey << " fired the shortcut recorded from " << c.key;
+    bool expected = false;
+    std::vector<int> groups{c.group};
+    groups.insert(groups.end(), c.switchTo.begin(), c.switchTo.end());
+    for (int group : groups) {
+        x().lockKeyboardGroup(group);
+        x().pressKeys(combination);
+        expected = !expected;
+        EXPECT_TRUE(x().waitUntil([&] { return gridOn() == expected; }, 5s)) << "it did not fire in group " << group;
+    }
+    ASSERT_TRUE(nw->quit());
+    const auto stored = nw->storedDefaults().dictionaryForKey("GlobalShortcut_toggleGrid");
+    ASSERT_TRUE(stored) << "nothing recorded";
+    EXPECT_EQ(stored->find("keyCode")->asInt(), c.storedKeyCode);
+    EXPECT_EQ(stored->find("modifierFlags")->asInt(), 0x40000 | 0x100000);  // Ctrl+Super
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyboardKeysOfLayouts,
+    ::testing::Values(
+        // The Y key in German (the third group) is Z; the Russian group reads as its Latin caps.
+        KeyOfALayout{"ThirdGroup", "us,ru,de", 2, "#29", "Z", 16, "#52", {0, 1}},
+        KeyOfALayout{"FourthGroup", "us,ru,de,fr", 3, "#38", "Q", 0, "#24", {2}},
+        KeyOfALayout{"ZenkakuHankaku", "jp", 0, "#49", "Zenkaku/Hankaku", 50, "#10", {}},
+        // The JIS keypad comma (KP_JPCOMMA), which the layout leaves empty.
+        KeyOfALayout{"JisKeypadComma", "-model jp106 jp", 0, "#103", "Keypad ,", 95, "#91", {}},
+        // The ABNT2 keypad: its decimal key gives the comma, the key below the plus the point.
+        KeyOfALayout{"AbntKeypadComma", "-model abnt2 br", 0, "#91", "Keypad ,", 65, "#129", {}},
+        KeyOfALayout{"AbntKeypadPoint", "-model abnt2 br", 0, "#129", "Keypad .", 0x400 + 129, "#91", {}},
+        // A key without a code of its own reads as its symbol's name.
+        KeyOfALayout{"Calculator", "us", 0, "#148", "XF86Calculator", 0x400 + 148, "#10", {}}),
+    [](const ::testing::TestParamInfo<KeyOfALayout>& info) { return std::string(info.param.name); });
 
 // On a German keyboard the right Alt is AltGr: Ctrl+AltGr+Q typed into a recorder is refused (it
 // was stored as Ctrl+Q), and Ctrl+Alt+Q, recorded next, fires from another program while

@@ -1,8 +1,11 @@
 #include "platform/input/KeyCodes.h"
 
+#include <dlfcn.h>
+
 #include <QString>
 
 #include <array>
+#include <cstdio>
 #include <utility>
 
 
@@ -38,6 +41,7 @@ constexpr KeyInfo kKeys[] = {
     {84, "Keypad 2", 0xffb2, 80}, {85, "Keypad 3", 0xffb3, 81}, {86, "Keypad 4", 0xffb4, 75},
     {87, "Keypad 5", 0xffb5, 76}, {88, "Keypad 6", 0xffb6, 77}, {89, "Keypad 7", 0xffb7, 71},
     {91, "Keypad 8", 0xffb8, 72}, {92, "Keypad 9", 0xffb9, 73},
+    {KeyCode::JisKeypadComma, "Keypad ,", 0xffac, 95},
     {122, "F1", 0xffbe, 59}, {120, "F2", 0xffbf, 60}, {99, "F3", 0xffc0, 61}, {118, "F4", 0xffc1, 62},
     {96, "F5", 0xffc2, 63},  {97, "F6", 0xffc3, 64},  {98, "F7", 0xffc4, 65}, {100, "F8", 0xffc5, 66},
     {101, "F9", 0xffc6, 67}, {109, "F10", 0xffc7, 68}, {103, "F11", 0xffc8, 87}, {111, "F12", 0xffc9, 88},
@@ -121,10 +125,9 @@ bool modifierKeyIsDown(std::uint16_t keyCode, EventFlags flags) {
 
 namespace {
 
-// What the layouts give each X key code: the first four columns of the X server's keyboard
-// mapping (first group unshifted and shifted, second group likewise; 0: not known).
+// What the layouts give each X key code: groups 1 to 4, unshifted and shifted (0: not known).
 struct LayoutSymbols {
-    std::array<std::array<std::uint32_t, 4>, 256> symbols{};
+    std::array<LayoutColumns, 256> symbols{};
     unsigned group = 0;  // the active one, from XKB's state
 };
 
@@ -133,37 +136,70 @@ LayoutSymbols& layout() {
     return l;
 }
 
-// Whether a group (0 or 1) types letters of another script: most of the letter keys give
-// symbols other than a..z (a Cyrillic or Greek layout). Its keys are labelled as the Latin letters
-// their caps carry too.
-bool typesOtherScript(unsigned group) {
-    int letters = 0, other = 0;
-    for (const auto& k : kKeys) {
-        if (k.keysym < 'a' || k.keysym > 'z') continue;
-        ++letters;
-        const std::uint32_t sym = layout().symbols[(k.evdev + 8u) & 0xff][group * 2];
-        if (sym != 0 && (sym < 'a' || sym > 'z')) ++other;
-    }
-    return other * 2 > letters;
+constexpr unsigned kGroups = 4;
+
+// How many groups an X key code has: up to the last that gives it a symbol.
+unsigned groupCount(unsigned x11Keycode) {
+    const auto& columns = layout().symbols[x11Keycode & 0xff];
+    for (unsigned g = kGroups; g > 0; --g)
+        if (columns[g * 2 - 2] != 0 || columns[g * 2 - 1] != 0) return g;
+    return 0;
 }
 
-// The group whose symbols an X key code has now: the active one, else the first (beyond the
-// second, or not filled in).
+// The group whose symbols an X key code has now: the active one; a key with fewer groups takes
+// them round again (XKB's wrap), a key with none the first.
 unsigned activeGroup(unsigned x11Keycode) {
-    const auto& columns = layout().symbols[x11Keycode & 0xff];
-    return layout().group == 1 && (columns[2] != 0 || columns[3] != 0) ? 1 : 0;
+    const unsigned count = groupCount(x11Keycode);
+    return count == 0 ? 0 : layout().group % count;
+}
+
+// How the letter keys of a group read: how many have a symbol there, and how many of those are a
+// Latin letter (a..z).
+std::pair<int, int> letterKeys(unsigned group) {
+    int given = 0, latin = 0;
+    for (const auto& k : kKeys) {
+        if (k.keysym < 'a' || k.keysym > 'z') continue;
+        const std::uint32_t sym = layout().symbols[(k.evdev + 8u) & 0xff][group * 2];
+        if (sym == 0) continue;
+        ++given;
+        if (sym >= 'a' && sym <= 'z') ++latin;
+    }
+    return {given, latin};
+}
+
+// Whether a group types letters of another script: most of the letter keys give symbols other
+// than a..z (a Cyrillic or Greek layout). Its keys are labelled as the Latin letters their caps
+// carry too.
+bool typesOtherScript(unsigned group) {
+    int letters = 0;
+    for (const auto& k : kKeys) letters += k.keysym >= 'a' && k.keysym <= 'z';
+    const auto [given, latin] = letterKeys(group);
+    return (given - latin) * 2 > letters;
+}
+
+bool typesLatinLetters(unsigned group) {
+    const auto [given, latin] = letterKeys(group);
+    return given > 0 && latin * 2 > given;
 }
 
 // The symbols of an X key code the labels use, unshifted and shifted: the active group's. Where
-// that group types no Latin letters, the other group's when that one does, else none (the keys'
-// US names).
+// that group types no Latin letters, the first group's that does, else none (the keys' US names).
 std::pair<std::uint32_t, std::uint32_t> activeSymbols(unsigned x11Keycode) {
     const auto& columns = layout().symbols[x11Keycode & 0xff];
     unsigned g = activeGroup(x11Keycode);
-    if (typesOtherScript(g)) {
-        if (typesOtherScript(1 - g)) return {0, 0};
-        g = 1 - g;
+    if (typesOtherScript(layout().group % kGroups)) {
+        g = kGroups;
+        for (unsigned other = 0; other < kGroups && g == kGroups; ++other)
+            if (typesLatinLetters(other)) g = other;
+        if (g == kGroups) return {0, 0};
     }
+    return {columns[g * 2], columns[g * 2 + 1]};
+}
+
+// The symbols the active group gives an X key code, whatever script it types.
+std::pair<std::uint32_t, std::uint32_t> groupSymbols(unsigned x11Keycode) {
+    const auto& columns = layout().symbols[x11Keycode & 0xff];
+    const unsigned g = activeGroup(x11Keycode);
     return {columns[g * 2], columns[g * 2 + 1]};
 }
 
@@ -226,8 +262,28 @@ constexpr std::pair<std::uint32_t, const char*> kKeySymNames[] = {
     {0xffac, "KP_Separator"}, {0xffad, "KP_Subtract"}, {0xffae, "KP_Decimal"}, {0xffaf, "KP_Divide"},
     {0xffbd, "KP_Equal"}, {0xffe1, "Shift_L"}, {0xffe2, "Shift_R"}, {0xffe3, "Control_L"},
     {0xffe4, "Control_R"}, {0xffe5, "Caps_Lock"}, {0xffe9, "Alt_L"}, {0xffea, "Alt_R"}, {0xffeb, "Super_L"},
-    {0xffec, "Super_R"}, {0xffff, "Delete"}, {0x4db, "kana_RO"},
+    {0xffec, "Super_R"}, {0xffff, "Delete"}, {0x4db, "kana_RO"}, {0xff21, "Kanji"}, {0xff22, "Muhenkan"},
+    {0xff23, "Henkan_Mode"}, {0xff27, "Hiragana_Katakana"}, {0xff2a, "Zenkaku_Hankaku"}, {0xff30, "Eisu_toggle"},
 };
+
+// Caps of the keys that type no character, where their symbols' names read poorly.
+constexpr std::pair<std::uint32_t, const char*> kKeySymLabels[] = {
+    {0xff21, "Kanji"}, {0xff22, "Muhenkan"}, {0xff23, "Henkan"}, {0xff27, "Hiragana/Katakana"},
+    {0xff2a, "Zenkaku/Hankaku"}, {0xff30, "Eisu"}, {0xff31, "Hangul"}, {0xff34, "Hanja"},
+    {0xffac, "Keypad ,"}, {0xffae, "Keypad ."},
+};
+
+// Xlib's names of the X key symbols, for those the tables here lack (the multimedia keys'
+// "XF86Calculator"); none where libX11 is missing.
+std::string xlibKeySymName(std::uint32_t keysym) {
+    using ToString = char* (*)(unsigned long);
+    static const ToString toString = [] {
+        void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        return lib ? reinterpret_cast<ToString>(dlsym(lib, "XKeysymToString")) : nullptr;
+    }();
+    const char* name = toString ? toString(keysym) : nullptr;
+    return name ? std::string(name) : std::string();
+}
 
 }  // namespace
 
@@ -242,36 +298,106 @@ std::string keySymName(std::uint32_t keysym) {
     // Characters beyond Latin-1 are named by their code point ("U20AC" for the euro sign).
     if (keysym >= 0x1000100 && keysym <= 0x110ffff)
         return QStringLiteral("U%1").arg(keysym - 0x1000000, 4, 16, QLatin1Char('0')).toUpper().toStdString();
-    return {};
+    if (keysym == 0) return {};
+    return xlibKeySymName(keysym);
 }
 
+std::string keySymLabel(std::uint32_t keysym) {
+    if (keysym == 0) return {};
+    std::string label = symbolLabel(keysym);
+    if (!label.empty()) return label;
+    for (const auto& [sym, text] : kKeySymLabels)
+        if (sym == keysym) return text;
+    label = keySymName(keysym);
+    if (!label.empty()) return label;
+    char number[16];
+    std::snprintf(number, sizeof number, "0x%x", static_cast<unsigned>(keysym));
+    return number;
+}
+
+bool layoutGivesSymbols(unsigned x11Keycode) { return x11Keycode < 256 && groupCount(x11Keycode) != 0; }
+
+namespace {
+
+// The X key code of a key without a code of its own; 0 for other key codes.
+unsigned unplacedX11Keycode(std::uint16_t keyCode) {
+    const unsigned x11 = keyCode >= kX11PlaceKeyCodes ? keyCode - kX11PlaceKeyCodes : 0u;
+    return x11 >= 8 && x11 < 256 ? x11 : 0u;
+}
+
+// The keypad's point keys (the decimal key, the Japanese comma): the point the active layout puts
+// on them, with Num Lock or without; 0 for none.
+std::uint32_t keypadPoint(unsigned x11Keycode) {
+    const auto [unshifted, shifted] = groupSymbols(x11Keycode);
+    for (std::uint32_t sym : {unshifted, shifted})
+        if (sym == 0xffac || sym == 0xffae) return sym;
+    return 0;
+}
+
+}  // namespace
+
 std::uint32_t shortcutKeySym(std::uint16_t keyCode) {
+    if (const unsigned x11 = unplacedX11Keycode(keyCode)) {
+        const auto [unshifted, shifted] = groupSymbols(x11);
+        return unshifted != 0 ? unshifted : shifted;
+    }
     const KeyInfo* k = find(keyCode);
     if (!k) return 0;
     if (labelledByLayout(*k)) {
         // As keyName() labels it: what the active layout gives the key, where that has a name.
         const std::uint32_t unshifted = activeSymbols(k->evdev + 8u).first;
-        if (!symbolLabel(unshifted).empty() && !keySymName(unshifted).empty()) return unshifted;
+        if (unshifted != 0 && !keySymName(unshifted).empty()) return unshifted;
     }
     return k->keysym;
 }
 
 std::string keyName(std::uint16_t keyCode) {
+    if (const unsigned x11 = unplacedX11Keycode(keyCode)) {
+        const auto [unshifted, shifted] = groupSymbols(x11);
+        const std::string label = keySymLabel(unshifted != 0 ? unshifted : shifted);
+        return label.empty() ? "Key " + std::to_string(x11) : label;
+    }
     const KeyInfo* k = find(keyCode);
     if (!k) return "Key " + std::to_string(keyCode);
+    const unsigned x11 = k->evdev + 8u;
     if (labelledByLayout(*k)) {
-        // The cap of the active layout: "+" and "#" on a German keyboard, "&" on a French one.
-        const auto [unshifted, shifted] = activeSymbols(k->evdev + 8u);
+        // The cap of the active layout: "+" and "#" on a German keyboard, "&" on a French one;
+        // a key that types no character there by its name ("Zenkaku/Hankaku" on a Japanese one).
+        const auto [unshifted, shifted] = activeSymbols(x11);
         std::string label = symbolLabel(unshifted);
         if (label.empty()) label = symbolLabel(shifted);
+        if (label.empty()) label = keySymLabel(unshifted);
         if (!label.empty()) return label;
     }
-    // A decimal comma, whatever letters the layout types.
-    if (keyCode == 65 && layout().symbols[83 + 8][activeGroup(83 + 8) * 2 + 1] == 0xffac) return "Keypad ,";
+    // A decimal comma or point, whatever letters the layout types.
+    if (k->keysym == 0xffae || k->keysym == 0xffac)
+        if (const std::uint32_t point = keypadPoint(x11)) return keySymLabel(point);
     return k->name;
 }
 
-void setLayoutSymbols(unsigned x11Keycode, const std::array<std::uint32_t, 4>& columns) {
+bool keyCodeForUnplacedX11Keycode(unsigned x11Keycode, std::uint16_t named, std::uint16_t& keyCode) {
+    if (x11Keycode < 8 || x11Keycode > 255) return false;
+    const KeyInfo* k = find(named);
+    if (k && isModifierKey(named)) {  // a modifier is the modifier it names, wherever it sits
+        keyCode = named;
+        return true;
+    }
+    // Where the named key's own place gives nothing (key codes that are not Linux's, or no layout
+    // known at all), the key is the named one; else a key of its own, while it gives a symbol.
+    if (k && !layoutGivesSymbols(k->evdev + 8u)) {
+        keyCode = named;
+        return true;
+    }
+    if (!layoutGivesSymbols(x11Keycode)) {
+        if (!k) return false;
+        keyCode = named;
+        return true;
+    }
+    keyCode = static_cast<std::uint16_t>(kX11PlaceKeyCodes + x11Keycode);
+    return true;
+}
+
+void setLayoutSymbols(unsigned x11Keycode, const LayoutColumns& columns) {
     if (x11Keycode < layout().symbols.size()) layout().symbols[x11Keycode] = columns;
 }
 
@@ -280,6 +406,7 @@ void clearLayoutSymbols() { layout().symbols.fill({}); }
 bool setLayoutGroup(unsigned group) { return std::exchange(layout().group, group) != group; }
 
 unsigned x11Keycode(std::uint16_t keyCode) {
+    if (const unsigned x11 = unplacedX11Keycode(keyCode)) return x11;
     const KeyInfo* k = find(keyCode);
     return k ? k->evdev + 8u : 0u;
 }

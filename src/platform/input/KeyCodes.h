@@ -29,11 +29,22 @@ std::string keyName(std::uint16_t keyCode);
 // label follows the layout. 0 / false for keys without a place here.
 unsigned x11Keycode(std::uint16_t keyCode);
 bool keyCodeForX11Keycode(unsigned x11Keycode, std::uint16_t& keyCode);
-// What the layouts give an X key code (X key symbols), as the first four columns of the X
-// server's keyboard mapping list them: the first layout (group) unshifted and shifted, then the
-// second; and the group XKB has active. The labels of keyName() follow them. setLayoutGroup
-// answers whether the group changed. Main thread.
-void setLayoutSymbols(unsigned x11Keycode, const std::array<std::uint32_t, 4>& columns);
+// A key that has no code of its own (a multimedia key, the ABNT2 keypad's second point) is named
+// by its X key code: kX11PlaceKeyCodes + the X key code. Such a key can be a shortcut while the
+// layout gives it a symbol; its label is that symbol's.
+inline constexpr std::uint16_t kX11PlaceKeyCodes = 0x400;
+// The platform's key for an X key code the table above does not place. `named` is the key its
+// symbol (or Qt's name for it) stands for, 0xFFFF for none: that key where its own place is empty
+// on this keyboard (a server whose key codes are not Linux's), else the X key code's own.
+bool keyCodeForUnplacedX11Keycode(unsigned x11Keycode, std::uint16_t named, std::uint16_t& keyCode);
+// Whether the layout gives the X key code any symbol (false while no layout is known).
+bool layoutGivesSymbols(unsigned x11Keycode);
+// What the layouts give an X key code (X key symbols): groups 1 to 4, each unshifted and shifted
+// (0 where a group has no symbol); and the group XKB has active. A key with fewer groups than
+// the active one reads its groups round again, as XKB wraps it. The labels of keyName() follow
+// them. setLayoutGroup answers whether the group changed. Main thread.
+using LayoutColumns = std::array<std::uint32_t, 8>;
+void setLayoutSymbols(unsigned x11Keycode, const LayoutColumns& columns);
 void clearLayoutSymbols();
 bool setLayoutGroup(unsigned group);
 // Posted on NotificationCenter::shared() when the labels of the keys changed (another layout).
@@ -49,10 +60,14 @@ bool stealsTyping(std::uint16_t keyCode, EventFlags modifiers);
 // Lock), Control, Mod1 (Alt: Option) and Mod4 (Super: Command).
 EventFlags flagsFromX11State(std::uint32_t state);
 
-// The name xkbcommon gives an X key symbol ("Print", "KP_Add", "minus", "udiaeresis", "U20AC"):
-// the key identifiers of the desktop's shortcut triggers ("CTRL+SHIFT+Print"). Empty for a symbol
-// without a name here.
+// The name xkbcommon gives an X key symbol ("Print", "KP_Add", "minus", "udiaeresis", "U20AC",
+// "XF86Calculator"): the key identifiers of the desktop's shortcut triggers ("CTRL+SHIFT+Print").
+// Empty for a symbol without a name.
 std::string keySymName(std::uint32_t keysym);
+// The text a key cap shows for an X key symbol: the character ("+", "Ü"), a dead key's accent,
+// a readable name for the keys of input methods ("Zenkaku/Hankaku") and the keypad's points
+// ("Keypad ,"), else the symbol's name, else its number ("0x1008ff99"). Empty only for none (0).
+std::string keySymLabel(std::uint32_t keysym);
 // The X key symbol a shortcut on the key means to the desktop: for a character key what the
 // active layout gives it unshifted (the symbol keyName() labels, "plus" for the German "+"), for
 // the others the key's own symbol; 0 for keys without a place here.

@@ -193,7 +193,11 @@ std::optional<KeyCombination> Shortcuts::readStored(std::string_view name) const
     return combination;
 }
 
-bool Shortcuts::canFire(std::uint16_t keyCode) { return x11Keycode(keyCode) != 0; }
+bool Shortcuts::canFire(std::uint16_t keyCode) {
+    const unsigned x11 = x11Keycode(keyCode);
+    // A key without a code of its own is known by what the layout gives it.
+    return x11 != 0 && (keyCode < kX11PlaceKeyCodes || layoutGivesSymbols(x11));
+}
 
 void Shortcuts::setTitle(std::string_view name, std::string title) { entry(name).title = std::move(title); }
 
@@ -226,6 +230,7 @@ bool Shortcuts::setCombination(std::string_view name, std::uint16_t keyCode, Eve
         return false;
     }
     entry(name).combination = combo;
+    Log::info("[Shortcuts] " + std::string(name) + " gespeichert: " + combo.description());
     PlistDictionary value{{"keyCode", PropertyList(static_cast<std::int64_t>(combo.keyCode))},
                           {"modifierFlags", PropertyList(static_cast<std::int64_t>(combo.modifiers))}};
     defaults_.set(defaultsKey(name), PropertyList(std::move(value)));

@@ -85,7 +85,8 @@ public:
     // has (both would run on its release; the other is named by its title) and one another
     // program grabs on the X display are refused.
     std::string refusal(std::string_view name, std::uint16_t keyCode, EventFlags modifierFlags) const;
-    // True for a key the shortcuts can fire on: one of a PC keyboard, with an X11 key symbol.
+    // True for a key the shortcuts can fire on: one of a PC keyboard, with an X11 key symbol, or a
+    // key without a code of its own while the layout gives it a symbol.
     static bool canFire(std::uint16_t keyCode);
     void clear(std::string_view name);
     // The name as the user reads it ("Grid Snap"), for the refusals that name another shortcut.

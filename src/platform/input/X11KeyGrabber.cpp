@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/input/KeyCodes.h"
 #include "platform/input/Shortcuts.h"
+
+#include "platform/input/X11Library.h"  // last: Xlib's macros
 
 namespace nw::platform {
 namespace {
@@ -161,31 +164,52 @@ struct X11KeyGrabber::Impl {
     }
 
     // The X key code of the key's place; on a server whose key codes are not Linux's (no symbol
-    // there), the key that gives the key's US symbol.
+    // there), the key that gives the key's US symbol, else the place all the same (a key the
+    // layout leaves empty, the Japanese keypad comma, still sends its code).
     xcb_keycode_t keycodeOf(std::uint16_t keyCode) const {
         const unsigned placed = x11Keycode(keyCode);
-        if (placed != 0 && placed <= 255) {
-            const auto columns = symbolsOf(placed);
-            if (columns[0] != 0 || columns[1] != 0) return static_cast<xcb_keycode_t>(placed);
-        }
-        return keycodeFor(x11KeySym(keyCode));
+        if (placed == 0 || placed > 255) return keycodeFor(x11KeySym(keyCode));
+        const auto columns = symbolsOf(placed);
+        if (columns[0] != 0 || columns[1] != 0) return static_cast<xcb_keycode_t>(placed);
+        const xcb_keycode_t bySymbol = keycodeFor(x11KeySym(keyCode));
+        return bySymbol != 0 ? bySymbol : static_cast<xcb_keycode_t>(placed);
     }
 
-    // The platform's key for an X key code: its place, else the first of its symbols that names one.
+    // The platform's key for an X key code: its place, else the key the first of its symbols
+    // names, else a key of its own (keyCodeForUnplacedX11Keycode).
     bool platformKey(xcb_keycode_t keycode, std::uint16_t& code) const {
         if (keyCodeForX11Keycode(keycode, code)) return true;
         if (keysymsPerKeycode <= 0 || keycode < minKeycode) return false;
+        std::uint16_t named = 0xFFFF;
         const std::size_t per = static_cast<std::size_t>(keysymsPerKeycode);
         const std::size_t first = static_cast<std::size_t>(keycode - minKeycode) * per;
-        for (std::size_t i = first; i < first + per && i < keysyms.size(); ++i)
-            if (keysyms[i] != 0 && keyCodeForX11KeySym(keysyms[i], code)) return true;
-        return false;
+        for (std::size_t i = first; i < first + per && i < keysyms.size() && named == 0xFFFF; ++i) {
+            std::uint16_t symbolKey = 0;
+            if (keysyms[i] != 0 && keyCodeForX11KeySym(keysyms[i], symbolKey)) named = symbolKey;
+        }
+        return keyCodeForUnplacedX11Keycode(keycode, named, code);
     }
 
-    // The key labels follow the mapping the server has now.
+    // The key labels follow the mapping the server has now: every group of it, as XKB holds them
+    // (the core mapping lists a third and fourth group after levels of the first two that vary
+    // from key to key), else the two groups of the core mapping.
     void publishLayout() const {
         clearLayoutSymbols();
-        for (unsigned kc = minKeycode; kc < 256; ++kc) setLayoutSymbols(kc, symbolsOf(kc));
+        X11Library x;
+        Display* display = x.load() ? x.XOpenDisplay(nullptr) : nullptr;
+        for (unsigned kc = minKeycode; kc < 256; ++kc) {
+            LayoutColumns columns{};
+            const auto core = symbolsOf(kc);
+            std::copy(core.begin(), core.end(), columns.begin());
+            if (display) {
+                for (int group = 0; group < 4; ++group)
+                    for (int level = 0; level < 2; ++level)
+                        columns[static_cast<std::size_t>(group * 2 + level)] = static_cast<std::uint32_t>(
+                            x.XkbKeycodeToKeysym(display, static_cast<::KeyCode>(kc), group, level));
+            }
+            setLayoutSymbols(kc, columns);
+        }
+        if (display) x.XCloseDisplay(display);
     }
 
     static constexpr std::uint16_t kIgnored[] = {0, kXLock, kXMod2, kXLock | kXMod2};

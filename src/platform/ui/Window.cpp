@@ -435,12 +435,16 @@ bool dispatchQtInput(View& view, QEvent* event) {
     }
     // The key's place where the X server tells it (the platform's key codes are places, and the
     // layout may put any symbol there: "+" and "#" on a German keyboard); else from Qt's key.
-    e.keyCode = kNoVirtualKeyCode;
+    // A key of no place here is the key Qt names, or a key of its own (the ABNT2 keypad's second
+    // point, a multimedia key) where the layout gives that name's place its own symbols.
+    const bool onX11 = ke->nativeScanCode() != 0 && QGuiApplication::platformName() == QLatin1String("xcb");
     std::uint16_t placed = 0;
-    if (ke->nativeScanCode() != 0 && QGuiApplication::platformName() == QLatin1String("xcb") &&
-        keyCodeForX11Keycode(ke->nativeScanCode(), placed))
+    if (onX11 && keyCodeForX11Keycode(ke->nativeScanCode(), placed)) {
       e.keyCode = placed;
-    if (e.keyCode == kNoVirtualKeyCode) e.keyCode = virtualKeyCodeForQtKey(ke->key(), ke->modifiers().toInt());
+    } else {
+      e.keyCode = virtualKeyCodeForQtKey(ke->key(), ke->modifiers().toInt());
+      if (onX11 && keyCodeForUnplacedX11Keycode(ke->nativeScanCode(), e.keyCode, placed)) e.keyCode = placed;
+    }
     e.characters = ke->text().toStdString();
     // Without Control or Command the characters are the typed ones (Shift included); with them
     // Qt gives control characters, so the key's own letter or digit stands in.

@@ -152,6 +152,12 @@ void XClient::sync() {
     if (display_) XSync(display_, False);
 }
 
+void XClient::lockKeyboardGroup(int group) {
+    if (!display_) return;
+    XkbLockGroup(display_, XkbUseCoreKbd, static_cast<unsigned>(group));
+    XSync(display_, False);
+}
+
 // ---- Windows ------------------------------------------------------------------------------
 
 XWindowId XClient::parentOf(XWindowId window) {

@@ -144,6 +144,9 @@ public:
     /// Presses and releases Shift, Control, A and B in turn, `perSecond` key events a second
     /// for `duration` (a client flooding the server with keys); answers how many were sent.
     long floodKeys(std::chrono::milliseconds duration, int perSecond);
+    /// Makes a group of the keymap the active one (0 to 3: the first to fourth layout of
+    /// "setxkbmap us,ru,de"), as a layout switch of the desktop does.
+    void lockKeyboardGroup(int group);
     /// Waits until the server has handled every request sent so far.
     void sync();
 

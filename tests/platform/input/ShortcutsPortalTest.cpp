@@ -392,7 +392,7 @@ TEST_F(ShortcutsPortal, EveryRecordableKeyIsOfferedByItsKeySymName) {
         {18, ctrl, "CTRL+1"},
     };
     // A German keyboard: the same places give other symbols.
-    const std::pair<unsigned, std::array<std::uint32_t, 4>> german[] = {
+    const std::pair<unsigned, LayoutColumns> german[] = {
         {27 + 8, {'+', '*', 0, 0}}, {12 + 8, {0xdf, '?', 0, 0}}, {13 + 8, {0xfe51, 0xfe50, 0, 0}},
         {44 + 8, {'y', 'Y', 0, 0}}, {26 + 8, {0xfc, 0xdc, 0, 0}},
     };

@@ -168,6 +168,110 @@ TEST(KeyCombinationText, ALayoutOfAnotherScriptReadsAsTheLatinCaps) {
     clearLayoutSymbols();
 }
 
+// Each key reads as the active group of the keymap labels it, whatever the group (a third and a
+// fourth one included, a key of fewer groups taking them round again as XKB does); a key that
+// types no character there is named ("Zenkaku/Hankaku"), the keypad's points by the point they
+// give, and a key without a code of its own by its symbol, its symbol's name or its number.
+TEST(KeyCombinationText, EachKeyReadsAsTheActiveGroupOfItsLayoutLabelsIt) {
+    constexpr unsigned kAPlace = 38, kYPlace = 29, kMinusPlace = 20, kGravePlace = 49, kKeypadDeletePlace = 91,
+                       kJisCommaPlace = 103, kAbntPointPlace = 129, kCalculatorPlace = 148, kVendorPlace = 200;
+    constexpr std::uint16_t kMinusKey = 27, kGraveKey = 50, kKeypadDeleteKey = 65;
+    constexpr std::uint32_t kKPDelete = 0xff9f, kKPSeparator = 0xffac, kKPDecimal = 0xffae;
+    const std::uint32_t cyrillic = 0x6c6;  // any Cyrillic letter
+    struct Row {
+        unsigned place;
+        LayoutColumns columns;
+    };
+    // us,ru,de,fr: the letter keys of all four, and keys only some layouts have.
+    const auto fourLayouts = [&] {
+        std::vector<Row> rows;
+        const std::uint16_t letters[] = {KeyCode::S, KeyCode::D, KeyCode::F, KeyCode::H, KeyCode::G, KeyCode::X,
+                                         KeyCode::C, KeyCode::V, KeyCode::B, KeyCode::E, KeyCode::R, KeyCode::T,
+                                         KeyCode::O, KeyCode::U, KeyCode::I, KeyCode::P, KeyCode::L, KeyCode::J,
+                                         KeyCode::K, KeyCode::N};
+        for (std::uint16_t key : letters) {
+            const std::uint32_t latin = x11KeySym(key);
+            rows.push_back({x11Keycode(key), {latin, latin - 32, cyrillic, cyrillic, latin, latin - 32, latin, latin - 32}});
+        }
+        rows.push_back({kAPlace, {'a', 'A', cyrillic, cyrillic, 'a', 'A', 'q', 'Q'}});
+        rows.push_back({kYPlace, {'y', 'Y', cyrillic, cyrillic, 'z', 'Z', 'y', 'Y'}});
+        rows.push_back({kMinusPlace, {'-', '_', '-', '_', 0xdf, '?', ')', 0xb0}});
+        rows.push_back({kGravePlace, {'`', '~', cyrillic, cyrillic}});  // two groups only
+        return rows;
+    };
+    const std::vector<Row> japanese = {
+        {kGravePlace, {0xff2a, 0xff21}},  // Zenkaku_Hankaku, Kanji
+        {kKeypadDeletePlace, {kKPDelete, kKPDecimal}},
+        {kAbntPointPlace, {kKPDecimal, kKPDecimal}},
+    };
+    const std::vector<Row> brazilian = {
+        {kKeypadDeletePlace, {kKPDelete, kKPSeparator}},
+        {kJisCommaPlace, {kKPSeparator}},
+        {kAbntPointPlace, {kKPDecimal, kKPDecimal}},
+        {kCalculatorPlace, {0x1008ff1d}},  // XF86Calculator
+        {kVendorPlace, {0x10081234}},      // a vendor's symbol without a name
+    };
+    const struct {
+        const char* layout;
+        std::vector<Row> rows;
+        unsigned group;
+        std::uint16_t keyCode;
+        const char* label;
+        std::uint32_t keysym;  // what a desktop shortcut on the key names
+    } cases[] = {
+        {"us,ru,de,fr: us", fourLayouts(), 0, KeyCode::Y, "Y", 'y'},
+        {"us,ru,de,fr: ru", fourLayouts(), 1, KeyCode::Y, "Y", 'y'},
+        {"us,ru,de,fr: de", fourLayouts(), 2, KeyCode::Y, "Z", 'z'},
+        {"us,ru,de,fr: de", fourLayouts(), 2, kMinusKey, "\u00df", 0xdf},
+        {"us,ru,de,fr: fr", fourLayouts(), 3, KeyCode::A, "Q", 'q'},
+        {"us,ru,de,fr: fr", fourLayouts(), 3, kMinusKey, ")", ')'},
+        {"us,ru,de,fr: de, a key of two groups", fourLayouts(), 2, kGraveKey, "`", '`'},
+        {"jp", japanese, 0, kGraveKey, "Zenkaku/Hankaku", 0xff2a},
+        {"jp", japanese, 0, kKeypadDeleteKey, "Keypad .", 0xffae},
+        {"jp", japanese, 0, KeyCode::JisKeypadComma, "Keypad ,", 0xffac},
+        {"br", brazilian, 0, kKeypadDeleteKey, "Keypad ,", 0xffae},
+        {"br", brazilian, 0, KeyCode::JisKeypadComma, "Keypad ,", 0xffac},
+        {"br", brazilian, 0, kX11PlaceKeyCodes + kAbntPointPlace, "Keypad .", kKPDecimal},
+        {"br", brazilian, 0, kX11PlaceKeyCodes + kCalculatorPlace, "XF86Calculator", 0x1008ff1d},
+        {"br", brazilian, 0, kX11PlaceKeyCodes + kVendorPlace, "0x10081234", 0x10081234},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.layout) + ", key code " + std::to_string(c.keyCode));
+        clearLayoutSymbols();
+        for (const Row& row : c.rows) setLayoutSymbols(row.place, row.columns);
+        setLayoutGroup(c.group);
+        EXPECT_EQ(keyName(c.keyCode), c.label);
+        EXPECT_EQ(shortcutKeySym(c.keyCode), c.keysym);
+        EXPECT_TRUE(Shortcuts::canFire(c.keyCode));
+    }
+    // A key without a code of its own is no key while the layout gives it nothing.
+    clearLayoutSymbols();
+    setLayoutGroup(0);
+    EXPECT_FALSE(Shortcuts::canFire(kX11PlaceKeyCodes + kCalculatorPlace));
+    EXPECT_EQ(keyName(kX11PlaceKeyCodes + kCalculatorPlace), "Key 148");
+}
+
+// A key without a code of its own is stored by its X key code and read back as the same key,
+// labelled as the layout gives it.
+TEST_F(ShortcutsTest, AKeyWithoutACodeOfItsOwnIsStoredAndReadBack) {
+    constexpr unsigned kCalculatorPlace = 148;
+    constexpr std::uint16_t kCalculator = kX11PlaceKeyCodes + kCalculatorPlace;
+    clearLayoutSymbols();
+    setLayoutSymbols(kCalculatorPlace, {0x1008ff1d});
+    ASSERT_TRUE(shortcuts.setCombination("toggleGrid", kCalculator, EventFlag::Control));
+    EventSystem other;
+    Shortcuts again(other, UserDefaults::standard());
+    ASSERT_TRUE(again.combination("toggleGrid"));
+    EXPECT_EQ(*again.combination("toggleGrid"), (KeyCombination{kCalculator, EventFlag::Control}));
+    EXPECT_EQ(again.combination("toggleGrid")->description(), "Ctrl+XF86Calculator");
+    int fired = 0;
+    shortcuts.onKeyUp("toggleGrid", [&] { ++fired; });
+    press(kCalculator, EventFlag::Control);
+    release(kCalculator, EventFlag::Control);
+    EXPECT_EQ(fired, 1);
+    clearLayoutSymbols();
+}
+
 TEST_F(ShortcutsTest, CombinationsLiveInTheUserDefaults) {
     // Flags beyond the four modifiers (side bits, caps lock, keypad) are not part of a combination.
     shortcuts.setCombination("toggleHiding", KeyCode::H, 0x1C0000 | 0x2 | EventFlag::AlphaShift);
