@@ -15,6 +15,12 @@
 #include <string>
 #include <thread>
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
 #include "e2e/support/DesktopTest.h"
 #include "e2e/support/RecordingFiles.h"
 #include "platform/KeyCodes.h"
@@ -133,7 +139,8 @@ protected:
     // other one a stroke recording), then the program over them, its panel at the top right with
     // the recording section open in it or not; once it rests, the panel in `panel_` as it settled.
     // The recordings' folder.
-    std::filesystem::path startOverRecordings(int count, bool sectionOpen) {
+    // With `inkMarks`, the program notes where it draws its texts (shownNames()).
+    std::filesystem::path startOverRecordings(int count, bool sectionOpen, bool inkMarks = false) {
         startDesktop();
         if (IsSkipped() || HasFatalFailure()) return {};
         const auto folder = this->folder();
@@ -143,11 +150,12 @@ protected:
             writeRecording(folder / ("r" + std::to_string(i) + ".nwrec"),
                            i % 2 ? RecordMode::stroke : RecordMode::session, createdAt);
         }
-        auto& nw = startNibwise(withDefaults([sectionOpen](platform::UserDefaults& d) {
+        NibwiseOptions options = withDefaults([sectionOpen](platform::UserDefaults& d) {
             d.setDouble("v4PanelPositionX", 900);
             d.setDouble("v4PanelPositionY", 20);
             if (sectionOpen) d.setStringArray("v4ExpandedSections", {"recordingPlayback"});
-        }));
+        });
+        auto& nw = startNibwise(inkMarks ? withInkMarks(options) : options);
         const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
         EXPECT_TRUE(panel) << nw.log();
         if (!panel) return folder;
@@ -156,6 +164,34 @@ protected:
         EXPECT_TRUE(waitUntilIdle(Idle::program, 500ms, 30s)) << "the program did not come to rest over the list";
         panel_.geometry = x().settledGeometry(panel_.id);
         return folder;
+    }
+    // The name the list shows for the recording "r<i>.nwrec" of startOverRecordings().
+    static QString shownName(int i) { return QString::asprintf("2026-12-17 00:%02d:%02d", i / 60, i % 60); }
+    // The recordings' names the panel's last picture shows, by their place on the screen (top first).
+    std::vector<std::pair<int, QRect>> shownRows() {
+        std::vector<std::pair<int, QRect>> rows;
+        QFile file(QString::fromStdString(inkMarksFile(panel_)));
+        if (!file.open(QIODevice::ReadOnly)) return rows;
+        static const QRegularExpression name(QStringLiteral("^2026-12-17 00:(\\d\\d):(\\d\\d)$"));
+        for (const QJsonValue v : QJsonDocument::fromJson(file.readAll()).array()) {
+            const QJsonObject m = v.toObject();
+            const auto match = name.match(m["what"].toString());
+            if (m["role"].toString() != "text" || !match.hasMatch()) continue;
+            const QRect at = QRectF(m["x"].toDouble(), m["y"].toDouble(), m["width"].toDouble(), m["height"].toDouble())
+                                 .toAlignedRect()
+                                 .translated(panel_.geometry.topLeft());
+            rows.emplace_back(match.captured(1).toInt() * 60 + match.captured(2).toInt(), at);
+        }
+        std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second.top() < b.second.top(); });
+        return rows;
+    }
+    // The recording whose row lies under `pointer` (its name above it in the row), with its name's
+    // place; none when no row shows there.
+    std::optional<std::pair<int, QRect>> rowUnder(QPoint pointer) {
+        std::optional<std::pair<int, QRect>> found;
+        for (const auto& row : shownRows())
+            if (row.second.top() <= pointer.y() && pointer.y() - row.second.top() < 34) found = row;
+        return found;
     }
     int recordings() {
         const auto folder = this->folder();
@@ -391,6 +427,63 @@ TEST_F(RecordingOnDesktop, ALongListOfRecordingsAnswersAModePickedAndADeleteAtOn
     EXPECT_GT(image::ink(dragged, lower, dragged.pixel(at() + QPoint(10, panel_.geometry.height() - 95)), 40), 50)
         << "no rows where the scrollbar stopped";
     EXPECT_EQ(recordings(), kRecordings - 2);
+    ASSERT_TRUE(nw.quit()) << nw.log();
+}
+
+// A long list scrolled halfway keeps its place when it changes: the trash of the row under the
+// pointer takes that row and the next one moves up under the pointer, and a recording that comes
+// or goes above the rows in sight (moved in or removed by another program) leaves the row under
+// the pointer where it is (the list jumped back to its top at every change).
+TEST_F(RecordingOnDesktop, ALongListKeepsTheRowUnderThePointerWhenItChanges) {
+    constexpr int kRecordings = 1000;
+    const auto folder = startOverRecordings(kRecordings, true, true);
+    if (IsSkipped() || HasFailure()) return;
+    auto& nw = nibwise();
+    const QPoint overList = at() + QPoint(120, 300);
+    x().movePointer(overList);
+    for (int i = 0; i < 20; ++i) {
+        x().click(overList, 5);
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(waitUntilIdle());
+    waitForStillScreen(panel_.geometry, 300ms, 10s, "scrolled");
+    const auto hovered = rowUnder(overList);
+    ASSERT_TRUE(hovered) << "no row under the pointer";
+    const int k = hovered->first;
+    ASSERT_LT(k, kRecordings - 20) << "the wheel did not scroll the list";
+
+    // The hovered row's trash (at the right of its name's line, below it).
+    const QPoint trash(at().x() + 214, hovered->second.bottom() + 2);
+    x().movePointer(trash);
+    ASSERT_TRUE(waitUntilIdle());
+    x().click(trash);
+    const auto file = [&](int i) { return folder / ("r" + std::to_string(i) + ".nwrec"); };
+    ASSERT_TRUE(x().waitUntil([&] { return !std::filesystem::exists(file(k)); }, 10s)) << "the row's trash left its file";
+    const auto stays = [&](int expected, const char* what) {
+        std::optional<std::pair<int, QRect>> under;
+        x().waitUntil([&] {
+            waitUntilIdle();
+            under = rowUnder(trash);
+            return under && under->first == expected;
+        }, 5s);
+        screenshot(what);
+        ASSERT_TRUE(under) << what << ": no row under the pointer";
+        EXPECT_EQ(under->first, expected) << what << ": the list did not keep its place (" << shownName(expected).toStdString()
+                                          << " expected under the pointer, " << shownName(under->first).toStdString()
+                                          << " there)";
+        EXPECT_NEAR(under->second.top(), hovered->second.top(), 2) << what << ": the row moved";
+    };
+    ASSERT_NO_FATAL_FAILURE(stays(k - 1, "deleted"));
+
+    // A newer recording moved in from outside lies above the rows in sight.
+    const auto staging = session().folder() / "staging";
+    writeRecording(staging / "newer.nwrec", RecordMode::session, "2026-12-17T00:59:59Z");
+    std::filesystem::rename(staging / "newer.nwrec", folder / "newer.nwrec");
+    ASSERT_NO_FATAL_FAILURE(stays(k - 1, "moved-in"));
+    // And the newest removed from outside.
+    std::filesystem::remove(file(kRecordings - 1));
+    ASSERT_NO_FATAL_FAILURE(stays(k - 1, "removed"));
+    EXPECT_EQ(recordings(), kRecordings - 1);
     ASSERT_TRUE(nw.quit()) << nw.log();
 }
 

@@ -1,6 +1,8 @@
 #include "panel/main/RecordingSectionView.h"
 
 #include <utility>
+#include <QCoreApplication>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRegularExpression>
@@ -25,6 +27,8 @@ namespace nw {
 using platform::Color;
 
 namespace {
+
+constexpr int kRowSpacing = 4;  // between the list's rows
 
 SymbolButton::Look pill(const std::string& symbol, const QString& text, bool emphasised, Color fill) {
     SymbolButton::Look look;
@@ -184,8 +188,12 @@ void RecordingSectionView::reloadRecordings() {
             return;
         }
         if (items != recordings_) {
+            // A recording added or gone above the rows in sight leaves the user's rows where they
+            // are, the one under the pointer included.
+            const auto anchor = sightAnchor();
             recordings_ = std::move(items);
             rebuild();
+            if (anchor) keepInSight(*anchor);
         }
         loadingChanged();
         followFolder();
@@ -310,7 +318,6 @@ void RecordingSectionView::rebuildRows() {
 void RecordingSectionView::placeRows() {
     if (placing_) return;
     placing_ = true;
-    constexpr int kSpacing = 4;
     const int count = int(recordings_.size());
     const int width = list_->width();
     none_->setVisible(count == 0);
@@ -323,8 +330,8 @@ void RecordingSectionView::placeRows() {
         rowHeight_ = std::max(1, first->sizeHint().height());
         rows_.push_back({recordings_.front(), first});
     }
-    const int pitch = rowHeight_ + kSpacing;
-    if (count > 0) list_->setFixedHeight(count * pitch - kSpacing);
+    const int pitch = rowHeight_ + kRowSpacing;
+    if (count > 0) list_->setFixedHeight(count * pitch - kRowSpacing);
     // The part of the list in the panel's viewport (all of it where nothing scrolls it).
     QRect sight = list_->rect();
     if (scroller_) sight &= QRect(list_->mapFrom(scroller_->viewport(), QPoint(0, 0)), scroller_->viewport()->size());
@@ -357,6 +364,49 @@ void RecordingSectionView::placeRows() {
     }
     rows_ = std::move(placed);
     placing_ = false;
+}
+
+std::optional<RecordingSectionView::SightAnchor> RecordingSectionView::sightAnchor() const {
+    if (!scroller_ || rows_.empty() || rowHeight_ == 0) return std::nullopt;
+    const int pitch = rowHeight_ + kRowSpacing;
+    QWidget* viewport = scroller_->viewport();
+    const int listTop = list_->mapTo(viewport, QPoint(0, 0)).y();
+    const QPoint pointer = list_->mapFromGlobal(QCursor::pos());
+    const BuiltRow* anchor = nullptr;
+    if (viewport->rect().contains(viewport->mapFromGlobal(QCursor::pos())) && list_->rect().contains(pointer)) {
+        for (const auto& row : rows_)
+            if (row.widget && row.widget->geometry().adjusted(0, 0, 0, kRowSpacing).contains(pointer)) anchor = &row;
+    }
+    if (!anchor && listTop < 0) {
+        for (const auto& row : rows_)
+            if (row.widget && listTop + row.widget->y() >= 0) {
+                anchor = &row;
+                break;
+            }
+    }
+    if (!anchor) return std::nullopt;
+    return SightAnchor{anchor->item.url, std::size_t(anchor->widget->y() / pitch)};
+}
+
+void RecordingSectionView::keepInSight(const SightAnchor& anchor) {
+    if (!scroller_ || recordings_.empty() || rowHeight_ == 0) return;
+    std::size_t index = std::min(anchor.index, recordings_.size() - 1);  // gone: the row now in its place
+    for (std::size_t i = 0; i < recordings_.size(); ++i)
+        if (recordings_[i].url == anchor.url) index = i;
+    if (index == anchor.index) return;
+    // By the rows that came or went above it: the layouts between the list and the scroller place
+    // the list anew over several turns, and their places meanwhile are not the ones they settle on.
+    QScrollBar* bar = scroller_->verticalScrollBar();
+    const int value = bar->value() + (int(index) - int(anchor.index)) * (rowHeight_ + kRowSpacing);
+    // The scroll range grows with the list once the layouts have taken its new height.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (value <= bar->maximum()) {
+        bar->setValue(value);
+        return;
+    }
+    platform::MainQueue::async([alive = alive_, value, bar = QPointer<QScrollBar>(bar)] {
+        if (*alive && bar) bar->setValue(value);
+    });
 }
 
 void RecordingSectionView::showEvent(QShowEvent* event) {

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -85,6 +86,16 @@ private:
     void placeRows();
     // Follows the panel's scrolling and every move or resize between the list and its viewport.
     void watchSight();
+    // The row a change of the list keeps in its place on the screen: the one under the pointer,
+    // else the first in sight once the list's top has scrolled away; none at the list's top, where
+    // a new recording shows first.
+    struct SightAnchor {
+        std::filesystem::path url;
+        std::size_t index = 0;  // its place in the list before the change
+    };
+    std::optional<SightAnchor> sightAnchor() const;
+    // Scrolls so that the anchor's row (or, gone, the row that took its place) lies where it lay.
+    void keepInSight(const SightAnchor& anchor);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     QWidget* makeRow(const RecordingItem& item);
