@@ -547,10 +547,18 @@ void RecordingEngine::clearReplay() {
     post();
 }
 
-void RecordingEngine::deleteRecording(const std::filesystem::path& file) {
-    std::error_code ec;
-    std::filesystem::remove(file, ec);
+std::string RecordingEngine::deleteRecording(const std::filesystem::path& file) {
+    // unlink, not remove: a folder that took the file's name is not the recording, and goes
+    // nowhere (remove took an empty one).
+    std::string failure;
+    if (::unlink(file.c_str()) != 0)
+        failure = errno == ENOENT ? std::string("the file is no longer there")
+                  : errno == EISDIR ? std::string("a folder stands in its place")
+                                    : std::string(std::strerror(errno));
+    if (!failure.empty())
+        platform::Log::error("[Recording] Aufnahme " + file.string() + " nicht gelöscht: " + failure);
     post();
+    return failure;
 }
 
 // ---- files ----------------------------------------------------------------------------------------

@@ -141,8 +141,10 @@ public:
     // Refused (no change, no post) for a session without strokes or while recording.
     void setReplaySession(const RecordedSession& session, bool stampArmed);
     void clearReplay();
-    // Removes the file (errors ignored) and posts.
-    void deleteRecording(const std::filesystem::path& file);
+    // Removes the recording's file and posts, whether or not it went. Returns why it did not go
+    // (logged), empty when it did: a file gone already, a folder standing in its place (left as
+    // it is: it is no recording), a folder or file system that lets nothing go.
+    std::string deleteRecording(const std::filesystem::path& file);
 
     // ---- files ----
     // "Nibwise/Recordings" in the user's data folder (platform::XdgFolders::dataHome()), created

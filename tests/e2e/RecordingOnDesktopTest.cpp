@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -301,6 +302,53 @@ TEST_F(RecordingOnDesktop, ASessionRecordedInThePanelIsReplayedAndItsRowDeletesI
     const int delivered = std::atoi(log.c_str() + end + std::string("Striche verarbeitet, ").size());
     // The 40 samples recorded of the pen's stroke are replayed as a press, drags and a release.
     EXPECT_EQ(delivered, 42 + 41) << "events the applications got: the pen's stroke, then its replay";
+}
+
+// A row's trash that cannot delete its recording (its file made immutable, which holds against
+// root too) says so under the replay button, as a failed save does, and the log says why; the
+// row stays with its file. Once the file can go, the trash deletes it and the message goes.
+TEST_F(RecordingOnDesktop, ADeleteThatCannotDeleteSaysSo) {
+    QImage empty;
+    ASSERT_NO_FATAL_FAILURE(startWithThePanel(&empty));
+    auto& nw = nibwise();
+    const QRect firstRow(at() + QPoint(12, 206), QSize(216, 30));
+    ASSERT_NO_FATAL_FAILURE(recordThePensStroke());
+    const auto listed = [&](const QImage& s) { return image::changed(s, empty, firstRow) > 200; };
+    ASSERT_TRUE(listed(waitForScreen(listed, 5s, "recorded"))) << "the recording's row does not show in the list";
+    ASSERT_TRUE(waitUntilIdle());
+    std::filesystem::path file;
+    for (const auto& entry : std::filesystem::directory_iterator(folder())) file = entry.path();
+    const auto immutable = [&](bool on) {
+        return std::system(("chattr " + std::string(on ? "+i" : "-i") + " '" + file.string() + "' 2>/dev/null").c_str()) == 0;
+    };
+    if (!immutable(true)) GTEST_SKIP() << "chattr +i does not take on this file system";
+    struct Release {
+        std::function<bool(bool)> set;
+        ~Release() { set(false); }
+    } release{immutable};
+
+    x().click(at() + kDeleteButton);
+    ASSERT_TRUE(nw.waitForLog("nicht gelöscht: Operation not permitted", 10s)) << nw.log();
+    ASSERT_TRUE(waitUntilIdle());
+    panel_.geometry = x().settledGeometry(panel_.id);
+    const QRect message(at() + QPoint(8, 190), QSize(230, 40));
+    const auto says = [&](const QImage& s) { return pixels(s, message, red) > 30; };
+    EXPECT_TRUE(says(waitForScreen(says, 5s, "not-deleted"))) << "the panel does not say that the recording was not deleted";
+    EXPECT_EQ(recordings(), 1);
+
+    // The row lies below the message now: its trash, once the file can go.
+    ASSERT_TRUE(immutable(false));
+    const QImage shown = screenshot("before-delete");
+    int trashY = 0;
+    for (int y = message.bottom(); y < at().y() + panel_.geometry.height() - 10 && !trashY; ++y)
+        if (pixels(shown, QRect(at().x() + 210, y, 8, 1), [](const QColor& c) { return c.value() < 110; }) > 2) trashY = y + 4;
+    ASSERT_GT(trashY, 0) << "no row below the message";
+    x().click(QPoint(at().x() + 214, trashY));
+    EXPECT_TRUE(x().waitUntil([&] { return recordings() == 0; }, 10s)) << "the trash did not delete the file once it could go";
+    ASSERT_TRUE(waitUntilIdle());
+    const auto quiet = [&](const QImage& s) { return pixels(s, message, red) < 5; };
+    EXPECT_TRUE(quiet(waitForScreen(quiet, 5s, "deleted"))) << "the message stays after the delete went through";
+    ASSERT_TRUE(nw.quit()) << nw.log();
 }
 
 // A recording that cannot be saved (here a file stands where the recordings folder belongs, which

@@ -430,6 +430,31 @@ TEST_F(RecordingSectionTest, AChangeThatLeavesTheListAsItWasKeepsItsRows) {
     EXPECT_FALSE(none()) << "a list with a row says it is empty";
 }
 
+// A delete that cannot delete (here a folder took the file's place meanwhile) says so in the
+// section's failure line, naming the recording and why, and the list shows what is left; the next
+// delete that deletes takes the message away.
+TEST_F(RecordingSectionTest, ADeleteThatFailsIsSaidInTheFailureLine) {
+    RecordingSectionView& view = showWithOneRecording();
+    record(view, RecordMode::stroke);
+    ASSERT_EQ(view.recordings().size(), 2u);
+    const auto blocked = view.recordings()[1].url;
+    const QString name = RecordingSectionView::shownRecordingName(view.recordings()[1].name);
+    std::filesystem::remove(blocked);
+    std::filesystem::create_directories(blocked / "kept");
+    view.deleteRow(1);
+    settle(view);
+    EXPECT_TRUE(view.failureText().contains(name)) << view.failureText().toStdString();
+    EXPECT_TRUE(view.failureText().contains("was not deleted: a folder stands in its place"))
+        << view.failureText().toStdString();
+    EXPECT_TRUE(std::filesystem::exists(blocked / "kept"));
+    ASSERT_EQ(view.recordings().size(), 1u) << "the list does not show what is left";
+
+    view.deleteRow(0);
+    settle(view);
+    EXPECT_TRUE(view.recordings().empty());
+    EXPECT_TRUE(view.failureText().isEmpty()) << "a delete that deleted still shows the failure";
+}
+
 // A long list in the panel's scrolled view builds rows only for what is in sight: scrolled to its
 // end, the rows there come, and a row's trash deletes its own recording.
 TEST_F(RecordingSectionTest, ALongListBuildsTheRowsInSightAndTheirButtonsActOnTheirOwnRecordings) {

@@ -369,6 +369,49 @@ TEST_F(RecordingEngineTest, NotificationCountsOfEachOperation) {
     EXPECT_FALSE(fs::exists(r.file));
 }
 
+// A delete that does not delete says why (and the log says so), posts all the same so that the
+// list is read again, and leaves alone what stands in the recording's place: a folder is no
+// recording, empty or not.
+TEST_F(RecordingEngineTest, ADeleteThatFailsSaysWhyAndLeavesWhatStandsThere) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> replace;  // what becomes of the listed file before the delete
+        const char* failure;                           // in the reason; empty: deleted
+    };
+    const Case cases[] = {
+        {"a recording", [](const fs::path&) {}, ""},
+        {"gone meanwhile", [](const fs::path& f) { fs::remove(f); }, "no longer there"},
+        {"a folder in its place", [](const fs::path& f) { fs::remove(f); fs::create_directories(f / "kept"); },
+         "a folder stands in its place"},
+        {"an empty folder in its place", [](const fs::path& f) { fs::remove(f); fs::create_directory(f); },
+         "a folder stands in its place"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(data.recordings());
+        recordOne(RecordMode::session);
+        const auto items = RecordingEngine::listRecordings();
+        ASSERT_EQ(items.size(), 1u);
+        const fs::path file = items.front().url;
+        c.replace(file);
+        const bool folder = fs::is_directory(file);
+        posts.take();
+        platform::LogCapture log;
+        const std::string failure = engine.deleteRecording(file);
+        EXPECT_EQ(posts.take(), 1);
+        if (*c.failure == 0) {
+            EXPECT_EQ(failure, "");
+            EXPECT_FALSE(fs::exists(file));
+            EXPECT_FALSE(log.contains("nicht gelöscht"));
+            continue;
+        }
+        EXPECT_NE(failure.find(c.failure), std::string::npos) << failure;
+        EXPECT_TRUE(log.contains("nicht gelöscht: " + failure));
+        EXPECT_EQ(fs::is_directory(file), folder) << "what stood there was removed";
+        EXPECT_TRUE(RecordingEngine::listRecordings().empty());
+    }
+}
+
 TEST_F(RecordingEngineTest, LoadsTheNewestRecordingOfTheWantedMode) {
     time.clock.setWallTime(1772370000);
     recordOne(RecordMode::stroke, 1);

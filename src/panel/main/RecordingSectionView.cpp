@@ -297,14 +297,15 @@ void RecordingSectionView::updateControls() {
     strokeSegment_->setEnabled(!isRecording_);
     replay_->setLook(stampArmed_ ? pill("xmark.circle", "Disarm", true, panelAccent())
                                  : pill("play.circle", replayButtonText(), false, {}));
-    const QString failure = saveError_.empty() ? QString()
-                                               : QString::fromStdString("Saving failed: " + saveError_ +
-                                                                        ". The strokes are kept.");
+    QString failure = saveError_.empty() ? QString()
+                                         : QString::fromStdString("Saving failed: " + saveError_ +
+                                                                  ". The strokes are kept.");
+    if (!deleteError_.isEmpty()) failure += (failure.isEmpty() ? "" : " ") + deleteError_;
     // A path wraps after any of its slashes.
     failureText_ = failure;
     failureText_.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
     failure_->setToolTip(failure);
-    failure_->setVisible(!saveError_.empty());
+    failure_->setVisible(!failure.isEmpty());
     fitFailureText();
 }
 
@@ -513,6 +514,8 @@ QWidget* RecordingSectionView::makeRow(const RecordingItem& item) {
     return row;
 }
 
+QString RecordingSectionView::failureText() const { return failure_->isHidden() ? QString() : failure_->toolTip(); }
+
 QString RecordingSectionView::recordButtonText() const { return isRecording_ ? "Stop" : "Record"; }
 
 QString RecordingSectionView::replayButtonText() const {
@@ -528,6 +531,7 @@ QStringList RecordingSectionView::rowTexts() const {
 }
 
 void RecordingSectionView::pressRecord() {
+    deleteError_.clear();
     if (!engine_.isRecording) {
         engine_.startRecording(mode_);
         return;
@@ -604,7 +608,13 @@ void RecordingSectionView::deleteRow(std::size_t index) {
     if (index >= recordings_.size()) return;
     // The engine's announcement rebuilds the list: copy the path out of it first.
     const auto url = recordings_[index].url;
-    engine_.deleteRecording(url);
+    const QString name = shownRecordingName(recordings_[index].name);
+    const std::string failure = engine_.deleteRecording(url);
+    // The list read again at the announcement shows what is left; a row that stays, or one that
+    // goes though its file did not, is said here.
+    deleteError_ = failure.empty() ? QString()
+                                   : QStringLiteral("\u201C%1\u201D was not deleted: %2.").arg(name, QString::fromStdString(failure));
+    updateControls();
 }
 
 }  // namespace nw

@@ -44,6 +44,11 @@ public:
     // Mirror of the recorder's saveFailure(): why a stopped recording kept unsaved (by this
     // section's Stop or another's, a shortcut's) could not be written; empty when none is kept.
     const std::string& saveError() const { return saveError_; }
+    // Why the last delete asked for here did not delete its recording; empty when it did. Shown
+    // in the failure line until the next delete or Record.
+    const QString& deleteError() const { return deleteError_; }
+    // The failure line as shown (empty while hidden).
+    QString failureText() const;
     // A listing or a recording to play is being read.
     bool isLoading() const { return listing_ || loadingWhat_.has_value(); }
     // Mirror of the recorder's isSaving(): a stopped recording's file is being written.
@@ -122,6 +127,7 @@ private:
     std::vector<RecordingItem> recordings_;
     std::string saveError_;
     QString failureText_;  // the failure line before it is fitted to the label's width
+    QString deleteError_;
     platform::ObserverToken changeObserver_;
     std::unique_ptr<platform::FolderWatch> folderWatch_;
     std::string folderWatchError_;  // logged once for as long as it stays
