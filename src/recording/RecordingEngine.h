@@ -160,8 +160,9 @@ public:
     // platform::JsonError (a value that is not finite) or platform::AtomicFileError. A session
     // whose file would pass maxFileBytes (which would not read back) is written in parts that each
     // take less, in recording order, a stroke cut where it must: the first part in the session's
-    // file, the others beside it named "<name>_part2", "<name>_part3"... Where one part cannot be
-    // written, none stays. Returns the first file.
+    // file, the others beside it named "<name>_part2", "<name>_part3"... (after the first file's
+    // name where that is another, writeSessionTo). Where one part cannot be written, none stays.
+    // Returns the first file.
     static std::filesystem::path writeSession(const RecordedSession& session);
     // The same, to a given file, with a given limit (tests); returns every file written.
     static std::vector<std::filesystem::path> writeSessionTo(const RecordedSession& session,

@@ -559,6 +559,7 @@ TEST(RecordingRowName, ShowsTheDateAndTimeOfTheRecordersNames) {
         {"session_2026-12-15_23-00-59_2", "2026-12-15 23:00:59 (2)"},
         {"session_2026-12-15_23-00-59_part3", "2026-12-15 23:00:59 part 3"},
         {"session_2026-12-15_23-00-59_2_part2", "2026-12-15 23:00:59 (2) part 2"},
+        {"session_2026-12-15_23-00-59_part2_2", "2026-12-15 23:00:59 part 2 (2)"},
         {"My sketch", "My sketch"},
         {"stroke_2026-12-15", "stroke_2026-12-15"},
         {"session_2026-12-15_09-41-07_x", "session_2026-12-15_09-41-07_x"},

@@ -828,6 +828,34 @@ TEST_F(RecordingEngineTest, ARecordingTooLargeForOneFileIsWrittenInParts) {
         EXPECT_EQ(RecordingEngine::listRecordings().size(), files.size());
     }
 
+    // Written under a free name beside another recording of its name (as a recording set aside
+    // at the end is), its parts follow that name and leave the other recording's parts alone; a
+    // new recording does not take a name whose parts are still there.
+    fs::remove_all(data.recordings());
+    {
+        const RecordedSession whole = session({40, 40, 40, 40});
+        const auto other = RecordingEngine::fileForSessionName(whole.name + "_part2");
+        fs::create_directories(other.parent_path());
+        std::ofstream(other) << "another recording's part";
+        const fs::path free = other.parent_path() / (whole.name + "_2.nwrec");
+        const auto files = RecordingEngine::writeSessionTo(whole, free, whole.encodeFileText().size() * 2 / 5);
+        ASSERT_GE(files.size(), 2u);
+        EXPECT_EQ(files[1].filename().string(), whole.name + "_2_part2.nwrec");
+        std::ifstream in(other);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "another recording's part");
+    }
+    fs::remove_all(data.recordings());
+    {
+        const std::string base = RecordingEngine::defaultSessionName(RecordMode::session);
+        fs::create_directories(data.recordings());
+        std::ofstream(RecordingEngine::fileForSessionName(base + "_part2")) << "left of an earlier recording";
+        engine.startRecording(RecordMode::session);
+        drawStroke(0, {0, 8});
+        const StopRecordingResult r = engine.stopRecordingAndSave();
+        ASSERT_TRUE(r.saved()) << r.error;
+        EXPECT_EQ(r.session->name, base + "_2");
+    }
+
     // The second part's place is taken by a folder: nothing is written, the session stays whole.
     fs::remove_all(data.recordings());
     const RecordedSession whole = session({40, 40, 40, 40});

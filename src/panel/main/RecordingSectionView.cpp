@@ -272,7 +272,7 @@ QString RecordingSectionView::loadingText() const {
 
 QString RecordingSectionView::shownRecordingName(const std::string& name) {
     static const QRegularExpression stamped(
-        QStringLiteral("^(?:session|stroke)_(\\d{4}-\\d{2}-\\d{2})_(\\d{2})-(\\d{2})-(\\d{2})(?:_(\\d+))?(?:_part(\\d+))?$"));
+        QStringLiteral("^(?:session|stroke)_(\\d{4}-\\d{2}-\\d{2})_(\\d{2})-(\\d{2})-(\\d{2})(?:_(\\d+))?(?:_part(\\d+))?(?:_(\\d+))?$"));
     // One line, whatever a file from elsewhere holds: a line feed made the row two lines high.
     const QString whole = QString::fromStdString(platform::singleLineName(name));
     const auto match = stamped.match(whole);
@@ -280,6 +280,8 @@ QString RecordingSectionView::shownRecordingName(const std::string& name) {
     QString shown = match.captured(1) + ' ' + match.captured(2) + ':' + match.captured(3) + ':' + match.captured(4);
     if (match.hasCaptured(5)) shown += QStringLiteral(" (") + match.captured(5) + ')';
     if (match.hasCaptured(6)) shown += QStringLiteral(" part ") + match.captured(6);
+    // A part that took a free name beside another recording's part of the same name.
+    if (match.hasCaptured(7)) shown += QStringLiteral(" (") + match.captured(7) + ')';
     return shown;
 }
 

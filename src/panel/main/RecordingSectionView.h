@@ -69,7 +69,8 @@ public:
     // A recording's name as its row shows it: a name the recorder gave ("stroke_2026-12-15_09-41-07",
     // "_2" and so on for more of the same second, "_part2" for a recording too large for one file)
     // as its date and time ("2026-12-15 09:41:07 (2)", "2026-12-15 09:41:07 part 2": the icon
-    // tells the kind); any other name whole, cut at its end only where the row needs it.
+    // tells the kind; "_part2_2", a part beside another of its name, "… part 2 (2)"); any other
+    // name whole, cut at its end only where the row needs it.
     static QString shownRecordingName(const std::string& name);
     QString replayButtonText() const;
     QStringList rowTexts() const;
