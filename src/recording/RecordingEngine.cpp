@@ -547,10 +547,18 @@ void RecordingEngine::clearReplay() {
     post();
 }
 
-void RecordingEngine::deleteRecording(const std::filesystem::path& file) {
-    std::error_code ec;
-    std::filesystem::remove(file, ec);
+std::string RecordingEngine::deleteRecording(const std::filesystem::path& file) {
+    // unlink, not remove: a folder that took the file's name is not the recording, and goes
+    // nowhere (remove took an empty one).
+    std::string failure;
+    if (::unlink(file.c_str()) != 0)
+        failure = errno == ENOENT ? std::string("the file is no longer there")
+                  : errno == EISDIR ? std::string("a folder stands in its place")
+                                    : std::string(std::strerror(errno));
+    if (!failure.empty())
+        platform::Log::error("[Recording] Aufnahme " + file.string() + " nicht gelöscht: " + failure);
     post();
+    return failure;
 }
 
 // ---- files ----------------------------------------------------------------------------------------
@@ -586,7 +594,8 @@ std::filesystem::path RecordingEngine::fileForSessionName(std::string_view name)
 bool RecordingEngine::isNameTaken(const std::string& name) const {
     // A file still being written is not on the disk yet, and may already have this second's name.
     const auto file = fileForSessionName(name);
-    return std::filesystem::exists(file) || std::any_of(pendingWrites_.begin(), pendingWrites_.end(), [&](const auto& job) {
+    // A recording of that name in parts, its first part deleted, still holds its other parts' names.
+    return std::filesystem::exists(file) || std::filesystem::exists(fileForSessionName(name + "_part2")) || std::any_of(pendingWrites_.begin(), pendingWrites_.end(), [&](const auto& job) {
                return (job->hasSession && job->file == file) ||
                       std::any_of(job->retries.begin(), job->retries.end(), [&](const auto& r) { return r.file == file; });
            });
@@ -649,9 +658,12 @@ void writeWithin(RecordedSession session, const std::string& name, const std::fi
     session.name = part == 1 ? name : name + "_part" + std::to_string(part);
     const std::string text = session.encodeFileText();
     if (text.size() <= limit) {
+        // The parts follow the first file's name, which may differ from the session's (a set-aside
+        // recording under a free name): named after the session, they replaced the parts of
+        // another recording of that name.
         const std::filesystem::path target =
             part == 1 ? file
-                      : file.parent_path() / (RecordingEngine::sanitizedFileName(session.name) + "." +
+                      : file.parent_path() / (file.stem().string() + "_part" + std::to_string(part) + "." +
                                               RecordingEngine::fileExtension);
         platform::writeFileAtomicallyOrThrow(target, text);
         written.push_back(target);

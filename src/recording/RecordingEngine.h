@@ -141,8 +141,10 @@ public:
     // Refused (no change, no post) for a session without strokes or while recording.
     void setReplaySession(const RecordedSession& session, bool stampArmed);
     void clearReplay();
-    // Removes the file (errors ignored) and posts.
-    void deleteRecording(const std::filesystem::path& file);
+    // Removes the recording's file and posts, whether or not it went. Returns why it did not go
+    // (logged), empty when it did: a file gone already, a folder standing in its place (left as
+    // it is: it is no recording), a folder or file system that lets nothing go.
+    std::string deleteRecording(const std::filesystem::path& file);
 
     // ---- files ----
     // "Nibwise/Recordings" in the user's data folder (platform::XdgFolders::dataHome()), created
@@ -158,8 +160,9 @@ public:
     // platform::JsonError (a value that is not finite) or platform::AtomicFileError. A session
     // whose file would pass maxFileBytes (which would not read back) is written in parts that each
     // take less, in recording order, a stroke cut where it must: the first part in the session's
-    // file, the others beside it named "<name>_part2", "<name>_part3"... Where one part cannot be
-    // written, none stays. Returns the first file.
+    // file, the others beside it named "<name>_part2", "<name>_part3"... (after the first file's
+    // name where that is another, writeSessionTo). Where one part cannot be written, none stays.
+    // Returns the first file.
     static std::filesystem::path writeSession(const RecordedSession& session);
     // The same, to a given file, with a given limit (tests); returns every file written.
     static std::vector<std::filesystem::path> writeSessionTo(const RecordedSession& session,

@@ -12,8 +12,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 
 #include "e2e/support/DesktopTest.h"
 #include "e2e/support/RecordingFiles.h"
@@ -133,7 +140,8 @@ protected:
     // other one a stroke recording), then the program over them, its panel at the top right with
     // the recording section open in it or not; once it rests, the panel in `panel_` as it settled.
     // The recordings' folder.
-    std::filesystem::path startOverRecordings(int count, bool sectionOpen) {
+    // With `inkMarks`, the program notes where it draws its texts (shownNames()).
+    std::filesystem::path startOverRecordings(int count, bool sectionOpen, bool inkMarks = false) {
         startDesktop();
         if (IsSkipped() || HasFatalFailure()) return {};
         const auto folder = this->folder();
@@ -143,11 +151,12 @@ protected:
             writeRecording(folder / ("r" + std::to_string(i) + ".nwrec"),
                            i % 2 ? RecordMode::stroke : RecordMode::session, createdAt);
         }
-        auto& nw = startNibwise(withDefaults([sectionOpen](platform::UserDefaults& d) {
+        NibwiseOptions options = withDefaults([sectionOpen](platform::UserDefaults& d) {
             d.setDouble("v4PanelPositionX", 900);
             d.setDouble("v4PanelPositionY", 20);
             if (sectionOpen) d.setStringArray("v4ExpandedSections", {"recordingPlayback"});
-        }));
+        });
+        auto& nw = startNibwise(inkMarks ? withInkMarks(options) : options);
         const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
         EXPECT_TRUE(panel) << nw.log();
         if (!panel) return folder;
@@ -156,6 +165,34 @@ protected:
         EXPECT_TRUE(waitUntilIdle(Idle::program, 500ms, 30s)) << "the program did not come to rest over the list";
         panel_.geometry = x().settledGeometry(panel_.id);
         return folder;
+    }
+    // The name the list shows for the recording "r<i>.nwrec" of startOverRecordings().
+    static QString shownName(int i) { return QString::asprintf("2026-12-17 00:%02d:%02d", i / 60, i % 60); }
+    // The recordings' names the panel's last picture shows, by their place on the screen (top first).
+    std::vector<std::pair<int, QRect>> shownRows() {
+        std::vector<std::pair<int, QRect>> rows;
+        QFile file(QString::fromStdString(inkMarksFile(panel_)));
+        if (!file.open(QIODevice::ReadOnly)) return rows;
+        static const QRegularExpression name(QStringLiteral("^2026-12-17 00:(\\d\\d):(\\d\\d)$"));
+        for (const QJsonValue v : QJsonDocument::fromJson(file.readAll()).array()) {
+            const QJsonObject m = v.toObject();
+            const auto match = name.match(m["what"].toString());
+            if (m["role"].toString() != "text" || !match.hasMatch()) continue;
+            const QRect at = QRectF(m["x"].toDouble(), m["y"].toDouble(), m["width"].toDouble(), m["height"].toDouble())
+                                 .toAlignedRect()
+                                 .translated(panel_.geometry.topLeft());
+            rows.emplace_back(match.captured(1).toInt() * 60 + match.captured(2).toInt(), at);
+        }
+        std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second.top() < b.second.top(); });
+        return rows;
+    }
+    // The recording whose row lies under `pointer` (its name above it in the row), with its name's
+    // place; none when no row shows there.
+    std::optional<std::pair<int, QRect>> rowUnder(QPoint pointer) {
+        std::optional<std::pair<int, QRect>> found;
+        for (const auto& row : shownRows())
+            if (row.second.top() <= pointer.y() && pointer.y() - row.second.top() < 34) found = row;
+        return found;
     }
     int recordings() {
         const auto folder = this->folder();
@@ -265,6 +302,53 @@ TEST_F(RecordingOnDesktop, ASessionRecordedInThePanelIsReplayedAndItsRowDeletesI
     const int delivered = std::atoi(log.c_str() + end + std::string("Striche verarbeitet, ").size());
     // The 40 samples recorded of the pen's stroke are replayed as a press, drags and a release.
     EXPECT_EQ(delivered, 42 + 41) << "events the applications got: the pen's stroke, then its replay";
+}
+
+// A row's trash that cannot delete its recording (its file made immutable, which holds against
+// root too) says so under the replay button, as a failed save does, and the log says why; the
+// row stays with its file. Once the file can go, the trash deletes it and the message goes.
+TEST_F(RecordingOnDesktop, ADeleteThatCannotDeleteSaysSo) {
+    QImage empty;
+    ASSERT_NO_FATAL_FAILURE(startWithThePanel(&empty));
+    auto& nw = nibwise();
+    const QRect firstRow(at() + QPoint(12, 206), QSize(216, 30));
+    ASSERT_NO_FATAL_FAILURE(recordThePensStroke());
+    const auto listed = [&](const QImage& s) { return image::changed(s, empty, firstRow) > 200; };
+    ASSERT_TRUE(listed(waitForScreen(listed, 5s, "recorded"))) << "the recording's row does not show in the list";
+    ASSERT_TRUE(waitUntilIdle());
+    std::filesystem::path file;
+    for (const auto& entry : std::filesystem::directory_iterator(folder())) file = entry.path();
+    const auto immutable = [&](bool on) {
+        return std::system(("chattr " + std::string(on ? "+i" : "-i") + " '" + file.string() + "' 2>/dev/null").c_str()) == 0;
+    };
+    if (!immutable(true)) GTEST_SKIP() << "chattr +i does not take on this file system";
+    struct Release {
+        std::function<bool(bool)> set;
+        ~Release() { set(false); }
+    } release{immutable};
+
+    x().click(at() + kDeleteButton);
+    ASSERT_TRUE(nw.waitForLog("nicht gelöscht: Operation not permitted", 10s)) << nw.log();
+    ASSERT_TRUE(waitUntilIdle());
+    panel_.geometry = x().settledGeometry(panel_.id);
+    const QRect message(at() + QPoint(8, 190), QSize(230, 40));
+    const auto says = [&](const QImage& s) { return pixels(s, message, red) > 30; };
+    EXPECT_TRUE(says(waitForScreen(says, 5s, "not-deleted"))) << "the panel does not say that the recording was not deleted";
+    EXPECT_EQ(recordings(), 1);
+
+    // The row lies below the message now: its trash, once the file can go.
+    ASSERT_TRUE(immutable(false));
+    const QImage shown = screenshot("before-delete");
+    int trashY = 0;
+    for (int y = message.bottom(); y < at().y() + panel_.geometry.height() - 10 && !trashY; ++y)
+        if (pixels(shown, QRect(at().x() + 210, y, 8, 1), [](const QColor& c) { return c.value() < 110; }) > 2) trashY = y + 4;
+    ASSERT_GT(trashY, 0) << "no row below the message";
+    x().click(QPoint(at().x() + 214, trashY));
+    EXPECT_TRUE(x().waitUntil([&] { return recordings() == 0; }, 10s)) << "the trash did not delete the file once it could go";
+    ASSERT_TRUE(waitUntilIdle());
+    const auto quiet = [&](const QImage& s) { return pixels(s, message, red) < 5; };
+    EXPECT_TRUE(quiet(waitForScreen(quiet, 5s, "deleted"))) << "the message stays after the delete went through";
+    ASSERT_TRUE(nw.quit()) << nw.log();
 }
 
 // A recording that cannot be saved (here a file stands where the recordings folder belongs, which
@@ -391,6 +475,63 @@ TEST_F(RecordingOnDesktop, ALongListOfRecordingsAnswersAModePickedAndADeleteAtOn
     EXPECT_GT(image::ink(dragged, lower, dragged.pixel(at() + QPoint(10, panel_.geometry.height() - 95)), 40), 50)
         << "no rows where the scrollbar stopped";
     EXPECT_EQ(recordings(), kRecordings - 2);
+    ASSERT_TRUE(nw.quit()) << nw.log();
+}
+
+// A long list scrolled halfway keeps its place when it changes: the trash of the row under the
+// pointer takes that row and the next one moves up under the pointer, and a recording that comes
+// or goes above the rows in sight (moved in or removed by another program) leaves the row under
+// the pointer where it is (the list jumped back to its top at every change).
+TEST_F(RecordingOnDesktop, ALongListKeepsTheRowUnderThePointerWhenItChanges) {
+    constexpr int kRecordings = 1000;
+    const auto folder = startOverRecordings(kRecordings, true, true);
+    if (IsSkipped() || HasFailure()) return;
+    auto& nw = nibwise();
+    const QPoint overList = at() + QPoint(120, 300);
+    x().movePointer(overList);
+    for (int i = 0; i < 20; ++i) {
+        x().click(overList, 5);
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(waitUntilIdle());
+    waitForStillScreen(panel_.geometry, 300ms, 10s, "scrolled");
+    const auto hovered = rowUnder(overList);
+    ASSERT_TRUE(hovered) << "no row under the pointer";
+    const int k = hovered->first;
+    ASSERT_LT(k, kRecordings - 20) << "the wheel did not scroll the list";
+
+    // The hovered row's trash (at the right of its name's line, below it).
+    const QPoint trash(at().x() + 214, hovered->second.bottom() + 2);
+    x().movePointer(trash);
+    ASSERT_TRUE(waitUntilIdle());
+    x().click(trash);
+    const auto file = [&](int i) { return folder / ("r" + std::to_string(i) + ".nwrec"); };
+    ASSERT_TRUE(x().waitUntil([&] { return !std::filesystem::exists(file(k)); }, 10s)) << "the row's trash left its file";
+    const auto stays = [&](int expected, const char* what) {
+        std::optional<std::pair<int, QRect>> under;
+        x().waitUntil([&] {
+            waitUntilIdle();
+            under = rowUnder(trash);
+            return under && under->first == expected;
+        }, 5s);
+        screenshot(what);
+        ASSERT_TRUE(under) << what << ": no row under the pointer";
+        EXPECT_EQ(under->first, expected) << what << ": the list did not keep its place (" << shownName(expected).toStdString()
+                                          << " expected under the pointer, " << shownName(under->first).toStdString()
+                                          << " there)";
+        EXPECT_NEAR(under->second.top(), hovered->second.top(), 2) << what << ": the row moved";
+    };
+    ASSERT_NO_FATAL_FAILURE(stays(k - 1, "deleted"));
+
+    // A newer recording moved in from outside lies above the rows in sight.
+    const auto staging = session().folder() / "staging";
+    writeRecording(staging / "newer.nwrec", RecordMode::session, "2026-12-17T00:59:59Z");
+    std::filesystem::rename(staging / "newer.nwrec", folder / "newer.nwrec");
+    ASSERT_NO_FATAL_FAILURE(stays(k - 1, "moved-in"));
+    // And the newest removed from outside.
+    std::filesystem::remove(file(kRecordings - 1));
+    ASSERT_NO_FATAL_FAILURE(stays(k - 1, "removed"));
+    EXPECT_EQ(recordings(), kRecordings - 1);
     ASSERT_TRUE(nw.quit()) << nw.log();
 }
 

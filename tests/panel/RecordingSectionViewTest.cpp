@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -430,6 +431,31 @@ TEST_F(RecordingSectionTest, AChangeThatLeavesTheListAsItWasKeepsItsRows) {
     EXPECT_FALSE(none()) << "a list with a row says it is empty";
 }
 
+// A delete that cannot delete (here a folder took the file's place meanwhile) says so in the
+// section's failure line, naming the recording and why, and the list shows what is left; the next
+// delete that deletes takes the message away.
+TEST_F(RecordingSectionTest, ADeleteThatFailsIsSaidInTheFailureLine) {
+    RecordingSectionView& view = showWithOneRecording();
+    record(view, RecordMode::stroke);
+    ASSERT_EQ(view.recordings().size(), 2u);
+    const auto blocked = view.recordings()[1].url;
+    const QString name = RecordingSectionView::shownRecordingName(view.recordings()[1].name);
+    std::filesystem::remove(blocked);
+    std::filesystem::create_directories(blocked / "kept");
+    view.deleteRow(1);
+    settle(view);
+    EXPECT_TRUE(view.failureText().contains(name)) << view.failureText().toStdString();
+    EXPECT_TRUE(view.failureText().contains("was not deleted: a folder stands in its place"))
+        << view.failureText().toStdString();
+    EXPECT_TRUE(std::filesystem::exists(blocked / "kept"));
+    ASSERT_EQ(view.recordings().size(), 1u) << "the list does not show what is left";
+
+    view.deleteRow(0);
+    settle(view);
+    EXPECT_TRUE(view.recordings().empty());
+    EXPECT_TRUE(view.failureText().isEmpty()) << "a delete that deleted still shows the failure";
+}
+
 // A long list in the panel's scrolled view builds rows only for what is in sight: scrolled to its
 // end, the rows there come, and a row's trash deletes its own recording.
 TEST_F(RecordingSectionTest, ALongListBuildsTheRowsInSightAndTheirButtonsActOnTheirOwnRecordings) {
@@ -477,6 +503,63 @@ TEST_F(RecordingSectionTest, ALongListBuildsTheRowsInSightAndTheirButtonsActOnTh
     ASSERT_EQ(view->recordings().size(), std::size_t(kRecordings - 1));
     EXPECT_FALSE(std::filesystem::exists(last)) << "the last row's trash deleted another recording";
     EXPECT_FALSE(shownRows().isEmpty()) << "the end of the list shows nothing after a delete";
+}
+
+// A list scrolled past its top keeps the rows in sight where they are when a recording comes above
+// them (or goes): the scroll follows the rows, not the list's top.
+TEST_F(RecordingSectionTest, AChangeAboveTheRowsInSightLeavesThemInTheirPlaces) {
+    configureEndToEnd();
+    load();
+    QScrollArea scroller;
+    scroller.setWidgetResizable(true);
+    scroller.resize(240, 300);
+    auto* view = new RecordingSectionView(&recorder);
+    scroller.setWidget(view);
+    scroller.show();
+    settle(*view);
+    record(*view, RecordMode::session);
+    ASSERT_EQ(view->recordings().size(), 1u);
+    const auto recorded = view->recordings()[0].url;
+    RecordedSession copy = *RecordingEngine::readSession(recorded);
+    for (int i = 1; i < 100; ++i) {
+        copy.name = "copy " + std::to_string(i);
+        copy.createdAt -= std::chrono::seconds(1);
+        std::ofstream(recorded.parent_path() / ("copy" + std::to_string(i) + ".nwrec")) << copy.encodeFileText();
+    }
+    view->refresh();
+    settle(*view);
+    ASSERT_EQ(view->recordings().size(), 100u);
+    scroller.verticalScrollBar()->setValue(scroller.verticalScrollBar()->maximum() / 2);
+    MainQueue::drain();
+    // The first row in sight: its recording and its place in the viewport.
+    const auto firstInSight = [&] {
+        std::pair<QString, int> found{{}, 0};
+        int best = INT_MAX;
+        for (QWidget* row : view->findChildren<QWidget*>("recordingRow")) {
+            const int top = row->mapTo(scroller.viewport(), QPoint(0, 0)).y();
+            if (row->isHidden() || top < 0 || top >= best) continue;
+            best = top;
+            found = {row->findChild<QLabel*>("name")->toolTip(), top};
+        }
+        return found;
+    };
+    RecordedSession newer = *RecordingEngine::readSession(recorded);
+    newer.createdAt += std::chrono::hours(1);
+    newer.name = "newer";
+    std::ofstream(recorded.parent_path() / "newer.nwrec") << newer.encodeFileText();
+    const auto before = firstInSight();
+    const int value = scroller.verticalScrollBar()->value();
+    view->refresh();
+    settle(*view);
+    ASSERT_EQ(view->recordings().size(), 101u);
+    EXPECT_EQ(view->recordings().front().name, "newer");
+    EXPECT_GT(scroller.verticalScrollBar()->value(), value) << "the list kept its top, not its rows";
+    EXPECT_EQ(firstInSight(), before);
+    std::filesystem::remove(recorded.parent_path() / "newer.nwrec");
+    view->refresh();
+    settle(*view);
+    EXPECT_EQ(scroller.verticalScrollBar()->value(), value);
+    EXPECT_EQ(firstInSight(), before);
 }
 
 // Stopping a recording writes its file off the main thread: the panel answers meanwhile and says
@@ -534,6 +617,7 @@ TEST(RecordingRowName, ShowsTheDateAndTimeOfTheRecordersNames) {
         {"session_2026-12-15_23-00-59_2", "2026-12-15 23:00:59 (2)"},
         {"session_2026-12-15_23-00-59_part3", "2026-12-15 23:00:59 part 3"},
         {"session_2026-12-15_23-00-59_2_part2", "2026-12-15 23:00:59 (2) part 2"},
+        {"session_2026-12-15_23-00-59_part2_2", "2026-12-15 23:00:59 part 2 (2)"},
         {"My sketch", "My sketch"},
         {"stroke_2026-12-15", "stroke_2026-12-15"},
         {"session_2026-12-15_09-41-07_x", "session_2026-12-15_09-41-07_x"},

@@ -369,6 +369,49 @@ TEST_F(RecordingEngineTest, NotificationCountsOfEachOperation) {
     EXPECT_FALSE(fs::exists(r.file));
 }
 
+// A delete that does not delete says why (and the log says so), posts all the same so that the
+// list is read again, and leaves alone what stands in the recording's place: a folder is no
+// recording, empty or not.
+TEST_F(RecordingEngineTest, ADeleteThatFailsSaysWhyAndLeavesWhatStandsThere) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> replace;  // what becomes of the listed file before the delete
+        const char* failure;                           // in the reason; empty: deleted
+    };
+    const Case cases[] = {
+        {"a recording", [](const fs::path&) {}, ""},
+        {"gone meanwhile", [](const fs::path& f) { fs::remove(f); }, "no longer there"},
+        {"a folder in its place", [](const fs::path& f) { fs::remove(f); fs::create_directories(f / "kept"); },
+         "a folder stands in its place"},
+        {"an empty folder in its place", [](const fs::path& f) { fs::remove(f); fs::create_directory(f); },
+         "a folder stands in its place"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(data.recordings());
+        recordOne(RecordMode::session);
+        const auto items = RecordingEngine::listRecordings();
+        ASSERT_EQ(items.size(), 1u);
+        const fs::path file = items.front().url;
+        c.replace(file);
+        const bool folder = fs::is_directory(file);
+        posts.take();
+        platform::LogCapture log;
+        const std::string failure = engine.deleteRecording(file);
+        EXPECT_EQ(posts.take(), 1);
+        if (*c.failure == 0) {
+            EXPECT_EQ(failure, "");
+            EXPECT_FALSE(fs::exists(file));
+            EXPECT_FALSE(log.contains("nicht gelöscht"));
+            continue;
+        }
+        EXPECT_NE(failure.find(c.failure), std::string::npos) << failure;
+        EXPECT_TRUE(log.contains("nicht gelöscht: " + failure));
+        EXPECT_EQ(fs::is_directory(file), folder) << "what stood there was removed";
+        EXPECT_TRUE(RecordingEngine::listRecordings().empty());
+    }
+}
+
 TEST_F(RecordingEngineTest, LoadsTheNewestRecordingOfTheWantedMode) {
     time.clock.setWallTime(1772370000);
     recordOne(RecordMode::stroke, 1);
@@ -783,6 +826,34 @@ TEST_F(RecordingEngineTest, ARecordingTooLargeForOneFileIsWrittenInParts) {
         ASSERT_EQ(xs.size(), whole.sampleCount()) << "samples lost";
         for (std::size_t i = 0; i < xs.size(); ++i) EXPECT_EQ(xs[i], double(i)) << "out of order";
         EXPECT_EQ(RecordingEngine::listRecordings().size(), files.size());
+    }
+
+    // Written under a free name beside another recording of its name (as a recording set aside
+    // at the end is), its parts follow that name and leave the other recording's parts alone; a
+    // new recording does not take a name whose parts are still there.
+    fs::remove_all(data.recordings());
+    {
+        const RecordedSession whole = session({40, 40, 40, 40});
+        const auto other = RecordingEngine::fileForSessionName(whole.name + "_part2");
+        fs::create_directories(other.parent_path());
+        std::ofstream(other) << "another recording's part";
+        const fs::path free = other.parent_path() / (whole.name + "_2.nwrec");
+        const auto files = RecordingEngine::writeSessionTo(whole, free, whole.encodeFileText().size() * 2 / 5);
+        ASSERT_GE(files.size(), 2u);
+        EXPECT_EQ(files[1].filename().string(), whole.name + "_2_part2.nwrec");
+        std::ifstream in(other);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "another recording's part");
+    }
+    fs::remove_all(data.recordings());
+    {
+        const std::string base = RecordingEngine::defaultSessionName(RecordMode::session);
+        fs::create_directories(data.recordings());
+        std::ofstream(RecordingEngine::fileForSessionName(base + "_part2")) << "left of an earlier recording";
+        engine.startRecording(RecordMode::session);
+        drawStroke(0, {0, 8});
+        const StopRecordingResult r = engine.stopRecordingAndSave();
+        ASSERT_TRUE(r.saved()) << r.error;
+        EXPECT_EQ(r.session->name, base + "_2");
     }
 
     // The second part's place is taken by a folder: nothing is written, the session stays whole.

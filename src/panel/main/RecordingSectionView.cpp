@@ -1,6 +1,8 @@
 #include "panel/main/RecordingSectionView.h"
 
 #include <utility>
+#include <QCoreApplication>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRegularExpression>
@@ -25,6 +27,8 @@ namespace nw {
 using platform::Color;
 
 namespace {
+
+constexpr int kRowSpacing = 4;  // between the list's rows
 
 SymbolButton::Look pill(const std::string& symbol, const QString& text, bool emphasised, Color fill) {
     SymbolButton::Look look;
@@ -184,8 +188,12 @@ void RecordingSectionView::reloadRecordings() {
             return;
         }
         if (items != recordings_) {
+            // A recording added or gone above the rows in sight leaves the user's rows where they
+            // are, the one under the pointer included.
+            const auto anchor = sightAnchor();
             recordings_ = std::move(items);
             rebuild();
+            if (anchor) keepInSight(*anchor);
         }
         loadingChanged();
         followFolder();
@@ -264,7 +272,7 @@ QString RecordingSectionView::loadingText() const {
 
 QString RecordingSectionView::shownRecordingName(const std::string& name) {
     static const QRegularExpression stamped(
-        QStringLiteral("^(?:session|stroke)_(\\d{4}-\\d{2}-\\d{2})_(\\d{2})-(\\d{2})-(\\d{2})(?:_(\\d+))?(?:_part(\\d+))?$"));
+        QStringLiteral("^(?:session|stroke)_(\\d{4}-\\d{2}-\\d{2})_(\\d{2})-(\\d{2})-(\\d{2})(?:_(\\d+))?(?:_part(\\d+))?(?:_(\\d+))?$"));
     // One line, whatever a file from elsewhere holds: a line feed made the row two lines high.
     const QString whole = QString::fromStdString(platform::singleLineName(name));
     const auto match = stamped.match(whole);
@@ -272,6 +280,8 @@ QString RecordingSectionView::shownRecordingName(const std::string& name) {
     QString shown = match.captured(1) + ' ' + match.captured(2) + ':' + match.captured(3) + ':' + match.captured(4);
     if (match.hasCaptured(5)) shown += QStringLiteral(" (") + match.captured(5) + ')';
     if (match.hasCaptured(6)) shown += QStringLiteral(" part ") + match.captured(6);
+    // A part that took a free name beside another recording's part of the same name.
+    if (match.hasCaptured(7)) shown += QStringLiteral(" (") + match.captured(7) + ')';
     return shown;
 }
 
@@ -289,14 +299,15 @@ void RecordingSectionView::updateControls() {
     strokeSegment_->setEnabled(!isRecording_);
     replay_->setLook(stampArmed_ ? pill("xmark.circle", "Disarm", true, panelAccent())
                                  : pill("play.circle", replayButtonText(), false, {}));
-    const QString failure = saveError_.empty() ? QString()
-                                               : QString::fromStdString("Saving failed: " + saveError_ +
-                                                                        ". The strokes are kept.");
+    QString failure = saveError_.empty() ? QString()
+                                         : QString::fromStdString("Saving failed: " + saveError_ +
+                                                                  ". The strokes are kept.");
+    if (!deleteError_.isEmpty()) failure += (failure.isEmpty() ? "" : " ") + deleteError_;
     // A path wraps after any of its slashes.
     failureText_ = failure;
     failureText_.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
     failure_->setToolTip(failure);
-    failure_->setVisible(!saveError_.empty());
+    failure_->setVisible(!failure.isEmpty());
     fitFailureText();
 }
 
@@ -310,7 +321,6 @@ void RecordingSectionView::rebuildRows() {
 void RecordingSectionView::placeRows() {
     if (placing_) return;
     placing_ = true;
-    constexpr int kSpacing = 4;
     const int count = int(recordings_.size());
     const int width = list_->width();
     none_->setVisible(count == 0);
@@ -323,8 +333,8 @@ void RecordingSectionView::placeRows() {
         rowHeight_ = std::max(1, first->sizeHint().height());
         rows_.push_back({recordings_.front(), first});
     }
-    const int pitch = rowHeight_ + kSpacing;
-    if (count > 0) list_->setFixedHeight(count * pitch - kSpacing);
+    const int pitch = rowHeight_ + kRowSpacing;
+    if (count > 0) list_->setFixedHeight(count * pitch - kRowSpacing);
     // The part of the list in the panel's viewport (all of it where nothing scrolls it).
     QRect sight = list_->rect();
     if (scroller_) sight &= QRect(list_->mapFrom(scroller_->viewport(), QPoint(0, 0)), scroller_->viewport()->size());
@@ -357,6 +367,49 @@ void RecordingSectionView::placeRows() {
     }
     rows_ = std::move(placed);
     placing_ = false;
+}
+
+std::optional<RecordingSectionView::SightAnchor> RecordingSectionView::sightAnchor() const {
+    if (!scroller_ || rows_.empty() || rowHeight_ == 0) return std::nullopt;
+    const int pitch = rowHeight_ + kRowSpacing;
+    QWidget* viewport = scroller_->viewport();
+    const int listTop = list_->mapTo(viewport, QPoint(0, 0)).y();
+    const QPoint pointer = list_->mapFromGlobal(QCursor::pos());
+    const BuiltRow* anchor = nullptr;
+    if (viewport->rect().contains(viewport->mapFromGlobal(QCursor::pos())) && list_->rect().contains(pointer)) {
+        for (const auto& row : rows_)
+            if (row.widget && row.widget->geometry().adjusted(0, 0, 0, kRowSpacing).contains(pointer)) anchor = &row;
+    }
+    if (!anchor && listTop < 0) {
+        for (const auto& row : rows_)
+            if (row.widget && listTop + row.widget->y() >= 0) {
+                anchor = &row;
+                break;
+            }
+    }
+    if (!anchor) return std::nullopt;
+    return SightAnchor{anchor->item.url, std::size_t(anchor->widget->y() / pitch)};
+}
+
+void RecordingSectionView::keepInSight(const SightAnchor& anchor) {
+    if (!scroller_ || recordings_.empty() || rowHeight_ == 0) return;
+    std::size_t index = std::min(anchor.index, recordings_.size() - 1);  // gone: the row now in its place
+    for (std::size_t i = 0; i < recordings_.size(); ++i)
+        if (recordings_[i].url == anchor.url) index = i;
+    if (index == anchor.index) return;
+    // By the rows that came or went above it: the layouts between the list and the scroller place
+    // the list anew over several turns, and their places meanwhile are not the ones they settle on.
+    QScrollBar* bar = scroller_->verticalScrollBar();
+    const int value = bar->value() + (int(index) - int(anchor.index)) * (rowHeight_ + kRowSpacing);
+    // The scroll range grows with the list once the layouts have taken its new height.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (value <= bar->maximum()) {
+        bar->setValue(value);
+        return;
+    }
+    platform::MainQueue::async([alive = alive_, value, bar = QPointer<QScrollBar>(bar)] {
+        if (*alive && bar) bar->setValue(value);
+    });
 }
 
 void RecordingSectionView::showEvent(QShowEvent* event) {
@@ -463,6 +516,8 @@ QWidget* RecordingSectionView::makeRow(const RecordingItem& item) {
     return row;
 }
 
+QString RecordingSectionView::failureText() const { return failure_->isHidden() ? QString() : failure_->toolTip(); }
+
 QString RecordingSectionView::recordButtonText() const { return isRecording_ ? "Stop" : "Record"; }
 
 QString RecordingSectionView::replayButtonText() const {
@@ -478,6 +533,7 @@ QStringList RecordingSectionView::rowTexts() const {
 }
 
 void RecordingSectionView::pressRecord() {
+    deleteError_.clear();
     if (!engine_.isRecording) {
         engine_.startRecording(mode_);
         return;
@@ -554,7 +610,13 @@ void RecordingSectionView::deleteRow(std::size_t index) {
     if (index >= recordings_.size()) return;
     // The engine's announcement rebuilds the list: copy the path out of it first.
     const auto url = recordings_[index].url;
-    engine_.deleteRecording(url);
+    const QString name = shownRecordingName(recordings_[index].name);
+    const std::string failure = engine_.deleteRecording(url);
+    // The list read again at the announcement shows what is left; a row that stays, or one that
+    // goes though its file did not, is said here.
+    deleteError_ = failure.empty() ? QString()
+                                   : QStringLiteral("\u201C%1\u201D was not deleted: %2.").arg(name, QString::fromStdString(failure));
+    updateControls();
 }
 
 }  // namespace nw

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,6 +44,11 @@ public:
     // Mirror of the recorder's saveFailure(): why a stopped recording kept unsaved (by this
     // section's Stop or another's, a shortcut's) could not be written; empty when none is kept.
     const std::string& saveError() const { return saveError_; }
+    // Why the last delete asked for here did not delete its recording; empty when it did. Shown
+    // in the failure line until the next delete or Record.
+    const QString& deleteError() const { return deleteError_; }
+    // The failure line as shown (empty while hidden).
+    QString failureText() const;
     // A listing or a recording to play is being read.
     bool isLoading() const { return listing_ || loadingWhat_.has_value(); }
     // Mirror of the recorder's isSaving(): a stopped recording's file is being written.
@@ -63,7 +69,8 @@ public:
     // A recording's name as its row shows it: a name the recorder gave ("stroke_2026-12-15_09-41-07",
     // "_2" and so on for more of the same second, "_part2" for a recording too large for one file)
     // as its date and time ("2026-12-15 09:41:07 (2)", "2026-12-15 09:41:07 part 2": the icon
-    // tells the kind); any other name whole, cut at its end only where the row needs it.
+    // tells the kind; "_part2_2", a part beside another of its name, "… part 2 (2)"); any other
+    // name whole, cut at its end only where the row needs it.
     static QString shownRecordingName(const std::string& name);
     QString replayButtonText() const;
     QStringList rowTexts() const;
@@ -85,6 +92,16 @@ private:
     void placeRows();
     // Follows the panel's scrolling and every move or resize between the list and its viewport.
     void watchSight();
+    // The row a change of the list keeps in its place on the screen: the one under the pointer,
+    // else the first in sight once the list's top has scrolled away; none at the list's top, where
+    // a new recording shows first.
+    struct SightAnchor {
+        std::filesystem::path url;
+        std::size_t index = 0;  // its place in the list before the change
+    };
+    std::optional<SightAnchor> sightAnchor() const;
+    // Scrolls so that the anchor's row (or, gone, the row that took its place) lies where it lay.
+    void keepInSight(const SightAnchor& anchor);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     QWidget* makeRow(const RecordingItem& item);
@@ -111,6 +128,7 @@ private:
     std::vector<RecordingItem> recordings_;
     std::string saveError_;
     QString failureText_;  // the failure line before it is fitted to the label's width
+    QString deleteError_;
     platform::ObserverToken changeObserver_;
     std::unique_ptr<platform::FolderWatch> folderWatch_;
     std::string folderWatchError_;  // logged once for as long as it stays
