@@ -3,6 +3,10 @@
 // the file dialog and the colour panel show above the preferences that opened them.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -158,6 +162,67 @@ TEST_F(Preferences, TheColourPanelStaysAboveThePreferencesAClickBringsForward) {
     screenshot("clicked");
     EXPECT_TRUE(nw.quit()) << nw.log();
 }
+
+// The text a window's last picture drew that starts with `start`, and where (from the marks the
+// program notes for the window).
+std::optional<std::pair<QString, QRect>> drawnTextStartingWith(const std::string& marksFile, const QString& start) {
+    QFile file(QString::fromStdString(marksFile));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    for (const QJsonValue v : QJsonDocument::fromJson(file.readAll()).array()) {
+        const QJsonObject m = v.toObject();
+        if (m["role"].toString() != "text" || !m["what"].toString().startsWith(start)) continue;
+        const QRect place =
+            QRectF(m["x"].toDouble(), m["y"].toDouble(), m["width"].toDouble(), m["height"].toDouble()).toAlignedRect();
+        return std::pair(m["what"].toString(), place);
+    }
+    return std::nullopt;
+}
+
+// A listed application with a long name in front: the panel's header says where the pen is
+// suspended with as much of the name as its line holds, cut in the middle so that the name's start
+// and end both show; in either appearance.
+class SuspendedLine : public DesktopTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SuspendedLine, NamesALongApplicationWithAsMuchAsTheHeaderHolds) {
+    startDesktop();
+    const std::string name = "Sketchbook Professional Illustration Studio";
+    const auto entries = session().folder() / "data" / "applications";
+    std::filesystem::create_directories(entries);
+    std::ofstream(entries / "org.example.Sketchbook.desktop")
+        << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=true\nStartupWMClass=nwtest_window\n";
+    auto& nw = startNibwise(withInkMarks(withDefaults([](platform::UserDefaults& d) {
+        d.setBool("powerEnabled", true);
+        d.setInteger("skinMode", GetParam());
+        d.setInteger("appChooserMode", 0);
+        d.setStringArray("appChooserBundleIDs", {"org.example.Sketchbook"});
+        d.setDouble("v4PanelPositionX", 20);
+        d.setDouble("v4PanelPositionY", 300);
+    })));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    auto& other = startOtherProgram("Sketchbook", qRgb(0x99, 0x33, 0x33), QRect(700, 420, 500, 300));
+    x().click(x().geometry(other.window()).center());
+    ASSERT_TRUE(nw.waitForLog("[AppFilter] Angehalten in org.example.Sketchbook", 10s)) << nw.log();
+    ASSERT_TRUE(waitUntilIdle());
+    const QRect header(x().geometry(panel->id).topLeft(), QSize(x().geometry(panel->id).width(), 44));
+    const QImage shot = waitForStillScreen(header);
+    keep(shot.copy(header), "header");
+
+    const auto line = drawnTextStartingWith(inkMarksFile(*panel), "Suspended in '");
+    ASSERT_TRUE(line) << "no suspended line drawn";
+    const QString& shown = line->first;
+    SCOPED_TRACE(shown.toStdString());
+    const QString ellipsis = QString::fromUtf8("\u2026");
+    EXPECT_TRUE(shown.startsWith("Suspended in 'S")) << "the name's start is not shown";
+    EXPECT_TRUE(shown.endsWith("o'")) << "the name's end is not shown";
+    EXPECT_TRUE(shown.contains(ellipsis)) << "a name too long for the line is not cut";
+    const QRect panelArea(QPoint(0, 0), x().geometry(panel->id).size());
+    EXPECT_TRUE(panelArea.contains(line->second)) << "the line runs out of the panel";
+    EXPECT_TRUE(nw.quit()) << nw.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, SuspendedLine, ::testing::Values(2, 1),
+                         [](const ::testing::TestParamInfo<int>& info) { return info.param == 1 ? "Dark" : "Light"; });
 
 class PreferencesOnSmallScreens : public DesktopTest, public ::testing::WithParamInterface<QSize> {};
 

@@ -488,14 +488,17 @@ TEST_F(MainPanelTest, PowerSwitchReachesTheHostAndIsSaved) {
     EXPECT_EQ(panel().opacity(), 0.6);
     EXPECT_EQ(panel().header()->statusText(), "Suspended in 'Paint'");
     EXPECT_EQ(panel().header()->shownStatusText(), "Suspended in 'Paint'");
-    // A name too long for the header is cut at its end with an ellipsis; the line stays between
-    // the switch and the buttons, its start and its closing quote shown.
+    // A name too long for the header is cut in its middle with an ellipsis; the line stays between
+    // the switch and the buttons, its start, the name's end and its closing quote shown, and it
+    // takes the room there is: what is left over is less than a few letters.
     settings->setV4SuspendedAppName("A Very Long Application Name For Painting");
     settle();
     panel().header()->layout()->activate();
     const QString shown = panel().header()->shownStatusText();
     EXPECT_TRUE(shown.startsWith("Suspended in 'A")) << shown.toStdString();
-    EXPECT_TRUE(shown.endsWith(QString::fromUtf8("\u2026'"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QString::fromUtf8("\u2026"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("g'")) << shown.toStdString();
+    EXPECT_EQ(panel().header()->statusText(), "Suspended in 'A Very Long Application Name For Painting'");
     QLabel* line = nullptr;
     for (auto* label : panel().header()->findChildren<QLabel*>())
         if (label->text() == shown) line = label;
@@ -504,6 +507,10 @@ TEST_F(MainPanelTest, PowerSwitchReachesTheHostAndIsSaved) {
     EXPECT_GE(place.left(), panel().header()->powerToggle()->geometry().right());
     EXPECT_LE(place.right(), panel().header()->settingsButton()->mapTo(panel().header(), QPoint(0, 0)).x());
     EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(shown), line->width());
+    const int room = panel().header()->settingsButton()->mapTo(panel().header(), QPoint(0, 0)).x() -
+                     panel().header()->powerToggle()->geometry().right();
+    EXPECT_GT(QFontMetrics(line->font()).horizontalAdvance(shown), room - 4 * QFontMetrics(line->font()).averageCharWidth())
+        << "the line leaves room unused: " << shown.toStdString();
 
     // Without an overlay the switch is still saved.
     PanelHost::shared().setEventTapEnabled = {};

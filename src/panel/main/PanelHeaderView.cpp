@@ -167,8 +167,10 @@ void PanelHeaderView::fitSuspendedLine() {
     const QFontMetrics metrics(status_->font());
     const QString before = QStringLiteral("Suspended in '"), after = QStringLiteral("'");
     const int nameRoom = room - metrics.horizontalAdvance(before + after);
+    // Cut in the middle: the start and the end of a name tell more programs apart than its start
+    // alone ("Sketchbook Pro" and "Sketchbook Studio"); the tool-tip holds the whole line.
     const QString name =
-        metrics.elidedText(QString::fromStdString(suspendedAppName_), Qt::ElideRight, std::max(0, nameRoom));
+        metrics.elidedText(QString::fromStdString(suspendedAppName_), Qt::ElideMiddle, std::max(0, nameRoom));
     status_->setText(before + name + after);
     status_->setMaximumWidth(room);
 }

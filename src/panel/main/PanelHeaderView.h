@@ -40,7 +40,7 @@ public:
     SymbolButton* quitButton() const { return quit_; }
     PanelToggle* powerToggle() const { return toggle_; }
     // The status line as shown: the suspended line with the application's name cut short (an
-    // ellipsis at its end) where the whole line does not fit between the switch and the buttons;
+    // ellipsis in its middle) where the whole line does not fit between the switch and the buttons;
     // the hint in at most two lines (joined by a line feed), the second cut short likewise.
     QString shownStatusText() const;
 

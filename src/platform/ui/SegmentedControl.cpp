@@ -1,5 +1,6 @@
 #include "platform/ui/SegmentedControl.h"
 
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 
@@ -17,6 +18,9 @@ constexpr double kSidePadding = 10;   // inside each segment, for the intrinsic 
 SegmentedControl::SegmentedControl(std::vector<Segment> segments, Action action, const Rect& frame)
     : View(frame), segments_(std::move(segments)), action_(std::move(action)) {
   if (!segments_.empty()) selected_ = 0;
+  // Reached by Tab like the window's other controls (the arrows then choose), with a ring while it
+  // has the keyboard; a click leaves the keyboard where it was.
+  widget()->setFocusPolicy(Qt::TabFocus);
 }
 
 std::shared_ptr<SegmentedControl> SegmentedControl::make(const std::vector<std::string>& labels, Action action,
@@ -72,6 +76,12 @@ void SegmentedControl::draw(const Rect&) {
   double radius = 6;
   ctx.setFillColor(Color::darkLight(Color::gray(1, 0.10), Color::gray(0, 0.06)));
   ctx.fillPath(BezierPath::withRoundedRect(bounds(), CornerRadii::all(radius), CornerCurve::continuous, true));
+  if (enabled_ && widget()->hasFocus()) {
+    ctx.setStrokeColor(Color::controlAccentColor());
+    ctx.setLineWidth(2);
+    ctx.strokePath(BezierPath::withRoundedRect(bounds().insetBy(1, 1), CornerRadii::all(radius - 1),
+                                               CornerCurve::continuous, true));
+  }
   for (int i = 0; i < segmentCount(); ++i) {
     Rect r = rectForSegment(i);
     bool selected = i == selected_;
@@ -125,6 +135,11 @@ void SegmentedControl::mouseUp(UIEvent& event) {
 }
 
 void SegmentedControl::keyDown(UIEvent& event) {
+  const ModifierFlags mods = event.modifierFlags & EventFlag::ShortcutModifiers;
+  if (event.keyCode == KeyCode::Tab && (mods & ~ModifierFlags(ModifierFlag::shift)) == 0) {
+    markEventHandled(true);
+    return passKeyboardFocus((mods & ModifierFlag::shift) == 0);
+  }
   if (!enabled_ || segments_.empty()) return View::keyDown(event);
   if (event.keyCode == KeyCode::LeftArrow) choose(std::max(0, selected_ - 1));
   else if (event.keyCode == KeyCode::RightArrow) choose(std::min(segmentCount() - 1, selected_ + 1));

@@ -24,20 +24,6 @@ constexpr const char* kStealsTyping = "Needs Ctrl, Alt or Super";
 // key without it, and fire from keys the user did not press.
 constexpr const char* kAltGr = "Use Alt, not AltGr";
 
-// Moves the keyboard to the next (or previous) control of the window that takes it by Tab.
-void focusNextControl(QWidget* from, bool forward) {
-    QWidget* w = from;
-    for (int i = 0; i < 1000; ++i) {
-        w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
-        if (!w || w == from) return;
-        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisible() && w->isEnabled() &&
-            w->window() == from->window()) {
-            w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return;
-        }
-    }
-}
-
 // Every press of the mouse the program gets, also those Qt hands a hosted widget (a check box)
 // past the window: a press away from the recorder ends its recording.
 class PressWatch final : public QObject {
@@ -166,7 +152,7 @@ void ShortcutRecorder::keyDown(UIEvent& event) {
         const bool strong = (mods & (ModifierFlag::control | ModifierFlag::option | ModifierFlag::command)) != 0;
         if (!strong && event.keyCode == KeyCode::Tab) {
             markEventHandled(true);
-            focusNextControl(widget(), (mods & ModifierFlag::shift) == 0);
+            passKeyboardFocus((mods & ModifierFlag::shift) == 0);
             return;
         }
         if (mods == 0 && (event.keyCode == KeyCode::Space || event.keyCode == KeyCode::Return || event.keyCode == 76)) {

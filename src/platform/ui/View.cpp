@@ -594,6 +594,20 @@ void View::rightMouseDown(UIEvent& e) { passToSuperview(&View::rightMouseDown, e
 void View::rightMouseUp(UIEvent& e) { passToSuperview(&View::rightMouseUp, e); }
 void View::scrollWheel(UIEvent& e) { passToSuperview(&View::scrollWheel, e); }
 void View::keyDown(UIEvent& e) { passToSuperview(&View::keyDown, e); }
+
+void View::passKeyboardFocus(bool forward) {
+  QWidget* from = widget();
+  QWidget* w = from;
+  for (int i = 0; i < 1000; ++i) {
+    w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+    if (!w || w == from) return;
+    if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisible() && w->isEnabled() &&
+        w->window() == from->window()) {
+      w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return;
+    }
+  }
+}
 void View::keyUp(UIEvent& e) { passToSuperview(&View::keyUp, e); }
 void View::flagsChanged(UIEvent& e) { passToSuperview(&View::flagsChanged, e); }
 

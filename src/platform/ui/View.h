@@ -237,6 +237,9 @@ class View : public std::enable_shared_from_this<View> {
   void markEventHandled(bool handled) { handled_ = handled; }
 
  protected:
+  /// Moves the keyboard on to the next (or previous) control of the window that Tab reaches: a
+  /// control that takes keys itself passes Tab on with it.
+  void passKeyboardFocus(bool forward);
   /// A subview was hidden or shown (containers that leave hidden views out re-measure).
   virtual void subviewDidChangeHidden(View& /*subview*/) {}
   /// Whether hiding the view hides its widget, which has the window system repaint all the widget

@@ -2,6 +2,10 @@
 // arrows move the selection, a drag off the pressed segment chooses nothing.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -38,6 +42,38 @@ TEST(SegmentedControlTest, ClicksAndKeysChooseASegment) {
   EXPECT_EQ(picker->selectedSegment(), 0);
   EXPECT_EQ(picker->segmentAt({-1, 12}), -1);
   EXPECT_GE(picker->intrinsicSize().width, 3 * measureText("System", Font::system(11)).width);
+  FakeScreens::uninstall();
+}
+
+// Tab reaches a picker as it reaches the window's buttons (a click does not take the keyboard),
+// the arrows then choose, and Tab goes on to the next control.
+TEST(SegmentedControlTest, TabReachesAPickerWhoseArrowsChooseAndTabGoesOn) {
+  FakeScreens::install(FakeScreens::standardPair());
+  Window window(Rect{100, 100, 300, 100}, WindowStyle::titled);
+  std::vector<int> chosen;
+  auto picker = SegmentedControl::make({"Exclude", "Include"}, [&](SegmentedControl& c) { chosen.push_back(c.selectedSegment()); });
+  picker->setFrame({10, 60, 240, 24});
+  auto next = SegmentedControl::make({"Left", "Right"}, {});
+  next->setFrame({10, 20, 240, 24});
+  window.contentView()->addSubview(picker);
+  window.contentView()->addSubview(next);
+  window.makeKeyAndOrderFront();
+  QApplication::setActiveWindow(window.qtWindow());
+  EXPECT_TRUE(picker->widget()->focusPolicy() & Qt::TabFocus);
+  EXPECT_FALSE(picker->widget()->focusPolicy() & Qt::ClickFocus);
+
+  picker->widget()->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(picker->widget()->hasFocus());
+  auto press = [](QWidget* to, int key) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(to, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(to, &up);
+  };
+  press(picker->widget(), Qt::Key_Right);
+  EXPECT_EQ(chosen, std::vector<int>{1});
+  press(picker->widget(), Qt::Key_Tab);
+  EXPECT_FALSE(picker->widget()->hasFocus()) << "Tab stayed on the picker";
   FakeScreens::uninstall();
 }
 
