@@ -223,23 +223,31 @@ TEST_F(UserDefaultsTest, SavesAtomicallyAndReportsFailure) {
     EXPECT_NE(before.st_ino, after.st_ino) << "the file must be replaced by a rename, not rewritten in place";
     EXPECT_EQ(filesIn(UserDefaults::preferencesDirectory()), std::vector<std::string>{"com.quorvale.NibwiseV4.plist"});
 
-    // A save that cannot happen says so, keeps the change in memory and succeeds later.
+    // A save that cannot happen says so once, never reports success, keeps every change in
+    // memory, and the first save that succeeds writes them all.
     auto& other = UserDefaults::domain("com.example.blocked");
     const std::string dir = UserDefaults::preferencesDirectory();
     fs::rename(dir, dir + ".moved");
     std::ofstream(dir) << "a file where the folder should be";
-    other.setBool("x", true);
     {
         LogCapture log;
+        other.setBool("x", true);
         EXPECT_FALSE(other.synchronize());
-        EXPECT_TRUE(log.contains("[UserDefaults] Could not save domain com.example.blocked"));
+        other.setInteger("y", 2);
+        EXPECT_FALSE(other.synchronize());
+        EXPECT_EQ(log.count("[UserDefaults] Could not save domain com.example.blocked"), 1u) << "said once";
     }
     EXPECT_TRUE(other.boolForKey("x"));
     fs::remove(dir);
     fs::rename(dir + ".moved", dir);
-    EXPECT_TRUE(other.synchronize());
+    {
+        LogCapture log;
+        EXPECT_TRUE(other.synchronize());
+        EXPECT_TRUE(log.contains("Saved domain com.example.blocked"));
+    }
     UserDefaults::resetForTesting();
     EXPECT_TRUE(UserDefaults::domain("com.example.blocked").boolForKey("x"));
+    EXPECT_EQ(UserDefaults::domain("com.example.blocked").integerForKey("y"), 2);
 }
 
 TEST_F(UserDefaultsTest, WritesAreCoalescedIntoOneSave) {
