@@ -102,8 +102,11 @@ std::mutex gSetAsideMutex;
 std::vector<UserDefaults::SetAsideFile> gSetAsideFiles;
 
 void noteSetAside(UserDefaults::SetAsideFile file) {
-    std::lock_guard lock(gSetAsideMutex);
-    gSetAsideFiles.push_back(std::move(file));
+    {
+        std::lock_guard lock(gSetAsideMutex);
+        gSetAsideFiles.push_back(std::move(file));
+    }
+    MainQueue::async([] { NotificationCenter::shared().post(UserDefaults::kDidSetAsideFileNotification); });
 }
 
 // Moves an unreadable file out of the way without replacing anything. Returns the new path.

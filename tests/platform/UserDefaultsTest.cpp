@@ -189,6 +189,8 @@ TEST_F(UserDefaultsTest, UnreadableFileIsKeptAsideAndTheDomainStartsEmpty) {
 }
 
 TEST_F(UserDefaultsTest, AFileBrokenWhileRunningIsKeptAsideAndMemoryIsSaved) {
+    MainQueue::drain();
+    (void)UserDefaults::takeSetAsideFiles();  // what earlier cases met
     auto& d = UserDefaults::standard();
     d.setInteger("old", 1);
     ASSERT_TRUE(d.synchronize());
@@ -205,6 +207,17 @@ TEST_F(UserDefaultsTest, AFileBrokenWhileRunningIsKeptAsideAndMemoryIsSaved) {
     std::size_t aside = 0;
     for (const auto& f : filesIn(UserDefaults::preferencesDirectory())) aside += f.find(".corrupt-") != std::string::npos;
     EXPECT_EQ(aside, 1u);
+
+    // The program hears of it on the main queue, to tell the user.
+    int heard = 0;
+    auto token = NotificationCenter::shared().addObserver(UserDefaults::kDidSetAsideFileNotification, {}, nullptr,
+                                                          [&](const Notification&) { ++heard; });
+    MainQueue::drain();
+    EXPECT_EQ(heard, 1);
+    const auto told = UserDefaults::takeSetAsideFiles();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].path, file);
+    EXPECT_NE(told[0].keptAs.find(".corrupt-"), std::string::npos);
 }
 
 TEST_F(UserDefaultsTest, SavesAtomicallyAndReportsFailure) {
