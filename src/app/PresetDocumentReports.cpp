@@ -46,7 +46,11 @@ std::string setAsideSentence(const SetAsideReport& report) {
                std::to_string(report.kept) + " presets were loaded.";
     if (report.presets == 0)
         return listName(report) + " could not be read (" + report.reason + "); it was saved unchanged as " +
-               PresetSetAside::describe(report.files) + ".";
+               PresetSetAside::describe(report.files) + "." +
+               (report.restored > 0 ? " The " + std::to_string(report.restored) +
+                                          (report.restored == 1 ? " preset" : " presets") +
+                                          " the list showed before were stored again in its place."
+                                    : "");
     if (report.kept == 0)
         return listName(report) + " could not be read (" + report.reason + "); its " + std::to_string(report.presets) +
                " presets were saved as " + PresetSetAside::describe(report.files) + ", from where they can be imported.";

@@ -22,7 +22,8 @@ bool openPresetDocumentForUser(const std::filesystem::path& path, PresetManager&
 // The alert's button that shows the hidden older bar.
 inline constexpr const char* kShowOlderBarButton = "Show Older Menu Bar";
 
-// Logs and shows what the store set aside at start-up; nothing when the list is empty.
+// Logs and shows what the store set aside (at start-up, or at a later read of a list damaged
+// meanwhile); nothing when the list is empty.
 void reportSetAsidePresets(const std::vector<SetAsideReport>& reports);
 
 // Shows that the document was not opened (refused, unreadable, not stored) and why, by its file

@@ -102,8 +102,11 @@ std::mutex gSetAsideMutex;
 std::vector<UserDefaults::SetAsideFile> gSetAsideFiles;
 
 void noteSetAside(UserDefaults::SetAsideFile file) {
-    std::lock_guard lock(gSetAsideMutex);
-    gSetAsideFiles.push_back(std::move(file));
+    {
+        std::lock_guard lock(gSetAsideMutex);
+        gSetAsideFiles.push_back(std::move(file));
+    }
+    MainQueue::async([] { NotificationCenter::shared().post(UserDefaults::kDidSetAsideFileNotification); });
 }
 
 // Moves an unreadable file out of the way without replacing anything. Returns the new path.
@@ -338,6 +341,9 @@ struct UserDefaults::Impl {
     // main thread, each with its save's change count.
     std::vector<std::pair<std::vector<std::pair<std::string, SharedValue>>, std::uint64_t>> readByWriter;
     std::optional<std::string> loadFailure;    // why the file could not be read when first loaded
+    // Why the last save failed, while saves keep failing: the log says it once, and again only
+    // when the reason changes or a save succeeds.
+    std::optional<std::string> saveFailure;
     bool flushScheduled = false;
     std::uint64_t generation = 0;  // bumped by resetForTesting so stale scheduled saves do nothing
     // Change counts: a key's is the count of its last change; keys without one have `allChanged`,
@@ -550,6 +556,7 @@ void UserDefaults::resetForTesting() {
         if (!d.persistent) continue;
         d.path = domainFilePath(name);
         d.loadFailure.reset();
+        d.saveFailure.reset();
         LoadOutcome loaded = loadDomainFile(name, d.path);
         d.values = std::move(loaded.values);
         d.stamp = loaded.stamp;
@@ -948,9 +955,14 @@ bool UserDefaults::saveLocked(bool onWriterThread) {
         std::lock_guard lock(d.mutex);
         if (ok) {
             d.stamp = stampOf(path);
+            if (d.saveFailure) Log::info("[UserDefaults] Saved domain " + name_ + " to " + path + " again, every change kept");
+            d.saveFailure.reset();
         } else {
             d.dirty.insert(saving.begin(), saving.end());
-            Log::error("[UserDefaults] Could not save domain " + name_ + " to " + path + ": " + why);
+            if (d.saveFailure != why)
+                Log::error("[UserDefaults] Could not save domain " + name_ + " to " + path + ": " + why +
+                           "; the changes stay in memory and go with the next save that succeeds");
+            d.saveFailure = why;
         }
     }
     if (!external.empty()) {

@@ -83,6 +83,10 @@ public:
     // The files set aside (or left in place unread) since the last call, oldest first: the
     // program tells the user once it shows.
     static std::vector<SetAsideFile> takeSetAsideFiles();
+    // Posted to NotificationCenter::shared() on the main queue after a domain file was found
+    // unreadable (at loading, or at a save, when another program broke it meanwhile):
+    // takeSetAsideFiles() then says which.
+    static constexpr const char* kDidSetAsideFileNotification = "UserDefaultsDidSetAsideFileNotification";
 
     // Runs `work` after `delaySeconds`; the default runs it on the writer thread.
     using FlushScheduler = std::function<void(double delaySeconds, std::function<void()> work)>;

@@ -225,6 +225,7 @@ const std::vector<PresetListEntry>& PresetManager::currentEntries() const {
 
 std::vector<PresetListEntry> PresetManager::loadEntries() const { return currentEntries(); }
 
+
 bool PresetManager::saveEntries(const std::vector<PresetListEntry>& entries, std::string* why) {
     return storeEntries(entries, nullptr, why);
 }
@@ -569,6 +570,35 @@ void PresetManager::setAsideWhatCannotBeLoaded(std::function<void(std::vector<Se
             if (done) done(reports);
         });
     });
+}
+
+std::vector<PresetListEntry> PresetManager::loadEntries(std::function<void(std::vector<SetAsideReport>)> setAside) {
+    if (const auto& entries = currentEntries(); !entries.empty()) return entries;
+    // Empty: nothing stored, an empty list, or a stored value that does not read.
+    const auto value = defaults_->sharedObjectForKey(entriesKey);
+    if (!value) return {};
+    if (value->isData() && textOf(value->asData()).find_first_not_of(" \t\r\n[]") == std::string_view::npos) return {};
+    // What this store read or saved last: the cache outlives a stored value that does not decode.
+    std::vector<PresetListEntry> held;
+    if (entriesCache_) held = entriesCache_->entries;
+    std::optional<PendingSetAside> pending;
+    auto reports = prepareSetAside(pending);
+    if (pending) {
+        convertSetAside(*pending);
+        reports.insert(reports.begin(), std::move(pending->report));
+    }
+    for (const auto& r : reports) logReport(r);
+    if (!held.empty() && !defaults_->sharedObjectForKey(entriesKey) && saveEntries(held)) {
+        for (auto& r : reports)
+            if (r.list == "panel" && r.files) {
+                r.restored = presetCount(held);
+                break;
+            }
+        platform::Log::info("[PresetManager] Die zuletzt gelesene Presetliste (" + std::to_string(presetCount(held)) +
+                            " Presets) ist wieder gespeichert");
+    }
+    if (!reports.empty() && setAside) platform::MainQueue::async([setAside, reports] { setAside(reports); });
+    return currentEntries();
 }
 
 

@@ -49,6 +49,7 @@ struct SetAsideReport {
     std::size_t unreadable = 0;  // entries that do not read (a wrong-typed or missing field), kept as their text
     std::string reason;       // why the stored list could not be kept as it was
     SetAsideResult files;     // where they went; its error says when they could not be written
+    std::size_t restored = 0;  // presets of the list the program held, stored again in its place
 };
 
 class PresetManager {
@@ -76,6 +77,12 @@ public:
 
     // ---- the current list ----
     std::vector<PresetListEntry> loadEntries() const;
+    // The same for a view that saves what it shows (the preset browser). A stored list that no
+    // longer reads whole (another program truncated it or wrote over it while this one ran) would
+    // read as empty, and the view's next save would replace it: it is written aside as at start,
+    // and where none of it stays, the list this store last read or saved is stored again, so that
+    // nothing it held is lost either. `setAside` then runs on the main queue with the reports.
+    std::vector<PresetListEntry> loadEntries(std::function<void(std::vector<SetAsideReport>)> setAside);
     // False (stored list kept, reason logged and in `why`) when the list cannot be encoded or
     // holds more than kMaxPresetRecords presets.
     bool saveEntries(const std::vector<PresetListEntry>& entries, std::string* why = nullptr);

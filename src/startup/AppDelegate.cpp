@@ -54,24 +54,31 @@ std::string ownBundleIdentifier() {
 
 // Settings files that could not be read were set aside as their domains loaded, before the
 // diagnostics log took lines and before anything showed: said now in the log and in an alert.
-void reportSetAsideSettings(const std::vector<UserDefaults::SetAsideFile>& files) {
+// One broken by another program while this one runs is met by the next save, which keeps the
+// settings in memory: said as it happens.
+void reportSetAsideSettings(const std::vector<UserDefaults::SetAsideFile>& files, bool whileRunning = false) {
     if (files.empty()) return;
     std::string informative;
     for (const auto& file : files) {
         // The standard error has had the line since the domain loaded; the log file gets it here.
+        const std::string kept = whileRunning ? "the settings in memory stay" : "starting with an empty domain";
         HIDDiagnosticsLog::shared().log("[UserDefaults] Could not read domain " + file.domain + " from " + file.path +
                                             ": " + file.why +
                                             (file.keptAs.empty()
-                                                 ? "; could not move it aside, starting with an empty domain that "
-                                                   "will not be saved over it"
-                                                 : "; kept it as " + file.keptAs + " and starting with an empty domain"),
+                                                 ? "; could not move it aside, " + kept + " and are not saved over it"
+                                                 : "; kept it as " + file.keptAs + ", " + kept),
                                         false);
         const std::string sentence =
             "The settings file " + file.path + " could not be read (" + file.why + "). " +
-            (file.keptAs.empty()
-                 ? "It could not be moved aside and stays as it is; Nibwise started with default settings and "
-                   "will not save over it, so changes made now are not kept."
-                 : "It was kept as " + file.keptAs + ", and Nibwise started with default settings.");
+            (whileRunning
+                 ? (file.keptAs.empty()
+                        ? "It could not be moved aside and stays as it is; Nibwise keeps its settings but will not "
+                          "save over it, so changes made now are not kept."
+                        : "It was kept as " + file.keptAs + ", and the settings Nibwise holds were saved in its place.")
+                 : (file.keptAs.empty()
+                        ? "It could not be moved aside and stays as it is; Nibwise started with default settings and "
+                          "will not save over it, so changes made now are not kept."
+                        : "It was kept as " + file.keptAs + ", and Nibwise started with default settings."));
         informative += (informative.empty() ? "" : "\n\n") + sentence;
     }
     platform::Alert alert;
@@ -164,6 +171,11 @@ void AppDelegate::applicationDidFinishLaunching() {
     // Told once the panel shows.
     if (auto setAside = UserDefaults::takeSetAsideFiles(); !setAside.empty())
         platform::MainQueue::async([setAside = std::move(setAside)] { reportSetAsideSettings(setAside); });
+    // From now on, as a save meets a file another program broke.
+    settingsSetAsideObserver_ = platform::NotificationCenter::shared().addObserver(
+        UserDefaults::kDidSetAsideFileNotification, {}, &platform::DispatchQueue::main(), [](const platform::Notification&) {
+            reportSetAsideSettings(UserDefaults::takeSetAsideFiles(), true);
+        });
     ScreenManager::shared().startObserving();
     // The updater starts with the program; its start closes the launch in the diagnostics log.
     const bool automatic = coordinator.updaterController().updater().automaticallyChecksForUpdates();

@@ -17,6 +17,7 @@
 #include "hid/CoreHIDConfig.h"
 #include "hid/CoreHIDProxy.h"
 #include "platform/Geometry.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ui/Window.h"
 #include "settings/SettingsStore.h"
 
@@ -126,6 +127,7 @@ private:
     LaunchMode launchMode_ = LaunchMode::notLaunched;
     int mainUIStarts_ = 0;
     bool storedSettingsLoaded_ = false;
+    platform::ObserverToken settingsSetAsideObserver_;
 };
 
 // Writes a diagnostics line with the system-log echo (the application core logs this way).

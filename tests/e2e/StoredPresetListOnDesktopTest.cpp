@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "e2e/support/DesktopTest.h"
@@ -73,6 +75,52 @@ TEST_F(StoredPresetList, AnEntryThatDoesNotReadGoesAsideAndARowSharingAnIdDelete
     screenshot("deleted");
     ASSERT_TRUE(nw.quit()) << nw.log();
     EXPECT_EQ(storedTitles(), (std::vector<std::string>{"Pencil", "Charcoal"}));
+}
+
+// Another program writes over the stored list while Nibwise runs. The list's next read (a preset
+// applied from it) sets what was written aside, says so in an alert, and the list the panel showed
+// is stored again: neither is lost.
+TEST_F(StoredPresetList, AListWrittenOverWhileRunningGoesAsideAndTheShownListIsKept) {
+    startDesktop();
+    if (IsSkipped() || HasFatalFailure()) return;
+    NibwiseOptions options;
+    options.defaults = [](platform::UserDefaults& d) {
+        writePresetPanel(d);
+        SettingsStore settings(&d);
+        const auto snapshot = PresetSnapshot::capturePresetSnapshot(settings);
+        PresetManager(&d).saveEntries({PresetListEntry::preset({platform::Uuid::random(), "Pencil", snapshot}),
+                                       PresetListEntry::preset({platform::Uuid::random(), "Charcoal", snapshot})});
+    };
+    auto& nw = startNibwise(options);
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    panel_ = panel->geometry;
+    waitForStillScreen(panel_, 300ms, 5s, "list");
+
+    auto& stored = nibwise().storedDefaults();
+    stored.set(PresetManager::entriesKey, platform::PlistData{'g', 'a', 'r', 'b', 'l', 'e', 'd'});
+    ASSERT_TRUE(stored.synchronize());
+
+    // Each apply saves the settings, which takes in what the other program wrote; a later apply
+    // reads the list again.
+    auto alertShown = [](const XWindowInfo& w) { return w.role.empty() && w.viewable; };
+    std::optional<XWindowInfo> alert;
+    for (int i = 0; i < 8 && !alert; ++i) {
+        x().click(rowPoint(i % 2));
+        alert = nw.waitForWindow(alertShown, 1500ms);
+    }
+    ASSERT_TRUE(alert) << nw.log();
+    EXPECT_TRUE(nw.logContains("Die zuletzt gelesene Presetliste (2 Presets) ist wieder gespeichert")) << nw.log();
+    screenshot("alert");
+    x().waitUntil([&] { return x().isInside(x().inputFocus(), alert->id); }, 5s);
+    x().pressKeys("Return");
+    ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(alert->id); }, 5s)) << "the alert stayed";
+    ASSERT_TRUE(nw.quit()) << nw.log();
+    EXPECT_EQ(storedTitles(), (std::vector<std::string>{"Pencil", "Charcoal"}));
+    const auto aside = session().folder() / "data" / "Nibwise" / "Set-Aside Presets" / "Panel presets (unreadable).json";
+    std::ifstream in(aside);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "garbled");
 }
 
 }  // namespace

@@ -189,6 +189,8 @@ TEST_F(UserDefaultsTest, UnreadableFileIsKeptAsideAndTheDomainStartsEmpty) {
 }
 
 TEST_F(UserDefaultsTest, AFileBrokenWhileRunningIsKeptAsideAndMemoryIsSaved) {
+    MainQueue::drain();
+    (void)UserDefaults::takeSetAsideFiles();  // what earlier cases met
     auto& d = UserDefaults::standard();
     d.setInteger("old", 1);
     ASSERT_TRUE(d.synchronize());
@@ -205,6 +207,17 @@ TEST_F(UserDefaultsTest, AFileBrokenWhileRunningIsKeptAsideAndMemoryIsSaved) {
     std::size_t aside = 0;
     for (const auto& f : filesIn(UserDefaults::preferencesDirectory())) aside += f.find(".corrupt-") != std::string::npos;
     EXPECT_EQ(aside, 1u);
+
+    // The program hears of it on the main queue, to tell the user.
+    int heard = 0;
+    auto token = NotificationCenter::shared().addObserver(UserDefaults::kDidSetAsideFileNotification, {}, nullptr,
+                                                          [&](const Notification&) { ++heard; });
+    MainQueue::drain();
+    EXPECT_EQ(heard, 1);
+    const auto told = UserDefaults::takeSetAsideFiles();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].path, file);
+    EXPECT_NE(told[0].keptAs.find(".corrupt-"), std::string::npos);
 }
 
 TEST_F(UserDefaultsTest, SavesAtomicallyAndReportsFailure) {
@@ -223,23 +236,31 @@ TEST_F(UserDefaultsTest, SavesAtomicallyAndReportsFailure) {
     EXPECT_NE(before.st_ino, after.st_ino) << "the file must be replaced by a rename, not rewritten in place";
     EXPECT_EQ(filesIn(UserDefaults::preferencesDirectory()), std::vector<std::string>{"com.quorvale.NibwiseV4.plist"});
 
-    // A save that cannot happen says so, keeps the change in memory and succeeds later.
+    // A save that cannot happen says so once, never reports success, keeps every change in
+    // memory, and the first save that succeeds writes them all.
     auto& other = UserDefaults::domain("com.example.blocked");
     const std::string dir = UserDefaults::preferencesDirectory();
     fs::rename(dir, dir + ".moved");
     std::ofstream(dir) << "a file where the folder should be";
-    other.setBool("x", true);
     {
         LogCapture log;
+        other.setBool("x", true);
         EXPECT_FALSE(other.synchronize());
-        EXPECT_TRUE(log.contains("[UserDefaults] Could not save domain com.example.blocked"));
+        other.setInteger("y", 2);
+        EXPECT_FALSE(other.synchronize());
+        EXPECT_EQ(log.count("[UserDefaults] Could not save domain com.example.blocked"), 1u) << "said once";
     }
     EXPECT_TRUE(other.boolForKey("x"));
     fs::remove(dir);
     fs::rename(dir + ".moved", dir);
-    EXPECT_TRUE(other.synchronize());
+    {
+        LogCapture log;
+        EXPECT_TRUE(other.synchronize());
+        EXPECT_TRUE(log.contains("Saved domain com.example.blocked"));
+    }
     UserDefaults::resetForTesting();
     EXPECT_TRUE(UserDefaults::domain("com.example.blocked").boolForKey("x"));
+    EXPECT_EQ(UserDefaults::domain("com.example.blocked").integerForKey("y"), 2);
 }
 
 TEST_F(UserDefaultsTest, WritesAreCoalescedIntoOneSave) {

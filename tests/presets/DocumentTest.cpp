@@ -78,6 +78,29 @@ TEST_F(DocumentTest, WrittenDocumentsReadBackAndAreAddedAfterTheStoredPresets) {
     EXPECT_EQ(defaults.dataForKey(PresetManager::legacyPresetsKey), before);
 }
 
+// A name of tens of thousands of characters (beyond 32,767, the limit of a line edit; letters of
+// two bytes) comes back whole from a document and from the stored list.
+TEST_F(DocumentTest, ALongNameRoundTripsThroughADocumentAndTheStoredList) {
+    std::string name;
+    for (int i = 0; i < 35000; ++i) name += "\xC3\xA4";
+    Document out(&manager);
+    out.presets = {std::make_shared<PresetData>(name, platform::Uuid::random(), test::samplePreset())};
+    DocumentError error;
+    ASSERT_TRUE(out.writeToURL(folder / "long.nwv4", "", &error)) << error.localizedDescription;
+    const auto read = Document::readPresetList(folder / "long.nwv4", &error);
+    ASSERT_TRUE(read) << error.localizedDescription;
+    ASSERT_EQ(read->size(), 1u);
+    EXPECT_TRUE(read->at(0)->title == name);
+
+    const platform::Uuid id = platform::Uuid::random();
+    ASSERT_TRUE(manager.saveEntries({PresetListEntry::preset({id, name, {}})}));
+    platform::UserDefaults::synchronizeAll();
+    platform::UserDefaults::resetForTesting();
+    const auto entries = PresetManager(&platform::UserDefaults::standard()).loadEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries[0].presetValue().title == name);
+}
+
 // A document whose presets would take the stored list beyond what its reader takes is read, but
 // not stored: the stored list stays whole and readable.
 TEST_F(DocumentTest, ADocumentThatWouldOverfillTheStoredListIsRefused) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <thread>
 #include <fstream>
@@ -343,6 +344,82 @@ TEST_F(PresetSetAsideTest, EntriesThatDoNotReadGoAsideAndTheOthersStay) {
     ASSERT_TRUE(manager.saveEntries(entries));
     EXPECT_EQ(titles(), (std::vector<std::string>{"first", "Inks", "last", "new"})) << "a save keeps what was loaded";
     EXPECT_TRUE(manager.setAsideWhatCannotBeLoaded().empty()) << "a list that reads stays as it is";
+}
+
+// The stored list damaged while the program runs (another program truncated it, wrote text over
+// it or a value of another kind): the view's next read sets it aside as the start does and says
+// so, and the list the store held is stored again, so that neither is lost. A list damaged in
+// part keeps what reads; an empty list is no damage.
+TEST_F(PresetSetAsideTest, AListDamagedWhileRunningGoesAsideAtTheNextReadAndTheHeldListStays) {
+    auto preset = [](const std::string& title) {
+        return PresetListEntry::preset(PresetDataSnapshot{platform::Uuid::random(), title, {}});
+    };
+    auto titlesOf = [](const std::vector<PresetListEntry>& entries) {
+        std::vector<std::string> out;
+        for (const auto& e : entries) out.push_back(e.isPreset() ? e.presetValue().title : e.groupValue().name);
+        return out;
+    };
+    const std::vector<std::string> held{"one", "two"};
+    struct Case {
+        const char* name;
+        std::function<void(platform::UserDefaults&, const std::string& stored)> damage;
+        std::vector<std::string> after;  // what the read then gives
+        std::size_t restored;            // presets stored again in the list's place
+    };
+    const Case cases[] = {
+        {"truncated", [](auto& d, const std::string& s) {
+             d.set(PresetManager::entriesKey, platform::PlistData(s.begin(), s.begin() + long(s.size() / 2)));
+         }, held, 2},
+        {"garbage", [](auto& d, const std::string&) {
+             d.set(PresetManager::entriesKey, platform::PlistData{0x00, 'x', 0xFF});
+         }, held, 2},
+        {"a string", [](auto& d, const std::string& s) { d.setString(PresetManager::entriesKey, s); }, held, 2},
+        {"one entry broken", [&](auto& d, const std::string&) {
+             auto json = PresetListEntry::listToJson({preset("theirs"), preset("broken")});
+             json[1]["preset"]["_0"]["title"] = 7;
+             const std::string text = platform::encodeJsonCanonical(json);
+             d.set(PresetManager::entriesKey, platform::PlistData(text.begin(), text.end()));
+         }, {"theirs"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(PresetSetAside::folder());
+        PresetManager store{&defaults};
+        ASSERT_TRUE(store.saveEntries({preset("one"), preset("two")}));
+        ASSERT_EQ(titlesOf(store.loadEntries()), held);
+        const auto stored = defaults.dataForKey(PresetManager::entriesKey);
+        c.damage(defaults, std::string(stored->begin(), stored->end()));
+        const auto damaged = defaults.sharedObjectForKey(PresetManager::entriesKey);
+
+        std::vector<SetAsideReport> told;
+        EXPECT_EQ(titlesOf(store.loadEntries([&](std::vector<SetAsideReport> r) { told = std::move(r); })), c.after);
+        platform::MainQueue::drain();
+        ASSERT_EQ(told.size(), 1u) << "the user is told";
+        ASSERT_TRUE(told[0].files) << told[0].files.error;
+        EXPECT_EQ(told[0].restored, c.restored);
+        ASSERT_FALSE(told[0].files.files.empty());
+        const std::string aside = test::readFile(told[0].files.files.back());
+        if (c.restored == 0) {
+            EXPECT_NE(aside.find("\"title\":7"), std::string::npos) << aside;
+        } else if (damaged->isData()) {
+            EXPECT_EQ(aside, std::string(damaged->asData().begin(), damaged->asData().end())) << "kept byte for byte";
+        }
+        EXPECT_EQ(titlesOf(PresetManager(&defaults).loadEntries()), c.after) << "stored so";
+
+        // Read again: nothing more to set aside.
+        told.clear();
+        EXPECT_EQ(titlesOf(store.loadEntries([&](std::vector<SetAsideReport> r) { told = std::move(r); })), c.after);
+        platform::MainQueue::drain();
+        EXPECT_TRUE(told.empty());
+    }
+
+    // An empty list is a list.
+    PresetManager store{&defaults};
+    ASSERT_TRUE(store.saveEntries({}));
+    bool toldAgain = false;
+    EXPECT_TRUE(store.loadEntries([&](std::vector<SetAsideReport>) { toldAgain = true; }).empty());
+    platform::MainQueue::drain();
+    EXPECT_FALSE(toldAgain);
 }
 
 // Ids that more than one preset or folder carries: the later ones get ids of their own, the first

@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QStyle>
 #include <algorithm>
+#include <limits>
 
 #include "panel/controls/PanelPainting.h"
 #include "panel/controls/PanelTokens.h"
@@ -230,6 +231,9 @@ void PresetListRow::renameField() {
     field_->setFrame(false);
     field_->setFixedHeight(18);
     field_->setTextMargins(4, 0, 4, 0);
+    // A line field takes 32,767 characters unless told otherwise: a longer name (read from a
+    // preset file, or pasted) would be cut at the first key typed into it.
+    field_->setMaxLength(std::numeric_limits<int>::max());
     setTokenStyleSheet(field_, [] {
         return "QLineEdit { background: " + withAlpha(panelLabelColor(), 0.08).name(QColor::HexArgb) +
                "; border-radius: 4px; }";

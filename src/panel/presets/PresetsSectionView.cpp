@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "app/AppCoordinator.h"
+#include "app/PresetDocumentReports.h"
 #include "panel/controls/PanelPainting.h"
 #include "panel/controls/PanelTokens.h"
 #include "panel/controls/PopupMenu.h"
@@ -235,7 +236,7 @@ void PresetsSectionView::reportScrollMetrics(const PanelScrollMetrics& metrics) 
 // ---- loading and following applies -----------------------------------------------------------
 
 void PresetsSectionView::reloadEntries() {
-    entries_ = presets_.loadEntries();
+    entries_ = presets_.loadEntries(reportSetAsidePresets);
     if (const auto active = presets_.lastActivePresetSnapshot()) selectedPresetID_ = active->id;
     refresh();
 }
@@ -244,7 +245,7 @@ void PresetsSectionView::presetDidApply(const platform::Notification& notificati
     const auto* text = std::get_if<std::string>(&notification.object);
     const auto id = text ? Uuid::fromString(*text) : std::nullopt;
     if (!id) return;
-    entries_ = presets_.loadEntries();
+    entries_ = presets_.loadEntries(reportSetAsidePresets);
     selectedPresetID_ = *id;
     refresh();
 }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/AppCoordinator.h"
+#include "app/PresetDocumentReports.h"
 #include "panel/controls/PopupMenu.h"
 #include "panel/presets/PresetListRow.h"
 #include "panel/presets/PresetsSectionView.h"
@@ -217,6 +218,9 @@ void PresetsSectionView::setHoveredPreset(const PresetDataSnapshot& preset, bool
 void PresetsSectionView::selectPreset(const PresetDataSnapshot& preset) {
     const Uuid id = preset.id;
     selectedPresetID_ = id;
+    // A row the stored list no longer holds: another program wrote over the list since it was
+    // read. Read again, which sets what it wrote aside and stores the shown list again.
+    if (!presets_.preset(id)) entries_ = presets_.loadEntries(reportSetAsidePresets);
     refresh();
     // The apply announces itself; the list then reloads and selects the preset.
     coordinator_.applyPreset(id);

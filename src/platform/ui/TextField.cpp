@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <algorithm>
+#include <limits>
 
 #include "platform/ui/Window.h"
 
@@ -23,7 +24,9 @@ namespace {
 
 class FieldEdit final : public QLineEdit {
  public:
-  explicit FieldEdit(TextField* owner) : owner_(owner) {}
+  // A line edit takes 32,767 characters unless told otherwise: a longer text set into the field
+  // (a preset's name read from a file) would be cut at the first key typed.
+  explicit FieldEdit(TextField* owner) : owner_(owner) { setMaxLength(std::numeric_limits<int>::max()); }
   void detach() { owner_ = nullptr; }
 
  protected:

@@ -559,6 +559,39 @@ TEST_F(PresetsSectionTest, ANameLongerThanItsRowEndsInAnEllipsisAndAShortOneShow
     }
 }
 
+// A name longer than a line field takes by default (32,767 characters; read from a preset file or
+// pasted): its row shows it elided, and a rename that adds to it, or a paste of one as long,
+// stores it whole rather than cut at the field's limit.
+TEST_F(PresetsSectionTest, ANameOfTensOfThousandsOfCharactersIsNeverCut) {
+    const std::string longName = std::string(40000, 'n') + "\xC3\xA4";  // ends in a letter of two bytes
+    const Uuid id = Uuid::random();
+    presets().saveEntries({PresetListEntry::preset({id, longName, PresetSnapshot::capturePresetSnapshot(settings())})});
+    restart();
+    EXPECT_TRUE(row(id).shownTitle().endsWith(QChar(0x2026)));
+    EXPECT_LT(row(id).shownTitle().size(), 200);
+
+    view().beginRename(id);
+    QLineEdit* field = row(id).nameField();
+    ASSERT_TRUE(field && field->isVisible());
+    EXPECT_EQ(field->text().size(), 40001) << "the field holds the whole name";
+    field->end(false);
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, "!");
+    QApplication::sendEvent(field, &press);
+    key(field, Qt::Key_Return);
+    const std::string stored = presets().loadEntries().at(0).presetValue().title;
+    EXPECT_EQ(stored.size(), longName.size() + 1);
+    EXPECT_TRUE(stored == longName + "!") << "the whole name with the letter typed";
+
+    // Pasted whole.
+    view().beginRename(id);
+    field = row(id).nameField();
+    const QString pasted(50000, QChar(u'p'));
+    field->selectAll();
+    field->insert(pasted);
+    key(field, Qt::Key_Return);
+    EXPECT_EQ(presets().loadEntries().at(0).presetValue().title.size(), 50000u);
+}
+
 // A name with line breaks (pasted into the field, or read from a preset file) shows on its row's
 // one line, each break as a space; the name itself keeps them.
 TEST_F(PresetsSectionTest, ANameWithLineBreaksShowsOnOneLine) {

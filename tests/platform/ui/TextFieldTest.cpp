@@ -110,6 +110,18 @@ TEST_F(TextFieldTest, LosingTheFocusCommitsOnce) {
   EXPECT_EQ(window->firstResponder(), nullptr);
 }
 
+// A text longer than a line edit's default limit (32,767 characters) stays whole through an edit.
+TEST_F(TextFieldTest, ALongTextIsNotCutByAnEdit) {
+  const std::string text(40000, 'n');
+  first->setStringValue(text);
+  first->beginEditing();
+  first->setSelectedRange({40000, 0});
+  type(*first, "!");
+  key(*first, Qt::Key_Return);
+  EXPECT_EQ(first->stringValue().size(), 40001u);
+  EXPECT_TRUE(first->stringValue() == text + "!");
+}
+
 TEST_F(TextFieldTest, TheSelectionCountsUtf16UnitsAndIsClamped) {
   first->setStringValue("h\xC3\xA9llo \xF0\x9F\x96\x8A");  // "héllo" and a pen outside the BMP
   first->beginEditing();
