@@ -4,6 +4,7 @@
 // program puts them where a hand can reach them, as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,6 +12,9 @@
 #include <vector>
 
 #include "e2e/support/DesktopTest.h"
+
+// After the program's headers: Xlib's macros would rename their enumerators.
+#include <X11/Xlib.h>
 
 namespace nw::e2e {
 namespace {
@@ -70,6 +74,28 @@ protected:
     bool besideThePanel(XWindowId window, XWindowId panel, const QRect& monitor) {
         const QRect w = x().geometry(window), p = x().geometry(panel);
         return x().isViewable(window) && monitor.contains(w) && monitor.contains(p) && !w.intersects(p);
+    }
+    // The windows made on the display while `change` runs and the program settles after it, each as
+    // its size when made (read from the root's CreateNotify events on a connection of its own).
+    std::vector<QSize> windowsMadeWhile(const std::function<void()>& change) {
+        std::vector<QSize> made;
+        Display* display = XOpenDisplay(session().display().c_str());
+        if (!display) {
+            ADD_FAILURE() << "no connection to " << session().display();
+            return made;
+        }
+        XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+        XSync(display, False);
+        change();
+        EXPECT_TRUE(waitUntilIdle());
+        XSync(display, False);
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == CreateNotify) made.emplace_back(event.xcreatewindow.width, event.xcreatewindow.height);
+        }
+        XCloseDisplay(display);
+        return made;
     }
     std::string where(XWindowId window) {
         const QRect g = x().geometry(window);
@@ -335,6 +361,55 @@ TEST_F(PanelMonitors, APanelHiddenAndMappedAgainByAWindowManagerStaysHidden) {
     EXPECT_TRUE(nw.quit()) << nw.log();
 }
 
+
+// A panel folded to its notch while one screen is split into two monitors and joined again: RandR
+// tells of each change in steps (the screen gone and the first monitor come, then the second). The
+// notch moves once for each change, as its place changes once; it is not made anew at every step
+// (the one just shown mapped and withdrawn again at once, a window flashing up at the change).
+TEST_F(PanelMonitors, ANotchFollowsASplitAndAJoinOfTheScreenWithoutWindowsFlashingUp) {
+    startDesktop({.compositor = false, .screen = QSize(1600, 900)});
+    if (IsSkipped() || HasFatalFailure()) return;
+    auto& nw = startNibwise(withDefaults([](platform::UserDefaults& d) {
+        d.setInteger("v4PanelState", 2);  // docked right
+        d.setInteger("v4LastDockSide", 2);
+        d.setDouble("v4HoverExpandDelay", 0.5);
+    }));
+    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+    ASSERT_TRUE(panel) << nw.log();
+    x().movePointer(x().settledGeometry(panel->id).center());
+    ASSERT_TRUE(waitUntilIdle());
+    const auto notches = [](const std::vector<QSize>& made) {
+        return std::count_if(made.begin(), made.end(), [](QSize s) { return s.width() < 60 && s.height() < 120 && s.width() > 1; });
+    };
+    // What one notch makes (its window, the window that takes the pointer over it).
+    const auto perNotch = notches(windowsMadeWhile([&] {
+        x().movePointer(QPoint(300, 300));
+        ASSERT_TRUE(x().waitUntil([&] { return !x().isViewable(panel->id); }, 5s)) << "the panel did not fold";
+    }));
+    ASSERT_GT(perNotch, 0) << "no notch was made as the panel folded";
+    const auto notchAtRightEdgeOf = [&](const QRect& monitor) {
+        for (const auto& w : nw.windows())
+            if (w.id != panel->id && w.viewable && w.geometry.width() < 60 && w.geometry.height() < 120 &&
+                monitor.contains(w.geometry) && w.geometry.right() == monitor.right())
+                return true;
+        return false;
+    };
+    const QRect left(0, 0, 800, 900), whole(0, 0, 1600, 900);
+    const auto split = windowsMadeWhile([&] {
+        ASSERT_TRUE(xrandr({"--setmonitor", "NW-A", "800/211x900/238+0+0", "screen"}));
+        ASSERT_TRUE(xrandr({"--setmonitor", "NW-B", "800/211x900/238+800+0", "none"}));
+        ASSERT_TRUE(x().waitUntil([&] { return notchAtRightEdgeOf(left); }, 5s)) << "no notch at the left monitor's edge";
+    });
+    EXPECT_EQ(notches(split), perNotch) << "notch windows made while the screen was split";
+    const auto joined = windowsMadeWhile([&] {
+        ASSERT_TRUE(xrandr({"--delmonitor", "NW-B"}));
+        ASSERT_TRUE(xrandr({"--delmonitor", "NW-A"}));
+        ASSERT_TRUE(x().waitUntil([&] { return notchAtRightEdgeOf(whole); }, 5s)) << "no notch at the screen's edge";
+    });
+    EXPECT_EQ(notches(joined), perNotch) << "notch windows made while the monitors were joined";
+    EXPECT_FALSE(nw.logContains("von außen gezeigt")) << nw.log();
+    EXPECT_TRUE(nw.quit()) << nw.log();
+}
 
 // The colour panel opened from the preferences on the right monitor, that monitor unplugged: the
 // colour panel comes whole onto the left one with its title bar, as the preferences do, and above

@@ -668,9 +668,9 @@ void V4PanelWindowController::dropNotch() {
 }
 
 void V4PanelWindowController::showNotch() {
-    dropNotch();
     auto panelScreen = targetScreen();
     if (!panelScreen) {
+        dropNotch();
         panelLog().error("showNotch ohne Schirm, uebersprungen");
         return;
     }
@@ -704,6 +704,7 @@ void V4PanelWindowController::showNotch() {
             notchScreen = screens.front();
         }
         if (!geometry) {
+            dropNotch();
             panelLog().error("Notch nicht platzierbar, kein brauchbarer Schirm");
             return;
         }
@@ -719,6 +720,14 @@ void V4PanelWindowController::showNotch() {
                       " screen=" + displayText(notchScreen->displayNumber()) + " scale=" + scale +
                       " visible=" + toString(notchScreen->visibleFrame()) + " frame=" + toString(notchScreen->frame()) +
                       " bar=" + toString(geometry->bar) + " notch=" + toString(geometry->window));
+
+    // A change of the screens comes in several notifications (a monitor added is a screen gone and
+    // two new ones): a notch already showing where it belongs stays. Made anew, the one shown at
+    // the previous notification would be mapped and withdrawn again at once.
+    if (notchWindow_ && notchView_ && notchWindow_->isVisible() && notchWindow_->frame() == geometry->window &&
+        notchView_->barRect() == geometry->bar.offsetBy(-geometry->window.minX(), -geometry->window.minY()))
+        return;
+    dropNotch();
 
     auto notch = std::make_shared<Panel>(geometry->window, WindowStyle::nonactivatingPanel);
     notch->setOpaque(false);

@@ -755,6 +755,13 @@ class HiddenWindowFilter final : public QAbstractNativeEventFilter {
     for (QWindow* w : QGuiApplication::topLevelWindows()) {
       if (!w->handle() || xcb_window_t(w->winId()) != window) continue;
       if (w->isVisible()) return;
+      // The program's own show and hide in quick succession (a window shown, then dropped at
+      // once) map it too: the map is heard after the hide, which has unmapped it already.
+      xcb_get_window_attributes_reply_t* attributes =
+          xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+      const bool mapped = attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+      std::free(attributes);
+      if (!mapped) return;
       xcb_unmap_window(c, window);
       xcb_unmap_notify_event_t unmap{};
       unmap.response_type = XCB_UNMAP_NOTIFY;
