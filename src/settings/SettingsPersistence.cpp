@@ -371,16 +371,33 @@ std::string describeUsed(const StringList& list) {
     return used + ")";
 }
 
-// A list of texts, taken only whole: a value that is no list or holds an element of another kind
-// (a number among the identifiers, written by hand) gives the fallback, and the stored list stays
-// until the user changes it.
+// A list of texts. An element of another kind (a number among the identifiers, written by hand) is
+// left out of what is used, the texts around it kept; a list without a text, or a value that is
+// no list, gives the fallback. Either way the stored list stays until the user changes it.
 Entry storeStringList(const char* key, Property<StringList> p, StringList fallback) {
     return {p.name,
             {key},
             [=](SettingsStore& s, const UserDefaults& d) {
-                if (auto texts = d.stringArrayForKey(key)) return p.assign(s, std::move(*texts));
-                p.assign(s, fallback);
-                keepUnread(s, d, key, p, describeUsed(fallback));
+                const auto stored = d.objectForKey(key);
+                if (!stored) return p.assign(s, fallback);
+                StringList texts;
+                std::size_t others = 0;
+                if (stored->isArray())
+                    for (const auto& item : stored->asArray()) {
+                        if (item.isString())
+                            texts.push_back(item.asString());
+                        else
+                            ++others;
+                    }
+                if (stored->isArray() && others == 0) return p.assign(s, std::move(texts));
+                const bool partly = !texts.empty();
+                p.assign(s, partly ? std::move(texts) : fallback);
+                if (partly)
+                    SettingsPersistence::keepUnread(
+                        s, d, key, p, "enthält " + std::to_string(others) + " Element(e), die kein Text sind",
+                        describeUsed(p.read(s)));
+                else
+                    keepUnread(s, d, key, p, describeUsed(p.read(s)));
             },
             [=](const SettingsStore& s, UserDefaults& d) { d.setStringArray(key, p.read(s)); }};
 }

@@ -172,7 +172,7 @@ TEST_F(SettingsOnDesktop, AFirstStartTakesOverReadsWhatItCanAndTheFirstEditStore
 // identifiers: the program filters by the identifiers it holds and says what it left out, and its
 // saves (the power switched on) leave the list as it was stored, not the one application of a
 // fresh start in its place.
-TEST_F(SettingsOnDesktop, AnApplicationListWithANumberAmongItsIdentifiersStaysStoredAsWritten) {
+TEST_F(SettingsOnDesktop, AnApplicationListWithANumberAmongItsIdentifiersIsKeptAsStored) {
     startDesktop({.compositor = false});
     const PropertyList handWritten(platform::PlistArray{PropertyList("org.kde.krita"), PropertyList(42),
                                                         PropertyList("nwtest_window")});
@@ -183,12 +183,11 @@ TEST_F(SettingsOnDesktop, AnApplicationListWithANumberAmongItsIdentifiersStaysSt
     };
     auto& nw = startNibwise(o);
     EXPECT_TRUE(nw.logContains("[Settings] \"appChooserBundleIDs\": gespeicherter Wert")) << nw.log();
-    EXPECT_TRUE(nw.logContains("verwendet wird (\"com.apple.finder\")")) << nw.log();
+    EXPECT_TRUE(nw.logContains("verwendet wird (\"org.kde.krita\", \"nwtest_window\")")) << nw.log();
 
     ASSERT_NO_FATAL_FAILURE(switchPowerOnFromAnotherProgramAndQuit(nw));
-    // The list is used only whole: until it is mended the filter holds the fallback, where the
-    // other program is not listed.
-    EXPECT_FALSE(nw.logContains("[AppFilter] Angehalten in nwtest_window")) << nw.log();
+    // The other program is listed: with the power on, the pen was suspended in it.
+    EXPECT_TRUE(nw.logContains("[AppFilter] Angehalten in nwtest_window")) << nw.log();
     auto& stored = nw.storedDefaults();
     EXPECT_TRUE(stored.boolForKey("powerEnabled")) << "the power's save did not happen";
     EXPECT_EQ(stored.objectForKey("appChooserBundleIDs"), handWritten);

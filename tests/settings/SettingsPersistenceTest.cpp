@@ -260,9 +260,9 @@ TEST_F(SettingsPersistenceTest, EveryReadKindTakesOnlyValuesOfItsKind) {
         {"frameEnabled", dataOf("1"), NW_EXPECT_LOADED(!s.frameEnabled())},
         {"gridsLineColor", 5, NW_EXPECT_LOADED(s.gridsLineColor() == "5")},
         {"gridsLineColor", dataOf("#000000"), NW_EXPECT_LOADED(s.gridsLineColor() == "#FFFFFF")},
-        // a list of texts is taken only whole
+        // a list of texts: an element of another kind is left out, a list without a text falls back
         {"appChooserBundleIDs", mixed,
-         NW_EXPECT_LOADED(s.appChooserBundleIDs() == std::vector<std::string>{"com.apple.finder"})},
+         NW_EXPECT_LOADED(s.appChooserBundleIDs() == std::vector<std::string>{"com.example.a"})},
         {"appChooserBundleIDs", PropertyList(platform::PlistArray{PropertyList(1), PropertyList(true)}),
          NW_EXPECT_LOADED(s.appChooserBundleIDs() == std::vector<std::string>{"com.apple.finder"})},
         {"appChooserBundleIDs", PropertyList::array(), NW_EXPECT_LOADED(s.appChooserBundleIDs().empty())},
@@ -370,7 +370,7 @@ TEST_F(SettingsPersistenceTest, APresentButRefusedValueIsLoggedWithWhatIsUsedIns
         {"appChooserBundleIDs", "com.example.paint", "\"com.example.paint\"", "verwendet wird (\"com.apple.finder\")"},
         {"v4ExpandedSections", PropertyList(platform::PlistArray{PropertyList(3)}), "(array)", "verwendet wird ()"},
         {"appChooserBundleIDs", PropertyList(platform::PlistArray{PropertyList("org.kde.krita"), PropertyList(7)}),
-         "(array)", "verwendet wird (\"com.apple.finder\")"},
+         "enthält 1 Element(e), die kein Text sind", "verwendet wird (\"org.kde.krita\")"},
     };
     for (const auto& c : cases) {
         test::TempDefaults fresh;
@@ -590,14 +590,14 @@ TEST_F(SettingsPersistenceTest, AListOrRecordNotTakenWholeStaysStoredUntilItsSet
     } cases[] = {
         {"appChooserBundleIDs",
          PropertyList(platform::PlistArray{PropertyList("org.kde.krita"), PropertyList(42), PropertyList("org.gimp.GIMP")}),
-         NW_EXPECT_LOADED(s.appChooserBundleIDs() == std::vector<std::string>{"com.apple.finder"}),
+         NW_EXPECT_LOADED(s.appChooserBundleIDs() == (std::vector<std::string>{"org.kde.krita", "org.gimp.GIMP"})),
          [](SettingsStore& s) { s.setAppChooserBundleIDs({"org.kde.krita"}); }},
         {"appChooserBundleIDs", PropertyList("org.kde.krita"),
          NW_EXPECT_LOADED(s.appChooserBundleIDs() == std::vector<std::string>{"com.apple.finder"}),
          [](SettingsStore& s) { s.setAppChooserBundleIDs({"com.apple.finder", "org.kde.krita"}); }},
         {"v4ExpandedSections", PropertyList(platform::PlistArray{PropertyList("grids"), PropertyList(1)}),
-         NW_EXPECT_LOADED(s.v4ExpandedSectionsRaw().empty()),
-         [](SettingsStore& s) { s.setV4ExpandedSectionsRaw({"grids"}); }},
+         NW_EXPECT_LOADED(s.v4ExpandedSectionsRaw() == std::vector<std::string>{"grids"}),
+         [](SettingsStore& s) { s.setV4ExpandedSectionsRaw({}); }},
         {"twoLockRulerPoints", archiveSetting(RulerPointList{std::make_shared<RulerPoint>(), farPoint}),
          NW_EXPECT_LOADED(!s.twoLockRulerPoints()),
          [](SettingsStore& s) { s.setTwoLockRulerPoints(RulerPointList{std::make_shared<RulerPoint>()}); }},
