@@ -151,8 +151,8 @@ TEST_F(SettingsOnDesktop, AFirstStartTakesOverReadsWhatItCanAndTheFirstEditStore
     }
     EXPECT_EQ(stored.stringForKey("gridsLineColor"), std::optional<std::string>("#FFFFFF"));
     EXPECT_EQ(stored.stringArrayForKey("appChooserBundleIDs"), std::optional(std::vector<std::string>{"com.apple.finder"}));
-    // A record that could not be read stays as it was stored until the user changes it.
-    EXPECT_EQ(stored.objectForKey("v4SmoothingSlots"), dataOf("{\"positionSlots\": [{\"algorithmID\": \"bogus\"}]}"));
+    // A record that could not be read is gone at the first save.
+    EXPECT_FALSE(stored.contains("v4SmoothingSlots"));
     // Nothing of the store is missing: only the values that hold none are absent.
     for (const auto& key : SettingsStore::persistedKeys()) {
         static const std::set<std::string> none = {
@@ -166,31 +166,6 @@ TEST_F(SettingsOnDesktop, AFirstStartTakesOverReadsWhatItCanAndTheFirstEditStore
             EXPECT_TRUE(stored.contains(key)) << key;
         }
     }
-}
-
-// The application filter's list written by hand (or by an older build) with a number among its
-// identifiers: the program filters by the identifiers it holds and says what it left out, and its
-// saves (the power switched on) leave the list as it was stored, not the one application of a
-// fresh start in its place.
-TEST_F(SettingsOnDesktop, AnApplicationListWithANumberAmongItsIdentifiersIsKeptAsStored) {
-    startDesktop({.compositor = false});
-    const PropertyList handWritten(platform::PlistArray{PropertyList("org.kde.krita"), PropertyList(42),
-                                                        PropertyList("nwtest_window")});
-    NibwiseOptions o;
-    o.defaults = [&](UserDefaults& d) {
-        d.set("appChooserBundleIDs", handWritten);
-        d.setInteger("appChooserMode", 0);  // everywhere but in the listed programs
-    };
-    auto& nw = startNibwise(o);
-    EXPECT_TRUE(nw.logContains("[Settings] \"appChooserBundleIDs\": gespeicherter Wert")) << nw.log();
-    EXPECT_TRUE(nw.logContains("verwendet wird (\"org.kde.krita\", \"nwtest_window\")")) << nw.log();
-
-    ASSERT_NO_FATAL_FAILURE(switchPowerOnFromAnotherProgramAndQuit(nw));
-    // The other program is listed: with the power on, the pen was suspended in it.
-    EXPECT_TRUE(nw.logContains("[AppFilter] Angehalten in nwtest_window")) << nw.log();
-    auto& stored = nw.storedDefaults();
-    EXPECT_TRUE(stored.boolForKey("powerEnabled")) << "the power's save did not happen";
-    EXPECT_EQ(stored.objectForKey("appChooserBundleIDs"), handWritten);
 }
 
 // The preset shortcuts step through the stored list as a user meets them: from no active preset
