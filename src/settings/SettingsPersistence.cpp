@@ -192,30 +192,6 @@ Property<T> property(const char* name, const T& (SettingsStore::*get)() const,
 
 #define NW_PROPERTY(name) property(#name, &SettingsStore::name, &SettingsStore::name##Property)
 
-}  // namespace
-
-// A list or a record whose stored value is not taken whole (an element of another kind, data that
-// does not decode, a value of another kind) is the user's, not a value to be replaced: what the
-// load uses instead is only used. Saves write it once the property changes, and until then leave
-// the stored value as it is, as the log line says.
-struct SettingsPersistence {
-    template <class T>
-    static void keepUnread(SettingsStore& s, const UserDefaults& d, const char* key, const Property<T>& p,
-                           const std::string& why, const std::string& used) {
-        if (!d.objectForKey(key)) return;
-        logStored(d, key, why.c_str(), used + "; der gespeicherte Wert bleibt erhalten, bis die Einstellung geändert wird");
-        auto changed = [&s, name = std::string(key)](const T&, const T&) { s.unreadStoredValues_.erase(name); };
-        s.unreadStoredValues_.insert_or_assign(key, (s.*p.observable)().subscribe(std::move(changed)));
-    }
-};
-
-namespace {
-
-template <class T>
-void keepUnread(SettingsStore& s, const UserDefaults& d, const char* key, const Property<T>& p, const std::string& used) {
-    SettingsPersistence::keepUnread(s, d, key, p, "nicht verwendbar", used);
-}
-
 struct Entry {
     const char* property = nullptr;
     std::vector<const char*> keys;
@@ -364,46 +340,23 @@ Entry storeString(const char* key, Property<std::string> p, std::string fallback
 }
 
 using StringList = std::vector<std::string>;
-
-std::string describeUsed(const StringList& list) {
-    std::string used = "(";
-    for (const auto& item : list) used += (used.size() > 1 ? ", \"" : "\"") + item + "\"";
-    return used + ")";
-}
-
-// A list of texts. An element of another kind (a number among the identifiers, written by hand) is
-// left out of what is used, the texts around it kept; a list without a text, or a value that is
-// no list, gives the fallback. Either way the stored list stays until the user changes it.
 Entry storeStringList(const char* key, Property<StringList> p, StringList fallback) {
     return {p.name,
             {key},
             [=](SettingsStore& s, const UserDefaults& d) {
-                const auto stored = d.objectForKey(key);
-                if (!stored) return p.assign(s, fallback);
-                StringList texts;
-                std::size_t others = 0;
-                if (stored->isArray())
-                    for (const auto& item : stored->asArray()) {
-                        if (item.isString())
-                            texts.push_back(item.asString());
-                        else
-                            ++others;
-                    }
-                if (stored->isArray() && others == 0) return p.assign(s, std::move(texts));
-                const bool partly = !texts.empty();
-                p.assign(s, partly ? std::move(texts) : fallback);
-                if (partly)
-                    SettingsPersistence::keepUnread(
-                        s, d, key, p, "enthält " + std::to_string(others) + " Element(e), die kein Text sind",
-                        describeUsed(p.read(s)));
-                else
-                    keepUnread(s, d, key, p, describeUsed(p.read(s)));
+                const auto v = d.stringArrayForKey(key);
+                if (!v) {
+                    std::string used = "(";
+                    for (const auto& item : fallback) used += (used.size() > 1 ? ", \"" : "\"") + item + "\"";
+                    logRefused(d, key, used + ")");
+                }
+                p.assign(s, v.value_or(fallback));
             },
             [=](const SettingsStore& s, UserDefaults& d) { d.setStringArray(key, p.read(s)); }};
 }
 
-// An archived value: none when the data is missing or does not unarchive to the expected type
-// (data that is there stays stored until the value changes); none is written by removing the key.
+// An archived value: none when the data is missing or does not unarchive to the expected type;
+// none is written by removing the key.
 template <class T>
 Entry archived(const char* key, Property<std::optional<T>> p) {
     return {p.name,
@@ -411,9 +364,8 @@ Entry archived(const char* key, Property<std::optional<T>> p) {
             [=](SettingsStore& s, const UserDefaults& d) {
                 const auto data = d.dataForKey(key);
                 auto value = data ? unarchiveSetting<T>(*data) : std::nullopt;
-                const bool taken = value.has_value();
+                if (!value) logRefused(d, key, kNoValue);
                 p.assign(s, std::move(value));
-                if (!taken) keepUnread(s, d, key, p, kNoValue);
             },
             [=](const SettingsStore& s, UserDefaults& d) {
                 const auto& value = p.read(s);
@@ -444,9 +396,8 @@ std::optional<double> firstOutsideFraction(const ModulationConfiguration& c) {
 
 std::optional<double> firstOutsideFraction(const std::vector<GridGuide>&) { return std::nullopt; }
 
-// A JSON record: absent key keeps the property, undecodable data gives none (and stays stored until
-// the record changes). A record that cannot be encoded leaves the stored value as it is (with a log
-// line) rather than losing it.
+// A JSON record: absent key keeps the property, undecodable data gives none. A record that cannot
+// be encoded leaves the stored value as it is (with a log line) rather than losing it.
 template <class T>
 Entry jsonRecord(const char* key, Property<std::optional<T>> p) {
     return {p.name,
@@ -455,14 +406,13 @@ Entry jsonRecord(const char* key, Property<std::optional<T>> p) {
                 const auto stored = d.objectForKey(key);
                 if (!stored) return;
                 auto value = stored->isData() ? decodeSettingRecord<T>(stored->asData()) : std::nullopt;
+                if (!value) logRefused(d, key, kNoValue);
                 if (const auto outside = value ? firstOutsideFraction(*value) : std::nullopt) {
                     const double used = *outside > 1 ? 1 : 0;  // a value that is not a number: the weakest
                     platform::Log::error(std::string("[Settings] \"") + key + "\": Stärke " + describeUsed(*outside) +
                                          " liegt außerhalb von 0...1; verwendet wird " + describeUsed(used));
                 }
-                const bool taken = value.has_value();
                 p.assign(s, std::move(value));
-                if (!taken) keepUnread(s, d, key, p, kNoValue);
             },
             [=](const SettingsStore& s, UserDefaults& d) {
                 const auto& value = p.read(s);
@@ -485,10 +435,11 @@ Entry graphMapValues() {
             [](SettingsStore& s, const UserDefaults& d) {
                 const auto data = d.dataForKey(key);
                 auto values = data ? unarchiveSetting<std::vector<double>>(*data) : std::nullopt;
-                const bool taken = values.has_value();
-                if (values) values = DrawCurve::resampledDrawValues(*values, SettingsStore::graphMapValueCount);
+                if (values)
+                    values = DrawCurve::resampledDrawValues(*values, SettingsStore::graphMapValueCount);
+                else
+                    logRefused(d, key, kNoValue);
                 s.setGraphMapValues(std::move(values));
-                if (!taken) keepUnread(s, d, key, NW_PROPERTY(graphMapValues), kNoValue);
             },
             [](const SettingsStore& s, UserDefaults& d) {
                 if (const auto& values = s.graphMapValues())
@@ -508,7 +459,7 @@ Entry bezierRulerHandlebars() {
                 if (points)
                     s.setBezierRulerHandlebars(std::move(*points));
                 else
-                    keepUnread(s, d, key, NW_PROPERTY(bezierRulerHandlebars), kKeptValue);
+                    logRefused(d, key, kKeptValue);
             },
             [](const SettingsStore& s, UserDefaults& d) {
                 const auto& points = s.bezierRulerHandlebars();
@@ -553,9 +504,8 @@ Entry archivedRulerPoint() {
             [](SettingsStore& s, const UserDefaults& d) {
                 const auto data = d.dataForKey(key);
                 auto point = data ? unarchiveRulerPoint(*data) : nullptr;
-                const bool taken = point != nullptr;
+                if (!point) logRefused(d, key, kNoValue);
                 s.setOneLockRulerPoint(std::move(point));
-                if (!taken) keepUnread(s, d, key, NW_PROPERTY(oneLockRulerPoint), kNoValue);
             },
             [](const SettingsStore& s, UserDefaults& d) {
                 if (const auto& point = s.oneLockRulerPoint())
@@ -831,7 +781,6 @@ void SettingsStore::loadPersistedSettings() {
     {
         const Loading loading(*this);
         const UserDefaults& d = *defaults_;
-        unreadStoredValues_.clear();
         for (const auto& entry : headEntries()) entry.load(*this, d);
         for (const auto& entry : tailEntries()) entry.load(*this, d);
         clampPadding();
@@ -841,15 +790,10 @@ void SettingsStore::loadPersistedSettings() {
 
 void SettingsStore::writeAllKeys() {
     UserDefaults& d = *defaults_;
-    const auto write = [&](const Entry& entry) {
-        if (!keepsStoredValue(entry.keys.front())) entry.save(*this, d);
-    };
-    for (const auto& entry : headEntries()) write(entry);
+    for (const auto& entry : headEntries()) entry.save(*this, d);
     const auto& tail = tailEntries();
-    for (Tail index : kTailSaveOrder) write(tail[index]);
+    for (Tail index : kTailSaveOrder) tail[index].save(*this, d);
 }
-
-bool SettingsStore::keepsStoredValue(std::string_view key) const { return unreadStoredValues_.contains(key); }
 
 void SettingsStore::savePersistedSettings() {
     if (isLoading_) {

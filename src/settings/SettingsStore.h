@@ -12,10 +12,8 @@
 // never touches the user defaults by itself.
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -271,14 +269,7 @@ public:
 
     platform::UserDefaults& defaults() const { return *defaults_; }
 
-    // Whether the last load found a list or a record under `key` that it could not take whole (an
-    // element of another kind, data that does not decode), and the property has not changed since:
-    // saves leave such a value stored as it is until the property changes.
-    bool keepsStoredValue(std::string_view key) const;
-
 private:
-    friend struct SettingsPersistence;
-
     // Installs the change handlers (clamps and side effects); most properties have none.
     void installChangeHandlers();
 
@@ -294,9 +285,6 @@ private:
     bool isClampingPadding_ = false;
     bool isLoading_ = false;
     bool saveHeldBack_ = false;
-    // The keys whose stored value the last load did not take whole, each with its observation of
-    // the property: the property's first change ends the entry.
-    std::map<std::string, platform::ObservationSubscription, std::less<>> unreadStoredValues_;
     std::optional<bool> lastReportedActiveState_;
 };
 

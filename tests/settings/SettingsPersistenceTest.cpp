@@ -260,12 +260,8 @@ TEST_F(SettingsPersistenceTest, EveryReadKindTakesOnlyValuesOfItsKind) {
         {"frameEnabled", dataOf("1"), NW_EXPECT_LOADED(!s.frameEnabled())},
         {"gridsLineColor", 5, NW_EXPECT_LOADED(s.gridsLineColor() == "5")},
         {"gridsLineColor", dataOf("#000000"), NW_EXPECT_LOADED(s.gridsLineColor() == "#FFFFFF")},
-        // a list of texts: an element of another kind is left out, a list without a text falls back
         {"appChooserBundleIDs", mixed,
-         NW_EXPECT_LOADED(s.appChooserBundleIDs() == std::vector<std::string>{"com.example.a"})},
-        {"appChooserBundleIDs", PropertyList(platform::PlistArray{PropertyList(1), PropertyList(true)}),
          NW_EXPECT_LOADED(s.appChooserBundleIDs() == std::vector<std::string>{"com.apple.finder"})},
-        {"appChooserBundleIDs", PropertyList::array(), NW_EXPECT_LOADED(s.appChooserBundleIDs().empty())},
         {"v4ExpandedSections", "presets", NW_EXPECT_LOADED(s.v4ExpandedSectionsRaw().empty())},
         {"frameActiveDisplayID", -1, NW_EXPECT_LOADED(s.frameActiveDisplayID() == 0)},
         {"frameActiveDisplayID", 4294967296LL, NW_EXPECT_LOADED(s.frameActiveDisplayID() == 0)},
@@ -369,8 +365,6 @@ TEST_F(SettingsPersistenceTest, APresentButRefusedValueIsLoggedWithWhatIsUsedIns
         {"gridsLineColor", dataOf("#000000"), "(data)", "verwendet wird \"#FFFFFF\""},
         {"appChooserBundleIDs", "com.example.paint", "\"com.example.paint\"", "verwendet wird (\"com.apple.finder\")"},
         {"v4ExpandedSections", PropertyList(platform::PlistArray{PropertyList(3)}), "(array)", "verwendet wird ()"},
-        {"appChooserBundleIDs", PropertyList(platform::PlistArray{PropertyList("org.kde.krita"), PropertyList(7)}),
-         "enthält 1 Element(e), die kein Text sind", "verwendet wird (\"org.kde.krita\")"},
     };
     for (const auto& c : cases) {
         test::TempDefaults fresh;
@@ -552,17 +546,11 @@ TEST_F(SettingsPersistenceTest, HandDrawnCurvesComeBackWithFortyValues) {
     EXPECT_FALSE(store.graphMapValues());
 }
 
-TEST_F(SettingsPersistenceTest, UndecodableRecordsBecomeNoneAndStayStoredUntilChanged) {
-    const PropertyList unknown =
-        dataOf("{\"positionSlots\":[{\"algorithmID\":\"nope\",\"sliderValue\":1,\"enabled\":true}]}");
-    put("v4SmoothingSlots", unknown);
+TEST_F(SettingsPersistenceTest, UndecodableRecordsBecomeNoneAndTheNextSaveRemovesThem) {
+    put("v4SmoothingSlots", dataOf("{\"positionSlots\":[{\"algorithmID\":\"nope\",\"sliderValue\":1,\"enabled\":true}]}"));
     store.setV4SmoothingSlots(SmoothingSlotConfiguration{});
     store.loadPersistedSettings();
     EXPECT_FALSE(store.v4SmoothingSlots());
-    store.savePersistedSettings();
-    EXPECT_EQ(stored("v4SmoothingSlots"), unknown);
-    store.setV4SmoothingSlots(SmoothingSlotConfiguration{});
-    store.setV4SmoothingSlots(std::nullopt);
     store.savePersistedSettings();
     EXPECT_FALSE(stored("v4SmoothingSlots"));
 
@@ -571,75 +559,6 @@ TEST_F(SettingsPersistenceTest, UndecodableRecordsBecomeNoneAndStayStoredUntilCh
     store.savePersistedSettings();
     EXPECT_EQ(textOf(*stored("gridsGuides")), "[]");
     EXPECT_FALSE(stored("indicatorColor"));
-}
-
-// A list or a record that the load does not take whole (a number among the applications' ids, a
-// ruler point that is no point, a guide without a side) was the user's: every save before the
-// user changes that setting leaves it stored as it was, and a relaunch reads it again; the first
-// change writes the setting as the user sees it.
-TEST_F(SettingsPersistenceTest, AListOrRecordNotTakenWholeStaysStoredUntilItsSettingChanges) {
-    const double inf = std::numeric_limits<double>::infinity();
-    auto farPoint = std::make_shared<RulerPoint>();
-    farPoint->direction = Point(inf, 0);
-    const struct Case {
-        const char* key;
-        PropertyList stored;
-        std::function<bool(const SettingsStore&)> holds;
-        const char* expectation;
-        std::function<void(SettingsStore&)> change;
-    } cases[] = {
-        {"appChooserBundleIDs",
-         PropertyList(platform::PlistArray{PropertyList("org.kde.krita"), PropertyList(42), PropertyList("org.gimp.GIMP")}),
-         NW_EXPECT_LOADED(s.appChooserBundleIDs() == (std::vector<std::string>{"org.kde.krita", "org.gimp.GIMP"})),
-         [](SettingsStore& s) { s.setAppChooserBundleIDs({"org.kde.krita"}); }},
-        {"appChooserBundleIDs", PropertyList("org.kde.krita"),
-         NW_EXPECT_LOADED(s.appChooserBundleIDs() == std::vector<std::string>{"com.apple.finder"}),
-         [](SettingsStore& s) { s.setAppChooserBundleIDs({"com.apple.finder", "org.kde.krita"}); }},
-        {"v4ExpandedSections", PropertyList(platform::PlistArray{PropertyList("grids"), PropertyList(1)}),
-         NW_EXPECT_LOADED(s.v4ExpandedSectionsRaw() == std::vector<std::string>{"grids"}),
-         [](SettingsStore& s) { s.setV4ExpandedSectionsRaw({}); }},
-        {"twoLockRulerPoints", archiveSetting(RulerPointList{std::make_shared<RulerPoint>(), farPoint}),
-         NW_EXPECT_LOADED(!s.twoLockRulerPoints()),
-         [](SettingsStore& s) { s.setTwoLockRulerPoints(RulerPointList{std::make_shared<RulerPoint>()}); }},
-        {"oneLockRulerPoint", archiveSetting(farPoint), NW_EXPECT_LOADED(!s.oneLockRulerPoint()),
-         [](SettingsStore& s) { s.setOneLockRulerPoint(std::make_shared<RulerPoint>()); }},
-        {"graphMapValues", archiveSetting(Point(1, 2)), NW_EXPECT_LOADED(!s.graphMapValues()),
-         [](SettingsStore& s) { s.setGraphMapValues(std::vector<double>(40, 0.5)); }},
-        {"indicatorColor", PropertyList("red"), NW_EXPECT_LOADED(!s.indicatorColor()),
-         [](SettingsStore& s) { s.setIndicatorColor(platform::ArchivedColor::deviceRGB(1, 0, 0)); }},
-        {"gridsGuides", dataOf("[{\"id\":\"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\",\"position\":3}]"),
-         NW_EXPECT_LOADED(!s.gridsGuides()), [](SettingsStore& s) { s.setGridsGuides(std::vector<GridGuide>{}); }},
-        {"v4ModulationConfig", dataOf("[1]"), NW_EXPECT_LOADED(!s.v4ModulationConfig()),
-         [](SettingsStore& s) { s.setV4ModulationConfig(ModulationConfiguration{}); }},
-        {"bezierRulerHandlebars", dataOf("[[1,2],5]"), NW_EXPECT_LOADED(!s.bezierRulerHandlebars()),
-         [](SettingsStore& s) { s.setBezierRulerHandlebars(std::vector<Point>{{3, 4}}); }},
-    };
-    for (const auto& c : cases) {
-        test::TempDefaults fresh;
-        auto& d = UserDefaults::standard();
-        d.set(c.key, c.stored);
-        SettingsStore launched;
-        launched.loadPersistedSettings();
-        ASSERT_TRUE(c.holds(launched)) << c.key << ": expected " << c.expectation;
-        EXPECT_TRUE(launched.keepsStoredValue(c.key)) << c.key;
-        launched.setGridOpacity(0.7);  // another setting changes: every key is saved
-        launched.savePersistedSettings();
-        EXPECT_EQ(d.objectForKey(c.key), c.stored) << c.key;
-        EXPECT_EQ(d.doubleForKey("gridOpacity"), 0.7) << c.key;
-
-        SettingsStore relaunched;
-        relaunched.loadPersistedSettings();
-        EXPECT_TRUE(c.holds(relaunched)) << c.key << " after a relaunch";
-        c.change(relaunched);
-        relaunched.savePersistedSettings();
-        EXPECT_FALSE(relaunched.keepsStoredValue(c.key)) << c.key;
-        EXPECT_NE(d.objectForKey(c.key), c.stored) << c.key;
-
-        SettingsStore changed;
-        platform::LogCapture log;
-        changed.loadPersistedSettings();
-        EXPECT_EQ(log.count("[Settings]"), 0u) << c.key << "\n" << linesOf(log);
-    }
 }
 
 TEST_F(SettingsPersistenceTest, GuidesAreStoredAsAJsonArrayOfObjects) {
