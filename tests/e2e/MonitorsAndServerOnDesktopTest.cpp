@@ -251,13 +251,23 @@ void MonitorsAndServer::guidesFollowThePointerBetweenMonitors(bool compositorGoe
         EXPECT_TRUE(guidesLieOn(guides->id, monitor));
         EXPECT_TRUE(x().isAbove(prefs->id, guides->id)) << "the guides went above the preferences";
     };
+    // The second monitor first: between the two steps the whole screen is still a monitor, so the
+    // preferences never lie partly off the monitors (the program would bring them onto one).
     step("split", right, [&] {
-        xrandr({"--setmonitor", "NW-A", "816/215x900/238+0+0", "screen"});
         xrandr({"--setmonitor", "NW-B", "784/207x900/238+816+0", "none"});
+        xrandr({"--setmonitor", "NW-A", "816/215x900/238+0+0", "screen"});
     });
     if (compositorGoes) step("the compositing manager stopped", right, [&] { ASSERT_TRUE(session().stopCompositor()); });
-    const QRect p = x().settledGeometry(prefs->id);
-    ASSERT_TRUE(p.left() < left.right() - 40 && p.right() > right.left() + 40) << "the preferences lie on one monitor: x " << p.left() << " to " << p.right();
+    const auto across = [&](const QRect& r) { return r.left() < left.right() - 40 && r.right() > right.left() + 40; };
+    QRect p = x().settledGeometry(prefs->id);
+    if (!across(p)) {
+        // A window lying across the old screen's parts may be brought onto one monitor at the split
+        // (the window manager keeps windows on a monitor): the hand drags it back across by its title bar.
+        const int dx = right.left() - p.center().x();
+        x().drag(p.topLeft() + QPoint(100, -10), p.topLeft() + QPoint(100 + dx, -10), 10);
+        p = x().settledGeometry(prefs->id);
+    }
+    ASSERT_TRUE(across(p)) << "the preferences lie on one monitor: x " << p.left() << " to " << p.right();
     const QPoint onLeft(left.right() - 30, p.top() + 300), onRight(right.left() + 30, p.top() + 300);
     step("a click in the preferences on the first monitor", left, [&] { x().click(onLeft); });
     step("typing there", left, [&] {
