@@ -81,8 +81,25 @@ protected:
         return *shown;
     }
 
+    // The section in a scrolled view 300 pixels high, with one session recording listed.
+    RecordingSectionView& scrolledWithOneRecording() {
+        configureEndToEnd();
+        load();
+        scrolled = std::make_unique<QScrollArea>();
+        scrolled->setWidgetResizable(true);
+        scrolled->resize(240, 300);
+        auto* view = new RecordingSectionView(&recorder);
+        scrolled->setWidget(view);
+        scrolled->show();
+        settle(*view);
+        record(*view, RecordMode::session);
+        EXPECT_EQ(view->recordings().size(), 1u);
+        return *view;
+    }
+
     test::TempDataHome data;
     std::unique_ptr<RecordingSectionView> shown;
+    std::unique_ptr<QScrollArea> scrolled;
 };
 
 TEST_F(RecordingSectionTest, RecordStampReplayAndDelete) {
@@ -459,17 +476,9 @@ TEST_F(RecordingSectionTest, ADeleteThatFailsIsSaidInTheFailureLine) {
 // A long list in the panel's scrolled view builds rows only for what is in sight: scrolled to its
 // end, the rows there come, and a row's trash deletes its own recording.
 TEST_F(RecordingSectionTest, ALongListBuildsTheRowsInSightAndTheirButtonsActOnTheirOwnRecordings) {
-    configureEndToEnd();
-    load();
-    QScrollArea scroller;
-    scroller.setWidgetResizable(true);
-    scroller.resize(240, 300);
-    auto* view = new RecordingSectionView(&recorder);
-    scroller.setWidget(view);
-    scroller.show();
-    settle(*view);
-    record(*view, RecordMode::session);
+    RecordingSectionView* view = &scrolledWithOneRecording();
     ASSERT_EQ(view->recordings().size(), 1u);
+    QScrollArea& scroller = *scrolled;
     const auto recorded = view->recordings()[0].url;
     constexpr int kRecordings = 300;
     for (int i = 1; i < kRecordings; ++i)
@@ -508,17 +517,9 @@ TEST_F(RecordingSectionTest, ALongListBuildsTheRowsInSightAndTheirButtonsActOnTh
 // A list scrolled past its top keeps the rows in sight where they are when a recording comes above
 // them (or goes): the scroll follows the rows, not the list's top.
 TEST_F(RecordingSectionTest, AChangeAboveTheRowsInSightLeavesThemInTheirPlaces) {
-    configureEndToEnd();
-    load();
-    QScrollArea scroller;
-    scroller.setWidgetResizable(true);
-    scroller.resize(240, 300);
-    auto* view = new RecordingSectionView(&recorder);
-    scroller.setWidget(view);
-    scroller.show();
-    settle(*view);
-    record(*view, RecordMode::session);
+    RecordingSectionView* view = &scrolledWithOneRecording();
     ASSERT_EQ(view->recordings().size(), 1u);
+    QScrollArea& scroller = *scrolled;
     const auto recorded = view->recordings()[0].url;
     RecordedSession copy = *RecordingEngine::readSession(recorded);
     for (int i = 1; i < 100; ++i) {
