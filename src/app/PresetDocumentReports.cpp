@@ -35,6 +35,18 @@ std::string listName(const SetAsideReport& report) {
 }  // namespace
 
 std::string setAsideSentence(const SetAsideReport& report) {
+    if (!report.files && report.unreadable > 0) {
+        const bool one = report.unreadable == 1;
+        return listName(report) + " held " + (one ? std::string("an entry") : std::to_string(report.unreadable) + " entries") +
+               " that could not be read (" + report.reason + "). " + (one ? "It" : "They") +
+               " could not be saved aside (" + report.files.error + "), so " + (one ? "it stays" : "they stay") +
+               " stored with the list, unchanged; the next start tries again. The other " +
+               std::to_string(report.kept) + " presets were loaded.";
+    }
+    if (!report.files && report.list == "panel" && report.presets == 0 && report.kept == 0)
+        return listName(report) + " could not be read (" + report.reason + ") and could not be saved aside (" +
+               report.files.error + "); it stays stored as it was. Changes to the list are not saved until it can "
+               "be saved aside: every save and the next start try again.";
     if (!report.files)
         return listName(report) + " could not be loaded whole (" + report.reason + ") and could not be saved aside (" +
                report.files.error + "); it stays stored as it was.";

@@ -119,17 +119,13 @@ bool sameOutline(const PresetListEntry& a, const PresetListEntry& b) {
     return true;
 }
 
-// The entries of a list from their texts; nothing when there are none or one does not decode.
-// A long list is decoded on a few threads at once: at the start the panel waits for it.
-std::optional<std::vector<PresetListEntry>> decodeEntries(const std::vector<std::string_view>& texts) {
-    if (texts.empty()) return std::nullopt;
+// The entries of a list from their texts, each nothing where it does not decode. A long list is
+// decoded on a few threads at once: at the start the panel waits for it.
+std::vector<std::optional<PresetListEntry>> decodeEntries(const std::vector<std::string_view>& texts) {
+    if (texts.empty()) return {};
     std::vector<std::optional<PresetListEntry>> decoded(texts.size());
-    std::atomic<bool> failed{false};
     auto decodeRange = [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to && !failed.load(std::memory_order_relaxed); ++i) {
-            decoded[i] = platform::decodeJson(texts[i], PresetListEntry::fromJson);
-            if (!decoded[i]) failed = true;
-        }
+        for (std::size_t i = from; i < to; ++i) decoded[i] = platform::decodeJson(texts[i], PresetListEntry::fromJson);
     };
     constexpr std::size_t kEntriesPerThread = 512;
     const std::size_t threads =
@@ -141,11 +137,7 @@ std::optional<std::vector<PresetListEntry>> decodeEntries(const std::vector<std:
         helpers.emplace_back(decodeRange, t * share, std::min(texts.size(), (t + 1) * share));
     decodeRange(0, std::min(texts.size(), share));
     for (auto& h : helpers) h.join();
-    if (failed) return std::nullopt;
-    std::vector<PresetListEntry> entries;
-    entries.reserve(texts.size());
-    for (auto& e : decoded) entries.push_back(std::move(*e));
-    return entries;
+    return decoded;
 }
 
 bool touches(const PresetListEntry& entry, const std::vector<platform::Uuid>& ids) {
@@ -156,6 +148,27 @@ bool touches(const PresetListEntry& entry, const std::vector<platform::Uuid>& id
                 if (p.id == id) return true;
     }
     return false;
+}
+
+void logReport(const SetAsideReport& r) {
+    if (r.files && r.unreadable > 0)
+        platform::Log::error("[PresetManager] Gespeicherte Presetliste (" + r.list + ") nicht ganz geladen (" + r.reason +
+                             "): " + std::to_string(r.unreadable) +
+                             (r.unreadable == 1 ? " unlesbarer Eintrag" : " unlesbare Einträge") + " beiseitegelegt in " +
+                             PresetSetAside::describe(r.files) + ", " + std::to_string(r.kept) + " Presets geladen");
+    else if (r.files)
+        platform::Log::error("[PresetManager] Gespeicherte Presetliste (" + r.list + ") nicht ganz geladen (" + r.reason +
+                             "): " + std::to_string(r.presets) + " Presets beiseitegelegt in " +
+                             PresetSetAside::describe(r.files));
+    else if (r.unreadable > 0)
+        platform::Log::error("[PresetManager] Gespeicherte Presetliste (" + r.list + ") nicht ganz geladen (" + r.reason +
+                             "): " + std::to_string(r.unreadable) +
+                             (r.unreadable == 1 ? " unlesbarer Eintrag" : " unlesbare Einträge") +
+                             " nicht beiseitelegbar, bleibt mit der Liste gespeichert (" + r.files.error + "), " +
+                             std::to_string(r.kept) + " Presets geladen");
+    else
+        platform::Log::error("[PresetManager] Gespeicherte Presetliste (" + r.list + ") nicht ganz ladbar (" + r.reason +
+                             ") und nicht beiseitelegbar, sie bleibt gespeichert: " + r.files.error);
 }
 
 std::optional<PresetDataSnapshot> snapshotOfLegacy(const PresetData& legacy) {
@@ -212,14 +225,34 @@ const std::vector<PresetListEntry>& PresetManager::currentEntries() const {
     std::vector<std::shared_ptr<const std::string>> texts;
     texts.reserve(views.size());
     for (const auto& view : views) texts.push_back(std::make_shared<const std::string>(view));
-    auto entries = decodeEntries(views);
-    if (!entries) {
-        // Read whole, as the list's own decoder reads it (a damaged entry fails the list).
-        entries = platform::decodeJson(json, PresetListEntry::listFromJson);
-        if (!entries) return none;
-        if (texts.size() != entries->size()) texts.clear();
+    auto decoded = decodeEntries(views);
+    const bool whole = !views.empty() && std::all_of(decoded.begin(), decoded.end(), [](auto& e) { return e.has_value(); });
+    std::vector<PresetListEntry> entries;
+    std::vector<std::shared_ptr<const std::string>> unreadable;
+    if (whole) {
+        entries.reserve(decoded.size());
+        for (auto& e : decoded) entries.push_back(std::move(*e));
+    } else if (auto list = platform::decodeJson(json, PresetListEntry::listFromJson)) {
+        // Read whole, as the list's own decoder reads it.
+        entries = std::move(*list);
+        if (texts.size() != entries.size()) texts.clear();
+    } else if (views.empty()) {
+        return none;  // no list at all
+    } else {
+        // Entries that do not read (a field null or of another kind): the others are the list,
+        // and the stored texts of these stay with it until they are set aside.
+        std::vector<std::shared_ptr<const std::string>> readable;
+        for (std::size_t i = 0; i < decoded.size(); ++i) {
+            if (decoded[i]) {
+                entries.push_back(std::move(*decoded[i]));
+                readable.push_back(std::move(texts[i]));
+            } else {
+                unreadable.push_back(std::move(texts[i]));
+            }
+        }
+        texts = std::move(readable);
     }
-    entriesCache_ = EntriesCache{changeCount, std::move(stored), std::move(*entries), std::move(texts)};
+    entriesCache_ = EntriesCache{changeCount, std::move(stored), std::move(entries), std::move(texts), std::move(unreadable)};
     return entriesCache_->entries;
 }
 
@@ -245,6 +278,36 @@ bool PresetManager::storeEntries(const std::vector<PresetListEntry>& entries,
                              "\" bleibt unverändert: " + reason);
         if (why) *why = std::move(reason);
         return false;
+    }
+    // What of the stored list does not read is never written over before it is set aside: its
+    // entries that do not read stay at the end of the list, a value of which nothing reads goes
+    // aside first.
+    std::vector<std::shared_ptr<const std::string>> carried;
+    switch (storedDamage()) {
+    case StoredDamage::none:
+        break;
+    case StoredDamage::entries:
+        carried = entriesCache_->unreadable;
+        break;
+    case StoredDamage::whole: {
+        auto report = setAsideValueOfAnotherKind(entriesKey, "panel", "Panel presets (unreadable)", "json");
+        if (!report) {
+            const auto stored = storedData(*defaults_, entriesKey);
+            std::string error;
+            platform::decodeJson(textOf(stored->asData()), PresetListEntry::listFromJson, &error);
+            report = setAsideListBytes(stored->asData(), error);
+        }
+        logReport(*report);
+        if (!report->files) {
+            setAsideFailedAt_ = defaults_->changeCountForKey(entriesKey);
+            std::string reason = "the stored list does not read and could not be saved aside (" + report->files.error + ")";
+            platform::Log::error(std::string("[PresetManager] Presetliste nicht gespeichert, \"") + entriesKey +
+                                 "\" bleibt unverändert: " + reason);
+            if (why) *why = std::move(reason);
+            return false;
+        }
+        break;
+    }
     }
     // Each entry's text: the stored one where the entry is still what it was, else encoded anew.
     // Ids may repeat (the list's records allow it): an id found more than once, before or now,
@@ -292,12 +355,23 @@ bool PresetManager::storeEntries(const std::vector<PresetListEntry>& entries,
         texts.push_back(std::move(text));
     }
     // Stored as one shared value, not copied: the cache keeps the same object.
-    auto value = std::make_shared<const platform::PropertyList>(jsonArray(texts));
+    std::shared_ptr<const platform::PropertyList> value;
+    if (carried.empty()) {
+        value = std::make_shared<const platform::PropertyList>(jsonArray(texts));
+    } else {
+        auto all = texts;
+        all.insert(all.end(), carried.begin(), carried.end());
+        value = std::make_shared<const platform::PropertyList>(jsonArray(all));
+    }
     const std::uint64_t countBefore = defaults_->changeCountForKey(entriesKey);
     defaults_->set(entriesKey, value);
     // A write that changed nothing (or was held) leaves the count: the next read compares bytes.
     const std::uint64_t after = defaults_->changeCountForKey(entriesKey);
-    entriesCache_ = EntriesCache{after != countBefore ? after : 0, std::move(value), entries, std::move(texts)};
+    // The entries that could not be set aside are stored again as they were: not tried again at
+    // the next read.
+    if (!carried.empty() && setAsideFailedAt_ == countBefore) setAsideFailedAt_ = after;
+    entriesCache_ =
+        EntriesCache{after != countBefore ? after : 0, std::move(value), entries, std::move(texts), std::move(carried)};
     return true;
 }
 
@@ -326,20 +400,6 @@ std::string_view firstKey(std::string_view text) {
 }
 
 
-void logReport(const SetAsideReport& r) {
-    if (r.files && r.unreadable > 0)
-        platform::Log::error("[PresetManager] Gespeicherte Presetliste (" + r.list + ") nicht ganz geladen (" + r.reason +
-                             "): " + std::to_string(r.unreadable) +
-                             (r.unreadable == 1 ? " unlesbarer Eintrag" : " unlesbare Einträge") + " beiseitegelegt in " +
-                             PresetSetAside::describe(r.files) + ", " + std::to_string(r.kept) + " Presets geladen");
-    else if (r.files)
-        platform::Log::error("[PresetManager] Gespeicherte Presetliste (" + r.list + ") nicht ganz geladen (" + r.reason +
-                             "): " + std::to_string(r.presets) + " Presets beiseitegelegt in " +
-                             PresetSetAside::describe(r.files));
-    else
-        platform::Log::error("[PresetManager] Gespeicherte Presetliste (" + r.list + ") nicht ganz ladbar (" + r.reason +
-                             ") und nicht beiseitelegbar, sie bleibt gespeichert: " + r.files.error);
-}
 
 }  // namespace
 
@@ -407,15 +467,12 @@ std::vector<SetAsideReport> PresetManager::prepareSetAside(std::optional<Pending
             readable = count > 0 || platform::decodeJson(json, PresetListEntry::listFromJson, &error).has_value();
             if (readable) texts.clear();
         }
-        SetAsideReport report;
-        report.list = "panel";
         if (!readable) {
             if (error.empty()) platform::decodeJson(json, PresetListEntry::listFromJson, &error);
-            report.reason = "the stored list could not be read: " + error;
-            report.files = PresetSetAside::writeBytes(*data, "Panel presets (unreadable)", "json");
-            if (report.files) defaults_->removeObjectForKey(entriesKey);
-            reports.push_back(std::move(report));
+            reports.push_back(setAsideListBytes(*data, error));
         } else if (!texts.empty()) {
+            SetAsideReport report;
+            report.list = "panel";
             // The first kMaxPresetRecords presets in list order stay (a folder cut through keeps
             // its first members), the rest go aside; folders emptied by the cut go too.
             std::vector<std::string_view> kept, rest;
@@ -471,7 +528,30 @@ std::vector<SetAsideReport> PresetManager::prepareSetAside(std::optional<Pending
         setAsideUnreadableLegacyList(report);
         if (report) reports.push_back(std::move(*report));
     }
+    for (const auto& r : reports)
+        if (r.list == "panel" && !r.files) setAsideFailedAt_ = defaults_->changeCountForKey(entriesKey);
     return reports;
+}
+
+SetAsideReport PresetManager::setAsideListBytes(const platform::PlistData& data, const std::string& error) {
+    SetAsideReport report;
+    report.list = "panel";
+    report.reason = "the stored list could not be read: " + error;
+    report.files = PresetSetAside::writeBytes(data, "Panel presets (unreadable)", "json");
+    if (report.files) defaults_->removeObjectForKey(entriesKey);
+    return report;
+}
+
+PresetManager::StoredDamage PresetManager::storedDamage() const {
+    currentEntries();
+    const auto value = defaults_->sharedObjectForKey(entriesKey);
+    if (!value) return StoredDamage::none;
+    // Read (whole or in part): the cache holds the stored value now.
+    if (entriesCache_ && entriesCache_->changeCount == defaults_->changeCountForKey(entriesKey))
+        return entriesCache_->unreadable.empty() ? StoredDamage::none : StoredDamage::entries;
+    if (value->isData() && textOf(value->asData()).find_first_not_of(" \t\r\n[]") == std::string_view::npos)
+        return StoredDamage::none;  // an empty list
+    return StoredDamage::whole;
 }
 
 std::optional<SetAsideReport> PresetManager::setAsideUnreadableEntries() {
@@ -540,7 +620,7 @@ void PresetManager::giveRepeatedIdsTheirOwn() {
                             "eine eigene bekommen");
 }
 
-std::vector<SetAsideReport> PresetManager::setAsideWhatCannotBeLoaded() {
+std::vector<SetAsideReport> PresetManager::setAsideAtOnce() {
     std::optional<PendingSetAside> pending;
     auto reports = prepareSetAside(pending);
     if (pending) {
@@ -550,6 +630,8 @@ std::vector<SetAsideReport> PresetManager::setAsideWhatCannotBeLoaded() {
     for (const auto& r : reports) logReport(r);
     return reports;
 }
+
+std::vector<SetAsideReport> PresetManager::setAsideWhatCannotBeLoaded() { return setAsideAtOnce(); }
 
 void PresetManager::setAsideWhatCannotBeLoaded(std::function<void(std::vector<SetAsideReport>)> done) {
     std::optional<PendingSetAside> pending;
@@ -573,21 +655,13 @@ void PresetManager::setAsideWhatCannotBeLoaded(std::function<void(std::vector<Se
 }
 
 std::vector<PresetListEntry> PresetManager::loadEntries(std::function<void(std::vector<SetAsideReport>)> setAside) {
-    if (const auto& entries = currentEntries(); !entries.empty()) return entries;
-    // Empty: nothing stored, an empty list, or a stored value that does not read.
-    const auto value = defaults_->sharedObjectForKey(entriesKey);
-    if (!value) return {};
-    if (value->isData() && textOf(value->asData()).find_first_not_of(" \t\r\n[]") == std::string_view::npos) return {};
+    if (storedDamage() == StoredDamage::none) return currentEntries();
     // What this store read or saved last: the cache outlives a stored value that does not decode.
     std::vector<PresetListEntry> held;
     if (entriesCache_) held = entriesCache_->entries;
-    std::optional<PendingSetAside> pending;
-    auto reports = prepareSetAside(pending);
-    if (pending) {
-        convertSetAside(*pending);
-        reports.insert(reports.begin(), std::move(pending->report));
-    }
-    for (const auto& r : reports) logReport(r);
+    // Tried already for this stored value, and the user told.
+    if (setAsideFailedAt_ == defaults_->changeCountForKey(entriesKey)) return heldOrRead(held);
+    auto reports = setAsideAtOnce();
     if (!held.empty() && !defaults_->sharedObjectForKey(entriesKey) && saveEntries(held)) {
         for (auto& r : reports)
             if (r.list == "panel" && r.files) {
@@ -598,7 +672,13 @@ std::vector<PresetListEntry> PresetManager::loadEntries(std::function<void(std::
                             " Presets) ist wieder gespeichert");
     }
     if (!reports.empty() && setAside) platform::MainQueue::async([setAside, reports] { setAside(reports); });
-    return currentEntries();
+    return heldOrRead(held);
+}
+
+std::vector<PresetListEntry> PresetManager::heldOrRead(const std::vector<PresetListEntry>& held) const {
+    // A stored value of which nothing reads, still stored: the list as this store held it shows
+    // (its saves are refused until the value is set aside).
+    return storedDamage() == StoredDamage::whole ? held : currentEntries();
 }
 
 

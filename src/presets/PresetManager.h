@@ -82,9 +82,14 @@ public:
     // read as empty, and the view's next save would replace it: it is written aside as at start,
     // and where none of it stays, the list this store last read or saved is stored again, so that
     // nothing it held is lost either. `setAside` then runs on the main queue with the reports.
+    // Where it cannot be written aside, the view gets the entries that read (or, when none of the
+    // stored value reads, the list this store held) and the user is told once, not at every read.
     std::vector<PresetListEntry> loadEntries(std::function<void(std::vector<SetAsideReport>)> setAside);
     // False (stored list kept, reason logged and in `why`) when the list cannot be encoded or
-    // holds more than kMaxPresetRecords presets.
+    // holds more than kMaxPresetRecords presets. Nothing of the stored list that does not read is
+    // written over before it is set aside: its entries that do not read are kept at the end of
+    // the list saved, and a stored value of which nothing reads is written aside first; where it
+    // cannot be, the save is refused.
     bool saveEntries(const std::vector<PresetListEntry>& entries, std::string* why = nullptr);
     // As saveEntries, but an entry stored before (since the last save or read) is written again
     // as it was stored unless its id, title or name, folder state, members or, for the presets
@@ -206,6 +211,17 @@ private:
         SetAsideReport report;     // its files: the text file, then the documents made of it
     };
     std::vector<SetAsideReport> prepareSetAside(std::optional<PendingSetAside>& pending);
+    // prepareSetAside with the documents made on this thread, the reports logged.
+    std::vector<SetAsideReport> setAsideAtOnce();
+    // The stored list's bytes, which do not read as a list, written aside unchanged; the key is
+    // removed once they are.
+    SetAsideReport setAsideListBytes(const platform::PlistData& data, const std::string& error);
+    // What of the stored list does not read (after reading it): none of it, some entries (the
+    // others are the list), or the whole stored value.
+    enum class StoredDamage { none, entries, whole };
+    StoredDamage storedDamage() const;
+    // The entries that read, or `held` where nothing of the stored value does.
+    std::vector<PresetListEntry> heldOrRead(const std::vector<PresetListEntry>& held) const;
     // Entries of the stored list that do not read (a field null or of another kind, written by
     // hand or by another tool) would make the whole list read as empty, and the next save would
     // drop every preset: they are written aside as their text, the others stay. Nothing when
@@ -229,8 +245,15 @@ private:
         // an entry that did not change costs no copy); empty when it could not be told apart
         // (then every entry is encoded at the next save).
         std::vector<std::shared_ptr<const std::string>> texts;
+        // The stored texts of the entries that do not read, in list order: stored again after
+        // the others by every save until they are set aside.
+        std::vector<std::shared_ptr<const std::string>> unreadable;
     };
     mutable std::optional<EntriesCache> entriesCache_;
+    // The key's change count at which the stored list could not be set aside (0: never): a read
+    // of the same value does not try again, nor tell the user again. A save that keeps the
+    // entries that do not read carries it over.
+    std::uint64_t setAsideFailedAt_ = 0;
 public:
     // The older bar's list as decoded at the stored value's change count. Stores over the same
     // defaults share the latest one (the bar and its popover each have a store).

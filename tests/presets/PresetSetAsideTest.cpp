@@ -10,6 +10,8 @@
 #include <thread>
 #include <fstream>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/DispatchQueue.h"
@@ -420,6 +422,143 @@ TEST_F(PresetSetAsideTest, AListDamagedWhileRunningGoesAsideAtTheNextReadAndTheH
     EXPECT_TRUE(store.loadEntries([&](std::vector<SetAsideReport>) { toldAgain = true; }).empty());
     platform::MainQueue::drain();
     EXPECT_FALSE(toldAgain);
+}
+
+// The ways the set-aside folder cannot be written: the folder and what stands in its way, undone
+// by removing the program's data folder.
+struct Blocker {
+    const char* name;
+    std::function<void(const fs::path& folder)> block;
+    bool failsForRoot = true;  // root writes into a folder without write access all the same
+};
+const Blocker kBlockers[] = {
+    {"a file in the folder's place", [](const fs::path& f) {
+         fs::create_directories(f.parent_path());
+         std::ofstream(f) << "not a folder";
+     }},
+    {"a file in its parent's place", [](const fs::path& f) {
+         fs::create_directories(f.parent_path().parent_path());
+         std::ofstream(f.parent_path()) << "not a folder";
+     }},
+    {"a link to itself", [](const fs::path& f) {
+         fs::create_directories(f.parent_path());
+         fs::create_symlink(f, f);
+     }},
+    {"a folder without write access", [](const fs::path& f) {
+         fs::create_directories(f);
+         fs::permissions(f, fs::perms::owner_read | fs::perms::owner_exec);
+     }, false},
+};
+
+std::vector<std::string> titlesOf(const std::vector<PresetListEntry>& entries) {
+    std::vector<std::string> out;
+    for (const auto& e : entries) out.push_back(e.isPreset() ? e.presetValue().title : e.groupValue().name);
+    return out;
+}
+
+PresetListEntry titledEntry(const std::string& title) {
+    return PresetListEntry::preset(PresetDataSnapshot{platform::Uuid::random(), title, {}});
+}
+
+// Entries that do not read, where the set-aside folder cannot be written: they stay stored, the
+// others load, the user is told once (at the start, not again at the panel's reads), and saves
+// keep them after the list until a later start sets them aside.
+TEST_F(PresetSetAsideTest, EntriesThatCannotGoAsideStayStoredThroughSavesUntilTheyCan) {
+    auto json = PresetListEntry::listToJson({titledEntry("first"), titledEntry("broken"), titledEntry("last")});
+    json[1]["preset"]["_0"]["title"] = platform::JsonValue();
+    const std::string damaged = platform::encodeJsonCanonical(json);
+    const std::string broken = platform::encodeJsonCanonical(json[1]);
+    auto storedText = [&] {
+        const auto data = defaults.dataForKey(PresetManager::entriesKey);
+        return data ? std::string(data->begin(), data->end()) : std::string();
+    };
+    const fs::path nibwise = data.path() / "Nibwise";
+    for (const auto& c : kBlockers) {
+        SCOPED_TRACE(c.name);
+        if (!c.failsForRoot && ::geteuid() == 0) continue;
+        fs::remove_all(nibwise);
+        c.block(PresetSetAside::folder());
+        defaults.set(PresetManager::entriesKey, platform::PlistData(damaged.begin(), damaged.end()));
+
+        PresetManager store{&defaults};
+        const auto reports = store.setAsideWhatCannotBeLoaded();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_FALSE(reports[0].files);
+        EXPECT_NE(reports[0].files.error.find(nibwise.string()), std::string::npos)
+            << "where it was tried: " << reports[0].files.error;
+        EXPECT_EQ(reports[0].unreadable, 1u);
+        EXPECT_EQ(reports[0].kept, 2u);
+        EXPECT_EQ(storedText(), damaged) << "nothing stored changes";
+
+        bool toldAgain = false;
+        auto tell = [&](std::vector<SetAsideReport>) { toldAgain = true; };
+        auto entries = store.loadEntries(tell);
+        EXPECT_EQ(titlesOf(entries), (std::vector<std::string>{"first", "last"}));
+        entries.push_back(titledEntry("new"));
+        ASSERT_TRUE(store.saveEntriesReusing(entries, {}));
+        EXPECT_NE(storedText().find(broken), std::string::npos) << "the save dropped it: " << storedText();
+        EXPECT_EQ(titlesOf(store.loadEntries(tell)), (std::vector<std::string>{"first", "last", "new"}));
+        EXPECT_EQ(titlesOf(PresetManager(&defaults).loadEntries()), (std::vector<std::string>{"first", "last", "new"}));
+        platform::MainQueue::drain();
+        EXPECT_FALSE(toldAgain) << "told at every read";
+
+        std::error_code ignored;  // a folder that is there again takes write access back, for its removal
+        fs::permissions(PresetSetAside::folder(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(nibwise);
+        const auto later = PresetManager(&defaults).setAsideWhatCannotBeLoaded();
+        ASSERT_EQ(later.size(), 1u);
+        ASSERT_TRUE(later[0].files) << later[0].files.error;
+        EXPECT_EQ(later[0].kept, 3u);
+        EXPECT_EQ(test::readFile(later[0].files.files.at(0)), "[" + broken + "]");
+        EXPECT_EQ(storedText().find(broken), std::string::npos);
+        EXPECT_EQ(titlesOf(PresetManager(&defaults).loadEntries()), (std::vector<std::string>{"first", "last", "new"}));
+    }
+}
+
+// A stored value of which nothing reads, damaged while the program runs, where the set-aside
+// folder cannot be written: the panel keeps the list it showed, the user is told once, and no
+// save replaces the value until it could be set aside; then it is, byte for byte.
+TEST_F(PresetSetAsideTest, AValueOfWhichNothingReadsIsReplacedOnlyOnceItIsSetAside) {
+    struct Case {
+        const char* name;
+        std::function<void(platform::UserDefaults&)> damage;
+        std::string aside;  // the set-aside file's text
+    };
+    const Case cases[] = {
+        {"garbage", [](auto& d) { d.set(PresetManager::entriesKey, platform::PlistData{'g', 'a', 'r', 'b'}); }, "garb"},
+        {"truncated", [](auto& d) { d.set(PresetManager::entriesKey, platform::PlistData{'[', '{', '"'}); }, "[{\""},
+        {"a string", [](auto& d) { d.setString(PresetManager::entriesKey, "typed by hand"); }, "typed by hand"},
+    };
+    const fs::path nibwise = data.path() / "Nibwise";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(nibwise);
+        PresetManager store{&defaults};
+        ASSERT_TRUE(store.saveEntries({titledEntry("one"), titledEntry("two")}));
+        ASSERT_EQ(store.loadEntries().size(), 2u);
+        kBlockers[0].block(PresetSetAside::folder());
+        c.damage(defaults);
+        const auto damaged = defaults.sharedObjectForKey(PresetManager::entriesKey);
+
+        std::vector<std::vector<SetAsideReport>> told;
+        auto tell = [&](std::vector<SetAsideReport> r) { told.push_back(std::move(r)); };
+        EXPECT_EQ(titlesOf(store.loadEntries(tell)), (std::vector<std::string>{"one", "two"})) << "the list shown stays";
+        EXPECT_EQ(titlesOf(store.loadEntries(tell)), (std::vector<std::string>{"one", "two"}));
+        platform::MainQueue::drain();
+        ASSERT_EQ(told.size(), 1u) << "told once";
+        ASSERT_EQ(told[0].size(), 1u);
+        EXPECT_FALSE(told[0][0].files);
+
+        std::string why;
+        EXPECT_FALSE(store.saveEntries({titledEntry("one"), titledEntry("two"), titledEntry("three")}, &why));
+        EXPECT_NE(why.find("could not be saved aside"), std::string::npos) << why;
+        EXPECT_EQ(defaults.sharedObjectForKey(PresetManager::entriesKey)->toXml(), damaged->toXml()) << "written over";
+
+        fs::remove_all(nibwise);
+        ASSERT_TRUE(store.saveEntries({titledEntry("one"), titledEntry("two"), titledEntry("three")}, &why)) << why;
+        EXPECT_EQ(test::readFile(PresetSetAside::folder() / "Panel presets (unreadable).json"), c.aside);
+        EXPECT_EQ(titlesOf(PresetManager(&defaults).loadEntries()), (std::vector<std::string>{"one", "two", "three"}));
+    }
 }
 
 // Ids that more than one preset or folder carries: the later ones get ids of their own, the first
