@@ -399,8 +399,6 @@ std::string_view firstKey(std::string_view text) {
     return text.substr(open + 1, close - open - 1);
 }
 
-
-
 }  // namespace
 
 // The presets beyond the bound, already taken out of the stored list and kept as their JSON text

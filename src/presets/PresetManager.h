@@ -11,7 +11,8 @@
 //
 // Every read goes to the user defaults and every write replaces the stored value at once; the
 // current list and the legacy list are decoded again only when their stored values changed (the
-// defaults' change count of the key tells). Reads never report errors: a value that cannot be read counts as absent.
+// defaults' change count of the key tells). Reads never report errors: a value that cannot be read counts as absent,
+// and a current list some of whose entries do not read is the entries that do.
 // A list or preset that cannot be encoded (a number that is not finite) is never stored and
 // never removes or replaces what is stored; the save says so and logs. Main thread only.
 #include <cstddef>
