@@ -231,11 +231,11 @@ TEST_F(X11KeyMonitorTest, AKeyOfNoPlaceIsTheKeyTheRecorderMakesOfIt) {
         ASSERT_EQ(keyName(c.keyCode), c.label) << "the layout was not published";
         pressed.clear();
         keyboard->keyAt(c.keycode, true);
-        keyboard->keyAt(c.keycode, false);
         ASSERT_TRUE(runUntil([&] { return !pressed.empty(); }));
         EXPECT_EQ(pressed, std::vector<std::uint16_t>{c.keyCode});
-        runUntil([&] { return !system.isKeyDown(c.keyCode); }, 1000);
-        EXPECT_FALSE(system.isKeyDown(c.keyCode)) << "its release was lost";
+        EXPECT_TRUE(system.isKeyDown(c.keyCode)) << "the key state holds it down";
+        keyboard->keyAt(c.keycode, false);
+        EXPECT_TRUE(runUntil([&] { return !system.isKeyDown(c.keyCode); })) << "its release was lost";
     }
     std::system(("setxkbmap -display " + server.display() + " us").c_str());
 }
