@@ -840,6 +840,42 @@ TEST_F(HidrawBackend, WhileTheSeizeWaitsForThePenToLeaveTheTabletsReaderFeedsThe
     }
 }
 
+// A seize let go of while it waits for the pen (the proxy stopped) leaves the tablet with the reader
+// that kept reading it: it takes the tablet over once the pen has left, as it would have without
+// the seize, and the seize grabs nothing later.
+TEST_F(HidrawBackend, ASeizeLetGoOfWhileItWaitsForThePenLeavesTheTabletToItsReader) {
+    ManualClock clock;
+    ScopedClockOverride useClock(clock);
+    const auto tablet = nw::test::tabletsWith(0).front();
+    const std::string penPath = dir + "/input/event7";
+    auto& pen = evdevNode("event7", tablet.pen);
+    pen.initial.keysDown.set(BTN_TOOL_PEN);
+    pen.state = pen.initial;
+    node("hidraw0", wacomPen()).evdevNodes = {penPath};
+    start();
+    HIDManager manager(registry);
+    manager.setDeviceMatchingMultiple({{{"VendorID", 0x056A}}});
+    ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
+    ASSERT_TRUE(backend->devices().front()->isSeizePending());
+    auto* reader = backend->tabletReader();
+    ASSERT_TRUE(reader->isTakeOverHeld());
+    manager.close();
+    RunLoop::runUntilIdle();
+    EXPECT_TRUE(backend->isTabletReaderRunning());
+    EXPECT_FALSE(reader->isTakeOverHeld());
+    EXPECT_FALSE(pen.grabbed) << "the pen is still near";
+
+    LogCapture log;
+    evdev.send(penPath, nw::test::EventStream().key(BTN_TOOL_PEN, 0).frame());
+    pen.state.keysDown.reset();
+    reader->readAvailable();
+    EXPECT_TRUE(reader->isGrabbed()) << "taken over once the pen left";
+    EXPECT_EQ(evdev.uinputDevices().size(), 1u);
+    clock.advance(1);
+    EXPECT_FALSE(log.contains("Stiftknoten von"));
+    EXPECT_EQ(pen.grabCount, 1);
+}
+
 // The tablet goes while the seize waits for its pen to leave: the pen leaves the taps with it,
 // nothing waits for a node that is gone, and the reader waits for the tablet to come back.
 TEST_F(HidrawBackend, ATabletUnpluggedWhileTheSeizeWaitsForThePenLeavesNothingBehind) {
