@@ -87,9 +87,15 @@ void TabletSeizeController::release() {
 void TabletSeizeController::handleInputReport(std::span<const std::uint8_t> report, double timestamp,
                                               std::uint32_t reportID) {
     std::int64_t n = 0;
+    bool malformed = false;
     {
         std::lock_guard guard(stateLock);
         n = ++inputReportCount_;
+        // Before the clone is live nothing else looks at the reports: a pen report cut short (or
+        // too long) is said here, once, and only counted as the pen's activity.
+        if (!onInputReport && !malformedNoted_ && !report.empty() && report[0] == WacomPenReport::reportID &&
+            !WacomPenReport::isPenReport(report))
+            malformed = malformedNoted_ = true;
         lastReportUptime_ = platform::ProcessInfo::systemUptime();
         if (WacomPenReport::isPenReport(report))
             if (const auto p = WacomPenReport::decode(report); p && p->isInRange()) {
@@ -99,6 +105,11 @@ void TabletSeizeController::handleInputReport(std::span<const std::uint8_t> repo
                 motionMaxY_ = std::max(motionMaxY_, p->y);
             }
     }
+    if (malformed)
+        HIDDiagnosticsLog::shared().log(
+            logFormat("[TabletSeizeController] Report 0x10 mit %zu statt 27 Bytes — kein Stift-Report, übergangen",
+                      report.size()),
+            true);
     if (n <= 3 || n % 600 == 0) {
         std::string bytes;
         for (const auto& h : hexByteStrings(report.first(std::min<std::size_t>(report.size(), 32)))) {

@@ -110,6 +110,8 @@ private:
     std::uint32_t motionMaxX_ = 0;
     std::uint32_t motionMinY_ = std::numeric_limits<std::uint32_t>::max();
     std::uint32_t motionMaxY_ = 0;
+    // A pen report of the wrong length came in while no pipeline took the reports (told once).
+    bool malformedNoted_ = false;
 
     // Guards `manager_` alone: the SET and GET pass-through read it on the virtual pen's queue
     // while release() takes it away on another thread. Never held while a hook runs.

@@ -641,6 +641,13 @@ TEST_F(CoreHIDProxyTest, OnTheKernelsDriverAPenNearPastTheWaitKeepsTheCloneSilen
     EXPECT_FALSE(rig.logged("[CoreHID] Klon aktiviert"));
     EXPECT_TRUE(rig.registry.virtualDevices().empty()) << "no clone the kernel could make a second pen of";
     EXPECT_TRUE(rig.logged("[CoreHID] Stift nach 30 s immer noch in Reichweite — die Anwendungen haben ihn vom Tablet"));
+    // A pen report cut short meanwhile is said and passed over: the wait goes on.
+    const std::uint8_t cutShort[] = {0x10, 0x20, 0x01, 0x02, 0x03};
+    rig.tablet->sendRaw(cutShort);
+    rig.tablet->sendRaw(cutShort);
+    rig.advance(0.5, 0.05);
+    EXPECT_EQ(rig.capture.count("[TabletSeizeController] Report 0x10 mit 5 statt 27 Bytes"), 1u);
+    EXPECT_FALSE(rig.logged("[CoreHID] Klon aktiviert"));
 
     ASSERT_TRUE(rig.advanceUntil([&] { return settings.hidVirtualDevicePhase() == HIDVirtualDevicePhase::active; },
                                  10, 0.05));
@@ -651,6 +658,26 @@ TEST_F(CoreHIDProxyTest, OnTheKernelsDriverAPenNearPastTheWaitKeepsTheCloneSilen
     EXPECT_EQ(rig.capture.count("Stift außer Reichweite — Klon wird aktiviert"), 1u);
     EXPECT_FALSE(rig.tablet->isSeizePending());
     rig.registry.removeVirtualDeviceObserver(observer);
+}
+
+// The tablet unplugged while its pen keeps the clone silent past the wait: the road falls back
+// with the removal's reason and never brings the clone to life.
+TEST_F(CoreHIDProxyTest, OnTheKernelsDriverATabletUnpluggedWhileItsPenHoldsTheCloneBackEndsTheRoad) {
+    proxy.setDriverControl(std::make_unique<KernelDriverControl>());
+    rig.driver.setAdoptsClones(false);
+    rig.tablet->setSeizeWaitsForPen(true);
+    rig.tablet->setSource(hovering(60));
+    rig.tablet->start();
+    proxy.startCoreHIDProxy(ProxyRig::proxyConfig());
+    rig.advance(35, 0.05);
+    ASSERT_TRUE(rig.logged("der Klon bleibt stumm, bis der Stift weg ist"));
+    rig.registry.detach(rig.tablet);
+    rig.advance(10, 0.05);
+    EXPECT_EQ(settings.hidVirtualDevicePhase(), HIDVirtualDevicePhase::fallback);
+    EXPECT_EQ(settings.hidVirtualDeviceStatus(), "Inactive: Tablet entfernt; EventTap model active");
+    EXPECT_FALSE(rig.logged("[CoreHID] Klon aktiviert"));
+    EXPECT_TRUE(rig.registry.virtualDevices().empty()) << "no clone left behind";
+    rig.tablet->stop();
 }
 
 TEST_F(CoreHIDProxyTest, TerminationSignalStopsInOrderRestartsTheDriverAndLeavesAWatchdog) {

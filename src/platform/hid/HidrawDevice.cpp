@@ -172,6 +172,8 @@ bool HidrawDevice::readAvailable() {
 void HidrawDevice::markGone() {
     if (gone_.exchange(true)) return;
     Log::info("[HID] " + path_ + " entfernt");
+    // Its pen nodes went with it: nothing is left to grab or to wait for, whoever seized it.
+    seizeChanged(false);
     registry_.detach(std::static_pointer_cast<HIDDevice>(shared_from_this()));
 }
 
@@ -250,13 +252,17 @@ void HidrawDevice::seizeChanged(bool seized) {
             awaitingGrab_.clear();
             released = std::exchange(seized_, false);
         }
-        if (released && seizeObserver_) seizeObserver_(false);
+        if (released && seizeObserver_) seizeObserver_(SeizeChange::released);
         return;
     }
-    const bool heldByUs = seizeObserver_ && seizeObserver_(true);
+    const bool heldByUs = seizeObserver_ && seizeObserver_(SeizeChange::seizing);
+    if (grabPenNodes(heldByUs) && seizeObserver_) seizeObserver_(SeizeChange::penNodesTaken);
+}
+
+bool HidrawDevice::grabPenNodes(bool heldByUs) {
     std::lock_guard guard(grabLock_);
     seized_ = true;
-    if (!grabbed_.empty() || !awaitingGrab_.empty()) return;
+    if (!grabbed_.empty() || !awaitingGrab_.empty()) return false;
     // The pen's nodes only: the express keys (the pad, often on the same interface) and touch
     // stay with the applications.
     for (const auto& node : io_.evdevNodes(path_)) {
@@ -285,27 +291,37 @@ void HidrawDevice::seizeChanged(bool seized) {
             evdev_.closeNode(fd);
         }
     }
+    return awaitingGrab_.empty();
 }
 
 void HidrawDevice::grabOnceAway() {
     MainQueue::asyncAfter(0.1, [weak = weak_from_this()] {
         const auto self = std::static_pointer_cast<HidrawDevice>(weak.lock());
         if (!self) return;
-        std::lock_guard guard(self->grabLock_);
-        std::erase_if(self->awaitingGrab_, [&](int fd) {
-            if (toolNear(self->evdev_, fd)) return false;
-            if (self->evdev_.grab(fd, true)) {
-                self->grabbed_.push_back(fd);
-                Log::info("[HID] Stift hat das Tablet verlassen — Stiftknoten von " + self->path_ + " gegriffen");
-            } else {
-                Log::error("[HID] Stiftknoten von " + self->path_ + " nicht gegriffen (" + std::strerror(errno) +
-                           ", ein anderes Programm hält es?) — Anwendungen bekommen den Stift doppelt");
-                self->evdev_.closeNode(fd);
-            }
-            return true;
-        });
-        if (!self->awaitingGrab_.empty()) self->grabOnceAway();
+        if (self->grabAwaitedNodes() && self->seizeObserver_) self->seizeObserver_(SeizeChange::penNodesTaken);
     });
+}
+
+bool HidrawDevice::grabAwaitedNodes() {
+    std::lock_guard guard(grabLock_);
+    if (awaitingGrab_.empty()) return false;  // let go of before the pen left
+    std::erase_if(awaitingGrab_, [&](int fd) {
+        if (toolNear(evdev_, fd)) return false;
+        if (evdev_.grab(fd, true)) {
+            grabbed_.push_back(fd);
+            Log::info("[HID] Stift hat das Tablet verlassen — Stiftknoten von " + path_ + " gegriffen");
+        } else {
+            Log::error("[HID] Stiftknoten von " + path_ + " nicht gegriffen (" + std::strerror(errno) +
+                       ", ein anderes Programm hält es?) — Anwendungen bekommen den Stift doppelt");
+            evdev_.closeNode(fd);
+        }
+        return true;
+    });
+    if (!awaitingGrab_.empty()) {
+        grabOnceAway();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace nw::platform::hid

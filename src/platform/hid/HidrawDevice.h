@@ -56,12 +56,18 @@ public:
 
     std::vector<std::pair<std::int64_t, std::int64_t>> usagePairs() const override { return usages_; }
 
-    // Told true before a seize grabs the tablet's pen nodes (on the seizing thread, which lets
-    // go of them first when it holds them itself), and false once a seize has let go of them
-    // (on any thread). Set before the device is put in the registry. Answers whether the
-    // program held the pen nodes until then (the applications then had no pen from them, so a
-    // pen near the tablet may be taken at once).
-    void setSeizeObserver(std::function<bool(bool seized)> observer) { seizeObserver_ = std::move(observer); }
+    // What a seize does with the tablet's pen nodes, as told to the seize observer (set before
+    // the device is put in the registry; called with no lock held):
+    // - seizing: before the seize grabs them, on the seizing thread, which lets go of them first
+    //   when it holds them itself. The answer says whether the program held them until then (the
+    //   applications then had no pen from them, so a pen near the tablet may be taken at once).
+    //   A reader of the program that only read them may go on reading until penNodesTaken: the
+    //   applications keep the pen from them until then.
+    // - penNodesTaken: the seize holds every pen node it grabs, at once or once the pen has left
+    //   the tablet (also when there was none to grab). Seizing thread or main thread.
+    // - released: a seize has let go of them (any thread).
+    enum class SeizeChange { seizing, penNodesTaken, released };
+    void setSeizeObserver(std::function<bool(SeizeChange)> observer) { seizeObserver_ = std::move(observer); }
     bool isSeized();
     // Seized while the pen is still near: its pen nodes wait to be grabbed, and the
     // applications still get the pen from them.
@@ -94,10 +100,14 @@ private:
     // applications' events of a node without a release, so a pen pressed on the tablet when the
     // seize came (the program started with the pen in hand) would stay pressed there.
     std::vector<int> awaitingGrab_;
+    // Grabs the pen nodes for a seize, or puts them in awaitingGrab_; answers whether none waits.
+    bool grabPenNodes(bool heldByUs);
     // Looks every tenth of a second whether the pen has left the nodes in awaitingGrab_.
     void grabOnceAway();
+    // Grabs the nodes of awaitingGrab_ the pen has left; answers whether that took the last.
+    bool grabAwaitedNodes();
     bool seized_ = false;
-    std::function<bool(bool)> seizeObserver_;
+    std::function<bool(SeizeChange)> seizeObserver_;
 };
 
 }  // namespace nw::platform::hid

@@ -120,16 +120,28 @@ void HidrawInputBackend::start(EventSystem& system) {
     resumeTabletReader();
 }
 
-bool HidrawInputBackend::seizeChanged(bool seized) {
-    if (!seized) {
+bool HidrawInputBackend::seizeChanged(HidrawDevice::SeizeChange change) {
+    using Change = HidrawDevice::SeizeChange;
+    if (change == Change::released) {
+        // A seize let go of before it took the node leaves the reader reading: it takes the
+        // tablet over again as it would have, unless another interface is seized.
+        const bool seized = std::any_of(devices_.begin(), devices_.end(), [](const auto& d) { return d->isSeized(); });
+        if (tabletReaderRunning_ && !seized) tabletReader_->setTakeOverHeld(false);
         resumeTabletReader();
         return false;
     }
     if (!tabletReaderRunning_) return false;
     const bool held = tabletReader_->isGrabbed();
-    // The seize grabs the pen node next: the reader lifts its pen (for the taps too: a stroke
-    // under way ends there, and the clone's pen comes in afresh), removes its virtual pen and
-    // lets go of the node first.
+    if (change == Change::seizing && !held) {
+        // The applications get the pen from the tablet until the seize takes its node (once the
+        // pen has left it, perhaps long after): the reader goes on feeding the taps meanwhile, so
+        // the guides see the pen as before, and takes nothing over.
+        tabletReader_->setTakeOverHeld(true);
+        return false;
+    }
+    // The seize grabs the pen node next (or has just grabbed it, the pen gone): the reader lifts
+    // its pen (for the taps too: a stroke under way ends there, and the clone's pen comes in
+    // afresh), removes its virtual pen and lets go of the node first.
     tabletReader_->handOver();
     tabletReaderRunning_ = false;
     Log::info("[HID] Stiftknoten des Tablets an die Übernahme der HID-Schnittstelle abgegeben");
@@ -218,14 +230,15 @@ void HidrawInputBackend::scan() {
         std::erase(refused_, path);
         accessChanged = true;
         Log::info("[HID] " + path + " (" + Log::quoted(device->info().name) + ") im HID-Register");
-        device->setSeizeObserver([this, alive = std::weak_ptr<bool>(alive_)](bool seized) {
-            if (seized && isMainThread()) {
+        device->setSeizeObserver([this, alive = std::weak_ptr<bool>(alive_)](HidrawDevice::SeizeChange change) {
+            // A release may come from a device on its way out of devices_: it is told later.
+            if (change != HidrawDevice::SeizeChange::released && isMainThread()) {
                 const auto a = alive.lock();
-                return a && *a && seizeChanged(true);
+                return a && *a && seizeChanged(change);
             }
             // Told later: whether the reader held the node is not known here.
-            MainQueue::async([this, alive, seized] {
-                if (const auto a = alive.lock(); a && *a) seizeChanged(seized);
+            MainQueue::async([this, alive, change] {
+                if (const auto a = alive.lock(); a && *a) seizeChanged(change);
             });
             return false;
         });

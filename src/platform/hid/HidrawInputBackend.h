@@ -56,7 +56,9 @@ public:
     // The event-tap model's reader of the tablet's own pen node, as the evdev road takes it: it
     // runs while none of the tablet's interfaces is seized (before the proxy takes the tablet, and
     // whenever it never does or lets go: no tablet at the start, one unplugged, a clone the driver
-    // did not adopt) and lets go of the node for a seize. None before start().
+    // did not adopt) and lets go of the node for a seize: at once when it held the node, else
+    // once the seize has taken it (the pen gone from the tablet), so that the guides see the pen
+    // the applications still get. None before start().
     EvdevInputBackend* tabletReader() const { return tabletReader_.get(); }
     bool isTabletReaderRunning() const { return tabletReaderRunning_; }
     // Takes up hidraw nodes that appeared or became accessible and lets go of removed ones.
@@ -78,9 +80,10 @@ public:
 private:
     void scan();
     bool isFresh(const std::string& path) const;
-    // A seize of one of the tablet's interfaces began or ended (see HidrawDevice::setSeizeObserver);
-    // answers whether the tablet's reader held its pen node until then.
-    bool seizeChanged(bool seized);
+    // A seize of one of the tablet's interfaces began, took the pen nodes or ended (see
+    // HidrawDevice::setSeizeObserver); answers whether the tablet's reader held its pen node
+    // until then.
+    bool seizeChanged(HidrawDevice::SeizeChange change);
     void resumeTabletReader();
 
     Options options_;

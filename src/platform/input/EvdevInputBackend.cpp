@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <utility>
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -222,7 +223,13 @@ void EvdevInputBackend::liftThroughTaps() {
 
 void EvdevInputBackend::handOver() {
     if (fd_ >= 0) liftThroughTaps();
+    takeOverHeld_ = false;
     stop();
+}
+
+void EvdevInputBackend::setTakeOverHeld(bool held) {
+    if (std::exchange(takeOverHeld_, held) == held || held) return;
+    if (fd_ >= 0 && takeOverPending_ && !toolNear()) takeOverOnceAway();
 }
 
 void EvdevInputBackend::watchDirectory() {
@@ -395,16 +402,16 @@ bool EvdevInputBackend::openTablet(const Candidate& candidate) {
     // and only while no tool is near it (see takeOverPending_). Its axes span the whole desktop,
     // as the desktop maps them, and each point is written where it lies in it: a pen display's
     // point lands under the nib although the tablet covers only its own screen.
-    takeOverPending_ = toolNear();
+    takeOverPending_ = toolNear() || takeOverHeld_;
     if (!takeOverPending_) takeOver();
     placement_.clear();
     place();
     state_ = State::running;
     Log::info(std::string(options_.clone ? "[Input] HID-Klon " : "[Input] Tablet ") + describeTablet(tablet_) + " an " +
               path_ +
-              (grabbed_            ? " übernommen"
-               : takeOverPending_ ? " mitgelesen — übernommen, sobald der Stift das Tablet verlassen hat"
-                                  : " mitgelesen"));
+              (grabbed_                              ? " übernommen"
+               : takeOverPending_ && !takeOverHeld_ ? " mitgelesen — übernommen, sobald der Stift das Tablet verlassen hat"
+                                                    : " mitgelesen"));
     reader_->reset();
     if (options_.readerThread && !reader_->start(fd_))
         Log::error("[Input] Lese-Thread für " + path_ + " nicht startbar — gelesen wird auf dem Haupt-Thread");
@@ -606,7 +613,7 @@ std::size_t EvdevInputBackend::readAvailable() {
             }
             if (frame != EvdevPenDecoder::Frame::rawOnly) ++frames_;
             if (writer_) writer_->flushStaged();
-            if (takeOverPending_ && !toolNear()) takeOverOnceAway();
+            if (takeOverPending_ && !takeOverHeld_ && !toolNear()) takeOverOnceAway();
         }
     }
     return taken;
@@ -645,7 +652,7 @@ void EvdevInputBackend::handleDirectoryChanges() {
     if (ourNodeGone) closeTablet(true);
     if (changed) holdCloneExtras(gone);
     if (uinputChanged && fd_ >= 0 && !writer_ && uinputRefused_ && !takeOverPending_) {
-        if (toolNear()) {
+        if (toolNear() || takeOverHeld_) {
             takeOverPending_ = true;
             Log::info("[Input] uinput-Stift verfügbar — " + path_ + " wird übernommen, sobald der Stift das Tablet verlassen hat");
         } else {

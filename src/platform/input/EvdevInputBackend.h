@@ -93,6 +93,11 @@ public:
     // Lets go of the tablet for another reader of it (the hidraw road's seize): a pen in
     // proximity leaves the taps, lifted first, as it leaves the applications; then stop().
     void handOver();
+    // While held the tablet is only read (its pen reaches the taps, the applications keep the
+    // tablet's own): another reader is about to take the node (the hidraw road's seize, which
+    // waits for the pen to leave the tablet). A take-over due meanwhile waits for the hold's end.
+    void setTakeOverHeld(bool held);
+    bool isTakeOverHeld() const { return takeOverHeld_; }
 
     State state() const { return state_; }
     // The tablet node in use; empty while none.
@@ -204,6 +209,7 @@ private:
     // while near the tablet would stay pressed (or in proximity) there. The tablet is then only
     // read until its tool has left it, and taken over at that moment.
     bool takeOverPending_ = false;
+    bool takeOverHeld_ = false;  // see setTakeOverHeld
     DispatchWorkItem recheck_;
     DispatchWorkItem moreIntake_;  // the rest of a node's events past the budget, read on the main thread
     int inotify_ = -1;

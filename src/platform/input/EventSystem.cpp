@@ -13,7 +13,8 @@ namespace nw::platform {
 namespace {
 
 constexpr std::size_t kNoIndex = static_cast<std::size_t>(-1);
-constexpr std::size_t kKeyCount = 128;
+// The platform's key codes and the keys named by their X key code alone (kX11PlaceKeyCodes).
+constexpr std::size_t kKeyCount = kX11PlaceKeyCodes + 256;
 // The modifier bits a pointer or tablet event takes over from the keyboard.
 constexpr EventFlags kPointerModifiers = EventFlag::AlphaShift | EventFlag::ShortcutModifiers;
 

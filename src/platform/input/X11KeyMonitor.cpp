@@ -60,8 +60,10 @@ struct X11KeyMonitor::Impl {
     // wherever it sits: with Alt and Super swapped (altwin:swap_alt_win) the key in Alt's place is
     // Super, and the right Alt of a German layout types AltGr, which is none of the modifiers the
     // guides read (it selects the keys' third characters), so it counts for nothing. Other keys
-    // are their place, else (a server whose key codes are not Linux's) the unshifted symbol or
-    // the second level (keypad digits with Num Lock off).
+    // are their place; a key of no place here is the key the recorder makes of it: a key of its
+    // own while the layout gives it symbols (the ABNT2 keypad's second point is not the keypad's
+    // decimal key), else - a server whose key codes are not Linux's - the key its unshifted
+    // symbol or its second level (keypad digits with Num Lock off) names.
     bool platformKey(unsigned keycode, std::uint16_t& code) const {
         std::uint16_t typed = 0;
         if (keyCodeForX11KeySym(symbolAt(keycode, 0), typed) && isModifierKey(typed)) {
@@ -69,8 +71,10 @@ struct X11KeyMonitor::Impl {
             return true;
         }
         if (keyCodeForX11Keycode(keycode, code)) return !isModifierKey(code);
-        return (keyCodeForX11KeySym(symbolAt(keycode, 0), code) || keyCodeForX11KeySym(symbolAt(keycode, 1), code)) &&
-               !isModifierKey(code);
+        std::uint16_t named = 0;
+        if (!keyCodeForX11KeySym(symbolAt(keycode, 0), named) && !keyCodeForX11KeySym(symbolAt(keycode, 1), named))
+            named = kNoKey;
+        return keyCodeForUnplacedX11Keycode(keycode, named, code) && !isModifierKey(code);
     }
 
     EventFlags currentFlags() const {

@@ -751,6 +751,179 @@ TEST_F(HidrawBackend, WhileNoInterfaceIsSeizedTheTabletsOwnPenNodeFeedsTheTaps) 
     EXPECT_FALSE(seen.empty());
 }
 
+// The seize waits for the pen to leave the tablet, perhaps long past the proxy's own wait, and the
+// applications keep the tablet's pen until then: the reader that fed the taps goes on reading, so
+// the guides see the pen the applications get, and takes nothing over (no second pen for them).
+// Once the seize has taken the node the reader lets go, the pen out of the taps. A report cut
+// short and events lost on the node meanwhile change nothing of that.
+TEST_F(HidrawBackend, WhileTheSeizeWaitsForThePenToLeaveTheTabletsReaderFeedsTheTaps) {
+    ManualClock clock;
+    ScopedClockOverride useClock(clock);
+    const auto tablet = nw::test::tabletsWith(0).front();
+    std::vector<Event> seen;
+    events.addGlobalMonitor(kAllEventsMask, [&](const Event& e) { seen.push_back(e); });
+    const auto at = [&](int code, double f) { return nw::test::axisAt(tablet.pen, code, f); };
+    const Rect desktop = EvdevInputBackend::defaultScreenArea();
+    for (const bool uinput : {true, false}) {
+        SCOPED_TRACE(uinput ? "the reader waits to take the pen over" : "the reader only reads (no /dev/uinput)");
+        evdev.uinputError = uinput ? 0 : ENOENT;
+        const std::string n = uinput ? "1" : "2";
+        const std::string penPath = dir + "/input/event7" + n;
+        auto& pen = evdevNode("event7" + n, tablet.pen);
+        pen.initial.keysDown.set(BTN_TOOL_PEN);
+        pen.state = pen.initial;
+        node("hidraw" + n, wacomPen()).evdevNodes = {penPath};
+        start();
+        auto* reader = backend->tabletReader();
+        ASSERT_TRUE(backend->isTabletReaderRunning());
+        ASSERT_FALSE(reader->isGrabbed());
+        const std::size_t pens = evdev.uinputDevices().size();
+        const auto hover = [&](double fx) {
+            evdev.send(penPath, nw::test::EventStream()
+                                    .key(BTN_TOOL_PEN, 1).abs(ABS_X, at(ABS_X, fx)).abs(ABS_Y, at(ABS_Y, 0.5)).frame());
+            reader->readAvailable();
+        };
+
+        HIDManager manager(registry);
+        manager.setDeviceMatchingMultiple({{{"VendorID", 0x056A}}});
+        ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
+        const auto device = backend->devices().front();
+        ASSERT_TRUE(device->isSeizePending());
+        LogCapture log;
+        for (int second = 0; second < 40; ++second) {
+            seen.clear();
+            hover(0.25 + second * 0.01);
+            ASSERT_FALSE(seen.empty()) << "the guides lost the pen after " << second << " s";
+            EXPECT_NEAR(seen.back().location().x, desktop.minX() + (0.25 + second * 0.01) * desktop.width(), 1.0);
+            clock.advance(1);
+        }
+        EXPECT_TRUE(backend->isTabletReaderRunning());
+        EXPECT_EQ(pen.grabCount, 0) << "the applications keep the tablet's pen";
+        EXPECT_EQ(evdev.uinputDevices().size(), pens) << "no second pen for them";
+
+        // A pen report cut short reaches the seize as it is; events lost on the node are read
+        // back from its state, and the pen goes on.
+        io.sendReport(dir + "/hidraw" + n, {0x10, 0x01, 0x02});
+        EXPECT_TRUE(device->readAvailable());
+        evdev.send(penPath, nw::test::EventStream().abs(ABS_X, at(ABS_X, 0.9)).dropped().frame());
+        reader->readAvailable();
+        EXPECT_TRUE(log.contains("SYN_DROPPED"));
+        hover(0.5);
+        EXPECT_NEAR(seen.back().location().x, desktop.minX() + 0.5 * desktop.width(), 1.0);
+
+        // The pen leaves: the reader takes nothing over; the seize takes the node, and the
+        // reader lets go of it.
+        seen.clear();
+        evdev.send(penPath, nw::test::EventStream().key(BTN_TOOL_PEN, 0).frame());
+        pen.state.keysDown.reset();
+        reader->readAvailable();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back().type(), EventType::TabletProximity);
+        EXPECT_EQ(seen.back().integerValue(EventField::ProximityEnterProximity), 0);
+        EXPECT_EQ(evdev.uinputDevices().size(), pens);
+        clock.advance(0.2);
+        EXPECT_FALSE(device->isSeizePending());
+        EXPECT_TRUE(pen.grabbed);
+        EXPECT_EQ(pen.grabCount, 1) << "grabbed by the seize alone";
+        EXPECT_FALSE(backend->isTabletReaderRunning());
+        seen.clear();
+        hover(0.6);
+        EXPECT_TRUE(seen.empty()) << "the clone's pen comes in instead";
+
+        manager.close();
+        RunLoop::runUntilIdle();
+        EXPECT_TRUE(backend->isTabletReaderRunning()) << "the reader takes the tablet back";
+        backend->stop();
+        backend.reset();
+        std::filesystem::remove(penPath);
+        std::filesystem::remove(dir + "/hidraw" + n);
+    }
+}
+
+// A seize let go of while it waits for the pen (the proxy stopped) leaves the tablet with the reader
+// that kept reading it: it takes the tablet over once the pen has left, as it would have without
+// the seize, and the seize grabs nothing later.
+TEST_F(HidrawBackend, ASeizeLetGoOfWhileItWaitsForThePenLeavesTheTabletToItsReader) {
+    ManualClock clock;
+    ScopedClockOverride useClock(clock);
+    const auto tablet = nw::test::tabletsWith(0).front();
+    const std::string penPath = dir + "/input/event7";
+    auto& pen = evdevNode("event7", tablet.pen);
+    pen.initial.keysDown.set(BTN_TOOL_PEN);
+    pen.state = pen.initial;
+    node("hidraw0", wacomPen()).evdevNodes = {penPath};
+    start();
+    HIDManager manager(registry);
+    manager.setDeviceMatchingMultiple({{{"VendorID", 0x056A}}});
+    ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
+    ASSERT_TRUE(backend->devices().front()->isSeizePending());
+    auto* reader = backend->tabletReader();
+    ASSERT_TRUE(reader->isTakeOverHeld());
+    manager.close();
+    RunLoop::runUntilIdle();
+    EXPECT_TRUE(backend->isTabletReaderRunning());
+    EXPECT_FALSE(reader->isTakeOverHeld());
+    EXPECT_FALSE(pen.grabbed) << "the pen is still near";
+
+    LogCapture log;
+    evdev.send(penPath, nw::test::EventStream().key(BTN_TOOL_PEN, 0).frame());
+    pen.state.keysDown.reset();
+    reader->readAvailable();
+    EXPECT_TRUE(reader->isGrabbed()) << "taken over once the pen left";
+    EXPECT_EQ(evdev.uinputDevices().size(), 1u);
+    clock.advance(1);
+    EXPECT_FALSE(log.contains("Stiftknoten von"));
+    EXPECT_EQ(pen.grabCount, 1);
+}
+
+// The tablet goes while the seize waits for its pen to leave: the pen leaves the taps with it,
+// nothing waits for a node that is gone, and the reader waits for the tablet to come back.
+TEST_F(HidrawBackend, ATabletUnpluggedWhileTheSeizeWaitsForThePenLeavesNothingBehind) {
+    ManualClock clock;
+    ScopedClockOverride useClock(clock);
+    const auto tablet = nw::test::tabletsWith(0).front();
+    std::vector<Event> seen;
+    events.addGlobalMonitor(kAllEventsMask, [&](const Event& e) { seen.push_back(e); });
+    const std::string penPath = dir + "/input/event7";
+    auto& pen = evdevNode("event7", tablet.pen);
+    pen.initial.keysDown.set(BTN_TOOL_PEN);
+    pen.state = pen.initial;
+    node("hidraw0", wacomPen()).evdevNodes = {penPath};
+    start();
+    HIDManager manager(registry);
+    manager.setDeviceMatchingMultiple({{{"VendorID", 0x056A}}});
+    int removals = 0;
+    manager.registerRemovalCallback([&](IOReturn, HIDDevice&) { ++removals; });
+    manager.scheduleWithRunLoop(RunLoop::main());
+    ASSERT_EQ(manager.open(OpenOptions::seize), kIOReturnSuccess);
+    const auto device = backend->devices().front();
+    ASSERT_TRUE(device->isSeizePending());
+    const auto at = [&](int code, double f) { return nw::test::axisAt(tablet.pen, code, f); };
+    evdev.send(penPath, nw::test::EventStream().key(BTN_TOOL_PEN, 1).abs(ABS_X, at(ABS_X, 0.3)).frame());
+    backend->tabletReader()->readAvailable();
+    ASSERT_FALSE(seen.empty());
+
+    LogCapture log;
+    seen.clear();
+    io.unplug(dir + "/hidraw0");
+    evdev.unplug(penPath);
+    EXPECT_FALSE(device->readAvailable());
+    backend->tabletReader()->readAvailable();
+    clock.advance(1);
+    RunLoop::runUntilIdle();
+    EXPECT_EQ(removals, 1);
+    EXPECT_TRUE(log.contains("entfernt"));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().type(), EventType::TabletProximity);
+    EXPECT_EQ(seen.back().integerValue(EventField::ProximityEnterProximity), 0) << "the pen left with the tablet";
+    EXPECT_FALSE(device->isSeizePending());
+    EXPECT_FALSE(pen.grabbed);
+    EXPECT_TRUE(backend->isTabletReaderRunning());
+    EXPECT_FALSE(backend->tabletReader()->isTakeOverHeld());
+    EXPECT_EQ(backend->tabletReader()->state(), EvdevInputBackend::State::waitingForTablet);
+    manager.close();
+}
+
 // A clone's pen read late (a busy main thread) keeps the kernel's time of the frame: what the
 // calibration pairs with the reports it sent is when the pen was there, not when it was posted.
 TEST_F(HidrawBackend, TheClonesEventsCarryTheKernelsTimeOfTheFrame) {

@@ -13,6 +13,7 @@
 
 #include "platform/input/EventSystem.h"
 #include "platform/input/KeyCodes.h"
+#include "platform/input/X11KeyGrabber.h"
 #include "platform/input/X11KeyMonitor.h"
 #include "platform/input/support/X11Keyboard.h"
 
@@ -192,6 +193,51 @@ TEST_F(X11KeyMonitorTest, AModifierKeyCountsAsWhatTheLayoutMakesIt) {
         }));
     }
     std::system(("setxkbmap -display " + server.display() + " -option '' us").c_str());
+}
+
+// A key of no place here is the key the recorder makes of it, not the key its symbol names: the
+// ABNT2 keypad's second point is a key of its own beside the keypad's decimal key, so a shortcut
+// on the one never fires from the other; a multimedia key likewise. Keys of a place keep it.
+TEST_F(X11KeyMonitorTest, AKeyOfNoPlaceIsTheKeyTheRecorderMakesOfIt) {
+    if (std::system("command -v setxkbmap >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setxkbmap";
+    EventSystem system;
+    auto monitor = X11KeyMonitor::open(system);
+    ASSERT_TRUE(monitor);
+    // The layout's symbols, as the program's key grabber publishes them for the recorder.
+    auto grabber = X11KeyGrabber::open([](const Event&) {});
+    ASSERT_TRUE(grabber);
+    std::vector<std::uint16_t> pressed;
+    system.addGlobalMonitor(eventMaskBit(EventType::KeyDown), [&](const Event& e) { pressed.push_back(e.keyCode()); });
+    const struct {
+        const char* layout;
+        unsigned keycode;
+        std::uint16_t keyCode;
+        const char* label;  // as the recorder labels it
+    } cases[] = {
+        {"-model abnt2 br", 129, kX11PlaceKeyCodes + 129, "Keypad ."},  // the second point
+        {"-model abnt2 br", 91, 65, "Keypad ,"},                         // the keypad's decimal key
+        {"-model jp106 jp", 103, 95, "Keypad ,"},                        // the JIS keypad comma
+        {"us", 148, kX11PlaceKeyCodes + 148, "XF86Calculator"},
+        {"us", 38, KeyCode::A, "A"},
+    };
+    std::string layout;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.layout) + " key " + std::to_string(c.keycode));
+        if (layout != c.layout) {
+            layout = c.layout;
+            ASSERT_EQ(std::system(("setxkbmap -display " + server.display() + " " + layout).c_str()), 0);
+        }
+        runUntil([&] { return keyName(c.keyCode) == c.label; }, 3000);
+        ASSERT_EQ(keyName(c.keyCode), c.label) << "the layout was not published";
+        pressed.clear();
+        keyboard->keyAt(c.keycode, true);
+        ASSERT_TRUE(runUntil([&] { return !pressed.empty(); }));
+        EXPECT_EQ(pressed, std::vector<std::uint16_t>{c.keyCode});
+        EXPECT_TRUE(system.isKeyDown(c.keyCode)) << "the key state holds it down";
+        keyboard->keyAt(c.keycode, false);
+        EXPECT_TRUE(runUntil([&] { return !system.isKeyDown(c.keyCode); })) << "its release was lost";
+    }
+    std::system(("setxkbmap -display " + server.display() + " us").c_str());
 }
 
 // A key held for longer than the key-repeat delay is one press to the key state: the repeats the
