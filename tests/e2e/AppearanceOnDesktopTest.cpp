@@ -250,6 +250,18 @@ protected:
         last = now;
         return still;
     }
+    // The preferences, opened from the panel's gear once the panel shows (a failure of the case
+    // and nothing when they do not open).
+    std::optional<XWindowInfo> openPreferences(NibwiseProcess& nw) {
+        const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+        EXPECT_TRUE(panel) << nw.log();
+        if (!panel) return std::nullopt;
+        waitForScreen([&](const QImage& s) { return image::spread(s, x().geometry(panel->id)) > 60; });
+        x().click(x().geometry(panel->id).topLeft() + QPoint(175, 22));  // the header's gear
+        auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
+        EXPECT_TRUE(prefs) << "the gear did not open the preferences";
+        return prefs;
+    }
     // The screen once two screenshots in a row are alike and `ready` holds for it.
     QImage waitForSettledScreen(const std::function<bool(const QImage&)>& ready, const std::string& label = {}) {
         QImage last;
@@ -427,12 +439,8 @@ TEST_P(ContrastOfOtherWindowsOnScreen, EveryTextAndGlyphOfThePreferencesReadsOnT
         d.setBool("powerEnabled", false);  // the panel greys; the preferences keep their colours
         d.setStringArray("appChooserBundleIDs", {"org.example.Sketch"});
     });
-    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
-    ASSERT_TRUE(panel) << nw.log();
-    waitForScreen([&](const QImage& s) { return image::spread(s, x().geometry(panel->id)) > 60; });
-    x().click(x().geometry(panel->id).topLeft() + QPoint(175, 22));  // the header's gear
-    const auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
-    ASSERT_TRUE(prefs) << "the gear did not open the preferences";
+    const auto prefs = openPreferences(nw);
+    ASSERT_TRUE(prefs);
     auto looksDark = [&](const QImage& s) {
         const QRect area = x().geometry(prefs->id);
         return qGray(s.pixel(area.left() + 4, area.center().y())) < 100;
@@ -480,12 +488,8 @@ TEST_P(ContrastOfOtherWindowsOnScreen, TheApplicationListsButtonsShowTheKeyboard
     auto& nw = startFollowingTheDesktop(c.startsDark, [](platform::UserDefaults& d) {
         d.setStringArray("appChooserBundleIDs", {"org.example.Sketch"});
     });
-    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
-    ASSERT_TRUE(panel) << nw.log();
-    waitForScreen([&](const QImage& s) { return image::spread(s, x().geometry(panel->id)) > 60; });
-    x().click(x().geometry(panel->id).topLeft() + QPoint(175, 22));  // the header's gear
-    const auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
-    ASSERT_TRUE(prefs) << "the gear did not open the preferences";
+    const auto prefs = openPreferences(nw);
+    ASSERT_TRUE(prefs);
     waitForSettledScreen([&](const QImage&) { return hasMarks(*prefs); });
     QByteArray options;
     marksHeldStill(*prefs, options);
