@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -109,15 +110,27 @@ void noteSetAside(UserDefaults::SetAsideFile file) {
     MainQueue::async([] { NotificationCenter::shared().post(UserDefaults::kDidSetAsideFileNotification); });
 }
 
-// Moves an unreadable file out of the way without replacing anything. Returns the new path.
-std::optional<std::string> keepAside(const std::string& path) {
-    const std::string base = path + ".corrupt-" + timestampSuffix();
+// Puts a file at "<path>.<what>-<time>", or "-2", "-3", ... after it when the name is taken, never
+// replacing a file. `place` returns 0 when it took the name, EEXIST when the name is taken, another
+// errno when it failed. The name taken; nothing, with errno set, when none was.
+std::optional<std::string> placeBeside(const std::string& path, const char* what,
+                                       const std::function<int(const std::string&)>& place) {
+    const std::string base = path + "." + what + "-" + timestampSuffix();
     for (int n = 1; n < 1000; ++n) {
         const std::string target = n == 1 ? base : base + "-" + std::to_string(n);
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
-        if (errno != EEXIST) return std::nullopt;
+        const int err = place(target);
+        if (err == 0) return target;
+        errno = err;
+        if (err != EEXIST) return std::nullopt;
     }
     return std::nullopt;
+}
+
+// Moves an unreadable file out of the way without replacing anything. Returns the new path.
+std::optional<std::string> keepAside(const std::string& path) {
+    return placeBeside(path, "corrupt", [&](const std::string& target) {
+        return ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+    });
 }
 
 // Reads the whole file. nullopt with `err` = 0 when it does not exist.
@@ -245,6 +258,39 @@ bool writeAtomically(const std::string& path, const std::vector<std::uint8_t>& b
     return static_cast<bool>(written);
 }
 
+// Keeps the values a reader could not use in a file beside the domain's, those keys alone. Runs
+// with the domain's I/O lock held, before the save that writes over them. Nothing when they are
+// kept; else why not (logged unless it is `lastFailure` again).
+std::optional<std::string> keepUnusableAside(const std::string& domain, const std::string& path,
+                                             const ValueMap& unusable, const std::optional<std::string>& lastFailure) {
+    std::vector<PlistDictionary::Entry> entries;
+    std::string keys;
+    for (const auto& [key, value] : unusable) {
+        entries.emplace_back(key, *value);
+        keys += (keys.empty() ? "" : ", ") + key;
+    }
+    const std::vector<std::uint8_t> bytes = PropertyList(PlistDictionary(std::move(entries))).toBinary();
+    std::string why;
+    const auto kept = placeBeside(path, "unused", [&](const std::string& target) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) == 0) return EEXIST;
+        const AtomicFileResult written = writeFileAtomically(target, bytes, AtomicFileOptions{.permissions = 0600});
+        why = written.message;
+        return written.errorNumber;
+    });
+    if (kept) {
+        Log::info("[UserDefaults] Nicht verwendbare Werte der Domäne " + domain + " vor dem Überschreiben aufbewahrt in " +
+                  *kept + ": " + keys);
+        return std::nullopt;
+    }
+    if (why.empty()) why = errnoText(errno);
+    if (lastFailure != why)
+        Log::error("[UserDefaults] Nicht verwendbare Werte der Domäne " + domain + " (" + keys +
+                   ") konnten nicht neben " + path + " aufbewahrt werden: " + why +
+                   "; gespeichert wird trotzdem, der nächste Speichervorgang versucht es wieder");
+    return why;
+}
+
 // Holds an exclusive lock on the folder of a domain file while a process reads, merges and
 // replaces the file, so that two processes saving the same domain never lose each other's
 // changes. `create` makes the folder first (a save); without the folder there is nothing to
@@ -340,6 +386,13 @@ struct UserDefaults::Impl {
     // Changes of other processes that saves on the writer thread read, not yet taken in on the
     // main thread, each with its save's change count.
     std::vector<std::pair<std::vector<std::pair<std::string, SharedValue>>, std::uint64_t>> readByWriter;
+    // Values a reader could not use, by key, noted before they are written over; `unusableDue` once
+    // a save wrote over one of them (they are all kept aside before the next file is written).
+    // Those kept aside already, so that a value is kept once; why the last try failed, said once.
+    ValueMap unusable;
+    bool unusableDue = false;
+    ValueMap keptAside;
+    std::optional<std::string> keepAsideFailure;
     std::optional<std::string> loadFailure;    // why the file could not be read when first loaded
     // Why the last save failed, while saves keep failing: the log says it once, and again only
     // when the reason changes or a save succeeds.
@@ -497,6 +550,8 @@ bool UserDefaults::removePersistentDomain(std::string_view name) {
         d.values.clear();
         d.allChangedLocked();
         d.dirty.clear();
+        d.unusable.clear();
+        d.unusableDue = false;
         if (!d.blocked && ::unlink(d.path.c_str()) != 0 && errno != ENOENT) {
             Log::error("[UserDefaults] Could not remove " + d.path + ": " + errnoText(errno));
             ok = false;
@@ -551,6 +606,10 @@ void UserDefaults::resetForTesting() {
         d.dirty.clear();
         d.flushScheduled = false;
         d.blocked = false;
+        d.unusable.clear();
+        d.unusableDue = false;
+        d.keptAside.clear();
+        d.keepAsideFailure.reset();
         d.stamp = FileStamp{};
         ++d.generation;
         if (!d.persistent) continue;
@@ -711,6 +770,22 @@ std::uint64_t UserDefaults::changeCountForKey(std::string_view key) const {
     }
     if (UserDefaults& g = global(); &g != this) count += g.changeCountForKey(key);
     return count;
+}
+
+// ---- Values a reader cannot use ----
+
+void UserDefaults::setAsideBeforeWritingOver(std::string_view key) const {
+    Impl& d = *impl_;
+    std::lock_guard lock(d.mutex);
+    if (!d.persistent) return;
+    const auto it = d.values.find(key);
+    if (it == d.values.end()) return;  // nothing of this domain's: a write here loses nothing
+    // Kept already: the same value (a real that is not a number included: alike by its encoding).
+    const auto kept = d.keptAside.find(key);
+    if (kept != d.keptAside.end() &&
+        (kept->second == it->second || kept->second->toBinary() == it->second->toBinary()))
+        return;
+    d.unusable.insert_or_assign(std::string(key), it->second);
 }
 
 // ---- Writing ----
@@ -884,6 +959,8 @@ bool UserDefaults::saveLocked(bool onWriterThread) {
     bool blocked;
     ValueMap snapshot;
     std::uint64_t takenAt;
+    ValueMap unusable;  // kept aside before the file is written
+    std::optional<std::string> keepAsideFailure;
     {
         std::lock_guard lock(d.mutex);
         saving.swap(d.dirty);
@@ -892,6 +969,13 @@ bool UserDefaults::saveLocked(bool onWriterThread) {
         blocked = d.blocked;
         snapshot = d.values;
         takenAt = Impl::nextChangeCount();
+        // A noted value this save writes over (storeShared replaces a value only by another one).
+        for (const auto& [key, value] : d.unusable) {
+            const auto mine = snapshot.find(key);
+            if (saving.count(key) && (mine == snapshot.end() || mine->second != value)) d.unusableDue = true;
+        }
+        if (d.unusableDue) unusable = d.unusable;
+        keepAsideFailure = d.keepAsideFailure;
     }
 
     // Take in what another process saved since we last read or wrote the file. A save always
@@ -950,6 +1034,20 @@ bool UserDefaults::saveLocked(bool onWriterThread) {
         } else if (bytes.empty()) {
             ok = false;
         } else {
+            if (!unusable.empty()) {
+                keepAsideFailure = keepUnusableAside(name_, path, unusable, keepAsideFailure);
+                std::lock_guard lock(d.mutex);
+                d.keepAsideFailure = keepAsideFailure;
+                d.unusableDue = keepAsideFailure.has_value();
+                if (!keepAsideFailure) {
+                    for (const auto& [key, value] : unusable) {
+                        // A value noted again meanwhile waits for a save that writes over it.
+                        if (const auto it = d.unusable.find(key); it != d.unusable.end() && it->second == value)
+                            d.unusable.erase(it);
+                        d.keptAside.insert_or_assign(key, value);
+                    }
+                }
+            }
             ok = writeAtomically(path, bytes, why);
         }
         std::lock_guard lock(d.mutex);
@@ -1003,6 +1101,7 @@ void UserDefaults::takeIn(const std::vector<std::pair<std::string, std::shared_p
                 it->second = value;
             }
             d.changedLocked(key);
+            d.unusable.erase(key);  // another program wrote over it: not this one's to keep
             changed.push_back(key);
         }
     }

@@ -19,7 +19,9 @@
 //
 // A file that cannot be read or parsed is logged, renamed to "<domain>.plist.corrupt-<time>" and
 // the domain starts empty (a file that breaks while the program runs leaves the values in memory
-// as they are); when it cannot be moved aside the domain is never saved over it. A tool that only
+// as they are); when it cannot be moved aside the domain is never saved over it. A value the
+// program could not use is kept aside the same way before a save writes over it
+// (setAsideBeforeWritingOver). A tool that only
 // looks (nwdefaults) turns the moving off: the file stays as it is and is never saved over.
 //
 // Kinds stay apart: a stored Boolean, integer and real read back as what they are through
@@ -138,6 +140,17 @@ public:
     // a reader that decodes a large value keeps the decoded form until the number moves, without
     // comparing the stored bytes. Never 0.
     std::uint64_t changeCountForKey(std::string_view key) const;
+
+    // ---- Values a reader cannot use ----
+    // Notes that a reader could not use this domain's own value of the key as it stands (of
+    // another kind, a record that does not decode) and will write another over it. The first save
+    // that writes over a noted value first keeps every value noted so far, and those keys alone,
+    // in "<file>.unused-<time>" beside the domain file (a property list, written atomically), and
+    // the log names the file and the keys; a value is kept aside once. When that file cannot be
+    // written the log says why and the save goes ahead; the next save tries again. A key held by
+    // the global domain alone, or one another process changes meanwhile, is not kept. Reading code
+    // calls it: no value changes.
+    void setAsideBeforeWritingOver(std::string_view key) const;
 
     // ---- Writing ----
     // Stores the value; storing a value equal to the stored one changes nothing.

@@ -153,9 +153,25 @@ void logStored(const UserDefaults& d, const char* key, const char* why, const st
 }
 
 // A key that is present but whose value is not taken: the fallback stays in force. Absent keys are
-// the normal case and stay quiet.
+// the normal case and stay quiet. The value (of another kind, a record that does not decode) is
+// kept aside before the next save writes the fallback over it: a hand-edited or synced value of
+// the user's is never lost.
 void logRefused(const UserDefaults& d, const char* key, const std::string& used) {
     logStored(d, key, "nicht verwendbar", used);
+    d.setAsideBeforeWritingOver(key);
+}
+
+// The same for a setting that reads numbers. A number it cannot mean (beyond its range, no case of
+// its enumeration, a fraction where it counts) is only replaced, as one held to its range is;
+// anything else, a real that is no number included, is kept aside.
+void logRefusedNumber(const UserDefaults& d, const char* key, const std::string& used) {
+    const auto stored = d.objectForKey(key);
+    const bool number = stored && (stored->kind() == PlistKind::Boolean || stored->kind() == PlistKind::Integer ||
+                                   (stored->kind() == PlistKind::Real && std::isfinite(stored->asDouble())));
+    if (number)
+        logStored(d, key, "nicht verwendbar", used);
+    else
+        logRefused(d, key, used);
 }
 
 // A value that was taken, but that the property holds to its range (a clamp of the store, a rule of
@@ -222,7 +238,7 @@ Entry number(const char* key, Property<T> p, T fallback) {
                     v = numberAsInt(d, key);
                 else
                     v = numberAsDouble(d, key);
-                if (!v) logRefused(d, key, describeUsed(fallback));
+                if (!v) logRefusedNumber(d, key, describeUsed(fallback));
                 p.assign(s, v.value_or(fallback));
                 if (v) logHeldToRange(d, key, *v, p.read(s));
             },
@@ -235,7 +251,7 @@ Entry toggle(const char* key, Property<bool> p) {
             {key},
             [=](SettingsStore& s, const UserDefaults& d) {
                 const auto n = numberAsInt(d, key);
-                if (!n) logRefused(d, key, describeUsed(false));
+                if (!n) logRefusedNumber(d, key, describeUsed(false));
                 p.assign(s, n.value_or(0) != 0);
             },
             [=](const SettingsStore& s, UserDefaults& d) { d.setInteger(key, p.read(s) ? 1 : 0); }};
@@ -249,7 +265,7 @@ Entry enumeration(const char* key, Property<E> p) {
             [=](SettingsStore& s, const UserDefaults& d) {
                 const auto raw = numberAsInt(d, key);
                 const auto value = raw ? enumFromRawValue<E>(*raw) : std::nullopt;
-                if (!value) logRefused(d, key, describeUsed(static_cast<E>(0)));
+                if (!value) logRefusedNumber(d, key, describeUsed(static_cast<E>(0)));
                 p.assign(s, value.value_or(static_cast<E>(0)));
             },
             [=](const SettingsStore& s, UserDefaults& d) { d.setInteger(key, rawValue(p.read(s))); }};
@@ -275,7 +291,7 @@ Entry exact(const char* key, Property<T> p, std::optional<T> fallback,
                     v = exactDouble(d, key);
                 const bool taken = v.has_value();
                 if (!v) {
-                    logRefused(d, key, fallback ? describeUsed(*fallback) : kKeptValue);
+                    logRefusedNumber(d, key, fallback ? describeUsed(*fallback) : kKeptValue);
                     v = fallback;
                 }
                 if (!v) return;
@@ -307,7 +323,7 @@ Entry storeBool(const char* key, Property<bool> p) {
             [=](SettingsStore& s, const UserDefaults& d) {
                 const bool number = readsAsNumber(d, key, true);
                 const bool v = number && d.boolForKey(key);
-                if (!number) logRefused(d, key, describeUsed(v));
+                if (!number) logRefusedNumber(d, key, describeUsed(v));
                 p.assign(s, v);
             },
             [=](const SettingsStore& s, UserDefaults& d) { d.setBool(key, p.read(s)); }};
@@ -318,7 +334,7 @@ Entry storeInt(const char* key, Property<std::int64_t> p) {
             [=](SettingsStore& s, const UserDefaults& d) {
                 const bool number = readsAsNumber(d, key, false);
                 const std::int64_t v = number ? d.integerForKey(key) : 0;
-                if (!number) logRefused(d, key, describeUsed(v));
+                if (!number) logRefusedNumber(d, key, describeUsed(v));
                 p.assign(s, v);
                 if (number) logHeldToRange(d, key, v, p.read(s));
             },
@@ -482,8 +498,8 @@ Entry floatingPair(const char* first, const char* second, Property<T> p, T (*mak
             [=](SettingsStore& s, const UserDefaults& d) {
                 const auto a = exactDouble(d, first);
                 const auto b = exactDouble(d, second);
-                if (!a) logRefused(d, first, kKeptValue);
-                if (!b) logRefused(d, second, kKeptValue);
+                if (!a) logRefusedNumber(d, first, kKeptValue);
+                if (!b) logRefusedNumber(d, second, kKeptValue);
                 if (!a || !b) return;
                 p.assign(s, make(*a, *b));
                 const auto [heldA, heldB] = parts(p.read(s));
@@ -522,7 +538,7 @@ Entry frameActiveDisplayID() {
             [](SettingsStore& s, const UserDefaults& d) {
                 const std::int64_t n = readsAsNumber(d, key, false) ? d.integerForKey(key) : -1;
                 const bool fits = n >= 0 && n <= std::numeric_limits<std::uint32_t>::max();
-                if (!fits) logRefused(d, key, describeUsed(std::uint32_t{0}));
+                if (!fits) logRefusedNumber(d, key, describeUsed(std::uint32_t{0}));
                 s.setFrameActiveDisplayID(fits ? static_cast<std::uint32_t>(n) : 0);
             },
             [](const SettingsStore& s, UserDefaults& d) { d.setInteger(key, s.frameActiveDisplayID()); }};
@@ -538,7 +554,7 @@ Entry perspectiveRayAmount() {
             [](SettingsStore& s, const UserDefaults& d) {
                 constexpr std::int64_t initial = rayCountId(RayCount::r16);
                 const auto n = numberAsInt(d, key);
-                if (!n || *n < 1) logRefused(d, key, describeUsed(initial));
+                if (!n || *n < 1) logRefusedNumber(d, key, describeUsed(initial));
                 s.setPerspectiveRayAmount(n && *n >= 1 ? *n : initial);
             },
             [](const SettingsStore& s, UserDefaults& d) { d.setInteger(key, s.perspectiveRayAmount()); }};
@@ -551,7 +567,7 @@ Entry subGridDivisions() {
             {key},
             [](SettingsStore& s, const UserDefaults& d) {
                 const auto n = exactInt(d, key);
-                if (!n) logRefused(d, key, describeUsed(s.gridsSubDivisions()));
+                if (!n) logRefusedNumber(d, key, describeUsed(s.gridsSubDivisions()));
                 s.setSubGridDivisions(n.value_or(s.gridsSubDivisions()));
                 if (n) logHeldToRange(d, key, *n, s.subGridDivisions());
             },

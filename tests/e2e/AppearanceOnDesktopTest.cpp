@@ -13,6 +13,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <QFile>
 #include <QJsonArray>
@@ -249,6 +250,18 @@ protected:
         last = now;
         return still;
     }
+    // The preferences, opened from the panel's gear once the panel shows (a failure of the case
+    // and nothing when they do not open).
+    std::optional<XWindowInfo> openPreferences(NibwiseProcess& nw) {
+        const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
+        EXPECT_TRUE(panel) << nw.log();
+        if (!panel) return std::nullopt;
+        waitForScreen([&](const QImage& s) { return image::spread(s, x().geometry(panel->id)) > 60; });
+        x().click(x().geometry(panel->id).topLeft() + QPoint(175, 22));  // the header's gear
+        auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
+        EXPECT_TRUE(prefs) << "the gear did not open the preferences";
+        return prefs;
+    }
     // The screen once two screenshots in a row are alike and `ready` holds for it.
     QImage waitForSettledScreen(const std::function<bool(const QImage&)>& ready, const std::string& label = {}) {
         QImage last;
@@ -426,12 +439,8 @@ TEST_P(ContrastOfOtherWindowsOnScreen, EveryTextAndGlyphOfThePreferencesReadsOnT
         d.setBool("powerEnabled", false);  // the panel greys; the preferences keep their colours
         d.setStringArray("appChooserBundleIDs", {"org.example.Sketch"});
     });
-    const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
-    ASSERT_TRUE(panel) << nw.log();
-    waitForScreen([&](const QImage& s) { return image::spread(s, x().geometry(panel->id)) > 60; });
-    x().click(x().geometry(panel->id).topLeft() + QPoint(175, 22));  // the header's gear
-    const auto prefs = nw.waitForWindowOfClass("V4PrefsWindow");
-    ASSERT_TRUE(prefs) << "the gear did not open the preferences";
+    const auto prefs = openPreferences(nw);
+    ASSERT_TRUE(prefs);
     auto looksDark = [&](const QImage& s) {
         const QRect area = x().geometry(prefs->id);
         return qGray(s.pixel(area.left() + 4, area.center().y())) < 100;
@@ -468,6 +477,73 @@ TEST_P(ContrastOfOtherWindowsOnScreen, EveryTextAndGlyphOfThePreferencesReadsOnT
             if (tab.x == tabs[0].x) expectOptionsWhole(shot, picture, x().geometry(prefs->id));
         }
     }
+}
+
+// The application filter's "+" and a listed application's remove button take the keyboard by Tab
+// as the controls around them do, and show it as the segmented controls above them do: a ring
+// around the button, 3:1 or more against the window, in either appearance; it goes with the
+// keyboard.
+TEST_P(ContrastOfOtherWindowsOnScreen, TheApplicationListsButtonsShowTheKeyboardFocusByARing) {
+    const ScreenCase c = GetParam();
+    auto& nw = startFollowingTheDesktop(c.startsDark, [](platform::UserDefaults& d) {
+        d.setStringArray("appChooserBundleIDs", {"org.example.Sketch"});
+    });
+    const auto prefs = openPreferences(nw);
+    ASSERT_TRUE(prefs);
+    waitForSettledScreen([&](const QImage&) { return hasMarks(*prefs); });
+    QByteArray options;
+    marksHeldStill(*prefs, options);
+    const QPoint corner = x().geometry(prefs->id).topLeft();
+    x().click(corner + QPoint(244, 24));  // "Applications"
+    // Around each button (from the window's top left): "+" right of the list's title, 24 points
+    // wide, and the first row's remove button, 20.
+    const QRect add(corner + QPoint(607 - 18, 335 - 18), QSize(36, 36));
+    const QRect remove(corner + QPoint(599 - 16, 372 - 16), QSize(32, 32));
+    QByteArray last;
+    const QImage before = waitForSettledScreen(
+        [&](const QImage&) { return marksHeldStill(*prefs, last) && last != options; }, "applications");
+
+    // The ring: the pixels the focus changed around the button, standing out from the window
+    // there as a control's glyph must, and on every side of it.
+    const auto expectRing = [&](const QImage& shot, const QRect& around, const char* what) {
+        SCOPED_TRACE(what);
+        std::vector<double> contrasts;
+        QRect drawn;
+        for (int y = around.top(); y <= around.bottom(); ++y)
+            for (int x = around.left(); x <= around.right(); ++x) {
+                const QRgb now = shot.pixel(x, y), was = before.pixel(x, y);
+                if (std::max({std::abs(qRed(now) - qRed(was)), std::abs(qGreen(now) - qGreen(was)),
+                              std::abs(qBlue(now) - qBlue(was))}) <= 16)
+                    continue;
+                contrasts.push_back(test::contrastRatio(QColor(now), QColor(was)));
+                drawn |= QRect(x, y, 1, 1);
+            }
+        ASSERT_GT(contrasts.size(), 40u) << "no focus ring shows";
+        EXPECT_GE(drawn.width(), 18) << "the ring does not go round the button";
+        EXPECT_GE(drawn.height(), 18) << "the ring does not go round the button";
+        // Its body, not the smoothed edges: the contrast a quarter of its pixels reach.
+        std::sort(contrasts.begin(), contrasts.end(), std::greater<>());
+        EXPECT_GE(contrasts[contrasts.size() / 4], 3.0) << "the focus ring hardly stands out from the window";
+    };
+    const auto tabUntilChanged = [&](const QRect& around, int presses) {
+        const auto focused = [&](const QImage& s) { return image::changed(s, before, around) > 30; };
+        for (int i = 0; i < presses; ++i) {
+            x().pressKeys("Tab");
+            if (focused(waitForScreen(focused, 700ms))) return true;
+        }
+        return false;
+    };
+
+    // Past the tabs, the header's buttons and boxes and the mode picker.
+    ASSERT_TRUE(tabUntilChanged(add, 12)) << "Tab never showed the keyboard on the \"+\"";
+    const QImage onAdd = waitForSettledScreen([](const QImage&) { return true; }, "focus-add");
+    expectRing(onAdd, add, "+");
+    EXPECT_LE(image::changed(onAdd, before, remove), 5) << "the remove button shows the keyboard as well";
+
+    ASSERT_TRUE(tabUntilChanged(remove, 1)) << "the next Tab did not show the keyboard on the remove button";
+    const QImage onRemove = waitForSettledScreen([](const QImage&) { return true; }, "focus-remove");
+    expectRing(onRemove, remove, "remove");
+    EXPECT_LE(image::changed(onRemove, before, add), 5) << "the ring stayed on the \"+\"";
 }
 
 // The status window of the virtual-device model, faded in while the pointer rests (no event from

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <span>
 #include <string>
@@ -323,6 +324,68 @@ TEST_F(SettingsOnDesktop, AHandEditedDomainStartsNamesEachBadKeyOnceAndKeepsEver
     const auto slots = stored.dataForKey("v4SmoothingSlots");
     ASSERT_TRUE(slots);
     EXPECT_NE(std::string(slots->begin(), slots->end()).find("\"sliderValue\":5"), std::string::npos);
+}
+
+// Values a user hand-edited or synced that the program cannot use (a switch stored as text, a number
+// among the application filter's identifiers, a slot record that does not read) are kept beside the
+// domain file, before the first change made in the panel saves their fallbacks over them; a number
+// beyond its range is only held to it. The program runs on, and a later save keeps nothing more.
+TEST_F(SettingsOnDesktop, ValuesItCannotUseAreKeptAsideWhenTheFirstChangeInThePanelWritesOverThem) {
+    startDesktop({.compositor = false});
+    const PropertyList identifiers(platform::PlistArray{PropertyList("org.example.paint"), PropertyList(42),
+                                                        PropertyList("org.example.ink")});
+    const PropertyList slots = dataOf(R"({"positionSlots": [{"algorithmID": "bogus"}]})");
+    NibwiseOptions o;
+    o.defaults = [&](UserDefaults& d) {
+        d.setString("showHelperLines", "on");
+        d.set("appChooserBundleIDs", identifiers);
+        d.set("v4SmoothingSlots", slots);
+        d.setInteger("gridDivisionsX", 100);
+    };
+    const QRect panel = startWithPanelDrawn(o);
+    ASSERT_FALSE(panel.isEmpty());
+    auto& nw = nibwise();
+    const std::filesystem::path file = session().configHome() / "nibwise" / "Preferences" /
+                                       (std::string(UserDefaults::kStandardDomain) + ".plist");
+    const auto keptFiles = [&] {
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+            if (entry.path().filename().string().starts_with(file.filename().string() + ".unused-"))
+                files.push_back(entry.path());
+        return files;
+    };
+
+    const QPoint powerSwitch = panel.topLeft() + QPoint(30, 22);  // the header's toggle
+    x().click(powerSwitch);
+    ASSERT_TRUE(x().waitUntil([&] { return nw.storedDefaults().boolForKey("powerEnabled"); }, 10s)) << nw.log();
+    auto& stored = nw.storedDefaults();
+    EXPECT_FALSE(stored.contains("v4SmoothingSlots"));
+    EXPECT_EQ(stored.stringArrayForKey("appChooserBundleIDs"), std::optional(std::vector<std::string>{"com.apple.finder"}));
+    EXPECT_EQ(stored.integerForKey("gridDivisionsX"), 64);
+
+    const auto files = keptFiles();
+    ASSERT_EQ(files.size(), 1u) << nw.log();
+    std::ifstream in(files[0], std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto kept = PropertyList::fromBytes(bytes);
+    ASSERT_TRUE(kept && kept->isDictionary()) << files[0];
+    const auto& values = kept->asDictionary();
+    EXPECT_EQ(values.size(), 3u);
+    ASSERT_TRUE(values.find("showHelperLines"));
+    EXPECT_EQ(*values.find("showHelperLines"), PropertyList("on"));
+    ASSERT_TRUE(values.find("appChooserBundleIDs"));
+    EXPECT_EQ(*values.find("appChooserBundleIDs"), identifiers);
+    ASSERT_TRUE(values.find("v4SmoothingSlots"));
+    EXPECT_EQ(*values.find("v4SmoothingSlots"), slots);
+    EXPECT_TRUE(nw.logContains("aufbewahrt in " + files[0].string() + ": appChooserBundleIDs, showHelperLines, v4SmoothingSlots"))
+        << nw.log();
+
+    // The program runs on: the switch turns the power off again, saved without a second file.
+    EXPECT_TRUE(nw.running());
+    x().click(powerSwitch);
+    ASSERT_TRUE(x().waitUntil([&] { return !nw.storedDefaults().boolForKey("powerEnabled"); }, 10s)) << nw.log();
+    ASSERT_TRUE(nw.quit()) << nw.log();
+    EXPECT_EQ(keptFiles().size(), 1u);
 }
 
 // A frame stored where no display is any more comes back centred on the main display with its

@@ -1,7 +1,17 @@
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
+#include <iostream>
+#include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,6 +49,53 @@ std::string linesOf(const platform::LogCapture& log) {
     for (const auto& record : log.records()) text += record.message + "\n";
     return text;
 }
+
+// The files beside the program's domain file that keep values it could not use.
+std::vector<std::filesystem::path> unusedValueFiles() {
+    const std::filesystem::path domain = UserDefaults::domainFilePath(UserDefaults::kStandardDomain);
+    const std::string prefix = domain.filename().string() + ".unused-";
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(domain.parent_path(), ec))
+        if (entry.path().filename().string().starts_with(prefix)) files.push_back(entry.path());
+    return files;
+}
+
+std::optional<PropertyList> readPropertyList(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto read = PropertyList::fromBytes(bytes);
+    if (!read) return std::nullopt;
+    return std::move(*read.value);
+}
+
+// A folder that takes no new file while this lives, whoever runs the test (the immutable
+// attribute); isSet() is false where the file system does not have it.
+class FolderTakingNoFiles {
+public:
+    explicit FolderTakingNoFiles(const std::filesystem::path& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        int flags = 0;
+        if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) != 0) return;
+        flags |= FS_IMMUTABLE_FL;
+        set_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ~FolderTakingNoFiles() {
+        int flags = 0;
+        if (set_ && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderTakingNoFiles(const FolderTakingNoFiles&) = delete;
+    FolderTakingNoFiles& operator=(const FolderTakingNoFiles&) = delete;
+    bool isSet() const { return set_; }
+
+private:
+    int fd_;
+    bool set_ = false;
+};
 
 class SettingsPersistenceTest : public ::testing::Test {
 protected:
@@ -482,6 +539,118 @@ TEST_F(SettingsPersistenceTest, EveryKeyOfAWrongKindIsNamedOnceAndFallsBack) {
         EXPECT_FALSE(relaunched.powerEnabled()) << wrong.describe();
         EXPECT_FALSE(relaunched.showHelperLines()) << wrong.describe();
         EXPECT_EQ(relaunched.gridsLineColor(), "#FFFFFF") << wrong.describe();
+    }
+}
+
+// A value the program cannot use as it stands (hand-edited, or synced from another build) is kept
+// beside the domain file, those keys alone, before the first save writes the fallback over it, and
+// kept once. A number it cannot mean is only replaced, as one held to its range is. A folder that
+// takes no file holds no save back: the value is kept by the first save the folder takes it at.
+TEST_F(SettingsPersistenceTest, AValueItCannotUseIsKeptAsideBeforeTheFirstSaveWritesOverIt) {
+    using Stored = std::vector<std::pair<std::string, PropertyList>>;
+    const PropertyList mixedList(platform::PlistArray{PropertyList("org.example.paint"), PropertyList(42),
+                                                      PropertyList("org.example.ink")});
+    const struct Case {
+        const char* name;
+        Stored stored;
+        std::set<std::string> keptAside;
+        bool folderTakesFiles = true;
+    } cases[] = {
+        {"a switch stored as text", {{"showHelperLines", PropertyList("on")}, {"powerEnabled", PropertyList("sure")}},
+         {"showHelperLines", "powerEnabled"}},
+        {"a list with a number among its texts", {{"appChooserBundleIDs", mixedList}}, {"appChooserBundleIDs"}},
+        {"records that do not decode",
+         {{"v4SmoothingSlots", dataOf("{")},
+          {"oneLockRulerPoint", dataOf("not an archive")},
+          {"perspectiveTwoPointData", PropertyList("12,40")},
+          {"bezierRulerHandlebars", dataOf("{\"x\":1}")}},
+         {"v4SmoothingSlots", "oneLockRulerPoint", "perspectiveTwoPointData", "bezierRulerHandlebars"}},
+        {"a real that is no number", {{"positionPullSlider", PropertyList(std::nan(""))}}, {"positionPullSlider"}},
+        {"numbers it cannot mean",
+         {{"gridDivisionsX", PropertyList(100)}, {"pressureMapType", PropertyList(7)},
+          {"perspectiveRayAmount", PropertyList(0)}, {"subGridDivisions", PropertyList(2.5)}},
+         {}},
+        {"a folder that takes no file", {{"showHelperLines", PropertyList("on")}}, {"showHelperLines"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDefaults fresh;
+        auto& d = UserDefaults::standard();
+        const std::filesystem::path file = fresh.domainFile(UserDefaults::kStandardDomain);
+        if (!c.folderTakesFiles) {
+            // The domain file linked in from a folder of its own, as dotfile managers keep it: the
+            // preferences folder may take no file while the domain is still saved.
+            const std::filesystem::path kept = std::filesystem::path(fresh.configHome()) / "dotfiles" / file.filename();
+            std::filesystem::create_directories(kept.parent_path());
+            std::filesystem::create_directories(file.parent_path());
+            const auto empty = PropertyList(platform::PlistDictionary{}).toBinary();
+            std::ofstream(kept, std::ios::binary).write(reinterpret_cast<const char*>(empty.data()),
+                                                         static_cast<std::streamsize>(empty.size()));
+            std::filesystem::create_symlink(kept, file);
+        }
+        for (const auto& [key, value] : c.stored) d.set(key, value);
+        d.setString("gridsLineColor", "#123456");
+        ASSERT_TRUE(d.synchronize());
+        std::optional<FolderTakingNoFiles> closed;
+        if (!c.folderTakesFiles) {
+            closed.emplace(file.parent_path());
+            if (!closed->isSet()) {
+                std::cerr << "skipped \"" << c.name << "\": the file system has no immutable folders\n";
+                continue;
+            }
+        }
+
+        SettingsStore relaunched;
+        platform::LogCapture log;
+        relaunched.loadPersistedSettings();
+        relaunched.savePersistedSettings();
+        EXPECT_TRUE(d.synchronize()) << linesOf(log);
+        for (const auto& [key, value] : c.stored) {
+            const auto read = readPropertyList(file);
+            ASSERT_TRUE(read && read->isDictionary());
+            const PropertyList* saved = read->asDictionary().find(key);
+            EXPECT_FALSE(saved && *saved == value) << key << ": the save wrote its fallback over it";
+        }
+        if (!c.folderTakesFiles) {
+            EXPECT_TRUE(unusedValueFiles().empty());
+            EXPECT_EQ(log.count("konnten nicht neben " + file.string() + " aufbewahrt werden"), 1u) << linesOf(log);
+            closed.reset();
+            relaunched.setGridSize(30);  // the next change's save, the folder open again
+            relaunched.savePersistedSettings();
+            EXPECT_TRUE(d.synchronize()) << linesOf(log);
+        }
+
+        auto files = unusedValueFiles();
+        if (c.keptAside.empty()) {
+            EXPECT_TRUE(files.empty()) << files.front();
+            continue;
+        }
+        ASSERT_EQ(files.size(), 1u) << linesOf(log);
+        const auto kept = readPropertyList(files[0]);
+        ASSERT_TRUE(kept && kept->isDictionary()) << files[0];
+        const auto keys = kept->asDictionary().keys();
+        EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()), c.keptAside);
+        for (const auto& [key, value] : c.stored) {
+            const PropertyList* held = kept->asDictionary().find(key);
+            if (held) {
+                EXPECT_EQ(held->describe(), value.describe()) << key;
+            }
+        }
+        std::string line;
+        for (const auto& record : log.records())
+            if (record.message.find(files[0].string()) != std::string::npos) line += record.message;
+        EXPECT_NE(line, "") << linesOf(log);
+        for (const auto& key : c.keptAside) EXPECT_NE(line.find(key), std::string::npos) << key << ": " << line;
+
+        // Once: a later save keeps nothing more, nor one after the same values came back (a sync).
+        relaunched.setGridSize(40);
+        relaunched.savePersistedSettings();
+        for (const auto& [key, value] : c.stored) d.set(key, value);
+        SettingsStore again;
+        again.loadPersistedSettings();
+        again.savePersistedSettings();
+        EXPECT_TRUE(d.synchronize());
+        EXPECT_EQ(unusedValueFiles().size(), 1u);
     }
 }
 

@@ -2,15 +2,39 @@
 
 #include <QCheckBox>
 #include <QIcon>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <cmath>
 
 namespace nw::platform {
 
+namespace {
+
+// A push button whose borderless form shows the keyboard focus: the style marks a focused button
+// on its border, and one without a border showed nothing, so Space pressed a button nobody could
+// see chosen. It draws the ring the segmented controls draw, in the focus colour of the
+// appearance shown.
+class PushButton final : public QPushButton {
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPushButton::paintEvent(event);
+    if (!isFlat() || !hasFocus()) return;
+    constexpr double kRingWidth = 2, kRadius = 5;  // points
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(Color::keyboardFocusIndicatorColor().toQColor(), kRingWidth));
+    painter.setBrush(Qt::NoBrush);
+    const double inset = kRingWidth / 2;
+    painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), kRadius, kRadius);
+  }
+};
+
+}  // namespace
+
 Button::Button(const Rect& frame, ButtonType type) : View(frame), type_(type) {
   if (type == ButtonType::checkbox) button_ = new QCheckBox();
-  else button_ = new QPushButton();
+  else button_ = new PushButton();
   button_->setFont(Font::system(Font::controlFontSize()).toQFont());
   button_->setCheckable(type != ButtonType::momentaryPushIn);
   hostQtWidget(button_);

@@ -73,6 +73,11 @@ Color Color::textBackgroundColor() {
 Color Color::controlAccentColor() {
   return dynamic(sRGB(0.0, 0.40, 0.85), sRGB(0.04, 0.42, 0.90), "controlAccentColor");
 }
+// A ring stands out from the window and from a field by 3:1 and more in both appearances (the
+// accent above reaches 2.6:1 on the dark window).
+Color Color::keyboardFocusIndicatorColor() {
+  return dynamic(sRGB(0.0, 0.40, 0.85), sRGB(0.25, 0.58, 1.0), "keyboardFocusIndicatorColor");
+}
 Color Color::regularMaterial() {
   return dynamic(sRGB(0.96, 0.96, 0.96, 0.92), sRGB(0.16, 0.16, 0.17, 0.92), "regularMaterial");
 }
@@ -97,6 +102,7 @@ std::optional<Color> Color::named(const std::string& name) {
       {"windowBackgroundColor", &Color::windowBackgroundColor},
       {"textBackgroundColor", &Color::textBackgroundColor},
       {"controlAccentColor", &Color::controlAccentColor},
+      {"keyboardFocusIndicatorColor", &Color::keyboardFocusIndicatorColor},
       {"regularMaterial", &Color::regularMaterial},
   };
   auto it = standard.find(name);

@@ -49,6 +49,8 @@ class Color {
   /// The background of editable text (fields, lists).
   static Color textBackgroundColor();
   static Color controlAccentColor();
+  /// The ring of the control that has the keyboard: the accent, lighter in the dark appearance.
+  static Color keyboardFocusIndicatorColor();
   /// Stands in for the translucent window material (no blur of what lies behind on this system).
   static Color regularMaterial();
 

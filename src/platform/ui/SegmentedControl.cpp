@@ -77,7 +77,7 @@ void SegmentedControl::draw(const Rect&) {
   ctx.setFillColor(Color::darkLight(Color::gray(1, 0.10), Color::gray(0, 0.06)));
   ctx.fillPath(BezierPath::withRoundedRect(bounds(), CornerRadii::all(radius), CornerCurve::continuous, true));
   if (enabled_ && widget()->hasFocus()) {
-    ctx.setStrokeColor(Color::controlAccentColor());
+    ctx.setStrokeColor(Color::keyboardFocusIndicatorColor());
     ctx.setLineWidth(2);
     ctx.strokePath(BezierPath::withRoundedRect(bounds().insetBy(1, 1), CornerRadii::all(radius - 1),
                                                CornerCurve::continuous, true));

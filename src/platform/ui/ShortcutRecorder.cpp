@@ -258,7 +258,7 @@ void ShortcutRecorder::draw(const Rect&) {
     g->fillPath(shape);
     const bool warned = !warningText().empty();
     const bool focused = recording_ || hasKeyboardFocus();
-    g->setStrokeColor(focused ? Color::controlAccentColor() : warned ? Color::sRGB(1.0, 0.584, 0.0) : Color::separatorColor());
+    g->setStrokeColor(focused ? Color::keyboardFocusIndicatorColor() : warned ? Color::sRGB(1.0, 0.584, 0.0) : Color::separatorColor());
     g->setLineWidth(focused || warned ? 2.0 : 1.0);
     g->strokePath(shape);
 

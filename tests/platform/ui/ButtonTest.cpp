@@ -2,9 +2,13 @@
 // runs nothing; disabled buttons do nothing; image buttons tint template images.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QImage>
 #include <QPushButton>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 
 namespace nw::platform {
 namespace {
@@ -54,6 +58,46 @@ TEST(ButtonTest, ImageButtonsAreBorderlessAndShowTheirImage) {
   EXPECT_EQ(push->focusPolicy(), Qt::NoFocus);
   push->click();
   EXPECT_EQ(runs, 1);
+}
+
+// A borderless button with the keyboard shows it by a ring in the focus colour, in either
+// appearance; without the keyboard it shows none.
+TEST(ButtonTest, ABorderlessButtonWithTheKeyboardShowsARing) {
+  FakeScreens::install(FakeScreens::standardPair());
+  Window window(Rect{100, 100, 120, 80}, WindowStyle::titled);
+  auto button = Button::makeImage(*Image::systemSymbol("plus", 13), {}, Rect{20, 20, 24, 24});
+  auto other = Button::make("Other", {}, Rect{60, 20, 50, 24});
+  window.contentView()->addSubview(button);
+  window.contentView()->addSubview(other);
+  window.makeKeyAndOrderFront();
+  QApplication::setActiveWindow(window.qtWindow());
+  QWidget* qt = button->hostedQtWidget();
+  // Pixels of the button's edge (two points wide) in the ring's colour.
+  const auto ringPixels = [&] {
+    const QImage image = qt->grab().toImage();
+    const QColor ring = Color::keyboardFocusIndicatorColor().toQColor();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const bool edge = x < 2 || y < 2 || x >= image.width() - 2 || y >= image.height() - 2;
+        const QColor c = image.pixelColor(x, y);
+        if (edge && std::abs(c.red() - ring.red()) + std::abs(c.green() - ring.green()) + std::abs(c.blue() - ring.blue()) < 30)
+          ++count;
+      }
+    return count;
+  };
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    Color::setDarkAppearance(dark);
+    other->hostedQtWidget()->setFocus(Qt::TabFocusReason);
+    ASSERT_FALSE(qt->hasFocus());
+    EXPECT_EQ(ringPixels(), 0);
+    qt->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(qt->hasFocus());
+    EXPECT_GT(ringPixels(), 40);  // most of the edge: 80 pixels round a 24-point button
+  }
+  Color::setDarkAppearance(std::nullopt);
+  FakeScreens::uninstall();
 }
 
 }  // namespace
