@@ -50,13 +50,15 @@ namespace {
 // a backdrop window below them all that shows the desktop's background, so that the desktop itself
 // is never repainted either. A sibling below the overlay would cost every change of the program's
 // cut a sort of its clip with the cut's (the server appends the clips of all the windows a change
-// reclips); the overlay's parent's clip is only merged. So while no other program's window has
-// shown, the program's large-cut windows are held in the backdrop, their parent then: a change of
-// their cut costs what it costs over the bare desktop, and a window another program opens and
-// closes at once (a compositing manager's as it starts) uncovers the backdrop's picture, not the
-// desktop. Once another program's window shows they go back to the desktop (above that window),
-// and into the backdrop again once none shows any more; the backdrop stays below them all while a
-// large cut shows: taken away, it would uncover the desktop against the cut. While the pictures
+// reclips); the overlay's parent's clip is only merged. So the program's large-cut windows are
+// held in the backdrop, their parent then: a change of their cut costs what it costs over the bare
+// desktop, and a window another program opens and closes at once (a compositing manager's as it
+// starts) uncovers the backdrop's picture, not the desktop. The backdrop stays while a large cut
+// shows (taken away, it would uncover the desktop against the cut): at the bottom on a bare
+// desktop, and just above the topmost window of another program that the window manager keeps
+// while one shows, its face showing what lies below (see followWindowsBelow). Where the face
+// cannot show other windows, the held windows go back to the desktop (above that window) while
+// another program's window shows, and into the backdrop again once none shows any more. While the pictures
 // are kept apart the witness is redirected by the watcher itself: the redirection is given up as
 // soon as a compositing manager takes the selection, before the witness is looked at (the held
 // windows go back to the desktop then, for the manager to blend); the backdrop stays until the
@@ -70,7 +72,9 @@ namespace {
 // program puts where it draws): within the cut the window's pixels as the server would show them
 // without a compositing manager (unblended), elsewhere the background. The held windows lie below
 // the face then, uncut, showing nothing and clipping nothing, and every clip the server works out
-// on the bare desktop is a few plain rectangles.
+// is a few plain rectangles. Over other programs' windows the face shows those windows first, from
+// the pictures the server keeps of them anyway (their pixels as the server would copy them to the
+// screen), and DAMAGE tells where they draw.
 class SelectionWatcher {
  public:
   SelectionWatcher() {
