@@ -887,17 +887,24 @@ TEST_F(OverlayAndServer, ShowsNoBlackWhileTheGridIsToggledAndAPointDraggedAt16Ra
 struct SwitchCase {
     int rays;
     int rounds;  // of a stop and a start
+    // Another program's window, as large as the screen, lies below the guides (a drawing
+    // program's): without a compositing manager the desktop's backdrop lies above it.
+    bool overAnotherWindow = false;
 };
 
 class CompositorSwitch : public DesktopTest, public ::testing::WithParamInterface<SwitchCase> {
 };
 
 TEST_P(CompositorSwitch, NeverShowsABlackScreenAndTheServerKeepsAnswering) {
-    const auto [rays, rounds] = GetParam();
+    const auto [rays, rounds, overAnotherWindow] = GetParam();
     startDesktop({.compositor = true, .screen = kScreen});
     auto& nw = startNibwise(busyGuides(rays));
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
     ASSERT_TRUE(panel && nw.waitForWindowOfClass("OverlayGuidesWindow")) << nw.log();
+    if (overAnotherWindow) {
+        ASSERT_TRUE(startOtherProgram("other", 0xff2f7f4f, QRect(QPoint(0, 0), kScreen)).started());
+        EXPECT_TRUE(waitUntilIdle(Idle::programAndServer));
+    }
     const QRect screen(QPoint(0, 0), kScreen);
     const auto guidesShow = [&](const QImage& s) {
         return rayInk(s) > 20 && image::spread(s, panel->geometry) > 60 && image::blackShare(s, screen) < 0.01;
@@ -952,9 +959,12 @@ TEST_P(CompositorSwitch, NeverShowsABlackScreenAndTheServerKeepsAnswering) {
     EXPECT_TRUE(nw.running()) << nw.log();
 }
 
-INSTANTIATE_TEST_SUITE_P(Rays, CompositorSwitch, ::testing::Values(SwitchCase{16, 3}, SwitchCase{360, 3}),
+INSTANTIATE_TEST_SUITE_P(Rays, CompositorSwitch,
+                         ::testing::Values(SwitchCase{16, 3}, SwitchCase{360, 3}, SwitchCase{16, 2, true},
+                                           SwitchCase{360, 2, true}),
                          [](const ::testing::TestParamInfo<SwitchCase>& info) {
-                             return std::to_string(info.param.rays);
+                             return std::to_string(info.param.rays) +
+                                    (info.param.overAnotherWindow ? "OverAnotherWindow" : "");
                          });
 
 // Whether the X server shows `window` cut (a bounding shape of its own).
