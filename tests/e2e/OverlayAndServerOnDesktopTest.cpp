@@ -424,6 +424,7 @@ TEST_F(GuidesOverAnotherWindow, ShowsTheWindowBetweenTheRaysAndFollowsItsDrawing
     EXPECT_GT(image::ink(over, area_, kWindowColour, 6), 100) << "the rays do not show over the window";
 
     // The window paints itself in another colour.
+    const double slowness = serverSlowness(session());
     constexpr QRgb kRepainted = 0xff9f3f6f;
     XSetWindowBackground(x().display(), other_->window(), kRepainted & 0xffffff);
     XClearWindow(x().display(), other_->window());
@@ -433,15 +434,20 @@ TEST_F(GuidesOverAnotherWindow, ShowsTheWindowBetweenTheRaysAndFollowsItsDrawing
     const auto since = [&] {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - painted).count();
     };
-    while (image::share(x().screenshot(), area_, kRepainted, 0) < 0.5 && since() < 10'000) {
+    // (Counted to the start of the first screenshot that shows it: on a loaded machine one
+    // screenshot alone may take 100 ms.)
+    double tookMs = 0;
+    int shots = 1;
+    for (; since() < 10'000; ++shots) {
+        tookMs = since();
+        if (image::share(x().screenshot(), area_, kRepainted, 0) >= 0.5) break;
     }
-    const double tookMs = since();
     const QImage repainted =
         waitForScreen([&](const QImage& s) { return misplacedPixels(s, kRepainted) == 0; }, 10s, "repainted");
-    std::printf("[ measure  ] the window's new colour showed after %.0f ms\n", tookMs);
+    std::printf("[ measure  ] the window's new colour showed after %.0f ms (%d screenshots)\n", tookMs, shots);
     EXPECT_EQ(misplacedPixels(repainted, kRepainted), 0) << "the screen does not follow the window's drawing";
-    // (Here 10 to 40 ms, a screenshot's time included.)
-    EXPECT_LT(tookMs, 150) << "the window's new drawing showed late";
+    // (Here 0 to 60 ms; the X server's slowness widens the bound on a loaded machine.)
+    EXPECT_LT(tookMs, 100 * slowness) << "the window's new drawing showed late";
     EXPECT_LT(image::blackShare(repainted, QRect(QPoint(), kScreen)), 0.001) << "the screen shows black";
 }
 
