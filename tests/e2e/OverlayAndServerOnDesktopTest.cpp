@@ -419,7 +419,8 @@ TEST_F(GuidesOverAnotherWindow, ShowsTheWindowBetweenTheRaysAndFollowsItsDrawing
     ASSERT_TRUE(openTheWindowUnderTheRays());
     const QImage over = waitForScreen([&](const QImage& s) { return misplacedPixels(s, kWindowColour) == 0; }, 10s,
                                       "over-the-window");
-    EXPECT_EQ(misplacedPixels(over, kWindowColour), 0) << "the screen shows other pixels than the window's and the rays'";
+    EXPECT_EQ(misplacedPixels(over, kWindowColour), 0)
+        << "the screen shows other pixels than the window's and the rays'";
     EXPECT_GT(image::share(over, area_, kWindowColour, 0), 0.5) << "the window does not show";
     EXPECT_GT(image::ink(over, area_, kWindowColour, 6), 100) << "the rays do not show over the window";
 

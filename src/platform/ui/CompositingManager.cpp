@@ -58,11 +58,11 @@ namespace {
 // desktop, and just above the topmost window of another program that the window manager keeps
 // while one shows, its face showing what lies below (see followWindowsBelow). Where the face
 // cannot show other windows, the held windows go back to the desktop (above that window) while
-// another program's window shows, and into the backdrop again once none shows any more. While the pictures
-// are kept apart the witness is redirected by the watcher itself: the redirection is given up as
-// soon as a compositing manager takes the selection, before the witness is looked at (the held
-// windows go back to the desktop then, for the manager to blend); the backdrop stays until the
-// manager draws the windows.
+// another program's window shows, and into the backdrop again once none shows any more. While the
+// pictures are kept apart the witness is redirected by the watcher itself: the redirection is
+// given up as soon as a compositing manager takes the selection, before the witness is looked at
+// (the held windows go back to the desktop then, for the manager to blend); the backdrop stays
+// until the manager draws the windows.
 //
 // A held window's cut would still clip the backdrop (its clip the cut's complement), and every
 // change of a window above (the pen's drawing, some 25 times a second) would make the X server work
@@ -439,9 +439,10 @@ class SelectionWatcher {
       std::free(g);
     }
     int target = -1;
-    for (int i = int(stack.size()) - 1; i >= 0 && target < 0; --i)
-      if (stack[std::size_t(i)].shows && stack[std::size_t(i)].managed && !isProgramsWindow(stack[std::size_t(i)].window))
-        target = i;
+    for (int i = int(stack.size()) - 1; i >= 0 && target < 0; --i) {
+      const Child& c = stack[std::size_t(i)];
+      if (c.shows && c.managed && !isProgramsWindow(c.window)) target = i;
+    }
     std::vector<Below> now;
     bool reordered = false;  // windows that stay below changed their order
     std::ptrdiff_t lastKept = -1;
