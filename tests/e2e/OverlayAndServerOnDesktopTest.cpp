@@ -1191,8 +1191,8 @@ TEST_F(OverlayAndServer, KeepsAnsweringWhileAWindowOpensAndClosesAtOnceOver360Ra
     const double closingMs = serverBusyClosingAWindow(session(), x(), kScreen);
     RecordProperty("closingAWindowBusyMs", int(closingMs));
     std::printf("[ measure  ] a window opened and closed at once: longest busy wait %.1f ms\n", closingMs);
-    // Here 0 to 30 ms. (Mostly the program sees the window before it goes: the guides then go
-    // back to the desktop, above its windows, cut again to leave out the panel and a pixel around.)
+    // Here 0 to 30 ms. (The guides stay in the backdrop, at the bottom: a window the window
+    // manager leaves alone, as this one, lies above it while it shows.)
     EXPECT_LT(closingMs, 75 * slowness) << "a window closed at once over the guides kept the X server busy";
     EXPECT_TRUE(waitUntilIdle(Idle::programAndServer));
     const QImage after = waitForStillScreen(whole, 300ms, 15s, "after");
