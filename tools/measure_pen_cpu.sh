@@ -16,8 +16,9 @@
 # and the perspective off (the ruler and the smoothing visual alone); MEASURE_OTHER_WINDOW=1 shows
 # another program's window as large as the screen (xlogo) under the guides, as a drawing
 # program's window under the pen lies: it is opened before the program, and the tool checks that
-# the guides' window lies above it on the desktop (not held in the desktop's backdrop, which it
-# would be on a bare desktop without a compositing manager; the program's log says so).
+# the guides show above it: without a compositing manager held in the desktop's backdrop, which
+# lies just above that window and shows its picture (the program's log says so), with one on the
+# desktop itself.
 #
 # Uses build/src/nibwise and build/tools/nwdefaults (NW_BUILD_DIR chooses another build) and a
 # settings folder of its own; nothing of the user's settings is read or changed.
@@ -104,21 +105,32 @@ npid=$!
 pids+=("$npid")
 sleep 3
 if [ "${MEASURE_OTHER_WINDOW:-0}" = 1 ] && [ "$guides" = true ]; then
-  # The root's children, top first: the guides' window (by its role) must come before the other
-  # one, on the desktop (not held in the backdrop, below every window).
+  # Without a compositing manager the guides lie in the desktop's backdrop (by its name), with one
+  # on the desktop (by their role); the root's children, top first: that window must come before
+  # the other one.
+  if [ "${MEASURE_COMPOSITOR:-0}" = 1 ]; then
+    property=WM_WINDOW_ROLE; value='"OverlayGuidesWindow"'
+  else
+    property=WM_NAME; value='"Nibwise desktop backdrop"'
+  fi
   guidesAbove() {
     local w
     for w in $(xwininfo -root -children | awk '$1 ~ /^0x/ {print $1}'); do
       [ "$w" = "$other" ] && return 1
-      xprop -id "$w" WM_WINDOW_ROLE 2>/dev/null | grep -q '"OverlayGuidesWindow"' && return 0
+      xprop -id "$w" "$property" 2>/dev/null | grep -q "$value" && return 0
     done
     return 1
   }
   for _ in $(seq 100); do guidesAbove && break; sleep 0.1; done
   guidesAbove || { echo "the guides do not lie above the other window" >&2; exit 1; }
-  # Nor does the program's log leave them held in the backdrop.
-  if [ "$(grep -o 'Hilfslinien liegt [a-z ]*Desktop' "$work/log" | tail -n1)" = 'Hilfslinien liegt im Desktop' ]; then
-    echo "the guides are held in the backdrop, below the other window" >&2
+  # The program's log says where the guides lie last.
+  held=$([ "$(grep -o 'Hilfslinien liegt [a-z ]*Desktop' "$work/log" | tail -n1)" = 'Hilfslinien liegt im Desktop' ] &&
+    echo true || echo false)
+  if [ "${MEASURE_COMPOSITOR:-0}" = 1 ] && [ "$held" = true ]; then
+    echo "the guides are held in the backdrop while a compositing manager runs" >&2
+    exit 1
+  elif [ "${MEASURE_COMPOSITOR:-0}" != 1 ] && [ "$held" = false ]; then
+    echo "the guides are not held in the backdrop above the other window" >&2
     exit 1
   fi
 fi

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -165,22 +166,23 @@ TEST_F(OverlayAndServer, KeepsAnsweringWhileTheGridIsToggledAndAPointDraggedAt36
     keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize(1920, 1080), 120);
 }
 
-// Over another program's window the X server sorts the clips of both windows, each of the cut's
-// rectangles, at every change of the cut (whatever request makes it): here 50 to 100 ms at
-// 1366x768 and 110 to 160 at full HD on a loaded machine, against seconds before the windows'
-// pictures were kept apart.
+// Over another program's window the guides stay in the desktop's backdrop, which lies just above
+// that window and shows its picture: every clip the server works out is a few rectangles, as on the
+// bare desktop (here 10 to 16 ms at either size, 70 once on a loaded machine). Cut on the desktop
+// above the window, the server sorted the clips of both windows at every change of the cut: 50 to
+// 100 ms at 1366x768 and 110 to 160 at full HD.
 TEST_F(OverlayAndServer, KeepsAnsweringWhileTheGridIsToggledAndAPointDraggedOverAnotherWindowAt360RaysWithoutCompositor) {
-    keepsAnsweringWhileTheGridIsToggledAndAPointDragged(kScreen, 150, OtherWindow::below);
+    keepsAnsweringWhileTheGridIsToggledAndAPointDragged(kScreen, 50, OtherWindow::below);
 }
 
 TEST_F(OverlayAndServer,
        KeepsAnsweringWhileTheGridIsToggledAndAPointDraggedOverAnotherWindowAt360RaysOnFullHdWithoutCompositor) {
-    keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize(1920, 1080), 240, OtherWindow::below);
+    keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize(1920, 1080), 50, OtherWindow::below);
 }
 
-// Once the other program's windows have gone, the guides lie in the desktop's backdrop again: a
-// change of them costs what it costs on the bare desktop, not twice that (the server would sort
-// the backdrop's clip with the cut's, here about 80 ms).
+// While the other program's windows come and go the guides stay in the desktop's backdrop, which
+// goes back to the bottom once they have gone: a change of the guides costs what it costs on the
+// bare desktop (beside the backdrop the server would sort its clip with the cut's, about 80 ms).
 TEST_F(OverlayAndServer,
        KeepsAnsweringWhileTheGridIsToggledAndAPointDraggedAfterAnotherWindowWentAt360RaysWithoutCompositor) {
     keepsAnsweringWhileTheGridIsToggledAndAPointDragged(kScreen, 75, OtherWindow::gone);
@@ -230,7 +232,7 @@ void OverlayAndServer::keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize
     }
     if (otherWindow == OtherWindow::gone) {
         // The large window goes: the menu still shows (above the guides, as it was put), and the
-        // guides stay on the desktop.
+        // guides stay in the backdrop, which goes back to the bottom.
         ServerAnswers closing(session());
         XDestroyWindow(display, other);
         XSync(display, False);
@@ -239,23 +241,22 @@ void OverlayAndServer::keepsAnsweringWhileTheGridIsToggledAndAPointDragged(QSize
         closing.stop();
         std::printf("[ measure  ] the other window closed: longest busy wait %.1f ms\n", closing.longestBusyMs());
         EXPECT_TRUE(x().isAbove(menu, guides->id)) << "the menu went below the guides";
-        EXPECT_FALSE(heldInBackdrop(x(), guides->id)) << "the guides went into the backdrop while the menu shows";
-        // The menu goes too: the guides lie in the backdrop again, and show as on the bare desktop.
+        EXPECT_TRUE(heldInBackdrop(x(), guides->id)) << "the guides left the backdrop while the menu shows";
+        EXPECT_LT(closing.longestBusyMs(), limitMs * slowness) << "the other window's going kept the X server busy";
+        // The menu goes too: the guides show as on the bare desktop.
         ServerAnswers held(session());
         XDestroyWindow(display, menu);
         XSync(display, False);
         menu = 0;
-        EXPECT_TRUE(x().waitUntil([&] { return heldInBackdrop(x(), guides->id); }, 30s))
-            << "the guides stay beside the backdrop on a bare desktop";
+        EXPECT_TRUE(heldInBackdrop(x(), guides->id)) << "the guides left the backdrop on a bare desktop";
         EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
         held.stop();
         std::printf("[ measure  ] the menu closed: longest busy wait %.1f ms\n", held.longestBusyMs());
         RecordProperty("heldAgainBusyMs", int(held.longestBusyMs()));
-        // The menu's going reclips the guides and the backdrop beside them (the server sorts both
-        // clips in one list), and so does the guides' going into the backdrop after it: each here
-        // 45 to 70 ms of the server's time, one after the other (seconds if either repainted the
-        // desktop against the cut).
-        EXPECT_LT(held.longestBusyMs(), 2 * limitMs * slowness) << "going into the backdrop kept the X server busy";
+        // The menu uncovers the backdrop's face, which holds the guides' drawing: here 0 to 5 ms
+        // (seconds if it repainted the desktop against the cut; 45 to 70 ms while the guides went
+        // back to the desktop for other programs' windows, and into the backdrop after them).
+        EXPECT_LT(held.longestBusyMs(), limitMs * slowness) << "the menu's going kept the X server busy";
         const QImage after = waitForStillScreen(whole, 300ms, 15s, "held-again");
         EXPECT_LT(image::blackShare(after, whole), 0.001) << "the screen shows black";
         EXPECT_LT(image::changed(after, bare, whole), 50) << "the screen differs from the bare desktop's";
@@ -342,6 +343,135 @@ bool heldInBackdrop(XClient& x, XWindowId window) {
     if (!XQueryTree(x.display(), window, &root, &parent, &children, &count)) return false;
     if (children) XFree(children);
     return parent != root && x.text(XWindowId(parent), "WM_NAME") == "Nibwise desktop backdrop";
+}
+
+// Another program's window under 16 rays without a compositing manager, once the guides lie in the
+// desktop's backdrop above it: the fixture's bare desktop as it showed before the window opened.
+class GuidesOverAnotherWindow : public DesktopTest {
+protected:
+    static constexpr QRgb kWindowColour = 0xff2f7f4f;
+    static constexpr QRect kWindowPlace{40, 60, 520, 420};
+
+    // Starts the program and the other window; false when either did not come up as it should.
+    bool openTheWindowUnderTheRays() {
+        startDesktop({.compositor = false, .screen = kScreen});
+        x().paintDesktop(kDesktopColour);
+        auto& nw = startNibwise(busyGuides(16));
+        panel_ = nw.waitForWindowOfClass("V4PanelWindow");
+        guides_ = nw.waitForWindowOfClass("OverlayGuidesWindow");
+        if (!panel_ || !guides_) {
+            ADD_FAILURE() << nw.log();
+            return false;
+        }
+        waitForScreen([&](const QImage& s) { return rayInk(s) > 20 && image::spread(s, panel_->geometry) > 60; },
+                      30s, "rays");
+        EXPECT_TRUE(x().waitUntil([&] { return heldInBackdrop(x(), guides_->id); }, 15s))
+            << "the guides lie on the bare desktop";
+        EXPECT_TRUE(waitUntilIdle(Idle::programAndServer));
+        bare_ = waitForStillScreen(QRect(QPoint(), kScreen), 300ms, 15s, "bare");
+        other_ = &startOtherProgram("other", kWindowColour, kWindowPlace);
+        if (!other_->started()) {
+            ADD_FAILURE() << "the other window never showed";
+            return false;
+        }
+        EXPECT_TRUE(x().waitUntil([&] { return x().isAbove(guides_->id, other_->window()); }, 15s))
+            << "the guides stayed below the other window";
+        EXPECT_TRUE(heldInBackdrop(x(), guides_->id)) << "the guides left the backdrop for the other window";
+        EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+        area_ = x().geometry(other_->window()) & QRect(QPoint(), kScreen);
+        panelArea_ = x().settledGeometry(panel_->id).adjusted(-2, -2, 2, 2);
+        return !area_.isEmpty();
+    }
+
+    // The pixels of the window's area (the panel's aside) that show neither the guide the bare
+    // desktop showed there nor, where it showed none, the window's `colour`.
+    int misplacedPixels(const QImage& shot, QRgb colour) const {
+        int misplaced = 0;
+        for (int y = area_.top(); y <= area_.bottom(); ++y)
+            for (int x = area_.left(); x <= area_.right(); ++x) {
+                if (panelArea_.contains(x, y)) continue;
+                const QRgb was = bare_.pixel(x, y), now = shot.pixel(x, y);
+                misplaced += (was & 0xffffff) == (kDesktopColour & 0xffffff) ? (now & 0xffffff) != (colour & 0xffffff)
+                                                                              : now != was;
+            }
+        return misplaced;
+    }
+
+    // A point of the window where the bare desktop showed no guide within a few pixels.
+    QPoint betweenTheRays() const {
+        for (int y = area_.top() + 40; y < area_.bottom() - 8; y += 4)
+            for (int x = area_.left() + 8; x < area_.right() - 8; x += 4) {
+                if (panelArea_.adjusted(-10, -10, 10, 10).contains(x, y)) continue;
+                if (image::share(bare_, QRect(x - 4, y - 4, 9, 9), kDesktopColour, 0) == 1.0) return {x, y};
+            }
+        return {};
+    }
+
+    std::optional<XWindowInfo> panel_, guides_;
+    OtherProgram* other_ = nullptr;
+    QImage bare_;
+    QRect area_, panelArea_;
+};
+
+// The screen shows what it would without the backdrop: the window's own pixels between the rays and
+// the rays' colour on them, and a new drawing of the window as soon as it is made.
+TEST_F(GuidesOverAnotherWindow, ShowsTheWindowBetweenTheRaysAndFollowsItsDrawing) {
+    ASSERT_TRUE(openTheWindowUnderTheRays());
+    const QImage over = waitForScreen([&](const QImage& s) { return misplacedPixels(s, kWindowColour) == 0; }, 10s,
+                                      "over-the-window");
+    EXPECT_EQ(misplacedPixels(over, kWindowColour), 0)
+        << "the screen shows other pixels than the window's and the rays'";
+    EXPECT_GT(image::share(over, area_, kWindowColour, 0), 0.5) << "the window does not show";
+    EXPECT_GT(image::ink(over, area_, kWindowColour, 6), 100) << "the rays do not show over the window";
+
+    // The window paints itself in another colour.
+    const double slowness = serverSlowness(session());
+    constexpr QRgb kRepainted = 0xff9f3f6f;
+    XSetWindowBackground(x().display(), other_->window(), kRepainted & 0xffffff);
+    XClearWindow(x().display(), other_->window());
+    XSync(x().display(), False);
+    const auto painted = std::chrono::steady_clock::now();
+    // (Screenshots one after the other, with no wait between them.)
+    const auto since = [&] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - painted).count();
+    };
+    // (Counted to the start of the first screenshot that shows it: on a loaded machine one
+    // screenshot alone may take 100 ms.)
+    double tookMs = 0;
+    int shots = 1;
+    for (; since() < 10'000; ++shots) {
+        tookMs = since();
+        if (image::share(x().screenshot(), area_, kRepainted, 0) >= 0.5) break;
+    }
+    const QImage repainted =
+        waitForScreen([&](const QImage& s) { return misplacedPixels(s, kRepainted) == 0; }, 10s, "repainted");
+    std::printf("[ measure  ] the window's new colour showed after %.0f ms (%d screenshots)\n", tookMs, shots);
+    EXPECT_EQ(misplacedPixels(repainted, kRepainted), 0) << "the screen does not follow the window's drawing";
+    // (Here 0 to 60 ms; the X server's slowness widens the bound on a loaded machine.)
+    EXPECT_LT(tookMs, 100 * slowness) << "the window's new drawing showed late";
+    EXPECT_LT(image::blackShare(repainted, QRect(QPoint(), kScreen)), 0.001) << "the screen shows black";
+}
+
+// The backdrop takes no click: one between the rays reaches the window below; the program's panel
+// lies above the guides and takes its own.
+TEST_F(GuidesOverAnotherWindow, PassesClicksToTheWindowAndKeepsThePanelAboveAndClickable) {
+    ASSERT_TRUE(openTheWindowUnderTheRays());
+    const QPoint between = betweenTheRays();
+    ASSERT_FALSE(between.isNull()) << "no place between the rays";
+    x().click(between);
+    EXPECT_TRUE(x().waitUntil([&] { return other_->clickCount() > 0; }, 5s)) << "the click did not reach the window";
+    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+    EXPECT_TRUE(heldInBackdrop(x(), guides_->id)) << "the guides left the backdrop for the window's activation";
+    EXPECT_TRUE(x().isAbove(guides_->id, other_->window())) << "the activated window came above the guides";
+    EXPECT_TRUE(x().isAbove(panel_->id, guides_->id)) << "the guides lie above the panel";
+    EXPECT_TRUE(x().isAbove(panel_->id, other_->window())) << "the window lies above the panel";
+
+    const QRect frameArea(210, 210, 300, 200);
+    const QImage before = screenshot();
+    x().click(panel_->geometry.topLeft() + kGridSwitch);
+    const QImage after =
+        waitForScreen([&](const QImage& s) { return image::changed(s, before, frameArea) > 500; }, 15s, "grid-off");
+    EXPECT_GT(image::changed(after, before, frameArea), 500) << "the panel's grid switch took no click";
 }
 
 // Another program's longest wait for the X server while a window of its own, as large as the
@@ -496,8 +626,8 @@ struct OtherWindowCase {
     bool managed;
     QSize screen = kScreen;
     // What no loaded test machine reaches unless such a window costs the X server a repaint
-    // against the cut again (seconds at 360 rays).
-    int limitMs = 75;
+    // against the cut again (seconds at 360 rays), or a sort of the cut's clip with its own.
+    int limitMs = 50;
 };
 
 class OtherWindowOverTheGuides : public DesktopTest, public ::testing::WithParamInterface<OtherWindowCase> {};
@@ -579,14 +709,13 @@ TEST_P(OtherWindowOverTheGuides, KeepsTheServerAnsweringWithoutCompositor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rays, OtherWindowOverTheGuides,
-                         // (A window above the guides that goes makes the X server work out the clips
-                         // of every window below again: 30 to 60 ms at 360 rays. The last one gone,
-                         // the guides go back into the backdrop, one such step more: at full HD 90 to
-                         // 180 ms on a loaded machine, as much as a change of the guides over another
-                         // window, and bounded as that is.)
+                         // (The guides stay in the desktop's backdrop, which a managed window goes
+                         // below and its own-placed one above: each step here 0 to 10 ms, at either
+                         // size. On the desktop above the window, cut, the guides cost 30 to 60 ms a
+                         // step at 360 rays, and 90 to 180 ms at full HD going back into the backdrop.)
                          ::testing::Values(OtherWindowCase{16, true}, OtherWindowCase{16, false},
-                                           OtherWindowCase{360, true}, OtherWindowCase{360, false, kScreen, 100},
-                                           OtherWindowCase{360, true, QSize(1920, 1080), 240}),
+                                           OtherWindowCase{360, true}, OtherWindowCase{360, false},
+                                           OtherWindowCase{360, true, QSize(1920, 1080)}),
                          [](const ::testing::TestParamInfo<OtherWindowCase>& info) {
                              return std::to_string(info.param.rays) + (info.param.managed ? "Managed" : "OwnPlace") +
                                     (info.param.screen == kScreen ? "" : "OnFullHd");
@@ -765,17 +894,24 @@ TEST_F(OverlayAndServer, ShowsNoBlackWhileTheGridIsToggledAndAPointDraggedAt16Ra
 struct SwitchCase {
     int rays;
     int rounds;  // of a stop and a start
+    // Another program's window, as large as the screen, lies below the guides (a drawing
+    // program's): without a compositing manager the desktop's backdrop lies above it.
+    bool overAnotherWindow = false;
 };
 
 class CompositorSwitch : public DesktopTest, public ::testing::WithParamInterface<SwitchCase> {
 };
 
 TEST_P(CompositorSwitch, NeverShowsABlackScreenAndTheServerKeepsAnswering) {
-    const auto [rays, rounds] = GetParam();
+    const auto [rays, rounds, overAnotherWindow] = GetParam();
     startDesktop({.compositor = true, .screen = kScreen});
     auto& nw = startNibwise(busyGuides(rays));
     const auto panel = nw.waitForWindowOfClass("V4PanelWindow");
     ASSERT_TRUE(panel && nw.waitForWindowOfClass("OverlayGuidesWindow")) << nw.log();
+    if (overAnotherWindow) {
+        ASSERT_TRUE(startOtherProgram("other", 0xff2f7f4f, QRect(QPoint(0, 0), kScreen)).started());
+        EXPECT_TRUE(waitUntilIdle(Idle::programAndServer));
+    }
     const QRect screen(QPoint(0, 0), kScreen);
     const auto guidesShow = [&](const QImage& s) {
         return rayInk(s) > 20 && image::spread(s, panel->geometry) > 60 && image::blackShare(s, screen) < 0.01;
@@ -830,9 +966,12 @@ TEST_P(CompositorSwitch, NeverShowsABlackScreenAndTheServerKeepsAnswering) {
     EXPECT_TRUE(nw.running()) << nw.log();
 }
 
-INSTANTIATE_TEST_SUITE_P(Rays, CompositorSwitch, ::testing::Values(SwitchCase{16, 3}, SwitchCase{360, 3}),
+INSTANTIATE_TEST_SUITE_P(Rays, CompositorSwitch,
+                         ::testing::Values(SwitchCase{16, 3}, SwitchCase{360, 3}, SwitchCase{16, 2, true},
+                                           SwitchCase{360, 2, true}),
                          [](const ::testing::TestParamInfo<SwitchCase>& info) {
-                             return std::to_string(info.param.rays);
+                             return std::to_string(info.param.rays) +
+                                    (info.param.overAnotherWindow ? "OverAnotherWindow" : "");
                          });
 
 // Whether the X server shows `window` cut (a bounding shape of its own).
@@ -1052,8 +1191,8 @@ TEST_F(OverlayAndServer, KeepsAnsweringWhileAWindowOpensAndClosesAtOnceOver360Ra
     const double closingMs = serverBusyClosingAWindow(session(), x(), kScreen);
     RecordProperty("closingAWindowBusyMs", int(closingMs));
     std::printf("[ measure  ] a window opened and closed at once: longest busy wait %.1f ms\n", closingMs);
-    // Here 0 to 30 ms. (Mostly the program sees the window before it goes: the guides then go
-    // back to the desktop, above its windows, cut again to leave out the panel and a pixel around.)
+    // Here 0 to 30 ms. (The guides stay in the backdrop, at the bottom: a window the window
+    // manager leaves alone, as this one, lies above it while it shows.)
     EXPECT_LT(closingMs, 75 * slowness) << "a window closed at once over the guides kept the X server busy";
     EXPECT_TRUE(waitUntilIdle(Idle::programAndServer));
     const QImage after = waitForStillScreen(whole, 300ms, 15s, "after");

@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QSysInfo>
 #include <xcb/composite.h>
+#include <xcb/damage.h>
 #include <xcb/render.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
@@ -49,17 +50,19 @@ namespace {
 // a backdrop window below them all that shows the desktop's background, so that the desktop itself
 // is never repainted either. A sibling below the overlay would cost every change of the program's
 // cut a sort of its clip with the cut's (the server appends the clips of all the windows a change
-// reclips); the overlay's parent's clip is only merged. So while no other program's window has
-// shown, the program's large-cut windows are held in the backdrop, their parent then: a change of
-// their cut costs what it costs over the bare desktop, and a window another program opens and
-// closes at once (a compositing manager's as it starts) uncovers the backdrop's picture, not the
-// desktop. Once another program's window shows they go back to the desktop (above that window),
-// and into the backdrop again once none shows any more; the backdrop stays below them all while a
-// large cut shows: taken away, it would uncover the desktop against the cut. While the pictures
-// are kept apart the witness is redirected by the watcher itself: the redirection is given up as
-// soon as a compositing manager takes the selection, before the witness is looked at (the held
-// windows go back to the desktop then, for the manager to blend); the backdrop stays until the
-// manager draws the windows.
+// reclips); the overlay's parent's clip is only merged. So the program's large-cut windows are
+// held in the backdrop, their parent then: a change of their cut costs what it costs over the bare
+// desktop, and a window another program opens and closes at once (a compositing manager's as it
+// starts) uncovers the backdrop's picture, not the desktop. The backdrop stays while a large cut
+// shows (taken away, it would uncover the desktop against the cut): at the bottom on a bare
+// desktop, and just above the topmost window of another program that the window manager keeps
+// while one shows, its face showing what lies below (see followWindowsBelow). Where the face
+// cannot show other windows, the held windows go back to the desktop (above that window) while
+// another program's window shows, and into the backdrop again once none shows any more. While the
+// pictures are kept apart the witness is redirected by the watcher itself: the redirection is
+// given up as soon as a compositing manager takes the selection, before the witness is looked at
+// (the held windows go back to the desktop then, for the manager to blend); the backdrop stays
+// until the manager draws the windows.
 //
 // A held window's cut would still clip the backdrop (its clip the cut's complement), and every
 // change of a window above (the pen's drawing, some 25 times a second) would make the X server work
@@ -69,7 +72,9 @@ namespace {
 // program puts where it draws): within the cut the window's pixels as the server would show them
 // without a compositing manager (unblended), elsewhere the background. The held windows lie below
 // the face then, uncut, showing nothing and clipping nothing, and every clip the server works out
-// on the bare desktop is a few plain rectangles.
+// is a few plain rectangles. Over other programs' windows the face shows those windows first, from
+// the pictures the server keeps of them anyway (their pixels as the server would copy them to the
+// screen), and DAMAGE tells where they draw.
 class SelectionWatcher {
  public:
   SelectionWatcher() {
@@ -168,6 +173,8 @@ class SelectionWatcher {
       xcb_reparent_window(connection_, w, backdrop_, geometry->x, geometry->y);
       held_.push_back(w);
       Log::info("[Window] Das Fenster der Hilfslinien liegt im Desktop-Hintergrund des Programms.");
+      // Over the windows of other programs that show.
+      followWindowsBelow();
       // Held before the program gives the window its next cut.
       std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     }
@@ -329,6 +336,206 @@ class SelectionWatcher {
     xcb_free_pixmap(connection_, d.cut);
   }
 
+  // A window below the backdrop as its face shows it: where it lies on the screen (its border
+  // included), a picture on it in its own format clipped to its bounding shape, and what it has
+  // drawn since the face last showed it.
+  struct Below {
+    xcb_window_t window = XCB_NONE;
+    QRect rect;      // screen pixels, the border included
+    QPoint origin;   // the window's own top left (inside the border) on the screen
+    xcb_render_picture_t picture = XCB_NONE;
+    xcb_damage_damage_t damage = XCB_NONE;
+    xcb_xfixes_region_t damaged = XCB_NONE;  // where the window drew, fetched once a turn
+    bool drew = false;       // DAMAGE told of a drawing this turn
+    bool destroyed = false;  // the window is gone (and its picture and damage with it)
+  };
+
+  Below* belowOf(xcb_window_t w) {
+    const auto it = std::find_if(below_.begin(), below_.end(), [w](const Below& b) { return b.window == w; });
+    return it != below_.end() ? &*it : nullptr;
+  }
+
+  xcb_render_pictformat_t formatOf(xcb_visualid_t visual) const {
+    for (const auto& [v, format] : visualFormats_)
+      if (v == visual) return format;
+    return 0;
+  }
+
+  // The window's picture takes its bounding shape as its clip (its whole box when unshaped).
+  void clipToShape(const Below& b) {
+    const xcb_xfixes_region_t shape = xcb_generate_id(connection_);
+    xcb_xfixes_create_region_from_window(connection_, shape, b.window, XCB_SHAPE_SK_BOUNDING);
+    xcb_xfixes_set_picture_clip_region(connection_, b.picture, shape, 0, 0);
+    xcb_xfixes_destroy_region(connection_, shape);
+  }
+
+  void freeBelow(const Below& b) {
+    if (!b.destroyed) {
+      xcb_render_free_picture(connection_, b.picture);
+      xcb_damage_destroy(connection_, b.damage);
+      xcb_shape_select_input(connection_, b.window, 0);
+    }
+    xcb_xfixes_destroy_region(connection_, b.damaged);
+  }
+
+  // Puts the backdrop, while it holds windows and can show what lies below it, just above the
+  // topmost window of another program that the window manager keeps (not a menu or tooltip, which
+  // stay above it, nor one of the program's own), at the bottom when none shows; otherwise at the
+  // bottom. Its face then shows the windows below it, bottom to top: laid before the backdrop
+  // goes above them, so that the screen never shows the background where they were.
+  void followWindowsBelow() {
+    belowDue_ = false;
+    if (!backdrop_) return;
+    QRegion dirty;
+    if (held_.empty() || !showsWindowsBelow()) {
+      for (const Below& b : below_) {
+        dirty |= b.rect;
+        freeBelow(b);
+      }
+      below_.clear();
+      if (face_) layRegion(dirty);
+      if (raised_) lowerBackdrop();
+      raised_ = false;
+      return;
+    }
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr);
+    if (!tree) return;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const int count = xcb_query_tree_children_length(tree);
+    struct Child {
+      xcb_window_t window;
+      xcb_get_window_attributes_cookie_t attributesCookie;
+      xcb_get_geometry_cookie_t geometryCookie;
+      bool shows = false, managed = false;
+      QRect rect;
+      int border = 0;
+      xcb_visualid_t visual = 0;
+    };
+    std::vector<Child> stack;
+    stack.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+      Child& c = stack.emplace_back();
+      c.window = children[i];
+      c.attributesCookie = xcb_get_window_attributes(connection_, children[i]);
+      c.geometryCookie = xcb_get_geometry(connection_, children[i]);
+    }
+    std::free(tree);
+    const QRect screen(0, 0, rootSize_.first, rootSize_.second);
+    int backdropAt = -1;
+    for (std::size_t i = 0; i < stack.size(); ++i) {
+      Child& c = stack[i];
+      xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(connection_, c.attributesCookie, nullptr);
+      xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(connection_, c.geometryCookie, nullptr);
+      if (c.window == backdrop_) backdropAt = int(i);
+      if (a && g && c.window != backdrop_ && c.window != witness_ && a->map_state == XCB_MAP_STATE_VIEWABLE &&
+          a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT) {
+        c.border = g->border_width;
+        c.rect = QRect(g->x, g->y, g->width + 2 * c.border, g->height + 2 * c.border);
+        c.shows = c.rect.intersects(screen);
+        c.managed = !a->override_redirect;
+        c.visual = a->visual;
+      }
+      std::free(a);
+      std::free(g);
+    }
+    int target = -1;
+    for (int i = int(stack.size()) - 1; i >= 0 && target < 0; --i) {
+      const Child& c = stack[std::size_t(i)];
+      if (c.shows && c.managed && !isProgramsWindow(c.window)) target = i;
+    }
+    std::vector<Below> now;
+    bool reordered = false;  // windows that stay below changed their order
+    std::ptrdiff_t lastKept = -1;
+    for (int i = 0; i <= target; ++i) {
+      const Child& c = stack[std::size_t(i)];
+      if (!c.shows) continue;
+      const QPoint origin = c.rect.topLeft() + QPoint(c.border, c.border);
+      if (Below* was = belowOf(c.window)) {
+        Below b = *was;
+        was->window = XCB_NONE;  // (taken over)
+        reordered = reordered || was - below_.data() < lastKept;
+        lastKept = was - below_.data();
+        if (b.rect != c.rect || b.origin != origin) {
+          dirty |= b.rect;
+          dirty |= c.rect;
+          const bool resized = b.rect.size() != c.rect.size();
+          b.rect = c.rect;
+          b.origin = origin;
+          if (resized) clipToShape(b);
+        }
+        now.push_back(b);
+        continue;
+      }
+      const xcb_render_pictformat_t format = formatOf(c.visual);
+      if (!format) continue;  // (not a visual RENDER knows: shown by the background)
+      Below b;
+      b.window = c.window;
+      b.rect = c.rect;
+      b.origin = origin;
+      b.picture = xcb_generate_id(connection_);
+      const std::uint32_t inferiors[] = {XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS};
+      xcb_render_create_picture(connection_, b.picture, c.window, format, XCB_RENDER_CP_SUBWINDOW_MODE, inferiors);
+      clipToShape(b);
+      xcb_shape_select_input(connection_, c.window, 1);
+      b.damaged = xcb_generate_id(connection_);
+      xcb_xfixes_create_region(connection_, b.damaged, 0, nullptr);
+      // (Created before the window is laid: whatever it draws from now on is told.)
+      b.damage = xcb_generate_id(connection_);
+      xcb_damage_create(connection_, b.damage, c.window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+      dirty |= b.rect;
+      now.push_back(b);
+    }
+    for (const Below& b : below_) {
+      if (b.window == XCB_NONE) continue;
+      dirty |= b.rect;
+      freeBelow(b);
+    }
+    if (reordered)
+      for (const Below& b : now) dirty |= b.rect;
+    below_ = std::move(now);
+    layRegion(dirty);
+    if (target >= 0 && backdropAt != target + 1) {
+      const std::uint32_t above[] = {stack[std::size_t(target)].window, XCB_STACK_MODE_ABOVE};
+      xcb_configure_window(connection_, backdrop_, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, above);
+    } else if (target < 0 && backdropAt > 0) {
+      lowerBackdrop();
+    }
+    raised_ = target >= 0;
+  }
+
+  // The face shows anew where the windows below the backdrop drew this turn: DAMAGE's regions taken
+  // (which lets it tell of the next drawing) and fetched together, then laid once.
+  void layWhatWindowsBelowDrew() {
+    if (!face_) return;
+    drewCookies_.clear();
+    for (Below& b : below_) {
+      if (!std::exchange(b.drew, false) || b.destroyed) continue;
+      xcb_damage_subtract(connection_, b.damage, XCB_NONE, b.damaged);
+      drewCookies_.emplace_back(b.origin, xcb_xfixes_fetch_region(connection_, b.damaged));
+    }
+    if (drewCookies_.empty()) return;
+    QRegion drew;
+    for (const auto& [origin, cookie] : drewCookies_) {
+      xcb_xfixes_fetch_region_reply_t* reply = xcb_xfixes_fetch_region_reply(connection_, cookie, nullptr);
+      if (!reply) continue;
+      const xcb_rectangle_t* rects = xcb_xfixes_fetch_region_rectangles(reply);
+      for (int i = 0; i < xcb_xfixes_fetch_region_rectangles_length(reply); ++i)
+        drew |= QRect(origin.x() + rects[i].x, origin.y() + rects[i].y, rects[i].width, rects[i].height);
+      std::free(reply);
+    }
+    layRegion(drew);
+  }
+
+  // Lays a region: rectangle by rectangle, or its bounding box when it has many.
+  void layRegion(const QRegion& region) {
+    if (!face_ || region.isEmpty()) return;
+    if (region.rectCount() > 16) {
+      lay(region.boundingRect());
+    } else {
+      for (const QRect& r : region) lay(r);
+    }
+  }
+
   // The face shows no more of the window's drawing.
   void dropDrawing(xcb_window_t w) {
     Drawing* d = drawingOf(w);
@@ -346,6 +553,16 @@ class SelectionWatcher {
     if (r.isEmpty()) return;
     xcb_clear_area(connection_, 0, face_, std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()),
                    std::uint16_t(r.height()));
+    // The windows below the backdrop, bottom to top, as the X server shows a window whose picture is
+    // kept apart: its pixels as they are (a 32-bit window's unblended), within its bounding shape.
+    for (const Below& b : below_) {
+      const QRect part = r & b.rect;
+      if (part.isEmpty()) continue;
+      const QPoint from = part.topLeft() - b.origin;
+      xcb_render_composite(connection_, XCB_RENDER_PICT_OP_SRC, b.picture, XCB_NONE, facePicture_,
+                           std::int16_t(from.x()), std::int16_t(from.y()), 0, 0, std::int16_t(part.x()),
+                           std::int16_t(part.y()), std::uint16_t(part.width()), std::uint16_t(part.height()));
+    }
     for (const Drawing& d : drawings_) {
       const QRect part = r & d.rect;
       if (part.isEmpty()) continue;
@@ -390,8 +607,9 @@ class SelectionWatcher {
            xcb_render_pictdepth_next(&depths))
         for (auto visuals = xcb_render_pictdepth_visuals_iterator(depths.data); visuals.rem;
              xcb_render_pictvisual_next(&visuals))
-          if (visuals.data->visual == rootVisual_) rootFormat_ = visuals.data->format;
+          visualFormats_.emplace_back(visuals.data->visual, visuals.data->format);
     std::free(formats);
+    rootFormat_ = formatOf(rootVisual_);
     if (!rootFormat_ || !bitmapFormat_) {
       rootFormat_ = bitmapFormat_ = 0;
       return false;
@@ -402,7 +620,12 @@ class SelectionWatcher {
   // The program's windows are held in the backdrop only while it lies below a bare desktop's
   // windows and no compositing manager has taken the selection (it blends the desktop's windows,
   // not the backdrop's children).
-  bool mayHold() const { return backdrop_ && !otherWindowShown_ && !owned_ && !running_; }
+  bool mayHold() const { return backdrop_ && (!otherWindowShown_ || showsWindowsBelow()) && !owned_ && !running_; }
+
+  // Whether the face can show the windows below the backdrop as the screen would (their pictures
+  // kept apart by the watcher's own redirection, their changes told by DAMAGE): the held windows
+  // then stay in the backdrop over other programs' windows too.
+  bool showsWindowsBelow() const { return face_ && redirected_ && damageEvent_; }
 
   // The held windows go back to the desktop, at their places, on top of its windows (the program
   // puts them below its own). Their cuts were made for a window below every other: on the desktop
@@ -534,9 +757,11 @@ class SelectionWatcher {
     const bool backdrop = wanted_ && !running_;
     const bool asked = (whole && !redirected_) || (held && heldWindows_.empty()) || backdrop != (backdrop_ != 0) ||
                        (!whole && redirected_) || (!held && !heldWindows_.empty()) ||
-                       (!held_.empty() && (!backdrop || otherWindowShown_ || owned_));
+                       (!held_.empty() && (!backdrop || (otherWindowShown_ && !showsWindowsBelow()) || owned_));
     // The program's windows leave the backdrop before it goes (its children would go with it).
-    if (!held_.empty() && (!backdrop || otherWindowShown_ || owned_)) releaseHeld();
+    if (!held_.empty() && (!backdrop || (otherWindowShown_ && !showsWindowsBelow()) || owned_)) releaseHeld();
+    // Nothing held, or the windows below no longer followed: the backdrop goes back to the bottom.
+    if (backdrop_ && (held_.empty() || !showsWindowsBelow()) && (!below_.empty() || raised_)) followWindowsBelow();
     if (!backdrop || owned_) released_.clear();  // (held again, if at all, at their next cut)
     if (whole && !redirected_) {
       xcb_composite_redirect_subwindows(connection_, root_, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
@@ -546,6 +771,9 @@ class SelectionWatcher {
     if (backdrop && !backdrop_) {
       layBackdrop();
     } else if (!backdrop && backdrop_) {
+      for (Below& b : below_) freeBelow(b);
+      below_.clear();
+      raised_ = false;
       for (Drawing& d : drawings_) freeDrawing(d);
       drawings_.clear();
       if (face_) xcb_render_free_picture(connection_, facePicture_);
@@ -610,6 +838,14 @@ class SelectionWatcher {
       facePicture_ = xcb_generate_id(connection_);
       xcb_render_create_picture(connection_, facePicture_, face_, rootFormat_, 0, nullptr);
       xcb_map_window(connection_, face_);
+      const xcb_query_extension_reply_t* damage = xcb_get_extension_data(connection_, &xcb_damage_id);
+      if (damage && damage->present && !damageEvent_) {
+        std::free(xcb_damage_query_version_reply(connection_, xcb_damage_query_version(connection_, 1, 1), nullptr));
+        damageEvent_ = damage->first_event;
+        shapeEvent_ = shape->first_event;
+      } else if (!damageEvent_) {
+        Log::notice("[Window] Ohne DAMAGE gehen die Hilfslinien über den Fenstern anderer Programme auf den Desktop.");
+      }
     }
     lowerBackdrop();
     xcb_map_window(connection_, backdrop_);
@@ -689,6 +925,7 @@ class SelectionWatcher {
 
   // Keeps the backdrop what the desktop shows: below every window, the root's size, its background.
   void followDesktop(const xcb_generic_event_t* event, int type) {
+    followStacking(event, type);
     if (type == XCB_MAP_NOTIFY) {
       const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
       if (wanted_ && !otherWindowShown_ && e->event == root_ && isOtherOnScreen(e->window)) otherWindowShown_ = true;
@@ -731,12 +968,12 @@ class SelectionWatcher {
         d->rect.moveTo(e->x, e->y);
         lay(was);
         lay(d->rect);
-      } else if (e->event == root_ && e->window != backdrop_ && e->above_sibling == XCB_NONE) {
+      } else if (!raised_ && e->event == root_ && e->window != backdrop_ && e->above_sibling == XCB_NONE) {
         lowerBackdrop();  // another window was put at the bottom
       }
     } else if (type == XCB_CIRCULATE_NOTIFY) {
       const auto* e = reinterpret_cast<const xcb_circulate_notify_event_t*>(event);
-      if (e->window != backdrop_ && e->place == XCB_PLACE_ON_BOTTOM) lowerBackdrop();
+      if (!raised_ && e->window != backdrop_ && e->place == XCB_PLACE_ON_BOTTOM) lowerBackdrop();
     } else if (type == XCB_PROPERTY_NOTIFY) {
       const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
       // A wallpaper setter changed the root's background: the backdrop paints it again.
@@ -744,6 +981,58 @@ class SelectionWatcher {
                                     backgroundAtoms_.end())
         repaintBackdrop();
     }
+  }
+
+  // Notes a change of the root's windows that may change what lies below the backdrop, for
+  // followWindowsBelow at the end of the turn, and what DAMAGE and SHAPE tell of those below it.
+  void followStacking(const xcb_generic_event_t* event, int type) {
+    if (damageEvent_ && type == damageEvent_ + XCB_DAMAGE_NOTIFY) {
+      const xcb_damage_damage_t damage = reinterpret_cast<const xcb_damage_notify_event_t*>(event)->damage;
+      for (Below& b : below_)
+        if (b.damage == damage) b.drew = true;
+      return;
+    }
+    if (shapeEvent_ && type == shapeEvent_ + XCB_SHAPE_NOTIFY) {
+      const auto* e = reinterpret_cast<const xcb_shape_notify_event_t*>(event);
+      if (Below* b = e->shape_kind == XCB_SHAPE_SK_BOUNDING ? belowOf(e->affected_window) : nullptr;
+          b && !b->destroyed) {
+        clipToShape(*b);
+        lay(b->rect);
+      }
+      return;
+    }
+    if (held_.empty() || !backdrop_) return;
+    xcb_window_t parent = XCB_NONE, window = XCB_NONE;
+    switch (type) {
+      case XCB_MAP_NOTIFY:
+        parent = reinterpret_cast<const xcb_map_notify_event_t*>(event)->event;
+        window = reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
+        break;
+      case XCB_UNMAP_NOTIFY:
+        parent = reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->event;
+        window = reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window;
+        break;
+      case XCB_DESTROY_NOTIFY:
+        parent = reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->event;
+        window = reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window;
+        if (Below* b = belowOf(window)) b->destroyed = true;
+        break;
+      case XCB_CONFIGURE_NOTIFY:
+        parent = reinterpret_cast<const xcb_configure_notify_event_t*>(event)->event;
+        window = reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window;
+        break;
+      case XCB_CIRCULATE_NOTIFY:
+        parent = reinterpret_cast<const xcb_circulate_notify_event_t*>(event)->event;
+        window = reinterpret_cast<const xcb_circulate_notify_event_t*>(event)->window;
+        break;
+      case XCB_REPARENT_NOTIFY:
+        parent = reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->event;
+        window = reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window;
+        break;
+      default:
+        return;
+    }
+    if (parent == root_ && window != backdrop_ && window != witness_) belowDue_ = true;
   }
 
   // The X server paints a window's background rectangle by rectangle, each clipped against every
@@ -813,6 +1102,8 @@ class SelectionWatcher {
     }
     applyRedirection();
     if (mayHold() && !released_.empty()) holdAgain();
+    if (belowDue_) followWindowsBelow();
+    layWhatWindowsBelowDrew();
     xcb_flush(connection_);
     if (std::exchange(returned_, false))
       NotificationCenter::shared().post(CompositingManager::kDidMoveHeldWindowsNotification);
@@ -841,6 +1132,12 @@ class SelectionWatcher {
   std::vector<std::uint8_t> rows_;  // pixels on their way to the server
   bool drawingsChecked_ = false;
   xcb_render_pictformat_t rootFormat_ = 0, bitmapFormat_ = 0;
+  std::vector<std::pair<xcb_visualid_t, xcb_render_pictformat_t>> visualFormats_;
+  std::uint8_t damageEvent_ = 0, shapeEvent_ = 0;  // (none: the face shows no windows below the backdrop)
+  std::vector<Below> below_;  // the windows the face shows below the held windows' drawings, bottom to top
+  bool raised_ = false;       // the backdrop lies above other programs' windows
+  bool belowDue_ = false;     // the windows below may have changed this turn
+  std::vector<std::pair<QPoint, xcb_xfixes_fetch_region_cookie_t>> drewCookies_;
   xcb_connection_t* program_ = nullptr;  // the toolkit's connection (its windows are the program's)
   std::unordered_map<xcb_window_t, bool> programsWindows_;  // other windows: whether they frame one of the program's
   bool otherWindowShown_ = false;  // another program's window shows (the backdrop is needed)

@@ -17,8 +17,9 @@ class CompositingManager {
   /// Posted on the main thread when a compositing manager starts or ends.
   static constexpr const char* kDidChangeNotification = "NWCompositingManagerDidChange";
   /// Posted on the main thread when windows held in the desktop's backdrop went back to the
-  /// desktop (another program's window showed, or a compositing manager took over), or came back
-  /// into the backdrop (no other program's window shows any more): their cuts are made anew for
+  /// desktop (a compositing manager took over, or another program's window showed where the
+  /// backdrop cannot show other windows), or came back into the backdrop (no other program's
+  /// window shows any more): their cuts are made anew for
   /// where they lie now. On the desktop a cut leaves out the program's windows (each change of one
   /// of those would otherwise reclip it too), in the backdrop, below every other window, nothing.
   static constexpr const char* kDidMoveHeldWindowsNotification = "NWCompositingManagerDidMoveHeldWindows";
@@ -32,11 +33,14 @@ class CompositingManager {
   /// Given up while a manager runs. Set before such a cut is given, cleared once none is shown.
   static void keepWindowPicturesApart(bool wanted);
 
-  /// While pictures are kept apart, no other program's window has shown and no compositing
-  /// manager has taken over: the program's window `window` (one that shows such a cut) is held in
-  /// the desktop's backdrop, its parent then instead of the desktop, at the same place on the
-  /// screen. It goes back to the desktop, on top of its windows, as soon as one of those changes,
-  /// and into the backdrop again once no other program's window shows.
+  /// While pictures are kept apart and no compositing manager has taken over: the program's window
+  /// `window` (one that shows such a cut) is held in the desktop's backdrop, its parent then
+  /// instead of the desktop, at the same place on the screen. The backdrop lies just above the
+  /// topmost window of another program that a window manager keeps (at the bottom when none
+  /// shows), and its face shows the windows below it. The window goes back to the desktop, on top
+  /// of its windows, once a compositing manager takes over; where the face cannot show other
+  /// windows (no DAMAGE, RENDER or 24-bit root) also while another program's window shows, and
+  /// into the backdrop again once none shows.
   static void holdInBackdrop(std::uint32_t window);
   /// Whether `window` is held in the backdrop now (its stacking is the backdrop's).
   static bool holdsInBackdrop(std::uint32_t window);
