@@ -352,7 +352,41 @@ TEST_P(ContrastOnScreen, EveryTextAndGlyphOfThePanelAndTheOlderBarReadsOnTheScre
 
 // The preferences, opened from the panel's gear, read on the screen in either appearance and after
 // the desktop switches while they are shown.
-class ContrastOfOtherWindowsOnScreen : public ContrastOnScreen {};
+class ContrastOfOtherWindowsOnScreen : public ContrastOnScreen {
+protected:
+    // The focus ring: the pixels the focus changed around a control since `before` (the control
+    // without the keyboard), standing out from what was there as a control's glyph must, and on
+    // every side of it (a ring at least `least` across).
+    void expectRing(const QImage& shot, const QImage& before, const QRect& around, QSize least, const char* what) {
+        SCOPED_TRACE(what);
+        std::vector<double> contrasts;
+        QRect drawn;
+        for (int y = around.top(); y <= around.bottom(); ++y)
+            for (int x = around.left(); x <= around.right(); ++x) {
+                const QRgb now = shot.pixel(x, y), was = before.pixel(x, y);
+                if (std::max({std::abs(qRed(now) - qRed(was)), std::abs(qGreen(now) - qGreen(was)),
+                              std::abs(qBlue(now) - qBlue(was))}) <= 16)
+                    continue;
+                contrasts.push_back(test::contrastRatio(QColor(now), QColor(was)));
+                drawn |= QRect(x, y, 1, 1);
+            }
+        ASSERT_GT(contrasts.size(), 40u) << "no focus ring shows";
+        EXPECT_GE(drawn.width(), least.width()) << "the ring does not go round the control";
+        EXPECT_GE(drawn.height(), least.height()) << "the ring does not go round the control";
+        // Its body, not the smoothed edges: the contrast a quarter of its pixels reach.
+        std::sort(contrasts.begin(), contrasts.end(), std::greater<>());
+        EXPECT_GE(contrasts[contrasts.size() / 4], 3.0) << "the focus ring hardly stands out from the window";
+    }
+    // Presses Tab up to `presses` times until the screen around a control changed from `before`.
+    bool tabUntilChanged(const QImage& before, const QRect& around, int presses) {
+        const auto focused = [&](const QImage& s) { return image::changed(s, before, around) > 30; };
+        for (int i = 0; i < presses; ++i) {
+            x().pressKeys("Tab");
+            if (focused(waitForScreen(focused, 700ms))) return true;
+        }
+        return false;
+    }
+};
 
 // The options tab with the panel's power off: the hover delay's slider fills up to its knob in the
 // accent colour (the panel greys, the preferences do not), and the diagnostics caption shows the
@@ -503,47 +537,45 @@ TEST_P(ContrastOfOtherWindowsOnScreen, TheApplicationListsButtonsShowTheKeyboard
     const QImage before = waitForSettledScreen(
         [&](const QImage&) { return marksHeldStill(*prefs, last) && last != options; }, "applications");
 
-    // The ring: the pixels the focus changed around the button, standing out from the window
-    // there as a control's glyph must, and on every side of it.
-    const auto expectRing = [&](const QImage& shot, const QRect& around, const char* what) {
-        SCOPED_TRACE(what);
-        std::vector<double> contrasts;
-        QRect drawn;
-        for (int y = around.top(); y <= around.bottom(); ++y)
-            for (int x = around.left(); x <= around.right(); ++x) {
-                const QRgb now = shot.pixel(x, y), was = before.pixel(x, y);
-                if (std::max({std::abs(qRed(now) - qRed(was)), std::abs(qGreen(now) - qGreen(was)),
-                              std::abs(qBlue(now) - qBlue(was))}) <= 16)
-                    continue;
-                contrasts.push_back(test::contrastRatio(QColor(now), QColor(was)));
-                drawn |= QRect(x, y, 1, 1);
-            }
-        ASSERT_GT(contrasts.size(), 40u) << "no focus ring shows";
-        EXPECT_GE(drawn.width(), 18) << "the ring does not go round the button";
-        EXPECT_GE(drawn.height(), 18) << "the ring does not go round the button";
-        // Its body, not the smoothed edges: the contrast a quarter of its pixels reach.
-        std::sort(contrasts.begin(), contrasts.end(), std::greater<>());
-        EXPECT_GE(contrasts[contrasts.size() / 4], 3.0) << "the focus ring hardly stands out from the window";
-    };
-    const auto tabUntilChanged = [&](const QRect& around, int presses) {
-        const auto focused = [&](const QImage& s) { return image::changed(s, before, around) > 30; };
-        for (int i = 0; i < presses; ++i) {
-            x().pressKeys("Tab");
-            if (focused(waitForScreen(focused, 700ms))) return true;
-        }
-        return false;
-    };
-
     // Past the tabs, the header's buttons and boxes and the mode picker.
-    ASSERT_TRUE(tabUntilChanged(add, 12)) << "Tab never showed the keyboard on the \"+\"";
+    ASSERT_TRUE(tabUntilChanged(before, add, 12)) << "Tab never showed the keyboard on the \"+\"";
     const QImage onAdd = waitForSettledScreen([](const QImage&) { return true; }, "focus-add");
-    expectRing(onAdd, add, "+");
+    expectRing(onAdd, before, add, QSize(18, 18), "+");
     EXPECT_LE(image::changed(onAdd, before, remove), 5) << "the remove button shows the keyboard as well";
 
-    ASSERT_TRUE(tabUntilChanged(remove, 1)) << "the next Tab did not show the keyboard on the remove button";
+    ASSERT_TRUE(tabUntilChanged(before, remove, 1)) << "the next Tab did not show the keyboard on the remove button";
     const QImage onRemove = waitForSettledScreen([](const QImage&) { return true; }, "focus-remove");
-    expectRing(onRemove, remove, "remove");
+    expectRing(onRemove, before, remove, QSize(18, 18), "remove");
     EXPECT_LE(image::changed(onRemove, before, add), 5) << "the ring stayed on the \"+\"";
+}
+
+
+// The header's "Website" and "Check for Updates", the first controls after the tabs, show the
+// keyboard by the same ring, 3:1 or more against what the button showed without it, in either
+// appearance (the style's own mark on a bordered button stood out by 1.2:1 in the light one).
+TEST_P(ContrastOfOtherWindowsOnScreen, ThePreferencesHeadersButtonsShowTheKeyboardFocusByARing) {
+    const ScreenCase c = GetParam();
+    auto& nw = startFollowingTheDesktop(c.startsDark, [](platform::UserDefaults&) {});
+    const auto prefs = openPreferences(nw);
+    ASSERT_TRUE(prefs);
+    QByteArray last;
+    const QImage before = waitForSettledScreen(
+        [&](const QImage&) { return hasMarks(*prefs) && marksHeldStill(*prefs, last); }, "header");
+    // Around each button (from the window's top left): "Website" 80 points wide and 21 high,
+    // "Check for Updates" 110 below it.
+    const QPoint corner = x().geometry(prefs->id).topLeft();
+    const QRect website(corner + QPoint(333, 59), QSize(88, 29));
+    const QRect checkNow(corner + QPoint(333, 88), QSize(118, 29));
+
+    ASSERT_TRUE(tabUntilChanged(before, website, 3)) << "Tab never showed the keyboard on \"Website\"";
+    const QImage onWebsite = waitForSettledScreen([](const QImage&) { return true; }, "focus-website");
+    expectRing(onWebsite, before, website, QSize(76, 19), "Website");
+    EXPECT_LE(image::changed(onWebsite, before, checkNow), 5) << "\"Check for Updates\" shows the keyboard as well";
+
+    ASSERT_TRUE(tabUntilChanged(before, checkNow, 1)) << "the next Tab did not show the keyboard on \"Check for Updates\"";
+    const QImage onCheckNow = waitForSettledScreen([](const QImage&) { return true; }, "focus-check-now");
+    expectRing(onCheckNow, before, checkNow, QSize(106, 19), "Check for Updates");
+    EXPECT_LE(image::changed(onCheckNow, before, website), 5) << "the ring stayed on \"Website\"";
 }
 
 // The status window of the virtual-device model, faded in while the pointer rests (no event from

@@ -11,15 +11,16 @@ namespace nw::platform {
 
 namespace {
 
-// A push button whose borderless form shows the keyboard focus: the style marks a focused button
-// on its border, and one without a border showed nothing, so Space pressed a button nobody could
-// see chosen. It draws the ring the segmented controls draw, in the focus colour of the
-// appearance shown.
+// A push button that shows the keyboard focus: the style marks a focused button on its border,
+// which a borderless one lacks and which on a bordered one in the light appearance differs from
+// the unfocused border by hardly 1.2:1, so Space pressed a button nobody could see chosen. It
+// draws the ring the segmented controls draw, in the focus colour of the appearance shown, over
+// the button as the style drew it.
 class PushButton final : public QPushButton {
  protected:
   void paintEvent(QPaintEvent* event) override {
     QPushButton::paintEvent(event);
-    if (!isFlat() || !hasFocus()) return;
+    if (!hasFocus()) return;
     constexpr double kRingWidth = 2, kRadius = 5;  // points
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);

@@ -60,41 +60,49 @@ TEST(ButtonTest, ImageButtonsAreBorderlessAndShowTheirImage) {
   EXPECT_EQ(runs, 1);
 }
 
-// A borderless button with the keyboard shows it by a ring in the focus colour, in either
-// appearance; without the keyboard it shows none.
-TEST(ButtonTest, ABorderlessButtonWithTheKeyboardShowsARing) {
+// A button with the keyboard shows it by a ring in the focus colour, in either appearance,
+// borderless or bordered (where the style's own mark on the border hardly differs from the
+// border in the light appearance); without the keyboard it shows none.
+TEST(ButtonTest, AButtonWithTheKeyboardShowsARing) {
   FakeScreens::install(FakeScreens::standardPair());
-  Window window(Rect{100, 100, 120, 80}, WindowStyle::titled);
-  auto button = Button::makeImage(*Image::systemSymbol("plus", 13), {}, Rect{20, 20, 24, 24});
-  auto other = Button::make("Other", {}, Rect{60, 20, 50, 24});
-  window.contentView()->addSubview(button);
-  window.contentView()->addSubview(other);
+  Window window(Rect{100, 100, 200, 80}, WindowStyle::titled);
+  auto borderless = Button::makeImage(*Image::systemSymbol("plus", 13), {}, Rect{20, 20, 24, 24});
+  auto bordered = Button::make("Website", {}, Rect{60, 20, 80, 21});
+  auto other = Button::make("Other", {}, Rect{150, 20, 40, 24});
+  for (const auto& b : {borderless, bordered, other}) window.contentView()->addSubview(b);
   window.makeKeyAndOrderFront();
   QApplication::setActiveWindow(window.qtWindow());
-  QWidget* qt = button->hostedQtWidget();
-  // Pixels of the button's edge (two points wide) in the ring's colour.
-  const auto ringPixels = [&] {
-    const QImage image = qt->grab().toImage();
-    const QColor ring = Color::keyboardFocusIndicatorColor().toQColor();
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x) {
-        const bool edge = x < 2 || y < 2 || x >= image.width() - 2 || y >= image.height() - 2;
-        const QColor c = image.pixelColor(x, y);
-        if (edge && std::abs(c.red() - ring.red()) + std::abs(c.green() - ring.green()) + std::abs(c.blue() - ring.blue()) < 30)
-          ++count;
-      }
-    return count;
-  };
-  for (const bool dark : {false, true}) {
-    SCOPED_TRACE(dark ? "dark" : "light");
-    Color::setDarkAppearance(dark);
-    other->hostedQtWidget()->setFocus(Qt::TabFocusReason);
-    ASSERT_FALSE(qt->hasFocus());
-    EXPECT_EQ(ringPixels(), 0);
-    qt->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(qt->hasFocus());
-    EXPECT_GT(ringPixels(), 40);  // most of the edge: 80 pixels round a 24-point button
+  const struct {
+    const char* name;
+    QWidget* qt;
+    int ringPixels;  // most of the edge, two points wide
+  } cases[] = {{"borderless", borderless->hostedQtWidget(), 40}, {"bordered", bordered->hostedQtWidget(), 200}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Pixels of the button's edge (two points wide) in the ring's colour.
+    const auto ringPixels = [&] {
+      const QImage image = c.qt->grab().toImage();
+      const QColor ring = Color::keyboardFocusIndicatorColor().toQColor();
+      int count = 0;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+          const bool edge = x < 2 || y < 2 || x >= image.width() - 2 || y >= image.height() - 2;
+          const QColor p = image.pixelColor(x, y);
+          if (edge && std::abs(p.red() - ring.red()) + std::abs(p.green() - ring.green()) + std::abs(p.blue() - ring.blue()) < 30)
+            ++count;
+        }
+      return count;
+    };
+    for (const bool dark : {false, true}) {
+      SCOPED_TRACE(dark ? "dark" : "light");
+      Color::setDarkAppearance(dark);
+      other->hostedQtWidget()->setFocus(Qt::TabFocusReason);
+      ASSERT_FALSE(c.qt->hasFocus());
+      EXPECT_EQ(ringPixels(), 0);
+      c.qt->setFocus(Qt::TabFocusReason);
+      ASSERT_TRUE(c.qt->hasFocus());
+      EXPECT_GT(ringPixels(), c.ringPixels);
+    }
   }
   Color::setDarkAppearance(std::nullopt);
   FakeScreens::uninstall();
