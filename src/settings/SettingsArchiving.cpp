@@ -163,16 +163,19 @@ std::optional<std::string> encodeSettingRecord(const ModulationConfiguration& mo
     return encodeValue(modulation.toJson(), error);
 }
 
-std::optional<std::vector<platform::Point>> decodePointPairs(const PlistData& data) {
+std::optional<std::vector<platform::Point>> decodePointPairs(const PlistData& data, bool* readWhole) {
     const auto parsed = platform::tryParseJson(textOf(data));
     if (!parsed || !parsed->is_array()) return std::nullopt;
     std::vector<platform::Point> points;
+    bool whole = true;
     for (const auto& inner : *parsed) {
         if (!inner.is_array()) return std::nullopt;
         for (const auto& n : inner)
             if (!n.is_number() || !std::isfinite(n.get<double>())) return std::nullopt;
+        whole = whole && inner.size() == 2;
         if (inner.size() >= 2) points.emplace_back(inner[0].get<double>(), inner[1].get<double>());
     }
+    if (readWhole) *readWhole = whole;
     return points;
 }
 

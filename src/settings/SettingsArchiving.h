@@ -64,8 +64,10 @@ std::optional<std::string> encodeSettingRecord(const SmoothingSlotConfiguration&
 std::optional<std::string> encodeSettingRecord(const ModulationConfiguration& modulation, std::string* error);
 
 // Point pairs: a JSON array of [x, y] arrays. Reading needs an array of arrays of finite
-// numbers; an inner array with fewer than two numbers is skipped, further numbers are ignored.
-std::optional<std::vector<platform::Point>> decodePointPairs(const platform::PlistData& data);
+// numbers; an inner array with fewer than two numbers is skipped, further numbers are ignored
+// (`readWhole`, when given, tells whether every inner array held exactly two).
+std::optional<std::vector<platform::Point>> decodePointPairs(const platform::PlistData& data,
+                                                             bool* readWhole = nullptr);
 std::optional<std::string> encodePointPairs(const std::vector<platform::Point>& points, std::string* error);
 
 }  // namespace nw

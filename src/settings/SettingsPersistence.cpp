@@ -471,11 +471,20 @@ Entry bezierRulerHandlebars() {
             {key},
             [](SettingsStore& s, const UserDefaults& d) {
                 const auto data = d.dataForKey(key);
-                auto points = data ? decodePointPairs(*data) : std::nullopt;
-                if (points)
-                    s.setBezierRulerHandlebars(std::move(*points));
-                else
+                bool whole = true;
+                auto points = data ? decodePointPairs(*data, &whole) : std::nullopt;
+                if (!points) {
                     logRefused(d, key, kKeptValue);
+                    return;
+                }
+                if (!whole) {
+                    // The pairs that read are used; the next save writes only those, so the
+                    // record as stored is kept aside first.
+                    logStored(d, key, "nur zum Teil lesbar",
+                              "die " + std::to_string(points->size()) + " lesbaren Punktpaare");
+                    d.setAsideBeforeWritingOver(key);
+                }
+                s.setBezierRulerHandlebars(std::move(*points));
             },
             [](const SettingsStore& s, UserDefaults& d) {
                 const auto& points = s.bezierRulerHandlebars();

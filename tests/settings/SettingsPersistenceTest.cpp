@@ -566,6 +566,11 @@ TEST_F(SettingsPersistenceTest, AValueItCannotUseIsKeptAsideBeforeTheFirstSaveWr
           {"bezierRulerHandlebars", dataOf("{\"x\":1}")}},
          {"v4SmoothingSlots", "oneLockRulerPoint", "perspectiveTwoPointData", "bezierRulerHandlebars"}},
         {"a real that is no number", {{"positionPullSlider", PropertyList(std::nan(""))}}, {"positionPullSlider"}},
+        // Read in part (the pairs of two numbers are used), the record as stored is kept.
+        {"handles with a pair short of a number", {{"bezierRulerHandlebars", dataOf("[[1,2],[3]]")}},
+         {"bezierRulerHandlebars"}},
+        {"handles with a pair of three numbers", {{"bezierRulerHandlebars", dataOf("[[1,2],[4,5,6]]")}},
+         {"bezierRulerHandlebars"}},
         {"numbers it cannot mean",
          {{"gridDivisionsX", PropertyList(100)}, {"pressureMapType", PropertyList(7)},
           {"perspectiveRayAmount", PropertyList(0)}, {"subGridDivisions", PropertyList(2.5)}},
