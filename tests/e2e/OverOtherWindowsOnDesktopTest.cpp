@@ -18,6 +18,7 @@
 // After the program's headers: Xlib's macros (None, Bool) would rename their enumerators.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 
 namespace nw::e2e {
 namespace {
@@ -438,6 +439,95 @@ TEST_F(OverOtherWindows, AWindowDrawingInAChildWindowIsFollowed) {
     XUnmapWindow(display, child);
     x().sync();
     expectShows(childArea, kWindowColour, "child-gone", "the child window's place does not show the window again");
+}
+
+// The title bar held and moved step by step, the window ending partly off the screen's left edge:
+// at every rest the window shows at its place then, and the bare desktop where it no longer is.
+TEST_F(OverOtherWindows, AWindowDraggedStepByStepOffTheEdgeShowsWhereItIsAtEveryStep) {
+    ASSERT_TRUE(startTheGuides());
+    ASSERT_TRUE(openTheOtherWindow());
+    const QRect frame = frameArea();
+    QPoint at(frame.center().x(), frame.top() + (clientArea().top() - frame.top()) / 2);
+    x().movePointer(at);
+    x().pressButton();
+    QPoint was = frame.topLeft();
+    for (int step = 0; step < 5; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step + 1));
+        at += QPoint(-60, 25);
+        x().movePointer(at);
+        // (openbox starts the move once the pointer has gone a few pixels: the first step may not.)
+        if (!x().waitUntil([&] { return frameArea().topLeft() != was; }, 3s)) continue;
+        was = frameArea().topLeft();
+        EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 30s));
+        const QRect now = clientArea(), nowFrame = frameArea();
+        const std::string label = "step-" + std::to_string(step + 1);
+        const QImage shot = expectShows(now, kWindowColour, label, "the window does not show at its place");
+        int stale = 0;
+        for (int y = frame.top(); y <= frame.bottom(); ++y)
+            for (int x = frame.left(); x <= frame.right(); ++x)
+                if (!nowFrame.contains(x, y) && !panelArea_.contains(x, y) && shot.pixel(x, y) != bare_.pixel(x, y))
+                    ++stale;
+        EXPECT_EQ(stale, 0) << "where the window was, the screen does not show the bare desktop";
+    }
+    x().releaseButton();
+}
+
+// A window of another program shaped round (its bounding shape): the guides' backdrop shows it
+// within its shape only, the bare desktop around it.
+TEST_F(OverOtherWindows, AShapedWindowShowsWithinItsShapeOnly) {
+    ASSERT_TRUE(startTheGuides());
+    XDisplayHandle* display = x().display();
+    constexpr QRgb kShapedColour = 0xffd0c040;
+    const QRect place(150, 520, 300, 200);
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = kShapedColour & 0xffffff;
+    attributes.override_redirect = False;
+    const Window shaped = XCreateWindow(display, x().root(), place.x(), place.y(), unsigned(place.width()),
+                                        unsigned(place.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                        CWBackPixel, &attributes);
+    // Only its left half shows.
+    XRectangle half{0, 0, static_cast<unsigned short>(place.width() / 2), static_cast<unsigned short>(place.height())};
+    XShapeCombineRectangles(display, shaped, ShapeBounding, 0, 0, &half, 1, ShapeSet, YXBanded);
+    XSizeHints size{};
+    size.flags = USPosition | USSize;
+    size.x = place.x();
+    size.y = place.y();
+    size.width = place.width();
+    size.height = place.height();
+    XSetWMNormalHints(display, shaped, &size);
+    XMapWindow(display, shaped);
+    x().sync();
+    ASSERT_TRUE(x().waitUntil([&] { return x().isViewable(shaped); }, 10s));
+    EXPECT_TRUE(x().waitUntil([&] { return x().isAbove(guides_->id, shaped); }, 15s)) << "the guides lie below it";
+    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+    const QRect area = x().settledGeometry(shaped) & QRect(QPoint(), kScreen);
+    const QRect left(area.left(), area.top(), area.width() / 2, area.height());
+    const QRect right(area.left() + area.width() / 2, area.top(), area.width() - area.width() / 2, area.height());
+    expectShows(left, kShapedColour, "shaped-left", "the window's shown half does not show under the guides");
+    expectShows(right, kDesktopColour, "shaped-right", "the window's cut-away half does not show the bare desktop");
+    XDestroyWindow(display, shaped);
+}
+
+// A new wallpaper while another program's window shows: the desktop around it shows the new one,
+// the window and the guides stay.
+TEST_F(OverOtherWindows, ANewWallpaperShowsAroundTheWindow) {
+    ASSERT_TRUE(startTheGuides());
+    ASSERT_TRUE(openTheOtherWindow());
+    constexpr QRgb kNewDesktop = 0xff6a4a3a;
+    const QRect corner(0, 0, 100, 100);
+    const QRgb wasThere = image::mostFrequentColour(bare_, corner, 0);
+    ASSERT_EQ(wasThere & 0xffffff, kDesktopColour & 0xffffff);
+    x().paintDesktop(kNewDesktop);
+    const QImage shot = waitForScreen(
+        [&](const QImage& s) { return image::mostFrequentColour(s, corner, 0) == kNewDesktop; }, 10s, "new-wallpaper");
+    EXPECT_EQ(image::mostFrequentColour(shot, corner, 0) & 0xffffff, kNewDesktop & 0xffffff)
+        << "the desktop does not show the new wallpaper";
+    EXPECT_TRUE(raysShow(shot)) << "the rays do not show";
+    EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+    const QImage settled = screenshot("new-wallpaper-settled");
+    EXPECT_EQ(misplacedPixels(settled, clientArea(), kWindowColour), 0) << "the window does not show under the guides";
+    EXPECT_EQ(image::share(settled, QRect(QPoint(), kScreen), kDesktopColour, 0), 0.0)
+        << "the old wallpaper still shows somewhere";
 }
 
 // A click on a ray over the window and keys typed afterwards reach the window; it keeps the
