@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/support/DesktopTest.h"
 #include "e2e/support/ServerAnswers.h"
@@ -160,6 +161,8 @@ protected:
         x().sync();
         return x().waitUntil([&] { return x().isViewable(glass); }, 10s) ? glass : 0;
     }
+
+    void putIntoStates(const std::vector<std::vector<std::string>>& states);
 
     void report(const char* what, const ServerAnswers& answers) {
         std::printf("[ measure  ] %s: longest busy wait %.1f ms (longest wait %.1f ms, %d round trips)\n", what,
@@ -528,6 +531,67 @@ TEST_F(OverOtherWindows, ANewWallpaperShowsAroundTheWindow) {
     EXPECT_EQ(misplacedPixels(settled, clientArea(), kWindowColour), 0) << "the window does not show under the guides";
     EXPECT_EQ(image::share(settled, QRect(QPoint(), kScreen), kDesktopColour, 0), 0.0)
         << "the old wallpaper still shows somewhere";
+}
+
+// The other window put into states of the window manager's (each a pair of _NET_WM_STATE atoms at
+// most), one after the other and back, as its title bar's buttons, a key or its program do: the
+// guides stay over it, the screen shows it whole under them, the panel above them.
+void OverOtherWindows::putIntoStates(const std::vector<std::vector<std::string>>& states) {
+    ASSERT_TRUE(startTheGuides());
+    ASSERT_TRUE(openTheOtherWindow());
+    for (const auto& state : states) {
+        SCOPED_TRACE(state.front());
+        const auto ask = [&](long action) {
+            XEvent e{};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = other_->window();
+            e.xclient.message_type = x().atom("_NET_WM_STATE");
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = action;  // 1 add, 0 remove
+            e.xclient.data.l[1] = long(x().atom(state.front()));
+            e.xclient.data.l[2] = state.size() > 1 ? long(x().atom(state[1])) : 0;
+            e.xclient.data.l[3] = 1;
+            XSendEvent(x().display(), x().root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+            x().sync();
+        };
+        ServerAnswers answers(session());
+        ask(1);
+        ASSERT_TRUE(x().waitUntil([&] { return x().hasNetState(other_->window(), state.front()); }, 10s))
+            << "the window manager did not take the state";
+        EXPECT_TRUE(x().waitUntil([&] { return x().isAbove(guides_->id, other_->window()); }, 10s))
+            << "the window lies above the guides";
+        EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+        expectShows(x().settledGeometry(other_->window()) & QRect(QPoint(), kScreen), kWindowColour,
+                    "state-" + state.front(), "the window does not show whole under the guides");
+        EXPECT_TRUE(x().isAbove(panel_->id, guides_->id)) << "the guides lie above the panel";
+        ask(0);
+        ASSERT_TRUE(x().waitUntil([&] { return !x().hasNetState(other_->window(), state.front()); }, 10s));
+        EXPECT_TRUE(waitUntilIdle(Idle::programAndServer, 300ms, 60s));
+        const QRect back = x().settledGeometry(other_->window()) & QRect(QPoint(), kScreen);
+        expectShows(back, kWindowColour, "state-back-" + state.front(), "the window does not show back in place");
+        answers.stop();
+        report(state.front().c_str(), answers);
+        EXPECT_LT(answers.longestBusyMs(), kAnswerLimitMs) << "the state's change kept the X server busy";
+    }
+}
+
+// Maximised and back (fails about every other run): after the restore the screen still shows the
+// maximised window over the whole screen, a garbled strip where its title bar was; or, maximised,
+// half the screen misses the window's new pixels (the face is not laid again for its last size).
+TEST_F(OverOtherWindows, DISABLED_AWindowMaximisedAndBackShowsUnderTheGuides) {
+    putIntoStates({{"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}});
+}
+
+// Full screen: the screen shows only the window, no ray, no panel (the backdrop went above the
+// program's own windows, which openbox keeps below a full-screen window, and its face drew no guide).
+TEST_F(OverOtherWindows, DISABLED_AWindowFullScreenShowsUnderTheGuidesAndThePanelAbove) {
+    putIntoStates({{"_NET_WM_STATE_FULLSCREEN"}});
+}
+
+// Kept above: the rays and the frame's grid show over the panel (the backdrop went above it, openbox
+// keeping such a window above the panel's layer, and its face shows the panel's picture under them).
+TEST_F(OverOtherWindows, DISABLED_AWindowKeptAboveShowsUnderTheGuidesAndThePanelAbove) {
+    putIntoStates({{"_NET_WM_STATE_ABOVE"}});
 }
 
 // A click on a ray over the window and keys typed afterwards reach the window; it keeps the
